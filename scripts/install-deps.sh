@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and benchmark.
+# Idempotent: when everything is present it returns without touching apt.
+set -euo pipefail
+
+PACKAGES=(
+  # build tools
+  build-essential cmake ninja-build g++ gfortran pkg-config
+  # Qt 6 widgets, OpenGL widgets and translation tools
+  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools
+  # Mesa OpenGL 1.x, GLU and EGL (headless GL tests)
+  libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  # numerics: reference LAPACK/BLAS, UMFPACK
+  liblapack-dev libblas-dev libsuitesparse-dev
+  # archives and deflate
+  libzip-dev zlib1g-dev zip unzip
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # headless X for GUI and GL tests, fonts for glyph rasterising
+  xvfb xauth fonts-dejavu-core fonts-liberation2
+  # peers for benchmarks and interop tests only; never linked into the program
+  libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libassimp-dev admesh
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${PACKAGES[@]}"

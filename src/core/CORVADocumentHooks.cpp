@@ -1,0 +1,7 @@
+#include "core/CORVADocumentHooks.h"
+
+CORVADocumentHooks& CORVADocumentHooks::Get()
+{
+    static CORVADocumentHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,223 @@
+#include "core/CORVAMonitor.h"
+
+#include <omp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAString.h"
+
+CORVAMonitor::CORVAMonitor(std::vector<std::filesystem::path> logFolders)
+    : m_nTimers(TimerSlots, 0), m_logFolders(std::move(logFolders))
+{
+    OpenFile();
+    m_bEcho = true;
+    m_dFrequency = static_cast<double>(std::chrono::steady_clock::period::den) /
+                   static_cast<double>(std::chrono::steady_clock::period::num);
+}
+
+CORVAMonitor::~CORVAMonitor()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bFileOpen && m_pFile)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_bFileOpen = false;
+}
+
+bool CORVAMonitor::OpenFile()
+{
+    for (const auto& folder : m_logFolders) {
+        if (folder.empty())
+            continue;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        std::filesystem::path path = folder / "Logfile.txt";
+        // "w" empties an existing file: the log holds the current run only.
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            continue;
+        m_pFile = f;
+        m_logPath = path;
+        m_nNextTimer = 0;
+        m_bFileOpen = true;
+        if (m_pOutputWnd)
+            m_pOutputWnd->ClearText();
+        return true;
+    }
+    // No folder takes the file: the monitor works without one.
+    m_logPath.clear();
+    return false;
+}
+
+int64_t CORVAMonitor::Counter()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+void CORVAMonitor::WriteLine(const char* text, size_t length)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pOutputWnd && m_bEcho && omp_get_thread_num() == 0)
+        m_pOutputWnd->AppendText(std::string(text, length));
+    if (m_bFileOpen && m_pFile) {
+        // Text-mode line ends, written in one call so that the line stays whole.
+        std::string out;
+        out.reserve(length + 8);
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] == '\n')
+                out.push_back('\r');
+            out.push_back(text[i]);
+        }
+        std::fwrite(out.data(), 1, out.size(), m_pFile);
+    }
+}
+
+void CORVAMonitor::Log(const std::string& text)
+{
+    if (!m_bLogging)
+        return;
+    WriteLine(text.data(), text.size());
+}
+
+int CORVAMonitor::LogString(const char* text)
+{
+    if (!m_bLogging || !text)
+        return 0;
+    WriteLine(text, std::strlen(text));
+    return 0;
+}
+
+void CORVAMonitor::LogFormat(const char* format, ...)
+{
+    if (!m_bLogging || !format)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pOutputWnd && !m_bFileOpen)
+            return;
+    }
+    char buffer[MaxFormattedLength + 1];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    size_t length = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : MaxFormattedLength;
+    WriteLine(buffer, length);
+}
+
+int CORVAMonitor::StartTimer()
+{
+    if (!m_bLogging)
+        return 0;
+    bool wrapped = false;
+    int slot;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_nNextTimer >= TimerSlots) {
+            m_nNextTimer = 0;
+            wrapped = true;
+        }
+        slot = m_nNextTimer++;
+        m_nTimers[slot] = Counter();
+    }
+    if (wrapped)
+        LogString("Monitor out of timers, reset!!!\n");
+    return slot;
+}
+
+double CORVAMonitor::GetElapsedTime(int slot)
+{
+    if (!m_bLogging)
+        return 0.0;
+    if (slot < 0 || slot >= TimerSlots || m_dFrequency == 0.0)
+        return -1.0;
+    int64_t start;
+    {
+        std::lock_guard lock(m_mutex);
+        start = m_nTimers[slot];
+    }
+    return static_cast<double>(Counter() - start) / m_dFrequency;
+}
+
+double CORVAMonitor::StopTimer(int slot, const std::string& label)
+{
+    if (!m_bLogging)
+        return 0.0;
+    if (slot < 0 || slot >= TimerSlots)
+        return -1.0;
+    double seconds = GetElapsedTime(slot);
+    Log(StrPrintf("%s: %.3f sec.\n", label.c_str(), seconds));
+    return seconds;
+}
+
+void CORVAMonitor::FlushLog()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bFileOpen && m_pFile)
+        std::fflush(m_pFile);
+}
+
+void CORVAMonitor::OpenOutputWindow()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pOutputWnd)
+        return;
+    m_pOutputWnd = orvena::platform::Ui().OpenOutputWindow(this);
+}
+
+void CORVAMonitor::CloseOutputWindow()
+{
+    orvena::platform::IOutputWindow* wnd;
+    {
+        std::lock_guard lock(m_mutex);
+        wnd = m_pOutputWnd;
+        m_pOutputWnd = nullptr;
+    }
+    if (wnd)
+        wnd->Destroy();
+}
+
+void CORVAMonitor::CloseLog()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bFileOpen && m_pFile)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_bFileOpen = false;
+}
+
+void CORVAMonitor::ReopenLog()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bFileOpen)
+        return;
+    OpenFile();
+}
+
+CORVAMonitor* GetMonitor()
+{
+    static CORVAMonitor monitor([] {
+        CORVAApp* app = CORVAApp::GetCurrent();
+        std::vector<std::filesystem::path> folders;
+        if (app)
+            folders.push_back(app->GetProgramFolder());
+        folders.push_back(orvena::platform::Env().UserDataFolder());
+        return folders;
+    }());
+    return &monitor;
+}
+
+CORVAMemory::CORVAMemory(const std::string&) {}
+CORVAMemory::~CORVAMemory() {}
+void CORVAMemory::ReportUsage(const std::string&) {}
+void CORVAMemory::Checkpoint(const std::string&) {}
+
+char* CORVAMemory::AllocateBytes(size_t length) { return new (std::nothrow) char[length]; }

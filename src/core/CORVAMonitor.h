@@ -1,0 +1,97 @@
+#pragma once
+// The program's diagnostics service: log lines to "Logfile.txt" (created anew
+// at every start), a mirror in the output window while it is open, and 10000
+// stopwatch slots whose results are logged as "%s: %.3f sec.".
+//
+// Texts are written unchanged (callers end their lines with "\n"); the file
+// is written as a text file of the original platform, so each "\n" becomes
+// "\r\n" on disk. Lines may come from OpenMP workers: each line is formatted
+// into its own buffer and written whole under a lock; only the calling
+// thread with OpenMP number 0 reaches the output window.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "platform/Services.h"
+
+class CORVAMonitor : public orvena::platform::IOutputWindowOwner {
+public:
+    static constexpr int TimerSlots = 10000;
+    // LogFormat cuts its formatted text after this many characters.
+    static constexpr int MaxFormattedLength = 999;
+
+    // Creates the log file in the first folder of the list that can take it;
+    // with none, the monitor works without a file.
+    explicit CORVAMonitor(std::vector<std::filesystem::path> logFolders);
+    ~CORVAMonitor() override;
+    CORVAMonitor(const CORVAMonitor&) = delete;
+    CORVAMonitor& operator=(const CORVAMonitor&) = delete;
+
+    void Log(const std::string& text);
+    int LogString(const char* text);
+    void LogFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    int StartTimer();
+    double StopTimer(int slot, const std::string& label);
+    double GetElapsedTime(int slot);
+
+    void FlushLog();
+
+    orvena::platform::IOutputWindow* GetOutputWindow() const { return m_pOutputWnd; }
+    void OpenOutputWindow();
+    void CloseOutputWindow() override;
+
+    // Closes the log file; lines then reach only the output window.
+    void CloseLog();
+    // Creates the log file anew when it is closed; restarts the stopwatch
+    // numbering and empties the output window.
+    void ReopenLog();
+
+    bool IsLogFileOpen() const { return m_bFileOpen; }
+    // The file the log goes to (empty while none is open).
+    const std::filesystem::path& GetLogFilePath() const { return m_logPath; }
+
+    // Master switch of all logging and timing. Callers save it, clear it
+    // around noisy calls and restore it.
+    bool m_bLogging = true;
+
+    // Ticks per second of the stopwatch clock; 0 means "no counter", which
+    // makes every stopwatch read -1.
+    double m_dFrequency = 0.0;
+
+private:
+    bool OpenFile();
+    void WriteLine(const char* text, size_t length);
+    static int64_t Counter();
+
+    std::mutex m_mutex;
+    std::FILE* m_pFile = nullptr;
+    orvena::platform::IOutputWindow* m_pOutputWnd = nullptr;
+    std::vector<int64_t> m_nTimers;
+    bool m_bFileOpen = false;
+    int m_nNextTimer = 0;
+    bool m_bEcho = true;
+    std::vector<std::filesystem::path> m_logFolders;
+    std::filesystem::path m_logPath;
+};
+
+// The single monitor, created on the first call: its log file goes to the
+// program folder when that is writable, else to the user's data folder.
+CORVAMonitor* GetMonitor();
+
+// Memory checkpoint hook: every operation takes a label and does nothing.
+class CORVAMemory : public CORVABase {
+public:
+    explicit CORVAMemory(const std::string& label);
+    ~CORVAMemory() override;
+    void ReportUsage(const std::string& label);
+    void Checkpoint(const std::string& label);
+    // A byte array of the given length, or null when it cannot be had.
+    char* AllocateBytes(size_t length);
+};

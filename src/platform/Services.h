@@ -1,0 +1,176 @@
+#pragma once
+// The platform layer: everything the geometry and document code needs from the
+// desktop, as small Qt-free interfaces with one program-wide access point.
+// The application installs Qt implementations at start-up; tests install
+// scripted doubles (platform/testing). Until something is installed, headless
+// defaults answer (see DefaultServices.cpp), so command-line tools and early
+// start-up still work.
+//
+// All interfaces belong to the user-interface thread unless a method says
+// otherwise.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/DialogModel.h"
+
+namespace orvena::platform {
+
+// ---- message boxes and dialogs ---------------------------------------------
+
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+enum class MsgIcon { Exclamation, Question, Information, Error };
+
+// The output window that mirrors the monitor's log lines.
+class IOutputWindow {
+public:
+    virtual ~IOutputWindow() = default;
+    virtual void AppendText(const std::string& text) = 0;
+    virtual void ClearText() = 0;
+    // Destroys the window; the object is gone after this call.
+    virtual void Destroy() = 0;
+};
+
+// Told when the user closes the output window by its own Cancel.
+class IOutputWindowOwner {
+public:
+    virtual ~IOutputWindowOwner() = default;
+    virtual void CloseOutputWindow() = 0;
+};
+
+class IUi {
+public:
+    virtual ~IUi() = default;
+    // A message box with the program's title. The icon defaults follow the
+    // buttons: exclamation for OK, question for Yes/No.
+    virtual MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) = 0;
+    MsgResult Message(const std::string& text, MsgButtons buttons = MsgButtons::Ok)
+    {
+        return Message(text, buttons,
+                       buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgIcon::Question
+                                                                                         : MsgIcon::Exclamation);
+    }
+    // A modal parameter dialog; true when the user confirmed it.
+    virtual bool RunDialog(DialogModel& model) = 0;
+    // Creates and shows the output window; null when the platform has none.
+    virtual IOutputWindow* OpenOutputWindow(IOutputWindowOwner* owner) = 0;
+};
+
+// ---- status bar, progress, wait cursor -------------------------------------
+
+class IStatus {
+public:
+    virtual ~IStatus() = default;
+    // Sets the text of a status pane (0 main text, 1 text pane, 2 over the
+    // progress bar) and paints it at once.
+    virtual void SetText(int pane, const std::string& text) = 0;
+    virtual std::string GetText(int pane) const = 0;
+    // Moves the progress bar (per mille, 0..1000), repaints the windows and
+    // drops all other input; true when the user pressed Escape.
+    virtual bool SetProgress(int permille) = 0;
+    virtual void PushWaitCursor() = 0;
+    virtual void PopWaitCursor() = 0;
+};
+
+// ---- settings profile -------------------------------------------------------
+
+// Sections and keys as the registry profile had them ("Settings",
+// "TRAYCONST", ...). Decimals travel as "%f" strings, as the program wrote them.
+class IProfile {
+public:
+    virtual ~IProfile() = default;
+    virtual int GetInt(const std::string& section, const std::string& key, int defaultValue) const = 0;
+    virtual std::string GetString(const std::string& section, const std::string& key,
+                                  const std::string& defaultValue) const = 0;
+    virtual bool WriteInt(const std::string& section, const std::string& key, int value) = 0;
+    virtual bool WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
+    virtual void Flush() = 0;
+};
+
+// ---- machine, user and clock ------------------------------------------------
+
+class IEnv {
+public:
+    virtual ~IEnv() = default;
+    // The folder of the program's executable (may be read-only once installed).
+    virtual std::filesystem::path ProgramFolder() const = 0;
+    // A writable folder of the user for logs and state.
+    virtual std::filesystem::path UserDataFolder() const = 0;
+    // Stands in for the shared documents folder (order database default).
+    virtual std::filesystem::path CommonDocumentsFolder() const = 0;
+    virtual std::string UserName() const = 0;
+    // Whether a key (Windows virtual-key code, e.g. 27 for Escape) is held now.
+    virtual bool IsKeyDown(int virtualKey) const = 0;
+};
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    // Wall-clock time in seconds since 1970.
+    virtual std::time_t Now() const = 0;
+};
+
+// Repeating timers on the user-interface thread, for jobs that run in steps.
+class ITimers {
+public:
+    virtual ~ITimers() = default;
+    // Starts a timer that calls `tick` every `milliseconds`; returns its id,
+    // or 0 when no timer could be set.
+    virtual int StartTimer(int milliseconds, std::function<void()> tick) = 0;
+    virtual void StopTimer(int id) = 0;
+};
+
+// ---- access point ------------------------------------------------------------
+
+struct Services {
+    IUi* ui = nullptr;
+    IStatus* status = nullptr;
+    IProfile* profile = nullptr;
+    IEnv* env = nullptr;
+    IClock* clock = nullptr;
+    ITimers* timers = nullptr;
+};
+
+// The services in force. Never null: missing entries fall back to the
+// headless defaults.
+IUi& Ui();
+IStatus& Status();
+IProfile& Profile();
+IEnv& Env();
+IClock& Clock();
+ITimers& Timers();
+
+// Installs a set of services (entries left null keep the headless default)
+// and returns the previous set.
+Services InstallServices(const Services& services);
+Services CurrentServices();
+
+// The headless defaults themselves, for implementations that wrap them.
+Services DefaultServices();
+
+// Restores the previous services when it goes out of scope.
+class ScopedServices {
+public:
+    explicit ScopedServices(const Services& services) : m_previous(InstallServices(services)) {}
+    ~ScopedServices() { InstallServices(m_previous); }
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
+
+private:
+    Services m_previous;
+};
+
+// Shows the wait cursor for the lifetime of the object; every path pops it.
+class WaitCursor {
+public:
+    WaitCursor() { Status().PushWaitCursor(); }
+    ~WaitCursor() { Status().PopWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace orvena::platform

@@ -1,0 +1,252 @@
+#include "platform/testing/TestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <random>
+
+namespace orvena::platform::testing {
+
+// ---- ScriptedUi ----------------------------------------------------------------
+
+void ScriptedUi::ExpectMessage(std::string text, MsgResult answer)
+{
+    Expectation e;
+    e.text = std::move(text);
+    e.answer = answer;
+    m_expected.push_back(std::move(e));
+}
+
+void ScriptedUi::ExpectDialog(int templateId, std::function<bool(DialogModel&)> handler)
+{
+    Expectation e;
+    e.isDialog = true;
+    e.templateId = templateId;
+    e.handler = std::move(handler);
+    m_expected.push_back(std::move(e));
+}
+
+bool ScriptedUi::Done() const { return m_expected.empty() && !m_unexpected; }
+
+MsgResult ScriptedUi::Message(const std::string& text, MsgButtons buttons, MsgIcon)
+{
+    m_messages.push_back(text);
+    if (m_expected.empty() || m_expected.front().isDialog || m_expected.front().text != text) {
+        m_unexpected = true;
+        ADD_FAILURE() << "unexpected message box: \"" << text << "\""
+                      << (m_expected.empty() ? std::string(" (none expected)")
+                                             : m_expected.front().isDialog
+                                                   ? " (expected dialog " + std::to_string(m_expected.front().templateId) + ")"
+                                                   : " (expected \"" + m_expected.front().text + "\")");
+        return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::No : MsgResult::Cancel;
+    }
+    MsgResult answer = m_expected.front().answer;
+    m_expected.pop_front();
+    return answer;
+}
+
+bool ScriptedUi::RunDialog(DialogModel& model)
+{
+    m_dialogs.push_back(model.TemplateId());
+    if (m_expected.empty() || !m_expected.front().isDialog || m_expected.front().templateId != model.TemplateId()) {
+        m_unexpected = true;
+        ADD_FAILURE() << "unexpected dialog " << model.TemplateId() << " \"" << model.Title() << "\"";
+        return false;
+    }
+    auto handler = std::move(m_expected.front().handler);
+    m_expected.pop_front();
+    return handler ? handler(model) : true;
+}
+
+IOutputWindow* ScriptedUi::OpenOutputWindow(IOutputWindowOwner*)
+{
+    m_windows.emplace_back();
+    return &m_windows.back();
+}
+
+ScriptedUi::~ScriptedUi()
+{
+    if (!m_expected.empty()) {
+        const auto& e = m_expected.front();
+        ADD_FAILURE() << m_expected.size() << " expected dialog(s) or message(s) never came; first: "
+                      << (e.isDialog ? "dialog " + std::to_string(e.templateId) : "\"" + e.text + "\"");
+    }
+}
+
+// ---- RecordingStatus -------------------------------------------------------------
+
+void RecordingStatus::SetText(int pane, const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_texts[pane].push_back(text);
+}
+
+std::string RecordingStatus::GetText(int pane) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_texts.find(pane);
+    return it == m_texts.end() || it->second.empty() ? std::string() : it->second.back();
+}
+
+bool RecordingStatus::SetProgress(int permille)
+{
+    std::lock_guard lock(m_mutex);
+    m_progress.push_back(permille);
+    return m_escapeAt > 0 && static_cast<int>(m_progress.size()) == m_escapeAt;
+}
+
+void RecordingStatus::PushWaitCursor()
+{
+    std::lock_guard lock(m_mutex);
+    m_maxDepth = std::max(m_maxDepth, ++m_depth);
+}
+
+void RecordingStatus::PopWaitCursor()
+{
+    std::lock_guard lock(m_mutex);
+    --m_depth;
+}
+
+std::vector<std::string> RecordingStatus::Texts(int pane) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_texts.find(pane);
+    return it == m_texts.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::vector<int> RecordingStatus::Progress() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_progress;
+}
+
+int RecordingStatus::ProgressCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_progress.size());
+}
+
+int RecordingStatus::WaitCursorDepth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_depth;
+}
+
+int RecordingStatus::MaxWaitCursorDepth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_maxDepth;
+}
+
+// ---- MemoryProfile ---------------------------------------------------------------
+
+int MemoryProfile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_values.find({section, key});
+    if (it == m_values.end())
+        return defaultValue;
+    char* end = nullptr;
+    long v = std::strtol(it->second.c_str(), &end, 10);
+    return end == it->second.c_str() ? defaultValue : static_cast<int>(v);
+}
+
+std::string MemoryProfile::GetString(const std::string& section, const std::string& key,
+                                     const std::string& defaultValue) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_values.find({section, key});
+    return it == m_values.end() ? defaultValue : it->second;
+}
+
+bool MemoryProfile::WriteInt(const std::string& section, const std::string& key, int value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool MemoryProfile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(m_mutex);
+    m_values[{section, key}] = value;
+    return true;
+}
+
+bool MemoryProfile::Has(const std::string& section, const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_values.count({section, key}) != 0;
+}
+
+// ---- FakeEnv ---------------------------------------------------------------------
+
+FakeEnv::FakeEnv()
+{
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    root = std::filesystem::temp_directory_path() /
+           ("orvena-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    programFolder = root / "program";
+    userDataFolder = root / "userdata";
+    commonDocumentsFolder = root / "documents";
+    std::filesystem::create_directories(programFolder);
+    std::filesystem::create_directories(userDataFolder);
+    std::filesystem::create_directories(commonDocumentsFolder);
+}
+
+FakeEnv::~FakeEnv()
+{
+    std::error_code ec;
+    // Restore write permission that a test may have taken away, then remove.
+    for (auto& p : {programFolder, userDataFolder, commonDocumentsFolder})
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(root, ec);
+}
+
+bool FakeEnv::IsKeyDown(int virtualKey) const
+{
+    return std::find(keysDown.begin(), keysDown.end(), virtualKey) != keysDown.end();
+}
+
+// ---- ManualTimers ----------------------------------------------------------------
+
+int ManualTimers::StartTimer(int, std::function<void()> tick)
+{
+    if (refuse)
+        return 0;
+    int id = m_nextId++;
+    m_timers[id] = std::move(tick);
+    return id;
+}
+
+void ManualTimers::StopTimer(int id) { m_timers.erase(id); }
+
+int ManualTimers::FireAll()
+{
+    // Copy the ids first: a tick may stop its own timer or others.
+    std::vector<int> ids;
+    for (auto& [id, fn] : m_timers)
+        ids.push_back(id);
+    int fired = 0;
+    for (int id : ids) {
+        auto it = m_timers.find(id);
+        if (it == m_timers.end())
+            continue;
+        auto fn = it->second;
+        fn();
+        ++fired;
+    }
+    return fired;
+}
+
+// ---- TestServices ----------------------------------------------------------------
+
+TestServices::TestServices()
+    : m_previous(InstallServices(Services{&ui, &status, &profile, &env, &clock, &timers}))
+{
+}
+
+TestServices::~TestServices() { InstallServices(m_previous); }
+
+}  // namespace orvena::platform::testing

@@ -1,0 +1,174 @@
+#pragma once
+// Scripted doubles of the platform services for tests.
+//
+//   orvena::platform::testing::TestServices t;      // installs all doubles
+//   t.ui.ExpectDialog(477, [](DialogModel& m) { m.SetFloat(1001, 0.1); return true; });
+//   t.ui.ExpectMessage("Error merging scans", MsgResult::Ok);
+//   ... run the command ...
+//   EXPECT_TRUE(t.ui.Done());
+//
+// An unexpected message box or dialog fails the running test.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+
+namespace orvena::platform::testing {
+
+class ScriptedUi final : public IUi {
+public:
+    // The next message box must show exactly this text; it is answered with `answer`.
+    void ExpectMessage(std::string text, MsgResult answer = MsgResult::Ok);
+    // The next dialog must have this template id; the handler fills the model
+    // and returns whether the user pressed OK.
+    void ExpectDialog(int templateId, std::function<bool(DialogModel&)> handler);
+    // True when every expectation was consumed and nothing unexpected came.
+    bool Done() const;
+
+    const std::vector<std::string>& Messages() const { return m_messages; }
+    const std::vector<int>& Dialogs() const { return m_dialogs; }
+
+    // Output windows opened through this UI keep their text here.
+    struct Window final : IOutputWindow {
+        std::string text;
+        bool destroyed = false;
+        void AppendText(const std::string& t) override { text += t; }
+        void ClearText() override { text.clear(); }
+        void Destroy() override { destroyed = true; }
+    };
+    Window* LastWindow() { return m_windows.empty() ? nullptr : &m_windows.back(); }
+    int WindowsOpened() const { return static_cast<int>(m_windows.size()); }
+
+    MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) override;
+    using IUi::Message;
+    bool RunDialog(DialogModel& model) override;
+    IOutputWindow* OpenOutputWindow(IOutputWindowOwner* owner) override;
+
+    ~ScriptedUi() override;
+
+private:
+    struct Expectation {
+        bool isDialog = false;
+        std::string text;
+        MsgResult answer = MsgResult::Ok;
+        int templateId = 0;
+        std::function<bool(DialogModel&)> handler;
+    };
+    std::deque<Expectation> m_expected;
+    std::vector<std::string> m_messages;
+    std::vector<int> m_dialogs;
+    std::deque<Window> m_windows;   // deque keeps addresses stable
+    bool m_unexpected = false;
+};
+
+class RecordingStatus final : public IStatus {
+public:
+    void SetText(int pane, const std::string& text) override;
+    std::string GetText(int pane) const override;
+    bool SetProgress(int permille) override;
+    void PushWaitCursor() override;
+    void PopWaitCursor() override;
+
+    // Answer true (Escape) at the k-th SetProgress call, counting from 1.
+    void EscapeAtCall(int k) { m_escapeAt = k; }
+
+    std::vector<std::string> Texts(int pane) const;   // every text set on the pane, in order
+    std::vector<int> Progress() const;                 // every progress value, in order
+    int ProgressCalls() const;
+    int WaitCursorDepth() const;                       // pushes minus pops
+    int MaxWaitCursorDepth() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<int, std::vector<std::string>> m_texts;
+    std::vector<int> m_progress;
+    int m_escapeAt = 0;
+    int m_depth = 0;
+    int m_maxDepth = 0;
+};
+
+class MemoryProfile final : public IProfile {
+public:
+    int GetInt(const std::string& section, const std::string& key, int defaultValue) const override;
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue) const override;
+    bool WriteInt(const std::string& section, const std::string& key, int value) override;
+    bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
+    void Flush() override { ++flushes; }
+
+    bool Has(const std::string& section, const std::string& key) const;
+    int flushes = 0;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::pair<std::string, std::string>, std::string> m_values;
+};
+
+// Folders in a fresh temporary directory, removed again at destruction.
+class FakeEnv final : public IEnv {
+public:
+    FakeEnv();
+    ~FakeEnv() override;
+    std::filesystem::path ProgramFolder() const override { return programFolder; }
+    std::filesystem::path UserDataFolder() const override { return userDataFolder; }
+    std::filesystem::path CommonDocumentsFolder() const override { return commonDocumentsFolder; }
+    std::string UserName() const override { return userName; }
+    bool IsKeyDown(int virtualKey) const override;
+
+    std::filesystem::path root;
+    std::filesystem::path programFolder;
+    std::filesystem::path userDataFolder;
+    std::filesystem::path commonDocumentsFolder;
+    std::string userName = "tester";
+    std::vector<int> keysDown;
+};
+
+class FakeClock final : public IClock {
+public:
+    std::time_t Now() const override { return now; }
+    std::time_t now = 1700000000;
+};
+
+// Timers that fire only when the test says so.
+class ManualTimers final : public ITimers {
+public:
+    int StartTimer(int milliseconds, std::function<void()> tick) override;
+    void StopTimer(int id) override;
+    // Fires every running timer once; returns how many fired.
+    int FireAll();
+    bool IsRunning(int id) const { return m_timers.count(id) != 0; }
+    int Running() const { return static_cast<int>(m_timers.size()); }
+    bool refuse = false;   // StartTimer fails while set
+
+private:
+    std::map<int, std::function<void()>> m_timers;
+    int m_nextId = 1;
+};
+
+// All doubles, installed for the lifetime of the object.
+class TestServices {
+public:
+    TestServices();
+    ~TestServices();
+    TestServices(const TestServices&) = delete;
+    TestServices& operator=(const TestServices&) = delete;
+
+    ScriptedUi ui;
+    RecordingStatus status;
+    MemoryProfile profile;
+    FakeEnv env;
+    FakeClock clock;
+    ManualTimers timers;
+
+private:
+    Services m_previous;
+};
+
+}  // namespace orvena::platform::testing

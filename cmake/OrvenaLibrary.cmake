@@ -29,7 +29,7 @@ function(orvena_test_folder folder)
   endif()
   set(exe ${folder}_tests)
   add_executable(${exe} ${srcs})
-  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orvena_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} orvena_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${exe} PROPERTIES BUILD_RPATH "${ORVENA_LAPACK_RPATH}")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${folder})

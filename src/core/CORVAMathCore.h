@@ -33,11 +33,180 @@ public:
     // ---- vectors, angles, triangle measures, rotations, transforms --------
     // (CORVAMathCore.cpp)
     // BEGIN-REGION basics
+    // Vectors. Normalize: a zero length sets all three to 0 and returns -1.
+    int Normalize(float& x, float& y, float& z) const;
+    int NormalizeDouble(double& x, double& y, double& z) const;
+    // out = a x b (right-handed); out may be a or b.
+    void CrossProduct(const float* a, const float* b, float* out) const;
+    void CrossProductDouble(const double* a, const double* b, double* out) const;
+    // Unit vector perpendicular to v; -1 (out unwritten) for a zero vector.
+    int ComputePerpendicularVector(const float* v, float* out) const;
+
+    // Angles. a and b must be unit vectors (not clamped); result in [0, pi].
+    float AngleBetweenVectors(const float* a, const float* b) const;
+    double AngleBetweenVectorsDouble(const double* a, const double* b) const;
+    // Angle at V between V->P and V->Q.
+    float AngleAtVertex(const float* P, const float* V, const float* Q) const;
+    // Smallest interior angle; 0 for a degenerate triangle.
+    float ComputeMinTriangleAngle(const float* A, const float* B, const float* C) const;
+    float ComputeMaxTriangleAngle(const float* A, const float* B, const float* C) const;
+    // -1 when B and C coincide exactly.
+    int ComputeTriangleAngles(const float* A, const float* B, const float* C, float* angleA, float* angleB,
+                              float* angleC) const;
+    int ComputeTriangleAnglesDouble(const double* A, const double* B, const double* C, double* angleA,
+                                    double* angleB, double* angleC) const;
+    // The two angles of direction v, in degrees (first, then second).
+    void DirectionToAngles(const float* v, float* firstDeg, float* secondDeg) const;
+    // Turns a towards b so that out makes exactly maxAngle with b; -1 (out
+    // unwritten) when the angle is already within maxAngle.
+    int LimitAngleToVector(const float* a, const float* b, float maxAngle, float* out) const;
+
+    // Triangle measures.
+    // Unit normal of (B - A) x (C - A); -1 and the zero vector when degenerate.
+    int ComputeTriangleNormal(const float* A, const float* B, const float* C, float* out) const;
+    void ComputeTriangleNormalDouble(const double* A, const double* B, const double* C, double* out) const;
+    float ComputeTriangleArea(const float* A, const float* B, const float* C) const;
+    // Distance of each corner from the line of the opposite edge.
+    void ComputeTriangleHeights(const float* A, const float* B, const float* C, float* hA, float* hB,
+                                float* hC) const;
+    // -1 for collinear corners: the normal output then holds the zero cross
+    // product, centre and radius stay unwritten.
+    int ComputeCircumcircle(const float* A, const float* B, const float* C, float* centre, float* normal,
+                            float* radius) const;
+    int ComputeCircumcircleDouble(const double* A, const double* B, const double* C, double* centre,
+                                  double* normal, double* radius) const;
+    // A negative tolerance means 1e-4. On failure (-1) centre holds the
+    // centroid and radius 0.
+    int ComputeIncircle(const float* A, const float* B, const float* C, float* centre, float* radius,
+                        float tolerance) const;
+    // out = (1 - u - v)·A + u·B + v·C.
+    void PointFromBarycentric(const float* A, const float* B, const float* C, float u, float v,
+                              float* out) const;
+
+    // Rotations and rigid transforms (R row-major, p -> R·p + t).
+    // Rotation turning unit a into unit b about their common normal.
+    void ComputeRotationBetweenVectors(const float* a, const float* b, float* R) const;
+    // As above with a coarser parallel test (|a x b|² <= 1e-9).
+    void ComputeRotationBetweenVectorsLoose(const float* a, const float* b, float* R) const;
+    void ComputeRotationBetweenVectorsDouble(const double* a, const double* b, double* R) const;
+    // M = 2·h·hᵀ - I with h the bisector of a and b (or of a and -b).
+    void ComputeHalfTurnBetweenVectors(const float* a, const float* b, float* M) const;
+    // Rotation by angle about the unit axis through P.
+    void ComputeRotationAboutAxis(const float* P, const float* axis, float angle, float* R, float* t) const;
+    // R turns direction a into b, t moves p onto q.
+    void ComputeAlignmentTransform(const float* p, const float* q, const float* a, const float* b, float* R,
+                                   float* t, bool loose) const;
+    void ComputeAlignmentTransformDouble(const double* p, const double* q, const double* a, const double* b,
+                                         double* R, double* t) const;
+    // R = d1·s1ᵀ + d2·s2ᵀ + d3·s3ᵀ, t = dstP - R·srcP.
+    void ComputeTransformBetweenFrames(const float* srcP, const float* dstP, const float* s1, const float* d1,
+                                       const float* s2, const float* d2, const float* s3, const float* d3,
+                                       float* R, float* t) const;
+    // Third axes are s1 x s2 and d1 x d2 (not normalised).
+    void ComputeTransformBetweenAxisPairs(const float* srcP, const float* dstP, const float* s1, const float* d1,
+                                          const float* s2, const float* d2, float* R, float* t) const;
+    // Frames from the bisector and normal of each pair; -1 (outputs
+    // unwritten) when a frame axis cannot be normalised.
+    int ComputeTransformBetweenVectorPairs(const float* srcP, const float* dstP, const float* srcA,
+                                           const float* dstA, const float* srcB, const float* dstB, float* R,
+                                           float* t) const;
+    // Takes the plane through P with normal N onto z = 0, P to the origin.
+    void ComputePlaneAlignTransformDouble(const double* P, const double* N, double* R, double* t) const;
+    // (R1, t1) <- (R2·R1, R2·t1 + t2): first (R1, t1), then (R2, t2).
+    void ConcatenateTransform(float* R1, float* t1, const float* R2, const float* t2) const;
+    // The same composition into separate outputs (which may be the inputs).
+    void ConcatenateTransformTo(const float* R1, const float* t1, const float* R2, const float* t2, float* R,
+                                float* t) const;
+    // out = R·p + t; out may be p.
+    void TransformPoint(const float* p, float* out, const float* R, const float* t) const;
+    // out = Rᵀ·(p - t); out may be p.
+    void InverseTransformPoint(const float* p, float* out, const float* R, const float* t) const;
+    void TransformPointDouble(const double* p, double* out, const double* R, const double* t) const;
+    void InverseTransformPointDouble(const double* p, double* out, const double* R, const double* t) const;
+    // Axis and angle of R and the displacement of C under (R, t).
+    void ExtractRotationAxisAngle(const float* R, const float* t, const float* C, float* axis, float* angle,
+                                  float* shift) const;
+
+    // Small linear algebra.
+    float Determinant3x3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+                         float m22) const;
+    // det of the rows (a, 1), (b, 1), (c, 1), (d, 1).
+    float OrientationDeterminant4(const float* a, const float* b, const float* c, const float* d) const;
+    // a·x + b·y = e, c·x + d·y = f by Cramer's rule; -1 when a·d - b·c == 0.
+    int Solve2x2Double(double a, double b, double c, double d, double e, double f, double* x, double* y) const;
     // END-REGION basics
 
     // ---- projections and distances ----------------------------------------
     // (CORVAMathCore_Distances.cpp)
     // BEGIN-REGION distances
+    // Planes: point Q and unit normal N. Returns the signed distance
+    // (P - Q)·N and writes the foot P - d·N.
+    float ProjectPointOnPlane(const float* P, const float* Q, const float* N, float* foot) const;
+    float SignedDistancePointPlane(const float* P, const float* Q, const float* N) const;
+    float DistancePointPlane(const float* P, const float* Q, const float* N) const;
+    double DistancePointPlaneDouble(const double* P, const double* Q, const double* N) const;
+    float DistancePointPlaneScalars(float px, float py, float pz, float qx, float qy, float qz, float nx, float ny,
+                                    float nz) const;
+
+    // Lines: point L0 and unit direction D. Writes t = (P - L0)·D and the foot
+    // L0 + t·D; returns |P - foot|.
+    float ProjectPointOnLine(const float* P, const float* L0, const float* D, float* t, float* foot) const;
+    double ProjectPointOnLineDouble(const double* P, const double* L0, const double* D, double* t,
+                                    double* foot) const;
+    float SquaredDistancePointLine(const float* P, const float* L0, const float* D) const;
+    // Line through A and B: t is 0 at A and 1 at B, not clamped; A == B gives
+    // t = 0 and foot A. Returns |P - foot|.
+    float ProjectPointOnLineThroughPoints(const float* P, const float* A, const float* B, float* t,
+                                          float* foot) const;
+    double ProjectPointOnLineThroughPointsDouble(const double* P, const double* A, const double* B, double* t,
+                                                 double* foot) const;
+    // Segment AB: t clamped to [0, 1] and the closest point written; returns
+    // the squared distance (double precision).
+    double SquaredDistancePointSegment(const float* P, const float* A, const float* B, float* t,
+                                       float* closest) const;
+    double SquaredDistancePointSegmentDouble(const double* P, const double* A, const double* B, double* t,
+                                             double* closest) const;
+    // Foot of P within the segment and P within tolerance of it (inclusive).
+    bool IsPointNearSegment(const float* P, const float* A, const float* B, float tolerance) const;
+    // Under the same condition tolerance minus the distance, else -1.
+    float SegmentProximity(const float* P, const float* A, const float* B, float tolerance) const;
+    // Smallest of the six absolute coordinate differences to A and B.
+    float MinCoordinateDistance(const float* P, const float* A, const float* B) const;
+
+    // Triangles and solids.
+    // Closest point A + s·(B - A) + t·(C - A) and its location code; returns
+    // the squared distance.
+    float SquaredDistancePointTriangle(const float* P, const float* A, const float* B, const float* C, float* s,
+                                       float* t, int* location) const;
+    // Closest point by projection, else nearest corner or edge; returns the
+    // distance.
+    float DistancePointTriangle(const float* P, const float* A, const float* B, const float* C, float* closest,
+                                int* location) const;
+    // Smallest distance among the corners and centroids of the two triangles.
+    float ApproxDistanceBetweenTriangles(const float* A1, const float* B1, const float* C1, const float* A2,
+                                         const float* B2, const float* C2) const;
+    // Capped cylinder with axis segment AB; negative inside the radius.
+    float SignedDistancePointCylinder(const float* P, const float* A, const float* B, float radius) const;
+    // Rectangle with corners C0..C3 in order; sign from the normal
+    // (C1 - C0) x (C2 - C1).
+    float SignedDistancePointRectangle(const float* P, const float* C0, const float* C1, const float* C2,
+                                       const float* C3) const;
+    // Cone with base centre O, unit axis U towards the apex, half angle
+    // alpha (radians), base radius b; positive outside.
+    double DistancePointConeDouble(const double* P, const double* O, const double* U, double alpha,
+                                   double baseRadius) const;
+    // Nearest point of the surface of the truncated cone (slanted side and
+    // both end discs).
+    void ClosestPointOnTruncatedCone(const float* P, const float* A, const float* B, float radiusA, float radiusB,
+                                     float* out) const;
+    // Lines P1 + s·D1 and P2 + t·D2 (must not be parallel): writes the
+    // midpoint of the closest points, returns their squared distance.
+    float ClosestPointsBetweenLines(const float* P1, const float* D1, const float* P2, const float* D2,
+                                    float* midpoint) const;
+    // Interior closest points of two segments (s on A, t on B, both in
+    // [0, 1]); -1 when there are none or the segments are nearly parallel.
+    float ClosestPointsBetweenSegments(const float* A0, const float* A1, const float* B0, const float* B1, float* s,
+                                       float* t, float* midpoint) const;
     // END-REGION distances
 
     // ---- intersections and 2D tests -----------------------------------------

@@ -1,0 +1,206 @@
+#include "core/CORVAMonitor.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/testing/TestDoubles.h"
+
+namespace {
+
+using orvena::platform::testing::TestServices;
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MonitorTest : public ::testing::Test {
+protected:
+    TestServices services;
+    std::filesystem::path folder = services.env.programFolder;
+};
+
+TEST_F(MonitorTest, WritesLinesWithTextModeLineEnds)
+{
+    CORVAMonitor m({folder});
+    ASSERT_TRUE(m.IsLogFileOpen());
+    EXPECT_EQ(m.GetLogFilePath(), folder / "Logfile.txt");
+    m.Log("first\n");
+    EXPECT_EQ(m.LogString("second\n"), 0);
+    m.LogFormat("%d points, %.2f mm\n", 42, 0.5);
+    m.Log("no newline");
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first\r\nsecond\r\n42 points, 0.50 mm\r\nno newline");
+}
+
+TEST_F(MonitorTest, EachStartEmptiesTheLog)
+{
+    {
+        CORVAMonitor first({folder});
+        first.Log("run one\n");
+    }
+    CORVAMonitor second({folder});
+    second.Log("run two\n");
+    second.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "run two\r\n");
+}
+
+TEST_F(MonitorTest, FallsBackToUserFolderThenToNoFile)
+{
+    // A regular file where the program folder should be: it cannot take a log.
+    auto blocked = services.env.root / "blocked";
+    std::ofstream(blocked) << "x";
+
+    CORVAMonitor fallback({blocked, services.env.userDataFolder});
+    ASSERT_TRUE(fallback.IsLogFileOpen());
+    EXPECT_EQ(fallback.GetLogFilePath(), services.env.userDataFolder / "Logfile.txt");
+
+    CORVAMonitor none({blocked});
+    EXPECT_FALSE(none.IsLogFileOpen());
+    none.Log("nowhere\n");   // must not fail
+    none.OpenOutputWindow();
+    none.Log("to the window\n");
+    ASSERT_NE(services.ui.LastWindow(), nullptr);
+    EXPECT_EQ(services.ui.LastWindow()->text, "to the window\n");
+    none.CloseOutputWindow();
+}
+
+TEST_F(MonitorTest, LogFormatCutsAt999Characters)
+{
+    CORVAMonitor m({folder});
+    std::string longText(1500, 'a');
+    m.LogFormat("%s", longText.c_str());
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), std::string(999, 'a'));
+
+    // Plain Log never cuts.
+    m.CloseLog();
+    m.ReopenLog();
+    m.Log(longText);
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt").size(), 1500u);
+}
+
+TEST_F(MonitorTest, StopwatchSlotsAndWrapAround)
+{
+    CORVAMonitor m({folder});
+    EXPECT_EQ(m.StartTimer(), 0);
+    EXPECT_EQ(m.StartTimer(), 1);
+    for (int i = 2; i < CORVAMonitor::TimerSlots; ++i)
+        m.StartTimer();
+    EXPECT_EQ(m.StartTimer(), 0);   // the 10001st
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "Monitor out of timers, reset!!!\r\n");
+    EXPECT_EQ(m.StartTimer(), 1);
+}
+
+TEST_F(MonitorTest, StopTimerLogsLabelAndSeconds)
+{
+    CORVAMonitor m({folder});
+    int slot = m.StartTimer();
+    double s = m.StopTimer(slot, "Smoothing");
+    EXPECT_GE(s, 0.0);
+    EXPECT_GE(m.GetElapsedTime(slot), s);   // the slot stays readable
+    m.FlushLog();
+    std::string log = ReadFile(folder / "Logfile.txt");
+    EXPECT_TRUE(std::regex_match(log, std::regex(R"(Smoothing: \d+\.\d{3} sec\.\r\n)"))) << log;
+
+    EXPECT_EQ(m.StopTimer(-1, "x"), -1.0);
+    EXPECT_EQ(m.StopTimer(CORVAMonitor::TimerSlots, "x"), -1.0);
+    EXPECT_EQ(m.GetElapsedTime(10000), -1.0);
+
+    // Without a counter frequency a stopwatch reads -1 and logs it.
+    m.m_dFrequency = 0.0;
+    EXPECT_EQ(m.StopTimer(slot, "NoCounter"), -1.0);
+    m.FlushLog();
+    EXPECT_NE(ReadFile(folder / "Logfile.txt").find("NoCounter: -1.000 sec.\r\n"), std::string::npos);
+}
+
+TEST_F(MonitorTest, LoggingSwitchSilencesEverything)
+{
+    CORVAMonitor m({folder});
+    m.m_bLogging = false;
+    EXPECT_EQ(m.StartTimer(), 0);
+    EXPECT_EQ(m.StartTimer(), 0);
+    EXPECT_EQ(m.StopTimer(0, "Quiet"), 0.0);
+    EXPECT_EQ(m.GetElapsedTime(0), 0.0);
+    m.Log("a");
+    m.LogFormat("%s", "b");
+    m.m_bLogging = true;
+    EXPECT_EQ(m.StartTimer(), 0);   // nothing was handed out while off
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "");
+}
+
+TEST_F(MonitorTest, OutputWindowShowsOnlyLinesWhileOpen)
+{
+    CORVAMonitor m({folder});
+    m.Log("before\n");
+    EXPECT_EQ(m.GetOutputWindow(), nullptr);
+    m.OpenOutputWindow();
+    auto* wnd = services.ui.LastWindow();
+    ASSERT_NE(wnd, nullptr);
+    EXPECT_EQ(m.GetOutputWindow(), wnd);
+    m.Log("while open\n");
+    EXPECT_EQ(wnd->text, "while open\n");
+    m.CloseOutputWindow();
+    EXPECT_TRUE(wnd->destroyed);
+    EXPECT_EQ(m.GetOutputWindow(), nullptr);
+    m.Log("after\n");
+    EXPECT_EQ(wnd->text, "while open\n");
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "before\r\nwhile open\r\nafter\r\n");
+}
+
+// Workers of a parallel loop log at once: every line arrives whole, and only
+// OpenMP thread 0 reaches the window.
+TEST_F(MonitorTest, ParallelLinesNeverInterleave)
+{
+    CORVAMonitor m({folder});
+    m.OpenOutputWindow();
+    constexpr int kLines = 4000;
+#pragma omp parallel for num_threads(8) schedule(dynamic, 7)
+    for (int i = 0; i < kLines; ++i) {
+        if (i % 2)
+            m.LogFormat("line %06d from thread %02d %s\n", i, omp_get_thread_num(), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+        else
+            m.Log("line " + std::to_string(1000000 + i).substr(1) + " from thread " +
+                  (omp_get_thread_num() < 10 ? "0" : "") + std::to_string(omp_get_thread_num()) +
+                  " xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n");
+    }
+    m.FlushLog();
+    std::istringstream in(ReadFile(folder / "Logfile.txt"));
+    std::string line;
+    int count = 0;
+    const std::regex pattern(R"(line \d{6} from thread \d{2} x{30}\r)");
+    while (std::getline(in, line)) {
+        ++count;
+        EXPECT_TRUE(std::regex_match(line, pattern)) << line;
+    }
+    EXPECT_EQ(count, kLines);
+
+    std::istringstream win(services.ui.LastWindow()->text);
+    while (std::getline(win, line))
+        EXPECT_NE(line.find("from thread 00"), std::string::npos) << line;
+    m.CloseOutputWindow();
+}
+
+TEST(GetMonitor, SingleInstance)
+{
+    EXPECT_EQ(GetMonitor(), GetMonitor());
+    CORVAMemory mem("start");
+    mem.ReportUsage("after matching");
+    char* bytes = mem.AllocateBytes(16);
+    EXPECT_NE(bytes, nullptr);
+    delete[] bytes;
+}
+
+}  // namespace

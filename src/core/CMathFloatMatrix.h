@@ -44,17 +44,20 @@ public:
     // this = s · Aᵀ · B; A is k × this.rows, B is k × this.columns.
     void MultiplyTransposed(const CMathFloatMatrix* A, const CMathFloatMatrix* B, float s);
     // this (3 × 3) = Rz(c) · Ry(b) · Rx(a), angles in radians: a point turns
-    // first about x by a, then about y by b, then about z by c.
+    // first about x by a, then about y by b, then about z by c. A matrix of
+    // another size is resized to 3 × 3 first.
     void SetRotationXYZ(float a, float b, float c);
 
     // Band LU solve of the n × n band system held in this matrix (band storage
     // above, n = columns) for the right-hand sides in the columns of B. This
-    // receives the LU factors and B the solutions; LAPACK's status is not
-    // looked at.
-    void SolveBand(CMathFloatMatrix* B, int ku, int kl);
+    // receives the LU factors and B the solutions. 0 on success; -1 when the
+    // factorisation finds a zero pivot or an argument is illegal, and then B
+    // is all zeros (never Inf or NaN).
+    int SolveBand(CMathFloatMatrix* B, int ku, int kl);
     // LU solve of this (n × n, n = B.rows) for the columns of B. This receives
-    // the LU factors and B the solutions; LAPACK's status is not looked at.
-    void SolveLinearSystems(CMathFloatMatrix* B);
+    // the LU factors and B the solutions. 0 on success; -1 on a singular
+    // matrix or an illegal argument, and then B is all zeros.
+    int SolveLinearSystems(CMathFloatMatrix* B);
     // Copies the lower band of this into T from row `row0` on:
     // T.data[i + j * (T.rows - 1) + offset] = this(r, j), i = row0 + r, for j
     // from max(0, r - offset) to min(columns - 1, i).

@@ -1,0 +1,352 @@
+#include "core/CMathFloatVector.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#if __has_include(<suitesparse/umfpack.h>)
+#include <suitesparse/umfpack.h>
+#else
+#include <umfpack.h>
+#endif
+
+#include "core/CMathFloatMatrix.h"
+#include "core/CMathFloatSpMatrix.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "core/Lapack.h"
+
+namespace {
+
+// BLAS and LAPACK reject a leading dimension below 1 even for empty matrices.
+int LeadingDim(int n) { return std::max(n, 1); }
+
+size_t Count(int n) { return static_cast<size_t>(std::max(n, 0)); }
+
+bool Overlaps(const float* a, size_t na, const float* b, size_t nb)
+{
+    if (!a || !b || na == 0 || nb == 0)
+        return false;
+    return a < b + nb && b < a + na;
+}
+
+bool AllFinite(const float* v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+// y (incy 1) = alpha · op(A) · x + beta · y through SGEMV.
+void Gemv(const char* trans, const CMathFloatMatrix* A, float alpha, const float* x, float beta, float* y)
+{
+    int m = A->rows;
+    int n = A->columns;
+    int lda = LeadingDim(m);
+    int one = 1;
+    sgemv_(trans, &m, &n, &alpha, A->data, &lda, x, &one, &beta, y, &one, 1);
+}
+
+// Owns UMFPACK's symbolic and numeric objects for the length of one solve.
+struct UmfpackObjects {
+    void* symbolic = nullptr;
+    void* numeric = nullptr;
+    ~UmfpackObjects()
+    {
+        if (numeric)
+            umfpack_di_free_numeric(&numeric);
+        if (symbolic)
+            umfpack_di_free_symbolic(&symbolic);
+    }
+};
+
+}  // namespace
+
+CMathFloatVector::CMathFloatVector(int length)
+    : CORVABase(), data(new float[Count(length)]()), length(std::max(length, 0))
+{
+}
+
+CMathFloatVector::CMathFloatVector(const CMathFloatVector& other)
+    : CORVABase(other), data(new float[Count(other.length)]), length(other.length)
+{
+    std::copy_n(other.data, Count(length), data);
+}
+
+CMathFloatVector& CMathFloatVector::operator=(const CMathFloatVector& other)
+{
+    if (this == &other)
+        return *this;
+    CORVABase::operator=(other);
+    float* copy = new float[Count(other.length)];
+    std::copy_n(other.data, Count(other.length), copy);
+    delete[] data;
+    data = copy;
+    length = other.length;
+    return *this;
+}
+
+CMathFloatVector::~CMathFloatVector() { delete[] data; }
+
+void CMathFloatVector::Copy(const CMathFloatVector* v)
+{
+    if (v == this)
+        return;
+    std::copy_n(v->data, Count(v->length), data);
+}
+
+void CMathFloatVector::GetSubVector(CMathFloatVector* w, int start) const
+{
+    std::copy_n(data + start, Count(w->length), w->data);
+}
+
+void CMathFloatVector::SetSubVector(const CMathFloatVector* v, int start)
+{
+    std::copy_n(v->data, Count(v->length), data + start);
+}
+
+void CMathFloatVector::AddSubVector(const CMathFloatVector* v, int start)
+{
+    for (int i = 0; i < v->length; ++i)
+        data[start + i] += v->data[i];
+}
+
+void CMathFloatVector::SetZero() { std::fill_n(data, Count(length), 0.0f); }
+
+void CMathFloatVector::Negate()
+{
+    for (int i = 0; i < length; ++i)
+        data[i] = -data[i];
+}
+
+float CMathFloatVector::SquaredNorm() const
+{
+    float sum = 0.0f;
+    for (int i = 0; i < length; ++i)
+        sum += data[i] * data[i];
+    return sum;
+}
+
+void CMathFloatVector::Multiply(const CMathFloatMatrix* A, const CMathFloatVector* x, float s)
+{
+    // SGEMV must not read x while it writes this: work on a copy of x then.
+    size_t m = Count(A->rows);
+    std::vector<float> xCopy;
+    const float* px = x->data;
+    if (Overlaps(data, m, x->data, Count(A->columns))) {
+        xCopy.assign(x->data, x->data + Count(A->columns));
+        px = xCopy.data();
+    }
+    Gemv("N", A, s, px, 0.0f, data);
+}
+
+void CMathFloatVector::MultiplyTransposed(const CMathFloatMatrix* A, const CMathFloatVector* x, float s)
+{
+    size_t n = Count(A->columns);
+    std::vector<float> xCopy;
+    const float* px = x->data;
+    if (Overlaps(data, n, x->data, Count(A->rows))) {
+        xCopy.assign(x->data, x->data + Count(A->rows));
+        px = xCopy.data();
+    }
+    Gemv("T", A, s, px, 0.0f, data);
+}
+
+void CMathFloatVector::MultiplyAdd(const CMathFloatMatrix* A, const CMathFloatVector* x, CMathFloatVector* y)
+{
+    std::vector<float> xCopy;
+    const float* px = x->data;
+    if (Overlaps(y->data, Count(A->rows), x->data, Count(A->columns))) {
+        xCopy.assign(x->data, x->data + Count(A->columns));
+        px = xCopy.data();
+    }
+    Gemv("N", A, 1.0f, px, 1.0f, y->data);
+    if (y != this)
+        std::copy_n(y->data, Count(std::min(y->length, length)), data);
+}
+
+void CMathFloatVector::SolveLinearSystem(CMathFloatMatrix* A, CMathFloatVector* b)
+{
+    int n = b->length;
+    // An empty system, or a matrix too small to hold n × n elements, fails
+    // like a singular one instead of reading past the array.
+    if (n <= 0 || static_cast<long long>(A->rows) * A->columns < static_cast<long long>(n) * n) {
+        SetZero();
+        return;
+    }
+    int info = 0;
+    std::vector<int> ipiv(Count(n));
+    sgetrf_(&n, &n, A->data, &n, ipiv.data(), &info);
+    if (info == 0) {
+        int nrhs = 1;
+        sgetrs_("N", &n, &nrhs, A->data, &n, ipiv.data(), b->data, &n, &info, 1);
+    }
+    // A pivot that is tiny but not zero passes LU and can overflow the solve.
+    if (info != 0 || !AllFinite(b->data, n)) {
+        SetZero();
+        return;
+    }
+    std::copy_n(b->data, Count(std::min(b->length, length)), data);
+}
+
+void CMathFloatVector::SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* b)
+{
+    int m = A->rows;
+    int n = A->columns;
+    if (m <= 0 || n <= 0 || b->length < m) {
+        SetZero();
+        return;
+    }
+    int nrhs = 1;
+    // Single precision on purpose: LAPACK decides the effective rank with it.
+    const float rcond = 1e-8f;
+    int rank = 0;
+    int info = 0;
+    std::vector<int> jpvt(Count(n), 0);
+    std::vector<float> work(4 * Count(n));
+    sgelsx_(&m, &n, &nrhs, A->data, &m, b->data, &m, jpvt.data(), &rcond, &rank, work.data(), &info);
+    if (info != 0 || !AllFinite(b->data, n)) {
+        SetZero();
+        return;
+    }
+    std::copy_n(b->data, Count(std::min(n, length)), data);
+}
+
+void CMathFloatVector::SolveLeastSquaresSVD(CMathFloatMatrix* A, CMathFloatVector* b)
+{
+    int m = A->rows;
+    int n = A->columns;
+    int minMN = std::min(m, n);
+    int maxMN = std::max(m, n);
+    if (m <= 0 || n <= 0) {
+        // The minimum-norm solution of an empty system.
+        std::fill_n(data, Count(std::min(n, length)), 0.0f);
+        return;
+    }
+    if (b->length < maxMN) {
+        SetZero();
+        return;
+    }
+    int nrhs = 1;
+    int lda = std::max(1, m);
+    int ldb = std::max(1, maxMN);
+    const float rcond = -1.0f;
+    int rank = 0;
+    int info = 0;
+    int lwork = 3 * minMN + std::max({2 * minMN, maxMN, 1});
+    std::vector<float> s(Count(minMN));
+    std::vector<float> work(Count(lwork));
+    sgelss_(&m, &n, &nrhs, A->data, &lda, b->data, &ldb, s.data(), &rcond, &rank, work.data(), &lwork, &info);
+    // info > 0: the SVD did not converge and b holds no solution.
+    if (info != 0 || !AllFinite(b->data, n)) {
+        SetZero();
+        return;
+    }
+    std::copy_n(b->data, Count(std::min(n, length)), data);
+}
+
+// Sparse direct solve through UMFPACK. The rows are compressed once (0-based,
+// ascending columns) and handed to UMFPACK as compressed columns, i.e. as Aᵀ;
+// solving the transposed system (UMFPACK_At) then gives A x = b without a
+// transpose copy. Factorisation and solve run in double precision.
+int CMathFloatVector::SolveSparse(const CMathFloatSpMatrix* A, const CMathFloatVector* b, bool quiet)
+{
+    const int n = b ? b->length : 0;
+    if (!A || n <= 0 || A->rows.size() < static_cast<size_t>(n) || length < n)
+        return -1;
+
+    size_t entries = 0;
+    for (int i = 0; i < n; ++i)
+        entries += A->rows[i].size();
+    if (entries > static_cast<size_t>(INT_MAX))
+        return -1;
+
+    std::vector<int> rowStart(Count(n) + 1);
+    std::vector<int> columnIndex;
+    std::vector<double> value;
+    columnIndex.reserve(entries);
+    value.reserve(entries);
+    for (int i = 0; i < n; ++i) {
+        rowStart[i] = static_cast<int>(columnIndex.size());
+        for (const auto& [column, v] : A->rows[i]) {
+            if (column < 0 || column >= n)
+                return -1;
+            columnIndex.push_back(column);
+            value.push_back(static_cast<double>(v));
+        }
+    }
+    rowStart[n] = static_cast<int>(columnIndex.size());
+
+    std::vector<double> rhs(b->data, b->data + n);
+    std::vector<double> x(Count(n), 0.0);
+
+    double control[UMFPACK_CONTROL];
+    double info[UMFPACK_INFO];
+    umfpack_di_defaults(control);
+    // Approximate minimum degree ordering: on the fairing systems this solver
+    // sees it orders about fifteen times faster than nested dissection and
+    // factors nearly as well. Two refinement steps; row scaling is UMFPACK's
+    // default.
+    control[UMFPACK_ORDERING] = UMFPACK_ORDERING_AMD;
+    control[UMFPACK_IRSTEP] = 2;
+
+    UmfpackObjects objects;
+    int status = umfpack_di_symbolic(n, n, rowStart.data(), columnIndex.data(), value.data(), &objects.symbolic,
+                                     control, info);
+    if (status != UMFPACK_OK && status != UMFPACK_ERROR_invalid_matrix) {
+        // Let UMFPACK choose its own ordering when AMD fails.
+        if (objects.symbolic)
+            umfpack_di_free_symbolic(&objects.symbolic);
+        control[UMFPACK_ORDERING] = UMFPACK_ORDERING_BEST;
+        status = umfpack_di_symbolic(n, n, rowStart.data(), columnIndex.data(), value.data(), &objects.symbolic,
+                                     control, info);
+    }
+    if (status != UMFPACK_OK)
+        return -1;
+
+    CORVAMonitor* monitor = quiet ? nullptr : m_pMonitor;
+    if (monitor) {
+        monitor->Log("\nReordering completed ... ");
+        double factorEntries = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
+        monitor->Log(StrPrintf("\nNumber of nonzeros in factors = %d", static_cast<int>(factorEntries)));
+        monitor->Log(StrPrintf("\nNumber of factorization MFLOPS = %d",
+                               static_cast<int>(info[UMFPACK_FLOPS_ESTIMATE] / 1e6)));
+    }
+
+    // Any warning counts as failure: a singular matrix (UMFPACK has no pivot
+    // perturbation) would otherwise come back as Inf/NaN.
+    status = umfpack_di_numeric(rowStart.data(), columnIndex.data(), value.data(), objects.symbolic,
+                                &objects.numeric, control, info);
+    if (status != UMFPACK_OK)
+        return -1;
+    if (monitor)
+        monitor->Log("\nFactorization completed ... ");
+
+    status = umfpack_di_solve(UMFPACK_At, rowStart.data(), columnIndex.data(), value.data(), x.data(), rhs.data(),
+                              objects.numeric, control, info);
+    if (status != UMFPACK_OK)
+        return -1;
+
+    std::vector<float> solution(Count(n));
+    for (int i = 0; i < n; ++i) {
+        solution[i] = static_cast<float>(x[i]);
+        if (!std::isfinite(solution[i]))
+            return -1;
+    }
+    if (monitor)
+        monitor->Log("\nSolve completed ... \n");
+
+    std::copy(solution.begin(), solution.end(), data);
+    return 0;
+}
+
+void CMathFloatVector::Dump(const std::string& name) const
+{
+    if (!m_pMonitor)
+        return;
+    m_pMonitor->Log(StrPrintf("\nElements of Vector %s:\n", name.c_str()));
+    for (int i = 0; i < length; ++i)
+        m_pMonitor->Log(StrPrintf("%d: %8.8f\n", i, static_cast<double>(data[i])));
+}

@@ -1,0 +1,132 @@
+#pragma once
+// Fortran entry points of the reference BLAS and LAPACK (Debian liblapack3 /
+// libblas3, pinned by run path). Column-major storage; every integer and
+// scalar is passed by address as a 32-bit int or a float/double.
+//
+// gfortran passes the length of every CHARACTER argument as a hidden trailing
+// argument of type size_t, by value, in the order of the CHARACTER arguments.
+// They are declared here and callers pass 1 (all our option letters are one
+// character). Leaving them out is undefined behaviour with GCC >= 9.
+//
+// Argument errors: the project defines its own xerbla_ (Lapack.cpp). It logs
+// "** On entry to <routine> parameter number <k> had an illegal value" and
+// returns, so the routine comes back with info = -k instead of the reference
+// XERBLA stopping the process (with exit status 0). Every translation unit that
+// includes this header links that handler in (see the anchor at the end).
+
+#include <cstddef>
+
+extern "C" {
+
+// --- BLAS level 2 and 3 -----------------------------------------------------
+
+void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+            const float* alpha, const float* a, const int* lda, const float* b, const int* ldb,
+            const float* beta, float* c, const int* ldc, std::size_t transaLen, std::size_t transbLen);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
+            const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
+            const double* beta, double* c, const int* ldc, std::size_t transaLen, std::size_t transbLen);
+
+void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a, const int* lda,
+            const float* x, const int* incx, const float* beta, float* y, const int* incy, std::size_t transLen);
+void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
+            const double* x, const int* incx, const double* beta, double* y, const int* incy,
+            std::size_t transLen);
+
+void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx, float* a,
+           const int* lda, std::size_t uploLen);
+void dsyr_(const char* uplo, const int* n, const double* alpha, const double* x, const int* incx, double* a,
+           const int* lda, std::size_t uploLen);
+
+void ssyrk_(const char* uplo, const char* trans, const int* n, const int* k, const float* alpha, const float* a,
+            const int* lda, const float* beta, float* c, const int* ldc, std::size_t uploLen,
+            std::size_t transLen);
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* beta, double* c, const int* ldc,
+            std::size_t uploLen, std::size_t transLen);
+
+// --- Singular values and symmetric eigenvalues ----------------------------
+
+void sgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, float* a, const int* lda, float* s,
+             float* u, const int* ldu, float* vt, const int* ldvt, float* work, const int* lwork, int* info,
+             std::size_t jobuLen, std::size_t jobvtLen);
+void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a, const int* lda,
+             double* s, double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork,
+             int* info, std::size_t jobuLen, std::size_t jobvtLen);
+
+// Eigenvalues come back in ascending order.
+void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
+            const int* lwork, int* info, std::size_t jobzLen, std::size_t uploLen);
+void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
+            double* work, const int* lwork, int* info, std::size_t jobzLen, std::size_t uploLen);
+
+// --- LU of general and band matrices ----------------------------------------
+
+void sgetrf_(const int* m, const int* n, float* a, const int* lda, int* ipiv, int* info);
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+
+void sgetrs_(const char* trans, const int* n, const int* nrhs, const float* a, const int* lda, const int* ipiv,
+             float* b, const int* ldb, int* info, std::size_t transLen);
+void dgetrs_(const char* trans, const int* n, const int* nrhs, const double* a, const int* lda, const int* ipiv,
+             double* b, const int* ldb, int* info, std::size_t transLen);
+
+// Band storage with fill-in rows: ldab >= 2*kl + ku + 1, band element (i, j)
+// at row kl + ku + i - j of column j.
+void sgbtrf_(const int* m, const int* n, const int* kl, const int* ku, float* ab, const int* ldab, int* ipiv,
+             int* info);
+void dgbtrf_(const int* m, const int* n, const int* kl, const int* ku, double* ab, const int* ldab, int* ipiv,
+             int* info);
+
+void sgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const float* ab,
+             const int* ldab, const int* ipiv, float* b, const int* ldb, int* info, std::size_t transLen);
+void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const double* ab,
+             const int* ldab, const int* ipiv, double* b, const int* ldb, int* info, std::size_t transLen);
+
+// --- Least squares ------------------------------------------------------------
+
+// Deprecated in LAPACK but still exported by the reference build; the rank
+// decision with rcond is what callers depend on. work: max(min(m,n) + 3n,
+// 2 min(m,n) + nrhs) elements.
+void sgelsx_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb,
+             int* jpvt, const float* rcond, int* rank, float* work, int* info);
+void dgelsx_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
+             int* jpvt, const double* rcond, int* rank, double* work, int* info);
+
+void sgelsy_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb,
+             int* jpvt, const float* rcond, int* rank, float* work, const int* lwork, int* info);
+void dgelsy_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
+             int* jpvt, const double* rcond, int* rank, double* work, const int* lwork, int* info);
+
+void sgelss_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb,
+             float* s, const float* rcond, int* rank, float* work, const int* lwork, int* info);
+void dgelss_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
+             double* s, const double* rcond, int* rank, double* work, const int* lwork, int* info);
+
+void sgels_(const char* trans, const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b,
+            const int* ldb, float* work, const int* lwork, int* info, std::size_t transLen);
+void dgels_(const char* trans, const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b,
+            const int* ldb, double* work, const int* lwork, int* info, std::size_t transLen);
+
+// --- Error handler ------------------------------------------------------------
+
+// Defined in Lapack.cpp; replaces the reference XERBLA. `name` is the blank
+// padded routine name (nameLen characters), *argument the 1-based number of the
+// offending argument.
+void xerbla_(const char* name, const int* argument, std::size_t nameLen);
+
+}  // extern "C"
+
+namespace orvena::lapack {
+
+// Number of argument errors reported through xerbla_ since start (all
+// threads). Lets tests and diagnostics see that the handler was reached.
+int IllegalArgumentCount();
+
+// Defined in Lapack.cpp next to xerbla_. The anchor below gives every object
+// file that includes this header a reference to it, so the static core library
+// always links the handler into an executable that calls LAPACK; without it
+// the reference XERBLA would stop the process on an illegal argument.
+extern const int kErrorHandlerLinked;
+[[maybe_unused]] __attribute__((used)) static const int* const kErrorHandlerAnchor = &kErrorHandlerLinked;
+
+}  // namespace orvena::lapack

@@ -1,0 +1,327 @@
+#include "core/CMathFloatVector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/CMathFloatMatrix.h"
+#include "core/CORVAMonitor.h"
+#include "platform/testing/TestDoubles.h"
+
+namespace {
+
+// Deterministic, well-mixed values in [-1, 1) (integer hash of i).
+float Pseudo(int i)
+{
+    unsigned h = static_cast<unsigned>(i) * 0x9E3779B1u + 0x7F4A7C15u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return static_cast<float>(h % 20000u) / 10000.0f - 1.0f;
+}
+
+void FillPseudo(CMathFloatMatrix& m, int seed)
+{
+    for (int k = 0; k < m.rows * m.columns; ++k)
+        m.data[k] = Pseudo(seed + k);
+}
+
+void FillPseudo(CMathFloatVector& v, int seed)
+{
+    for (int k = 0; k < v.length; ++k)
+        v.data[k] = Pseudo(seed + k);
+}
+
+float At(const CMathFloatMatrix& m, int i, int j) { return m.data[i + j * m.rows]; }
+
+// Square, comfortably non-singular.
+CMathFloatMatrix WellConditioned(int n, int seed)
+{
+    CMathFloatMatrix a(n, n);
+    FillPseudo(a, seed);
+    for (int i = 0; i < n; ++i)
+        a.data[i + i * n] += static_cast<float>(n);
+    return a;
+}
+
+// r = A x - b in double.
+std::vector<double> Residual(const CMathFloatMatrix& a, const float* x, const float* b)
+{
+    std::vector<double> r(static_cast<size_t>(a.rows));
+    for (int i = 0; i < a.rows; ++i) {
+        double s = -static_cast<double>(b[i]);
+        for (int j = 0; j < a.columns; ++j)
+            s += static_cast<double>(At(a, i, j)) * x[j];
+        r[i] = s;
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(CMathFloatVector, ElementOperations)
+{
+    CMathFloatVector v(5);
+    ASSERT_EQ(v.length, 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(v.data[i], 0.0f);
+        v.data[i] = static_cast<float>(i + 1);  // 1 2 3 4 5
+    }
+
+    CMathFloatVector w(3);
+    v.GetSubVector(&w, 2);
+    EXPECT_EQ(w.data[0], 3.0f);
+    EXPECT_EQ(w.data[2], 5.0f);
+
+    CMathFloatVector big(6);
+    big.data[5] = 9.0f;
+    big.Copy(&v);  // keeps its own length and the element past v's
+    EXPECT_EQ(big.length, 6);
+    EXPECT_EQ(big.data[4], 5.0f);
+    EXPECT_EQ(big.data[5], 9.0f);
+
+    v.SetSubVector(&w, 0);  // 3 4 5 4 5
+    v.AddSubVector(&w, 1);  // 3 7 9 9 5
+    const float expected[5] = {3, 7, 9, 9, 5};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(v.data[i], expected[i]);
+
+    v.Negate();
+    EXPECT_EQ(v.data[1], -7.0f);
+    EXPECT_FLOAT_EQ(v.SquaredNorm(), 9 + 49 + 81 + 81 + 25);
+
+    CMathFloatVector copy(v);
+    v.SetZero();
+    EXPECT_EQ(copy.data[1], -7.0f);
+    EXPECT_EQ(v.data[1], 0.0f);
+}
+
+TEST(CMathFloatVector, SquaredNormAccumulatesInSinglePrecision)
+{
+    CMathFloatVector empty(0);
+    EXPECT_EQ(empty.SquaredNorm(), 0.0f);
+
+    // 4096² = 2^24: adding 1 in float rounds back to 2^24 every time, while a
+    // double sum narrowed afterwards would give 2^24 + 2.
+    CMathFloatVector v(3);
+    v.data[0] = 4096.0f;
+    v.data[1] = 1.0f;
+    v.data[2] = 1.0f;
+    EXPECT_EQ(v.SquaredNorm(), 16777216.0f);
+}
+
+TEST(CMathFloatVector, ProductsMatchTheDefinition)
+{
+    const int m = 4, n = 3;
+    CMathFloatMatrix a(m, n);
+    FillPseudo(a, 1);
+    CMathFloatVector x(n), xt(m);
+    FillPseudo(x, 20);
+    FillPseudo(xt, 30);
+
+    CMathFloatVector ax(m);
+    ax.Multiply(&a, &x, 2.0f);
+    CMathFloatVector atx(n);
+    atx.MultiplyTransposed(&a, &xt, -0.5f);
+    CMathFloatVector y(m);
+    FillPseudo(y, 40);
+    CMathFloatVector yBefore(y);
+    CMathFloatVector sum(m);
+    sum.MultiplyAdd(&a, &x, &y);
+
+    for (int i = 0; i < m; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < n; ++j)
+            s += static_cast<double>(At(a, i, j)) * x.data[j];
+        EXPECT_NEAR(ax.data[i], 2.0 * s, 1e-5);
+        EXPECT_NEAR(y.data[i], s + yBefore.data[i], 1e-5);  // y itself changes
+        EXPECT_EQ(sum.data[i], y.data[i]);
+    }
+    for (int j = 0; j < n; ++j) {
+        double s = 0.0;
+        for (int i = 0; i < m; ++i)
+            s += static_cast<double>(At(a, i, j)) * xt.data[i];
+        EXPECT_NEAR(atx.data[j], -0.5 * s, 1e-5);
+    }
+
+    // A square product written over its own input.
+    CMathFloatMatrix sq(3, 3);
+    FillPseudo(sq, 50);
+    CMathFloatVector v(3), expected(3);
+    FillPseudo(v, 60);
+    expected.Multiply(&sq, &v, 1.0f);
+    v.Multiply(&sq, &v, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(v.data[i], expected.data[i]);
+}
+
+TEST(CMathFloatVector, SolveLinearSystemSolvesInPlace)
+{
+    const int n = 7;
+    CMathFloatMatrix a = WellConditioned(n, 70);
+    CMathFloatMatrix original(a);
+    CMathFloatVector b(n);
+    FillPseudo(b, 80);
+    CMathFloatVector rhs(b);
+    CMathFloatVector x(n);
+    x.SolveLinearSystem(&a, &b);
+    for (double r : Residual(original, x.data, rhs.data))
+        EXPECT_NEAR(r, 0.0, 1e-5);
+    // b now holds the solution too, A its factors.
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(b.data[i], x.data[i]);
+}
+
+TEST(CMathFloatVector, SolveLinearSystemFailuresGiveZerosOfItsOwnLength)
+{
+    struct Case {
+        const char* name;
+        int n;
+        int resultLength;
+        bool zeroColumn;
+        bool nanEntry;
+    };
+    const Case cases[] = {
+        {"zero column, longer result", 3, 5, true, false},
+        {"zero column, shorter result", 4, 2, true, false},
+        {"NaN in the matrix", 3, 3, false, true},
+        {"empty system", 0, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMathFloatMatrix a = WellConditioned(std::max(c.n, 1), 90);
+        if (c.zeroColumn)
+            for (int i = 0; i < c.n; ++i)
+                a.data[i + 1 * c.n] = 0.0f;
+        if (c.nanEntry)
+            a.data[4] = std::numeric_limits<float>::quiet_NaN();
+        CMathFloatVector b(c.n);
+        FillPseudo(b, 100);
+        CMathFloatVector x(c.resultLength);
+        for (int i = 0; i < x.length; ++i)
+            x.data[i] = 42.0f;
+        x.SolveLinearSystem(&a, &b);
+        for (int i = 0; i < x.length; ++i)
+            EXPECT_EQ(x.data[i], 0.0f) << "element " << i;
+    }
+}
+
+TEST(CMathFloatVector, SolveLeastSquaresOverdetermined)
+{
+    // 10 × 3, consistent: the exact solution comes back, and b holds it in its first 3 elements.
+    const int m = 10, n = 3;
+    CMathFloatMatrix a(m, n);
+    FillPseudo(a, 110);
+    const float truth[n] = {1.5f, -2.0f, 0.25f};
+    CMathFloatVector b(m);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            b.data[i] += At(a, i, j) * truth[j];
+    CMathFloatVector x(n);
+    x.SolveLeastSquares(&a, &b);
+    for (int j = 0; j < n; ++j) {
+        EXPECT_NEAR(x.data[j], truth[j], 1e-5f);
+        EXPECT_EQ(b.data[j], x.data[j]);
+    }
+
+    // Inconsistent: the residual is orthogonal to the columns (normal equations).
+    CMathFloatMatrix a2(m, n);
+    FillPseudo(a2, 120);
+    CMathFloatMatrix original(a2);
+    CMathFloatVector b2(m);
+    FillPseudo(b2, 130);
+    CMathFloatVector rhs(b2);
+    CMathFloatVector x2(n);
+    x2.SolveLeastSquares(&a2, &b2);
+    std::vector<double> r = Residual(original, x2.data, rhs.data);
+    for (int j = 0; j < n; ++j) {
+        double g = 0.0;
+        for (int i = 0; i < m; ++i)
+            g += At(original, i, j) * r[i];
+        EXPECT_NEAR(g, 0.0, 1e-5);
+    }
+}
+
+TEST(CMathFloatVector, SolveLeastSquaresIllegalShapeGivesZeros)
+{
+    // More columns than rows: ldb = rows is below what LAPACK needs; the
+    // illegal argument comes back as a failure, not the end of the program.
+    orvena::platform::testing::TestServices services;
+    CMathFloatMatrix a(2, 4);
+    FillPseudo(a, 140);
+    CMathFloatVector b(4);
+    FillPseudo(b, 150);
+    CMathFloatVector x(4);
+    for (int i = 0; i < 4; ++i)
+        x.data[i] = 42.0f;
+    x.SolveLeastSquares(&a, &b);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(x.data[i], 0.0f);
+}
+
+TEST(CMathFloatVector, SolveLeastSquaresSVD)
+{
+    // Overdetermined: normal equations hold.
+    {
+        const int m = 8, n = 3;
+        CMathFloatMatrix a(m, n);
+        FillPseudo(a, 160);
+        CMathFloatMatrix original(a);
+        CMathFloatVector b(m);
+        FillPseudo(b, 170);
+        CMathFloatVector rhs(b);
+        CMathFloatVector x(n);
+        x.SolveLeastSquaresSVD(&a, &b);
+        std::vector<double> r = Residual(original, x.data, rhs.data);
+        for (int j = 0; j < n; ++j) {
+            double g = 0.0;
+            for (int i = 0; i < m; ++i)
+                g += At(original, i, j) * r[i];
+            EXPECT_NEAR(g, 0.0, 1e-5);
+        }
+    }
+    // Underdetermined 2 × 4 (b holds max(m, n) = 4 elements): A x = b, and x is
+    // the minimum-norm solution, i.e. it lies in the row space of A.
+    {
+        const int m = 2, n = 4;
+        CMathFloatMatrix a(m, n);
+        FillPseudo(a, 180);
+        CMathFloatMatrix original(a);
+        CMathFloatVector b(n);
+        b.data[0] = 1.0f;
+        b.data[1] = -2.0f;
+        CMathFloatVector rhs(b);
+        CMathFloatVector x(n);
+        x.SolveLeastSquaresSVD(&a, &b);
+        for (double r : Residual(original, x.data, rhs.data))
+            EXPECT_NEAR(r, 0.0, 1e-5);
+        // x = Aᵀ y for the y that solves (A Aᵀ) y = b.
+        double g[2][2] = {};
+        for (int i = 0; i < m; ++i)
+            for (int k = 0; k < m; ++k)
+                for (int j = 0; j < n; ++j)
+                    g[i][k] += static_cast<double>(At(original, i, j)) * At(original, k, j);
+        double det = g[0][0] * g[1][1] - g[0][1] * g[1][0];
+        double y0 = (g[1][1] * 1.0 - g[0][1] * -2.0) / det;
+        double y1 = (g[0][0] * -2.0 - g[1][0] * 1.0) / det;
+        for (int j = 0; j < n; ++j)
+            EXPECT_NEAR(x.data[j], At(original, 0, j) * y0 + At(original, 1, j) * y1, 1e-5);
+    }
+}
+
+TEST(CMathFloatVector, DumpFormatsIndexAndValue)
+{
+    orvena::platform::testing::TestServices services;
+    CORVAMonitor monitor({});
+    monitor.OpenOutputWindow();
+    CMathFloatVector v(2);
+    v.m_pMonitor = &monitor;
+    v.data[0] = 0.5f;
+    v.data[1] = -3.0f;
+    v.Dump("v");
+    EXPECT_EQ(services.ui.LastWindow()->text, "\nElements of Vector v:\n0: 0.50000000\n1: -3.00000000\n");
+    monitor.CloseOutputWindow();
+}

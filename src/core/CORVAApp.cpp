@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/Services.h"
@@ -10,7 +11,23 @@ namespace {
 std::atomic<CORVAApp*> g_current{nullptr};
 }
 
-CORVAApp::CORVAApp() : m_strProgramFolder(orvena::platform::Env().ProgramFolder()) {}
+CORVAApp::CORVAApp() : m_strProgramFolder(orvena::platform::Env().ProgramFolder()) { LoadSettings(); }
+
+void CORVAApp::LoadSettings()
+{
+    auto& profile = orvena::platform::Profile();
+    m_fDefaultPtSize = static_cast<float>(profile.GetInt("Settings", "DefaultPtSize", 0));
+    // A stride below 1 would stop the clouds' drawing loops from advancing.
+    m_nDispSampling = std::max(1, profile.GetInt("Settings", "DispSampling", 1));
+    m_nSTLVMode = profile.GetInt("Settings", "STLVMode", 0);
+}
+
+void CORVAApp::SaveSettings()
+{
+    auto& profile = orvena::platform::Profile();
+    profile.WriteInt("Settings", "DefaultPtSize", static_cast<int>(m_fDefaultPtSize));
+    profile.WriteInt("Settings", "RealTranspa", m_nRealTranspa);
+}
 
 CORVAApp::~CORVAApp()
 {

@@ -35,7 +35,27 @@ public:
     const std::filesystem::path& GetProgramFolder() const { return m_strProgramFolder; }
     void SetProgramFolder(const std::filesystem::path& folder) { m_strProgramFolder = folder; }
 
+    // Reads the display settings of the "Settings" profile section that the
+    // scene objects use ("DefaultPtSize", "DispSampling", "STLVMode"); the
+    // constructor calls it. "RealTranspa" starts at 1 and the two Ignore
+    // switches off; they are not read.
+    void LoadSettings();
+    // Writes "DefaultPtSize" and "RealTranspa" back (at exit).
+    void SaveSettings();
+
     std::filesystem::path m_strProgramFolder;
+    // Added to every GL point size that objects draw with.
+    float m_fDefaultPtSize = 0.0f;
+    // Stride of the points and point numbers that clouds draw; at least 1.
+    int m_nDispSampling = 1;
+    // Not 0: new triangle clouds start in wireframe (mode 4), else shaded (6).
+    int m_nSTLVMode = 0;
+    // 1: meshes in display mode 11 go through the depth-sorted transparent pass.
+    int m_nRealTranspa = 1;
+    // "Ignore Colors": meshes ignore their vertex colours while on.
+    bool m_bIgnoreColors = false;
+    // "Ignore Textures": meshes draw without their texture while on.
+    bool m_bIgnoreTextures = false;
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;
 };

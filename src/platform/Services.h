@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/DialogModel.h"
 
@@ -24,6 +26,21 @@ namespace orvena::platform {
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };
 enum class MsgIcon { Exclamation, Question, Information, Error };
+
+// A file dialog described without widgets. Filters are pairs of a caption and
+// its patterns, e.g. {"STL-Files (*.stl)", "*.stl"}; several patterns in one
+// filter are separated by ';'. The default extension (without the dot) is
+// appended by a save dialog when the typed name has none.
+struct FileDialogRequest {
+    std::string title;
+    std::filesystem::path folder;   // initial folder; empty: the platform's choice
+    std::string fileName;           // proposed name (save dialogs)
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string defaultExtension;
+    bool allowMultiple = false;     // open dialogs: more than one file may be chosen
+    bool promptOverwrite = true;    // save dialogs: ask before replacing a file
+    bool pathMustExist = true;
+};
 
 // The output window that mirrors the monitor's log lines.
 class IOutputWindow {
@@ -58,6 +75,22 @@ public:
     virtual bool RunDialog(DialogModel& model) = 0;
     // Creates and shows the output window; null when the platform has none.
     virtual IOutputWindow* OpenOutputWindow(IOutputWindowOwner* owner) = 0;
+    // A modal open-file dialog: true with the chosen files in `paths`, false
+    // (paths empty) when the user cancelled. Headless: no file is chosen.
+    virtual bool OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths)
+    {
+        (void)request;
+        paths.clear();
+        return false;
+    }
+    // A modal save-file dialog: true with the full path in `path`, false when
+    // the user cancelled. Headless: no file is chosen.
+    virtual bool SaveFile(const FileDialogRequest& request, std::filesystem::path& path)
+    {
+        (void)request;
+        (void)path;
+        return false;
+    }
 };
 
 // ---- status bar, progress, wait cursor -------------------------------------

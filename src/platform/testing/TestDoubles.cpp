@@ -75,6 +75,73 @@ ScriptedUi::~ScriptedUi()
     }
 }
 
+// ---- ScriptedUi: file dialogs ------------------------------------------------------
+
+void ScriptedUi::ExpectSaveFile(SaveFileHandler handler)
+{
+    FileScript::Entry e;
+    e.save = true;
+    e.onSave = std::move(handler);
+    m_fileScript.expected.push_back(std::move(e));
+}
+
+void ScriptedUi::ExpectSaveFile(const std::filesystem::path& answer)
+{
+    ExpectSaveFile([answer](const FileDialogRequest&, std::filesystem::path& path) {
+        path = answer;
+        return !answer.empty();
+    });
+}
+
+void ScriptedUi::ExpectOpenFiles(OpenFilesHandler handler)
+{
+    FileScript::Entry e;
+    e.onOpen = std::move(handler);
+    m_fileScript.expected.push_back(std::move(e));
+}
+
+void ScriptedUi::ExpectOpenFiles(const std::vector<std::filesystem::path>& answer)
+{
+    ExpectOpenFiles([answer](const FileDialogRequest&, std::vector<std::filesystem::path>& paths) {
+        paths = answer;
+        return !answer.empty();
+    });
+}
+
+bool ScriptedUi::SaveFile(const FileDialogRequest& request, std::filesystem::path& path)
+{
+    m_fileScript.shown.push_back(request);
+    if (m_fileScript.expected.empty() || !m_fileScript.expected.front().save) {
+        m_fileScript.unexpected = true;
+        ADD_FAILURE() << "unexpected save-file dialog \"" << request.title << "\"";
+        return false;
+    }
+    auto handler = std::move(m_fileScript.expected.front().onSave);
+    m_fileScript.expected.pop_front();
+    return handler ? handler(request, path) : false;
+}
+
+bool ScriptedUi::OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths)
+{
+    m_fileScript.shown.push_back(request);
+    paths.clear();
+    if (m_fileScript.expected.empty() || m_fileScript.expected.front().save) {
+        m_fileScript.unexpected = true;
+        ADD_FAILURE() << "unexpected open-file dialog \"" << request.title << "\"";
+        return false;
+    }
+    auto handler = std::move(m_fileScript.expected.front().onOpen);
+    m_fileScript.expected.pop_front();
+    return handler ? handler(request, paths) : false;
+}
+
+ScriptedUi::FileScript::~FileScript()
+{
+    if (!expected.empty())
+        ADD_FAILURE() << expected.size() << " expected file dialog(s) never came; first: "
+                      << (expected.front().save ? "save" : "open");
+}
+
 // ---- RecordingStatus -------------------------------------------------------------
 
 void RecordingStatus::SetText(int pane, const std::string& text)

@@ -51,6 +51,24 @@ public:
     bool RunDialog(DialogModel& model) override;
     IOutputWindow* OpenOutputWindow(IOutputWindowOwner* owner) override;
 
+    // File dialogs have a script of their own, answered in order. A handler
+    // sees the request and fills the answer; returning false is Cancel. An
+    // unexpected file dialog fails the running test and is cancelled.
+    using SaveFileHandler = std::function<bool(const FileDialogRequest&, std::filesystem::path&)>;
+    using OpenFilesHandler = std::function<bool(const FileDialogRequest&, std::vector<std::filesystem::path>&)>;
+    void ExpectSaveFile(SaveFileHandler handler);
+    // Answers with this path; an empty path is Cancel.
+    void ExpectSaveFile(const std::filesystem::path& answer);
+    void ExpectOpenFiles(OpenFilesHandler handler);
+    // Answers with these files; an empty list is Cancel.
+    void ExpectOpenFiles(const std::vector<std::filesystem::path>& answer);
+    // Every file dialog shown, in order.
+    const std::vector<FileDialogRequest>& FileDialogs() const { return m_fileScript.shown; }
+    // True when every scripted file dialog came and no unexpected one did.
+    bool FileDialogsDone() const { return m_fileScript.expected.empty() && !m_fileScript.unexpected; }
+    bool OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths) override;
+    bool SaveFile(const FileDialogRequest& request, std::filesystem::path& path) override;
+
     ~ScriptedUi() override;
 
 private:
@@ -66,6 +84,20 @@ private:
     std::vector<int> m_dialogs;
     std::deque<Window> m_windows;   // deque keeps addresses stable
     bool m_unexpected = false;
+
+    struct FileScript {
+        struct Entry {
+            bool save = false;
+            SaveFileHandler onSave;
+            OpenFilesHandler onOpen;
+        };
+        std::deque<Entry> expected;
+        std::vector<FileDialogRequest> shown;
+        bool unexpected = false;
+        // Reports scripted file dialogs that never came.
+        ~FileScript();
+    };
+    FileScript m_fileScript;
 };
 
 class RecordingStatus final : public IStatus {

@@ -1,0 +1,129 @@
+#include "document/CORVAExportData.h"
+
+#include <filesystem>
+
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "document/FileHost.h"
+#include "document/MeshFileSupport.h"
+#include "objects/CObjTriMesh.h"
+#include "platform/Services.h"
+
+using orvena::document::GetFileHost;
+
+CORVAExportData::CORVAExportData(CORVAApp* app)
+    : m_pApp(app ? app : CORVAApp::GetCurrent()),
+      m_pView(GetAfxObject()->m_pView),
+      m_pDoc(GetAfxObject()->m_pDoc)
+{
+}
+
+CORVAExportData::~CORVAExportData() {}
+
+int CORVAExportData::Fail(const std::string& reason)
+{
+    m_strLastError = reason;
+    if (CORVAMonitor* monitor = GetMonitor())
+        monitor->LogFormat("Export failed: %s\n", reason.c_str());
+    return WriteFailed;
+}
+
+void CORVAExportData::SetStatus(const std::string& text) { m_pApp->SetStatusText(text, 0); }
+
+void CORVAExportData::SetProgress(int permille) { m_pApp->SetProgress(permille); }
+
+std::string CORVAExportData::BuildDefaultExportName(const std::string& patient, const std::string& dentist,
+                                                    const std::string& technician, const std::string& date)
+{
+    using orvena::document::Trim;
+    std::string name(Trim(patient));
+    if (name.empty())
+        name = "Untitled";
+    std::string second(Trim(dentist));
+    if (second.empty())
+        second = std::string(Trim(technician));
+    // Without dentist and technician the patient's name is not used either.
+    if (second.empty())
+        name = "Untitled";
+    name += "_" + second;
+    if (!date.empty()) {
+        std::string d = date;
+        for (char& c : d)
+            if (c == '.')
+                c = '_';
+        name += "_" + d;
+    }
+
+    std::string result;
+    for (char c : Trim(name)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '/' || c == ':' || c == ',' || c == ';' || c == '*' || c == '"' || u < 0x20 || u == 0x7F)
+            continue;
+        result += c == ' ' ? '_' : c;
+    }
+    // A file name has room for 255 bytes; stay well below, without cutting a
+    // UTF-8 character.
+    if (result.size() > MaxDefaultNameLength) {
+        size_t cut = MaxDefaultNameLength;
+        while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80)
+            --cut;
+        result.resize(cut);
+    }
+    return result;
+}
+
+bool CORVAExportData::SelectExportFile(std::string& path, std::string& extension, CORVAObject* object,
+                                       bool preferJobFolder)
+{
+    auto& host = GetFileHost();
+    const orvena::document::OrderTexts texts = host.GetOrderTexts();
+    orvena::platform::FileDialogRequest request;
+    request.title = "Export Object";
+    request.fileName = BuildDefaultExportName(texts.patient, texts.dentist, texts.technician, texts.date);
+    request.promptOverwrite = true;
+    request.pathMustExist = true;
+    if (object && object->GetKind() == kindTriMesh) {
+        request.filters = {{"STL-Files (*.stl)", "*.stl"}};
+        request.defaultExtension = "stl";
+    }
+    const std::string jobFolder = host.GetJobFolder();
+    const std::string exportPath = host.GetExportPath();
+    if (preferJobFolder && !jobFolder.empty())
+        request.folder = jobFolder;
+    else if (!exportPath.empty())
+        request.folder = exportPath;
+    else
+        request.folder = host.GetDataPath();
+
+    std::filesystem::path chosen;
+    if (!orvena::platform::Ui().SaveFile(request, chosen) || chosen.empty())
+        return false;
+    path = chosen.string();
+    const std::string name = chosen.filename().string();
+    const size_t dot = name.rfind('.');
+    extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    host.SetDataPath(chosen.parent_path().string());
+    return true;
+}
+
+void CORVAExportData::ExportObjectsCommand(const std::vector<CORVAObject*>& objects)
+{
+    for (CORVAObject* object : objects) {
+        std::string path, extension;
+        if (!SelectExportFile(path, extension, object, false))
+            return;
+        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
+        // The extension is compared without regard to case, so "tray.STL" is
+        // written like "tray.stl"; anything that cannot be written is said so.
+        if (!mesh || orvena::document::ToLower(extension) != "stl") {
+            orvena::platform::Ui().Message(
+                StrPrintf("%s was not written: only meshes are exported, as STL files.", path.c_str()));
+            continue;
+        }
+        orvena::platform::WaitCursor wait;
+        if (WriteBinarySTL(path, *mesh) != WriteOk)
+            orvena::platform::Ui().Message(StrPrintf("Unable to write %s!", path.c_str()));
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The exporter: writes meshes, point clouds and workspaces to files. Created
+// on the stack for one operation; owns nothing. Members are grouped by topic,
+// one source file per topic (CORVAExportData_<Topic>.cpp).
+//
+// Every writer writes through a temporary file in the target's folder that
+// replaces the target only when every byte and the close succeeded: a failed
+// write leaves the previous file as it was and no partial file behind. Writers
+// return 0 on success and -1 on failure, with the reason in GetLastError();
+// they show no message box (callers report). Text formats are written with a
+// decimal point and the original platform's line ends ("\r\n").
+//
+// User-interface thread only.
+
+#include <string>
+#include <vector>
+
+class CORVAApp;
+class CORVADoc;
+class CORVAObject;
+class CORVAView;
+class CObjPointCloud;
+class CObjPtCloud;
+class CObjTriMesh;
+class CObjTriangCloud;
+
+class CORVAExportData {
+public:
+    static constexpr int WriteOk = 0;
+    static constexpr int WriteFailed = -1;
+
+    // Takes the active view and its document from the application record
+    // (CORVAAfxObject); a null application means the running one.
+    explicit CORVAExportData(CORVAApp* app = nullptr);
+    virtual ~CORVAExportData();
+    CORVAExportData(const CORVAExportData&) = delete;
+    CORVAExportData& operator=(const CORVAExportData&) = delete;
+
+    // Why the last write failed ("" after a success).
+    const std::string& GetLastError() const { return m_strLastError; }
+
+    // ---- export dialog and command (CORVAExportData.cpp) -----------------------------
+
+    // The save dialog for exporting `object`: a default file name from the
+    // order record, the STL filter for meshes, the job, export or working
+    // folder as the start. On OK: the full path, the extension as typed
+    // (without the dot), the working folder set to the file's folder; true.
+    // False when the user cancels.
+    bool SelectExportFile(std::string& path, std::string& extension, CORVAObject* object, bool preferJobFolder);
+    // For each object in turn: the dialog, then a mesh with the extension
+    // "stl" (any case) is written as binary STL. Cancel ends the command;
+    // a failed write and an object that cannot be written are reported.
+    void ExportObjectsCommand(const std::vector<CORVAObject*>& objects);
+    // The default export name: patient, dentist (or technician) and date
+    // joined by "_", without path characters, blanks as "_"; at most
+    // MaxDefaultNameLength bytes.
+    static std::string BuildDefaultExportName(const std::string& patient, const std::string& dentist,
+                                              const std::string& technician, const std::string& date);
+    static constexpr size_t MaxDefaultNameLength = 200;
+
+    // ---- mesh writers (CORVAExportData_Mesh.cpp) ---------------------------------------
+
+    // Binary STL: 80-byte header (the maker's web address, blanks), uint32
+    // count, per triangle its stored normal, its three corners in vertex
+    // order and a zero attribute. -1 also for a corner index outside the mesh.
+    int WriteBinarySTL(const std::string& path, CObjTriMesh& mesh);
+    // ASCII STL ("solid <file title>", "facet normal", "vertex" with "%f").
+    int WriteAsciiSTL(const std::string& path, CObjTriMesh& mesh);
+    // "OFF", "<points> <triangles> 0", "%f %f %f" per point, "3 i j k" per triangle.
+    int WriteOFF(const std::string& path, CObjTriMesh& mesh);
+    // int32 P, int32 T, P x (x, y, z), T x three int32 indices.
+    int WriteBinaryMesh(const std::string& path, CObjTriMesh& mesh);
+    // int32 P, int32 T, P x (x, y, z, nx, ny, nz), T x (normal, three int32 indices).
+    int WriteBinaryMeshWithNormals(const std::string& path, CObjTriMesh& mesh);
+    // WriteBinaryMesh followed by the object's texture block.
+    int WriteBinaryMeshWithTexture(const std::string& path, CObjTriMesh& mesh);
+    // PLY of the mesh's vertices and triangles, binary little-endian or
+    // ASCII; uchar red, green, blue per vertex when the mesh is drawn with
+    // its vertex colours.
+    int WritePLYMesh(const std::string& path, CObjTriMesh& mesh, bool binary);
+    // OBJ: "v x y z" (with "r g b" as fractions when the mesh is drawn with
+    // its vertex colours) and "f i j k"; numbers read back bit for bit.
+    int WriteOBJ(const std::string& path, CObjTriMesh& mesh);
+
+    // ---- triangle-cloud and point-cloud writers (CORVAExportData_Clouds.cpp) -------------
+
+    int WriteTriangCloudAsciiSTL(const std::string& path, CObjTriangCloud& cloud);
+    // Binary STL whose header is "This is the binary STL file: " and the full
+    // path, blank-padded and cut to 80 bytes.
+    int WriteTriangCloudBinarySTL(const std::string& path, CObjTriangCloud& cloud);
+    // "%f %f %f" per point.
+    int WritePointCloudXYZ(const std::string& path, CObjPointCloud& cloud);
+    int WritePtCloudXYZ(const std::string& path, CObjPtCloud& cloud);
+    // "%f %f %f %f %f %f" (position and normal) per point.
+    int WritePtCloudXYZNormals(const std::string& path, CObjPtCloud& cloud);
+    // Per object a separator line with its number, then the points of the
+    // point clouds among them.
+    int WriteCloudsText(const std::string& path, const std::vector<CORVAObject*>& objects);
+    // ASCII PLY of the points (no faces).
+    int WritePLY(const std::string& path, CObjPtCloud& cloud);
+    // int32 n, n x (x, y, z).
+    int WriteSBP(const std::string& path, CObjPtCloud& cloud);
+    // Structured scan: grid size, frame, per point position, grid cell and nx.
+    int WritePXA(const std::string& path, CObjPtCloud& cloud);
+    // Scan lines: runs of points split at tags of 1024 and above, positions
+    // and per-point quality. Nothing is written for a cloud without points.
+    int WriteScanLines(const std::string& path, CObjPtCloud& cloud);
+
+    // Workspace writers follow here, one topic block and source file each.
+
+protected:
+    int Fail(const std::string& reason);
+    void SetStatus(const std::string& text);
+    void SetProgress(int permille);
+
+    CORVAApp* m_pApp;
+    CORVAView* m_pView;
+    CORVADoc* m_pDoc;
+    std::string m_strLastError;
+};

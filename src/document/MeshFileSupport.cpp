@@ -1,0 +1,649 @@
+#include "document/MeshFileSupport.h"
+
+#include <fcntl.h>
+#include <omp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <system_error>
+
+namespace orvena::document {
+
+// ---- InputFile -------------------------------------------------------------------------
+
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(const std::filesystem::path& path)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_length = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+void InputFile::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_length = 0;
+}
+
+size_t InputFile::ReadSomeAt(uint64_t offset, void* buffer, size_t n) const
+{
+    if (m_fd < 0)
+        return 0;
+    size_t done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t got = ::pread(m_fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+bool InputFile::ReadAt(uint64_t offset, void* buffer, size_t n) const { return ReadSomeAt(offset, buffer, n) == n; }
+
+// ---- SequentialReader ----------------------------------------------------------------
+
+SequentialReader::SequentialReader(const InputFile& file, uint64_t start, size_t bufferSize)
+    : m_file(file), m_buffer(std::max<size_t>(bufferSize, 64)), m_filePos(start)
+{
+}
+
+uint64_t SequentialReader::BytesLeft() const
+{
+    const uint64_t pos = Position();
+    return pos >= m_file.Length() ? 0 : m_file.Length() - pos;
+}
+
+bool SequentialReader::Fill(size_t wanted)
+{
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    while (m_end < wanted) {
+        const size_t got = m_file.ReadSomeAt(m_filePos, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got == 0)
+            return false;
+        m_end += got;
+        m_filePos += got;
+    }
+    return true;
+}
+
+const uint8_t* SequentialReader::Take(size_t n)
+{
+    if (n > m_buffer.size())
+        return nullptr;
+    if (m_end - m_begin < n && !Fill(n))
+        return nullptr;
+    const uint8_t* p = m_buffer.data() + m_begin;
+    m_begin += n;
+    return p;
+}
+
+bool SequentialReader::Read(void* out, size_t n)
+{
+    auto* dst = static_cast<uint8_t*>(out);
+    while (n > 0) {
+        if (m_begin == m_end) {
+            m_begin = m_end = 0;
+            if (!Fill(1))
+                return false;
+        }
+        const size_t k = std::min(n, m_end - m_begin);
+        std::memcpy(dst, m_buffer.data() + m_begin, k);
+        m_begin += k;
+        dst += k;
+        n -= k;
+    }
+    return true;
+}
+
+// ---- LineReader ------------------------------------------------------------------------
+
+LineReader::LineReader(const InputFile& file, uint64_t start)
+    : m_file(file), m_buffer(2 * MaxLineLength), m_filePos(start), m_position(start)
+{
+}
+
+bool LineReader::Refill()
+{
+    if (m_eof)
+        return false;
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    const size_t got = m_file.ReadSomeAt(m_filePos, m_buffer.data() + m_end, m_buffer.size() - m_end);
+    if (got == 0) {
+        m_eof = true;
+        return false;
+    }
+    m_end += got;
+    m_filePos += got;
+    return true;
+}
+
+bool LineReader::Next(std::string_view& line)
+{
+    for (;;) {
+        const char* b = m_buffer.data() + m_begin;
+        const size_t n = m_end - m_begin;
+        const void* nl = std::memchr(b, '\n', n);
+        if (m_skipRest) {
+            const size_t drop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) + 1 : n;
+            m_begin += drop;
+            m_position += drop;
+            if (nl)
+                m_skipRest = false;
+            else if (!Refill())
+                return false;
+            continue;
+        }
+        if (nl) {
+            const size_t len = static_cast<size_t>(static_cast<const char*>(nl) - b);
+            line = std::string_view(b, std::min(len, MaxLineLength));
+            m_begin += len + 1;
+            m_position += len + 1;
+            return true;
+        }
+        if (n >= MaxLineLength) {
+            line = std::string_view(b, MaxLineLength);
+            m_begin += n;
+            m_position += n;
+            m_skipRest = true;
+            return true;
+        }
+        if (!Refill()) {
+            const size_t left = m_end - m_begin;
+            if (left == 0)
+                return false;
+            line = std::string_view(m_buffer.data() + m_begin, left);
+            m_begin = m_end;
+            m_position += left;
+            return true;
+        }
+    }
+}
+
+// ---- text scanning --------------------------------------------------------------------
+
+std::string_view TrimLeft(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+std::string_view Trim(std::string_view s)
+{
+    s = TrimLeft(s);
+    size_t n = s.size();
+    while (n > 0 && IsSpace(s[n - 1]))
+        --n;
+    return s.substr(0, n);
+}
+
+std::string ToLower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool ScanFloat(const char*& p, const char* end, float& value)
+{
+    const char* q = p;
+    while (q < end && IsSpace(*q))
+        ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+        negative = *q == '-';
+        ++q;
+    }
+    if (q >= end || *q == '+' || *q == '-')
+        return false;
+    float v = 0.0f;
+    const char* stop = nullptr;
+    if (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+        // Hexadecimal as strtof reads it; "0x" without digits is the number 0.
+        auto r = std::from_chars(q + 2, end, v, std::chars_format::hex);
+        if (r.ec == std::errc::invalid_argument) {
+            v = 0.0f;
+            stop = q + 1;
+        } else if (r.ec == std::errc::result_out_of_range) {
+            std::string token(q, r.ptr);
+            v = std::strtof(token.c_str(), nullptr);
+            stop = r.ptr;
+        } else {
+            stop = r.ptr;
+        }
+    } else {
+        auto r = std::from_chars(q, end, v, std::chars_format::general);
+        if (r.ec == std::errc::invalid_argument)
+            return false;
+        if (r.ec == std::errc::result_out_of_range) {
+            // Overflow reads as infinity, underflow as the nearest tiny value or 0.
+            std::string token(q, r.ptr);
+            v = std::strtof(token.c_str(), nullptr);
+        }
+        stop = r.ptr;
+    }
+    value = negative ? -v : v;
+    p = stop;
+    return true;
+}
+
+bool ScanInt(const char*& p, const char* end, int& value)
+{
+    const char* q = p;
+    while (q < end && IsSpace(*q))
+        ++q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+        negative = *q == '-';
+        ++q;
+    }
+    if (q >= end || *q < '0' || *q > '9')
+        return false;
+    unsigned long long magnitude = 0;
+    auto r = std::from_chars(q, end, magnitude);
+    const bool overflow = r.ec == std::errc::result_out_of_range;
+    if (negative)
+        value = overflow || magnitude > static_cast<unsigned long long>(INT_MAX) + 1
+                    ? INT_MIN
+                    : static_cast<int>(-static_cast<long long>(magnitude));
+    else
+        value = overflow || magnitude > static_cast<unsigned long long>(INT_MAX) ? INT_MAX
+                                                                                 : static_cast<int>(magnitude);
+    p = r.ptr;
+    return true;
+}
+
+int ScanFormatted(std::string_view text, std::string_view format, const ScanTarget* targets, int count)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int stored = 0;
+    for (size_t f = 0; f < format.size(); ++f) {
+        const char fc = format[f];
+        if (IsSpace(fc)) {
+            while (p < end && IsSpace(*p))
+                ++p;
+            continue;
+        }
+        if (fc == '%' && f + 1 < format.size() && (format[f + 1] == 'f' || format[f + 1] == 'd')) {
+            const bool isFloat = format[++f] == 'f';
+            if (stored >= count || targets[stored].isFloat != isFloat)
+                return stored;
+            const bool ok = isFloat ? ScanFloat(p, end, *static_cast<float*>(targets[stored].value))
+                                    : ScanInt(p, end, *static_cast<int*>(targets[stored].value));
+            if (!ok)
+                return stored;
+            ++stored;
+            continue;
+        }
+        if (p < end && *p == fc) {
+            ++p;
+            continue;
+        }
+        return stored;
+    }
+    return stored;
+}
+
+// ---- welding -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t EmptySlot = 0xFFFFFFFFu;
+
+inline uint32_t KeyBits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b == 0x80000000u ? 0u : b;   // -0 welds with +0
+}
+
+inline uint64_t HashPosition(const float* p)
+{
+    uint64_t h = KeyBits(p[0]) * 0x9E3779B97F4A7C15ull;
+    h ^= KeyBits(p[1]) * 0xC2B2AE3D27D4EB4Full;
+    h ^= KeyBits(p[2]) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+inline bool SamePosition(const float* a, const float* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+}   // namespace
+
+void FindFirstEqualPositions(const float* xyz, size_t count, int threads, std::vector<uint32_t>& first)
+{
+    first.resize(count);
+    if (count == 0)
+        return;
+    threads = std::max(1, threads);
+    // Open addressing with linear probing. Each slot holds the smallest index
+    // seen so far of one position, lowered by compare-and-swap, so the final
+    // content is the same whatever the order of the insertions.
+    size_t tableSize = 16;
+    while (tableSize < count + count / 3)
+        tableSize <<= 1;
+    const uint64_t mask = tableSize - 1;
+    std::unique_ptr<uint32_t[]> table(new uint32_t[tableSize]);
+    const int64_t nTable = static_cast<int64_t>(tableSize);
+    const int64_t n = static_cast<int64_t>(count);
+    uint32_t* slots = table.get();
+    uint32_t* out = first.data();
+
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < nTable; ++i)
+            slots[i] = EmptySlot;
+
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < n; ++i) {
+            const float* key = xyz + 3 * i;
+            const uint32_t self = static_cast<uint32_t>(i);
+            uint64_t h = HashPosition(key) & mask;
+            for (;;) {
+                std::atomic_ref<uint32_t> slot(slots[h]);
+                uint32_t e = slot.load(std::memory_order_relaxed);
+                if (e == EmptySlot) {
+                    if (slot.compare_exchange_strong(e, self, std::memory_order_relaxed))
+                        break;
+                    // Another thread took the slot: examine what it put there.
+                }
+                if (SamePosition(xyz + 3 * static_cast<uint64_t>(e), key)) {
+                    while (self < e && !slot.compare_exchange_weak(e, self, std::memory_order_relaxed)) {
+                    }
+                    break;
+                }
+                h = (h + 1) & mask;
+            }
+            out[i] = static_cast<uint32_t>(h);
+        }
+
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = slots[out[i]];
+    }
+}
+
+void NumberFirstOccurrences(std::vector<uint32_t>& first, int threads, std::vector<uint32_t>& firstOccurrence)
+{
+    firstOccurrence.clear();
+    const int64_t n = static_cast<int64_t>(first.size());
+    if (n == 0)
+        return;
+    threads = std::max(1, threads);
+    constexpr uint32_t Mark = 0x80000000u;   // "this entry is a first occurrence, holding its number"
+    const int64_t blocks = std::min<int64_t>(n, 8 * static_cast<int64_t>(threads));
+    std::vector<int64_t> base(static_cast<size_t>(blocks) + 1, 0);
+    uint32_t* f = first.data();
+    auto blockBegin = [&](int64_t b) { return n * b / blocks; };
+
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        int64_t k = 0;
+        for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i)
+            k += f[i] == static_cast<uint32_t>(i);
+        base[static_cast<size_t>(b) + 1] = k;
+    }
+    for (int64_t b = 0; b < blocks; ++b)
+        base[static_cast<size_t>(b) + 1] += base[static_cast<size_t>(b)];
+    firstOccurrence.resize(static_cast<size_t>(base[static_cast<size_t>(blocks)]));
+    uint32_t* order = firstOccurrence.data();
+
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t b = 0; b < blocks; ++b) {
+            uint32_t id = static_cast<uint32_t>(base[static_cast<size_t>(b)]);
+            for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i) {
+                if (f[i] == static_cast<uint32_t>(i)) {
+                    order[id] = static_cast<uint32_t>(i);
+                    f[i] = id++ | Mark;
+                }
+            }
+        }
+        // A later occurrence points at its first occurrence, which holds its
+        // marked number from the loop above and is not written again here.
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < n; ++i) {
+            const uint32_t v = f[i];
+            if (!(v & Mark))
+                f[i] = f[v] & ~Mark;
+        }
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < n; ++i)
+            f[i] &= ~Mark;
+    }
+}
+
+// ---- AtomicFileWriter -----------------------------------------------------------------
+
+namespace {
+constexpr size_t WriteBufferSize = size_t{1} << 20;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abort(); }
+
+bool AtomicFileWriter::Open(const std::filesystem::path& target)
+{
+    Abort();
+    m_failed = false;
+    m_error.clear();
+    std::error_code ec;
+    m_target = target;
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(target, ec);
+        if (!ec)
+            m_target = resolved;
+    }
+    std::filesystem::path folder = m_target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string name = m_target.filename().string();
+    if (name.empty()) {
+        m_failed = true;
+        m_error = "no file name";
+        return false;
+    }
+
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    struct stat st {};
+    const bool exists = ::stat(m_target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        m_failed = true;
+        m_error = std::strerror(EISDIR);
+        return false;
+    }
+
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned tag = rd() ^ (static_cast<unsigned>(::getpid()) << 8) ^ counter.fetch_add(1);
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", tag);
+        std::filesystem::path temp = folder / ("." + name + suffix);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (exists)
+                (void)::fchmod(fd, st.st_mode & 07777);
+            m_fd = fd;
+            m_temp = std::move(temp);
+            m_buffer.clear();
+            m_buffer.reserve(WriteBufferSize);
+            return true;
+        }
+        if (errno != EEXIST) {
+            Fail("cannot create a file in " + folder.string(), errno);
+            return false;
+        }
+    }
+    Fail("cannot create a temporary file in " + folder.string(), EEXIST);
+    return false;
+}
+
+void AtomicFileWriter::Fail(const std::string& what, int err)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_error = what + ": " + std::strerror(err);
+    }
+}
+
+void AtomicFileWriter::WriteAll(const char* data, size_t n)
+{
+    size_t done = 0;
+    while (!m_failed && done < n) {
+        const ssize_t put = ::write(m_fd, data + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            Fail("write failed", put < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+}
+
+void AtomicFileWriter::FlushBuffer()
+{
+    if (!m_buffer.empty())
+        WriteAll(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void AtomicFileWriter::Write(const void* data, size_t n)
+{
+    if (m_failed || m_fd < 0)
+        return;
+    const char* p = static_cast<const char*>(data);
+    if (m_buffer.size() + n > WriteBufferSize)
+        FlushBuffer();
+    if (n >= WriteBufferSize)
+        WriteAll(p, n);
+    else
+        m_buffer.insert(m_buffer.end(), p, p + n);
+}
+
+void AtomicFileWriter::AppendText(std::string_view text)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            Write(text.data() + from, i - from);
+            Write("\r\n", 2);
+            from = i + 1;
+        }
+    }
+    Write(text.data() + from, text.size() - from);
+}
+
+bool AtomicFileWriter::Commit()
+{
+    if (m_fd < 0)
+        return false;
+    FlushBuffer();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        Fail("closing failed", errno);
+    if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        Fail("cannot replace " + m_target.string(), errno);
+    if (m_failed) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void AtomicFileWriter::Abort()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    m_buffer.clear();
+}
+
+// ---- formatting --------------------------------------------------------------------------
+
+void AppendFixed6(std::string& out, float value)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    out.append(buf, r.ptr);
+}
+
+void AppendInt(std::string& out, long long value)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void AppendShortest(std::string& out, float value)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+// ---- names --------------------------------------------------------------------------------
+
+std::string LowerExtension(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : ToLower(std::string_view(name).substr(dot + 1));
+}
+
+std::string NameWithoutExtension(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}   // namespace orvena::document

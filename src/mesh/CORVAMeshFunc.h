@@ -1,0 +1,182 @@
+#pragma once
+// The mesh utility class: a stack object that an operation creates, uses for
+// one or a few calls on a CObjTriMesh and destroys again. Members are grouped
+// by topic, one source file per topic (CORVAMeshFunc_<Topic>.cpp).
+//
+// Conventions of every member:
+// - Edge slot k of a triangle runs from corner k to corner (k + 1) mod 3; the
+//   neighbour across it is entry 3·t + k of the mesh's neighbour table
+//   (CORVAMeshEdges), null on an open edge; the edge code of that edge is
+//   3·t + k. Polylines derived from a mesh carry edge codes in their point tags.
+// - Triangle and point tags serve as marks; each member says which values it
+//   expects and leaves.
+// - Inputs by reference; outputs go into objects the caller created empty (the
+//   output may be the input where a member says so) or are appended to the
+//   caller's vectors; the caller owns everything it receives.
+// - 0 success, -1 failure, or a count where a member says so. Meshes with a
+//   corner index outside the point vector get the failure path.
+//
+// One thread at a time per object: members use the scratch members below and
+// the mesh's tags. Members that run parallel loops keep per-thread data local.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "core/CORVAPt.h"
+#include "objects/CObjTriMesh.h"
+
+class CORVAMeshTri;
+class CORVAPoint;
+class CObjPtCloud;
+class CObjPointCloud;
+
+class CORVAMeshFunc : public CORVABase {
+public:
+    // Initial capacity of the scratch lists.
+    static constexpr int ScratchReserve = 100;
+    // Triangle tag of the triangles a plane section crosses and has not yet visited.
+    static constexpr int32_t SectionCrossedTag = 8;
+    // Colour of points that the part copies create (CORVAPt's default grey).
+    static constexpr uint32_t NewPointColour = CORVAPt::DefaultColour;
+    // Rounds of the orientation-aware walk around a boundary vertex.
+    static constexpr int BoundaryWalkRounds = 51;
+
+    CORVAMeshFunc();
+    ~CORVAMeshFunc() override;
+    CORVAMeshFunc(const CORVAMeshFunc&) = delete;
+    CORVAMeshFunc& operator=(const CORVAMeshFunc&) = delete;
+
+    // ---- plane-section steps (CORVAMeshFunc_Topology.cpp) ------------------------
+    // values: one signed value per vertex (its signed distance to the plane);
+    // a vertex is on the positive side when its value is >= 0, an edge is
+    // crossed when its ends lie on different sides.
+
+    // The neighbour across the first crossed slot (0, 1, 2) of tri whose
+    // neighbour still has tag 8; that neighbour's tag becomes 0 and the
+    // crossing point and slot are written. Null at a border, at a visited
+    // triangle, and for a triangle or value vector that does not fit the mesh.
+    CORVAMeshTri* StepSectionToNeighbour(CObjTriMesh& mesh, CORVAMeshTri* tri, const std::vector<float>& values,
+                                         float* outPoint, int& outSlot);
+    // For a triangle with two crossed edges: the crossing that lies farther
+    // from referencePoint (the second of the pair on a tie) and its slot; 0.
+    // -1, outputs untouched, when the triangle is not crossed or not valid.
+    int GetSectionEndPoint(CObjTriMesh& mesh, const CORVAMeshTri* tri, const std::vector<float>& values,
+                           const float* referencePoint, float* outPoint, int& outSlot);
+    // outPoint = p + (q - p)·|a| / (|a| + |b|) (p itself when both values are
+    // 0); returns outPoint's z.
+    float InterpolateZeroCrossing(const float* p, const float* q, float a, float b, float* outPoint) const;
+    // Reverses a section polyline (first two point tags = edge codes) when its
+    // first segment runs against planeNormal × the normal of the triangle
+    // between its first two points. Polylines of fewer than two points, or
+    // whose first two points share no triangle, stay as they are.
+    void OrientSectionPolyline(CObjTriMesh& mesh, CObjPtCloud& cloud, const float* planeNormal);
+
+    // ---- polyline helpers (CORVAMeshFunc_Topology.cpp) ----------------------------
+
+    // Joins heap-allocated polylines end to end, nearest ends first, until one
+    // cloud is left; the method deletes the clouds it consumes. With a
+    // positive limit, a pair whose gap (squared, mm²) exceeds it is not joined:
+    // the polyline with fewer points is dropped instead. Empty clouds are
+    // dropped first (one is kept when all are empty); an empty vector stays empty.
+    void JoinPolylines(std::vector<CObjPtCloud*>& clouds, float squaredGapLimit);
+    // Point tags 1 at the first and last point, -1 at every other point.
+    void MarkPolylineEnds(std::vector<CObjPtCloud*>& clouds);
+    // Keeps the listed triangles that have a corner within radius of point
+    // (order not kept). Corner tags are left 2 (within) or 1 (outside).
+    // Triangles that are not the mesh's or name a missing vertex are dropped.
+    void KeepTrianglesNearPoint(CObjTriMesh& mesh, std::vector<CORVAMeshTri*>& triangles, const float* point,
+                                float radius);
+
+    // ---- connected parts (CORVAMeshFunc_Topology.cpp) ------------------------------
+    // seeds: a stack (last in, first out) the caller filled; empty on return.
+
+    // Sets the tag of every triangle edge-connected to the seeds through
+    // triangles tagged -1 (the caller's "not labelled") to label. 0; -1 for
+    // label -1 (which could never end) or an invalid mesh.
+    int LabelEdgeConnectedPart(CObjTriMesh& mesh, int label, std::vector<CORVAMeshTri*>& seeds);
+    // Copy the triangles reachable from the seeds through triangles tagged 1
+    // (edge neighbours, or triangles around a shared vertex) into outMesh and
+    // tag them 0. New vertices: source position and tag, zero normal, default
+    // colour, numbered in order of first use; triangles: zero normal, tag 0.
+    // No normals, adjacency or bounding box. 0; -1 for an invalid mesh or when
+    // outMesh is the mesh itself.
+    int CopyEdgeConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh, std::vector<CORVAMeshTri*>& seeds);
+    int CopyVertexConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh, std::vector<CORVAMeshTri*>& seeds);
+    // mesh's triangles index sourceMesh's points: gives mesh its own points,
+    // numbered in order of first use (source position, zero normal, default
+    // colour, tag = the tag of the triangle that used it first). 0; -1, mesh
+    // unchanged, when an index lies outside the source's points.
+    int CompactPointsFromSource(const CObjTriMesh& sourceMesh, CObjTriMesh& mesh);
+
+    // ---- boundary tracking (CORVAMeshFunc_Boundaries.cpp) ---------------------------
+
+    // Follows the open edges from the first open slot of startTriangle until it
+    // returns there, appending the start vertex of each edge (tag = edge code)
+    // and tagging every visited triangle 2. 0 with the loop in outCloud
+    // (emptied first); -1 with outCloud empty when the start triangle has no
+    // open edge, the walk breaks off, the loop has fewer than 3 points or more
+    // than maxSteps steps (maxSteps <= 0: as many as the mesh has edges).
+    int TrackBoundary(CObjTriMesh& mesh, CORVAMeshTri* startTriangle, int maxSteps, CObjPtCloud& outCloud);
+    // From the open edge (triangle, slot) to the next open edge that leaves its
+    // end vertex, walking around that vertex and following orientation flips.
+    // Returns the new triangle (also written with the slot), or null with the
+    // arguments unchanged.
+    CORVAMeshTri* NextBoundaryEdge(CObjTriMesh& mesh, CORVAMeshTri*& inOutTriangle, int& inOutSlot);
+    // Simpler variant: the next slot of the triangle, an open slot at the end
+    // vertex in the neighbour across it, else in the first other triangle
+    // around the vertex (collected into the scratch triangle list).
+    CORVAMeshTri* NextBoundaryEdgeAtVertex(CObjTriMesh& mesh, CORVAMeshTri*& inOutTriangle, int& inOutSlot);
+    // True when both triangles run their shared edge in the same direction;
+    // false when in opposite directions, when they share fewer than two
+    // vertices or when either is missing.
+    bool IsOrientationFlipped(const CObjTriMesh& mesh, const CORVAMeshTri* triangleA,
+                              const CORVAMeshTri* triangleB) const;
+    // Debug aid: marks the vertex (and, where the view can, the triangle's
+    // edges) in the active view and asks "triangle: %d, edge: %d, vertex: %d"
+    // + two blanks + text with Yes/No. 0 for Yes, -1 for No.
+    int ShowTrackingStep(CObjTriMesh& mesh, const CORVAMeshTri* triangle, int vertex, int slot,
+                         const std::string& text);
+
+    // ---- predicates and small tools (CORVAMeshFunc_Topology.cpp) -------------------
+
+    // Whether triangleA duplicates triangleB: the same three distinct indices,
+    // or three pairwise different corner positions that each equal one of
+    // triangleB's corners exactly.
+    bool IsRedundantTrianglePair(const CObjTriMesh& mesh, const CORVAMeshTri* triangleA,
+                                 const CORVAMeshTri* triangleB) const;
+    bool IsSamePosition(const CORVAPt& pointA, const CORVAPt& pointB) const;
+    // Each point within maxDistance (mm) of the mesh goes, as a new point at
+    // its position, to the cloud whose index in partClouds is the tag of the
+    // nearest triangle (through the mesh's cached grid, which must exist).
+    // Reports progress per mille and resets it to 0. Returns the number of
+    // points assigned; -1 without a grid.
+    int AssignPointsToPartClouds(CObjTriMesh& mesh, const std::vector<CORVAPoint*>& points, float maxDistance,
+                                 std::vector<CObjPointCloud*>& partClouds);
+    // Rebuilds the mesh's triangle grid at cellSize (mm). 0; -1 for an invalid mesh.
+    int RebuildMeshGridAndLog(CObjTriMesh& mesh, float cellSize);
+
+    // ---- rigid transforms (CORVAMeshFunc_Transforms.cpp) ----------------------------
+    // R: nine floats row by row (orthonormal); t: three floats.
+    // Point i and triangle j of the target are point i and triangle j of the
+    // source. The target may be the source (in place): then the centre is
+    // marked invalid, the crease normals are turned and the grid is dropped;
+    // the adjacency stays. The target's bounding box is recomputed.
+
+    // target = source with p -> R·p + t, n -> R·n; two parallel loops on all
+    // processors (each element is independent, so any thread count gives the
+    // same result).
+    void TransformCopyParallel(CObjTriMesh& source, CObjTriMesh& target, const float* R, const float* t);
+    // target = source with p -> Rᵀ·(p - t), n -> Rᵀ·n; serial. Into another
+    // mesh the target is emptied first and receives the source's average edge
+    // length (computed on the source when not yet known).
+    void TransformInverse(CObjTriMesh& source, CObjTriMesh& target, const float* R, const float* t);
+
+protected:
+    // Work lists that members empty before use: triangles (near a plane,
+    // around a vertex), a mesh (sub-mesh near a plane) and integers (saved tags).
+    std::vector<CORVAMeshTri*> m_vScratchTriangles;
+    CObjTriMesh m_ScratchMesh;
+    std::vector<int32_t> m_vScratchInts;
+};

@@ -1,0 +1,96 @@
+#include "mesh/MeshAdjacency.h"
+
+#include <limits>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace orvena::mesh {
+
+bool CornersInRange(const CObjTriMesh& mesh, const CORVAMeshTri& tri)
+{
+    const uint32_t n = static_cast<uint32_t>(mesh.m_vPoints.size());
+    // Negative indices wrap to huge unsigned values and fail the same test.
+    return static_cast<uint32_t>(tri.i0) < n && static_cast<uint32_t>(tri.i1) < n && static_cast<uint32_t>(tri.i2) < n;
+}
+
+bool HasValidCorners(const CObjTriMesh& mesh)
+{
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+        if (!CornersInRange(mesh, tri))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether the stored tables were built over the current vectors.
+bool TablesMatch(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
+{
+    const size_t nT = mesh.m_vTriangles.size();
+    if (edges.m_pMesh != &mesh || edges.m_vNeighbours.size() != 3 * nT ||
+        edges.m_vVertexOffsets.size() != mesh.m_vPoints.size() + 1)
+        return false;
+    // A reallocated triangle vector leaves the same sizes but stale pointers.
+    if (!edges.m_vVertexTriangles.empty()) {
+        const CORVAMeshTri* first = edges.m_vVertexTriangles.front();
+        const CORVAMeshTri* base = mesh.m_vTriangles.data();
+        if (first < base || first >= base + nT)
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+CORVAMeshEdges* EnsureAdjacency(CObjTriMesh& mesh)
+{
+    if (!HasValidCorners(mesh))
+        return nullptr;
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    if (edges && TablesMatch(mesh, *edges))
+        return edges;
+    return mesh.RebuildMeshEdges();
+}
+
+CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)
+{
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    if (edges && TablesMatch(mesh, *edges))
+        return edges;
+    return EnsureAdjacency(mesh);
+}
+
+int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri)
+{
+    const CORVAMeshTri* base = mesh.m_vTriangles.data();
+    if (!tri || tri < base || tri >= base + mesh.m_vTriangles.size())
+        return -1;
+    return static_cast<int>(tri - base);
+}
+
+int ProcessorThreads()
+{
+    // The mesh-loop rule answers "one per processor" for any count above its
+    // threshold, and honours the tests' override.
+    return orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
+}
+
+ScopedLoggingOff::ScopedLoggingOff(CORVAMonitor* monitor) : m_pMonitor(monitor)
+{
+    if (m_pMonitor) {
+        m_bPrevious = m_pMonitor->m_bLogging;
+        m_pMonitor->m_bLogging = false;
+    }
+}
+
+ScopedLoggingOff::~ScopedLoggingOff()
+{
+    if (m_pMonitor)
+        m_pMonitor->m_bLogging = m_bPrevious;
+}
+
+}   // namespace orvena::mesh

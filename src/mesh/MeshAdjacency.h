@@ -1,0 +1,58 @@
+#pragma once
+// Guards shared by the mesh utilities that walk a mesh's adjacency: checked
+// access to the neighbour tables, triangle pointers and edge codes, the
+// processor thread count of the parallel loops, and muting the monitor.
+//
+// The scene mesh trusts its callers (an index outside the point vector is
+// undefined behaviour there); the mesh utilities are called with meshes read
+// from files and left by edits, so they check before they walk.
+
+#include <cstdint>
+
+#include "objects/CORVAMeshTri.h"
+
+class CObjTriMesh;
+class CORVAMeshEdges;
+class CORVAMonitor;
+
+namespace orvena::mesh {
+
+// True when every corner of every triangle indexes the point vector.
+bool HasValidCorners(const CObjTriMesh& mesh);
+
+// The mesh's adjacency tables, built when missing or when the stored ones
+// were made for another triangle vector (other size or storage). Null, with
+// nothing built, when a corner lies outside the point vector. O(triangles).
+CORVAMeshEdges* EnsureAdjacency(CObjTriMesh& mesh);
+
+// As EnsureAdjacency, but tables that match the vectors' sizes and storage
+// are trusted without checking the corners again: O(1) for the per-step
+// walkers, which check the corners of the triangles they touch themselves.
+CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh);
+
+// Index of tri in the mesh's triangle vector; -1 for a pointer that is not
+// one of its triangles (null included).
+int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri);
+
+// True when the triangle's three corners index the point vector.
+bool CornersInRange(const CObjTriMesh& mesh, const CORVAMeshTri& tri);
+
+// Threads of the loops that run on all processors: one per processor, or
+// the test override of the mesh loops (MeshObjectUtils) while one is set.
+int ProcessorThreads();
+
+// Switches the monitor's logging off for its lifetime and restores the
+// previous setting; a null monitor is left alone.
+class ScopedLoggingOff {
+public:
+    explicit ScopedLoggingOff(CORVAMonitor* monitor);
+    ~ScopedLoggingOff();
+    ScopedLoggingOff(const ScopedLoggingOff&) = delete;
+    ScopedLoggingOff& operator=(const ScopedLoggingOff&) = delete;
+
+private:
+    CORVAMonitor* m_pMonitor;
+    bool m_bPrevious = false;
+};
+
+}   // namespace orvena::mesh

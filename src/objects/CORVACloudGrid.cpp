@@ -1,0 +1,539 @@
+#include "objects/CORVACloudGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "objects/CObjPtCloud.h"
+
+namespace {
+
+constexpr int32_t kNoCell = -1;
+// Cell coordinates further out than this are treated as unreachable: they
+// only arise for query positions absurdly far from the grid.
+constexpr int64_t kCoordLimit = int64_t(1) << 40;
+// The query lookup is an occupancy bitmap of the index box while it has at
+// most this many cells per point (or the floor), else a hash table.
+constexpr int64_t kBitmapCellsPerPoint = 64;
+constexpr int64_t kBitmapFloor = int64_t(1) << 24;
+
+inline float SquaredDistance(const float* p, float x, float y, float z)
+{
+    float dx = p[0] - x;
+    float dy = p[1] - y;
+    float dz = p[2] - z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Cell coordinate of v, unclamped, as a 64-bit value (floor of the offset in
+// cells, saturated at +-kCoordLimit).
+inline int64_t CellCoord64(float v, float vmin, float size)
+{
+    double c = std::floor((static_cast<double>(v) - static_cast<double>(vmin)) / static_cast<double>(size));
+    if (!(c > -static_cast<double>(kCoordLimit)))
+        return -kCoordLimit;
+    if (!(c < static_cast<double>(kCoordLimit)))
+        return kCoordLimit;
+    return static_cast<int64_t>(c);
+}
+
+inline int ClampIndex(int64_t v, int n)
+{
+    if (v > n - 1)
+        v = n - 1;
+    if (v < 0)
+        v = 0;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+CORVACloudGrid::CORVACloudGrid(CObjPtCloud* cloud, float cellSize) : m_pCloud(cloud)
+{
+    cloud->GetBoundingBox(m_fBox[0], m_fBox[1], m_fBox[2], m_fBox[3], m_fBox[4], m_fBox[5]);
+    Init(cellSize);
+}
+
+CORVACloudGrid::CORVACloudGrid(std::vector<CORVAPt*>* points, float cellSize) : m_pPointList(points)
+{
+    if (!points->empty()) {
+        const CORVAPt* p0 = (*points)[0];
+        m_fBox[0] = m_fBox[1] = p0->x;
+        m_fBox[2] = m_fBox[3] = p0->y;
+        m_fBox[4] = m_fBox[5] = p0->z;
+        for (const CORVAPt* p : *points) {
+            m_fBox[0] = std::min(m_fBox[0], p->x);
+            m_fBox[1] = std::max(m_fBox[1], p->x);
+            m_fBox[2] = std::min(m_fBox[2], p->y);
+            m_fBox[3] = std::max(m_fBox[3], p->y);
+            m_fBox[4] = std::min(m_fBox[4], p->z);
+            m_fBox[5] = std::max(m_fBox[5], p->z);
+        }
+    }
+    Init(cellSize);
+}
+
+CORVACloudGrid::~CORVACloudGrid() = default;
+
+void CORVACloudGrid::Init(float cellSize)
+{
+    m_fRequestedSize = cellSize;
+    m_fCellSize = (cellSize > 0.0f && std::isfinite(cellSize)) ? cellSize : 1.0f;
+    for (int a = 0; a < 3; ++a) {
+        double extent = static_cast<double>(m_fBox[2 * a + 1]) - static_cast<double>(m_fBox[2 * a]);
+        double cells = std::ceil(extent / m_fCellSize) + 1.0;
+        // A stale or absurd box must not overflow the counts; the hash keeps
+        // memory proportional to the occupied cells whatever n is.
+        if (!(cells >= 1.0))
+            cells = 1.0;
+        if (cells > 1073741824.0)
+            cells = 1073741824.0;
+        m_n[a] = static_cast<int32_t>(cells);
+    }
+    m_vScratchPoints.reserve(1000);
+    InsertPoints();
+}
+
+void CORVACloudGrid::GetCellCounts(int& nx, int& ny, int& nz) const
+{
+    nx = m_n[0];
+    ny = m_n[1];
+    nz = m_n[2];
+}
+
+const CORVAPt& CORVACloudGrid::PointAt(int index) const
+{
+    if (m_pCloud)
+        return m_pCloud->m_vPoints[static_cast<size_t>(index)];
+    return *(*m_pPointList)[static_cast<size_t>(index)];
+}
+
+CORVAPt* CORVACloudGrid::PointPtr(int index) const
+{
+    if (m_pCloud)
+        return &m_pCloud->m_vPoints[static_cast<size_t>(index)];
+    return (*m_pPointList)[static_cast<size_t>(index)];
+}
+
+// A cloud that lost points after the grid was built would make the filed
+// indices dangle; the queries then find nothing instead of reading past the
+// points.
+bool CORVACloudGrid::Shrunk() const
+{
+    const size_t now = m_pCloud ? m_pCloud->m_vPoints.size() : m_pPointList->size();
+    return now < m_vPointIndices.size();
+}
+
+int CORVACloudGrid::CellCoord(float v, float vmin) const
+{
+    int64_t c = CellCoord64(v, vmin, m_fCellSize);
+    // Filing coordinates: points of a stale box may lie outside, but never
+    // beyond what int32 holds.
+    if (c < INT32_MIN / 2)
+        c = INT32_MIN / 2;
+    if (c > INT32_MAX / 2)
+        c = INT32_MAX / 2;
+    return static_cast<int>(c);
+}
+
+int CORVACloudGrid::FindCellIndex(int i, int j, int k) const
+{
+    if (i >= 0 && j >= 0 && k >= 0 && i < m_n[0] && j < m_n[1] && k < m_n[2] && !m_vQToCell.empty()) {
+        int q = m_Lookup.Find(i, j, k);
+        return q < 0 ? kNoCell : m_vQToCell[static_cast<size_t>(q)];
+    }
+    if (m_vBuckets.empty())
+        return kNoCell;
+    uint32_t b = 64u * (64u * (static_cast<uint32_t>(std::abs(i)) & 63u) + (static_cast<uint32_t>(std::abs(j)) & 63u)) +
+                 (static_cast<uint32_t>(std::abs(k)) & 63u);
+    for (int32_t c = m_vBuckets[b]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
+        const Cell& cell = m_vCells[static_cast<size_t>(c)];
+        if (cell.i == i && cell.j == j && cell.k == k)
+            return c;
+    }
+    return kNoCell;
+}
+
+const CORVACloudGrid::Cell* CORVACloudGrid::FindCell(int i, int j, int k) const
+{
+    int c = FindCellIndex(i, j, k);
+    return c == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(c)];
+}
+
+int CORVACloudGrid::GetOrCreateCell(int i, int j, int k)
+{
+    uint32_t b = 64u * (64u * (static_cast<uint32_t>(std::abs(i)) & 63u) + (static_cast<uint32_t>(std::abs(j)) & 63u)) +
+                 (static_cast<uint32_t>(std::abs(k)) & 63u);
+    int32_t last = kNoCell;
+    for (int32_t c = m_vBuckets[b]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
+        const Cell& cell = m_vCells[static_cast<size_t>(c)];
+        if (cell.i == i && cell.j == j && cell.k == k)
+            return c;
+        last = c;
+    }
+    int32_t created = static_cast<int32_t>(m_vCells.size());
+    m_vCells.push_back(Cell{i, j, k, kNoCell, 0, 0, 0});
+    if (last == kNoCell)
+        m_vBuckets[b] = created;
+    else
+        m_vCells[static_cast<size_t>(last)].next = created;
+    return created;
+}
+
+// Two passes without per-cell containers: count the points per cell, turn the
+// counts into offsets (prefix sums in cell creation order), then write each
+// point's index into its cell's range. A cell's entries end up in ascending
+// point order.
+void CORVACloudGrid::InsertPoints()
+{
+    m_vBuckets.assign(m_nBucketCount, kNoCell);
+    int n = m_pCloud ? static_cast<int>(m_pCloud->m_vPoints.size()) : static_cast<int>(m_pPointList->size());
+    m_vCells.clear();
+    m_vCells.reserve(static_cast<size_t>(std::max(1000, n / 4)));
+
+    std::vector<int32_t> cellOfPoint(static_cast<size_t>(n));
+    int last = kNoCell;
+    for (int p = 0; p < n; ++p) {
+        const CORVAPt& pt = PointAt(p);
+        const int i = CellCoord(pt.x, m_fBox[0]), j = CellCoord(pt.y, m_fBox[2]), k = CellCoord(pt.z, m_fBox[4]);
+        // Consecutive points of scans and curves mostly share a cell.
+        const Cell* prev = last == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(last)];
+        int c = (prev && prev->i == i && prev->j == j && prev->k == k) ? last : GetOrCreateCell(i, j, k);
+        ++m_vCells[static_cast<size_t>(c)].count;
+        cellOfPoint[static_cast<size_t>(p)] = c;
+        last = c;
+    }
+    int32_t offset = 0;
+    for (Cell& cell : m_vCells) {
+        cell.first = offset;
+        offset += cell.count;
+        cell.count = 0;
+    }
+    m_vPointIndices.assign(static_cast<size_t>(n), 0);
+    for (int p = 0; p < n; ++p) {
+        Cell& cell = m_vCells[static_cast<size_t>(cellOfPoint[static_cast<size_t>(p)])];
+        m_vPointIndices[static_cast<size_t>(cell.first + cell.count)] = p;
+        ++cell.count;
+    }
+    BuildQueryLayout();
+}
+
+// The cells inside the box, sorted by linear index, with their points'
+// indices and coordinates copied in that order.
+void CORVACloudGrid::BuildQueryLayout()
+{
+    std::vector<std::pair<int64_t, int32_t>> inBox;   // (linear index, cell)
+    inBox.reserve(m_vCells.size());
+    for (size_t c = 0; c < m_vCells.size(); ++c) {
+        const Cell& cell = m_vCells[c];
+        if (cell.i >= 0 && cell.j >= 0 && cell.k >= 0 && cell.i < m_n[0] && cell.j < m_n[1] && cell.k < m_n[2])
+            inBox.emplace_back((int64_t(cell.i) * m_n[1] + cell.j) * m_n[2] + cell.k, static_cast<int32_t>(c));
+    }
+    std::sort(inBox.begin(), inBox.end());
+    std::vector<int64_t> linear(inBox.size());
+    m_vQToCell.assign(inBox.size(), 0);
+    m_vQFirst.assign(inBox.size() + 1, 0);
+    size_t total = 0;
+    for (size_t q = 0; q < inBox.size(); ++q) {
+        linear[q] = inBox[q].first;
+        m_vQToCell[q] = inBox[q].second;
+        m_vQFirst[q] = static_cast<int32_t>(total);
+        total += static_cast<size_t>(m_vCells[static_cast<size_t>(inBox[q].second)].count);
+    }
+    m_vQFirst[inBox.size()] = static_cast<int32_t>(total);
+    m_vQIndices.resize(total);
+    m_vQCoords.resize(3 * total);
+    size_t slot = 0;
+    for (const auto& entry : inBox) {
+        const Cell& cell = m_vCells[static_cast<size_t>(entry.second)];
+        for (int e = 0; e < cell.count; ++e, ++slot) {
+            const int32_t p = m_vPointIndices[static_cast<size_t>(cell.first + e)];
+            const CORVAPt& pt = PointAt(p);
+            m_vQIndices[slot] = p;
+            m_vQCoords[3 * slot] = pt.x;
+            m_vQCoords[3 * slot + 1] = pt.y;
+            m_vQCoords[3 * slot + 2] = pt.z;
+        }
+    }
+    const int64_t points = static_cast<int64_t>(m_vPointIndices.size());
+    m_Lookup.Build(m_n, linear, std::max<int64_t>(kBitmapFloor, kBitmapCellsPerPoint * points));
+}
+
+void CORVACloudGrid::GetCellRange(float x, float y, float z, float r, int* lo, int* hi) const
+{
+    const float pos[3] = {x, y, z};
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = ClampIndex(CellCoord64(pos[a] - r, m_fBox[2 * a], m_fCellSize), m_n[a]);
+        hi[a] = ClampIndex(CellCoord64(pos[a] + r, m_fBox[2 * a], m_fCellSize), m_n[a]);
+    }
+}
+
+int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const
+{
+    if (m_vCells.empty() || !(radius >= 0.0f) || Shrunk())
+        return static_cast<int>(out.size());
+    int lo[3], hi[3];
+    GetCellRange(x, y, z, radius, lo, hi);
+    float r2 = radius * radius;
+    for (int i = lo[0]; i <= hi[0]; ++i)
+        for (int j = lo[1]; j <= hi[1]; ++j)
+            for (int k = lo[2]; k <= hi[2]; ++k) {
+                const int q = m_Lookup.Find(i, j, k);
+                if (q < 0)
+                    continue;
+                const int32_t first = m_vQFirst[static_cast<size_t>(q)];
+                const int32_t count = m_vQFirst[static_cast<size_t>(q) + 1] - first;
+                const float* coords = &m_vQCoords[3 * static_cast<size_t>(first)];
+                for (int e = 0; e < count; ++e)
+                    if (SquaredDistance(coords + 3 * e, x, y, z) <= r2)
+                        out.push_back(PointPtr(m_vQIndices[static_cast<size_t>(first + e)]));
+            }
+    return static_cast<int>(out.size());
+}
+
+// Growing-shell search. Shell s is the surface of the index box of half width
+// s around the query cell, each range clamped to the grid; faces in the order
+// x, y, z as the contract fixes, so that the first of equally near points in
+// this order wins. Cells farther than the limit or than the best candidate
+// are skipped. Two exact early exits: the classic one (best below
+// ((s - 1)·size)²) and a tighter one that adds the query's distance m to the
+// faces of its own cell, since every cell not yet visited lies at least
+// (s - 1)·size + m away. Shells whose clamped ranges equal the previous
+// shell's revisit the same cells and are jumped over.
+int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistance, int exclude) const
+{
+    if (m_vCells.empty() || !(maxDistance >= 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
+        Shrunk())
+        return -1;
+    const float size = m_fCellSize;
+    const float pos[3] = {x, y, z};
+    int64_t ci[3];
+    double faceDist = std::numeric_limits<double>::infinity();
+    bool reachable = true;
+    for (int a = 0; a < 3; ++a) {
+        ci[a] = CellCoord64(pos[a], m_fBox[2 * a], size);
+        if (ci[a] <= -kCoordLimit || ci[a] >= kCoordLimit)
+            reachable = false;
+        double lo = static_cast<double>(m_fBox[2 * a]) + static_cast<double>(ci[a]) * size;
+        double d = std::min(static_cast<double>(pos[a]) - lo, lo + size - static_cast<double>(pos[a]));
+        faceDist = std::min(faceDist, std::max(0.0, d));
+    }
+    if (!reachable)
+        faceDist = 0.0;
+
+    double smaxD = std::ceil(static_cast<double>(maxDistance) / size);
+    // Beyond the shell at which every clamped range covers its whole axis
+    // nothing new is visited.
+    int64_t reach = 0;
+    for (int a = 0; a < 3; ++a)
+        reach = std::max(reach, std::max(ci[a], int64_t(m_n[a] - 1) - ci[a]));
+    int64_t smax = smaxD < static_cast<double>(reach) ? static_cast<int64_t>(smaxD) : reach;
+    const float limit2 = maxDistance * maxDistance;
+
+    int best = -1;
+    float bestD2 = 0.0f;
+    int prev[6] = {-1, -1, -1, -1, -1, -1};
+
+    auto visitCell = [&](int i, int j, int k) {
+        // Squared distance from the query to the cell's box, before the
+        // lookup: most cells of a shell are rejected by it.
+        float bd2 = 0.0f;
+        const int idx[3] = {i, j, k};
+        for (int a = 0; a < 3; ++a) {
+            float lo = m_fBox[2 * a] + static_cast<float>(idx[a]) * size;
+            float hi = m_fBox[2 * a] + static_cast<float>(idx[a] + 1) * size;
+            float d = 0.0f;
+            if (pos[a] < lo)
+                d = lo - pos[a];
+            else if (pos[a] > hi)
+                d = pos[a] - hi;
+            bd2 += d * d;
+        }
+        if (bd2 > limit2 || (best >= 0 && bd2 > bestD2))
+            return;
+        const int q = m_Lookup.Find(i, j, k);
+        if (q < 0)
+            return;
+        const int32_t first = m_vQFirst[static_cast<size_t>(q)];
+        const int32_t count = m_vQFirst[static_cast<size_t>(q) + 1] - first;
+        const float* coords = &m_vQCoords[3 * static_cast<size_t>(first)];
+        const int32_t* indices = &m_vQIndices[static_cast<size_t>(first)];
+        for (int e = 0; e < count; ++e) {
+            float d2 = SquaredDistance(coords + 3 * e, x, y, z);
+            if ((best < 0 || d2 < bestD2) && indices[e] != exclude) {
+                best = indices[e];
+                bestD2 = d2;
+            }
+        }
+    };
+
+    for (int64_t s = 0; s <= smax; ++s) {
+        if (best >= 0 && s >= 1) {
+            double classic = static_cast<double>(s - 1) * size;
+            if (bestD2 < classic * classic)
+                break;
+            // Margin against float rounding of the point distances.
+            double tight = classic + faceDist;
+            if (static_cast<double>(bestD2) < tight * tight * (1.0 - 1e-5))
+                break;
+        }
+        int r[6];
+        for (int a = 0; a < 3; ++a) {
+            r[2 * a] = ClampIndex(ci[a] - s, m_n[a]);
+            r[2 * a + 1] = ClampIndex(ci[a] + s, m_n[a]);
+        }
+        if (s > 0 && std::equal(r, r + 6, prev)) {
+            // Same ranges as the last shell: jump to the next shell at which
+            // one of them moves.
+            int64_t next = std::numeric_limits<int64_t>::max();
+            for (int a = 0; a < 3; ++a) {
+                if (ci[a] - s >= int64_t(m_n[a] - 1))
+                    next = std::min(next, ci[a] - (m_n[a] - 1) + 1);
+                if (ci[a] + s <= 0)
+                    next = std::min(next, -ci[a] + 1);
+            }
+            if (next == std::numeric_limits<int64_t>::max() || next > smax)
+                break;
+            s = next - 1;
+            continue;
+        }
+        std::copy(r, r + 6, prev);
+        const int ilo = r[0], ihi = r[1], jlo = r[2], jhi = r[3], klo = r[4], khi = r[5];
+        for (int j = jlo; j <= jhi; ++j)
+            for (int k = klo; k <= khi; ++k) {
+                visitCell(ilo, j, k);
+                if (ihi > ilo)
+                    visitCell(ihi, j, k);
+            }
+        for (int i = ilo + 1; i <= ihi - 1; ++i)
+            for (int k = klo; k <= khi; ++k) {
+                visitCell(i, jlo, k);
+                if (jhi > jlo)
+                    visitCell(i, jhi, k);
+            }
+        for (int i = ilo + 1; i <= ihi - 1; ++i)
+            for (int j = jlo + 1; j <= jhi - 1; ++j) {
+                visitCell(i, j, klo);
+                if (khi > klo)
+                    visitCell(i, j, khi);
+            }
+    }
+    if (best >= 0 && bestD2 <= limit2)
+        return best;
+    return -1;
+}
+
+CORVAPt* CORVACloudGrid::FindNearestPoint(float x, float y, float z, float maxDistance) const
+{
+    int i = FindNearestIndex(x, y, z, maxDistance, -1);
+    return i < 0 ? nullptr : PointPtr(i);
+}
+
+CORVAPt* CORVACloudGrid::FindNearestNeighbour(int index, float maxDistance) const
+{
+    if (index < 0 || index >= GetPointCount())
+        return nullptr;
+    const CORVAPt& p = PointAt(index);
+    int i = FindNearestIndex(p.x, p.y, p.z, maxDistance, index);
+    return i < 0 ? nullptr : PointPtr(i);
+}
+
+int CORVACloudGrid::GetCellsAlongRay(const float* start, const float* direction)
+{
+    size_t before = m_vScratchCells.size();
+    if (m_vCells.empty())
+        return 0;
+    static const int letters[3] = {'X', 'Y', 'Z'};
+    for (int a = 0; a < 3; ++a) {
+        const float amin = m_fBox[2 * a], amax = m_fBox[2 * a + 1];
+        const int o1 = (a + 1) % 3, o2 = (a + 2) % 3;
+        for (int p = 0; p <= m_n[a]; ++p) {
+            float c = std::min(amin + static_cast<float>(p) * m_fCellSize, amax);
+            if ((direction[a] > 0.0f && start[a] > c) || (direction[a] < 0.0f && c > start[a]))
+                continue;
+            float hit[3];
+            if (m_MathCore.IntersectRayAxisPlane(start, direction, c, letters[a], hit) != 1)
+                continue;
+            int64_t h1 = CellCoord64(hit[o1], m_fBox[2 * o1], m_fCellSize);
+            int64_t h2 = CellCoord64(hit[o2], m_fBox[2 * o2], m_fCellSize);
+            if (h1 < INT32_MIN || h1 > INT32_MAX || h2 < INT32_MIN || h2 > INT32_MAX)
+                continue;
+            for (int side = (p > 0 ? p - 1 : p); side <= p; ++side) {
+                int idx[3];
+                idx[a] = side;
+                idx[o1] = static_cast<int>(h1);
+                idx[o2] = static_cast<int>(h2);
+                int cellIndex = FindCellIndex(idx[0], idx[1], idx[2]);
+                if (cellIndex == kNoCell)
+                    continue;
+                Cell& cell = m_vCells[static_cast<size_t>(cellIndex)];
+                if (cell.mark != 0)
+                    continue;
+                cell.mark = 1;
+                m_vScratchCells.push_back(&cell);
+            }
+        }
+    }
+    for (size_t c = before; c < m_vScratchCells.size(); ++c)
+        m_vScratchCells[c]->mark = 0;
+    return static_cast<int>(m_vScratchCells.size() - before);
+}
+
+int CORVACloudGrid::GetPointsNearLine(const float* start, const float* direction, float limit2,
+                                      std::vector<CORVAPt*>& out)
+{
+    m_vScratchCells.clear();
+    if (Shrunk())
+        return static_cast<int>(out.size());
+    GetCellsAlongRay(start, direction);
+    for (const Cell* cell : m_vScratchCells)
+        for (int e = 0; e < cell->count; ++e) {
+            CORVAPt* p = PointPtr(m_vPointIndices[static_cast<size_t>(cell->first + e)]);
+            const float pos[3] = {p->x, p->y, p->z};
+            if (m_MathCore.SquaredDistancePointLine(pos, start, direction) <= limit2)
+                out.push_back(p);
+        }
+    return static_cast<int>(out.size());
+}
+
+CORVAPt* CORVACloudGrid::FindNearestPointAlongLine(const float* start, const float* direction, float limit2)
+{
+    m_vScratchPoints.clear();
+    GetPointsNearLine(start, direction, limit2, m_vScratchPoints);
+    CORVAPt* best = nullptr;
+    float bestD2 = 0.0f;
+    for (CORVAPt* p : m_vScratchPoints) {
+        float d2 = SquaredDistance(&p->x, start[0], start[1], start[2]);
+        if (!best || d2 < bestD2) {
+            best = p;
+            bestD2 = d2;
+        }
+    }
+    return best;
+}
+
+void CORVACloudGrid::GetCellCentrePoints(std::vector<CORVAPt*>& out) const
+{
+    if (Shrunk())
+        return;
+    out.reserve(out.size() + m_vCells.size());
+    for (const Cell& cell : m_vCells) {
+        float cx = m_fBox[0] + (static_cast<float>(cell.i) + 0.5f) * m_fCellSize;
+        float cy = m_fBox[2] + (static_cast<float>(cell.j) + 0.5f) * m_fCellSize;
+        float cz = m_fBox[4] + (static_cast<float>(cell.k) + 0.5f) * m_fCellSize;
+        int best = -1;
+        float bestD2 = 0.0f;
+        for (int e = 0; e < cell.count; ++e) {
+            const int32_t p = m_vPointIndices[static_cast<size_t>(cell.first + e)];
+            const CORVAPt& pt = PointAt(p);
+            float dx = pt.x - cx, dy = pt.y - cy, dz = pt.z - cz;
+            float d2 = dx * dx + dy * dy + dz * dz;
+            if (best < 0 || d2 < bestD2) {
+                best = p;
+                bestD2 = d2;
+            }
+        }
+        if (best >= 0)
+            out.push_back(PointPtr(best));
+    }
+}

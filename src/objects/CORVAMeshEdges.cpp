@@ -1,0 +1,336 @@
+#include "objects/CORVAMeshEdges.h"
+
+#include <omp.h>
+
+#include <map>
+#include <utility>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAView.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace {
+
+// A fan walk stops and shows what it collected after this many triangles.
+constexpr size_t FanWalkLimit = 20;
+
+}   // namespace
+
+CORVAMeshEdges::CORVAMeshEdges(CObjTriMesh* mesh) : m_pMesh(mesh)
+{
+    Build();
+    m_vTagSave.reserve(20);
+}
+
+CORVAMeshEdges::~CORVAMeshEdges() {}
+
+void CORVAMeshEdges::Build()
+{
+    std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    CORVAMeshTri* base = triangles.data();
+    const int64_t nT = static_cast<int64_t>(triangles.size());
+    const int64_t nP = static_cast<int64_t>(m_pMesh->m_vPoints.size());
+
+    m_vNeighbours.assign(static_cast<size_t>(3 * nT), nullptr);
+
+    // Compressed vertex lists: count, prefix sum, fill; each list ends up in
+    // ascending triangle order.
+    m_vVertexOffsets.assign(static_cast<size_t>(nP) + 1, 0);
+    for (const CORVAMeshTri& tri : triangles) {
+        ++m_vVertexOffsets[tri.i0 + 1];
+        ++m_vVertexOffsets[tri.i1 + 1];
+        ++m_vVertexOffsets[tri.i2 + 1];
+    }
+    for (int64_t i = 1; i <= nP; ++i)
+        m_vVertexOffsets[i] += m_vVertexOffsets[i - 1];
+    m_vVertexTriangles.assign(static_cast<size_t>(m_vVertexOffsets[nP]), nullptr);
+    for (int64_t t = 0; t < nT; ++t) {
+        CORVAMeshTri* tri = base + t;
+        m_vVertexTriangles[m_vVertexOffsets[tri->i0]++] = tri;
+        m_vVertexTriangles[m_vVertexOffsets[tri->i1]++] = tri;
+        m_vVertexTriangles[m_vVertexOffsets[tri->i2]++] = tri;
+    }
+    for (int64_t i = nP; i >= 1; --i)
+        m_vVertexOffsets[i] = m_vVertexOffsets[i - 1];
+    m_vVertexOffsets[0] = 0;
+
+    // Neighbour across slot s of t: the other triangle that uses both end
+    // vertices, the highest-indexed one on a non-manifold edge. a's list is
+    // ascending, so walking it backwards and testing each triangle's corners
+    // for b meets that triangle first (no mark arrays needed).
+    const int32_t* offsets = m_vVertexOffsets.data();
+    CORVAMeshTri* const* lists = m_vVertexTriangles.data();
+    CORVAMeshTri** neighbours = m_vNeighbours.data();
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast<size_t>(nT)))
+    for (int64_t t = 0; t < nT; ++t) {
+        const CORVAMeshTri* tri = base + t;
+        for (int s = 0; s < 3; ++s) {
+            const int32_t a = tri->Corner(s);
+            const int32_t b = tri->Corner((s + 1) % 3);
+            CORVAMeshTri* const* first = lists + offsets[a];
+            CORVAMeshTri* const* it = lists + offsets[a + 1];
+            CORVAMeshTri* found = nullptr;
+            while (it > first) {
+                CORVAMeshTri* u = *--it;
+                if (u != tri && (u->i0 == b || u->i1 == b || u->i2 == b)) {
+                    found = u;
+                    break;
+                }
+            }
+            neighbours[3 * t + s] = found;
+        }
+    }
+}
+
+int CORVAMeshEdges::GetAdjacentTriangles(int t, std::vector<CORVAMeshTri*>& out) const
+{
+    const size_t first = 3 * static_cast<size_t>(t);
+    out.insert(out.end(), m_vNeighbours.begin() + first, m_vNeighbours.begin() + first + 3);
+    return 3;
+}
+
+int CORVAMeshEdges::GetVertexTriangles(int v, std::vector<CORVAMeshTri*>& out) const
+{
+    const int32_t first = m_vVertexOffsets[v];
+    const int32_t last = m_vVertexOffsets[v + 1];
+    out.insert(out.end(), m_vVertexTriangles.begin() + first, m_vVertexTriangles.begin() + last);
+    return last - first;
+}
+
+int CORVAMeshEdges::GetVertexTriangleList(int v, CORVAMeshTri* const*& first) const
+{
+    const int count = m_vVertexOffsets[v + 1] - m_vVertexOffsets[v];
+    if (count > 0)
+        first = m_vVertexTriangles.data() + m_vVertexOffsets[v];
+    return count;
+}
+
+int CORVAMeshEdges::GetEdgeTriangles(int va, int vb, int32_t out[2]) const
+{
+    out[0] = out[1] = -1;
+    if (va == vb)
+        return 0;
+    const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    int count = 0;
+    for (int32_t i = m_vVertexOffsets[va]; i < m_vVertexOffsets[va + 1] && count < 2; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        const int32_t a = tri->i0, b = tri->i1, c = tri->i2;
+        int s = -1;
+        if (a == vb)
+            s = (b == va) ? 0 : 2;
+        if (b == vb)
+            s = (c == va) ? 1 : 0;
+        if (c == vb)
+            s = (a == va) ? 2 : 1;
+        if (s < 0)
+            continue;
+        out[count++] = static_cast<int32_t>(3 * (tri - base) + s);
+    }
+    return count;
+}
+
+int CORVAMeshEdges::GetNeighbourVertices(int v, std::vector<CORVAPt*>& out)
+{
+    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const int32_t first = m_vVertexOffsets[v];
+    const int32_t last = m_vVertexOffsets[v + 1];
+
+    m_vTagSave.clear();
+    for (int32_t i = first; i < last; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        m_vTagSave.push_back(points[tri->i0].tag);
+        m_vTagSave.push_back(points[tri->i1].tag);
+        m_vTagSave.push_back(points[tri->i2].tag);
+    }
+    m_vTagSave.push_back(points[v].tag);
+
+    for (int32_t i = first; i < last; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        points[tri->i0].tag = 0;
+        points[tri->i1].tag = 0;
+        points[tri->i2].tag = 0;
+    }
+    points[v].tag = 1;
+    for (int32_t i = first; i < last; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        for (int k = 0; k < 3; ++k) {
+            CORVAPt& p = points[tri->Corner(k)];
+            if (p.tag == 0) {
+                p.tag = 1;
+                out.push_back(&p);
+            }
+        }
+    }
+
+    // Restore in saving order, so that a corner listed twice ends with the
+    // tag it had before the call.
+    size_t saved = 0;
+    for (int32_t i = first; i < last; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        points[tri->i0].tag = m_vTagSave[saved++];
+        points[tri->i1].tag = m_vTagSave[saved++];
+        points[tri->i2].tag = m_vTagSave[saved++];
+    }
+    points[v].tag = m_vTagSave[saved];
+    return static_cast<int>(out.size());
+}
+
+int CORVAMeshEdges::AppendNeighbourVerticesUsingTags(int v, std::vector<CORVAPt*>& out)
+{
+    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const size_t before = out.size();
+    points[v].tag = 1;
+    for (int32_t i = m_vVertexOffsets[v]; i < m_vVertexOffsets[v + 1]; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        for (int k = 0; k < 3; ++k) {
+            CORVAPt& p = points[tri->Corner(k)];
+            if (p.tag == 0) {
+                p.tag = 1;
+                out.push_back(&p);
+            }
+        }
+    }
+    points[v].tag = 0;
+    for (size_t i = before; i < out.size(); ++i)
+        out[i]->tag = 0;
+    return static_cast<int>(out.size() - before);
+}
+
+int CORVAMeshEdges::AppendNeighbourVertices(int v, std::vector<CORVAPt*>& out, std::vector<uint32_t>& bits)
+{
+    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    auto isSet = [&bits](int32_t i) { return (bits[static_cast<uint32_t>(i) >> 5] >> (i & 31)) & 1u; };
+    auto set = [&bits](int32_t i) { bits[static_cast<uint32_t>(i) >> 5] |= 1u << (i & 31); };
+    auto clear = [&bits](int32_t i) { bits[static_cast<uint32_t>(i) >> 5] &= ~(1u << (i & 31)); };
+
+    const size_t before = out.size();
+    std::vector<int32_t> appended;
+    set(v);
+    for (int32_t i = m_vVertexOffsets[v]; i < m_vVertexOffsets[v + 1]; ++i) {
+        const CORVAMeshTri* tri = m_vVertexTriangles[i];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = tri->Corner(k);
+            if (!isSet(c)) {
+                set(c);
+                out.push_back(&points[c]);
+                appended.push_back(c);
+            }
+        }
+    }
+    clear(v);
+    for (int32_t c : appended)
+        clear(c);
+    return static_cast<int>(out.size() - before);
+}
+
+int CORVAMeshEdges::WalkFanDirection(int start, int v, bool forward, std::vector<CORVAMeshTri*>& out,
+                                     size_t& collected)
+{
+    // Returns 1 when the walk came back to start (closed fan), 0 at a border,
+    // -1 when the collection limit was reached.
+    CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    const CORVAMeshTri* startTri = base + start;
+    const int slot = startTri->CornerSlot(v);
+    // Forward leaves across the slot that starts at v, backward across the
+    // slot that ends at v.
+    const int firstSlot = forward ? slot : (slot + 2) % 3;
+    const CORVAMeshTri* previous = startTri;
+    CORVAMeshTri* current = GetNeighbour(start, firstSlot);
+    while (current) {
+        if (current == startTri)
+            return 1;
+        out.push_back(current);
+        if (++collected >= FanWalkLimit)
+            return -1;
+        const int t = static_cast<int>(current - base);
+        CORVAMeshTri* next = nullptr;
+        for (int s = 0; s < 3; ++s) {
+            const bool touchesV = current->Corner(s) == v || current->Corner((s + 1) % 3) == v;
+            CORVAMeshTri* candidate = GetNeighbour(t, s);
+            if (touchesV && candidate != previous) {
+                next = candidate;
+                break;
+            }
+        }
+        previous = current;
+        current = next;
+    }
+    return 0;
+}
+
+int CORVAMeshEdges::WalkVertexFan(int t, int v, std::vector<CORVAMeshTri*>& out)
+{
+    CORVAMeshTri* tri = &m_pMesh->m_vTriangles[t];
+    if (tri->CornerSlot(v) < 0)
+        return 0;
+    const size_t from = out.size();
+    out.push_back(tri);
+    size_t collected = 1;
+    int result = WalkFanDirection(t, v, true, out, collected);
+    if (result == 0)
+        result = WalkFanDirection(t, v, false, out, collected);
+    if (result < 0)
+        ShowFan(v, out, from);
+    return static_cast<int>(out.size());
+}
+
+void CORVAMeshEdges::ShowFan(int v, const std::vector<CORVAMeshTri*>& out, size_t from)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    if (m_pView) {
+        m_pView->ClearTemporaryObjects();
+        m_pView->AddTemporaryMesh(*m_pMesh, 14, 15);
+    }
+    for (size_t i = from; i < out.size(); ++i) {
+        const CORVAMeshTri* tri = out[i];
+        if (m_pView)
+            m_pView->AddMarkerTriangle(&points[tri->i0].x, &points[tri->i1].x, &points[tri->i2].x, 0);
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("tri = %d, v1 = %d, v2 = %d, v3 = %d\n", static_cast<int>(tri - base), tri->i0,
+                                  tri->i1, tri->i2);
+    }
+    if (m_pView)
+        m_pView->AddMarkerPoint(&points[v].x, 3.0f, 2);
+}
+
+void CORVAMeshEdges::DumpEdges()
+{
+    Build();
+    const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    const int nT = static_cast<int>(m_pMesh->m_vTriangles.size());
+    auto index = [base](const CORVAMeshTri* tri) { return tri ? static_cast<int>(tri - base) : -1; };
+    auto logTable = [&]() {
+        if (!m_pMonitor)
+            return;
+        for (int t = 0; t < nT; ++t)
+            m_pMonitor->LogFormat("tri %d:\t%d\t%d\t%d\n", t, index(GetNeighbour(t, 0)), index(GetNeighbour(t, 1)),
+                                  index(GetNeighbour(t, 2)));
+    };
+    logTable();
+    m_vNeighbours.assign(3 * static_cast<size_t>(nT), nullptr);
+    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    // Directed edge (a, b) -> edge identifier; only oppositely oriented
+    // edges are matched.
+    std::map<std::pair<int32_t, int32_t>, int32_t> open;
+    CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    for (int t = 0; t < nT; ++t) {
+        for (int s = 0; s < 3; ++s) {
+            const int32_t a = triangles[t].Corner(s);
+            const int32_t b = triangles[t].Corner((s + 1) % 3);
+            auto it = open.find({b, a});
+            if (it != open.end()) {
+                const int32_t u = it->second / 3, r = it->second % 3;
+                m_vNeighbours[3 * static_cast<size_t>(t) + s] = triangles + u;
+                m_vNeighbours[3 * static_cast<size_t>(u) + r] = triangles + t;
+                open.erase(it);
+            } else {
+                open[{a, b}] = 3 * t + s;
+            }
+        }
+    }
+    logTable();
+    if (m_pMonitor)
+        m_pMonitor->StopTimer(timer, "Edges");
+}

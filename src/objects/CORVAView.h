@@ -1,0 +1,109 @@
+#pragma once
+// What the scene objects need of a 3D view, without any window system: the
+// palette, the camera for pixel-to-world lengths, the view's bitmap-font text
+// drawer, making its GL context current, and the temporary objects and
+// markers that tools draw over the document.
+//
+// Operations that need the real window are virtual; this base answers them
+// headlessly (whatever GL context is current stays current, the text drawer
+// draws nothing, markers are only recorded). The application's view derives
+// from it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CORVAObject;
+class CObjTriMesh;
+
+// Bitmap-font text at the current raster position. Fonts 0, 1 and 2 are the
+// view's three fonts (1 is the label font). The headless drawer draws nothing.
+class COpenGLTextDraw {
+public:
+    virtual ~COpenGLTextDraw();
+    virtual void DrawString(const std::string& text, int font);
+};
+
+class CORVAView {
+public:
+    CORVAView();
+    virtual ~CORVAView();
+    CORVAView(const CORVAView&) = delete;
+    CORVAView& operator=(const CORVAView&) = delete;
+
+    // The 16-colour palette, indexed by the signed remainder of index by 16;
+    // negative remainders give white. Packed RGB, red in bits 0-7.
+    static uint32_t GetPaletteColor(int index);
+
+    // World length spanned by `pixels` screen pixels: the distance between the
+    // unprojections of the window points (0, 0) and (pixels, 0) at depth 0.1,
+    // computed from the camera below (no GL call).
+    float PixelsToWorldLength(int pixels) const;
+
+    // The camera the view last drew with: column-major model-view and
+    // projection matrices as OpenGL keeps them, and the viewport (x, y, width,
+    // height). A new view has identity matrices and a 1000 x 1000 viewport.
+    void SetCamera(const double modelview[16], const double projection[16], const int viewport[4]);
+    // Takes the camera from the GL context that is current now.
+    void CaptureCameraFromGL();
+    // Unprojects a window point (x, y, depth 0..1) with the camera; false when
+    // the camera matrices are singular.
+    bool UnProject(double winX, double winY, double winZ, double world[3]) const;
+
+    // The world point under a client-area position (origin at the top left,
+    // y downwards) at window depth `depth`; false for a singular camera.
+    bool ClientToWorld(double clientX, double clientY, double depth, float world[3]) const;
+    // Unit vector from the view centre toward the eye, in world coordinates.
+    void GetViewDirection(float direction[3]) const;
+
+    // Makes the view's rendering context current (headless: nothing to do).
+    virtual bool MakeCurrent();
+
+    // The view's text drawer; never null.
+    COpenGLTextDraw* GetTextDraw() const { return m_pTextDraw.get(); }
+    void SetTextDraw(std::unique_ptr<COpenGLTextDraw> textDraw);
+
+    // Clears the marker triangles, points and lines and deletes the temporary
+    // objects drawn over the document.
+    virtual void ClearTemporaryObjects();
+    // Adds a drawn-only copy of the mesh with that display mode and palette
+    // colour to the temporary meshes.
+    virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
+    virtual void AddMarkerTriangle(const float a[3], const float b[3], const float c[3], int paletteIndex);
+    virtual void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex);
+
+    struct MarkerTriangle {
+        std::array<float, 9> corners;
+        int paletteIndex;
+    };
+    struct MarkerPoint {
+        std::array<float, 3> position;
+        float pointSize;
+        int paletteIndex;
+    };
+    struct TemporaryObject {
+        std::unique_ptr<CORVAObject> object;
+        int displayMode;
+        int paletteIndex;
+    };
+    const std::vector<MarkerTriangle>& GetMarkerTriangles() const { return m_MarkerTriangles; }
+    const std::vector<MarkerPoint>& GetMarkerPoints() const { return m_MarkerPoints; }
+    const std::vector<TemporaryObject>& GetTemporaryObjects() const { return m_TemporaryObjects; }
+
+    // The main frame's side views (upper and lower), null while hidden. The
+    // application registers them; textures are created in their contexts too.
+    static CORVAView* GetUpperSideView();
+    static CORVAView* GetLowerSideView();
+    static void SetSideViews(CORVAView* upper, CORVAView* lower);
+
+protected:
+    double m_Modelview[16];
+    double m_Projection[16];
+    int m_Viewport[4] = {0, 0, 1000, 1000};
+    std::unique_ptr<COpenGLTextDraw> m_pTextDraw;
+    std::vector<MarkerTriangle> m_MarkerTriangles;
+    std::vector<MarkerPoint> m_MarkerPoints;
+    std::vector<TemporaryObject> m_TemporaryObjects;
+};

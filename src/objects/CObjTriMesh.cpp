@@ -1,0 +1,436 @@
+#include "objects/CObjTriMesh.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "objects/CORVADoc.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CORVAMeshGrid.h"
+#include "objects/MeshObjectUtils.h"
+
+using orvena::objects::MeshLoopThreads;
+
+namespace {
+
+// Grid cell sizes within this distance (mm) count as the same request.
+constexpr float GridCellTolerance = 0.001f;
+
+inline const float* Pos(const CORVAPt& p) { return &p.x; }
+
+inline float SquaredLength(const CORVAPt& a, const CORVAPt& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// R·v in double precision; R column-major as CORVAQTrafo keeps it.
+inline void Rotate(const double* R, double x, double y, double z, double* out)
+{
+    out[0] = R[0] * x + R[3] * y + R[6] * z;
+    out[1] = R[1] * x + R[4] * y + R[7] * z;
+    out[2] = R[2] * x + R[5] * y + R[8] * z;
+}
+
+// Rᵀ·v in double precision.
+inline void RotateTransposed(const double* R, double x, double y, double z, double* out)
+{
+    out[0] = R[0] * x + R[1] * y + R[2] * z;
+    out[1] = R[3] * x + R[4] * y + R[5] * z;
+    out[2] = R[6] * x + R[7] * y + R[8] * z;
+}
+
+}   // namespace
+
+CObjTriMesh::CObjTriMesh()
+{
+    m_nKind = kindTriMesh;
+    m_nDisplayMode = dispMeshDefault;
+    m_nColor = DefaultObjectColour;
+}
+
+CObjTriMesh::CObjTriMesh(const CObjTriMesh& other) : CObjTriMesh()
+{
+    *this = other;
+    m_nId = other.m_nId;
+    m_nKind = other.m_nKind;
+    m_strName = other.m_strName;
+    m_nVisible = other.m_nVisible;
+    m_nDisplayMode = other.m_nDisplayMode;
+    m_strTag = other.m_strTag;
+    m_strLabelText = other.m_strLabelText;
+    m_fPointSize = other.m_fPointSize;
+    m_strStatus = other.m_strStatus;
+    m_nColor = other.m_nColor;
+    m_nMosaicIndex = other.m_nMosaicIndex;
+    m_cDrawFlags = other.m_cDrawFlags;
+    std::copy(other.m_fCenter, other.m_fCenter + 3, m_fCenter);
+    m_bCenterValid = other.m_bCenterValid;
+    m_fTransparency = other.m_fTransparency;
+    m_nMosaicFlag = other.m_nMosaicFlag;
+}
+
+CObjTriMesh& CObjTriMesh::operator=(const CObjTriMesh& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    m_vPoints = other.m_vPoints;
+    m_vTriangles = other.m_vTriangles;
+    m_fAverageEdgeLength = other.m_fAverageEdgeLength;
+    m_fMinEdgeLength = other.m_fMinEdgeLength;
+    CopyCommonData(other);
+    return *this;
+}
+
+CObjTriMesh::~CObjTriMesh()
+{
+    m_pMeshGrid.reset();
+    m_pMeshEdges.reset();
+    m_pReducedMesh.reset();
+}
+
+// ---- life cycle ------------------------------------------------------------------
+
+void CObjTriMesh::DropDerivedTopology()
+{
+    m_pMeshEdges.reset();
+    m_bCreaseNormalsValid = false;
+    m_pMeshGrid.reset();
+}
+
+void CObjTriMesh::Clear()
+{
+    m_vTriangles.clear();
+    m_vPoints.clear();
+    DropDerivedTopology();
+    m_fAverageEdgeLength = -1.0f;
+    m_fMinEdgeLength = -1.0f;
+    m_bCenterValid = 0;
+    m_pReducedMesh.reset();
+}
+
+void CObjTriMesh::ClearAndFree()
+{
+    Clear();
+    std::vector<CORVAMeshTri>().swap(m_vTriangles);
+    std::vector<CORVAPt>().swap(m_vPoints);
+}
+
+void CObjTriMesh::SwapGeometry(CObjTriMesh& other)
+{
+    if (this == &other)
+        return;
+    m_vTriangles.swap(other.m_vTriangles);
+    m_vPoints.swap(other.m_vPoints);
+    std::swap_ranges(m_fBBox, m_fBBox + 6, other.m_fBBox);
+    std::swap(m_fAverageEdgeLength, other.m_fAverageEdgeLength);
+    std::swap(m_fMinEdgeLength, other.m_fMinEdgeLength);
+    DropDerivedTopology();
+    other.DropDerivedTopology();
+}
+
+CObjTriMesh& CObjTriMesh::AppendMesh(const CObjTriMesh& other)
+{
+    if (other.m_vPoints.empty() && other.m_vTriangles.empty())
+        return *this;
+    if (this == &other) {
+        // Appending to itself would read from vectors that grow under it.
+        const CObjTriMesh copy(other);
+        return AppendMesh(copy);
+    }
+    const int32_t offset = static_cast<int32_t>(m_vPoints.size());
+    m_vPoints.insert(m_vPoints.end(), other.m_vPoints.begin(), other.m_vPoints.end());
+    m_vTriangles.reserve(m_vTriangles.size() + other.m_vTriangles.size());
+    for (const CORVAMeshTri& tri : other.m_vTriangles) {
+        CORVAMeshTri copy = tri;
+        copy.i0 += offset;
+        copy.i1 += offset;
+        copy.i2 += offset;
+        m_vTriangles.push_back(copy);
+    }
+    m_bCenterValid = 0;
+    m_fAverageEdgeLength = -1.0f;
+    m_fMinEdgeLength = -1.0f;
+    DropDerivedTopology();
+    return *this;
+}
+
+void CObjTriMesh::AddVertex(const CORVAPt& point) { m_vPoints.push_back(point); }
+
+void CObjTriMesh::ReserveTrianglesAndPoints(int nTriangles, int nPoints)
+{
+    if (nTriangles > 0)
+        m_vTriangles.reserve(static_cast<size_t>(nTriangles));
+    if (nPoints > 0)
+        m_vPoints.reserve(static_cast<size_t>(nPoints));
+}
+
+// ---- cached measures -----------------------------------------------------------------
+
+void CObjTriMesh::ComputeAverageEdgeLength()
+{
+    if (m_vTriangles.empty()) {
+        m_fAverageEdgeLength = 1.0f;
+        return;
+    }
+    float sum = 0.0f;
+    for (const CORVAMeshTri& tri : m_vTriangles) {
+        const CORVAPt& p0 = m_vPoints[tri.i0];
+        const CORVAPt& p1 = m_vPoints[tri.i1];
+        const CORVAPt& p2 = m_vPoints[tri.i2];
+        sum += std::sqrt(SquaredLength(p0, p1));
+        sum += std::sqrt(SquaredLength(p1, p2));
+        sum += std::sqrt(SquaredLength(p2, p0));
+    }
+    m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(m_vTriangles.size()));
+}
+
+float CObjTriMesh::GetAverageEdgeLength()
+{
+    if (m_fAverageEdgeLength < 0.0f)
+        ComputeAverageEdgeLength();
+    return m_fAverageEdgeLength;
+}
+
+void CObjTriMesh::ComputeMinEdgeLength()
+{
+    if (m_vTriangles.empty())
+        return;
+    float best = std::numeric_limits<float>::max();
+    for (const CORVAMeshTri& tri : m_vTriangles) {
+        const CORVAPt& p0 = m_vPoints[tri.i0];
+        const CORVAPt& p1 = m_vPoints[tri.i1];
+        const CORVAPt& p2 = m_vPoints[tri.i2];
+        best = std::min(best, SquaredLength(p0, p1));
+        best = std::min(best, SquaredLength(p1, p2));
+        best = std::min(best, SquaredLength(p2, p0));
+    }
+    m_fMinEdgeLength = std::sqrt(best);
+}
+
+void CObjTriMesh::ComputeCenter()
+{
+    if (m_vPoints.empty()) {
+        m_fCenter[0] = m_fCenter[1] = m_fCenter[2] = 0.0f;
+        return;
+    }
+    // Offsets from the box midpoint keep the single-precision sums small.
+    const float mx = 0.5f * (m_fBBox[0] + m_fBBox[1]);
+    const float my = 0.5f * (m_fBBox[2] + m_fBBox[3]);
+    const float mz = 0.5f * (m_fBBox[4] + m_fBBox[5]);
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (const CORVAPt& p : m_vPoints) {
+        sx += p.x - mx;
+        sy += p.y - my;
+        sz += p.z - mz;
+    }
+    const float n = static_cast<float>(m_vPoints.size());
+    m_fCenter[0] = mx + sx / n;
+    m_fCenter[1] = my + sy / n;
+    m_fCenter[2] = mz + sz / n;
+}
+
+void CObjTriMesh::ComputeBoundingBox()
+{
+    if (m_vPoints.empty()) {
+        SetBoundingBox(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    float lo[3] = {m_vPoints[0].x, m_vPoints[0].y, m_vPoints[0].z};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    for (const CORVAPt& p : m_vPoints) {
+        lo[0] = std::min(lo[0], p.x);
+        hi[0] = std::max(hi[0], p.x);
+        lo[1] = std::min(lo[1], p.y);
+        hi[1] = std::max(hi[1], p.y);
+        lo[2] = std::min(lo[2], p.z);
+        hi[2] = std::max(hi[2], p.z);
+    }
+    SetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+}
+
+// ---- derived structures ------------------------------------------------------------------
+
+CORVAMeshGrid* CObjTriMesh::GetMeshGrid(float cellSize)
+{
+    if (m_pMeshGrid && std::fabs(m_pMeshGrid->GetCellSize() - cellSize) <= GridCellTolerance)
+        return m_pMeshGrid.get();
+    return BuildMeshGrid(cellSize);
+}
+
+CORVAMeshGrid* CObjTriMesh::BuildMeshGrid(float cellSize)
+{
+    m_pMeshGrid.reset();
+    m_pMeshGrid = std::make_unique<CORVAMeshGrid>(this, cellSize);
+    return m_pMeshGrid.get();
+}
+
+void CObjTriMesh::DeleteMeshGrid() { m_pMeshGrid.reset(); }
+
+void CObjTriMesh::EnsureMeshEdges()
+{
+    if (!m_pMeshEdges)
+        m_pMeshEdges = std::make_unique<CORVAMeshEdges>(this);
+}
+
+CORVAMeshEdges* CObjTriMesh::RebuildMeshEdges()
+{
+    m_pMeshEdges.reset();
+    m_pMeshEdges = std::make_unique<CORVAMeshEdges>(this);
+    return m_pMeshEdges.get();
+}
+
+void CObjTriMesh::DeleteMeshEdges()
+{
+    m_pMeshEdges.reset();
+    m_bCreaseNormalsValid = false;
+}
+
+CORVAMeshTri* CObjTriMesh::GetEdgeNeighbour(const CORVAMeshTri* tri, int k, int& outSlot) const
+{
+    CORVAMeshTri* neighbour = m_pMeshEdges->GetNeighbour(GetTriangleIndex(tri), k);
+    if (!neighbour)
+        return nullptr;
+    const int32_t v = tri->Corner(k);
+    if (neighbour->i0 == v)
+        outSlot = 2;
+    else if (neighbour->i1 == v)
+        outSlot = 0;
+    else
+        outSlot = 1;
+    return neighbour;
+}
+
+// ---- rigid transform ------------------------------------------------------------------------
+
+void CObjTriMesh::Transform(const CORVAQTrafo& trafo)
+{
+    const double* R = trafo.m_dR;
+    const double tx = trafo.m_dTx, ty = trafo.m_dTy, tz = trafo.m_dTz;
+    const int64_t nP = static_cast<int64_t>(m_vPoints.size());
+    const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
+#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(std::max(nP, nT))))
+    {
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < nP; ++i) {
+            CORVAPt& p = m_vPoints[i];
+            double r[3];
+            Rotate(R, p.x, p.y, p.z, r);
+            p.x = static_cast<float>(r[0] + tx);
+            p.y = static_cast<float>(r[1] + ty);
+            p.z = static_cast<float>(r[2] + tz);
+            Rotate(R, p.nx, p.ny, p.nz, r);
+            p.nx = static_cast<float>(r[0]);
+            p.ny = static_cast<float>(r[1]);
+            p.nz = static_cast<float>(r[2]);
+        }
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < nT; ++i) {
+            CORVAMeshTri& tri = m_vTriangles[i];
+            double r[3];
+            Rotate(R, tri.nx, tri.ny, tri.nz, r);
+            tri.nx = static_cast<float>(r[0]);
+            tri.ny = static_cast<float>(r[1]);
+            tri.nz = static_cast<float>(r[2]);
+        }
+    }
+    for (size_t i = 0; i + 2 < m_vCreaseNormals.size(); i += 3) {
+        double r[3];
+        Rotate(R, m_vCreaseNormals[i], m_vCreaseNormals[i + 1], m_vCreaseNormals[i + 2], r);
+        m_vCreaseNormals[i] = static_cast<float>(r[0]);
+        m_vCreaseNormals[i + 1] = static_cast<float>(r[1]);
+        m_vCreaseNormals[i + 2] = static_cast<float>(r[2]);
+    }
+    ComputeBoundingBox();
+    DropPoseCaches(trafo, false);
+}
+
+void CObjTriMesh::TransformInverse(const CORVAQTrafo& trafo)
+{
+    const double* R = trafo.m_dR;
+    const double tx = trafo.m_dTx, ty = trafo.m_dTy, tz = trafo.m_dTz;
+    const int64_t nP = static_cast<int64_t>(m_vPoints.size());
+    const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
+#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(std::max(nP, nT))))
+    {
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < nP; ++i) {
+            CORVAPt& p = m_vPoints[i];
+            // The difference is rounded to float before the rotation.
+            const float dx = static_cast<float>(p.x - tx);
+            const float dy = static_cast<float>(p.y - ty);
+            const float dz = static_cast<float>(p.z - tz);
+            double r[3];
+            RotateTransposed(R, dx, dy, dz, r);
+            p.x = static_cast<float>(r[0]);
+            p.y = static_cast<float>(r[1]);
+            p.z = static_cast<float>(r[2]);
+            RotateTransposed(R, p.nx, p.ny, p.nz, r);
+            p.nx = static_cast<float>(r[0]);
+            p.ny = static_cast<float>(r[1]);
+            p.nz = static_cast<float>(r[2]);
+        }
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < nT; ++i) {
+            CORVAMeshTri& tri = m_vTriangles[i];
+            double r[3];
+            RotateTransposed(R, tri.nx, tri.ny, tri.nz, r);
+            tri.nx = static_cast<float>(r[0]);
+            tri.ny = static_cast<float>(r[1]);
+            tri.nz = static_cast<float>(r[2]);
+        }
+    }
+    for (size_t i = 0; i + 2 < m_vCreaseNormals.size(); i += 3) {
+        double r[3];
+        RotateTransposed(R, m_vCreaseNormals[i], m_vCreaseNormals[i + 1], m_vCreaseNormals[i + 2], r);
+        m_vCreaseNormals[i] = static_cast<float>(r[0]);
+        m_vCreaseNormals[i + 1] = static_cast<float>(r[1]);
+        m_vCreaseNormals[i + 2] = static_cast<float>(r[2]);
+    }
+    DropPoseCaches(trafo, true);
+}
+
+// After a rigid motion the grid and the centre describe the old pose: drop
+// the grid (rebuilt on demand) and the centre, and move the reduced drawing
+// copy along so that it stays in place over the mesh. Edge lengths and the
+// adjacency do not depend on the pose.
+void CObjTriMesh::DropPoseCaches(const CORVAQTrafo& trafo, bool inverse)
+{
+    m_pMeshGrid.reset();
+    m_bCenterValid = 0;
+    if (m_pReducedMesh) {
+        if (inverse)
+            m_pReducedMesh->TransformInverse(trafo);
+        else
+            m_pReducedMesh->Transform(trafo);
+    }
+}
+
+void CObjTriMesh::RotateCreaseNormals(const float* R, bool inverse)
+{
+    static const float zero[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i + 2 < m_vCreaseNormals.size(); i += 3) {
+        float* n = &m_vCreaseNormals[i];
+        if (inverse)
+            m_pMathCore->InverseTransformPoint(n, n, R, zero);
+        else
+            m_pMathCore->TransformPoint(n, n, R, zero);
+    }
+}
+
+// ---- copying into the document -----------------------------------------------------------------
+
+int CObjTriMesh::Duplicate()
+{
+    if (!m_pDoc)
+        return -1;
+    auto* copy = new CObjTriMesh();
+    *copy = *this;
+    m_pDoc->AddObject(this, copy, 1);
+    copy->SetStatus("Copied");
+    copy->SetDisplayMode(m_nDisplayMode);
+    return 0;
+}

@@ -1,0 +1,173 @@
+// Closest-point and line queries of the mesh.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "objects/CORVAMeshGrid.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+
+namespace {
+
+// The grid queries need a grid; callers build it with the cell size they
+// want (GetMeshGrid). Without one, build the usual kind rather than fail.
+CORVAMeshGrid* QueryGrid(CObjTriMesh& mesh)
+{
+    if (mesh.m_pMeshGrid)
+        return mesh.m_pMeshGrid.get();
+    mesh.ComputeBoundingBox();
+    return mesh.BuildMeshGrid(3.0f * mesh.GetAverageEdgeLength());
+}
+
+}   // namespace
+
+CORVAMeshTri* CObjTriMesh::FindClosestTriangle(const float* point, float maxDist, float& u, float& v, float& distance,
+                                               int* regionCode)
+{
+    if (m_vTriangles.empty())
+        return nullptr;
+    size_t best = 0;
+    float bestD2 = 0.0f, bestS = 0.0f, bestT = 0.0f;
+    int bestCode = 0;
+    for (size_t i = 0; i < m_vTriangles.size(); ++i) {
+        const CORVAMeshTri& tri = m_vTriangles[i];
+        float s, t;
+        int code;
+        const float d2 = m_pMathCore->SquaredDistancePointTriangle(point, &m_vPoints[tri.i0].x, &m_vPoints[tri.i1].x,
+                                                                   &m_vPoints[tri.i2].x, &s, &t, &code);
+        if (i == 0 || d2 < bestD2) {
+            best = i;
+            bestD2 = d2;
+            bestS = s;
+            bestT = t;
+            bestCode = code;
+        }
+    }
+    u = bestS;
+    v = bestT;
+    distance = std::sqrt(bestD2);
+    if (maxDist > 0.0f && maxDist < distance)
+        return nullptr;
+    if (regionCode)
+        *regionCode = bestCode;
+    return &m_vTriangles[best];
+}
+
+CORVAMeshTri* CObjTriMesh::FindClosestPoint(const float* point, float maxDist, float* foot)
+{
+    float u = 0.0f, v = 0.0f, distance = 0.0f;
+    int location = 0;
+    CORVAMeshTri* tri = QueryGrid(*this)->FindNearestTriangle(point, maxDist, u, v, distance, location, false);
+    if (!tri)
+        return nullptr;
+    m_pMathCore->PointFromBarycentric(&m_vPoints[tri->i0].x, &m_vPoints[tri->i1].x, &m_vPoints[tri->i2].x, u, v, foot);
+    return tri;
+}
+
+void CObjTriMesh::RemoveDuplicateHits(std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& codes,
+                                      std::vector<float>& points) const
+{
+    // Edge codes 1-3 name edge slots 0-2; corner codes 4-6 corners 0-2.
+    auto edgeOf = [](const CORVAMeshTri* tri, int code, int32_t& a, int32_t& b) {
+        a = tri->Corner(code - 1);
+        b = tri->Corner(code % 3);
+    };
+    size_t kept = triangles.empty() ? 0 : 1;
+    for (size_t i = 1; i < triangles.size(); ++i) {
+        const int code = codes[i];
+        bool duplicate = false;
+        if (code >= 1 && code <= 3) {
+            int32_t a, b;
+            edgeOf(triangles[i], code, a, b);
+            for (size_t j = 0; j < kept && !duplicate; ++j) {
+                if (codes[j] < 1 || codes[j] > 3)
+                    continue;
+                int32_t c, d;
+                edgeOf(triangles[j], codes[j], c, d);
+                duplicate = (c == b && d == a);
+            }
+        } else if (code >= 4 && code <= 6) {
+            const int32_t vertex = triangles[i]->Corner(code - 4);
+            for (size_t j = 0; j < kept && !duplicate; ++j)
+                duplicate = codes[j] >= 4 && codes[j] <= 6 && triangles[j]->Corner(codes[j] - 4) == vertex;
+        }
+        if (duplicate)
+            continue;
+        triangles[kept] = triangles[i];
+        codes[kept] = codes[i];
+        std::copy(points.begin() + 3 * i, points.begin() + 3 * i + 3, points.begin() + 3 * kept);
+        ++kept;
+    }
+    triangles.resize(kept);
+    codes.resize(kept);
+    points.resize(3 * kept);
+}
+
+void CObjTriMesh::CollectLineCrossings(const float* S, const float* D, CObjPtCloud& cloud, bool rayOnly)
+{
+    std::vector<CORVAMeshTri*> triangles;
+    std::vector<int32_t> codes;
+    std::vector<float> points;
+    QueryGrid(*this)->IntersectLineParallel(S, D, triangles, codes, points);
+    RemoveDuplicateHits(triangles, codes, points);
+
+    struct Crossing {
+        float t;
+        CORVAPt point;
+    };
+    std::vector<Crossing> crossings;
+    crossings.reserve(triangles.size());
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        CORVAPt p;
+        p.x = points[3 * i];
+        p.y = points[3 * i + 1];
+        p.z = points[3 * i + 2];
+        p.nx = triangles[i]->nx;
+        p.ny = triangles[i]->ny;
+        p.nz = triangles[i]->nz;
+        p.tag = GetTriangleIndex(triangles[i]);
+        float t, foot[3];
+        m_pMathCore->ProjectPointOnLine(&p.x, S, D, &t, foot);
+        if (rayOnly && !(t >= 0.0f))
+            continue;
+        crossings.push_back({t, p});
+    }
+    std::stable_sort(crossings.begin(), crossings.end(),
+                     [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
+    for (const Crossing& c : crossings)
+        cloud.m_vPoints.push_back(c.point);
+}
+
+void CObjTriMesh::IntersectLine(const float* S, const float* D, CObjPtCloud& cloud)
+{
+    CollectLineCrossings(S, D, cloud, false);
+}
+
+void CObjTriMesh::IntersectRay(const float* S, const float* D, CObjPtCloud& cloud)
+{
+    CollectLineCrossings(S, D, cloud, true);
+}
+
+float CObjTriMesh::IntersectLineBothDirections(const float* S, const float* D, int& triangleIndex, float* hitPoint)
+{
+    triangleIndex = -1;
+    CORVAMeshGrid* grid = QueryGrid(*this);
+    const float back[3] = {-D[0], -D[1], -D[2]};
+    int i = -1, j = -1;
+    float hitF[3], hitG[3];
+    const float f = grid->IntersectRay(S, D, i, hitF, nullptr);
+    const float g = grid->IntersectRay(S, back, j, hitG, nullptr);
+    if (f < 0.0f && g < 0.0f)
+        return -1.0f;
+    bool takeBack;
+    if (f < 0.0f || g < 0.0f)
+        takeBack = g >= 0.0f;
+    else if ((i < 0) != (j < 0))
+        takeBack = j >= 0;
+    else
+        takeBack = g <= f;
+    triangleIndex = takeBack ? j : i;
+    std::copy_n(takeBack ? hitG : hitF, 3, hitPoint);
+    return takeBack ? g : f;
+}

@@ -1,0 +1,91 @@
+#include "platform/StandardDialogs.h"
+
+#include "platform/Services.h"
+
+namespace orvena::platform {
+
+DialogModel MakeModel(const SingleParamRequest& r)
+{
+    DialogModel m(dlg::SingleParamTemplate, r.title);
+    m.AddFloat(dlg::SingleParamValue, r.labelText, r.value);
+    m.AddText(dlg::SingleParamUnit, "", r.unitText);
+    m.AddBool(dlg::SingleParamKeepOldData, "Keep old data", r.keepOldData != 0);
+    return m;
+}
+
+DialogModel MakeModel(const KeepOldDataRequest& r)
+{
+    DialogModel m(dlg::KeepOldDataTemplate, r.title);
+    m.AddBool(dlg::KeepOldDataCheck, "Keep old data", r.keepOldData != 0);
+    return m;
+}
+
+DialogModel MakeModel(const RenameObjRequest& r)
+{
+    DialogModel m(dlg::RenameObjTemplate, "Rename Object");
+    m.AddText(dlg::RenameObjName, "Description:", r.name);
+    m.AddText(dlg::RenameObjAttribute, "Attribute:", r.attribute);
+    return m;
+}
+
+DialogModel MakeModel(const StringInputRequest& r)
+{
+    DialogModel m(dlg::StringInputTemplate, "Enter Object Prefix");
+    m.AddText(dlg::StringInputText, "Prefix:", r.text);
+    return m;
+}
+
+DialogModel MakeModel(const SortObjRequest& r)
+{
+    DialogModel m(dlg::SortObjTemplate, "Sort By Nearest");
+    m.AddFloat(dlg::SortObjMaxDistance, "Max. Distance:", r.maxDistance);
+    m.AddBool(dlg::SortObjUseAllPoints, "Use all points", r.useAllPoints != 0);
+    m.AddFloat(dlg::SortObjGridSize, "Gridsize:", r.gridSize);
+    return m;
+}
+
+void ReadModel(const DialogModel& m, SingleParamRequest& r)
+{
+    r.value = static_cast<float>(m.GetFloat(dlg::SingleParamValue));
+    r.keepOldData = m.GetBool(dlg::SingleParamKeepOldData) ? 1 : 0;
+}
+
+void ReadModel(const DialogModel& m, KeepOldDataRequest& r)
+{
+    r.keepOldData = m.GetBool(dlg::KeepOldDataCheck) ? 1 : 0;
+}
+
+void ReadModel(const DialogModel& m, RenameObjRequest& r)
+{
+    r.name = m.GetText(dlg::RenameObjName);
+    r.attribute = m.GetText(dlg::RenameObjAttribute);
+}
+
+void ReadModel(const DialogModel& m, StringInputRequest& r) { r.text = m.GetText(dlg::StringInputText); }
+
+void ReadModel(const DialogModel& m, SortObjRequest& r)
+{
+    r.maxDistance = static_cast<float>(m.GetFloat(dlg::SortObjMaxDistance));
+    r.useAllPoints = m.GetBool(dlg::SortObjUseAllPoints) ? 1 : 0;
+    r.gridSize = static_cast<float>(m.GetFloat(dlg::SortObjGridSize));
+}
+
+namespace {
+template <typename Request>
+bool Ask(Request& r)
+{
+    DialogModel m = MakeModel(r);
+    if (!Ui().RunDialog(m))
+        return false;
+    ReadModel(m, r);
+    return true;
+}
+}  // namespace
+
+bool AskSingleParam(SingleParamRequest& r) { return Ask(r); }
+bool AskKeepOldData(KeepOldDataRequest& r) { return Ask(r); }
+bool AskRenameObj(RenameObjRequest& r) { return Ask(r); }
+bool AskStringInput(StringInputRequest& r) { return Ask(r); }
+bool AskSortObj(SortObjRequest& r) { return Ask(r); }
+
+}  // namespace orvena::platform

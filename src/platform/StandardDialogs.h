@@ -1,0 +1,94 @@
+#pragma once
+// The standard input dialogs as Qt-free requests: one number with a label, a
+// unit and "Keep old data"; the keep-old-data question alone; an object's
+// name and attribute; a prefix text; the sort-by-nearest parameters. Each
+// request becomes a DialogModel with the dialog's template id and control ids,
+// goes through Ui().RunDialog, and is read back only when the user pressed OK.
+//
+//   SingleParamRequest r{"Smooth", "Iterations: ", " ", 3.0f, kod};
+//   if (!AskSingleParam(r)) return;         // Cancel: nothing changes
+//   Run(r.value, r.keepOldData);
+//
+// Tests script them by template id, e.g.
+//   ui.ExpectDialog(dlg::SingleParamTemplate, [](DialogModel& m) { m.SetFloat(dlg::SingleParamValue, 2); return true; });
+
+#include <string>
+
+#include "platform/DialogModel.h"
+
+namespace orvena::platform {
+
+namespace dlg {
+// One number: the caption is the model's title, the label is the value
+// field's label, the unit is the text of field 1248.
+constexpr int SingleParamTemplate = 221;
+constexpr int SingleParamLabel = 1136;
+constexpr int SingleParamValue = 1137;
+constexpr int SingleParamHidden = 1247;
+constexpr int SingleParamUnit = 1248;
+constexpr int SingleParamKeepOldData = 1087;
+// Keep old data: caption "Merge Objects" unless the title says otherwise.
+constexpr int KeepOldDataTemplate = 137;
+constexpr int KeepOldDataCheck = 1015;
+// Rename object.
+constexpr int RenameObjTemplate = 365;
+constexpr int RenameObjName = 1017;
+constexpr int RenameObjAttribute = 1018;
+// Prefix text.
+constexpr int StringInputTemplate = 428;
+constexpr int StringInputText = 1137;
+// Sort by nearest.
+constexpr int SortObjTemplate = 207;
+constexpr int SortObjMaxDistance = 1129;
+constexpr int SortObjUseAllPoints = 1130;
+constexpr int SortObjGridSize = 1080;
+}  // namespace dlg
+
+struct SingleParamRequest {
+    std::string title;       // caption
+    std::string labelText;   // text before the field
+    std::string unitText;    // text after the field
+    float value = 0.0f;
+    int keepOldData = 0;
+};
+
+struct KeepOldDataRequest {
+    std::string title;       // caption; empty keeps "Merge Objects"
+    int keepOldData = 0;
+};
+
+struct RenameObjRequest {
+    std::string name;
+    std::string attribute;   // the object's status text
+};
+
+struct StringInputRequest {
+    std::string text;
+};
+
+struct SortObjRequest {
+    float maxDistance = 0.0f;   // in units of the average point distance
+    int useAllPoints = 0;
+    float gridSize = 0.0f;      // in units of the average point distance
+};
+
+DialogModel MakeModel(const SingleParamRequest& r);
+DialogModel MakeModel(const KeepOldDataRequest& r);
+DialogModel MakeModel(const RenameObjRequest& r);
+DialogModel MakeModel(const StringInputRequest& r);
+DialogModel MakeModel(const SortObjRequest& r);
+
+void ReadModel(const DialogModel& m, SingleParamRequest& r);
+void ReadModel(const DialogModel& m, KeepOldDataRequest& r);
+void ReadModel(const DialogModel& m, RenameObjRequest& r);
+void ReadModel(const DialogModel& m, StringInputRequest& r);
+void ReadModel(const DialogModel& m, SortObjRequest& r);
+
+// Runs the dialog; true (and the request updated) when the user pressed OK.
+bool AskSingleParam(SingleParamRequest& r);
+bool AskKeepOldData(KeepOldDataRequest& r);
+bool AskRenameObj(RenameObjRequest& r);
+bool AskStringInput(StringInputRequest& r);
+bool AskSortObj(SortObjRequest& r);
+
+}  // namespace orvena::platform

@@ -1,0 +1,47 @@
+#pragma once
+// Message boxes, parameter dialogs and the output window for the running
+// application. Message boxes carry the program title "Lumidra base" (string
+// 57344) and, as the original platform did, an exclamation icon for OK and a
+// question icon for Yes/No. Dialogs are looked up by template id
+// (DialogRegistry.h). Calls from other threads are carried out on the
+// user-interface thread, which the caller waits for.
+
+#include <QPointer>
+#include <QStringList>
+
+#include "platform/Services.h"
+
+class QWidget;
+
+namespace orvena::platform {
+
+class QtUi final : public IUi {
+public:
+    static constexpr const char* ProgramTitle = "Lumidra base";
+
+    // Registers the standard input dialogs. The main window (may be null)
+    // owns the boxes when no other window is active.
+    explicit QtUi(QWidget* mainWindow = nullptr);
+
+    MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) override;
+    using IUi::Message;
+    bool RunDialog(DialogModel& model) override;
+    IOutputWindow* OpenOutputWindow(IOutputWindowOwner* owner) override;
+    // Qt's own (not the desktop's) file dialog, so that it behaves the same
+    // everywhere; file name patterns match either case.
+    bool OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths) override;
+    bool SaveFile(const FileDialogRequest& request, std::filesystem::path& path) override;
+
+    // The name filters of a request: "STL-Files (*.stl *.STL)". Patterns are
+    // separated by ';' (blanks allowed); Linux file names are case-sensitive,
+    // so each pattern also comes in upper and lower case.
+    static QStringList NameFilters(const FileDialogRequest& request);
+
+    // The window a box or dialog opened now belongs to.
+    QWidget* DialogParent() const;
+
+private:
+    QPointer<QWidget> m_mainWindow;
+};
+
+}  // namespace orvena::platform

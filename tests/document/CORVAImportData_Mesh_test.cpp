@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DocumentTestSupport.h"
+#include "document/CORVAImportData.h"
+#include "document/FileHost.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace {
+
+using namespace orvena::test;
+using orvena::platform::MsgResult;
+
+class RecordingHost : public orvena::document::FileHost {
+public:
+    void SetDataPath(const std::string& folder) override { dataPath = folder; }
+    void AddRecentFile(const std::string& path) override { recent.push_back(path); }
+    std::string dataPath;
+    std::vector<std::string> recent;
+};
+
+class ImportTest : public DocumentFixture {
+protected:
+    ImportTest() { previous = orvena::document::InstallFileHost(&host); }
+    ~ImportTest() override { orvena::document::InstallFileHost(previous); }
+
+    // Reads a file written from `bytes` with the given reader.
+    int Read(int (CORVAImportData::*reader)(const std::string&, CObjTriMesh&), const std::string& name,
+             const std::string& bytes, CObjTriMesh& mesh)
+    {
+        const std::string path = dir.File(name);
+        WriteBytes(path, bytes);
+        CORVAImportData importer;
+        const int r = (importer.*reader)(path, mesh);
+        lastError = importer.GetLastError();
+        return r;
+    }
+
+    RecordingHost host;
+    orvena::document::FileHost* previous = nullptr;
+    std::string lastError;
+};
+
+std::vector<int32_t> Corners(const CObjTriMesh& mesh)
+{
+    std::vector<int32_t> c;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        c.insert(c.end(), {t.i0, t.i1, t.i2});
+    return c;
+}
+
+// ---- binary STL ----------------------------------------------------------------------
+
+TEST_F(ImportTest, BinarySTLWeldsSharedCornersInOrderOfFirstAppearance)
+{
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadSTL, "two.stl", BinarySTL(TwoTriangles()), mesh), 0);
+    EXPECT_EQ(mesh.GetNumPoints(), 4);
+    EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2, 1, 3, 2}));
+    ASSERT_NE(mesh.GetMeshEdges(), nullptr);
+    EXPECT_EQ(mesh.GetMeshEdges()->GetNeighbour(0, 1), &mesh.m_vTriangles[1]);
+    EXPECT_FLOAT_EQ(mesh.m_vTriangles[0].nz, 1.0f);   // normals recomputed, the file's zeros ignored
+    EXPECT_FLOAT_EQ(mesh.m_vPoints[0].nz, 1.0f);
+    EXPECT_EQ(mesh.m_vPoints[3].colour, CORVAPt::DefaultColour);
+    float b[6];
+    mesh.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    EXPECT_FLOAT_EQ(b[1], 1.0f);
+    EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Loading data...", "Processing...", "Ready"}));
+    EXPECT_EQ(services.status.Progress().back(), 0);
+    EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+}
+
+TEST_F(ImportTest, BinarySTLIsRecognisedByItsLengthNotItsHeader)
+{
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadSTL, "solid.stl", BinarySTL(TwoTriangles(), "solid looks like text"), mesh),
+              0);
+    EXPECT_EQ(mesh.GetNumTriangles(), 2);
+}
+
+TEST_F(ImportTest, WeldingIsExactAndTreatsSignedZerosAsEqual)
+{
+    const float x = 1.0f;
+    const float xNext = std::nextafter(x, 2.0f);
+    std::vector<Tri> tris = {Tri{{x, 0, 0}, {0, 1, 0}, {0.0f, 0, 1}}, Tri{{xNext, 0, 0}, {0, 1, 0}, {-0.0f, 0, 1}}};
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadSTL, "bits.stl", BinarySTL(tris), mesh), 0);
+    EXPECT_EQ(mesh.GetNumPoints(), 4);
+    EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2, 3, 1, 2}));
+}
+
+TEST_F(ImportTest, DegenerateTrianglesStayAsTheyAre)
+{
+    std::vector<Tri> tris = {Tri{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, Tri{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}};
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadSTL, "degenerate.stl", BinarySTL(tris), mesh), 0);
+    EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 0, 0, 1, 2, 3}));
+}
+
+TEST_F(ImportTest, LargeBinarySTLGivesTheSameMeshOnOneThreadAndOnMany)
+{
+    // A grid with shared corners, enough records for several parallel blocks.
+    std::vector<Tri> tris;
+    for (int j = 0; j < 60; ++j)
+        for (int i = 0; i < 150; ++i) {
+            const float x = static_cast<float>(i) * 0.125f, y = static_cast<float>(j) * 0.125f;
+            tris.push_back(Tri{{x, y, 0}, {x + 0.125f, y, 0}, {x, y + 0.125f, 0}});
+            tris.push_back(Tri{{x + 0.125f, y, 0}, {x + 0.125f, y + 0.125f, 0}, {x, y + 0.125f, 0}});
+        }
+    const std::string bytes = BinarySTL(tris);
+    CObjTriMesh many;
+    ASSERT_EQ(Read(&CORVAImportData::ReadSTL, "grid.stl", bytes, many), 0);
+    orvena::objects::SetMeshLoopThreadOverride(1);
+    CObjTriMesh one;
+    const int r = Read(&CORVAImportData::ReadSTL, "grid.stl", bytes, one);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(many.GetNumPoints(), 151 * 61);
+    EXPECT_EQ(Corners(many), Corners(one));
+    for (int i = 0; i < many.GetNumPoints(); ++i)
+        ASSERT_EQ(many.m_vPoints[i].x, one.m_vPoints[i].x);
+}
+
+// ---- ASCII STL -----------------------------------------------------------------------------
+
+const char* AsciiFacet = "solid part\n"
+                         "  facet normal 0 0 1\n"
+                         "    outer loop\n"
+                         "      vertex 0 0 0\n"
+                         "      VERTEX 1 0 0\n"
+                         "      Vertex 0 1 0\n"
+                         "    endloop\n"
+                         "  endfacet\n"
+                         "endsolid part\n";
+
+TEST_F(ImportTest, AsciiSTLReadsVertexLinesInAnyCase)
+{
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadSTL, "text.stl", AsciiFacet, mesh), 0);
+    EXPECT_EQ(mesh.GetNumTriangles(), 1);
+    EXPECT_EQ(mesh.GetNumPoints(), 3);
+    EXPECT_EQ(services.status.Texts(0).front(), "Loading text (" + std::to_string(std::strlen(AsciiFacet)) + " Bytes)");
+    EXPECT_EQ(services.status.Texts(0).back(), "Ready");
+}
+
+TEST_F(ImportTest, AsciiSTLCountsCornersOverTheWholeFile)
+{
+    std::string text;
+    for (int i = 0; i < 7; ++i)
+        text += "vertex " + std::to_string(i) + " 0 0\n";
+    text += "vertex\t9 9 9\n";   // a tab after the keyword: not a vertex line
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadASCIISTL, "seven.stl", text, mesh), 0);
+    EXPECT_EQ(mesh.GetNumTriangles(), 2);
+    EXPECT_EQ(mesh.GetNumPoints(), 7);   // the seventh corner belongs to no triangle
+}
+
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    int expected;
+    int triangles;   // when expected is 0
+};
+
+class STLInput : public ImportTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(STLInput, ReadSTL)
+{
+    const BadFile& c = GetParam();
+    CObjTriMesh mesh;
+    EXPECT_EQ(Read(&CORVAImportData::ReadSTL, "case.stl", c.bytes, mesh), c.expected) << c.name;
+    if (c.expected == 0) {
+        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles);
+        EXPECT_TRUE(lastError.empty());
+    } else {
+        EXPECT_FALSE(lastError.empty());
+        EXPECT_EQ(services.status.Texts(0).back(), lastError);
+    }
+}
+
+std::string Garbage(size_t n)
+{
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (char& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+std::vector<BadFile> STLCases()
+{
+    const std::string two = BinarySTL(TwoTriangles());
+    std::vector<Tri> nan = TwoTriangles();
+    nan[1].b[2] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Tri> inf = TwoTriangles();
+    inf[0].a[0] = std::numeric_limits<float>::infinity();
+    return {
+        {"empty file", "", 0, 0},
+        {"header only, count 0", BinarySTL({}), 0, 0},
+        {"short text without vertex lines", "solid x\nendsolid x\n", 0, 0},
+        {"truncated record", two.substr(0, two.size() - 7), -1, 0},
+        {"one byte too many", two + "x", -1, 0},
+        {"count of four billion", BinarySTL(TwoTriangles(), "binary", 0xFFFFFFFFll), -1, 0},
+        {"count larger than the records", BinarySTL(TwoTriangles(), "binary", 3), -1, 0},
+        {"random bytes", Garbage(4000), -1, 0},
+        {"not a number", BinarySTL(nan), -1, 0},
+        {"infinity", BinarySTL(inf), -1, 0},
+        {"vertex with two numbers", "solid\nvertex 1 2\nendsolid\n", -1, 0},
+        {"vertex with nan", "vertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\n", -1, 0},
+        {"vertex with overflow", "vertex 1e39 0 0\nvertex 1 0 0\nvertex 0 1 0\n", -1, 0},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, STLInput, ::testing::ValuesIn(STLCases()));
+
+TEST_F(ImportTest, MissingFileFails)
+{
+    CORVAImportData importer;
+    CObjTriMesh mesh;
+    EXPECT_EQ(importer.ReadSTL(dir.File("missing.stl"), mesh), -1);
+    EXPECT_EQ(importer.ReadASCIISTL(dir.File("missing.stl"), mesh), -1);
+    EXPECT_EQ(importer.ReadPLY(dir.File("missing.ply"), mesh), -1);
+    EXPECT_EQ(importer.ReadOBJ(dir.File("missing.obj"), mesh), -1);
+}
+
+// ---- PLY ------------------------------------------------------------------------------------
+
+std::string PLYHeader(bool ascii, const std::string& vertexProps, int nv, int nf,
+                      const std::string& faceProp = "property list uchar int vertex_indices\n")
+{
+    return std::string("ply\nformat ") + (ascii ? "ascii" : "binary_little_endian") + " 1.0\nelement vertex " +
+           std::to_string(nv) + "\n" + vertexProps + "element face " + std::to_string(nf) + "\n" + faceProp +
+           "end_header\n";
+}
+
+const std::string XYZ = "property float x\nproperty float y\nproperty float z\n";
+
+std::string BinaryTriangle(int a, int b, int c, uint8_t count = 3)
+{
+    std::string s(1, static_cast<char>(count));
+    Put<int32_t>(s, a);
+    Put<int32_t>(s, b);
+    Put<int32_t>(s, c);
+    return s;
+}
+
+TEST_F(ImportTest, BinaryPLYWithFourColourBytesUsesTheFirstThree)
+{
+    std::string f = PLYHeader(false,
+                              XYZ + "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n",
+                              3, 1);
+    const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int i = 0; i < 3; ++i) {
+        for (float v : p[i])
+            Put<float>(f, v);
+        f += std::string("\x10\x20\x30\xff", 4);
+    }
+    f += BinaryTriangle(0, 1, 2);
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "c.ply", f, mesh), 0);
+    ASSERT_EQ(mesh.GetNumPoints(), 3);
+    EXPECT_EQ(mesh.m_vPoints[2].colour, 0x00102030u);
+    EXPECT_FLOAT_EQ(mesh.m_vPoints[1].x, 1.0f);
+    EXPECT_EQ(mesh.m_bVertexColors, 1);
+    EXPECT_EQ(mesh.GetMeshEdges(), nullptr);   // the PLY reader builds no adjacency
+    EXPECT_FLOAT_EQ(mesh.m_vTriangles[0].nz, 1.0f);
+}
+
+TEST_F(ImportTest, BinaryPLYLayoutsByFloatCount)
+{
+    // Four floats: one byte after them is skipped; five floats: 20 bytes; a
+    // 4-byte face count field; view-frame numbers after each face.
+    for (int floats : {4, 5, 6}) {
+        std::string props = XYZ;
+        for (int k = 3; k < floats; ++k)
+            props += "property float q" + std::to_string(k) + "\n";
+        std::string f = PLYHeader(false, props, 3, 1,
+                                  "property list int int vertex_indices\nproperty int32 viewframenumber\n");
+        const float p[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+        for (int i = 0; i < 3; ++i) {
+            for (float v : p[i])
+                Put<float>(f, v);
+            for (int k = 3; k < floats; ++k)
+                Put<float>(f, 9.0f);
+            if (floats == 4)
+                f += '\x7f';
+        }
+        Put<int32_t>(f, 3);
+        Put<int32_t>(f, 0);
+        Put<int32_t>(f, 1);
+        Put<int32_t>(f, 2);
+        Put<int32_t>(f, 77);
+        CObjTriMesh mesh;
+        ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "layout.ply", f, mesh), 0) << floats << ": " << lastError;
+        EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2})) << floats;
+        EXPECT_FLOAT_EQ(mesh.m_vPoints[2].y, 2.0f) << floats;
+        EXPECT_EQ(mesh.m_bVertexColors, 0);
+    }
+}
+
+TEST_F(ImportTest, AsciiPLYColoursComeOnlyAfterAPositionAndANormal)
+{
+    const std::string colourProps = XYZ + "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+    CObjTriMesh withNormal;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "n.ply",
+                   PLYHeader(true, colourProps, 3, 1) +
+                       "0 0 0 0 0 1 255 0 0\n1 0 0 0 0 1\n0 1 0 0 0 1 1 2 259\n3 0 1 2\n",
+                   withNormal),
+              0);
+    EXPECT_EQ(withNormal.m_vPoints[0].colour, 0x00FF0000u);
+    EXPECT_EQ(withNormal.m_vPoints[1].colour, 0x00FF0000u);   // stays in force
+    EXPECT_EQ(withNormal.m_vPoints[2].colour, 0x00010203u);   // low bytes
+    CObjTriMesh withoutNormal;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "c.ply",
+                   " PLY \n" + PLYHeader(true, colourProps, 3, 1).substr(4) + "0 0 0 9 9 9\n1 0 0\n0 1 0\n3 0 1 2\n",
+                   withoutNormal),
+              0);
+    EXPECT_EQ(withoutNormal.m_vPoints[0].colour, CORVAPt::DefaultColour);
+    EXPECT_EQ(withoutNormal.m_bVertexColors, 1);   // the header declares colour bytes
+}
+
+TEST_F(ImportTest, AsciiPLYVertexLinesWithoutPositionStillCount)
+{
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "short.ply",
+                   PLYHeader(true, XYZ, 4, 2) + "0 0 0\n\n1 0 0\n0 1 0\n4 0 1 2 9\n2 0 1\n", mesh),
+              0);
+    EXPECT_EQ(mesh.GetNumPoints(), 3);
+    EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2}));
+}
+
+class PLYInput : public ImportTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(PLYInput, ReadPLY)
+{
+    const BadFile& c = GetParam();
+    CObjTriMesh mesh;
+    EXPECT_EQ(Read(&CORVAImportData::ReadPLY, "case.ply", c.bytes, mesh), c.expected) << c.name;
+    if (c.expected == 0)
+        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
+    else
+        EXPECT_EQ(mesh.GetNumPoints(), 0) << c.name;
+}
+
+std::vector<BadFile> PLYCases()
+{
+    std::string binary = PLYHeader(false, XYZ, 3, 1);
+    for (int i = 0; i < 9; ++i)
+        Put<float>(binary, static_cast<float>(i % 4 == 0));
+    const std::string body = binary.substr(0, binary.size());
+    std::string nanBody = PLYHeader(false, XYZ, 3, 1);
+    for (int i = 0; i < 9; ++i)
+        Put<float>(nanBody, i == 4 ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
+    return {
+        {"valid binary", body + BinaryTriangle(0, 1, 2), 0, 1},
+        {"valid ascii", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 0, 1},
+        {"empty file", "", -1, 0},
+        {"not ply", "plz\nend_header\n", -1, 0},
+        {"no face element", "ply\nformat ascii 1.0\nelement vertex 1\n" + XYZ + "end_header\n0 0 0\n", -1, 0},
+        {"zero faces", PLYHeader(true, XYZ, 3, 0) + "0 0 0\n1 0 0\n0 1 0\n", -1, 0},
+        {"negative vertex count", PLYHeader(true, XYZ, -3, 1) + "3 0 1 2\n", -1, 0},
+        {"huge counts", PLYHeader(false, XYZ, 2000000000, 2000000000) + "xx", -1, 0},
+        {"huge ascii counts", PLYHeader(true, XYZ, 2000000000, 1) + "0 0 0\n", -1, 0},
+        {"truncated binary face", body + BinaryTriangle(0, 1, 2).substr(0, 9), -1, 0},
+        {"binary index too large", body + BinaryTriangle(0, 1, 3), -1, 0},
+        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0},
+        {"binary quad", body + BinaryTriangle(0, 1, 2, 4), -1, 0},
+        {"binary not a number", nanBody + BinaryTriangle(0, 1, 2), -1, 0},
+        {"big endian", "ply\nformat binary_big_endian 1.0\n" + PLYHeader(false, XYZ, 3, 1).substr(36), -1, 0},
+        {"two float properties", PLYHeader(false, "property float x\nproperty float y\n", 3, 1) + std::string(24, '\0') +
+                                     BinaryTriangle(0, 1, 2),
+         -1, 0},
+        {"two colour bytes", PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\n", 3, 1) +
+                                 std::string(42, '\0') + BinaryTriangle(0, 1, 2),
+         -1, 0},
+        {"ascii index too large", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", -1, 0},
+        {"ascii negative index", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", -1, 0},
+        {"ascii index of a skipped line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n", -1, 0},
+        {"ascii missing face line", PLYHeader(true, XYZ, 3, 2) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0},
+        {"ascii missing vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n", -1, 0},
+        {"ascii infinity", PLYHeader(true, XYZ, 3, 1) + "inf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0},
+        {"header without end", "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\n", -1, 0},
+        {"random bytes", "ply\n" + Garbage(3000), -1, 0},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PLYInput, ::testing::ValuesIn(PLYCases()));
+
+// ---- OBJ ------------------------------------------------------------------------------------
+
+TEST_F(ImportTest, OBJFaceFormsAndFirstThreeCorners)
+{
+    const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+    for (const char* face : {"f 1 2 3 4", "f 1//1 2//1 3//1", "f 1/1 2/2 3/3", "F 1 2 3", "f -4 -3 -2"}) {
+        CObjTriMesh mesh;
+        ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "f.obj", v + face + "\n", mesh), 0) << face << ": " << lastError;
+        EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2})) << face;
+        EXPECT_EQ(mesh.GetNumPoints(), 3) << face;   // the unused fourth vertex is dropped
+    }
+}
+
+TEST_F(ImportTest, OBJMergesEqualPositionsInOrderOfFirstUse)
+{
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "m.obj",
+                   "# comment\nv 5 5 5\nv 0 1 0\nv 1 0 0\nv 0 0 0\nV 1 0 0\nf 4 3 2\nf 4 5 2\n", mesh),
+              0);
+    EXPECT_EQ(mesh.GetNumPoints(), 3);
+    EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2, 0, 1, 2}));
+    EXPECT_FLOAT_EQ(mesh.m_vPoints[1].x, 1.0f);
+    EXPECT_EQ(mesh.GetMeshEdges(), nullptr);
+}
+
+TEST_F(ImportTest, OBJColoursNeedEveryVertex)
+{
+    struct Case {
+        std::string colours[3];
+        uint32_t expected;
+        uint8_t flag;
+    } cases[] = {
+        {{" 0.5 0.5 0.5", " 0.5 0.5 0.5", " 0.5 0.5 0.5"}, 0x007F7F7Fu, 1},
+        {{" 200 100 50", " 200 100 50", " 200 100 50"}, 0x00C86432u, 1},
+        {{" 1.01 0 0", " 1 1 1", " 0 0 0"}, 0x00010000u, 1},   // 1.01 is still a fraction: 257 has low byte 1
+        {{" 200 100 50", "", " 200 100 50"}, CORVAPt::DefaultColour, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "v 0 0 0" + c.colours[0] + "\nv 1 0 0" + c.colours[1] + "\nv 0 1 0" + c.colours[2] +
+                                 "\nf 1 2 3\n";
+        CObjTriMesh mesh;
+        ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "c.obj", text, mesh), 0);
+        EXPECT_EQ(mesh.m_vPoints[0].colour, c.expected) << text;
+        EXPECT_EQ(mesh.m_bVertexColors, c.flag) << text;
+    }
+}
+
+class OBJInput : public ImportTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(OBJInput, ReadOBJ)
+{
+    const BadFile& c = GetParam();
+    CObjTriMesh mesh;
+    EXPECT_EQ(Read(&CORVAImportData::ReadOBJ, "case.obj", c.bytes, mesh), c.expected) << c.name << ": " << lastError;
+    if (c.expected == 0)
+        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
+    else
+        EXPECT_EQ(mesh.GetNumPoints(), 0) << c.name;
+}
+
+std::vector<BadFile> OBJCases()
+{
+    const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    return {
+        {"empty file", "", 0, 0},
+        {"vertices only", v, 0, 0},
+        {"crlf and blanks", "  v 0 0 0 \r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", 0, 1},
+        {"v/t/n corners", v + "f 1/1/1 2/2/2 3/3/3\n", -1, 0},
+        {"vertex with two numbers", "v 0 0\n" + v + "f 1 2 3\n", -1, 0},
+        {"face with two corners", v + "f 1 2\n", -1, 0},
+        {"zero index", v + "f 0 1 2\n", -1, 0},
+        {"index beyond the vertices", v + "f 1 2 4\n", -1, 0},
+        {"relative index before the first vertex", v + "f -4 1 2\n", -1, 0},
+        {"index overflow", v + "f 1 2 99999999999\n", -1, 0},
+        {"forward reference", "f 1 2 3\n" + v, 0, 1},
+        {"not a number", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0},
+        {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0},
+        {"random bytes", Garbage(3000), 0, 0},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OBJInput, ::testing::ValuesIn(OBJCases()));
+
+// ---- loading by extension ---------------------------------------------------------------------
+
+TEST_F(ImportTest, LoadFileNamesTheMeshAfterTheFile)
+{
+    const std::string bytes = BinarySTL(TwoTriangles());
+    const std::string upper = dir.File("Model.STL");
+    const std::string dotted = dir.File("a.b.stl");
+    WriteBytes(upper, bytes);
+    WriteBytes(dotted, bytes);
+    CORVAImportData importer;
+    ASSERT_TRUE(importer.LoadFile(upper));
+    ASSERT_TRUE(importer.LoadFile(dotted));
+    ASSERT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(doc.GetObjects().GetFirst()->GetName(), "Model");
+    EXPECT_EQ(doc.GetObjects().GetFirst()->GetStatus(), "Imported");
+    EXPECT_EQ(doc.GetObjects().GetLast()->GetName(), "a.b");
+    EXPECT_EQ(host.recent, (std::vector<std::string>{upper, dotted}));
+    EXPECT_EQ(host.dataPath, dir.Path().string());
+}
+
+TEST_F(ImportTest, LoadFileReadsPLYAndOBJWhateverTheCaseOfTheExtension)
+{
+    WriteBytes(dir.File("p.PLY"), PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    WriteBytes(dir.File("o.Obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    CORVAImportData importer;
+    EXPECT_TRUE(importer.LoadFile(dir.File("p.PLY")));
+    EXPECT_TRUE(importer.LoadFile(dir.File("o.Obj")));
+    ASSERT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(doc.GetObjects().GetLast()->GetName(), "o");
+    EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+}
+
+TEST_F(ImportTest, LoadFileChangesNothingForUnknownOrFailedFiles)
+{
+    WriteBytes(dir.File("noext"), BinarySTL(TwoTriangles()));
+    WriteBytes(dir.File("x.xyz"), "1 2 3\n");
+    WriteBytes(dir.File("bad.obj"), "v 0 0 0\nf 1 2 3\n");
+    CORVAImportData importer;
+    EXPECT_FALSE(importer.LoadFile(dir.File("noext")));
+    EXPECT_FALSE(importer.LoadFile(dir.File("x.xyz")));
+    EXPECT_FALSE(importer.LoadFile(dir.File("bad.obj")));
+    EXPECT_FALSE(importer.LoadFile(dir.File("missing.stl")));
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    EXPECT_TRUE(host.recent.empty());
+}
+
+TEST_F(ImportTest, KeptOutImportsBelongToTheCaller)
+{
+    const std::string path = dir.File("scan.stl");
+    WriteBytes(path, BinarySTL(TwoTriangles()));
+    CORVAImportData importer(true);
+    std::unique_ptr<CObjTriMesh> mesh(importer.ImportSTLObject(path, "scan"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetName(), "scan");
+    EXPECT_EQ(mesh->GetStatus(), "Imported");
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    // LoadFile has no caller to hand a kept-out mesh to.
+    EXPECT_FALSE(importer.LoadFile(path));
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    // The ASCII import always adds.
+    WriteBytes(dir.File("t.stl"), AsciiFacet);
+    EXPECT_NE(importer.ImportASCIISTLObject(dir.File("t.stl"), "t"), nullptr);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+}
+
+TEST_F(ImportTest, WorkspaceLoadAsksBeforeDeletingObjects)
+{
+    WriteBytes(dir.File("w.ovw"), "workspace");
+    WriteBytes(dir.File("m.stl"), BinarySTL(TwoTriangles()));
+    CORVAImportData importer;
+    ASSERT_TRUE(importer.LoadFile(dir.File("m.stl")));
+    host.recent.clear();
+    services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::No);
+    EXPECT_TRUE(importer.LoadFile(dir.File("w.ovw")));
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_TRUE(host.recent.empty());
+    // Yes empties the document before the read, which then fails on this
+    // file: the clearing is not undone.
+    services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
+    EXPECT_FALSE(importer.LoadFile(dir.File("w.ovw")));
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    EXPECT_TRUE(host.recent.empty());
+    EXPECT_TRUE(services.ui.Done());
+}
+
+}   // namespace

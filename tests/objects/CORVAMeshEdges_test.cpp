@@ -1,0 +1,289 @@
+#include "objects/CORVAMeshEdges.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "objects/CORVAView.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+
+namespace {
+
+using namespace orvena::test;
+
+int Index(const CObjTriMesh& mesh, const CORVAMeshTri* tri) { return tri ? mesh.GetTriangleIndex(tri) : -1; }
+
+// Neighbour table by brute force: for every edge slot, the highest-indexed
+// other triangle that uses both end vertices.
+std::vector<int> ReferenceNeighbours(const CObjTriMesh& mesh)
+{
+    const int nT = mesh.GetNumTriangles();
+    std::vector<int> table(3 * static_cast<size_t>(nT), -1);
+    auto uses = [](const CORVAMeshTri& tri, int v) { return tri.i0 == v || tri.i1 == v || tri.i2 == v; };
+    for (int t = 0; t < nT; ++t)
+        for (int s = 0; s < 3; ++s) {
+            const int a = mesh.m_vTriangles[t].Corner(s), b = mesh.m_vTriangles[t].Corner((s + 1) % 3);
+            for (int u = 0; u < nT; ++u)
+                if (u != t && uses(mesh.m_vTriangles[u], a) && uses(mesh.m_vTriangles[u], b))
+                    table[3 * t + s] = u;
+        }
+    return table;
+}
+
+std::vector<int> NeighbourTable(const CObjTriMesh& mesh)
+{
+    std::vector<int> table;
+    for (const CORVAMeshTri* n : mesh.GetMeshEdges()->m_vNeighbours)
+        table.push_back(Index(mesh, n));
+    return table;
+}
+
+TEST(CORVAMeshEdges, MeshWithoutTrianglesHasEmptyTables)
+{
+    CObjTriMesh mesh;
+    for (int i = 0; i < 3; ++i)
+        mesh.AddVertex(CORVAPt());
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    EXPECT_TRUE(edges.m_vNeighbours.empty());
+    EXPECT_TRUE(edges.m_vVertexTriangles.empty());
+    EXPECT_EQ(edges.m_vVertexOffsets, std::vector<int32_t>(4, 0));
+    std::vector<CORVAMeshTri*> tris;
+    std::vector<CORVAPt*> ring;
+    EXPECT_EQ(edges.GetVertexTriangles(1, tris), 0);
+    EXPECT_EQ(mesh.GetMeshEdges()->GetNeighbourVertices(1, ring), 0);
+    EXPECT_GE(edges.m_vTagSave.capacity(), 20u);
+}
+
+// Nulls exactly on the border edges, for every shared shape; the table
+// equals the brute-force reference.
+TEST(CORVAMeshEdges, NeighbourTableMatchesReferenceOnSharedShapes)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    Row rows[] = {{"tetrahedron", MakeTetrahedron()}, {"strip", MakeStrip(4)},
+                  {"annulus", MakeAnnulus(7)},       {"cube", MakeCube()},
+                  {"cube with hole", MakeCubeWithHole()}, {"bow-tie", MakeBowTieFan(3)},
+                  {"sphere", MakeSphere(5, 7)}};
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.mesh.RebuildMeshEdges();
+        const std::vector<int> table = NeighbourTable(r.mesh);
+        EXPECT_EQ(table, ReferenceNeighbours(r.mesh));
+        const int nulls = static_cast<int>(std::count(table.begin(), table.end(), -1));
+        EXPECT_EQ(nulls, CheckMesh(r.mesh).boundaryEdges);
+    }
+}
+
+TEST(CORVAMeshEdges, VertexListsAreAscendingAndComplete)
+{
+    CObjTriMesh bowTie = MakeBowTieFan(3);
+    bowTie.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *bowTie.GetMeshEdges();
+    std::vector<CORVAMeshTri*> tris;
+    ASSERT_EQ(edges.GetVertexTriangles(0, tris), 6);   // the bow-tie vertex
+    for (size_t i = 0; i < tris.size(); ++i)
+        EXPECT_EQ(Index(bowTie, tris[i]), static_cast<int>(i));
+    EXPECT_EQ(edges.m_vVertexOffsets.back(), 3 * bowTie.GetNumTriangles());
+    CORVAMeshTri* const* first = nullptr;
+    EXPECT_EQ(edges.GetVertexTriangleList(1, first), 1);
+    EXPECT_EQ(*first, &bowTie.m_vTriangles[0]);
+    // The two fans meet only in the vertex: no neighbour across them.
+    EXPECT_EQ(edges.GetNeighbour(2, 2), nullptr);
+    EXPECT_EQ(edges.GetNeighbour(3, 0), nullptr);
+    std::vector<CORVAMeshTri*> adjacent;
+    EXPECT_EQ(edges.GetAdjacentTriangles(1, adjacent), 3);
+    EXPECT_EQ(adjacent, (std::vector<CORVAMeshTri*>{&bowTie.m_vTriangles[0], nullptr, &bowTie.m_vTriangles[2]}));
+}
+
+TEST(CORVAMeshEdges, NonManifoldDuplicateAndFlippedTriangles)
+{
+    // Three triangles on edge 0-1: the first two store the third, the third
+    // stores the second.
+    CObjTriMesh fin;
+    for (int i = 0; i < 5; ++i) {
+        CORVAPt p;
+        p.x = static_cast<float>(i);
+        p.y = static_cast<float>(i * i % 3);
+        fin.AddVertex(p);
+    }
+    fin.m_vTriangles = {CORVAMeshTri(0, 1, 2), CORVAMeshTri(1, 0, 3), CORVAMeshTri(0, 1, 4)};
+    fin.EnsureMeshEdges();
+    EXPECT_EQ(Index(fin, fin.GetMeshEdges()->GetNeighbour(0, 0)), 2);
+    EXPECT_EQ(Index(fin, fin.GetMeshEdges()->GetNeighbour(1, 0)), 2);
+    EXPECT_EQ(Index(fin, fin.GetMeshEdges()->GetNeighbour(2, 0)), 1);
+
+    // Same three vertices twice: neighbours on all three edges.
+    CObjTriMesh twin = MakeStrip(1);
+    twin.m_vTriangles = {CORVAMeshTri(0, 2, 3), CORVAMeshTri(3, 0, 2)};
+    twin.EnsureMeshEdges();
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(Index(twin, twin.GetMeshEdges()->GetNeighbour(0, s)), 1);
+        EXPECT_EQ(Index(twin, twin.GetMeshEdges()->GetNeighbour(1, s)), 0);
+    }
+
+    // Inconsistent orientation plays no part.
+    CObjTriMesh flipped = MakeStrip(1);
+    std::swap(flipped.m_vTriangles[1].i1, flipped.m_vTriangles[1].i2);
+    flipped.EnsureMeshEdges();
+    EXPECT_EQ(Index(flipped, flipped.GetMeshEdges()->GetNeighbour(0, 2)), 1);
+}
+
+// 1 thread and 16 build the same table, also across the 1000-triangle rule.
+TEST(CORVAMeshEdges, NeighbourSearchIsTheSameForAnyThreadCount)
+{
+    for (int quads : {499, 500, 1500}) {   // 998, 1000 and 3000 triangles
+        CObjTriMesh grid = MakeGrid(quads, 1);
+        grid.m_vTriangles.push_back(grid.m_vTriangles[5]);   // one non-manifold spot
+        std::vector<int> tables[2];
+        int run = 0;
+        for (int threads : {1, 16}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            grid.RebuildMeshEdges();
+            tables[run++] = NeighbourTable(grid);
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        EXPECT_EQ(tables[0], tables[1]) << quads;
+        grid.RebuildMeshEdges();
+        EXPECT_EQ(NeighbourTable(grid), tables[0]) << "default rule, " << quads;
+    }
+    CObjTriMesh small = MakeGrid(10, 10);
+    small.RebuildMeshEdges();
+    EXPECT_EQ(NeighbourTable(small), ReferenceNeighbours(small));
+}
+
+TEST(CORVAMeshEdges, EdgeTriangles)
+{
+    CObjTriMesh strip = MakeStrip(2);   // (0,2,3) (0,3,1) (2,4,5) (2,5,3)
+    strip.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *strip.GetMeshEdges();
+    int32_t out[2] = {7, 7};
+    EXPECT_EQ(edges.GetEdgeTriangles(3, 3, out), 0);
+    EXPECT_EQ(out[0], -1);
+    EXPECT_EQ(out[1], -1);
+    ASSERT_EQ(edges.GetEdgeTriangles(0, 3, out), 2);
+    EXPECT_EQ(out[0], 3 * 0 + 2);   // edge 3 -> 0 of triangle 0
+    EXPECT_EQ(out[1], 3 * 1 + 0);   // edge 0 -> 3 of triangle 1
+    ASSERT_EQ(edges.GetEdgeTriangles(3, 0, out), 2);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 3);
+    ASSERT_EQ(edges.GetEdgeTriangles(4, 5, out), 1);   // border
+    EXPECT_EQ(out[0], 3 * 2 + 1);
+    EXPECT_EQ(out[1], -1);
+    EXPECT_EQ(edges.GetEdgeTriangles(0, 5, out), 0);   // no common triangle
+}
+
+TEST(CORVAMeshEdges, OneRingQueriesAndTheirMarks)
+{
+    CObjTriMesh grid = MakeGrid(2, 2);   // vertex 4 is interior
+    grid.EnsureMeshEdges();
+    CORVAMeshEdges& edges = *grid.GetMeshEdges();
+    for (size_t i = 0; i < grid.m_vPoints.size(); ++i)
+        grid.m_vPoints[i].tag = static_cast<int32_t>(100 + i);
+
+    std::vector<CORVAPt*> ring = {nullptr, nullptr};   // k = 2 entries already
+    EXPECT_EQ(edges.GetNeighbourVertices(4, ring), 2 + 6);
+    std::vector<int> indices;
+    for (size_t i = 2; i < ring.size(); ++i)
+        indices.push_back(static_cast<int>(ring[i] - grid.m_vPoints.data()));
+    // First appearance over the triangles of vertex 4 (0, 1, 3, 4, 6, 7).
+    EXPECT_EQ(indices, (std::vector<int>{0, 1, 3, 5, 7, 8}));
+    for (size_t i = 0; i < grid.m_vPoints.size(); ++i)
+        EXPECT_EQ(grid.m_vPoints[i].tag, static_cast<int32_t>(100 + i)) << "tags restored";
+
+    // Tags as marks: ring vertices must be 0; a non-zero one is skipped.
+    for (CORVAPt& p : grid.m_vPoints)
+        p.tag = 0;
+    grid.m_vPoints[5].tag = 9;
+    grid.m_vPoints[4].tag = 3;
+    std::vector<CORVAPt*> tagged;
+    EXPECT_EQ(edges.AppendNeighbourVerticesUsingTags(4, tagged), 5);
+    EXPECT_EQ(grid.m_vPoints[4].tag, 0);
+    EXPECT_EQ(grid.m_vPoints[5].tag, 9);
+    for (CORVAPt* p : tagged)
+        EXPECT_EQ(p->tag, 0);
+
+    // Bits as marks: bits set before stay set.
+    std::vector<uint32_t> bits(1, 0u);
+    bits[0] |= 1u << 7;
+    std::vector<CORVAPt*> viaBits;
+    EXPECT_EQ(edges.AppendNeighbourVertices(4, viaBits, bits), 5);
+    EXPECT_EQ(bits[0], 1u << 7);
+
+    // A vertex of no triangle: nothing appended, tag untouched.
+    CObjTriMesh lonely = MakeStrip(1);
+    CORVAPt extra;
+    extra.tag = 42;
+    lonely.AddVertex(extra);
+    lonely.EnsureMeshEdges();
+    std::vector<CORVAPt*> none;
+    EXPECT_EQ(lonely.GetMeshEdges()->GetNeighbourVertices(4, none), 0);
+    EXPECT_EQ(lonely.m_vPoints[4].tag, 42);
+}
+
+TEST(CORVAMeshEdges, WalkVertexFanAroundInteriorAndBorderVertices)
+{
+    CObjTriMesh grid = MakeGrid(2, 2);
+    grid.EnsureMeshEdges();
+    CORVAMeshEdges& edges = *grid.GetMeshEdges();
+    std::vector<CORVAMeshTri*> fan;
+    EXPECT_EQ(edges.WalkVertexFan(1, 4, fan), 6);
+    std::set<int> seen;
+    for (CORVAMeshTri* t : fan)
+        seen.insert(Index(grid, t));
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 3, 4, 6, 7}));
+    // Consecutive triangles of the closed fan share an edge.
+    for (size_t i = 0; i < fan.size(); ++i) {
+        const int a = Index(grid, fan[i]), b = Index(grid, fan[(i + 1) % fan.size()]);
+        bool adjacent = false;
+        for (int s = 0; s < 3; ++s)
+            adjacent |= Index(grid, edges.GetNeighbour(a, s)) == b;
+        EXPECT_TRUE(adjacent) << a << " " << b;
+    }
+
+    std::vector<CORVAMeshTri*> border;
+    EXPECT_EQ(edges.WalkVertexFan(0, 1, border), 3);   // vertex 1 on the bottom border
+    std::vector<CORVAMeshTri*> nothing;
+    EXPECT_EQ(edges.WalkVertexFan(0, 8, nothing), 0);
+    EXPECT_TRUE(nothing.empty());
+}
+
+TEST(CORVAMeshEdges, WalkVertexFanStopsAfterTwentyAndMarksThem)
+{
+    CObjTriMesh wheel = MakeBowTieFan(30);   // 30 triangles in the first fan
+    wheel.EnsureMeshEdges();
+    CORVAView view;
+    CORVAMeshEdges& edges = *wheel.GetMeshEdges();
+    edges.m_pView = &view;
+    std::vector<CORVAMeshTri*> fan;
+    EXPECT_EQ(edges.WalkVertexFan(10, 0, fan), 20);
+    EXPECT_EQ(view.GetMarkerTriangles().size(), 20u);
+    ASSERT_EQ(view.GetMarkerPoints().size(), 1u);
+    EXPECT_EQ(view.GetMarkerPoints()[0].paletteIndex, 2);
+    EXPECT_EQ(view.GetTemporaryObjects().size(), 1u);
+}
+
+TEST(CORVAMeshEdges, DumpEdgesMatchesBuildOnOrientedManifolds)
+{
+    CObjTriMesh sphere = MakeSphere(4, 6);
+    sphere.EnsureMeshEdges();
+    const std::vector<int> built = NeighbourTable(sphere);
+    sphere.GetMeshEdges()->DumpEdges();
+    EXPECT_EQ(NeighbourTable(sphere), built);
+
+    // Flipped neighbours are not matched by the diagnostic rebuild.
+    CObjTriMesh flipped = MakeStrip(1);
+    std::swap(flipped.m_vTriangles[1].i1, flipped.m_vTriangles[1].i2);
+    flipped.EnsureMeshEdges();
+    flipped.GetMeshEdges()->DumpEdges();
+    EXPECT_EQ(NeighbourTable(flipped), std::vector<int>(6, -1));
+}
+
+}   // namespace

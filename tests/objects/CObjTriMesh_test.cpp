@@ -1,0 +1,620 @@
+#include "objects/CObjTriMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/CORVAQTrafo.h"
+#include "objects/CORVADoc.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CORVAMeshGrid.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace orvena::test;
+using orvena::objects::SetMeshLoopThreadOverride;
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Restores the thread rule when a test ends.
+struct ThreadOverride {
+    explicit ThreadOverride(int n) { SetMeshLoopThreadOverride(n); }
+    ~ThreadOverride() { SetMeshLoopThreadOverride(0); }
+};
+
+// Face and vertex normals as a single pass in triangle order computes them.
+void ReferenceNormals(const CObjTriMesh& mesh, std::vector<float>& faces, std::vector<float>& vertices)
+{
+    CORVAMathCore core;
+    faces.assign(3 * mesh.m_vTriangles.size(), 0.0f);
+    vertices.assign(3 * mesh.m_vPoints.size(), 0.0f);
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const CORVAPt& a = mesh.m_vPoints[tri.i0];
+        const CORVAPt& b = mesh.m_vPoints[tri.i1];
+        const CORVAPt& c = mesh.m_vPoints[tri.i2];
+        const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        const float v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        float* n = &faces[3 * t];
+        core.CrossProduct(u, v, n);
+        core.Normalize(n[0], n[1], n[2]);
+        for (int k = 0; k < 3; ++k)
+            for (int d = 0; d < 3; ++d)
+                vertices[3 * tri.Corner(k) + d] += n[d];
+    }
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+        core.Normalize(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]);
+}
+
+// A mesh carrying every derived value the operations may drop.
+void FillCaches(CObjTriMesh& mesh)
+{
+    mesh.ComputeBoundingBox();
+    mesh.ComputeAverageEdgeLength();
+    mesh.ComputeMinEdgeLength();
+    mesh.UpdateNormals(true);   // adjacency and valid crease normals
+    mesh.GetMeshGrid(0.5f);
+    float c[3];
+    mesh.GetCenter(c);
+    mesh.SetReducedMesh(std::make_unique<CObjTriMesh>());
+}
+
+TEST(CObjTriMesh, NewMeshHasKindModeColourAndNoDerivedData)
+{
+    CObjTriMesh mesh;
+    EXPECT_EQ(mesh.GetKind(), 2);
+    EXPECT_EQ(mesh.GetDisplayMode(), 12);
+    EXPECT_EQ(mesh.GetColor(), 0x00C0D0D0u);
+    EXPECT_EQ(mesh.m_fAverageEdgeLength, -1.0f);
+    EXPECT_EQ(mesh.m_fMinEdgeLength, -1.0f);
+    EXPECT_FALSE(mesh.m_bCreaseNormalsValid);
+    EXPECT_EQ(mesh.GetMeshEdges(), nullptr);
+    EXPECT_EQ(mesh.m_pMeshGrid, nullptr);
+    EXPECT_EQ(mesh.GetReducedMesh(), nullptr);
+}
+
+TEST(CObjTriMesh, EdgeLengthsOfTetrahedronAndEmptyMesh)
+{
+    CObjTriMesh tet = MakeTetrahedron();
+    // Three unit edges and three of length sqrt(2); each counted twice.
+    const float expected = (3.0f + 3.0f * std::sqrt(2.0f)) / 6.0f;
+    EXPECT_NEAR(tet.GetAverageEdgeLength(), expected, 1e-6);
+    tet.ComputeMinEdgeLength();
+    EXPECT_FLOAT_EQ(tet.GetMinEdgeLength(), 1.0f);
+
+    CObjTriMesh empty;
+    EXPECT_EQ(empty.GetAverageEdgeLength(), 1.0f);
+    empty.m_fMinEdgeLength = 4.5f;
+    empty.ComputeMinEdgeLength();
+    EXPECT_EQ(empty.GetMinEdgeLength(), 4.5f);
+}
+
+TEST(CObjTriMesh, CentreAndBoundingBox)
+{
+    CObjTriMesh cube = MakeCube(2.0f);
+    float box[6];
+    cube.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    const float expectedBox[6] = {0, 2, 0, 2, 0, 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(box[i], expectedBox[i]);
+    float c[3];
+    cube.GetCenter(c);
+    const float one[3] = {1, 1, 1};
+    EXPECT_TRUE(Near3(c, one, 1e-6));
+    EXPECT_EQ(cube.m_bCenterValid, 1);
+
+    CObjTriMesh empty;
+    empty.ComputeBoundingBox();
+    empty.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_FLOAT_EQ(box[2 * a], -0.01f);
+        EXPECT_FLOAT_EQ(box[2 * a + 1], 0.01f);
+    }
+    empty.GetCenter(c);
+    const float zero[3] = {0, 0, 0};
+    EXPECT_TRUE(Near3(c, zero, 0.0));
+}
+
+TEST(CObjTriMesh, NormalsOfCubeAreOutwardAndUnit)
+{
+    CObjTriMesh cube = MakeCube();
+    CORVAMathCore core;
+    for (const CORVAMeshTri& tri : cube.m_vTriangles) {
+        float c[3];
+        cube.GetTriangleCenter(cube.GetTriangleIndex(&tri), c);
+        const float out[3] = {c[0] - 0.5f, c[1] - 0.5f, c[2] - 0.5f};
+        EXPECT_GT(out[0] * tri.nx + out[1] * tri.ny + out[2] * tri.nz, 0.0f);
+        EXPECT_NEAR(tri.nx * tri.nx + tri.ny * tri.ny + tri.nz * tri.nz, 1.0f, 1e-6);
+    }
+    std::vector<float> faces, vertices;
+    ReferenceNormals(cube, faces, vertices);
+    for (size_t i = 0; i < cube.m_vPoints.size(); ++i)
+        EXPECT_TRUE(Near3(&cube.m_vPoints[i].nx, &vertices[3 * i], 0.0));
+    float n[3];
+    cube.ComputeTriangleNormalAt(0, n);
+    EXPECT_TRUE(Near3(n, &cube.m_vTriangles[0].nx, 0.0));
+}
+
+TEST(CObjTriMesh, DegenerateTriangleAndIsolatedVertexGetZeroNormals)
+{
+    CObjTriMesh mesh = MakeStrip(1);
+    CORVAPt lonely;
+    lonely.nx = 0.3f;   // whatever it held before
+    lonely.x = 5.0f;
+    mesh.AddVertex(lonely);
+    mesh.m_vTriangles.emplace_back(0, 0, 1);   // two coincident corners
+    mesh.UpdateNormals(false);
+    const CORVAMeshTri& degenerate = mesh.m_vTriangles.back();
+    EXPECT_EQ(degenerate.nx, 0.0f);
+    EXPECT_EQ(degenerate.ny, 0.0f);
+    EXPECT_EQ(degenerate.nz, 0.0f);
+    const CORVAPt& isolated = mesh.m_vPoints.back();
+    EXPECT_EQ(isolated.nx, 0.0f);
+    EXPECT_EQ(isolated.ny, 0.0f);
+    EXPECT_EQ(isolated.nz, 0.0f);
+    const float up[3] = {0, 0, 1};
+    EXPECT_TRUE(Near3(&mesh.m_vPoints[0].nx, up, 1e-7));
+}
+
+// Vertex normals sum in triangle order whatever the number of threads, so
+// one thread and many give the same bits (the parallel path builds vertex
+// lists instead of per-thread sums).
+TEST(CObjTriMesh, NormalsAreBitIdenticalForOneAndManyThreads)
+{
+    CObjTriMesh reference = MakeSphere(40, 60, 3.0f);   // 4680 triangles
+    ASSERT_GE(reference.GetNumTriangles(), CObjTriMesh::ParallelThreshold);
+    std::vector<float> faces, vertices;
+    ReferenceNormals(reference, faces, vertices);
+    for (int threads : {1, 3, 16}) {
+        ThreadOverride scoped(threads);
+        CObjTriMesh mesh = reference;
+        for (CORVAPt& p : mesh.m_vPoints)
+            p.nx = p.ny = p.nz = 7.0f;
+        mesh.UpdateNormals(false);
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            ASSERT_TRUE(SameBits(mesh.m_vTriangles[t].nx, faces[3 * t]) &&
+                        SameBits(mesh.m_vTriangles[t].nz, faces[3 * t + 2]))
+                << "triangle " << t << " with " << threads << " threads";
+        }
+        for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+            const CORVAPt& p = mesh.m_vPoints[v];
+            ASSERT_TRUE(SameBits(p.nx, vertices[3 * v]) && SameBits(p.ny, vertices[3 * v + 1]) &&
+                        SameBits(p.nz, vertices[3 * v + 2]))
+                << "vertex " << v << " with " << threads << " threads";
+        }
+    }
+}
+
+TEST(CObjTriMesh, PartialNormalUpdatesEmptyButKeepCreaseTablesValid)
+{
+    CObjTriMesh cube = MakeCube();
+    cube.UpdateNormals(true);
+    ASSERT_TRUE(cube.m_bCreaseNormalsValid);
+    ASSERT_FALSE(cube.m_vCreaseNormals.empty());
+
+    // Move a corner; the listed vertex gets the normal from its triangles.
+    cube.m_vPoints[7].z = 1.5f;
+    cube.UpdateVertexNormals({7});
+    std::vector<float> faces, vertices;
+    ReferenceNormals(cube, faces, vertices);
+    EXPECT_TRUE(Near3(&cube.m_vPoints[7].nx, &vertices[21], 1e-6));
+    EXPECT_TRUE(cube.m_bCreaseNormalsValid);
+    EXPECT_TRUE(cube.m_vCreaseNormals.empty());
+    EXPECT_TRUE(cube.m_vCreaseTriangles.empty());
+    EXPECT_TRUE(cube.m_vCreaseCorners.empty());
+
+    // A corner shared with unlisted triangles takes the listed ones only.
+    CObjTriMesh strip = MakeStrip(2);
+    strip.m_vPoints[2].z = 0.5f;   // shared by all four triangles
+    strip.UpdateNormalsOfTriangles({0});
+    float n0[3];
+    strip.ComputeTriangleNormalAt(0, n0);
+    EXPECT_TRUE(Near3(&strip.m_vTriangles[0].nx, n0, 0.0));
+    EXPECT_TRUE(Near3(&strip.m_vPoints[2].nx, n0, 1e-6));
+    const float up[3] = {0, 0, 1};
+    EXPECT_TRUE(Near3(&strip.m_vTriangles[3].nx, up, 0.0)) << "unlisted triangle unchanged";
+}
+
+TEST(CObjTriMesh, CubeGetsOneCreaseNormalPerFaceAtEveryCorner)
+{
+    CObjTriMesh cube = MakeCube();
+    cube.UpdateNormals(true);
+    ASSERT_TRUE(cube.m_bCreaseNormalsValid);
+    // Every corner of every triangle is a cube corner between three faces.
+    EXPECT_EQ(cube.m_vCreaseTriangles.size(), 12u);
+    ASSERT_EQ(cube.m_vCreaseCorners.size(), 36u);
+    for (size_t i = 0; i < cube.m_vCreaseTriangles.size(); ++i) {
+        const CORVAMeshTri& tri = cube.m_vTriangles[cube.m_vCreaseTriangles[i]];
+        for (int k = 0; k < 3; ++k) {
+            const int triple = cube.m_vCreaseCorners[3 * i + k];
+            ASSERT_GE(triple, 0);
+            EXPECT_TRUE(Near3(&cube.m_vCreaseNormals[3 * triple], &tri.nx, 1e-6));
+        }
+    }
+
+    // A fine sphere has no crease at all; bit 4 of the draw flags blocks it.
+    CObjTriMesh sphere = MakeSphere(30, 40);
+    sphere.UpdateNormals(true);
+    EXPECT_TRUE(sphere.m_bCreaseNormalsValid);
+    EXPECT_TRUE(sphere.m_vCreaseTriangles.empty());
+    CObjTriMesh blocked = MakeCube();
+    blocked.m_cDrawFlags = 5;
+    blocked.UpdateNormals(true);
+    EXPECT_FALSE(blocked.m_bCreaseNormalsValid);
+    EXPECT_TRUE(blocked.m_vCreaseNormals.empty());
+}
+
+TEST(CObjTriMesh, AssignmentCopiesGeometryAndCachesButNotNameOrDerivedData)
+{
+    CObjTriMesh source = MakeCube();
+    FillCaches(source);
+    source.SetName("Cube");
+    source.SetColor(0x123456);
+    source.m_vAttachedInts = {4};
+    source.m_bVertexColors = 1;
+
+    CObjTriMesh target = MakeTetrahedron();
+    FillCaches(target);
+    target = source;
+    EXPECT_EQ(target.GetNumPoints(), 8);
+    EXPECT_EQ(target.GetNumTriangles(), 12);
+    EXPECT_EQ(target.m_fAverageEdgeLength, source.m_fAverageEdgeLength);
+    EXPECT_EQ(target.m_fMinEdgeLength, source.m_fMinEdgeLength);
+    EXPECT_EQ(target.m_vAttachedInts, source.m_vAttachedInts);
+    EXPECT_EQ(target.m_bVertexColors, 1);
+    EXPECT_EQ(target.GetName(), "");
+    EXPECT_EQ(target.GetColor(), CObjTriMesh::DefaultObjectColour);
+    EXPECT_EQ(target.GetMeshEdges(), nullptr);
+    EXPECT_EQ(target.m_pMeshGrid, nullptr);
+    EXPECT_EQ(target.GetReducedMesh(), nullptr);
+    EXPECT_FALSE(target.m_bCreaseNormalsValid);
+    EXPECT_EQ(target.m_bCenterValid, 0);
+
+    CObjTriMesh& alias = source;
+    source = alias;
+    EXPECT_NE(source.GetMeshEdges(), nullptr) << "self-assignment changes nothing";
+    EXPECT_NE(source.GetReducedMesh(), nullptr);
+
+    CObjTriMesh copy(source);
+    EXPECT_EQ(copy.GetName(), "Cube");
+    EXPECT_EQ(copy.GetColor(), 0x123456u);
+    EXPECT_EQ(copy.m_bCenterValid, 1);
+    EXPECT_EQ(copy.GetNumTriangles(), 12);
+    EXPECT_EQ(copy.GetReducedMesh(), nullptr);
+}
+
+CObjTriMesh TetrahedronWithLengths()
+{
+    CObjTriMesh tet = MakeTetrahedron();
+    tet.ComputeAverageEdgeLength();
+    tet.ComputeMinEdgeLength();
+    return tet;
+}
+
+// "dropsLengths" false for assignment and swap: they take the other mesh's.
+struct DropCase {
+    const char* name;
+    std::function<void(CObjTriMesh&)> operation;
+    bool dropsTopology;   // adjacency, grid and crease normals
+    bool dropsLengths;
+    bool dropsCentre;
+    bool dropsReduced;
+};
+
+// Which derived values each geometry operation drops (the others stay).
+TEST(CObjTriMesh, GeometryOperationsDropExactlyTheirDerivedData)
+{
+    const std::vector<DropCase> cases = {
+        {"Clear", [](CObjTriMesh& m) { m.Clear(); }, true, true, true, true},
+        {"Assign", [](CObjTriMesh& m) { m = TetrahedronWithLengths(); }, true, false, true, true},
+        {"AppendMesh", [](CObjTriMesh& m) { m.AppendMesh(MakeTetrahedron()); }, true, true, true, false},
+        {"AppendEmpty", [](CObjTriMesh& m) { m.AppendMesh(CObjTriMesh()); }, false, false, false, false},
+        {"SwapGeometry",
+         [](CObjTriMesh& m) {
+             CObjTriMesh other = TetrahedronWithLengths();
+             m.SwapGeometry(other);
+         },
+         true, false, false, false},
+        {"PurgeDeletedTriangles",
+         [](CObjTriMesh& m) {
+             m.m_vTriangles[0].tag = -1;
+             m.PurgeDeletedTriangles();
+         },
+         true, true, true, false},
+        {"PurgeNothing", [](CObjTriMesh& m) { m.PurgeDeletedTriangles(); }, false, false, false, false},
+        {"RemoveUnusedVertices",
+         [](CObjTriMesh& m) {
+             m.AddVertex(CORVAPt());
+             m.RemoveUnusedVertices();
+         },
+         true, true, false, false},
+        {"MergeDuplicateVertices", [](CObjTriMesh& m) { m.MergeDuplicateVertices(); }, true, true, false, false},
+        {"DeleteMeshEdges", [](CObjTriMesh& m) { m.DeleteMeshEdges(); }, false, false, false, false},
+        {"Transform",
+         [](CObjTriMesh& m) {
+             CORVAQTrafo q;
+             q.SetRotationAboutAxis(0, 0, 0, 0, 0, 1, 0.3);
+             m.Transform(q);
+         },
+         false, false, false, false},
+    };
+    for (const DropCase& c : cases) {
+        CObjTriMesh mesh = MakeCube();
+        FillCaches(mesh);
+        c.operation(mesh);
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "DeleteMeshEdges") {
+            EXPECT_EQ(mesh.GetMeshEdges(), nullptr);
+            EXPECT_FALSE(mesh.m_bCreaseNormalsValid);
+            EXPECT_NE(mesh.m_pMeshGrid, nullptr);
+            continue;
+        }
+        if (std::string(c.name) == "Transform") {
+            // A rigid motion keeps the adjacency, the crease normals (turned
+            // along) and the lengths; the grid and the centre describe the
+            // old pose and go; the reduced copy moves with the mesh.
+            EXPECT_NE(mesh.GetMeshEdges(), nullptr);
+            EXPECT_TRUE(mesh.m_bCreaseNormalsValid);
+            EXPECT_EQ(mesh.m_pMeshGrid, nullptr);
+            EXPECT_NE(mesh.m_fAverageEdgeLength, -1.0f);
+            EXPECT_EQ(mesh.m_bCenterValid, 0);
+            ASSERT_NE(mesh.GetReducedMesh(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(mesh.GetMeshEdges() == nullptr, c.dropsTopology);
+        EXPECT_EQ(mesh.m_pMeshGrid == nullptr, c.dropsTopology);
+        EXPECT_EQ(!mesh.m_bCreaseNormalsValid, c.dropsTopology);
+        EXPECT_EQ(mesh.m_fAverageEdgeLength == -1.0f, c.dropsLengths);
+        EXPECT_EQ(mesh.m_fMinEdgeLength == -1.0f, c.dropsLengths);
+        EXPECT_EQ(mesh.m_bCenterValid == 0, c.dropsCentre);
+        EXPECT_EQ(mesh.GetReducedMesh() == nullptr, c.dropsReduced);
+    }
+}
+
+TEST(CObjTriMesh, ClearKeepsBoxAndCapacityClearAndFreeReleases)
+{
+    CObjTriMesh mesh = MakeCube(3.0f);
+    mesh.m_vVertexValues = {1, 2};
+    const size_t capacity = mesh.m_vPoints.capacity();
+    mesh.Clear();
+    EXPECT_EQ(mesh.GetNumPoints(), 0);
+    EXPECT_EQ(mesh.m_vPoints.capacity(), capacity);
+    EXPECT_EQ(mesh.m_fBBox[1], 3.0f);
+    EXPECT_EQ(mesh.m_vVertexValues.size(), 2u);
+    mesh = MakeCube();
+    mesh.ClearAndFree();
+    EXPECT_EQ(mesh.m_vPoints.capacity(), 0u);
+    EXPECT_EQ(mesh.m_vTriangles.capacity(), 0u);
+}
+
+TEST(CObjTriMesh, SwapGeometryExchangesBoxesLengthsAndDropsBothStructures)
+{
+    CObjTriMesh a = MakeCube(2.0f), b = MakeTetrahedron();
+    FillCaches(a);
+    FillCaches(b);
+    const float lengthA = a.m_fAverageEdgeLength, lengthB = b.m_fAverageEdgeLength;
+    a.SwapGeometry(b);
+    EXPECT_EQ(a.GetNumTriangles(), 4);
+    EXPECT_EQ(b.GetNumTriangles(), 12);
+    EXPECT_EQ(a.m_fAverageEdgeLength, lengthB);
+    EXPECT_EQ(b.m_fAverageEdgeLength, lengthA);
+    EXPECT_EQ(b.m_fBBox[1], 2.0f);
+    EXPECT_EQ(a.m_fBBox[1], 1.0f);
+    for (CObjTriMesh* m : {&a, &b}) {
+        EXPECT_EQ(m->GetMeshEdges(), nullptr);
+        EXPECT_EQ(m->m_pMeshGrid, nullptr);
+        EXPECT_FALSE(m->m_bCreaseNormalsValid);
+        EXPECT_NE(m->GetReducedMesh(), nullptr);
+    }
+}
+
+TEST(CObjTriMesh, AppendMeshOffsetsIndicesAndSupportsItself)
+{
+    CObjTriMesh mesh = MakeTetrahedron();
+    mesh.AppendMesh(MakeCube());
+    ASSERT_EQ(mesh.GetNumPoints(), 12);
+    ASSERT_EQ(mesh.GetNumTriangles(), 16);
+    EXPECT_EQ(mesh.m_vTriangles[4].i0, 4 + MakeCube().m_vTriangles[0].i0);
+    EXPECT_TRUE(CheckMesh(mesh).closed);
+
+    CObjTriMesh self = MakeTetrahedron();
+    self.AppendMesh(self);
+    EXPECT_EQ(self.GetNumPoints(), 8);
+    EXPECT_EQ(self.GetNumTriangles(), 8);
+    EXPECT_EQ(self.m_vTriangles[7].i2, 4 + self.m_vTriangles[3].i2);
+}
+
+TEST(CObjTriMesh, GridIsReusedWithinTheCellTolerance)
+{
+    CObjTriMesh mesh = MakeCube();
+    CORVAMeshGrid* grid = mesh.GetMeshGrid(0.5f);
+    EXPECT_EQ(mesh.GetMeshGrid(0.5005f), grid);
+    CORVAMeshGrid* other = mesh.GetMeshGrid(0.502f);
+    EXPECT_EQ(other->GetCellSize(), 0.502f);
+    EXPECT_EQ(mesh.GetMeshGrid(0.0f)->GetCellSize(), 1.0f);
+    mesh.DeleteMeshGrid();
+    EXPECT_EQ(mesh.m_pMeshGrid, nullptr);
+}
+
+TEST(CObjTriMesh, TransformAndInverseRoundTrip)
+{
+    CObjTriMesh mesh = MakeSphere(10, 12, 2.0f);
+    mesh.UpdateNormals(true);
+    const CObjTriMesh before = mesh;
+    CORVAQTrafo trafo;
+    trafo.SetRotationAboutAxis(1.0, 2.0, 3.0, 0.3, -0.4, 0.866, 1.1);
+    mesh.Transform(trafo);
+    float box[6];
+    mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    mesh.TransformInverse(trafo);
+    float after[6];
+    mesh.GetBoundingBox(after[0], after[1], after[2], after[3], after[4], after[5]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(after[i], box[i]) << "the inverse leaves the transformed box";
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        EXPECT_TRUE(Near3(&mesh.m_vPoints[i].x, &before.m_vPoints[i].x, 2e-6));
+        EXPECT_TRUE(Near3(&mesh.m_vPoints[i].nx, &before.m_vPoints[i].nx, 2e-6));
+    }
+    for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i)
+        EXPECT_TRUE(Near3(&mesh.m_vTriangles[i].nx, &before.m_vTriangles[i].nx, 2e-6));
+}
+
+TEST(CObjTriMesh, TransformRotatesCreaseNormalsAndRotateCreaseNormalsInverts)
+{
+    CObjTriMesh cube = MakeCube();
+    cube.UpdateNormals(true);
+    const std::vector<float> creases = cube.m_vCreaseNormals;
+    CORVAQTrafo quarter;
+    quarter.SetRotationAboutAxis(0, 0, 0, 0, 0, 1, std::acos(-1.0) / 2);
+    cube.Transform(quarter);
+    // (1, 0, 0) turns into (0, 1, 0).
+    for (size_t i = 0; i < creases.size(); i += 3) {
+        EXPECT_NEAR(cube.m_vCreaseNormals[i], -creases[i + 1], 1e-6);
+        EXPECT_NEAR(cube.m_vCreaseNormals[i + 1], creases[i], 1e-6);
+    }
+    const float R[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};   // the same turn, row by row
+    cube.RotateCreaseNormals(R, true);
+    for (size_t i = 0; i < creases.size(); ++i)
+        EXPECT_NEAR(cube.m_vCreaseNormals[i], creases[i], 1e-6);
+}
+
+TEST(CObjTriMesh, EdgeNeighbourReportsTheNeighboursSlot)
+{
+    CObjTriMesh strip = MakeStrip(1);   // (0, 2, 3) and (0, 3, 1)
+    strip.EnsureMeshEdges();
+    int slot = -1;
+    CORVAMeshTri* n = strip.GetEdgeNeighbour(&strip.m_vTriangles[0], 2, slot);   // edge 3 -> 0
+    ASSERT_EQ(n, &strip.m_vTriangles[1]);
+    EXPECT_EQ(slot, 0);   // edge 0 -> 3 of the neighbour
+    EXPECT_EQ(strip.GetEdgeNeighbour(&strip.m_vTriangles[0], 0, slot), nullptr);
+}
+
+TEST(CObjTriMesh, DuplicateAddsACopyAndKeepsTheSource)
+{
+    CORVADoc doc;
+    auto* mesh = new CObjTriMesh(MakeCube());
+    mesh->m_pDoc = &doc;
+    doc.AddObject(nullptr, mesh, 0);
+    mesh->SetName("Cube");
+    mesh->SetDisplayMode(4);
+    ASSERT_EQ(mesh->Duplicate(), 0);
+    ASSERT_EQ(doc.GetObjects().GetCount(), 2);
+    auto* copy = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), mesh);
+    EXPECT_EQ(copy->GetStatus(), "Copied");
+    EXPECT_EQ(copy->GetName(), "Cube");
+    EXPECT_EQ(copy->GetDisplayMode(), 4);
+    EXPECT_EQ(copy->GetNumTriangles(), 12);
+
+    CObjTriMesh orphan;
+    orphan.m_pDoc = nullptr;
+    EXPECT_EQ(orphan.Duplicate(), -1);
+}
+
+TEST(CObjTriMesh, MeshUtilitiesOnSharedShapes)
+{
+    using namespace orvena::objects;
+    CObjTriMesh cube = MakeCube(2.0f);
+    EXPECT_EQ(ComputeEulerCharacteristic(cube), 2);
+    EXPECT_NEAR(ComputeSurfaceArea(cube), 24.0f, 1e-5);
+    EXPECT_NEAR(ComputeVolume(cube), 8.0f, 1e-5);
+    EXPECT_EQ(ComputeEulerCharacteristic(MakeAnnulus(8)), 0);
+    EXPECT_EQ(ComputeEulerCharacteristic(MakeCubeWithHole()), 1);
+
+    CObjTriMesh tet = MakeTetrahedron();
+    const CORVAMeshTri first = tet.m_vTriangles[0];
+    InvertOrientation(tet);
+    EXPECT_EQ(tet.m_vTriangles[0].i1, first.i2);
+    EXPECT_EQ(tet.m_vTriangles[0].i2, first.i1);
+    EXPECT_NEAR(tet.m_vTriangles[0].nz, -first.nz, 1e-7);
+    EXPECT_NE(tet.GetMeshEdges(), nullptr);
+    EXPECT_TRUE(CheckMesh(tet).oriented);
+}
+
+TEST(CObjTriMesh, InfoTextFormatsCountsAndEdgeLength)
+{
+    CObjTriMesh empty;
+    std::string text;
+    empty.GetInfo(text);
+    EXPECT_EQ(text, "Points: 0\nTriangles: 0\nAverage edge length: 1.0000\n");
+    CObjTriMesh strip = MakeStrip(1);
+    strip.GetInfo(text);
+    EXPECT_EQ(text, "Points: 4\nTriangles: 2\nAverage edge length: 1.1381\n");
+}
+
+TEST(MeshShapes, ValidatorSeesTheShapesTopology)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+        bool closed, edgeManifold, vertexManifold, oriented;
+        int boundaryEdges;
+    };
+    const Row rows[] = {
+        {"tetrahedron", MakeTetrahedron(), true, true, true, true, 0},
+        {"strip", MakeStrip(3), false, true, true, true, 8},
+        {"annulus", MakeAnnulus(6), false, true, true, true, 12},
+        {"cube", MakeCube(), true, true, true, true, 0},
+        {"cube with hole", MakeCubeWithHole(), false, true, true, true, 4},
+        {"bow-tie", MakeBowTieFan(3), false, true, false, true, 10},
+        {"sphere", MakeSphere(6, 8), true, true, true, true, 0},
+        {"grid", MakeGrid(3, 2), false, true, true, true, 10},
+    };
+    for (const Row& r : rows) {
+        const MeshCheck check = CheckMesh(r.mesh);
+        SCOPED_TRACE(std::string(r.name) + ": " + check.Describe());
+        EXPECT_TRUE(check.indicesInRange);
+        EXPECT_TRUE(check.noDegenerate);
+        EXPECT_EQ(check.closed, r.closed);
+        EXPECT_EQ(check.edgeManifold, r.edgeManifold);
+        EXPECT_EQ(check.vertexManifold, r.vertexManifold);
+        EXPECT_EQ(check.oriented, r.oriented);
+        EXPECT_EQ(check.boundaryEdges, r.boundaryEdges);
+        EXPECT_EQ(check.unusedVertices, 0);
+    }
+    // The closed shapes' normals point outward: positive volume sum.
+    CObjTriMesh flipped = MakeTetrahedron();
+    std::swap(flipped.m_vTriangles[0].i1, flipped.m_vTriangles[0].i2);
+    EXPECT_FALSE(CheckMesh(flipped).oriented);
+    flipped.m_vTriangles[0].i2 = 9;
+    EXPECT_FALSE(CheckMesh(flipped).indicesInRange);
+}
+
+}   // namespace
+
+namespace {
+
+// After a rigid motion the centre is that of the new pose and the
+// reduced drawing copy stays on top of the mesh.
+TEST(CObjTriMesh, TransformMovesCentreAndReducedCopy)
+{
+    CObjTriMesh mesh = orvena::test::MakeCube(2.0f);
+    auto reduced = std::make_unique<CObjTriMesh>();
+    *reduced = orvena::test::MakeCube(2.0f);
+    mesh.SetReducedMesh(std::move(reduced));
+    float before[3];
+    mesh.GetCenter(before);
+
+    CORVAQTrafo shift;
+    shift.m_dTx = 10.0;
+    mesh.Transform(shift);
+
+    float after[3];
+    mesh.GetCenter(after);
+    EXPECT_NEAR(after[0], before[0] + 10.0f, 1e-4f);
+    EXPECT_NEAR(mesh.GetReducedMesh()->m_vPoints[0].x, mesh.m_vPoints[0].x, 1e-5f);
+
+    mesh.TransformInverse(shift);
+    mesh.GetCenter(after);
+    EXPECT_NEAR(after[0], before[0], 1e-4f);
+    EXPECT_NEAR(mesh.GetReducedMesh()->m_vPoints[0].x, mesh.m_vPoints[0].x, 1e-5f);
+}
+
+}  // namespace

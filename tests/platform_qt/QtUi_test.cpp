@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <string>
+#include <vector>
+
+#include "QtTestSupport.h"
+#include "core/NumericLocale.h"
+#include "platform/StandardDialogs.h"
+#include "platform/qt/CKODDlg.h"
+#include "platform/qt/CSingleParamInputDlg.h"
+#include "platform/qt/ModelDialog.h"
+#include "platform/qt/QtUi.h"
+
+namespace {
+
+using namespace orvena::platform;
+using orvena::test::Is;
+using orvena::test::ModalScript;
+using orvena::test::Settle;
+using orvena::ui::ControlName;
+using orvena::ui::IDCANCEL;
+using orvena::ui::IDOK;
+
+QLineEdit* Edit(QWidget* dialog, int id) { return dialog->findChild<QLineEdit*>(ControlName(id)); }
+void Click(QWidget* dialog, int id) { dialog->findChild<QAbstractButton*>(ControlName(id))->click(); }
+
+// Installs the Qt user interface for one test.
+struct QtUiFixture : ::testing::Test {
+    QtUi ui;
+    ScopedServices services{Services{&ui}};
+};
+
+using QtUiTest = QtUiFixture;
+
+TEST_F(QtUiTest, MessageBoxesCarryTheProgramTitleAndTheIconOfTheirButtons)
+{
+    struct Case {
+        MsgButtons buttons;
+        QMessageBox::StandardButton press;
+        QMessageBox::Icon icon;
+        MsgResult expected;
+    };
+    const Case cases[] = {
+        {MsgButtons::YesNo, QMessageBox::No, QMessageBox::Question, MsgResult::No},
+        {MsgButtons::YesNo, QMessageBox::Yes, QMessageBox::Question, MsgResult::Yes},
+        {MsgButtons::Ok, QMessageBox::Ok, QMessageBox::Warning, MsgResult::Ok},
+        {MsgButtons::OkCancel, QMessageBox::Cancel, QMessageBox::Warning, MsgResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        ModalScript script;
+        script.Then(Is<QMessageBox>(), [&](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            EXPECT_EQ(box->windowTitle(), "Lumidra base");
+            EXPECT_EQ(box->icon(), c.icon);
+            EXPECT_EQ(box->text(), "Delete <all> objects?");   // plain text, not markup
+            box->button(c.press)->click();
+        });
+        script.Start();
+        EXPECT_EQ(Ui().Message("Delete <all> objects?", c.buttons), c.expected);
+        EXPECT_TRUE(script.Finished());
+    }
+}
+
+TEST_F(QtUiTest, GenericDialogValidatesItsFieldsByControlIdAndStaysOpen)
+{
+    DialogModel m(4711, "Merge Scans");
+    m.AddFloat(1001, "Radius:", 0.5, 0.01, 10.0);
+    m.AddInt(1002, "Passes:", 3, 1, 9);
+    m.AddBool(1003, "Keep old data", false);
+    m.AddChoice(1004, "Mode:", {"fast", "exact"}, 0);
+    m.AddFloat(1005, "Locked:", 7.0).enabled = false;
+
+    std::vector<std::string> messages;
+    auto answer = [&](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        messages.push_back(box->text().toStdString());
+        box->button(QMessageBox::Ok)->click();
+    };
+    ModalScript script;
+    script
+        .Then(Is<orvena::ui::ModelDialog>(),
+              [&](QWidget* d) {
+                  EXPECT_EQ(d->windowTitle(), "Merge Scans");
+                  EXPECT_EQ(Edit(d, 1001)->text(), "0.5");
+                  EXPECT_EQ(Edit(d, 1002)->text(), "3");
+                  EXPECT_FALSE(Edit(d, 1005)->isEnabled());
+                  Edit(d, 1001)->setText("abc");
+                  Click(d, IDOK);
+              })
+        .Then(Is<QMessageBox>(), answer)
+        .Then(Is<orvena::ui::ModelDialog>(),
+              [&](QWidget* d) {
+                  EXPECT_TRUE(d->isVisible());
+                  EXPECT_EQ(d->focusWidget(), Edit(d, 1001));   // the failing field
+                  Edit(d, 1001)->setText("20");
+                  Click(d, IDOK);
+              })
+        .Then(Is<QMessageBox>(), answer)
+        .Then(Is<orvena::ui::ModelDialog>(),
+              [&](QWidget* d) {
+                  EXPECT_DOUBLE_EQ(m.GetFloat(1001), 0.5);   // the model waits for OK
+                  Edit(d, 1001)->setText("2.5mm");           // sscanf reads the number in front
+                  Edit(d, 1002)->setText("12");
+                  Click(d, IDOK);
+              })
+        .Then(Is<QMessageBox>(), answer)
+        .Then(Is<orvena::ui::ModelDialog>(), [&](QWidget* d) {
+            Edit(d, 1002)->setText("4");
+            d->findChild<QCheckBox*>(ControlName(1003))->setChecked(true);
+            d->findChild<QComboBox*>(ControlName(1004))->setCurrentIndex(1);
+            Click(d, IDOK);
+        });
+    script.Start();
+    ASSERT_TRUE(Ui().RunDialog(m));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Please enter only numeric values!",
+                                                  "Please enter a number between 0.010 and 10.000",
+                                                  "Please enter a number between 1.000 and 9.000"}));
+    EXPECT_DOUBLE_EQ(m.GetFloat(1001), 2.5);
+    EXPECT_EQ(m.GetInt(1002), 4);
+    EXPECT_TRUE(m.GetBool(1003));
+    EXPECT_EQ(m.GetChoice(1004), 1);
+    EXPECT_DOUBLE_EQ(m.GetFloat(1005), 7.0);
+
+    // Escape cancels and leaves the model as it was.
+    ModalScript cancel;
+    cancel.Then(Is<orvena::ui::ModelDialog>(), [](QWidget* d) {
+        Edit(d, 1001)->setText("3");
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(d, &escape);
+    });
+    cancel.Start();
+    EXPECT_FALSE(Ui().RunDialog(m));
+    EXPECT_DOUBLE_EQ(m.GetFloat(1001), 2.5);
+}
+
+TEST_F(QtUiTest, SingleParamDialogDocksAtTheViewAndWidensForLongTexts)
+{
+    QWidget view;
+    view.setGeometry(200, 150, 400, 300);
+    view.show();
+    ASSERT_TRUE(orvena::test::WaitExposed(&view));
+    orvena::ui::DialogBase::SetActiveViewLookup([&] { return &view; });
+    const QRect viewRect(view.mapToGlobal(QPoint(0, 0)), view.size());
+    NumericLocale::Scope german(NumericLocale::German);
+
+    SingleParamRequest r{"Offset", "Distance: ", " mm", 1.5f, 1};
+    QRect shortFrame;
+    ModalScript script;
+    script.Then(Is<CSingleParamInputDlg>(), [&](QWidget* d) {
+        Settle();
+        EXPECT_EQ(d->windowTitle(), "Offset");
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName(1136))->text(), "Distance: ");
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName(1248))->text(), " mm");
+        EXPECT_EQ(Edit(d, 1137)->text(), "1,5");
+        EXPECT_TRUE(d->findChild<QCheckBox*>(ControlName(1087))->isChecked());
+        shortFrame = d->frameGeometry();
+        Edit(d, 1137)->setText("2,25");
+        d->findChild<QCheckBox*>(ControlName(1087))->setChecked(false);
+        Click(d, IDOK);
+    });
+    script.Start();
+    ASSERT_TRUE(AskSingleParam(r));
+    EXPECT_FLOAT_EQ(r.value, 2.25f);
+    EXPECT_EQ(r.keepOldData, 0);
+    EXPECT_EQ(shortFrame.x() + shortFrame.width(), viewRect.x() + viewRect.width());
+    EXPECT_EQ(shortFrame.y(), viewRect.y() - 1);
+
+    r.labelText = "Distance of the offset surface from the selected mesh: ";
+    QRect longFrame;
+    ModalScript second;
+    second.Then(Is<CSingleParamInputDlg>(), [&](QWidget* d) {
+        Settle();
+        longFrame = d->frameGeometry();
+        Edit(d, 1137)->setText("9");
+        Click(d, IDCANCEL);
+    });
+    second.Start();
+    EXPECT_FALSE(AskSingleParam(r));
+    EXPECT_FLOAT_EQ(r.value, 2.25f);
+    EXPECT_GT(longFrame.width(), shortFrame.width());
+    EXPECT_EQ(longFrame.x() + longFrame.width(), viewRect.x() + viewRect.width());
+    orvena::ui::DialogBase::SetActiveViewLookup(nullptr);
+}
+
+TEST_F(QtUiTest, KeepOldDataDialogKeepsItsCaptionWithoutTitle)
+{
+    for (const std::string title : {"", "Merge Clouds"}) {
+        KeepOldDataRequest r{title, 1};
+        QString caption;
+        ModalScript script;
+        script.Then(Is<CKODDlg>(), [&](QWidget* d) {
+            caption = d->windowTitle();
+            EXPECT_TRUE(d->findChild<QCheckBox*>(ControlName(1015))->isChecked());
+            Click(d, IDOK);
+        });
+        script.Start();
+        EXPECT_TRUE(AskKeepOldData(r));
+        EXPECT_EQ(caption.toStdString(), title.empty() ? "Merge Objects" : title);
+        EXPECT_EQ(r.keepOldData, 1);
+    }
+}
+
+TEST_F(QtUiTest, FileDialogsMatchPatternsOfEitherCaseAndAddTheDefaultExtension)
+{
+    FileDialogRequest request;
+    request.title = "Export";
+    request.filters = {{"STL-Files (*.stl)", "*.stl"}, {"IGES-Files", "*.iges; *.igs"}, {"All", "*.*"}};
+    EXPECT_EQ(QtUi::NameFilters(request),
+              (QStringList{"STL-Files (*.stl *.STL)", "IGES-Files (*.iges *.IGES *.igs *.IGS)", "All (*.*)"}));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    request.folder = dir.path().toStdString();
+    request.defaultExtension = "stl";
+    ModalScript script;
+    script.Then(Is<QFileDialog>(), [](QWidget* w) {
+        auto* d = static_cast<QFileDialog*>(w);
+        EXPECT_EQ(d->windowTitle(), "Export");
+        EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("tray"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    script.Start();
+    std::filesystem::path chosen;
+    ASSERT_TRUE(Ui().SaveFile(request, chosen));
+    EXPECT_EQ(chosen, std::filesystem::path(dir.path().toStdString()) / "tray.stl");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+#include "support/MeshShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace orvena::test {
+
+namespace {
+
+constexpr float Pi = 3.14159265358979f;
+
+void AddPoint(CObjTriMesh& mesh, float x, float y, float z)
+{
+    CORVAPt p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    mesh.m_vPoints.push_back(p);
+}
+
+void AddTriangle(CObjTriMesh& mesh, int a, int b, int c) { mesh.m_vTriangles.emplace_back(a, b, c); }
+
+void Finish(CObjTriMesh& mesh)
+{
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+}
+
+}   // namespace
+
+CObjTriMesh MakeTetrahedron()
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, 0, 0, 0);
+    AddPoint(mesh, 1, 0, 0);
+    AddPoint(mesh, 0, 1, 0);
+    AddPoint(mesh, 0, 0, 1);
+    AddTriangle(mesh, 0, 2, 1);
+    AddTriangle(mesh, 0, 1, 3);
+    AddTriangle(mesh, 0, 3, 2);
+    AddTriangle(mesh, 1, 2, 3);
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeStrip(int quads)
+{
+    CObjTriMesh mesh;
+    for (int i = 0; i <= quads; ++i) {
+        AddPoint(mesh, static_cast<float>(i), 0, 0);
+        AddPoint(mesh, static_cast<float>(i), 1, 0);
+    }
+    for (int i = 0; i < quads; ++i) {
+        const int a = 2 * i, b = 2 * i + 2, c = 2 * i + 3, d = 2 * i + 1;
+        AddTriangle(mesh, a, b, c);
+        AddTriangle(mesh, a, c, d);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeAnnulus(int segments, float inner, float outer)
+{
+    CObjTriMesh mesh;
+    for (int i = 0; i < segments; ++i) {
+        const float a = 2.0f * Pi * static_cast<float>(i) / static_cast<float>(segments);
+        AddPoint(mesh, inner * std::cos(a), inner * std::sin(a), 0);
+        AddPoint(mesh, outer * std::cos(a), outer * std::sin(a), 0);
+    }
+    for (int i = 0; i < segments; ++i) {
+        const int j = (i + 1) % segments;
+        const int in0 = 2 * i, out0 = 2 * i + 1, in1 = 2 * j, out1 = 2 * j + 1;
+        AddTriangle(mesh, in0, out0, out1);
+        AddTriangle(mesh, in0, out1, in1);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+namespace {
+
+void AddCubePoints(CObjTriMesh& mesh, float s)
+{
+    // Vertex index = x + 2y + 4z with x, y, z in {0, 1}.
+    for (int k = 0; k < 8; ++k)
+        AddPoint(mesh, (k & 1) ? s : 0.0f, (k & 2) ? s : 0.0f, (k & 4) ? s : 0.0f);
+}
+
+// Quads (a, b, c, d) counter-clockwise seen from outside.
+const int CubeFaces[6][4] = {
+    {0, 2, 3, 1},   // z = 0
+    {0, 1, 5, 4},   // y = 0
+    {1, 3, 7, 5},   // x = s
+    {3, 2, 6, 7},   // y = s
+    {2, 0, 4, 6},   // x = 0
+    {4, 5, 7, 6},   // z = s (top)
+};
+
+}   // namespace
+
+CObjTriMesh MakeCube(float size)
+{
+    CObjTriMesh mesh;
+    AddCubePoints(mesh, size);
+    for (const auto& f : CubeFaces) {
+        AddTriangle(mesh, f[0], f[1], f[2]);
+        AddTriangle(mesh, f[0], f[2], f[3]);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeCubeWithHole(float size)
+{
+    CObjTriMesh mesh;
+    AddCubePoints(mesh, size);
+    for (int i = 0; i < 5; ++i) {
+        const auto& f = CubeFaces[i];
+        AddTriangle(mesh, f[0], f[1], f[2]);
+        AddTriangle(mesh, f[0], f[2], f[3]);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeBowTieFan(int perFan)
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, 0, 0, 0);
+    for (int side = 0; side < 2; ++side) {
+        const int first = static_cast<int>(mesh.m_vPoints.size());
+        // Rim points on a half circle opening towards +x (side 0) or -x.
+        for (int i = 0; i <= perFan; ++i) {
+            const float a = -0.4f * Pi + 0.8f * Pi * static_cast<float>(i) / static_cast<float>(perFan);
+            const float x = std::cos(a), y = std::sin(a);
+            if (side == 0)
+                AddPoint(mesh, x, y, 0);
+            else
+                AddPoint(mesh, -x, -y, 0);
+        }
+        for (int i = 0; i < perFan; ++i)
+            AddTriangle(mesh, 0, first + i, first + i + 1);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeGrid(int nx, int ny)
+{
+    CObjTriMesh mesh;
+    mesh.ReserveTrianglesAndPoints(2 * nx * ny, (nx + 1) * (ny + 1));
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            AddPoint(mesh, static_cast<float>(i), static_cast<float>(j), 0);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+            AddTriangle(mesh, a, b, c);
+            AddTriangle(mesh, a, c, d);
+        }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeSphere(int rings, int segments, float radius)
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, 0, 0, -radius);
+    for (int r = 1; r < rings; ++r) {
+        const float phi = -0.5f * Pi + Pi * static_cast<float>(r) / static_cast<float>(rings);
+        for (int s = 0; s < segments; ++s) {
+            const float theta = 2.0f * Pi * static_cast<float>(s) / static_cast<float>(segments);
+            AddPoint(mesh, radius * std::cos(phi) * std::cos(theta), radius * std::cos(phi) * std::sin(theta),
+                     radius * std::sin(phi));
+        }
+    }
+    AddPoint(mesh, 0, 0, radius);
+    const int top = static_cast<int>(mesh.m_vPoints.size()) - 1;
+    auto ringVertex = [segments](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
+    for (int s = 0; s < segments; ++s)
+        AddTriangle(mesh, 0, ringVertex(1, s + 1), ringVertex(1, s));
+    for (int r = 1; r + 1 < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            AddTriangle(mesh, ringVertex(r, s), ringVertex(r, s + 1), ringVertex(r + 1, s + 1));
+            AddTriangle(mesh, ringVertex(r, s), ringVertex(r + 1, s + 1), ringVertex(r + 1, s));
+        }
+    for (int s = 0; s < segments; ++s)
+        AddTriangle(mesh, top, ringVertex(rings - 1, s), ringVertex(rings - 1, s + 1));
+    Finish(mesh);
+    return mesh;
+}
+
+std::string MeshCheck::Describe() const
+{
+    std::ostringstream text;
+    text << "indicesInRange=" << indicesInRange << " noDegenerate=" << noDegenerate << " closed=" << closed
+         << " edgeManifold=" << edgeManifold << " vertexManifold=" << vertexManifold << " oriented=" << oriented
+         << " boundaryEdges=" << boundaryEdges << " nonManifoldEdges=" << nonManifoldEdges
+         << " unusedVertices=" << unusedVertices;
+    return text.str();
+}
+
+MeshCheck CheckMesh(const CObjTriMesh& mesh)
+{
+    MeshCheck check;
+    const int nP = static_cast<int>(mesh.m_vPoints.size());
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k)
+            if (tri.Corner(k) < 0 || tri.Corner(k) >= nP)
+                check.indicesInRange = false;
+    if (!check.indicesInRange) {
+        check.noDegenerate = check.closed = check.edgeManifold = check.vertexManifold = check.oriented = false;
+        return check;
+    }
+
+    // Undirected edge -> directed uses (+1 for a -> b with a < b, -1 reversed).
+    std::map<std::pair<int, int>, std::vector<int>> edges;
+    std::vector<std::vector<int>> vertexTriangles(static_cast<size_t>(nP));
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const CORVAPt& p0 = mesh.m_vPoints[tri.i0];
+        const CORVAPt& p1 = mesh.m_vPoints[tri.i1];
+        const CORVAPt& p2 = mesh.m_vPoints[tri.i2];
+        const double u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+        const double v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+        const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        if (tri.i0 == tri.i1 || tri.i1 == tri.i2 || tri.i2 == tri.i0 || c[0] * c[0] + c[1] * c[1] + c[2] * c[2] == 0.0)
+            check.noDegenerate = false;
+        for (int k = 0; k < 3; ++k) {
+            const int a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            edges[{std::min(a, b), std::max(a, b)}].push_back(a < b ? 1 : -1);
+            vertexTriangles[static_cast<size_t>(a)].push_back(static_cast<int>(t));
+        }
+    }
+    for (const auto& [edge, uses] : edges) {
+        if (uses.size() == 1) {
+            ++check.boundaryEdges;
+            check.closed = false;
+        } else if (uses.size() > 2) {
+            ++check.nonManifoldEdges;
+            check.edgeManifold = false;
+            check.oriented = false;
+        } else if (uses[0] == uses[1]) {
+            check.oriented = false;
+        }
+    }
+
+    // A vertex is manifold when its triangles form one fan: connected
+    // through edges that contain the vertex.
+    for (int v = 0; v < nP; ++v) {
+        std::vector<int>& tris = vertexTriangles[static_cast<size_t>(v)];
+        std::sort(tris.begin(), tris.end());
+        tris.erase(std::unique(tris.begin(), tris.end()), tris.end());
+        if (tris.empty()) {
+            ++check.unusedVertices;
+            continue;
+        }
+        std::vector<int> parent(tris.size());
+        std::iota(parent.begin(), parent.end(), 0);
+        auto find = [&parent](int i) {
+            while (parent[static_cast<size_t>(i)] != i)
+                i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+            return i;
+        };
+        std::map<int, int> firstByOther;   // other end of an edge at v -> first triangle index in tris
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(tris[i])];
+            for (int k = 0; k < 3; ++k) {
+                const int other = tri.Corner(k);
+                if (other == v)
+                    continue;
+                auto [it, inserted] = firstByOther.emplace(other, static_cast<int>(i));
+                if (!inserted)
+                    parent[static_cast<size_t>(find(static_cast<int>(i)))] = find(it->second);
+            }
+        }
+        const int root = find(0);
+        for (size_t i = 1; i < tris.size(); ++i)
+            if (find(static_cast<int>(i)) != root)
+                check.vertexManifold = false;
+    }
+    return check;
+}
+
+}   // namespace orvena::test

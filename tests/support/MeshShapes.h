@@ -1,0 +1,66 @@
+#pragma once
+// Small triangle meshes built in code, shared by the test programs of every
+// subsystem, and an independent checker of their topology.
+//
+// Every shape has unit-length face and vertex normals computed
+// (UpdateNormals) and a current bounding box; orientation is outward
+// (counter-clockwise seen from outside) where the shape is closed.
+
+#include <string>
+
+#include "objects/CObjTriMesh.h"
+
+namespace orvena::test {
+
+// Closed tetrahedron: 4 vertices, 4 triangles, corners (0,0,0), (1,0,0),
+// (0,1,0), (0,0,1).
+CObjTriMesh MakeTetrahedron();
+
+// Open strip of `quads` unit squares along x in the plane z = 0, each split
+// into two triangles: 2 · (quads + 1) vertices, 2 · quads triangles, normals
+// +z. Vertex 2i is (i, 0, 0), vertex 2i + 1 is (i, 1, 0).
+CObjTriMesh MakeStrip(int quads);
+
+// Flat ring in z = 0 between radii `inner` and `outer` with `segments`
+// quads: two boundary loops of `segments` edges each, 2 · segments vertices
+// (even: inner circle, odd: outer circle), 2 · segments triangles.
+CObjTriMesh MakeAnnulus(int segments, float inner = 1.0f, float outer = 2.0f);
+
+// Closed axis-aligned cube [0, size]³: 8 vertices, 12 triangles.
+CObjTriMesh MakeCube(float size = 1.0f);
+
+// The cube without the two triangles of its top face (z = size): one
+// boundary loop of 4 edges, 8 vertices, 10 triangles.
+CObjTriMesh MakeCubeWithHole(float size = 1.0f);
+
+// Two fans of `perFan` triangles each around the common centre vertex 0,
+// touching only there (a bow-tie vertex): the first fan lies at x > 0, the
+// second at x < 0, both in z = 0. 1 + 2 · (perFan + 1) vertices.
+CObjTriMesh MakeBowTieFan(int perFan = 3);
+
+// Regular grid of nx · ny unit squares in z = 0, two triangles each
+// (2 · nx · ny triangles); vertex (i, j) has index j · (nx + 1) + i.
+CObjTriMesh MakeGrid(int nx, int ny);
+
+// Closed UV sphere of the given radius about the origin: `rings` latitude
+// bands (>= 2) and `segments` longitudes (>= 3), poles as single vertices.
+CObjTriMesh MakeSphere(int rings, int segments, float radius = 1.0f);
+
+// Topology of a mesh, computed from the index lists alone (no adjacency).
+struct MeshCheck {
+    bool indicesInRange = true;
+    bool noDegenerate = true;     // no triangle names a vertex twice, no zero area
+    bool closed = true;           // every edge has two or more triangles
+    bool edgeManifold = true;     // no edge has more than two triangles
+    bool vertexManifold = true;   // every used vertex has one connected fan
+    bool oriented = true;         // every shared edge runs opposite ways in its two triangles
+    int boundaryEdges = 0;
+    int nonManifoldEdges = 0;
+    int unusedVertices = 0;
+
+    std::string Describe() const;
+};
+
+MeshCheck CheckMesh(const CObjTriMesh& mesh);
+
+}   // namespace orvena::test

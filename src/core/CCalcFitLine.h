@@ -13,7 +13,8 @@
 //
 // Input forms: the point list (pointers to CORVAPoint, as grid queries return
 // them and as a CObjPointCloud holds them; entries not null) and the records
-// of a CObjPtCloud (a vector of CORVAPt) together with the cloud's own centre.
+// of a CObjPtCloud (a vector of CORVAPt) together with the cloud's own centre;
+// the object forms take the clouds themselves.
 
 #include <vector>
 
@@ -21,6 +22,9 @@
 
 class CORVAPoint;
 class CORVAPt;
+// The object forms below are defined with the scene objects (objects library).
+class CObjPointCloud;
+class CObjPtCloud;
 
 class CCalcFitLine : public CORVABase {
 public:
@@ -57,4 +61,17 @@ public:
     int GetPrincipalAxes(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre,
                          float* axes);
     void TrimLineToPtCloud(const std::vector<CORVAPt>& points, float* first, float* second) const;
+
+    // ---- object forms ---------------------------------------------------------
+    // The same fits on the clouds' own points. A CObjPtCloud is taken by
+    // non-const reference: its centre comes from GetCenter, which fills the
+    // cloud's centre cache.
+    int FitLine(CObjPtCloud& cloud, float* centre, float* direction);
+    int FitLineSegment(CObjPtCloud& cloud, float* first, float* second);
+    int GetPrincipalAxes(CObjPtCloud& cloud, float* centre, float* axes);
+    void TrimLineToPtCloud(CObjPtCloud& cloud, float* first, float* second) const;
+    int FitLineToObjPointCloud(const CObjPointCloud& cloud, float* centre, float* direction);
+    int FitLineSegmentToObjPointCloud(const CObjPointCloud& cloud, float* first, float* second);
+    int GetPrincipalAxesOfObjPointCloud(const CObjPointCloud& cloud, float* centre, float* axes);
+    void TrimLineToObjPointCloud(const CObjPointCloud& cloud, float* first, float* second) const;
 };

@@ -53,12 +53,13 @@ int LeftSingularVectors(double* A, double* U)
     return info == 0 && AllFinite(U, 9) ? 0 : -1;
 }
 
-// Point accessors: get(i, x, y, z) reads point i as T.
-template <class T>
-auto ListAccess(const std::vector<CORVAPoint*>& points)
+// Point accessors: get(i, x, y, z) reads point i as T. P is CORVAPoint or
+// CORVAPt.
+template <class T, class P>
+auto ListAccess(const std::vector<P*>& points)
 {
     return [&points](size_t i, T& x, T& y, T& z) {
-        const CORVAPoint* p = points[i];
+        const P* p = points[i];
         x = static_cast<T>(p->x);
         y = static_cast<T>(p->y);
         z = static_cast<T>(p->z);
@@ -169,6 +170,14 @@ int CCalcFitPlane::FitPlaneToPointList(const std::vector<CORVAPoint*>& points, f
     if (points.size() < 3)
         return -1;
     ComputeCentroid(points, centre);
+    return FitNormalAbout<float>(points.size(), ListAccess<float>(points), centre, normal);
+}
+
+int CCalcFitPlane::FitPlaneToPointList(const std::vector<CORVAPt*>& points, float* centre, float* normal)
+{
+    if (points.size() < 3)
+        return -1;
+    BoxShiftedMeanT<float>(points.size(), ListAccess<float>(points), centre);
     return FitNormalAbout<float>(points.size(), ListAccess<float>(points), centre, normal);
 }
 

@@ -18,8 +18,9 @@
 //
 // Input forms: the point list (pointers to CORVAPoint, as grid queries return
 // them and as a CObjPointCloud holds them; entries not null), packed arrays of
-// n triples, and the records of a CObjPtCloud (a vector of CORVAPt) together
-// with the cloud's own centre.
+// n triples, the records of a CObjPtCloud (a vector of CORVAPt) together with
+// the cloud's own centre, and the object forms that take the clouds (and a
+// mesh's vertices) themselves.
 
 #include <vector>
 
@@ -28,6 +29,10 @@
 
 class CORVAPoint;
 class CORVAPt;
+// The object forms below are defined with the scene objects (objects library).
+class CObjPointCloud;
+class CObjPtCloud;
+class CObjTriMesh;
 
 class CCalcFitPlane : public CORVABase {
 public:
@@ -39,6 +44,9 @@ public:
     // (nothing written); -1 with the normal untouched when the decomposition
     // fails.
     int FitPlaneToPointList(const std::vector<CORVAPoint*>& points, float* centre, float* normal);
+    // The same on pointers to CORVAPt records, as a CObjPtCloud's grid
+    // neighbour queries return them.
+    int FitPlaneToPointList(const std::vector<CORVAPt*>& points, float* centre, float* normal);
     int FitPlaneToArray(const float* points, int n, float* centre, float* normal);
     int FitPlaneToArrayDouble(const double* points, int n, double* centre, double* normal);
 
@@ -84,6 +92,28 @@ public:
     // lengths 0, centre unchanged.
     void GetMinimumAreaRectangle(const std::vector<CORVAPt>& points, float* centre, const float* normal,
                                  float* angle, float* length1, float* length2);
+
+    // ---- object forms ---------------------------------------------------------
+    // The same fits on the clouds' own points. A CObjPtCloud is taken by
+    // non-const reference: its centre comes from GetCenter, which fills the
+    // cloud's centre cache; FitPlaneThroughOrigin reads its stored bounding
+    // box.
+    int FitPlane(CObjPtCloud& cloud, float* centre, float* normal);
+    int FitPlaneWithRectangle(CObjPtCloud& cloud, float* centre, float* normal, float* angle, float* length1,
+                              float* length2);
+    int FitPlaneThroughOrigin(CObjPtCloud& cloud, float* centre, float* normal, float* angle, float* length1,
+                              float* length2);
+    void GetMinimumAreaRectangle(CObjPtCloud& cloud, float* centre, const float* normal, float* angle,
+                                 float* length1, float* length2);
+    // FitPlaneWithRectangle on a copy of the mesh's vertex records (a
+    // temporary cloud with its own bounding box and centre).
+    int FitPlaneWithRectangleToMesh(const CObjTriMesh& mesh, float* centre, float* normal, float* angle,
+                                    float* length1, float* length2);
+    int FitPlaneToObjPointCloud(const CObjPointCloud& cloud, float* centre, float* normal);
+    int FitPlaneToObjPointCloudDouble(const CObjPointCloud& cloud, float* centre, float* normal);
+    int FitPlaneWithAlignedRectangle(const CObjPointCloud& cloud, float* centre, float* normal, float* angle,
+                                     float* length1, float* length2);
+    int CountPointsNearPlane(const CObjPointCloud& cloud, float tolerance);
 
     // ---- helpers -------------------------------------------------------------
     // d = (p − q)·n; side +1, −1 or 0 by the sign of d; `foot` = p − d·n, the

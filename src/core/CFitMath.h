@@ -16,6 +16,8 @@
 
 class CORVAPoint;
 class CMathFloatVector;
+// The object forms below are defined with the scene objects (objects library).
+class CObjPointCloud;
 
 class CFitMath {
 public:
@@ -39,6 +41,11 @@ public:
     // The same in a given frame, without the fit.
     void GetPlaneCoordinatesInFrame(const std::vector<CORVAPoint*>& points, const float* normal,
                                     const float* centre, CMathFloatVector* coords) const;
+    // Object forms: the same on the cloud's point list.
+    int GetPlaneCoordinates(const CObjPointCloud& cloud, CMathFloatVector* coords, float* normal,
+                            float* centre) const;
+    void GetPlaneCoordinatesInFrame(const CObjPointCloud& cloud, const float* normal, const float* centre,
+                                    CMathFloatVector* coords) const;
     // Inverse of the in-plane coordinates: c + x·(row 0 of R) + y·(row 1 of R).
     void PlaneToSpace(const float* normal, const float* centre, float x, float y, float* point) const;
 
@@ -60,6 +67,10 @@ public:
     // The target cloud's AddNewPoint goes in `addNewPoint`.
     void CopyPointsEvenly(const std::vector<CORVAPoint*>& source, int k,
                           const std::function<void(float x, float y, float z)>& addNewPoint) const;
+    // Object form: the points are appended to `target` with AddNewPoint.
+    // Source and target may be the same cloud (the source's list is read as
+    // it was before the first append).
+    void CopyPointsEvenly(const CObjPointCloud& source, int k, CObjPointCloud& target) const;
 
     // Mean of the n = length/2 in-plane points and the root mean squared
     // distance from it ((0, 0) and 0 for no points).

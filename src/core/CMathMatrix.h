@@ -19,6 +19,9 @@ class CMathSpMatrix;
 class CMathVector;
 class CORVAPt;
 class CORVAPoint;
+// The object forms below are defined with the scene objects (objects library).
+class CObjPointCloud;
+class CObjPtCloud;
 
 class CMathMatrix {
 public:
@@ -33,6 +36,9 @@ public:
     explicit CMathMatrix(std::span<const CORVAPt> points);
     // Null entries give a row of zeros.
     explicit CMathMatrix(std::span<CORVAPoint* const> points);
+    // Object forms: n × 3 from the cloud's points, in order.
+    explicit CMathMatrix(const CObjPointCloud& cloud);
+    explicit CMathMatrix(const CObjPtCloud& cloud);
     // As Copy.
     CMathMatrix& operator=(const CMathMatrix& A);
     CMathMatrix& operator=(CMathMatrix&& A) noexcept;

@@ -4,30 +4,68 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <system_error>
 
+#include "core/CORVAMonitor.h"
 #include "platform/Services.h"
 
 namespace {
+
 std::atomic<CORVAApp*> g_current{nullptr};
+
+struct Hooks {
+    std::mutex mutex;
+    CORVAApp::OrderIndexMaintenance orderIndex;
+    CORVAApp::LibraryReader implants;
+    CORVAApp::LibraryReader materials;
+};
+
+Hooks& GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
 }
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Trim(const std::string& s)
+{
+    const char* blanks = " \t\r\n\f\v";
+    const size_t b = s.find_first_not_of(blanks);
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(blanks) - b + 1);
+}
+
+// The last-write date of a file in a long date form ("Tuesday, 03 March 2026").
+std::string LongFileDate(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(file, ec);
+    if (ec)
+        return {};
+    const auto system = std::chrono::file_clock::to_sys(written);
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[128] = {};
+    std::strftime(text, sizeof text, "%A, %d %B %Y", &local);
+    return text;
+}
+
+}  // namespace
 
 CORVAApp::CORVAApp() : m_strProgramFolder(orvena::platform::Env().ProgramFolder()) { LoadSettings(); }
-
-void CORVAApp::LoadSettings()
-{
-    auto& profile = orvena::platform::Profile();
-    m_fDefaultPtSize = static_cast<float>(profile.GetInt("Settings", "DefaultPtSize", 0));
-    // A stride below 1 would stop the clouds' drawing loops from advancing.
-    m_nDispSampling = std::max(1, profile.GetInt("Settings", "DispSampling", 1));
-    m_nSTLVMode = profile.GetInt("Settings", "STLVMode", 0);
-}
-
-void CORVAApp::SaveSettings()
-{
-    auto& profile = orvena::platform::Profile();
-    profile.WriteInt("Settings", "DefaultPtSize", static_cast<int>(m_fDefaultPtSize));
-    profile.WriteInt("Settings", "RealTranspa", m_nRealTranspa);
-}
 
 CORVAApp::~CORVAApp()
 {
@@ -62,4 +100,144 @@ bool CORVAApp::SetProgress(int value)
         return false;
     m_nLastProgress = value;
     return orvena::platform::Status().SetProgress(value);
+}
+
+// ---- settings -------------------------------------------------------------------------
+
+void CORVAApp::LoadSettings()
+{
+    m_Settings.Load();
+    m_fDefaultPtSize = static_cast<float>(m_Settings.m_nDefaultPtSize);
+    m_nDispSampling = std::max(1, m_Settings.m_nDispSampling);
+    m_nSTLVMode = m_Settings.m_nSTLVMode;
+    m_nRealTranspa = m_Settings.m_nRealTranspa;
+}
+
+void CORVAApp::SaveSettings()
+{
+    m_Settings.m_nDefaultPtSize = static_cast<int>(m_fDefaultPtSize);
+    m_Settings.m_nDispSampling = std::max(1, m_nDispSampling);
+    m_Settings.SaveAtExit();
+}
+
+std::filesystem::path CORVAApp::GetAutosavePath() const
+{
+    return std::filesystem::path(m_Settings.m_strArchivePath) / "autosave.tmp";
+}
+
+std::string CORVAApp::GetString(int, const char* englishText) const { return englishText ? englishText : ""; }
+
+// ---- order folder -----------------------------------------------------------------------
+
+bool CORVAApp::BrowseForFolder(std::string&, const std::string&) { return false; }
+
+void CORVAApp::SetOrderIndexMaintenance(OrderIndexMaintenance maintenance)
+{
+    std::lock_guard lock(GetHooks().mutex);
+    GetHooks().orderIndex = std::move(maintenance);
+}
+
+bool CORVAApp::CheckDatabaseFolder()
+{
+    if (!m_Settings.m_strArchivePath.empty()) {
+        OrderIndexMaintenance maintenance;
+        {
+            std::lock_guard lock(GetHooks().mutex);
+            maintenance = GetHooks().orderIndex;
+        }
+        if (maintenance)
+            maintenance(m_Settings.m_strArchivePath);
+        return true;
+    }
+    std::string folder;
+    if (BrowseForFolder(folder, GetString(170, "Select database folder:")) && !folder.empty()) {
+        m_Settings.m_strArchivePath = folder;
+        return true;
+    }
+    orvena::platform::Ui().Message(
+        GetString(171, "You did not select a database folder! The application won't run correctly!"));
+    return false;
+}
+
+// ---- command line -------------------------------------------------------------------------
+
+int CORVAApp::ParseJobFile(std::string& fileName, bool& newDocument)
+{
+    if (fileName.empty())
+        return 0;
+    const size_t dot = fileName.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? std::string() : Lower(Trim(fileName.substr(dot + 1)));
+    if (extension == "stl" || extension == "ply" || extension == "obj" || extension == "ovw")
+        return 0;
+    if (extension != "r2")
+        return -1;
+    // A job file that cannot be read at all is refused rather than handed on
+    // as an order without any data.
+    if (!ReadJobFile(fileName, m_JobRecord))
+        return -1;
+    fileName.clear();
+    newDocument = true;
+    m_nFirstIdle = -1;
+    return 0;
+}
+
+// ---- libraries -------------------------------------------------------------------------------
+
+void CORVAApp::SetLibraryReaders(LibraryReader implants, LibraryReader materials)
+{
+    std::lock_guard lock(GetHooks().mutex);
+    GetHooks().implants = std::move(implants);
+    GetHooks().materials = std::move(materials);
+}
+
+void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat,
+                           LibraryTable& table, std::filesystem::path& chosen, const LibraryReader& reader)
+{
+    table.Clear();
+    chosen.clear();
+    std::error_code ec;
+    const std::filesystem::path local = m_strProgramFolder / fileName;
+    const bool haveLocal = std::filesystem::is_regular_file(local, ec);
+    if (haveLocal) {
+        chosen = local;
+        if (m_pMonitor)
+            m_pMonitor->LogFormat(localFormat, LongFileDate(local).c_str());
+    }
+    if (!m_strCommonDocumentsFolder.empty()) {
+        const std::filesystem::path shared =
+            std::filesystem::path(m_strCommonDocumentsFolder) / "OccluraLibraries" / fileName;
+        if (std::filesystem::is_regular_file(shared, ec)) {
+            if (m_pMonitor)
+                m_pMonitor->LogFormat(sharedFormat, LongFileDate(shared).c_str());
+            std::error_code e1, e2;
+            const auto localTime = haveLocal ? std::filesystem::last_write_time(local, e1)
+                                             : std::filesystem::file_time_type::min();
+            const auto sharedTime = std::filesystem::last_write_time(shared, e2);
+            if (!haveLocal || (!e1 && !e2 && localTime < sharedTime))
+                chosen = shared;
+        }
+    }
+    if (!chosen.empty() && reader)
+        reader(chosen, table);
+}
+
+void CORVAApp::LoadImplantLibrary()
+{
+    LibraryReader reader;
+    {
+        std::lock_guard lock(GetHooks().mutex);
+        reader = GetHooks().implants;
+    }
+    LoadLibrary("Implants.bin", "LocalImpLib: %s\n", "ExtImpLib: %s\n", m_ImplantTable, m_implantLibraryPath, reader);
+}
+
+void CORVAApp::LoadMaterialLibrary()
+{
+    LibraryReader reader;
+    {
+        std::lock_guard lock(GetHooks().mutex);
+        reader = GetHooks().materials;
+    }
+    LoadLibrary("Materials.bin", "LocalMatLib: %s\n", "ExtMatLib: %s\n", m_MaterialTable, m_materialLibraryPath,
+                reader);
 }

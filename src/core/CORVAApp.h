@@ -1,18 +1,41 @@
 #pragma once
-// The application object as the geometry code sees it: the program folder,
-// the monitor, and the status-text and progress helpers that every long
-// operation reports through. The Qt application builds on this object and
-// installs the platform services that reach the real status bar.
+// The application object as the geometry and document code see it: the
+// settings record, the program's folders, the job handed over on the command
+// line, the display flags, the implant and material tables, the monitor, and
+// the status-text and progress helpers that every long operation reports
+// through. The Qt application derives from it (start-up, idle, shutdown,
+// commands) and installs the platform services that reach the real windows.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "core/CORVASettings.h"
+#include "core/JobRecord.h"
 
 class CORVAMonitor;
+
+// The implant or material table the wizard reads: labels, two index lists and
+// values as the data packages deliver them, and the entry count (implants,
+// or the number of indications for materials).
+struct LibraryTable {
+    std::vector<std::string> m_Labels;
+    std::vector<int32_t> m_First;
+    std::vector<int32_t> m_Second;
+    std::vector<float> m_Values;
+    int32_t m_nCount = 0;
+
+    void Clear() { *this = LibraryTable{}; }
+};
 
 class CORVAApp {
 public:
     CORVAApp();
     virtual ~CORVAApp();
+    CORVAApp(const CORVAApp&) = delete;
+    CORVAApp& operator=(const CORVAApp&) = delete;
 
     // The application of the running program. Without one installed, a
     // process-wide headless instance.
@@ -31,31 +54,121 @@ public:
     // than thread 0 get false.
     bool SetProgress(int value);
 
-    // The program's folder, without a trailing separator.
+    // The program's folder, without a trailing separator. Read-only data
+    // (libraries, help, language catalogue) is looked up here.
     const std::filesystem::path& GetProgramFolder() const { return m_strProgramFolder; }
     void SetProgramFolder(const std::filesystem::path& folder) { m_strProgramFolder = folder; }
 
-    // Reads the display settings of the "Settings" profile section that the
-    // scene objects use ("DefaultPtSize", "DispSampling", "STLVMode"); the
-    // constructor calls it. "RealTranspa" starts at 1 and the two Ignore
-    // switches off; they are not read.
+    // ---- settings ---------------------------------------------------------------
+    // Reads the settings record ("Settings", "TRAYCONST", passwords) from the
+    // profile and takes the display fields below from it; the constructor
+    // calls it.
     void LoadSettings();
-    // Writes "DefaultPtSize" and "RealTranspa" back (at exit).
+    // The exit's write: the display fields go back into the record, then the
+    // record writes "Settings" and "TRAYCONST" under the "English" numeric
+    // locale (CORVASettings::SaveAtExit, the only writer at exit).
     void SaveSettings();
+    void LoadTrayDefaults() { m_Settings.LoadTrayDefaults(); }
+    // Writes "TRAYCONST"; the caller chooses the numeric locale.
+    void SaveTrayDefaults() { m_Settings.SaveTrayDefaults(); }
 
+    // Every value of the sections "Settings" and "TRAYCONST" and the module
+    // option records; the program works on these fields while it runs.
+    CORVASettings m_Settings;
+
+    // ---- folders and names ---------------------------------------------------------
     std::filesystem::path m_strProgramFolder;
-    // Added to every GL point size that objects draw with.
+    // Stands in for the shared documents folder: parent of the default order
+    // folder and of the shared libraries.
+    std::string m_strCommonDocumentsFolder;
+    std::string m_strUserName;
+    std::string m_strHelpFilePath;
+
+    // "autosave.tmp" in the order folder.
+    std::filesystem::path GetAutosavePath() const;
+
+    // ---- order folder ------------------------------------------------------------------
+    // Called before anything touches the order folder (first idle, New Order,
+    // Open Order): with an order folder set, runs the order-index maintenance
+    // and returns true; without one asks for a folder (string 170) and makes
+    // it the order folder, or shows string 171 and returns false when none
+    // was chosen.
+    bool CheckDatabaseFolder();
+    // The folder browser; true with the chosen folder in `path`, false (path
+    // unchanged) when none was chosen. Headless: nothing is chosen.
+    virtual bool BrowseForFolder(std::string& path, const std::string& title);
+    // Brings an order index of the older layout in the folder up to date;
+    // installed by the order I/O. Without it nothing is done.
+    using OrderIndexMaintenance = std::function<void(const std::string& orderFolder)>;
+    static void SetOrderIndexMaintenance(OrderIndexMaintenance maintenance);
+
+    // A text of the string table in the program's language; headless: the
+    // English text given.
+    virtual std::string GetString(int id, const char* englishText) const;
+
+    // ---- command line and job -------------------------------------------------------
+    // The command-line file: an empty name is a plain start (0); the
+    // extensions "stl", "ply", "obj" and "ovw" (in any case, blanks around it
+    // ignored) are opened after start-up (0); a job file ("r2") is read into
+    // the job record, the name is emptied, `newDocument` set and the first
+    // idle marked (0). Anything else, and a job file that cannot be read,
+    // returns -1.
+    int ParseJobFile(std::string& fileName, bool& newDocument);
+
+    JobRecord m_JobRecord;
+    // 0 nothing pending; -1 a job file was accepted during start-up; 1 the
+    // first idle shall run the job hand-over.
+    int32_t m_nFirstIdle = 0;
+
+    // ---- implant and material libraries -----------------------------------------------
+    // Refill the tables from "Implants.bin" / "Materials.bin": the file in the
+    // program folder, or the one in "OccluraLibraries" of the common documents
+    // folder when that is newer (or the local one is missing).
+    void LoadImplantLibrary();
+    void LoadMaterialLibrary();
+    // The file the last load chose (empty: none exists).
+    const std::filesystem::path& GetImplantLibraryPath() const { return m_implantLibraryPath; }
+    const std::filesystem::path& GetMaterialLibraryPath() const { return m_materialLibraryPath; }
+    // Reads a package into a table (installed by the package I/O); its result
+    // is not checked. Without one the tables stay empty.
+    using LibraryReader = std::function<bool(const std::filesystem::path& file, LibraryTable& table)>;
+    static void SetLibraryReaders(LibraryReader implants, LibraryReader materials);
+
+    LibraryTable m_ImplantTable;
+    LibraryTable m_MaterialTable;
+
+    // ---- display fields the scene objects read ----------------------------------------
+    // Taken from the settings record by LoadSettings.
+    // Added to every GL point size that objects draw with ("DefaultPtSize").
     float m_fDefaultPtSize = 0.0f;
-    // Stride of the points and point numbers that clouds draw; at least 1.
+    // Stride of the points and point numbers that clouds draw; at least 1 ("DispSampling").
     int m_nDispSampling = 1;
     // Not 0: new triangle clouds start in wireframe (mode 4), else shaded (6).
     int m_nSTLVMode = 0;
     // 1: meshes in display mode 11 go through the depth-sorted transparent pass.
     int m_nRealTranspa = 1;
+
+    // ---- display and tool flags, in memory only -----------------------------------------
     // "Ignore Colors": meshes ignore their vertex colours while on.
     bool m_bIgnoreColors = false;
     // "Ignore Textures": meshes draw without their texture while on.
     bool m_bIgnoreTextures = false;
+    // The views draw the millimetre grid (Draw Grid).
+    uint8_t m_bGrid = 0;
+    // The views draw the axes triad.
+    uint8_t m_bAxesTriad = 1;
+    // Curves show their control points.
+    uint8_t m_bControlPoints = 0;
+    // 1 while the material thickness tool is open.
+    int32_t m_nMaterialThickness = 0;
+
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;
+
+private:
+    void LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat, LibraryTable& table,
+                     std::filesystem::path& chosen, const LibraryReader& reader);
+
+    std::filesystem::path m_implantLibraryPath;
+    std::filesystem::path m_materialLibraryPath;
 };

@@ -173,6 +173,51 @@ public:
     // length (computed on the source when not yet known).
     void TransformInverse(CObjTriMesh& source, CObjTriMesh& target, const float* R, const float* t);
 
+    // ---- mesh parts and cleaning (CORVAMeshFunc_Parts.cpp) ---------------------------
+    // A collapsed triangle names one vertex twice (equal positions do not
+    // count). A fan of a vertex is a maximal run of its triangles in which
+    // each and the next share an edge at the vertex, run through it in
+    // opposite directions and list each other as neighbours across it; a
+    // vertex with more than one fan is a single vertex connection. A part is
+    // a set of triangles connected through the neighbour table, parts
+    // numbered in the order of their first triangle; its size is the number
+    // of vertices counted for it, each vertex once, for the part of the
+    // first triangle that uses it. out may be mesh (in place). Vertex tags
+    // are restored after use; triangle tags are marks (see each member).
+
+    // out = mesh without collapsed triangles and with every single vertex
+    // connection split: each fan after the first gets its own copy of the
+    // vertex, moved 0.001893 mm towards the centroid of the fan's first
+    // triangle (halfway when that is nearer). 0; -1 for a mesh with a corner
+    // outside its points. A mesh without triangles leaves out untouched.
+    int ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& out);
+    // out = mesh without its collapsed triangles and the vertices only they
+    // used; triangles tagged -1 before keep that tag. The number removed;
+    // -1 for a mesh with a corner outside its points. Without triangles 0,
+    // out untouched. The input's tags are restored.
+    int RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out);
+    // Tags every triangle with its part number and sets counts to one entry
+    // per part holding its size. An invalid mesh gets no parts.
+    void LabelParts(CObjTriMesh& mesh, std::vector<int32_t>& counts);
+    // out = mesh without the parts of fewer than `minimum` vertices; a
+    // negative minimum keeps only the largest part (all parts of that size).
+    // Kept triangles end with tag 0. 0; -1 for an invalid mesh.
+    int RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float minimum);
+    // Numbers the fans of vertex v (triangles: v's triangles in ascending
+    // order) 0, 1, 2, ... in fanTable (one entry per triangle of the mesh)
+    // and appends a moved copy of v to newVertices for each fan after the
+    // first. The number of fans; -1 when the adjacency or the table does not
+    // fit the mesh.
+    int SplitVertexFans(CObjTriMesh& mesh, int v, const std::vector<CORVAMeshTri*>& triangles,
+                        std::vector<int32_t>& fanTable, std::vector<CORVAPt>& newVertices);
+    // Commands on the selected objects; results enter the document in place
+    // of their sources (status "Cleaned", or "Filtered" for small parts).
+    void ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects);
+    void RemoveCollapsedTrianglesCommand(const std::vector<CORVAObject*>& objects);
+    // Asks for the minimum size ("Remove Small Parts", default 1000) and the
+    // keep-old-data choice first; Cancel changes nothing.
+    void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
+
 protected:
     // Work lists that members empty before use: triangles (near a plane,
     // around a vertex), a mesh (sub-mesh near a plane) and integers (saved tags).

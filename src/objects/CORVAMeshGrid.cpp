@@ -1,44 +1,16 @@
+// Construction, cells and build of the triangle grid, and its statistics.
+
 #include "objects/CORVAMeshGrid.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <unordered_set>
 
 #include "core/CORVAMonitor.h"
-#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
-
-namespace {
-
-// The whole-line query widens the box by this absolute amount (mm).
-constexpr float LineBoxMargin = 0.001893f;
-
-inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline float Distance3(const float* a, const float* b)
-{
-    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(Dot3(d, d));
-}
-
-// floor(value / c) as a cell index, kept within [lo, hi] so that far-away or
-// non-finite coordinates never overflow the integer conversion.
-inline int CellCoordinate(double offset, double c, int lo, int hi)
-{
-    const double f = std::floor(offset / c);
-    if (!(f >= lo))
-        return lo;
-    if (f > hi)
-        return hi;
-    return static_cast<int>(f);
-}
-
-constexpr int FarIndex = 1 << 29;
-
-}   // namespace
 
 CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
     : m_fCellSize(cellSize > 0.0f ? cellSize : 1.0f), m_pMesh(mesh)
@@ -49,11 +21,17 @@ CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
     for (int a = 0; a < 3; ++a) {
         m_fBounds[2 * a] = box[2 * a] - w;
         m_fBounds[2 * a + 1] = box[2 * a + 1] + w;
-        const double cells = std::ceil((static_cast<double>(m_fBounds[2 * a + 1]) - m_fBounds[2 * a]) / m_fCellSize);
-        m_nCells[a] = (cells >= 1.0 && cells < FarIndex) ? static_cast<int32_t>(cells) : 1;
+        // A box too large for the index range (or not finite) is capped so
+        // that cell arithmetic never overflows; its triangles beyond the cap
+        // are then reported as not inserted.
+        const float cells = std::ceil((m_fBounds[2 * a + 1] - m_fBounds[2 * a]) / m_fCellSize);
+        m_nCells[a] = !(cells > 0.0f) ? 1 : (cells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int32_t>(cells));
     }
     m_vTriResetList.reserve(1000);
+    m_nHashTableSize = HashTableSize;
+    m_nHashModulus = HashModulus;
     Build();
+    m_nThreadSlots = ThreadSlots;
     const size_t words = (mesh->m_vTriangles.size() + 31) / 32;
     m_vThreadFlags.assign(ThreadSlots, std::vector<uint32_t>(words, 0u));
     m_vThreadVisits.assign(ThreadSlots, std::vector<int32_t>());
@@ -86,7 +64,7 @@ int CORVAMeshGrid::FindOrAddCell(int i, int j, int k)
         link = &cube.next;
     }
     const int32_t index = static_cast<int32_t>(m_vCubes.size());
-    // The chain link is read before the vector may grow.
+    // Link first: the push may move the cell records the link points into.
     *link = index;
     m_vCubes.push_back({i, j, k, -1, 0, 0});
     return index;
@@ -97,7 +75,7 @@ const float* CORVAMeshGrid::Position(int vertex) const { return &m_pMesh->m_vPoi
 void CORVAMeshGrid::CellOf(const float* p, int* c) const
 {
     for (int a = 0; a < 3; ++a)
-        c[a] = CellCoordinate(static_cast<double>(p[a]) - m_fBounds[2 * a], m_fCellSize, -FarIndex, FarIndex);
+        c[a] = CellCoordinate(p[a] - m_fBounds[2 * a], m_fCellSize);
 }
 
 bool CORVAMeshGrid::GetCellIndex(const float* p, int& i, int& j, int& k) const
@@ -113,20 +91,87 @@ bool CORVAMeshGrid::GetCellIndex(const float* p, int& i, int& j, int& k) const
     return true;
 }
 
-// The triangle's bounding-box cell range, limited to the grid: cells outside
-// it are never visited by a query.
+bool CORVAMeshGrid::GetCellRange(const float* p, float r, int* lo, int* hi) const
+{
+    bool any = true;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::max(0, CellCoordinate(p[a] - r - m_fBounds[2 * a], m_fCellSize));
+        hi[a] = std::min(m_nCells[a] - 1, CellCoordinate(p[a] + r - m_fBounds[2 * a], m_fCellSize));
+        any = any && lo[a] <= hi[a];
+    }
+    return any;
+}
+
 void CORVAMeshGrid::GetTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const
 {
     const float* A = Position(tri.i0);
     const float* B = Position(tri.i1);
     const float* C = Position(tri.i2);
     for (int a = 0; a < 3; ++a) {
-        const double mn = std::min({A[a], B[a], C[a]}) - static_cast<double>(m_fBounds[2 * a]);
-        const double mx = std::max({A[a], B[a], C[a]}) - static_cast<double>(m_fBounds[2 * a]);
-        lo[a] = CellCoordinate(mn, m_fCellSize, -1, m_nCells[a]);
-        hi[a] = CellCoordinate(mx, m_fCellSize, -1, m_nCells[a]);
+        const float mn = std::min({A[a], B[a], C[a]});
+        const float mx = std::max({A[a], B[a], C[a]});
+        if (!std::isfinite(A[a]) || !std::isfinite(B[a]) || !std::isfinite(C[a])) {
+            lo[a] = 0;
+            hi[a] = -1;
+            continue;
+        }
+        lo[a] = CellCoordinate(mn - m_fBounds[2 * a], m_fCellSize);
+        hi[a] = CellCoordinate(mx - m_fBounds[2 * a], m_fCellSize);
+    }
+}
+
+bool CORVAMeshGrid::ClampedTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const
+{
+    GetTriangleCellRange(tri, lo, hi);
+    bool any = true;
+    for (int a = 0; a < 3; ++a) {
         lo[a] = std::max(lo[a], 0);
         hi[a] = std::min(hi[a], m_nCells[a] - 1);
+        any = any && lo[a] <= hi[a];
+    }
+    return any;
+}
+
+int CORVAMeshGrid::SideOfPlane(const float* a, const float* b, const float* n)
+{
+    const float d = (a[0] - b[0]) * n[0] + (a[1] - b[1]) * n[1] + (a[2] - b[2]) * n[2];
+    return d >= 0.0f ? 1 : -1;
+}
+
+void CORVAMeshGrid::GetCellEdges(int i, int j, int k, float edges[12][6]) const
+{
+    const float c = m_fCellSize;
+    const float lo[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+    const float hi[3] = {lo[0] + c, lo[1] + c, lo[2] + c};
+    int n = 0;
+    // Four edges along each axis, at the four combinations of the other two.
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int corner = 0; corner < 4; ++corner) {
+            float* e = edges[n++];
+            e[axis] = lo[axis];
+            e[3 + axis] = hi[axis];
+            e[u] = e[3 + u] = (corner & 1) ? hi[u] : lo[u];
+            e[v] = e[3 + v] = (corner & 2) ? hi[v] : lo[v];
+        }
+    }
+}
+
+void CORVAMeshGrid::ResetCells()
+{
+    m_vCubes.clear();
+    m_vTriIndices.clear();
+    m_vChainHeads.assign(HashTableSize, -1);
+}
+
+void CORVAMeshGrid::StartRuns(size_t entries)
+{
+    m_vTriIndices.resize(entries);
+    int32_t first = 0;
+    for (CGridCube& cube : m_vCubes) {
+        cube.first = first;
+        first += cube.count;
+        cube.count = 0;
     }
 }
 
@@ -135,10 +180,10 @@ void CORVAMeshGrid::Build()
     struct Entry {
         int32_t t, i, j, k;
     };
+    ResetCells();
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int64_t n = static_cast<int64_t>(triangles.size());
     std::vector<int32_t> counter(static_cast<size_t>(n), 0);
-    m_vChainHeads.assign(HashTableSize, -1);
 
     CORVAMonitor* monitor = m_pMonitor;
     const int totalTimer = monitor ? monitor->StartTimer() : -1;
@@ -148,11 +193,15 @@ void CORVAMeshGrid::Build()
     if (monitor)
         monitor->m_bLogging = false;
 
+    // Static schedule: each thread takes one contiguous block of triangles,
+    // blocks in thread order, so the lists joined in thread order hold the
+    // entries by ascending triangle. The runs below rely on that.
     std::vector<std::vector<Entry>> lists(static_cast<size_t>(threads));
     int status = 0;
+    int64_t entryCount = 0;
     const float c = m_fCellSize;
     const float size[3] = {c, c, c};
-#pragma omp parallel num_threads(threads)
+#pragma omp parallel num_threads(threads) reduction(+ : entryCount)
     {
         std::vector<Entry>& mine = lists[static_cast<size_t>(omp_get_thread_num())];
 #pragma omp for schedule(static)
@@ -168,7 +217,8 @@ void CORVAMeshGrid::Build()
                 const float* B = Position(tri.i1);
                 const float* C = Position(tri.i2);
                 int lo[3], hi[3];
-                GetTriangleCellRange(tri, lo, hi);
+                if (!ClampedTriangleCellRange(tri, lo, hi))
+                    continue;
                 for (int i = lo[0]; i <= hi[0]; ++i)
                     for (int j = lo[1]; j <= hi[1]; ++j)
                         for (int k = lo[2]; k <= hi[2]; ++k) {
@@ -176,6 +226,7 @@ void CORVAMeshGrid::Build()
                             if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
                                 mine.push_back({static_cast<int32_t>(t), i, j, k});
                                 ++counter[t];
+                                ++entryCount;
                             }
                         }
             } catch (...) {
@@ -192,9 +243,7 @@ void CORVAMeshGrid::Build()
         return;
 
     const int createTimer = monitor ? monitor->StartTimer() : -1;
-    size_t entries = 0;
-    for (const auto& list : lists)
-        entries += list.size();
+    const size_t entries = static_cast<size_t>(entryCount);
     std::vector<int32_t> cellOfEntry;
     cellOfEntry.reserve(entries);
     m_vCubes.reserve(1000);
@@ -212,15 +261,7 @@ void CORVAMeshGrid::Build()
     if (missing > 0 && monitor)
         monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 
-    m_vTriIndices.resize(entries);
-    int32_t first = 0;
-    for (CGridCube& cube : m_vCubes) {
-        cube.first = first;
-        first += cube.count;
-        cube.count = 0;
-    }
-    // The lists in thread order hold the entries by ascending triangle, so
-    // every run comes out ascending.
+    StartRuns(entries);
     size_t e = 0;
     for (const auto& list : lists)
         for (const Entry& entry : list) {
@@ -233,334 +274,110 @@ void CORVAMeshGrid::Build()
     }
 }
 
-// ---- nearest triangle -----------------------------------------------------------------
-
-void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best,
-                                  float& bestD2, float& s, float& t, int& code) const
+void CORVAMeshGrid::BuildSerial()
 {
-    if (!cube)
-        return;
+    ResetCells();
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const size_t n = triangles.size();
+    // The cell of every overlap, by ascending triangle.
+    std::vector<int32_t> cellOfEntry;
+    std::vector<int32_t> counter(n, 0);
+    m_vCubes.reserve(1000);
     const float c = m_fCellSize;
-    const int idx[3] = {cube->i, cube->j, cube->k};
-    float cubeD2 = 0.0f;
-    for (int a = 0; a < 3; ++a) {
-        const float lo = m_fBounds[2 * a] + idx[a] * c;
-        const float hi = lo + c;
-        const float d = p[a] < lo ? lo - p[a] : (p[a] > hi ? p[a] - hi : 0.0f);
-        cubeD2 += d * d;
-    }
-    if (maxD2 < cubeD2 || (best && cubeD2 > bestD2))
-        return;
-    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
-    for (int32_t r = 0; r < cube->count; ++r) {
-        const CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
-        float ss, tt;
-        int loc;
-        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, Position(tri.i0), Position(tri.i1),
-                                                                 Position(tri.i2), &ss, &tt, &loc);
-        if (!best || d2 < bestD2) {
-            best = &tri;
-            bestD2 = d2;
-            s = ss;
-            t = tt;
-            code = loc;
-        }
-    }
-}
-
-CORVAMeshTri* CORVAMeshGrid::FindNearestTriangle(const float* point, float maxDist, float& s, float& t,
-                                                 float& distance, int& location, bool signedDistance) const
-{
-    int centre[3];
-    CellOf(point, centre);
-    const double shells = std::ceil(static_cast<double>(maxDist) / m_fCellSize);
-    const int h = shells > FarIndex ? FarIndex : static_cast<int>(shells);
-    const CORVAMeshTri* best = nullptr;
-    float bestD2 = 0.0f;
-    const float M = maxDist * maxDist;
-    float bs = 0.0f, bt = 0.0f;
-    int bcode = 0;
-
-    for (int r = 0; r <= h; ++r) {
-        if (best) {
-            const float ring = static_cast<float>(r - 1) * m_fCellSize;
-            if (bestD2 < ring * ring)
-                break;
-        }
-        const int x0 = std::max(0, centre[0] - r), x1 = std::min(m_nCells[0] - 1, centre[0] + r);
-        const int y0 = std::max(0, centre[1] - r), y1 = std::min(m_nCells[1] - 1, centre[1] + r);
-        const int z0 = std::max(0, centre[2] - r), z1 = std::min(m_nCells[2] - 1, centre[2] + r);
-        if (x0 <= x1 && y0 <= y1 && z0 <= z1) {
-            auto visit = [&](int i, int j, int k) { NearestInCell(FindCell(i, j, k), point, M, best, bestD2, bs, bt, bcode); };
-            for (int y = y0; y <= y1; ++y)
-                for (int z = z0; z <= z1; ++z) {
-                    visit(x0, y, z);
-                    if (x1 > x0)
-                        visit(x1, y, z);
-                }
-            for (int x = x0 + 1; x < x1; ++x)
-                for (int z = z0; z <= z1; ++z) {
-                    visit(x, y0, z);
-                    if (y1 > y0)
-                        visit(x, y1, z);
-                }
-            for (int x = x0 + 1; x < x1; ++x)
-                for (int y = y0 + 1; y < y1; ++y) {
-                    visit(x, y, z0);
-                    if (z1 > z0)
-                        visit(x, y, z1);
-                }
-        }
-        // Once the shell's box covers the whole grid every cell has been
-        // visited; further shells would only visit the border again.
-        if (centre[0] - r <= 0 && centre[0] + r >= m_nCells[0] - 1 && centre[1] - r <= 0 &&
-            centre[1] + r >= m_nCells[1] - 1 && centre[2] - r <= 0 && centre[2] + r >= m_nCells[2] - 1)
-            break;
-    }
-    if (!best || bestD2 > M)
-        return nullptr;
-    s = bs;
-    t = bt;
-    location = bcode;
-    distance = std::sqrt(bestD2);
-    if (signedDistance)
-        distance *= static_cast<float>(GetSide(point, best, bs, bt, bcode));
-    return const_cast<CORVAMeshTri*>(best);
-}
-
-int CORVAMeshGrid::GetSide(const float* point, const CORVAMeshTri* tri, float s, float t, int location) const
-{
-    auto sign = [](float x) { return x >= 0.0f ? 1 : -1; };
-    const float* A = Position(tri->i0);
-    const float* B = Position(tri->i1);
-    const float* C = Position(tri->i2);
-    float d[3];
-    for (int a = 0; a < 3; ++a)
-        d[a] = point[a] - (A[a] + s * (B[a] - A[a]) + t * (C[a] - A[a]));
-    const float n[3] = {tri->nx, tri->ny, tri->nz};
-    const CORVAMeshEdges* edges = m_pMesh->GetMeshEdges();
-    const int triIndex = m_pMesh->GetTriangleIndex(tri);
-
-    if (edges && location >= 1 && location <= 3) {
-        const CORVAMeshTri* other = edges->GetNeighbour(triIndex, location - 1);
-        if (other) {
-            const float m[3] = {other->nx, other->ny, other->nz};
-            const int sn = sign(Dot3(d, n));
-            if (sn == sign(Dot3(d, m)))
-                return sn;
-            const float nm[3] = {n[0] + m[0], n[1] + m[1], n[2] + m[2]};
-            return Dot3(d, nm) > 0.0f ? 1 : -1;
-        }
-    } else if (edges && location >= 4 && location <= 6) {
-        const int32_t v = tri->Corner(location - 4);
-        if (v >= 0) {
-            CORVAMeshTri* const* list = nullptr;
-            const int count = edges->GetVertexTriangleList(v, list);
-            float sum[3] = {0.0f, 0.0f, 0.0f};
-            for (int i = 0; i < count; ++i) {
-                const CORVAMeshTri* u = list[i];
-                const int slot = u->CornerSlot(v);
-                const float angle = m_MathCore.AngleAtVertex(Position(u->Corner((slot + 2) % 3)), Position(v),
-                                                             Position(u->Corner((slot + 1) % 3)));
-                sum[0] += angle * u->nx;
-                sum[1] += angle * u->ny;
-                sum[2] += angle * u->nz;
-            }
-            return Dot3(d, sum) > 0.0f ? 1 : -1;
-        }
-    }
-    return sign(Dot3(d, n));
-}
-
-// ---- line queries --------------------------------------------------------------------------
-
-float CORVAMeshGrid::IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex,
-                                      float* hitPoint, float& param, int& location) const
-{
-    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
-    float bestD2 = -1.0f;
-    for (int32_t r = 0; r < cube->count; ++r) {
-        const int32_t index = m_vTriIndices[cube->first + r];
-        const CORVAMeshTri& tri = triangles[index];
-        const float n[3] = {tri.nx, tri.ny, tri.nz};
-        float point[3], lineT;
-        int loc;
-        if (!m_MathCore.IntersectLineTriangle(o, dir, Position(tri.i0), Position(tri.i1), Position(tri.i2), n, point,
-                                              &lineT, &loc))
+    const float size[3] = {c, c, c};
+    for (size_t t = 0; t < n; ++t) {
+        const CORVAMeshTri& tri = triangles[t];
+        int lo[3], hi[3];
+        if (!ClampedTriangleCellRange(tri, lo, hi))
             continue;
-        const float d[3] = {point[0] - o[0], point[1] - o[1], point[2] - o[2]};
-        const float d2 = Dot3(d, d);
-        if (bestD2 < 0.0f || d2 < bestD2) {
-            bestD2 = d2;
-            triangleIndex = index;
-            std::copy(point, point + 3, hitPoint);
-            param = lineT;
-            location = loc;
-        }
-    }
-    return bestD2 < 0.0f ? -1.0f : std::sqrt(bestD2);
-}
-
-float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
-                                  int* location) const
-{
-    triangleIndex = -1;
-    const float c = m_fCellSize;
-    const float length = std::sqrt(Dot3(dir, dir));
-    if (!(length > 0.0f))
-        return -1.0f;
-    const float back = 0.001f * c / length;
-    float o[3] = {start[0] - dir[0] * back, start[1] - dir[1] * back, start[2] - dir[2] * back};
-    int step[3];
-    for (int a = 0; a < 3; ++a)
-        step[a] = dir[a] < 0.0f ? -1 : 1;
-
-    float E[3], X[3];
-    if (!m_MathCore.IntersectLineBox(o, dir, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3], m_fBounds[4],
-                                     m_fBounds[5], E, X, nullptr, nullptr))
-        return -1.0f;
-    const float ex[3] = {X[0] - E[0], X[1] - E[1], X[2] - E[2]};
-    if (Dot3(ex, dir) < 0.0f)
-        std::swap_ranges(E, E + 3, X);
-    const float xo[3] = {X[0] - o[0], X[1] - o[1], X[2] - o[2]};
-    if (Dot3(xo, dir) < 0.0f)
-        return -1.0f;
-
-    int cell[3];
-    bool fromEntry = false;
-    if (!GetCellIndex(o, cell[0], cell[1], cell[2])) {
-        std::copy(E, E + 3, o);
-        fromEntry = true;
-        CellOf(o, cell);
-        for (int a = 0; a < 3; ++a)
-            cell[a] = std::clamp(cell[a], 0, m_nCells[a] - 1);
-    }
-
-    const float L = Distance3(X, o);
-    float tMax[3], tDelta[3];
-    for (int a = 0; a < 3; ++a) {
-        const float comp = dir[a];
-        const float b = m_fBounds[2 * a] + static_cast<float>(comp >= 0.0f ? cell[a] + 1 : cell[a]) * c;
-        if (comp != 0.0f && std::fabs(b - o[a]) <= std::fabs(comp) * L) {
-            tMax[a] = (b - o[a]) / comp;
-            tDelta[a] = static_cast<float>(step[a]) * c / comp;
-        } else {
-            tMax[a] = L + 1.0f;
-            tDelta[a] = 0.0f;
-        }
-    }
-
-    for (;;) {
-        if (const CGridCube* cube = FindCell(cell[0], cell[1], cell[2])) {
-            float param = 0.0f;
-            int loc = 0;
-            const float d = IntersectRayCell(cube, o, dir, triangleIndex, hitPoint, param, loc);
-            if (d >= 0.0f && param >= 0.0f && param <= tMax[0] && param <= tMax[1] && param <= tMax[2]) {
-                if (location && triangleIndex >= 0)
-                    *location = loc;
-                return Distance3(start, hitPoint);
-            }
-        }
-        const int a = (tMax[0] <= tMax[1] && tMax[0] <= tMax[2]) ? 0 : (tMax[1] <= tMax[0] && tMax[1] <= tMax[2]) ? 1 : 2;
-        cell[a] += step[a];
-        if (cell[a] < 0 || cell[a] >= m_nCells[a])
-            break;
-        tMax[a] += tDelta[a];
-    }
-    triangleIndex = -1;
-    const float* exit = fromEntry ? E : X;
-    std::copy(exit, exit + 3, hitPoint);
-    return Distance3(start, hitPoint);
-}
-
-void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
-                                             std::vector<int32_t>& locations, std::vector<float>& points)
-{
-    const int slot = omp_get_thread_num();
-    if (slot >= ThreadSlots)
-        throw std::runtime_error("Error in mesh grid!!");
-    const float c = m_fCellSize;
-    const float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-    const float L2 = Dot3(seg, seg);
-    if (!(L2 > 0.0f))
-        return;
-    const float L = std::sqrt(L2);
-    const float u[3] = {seg[0] / L, seg[1] / L, seg[2] / L};
-    int step[3];
-    for (int a = 0; a < 3; ++a)
-        step[a] = u[a] < 0.0f ? -1 : 1;
-
-    int cell[3];
-    if (!GetCellIndex(start, cell[0], cell[1], cell[2])) {
-        float boxPoint[3];
-        if (!m_MathCore.IntersectRayBox(start, u, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3],
-                                        m_fBounds[4], m_fBounds[5], boxPoint, nullptr))
-            return;
-        if (Distance3(boxPoint, start) > L)
-            return;
-        CellOf(boxPoint, cell);
-        for (int a = 0; a < 3; ++a)
-            cell[a] = std::clamp(cell[a], 0, m_nCells[a] - 1);
-    }
-    float tMax[3], tDelta[3];
-    for (int a = 0; a < 3; ++a) {
-        const float comp = u[a];
-        const float b = m_fBounds[2 * a] + static_cast<float>(comp >= 0.0f ? cell[a] + 1 : cell[a]) * c;
-        if (comp != 0.0f && std::fabs(b - start[a]) <= std::fabs(comp) * L) {
-            tMax[a] = (b - start[a]) / comp;
-            tDelta[a] = static_cast<float>(step[a]) * c / comp;
-        } else {
-            tMax[a] = L + 1.0f;
-            tDelta[a] = 0.0f;
-        }
-    }
-
-    std::vector<uint32_t>& flags = m_vThreadFlags[slot];
-    std::vector<int32_t>& visits = m_vThreadVisits[slot];
-    visits.clear();
-    CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
-    for (;;) {
-        if (const CGridCube* cube = FindCell(cell[0], cell[1], cell[2])) {
-            for (int32_t r = 0; r < cube->count; ++r) {
-                const int32_t index = m_vTriIndices[cube->first + r];
-                uint32_t& word = flags[static_cast<uint32_t>(index) >> 5];
-                const uint32_t bit = 1u << (index & 31);
-                if (word & bit)
-                    continue;
-                word |= bit;
-                visits.push_back(index);
-                const CORVAMeshTri& tri = all[index];
-                float point[3];
-                int loc;
-                if (m_MathCore.IntersectSegmentTriangleByVolumes(start, end, Position(tri.i0), Position(tri.i1),
-                                                                 Position(tri.i2), point, &loc)) {
-                    triangles.push_back(all + index);
-                    locations.push_back(loc);
-                    points.insert(points.end(), point, point + 3);
+        const float* A = Position(tri.i0);
+        const float* B = Position(tri.i1);
+        const float* C = Position(tri.i2);
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+                    if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                        const int cell = FindOrAddCell(i, j, k);
+                        ++m_vCubes[cell].count;
+                        cellOfEntry.push_back(cell);
+                        ++counter[t];
+                    }
                 }
-            }
-        }
-        const int a = (tMax[0] <= tMax[1] && tMax[0] <= tMax[2]) ? 0 : (tMax[1] <= tMax[0] && tMax[1] <= tMax[2]) ? 1 : 2;
-        if (tMax[a] > L)
-            break;
-        cell[a] += step[a];
-        if (cell[a] < 0 || cell[a] >= m_nCells[a])
-            break;
-        tMax[a] += tDelta[a];
     }
-    for (int32_t index : visits)
-        flags[static_cast<uint32_t>(index) >> 5] &= ~(1u << (index & 31));
-    visits.clear();
+    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    if (missing > 0 && m_pMonitor)
+        m_pMonitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
+
+    StartRuns(cellOfEntry.size());
+    size_t e = 0;
+    for (size_t t = 0; t < n; ++t)
+        for (int32_t r = 0; r < counter[t]; ++r) {
+            CGridCube& cube = m_vCubes[cellOfEntry[e++]];
+            m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
+        }
 }
 
-void CORVAMeshGrid::IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,
-                                          std::vector<int32_t>& locations, std::vector<float>& points)
+void CORVAMeshGrid::PrintStatistics()
 {
-    float first[3], second[3];
-    if (!m_MathCore.IntersectLineBox(point, dir, m_fBounds[0] - LineBoxMargin, m_fBounds[1] + LineBoxMargin,
-                                     m_fBounds[2] - LineBoxMargin, m_fBounds[3] + LineBoxMargin,
-                                     m_fBounds[4] - LineBoxMargin, m_fBounds[5] + LineBoxMargin, first, second,
-                                     nullptr, nullptr))
+    CORVAMonitor* monitor = m_pMonitor;
+    if (!monitor)
         return;
-    IntersectSegmentParallel(first, second, triangles, locations, points);
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+
+    int longestChain = 0;
+    for (int32_t head : m_vChainHeads) {
+        int length = 0;
+        for (int32_t c = head; c >= 0; c = m_vCubes[c].next)
+            ++length;
+        longestChain = std::max(longestChain, length);
+    }
+    int64_t nonEmpty = 0, inserted = 0;
+    for (const CGridCube& cube : m_vCubes) {
+        nonEmpty += cube.count > 0 ? 1 : 0;
+        inserted += cube.count;
+    }
+
+    // What assigning every triangle to all cells of its bounding box would
+    // have given: the cells it would add, and the entries.
+    struct CellKey {
+        int32_t i, j, k;
+        bool operator==(const CellKey& o) const { return i == o.i && j == o.j && k == o.k; }
+    };
+    struct CellKeyHash {
+        size_t operator()(const CellKey& key) const { return static_cast<size_t>(HashCell(key.i, key.j, key.k)); }
+    };
+    std::unordered_set<CellKey, CellKeyHash> extraCells;
+    int64_t boxEntries = 0;
+    for (const CORVAMeshTri& tri : triangles) {
+        int lo[3], hi[3];
+        if (!ClampedTriangleCellRange(tri, lo, hi))
+            continue;
+        boxEntries += static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k)
+                    if (!FindCell(i, j, k))
+                        extraCells.insert({i, j, k});
+    }
+    const int64_t boxCells = nonEmpty + static_cast<int64_t>(extraCells.size());
+    const int64_t virtualCells = static_cast<int64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
+    const double perCube = nonEmpty > 0 ? static_cast<double>(inserted) / nonEmpty : 0.0;
+    const double perBoxCube = boxCells > 0 ? static_cast<double>(boxEntries) / boxCells : 0.0;
+
+    monitor->LogFormat("\nGrid statistics:\n");
+    monitor->LogFormat("  grid resolution: %3.2f * average side length\n",
+                       static_cast<double>(m_fCellSize / m_pMesh->GetAverageEdgeLength()));
+    monitor->LogFormat("  # tris: %d\n", static_cast<int>(triangles.size()));
+    monitor->LogFormat("  max # collisions = %d\n", longestChain);
+    monitor->LogFormat("  # virtual cubes: %d x %d x %d = %lld\n", m_nCells[0], m_nCells[1], m_nCells[2],
+                       static_cast<long long>(virtualCells));
+    monitor->LogFormat("  # non-empty cubes: %lld (without extra test: %lld)\n", static_cast<long long>(nonEmpty),
+                       static_cast<long long>(boxCells));
+    if (static_cast<int64_t>(m_vCubes.size()) != nonEmpty)
+        monitor->LogFormat("  # existing cubes: %d\n", static_cast<int>(m_vCubes.size()));
+    monitor->LogFormat("  # inserted tris (multiple): %lld (without extra test: %lld)\n",
+                       static_cast<long long>(inserted), static_cast<long long>(boxEntries));
+    monitor->LogFormat("  # tris per cube: %f (without extra test: %f)\n", perCube, perBoxCube);
+    monitor->LogFormat("\n");
 }

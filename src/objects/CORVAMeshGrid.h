@@ -2,18 +2,30 @@
 // Spatial index over the triangles of one mesh: a uniform grid of cubes of
 // which only the non-empty ones exist, found through a hash table of 262144
 // chains. Each triangle goes into every cube it really overlaps (separating
-// axis test), not into every cube of its bounding box.
+// axis test), not into every cube of its bounding box; within a cube's run the
+// triangle indices ascend.
 //
 // The grid copies no geometry: it reads the mesh's point and triangle vectors
 // at query time and is valid only while they are unchanged (the mesh deletes
 // it; the grid never refreshes itself). Bounds are the mesh's cached bounding
 // box, which must be current, widened by 0.001 cell sizes on every side.
+// Positions and distances are in millimetres.
 //
-// Threads: FindNearestTriangle, GetSide and IntersectRay only read and may run
-// on many threads at once; IntersectSegmentParallel and IntersectLineParallel
-// use the calling OpenMP thread's own marks (thread numbers 0 to 31).
+// Threads:
+// - FindNearestTriangle, FindNearestTriangleFacing, GetSide, IntersectRay,
+//   IntersectRayOld, IntersectSegmentFirst and CollectRayCells only read and
+//   may run on many threads at once while the mesh is unchanged;
+// - IntersectSegmentParallel and IntersectLineParallel keep their marks in
+//   the calling OpenMP thread's slot (thread numbers 0 to 31): threads of one
+//   parallel loop may call them together, one thread not two at once;
+// - GetVerticesInRadius, GetTrianglesInRadius, GetTrianglesCutByPlane and
+//   IntersectSegment use the tags of the mesh's points or triangles and the
+//   grid's scratch lists: one thread at a time, and nothing else may use those
+//   tags meanwhile. They leave the tags they mark at 0.
 
+#include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -37,7 +49,7 @@ public:
     static constexpr int HashModulus = 64;
     static constexpr int ThreadSlots = 32;
 
-    // A cell size of 0 or less becomes 1.
+    // Builds the grid at once. A cell size of 0 or less becomes 1.
     CORVAMeshGrid(CObjTriMesh* mesh, float cellSize);
     ~CORVAMeshGrid() override;
     CORVAMeshGrid(const CORVAMeshGrid&) = delete;
@@ -46,60 +58,176 @@ public:
     float GetCellSize() const { return m_fCellSize; }
     CObjTriMesh* GetMesh() const { return m_pMesh; }
     int GetNumCubes() const { return static_cast<int>(m_vCubes.size()); }
+    // Cells per axis (0 = x, 1 = y, 2 = z).
+    int GetNumCells(int axis) const { return m_nCells[axis]; }
+    // min x, max x, min y, max y, min z, max z of the widened box.
+    const float* GetBounds() const { return m_fBounds; }
+    // Cell records in order of creation and the shared triangle index array.
+    const std::vector<CGridCube>& GetCubes() const { return m_vCubes; }
+    const std::vector<int32_t>& GetTriangleIndices() const { return m_vTriIndices; }
+
+    // ---- point queries (CORVAMeshGrid_Queries.cpp) -------------------------
 
     // Nearest triangle within maxDist (searched in growing shells of cells),
     // with the foot point's parameters s, t (foot = P0 + s·(P1 - P0) +
     // t·(P2 - P0)), its distance and location code; null when none is within.
-    // With signedDistance the distance takes the sign of GetSide (needs the
-    // mesh's adjacency).
+    // Of equally near triangles the first visited wins. With signedDistance
+    // the distance takes the sign of GetSide (needs the mesh's adjacency).
     CORVAMeshTri* FindNearestTriangle(const float* point, float maxDist, float& s, float& t, float& distance,
                                       int& location, bool signedDistance) const;
-    // +1 or -1: the side of the point at the foot on tri (edge and corner
-    // feet use the neighbours' normals).
+    // The same among the triangles whose stored normal has a non-negative dot
+    // product with direction.
+    CORVAMeshTri* FindNearestTriangleFacing(const float* point, const float* direction, float maxDist, float& s,
+                                            float& t, float& distance, int& location, bool signedDistance) const;
+    // +1 or -1: the side of the point at the foot (s, t, location code) on
+    // tri. Edge and corner feet use the neighbours' normals from the mesh's
+    // adjacency; without adjacency the triangle's own normal decides.
     int GetSide(const float* point, const CORVAMeshTri* tri, float s, float t, int location) const;
 
-    // Distance from start to the first triangle hit along dir (a unit
-    // vector), with its index and point. A ray that misses the grid box
-    // returns -1 (index -1); one that crosses the box without a hit returns
-    // index -1 and the distance to the box point where the walk began or ended.
+    // Appends the mesh vertices within radius of (x, y, z); returns the size
+    // of out. Vertices whose tag is not 0 are never reported.
+    int GetVerticesInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius);
+    // Appends the triangles within radius of (x, y, z); returns how many were
+    // appended. Triangles whose tag is not 0 are never reported.
+    int GetTrianglesInRadius(float x, float y, float z, std::vector<CORVAMeshTri*>& out, float radius);
+    // Replaces out by the triangles with corners on both sides of the plane
+    // (point, unit normal): signed distances neither all > 0 nor all <= 0.
+    void GetTrianglesCutByPlane(const float* planePoint, const float* planeNormal, std::vector<CORVAMeshTri*>& out);
+
+    // Writes the grid's statistics block to the log.
+    void PrintStatistics();
+
+    // ---- line queries (CORVAMeshGrid_Lines.cpp) ------------------------------
+    // Directions are unit vectors; walk parameters are in multiples of the
+    // direction's length.
+
+    // Distance from start to the first triangle hit along dir, with its index,
+    // point and (when location is given) location code. A ray that misses the
+    // grid box, or whose box lies behind it, returns -1 with index -1; one
+    // that crosses the box without a hit returns index -1, the box point where
+    // the walk began (start outside) or ended (start inside) and its distance.
     float IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
                        int* location) const;
-    // Every crossing of the segment, in walk order; callable from the threads
-    // of a parallel loop. Throws std::runtime_error("Error in mesh grid!!")
-    // on OpenMP thread 32 or above.
+    // Older form of the ray walk: enters the box along the ray, steps with
+    // direction components below 0.001 cell sizes raised to that size, and
+    // without a hit reports the ray's box point and its distance.
+    float IntersectRayOld(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
+                          int* location) const;
+    // 0 with the first crossing of the segment from start to end (triangle
+    // index, point, code when location is given); -1 and index -1 without.
+    int IntersectSegmentFirst(const float* start, const float* end, int& triangleIndex, float* crossing,
+                              int* location) const;
+    // Appends every crossing of the segment (triangle, location code, x y z)
+    // in walk order, within a cell by ascending triangle index; out vectors
+    // are not cleared. Single-threaded: marks with triangle tags.
+    void IntersectSegment(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
+                          std::vector<int32_t>& locations, std::vector<float>& points);
+    // The same crossings with the calling OpenMP thread's own marks; callable
+    // from the threads of a parallel loop. Throws std::runtime_error("Error in
+    // mesh grid!!") on OpenMP thread 32 or above.
     void IntersectSegmentParallel(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
                                   std::vector<int32_t>& locations, std::vector<float>& points);
-    // Every crossing of the whole line through point along dir, walked
-    // between the two crossings of the box widened by 0.001893.
+    // Every crossing of the whole line through point along dir: the segment
+    // between the line's two crossings with the box widened by 0.001893 mm,
+    // in the order the box faces report them (x min first), not along dir.
     void IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,
                                std::vector<int32_t>& locations, std::vector<float>& points);
+    // The existing cells on both sides of every grid plane that the ray
+    // crosses ahead of its start.
+    void CollectRayCells(const float* start, const float* dir, std::set<const CGridCube*>& cells) const;
+
+    // ---- cells (CORVAMeshGrid.cpp) -------------------------------------------
 
     const CGridCube* FindCell(int i, int j, int k) const;
     static int HashCell(int i, int j, int k);
     // Cell of a point; false as soon as one index lies outside the grid.
     bool GetCellIndex(const float* p, int& i, int& j, int& k) const;
+    // Cell index range of the cube of half-width r about p, clamped to the
+    // grid; false when it is empty (the cube lies wholly outside on an axis).
+    bool GetCellRange(const float* p, float r, int* lo, int* hi) const;
+    // Unclamped cell index range of the triangle's bounding box; empty
+    // (lo > hi) for a corner that is not finite.
+    void GetTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const;
+    // +1 when (a - b)·n >= 0, else -1.
+    static int SideOfPlane(const float* a, const float* b, const float* n);
+    // The twelve edges of cell (i, j, k) as segments: six floats each (start,
+    // end), for drawing the cell as marker lines.
+    void GetCellEdges(int i, int j, int k, float edges[12][6]) const;
+
+    // The parallel build the constructor runs, and its older single-threaded
+    // form; both replace the cells and give the same cells and runs.
+    void Build();
+    void BuildSerial();
 
 private:
-    void Build();
+    struct LineWalk;
+
+    // Cell indices stay within +-FarIndex, so that far-away or non-finite
+    // coordinates never overflow the index arithmetic.
+    static constexpr int FarIndex = 1 << 29;
+    // floor(offset / c) as a cell index (single precision, as the cells are
+    // laid out); NaN gives -FarIndex.
+    static int CellCoordinate(float offset, float c)
+    {
+        const float f = std::floor(offset / c);
+        if (!(f >= -static_cast<float>(FarIndex)))
+            return -FarIndex;
+        if (f > static_cast<float>(FarIndex))
+            return FarIndex;
+        return static_cast<int>(f);
+    }
+
+    void ResetCells();
     int FindOrAddCell(int i, int j, int k);
-    void GetTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const;
+    // GetTriangleCellRange limited to the grid: cells outside it are never
+    // visited by a query.
+    bool ClampedTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const;
+    // Prefix sums of the cell counts into run starts; the counts restart at 0.
+    void StartRuns(size_t entries);
     void CellOf(const float* p, int* c) const;
-    // Nearest-triangle visit of one cell (updates best, bestD2, s, t, code).
+    const float* Position(int vertex) const;
+
+    template <bool Facing>
+    CORVAMeshTri* FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
+                              float& distance, int& location, bool signedDistance) const;
+    // Nearest-triangle visits of one cell (update best, bestD2, s, t, code).
     void NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best, float& bestD2,
                        float& s, float& t, int& code) const;
-    // Cell test of the line (o, dir): the crossing nearest o, ahead or behind.
+    void NearestFacingInCell(const CGridCube* cube, const float* p, const float* direction, float maxD2,
+                             const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code) const;
+    // Squared distance from p to the cube of a cell.
+    float CubeDistance2(const CGridCube& cube, const float* p) const;
+
+    // Cell test of the line (o, dir): the crossing at or ahead of o nearest to
+    // it; its distance from o, or -1 when the cell has none.
     float IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex,
                            float* hitPoint, float& param, int& location) const;
-    const float* Position(int vertex) const;
+    // Start cell and steps of a walk along the line (o, dir) over length L.
+    void StartWalk(const float* o, const float* dir, float L, const int* cell, LineWalk& walk) const;
+    // Start of the segment walks; false when the segment has no length or
+    // does not reach the grid box.
+    bool StartSegmentWalk(const float* start, const float* end, float& L, float* u, LineWalk& walk) const;
+    // Marks (tags or per-thread bits) and the crossing test shared by the two
+    // all-crossings queries.
+    template <class Mark>
+    void CollectSegmentCrossings(const float* start, const float* end, Mark&& mark,
+                                 std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
+                                 std::vector<float>& points) const;
+    void CollectPlaneCells(const float* planePoint, const float* planeNormal);
 
     float m_fCellSize;
     CObjTriMesh* m_pMesh;
     float m_fBounds[6];   // min x, max x, min y, max y, min z, max z
     int32_t m_nCells[3];
+    int32_t m_nHashTableSize = HashTableSize;
+    int32_t m_nHashModulus = HashModulus;
     std::vector<CGridCube> m_vCubes;
     std::vector<int32_t> m_vChainHeads;
     std::vector<int32_t> m_vTriIndices;
     std::vector<CORVAMeshTri*> m_vTriResetList;
+    std::vector<CGridCube*> m_vCutCells;
+    std::vector<CORVAPt*> m_vVertexResetList;
+    int32_t m_nThreadSlots = 0;
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
     std::vector<std::vector<uint32_t>> m_vThreadFlags;
     std::vector<std::vector<int32_t>> m_vThreadVisits;

@@ -81,6 +81,16 @@ public:
     bool Save(CORVAFile& file) override;
     void ComputeBoundingBox() override;
 
+    // ---- drawing and picking helpers (CObjPointCloud_Draw.cpp) ---------------
+
+    // Code 1 (every "DispSampling"-th point) or 2 (every 10th) as GL points.
+    void DrawPoints(int code);
+    // Open line strip in list order; one point as an enlarged GL point.
+    void DrawPolyline();
+    // Squared perpendicular distance of P to the ray; -1 when it exceeds the
+    // tolerance, else the squared distance from S to the foot point.
+    float RayPointTest(const float* P, const float* S, const float* D, float tolerance2) const;
+
     // ---- data -------------------------------------------------------------------
 
     std::vector<CORVAPoint*> m_vPoints;

@@ -9,7 +9,6 @@
 #include "objects/CORVACloudGrid.h"
 #include "objects/CORVADoc.h"
 #include "objects/CORVAEdgeGrid.h"
-#include "objects/CloudObjectUtils.h"
 
 namespace {
 
@@ -301,7 +300,7 @@ int CObjPtCloud::FitLocalPlane(float x, float y, float z, float radius, float* n
     if (m_vNeighbours.size() < kMinNeighbours)
         return -1;
     float centre[3];
-    return orvena::objects::FitPlaneToPtPointers(m_vNeighbours, centre, normal);
+    return m_PlaneFit.FitPlaneToPointList(m_vNeighbours, centre, normal);
 }
 
 int CObjPtCloud::EstimateNormalAtPosition(const float* position, float radius, float* normal)

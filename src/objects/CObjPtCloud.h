@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CCalcFitPlane.h"
 #include "core/CORVAPt.h"
 #include "objects/CORVAObject.h"
 
@@ -155,6 +156,44 @@ public:
     // base).
     void ComputeBoundingBox() override;
 
+    // ---- drawing and picking helpers (CObjPtCloud_Draw.cpp) -------------------
+    // All drawing needs a current GL context. "Pixel radius" below is the
+    // world length of the point size (truncated) in pixels at the view.
+
+    // Squared perpendicular distance of P to the ray; -1 when it exceeds the
+    // tolerance, else the squared distance from S to the foot point.
+    float RayPointTest(const float* P, const float* S, const float* D, float tolerance2) const;
+    // One step of PickPolyline: the segment AB against the cylinder of
+    // radius sqrt(tolerance2) about the ray. Writes the candidate and returns
+    // its squared distance to the ray line, or -1 when the segment does not
+    // cross the cylinder's wall.
+    float PickSegment(const float* A, const float* B, const float* S, const float* D, float tolerance2,
+                      float* candidate) const;
+    // Lit cone from base to tip with radius `radius` at the base (a 27-vertex
+    // temporary mesh drawn in display mode 12). Tools call it directly.
+    void DrawArrowHead(const float* base, const float* tip, float radius);
+    // Code 1 (pass 1), 2 (pass 2, every 10th point) or 16 (mode 15, four
+    // times the size): GL points, or lit spheres with draw flag 4.
+    void DrawPoints(int code);
+    // Line strip (closed with draw flag 2), tubes (flag 4) or the arrow of a
+    // two-point cloud (flags 16 and 32); one point as an enlarged GL point.
+    void DrawPolyline();
+    void DrawTubes();
+    // The arrow of a two-point cloud; the first point's normal gives the
+    // direction of the heads.
+    void DrawArrows(bool doubleArrow);
+    // One lit square per point, turned into the point's normal.
+    void DrawSplats();
+    // Spheres of factor x the pixel radius at every stride-th point.
+    void DrawSpheres(float factor, int stride);
+    void DrawPointNumbers();
+    void DrawNormals();
+    // GLU sphere (8 x 8) and cylinder (8 slices, 1 stack). lighting 1 turns on
+    // lighting, light 0 and the depth test for it; afterwards light 0 and
+    // lighting are off and the depth test is as it was.
+    void DrawSphere(const float* centre, float radius, int lighting);
+    void DrawTube(const float* start, const float* end, float radius, int lighting);
+
     // ---- files ----------------------------------------------------------------
 
     // Older record: int32 n, n x 6 floats (position, normal); appended with
@@ -185,6 +224,8 @@ protected:
     // m_vPoints; capacity 1000 reserved by the default constructor).
     std::vector<CORVAPt*> m_vNeighbours;
     CORVACloudGrid* m_pCloudGrid = nullptr;
+    // Scratch plane fit of the local-plane operations.
+    CCalcFitPlane m_PlaneFit;
     CORVAEdgeGrid* m_pEdgeGrid = nullptr;
 
 private:

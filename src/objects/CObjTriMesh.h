@@ -138,7 +138,7 @@ public:
     // ---- drawing (CObjTriMesh_Draw.cpp) ---------------------------------------------------
     // Draw flags are read as the colour mode: 1/5 violet and 2/6 pink marks
     // for negative tags, 7 highlight, 8 heat, 16 tag ramp, 32 value ramp;
-    // bit 4 stops the crease-normal build.
+    // the bit of value 4 (set in 4 to 7) stops the crease-normal build.
 
     // Smooth-shaded triangles; a corner whose tag has every bit of mask set
     // gets markedRgb, the others unmarkedRgb (0..1). Lighting on during the draw.

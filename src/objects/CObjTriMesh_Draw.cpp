@@ -39,7 +39,7 @@ enum ListKind : int {
     listTransparent = 4,   // positions only (mode 11)
 };
 
-// Colour-mode values and tag bits (see the header).
+// Colour-mode bit that stops the crease-normal build, and vertex tag bits.
 constexpr uint8_t kNoCreaseBit = 4;
 constexpr int32_t kHighlightBit = 0x10000;
 constexpr int32_t kFaceNormalBit = 0x100000;

@@ -431,9 +431,12 @@ void CObjTriangCloudGrid::CollectTrianglesSharingCells(CSTLDuplexTriangle* trian
         for (int iy = iy0; iy <= iy1; ++iy)
             for (int iz = iz0; iz <= iz1; ++iz) {
                 const CSTLDuplexTriangArray* cell = GetCellAt(ix, iy, iz);
-                if (!cell || std::find(cell->triangles.begin(), cell->triangles.end(), triangle) == cell->triangles.end())
+                if (!cell)
                     continue;
-                for (CSTLDuplexTriangle* u : cell->triangles)
+                const std::vector<CSTLDuplexTriangle*>& list = cell->triangles;
+                if (std::find(list.begin(), list.end(), triangle) == list.end())
+                    continue;
+                for (CSTLDuplexTriangle* u : list)
                     if (u != triangle)
                         candidates.push_back(u);
             }

@@ -2,6 +2,7 @@
 //   int32 N; N x (float32 x, y, z); int32 M; M x (int32 A, B, C, float32 nx, ny, nz)
 // little-endian, corners as positions in the record's point list.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>

@@ -42,6 +42,25 @@ struct FileDialogRequest {
     bool pathMustExist = true;
 };
 
+// One object offered by an object selection dialog.
+struct ObjectChoice {
+    int id = 0;
+    int kind = 0;                  // object type code
+    std::string displayName;       // name, then " (" status text ")"
+    bool visible = true;
+    bool locked = false;
+};
+
+// An object selection dialog: the modeless dialogs of the document's selection
+// step (template 324 for several objects, 398 for exactly one) and the modal
+// chooser (template 135). Candidates keep the order in which they are listed.
+struct ObjectSelectionRequest {
+    int templateId = 324;
+    std::string title;
+    int selectionType = 0;   // 0 several, 1 exactly one, 2 several with hidden ones offered
+    std::vector<ObjectChoice> candidates;
+};
+
 // The output window that mirrors the monitor's log lines.
 class IOutputWindow {
 public:
@@ -89,6 +108,31 @@ public:
     {
         (void)request;
         (void)path;
+        return false;
+    }
+    // Shows a modeless object selection dialog and returns while it is open.
+    // When the user confirms a non-empty choice, `onChosen` gets the chosen
+    // ids in list order after the dialog has closed; Cancel calls nothing.
+    // Headless: nothing is shown and nothing is chosen.
+    virtual void ShowObjectSelection(const ObjectSelectionRequest& request,
+                                     std::function<void(const std::vector<int>& ids)> onChosen)
+    {
+        (void)request;
+        (void)onChosen;
+    }
+    // The modal object chooser: true with the chosen ids in list order, false
+    // on Cancel or an empty choice. Headless: nothing is chosen.
+    virtual bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids)
+    {
+        (void)request;
+        ids.clear();
+        return false;
+    }
+    // The standard colour dialog, opened on `color` (0x00BBGGRR); true with
+    // the chosen colour in `color`. Headless: cancelled.
+    virtual bool ChooseColor(uint32_t& color)
+    {
+        (void)color;
         return false;
     }
 };

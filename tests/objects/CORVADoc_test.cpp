@@ -116,6 +116,8 @@ TEST(CORVADoc, AddObjectOfAnotherKindKeepingTheSource)
 TEST(CORVADoc, WithoutUndoTheDocumentKeepsRemovedSources)
 {
     CORVADoc doc;
+    EXPECT_EQ(doc.GetUndoSink(), &doc.m_Undo);
+    doc.SetUndoSink(nullptr);
     TestObject* source = MakeSource(kindPtCloud);
     doc.AddObject(nullptr, source, 0);
     doc.AddObject(source, new TestObject, 0);

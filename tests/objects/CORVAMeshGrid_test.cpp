@@ -4,162 +4,1120 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 
 namespace {
 
 using namespace orvena::test;
 
-float RandomCoordinate(uint32_t& seed, float range)
+// Deterministic numbers in [-range, range] (a small LCG, the same on every
+// platform).
+struct Random {
+    uint32_t seed;
+    float operator()(float range)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f * 2.0f - 1.0f) * range;
+    }
+    void Unit(float* d)
+    {
+        float len = 0.0f;
+        do {
+            d[0] = (*this)(1.0f);
+            d[1] = (*this)(1.0f);
+            d[2] = (*this)(1.0f);
+            len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        } while (len < 0.1f || len > 1.0f);
+        for (int a = 0; a < 3; ++a)
+            d[a] /= len;
+    }
+};
+
+const float* Pos(const CObjTriMesh& mesh, int v) { return &mesh.m_vPoints[v].x; }
+
+float Dist(const float* a, const float* b)
 {
-    seed = seed * 1103515245u + 12345u;
-    return (static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f * 2.0f - 1.0f) * range;
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-TEST(CORVAMeshGrid, NearestTriangleMatchesExhaustiveSearchAndSignsInsideNegative)
+// A closed sphere of radius about 4 with every vertex moved radially by up to
+// 10 %: irregular triangles of many sizes and directions.
+CObjTriMesh MakeBumpySphere(uint32_t seed)
 {
-    CObjTriMesh sphere = MakeSphere(20, 30, 4.0f);
-    sphere.EnsureMeshEdges();
-    CORVAMeshGrid* grid = sphere.GetMeshGrid(sphere.GetAverageEdgeLength());
-    uint32_t seed = 7;
-    for (int i = 0; i < 300; ++i) {
-        const float p[3] = {RandomCoordinate(seed, 6), RandomCoordinate(seed, 6), RandomCoordinate(seed, 6)};
-        float u, v, exhaustive;
-        sphere.FindClosestTriangle(p, 0.0f, u, v, exhaustive);
-        float s, t, distance;
-        int location;
-        const CORVAMeshTri* tri = grid->FindNearestTriangle(p, 20.0f, s, t, distance, location, true);
-        ASSERT_NE(tri, nullptr);
-        EXPECT_NEAR(std::fabs(distance), exhaustive, 1e-5) << i;
-        const float r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        if (std::fabs(r - 4.0f) > 0.2f) {
-            EXPECT_EQ(distance < 0.0f, r < 4.0f) << "point " << i << " at radius " << r;
+    CObjTriMesh mesh = MakeSphere(36, 50, 4.0f);
+    Random random{seed};
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float f = 1.0f + random(0.1f);
+        p.x *= f;
+        p.y *= f;
+        p.z *= f;
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// Random triangles of up to about 1.2 mm in a 6 mm box, crossing each other.
+CObjTriMesh MakeTriangleSoup(uint32_t seed, int count)
+{
+    CObjTriMesh mesh;
+    Random random{seed};
+    for (int t = 0; t < count; ++t) {
+        const float centre[3] = {random(3.0f), random(3.0f), random(3.0f)};
+        for (int k = 0; k < 3; ++k) {
+            CORVAPt p;
+            p.x = centre[0] + random(0.6f);
+            p.y = centre[1] + random(0.6f);
+            p.z = centre[2] + random(0.6f);
+            mesh.m_vPoints.push_back(p);
         }
+        mesh.m_vTriangles.emplace_back(3 * t, 3 * t + 1, 3 * t + 2);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// Nearest triangle over all triangles, first of equals; with a direction
+// only those facing it.
+struct Nearest {
+    int index = -1;
+    float d2 = 0.0f;
+    int ties = 0;
+};
+Nearest BruteNearest(const CObjTriMesh& mesh, const float* p, const float* facing = nullptr)
+{
+    CORVAMathCore math;
+    Nearest best;
+    for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[i];
+        if (facing && tri.nx * facing[0] + tri.ny * facing[1] + tri.nz * facing[2] < 0.0f)
+            continue;
+        float s, t;
+        int code;
+        const float d2 = math.SquaredDistancePointTriangle(p, Pos(mesh, tri.i0), Pos(mesh, tri.i1), Pos(mesh, tri.i2),
+                                                           &s, &t, &code);
+        if (best.index < 0 || d2 < best.d2) {
+            best = {static_cast<int>(i), d2, 1};
+        } else if (d2 == best.d2) {
+            ++best.ties;
+        }
+    }
+    return best;
+}
+
+// First crossing of the line (o, dir) at or ahead of o within maxParam,
+// nearest to o.
+struct Crossing {
+    int index = -1;
+    float point[3] = {0, 0, 0};
+    float param = 0.0f;
+    float secondParam = std::numeric_limits<float>::max();   // the next other crossing
+};
+Crossing BruteFirstCrossing(const CObjTriMesh& mesh, const float* o, const float* dir, float maxParam)
+{
+    CORVAMathCore math;
+    Crossing best;
+    for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[i];
+        const float n[3] = {tri.nx, tri.ny, tri.nz};
+        float point[3], t;
+        int code;
+        if (!math.IntersectLineTriangle(o, dir, Pos(mesh, tri.i0), Pos(mesh, tri.i1), Pos(mesh, tri.i2), n, point, &t,
+                                        &code))
+            continue;
+        if (!(t >= 0.0f && t <= maxParam))
+            continue;
+        if (best.index < 0 || t < best.param) {
+            best.secondParam = best.index < 0 ? best.secondParam : best.param;
+            best.index = static_cast<int>(i);
+            std::copy(point, point + 3, best.point);
+            best.param = t;
+        } else {
+            best.secondParam = std::min(best.secondParam, t);
+        }
+    }
+    return best;
+}
+
+std::multiset<int> BruteSegmentCrossings(const CObjTriMesh& mesh, const float* a, const float* b)
+{
+    CORVAMathCore math;
+    std::multiset<int> result;
+    for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[i];
+        float point[3];
+        int code;
+        if (math.IntersectSegmentTriangleByVolumes(a, b, Pos(mesh, tri.i0), Pos(mesh, tri.i1), Pos(mesh, tri.i2),
+                                                   point, &code))
+            result.insert(static_cast<int>(i));
+    }
+    return result;
+}
+
+std::multiset<int> Indices(const CObjTriMesh& mesh, const std::vector<CORVAMeshTri*>& tris)
+{
+    std::multiset<int> result;
+    for (const CORVAMeshTri* t : tris)
+        result.insert(mesh.GetTriangleIndex(t));
+    return result;
+}
+
+bool AllTagsZero(const CObjTriMesh& mesh)
+{
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        if (t.tag != 0)
+            return false;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        if (p.tag != 0)
+            return false;
+    return true;
+}
+
+// Log lines of the program's monitor while it lives.
+class MonitorCapture {
+public:
+    MonitorCapture()
+    {
+        GetMonitor()->CloseOutputWindow();
+        GetMonitor()->OpenOutputWindow();
+        m_window = services.ui.LastWindow();
+    }
+    ~MonitorCapture() { GetMonitor()->CloseOutputWindow(); }
+    const std::string& Text() const { return m_window->text; }
+    bool Contains(const std::string& s) const { return Text().find(s) != std::string::npos; }
+
+    orvena::platform::testing::TestServices services;
+
+private:
+    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
+};
+
+// ---- build -------------------------------------------------------------------------------
+
+// Every triangle sits in exactly the cells whose cube it overlaps, each run
+// ascends, and every cell is found through its hash chain.
+TEST(CORVAMeshGrid, CellsHoldExactlyTheOverlappingTriangles)
+{
+    CORVAMathCore math;
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh mesh = shape == 0 ? MakeBumpySphere(11) : MakeTriangleSoup(5, 600);
+        CORVAMeshGrid grid(&mesh, shape == 0 ? 0.6f : 0.45f);
+        const float c = grid.GetCellSize();
+        const float* b = grid.GetBounds();
+        std::vector<std::set<int>> expected(mesh.m_vTriangles.size());
+        std::vector<std::set<int>> actual(mesh.m_vTriangles.size());
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            for (int i = 0; i < grid.GetNumCells(0); ++i)
+                for (int j = 0; j < grid.GetNumCells(1); ++j)
+                    for (int k = 0; k < grid.GetNumCells(2); ++k) {
+                        const float corner[3] = {b[0] + i * c, b[2] + j * c, b[4] + k * c};
+                        const float size[3] = {c, c, c};
+                        if (math.TriangleBoxOverlap(corner, size, Pos(mesh, tri.i0), Pos(mesh, tri.i1),
+                                                    Pos(mesh, tri.i2)))
+                            expected[t].insert((i * 1000 + j) * 1000 + k);
+                    }
+        }
+        int entries = 0;
+        for (const CORVAMeshGrid::CGridCube& cube : grid.GetCubes()) {
+            ASSERT_EQ(grid.FindCell(cube.i, cube.j, cube.k), &cube);
+            ASSERT_GT(cube.count, 0);
+            const int32_t* run = grid.GetTriangleIndices().data() + cube.first;
+            EXPECT_TRUE(std::is_sorted(run, run + cube.count, std::less_equal<int32_t>()));
+            for (int r = 0; r < cube.count; ++r)
+                actual[run[r]].insert((cube.i * 1000 + cube.j) * 1000 + cube.k);
+            entries += cube.count;
+        }
+        EXPECT_EQ(entries, static_cast<int>(grid.GetTriangleIndices().size()));
+        for (size_t t = 0; t < expected.size(); ++t)
+            ASSERT_EQ(actual[t], expected[t]) << "shape " << shape << " triangle " << t;
+        EXPECT_EQ(grid.FindCell(-1, 0, 0), nullptr);
     }
 }
 
-TEST(CORVAMeshGrid, NearestTriangleLimitsAndEmptyGrids)
+TEST(CORVAMeshGrid, BuildIsTheSameForOneAndManyThreadsAndSerial)
 {
-    CObjTriMesh strip = MakeStrip(4);
-    CORVAMeshGrid* grid = strip.GetMeshGrid(1.0f);
-    float s, t, d;
-    int code;
-    const float onSurface[3] = {1.25f, 0.5f, 0.0f};
-    EXPECT_NE(grid->FindNearestTriangle(onSurface, 0.0f, s, t, d, code, false), nullptr);
-    const float above[3] = {1.25f, 0.5f, 0.3f};
-    EXPECT_EQ(grid->FindNearestTriangle(above, 0.0f, s, t, d, code, false), nullptr);
-    EXPECT_NE(grid->FindNearestTriangle(above, 0.31f, s, t, d, code, false), nullptr);
-    EXPECT_FLOAT_EQ(d, 0.3f);
-    const float outside[3] = {-30.0f, 0.5f, 0.0f};   // far outside the grid
-    EXPECT_NE(grid->FindNearestTriangle(outside, 1e30f, s, t, d, code, false), nullptr);
-    EXPECT_FLOAT_EQ(d, 30.0f);
-
-    // A flat mesh has one cell across its thin axis: the widened 4 x 1 box
-    // gives 5 x 2 x 1 cells, all touched. An empty mesh has none.
-    EXPECT_EQ(grid->GetNumCubes(), 10);
-    CObjTriMesh empty;
-    empty.ComputeBoundingBox();
-    CORVAMeshGrid* none = empty.GetMeshGrid(1.0f);
-    EXPECT_EQ(none->GetNumCubes(), 0);
-    EXPECT_EQ(none->FindNearestTriangle(onSurface, 100.0f, s, t, d, code, false), nullptr);
-    int index = 5;
-    float hit[3];
-    const float dir[3] = {0, 0, 1};
-    none->IntersectRay(onSurface, dir, index, hit, nullptr);
-    EXPECT_EQ(index, -1);
-}
-
-TEST(CORVAMeshGrid, GridIsTheSameForOneAndManyThreads)
-{
-    CObjTriMesh sphere = MakeSphere(30, 40, 2.0f);   // 2340 triangles
-    std::vector<std::vector<float>> results;
+    CObjTriMesh mesh = MakeBumpySphere(3);   // 3500 triangles: parallel from 1000 on
+    std::vector<std::vector<int32_t>> layouts;
+    auto layout = [](const CORVAMeshGrid& grid) {
+        std::vector<int32_t> all;
+        for (const auto& c : grid.GetCubes())
+            all.insert(all.end(), {c.i, c.j, c.k, c.next, c.first, c.count});
+        all.insert(all.end(), grid.GetTriangleIndices().begin(), grid.GetTriangleIndices().end());
+        return all;
+    };
     for (int threads : {1, 16}) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
-        CORVAMeshGrid* grid = sphere.BuildMeshGrid(0.3f);
-        std::vector<float> r = {static_cast<float>(grid->GetNumCubes())};
-        uint32_t seed = 3;
-        for (int i = 0; i < 50; ++i) {
-            const float p[3] = {RandomCoordinate(seed, 3), RandomCoordinate(seed, 3), RandomCoordinate(seed, 3)};
-            float s, t, d;
-            int code;
-            const CORVAMeshTri* tri = grid->FindNearestTriangle(p, 10.0f, s, t, d, code, false);
-            r.push_back(static_cast<float>(sphere.GetTriangleIndex(tri)));
-            r.push_back(d);
-        }
-        results.push_back(r);
+        CORVAMeshGrid grid(&mesh, 0.35f);
+        layouts.push_back(layout(grid));
+        grid.BuildSerial();
+        layouts.push_back(layout(grid));
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
-    EXPECT_EQ(results[0], results[1]);
+    ASSERT_GT(layouts[0].size(), 1000u);
+    for (size_t i = 1; i < layouts.size(); ++i)
+        EXPECT_EQ(layouts[i], layouts[0]) << i;
 }
 
-TEST(CORVAMeshGrid, RayQueries)
+TEST(CORVAMeshGrid, CellCountsAndCellSize)
+{
+    struct Case {
+        float cellSize;
+        float expectedCellSize;
+        int nx, ny, nz;
+    };
+    // A 4 x 3 grid in z = 0: one cell across z (the flat axis of the mesh's
+    // box is 0.02 mm thick, widened by 0.001 cell sizes).
+    const Case cases[] = {
+        {1.0f, 1.0f, 5, 4, 1},
+        {0.0f, 1.0f, 5, 4, 1},
+        {-2.0f, 1.0f, 5, 4, 1},
+        {0.5f, 0.5f, 9, 7, 1},
+        {10.0f, 10.0f, 1, 1, 1},
+    };
+    CObjTriMesh mesh = MakeGrid(4, 3);
+    for (const Case& c : cases) {
+        CORVAMeshGrid grid(&mesh, c.cellSize);
+        EXPECT_EQ(grid.GetCellSize(), c.expectedCellSize);
+        EXPECT_EQ(grid.GetNumCells(0), c.nx) << c.cellSize;
+        EXPECT_EQ(grid.GetNumCells(1), c.ny) << c.cellSize;
+        EXPECT_EQ(grid.GetNumCells(2), c.nz) << c.cellSize;
+        float box[6];
+        mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        EXPECT_FLOAT_EQ(grid.GetBounds()[4], box[4] - 0.001f * c.expectedCellSize);
+        EXPECT_FLOAT_EQ(grid.GetBounds()[1], box[1] + 0.001f * c.expectedCellSize);
+    }
+}
+
+TEST(CORVAMeshGrid, BuildLogsAndReportsTrianglesOutsideTheBox)
+{
+    MonitorCapture log;
+    CObjTriMesh mesh = MakeStrip(2);
+    // A triangle appended after the box was computed lies in no cell.
+    const int base = mesh.GetNumPoints();
+    const float far[3][3] = {{20, 0, 5}, {21, 0, 5}, {20, 1, 5}};
+    for (const auto& v : far) {
+        CORVAPt p;
+        p.x = v[0];
+        p.y = v[1];
+        p.z = v[2];
+        mesh.m_vPoints.push_back(p);
+    }
+    mesh.m_vTriangles.emplace_back(base, base + 1, base + 2);
+    CORVAMeshGrid grid(&mesh, 0.5f);
+    EXPECT_TRUE(log.Contains("Grid insertion: 1 triangles not inserted !\n")) << log.Text();
+    EXPECT_TRUE(log.Contains("Parallel grid (1 threads): ")) << log.Text();
+    for (int32_t t : grid.GetTriangleIndices())
+        EXPECT_LT(t, 4);
+}
+
+TEST(CORVAMeshGrid, StatisticsBlock)
+{
+    MonitorCapture log;
+    CObjTriMesh mesh = MakeStrip(1);   // two triangles over the unit square
+    CORVAMeshGrid grid(&mesh, 0.5f);   // 3 x 3 x 1 cells
+    grid.PrintStatistics();
+    // Both triangles' boxes span all nine cells.
+    const std::string expected = "\nGrid statistics:\n"
+                                 "  grid resolution: 0.44 * average side length\n"
+                                 "  # tris: 2\n"
+                                 "  max # collisions = 1\n"
+                                 "  # virtual cubes: 3 x 3 x 1 = 9\n"
+                                 "  # non-empty cubes: " +
+                                 std::to_string(grid.GetNumCubes()) +
+                                 " (without extra test: 9)\n"
+                                 "  # inserted tris (multiple): " +
+                                 std::to_string(grid.GetTriangleIndices().size()) + " (without extra test: 18)\n";
+    EXPECT_NE(log.Text().find(expected), std::string::npos) << log.Text();
+    char ratios[200];
+    std::snprintf(ratios, sizeof ratios, "  # tris per cube: %f (without extra test: %f)\n\n",
+                  static_cast<double>(grid.GetTriangleIndices().size()) / grid.GetNumCubes(), 2.0);
+    EXPECT_TRUE(log.Contains(ratios)) << log.Text();
+    EXPECT_FALSE(log.Contains("existing cubes"));
+}
+
+// ---- nearest triangle --------------------------------------------------------------------
+
+TEST(CORVAMeshGrid, NearestTriangleMatchesExhaustiveSearch)
+{
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh mesh = shape == 0 ? MakeBumpySphere(7) : MakeTriangleSoup(9, 800);
+        mesh.EnsureMeshEdges();
+        CORVAMeshGrid grid(&mesh, shape == 0 ? mesh.GetAverageEdgeLength() : 0.5f);
+        Random random{17};
+        for (int i = 0; i < 400; ++i) {
+            // Inside, around and (every fourth) far outside the grid.
+            const float range = i % 4 == 3 ? 30.0f : 6.0f;
+            const float p[3] = {random(range), random(range), random(range)};
+            const float maxDist = i % 2 ? 100.0f : 0.8f;
+            const Nearest brute = BruteNearest(mesh, p);
+            float s = -1, t = -1, distance = -1;
+            int code = -1;
+            const CORVAMeshTri* tri = grid.FindNearestTriangle(p, maxDist, s, t, distance, code, false);
+            if (std::sqrt(brute.d2) > maxDist) {
+                EXPECT_EQ(tri, nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(tri, nullptr) << "shape " << shape << " point " << i;
+            EXPECT_EQ(distance, std::sqrt(brute.d2)) << i;
+            if (brute.ties == 1) {
+                EXPECT_EQ(mesh.GetTriangleIndex(tri), brute.index) << i;
+            }
+            // The outputs describe the foot on the returned triangle.
+            const float* A = Pos(mesh, tri->i0);
+            const float* B = Pos(mesh, tri->i1);
+            const float* C = Pos(mesh, tri->i2);
+            float foot[3];
+            for (int a = 0; a < 3; ++a)
+                foot[a] = A[a] + s * (B[a] - A[a]) + t * (C[a] - A[a]);
+            // Squared, as computed: the distance of a point very near the
+            // plane carries the rounding of its distance from the corners.
+            const float scale = 1.0f + Dist(p, A) * Dist(p, A);
+            EXPECT_NEAR(Dist(foot, p) * Dist(foot, p), distance * distance, 1e-5f * scale) << i;
+            EXPECT_TRUE(code >= 0 && code <= 6);
+        }
+    }
+}
+
+TEST(CORVAMeshGrid, SignedDistanceIsNegativeInside)
+{
+    CObjTriMesh mesh = MakeBumpySphere(4);
+    mesh.EnsureMeshEdges();
+    CORVAMeshGrid grid(&mesh, 3.0f * mesh.GetAverageEdgeLength());
+    Random random{23};
+    int inside = 0, outside = 0;
+    for (int i = 0; i < 300; ++i) {
+        const float p[3] = {random(6), random(6), random(6)};
+        const float r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        float s, t, d;
+        int code;
+        ASSERT_NE(grid.FindNearestTriangle(p, 50.0f, s, t, d, code, true), nullptr);
+        // The surface lies between radii 3.6 and 4.4.
+        if (r < 3.5f) {
+            EXPECT_LT(d, 0.0f) << i;
+            ++inside;
+        } else if (r > 4.5f) {
+            EXPECT_GT(d, 0.0f) << i;
+            ++outside;
+        }
+    }
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(outside, 10);
+}
+
+TEST(CORVAMeshGrid, NearestTriangleLimitsTiesAndFacing)
+{
+    CObjTriMesh strip = MakeStrip(4);
+    CORVAMeshGrid grid(&strip, 1.0f);
+    float s, t, d;
+    int code;
+    // Maximum distance 0: only a triangle through the point itself.
+    const float onSurface[3] = {1.25f, 0.5f, 0.0f};
+    EXPECT_NE(grid.FindNearestTriangle(onSurface, 0.0f, s, t, d, code, false), nullptr);
+    EXPECT_EQ(d, 0.0f);
+    const float above[3] = {1.25f, 0.5f, 0.3f};
+    EXPECT_EQ(grid.FindNearestTriangle(above, 0.0f, s, t, d, code, false), nullptr);
+    EXPECT_EQ(grid.FindNearestTriangle(above, 0.29f, s, t, d, code, false), nullptr);
+    EXPECT_NE(grid.FindNearestTriangle(above, 0.31f, s, t, d, code, false), nullptr);
+    EXPECT_FLOAT_EQ(d, 0.3f);
+    // Far outside the grid on every axis.
+    const float outside[3] = {-30.0f, 40.0f, -50.0f};
+    const CORVAMeshTri* far = grid.FindNearestTriangle(outside, 1e30f, s, t, d, code, false);
+    ASSERT_NE(far, nullptr);
+    EXPECT_FLOAT_EQ(d, std::sqrt(30.0f * 30.0f + 39.0f * 39.0f + 50.0f * 50.0f));
+    EXPECT_EQ(code, 4 + far->CornerSlot(1));   // the corner (0, 1, 0)
+    EXPECT_EQ(grid.FindNearestTriangle(outside, 60.0f, s, t, d, code, false), nullptr);
+    const float nan[3] = {std::nanf(""), 0.0f, 0.0f};
+    EXPECT_EQ(grid.FindNearestTriangle(onSurface, std::nanf(""), s, t, d, code, false), nullptr);
+    EXPECT_EQ(grid.FindNearestTriangle(nan, 10.0f, s, t, d, code, false), nullptr);
+
+    // Two copies of one triangle: the first in the run (lower index) wins.
+    CObjTriMesh twins = MakeStrip(1);
+    twins.m_vTriangles.push_back(twins.m_vTriangles[1]);
+    twins.m_vTriangles.push_back(twins.m_vTriangles[1]);
+    CORVAMeshGrid twinGrid(&twins, 0.5f);
+    const float overSecond[3] = {0.2f, 0.8f, 0.5f};
+    const CORVAMeshTri* first = twinGrid.FindNearestTriangle(overSecond, 2.0f, s, t, d, code, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(twins.GetTriangleIndex(first), 1);
+
+    // Facing: a face is tried only when its normal has a non-negative dot
+    // product with the direction (the side faces' is 0 for up and down).
+    CObjTriMesh cube = MakeCube(2.0f);
+    CORVAMeshGrid cubeGrid(&cube, 0.5f);
+    const float nearTop[3] = {1.0f, 0.9f, 1.8f};
+    const float down[3] = {0, 0, -1}, up[3] = {0, 0, 1};
+    const CORVAMeshTri* top = cubeGrid.FindNearestTriangleFacing(nearTop, up, 5.0f, s, t, d, code, false);
+    ASSERT_NE(top, nullptr);
+    EXPECT_FLOAT_EQ(top->nz, 1.0f);
+    EXPECT_NEAR(d, 0.2f, 1e-6f);
+    const CORVAMeshTri* side = cubeGrid.FindNearestTriangleFacing(nearTop, down, 5.0f, s, t, d, code, false);
+    ASSERT_NE(side, nullptr);
+    EXPECT_FLOAT_EQ(side->ny, -1.0f);
+    EXPECT_NEAR(d, 0.9f, 1e-6f);
+    EXPECT_EQ(cubeGrid.FindNearestTriangleFacing(nearTop, down, 0.5f, s, t, d, code, false), nullptr);
+
+    // Facing against brute force on an irregular mesh.
+    CObjTriMesh sphere = MakeBumpySphere(8);
+    CORVAMeshGrid sphereGrid(&sphere, sphere.GetAverageEdgeLength());
+    Random random{31};
+    for (int i = 0; i < 150; ++i) {
+        const float p[3] = {random(6), random(6), random(6)};
+        float dir[3];
+        random.Unit(dir);
+        const Nearest brute = BruteNearest(sphere, p, dir);
+        const CORVAMeshTri* tri = sphereGrid.FindNearestTriangleFacing(p, dir, 100.0f, s, t, d, code, false);
+        ASSERT_NE(tri, nullptr);
+        EXPECT_EQ(d, std::sqrt(brute.d2)) << i;
+        EXPECT_GE(tri->nx * dir[0] + tri->ny * dir[1] + tri->nz * dir[2], 0.0f);
+    }
+}
+
+TEST(CORVAMeshGrid, SideOfEdgeAndCornerFeet)
+{
+    // A roof: two triangles meeting at the ridge from (0,0,0) to (0,1,0) at a
+    // sharp angle, normals n = (-0.8, 0, 0.6) and m = (0.8, 0, 0.6).
+    CObjTriMesh roof;
+    const float corners[4][3] = {{0, 0, 0}, {0, 1, 0}, {-0.6f, 0, -0.8f}, {0.6f, 0, -0.8f}};
+    for (const auto& v : corners) {
+        CORVAPt p;
+        p.x = v[0];
+        p.y = v[1];
+        p.z = v[2];
+        roof.m_vPoints.push_back(p);
+    }
+    roof.m_vTriangles.emplace_back(0, 1, 2);   // the ridge is its edge slot 0 (code 1)
+    roof.m_vTriangles.emplace_back(0, 3, 1);
+    roof.UpdateNormals(false);
+    roof.ComputeBoundingBox();
+    ASSERT_NEAR(roof.m_vTriangles[0].nx, -0.8f, 1e-6f);
+    ASSERT_NEAR(roof.m_vTriangles[1].nx, 0.8f, 1e-6f);
+    roof.EnsureMeshEdges();
+    CORVAMeshGrid grid(&roof, 0.5f);
+    const CORVAMeshTri* left = &roof.m_vTriangles[0];
+    struct Case {
+        float p[3];
+        int ridgeSide;   // foot on the ridge
+        int ownSide;     // foot inside the triangle: its own normal
+    };
+    // The foot is the ridge point (0, 0.5, 0): s = 0.5, t = 0 on the left
+    // triangle. Where d.n and d.m disagree, d.(n + m) = 1.2 d.z decides.
+    const Case cases[] = {
+        {{0.0f, 0.5f, 1.0f}, 1, 1},      // above: both agree
+        {{0.0f, 0.5f, -1.0f}, -1, -1},   // below: both agree
+        {{-1.0f, 0.5f, -0.2f}, -1, 1},   // d.n > 0 > d.m
+        {{-1.0f, 0.5f, 0.3f}, 1, 1},     // d.n > 0 > d.m
+        {{1.0f, 0.5f, 0.9f}, 1, -1},     // d.m > 0 > d.n
+        {{1.0f, 0.5f, -0.1f}, -1, -1},   // d.m > 0 > d.n
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(grid.GetSide(c.p, left, 0.5f, 0.0f, 1), c.ridgeSide) << c.p[0] << " " << c.p[2];
+        EXPECT_EQ(grid.GetSide(c.p, left, 0.5f, 0.0f, 0), c.ownSide) << c.p[0] << " " << c.p[2];
+        // Edge 1 -> 2 is a border: no neighbour, the own normal decides.
+        EXPECT_EQ(grid.GetSide(c.p, left, 0.5f, 0.0f, 2), c.ownSide) << c.p[0] << " " << c.p[2];
+    }
+
+    // Cube corner (2, 2, 2): the angle-weighted normals of the corner's faces
+    // decide, not the normal of the one triangle.
+    CObjTriMesh cube = MakeCube(2.0f);
+    cube.EnsureMeshEdges();
+    CORVAMeshGrid cubeGrid(&cube, 0.5f);
+    const float outsideCorner[3] = {2.1f, 2.1f, 1.99f}, insideCorner[3] = {1.9f, 1.9f, 1.99f};
+    for (const CORVAMeshTri& tri : cube.m_vTriangles) {
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& v = cube.m_vPoints[tri.Corner(k)];
+            if (v.x != 2.0f || v.y != 2.0f || v.z != 2.0f)
+                continue;
+            const float s = k == 1 ? 1.0f : 0.0f, t = k == 2 ? 1.0f : 0.0f;
+            EXPECT_EQ(cubeGrid.GetSide(outsideCorner, &tri, s, t, 4 + k), 1);
+            EXPECT_EQ(cubeGrid.GetSide(insideCorner, &tri, s, t, 4 + k), -1);
+        }
+    }
+    // Through the nearest-triangle search: the point beside the corner is
+    // outside although it lies below the top face's plane.
+    float s, t, d;
+    int code;
+    ASSERT_NE(cubeGrid.FindNearestTriangle(outsideCorner, 1.0f, s, t, d, code, true), nullptr);
+    EXPECT_GT(d, 0.0f);
+    EXPECT_GE(code, 1);
+}
+
+TEST(CORVAMeshGrid, NearestQueriesAreThreadSafe)
+{
+    CObjTriMesh mesh = MakeBumpySphere(5);
+    mesh.EnsureMeshEdges();
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    std::vector<float> points;
+    Random random{41};
+    for (int i = 0; i < 2000; ++i)
+        points.push_back(random(6));
+    const int n = static_cast<int>(points.size() / 3);
+    std::vector<float> serial(n), parallel(n);
+    for (int i = 0; i < n; ++i) {
+        float s, t;
+        int code;
+        grid.FindNearestTriangle(&points[3 * i], 50.0f, s, t, serial[i], code, true);
+    }
+#pragma omp parallel for num_threads(16) schedule(dynamic, 7)
+    for (int i = 0; i < n; ++i) {
+        float s, t;
+        int code;
+        grid.FindNearestTriangle(&points[3 * i], 50.0f, s, t, parallel[i], code, true);
+    }
+    EXPECT_EQ(serial, parallel);
+}
+
+// ---- radius and plane queries -----------------------------------------------------------------
+
+TEST(CORVAMeshGrid, RadiusQueriesMatchExhaustiveSearchAndRestoreTags)
+{
+    CObjTriMesh mesh = MakeBumpySphere(13);
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    CORVAMathCore math;
+    Random random{3};
+    for (int i = 0; i < 60; ++i) {
+        const float p[3] = {random(5), random(5), random(5)};
+        const float r = 0.2f + std::fabs(random(1.5f));
+        std::set<const CORVAPt*> vertices;
+        for (const CORVAPt& v : mesh.m_vPoints) {
+            const float q[3] = {v.x, v.y, v.z};
+            if ((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]) <=
+                r * r)
+                vertices.insert(&v);
+        }
+        std::set<const CORVAMeshTri*> triangles;
+        for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+            float s, t;
+            int code;
+            if (math.SquaredDistancePointTriangle(p, Pos(mesh, tri.i0), Pos(mesh, tri.i1), Pos(mesh, tri.i2), &s, &t,
+                                                  &code) <= r * r)
+                triangles.insert(&tri);
+        }
+        std::vector<CORVAPt*> vOut(2, nullptr);   // entries before the call stay
+        const int vCount = grid.GetVerticesInRadius(p[0], p[1], p[2], vOut, r);
+        EXPECT_EQ(vCount, static_cast<int>(vOut.size()));
+        EXPECT_EQ(std::set<const CORVAPt*>(vOut.begin() + 2, vOut.end()), vertices) << i;
+        EXPECT_EQ(vOut.size() - 2, vertices.size()) << "each vertex once";
+
+        std::vector<CORVAMeshTri*> tOut(1, nullptr);
+        const int tCount = grid.GetTrianglesInRadius(p[0], p[1], p[2], tOut, r);
+        EXPECT_EQ(tCount, static_cast<int>(tOut.size()) - 1);
+        EXPECT_EQ(std::set<const CORVAMeshTri*>(tOut.begin() + 1, tOut.end()), triangles) << i;
+        EXPECT_EQ(tOut.size() - 1, triangles.size()) << "each triangle once";
+        ASSERT_TRUE(AllTagsZero(mesh));
+    }
+
+    // Marked elements are never reported and keep their marks.
+    const float centre[3] = {0, 0, 4.0f};
+    std::vector<CORVAPt*> all;
+    grid.GetVerticesInRadius(centre[0], centre[1], centre[2], all, 1.0f);
+    ASSERT_GT(all.size(), 3u);
+    all[0]->tag = 7;
+    std::vector<CORVAPt*> again;
+    EXPECT_EQ(grid.GetVerticesInRadius(centre[0], centre[1], centre[2], again, 1.0f),
+              static_cast<int>(all.size()) - 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), all[0]), 0);
+    EXPECT_EQ(all[0]->tag, 7);
+    all[0]->tag = 0;
+    std::vector<CORVAMeshTri*> tris;
+    grid.GetTrianglesInRadius(centre[0], centre[1], centre[2], tris, 1.0f);
+    ASSERT_GT(tris.size(), 3u);
+    tris[1]->tag = -1;
+    std::vector<CORVAMeshTri*> tris2;
+    EXPECT_EQ(grid.GetTrianglesInRadius(centre[0], centre[1], centre[2], tris2, 1.0f),
+              static_cast<int>(tris.size()) - 1);
+    EXPECT_EQ(std::count(tris2.begin(), tris2.end(), tris[1]), 0);
+    EXPECT_EQ(tris[1]->tag, -1);
+    tris[1]->tag = 0;
+
+    // A range wholly outside the grid holds nothing.
+    std::vector<CORVAPt*> none;
+    EXPECT_EQ(grid.GetVerticesInRadius(20.0f, 0.0f, 0.0f, none, 1.0f), 0);
+    std::vector<CORVAMeshTri*> noTris;
+    EXPECT_EQ(grid.GetTrianglesInRadius(0.0f, -20.0f, 0.0f, noTris, 1.0f), 0);
+}
+
+TEST(CORVAMeshGrid, PlaneCutMatchesExhaustiveSearch)
+{
+    CObjTriMesh mesh = MakeBumpySphere(21);
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    Random random{8};
+    for (int i = 0; i < 40; ++i) {
+        const float q[3] = {random(4), random(4), random(4)};
+        float n[3];
+        random.Unit(n);
+        std::set<const CORVAMeshTri*> expected;
+        for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+            int above = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float* v = Pos(mesh, tri.Corner(k));
+                above += (v[0] - q[0]) * n[0] + (v[1] - q[1]) * n[1] + (v[2] - q[2]) * n[2] > 0.0f;
+            }
+            if (above == 1 || above == 2)
+                expected.insert(&tri);
+        }
+        std::vector<CORVAMeshTri*> out(3, nullptr);   // cleared first
+        grid.GetTrianglesCutByPlane(q, n, out);
+        EXPECT_EQ(std::set<const CORVAMeshTri*>(out.begin(), out.end()), expected) << i;
+        EXPECT_EQ(out.size(), expected.size()) << "each triangle once";
+        ASSERT_TRUE(AllTagsZero(mesh));
+    }
+    // A plane beside the mesh cuts nothing.
+    const float beside[3] = {0, 0, 10}, up[3] = {0, 0, 1};
+    std::vector<CORVAMeshTri*> out;
+    grid.GetTrianglesCutByPlane(beside, up, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(CORVAMeshGrid, EmptyMeshHasNoCellsAndFindsNothing)
+{
+    CObjTriMesh empty;
+    empty.ComputeBoundingBox();
+    CORVAMeshGrid grid(&empty, 1.0f);
+    EXPECT_EQ(grid.GetNumCubes(), 0);
+    const float p[3] = {0, 0, 0}, q[3] = {1, 1, 1}, dir[3] = {0, 0, 1};
+    float s, t, d, hit[3];
+    int code, index = 5;
+    EXPECT_EQ(grid.FindNearestTriangle(p, 100.0f, s, t, d, code, false), nullptr);
+    EXPECT_EQ(grid.FindNearestTriangleFacing(p, dir, 100.0f, s, t, d, code, false), nullptr);
+    grid.IntersectRay(p, dir, index, hit, nullptr);
+    EXPECT_EQ(index, -1);
+    index = 5;
+    EXPECT_EQ(grid.IntersectSegmentFirst(p, q, index, hit, nullptr), -1);
+    EXPECT_EQ(index, -1);
+    std::vector<CORVAMeshTri*> tris;
+    std::vector<int32_t> codes;
+    std::vector<float> points;
+    grid.IntersectSegment(p, q, tris, codes, points);
+    grid.IntersectSegmentParallel(p, q, tris, codes, points);
+    grid.IntersectLineParallel(p, dir, tris, codes, points);
+    grid.GetTrianglesCutByPlane(p, dir, tris);
+    EXPECT_TRUE(tris.empty());
+    std::vector<CORVAPt*> vertices;
+    EXPECT_EQ(grid.GetVerticesInRadius(0, 0, 0, vertices, 5.0f), 0);
+    EXPECT_EQ(grid.GetTrianglesInRadius(0, 0, 0, tris, 5.0f), 0);
+}
+
+// ---- rays ----------------------------------------------------------------------------------------
+
+TEST(CORVAMeshGrid, RayMatchesExhaustiveSearch)
+{
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh mesh = shape == 0 ? MakeBumpySphere(19) : MakeTriangleSoup(2, 800);
+        CORVAMeshGrid grid(&mesh, shape == 0 ? mesh.GetAverageEdgeLength() : 0.4f);
+        const float c = grid.GetCellSize();
+        Random random{29};
+        int hits = 0, misses = 0;
+        for (int i = 0; i < 400; ++i) {
+            const float range = i % 3 == 2 ? 12.0f : 4.5f;
+            const float start[3] = {random(range), random(range), random(range)};
+            float dir[3];
+            random.Unit(dir);
+            const float o[3] = {start[0] - 0.001f * c * dir[0], start[1] - 0.001f * c * dir[1],
+                                start[2] - 0.001f * c * dir[2]};
+            const Crossing brute = BruteFirstCrossing(mesh, o, dir, std::numeric_limits<float>::max());
+            int index = -2, code = -1;
+            float hit[3];
+            const float d = grid.IntersectRay(start, dir, index, hit, &code);
+            if (brute.index < 0) {
+                EXPECT_EQ(index, -1) << "shape " << shape << " ray " << i;
+                ++misses;
+                continue;
+            }
+            ++hits;
+            ASSERT_GE(index, 0) << "shape " << shape << " ray " << i;
+            EXPECT_NEAR(d, Dist(start, brute.point), 1e-4f) << i;
+            EXPECT_NEAR(Dist(hit, brute.point), 0.0f, 1e-4f) << i;
+            if (brute.secondParam - brute.param > 1e-4f) {
+                EXPECT_EQ(index, brute.index) << i;
+            }
+            EXPECT_TRUE(code >= 0 && code <= 6);
+        }
+        EXPECT_GT(hits, 60);
+        EXPECT_GT(misses, 20);
+    }
+}
+
+TEST(CORVAMeshGrid, RayStartAndMissCases)
 {
     CObjTriMesh cube = MakeCube(2.0f);
-    CORVAMeshGrid* grid = cube.GetMeshGrid(0.5f);
+    CORVAMeshGrid grid(&cube, 0.5f);
     int index = 0, code = -1;
     float hit[3];
 
     // Starting exactly on the bottom face: distance 0 (the walk starts behind).
     const float onBottom[3] = {0.5f, 0.7f, 0.0f}, up[3] = {0, 0, 1};
-    EXPECT_NEAR(grid->IntersectRay(onBottom, up, index, hit, &code), 0.0f, 1e-6);
+    EXPECT_NEAR(grid.IntersectRay(onBottom, up, index, hit, &code), 0.0f, 1e-6);
     ASSERT_GE(index, 0);
     EXPECT_NEAR(cube.m_vTriangles[index].nz, -1.0f, 1e-6);
     EXPECT_EQ(code, 0);
 
-    const float inside[3] = {0.5f, 0.7f, 0.5f};
-    EXPECT_NEAR(grid->IntersectRay(inside, up, index, hit, nullptr), 1.5f, 1e-5);
+    const float inside[3] = {0.5f, 0.7f, 0.1f};
+    EXPECT_NEAR(grid.IntersectRay(inside, up, index, hit, nullptr), 1.9f, 1e-5);
     EXPECT_NEAR(hit[2], 2.0f, 1e-6);
+    EXPECT_NEAR(cube.m_vTriangles[index].nz, 1.0f, 1e-6);
+    // In one cell holding both faces, the bottom just behind the start is the
+    // nearer crossing; it must not hide the top ahead.
+    CORVAMeshGrid coarse(&cube, 4.0f);
+    ASSERT_EQ(coarse.GetNumCubes(), 1);
+    EXPECT_NEAR(coarse.IntersectRay(inside, up, index, hit, nullptr), 1.9f, 1e-5);
+    ASSERT_GE(index, 0);
+    EXPECT_NEAR(cube.m_vTriangles[index].nz, 1.0f, 1e-6);
+    const float inside2[3] = {0.5f, 0.7f, 1.9f}, end[3] = {0.5f, 0.7f, 0.05f};
+    EXPECT_EQ(coarse.IntersectSegmentFirst(inside2, end, index, hit, nullptr), -1) << "the segment ends first";
+    const float end2[3] = {0.5f, 0.7f, -0.05f};
+    EXPECT_EQ(coarse.IntersectSegmentFirst(inside2, end2, index, hit, nullptr), 0);
+    EXPECT_NEAR(cube.m_vTriangles[index].nz, -1.0f, 1e-6);
 
     // Pointing away from the box: -1 and index -1.
     const float below[3] = {0.5f, 0.7f, -3.0f}, down[3] = {0, 0, -1};
-    EXPECT_EQ(grid->IntersectRay(below, down, index, hit, nullptr), -1.0f);
+    EXPECT_EQ(grid.IntersectRay(below, down, index, hit, nullptr), -1.0f);
     EXPECT_EQ(index, -1);
-    // From below into the box: hits the bottom face 3 mm away.
-    EXPECT_NEAR(grid->IntersectRay(below, up, index, hit, nullptr), 3.0f, 1e-5);
+    // Missing the box.
+    const float beside[3] = {5.0f, 0.7f, -3.0f};
+    EXPECT_EQ(grid.IntersectRay(beside, up, index, hit, nullptr), -1.0f);
+    EXPECT_EQ(index, -1);
+    // From below into the box: the bottom face 3 mm away.
+    EXPECT_NEAR(grid.IntersectRay(below, up, index, hit, nullptr), 3.0f, 1e-5);
     EXPECT_GE(index, 0);
 
-    // Through the box of an open strip without touching a triangle: index -1
-    // and the distance to where the walk ended.
-    CObjTriMesh strip = MakeStrip(2);
-    strip.m_vPoints[1].z = 1.0f;   // give the box some height
-    strip.UpdateNormals();
-    strip.ComputeBoundingBox();
-    CORVAMeshGrid* stripGrid = strip.GetMeshGrid(0.5f);
-    const float beside[3] = {1.0f, 0.5f, 0.9f}, along[3] = {1, 0, 0};
-    const float d = stripGrid->IntersectRay(beside, along, index, hit, nullptr);
+    // Through the box of an open mesh without touching a triangle: index -1,
+    // and the box point where the walk began (start outside) or ended
+    // (start inside).
+    CObjTriMesh open = MakeCubeWithHole(2.0f);
+    CORVAMeshGrid openGrid(&open, 0.5f);
+    const float w = 0.001f * 0.5f;   // the widening of the box
+    const float within[3] = {1.0f, 1.0f, 1.0f};
+    EXPECT_NEAR(openGrid.IntersectRay(within, up, index, hit, nullptr), 1.0f + w, 1e-5f);
     EXPECT_EQ(index, -1);
-    EXPECT_GE(d, 0.0f);
+    EXPECT_NEAR(hit[2], 2.0f + w, 1e-6f);   // the exit through the hole
+    const float overWalls[3] = {-1.0f, 1.0f, 2.0f + w / 2}, east[3] = {1, 0, 0};
+    EXPECT_NEAR(openGrid.IntersectRay(overWalls, east, index, hit, nullptr), 1.0f - w, 1e-5f);
+    EXPECT_EQ(index, -1);
+    EXPECT_NEAR(hit[0], -w, 1e-6f);   // the entry
+    // Down through the hole onto the bottom.
+    const float above[3] = {1.0f, 1.0f, 5.0f};
+    EXPECT_NEAR(openGrid.IntersectRay(above, down, index, hit, nullptr), 5.0f, 1e-5f);
+    EXPECT_GE(index, 0);
 }
 
-TEST(CORVAMeshGrid, SegmentCrossingsThroughASharedEdgeAndTheThreadLimit)
+TEST(CORVAMeshGrid, RaysAlongCellBoundariesAndThroughVerticesAndEdges)
+{
+    CObjTriMesh plane = MakeGrid(6, 6);   // z = 0, unit squares
+    CORVAMeshGrid grid(&plane, 1.0f);
+    const float* b = grid.GetBounds();
+    const float down[3] = {0, 0, -1};
+    struct Case {
+        float x, y;
+        int minCode, maxCode;
+    };
+    const Case cases[] = {
+        {b[0] + 3.0f, b[2] + 2.0f, 0, 6},   // exactly on a cell corner line
+        {b[0] + 2.0f, 2.5f, 0, 6},          // in a cell boundary plane
+        {3.0f, 2.0f, 4, 6},                 // through a vertex
+        {3.5f, 2.0f, 1, 3},                 // through an edge (y = 2)
+        {2.5f, 2.5f, 1, 3},                 // through the diagonal edge
+        {2.7f, 2.2f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const float start[3] = {c.x, c.y, 1.5f};
+        int index = -1, code = -1;
+        float hit[3];
+        EXPECT_NEAR(grid.IntersectRay(start, down, index, hit, &code), 1.5f, 1e-6f) << c.x << " " << c.y;
+        const Crossing brute = BruteFirstCrossing(plane, start, down, 10.0f);
+        EXPECT_EQ(index, brute.index) << c.x << " " << c.y;
+        EXPECT_GE(code, c.minCode);
+        EXPECT_LE(code, c.maxCode);
+    }
+    // A slanted ray lying in a cell boundary plane y = const.
+    const float start[3] = {0.3f, b[2] + 4.0f, 2.0f};
+    const float slant[3] = {0.70710678f, 0.0f, -0.70710678f};
+    int index = -1;
+    float hit[3];
+    EXPECT_NEAR(grid.IntersectRay(start, slant, index, hit, nullptr), 2.0f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(hit[0], 2.3f, 1e-5f);
+    EXPECT_GE(index, 0);
+}
+
+TEST(CORVAMeshGrid, OlderRayWalkAgreesOnOrdinaryRays)
+{
+    CObjTriMesh mesh = MakeBumpySphere(33);
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    Random random{37};
+    int hits = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float start[3] = {random(6), random(6), random(6)};
+        float dir[3];
+        random.Unit(dir);
+        int a = -2, b = -2;
+        float hitA[3], hitB[3];
+        const float da = grid.IntersectRay(start, dir, a, hitA, nullptr);
+        const float db = grid.IntersectRayOld(start, dir, b, hitB, nullptr);
+        EXPECT_EQ(a, b) << i;
+        if (a >= 0) {
+            ++hits;
+            EXPECT_NEAR(da, db, 1e-4f) << i;
+        }
+    }
+    EXPECT_GT(hits, 30);
+    // An axis-parallel ray has two components below 0.001 cell sizes.
+    CObjTriMesh cube = MakeCube(2.0f);
+    CORVAMeshGrid cubeGrid(&cube, 0.5f);
+    const float inside[3] = {0.5f, 0.7f, 0.5f}, up[3] = {0, 0, 1}, away[3] = {0, 0, -1}, below[3] = {0.5f, 0.7f, -3};
+    int index = -1;
+    float hit[3];
+    EXPECT_NEAR(cubeGrid.IntersectRayOld(inside, up, index, hit, nullptr), 1.5f, 1e-5f);
+    EXPECT_GE(index, 0);
+    EXPECT_EQ(cubeGrid.IntersectRayOld(below, away, index, hit, nullptr), -1.0f);
+    EXPECT_EQ(index, -1);
+}
+
+TEST(CORVAMeshGrid, RayCellsOnBothSidesOfEveryCrossedPlane)
+{
+    CObjTriMesh plane = MakeGrid(6, 6);
+    CORVAMeshGrid grid(&plane, 1.0f);
+    std::set<const CORVAMeshGrid::CGridCube*> cells;
+    const float start[3] = {2.5f, 3.5f, 4.0f}, down[3] = {0, 0, -1};
+    grid.CollectRayCells(start, down, cells);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(*cells.begin(), grid.FindCell(2, 3, 0));
+    // A slanted ray over the plane: only existing cells, each beside a plane
+    // that the ray crosses; the cell of its hit is among them.
+    const float from[3] = {0.2f, 0.3f, 0.5f};
+    const float dir[3] = {0.6f, 0.48f, -0.64f};
+    cells.clear();
+    grid.CollectRayCells(from, dir, cells);
+    int index = -1;
+    float hit[3];
+    ASSERT_GE(grid.IntersectRay(from, dir, index, hit, nullptr), 0.0f);
+    int i, j, k;
+    ASSERT_TRUE(grid.GetCellIndex(hit, i, j, k));
+    EXPECT_EQ(cells.count(grid.FindCell(i, j, k)), 1u);
+    EXPECT_EQ(cells.count(nullptr), 0u);
+    std::set<const CORVAMeshGrid::CGridCube*> behind;
+    const float back[3] = {-dir[0], -dir[1], -dir[2]};
+    const float far[3] = {-3.0f, -3.0f, 9.0f};
+    grid.CollectRayCells(far, back, behind);
+    EXPECT_TRUE(behind.empty());
+}
+
+// ---- segments and lines ----------------------------------------------------------------------
+
+TEST(CORVAMeshGrid, SegmentQueriesMatchExhaustiveSearch)
+{
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh mesh = shape == 0 ? MakeBumpySphere(43) : MakeTriangleSoup(12, 700);
+        CORVAMeshGrid grid(&mesh, shape == 0 ? mesh.GetAverageEdgeLength() : 0.4f);
+        Random random{47};
+        int crossings = 0;
+        for (int i = 0; i < 300; ++i) {
+            const float range = i % 3 == 2 ? 10.0f : 5.0f;
+            const float a[3] = {random(range), random(range), random(range)};
+            const float b[3] = {random(range), random(range), random(range)};
+            const std::multiset<int> expected = BruteSegmentCrossings(mesh, a, b);
+            crossings += static_cast<int>(expected.size());
+
+            std::vector<CORVAMeshTri*> tris{nullptr};   // not cleared
+            std::vector<int32_t> codes{-7};
+            std::vector<float> points{1, 2, 3};
+            grid.IntersectSegment(a, b, tris, codes, points);
+            ASSERT_EQ(tris[0], nullptr);
+            tris.erase(tris.begin());
+            EXPECT_EQ(Indices(mesh, tris), expected) << "shape " << shape << " segment " << i;
+            ASSERT_EQ(codes.size(), tris.size() + 1);
+            ASSERT_EQ(points.size(), 3 * tris.size() + 3);
+            ASSERT_TRUE(AllTagsZero(mesh));
+
+            std::vector<CORVAMeshTri*> ptris;
+            std::vector<int32_t> pcodes;
+            std::vector<float> ppoints;
+            grid.IntersectSegmentParallel(a, b, ptris, pcodes, ppoints);
+            EXPECT_EQ(ptris, tris) << "same crossings in the same order";
+            EXPECT_EQ(std::vector<int32_t>(codes.begin() + 1, codes.end()), pcodes);
+            EXPECT_EQ(std::vector<float>(points.begin() + 3, points.end()), ppoints);
+
+            // The first crossing: the nearest to a of the line crossings.
+            const float L = Dist(a, b);
+            const float u[3] = {(b[0] - a[0]) / L, (b[1] - a[1]) / L, (b[2] - a[2]) / L};
+            const Crossing brute = BruteFirstCrossing(mesh, a, u, L);
+            int index = -2, code = -1;
+            float point[3];
+            const int result = grid.IntersectSegmentFirst(a, b, index, point, &code);
+            if (brute.index < 0) {
+                EXPECT_EQ(result, -1) << i;
+                EXPECT_EQ(index, -1);
+            } else if (brute.param > 1e-4f && L - brute.param > 1e-4f) {
+                ASSERT_EQ(result, 0) << "shape " << shape << " segment " << i;
+                EXPECT_NEAR(Dist(point, brute.point), 0.0f, 1e-4f) << i;
+                if (brute.secondParam - brute.param > 1e-4f) {
+                    EXPECT_EQ(index, brute.index) << i;
+                }
+            }
+        }
+        EXPECT_GT(crossings, 100);
+    }
+}
+
+TEST(CORVAMeshGrid, SegmentEdgeCases)
 {
     CObjTriMesh strip = MakeStrip(1);   // diagonal edge 0-3 shared
-    CORVAMeshGrid* grid = strip.GetMeshGrid(0.25f);
+    CORVAMeshGrid grid(&strip, 0.25f);
     std::vector<CORVAMeshTri*> tris;
     std::vector<int32_t> codes;
     std::vector<float> points;
+    // Through the shared edge: once for each triangle, with edge codes.
     const float a[3] = {0.5f, 0.5f, -1.0f}, b[3] = {0.5f, 0.5f, 1.0f};
-    grid->IntersectSegmentParallel(a, b, tris, codes, points);
-    ASSERT_EQ(tris.size(), 2u) << "one crossing per triangle";
+    grid.IntersectSegment(a, b, tris, codes, points);
+    ASSERT_EQ(tris.size(), 2u);
     EXPECT_NE(tris[0], tris[1]);
     for (int32_t c : codes)
         EXPECT_TRUE(c >= 1 && c <= 3);
+    int index = -1, code = -1;
+    float point[3];
+    EXPECT_EQ(grid.IntersectSegmentFirst(a, b, index, point, &code), 0);
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(code >= 1 && code <= 3);
 
+    struct Case {
+        float from[3], to[3];
+        const char* what;
+    };
+    const Case none[] = {
+        {{0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 1.0f}, "zero length"},
+        {{0.5f, 0.5f, -2.0f}, {0.5f, 0.5f, -1.0f}, "ends before the box"},
+        {{0.5f, 0.5f, 1.0f}, {0.5f, 0.5f, 2.0f}, "points away from the box"},
+        {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.1f}, "ends before the mesh"},
+        {{3.0f, 0.5f, 0.5f}, {3.0f, 0.5f, -0.5f}, "beside the box"},
+    };
+    for (const Case& c : none) {
+        tris.clear();
+        grid.IntersectSegment(c.from, c.to, tris, codes, points);
+        grid.IntersectSegmentParallel(c.from, c.to, tris, codes, points);
+        EXPECT_TRUE(tris.empty()) << c.what;
+        index = 3;
+        EXPECT_EQ(grid.IntersectSegmentFirst(c.from, c.to, index, point, nullptr), -1) << c.what;
+        EXPECT_EQ(index, -1) << c.what;
+    }
+    // From outside the box into it.
+    const float outside[3] = {0.25f, 0.75f, 3.0f}, through[3] = {0.25f, 0.75f, -0.5f};
+    EXPECT_EQ(grid.IntersectSegmentFirst(outside, through, index, point, &code), 0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(code, 0);
+    EXPECT_NEAR(point[2], 0.0f, 1e-6f);
+
+    // A triangle already tagged 1 is skipped and keeps its tag.
+    strip.m_vTriangles[0].tag = 1;
     tris.clear();
-    grid->IntersectSegmentParallel(a, a, tris, codes, points);
-    EXPECT_TRUE(tris.empty()) << "zero length";
-    const float short1[3] = {0.5f, 0.5f, -2.0f}, short2[3] = {0.5f, 0.5f, -1.0f};
-    grid->IntersectSegmentParallel(short1, short2, tris, codes, points);
-    EXPECT_TRUE(tris.empty()) << "ends before the box";
+    grid.IntersectSegment(a, b, tris, codes, points);
+    ASSERT_EQ(tris.size(), 1u);
+    EXPECT_EQ(tris[0], &strip.m_vTriangles[1]);
+    EXPECT_EQ(strip.m_vTriangles[0].tag, 1);
+    EXPECT_EQ(strip.m_vTriangles[1].tag, 0);
+}
 
-    bool thrown = false;
-    int team = 0;
+TEST(CORVAMeshGrid, WholeLineCrossingsInBoxFaceOrder)
+{
+    CObjTriMesh cube = MakeCube(2.0f);
+    CORVAMeshGrid grid(&cube, 0.5f);
+    for (float sense : {1.0f, -1.0f}) {
+        std::vector<CORVAMeshTri*> tris;
+        std::vector<int32_t> codes;
+        std::vector<float> points;
+        const float p[3] = {0.7f, 0.4f, 0.9f}, dir[3] = {sense, 0.0f, 0.0f};
+        grid.IntersectLineParallel(p, dir, tris, codes, points);
+        ASSERT_EQ(tris.size(), 2u);
+        // From the minimum x face to the maximum x face whatever the sense.
+        EXPECT_NEAR(points[0], 0.0f, 1e-6f);
+        EXPECT_NEAR(points[3], 2.0f, 1e-6f);
+    }
+    // Against brute force on the bumpy sphere.
+    CObjTriMesh mesh = MakeBumpySphere(51);
+    CORVAMeshGrid sphereGrid(&mesh, mesh.GetAverageEdgeLength());
+    Random random{53};
+    for (int i = 0; i < 100; ++i) {
+        const float p[3] = {random(4), random(4), random(4)};
+        float dir[3];
+        random.Unit(dir);
+        const float far = 100.0f;
+        const float a[3] = {p[0] - far * dir[0], p[1] - far * dir[1], p[2] - far * dir[2]};
+        const float b[3] = {p[0] + far * dir[0], p[1] + far * dir[1], p[2] + far * dir[2]};
+        std::vector<CORVAMeshTri*> tris;
+        std::vector<int32_t> codes;
+        std::vector<float> points;
+        sphereGrid.IntersectLineParallel(p, dir, tris, codes, points);
+        EXPECT_EQ(Indices(mesh, tris), BruteSegmentCrossings(mesh, a, b)) << i;
+        EXPECT_EQ(tris.size() % 2, 0u) << "a closed surface is crossed an even number of times";
+    }
+    std::vector<CORVAMeshTri*> tris;
+    std::vector<int32_t> codes;
+    std::vector<float> points;
+    const float away[3] = {10.0f, 10.0f, 0.0f}, dir[3] = {0, 0, 1};
+    sphereGrid.IntersectLineParallel(away, dir, tris, codes, points);
+    EXPECT_TRUE(tris.empty());
+}
+
+TEST(CORVAMeshGrid, ParallelSegmentQueriesGiveTheSerialResults)
+{
+    CObjTriMesh mesh = MakeBumpySphere(61);
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    Random random{67};
+    const int n = 400;
+    std::vector<float> ends;
+    for (int i = 0; i < 6 * n; ++i)
+        ends.push_back(random(6));
+    auto run = [&](int threads) {
+        std::vector<std::vector<int>> found(n);
+        std::vector<std::vector<float>> where(n);
+        std::vector<int> firsts(n);
+        bool failed = false;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 3)
+        for (int i = 0; i < n; ++i) {
+            std::vector<CORVAMeshTri*> tris;
+            std::vector<int32_t> codes;
+            try {
+                if (i % 2)
+                    grid.IntersectSegmentParallel(&ends[6 * i], &ends[6 * i + 3], tris, codes, where[i]);
+                else
+                    grid.IntersectLineParallel(&ends[6 * i], &ends[6 * i + 3], tris, codes, where[i]);
+            } catch (...) {
+#pragma omp critical
+                failed = true;
+            }
+            for (CORVAMeshTri* t : tris)
+                found[i].push_back(mesh.GetTriangleIndex(t));
+            float point[3];
+            grid.IntersectSegmentFirst(&ends[6 * i], &ends[6 * i + 3], firsts[i], point, nullptr);
+        }
+        EXPECT_FALSE(failed);
+        return std::make_tuple(found, where, firsts);
+    };
+    const auto serial = run(1);
+    const auto parallel = run(16);
+    EXPECT_EQ(std::get<0>(serial), std::get<0>(parallel));
+    EXPECT_EQ(std::get<1>(serial), std::get<1>(parallel));
+    EXPECT_EQ(std::get<2>(serial), std::get<2>(parallel));
+}
+
+TEST(CORVAMeshGrid, ParallelQueriesThrowFromThread32)
+{
+    CObjTriMesh strip = MakeStrip(1);
+    CORVAMeshGrid grid(&strip, 0.25f);
+    const float a[3] = {0.5f, 0.5f, -1.0f}, b[3] = {0.5f, 0.5f, 1.0f};
+    int thrown = 0, team = 0;
 #pragma omp parallel num_threads(33)
     {
         if (omp_get_thread_num() == 0)
@@ -168,16 +1126,73 @@ TEST(CORVAMeshGrid, SegmentCrossingsThroughASharedEdgeAndTheThreadLimit)
             std::vector<CORVAMeshTri*> t;
             std::vector<int32_t> c;
             std::vector<float> p;
-            try {
-                grid->IntersectSegmentParallel(a, b, t, c, p);
-            } catch (const std::runtime_error& e) {
-                thrown = std::string(e.what()) == "Error in mesh grid!!";
+            for (int line = 0; line < 2; ++line) {
+                try {
+                    if (line)
+                        grid.IntersectLineParallel(a, b, t, c, p);
+                    else
+                        grid.IntersectSegmentParallel(a, b, t, c, p);
+                } catch (const std::runtime_error& e) {
+                    thrown += std::string(e.what()) == "Error in mesh grid!!";
+                }
             }
         }
     }
     if (team < 33)
         GTEST_SKIP() << "the OpenMP run time gave only " << team << " threads";
-    EXPECT_TRUE(thrown);
+    EXPECT_EQ(thrown, 2);
+}
+
+TEST(CORVAMeshGrid, CellHelpers)
+{
+    CObjTriMesh plane = MakeGrid(6, 4);
+    CORVAMeshGrid grid(&plane, 1.0f);
+    int lo[3], hi[3];
+    const float centre[3] = {2.5f, 1.5f, 0.0f};
+    ASSERT_TRUE(grid.GetCellRange(centre, 1.0f, lo, hi));
+    EXPECT_EQ(lo[0], 1);
+    EXPECT_EQ(hi[0], 3);
+    EXPECT_EQ(lo[2], 0);
+    EXPECT_EQ(hi[2], 0);
+    const float corner[3] = {0.2f, 0.2f, 0.0f};
+    ASSERT_TRUE(grid.GetCellRange(corner, 7.0f, lo, hi));
+    EXPECT_EQ(lo[0], 0);
+    EXPECT_EQ(hi[0], 6);   // clamped to nx - 1
+    EXPECT_EQ(hi[1], 4);
+    const float far[3] = {20.0f, 1.0f, 0.0f};
+    EXPECT_FALSE(grid.GetCellRange(far, 1.0f, lo, hi));
+
+    int i, j, k;
+    EXPECT_TRUE(grid.GetCellIndex(centre, i, j, k));
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(j, 1);
+    EXPECT_FALSE(grid.GetCellIndex(far, i, j, k));
+
+    grid.GetTriangleCellRange(plane.m_vTriangles[0], lo, hi);   // (0,0)-(1,0)-(1,1)
+    EXPECT_EQ(lo[0], 0);
+    EXPECT_EQ(hi[0], 1);
+    EXPECT_EQ(lo[2], 0);
+    EXPECT_EQ(hi[2], 0);
+
+    const float n[3] = {0, 0, 1}, origin[3] = {0, 0, 0}, up[3] = {0, 0, 0.5f}, onPlane[3] = {1, 1, 0},
+                down[3] = {0, 0, -0.5f};
+    EXPECT_EQ(CORVAMeshGrid::SideOfPlane(up, origin, n), 1);
+    EXPECT_EQ(CORVAMeshGrid::SideOfPlane(onPlane, origin, n), 1);
+    EXPECT_EQ(CORVAMeshGrid::SideOfPlane(down, origin, n), -1);
+    EXPECT_EQ(CORVAMeshGrid::HashCell(1, 2, 3), 64 * (64 * 1 + 2) + 3);
+    EXPECT_EQ(CORVAMeshGrid::HashCell(-65, 64, 130), 64 * (64 * 1 + 0) + 2);
+
+    float edges[12][6];
+    grid.GetCellEdges(1, 2, 0, edges);
+    float length = 0.0f;
+    for (const auto& e : edges) {
+        length += Dist(e, e + 3);
+        for (int a = 0; a < 6; ++a) {
+            const float lower = grid.GetBounds()[2 * (a % 3)] + (a % 3 == 0 ? 1.0f : a % 3 == 1 ? 2.0f : 0.0f);
+            EXPECT_TRUE(e[a] == lower || e[a] == lower + 1.0f);
+        }
+    }
+    EXPECT_FLOAT_EQ(length, 12.0f);
 }
 
 }   // namespace

@@ -256,7 +256,7 @@ TEST_F(MeshDrawGL, ColourModesColourTheVertices)
     }
 }
 
-TEST(CObjTriMeshColours, ColourRulesGiveThePartsValues)
+TEST(CObjTriMeshColours, ColourRulesOfTagRampAndHeat)
 {
     CObjTriMesh mesh;
     mesh.SetColor(kBrown);
@@ -627,18 +627,38 @@ TEST_F(MeshDrawGL, EachContextGetsItsOwnList)
         orvena::test::GLContext other(64, 64);
         ASSERT_TRUE(other.IsValid());
         ASSERT_TRUE(other.MakeCurrent());
+        // Moved while the other view draws it: its list there holds the new place.
+        for (CORVAPt& p : mesh.m_vPoints)
+            p.x += 10.0f;
         for (int frame = 0; frame < 3; ++frame) {
             other.SetupOrtho(-0.5, 63.5, -0.5, 63.5);
             orvena::test::SetupHeadLight();
             SetViewColour(mesh.GetColor());
             mesh.Draw(1, 0);
-            EXPECT_TRUE(NearRgb(PixelRgb(other, 40, 20), kBrownRgb)) << "frame " << frame;
+            EXPECT_TRUE(NearRgb(PixelRgb(other, 55, 20), kBrownRgb)) << "frame " << frame;
+            EXPECT_TRUE(IsBlack(PixelRgb(other, 15, 20))) << "frame " << frame;
         }
-        mesh.ReleaseDisplayLists();
         ASSERT_TRUE(m_gl->MakeCurrent());
     }
-    DrawFresh(mesh);
-    EXPECT_TRUE(NearRgb(At(40, 20), kBrownRgb));
+    // The first view's list still holds the old place and must not be replayed.
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFresh(mesh);
+        EXPECT_TRUE(NearRgb(At(55, 20), kBrownRgb)) << "frame " << frame;
+        EXPECT_TRUE(IsBlack(At(15, 20))) << "frame " << frame;
+    }
+}
+
+TEST_F(MeshDrawGL, ReleasedListsAreCompiledAgain)
+{
+    CObjTriMesh mesh = MakeProbeQuad();
+    mesh.SetDisplayMode(6);
+    for (int frame = 0; frame < 3; ++frame)
+        DrawFresh(mesh);
+    mesh.ReleaseDisplayLists();
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFresh(mesh);
+        EXPECT_TRUE(NearRgb(At(40, 20), kBrownRgb)) << "frame " << frame;
+    }
 }
 
 // ---- reduced copy ----------------------------------------------------------------------

@@ -219,7 +219,8 @@ TEST(CObjTriangCloud, RecordsRoundTripBitForBit)
     std::unique_ptr<CObjTriangCloud> cube = WeldedCube(2.0f);
     // Normals that only rounding makes unit length.
     CObjTriangCloud odd(0, true);
-    FillSoup(odd, {Facet{0, 0, 0, 1, 2, 3, -2, 0.5f, 7}, Facet{0.1f, 0.2f, 0.3f, 1.7f, -0.4f, 0.9f, 0.3f, 3.3f, -1.1f}});
+    FillSoup(odd, {Facet{0, 0, 0, 1, 2, 3, -2, 0.5f, 7},
+                   Facet{0.1f, 0.2f, 0.3f, 1.7f, -0.4f, 0.9f, 0.3f, 3.3f, -1.1f}});
 
     for (CObjTriangCloud* source : {cube.get(), &odd}) {
         const std::vector<uint8_t> first = SaveBytes(*source);
@@ -705,6 +706,9 @@ TEST_F(CObjTriangCloudGL, PassTwoDrawsTheBoxAndEveryTenthPointPassSevenTheBoxOnl
         cloud.AddNewPoint(PixelCentre(6 + 2 * i), PixelCentre(32), 0.0f);
     const float e = 0.921875f;   // box edges through pixel rows and columns 2 and 61
     cloud.SetBoundingBox(-e, e, -e, e, -e, e);
+    CORVAApp* app = ObjectApp();
+    const float savedSize = app->m_fDefaultPtSize;
+    app->m_fDefaultPtSize = 0.0f;
 
     for (int pass : {2, 7}) {
         m_gl->SetupOrtho(-1.0, 1.0, -1.0, 1.0);
@@ -716,4 +720,5 @@ TEST_F(CObjTriangCloudGL, PassTwoDrawsTheBoxAndEveryTenthPointPassSevenTheBoxOnl
             EXPECT_EQ(White(m_gl->ReadPixel(6 + 2 * i, 32)), expected) << pass << " point " << i;
         }
     }
+    app->m_fDefaultPtSize = savedSize;
 }

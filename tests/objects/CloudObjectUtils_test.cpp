@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "CloudTestSupport.h"
 #include "objects/CObjPtCloud.h"
 #include "support/TestSupport.h"
@@ -69,19 +67,4 @@ TEST(CloudObjectUtils, TransformInPlaceDropsGridsAndCentre)
     float bb[6];
     cloud.GetBoundingBox(bb[0], bb[1], bb[2], bb[3], bb[4], bb[5]);
     EXPECT_FLOAT_EQ(bb[3], 2.0f);
-}
-
-TEST(CloudObjectUtils, PlaneFitThroughThreePoints)
-{
-    CORVAPt a = MakePt(1, 0, 0), b = MakePt(0, 1, 0), c = MakePt(0, 0, 1);
-    std::vector<CORVAPt*> points = {&a, &b};
-    float centre[3] = {7, 7, 7}, normal[3] = {7, 7, 7};
-    EXPECT_EQ(orvena::objects::FitPlaneToPtPointers(points, centre, normal), -1);
-    EXPECT_EQ(centre[0], 7.0f);
-    points.push_back(&c);
-    ASSERT_EQ(orvena::objects::FitPlaneToPtPointers(points, centre, normal), 0);
-    const float third[3] = {1.0f / 3, 1.0f / 3, 1.0f / 3};
-    EXPECT_TRUE(orvena::test::Near3(centre, third, 1e-6));
-    const float s = 1.0f / std::sqrt(3.0f);
-    EXPECT_NEAR(std::fabs(normal[0] * s + normal[1] * s + normal[2] * s), 1.0f, 1e-6);
 }

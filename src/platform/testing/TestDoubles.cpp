@@ -142,6 +142,67 @@ ScriptedUi::FileScript::~FileScript()
                       << (expected.front().save ? "save" : "open");
 }
 
+// ---- ScriptedUi: object selection and colour dialogs --------------------------------
+
+void ScriptedUi::ExpectObjectSelection(ObjectSelectionHandler handler)
+{
+    m_choiceScript.selections.push_back(std::move(handler));
+}
+
+void ScriptedUi::ExpectColor(ColorHandler handler) { m_choiceScript.colors.push_back(std::move(handler)); }
+
+bool ScriptedUi::ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids)
+{
+    m_choiceScript.shownSelections.push_back(request);
+    ids.clear();
+    if (m_choiceScript.selections.empty()) {
+        m_choiceScript.unexpected = true;
+        ADD_FAILURE() << "unexpected object selection dialog " << request.templateId << " \"" << request.title
+                      << "\"";
+        return false;
+    }
+    auto handler = std::move(m_choiceScript.selections.front());
+    m_choiceScript.selections.pop_front();
+    const bool ok = handler ? handler(request, ids) : false;
+    if (!ok || ids.empty()) {
+        ids.clear();
+        return false;
+    }
+    return true;
+}
+
+void ScriptedUi::ShowObjectSelection(const ObjectSelectionRequest& request,
+                                     std::function<void(const std::vector<int>& ids)> onChosen)
+{
+    std::vector<int> ids;
+    if (ChooseObjects(request, ids) && onChosen)
+        onChosen(ids);
+}
+
+bool ScriptedUi::ChooseColor(uint32_t& color)
+{
+    m_choiceScript.shownColors.push_back(color);
+    if (m_choiceScript.colors.empty()) {
+        m_choiceScript.unexpected = true;
+        ADD_FAILURE() << "unexpected colour dialog";
+        return false;
+    }
+    auto handler = std::move(m_choiceScript.colors.front());
+    m_choiceScript.colors.pop_front();
+    uint32_t chosen = color;
+    if (!handler || !handler(chosen))
+        return false;
+    color = chosen;
+    return true;
+}
+
+ScriptedUi::ChoiceScript::~ChoiceScript()
+{
+    if (!selections.empty() || !colors.empty())
+        ADD_FAILURE() << selections.size() << " expected object selection dialog(s) and " << colors.size()
+                      << " colour dialog(s) never came";
+}
+
 // ---- RecordingStatus -------------------------------------------------------------
 
 void RecordingStatus::SetText(int pane, const std::string& text)

@@ -69,6 +69,29 @@ public:
     bool OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths) override;
     bool SaveFile(const FileDialogRequest& request, std::filesystem::path& path) override;
 
+    // Object selection dialogs (modeless and modal) and colour dialogs have
+    // scripts of their own, answered in order. A selection handler sees the
+    // request and fills the chosen ids; returning false is Cancel. A modeless
+    // selection confirmed by its handler calls back at once, as the dialog
+    // would after closing. Unexpected ones fail the running test and cancel.
+    using ObjectSelectionHandler = std::function<bool(const ObjectSelectionRequest&, std::vector<int>&)>;
+    void ExpectObjectSelection(ObjectSelectionHandler handler);
+    // Every object selection dialog shown, in order.
+    const std::vector<ObjectSelectionRequest>& ObjectSelections() const { return m_choiceScript.shownSelections; }
+    using ColorHandler = std::function<bool(uint32_t& color)>;
+    void ExpectColor(ColorHandler handler);
+    // The start colour of every colour dialog shown, in order.
+    const std::vector<uint32_t>& ColorDialogs() const { return m_choiceScript.shownColors; }
+    // True when every scripted selection and colour dialog came and no unexpected one did.
+    bool ChoicesDone() const
+    {
+        return m_choiceScript.selections.empty() && m_choiceScript.colors.empty() && !m_choiceScript.unexpected;
+    }
+    void ShowObjectSelection(const ObjectSelectionRequest& request,
+                             std::function<void(const std::vector<int>& ids)> onChosen) override;
+    bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids) override;
+    bool ChooseColor(uint32_t& color) override;
+
     ~ScriptedUi() override;
 
 private:
@@ -98,6 +121,17 @@ private:
         ~FileScript();
     };
     FileScript m_fileScript;
+
+    struct ChoiceScript {
+        std::deque<ObjectSelectionHandler> selections;
+        std::deque<ColorHandler> colors;
+        std::vector<ObjectSelectionRequest> shownSelections;
+        std::vector<uint32_t> shownColors;
+        bool unexpected = false;
+        // Reports scripted selection and colour dialogs that never came.
+        ~ChoiceScript();
+    };
+    ChoiceScript m_choiceScript;
 };
 
 class RecordingStatus final : public IStatus {

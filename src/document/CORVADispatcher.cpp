@@ -1,0 +1,129 @@
+#include "document/CORVADispatcher.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/CommandIds.h"
+#include "objects/CORVADoc.h"
+#include "objects/CORVAObject.h"
+#include "platform/Services.h"
+
+namespace {
+
+namespace cmd = orvena::document::cmd;
+
+struct Binding {
+    CORVADispatcher::Handler handler;
+    bool redrawAfter = true;
+};
+
+void SetVisibility(CORVADoc& doc, int visible)
+{
+    for (CORVAObject* p : doc.m_Selection1)
+        if (p)
+            p->SetVisible(visible);
+}
+
+void SetDisplayModes(CORVADoc& doc, int mode)
+{
+    for (CORVAObject* p : doc.m_Selection1)
+        if (p)
+            p->SetDisplayMode(mode);
+}
+
+// Takes the object out of the list into the undo step. Only an object still
+// in the list moves: a companion that was selected too is taken once.
+void TakeOut(CORVADoc& doc, const CORVAObject* object)
+{
+    if (!object || doc.m_Objects.FindById(object->GetId()) != object)
+        return;
+    if (CORVAObject* removed = doc.m_Objects.RemoveById(object->GetId()))
+        doc.m_Undo.AddRemovedObject(removed);
+}
+
+// A retention area takes the offset of its group (same tag) with it, a
+// telescopic crown its wall-thickness and no-go bodies. Nothing is deleted:
+// Undo brings every object back.
+void DeleteObjects(CORVADoc& doc)
+{
+    orvena::platform::WaitCursor wait;
+    doc.m_Undo.BeginStep("Delete Objects");
+    const std::vector<CORVAObject*> selection = doc.m_Selection1;
+    for (CORVAObject* object : selection) {
+        if (!object || doc.m_Objects.FindById(object->GetId()) != object)
+            continue;
+        const std::string name = object->GetName();
+        const std::string tag = object->GetTag();
+        CORVAObject* q = nullptr;
+        CORVAObject* s = nullptr;
+        if (name == "RetentionArea" && !tag.empty())
+            q = doc.m_Objects.FindByNameAndTag("RetentionOffset", tag);
+        if (name == "Telescopic Crown" && !tag.empty()) {
+            q = doc.m_Objects.FindByNameAndTag("MinWallThicknessDone", tag);
+            s = doc.m_Objects.FindByNameAndTag("GapNoGo", tag);
+        }
+        TakeOut(doc, object);
+        TakeOut(doc, q);
+        TakeOut(doc, s);
+    }
+}
+
+std::map<int, Binding> BuiltInBindings()
+{
+    std::map<int, Binding> table;
+    table[cmd::DeleteObjects] = {DeleteObjects, true};
+    table[cmd::ShowObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 1); }, true};
+    table[cmd::HideObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 0); }, true};
+    const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},      {cmd::MeshesWireframe, 4},
+                                         {cmd::MeshesFlatShaded, 6},    {cmd::MeshesGouraudShaded, 12},
+                                         {cmd::MeshesTransparent, 11},  {cmd::MeshesFlatWireframe, 14}};
+    for (const auto& [id, mode] : modes) {
+        const int m = mode;
+        table[id] = {[m](CORVADoc& doc) { SetDisplayModes(doc, m); }, true};
+    }
+    table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
+    table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
+    return table;
+}
+
+std::map<int, Binding>& Table()
+{
+    static std::map<int, Binding> table = BuiltInBindings();
+    return table;
+}
+
+}   // namespace
+
+void CORVADispatcher::Register(int commandId, Handler handler, bool redrawAfter)
+{
+    if (!handler) {
+        Unregister(commandId);
+        return;
+    }
+    Table()[commandId] = Binding{std::move(handler), redrawAfter};
+}
+
+void CORVADispatcher::Unregister(int commandId) { Table().erase(commandId); }
+
+bool CORVADispatcher::IsRegistered(int commandId) { return Table().count(commandId) != 0; }
+
+bool CORVADispatcher::Dispatch(CORVADoc& doc)
+{
+    const auto it = Table().find(doc.m_nCommandId);
+    if (it == Table().end())
+        return false;
+    // Copy: the handler may rebind commands or gather a further selection
+    // whose dispatch reaches this table again.
+    const Binding binding = it->second;
+    binding.handler(doc);
+    if (binding.redrawAfter)
+        doc.UpdateAllViews(1);
+    return true;
+}
+
+void DispatchCommand(CORVADoc* doc)
+{
+    if (doc)
+        CORVADispatcher::Dispatch(*doc);
+}

@@ -1,0 +1,36 @@
+#include "document/CORVADocCommands.h"
+
+#include <string>
+
+#include "document/CommandIds.h"
+#include "objects/CORVADoc.h"
+
+namespace orvena::document {
+
+void UpdateUndoCommand(CORVADoc& doc, CmdUI& ui)
+{
+    if (doc.m_nBusy == 1 && doc.m_nToolUndoState == -1) {
+        ui.Enable(false);
+        return;
+    }
+    std::string label;
+    const bool canUndo = doc.m_Undo.GetLabel(label) == 1;
+    // Strings 264 and 265 around the label.
+    ui.SetText("Undo " + label + "\tCtrl+Z");
+    ui.Enable(canUndo);
+}
+
+void RunUndoCommand(CORVADoc& doc)
+{
+    doc.m_Undo.Undo();
+    doc.UpdateAllViews(1);
+}
+
+void RegisterDocumentCommands(CORVADoc& doc, CommandTarget& target)
+{
+    CORVADoc* pDoc = &doc;
+    target.On(
+        cmd::Undo, [pDoc] { RunUndoCommand(*pDoc); }, [pDoc](CmdUI& ui) { UpdateUndoCommand(*pDoc, ui); });
+}
+
+}   // namespace orvena::document

@@ -1,0 +1,20 @@
+#include <algorithm>
+
+#include "document/DocumentHooks.h"
+#include "objects/CORVADoc.h"
+#include "objects/CObjPtCloud.h"
+
+// Tags hold luminance × 1000, so that the value display reads tag / 1000 as
+// the luminance in colour-byte units (0 to 255).
+void CORVADoc::ShowBrightness(CObjPtCloud& cloud)
+{
+    for (CORVAPt& point : cloud.m_vPoints) {
+        // ITU-R BT.709 luma weights.
+        const double luminance = 0.2126 * CORVAPt::Red(point.colour) + 0.7152 * CORVAPt::Green(point.colour) +
+                                 0.0722 * CORVAPt::Blue(point.colour);
+        const int whole = static_cast<int>(std::min(luminance, 255.0));
+        point.tag = whole * 1000;
+    }
+    if (const auto& hook = orvena::document::GetValueDisplayHook())
+        hook(*this, cloud, "Brightness");
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Command ids of the document's menu, tool-bar and accelerator commands and of
+// the commands the dispatcher runs on a stored selection. The numbers are the
+// program's own (menu 128, accelerator table 128, string table prompts).
+
+namespace orvena::document::cmd {
+
+// ---- object and display commands -------------------------------------------
+constexpr int Undo = 57643;
+constexpr int DeleteObjects = 32827;
+constexpr int ObjectInfo = 32825;
+constexpr int PointDistance3D = 32926;
+constexpr int PointDistance2D = 33500;
+constexpr int SetRotationPoint = 32909;
+constexpr int RectangularZoom = 32910;
+constexpr int MosaicMeshes = 33049;
+constexpr int MosaicObjects = 33488;
+constexpr int ShowObjects = 33042;
+constexpr int HideObjects = 33043;
+constexpr int ToggleShowHide = 33069;
+constexpr int MeshesAsPoints = 33050;
+constexpr int MeshesWireframe = 33051;
+constexpr int MeshesFlatShaded = 33054;
+constexpr int MeshesGouraudShaded = 33055;
+constexpr int MeshesTransparent = 33056;
+constexpr int MeshesFlatWireframe = 33215;
+constexpr int ObjectsAsPoints = 33490;
+constexpr int ObjectsWireframe = 33491;
+constexpr int ObjectsFlatShaded = 33492;
+constexpr int ObjectsSmoothShaded = 33493;
+constexpr int ObjectsTransparent = 33494;
+constexpr int ObjectsShadedWireframe = 33495;
+constexpr int ObjectColor = 33067;
+constexpr int ObjectPixelSize = 33068;
+constexpr int DrawGrid = 33479;
+constexpr int AddControlPoints = 33660;
+constexpr int MaterialThickness = 33662;
+constexpr int ToggleWaxLayer = 33708;
+constexpr int ToggleModel = 33711;
+constexpr int ToggleBasis = 33714;
+constexpr int ToggleOcclusalPlane = 33717;
+constexpr int ToggleImplantCylinders = 33740;
+
+// ---- order and file commands -----------------------------------------------
+constexpr int NewOrder = 33621;
+constexpr int OpenOrder = 33615;
+constexpr int ClearAllObjects = 32900;
+constexpr int ExportObject = 33645;
+constexpr int UpdateLibraries = 33738;
+constexpr int Customizing = 33718;
+constexpr int Materials = 33719;
+constexpr int Import = 32870;
+constexpr int OpenWorkspace = 32809;
+constexpr int AddWorkspace = 33181;
+constexpr int SaveWorkspace = 32810;
+
+// ---- object information dialog context menu (menu 364) ---------------------
+constexpr int InfoColor = 33182;
+constexpr int InfoPixelSize = 33183;
+constexpr int InfoRename = 33184;
+
+// ---- dispatcher-only ids (tools and mesh functions on a selection) ---------
+constexpr int PickingTest = 33453;
+constexpr int TriangleInformation = 32930;
+constexpr int PrincipalCurvature = 32985;
+constexpr int DisplayFlags = 33353;
+constexpr int ClearSingleVertexConnections = 33258;
+constexpr int AlignNormals = 33275;
+constexpr int RemoveSmallParts = 33445;
+constexpr int RepairMesh = 33550;
+constexpr int OffsetPolylineOnMesh = 33449;
+constexpr int IntersectMeshWithLines = 33524;
+constexpr int FitSplineCurve = 33593;
+
+}   // namespace orvena::document::cmd

@@ -1,0 +1,368 @@
+// Mesh parts and cleaning: collapsed triangles, single vertex connections,
+// connected parts and the removal of small parts, with their commands.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
+#include "objects/CORVADoc.h"
+#include "objects/CORVAMeshEdges.h"
+#include "platform/Services.h"
+#include "platform/StandardDialogs.h"
+
+using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::HasValidCorners;
+using orvena::mesh::TriangleIndexOf;
+
+namespace {
+
+// How far (mm) the copy of a split vertex moves towards its fan.
+constexpr float FanSplitOffset = 0.001893f;
+
+inline bool IsCollapsed(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2; }
+
+int StartTimer(CORVAMonitor* monitor) { return monitor ? monitor->StartTimer() : -1; }
+
+void StopTimer(CORVAMonitor* monitor, int timer, const std::string& label)
+{
+    if (monitor)
+        monitor->StopTimer(timer, label);
+}
+
+}   // namespace
+
+int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
+{
+    if (mesh.m_vTriangles.empty())
+        return 0;
+    if (!HasValidCorners(mesh))
+        return -1;
+    const int timer = StartTimer(m_pMonitor);
+
+    // Triangles tagged -1 already are parked on a free tag so that only the
+    // collapsed ones carry -1 while copying.
+    std::vector<int32_t> savedTags;
+    savedTags.reserve(mesh.m_vTriangles.size());
+    int32_t maxTag = INT32_MIN;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        savedTags.push_back(t.tag);
+        maxTag = std::max(maxTag, t.tag);
+    }
+    const int32_t parked = maxTag < INT32_MAX ? std::max(maxTag + 1, 0) : INT32_MAX;
+    int count = 0;
+    for (CORVAMeshTri& t : mesh.m_vTriangles) {
+        if (t.tag == -1)
+            t.tag = parked;
+        if (IsCollapsed(t)) {
+            t.tag = -1;
+            ++count;
+        }
+    }
+
+    if (count > 0)
+        mesh.CopyWithoutDeletedTriangles(out);   // in place when out is the mesh
+    else if (&out != &mesh)
+        out = mesh;
+    for (CORVAMeshTri& t : out.m_vTriangles)
+        if (t.tag == parked)
+            t.tag = -1;
+    if (&out != &mesh)
+        for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i)
+            mesh.m_vTriangles[i].tag = savedTags[i];
+
+    StopTimer(m_pMonitor, timer, StrPrintf("CSVC, %d degenerated triangles", count));
+    return count;
+}
+
+int CORVAMeshFunc::SplitVertexFans(CObjTriMesh& mesh, int v, const std::vector<CORVAMeshTri*>& triangles,
+                                   std::vector<int32_t>& fanTable, std::vector<CORVAPt>& newVertices)
+{
+    CORVAMeshEdges* edges = orvena::mesh::CurrentAdjacency(mesh);
+    if (!edges || v < 0 || v >= mesh.GetNumPoints() || fanTable.size() != mesh.m_vTriangles.size())
+        return -1;
+    for (CORVAMeshTri* t : triangles) {
+        const int index = TriangleIndexOf(mesh, t);
+        if (index < 0 || t->CornerSlot(v) < 0)
+            return -1;
+        fanTable[static_cast<size_t>(index)] = -1;
+    }
+
+    // From triangle t, cross its edge at v in one direction: forward over the
+    // edge leaving v (slot of v), backward over the edge arriving at v. The
+    // neighbour joins the fan when it is unnumbered, uses v, runs the shared
+    // edge the other way and lists t across it.
+    auto step = [&](int t, bool forward) -> int {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        const int s = tri.CornerSlot(v);
+        const int slot = forward ? s : (s + 2) % 3;
+        CORVAMeshTri* n = edges->GetNeighbour(t, slot);
+        const int ni = TriangleIndexOf(mesh, n);
+        if (ni < 0 || fanTable[static_cast<size_t>(ni)] != -1)
+            return -1;
+        const int ns = n->CornerSlot(v);
+        if (ns < 0)
+            return -1;
+        // Opposite directions: the edge that leaves v in t arrives at v in n.
+        const int nSlot = forward ? (ns + 2) % 3 : ns;
+        const int32_t other = forward ? tri.Corner((s + 1) % 3) : tri.Corner((s + 2) % 3);
+        const int32_t nOther = forward ? n->Corner((ns + 2) % 3) : n->Corner((ns + 1) % 3);
+        if (other != nOther || edges->GetNeighbour(ni, nSlot) != &tri)
+            return -1;
+        return ni;
+    };
+
+    const CORVAPt& centre = mesh.m_vPoints[static_cast<size_t>(v)];
+    int fans = 0;
+    for (CORVAMeshTri* start : triangles) {
+        const int first = TriangleIndexOf(mesh, start);
+        if (fanTable[static_cast<size_t>(first)] != -1)
+            continue;
+        const int fan = fans++;
+        fanTable[static_cast<size_t>(first)] = fan;
+        for (bool forward : {true, false})
+            for (int t = step(first, forward); t >= 0; t = step(t, forward))
+                fanTable[static_cast<size_t>(t)] = fan;
+        if (fan == 0)
+            continue;
+        // A copy of v for this fan, a little towards its first triangle.
+        float c[3];
+        mesh.GetTriangleCenter(first, c);
+        const float d[3] = {c[0] - centre.x, c[1] - centre.y, c[2] - centre.z};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const float f = length > FanSplitOffset ? FanSplitOffset / length : 0.5f;
+        CORVAPt copy = centre;
+        copy.x += f * d[0];
+        copy.y += f * d[1];
+        copy.z += f * d[2];
+        newVertices.push_back(copy);
+    }
+    return fans;
+}
+
+int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& out)
+{
+    if (mesh.m_vTriangles.empty())
+        return 0;
+    if (!HasValidCorners(mesh))
+        return -1;
+    const int total = StartTimer(m_pMonitor);
+
+    const int removed = RemoveCollapsedTriangles(mesh, out);
+    CObjTriMesh& src = removed > 0 ? out : mesh;
+    const int edgesTimer = StartTimer(m_pMonitor);
+    CORVAMeshEdges* edges = EnsureAdjacency(src);
+    StopTimer(m_pMonitor, edgesTimer, "SVC, edges");
+    if (!edges)
+        return -1;
+
+    const size_t nT = src.m_vTriangles.size();
+    const int32_t V = src.GetNumPoints();
+    std::vector<int32_t> fanTable(nT, 0);
+    std::vector<int32_t> replacement(3 * nT, -1);
+    std::vector<CORVAPt> newVertices;
+    std::vector<CORVAMeshTri*> around;
+    int svcPoints = 0;
+    for (int32_t v = 0; v < V; ++v) {
+        if (edges->GetNumVertexTriangles(v) == 0)
+            continue;
+        around.clear();
+        edges->GetVertexTriangles(v, around);
+        const int fans = SplitVertexFans(src, v, around, fanTable, newVertices);
+        if (fans <= 1)
+            continue;
+        ++svcPoints;
+        const int32_t length = static_cast<int32_t>(newVertices.size());
+        for (CORVAMeshTri* t : around) {
+            const size_t ti = static_cast<size_t>(TriangleIndexOf(src, t));
+            const int32_t fan = fanTable[ti];
+            if (fan > 0) {
+                replacement[3 * ti + static_cast<size_t>(t->CornerSlot(v))] = V + length + fan - fans;
+                fanTable[ti] = 0;
+            }
+        }
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%d SVC points, inserting %d points\n", svcPoints, static_cast<int>(newVertices.size()));
+
+    if (newVertices.empty()) {
+        StopTimer(m_pMonitor, total, "CSVC");
+        return 0;
+    }
+    const int duplicating = StartTimer(m_pMonitor);
+    out.m_vPoints.insert(out.m_vPoints.end(), newVertices.begin(), newVertices.end());
+    for (size_t ti = 0; ti < nT; ++ti)
+        for (int k = 0; k < 3; ++k)
+            if (replacement[3 * ti + static_cast<size_t>(k)] >= 0)
+                out.m_vTriangles[ti].SetCorner(k, replacement[3 * ti + static_cast<size_t>(k)]);
+    out.ComputeBoundingBox();
+    out.DeleteMeshEdges();
+    out.DeleteMeshGrid();
+    out.m_fAverageEdgeLength = -1.0f;
+    out.m_fMinEdgeLength = -1.0f;
+    out.m_bCenterValid = 0;
+    StopTimer(m_pMonitor, duplicating, "SVC, duplicating vertices");
+    StopTimer(m_pMonitor, total, "SVC, total");
+    return 0;
+}
+
+void CORVAMeshFunc::LabelParts(CObjTriMesh& mesh, std::vector<int32_t>& counts)
+{
+    const int timer = StartTimer(m_pMonitor);
+    CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges) {
+        counts.clear();
+        return;
+    }
+    const int nT = mesh.GetNumTriangles();
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.tag = -1;
+    // Flood fill; a triangle is labelled when it is first reached, which
+    // gives each part the same triangles as labelling it when popped.
+    int32_t parts = 0;
+    std::vector<int32_t> stack;
+    for (int seed = 0; seed < nT; ++seed) {
+        if (mesh.m_vTriangles[static_cast<size_t>(seed)].tag != -1)
+            continue;
+        const int32_t part = parts++;
+        mesh.m_vTriangles[static_cast<size_t>(seed)].tag = part;
+        stack.push_back(seed);
+        while (!stack.empty()) {
+            const int32_t t = stack.back();
+            stack.pop_back();
+            for (int k = 0; k < 3; ++k) {
+                CORVAMeshTri* n = edges->GetNeighbour(t, k);
+                if (n && n->tag == -1) {
+                    n->tag = part;
+                    stack.push_back(mesh.GetTriangleIndex(n));
+                }
+            }
+        }
+    }
+
+    std::vector<int32_t> savedTags;
+    savedTags.reserve(mesh.m_vPoints.size());
+    for (CORVAPt& p : mesh.m_vPoints) {
+        savedTags.push_back(p.tag);
+        p.tag = 0;
+    }
+    counts.resize(static_cast<size_t>(parts));
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        for (int k = 0; k < 3; ++k) {
+            CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(t.Corner(k))];
+            if (p.tag == 0) {
+                p.tag = 1;
+                ++counts[static_cast<size_t>(t.tag)];
+            }
+        }
+    }
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+        mesh.m_vPoints[i].tag = savedTags[i];
+    StopTimer(m_pMonitor, timer, "Split mesh");
+}
+
+int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float minimum)
+{
+    if (!HasValidCorners(mesh))
+        return -1;
+    std::vector<int32_t> counts;
+    LabelParts(mesh, counts);
+    if (minimum < 0.0f && !counts.empty())
+        minimum = static_cast<float>(*std::max_element(counts.begin(), counts.end()));
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.tag = minimum > static_cast<float>(counts[static_cast<size_t>(t.tag)]) ? -1 : 0;
+    if (&out == &mesh)
+        mesh.PurgeDeletedTriangles();
+    else
+        mesh.CopyWithoutDeletedTriangles(out);
+    out.ComputeBoundingBox();
+    const auto deleted =
+        std::count_if(counts.begin(), counts.end(), [minimum](int32_t c) { return static_cast<float>(c) < minimum; });
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Splitting: deleted %d parts\n", static_cast<int>(deleted));
+    return 0;
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+namespace {
+
+void ShowStatus(CORVAApp* app, const std::string& text) { (app ? app : CORVAApp::GetCurrent())->SetStatusText(text, 0); }
+
+}   // namespace
+
+void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects)
+{
+    ShowStatus(m_pApp, "Processing...");
+    orvena::platform::WaitCursor wait;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        auto* mesh = dynamic_cast<CObjTriMesh*>(objects[i]);
+        if (!mesh)
+            continue;
+        auto result = std::make_unique<CObjTriMesh>();
+        const int r = ClearSingleVertexConnections(*mesh, *result);
+        result->ComputeBoundingBox();
+        if (r != 0) {
+            orvena::platform::Ui().Message(
+                StrPrintf("Removing single vertex connections of mesh %d failed!", static_cast<int>(i)));
+            continue;
+        }
+        if (!m_pDoc)
+            continue;
+        CObjTriMesh* added = result.release();
+        m_pDoc->AddObject(mesh, added, 0);
+        added->SetStatus("Cleaned");
+    }
+    ShowStatus(m_pApp, "Ready");
+}
+
+void CORVAMeshFunc::RemoveCollapsedTrianglesCommand(const std::vector<CORVAObject*>& objects)
+{
+    ShowStatus(m_pApp, "Processing...");
+    orvena::platform::WaitCursor wait;
+    for (CORVAObject* object : objects) {
+        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
+        if (!mesh || !m_pDoc)
+            continue;
+        auto result = std::make_unique<CObjTriMesh>();
+        if (RemoveCollapsedTriangles(*mesh, *result) < 0)
+            continue;
+        result->ComputeBoundingBox();
+        CObjTriMesh* added = result.release();
+        m_pDoc->AddObject(mesh, added, 0);
+        added->SetStatus("Cleaned");
+    }
+    ShowStatus(m_pApp, "Ready");
+}
+
+void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::SingleParamRequest request{"Remove Small Parts", "Minimum Size:", "Triangles", 1000.0f, 0};
+    if (!orvena::platform::AskSingleParam(request))
+        return;
+    ShowStatus(m_pApp, "Removing small parts...");
+    orvena::platform::WaitCursor wait;
+    const int timer = StartTimer(m_pMonitor);
+    // The value is compared with part sizes in vertices. Objects that are not
+    // meshes are passed over.
+    for (CORVAObject* object : objects) {
+        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
+        if (!mesh || !m_pDoc)
+            continue;
+        auto result = std::make_unique<CObjTriMesh>();
+        if (RemoveSmallParts(*mesh, *result, request.value) != 0)
+            continue;
+        result->SetDisplayMode(mesh->GetDisplayMode());
+        CObjTriMesh* added = result.release();
+        m_pDoc->AddObject(mesh, added, request.keepOldData ? 1 : 0);
+        added->SetStatus("Filtered");
+    }
+    StopTimer(m_pMonitor, timer, "Removing small parts");
+    ShowStatus(m_pApp, "Ready");
+}

@@ -1,0 +1,532 @@
+#include "pointcloud/CORVAPtCloudFunc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CObjPtCloud.h"
+#include "pointcloud/PtCloudFuncSupport.h"
+
+using orvena::pointcloud::FinishOutput;
+using orvena::pointcloud::MakePoint;
+using orvena::pointcloud::SegmentLength;
+
+namespace {
+
+// Single-precision pi, as the turning test sums it.
+constexpr float kPi = 3.1415927f;
+
+// More points than this from one resampling call means a spacing far below
+// anything a curve of this program is sampled with (a caller mistake that
+// would exhaust memory); such calls take the "nothing happens" path.
+constexpr double kMaxResampledPoints = 67108864.0;   // 2^26
+
+void Position(const CORVAPt& p, float* out)
+{
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+// a + u·(b - a) for position and normal (normalised), default colour, tag 0.
+CORVAPt Blend(const CORVAMathCore& math, const CORVAPt& a, const CORVAPt& b, float u)
+{
+    CORVAPt p = MakePoint(a.x + u * (b.x - a.x), a.y + u * (b.y - a.y), a.z + u * (b.z - a.z));
+    p.nx = a.nx + u * (b.nx - a.nx);
+    p.ny = a.ny + u * (b.ny - a.ny);
+    p.nz = a.nz + u * (b.nz - a.nz);
+    math.Normalize(p.nx, p.ny, p.nz);
+    return p;
+}
+
+// A copy of the input taken when the caller passes the same cloud as input
+// and output, so that the output can be rewritten while the input is read.
+const CObjPtCloud& Unaliased(const CObjPtCloud& input, const CObjPtCloud& output, CObjPtCloud& copy)
+{
+    if (&input != &output)
+        return input;
+    copy.m_vPoints = input.m_vPoints;
+    return copy;
+}
+
+}  // namespace
+
+CORVAPtCloudFunc::CORVAPtCloudFunc()
+{
+    m_vPointRefs.reserve(100);
+    m_vSavedTags.reserve(100);
+}
+
+CORVAPtCloudFunc::~CORVAPtCloudFunc() {}
+
+// ---- lengths ----------------------------------------------------------------------
+
+float CORVAPtCloudFunc::GetPolylineLength(const CObjPtCloud& polyline, bool closed)
+{
+    const std::vector<CORVAPt>& p = polyline.m_vPoints;
+    const size_t n = p.size();
+    if (n < 2)
+        return 0.0f;
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < n; ++i)
+        sum += SegmentLength(p[i], p[i + 1]);
+    if (closed && n >= 3)
+        sum += SegmentLength(p[n - 1], p[0]);
+    return static_cast<float>(sum);
+}
+
+float CORVAPtCloudFunc::GetPolylineLengthBetween(const CObjPtCloud& polyline, int from, int to)
+{
+    const std::vector<CORVAPt>& p = polyline.m_vPoints;
+    const int n = polyline.GetNumPoints();
+    if (n <= 1 || from >= n - 1)
+        return 0.0f;
+    // A negative start would read before the points; it counts from point 0.
+    from = std::max(from, 0);
+    to = std::min(to, n - 1);
+    if (from >= to)
+        return 0.0f;
+    double sum = 0.0;
+    for (int i = from; i < to; ++i)
+        sum += SegmentLength(p[static_cast<size_t>(i)], p[static_cast<size_t>(i) + 1]);
+    return static_cast<float>(sum);
+}
+
+// ---- foot point and distance -------------------------------------------------------
+
+void CORVAPtCloudFunc::ProjectPointOntoPolyline(const float* point, const CObjPtCloud& polyline, float* foot,
+                                                float* arcLength, int* segment, bool closed)
+{
+    const std::vector<CORVAPt>& p = polyline.m_vPoints;
+    const int n = polyline.GetNumPoints();
+    if (n == 0) {
+        *segment = -1;
+        *arcLength = -1.0f;
+        return;
+    }
+    if (n == 1) {
+        *segment = 0;
+        *arcLength = 0.0f;
+        Position(p[0], foot);
+        return;
+    }
+    const int segments = closed ? n : n - 1;
+    double best = 0.0;
+    float bestU = 0.0f, bestFoot[3] = {0, 0, 0};
+    int bestSegment = -1;
+    for (int i = 0; i < segments; ++i) {
+        float A[3], B[3], u, f[3];
+        Position(p[static_cast<size_t>(i)], A);
+        Position(p[static_cast<size_t>((i + 1) % n)], B);
+        const double d2 = m_MathCore.SquaredDistancePointSegment(point, A, B, &u, f);
+        if (bestSegment < 0 || d2 < best) {
+            best = d2;
+            bestSegment = i;
+            bestU = u;
+            std::copy(f, f + 3, bestFoot);
+        }
+    }
+    double arc = 0.0;
+    for (int i = 0; i < bestSegment; ++i)
+        arc += SegmentLength(p[static_cast<size_t>(i)], p[static_cast<size_t>(i) + 1]);
+    arc += bestU * SegmentLength(p[static_cast<size_t>(bestSegment)], p[static_cast<size_t>((bestSegment + 1) % n)]);
+    std::copy(bestFoot, bestFoot + 3, foot);
+    *segment = bestSegment;
+    *arcLength = static_cast<float>(arc);
+}
+
+float CORVAPtCloudFunc::GetDistanceToPolyline(const float* point, const CObjPtCloud& polyline, bool closed,
+                                              float* foot)
+{
+    const std::vector<CORVAPt>& p = polyline.m_vPoints;
+    const int n = polyline.GetNumPoints();
+    if (n < 2)
+        return -1.0f;
+    const int segments = (closed && n >= 3) ? n : n - 1;
+    double best = 0.0;
+    bool found = false;
+    for (int i = 0; i < segments; ++i) {
+        float A[3], B[3], u, f[3];
+        Position(p[static_cast<size_t>(i)], A);
+        Position(p[static_cast<size_t>((i + 1) % n)], B);
+        const double d2 = m_MathCore.SquaredDistancePointSegment(point, A, B, &u, f);
+        if (!found || d2 < best) {
+            best = d2;
+            found = true;
+            if (foot)
+                std::copy(f, f + 3, foot);
+        }
+    }
+    return static_cast<float>(best > 0.0 ? std::sqrt(best) : 0.0);
+}
+
+// ---- orientation in the XY plane ------------------------------------------------------
+
+bool CORVAPtCloudFunc::IsCounterClockwiseByTurning(const CObjPtCloud& polyline)
+{
+    const std::vector<CORVAPt>& p = polyline.m_vPoints;
+    const int n = polyline.GetNumPoints();
+    if (n < 3)
+        return false;
+    auto direction = [&p](int from, int to, float& dx, float& dy) {
+        dx = p[static_cast<size_t>(to)].x - p[static_cast<size_t>(from)].x;
+        dy = p[static_cast<size_t>(to)].y - p[static_cast<size_t>(from)].y;
+        const float len = std::sqrt(std::max(0.0f, dx * dx + dy * dy));
+        if (len > 0.0f) {
+            dx /= len;
+            dy /= len;
+        }
+    };
+    float inX, inY;
+    direction(n - 1, 0, inX, inY);
+    float sum = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        float outX, outY;
+        direction(i - 1, i % n, outX, outY);
+        // Rounding may put the unit-vector products a hair outside [-1, 1].
+        const float c = std::clamp(inX * outX + inY * outY, -1.0f, 1.0f);
+        const float s = std::clamp(inX * outY - inY * outX, -1.0f, 1.0f);
+        float angle;
+        if (c > 0.7f)
+            angle = std::fabs(std::asin(s));
+        else if (c < -0.7f)
+            angle = kPi - std::fabs(std::asin(s));
+        else
+            angle = std::acos(c);
+        sum += s > 0.0f ? angle : -angle;
+        inX = outX;
+        inY = outY;
+    }
+    return sum >= 0.0f;
+}
+
+void CORVAPtCloudFunc::MakeCounterClockwise(CObjPtCloud& polyline)
+{
+    if (polyline.GetNumPoints() > 2 && !IsCounterClockwiseByTurning(polyline))
+        polyline.ReverseOrder();
+}
+
+bool CORVAPtCloudFunc::IsCounterClockwiseByArea(const CObjPtCloud& polyline)
+{
+    CObjPtCloud planar;
+    planar.ReservePoints(polyline.GetNumPoints());
+    for (const CORVAPt& p : polyline.m_vPoints)
+        planar.AddPoint(MakePoint(p.x, p.y, 0.0f));
+    std::vector<CORVAPt>& q = planar.m_vPoints;
+    const int n = planar.GetNumPoints();
+    const float length = GetPolylineLength(planar, true);
+
+    // Each crossing cuts away the side of the curve holding less than half
+    // of its length; tags set here do not change which pairs are tested.
+    for (int a = 0; a + 2 < n; ++a) {
+        const float A0[2] = {q[static_cast<size_t>(a)].x, q[static_cast<size_t>(a)].y};
+        const float A1[2] = {q[static_cast<size_t>(a) + 1].x, q[static_cast<size_t>(a) + 1].y};
+        for (int k = a + 2; k < n; ++k) {
+            if (a == 0 && k == n - 1)
+                continue;
+            const CORVAPt& b0 = q[static_cast<size_t>(k)];
+            const CORVAPt& b1 = q[static_cast<size_t>((k + 1) % n)];
+            const float B0[2] = {b0.x, b0.y};
+            const float B1[2] = {b1.x, b1.y};
+            float crossing[2];
+            if (m_MathCore.IntersectSegments2D(A0, A1, B0, B1, crossing) != 0)
+                continue;
+            if (0.5f * length > GetPolylineLengthBetween(planar, a, k)) {
+                for (int i = a; i <= k; ++i)
+                    q[static_cast<size_t>(i)].tag = -1;
+            } else {
+                for (int i = k; i < n; ++i)
+                    q[static_cast<size_t>(i)].tag = -1;
+                for (int i = 0; i <= a; ++i)
+                    q[static_cast<size_t>(i)].tag = -1;
+            }
+        }
+    }
+    std::vector<const CORVAPt*> kept;
+    kept.reserve(q.size());
+    for (const CORVAPt& p : q)
+        if (p.tag != -1)
+            kept.push_back(&p);
+    const int m = static_cast<int>(kept.size());
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("PL points: %d, cleaned: %d\n", n, m);
+    float area = 0.0f;
+    for (int i = 0; i < m; ++i) {
+        const CORVAPt& p0 = *kept[static_cast<size_t>(i)];
+        const CORVAPt& p1 = *kept[static_cast<size_t>((i + 1) % m)];
+        area += p0.x * p1.y - p1.x * p0.y;
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("signed areas: ar = %f\n", area);
+    return area > 0.0f;
+}
+
+// ---- resampling ---------------------------------------------------------------------------
+
+void CORVAPtCloudFunc::ResampleOpenPolylineByCount(const CObjPtCloud& input, CObjPtCloud& output, int n,
+                                                   bool endFlag)
+{
+    if (input.GetNumPoints() < 2 || n < 1 || n > kMaxResampledPoints)
+        return;
+    CObjPtCloud copy;
+    const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
+    if (n == 1) {
+        if (endFlag) {
+            output.AddPoint(p.front());
+            FinishOutput(output);
+        }
+        return;
+    }
+    const size_t segments = p.size() - 1;
+    // c[j]: arc length at the end of segment j.
+    std::vector<double> c(segments);
+    double sum = 0.0;
+    for (size_t j = 0; j < segments; ++j) {
+        sum += SegmentLength(p[j], p[j + 1]);
+        c[j] = sum;
+    }
+    const double h = sum / (n - 1);
+    output.ReservePoints(output.GetNumPoints() + n);
+    size_t j = 0;
+    for (int k = 0; k + 1 < n; ++k) {
+        const double t = k * h;
+        while (c[j] < t && j + 1 < segments)
+            ++j;
+        const double len = SegmentLength(p[j], p[j + 1]);
+        const float u = len > 0.0 ? static_cast<float>((c[j] - t) / len) : 0.0f;
+        output.AddPoint(Blend(m_MathCore, p[j + 1], p[j], u));
+    }
+    if (endFlag)
+        output.AddPoint(p.back());
+    FinishOutput(output);
+}
+
+void CORVAPtCloudFunc::ResampleOpenPolylineBySpacing(const CObjPtCloud& input, CObjPtCloud& output, float spacing)
+{
+    // A spacing below 0 would emit a point at every segment, extrapolated
+    // past its ends; it is treated as no spacing.
+    if (!(spacing > 0.0f) || !std::isfinite(spacing) || input.GetNumPoints() < 2) {
+        output = input;
+        return;
+    }
+    CObjPtCloud copy;
+    const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
+    output.Clear();
+    output.AddPoint(p.front());
+    double accumulated = 0.0;
+    double lastLength = 0.0;
+    for (size_t j = 0; j + 1 < p.size(); ++j) {
+        const double len = SegmentLength(p[j], p[j + 1]);
+        lastLength = len;
+        accumulated += len;
+        if (accumulated >= spacing) {
+            // The emitted point lies `spacing` past the previous one; the rest
+            // of the segment is not carried over.
+            const float w = static_cast<float>((accumulated - spacing) / len);
+            output.AddPoint(Blend(m_MathCore, p[j + 1], p[j], w));
+            accumulated = 0.0;
+        }
+    }
+    if (lastLength > 0.0)
+        output.AddPoint(p.back());
+    FinishOutput(output);
+}
+
+void CORVAPtCloudFunc::ResampleClosedPolyline(const CObjPtCloud& input, CObjPtCloud& output, int count, float step)
+{
+    if (count <= 0 || input.GetNumPoints() == 0 || count > kMaxResampledPoints)
+        return;
+    CObjPtCloud copy;
+    const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
+    const size_t m = p.size();
+    output.ReservePoints(output.GetNumPoints() + count);
+    std::vector<double> c(m);
+    double sum = 0.0;
+    for (size_t j = 0; j < m; ++j) {
+        sum += SegmentLength(p[j], p[(j + 1) % m]);
+        c[j] = sum;
+    }
+    if (sum == 0.0)
+        return;
+    size_t j = 0;
+    for (int k = 0; k < count; ++k) {
+        const double t = static_cast<double>(k) * step;
+        while (t > c[j] && j + 1 < m)
+            ++j;
+        const CORVAPt& end = p[(j + 1) % m];
+        const double len = SegmentLength(p[j], end);
+        const float u = len > 0.0 ? static_cast<float>((c[j] - t) / len) : 0.0f;
+        output.AddPoint(Blend(m_MathCore, end, p[j], u));
+    }
+}
+
+void CORVAPtCloudFunc::ResampleClosedPolylineByCount(const CObjPtCloud& input, CObjPtCloud& output, int n)
+{
+    if (n == 0 || input.GetNumPoints() == 0)
+        return;
+    const float step = GetPolylineLength(input, true) / static_cast<float>(n);
+    ResampleClosedPolyline(input, output, n, step);
+    FinishOutput(output);
+}
+
+void CORVAPtCloudFunc::ResampleClosedPolylineBySpacing(const CObjPtCloud& input, CObjPtCloud& output,
+                                                       float spacing, int minimumCount)
+{
+    // Zero, negative and non-finite spacings have no count.
+    if (!(spacing > 0.0f) || !std::isfinite(spacing) || input.GetNumPoints() == 0)
+        return;
+    const float length = GetPolylineLength(input, true);
+    const double countValue = std::ceil(static_cast<double>(length / spacing));
+    if (!(countValue <= kMaxResampledPoints))
+        return;
+    int count = static_cast<int>(countValue);
+    float step = spacing;
+    if (count < minimumCount) {
+        count = minimumCount;
+        step = length / static_cast<float>(minimumCount);
+    }
+    ResampleClosedPolyline(input, output, count, step);
+    FinishOutput(output);
+}
+
+void CORVAPtCloudFunc::ResampleClosedPolylineAtFractions(const CObjPtCloud& input, CObjPtCloud& output,
+                                                         const std::vector<float>& fractions,
+                                                         std::vector<int>& segments)
+{
+    if (input.GetNumPoints() == 0 || fractions.empty())
+        return;
+    CObjPtCloud copy;
+    const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
+    const size_t m = p.size();
+    output.ReservePoints(output.GetNumPoints() + static_cast<int>(fractions.size()));
+    std::vector<double> b(m + 1);
+    b[0] = 0.0;
+    for (size_t k = 0; k < m; ++k)
+        b[k + 1] = b[k] + SegmentLength(p[k], p[(k + 1) % m]);
+    const double length = b[m];
+    if (length == 0.0)
+        return;
+    if (segments.size() < fractions.size())
+        segments.resize(fractions.size());
+    size_t s = 0;
+    for (size_t f = 0; f < fractions.size(); ++f) {
+        const double t = length * fractions[f];
+        auto contains = [&b, t](size_t k) { return b[k] <= t && t <= b[k + 1]; };
+        bool found = false;
+        for (size_t k = s; k < m && !found; ++k)
+            if (contains(k)) {
+                s = k;
+                found = true;
+            }
+        for (size_t k = 0; k < m && !found; ++k)
+            if (contains(k)) {
+                s = k;
+                found = true;
+            }
+        // Fractions outside 0 .. 1 are extrapolated along the current segment.
+        const double len = b[s + 1] - b[s];
+        const float u = len != 0.0 ? static_cast<float>((t - b[s]) / len) : 0.0f;
+        output.AddPoint(Blend(m_MathCore, p[s], p[(s + 1) % m], u));
+        segments[f] = static_cast<int>(s);
+    }
+    FinishOutput(output);
+}
+
+// ---- densifying and thinning -----------------------------------------------------------
+
+void CORVAPtCloudFunc::DensifyPolyline(const CObjPtCloud& input, CObjPtCloud& output, float spacing)
+{
+    bool usable = spacing > 0.0f && std::isfinite(spacing) && input.GetNumPoints() >= 2;
+    if (usable) {
+        // A spacing that would insert more points than any curve needs is
+        // treated like no spacing.
+        double total = 0.0;
+        for (size_t j = 0; j + 1 < input.m_vPoints.size(); ++j)
+            total += std::ceil(SegmentLength(input.m_vPoints[j], input.m_vPoints[j + 1]) / spacing);
+        usable = total <= kMaxResampledPoints;
+    }
+    if (!usable) {
+        output = input;
+        return;
+    }
+    CObjPtCloud copy;
+    const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
+    output.Clear();
+    const float spacing2 = spacing * spacing;
+    for (size_t j = 0; j + 1 < p.size(); ++j) {
+        const CORVAPt& a = p[j];
+        const CORVAPt& b = p[j + 1];
+        output.AddPoint(MakePoint(a.x, a.y, a.z));
+        float d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(len2 >= spacing2))
+            continue;
+        const float len = std::sqrt(len2);
+        for (float& v : d)
+            v /= len;
+        const int r = static_cast<int>(std::ceil(len / spacing));
+        for (int i = 1; i < r; ++i) {
+            const float s = static_cast<float>(i) * spacing;
+            output.AddPoint(MakePoint(a.x + s * d[0], a.y + s * d[1], a.z + s * d[2]));
+        }
+    }
+    const CORVAPt& last = p.back();
+    output.AddPoint(MakePoint(last.x, last.y, last.z));
+    FinishOutput(output);
+}
+
+void CORVAPtCloudFunc::SamplePolylineByDistance(const CObjPtCloud& input, CObjPtCloud& output,
+                                                float squaredDistance, int mode)
+{
+    CObjPtCloud copy;
+    const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
+    const size_t n = p.size();
+    std::vector<const CORVAPt*> run;
+    run.reserve(100);
+    auto emit = [&output, &run, mode]() {
+        CORVAPt out;
+        if (mode == 1) {
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (const CORVAPt* q : run) {
+                sum[0] += q->x;
+                sum[1] += q->y;
+                sum[2] += q->z;
+            }
+            const double count = static_cast<double>(run.size());
+            out = MakePoint(static_cast<float>(sum[0] / count), static_cast<float>(sum[1] / count),
+                            static_cast<float>(sum[2] / count));
+        } else {
+            out = MakePoint(run.front()->x, run.front()->y, run.front()->z);
+        }
+        out.tag = -1;
+        for (const CORVAPt* q : run)
+            if (q->tag == 1)
+                out.tag = 1;
+        output.AddPoint(out);
+    };
+    size_t i = 0;
+    while (i < n) {
+        run.clear();
+        run.push_back(&p[i]);
+        size_t g = i + 1;
+        while (g < n && squaredDistance > orvena::pointcloud::SquaredDistance(p[g], p[i])) {
+            run.push_back(&p[g]);
+            ++g;
+        }
+        if (g < n) {
+            emit();
+            i = g;
+        } else {
+            // The tail reached the end without a far point: scan it again
+            // from its next point.
+            ++i;
+        }
+    }
+    if (n > 0) {
+        run.clear();
+        run.push_back(&p[n - 1]);
+        emit();
+    }
+    FinishOutput(output);
+}

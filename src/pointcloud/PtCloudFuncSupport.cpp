@@ -1,0 +1,75 @@
+#include "pointcloud/PtCloudFuncSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "objects/CORVACloudGrid.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace orvena::pointcloud {
+
+namespace {
+// CObjPtCloud::GetCloudGrid keeps a cached grid whose size is this close.
+constexpr float kGridSizeMatch = 0.001f;
+}  // namespace
+
+int ProcessorThreads()
+{
+    // The objects library's loop rule answers "one per processor" for any
+    // count above its threshold, and honours the tests' thread override.
+    return orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
+}
+
+void ComputeFiniteBoundingBox(CObjPtCloud& cloud)
+{
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    bool any = false;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        if (!IsFinitePoint(p))
+            continue;
+        if (!any) {
+            box[0] = box[1] = p.x;
+            box[2] = box[3] = p.y;
+            box[4] = box[5] = p.z;
+            any = true;
+            continue;
+        }
+        box[0] = std::min(box[0], p.x);
+        box[1] = std::max(box[1], p.x);
+        box[2] = std::min(box[2], p.y);
+        box[3] = std::max(box[3], p.y);
+        box[4] = std::min(box[4], p.z);
+        box[5] = std::max(box[5], p.z);
+    }
+    cloud.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+}
+
+CORVACloudGrid* PrepareCloudGridWithCell(CObjPtCloud& cloud, float cellSize)
+{
+    CORVACloudGrid* cached = cloud.GetCachedCloudGrid();
+    if (cached && std::fabs(cached->GetCellSize() - cellSize) <= kGridSizeMatch)
+        return cached;
+    ComputeFiniteBoundingBox(cloud);
+    return cloud.BuildCloudGrid(cellSize);
+}
+
+CORVACloudGrid* PrepareCloudGrid(CObjPtCloud& cloud)
+{
+    if (cloud.m_fAvgPointDistance < 0.0f) {
+        ComputeFiniteBoundingBox(cloud);
+        cloud.ComputeAveragePointDistance();
+    }
+    return PrepareCloudGridWithCell(cloud, 3.0f * cloud.m_fAvgPointDistance);
+}
+
+void FinishOutput(CObjPtCloud& cloud)
+{
+    cloud.ComputeBoundingBox();
+    if (cloud.GetCachedCloudGrid() || cloud.GetCachedEdgeGrid())
+        cloud.DeleteSearchGrids();
+    cloud.m_bCenterValid = 0;
+}
+
+}  // namespace orvena::pointcloud

@@ -1,0 +1,22 @@
+#pragma once
+// The program's pictures, drawn rather than loaded: the tool-bar and menu
+// icons of the commands (tool bars 448, 32 pixels, and 129, 16 pixels), the
+// splash picture (bitmap 642) and the About picture (bitmap 693).
+// Needs a QGuiApplication.
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace orvena::resources {
+
+// The icon of a command at the given edge length; a null icon for a command
+// without picture.
+QIcon CommandIcon(int commandId, int size);
+bool HasCommandIcon(int commandId);
+
+QPixmap SplashPicture();
+QPixmap AboutPicture();
+// The application's window icon.
+QIcon AppIcon();
+
+}  // namespace orvena::resources

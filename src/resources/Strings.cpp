@@ -1,0 +1,173 @@
+#include "resources/Strings.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iterator>
+
+namespace orvena::resources {
+namespace {
+
+struct Entry {
+    int id;
+    struct {
+        const char* source;
+        const char* comment;
+    } text;
+};
+
+// Sorted by id (looked up by binary search). The second text of each entry
+// is the id as lupdate's disambiguation.
+constexpr Entry kTable[] = {
+    {107, QT_TRANSLATE_NOOP3("StringTable", "Inverts the display colours\nInvert Colours", "107")},
+    {110, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the normals of all objects\nToggle Normals", "110")},
+    {128, QT_TRANSLATE_NOOP3("StringTable", "Tessaly\nTessaly\n\n\nTessaly.Document\nTessaly Document", "128")},
+    {145, QT_TRANSLATE_NOOP3("StringTable", "Toolbar", "145")},
+    {169, QT_TRANSLATE_NOOP3("StringTable", "Untitled", "169")},
+    {170, QT_TRANSLATE_NOOP3("StringTable", "Select database folder:", "170")},
+    {171, QT_TRANSLATE_NOOP3("StringTable",
+                             "You did not select a database folder! The application won't run correctly!", "171")},
+    {201, QT_TRANSLATE_NOOP3("StringTable", "Ready", "201")},
+    {223, QT_TRANSLATE_NOOP3("StringTable", "Error loading data!", "223")},
+    {224, QT_TRANSLATE_NOOP3("StringTable", "Do you want to load this file?", "224")},
+    {225, QT_TRANSLATE_NOOP3("StringTable", "Autosave file dectected", "225")},
+    {226, QT_TRANSLATE_NOOP3("StringTable", "Unable to create database folder", "226")},
+    {227, QT_TRANSLATE_NOOP3("StringTable", "Copy database...", "227")},
+    {228, QT_TRANSLATE_NOOP3("StringTable", "Error copying database!", "228")},
+    {254, QT_TRANSLATE_NOOP3("StringTable", "Selected language extension not found.\nUsing English as default.",
+                             "254")},
+    {255, QT_TRANSLATE_NOOP3("StringTable", "Language will be changed after restart of application.", "255")},
+    {257, QT_TRANSLATE_NOOP3("StringTable", "MRU-File %s no longer valid!", "257")},
+    {258, QT_TRANSLATE_NOOP3("StringTable", "Unable to load %s!", "258")},
+    {313, QT_TRANSLATE_NOOP3("StringTable", "Dimensions resetted!", "313")},
+    {383, QT_TRANSLATE_NOOP3("StringTable", "English", "383")},
+    {384, QT_TRANSLATE_NOOP3("StringTable", "German", "384")},
+    {442, QT_TRANSLATE_NOOP3("StringTable", "Invalid parameters!", "442")},
+    {443, QT_TRANSLATE_NOOP3("StringTable", "Order", "443")},
+    {444, QT_TRANSLATE_NOOP3("StringTable", "Import", "444")},
+    {445, QT_TRANSLATE_NOOP3("StringTable", "Direction", "445")},
+    {446, QT_TRANSLATE_NOOP3("StringTable", "Block Out", "446")},
+    {447, QT_TRANSLATE_NOOP3("StringTable", "Contour", "447")},
+    {448, QT_TRANSLATE_NOOP3("StringTable", "Design", "448")},
+    {449, QT_TRANSLATE_NOOP3("StringTable", "Attachment", "449")},
+    {450, QT_TRANSLATE_NOOP3("StringTable", "Modify", "450")},
+    {451, QT_TRANSLATE_NOOP3("StringTable", "Finalize", "451")},
+    {462, QT_TRANSLATE_NOOP3("StringTable", "Select import folder:", "462")},
+    {463, QT_TRANSLATE_NOOP3("StringTable", "Select export folder:", "463")},
+    {488, QT_TRANSLATE_NOOP3("StringTable", "Error analysing command line!", "488")},
+    // Command prompts: status-bar text, then the tool tip.
+    {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
+    {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},
+    {32805, QT_TRANSLATE_NOOP3("StringTable", "Fits the view to all objects\nCenter View", "32805")},
+    {32809, QT_TRANSLATE_NOOP3("StringTable", "Opens a workspace file\nOpen Workspace", "32809")},
+    {32810, QT_TRANSLATE_NOOP3("StringTable", "Saves all objects in a workspace file\nSave Workspace", "32810")},
+    {32821, QT_TRANSLATE_NOOP3("StringTable", "Restores the stored viewpoint\nRestore Viewport", "32821")},
+    {32825, QT_TRANSLATE_NOOP3("StringTable", "Shows information on an object\nObject Info", "32825")},
+    {32827, QT_TRANSLATE_NOOP3("StringTable", "Deletes objects\nDelete Objects", "32827")},
+    {32828, QT_TRANSLATE_NOOP3("StringTable", "Stores the current viewpoint\nStore Viewport", "32828")},
+    {32829, QT_TRANSLATE_NOOP3("StringTable", "Changes the program options\nOptions", "32829")},
+    {32900, QT_TRANSLATE_NOOP3("StringTable", "Deletes all objects\nClear All Objects", "32900")},
+    {32904, QT_TRANSLATE_NOOP3("StringTable", "Opens or closes the output window\nToggle OutputWindow", "32904")},
+    {32909, QT_TRANSLATE_NOOP3("StringTable", "Picks the centre of rotation\nSet Rotation Point", "32909")},
+    {32910, QT_TRANSLATE_NOOP3("StringTable", "Zooms into a rectangle\nRectangular Zoom", "32910")},
+    {32926, QT_TRANSLATE_NOOP3("StringTable", "Measures the distance of two points\nPoint Distance 3D", "32926")},
+    {33042, QT_TRANSLATE_NOOP3("StringTable", "Shows objects\nShow Objects", "33042")},
+    {33043, QT_TRANSLATE_NOOP3("StringTable", "Hides objects\nHide Objects", "33043")},
+    {33049, QT_TRANSLATE_NOOP3("StringTable", "Colours the objects one by one\nMosaic", "33049")},
+    {33050, QT_TRANSLATE_NOOP3("StringTable", "Draws objects as points\nPoints", "33050")},
+    {33051, QT_TRANSLATE_NOOP3("StringTable", "Draws objects as wire frames\nWireframe", "33051")},
+    {33054, QT_TRANSLATE_NOOP3("StringTable", "Draws objects flat-shaded\nFlat-Shaded", "33054")},
+    {33055, QT_TRANSLATE_NOOP3("StringTable", "Draws objects smoothly shaded\nGouraud-Shaded", "33055")},
+    {33056, QT_TRANSLATE_NOOP3("StringTable", "Draws objects transparent\nTransparent", "33056")},
+    {33067, QT_TRANSLATE_NOOP3("StringTable", "Changes the colour of objects\nObject Color", "33067")},
+    {33069, QT_TRANSLATE_NOOP3("StringTable", "Shows hidden and hides shown objects\nToggle Show/Hide", "33069")},
+    {33158, QT_TRANSLATE_NOOP3("StringTable", "Copies the view to the clipboard\nSnap Screen", "33158")},
+    {33181, QT_TRANSLATE_NOOP3("StringTable", "Adds the objects of a workspace file\nAdd Workspace", "33181")},
+    {33215, QT_TRANSLATE_NOOP3("StringTable", "Draws objects flat-shaded with wire frame\nFlat + Wireframe",
+                               "33215")},
+    {33296, QT_TRANSLATE_NOOP3("StringTable", "Looks from the top\nTop", "33296")},
+    {33297, QT_TRANSLATE_NOOP3("StringTable", "Looks from the bottom\nBottom", "33297")},
+    {33298, QT_TRANSLATE_NOOP3("StringTable", "Looks from the left\nLeft", "33298")},
+    {33299, QT_TRANSLATE_NOOP3("StringTable", "Looks from the right\nRight", "33299")},
+    {33300, QT_TRANSLATE_NOOP3("StringTable", "Looks from the front\nFront", "33300")},
+    {33301, QT_TRANSLATE_NOOP3("StringTable", "Looks from the back\nBack", "33301")},
+    {33302, QT_TRANSLATE_NOOP3("StringTable", "Looks from an isometric direction\nIsometric", "33302")},
+    {33308, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's X axis\nX-Axis", "33308")},
+    {33309, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Y axis\nY-Axis", "33309")},
+    {33310, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Z axis\nZ-Axis", "33310")},
+    {33479, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the millimetre grid\nDraw Grid", "33479")},
+    {33500, QT_TRANSLATE_NOOP3("StringTable", "Measures a distance in the screen plane\nPoint Distance 2D",
+                               "33500")},
+    {33615, QT_TRANSLATE_NOOP3("StringTable", "Opens an order\nOpen Order", "33615")},
+    {33621, QT_TRANSLATE_NOOP3("StringTable", "Starts a new order\nNew Order", "33621")},
+    {33662, QT_TRANSLATE_NOOP3("StringTable", "Shows the material thickness\nMaterial Thickness", "33662")},
+    {33702, QT_TRANSLATE_NOOP3("StringTable", "Draws meshes without their vertex colours\nIgnore Colors", "33702")},
+    {33708, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the wax layer\nToggle Wax Layer", "33708")},
+    {33711, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the model\nToggle Model", "33711")},
+    {33714, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the basis\nToggle Basis", "33714")},
+    {33717, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the occlusal plane\nToggle Occlusal Plane", "33717")},
+    {33718, QT_TRANSLATE_NOOP3("StringTable", "Customizes the program\nCustomizing", "33718")},
+    {33738, QT_TRANSLATE_NOOP3("StringTable", "Installs new implant and material libraries\nUpdate Libraries",
+                               "33738")},
+    {33740, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the implant cylinders\nToggle Implant Cylinders",
+                               "33740")},
+    {57344, QT_TRANSLATE_NOOP3("StringTable", "Lumidra base", "57344")},
+    {57606, QT_TRANSLATE_NOOP3("StringTable", "Changes the printer and the page settings\nPrint Setup", "57606")},
+    {57607, QT_TRANSLATE_NOOP3("StringTable", "Prints the view\nPrint", "57607")},
+    {57609, QT_TRANSLATE_NOOP3("StringTable", "Shows the printed page\nPrint Preview", "57609")},
+    {57643, QT_TRANSLATE_NOOP3("StringTable", "Undoes the last operation\nUndo", "57643")},
+    {57664, QT_TRANSLATE_NOOP3("StringTable", "Shows the program version\nAbout", "57664")},
+    {57665, QT_TRANSLATE_NOOP3("StringTable", "Ends the program\nExit", "57665")},
+    {59392, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the tool bar\nToggle ToolBar", "59392")},
+    {59393, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the status bar\nToggle StatusBar", "59393")},
+};
+
+constexpr bool SortedById()
+{
+    for (size_t i = 1; i < std::size(kTable); ++i)
+        if (kTable[i - 1].id >= kTable[i].id)
+            return false;
+    return true;
+}
+static_assert(SortedById(), "the string table must be sorted by id");
+
+const Entry* Find(int id)
+{
+    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                               [](const Entry& e, int value) { return e.id < value; });
+    return it != std::end(kTable) && it->id == id ? &*it : nullptr;
+}
+
+QString Prompt(int commandId, int part)
+{
+    const QString prompt = LoadString(commandId);
+    if (prompt.isEmpty())
+        return {};
+    const QStringList parts = prompt.split(QLatin1Char('\n'));
+    return part < parts.size() ? parts[part] : QString();
+}
+
+}  // namespace
+
+const char* EnglishString(int id)
+{
+    const Entry* e = Find(id);
+    return e ? e->text.source : nullptr;
+}
+
+QString LoadString(int id)
+{
+    const Entry* e = Find(id);
+    if (!e)
+        return {};
+    return QCoreApplication::translate("StringTable", e->text.source, e->text.comment);
+}
+
+std::string LoadStdString(int id) { return LoadString(id).toStdString(); }
+
+QString CommandStatusTip(int commandId) { return Prompt(commandId, 0); }
+QString CommandToolTip(int commandId) { return Prompt(commandId, 1); }
+
+QString AppTitle() { return LoadString(IDS_APP_TITLE); }
+
+}  // namespace orvena::resources

@@ -29,6 +29,8 @@
 
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
+#include "document/MeshFileSupport.h"
+#include "document/MeshReadSupport.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 
@@ -176,10 +178,33 @@ int main(int argc, char** argv)
         });
     }
 
+    // The welding read of binary STL on its own: records to an indexed mesh,
+    // before the adjacency and normals that ReadSTL adds.
+    const Result weld = InChild([&]() {
+        using namespace orvena::document;
+        Result r;
+        for (int k = 0; k < repeat; ++k) {
+            const double t0 = Now();
+            InputFile file;
+            if (!file.Open(formats[0].path))
+                return Result{};
+            const uint64_t n = ReadSTLCount(file);
+            std::string error;
+            CObjTriMesh mesh;
+            if (!ReadWeldedBinarySTL(file, n, mesh, nullptr, error))
+                return Result{};
+            const double t = Now() - t0;
+            if (r.seconds < 0 || t < r.seconds)
+                r.seconds = t;
+        }
+        r.ok = 1;
+        return r;
+    });
+
     std::printf("mesh: %d x %d quads, %ld triangles\n\n", side, side, 2L * side * side);
-    std::printf("%-11s %9s %12s %12s %14s %14s %8s %10s\n", "format", "MB", "write MB/s", "read MB/s",
-                "assimp MB/s", "assimp+join", "ratio", "peak/mesh");
-    double worstRatio = 1e30, stlRate = 0.0, worstMemory = 0.0;
+    std::printf("%-11s %9s %12s %12s %14s %14s %8s %8s %10s\n", "format", "MB", "write MB/s", "read MB/s",
+                "assimp MB/s", "assimp+join", "ratio", "ratio+j", "peak/mesh");
+    double worstRatio = 1e30, worstJoinedRatio = 1e30, stlRate = 0.0, worstMemory = 0.0;
     for (size_t f = 0; f < formats.size(); ++f) {
         const Format& format = formats[f];
         const double mb = static_cast<double>(std::filesystem::file_size(format.path)) / 1e6;
@@ -228,19 +253,27 @@ int main(int argc, char** argv)
         const double rawRate = raw.ok ? mb / raw.seconds : 0.0;
         const double joinedRate = joined.ok ? mb / joined.seconds : 0.0;
         const double ratio = rawRate > 0 ? oursRate / rawRate : 0.0;
+        const double joinedRatio = joinedRate > 0 ? oursRate / joinedRate : 0.0;
         const double memory = ours.meshBytes > 0 ? ours.peakBytes / ours.meshBytes : 0.0;
-        std::printf("%-11s %9.1f %12.0f %12.0f %14.0f %14.0f %8.2f %10.2f\n", format.name, mb,
-                    writes[f].ok ? mb / writes[f].seconds : 0.0, oursRate, rawRate, joinedRate, ratio, memory);
+        std::printf("%-11s %9.1f %12.0f %12.0f %14.0f %14.0f %8.2f %8.2f %10.2f\n", format.name, mb,
+                    writes[f].ok ? mb / writes[f].seconds : 0.0, oursRate, rawRate, joinedRate, ratio, joinedRatio,
+                    memory);
         if (raw.ok)
             worstRatio = std::min(worstRatio, ratio);
+        if (joined.ok)
+            worstJoinedRatio = std::min(worstJoinedRatio, joinedRatio);
         if (f == 0)
             stlRate = oursRate;
         worstMemory = std::max(worstMemory, memory);
     }
-    std::printf("\nratio: ours / assimp without post-processing; peak/mesh: peak resident growth of the read over "
-                "the size of the mesh it produced\n");
-    std::printf("binary STL read %.0f MB/s (goal >= 1000), slowest ratio to assimp %.2f (goal >= 3), peak memory "
-                "%.2f x mesh (goal < 2)\n",
-                stlRate, worstRatio > 1e29 ? 0.0 : worstRatio, worstMemory);
+    const double fileMB = static_cast<double>(std::filesystem::file_size(formats[0].path)) / 1e6;
+    std::printf("\nbinary STL records to welded indexed mesh (before adjacency and normals): %.0f MB/s\n",
+                weld.ok ? fileMB / weld.seconds : 0.0);
+    std::printf("ratio: ours / assimp without post-processing; ratio+j: ours / assimp with joined vertices (an indexed "
+                "mesh like ours)\npeak/mesh: peak resident growth of the read over the size of the mesh it produced\n");
+    std::printf("binary STL read %.0f MB/s, welding read %.0f MB/s (goal >= 1000); slowest ratio to assimp %.2f raw, "
+                "%.2f joined (goal >= 3); peak memory %.2f x mesh (goal < 2)\n",
+                stlRate, weld.ok ? fileMB / weld.seconds : 0.0, worstRatio > 1e29 ? 0.0 : worstRatio,
+                worstJoinedRatio > 1e29 ? 0.0 : worstJoinedRatio, worstMemory);
     return 0;
 }

@@ -508,6 +508,12 @@ void CORVAViewWidget::paintGL()
     glViewport(0, 0, static_cast<GLsizei>(m_nWidth * devicePixelRatioF()),
                static_cast<GLsizei>(m_nHeight * devicePixelRatioF()));
     DrawBackground();
+    {
+        // The front material's specular strength follows "Reflection".
+        const float reflection = m_pApplication ? m_pApplication->m_Settings.m_fReflection : 0.3f;
+        const GLfloat specular[4] = {reflection, reflection, reflection, reflection};
+        glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    }
     ApplyCamera();
     if (m_pDocument) {
         const bool hiddenLine = !m_pApplication || m_pApplication->m_Settings.m_nHiddenLine == 1;
@@ -531,6 +537,7 @@ void CORVAViewWidget::paintGL()
 
 void CORVAViewWidget::mousePressEvent(QMouseEvent* event)
 {
+    emit activated(this);
     if (m_DragButton != Qt::NoButton)
         return;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton ||

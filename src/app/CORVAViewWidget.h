@@ -78,6 +78,10 @@ public:
     void Pan(int dx, int dy);
     void Zoom(int dx, int dy);
 
+signals:
+    // The user clicked into the view: it becomes the frame's active view.
+    void activated(CORVAViewWidget* view);
+
 protected:
     void initializeGL() override;
     void resizeGL(int width, int height) override;

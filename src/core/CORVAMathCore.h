@@ -213,6 +213,8 @@ public:
     // [0, 1]); -1 when there are none or the segments are nearly parallel.
     float ClosestPointsBetweenSegments(const float* A0, const float* A1, const float* B0, const float* B1, float* s,
                                        float* t, float* midpoint) const;
+    // Squared Euclidean distance of two points; never negative.
+    float SquaredPointDistance(const float* a, const float* b) const;
     // END-REGION distances
 
     // ---- intersections and 2D tests -----------------------------------------

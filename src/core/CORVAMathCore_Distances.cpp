@@ -687,3 +687,10 @@ float CORVAMathCore::ClosestPointsBetweenSegments(const float* A0, const float* 
     Sub3(qa, qb, diff);
     return std::max(0.0f, Dot3(diff, diff));
 }
+
+float CORVAMathCore::SquaredPointDistance(const float* a, const float* b) const
+{
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    const float d = dx * dx + dy * dy + dz * dz;
+    return d > 0.0f ? d : 0.0f;
+}

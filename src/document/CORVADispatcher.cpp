@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/CommandIds.h"
+#include "mesh/CORVAMeshFunc.h"
 #include "objects/CORVADoc.h"
 #include "objects/CORVAObject.h"
 #include "platform/Services.h"
@@ -82,6 +83,11 @@ std::map<int, Binding> BuiltInBindings()
         const int m = mode;
         table[id] = {[m](CORVADoc& doc) { SetDisplayModes(doc, m); }, true};
     }
+    // The mesh functions take the document of the program-wide record.
+    table[cmd::ClearSingleVertexConnections] = {
+        [](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
+    table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
+                                    true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -9,10 +9,11 @@
 void CORVADoc::ShowBrightness(CObjPtCloud& cloud)
 {
     for (CORVAPt& point : cloud.m_vPoints) {
-        // ITU-R BT.709 luma weights.
-        const double luminance = 0.2126 * CORVAPt::Red(point.colour) + 0.7152 * CORVAPt::Green(point.colour) +
-                                 0.0722 * CORVAPt::Blue(point.colour);
-        const int whole = static_cast<int>(std::min(luminance, 255.0));
+        // ITU-R BT.709 luma weights in ten-thousandths: exact, so that white
+        // gives 255 and not 254.99...
+        const int weighted = 2126 * CORVAPt::Red(point.colour) + 7152 * CORVAPt::Green(point.colour) +
+                             722 * CORVAPt::Blue(point.colour);
+        const int whole = std::min(weighted / 10000, 255);
         point.tag = whole * 1000;
     }
     if (const auto& hook = orvena::document::GetValueDisplayHook())

@@ -8,6 +8,7 @@
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
+#include "objects/CORVADoc.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/Services.h"
 
@@ -78,10 +79,11 @@ bool CORVAExportData::SelectExportFile(std::string& path, std::string& extension
                                        bool preferJobFolder)
 {
     auto& host = GetFileHost();
-    const orvena::document::OrderTexts texts = host.GetOrderTexts();
+    const OrderRecord order = m_pDoc ? m_pDoc->m_Order : OrderRecord();
     orvena::platform::FileDialogRequest request;
     request.title = "Export Object";
-    request.fileName = BuildDefaultExportName(texts.patient, texts.dentist, texts.technician, texts.date);
+    request.fileName =
+        BuildDefaultExportName(order.m_strPatient, order.m_strDentist, order.m_strTechnician, order.m_strDate);
     request.promptOverwrite = true;
     request.pathMustExist = true;
     if (object && object->GetKind() == kindTriMesh) {

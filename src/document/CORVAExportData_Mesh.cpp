@@ -98,7 +98,7 @@ int CORVAExportData::WriteBinarySTL(const std::string& path, CObjTriMesh& mesh)
     out.WriteUInt32(static_cast<uint32_t>(n));
 
     // Records are assembled in blocks by all threads, then written in order.
-    constexpr int64_t Block = int64_t{1} << 16;
+    constexpr int64_t Block = int64_t{1} << 18;
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min(n, Block)) * STLRecordSize);
     const CORVAMeshTri* tris = mesh.m_vTriangles.data();
     const CORVAPt* pts = mesh.m_vPoints.data();

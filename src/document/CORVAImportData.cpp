@@ -87,8 +87,15 @@ bool CORVAImportData::LoadFile(const std::string& path)
             return true;
         if (m_pView)
             m_pView->ClearTemporaryObjects();
-        if (doc)
+        // Emptied before the read, and not restored when the read fails.
+        if (doc) {
             doc->GetObjects().DeleteAll();
+            doc->ClearSelections();
+            doc->m_Order.Clear();
+            doc->m_bChanged = 0;
+            doc->m_Undo.Clear();
+            doc->UpdateAllViews(0);
+        }
         const int result = extension == "ovw" ? LoadWorkspace(path, false) : LoadOvsWorkspace(path);
         if (result != 0)
             return false;

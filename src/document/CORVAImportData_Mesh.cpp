@@ -1,6 +1,10 @@
 // The mesh readers of the main road (STL, PLY, OBJ) and the import operations
 // that turn a file into a document object.
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -134,12 +138,10 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
         SetStatus("Loading data...");
         const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
 
-        std::unique_ptr<float[]> corners(new float[9 * n]);
         std::string error;
-        if (!ReadBinarySTLCorners(file, n, corners.get(), [this](int p) { SetProgress(p); }, error))
+        if (!ReadWeldedBinarySTL(file, n, mesh, [this](int p) { SetProgress(p); }, error))
             return Fail(error);
         file.Close();
-        AppendWeldedCorners(corners.get(), 3 * n, mesh, [&corners]() { corners.reset(); });
 
         SetProgress(0);
         SetStatus("Processing...");
@@ -348,68 +350,89 @@ int CORVAImportData::ReadPLY(const std::string& path, CObjTriMesh& mesh)
                 bytesLeft)
                 return Fail("The PLY file is shorter than its element counts");
 
-            SequentialReader in(file, bodyStart);
-            xyz.resize(3 * static_cast<size_t>(h.vertexCount));
-            if (coloured && colourBytes >= 3)
-                colours.resize(static_cast<size_t>(h.vertexCount));
-            const size_t perTake = std::max<size_t>(1, (size_t{1} << 19) / stride);
-            for (size_t i = 0; i < static_cast<size_t>(h.vertexCount);) {
-                const size_t k = std::min(perTake, static_cast<size_t>(h.vertexCount) - i);
-                const uint8_t* p = in.Take(k * stride);
-                if (!p)
-                    return Fail("The PLY file ends before its last vertex");
-                for (size_t j = 0; j < k; ++j, ++i, p += stride) {
-                    std::memcpy(&xyz[3 * i], p, 12);
+            // Records go straight into the mesh, decoded in parallel blocks;
+            // a failure takes the mesh back to its sizes before the read.
+            const size_t base = mesh.m_vPoints.size();
+            const size_t triBase = mesh.m_vTriangles.size();
+            auto undo = [&]() {
+                mesh.m_vPoints.resize(base);
+                mesh.m_vTriangles.resize(triBase);
+            };
+            GrowAdvised(mesh.m_vPoints, base + static_cast<size_t>(h.vertexCount));
+            CORVAPt* points = mesh.m_vPoints.data() + base;
+            const int floatBytes = 4 * h.floatCount;
+            const RecordFailure vertexFailure = DecodeRecords(
+                file, bodyStart, static_cast<uint64_t>(h.vertexCount), stride, [&](const uint8_t* p, uint64_t i) {
+                    float v[3];
+                    std::memcpy(v, p, 12);
+                    if (!AllFinite(v, 3))
+                        return 1;
+                    CORVAPt& pt = points[i];
+                    pt.x = v[0];
+                    pt.y = v[1];
+                    pt.z = v[2];
                     if (colourBytes >= 3)
-                        colours[i] = static_cast<uint32_t>(p[4 * h.floatCount]) << 16 |
-                                     static_cast<uint32_t>(p[4 * h.floatCount + 1]) << 8 | p[4 * h.floatCount + 2];
-                }
+                        pt.colour = static_cast<uint32_t>(p[floatBytes]) << 16 |
+                                    static_cast<uint32_t>(p[floatBytes + 1]) << 8 | p[floatBytes + 2];
+                    return 0;
+                });
+            if (vertexFailure.code != 0) {
+                undo();
+                return Fail(vertexFailure.code < 0 ? std::string("The PLY file ends before its last vertex")
+                                                   : StrPrintf("Vertex %llu has a coordinate that is not a finite number",
+                                                               static_cast<unsigned long long>(vertexFailure.index)));
             }
-            if (!AllFinite(xyz.data(), xyz.size()))
-                return Fail("A vertex coordinate is not a finite number");
-            faces.resize(3 * static_cast<size_t>(h.faceCount));
-            const size_t facesPerTake = std::max<size_t>(1, (size_t{1} << 19) / faceStride);
+            GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(h.faceCount));
+            CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
             const int64_t nVertices = h.vertexCount;
-            for (size_t i = 0; i < static_cast<size_t>(h.faceCount);) {
-                const size_t k = std::min(facesPerTake, static_cast<size_t>(h.faceCount) - i);
-                const uint8_t* p = in.Take(k * faceStride);
-                if (!p)
-                    return Fail("The PLY file ends before its last face");
-                for (size_t j = 0; j < k; ++j, ++i, p += faceStride) {
+            const int32_t offset = static_cast<int32_t>(base);
+            const RecordFailure faceFailure = DecodeRecords(
+                file, bodyStart + stride * static_cast<uint64_t>(h.vertexCount), static_cast<uint64_t>(h.faceCount),
+                faceStride, [&](const uint8_t* p, uint64_t i) {
                     uint32_t corners = p[0];
                     if (countBytes == 4)
                         std::memcpy(&corners, p, 4);
                     if (corners != 3)
-                        return Fail(StrPrintf("Face %zu has %u corners; only triangles are read", i, corners));
+                        return 1;
                     int32_t c[3];
                     std::memcpy(c, p + countBytes, 12);
                     for (int32_t v : c)
                         if (v < 0 || v >= nVertices)
-                            return Fail(StrPrintf("Face %zu uses vertex %d, which does not exist", i, v));
-                    std::memcpy(&faces[3 * i], c, 12);
-                }
+                            return 2;
+                    tris[i].i0 = offset + c[0];
+                    tris[i].i1 = offset + c[1];
+                    tris[i].i2 = offset + c[2];
+                    return 0;
+                });
+            if (faceFailure.code != 0) {
+                undo();
+                const unsigned long long i = faceFailure.index;
+                return Fail(faceFailure.code < 0  ? std::string("The PLY file ends before its last face")
+                            : faceFailure.code == 1 ? StrPrintf("Face %llu is not a triangle; only triangles are read", i)
+                                                    : StrPrintf("Face %llu uses a vertex that does not exist", i));
             }
         }
         file.Close();
 
-        const size_t base = mesh.m_vPoints.size();
-        const size_t nV = xyz.size() / 3;
-        mesh.m_vPoints.resize(base + nV);
-        for (size_t i = 0; i < nV; ++i) {
-            CORVAPt& pt = mesh.m_vPoints[base + i];
-            pt.x = xyz[3 * i];
-            pt.y = xyz[3 * i + 1];
-            pt.z = xyz[3 * i + 2];
-            if (i < colours.size())
+        if (h.ascii) {
+            const size_t base = mesh.m_vPoints.size();
+            const size_t nV = xyz.size() / 3;
+            mesh.m_vPoints.resize(base + nV);
+            for (size_t i = 0; i < nV; ++i) {
+                CORVAPt& pt = mesh.m_vPoints[base + i];
+                pt.x = xyz[3 * i];
+                pt.y = xyz[3 * i + 1];
+                pt.z = xyz[3 * i + 2];
                 pt.colour = colours[i];
-        }
-        const size_t triBase = mesh.m_vTriangles.size();
-        mesh.m_vTriangles.resize(triBase + faces.size() / 3);
-        for (size_t t = 0; t < faces.size() / 3; ++t) {
-            CORVAMeshTri& tri = mesh.m_vTriangles[triBase + t];
-            tri.i0 = static_cast<int32_t>(base) + faces[3 * t];
-            tri.i1 = static_cast<int32_t>(base) + faces[3 * t + 1];
-            tri.i2 = static_cast<int32_t>(base) + faces[3 * t + 2];
+            }
+            const size_t triBase = mesh.m_vTriangles.size();
+            mesh.m_vTriangles.resize(triBase + faces.size() / 3);
+            for (size_t t = 0; t < faces.size() / 3; ++t) {
+                CORVAMeshTri& tri = mesh.m_vTriangles[triBase + t];
+                tri.i0 = static_cast<int32_t>(base) + faces[3 * t];
+                tri.i1 = static_cast<int32_t>(base) + faces[3 * t + 1];
+                tri.i2 = static_cast<int32_t>(base) + faces[3 * t + 2];
+            }
         }
 
         SetStatus("Calculating normals...");
@@ -433,6 +456,129 @@ uint32_t ColourByte(float value)
     return static_cast<uint32_t>(static_cast<int32_t>(clamped)) & 0xFFu;
 }
 
+// One stretch of whole lines of an OBJ file, parsed on its own. Vertex
+// numbers counted back from the end (negative) depend on the vertices of the
+// stretches before, so they are kept aside with their line and fixed later.
+struct OBJChunk {
+    uint64_t begin = 0, end = 0;
+    MappedArray<float> xyz;
+    MappedArray<float> rgb;   // three per vertex up to the last coloured one
+    uint64_t coloured = 0;
+    MappedArray<int32_t> corners;   // vertex index from 0, or -1 while relative
+    struct Relative {
+        uint64_t line;     // within the chunk, from 1
+        size_t corner;     // position in corners
+        int64_t offset;    // chunk vertices before the face + the negative number
+    };
+    std::vector<Relative> relative;
+    uint64_t lines = 0;
+    uint64_t errorLine = 0;   // within the chunk, from 1; 0 = none
+    std::string error;
+};
+
+void ParseOBJChunk(const InputFile& file, OBJChunk& c)
+{
+    // A "v" or "f" line of three numbers takes at least 8 bytes: room for
+    // that many values is reserved, and only what is written gets memory.
+    const size_t most = 3 * static_cast<size_t>((c.end - c.begin) / 8) + 3;
+    c.xyz.Reserve(most);
+    c.corners.Reserve(most);
+    LineReader lines(file, c.begin, c.end);
+    std::string_view raw;
+    auto fail = [&c](const char* what) {
+        c.errorLine = c.lines;
+        c.error = what;
+    };
+    while (lines.Next(raw)) {
+        ++c.lines;
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t blank = line.find(' ');
+        if (blank == std::string_view::npos)
+            continue;
+        const std::string_view keyword = line.substr(0, blank);
+        if (keyword.size() != 1)
+            continue;
+        const std::string_view rest = Trim(line.substr(blank + 1));
+        if ((keyword[0] | 0x20) == 'v') {
+            float f[6];
+            const int k = ScanF(rest, "%f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
+            if (k < 3)
+                return fail("a vertex needs three numbers");
+            if (!AllFinite(f, k == 6 ? 6 : 3))
+                return fail("a value is not a finite number");
+            if (k == 6) {
+                // Colours count only when every vertex has them; keep them
+                // aligned with their vertex.
+                c.rgb.GrowTo(c.xyz.size(), 0.0f);
+                c.rgb.Append(f + 3, 3);
+                ++c.coloured;
+            }
+            c.xyz.Append(f, 3);
+        } else if ((keyword[0] | 0x20) == 'f') {
+            int n[6];
+            int a = 0, b = 0, d = 0;
+            if (rest.find('/') == std::string_view::npos) {
+                if (ScanF(rest, "%d %d %d", &n[0], &n[1], &n[2]) != 3)
+                    return fail("a face needs three vertex numbers");
+                a = n[0], b = n[1], d = n[2];
+            } else if (ScanF(rest, "%d//%d %d//%d %d//%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6 ||
+                       ScanF(rest, "%d/%d %d/%d %d/%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
+                a = n[0], b = n[2], d = n[4];
+            } else {
+                return fail("face corners must be v, v//n or v/t");
+            }
+            // Vertex numbers count from 1; negative ones count back from the
+            // last vertex read so far; 0 names no vertex.
+            for (int v : {a, b, d}) {
+                if (v == 0)
+                    return fail("vertex number 0 does not exist");
+                if (v > 0) {
+                    c.corners.PushBack(v - 1);
+                } else {
+                    c.relative.push_back({c.lines, c.corners.size(), static_cast<int64_t>(c.xyz.size() / 3) + v});
+                    c.corners.PushBack(-1);
+                }
+            }
+        }
+    }
+}
+
+// Splits [0, length) into stretches of whole lines of about `parts` equal sizes.
+std::vector<OBJChunk> SplitAtLines(const InputFile& file, uint64_t length, size_t parts)
+{
+    std::vector<uint64_t> cuts{0};
+    std::vector<char> window(1 << 16);
+    for (size_t k = 1; k < parts; ++k) {
+        uint64_t at = std::max(cuts.back(), length * k / parts);
+        if (at == 0 || at >= length)
+            continue;
+        // The cut goes after the first '\n' at or after at - 1.
+        uint64_t pos = at - 1;
+        uint64_t cut = length;
+        while (pos < length) {
+            const size_t got = file.ReadSomeAt(pos, window.data(), window.size());
+            if (got == 0)
+                break;
+            if (const void* nl = std::memchr(window.data(), '\n', got)) {
+                cut = pos + static_cast<uint64_t>(static_cast<const char*>(nl) - window.data()) + 1;
+                break;
+            }
+            pos += got;
+        }
+        if (cut > cuts.back() && cut < length)
+            cuts.push_back(cut);
+    }
+    cuts.push_back(length);
+    std::vector<OBJChunk> chunks(cuts.size() - 1);
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+        chunks[k].begin = cuts[k];
+        chunks[k].end = cuts[k + 1];
+    }
+    return chunks;
+}
+
 }   // namespace
 
 int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
@@ -447,137 +593,155 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         orvena::platform::WaitCursor wait;
         SetStatus("Loading data...");
 
-        std::vector<float> xyz;
-        std::vector<float> rgb;   // three per vertex that has them
-        size_t colouredVertices = 0;
-        std::vector<int32_t> faces;
-        LineReader lines(file);
-        std::string_view raw;
-        uint64_t lineCount = 0;
-        while (lines.Next(raw)) {
-            if (++lineCount % 200 == 0 && length > 0)
-                SetProgress(static_cast<int>(lines.Position() * 1000 / length));
-            const std::string_view line = Trim(raw);
-            if (line.empty() || line[0] == '#')
-                continue;
-            const size_t blank = line.find(' ');
-            if (blank == std::string_view::npos)
-                continue;
-            const std::string_view keyword = line.substr(0, blank);
-            const std::string_view rest = Trim(line.substr(blank + 1));
-            if (keyword.size() == 1 && (keyword[0] | 0x20) == 'v') {
-                float f[6];
-                const int k = ScanF(rest, "%f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
-                if (k < 3)
-                    return Fail(StrPrintf("Line %llu: a vertex needs three numbers",
-                                          static_cast<unsigned long long>(lineCount)));
-                if (!AllFinite(f, k == 6 ? 6 : 3))
-                    return Fail(StrPrintf("Line %llu: a value is not a finite number",
-                                          static_cast<unsigned long long>(lineCount)));
-                if (xyz.size() / 3 >= static_cast<size_t>(INT32_MAX))
-                    return Fail("The file holds more vertices than one mesh can hold");
-                if (k == 6) {
-                    // Colours count only when every vertex has them; keep them
-                    // aligned with their vertex.
-                    rgb.resize(xyz.size(), 0.0f);
-                    rgb.insert(rgb.end(), f + 3, f + 6);
-                    ++colouredVertices;
-                }
-                xyz.insert(xyz.end(), f, f + 3);
-            } else if (keyword.size() == 1 && (keyword[0] | 0x20) == 'f') {
-                int c[6];
-                int a = 0, b = 0, d = 0;
-                if (rest.find('/') == std::string_view::npos) {
-                    if (ScanF(rest, "%d %d %d", &c[0], &c[1], &c[2]) != 3)
-                        return Fail(StrPrintf("Line %llu: a face needs three vertex numbers",
-                                              static_cast<unsigned long long>(lineCount)));
-                    a = c[0], b = c[1], d = c[2];
-                } else if (ScanF(rest, "%d//%d %d//%d %d//%d", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) == 6 ||
-                           ScanF(rest, "%d/%d %d/%d %d/%d", &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]) == 6) {
-                    a = c[0], b = c[2], d = c[4];
-                } else {
-                    return Fail(StrPrintf("Line %llu: face corners must be v, v//n or v/t",
-                                          static_cast<unsigned long long>(lineCount)));
-                }
-                // Vertex numbers count from 1; negative ones count back from
-                // the last vertex read so far; 0 names no vertex.
-                const int64_t known = static_cast<int64_t>(xyz.size() / 3);
-                for (int v : {a, b, d}) {
-                    const int64_t index = v > 0 ? int64_t{v} - 1 : known + v;
-                    if (v == 0 || index < 0)
-                        return Fail(StrPrintf("Line %llu: vertex number %d does not exist",
-                                              static_cast<unsigned long long>(lineCount), v));
-                    faces.push_back(static_cast<int32_t>(index));
-                }
-                if (faces.size() / 3 > MaxTrianglesPerRead)
-                    return Fail("The file holds more triangles than one mesh can hold");
-            }
+        // Stretches of about a megabyte are parsed in parallel; the results
+        // are joined in file order, so they are those of one pass.
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(length / 64));
+        const size_t parts = static_cast<size_t>(
+            std::clamp<uint64_t>(length >> 20, 1, static_cast<uint64_t>(4 * std::max(threads, 1))));
+        std::vector<OBJChunk> chunks = SplitAtLines(file, length, parts);
+        std::atomic<size_t> parsed{0};
+        const int64_t nChunks = static_cast<int64_t>(chunks.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int64_t k = 0; k < nChunks; ++k) {
+            ParseOBJChunk(file, chunks[static_cast<size_t>(k)]);
+            const size_t done = parsed.fetch_add(1) + 1;
+            if (omp_get_thread_num() == 0)
+                SetProgress(static_cast<int>(done * 1000 / chunks.size()));
         }
         file.Close();
 
-        const size_t nV = xyz.size() / 3;
-        for (int32_t v : faces)
-            if (static_cast<size_t>(v) >= nV)
-                return Fail(StrPrintf("A face uses vertex %d of %zu", v + 1, nV));
+        // The first error in file order: a line that did not parse, or a
+        // number counted back beyond the first vertex.
+        uint64_t lineBase = 0, vertexBase = 0;
+        uint64_t errorLine = 0;
+        std::string error;
+        for (const OBJChunk& c : chunks) {
+            for (const OBJChunk::Relative& r : c.relative) {
+                if (static_cast<int64_t>(vertexBase) + r.offset >= 0)
+                    continue;
+                if (c.errorLine == 0 || r.line < c.errorLine) {
+                    errorLine = lineBase + r.line;
+                    error = "vertex number counted back before the first vertex";
+                }
+                break;
+            }
+            if (errorLine == 0 && c.errorLine != 0) {
+                errorLine = lineBase + c.errorLine;
+                error = c.error;
+            }
+            if (errorLine != 0)
+                break;
+            lineBase += c.lines;
+            vertexBase += c.xyz.size() / 3;
+        }
+        if (errorLine != 0)
+            return Fail(StrPrintf("Line %llu: %s", static_cast<unsigned long long>(errorLine), error.c_str()));
+        const size_t nV = static_cast<size_t>(vertexBase);
+        if (nV > static_cast<size_t>(INT32_MAX))
+            return Fail("The file holds more vertices than one mesh can hold");
+
+        // Join the stretches into one position list and one corner list.
+        std::vector<size_t> vertexStart(chunks.size() + 1, 0), cornerStart(chunks.size() + 1, 0);
+        uint64_t coloured = 0;
+        for (size_t k = 0; k < chunks.size(); ++k) {
+            vertexStart[k + 1] = vertexStart[k] + chunks[k].xyz.size() / 3;
+            cornerStart[k + 1] = cornerStart[k] + chunks[k].corners.size();
+            coloured += chunks[k].coloured;
+        }
+        const size_t nCorners = cornerStart.back();
+        if (nCorners / 3 > MaxTrianglesPerRead)
+            return Fail("The file holds more triangles than one mesh can hold");
+        const bool withColours = nV > 0 && coloured == nV;
+        LargeArray<float> xyz(3 * nV);
+        LargeArray<float> rgb(withColours ? 3 * nV : 0);
+        LargeArray<int32_t> faces(nCorners);
+        std::atomic<bool> outOfRange{false};
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (int64_t k = 0; k < nChunks; ++k) {
+            OBJChunk& c = chunks[static_cast<size_t>(k)];
+            std::copy(c.xyz.data(), c.xyz.data() + c.xyz.size(), xyz.data() + 3 * vertexStart[static_cast<size_t>(k)]);
+            if (withColours)
+                std::copy(c.rgb.data(), c.rgb.data() + c.rgb.size(), rgb.data() + 3 * vertexStart[static_cast<size_t>(k)]);
+            for (const OBJChunk::Relative& r : c.relative)
+                c.corners[r.corner] = static_cast<int32_t>(static_cast<int64_t>(vertexStart[static_cast<size_t>(k)]) + r.offset);
+            int32_t* out = faces.data() + cornerStart[static_cast<size_t>(k)];
+            for (size_t i = 0; i < c.corners.size(); ++i) {
+                if (static_cast<uint32_t>(c.corners[i]) >= nV)
+                    outOfRange.store(true, std::memory_order_relaxed);
+                out[i] = c.corners[i];
+            }
+            c.xyz.Clear();
+            c.rgb.Clear();
+            c.corners.Clear();
+        }
+        if (outOfRange.load()) {
+            for (size_t i = 0; i < nCorners; ++i)
+                if (static_cast<uint32_t>(faces[i]) >= nV)
+                    return Fail(StrPrintf("A face uses vertex %d of %zu", faces[i] + 1, nV));
+        }
+        chunks.clear();
 
         // Colours apply only when every vertex has them: values up to 1.01
         // are fractions of 255.
         std::vector<uint32_t> colours;
-        if (nV > 0 && colouredVertices == nV) {
+        if (withColours) {
             bool fractions = true;
-            for (float value : rgb)
-                fractions &= !(value > 1.01f);
+            for (size_t i = 0; i < 3 * nV; ++i)
+                fractions &= !(rgb[i] > 1.01f);
+            const float scale = fractions ? 255.0f : 1.0f;
             colours.resize(nV);
             for (size_t i = 0; i < nV; ++i) {
-                float r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
-                if (fractions) {
-                    r *= 255.0f;
-                    g *= 255.0f;
-                    b *= 255.0f;
-                }
+                const float r = fractions ? rgb[3 * i] * scale : rgb[3 * i];
+                const float g = fractions ? rgb[3 * i + 1] * scale : rgb[3 * i + 1];
+                const float b = fractions ? rgb[3 * i + 2] * scale : rgb[3 * i + 2];
                 colours[i] = ColourByte(r) << 16 | ColourByte(g) << 8 | ColourByte(b);
             }
         }
-        std::vector<float>().swap(rgb);
+        rgb.Reset();
 
         // Merge vertices at equal positions; the merged vertices are numbered
         // in order of first use by the triangles, each a copy of the vertex
-        // that first used position, and vertices no triangle uses are dropped.
-        const int threads = orvena::objects::MeshLoopThreads(faces.size() / 3);
-        std::vector<uint32_t> canonical;
-        FindFirstEqualPositions(xyz.data(), nV, threads, canonical);
+        // that first used that position, and vertices no triangle uses are
+        // dropped.
+        LargeArray<uint32_t> canonical(nV);
+        FindFirstEqualPositions(xyz.data(), nV, threads, canonical.data());
         std::vector<int32_t> newIndex(nV, -1);
         std::vector<uint32_t> sourceOfNew;
-        for (int32_t& v : faces) {
-            const uint32_t c = canonical[static_cast<size_t>(v)];
+        for (size_t i = 0; i < nCorners; ++i) {
+            const uint32_t c = canonical[static_cast<size_t>(faces[i])];
             if (newIndex[c] < 0) {
                 newIndex[c] = static_cast<int32_t>(sourceOfNew.size());
-                sourceOfNew.push_back(static_cast<uint32_t>(v));
+                sourceOfNew.push_back(static_cast<uint32_t>(faces[i]));
             }
-            v = newIndex[c];
+            faces[i] = newIndex[c];
         }
-        std::vector<uint32_t>().swap(canonical);
+        canonical.Reset();
         std::vector<int32_t>().swap(newIndex);
 
         const size_t base = mesh.m_vPoints.size();
-        mesh.m_vPoints.resize(base + sourceOfNew.size());
-        for (size_t k = 0; k < sourceOfNew.size(); ++k) {
-            const size_t s = sourceOfNew[k];
-            CORVAPt& pt = mesh.m_vPoints[base + k];
-            pt.x = xyz[3 * s];
-            pt.y = xyz[3 * s + 1];
-            pt.z = xyz[3 * s + 2];
+        const int64_t nNew = static_cast<int64_t>(sourceOfNew.size());
+        GrowAdvised(mesh.m_vPoints, base + sourceOfNew.size());
+        CORVAPt* points = mesh.m_vPoints.data() + base;
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t k = 0; k < nNew; ++k) {
+            const size_t src = sourceOfNew[static_cast<size_t>(k)];
+            points[k].x = xyz[3 * src];
+            points[k].y = xyz[3 * src + 1];
+            points[k].z = xyz[3 * src + 2];
             if (!colours.empty())
-                pt.colour = colours[s];
+                points[k].colour = colours[src];
         }
-        std::vector<float>().swap(xyz);
+        xyz.Reset();
         const size_t triBase = mesh.m_vTriangles.size();
-        mesh.m_vTriangles.resize(triBase + faces.size() / 3);
-        for (size_t t = 0; t < faces.size() / 3; ++t) {
-            CORVAMeshTri& tri = mesh.m_vTriangles[triBase + t];
-            tri.i0 = static_cast<int32_t>(base) + faces[3 * t];
-            tri.i1 = static_cast<int32_t>(base) + faces[3 * t + 1];
-            tri.i2 = static_cast<int32_t>(base) + faces[3 * t + 2];
+        const int64_t nT = static_cast<int64_t>(nCorners / 3);
+        GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(nT));
+        CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
+        const int32_t offset = static_cast<int32_t>(base);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t t = 0; t < nT; ++t) {
+            tris[t].i0 = offset + faces[3 * static_cast<size_t>(t)];
+            tris[t].i1 = offset + faces[3 * static_cast<size_t>(t) + 1];
+            tris[t].i2 = offset + faces[3 * static_cast<size_t>(t) + 2];
         }
         if (!colours.empty())
             mesh.m_bVertexColors = 1;

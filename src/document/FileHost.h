@@ -1,23 +1,15 @@
 #pragma once
-// What the import and export operations need of the application shell and of
-// the order record: the working folder ("DataPath"), the export folder
-// ("ExportPath"), the job folder of a job file, the recent-file list and the
-// order texts that name an export. The application installs its host at
-// start-up; until then the folders and texts are empty (file dialogs start
-// where the platform chooses) and nothing is recorded.
+// What the import and export operations need of the application shell: the
+// working folder ("DataPath"), the export folder ("ExportPath"), the job
+// folder of a job file and the recent-file list. The application installs its
+// host at start-up; until then the folders are empty (file dialogs start where
+// the platform chooses) and nothing is recorded.
 //
 // User-interface thread only.
 
 #include <string>
 
 namespace orvena::document {
-
-struct OrderTexts {
-    std::string patient;
-    std::string dentist;
-    std::string technician;
-    std::string date;
-};
 
 class FileHost {
 public:
@@ -28,7 +20,6 @@ public:
     // Folder of the first scan of the job file the program was started with.
     virtual std::string GetJobFolder() const { return {}; }
     virtual void AddRecentFile(const std::string& path) { (void)path; }
-    virtual OrderTexts GetOrderTexts() const { return {}; }
 };
 
 // The host in force; never null (a default that knows nothing).

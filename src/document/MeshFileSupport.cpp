@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <omp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@ InputFile::~InputFile() { Close(); }
 bool InputFile::Open(const std::filesystem::path& path)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe or device given as a file cannot hang the
+    // open; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -126,8 +129,8 @@ bool SequentialReader::Read(void* out, size_t n)
 
 // ---- LineReader ------------------------------------------------------------------------
 
-LineReader::LineReader(const InputFile& file, uint64_t start)
-    : m_file(file), m_buffer(2 * MaxLineLength), m_filePos(start), m_position(start)
+LineReader::LineReader(const InputFile& file, uint64_t start, uint64_t end)
+    : m_file(file), m_buffer(size_t{1} << 18), m_filePos(start), m_limit(end), m_position(start)
 {
 }
 
@@ -140,7 +143,11 @@ bool LineReader::Refill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    const size_t got = m_file.ReadSomeAt(m_filePos, m_buffer.data() + m_end, m_buffer.size() - m_end);
+    // The buffer grows only while a line longer than it is being collected.
+    if (m_end == m_buffer.size() && m_buffer.size() < 2 * MaxLineLength)
+        m_buffer.resize(std::min(2 * m_buffer.size(), 2 * MaxLineLength));
+    const uint64_t room = std::min<uint64_t>(m_buffer.size() - m_end, m_limit > m_filePos ? m_limit - m_filePos : 0);
+    const size_t got = room == 0 ? 0 : m_file.ReadSomeAt(m_filePos, m_buffer.data() + m_end, static_cast<size_t>(room));
     if (got == 0) {
         m_eof = true;
         return false;
@@ -348,74 +355,142 @@ inline bool SamePosition(const float* a, const float* b) { return a[0] == b[0] &
 
 }   // namespace
 
+void* MapLargeBlock(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    if (bytes >= (size_t{4} << 20))
+        (void)::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+}
+
+void AdviseHugePages(void* block, size_t bytes)
+{
+    constexpr uintptr_t Huge = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(Huge - 1);
+    if (last > first)
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void UnmapLargeBlock(void* block, size_t bytes)
+{
+    if (block)
+        ::munmap(block, bytes);
+}
+
 void FindFirstEqualPositions(const float* xyz, size_t count, int threads, std::vector<uint32_t>& first)
 {
     first.resize(count);
-    if (count == 0)
-        return;
-    threads = std::max(1, threads);
-    // Open addressing with linear probing. Each slot holds the smallest index
-    // seen so far of one position, lowered by compare-and-swap, so the final
-    // content is the same whatever the order of the insertions.
-    size_t tableSize = 16;
-    while (tableSize < count + count / 3)
-        tableSize <<= 1;
-    const uint64_t mask = tableSize - 1;
-    std::unique_ptr<uint32_t[]> table(new uint32_t[tableSize]);
-    const int64_t nTable = static_cast<int64_t>(tableSize);
-    const int64_t n = static_cast<int64_t>(count);
-    uint32_t* slots = table.get();
-    uint32_t* out = first.data();
-
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < nTable; ++i)
-            slots[i] = EmptySlot;
-
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < n; ++i) {
-            const float* key = xyz + 3 * i;
-            const uint32_t self = static_cast<uint32_t>(i);
-            uint64_t h = HashPosition(key) & mask;
-            for (;;) {
-                std::atomic_ref<uint32_t> slot(slots[h]);
-                uint32_t e = slot.load(std::memory_order_relaxed);
-                if (e == EmptySlot) {
-                    if (slot.compare_exchange_strong(e, self, std::memory_order_relaxed))
-                        break;
-                    // Another thread took the slot: examine what it put there.
-                }
-                if (SamePosition(xyz + 3 * static_cast<uint64_t>(e), key)) {
-                    while (self < e && !slot.compare_exchange_weak(e, self, std::memory_order_relaxed)) {
-                    }
-                    break;
-                }
-                h = (h + 1) & mask;
-            }
-            out[i] = static_cast<uint32_t>(h);
-        }
-
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < n; ++i)
-            out[i] = slots[out[i]];
-    }
+    FindFirstEqualPositions(xyz, count, threads, first.data());
 }
 
 void NumberFirstOccurrences(std::vector<uint32_t>& first, int threads, std::vector<uint32_t>& firstOccurrence)
 {
+    NumberFirstOccurrences(first.data(), first.size(), threads, firstOccurrence);
+}
+
+PositionTable::PositionTable(const float* xyz, size_t count) : m_xyz(xyz)
+{
+    // Open addressing with linear probing, at most three quarters full.
+    size_t size = 16;
+    while (size < count + count / 3)
+        size <<= 1;
+    m_mask = size - 1;
+    m_slots.Allocate(size);
+}
+
+void PositionTable::ClearSlots(int threads)
+{
+    const int64_t n = static_cast<int64_t>(m_slots.size());
+    uint32_t* slots = m_slots.data();
+#pragma omp parallel for schedule(static) num_threads(std::max(1, threads))
+    for (int64_t i = 0; i < n; ++i)
+        slots[i] = EmptySlot;
+}
+
+void PositionTable::Prefetch(uint32_t i) const
+{
+    __builtin_prefetch(m_slots.data() + (HashPosition(m_xyz + 3 * static_cast<size_t>(i)) & m_mask), 1);
+}
+
+uint32_t PositionTable::Insert(uint32_t i)
+{
+    // Each slot holds the smallest index seen so far of one position, lowered
+    // by compare-and-swap, so the final content does not depend on the order
+    // of the insertions.
+    const float* key = m_xyz + 3 * static_cast<size_t>(i);
+    uint32_t* slots = m_slots.data();
+    uint64_t h = HashPosition(key) & m_mask;
+    for (;;) {
+        // Release and acquire: a thread that finds an index in a slot also
+        // sees the position the inserting thread wrote before it.
+        std::atomic_ref<uint32_t> slot(slots[h]);
+        uint32_t e = slot.load(std::memory_order_acquire);
+        if (e == EmptySlot) {
+            if (slot.compare_exchange_strong(e, i, std::memory_order_acq_rel, std::memory_order_acquire))
+                return static_cast<uint32_t>(h);
+            // Another thread took the slot: examine what it put there.
+        }
+        if (SamePosition(m_xyz + 3 * static_cast<uint64_t>(e), key)) {
+            while (i < e && !slot.compare_exchange_weak(e, i, std::memory_order_acq_rel, std::memory_order_acquire)) {
+            }
+            return static_cast<uint32_t>(h);
+        }
+        h = (h + 1) & m_mask;
+    }
+}
+
+void PositionTable::ResolveSlots(uint32_t* first, size_t count, int threads) const
+{
+    const int64_t n = static_cast<int64_t>(count);
+    const uint32_t* slots = m_slots.data();
+    // Slots are looked up this many entries ahead, to overlap the misses.
+    constexpr int64_t Ahead = 12;
+#pragma omp parallel for schedule(dynamic, 65536) num_threads(std::max(1, threads))
+    for (int64_t i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            __builtin_prefetch(slots + first[i + Ahead]);
+        first[i] = slots[first[i]];
+    }
+}
+
+void FindFirstEqualPositions(const float* xyz, size_t count, int threads, uint32_t* first)
+{
+    if (count == 0)
+        return;
+    threads = std::max(1, threads);
+    PositionTable table(xyz, count);
+    table.ClearSlots(threads);
+    const int64_t n = static_cast<int64_t>(count);
+    constexpr int64_t Ahead = 12;
+    // The result does not depend on the order of the insertions, so chunks
+    // go to whichever thread is free.
+#pragma omp parallel for schedule(dynamic, 65536) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            table.Prefetch(static_cast<uint32_t>(i + Ahead));
+        first[i] = table.Insert(static_cast<uint32_t>(i));
+    }
+    table.ResolveSlots(first, count, threads);
+}
+
+void MarkFirstOccurrences(uint32_t* first, size_t count, int threads, std::vector<uint32_t>& firstOccurrence)
+{
     firstOccurrence.clear();
-    const int64_t n = static_cast<int64_t>(first.size());
+    const int64_t n = static_cast<int64_t>(count);
     if (n == 0)
         return;
     threads = std::max(1, threads);
-    constexpr uint32_t Mark = 0x80000000u;   // "this entry is a first occurrence, holding its number"
     const int64_t blocks = std::min<int64_t>(n, 8 * static_cast<int64_t>(threads));
     std::vector<int64_t> base(static_cast<size_t>(blocks) + 1, 0);
-    uint32_t* f = first.data();
+    uint32_t* f = first;
     auto blockBegin = [&](int64_t b) { return n * b / blocks; };
 
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
         int64_t k = 0;
         for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i)
@@ -427,29 +502,36 @@ void NumberFirstOccurrences(std::vector<uint32_t>& first, int threads, std::vect
     firstOccurrence.resize(static_cast<size_t>(base[static_cast<size_t>(blocks)]));
     uint32_t* order = firstOccurrence.data();
 
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static)
-        for (int64_t b = 0; b < blocks; ++b) {
-            uint32_t id = static_cast<uint32_t>(base[static_cast<size_t>(b)]);
-            for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i) {
-                if (f[i] == static_cast<uint32_t>(i)) {
-                    order[id] = static_cast<uint32_t>(i);
-                    f[i] = id++ | Mark;
-                }
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        uint32_t id = static_cast<uint32_t>(base[static_cast<size_t>(b)]);
+        for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i) {
+            if (f[i] == static_cast<uint32_t>(i)) {
+                order[id] = static_cast<uint32_t>(i);
+                f[i] = id++ | FirstOccurrenceMark;
             }
         }
+    }
+}
+
+void NumberFirstOccurrences(uint32_t* first, size_t count, int threads, std::vector<uint32_t>& firstOccurrence)
+{
+    MarkFirstOccurrences(first, count, threads, firstOccurrence);
+    const int64_t n = static_cast<int64_t>(count);
+    uint32_t* f = first;
+#pragma omp parallel num_threads(std::max(1, threads))
+    {
         // A later occurrence points at its first occurrence, which holds its
-        // marked number from the loop above and is not written again here.
-#pragma omp for schedule(static)
+        // marked number and is not written in this loop.
+#pragma omp for schedule(dynamic, 65536)
         for (int64_t i = 0; i < n; ++i) {
             const uint32_t v = f[i];
-            if (!(v & Mark))
-                f[i] = f[v] & ~Mark;
+            if (!(v & FirstOccurrenceMark))
+                f[i] = f[v] & ~FirstOccurrenceMark;
         }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 65536)
         for (int64_t i = 0; i < n; ++i)
-            f[i] &= ~Mark;
+            f[i] &= ~FirstOccurrenceMark;
     }
 }
 

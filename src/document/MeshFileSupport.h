@@ -8,8 +8,10 @@
 // Numbers are always read and written with a decimal point: the process keeps
 // the C library's "C" locale (see NumericLocale).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -78,7 +80,8 @@ class LineReader {
 public:
     static constexpr size_t MaxLineLength = size_t{1} << 20;
 
-    explicit LineReader(const InputFile& file, uint64_t start = 0);
+    // Reads [start, end) of the file; end beyond the file means its end.
+    explicit LineReader(const InputFile& file, uint64_t start = 0, uint64_t end = UINT64_MAX);
     // False at the end of the file.
     bool Next(std::string_view& line);
     // File offset just past the line last returned.
@@ -92,6 +95,7 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     uint64_t m_filePos;   // file offset of m_buffer[m_end]
+    uint64_t m_limit;     // file offset where reading stops
     uint64_t m_position;
     bool m_eof = false;
     bool m_skipRest = false;   // dropping the rest of a line that was cut
@@ -131,12 +135,143 @@ int ScanF(std::string_view text, std::string_view format, T*... values)
     return ScanFormatted(text, format, targets, static_cast<int>(sizeof...(T)));
 }
 
+// ---- large scratch arrays ------------------------------------------------------------
+
+// Uninitialised storage for large scratch arrays of the readers, mapped
+// directly from the system and backed by huge pages where it allows, so that
+// a file of millions of triangles does not pay a page fault every 4 KB.
+// Throws std::bad_alloc when the memory cannot be had.
+void* MapLargeBlock(size_t bytes);
+void UnmapLargeBlock(void* block, size_t bytes);
+// Asks for huge pages over the whole 2 MB pages inside a block that has not
+// been touched yet (a vector's reserved storage); only advice.
+void AdviseHugePages(void* block, size_t bytes);
+
+template <typename T>
+class LargeArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    LargeArray() = default;
+    explicit LargeArray(size_t n) { Allocate(n); }
+    ~LargeArray() { Reset(); }
+    LargeArray(const LargeArray&) = delete;
+    LargeArray& operator=(const LargeArray&) = delete;
+
+    void Allocate(size_t n)
+    {
+        Reset();
+        if (n > 0)
+            m_data = static_cast<T*>(MapLargeBlock(n * sizeof(T)));
+        m_size = n;
+    }
+    void Reset()
+    {
+        if (m_data)
+            UnmapLargeBlock(m_data, m_size * sizeof(T));
+        m_data = nullptr;
+        m_size = 0;
+    }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+
+private:
+    T* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// A growing array of values in a mapping of its own: room for `capacity`
+// values is reserved as address space only, pages become resident as they
+// are written, and the whole block goes back to the system when the array is
+// destroyed (memory freed by worker threads would otherwise stay with their
+// allocator arenas). Grows by copying when the room runs out.
+template <typename T>
+class MappedArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    explicit MappedArray(size_t capacity = 0) { Reserve(capacity); }
+    ~MappedArray() { UnmapLargeBlock(m_data, m_capacity * sizeof(T)); }
+    MappedArray(const MappedArray&) = delete;
+    MappedArray& operator=(const MappedArray&) = delete;
+    MappedArray(MappedArray&& o) noexcept : m_data(o.m_data), m_size(o.m_size), m_capacity(o.m_capacity)
+    {
+        o.m_data = nullptr;
+        o.m_size = o.m_capacity = 0;
+    }
+
+    void Reserve(size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        T* block = static_cast<T*>(MapLargeBlock(capacity * sizeof(T)));
+        if (m_size > 0)
+            std::memcpy(block, m_data, m_size * sizeof(T));
+        UnmapLargeBlock(m_data, m_capacity * sizeof(T));
+        m_data = block;
+        m_capacity = capacity;
+    }
+    void Append(const T* values, size_t n)
+    {
+        if (m_size + n > m_capacity)
+            Reserve(std::max(2 * m_capacity, m_size + n + 1024));
+        std::memcpy(m_data + m_size, values, n * sizeof(T));
+        m_size += n;
+    }
+    void PushBack(const T& value) { Append(&value, 1); }
+    // Grows to n values, the new ones set to `fill`.
+    void GrowTo(size_t n, const T& fill)
+    {
+        while (m_size < n)
+            PushBack(fill);
+    }
+    void Clear()
+    {
+        UnmapLargeBlock(m_data, m_capacity * sizeof(T));
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+
+private:
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 // ---- welding -------------------------------------------------------------------------
+
+// The hash table of FindFirstEqualPositions, for callers that insert as they
+// read: Insert(i) may run on many threads at once and returns the slot of
+// position i; once every index is in, ResolveSlots turns slots into the
+// smallest index of each position.
+class PositionTable {
+public:
+    PositionTable(const float* xyz, size_t count);
+    // Empties every slot; before the first Insert.
+    void ClearSlots(int threads);
+    void Prefetch(uint32_t i) const;
+    uint32_t Insert(uint32_t i);
+    void ResolveSlots(uint32_t* first, size_t count, int threads) const;
+
+private:
+    const float* m_xyz;
+    uint64_t m_mask = 0;
+    LargeArray<uint32_t> m_slots;
+};
 
 // For each of `count` positions (x, y, z floats at xyz[3 i]) the smallest index
 // whose position is exactly equal (float comparison: +0 and -0 meet). The
 // positions must be finite. Runs on `threads` threads; the result does not
 // depend on their number.
+void FindFirstEqualPositions(const float* xyz, size_t count, int threads, uint32_t* first);
 void FindFirstEqualPositions(const float* xyz, size_t count, int threads, std::vector<uint32_t>& first);
 
 // Numbers the distinct positions in the order of their first occurrence, the
@@ -144,7 +279,20 @@ void FindFirstEqualPositions(const float* xyz, size_t count, int threads, std::v
 // number. In: `first` as FindFirstEqualPositions leaves it (fewer than 2^31
 // entries). Out: the same vector holds each entry's number, and
 // firstOccurrence the first occurrence of each number.
+void NumberFirstOccurrences(uint32_t* first, size_t count, int threads, std::vector<uint32_t>& firstOccurrence);
 void NumberFirstOccurrences(std::vector<uint32_t>& first, int threads, std::vector<uint32_t>& firstOccurrence);
+
+// The first half of NumberFirstOccurrences, for callers that read each
+// entry's number once: afterwards a first occurrence holds its number with
+// FirstOccurrenceMark set and every other entry still the index of its first
+// occurrence; NumberAt gives the number of any entry.
+constexpr uint32_t FirstOccurrenceMark = 0x80000000u;
+void MarkFirstOccurrences(uint32_t* first, size_t count, int threads, std::vector<uint32_t>& firstOccurrence);
+inline uint32_t NumberAt(const uint32_t* marked, size_t i)
+{
+    const uint32_t v = marked[i];
+    return (v & FirstOccurrenceMark) ? v & ~FirstOccurrenceMark : marked[v] & ~FirstOccurrenceMark;
+}
 
 // ---- writing ---------------------------------------------------------------------
 

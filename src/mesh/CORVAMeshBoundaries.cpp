@@ -492,6 +492,8 @@ int CORVAMeshBoundaries::GetBoundaryVertices(CObjTriMesh& mesh, CObjPtCloud& out
 void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject*>& selection)
 {
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    if (m_pDoc)
+        m_pDoc->BeginUndoStep("Get Mesh Boundaries");
     orvena::platform::WaitCursor wait;
     app->SetStatusText("Mesh boundaries...", 0);
     for (CORVAObject* object : selection) {

@@ -11,6 +11,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/CORVADoc.h"
 #include "objects/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/Services.h"
@@ -28,6 +29,7 @@ constexpr int32_t TrackedTag = 2;
 constexpr float TrackingVertexSize = 5.0f;
 constexpr int TrackingVertexColour = 1;
 constexpr int TrackingTriangleColour = 2;
+constexpr int TrackingEdgeColour = 0;
 
 }   // namespace
 
@@ -191,13 +193,23 @@ int CORVAMeshFunc::ShowTrackingStep(CObjTriMesh& mesh, const CORVAMeshTri* trian
 {
     const int t = TriangleIndexOf(mesh, triangle);
     if (m_pView) {
+        m_pView->ClearMarkerPoints();
+        m_pView->ClearMarkerLines();
         if (vertex >= 0 && static_cast<size_t>(vertex) < mesh.m_vPoints.size())
             m_pView->AddMarkerPoint(&mesh.m_vPoints[vertex].x, TrackingVertexSize, TrackingVertexColour);
-        // The view has no marker lines; the triangle stands in for its edges.
-        if (t >= 0 && CornersInRange(mesh, *triangle))
-            m_pView->AddMarkerTriangle(&mesh.m_vPoints[triangle->i0].x, &mesh.m_vPoints[triangle->i1].x,
-                                       &mesh.m_vPoints[triangle->i2].x, TrackingTriangleColour);
+        if (t >= 0 && CornersInRange(mesh, *triangle)) {
+            for (int k = 0; k < 3; ++k)
+                m_pView->AddMarkerLine(&mesh.m_vPoints[triangle->Corner(k)].x,
+                                       &mesh.m_vPoints[triangle->Corner((k + 1) % 3)].x, 1.0f,
+                                       TrackingTriangleColour);
+            if (slot >= 0 && slot < 3)
+                m_pView->AddMarkerLine(&mesh.m_vPoints[triangle->Corner(slot)].x,
+                                       &mesh.m_vPoints[triangle->Corner((slot + 1) % 3)].x, 1.0f,
+                                       TrackingEdgeColour);
+        }
     }
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(1);
     const std::string question = StrPrintf("triangle: %d, edge: %d, vertex: %d", t, slot, vertex) + "  " + text;
     const auto answer = orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo,
                                                        orvena::platform::MsgIcon::Question);

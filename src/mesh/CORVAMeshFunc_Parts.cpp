@@ -299,6 +299,8 @@ void ShowStatus(CORVAApp* app, const std::string& text) { (app ? app : CORVAApp:
 
 void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects)
 {
+    if (m_pDoc)
+        m_pDoc->BeginUndoStep("Clear Single Vertex Connections");
     ShowStatus(m_pApp, "Processing...");
     orvena::platform::WaitCursor wait;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -319,11 +321,15 @@ void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAO
         m_pDoc->AddObject(mesh, added, 0);
         added->SetStatus("Cleaned");
     }
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(1);
     ShowStatus(m_pApp, "Ready");
 }
 
 void CORVAMeshFunc::RemoveCollapsedTrianglesCommand(const std::vector<CORVAObject*>& objects)
 {
+    if (m_pDoc)
+        m_pDoc->BeginUndoStep("Remove Degenerated Triangles");
     ShowStatus(m_pApp, "Processing...");
     orvena::platform::WaitCursor wait;
     for (CORVAObject* object : objects) {
@@ -338,6 +344,8 @@ void CORVAMeshFunc::RemoveCollapsedTrianglesCommand(const std::vector<CORVAObjec
         m_pDoc->AddObject(mesh, added, 0);
         added->SetStatus("Cleaned");
     }
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(1);
     ShowStatus(m_pApp, "Ready");
 }
 
@@ -346,6 +354,8 @@ void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& obj
     orvena::platform::SingleParamRequest request{"Remove Small Parts", "Minimum Size:", "Triangles", 1000.0f, 0};
     if (!orvena::platform::AskSingleParam(request))
         return;
+    if (m_pDoc)
+        m_pDoc->BeginUndoStep("Remove Small Parts");
     ShowStatus(m_pApp, "Removing small parts...");
     orvena::platform::WaitCursor wait;
     const int timer = StartTimer(m_pMonitor);
@@ -364,5 +374,7 @@ void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& obj
         added->SetStatus("Filtered");
     }
     StopTimer(m_pMonitor, timer, "Removing small parts");
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(1);
     ShowStatus(m_pApp, "Ready");
 }

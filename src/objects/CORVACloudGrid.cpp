@@ -1,10 +1,12 @@
 #include "objects/CORVACloudGrid.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
 #include "objects/CObjPtCloud.h"
+#include "objects/CORVAView.h"
 
 namespace {
 
@@ -25,16 +27,34 @@ inline float SquaredDistance(const float* p, float x, float y, float z)
     return dx * dx + dy * dy + dz * dz;
 }
 
-// Cell coordinate of v, unclamped, as a 64-bit value (floor of the offset in
-// cells, saturated at +-kCoordLimit).
+inline float SquaredDistance(const CORVAPt& p, float x, float y, float z)
+{
+    float dx = p.x - x;
+    float dy = p.y - y;
+    float dz = p.z - z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+inline float NormalDot(const CORVAPt& p, float nx, float ny, float nz) { return p.nx * nx + p.ny * ny + p.nz * nz; }
+
+// Cell coordinate floor((v - vmin) / size) in single precision, unclamped,
+// saturated at +-kCoordLimit (NaN goes to the low end).
 inline int64_t CellCoord64(float v, float vmin, float size)
 {
-    double c = std::floor((static_cast<double>(v) - static_cast<double>(vmin)) / static_cast<double>(size));
-    if (!(c > -static_cast<double>(kCoordLimit)))
+    float c = std::floor((v - vmin) / size);
+    if (!(c > -static_cast<float>(kCoordLimit)))
         return -kCoordLimit;
-    if (!(c < static_cast<double>(kCoordLimit)))
+    if (!(c < static_cast<float>(kCoordLimit)))
         return kCoordLimit;
     return static_cast<int64_t>(c);
+}
+
+// Filing coordinate of a point: points of a stale box may lie outside the
+// index box, but never beyond what int32 holds (the bucket hash takes |i|).
+inline int FilingCoord(float v, float vmin, float size)
+{
+    int64_t c = CellCoord64(v, vmin, size);
+    return static_cast<int>(std::clamp<int64_t>(c, INT32_MIN / 2, INT32_MAX / 2));
 }
 
 inline int ClampIndex(int64_t v, int n)
@@ -44,6 +64,39 @@ inline int ClampIndex(int64_t v, int n)
     if (v < 0)
         v = 0;
     return static_cast<int>(v);
+}
+
+inline uint32_t BucketOf(int i, int j, int k)
+{
+    return 64u * (64u * (static_cast<uint32_t>(std::abs(i)) & 63u) + (static_cast<uint32_t>(std::abs(j)) & 63u)) +
+           (static_cast<uint32_t>(std::abs(k)) & 63u);
+}
+
+// The 12 edges of the box [lo, hi] as marker lines of width 1 and palette
+// colour 7. Views without a marker-line list (the headless base) show
+// nothing.
+template <class View>
+void AddCellBoxMarkers(View* view, const float* lo, const float* hi)
+{
+    if constexpr (requires(View& v, const float* p) { v.AddMarkerLine(p, p, 1.0f, 7); }) {
+        if (!view)
+            return;
+        float corner[8][3];
+        for (int c = 0; c < 8; ++c) {
+            corner[c][0] = (c & 1) ? hi[0] : lo[0];
+            corner[c][1] = (c & 2) ? hi[1] : lo[1];
+            corner[c][2] = (c & 4) ? hi[2] : lo[2];
+        }
+        // Corners differing in one bit share an edge.
+        for (int c = 0; c < 8; ++c)
+            for (int bit = 1; bit < 8; bit <<= 1)
+                if (!(c & bit))
+                    view->AddMarkerLine(corner[c], corner[c | bit], 1.0f, 7);
+    } else {
+        (void)view;
+        (void)lo;
+        (void)hi;
+    }
 }
 
 }  // namespace
@@ -77,19 +130,22 @@ CORVACloudGrid::~CORVACloudGrid() = default;
 
 void CORVACloudGrid::Init(float cellSize)
 {
-    m_fRequestedSize = cellSize;
     m_fCellSize = (cellSize > 0.0f && std::isfinite(cellSize)) ? cellSize : 1.0f;
+    m_fMagnitude = m_fCellSize;
+    float largest = 0.0f;
     for (int a = 0; a < 3; ++a) {
-        double extent = static_cast<double>(m_fBox[2 * a + 1]) - static_cast<double>(m_fBox[2 * a]);
-        double cells = std::ceil(extent / m_fCellSize) + 1.0;
+        float cells = std::ceil((m_fBox[2 * a + 1] - m_fBox[2 * a]) / m_fCellSize) + 1.0f;
         // A stale or absurd box must not overflow the counts; the hash keeps
         // memory proportional to the occupied cells whatever n is.
-        if (!(cells >= 1.0))
-            cells = 1.0;
-        if (cells > 1073741824.0)
-            cells = 1073741824.0;
+        if (!(cells >= 1.0f))
+            cells = 1.0f;
+        if (cells > 1073741824.0f)
+            cells = 1073741824.0f;
         m_n[a] = static_cast<int32_t>(cells);
+        largest = std::max({largest, std::fabs(m_fBox[2 * a]), std::fabs(m_fBox[2 * a + 1])});
     }
+    if (std::isfinite(largest))
+        m_fMagnitude += largest;
     m_vScratchPoints.reserve(1000);
     InsertPoints();
 }
@@ -100,6 +156,8 @@ void CORVACloudGrid::GetCellCounts(int& nx, int& ny, int& nz) const
     ny = m_n[1];
     nz = m_n[2];
 }
+
+void CORVACloudGrid::GetBounds(float* box) const { std::copy(m_fBox, m_fBox + 6, box); }
 
 const CORVAPt& CORVACloudGrid::PointAt(int index) const
 {
@@ -124,29 +182,17 @@ bool CORVACloudGrid::Shrunk() const
     return now < m_vPointIndices.size();
 }
 
-int CORVACloudGrid::CellCoord(float v, float vmin) const
-{
-    int64_t c = CellCoord64(v, vmin, m_fCellSize);
-    // Filing coordinates: points of a stale box may lie outside, but never
-    // beyond what int32 holds.
-    if (c < INT32_MIN / 2)
-        c = INT32_MIN / 2;
-    if (c > INT32_MAX / 2)
-        c = INT32_MAX / 2;
-    return static_cast<int>(c);
-}
-
 int CORVACloudGrid::FindCellIndex(int i, int j, int k) const
 {
-    if (i >= 0 && j >= 0 && k >= 0 && i < m_n[0] && j < m_n[1] && k < m_n[2] && !m_vQToCell.empty()) {
+    if (i >= 0 && j >= 0 && k >= 0 && i < m_n[0] && j < m_n[1] && k < m_n[2]) {
+        if (m_vQToCell.empty())
+            return kNoCell;
         int q = m_Lookup.Find(i, j, k);
         return q < 0 ? kNoCell : m_vQToCell[static_cast<size_t>(q)];
     }
     if (m_vBuckets.empty())
         return kNoCell;
-    uint32_t b = 64u * (64u * (static_cast<uint32_t>(std::abs(i)) & 63u) + (static_cast<uint32_t>(std::abs(j)) & 63u)) +
-                 (static_cast<uint32_t>(std::abs(k)) & 63u);
-    for (int32_t c = m_vBuckets[b]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
+    for (int32_t c = m_vBuckets[BucketOf(i, j, k)]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
         const Cell& cell = m_vCells[static_cast<size_t>(c)];
         if (cell.i == i && cell.j == j && cell.k == k)
             return c;
@@ -162,8 +208,7 @@ const CORVACloudGrid::Cell* CORVACloudGrid::FindCell(int i, int j, int k) const
 
 int CORVACloudGrid::GetOrCreateCell(int i, int j, int k)
 {
-    uint32_t b = 64u * (64u * (static_cast<uint32_t>(std::abs(i)) & 63u) + (static_cast<uint32_t>(std::abs(j)) & 63u)) +
-                 (static_cast<uint32_t>(std::abs(k)) & 63u);
+    const uint32_t b = BucketOf(i, j, k);
     int32_t last = kNoCell;
     for (int32_t c = m_vBuckets[b]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
         const Cell& cell = m_vCells[static_cast<size_t>(c)];
@@ -187,7 +232,7 @@ int CORVACloudGrid::GetOrCreateCell(int i, int j, int k)
 void CORVACloudGrid::InsertPoints()
 {
     m_vBuckets.assign(m_nBucketCount, kNoCell);
-    int n = m_pCloud ? static_cast<int>(m_pCloud->m_vPoints.size()) : static_cast<int>(m_pPointList->size());
+    const int n = m_pCloud ? static_cast<int>(m_pCloud->m_vPoints.size()) : static_cast<int>(m_pPointList->size());
     m_vCells.clear();
     m_vCells.reserve(static_cast<size_t>(std::max(1000, n / 4)));
 
@@ -195,7 +240,9 @@ void CORVACloudGrid::InsertPoints()
     int last = kNoCell;
     for (int p = 0; p < n; ++p) {
         const CORVAPt& pt = PointAt(p);
-        const int i = CellCoord(pt.x, m_fBox[0]), j = CellCoord(pt.y, m_fBox[2]), k = CellCoord(pt.z, m_fBox[4]);
+        const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
+        const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
+        const int k = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
         // Consecutive points of scans and curves mostly share a cell.
         const Cell* prev = last == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(last)];
         int c = (prev && prev->i == i && prev->j == j && prev->k == k) ? last : GetOrCreateCell(i, j, k);
@@ -268,13 +315,24 @@ void CORVACloudGrid::GetCellRange(float x, float y, float z, float r, int* lo, i
     }
 }
 
-int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const
+void CORVACloudGrid::GetCellBounds(const Cell& cell, float* lo, float* hi) const
 {
-    if (m_vCells.empty() || !(radius >= 0.0f) || Shrunk())
-        return static_cast<int>(out.size());
+    const int idx[3] = {cell.i, cell.j, cell.k};
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = m_fBox[2 * a] + static_cast<float>(idx[a]) * m_fCellSize;
+        hi[a] = m_fBox[2 * a] + static_cast<float>(idx[a] + 1) * m_fCellSize;
+    }
+}
+
+// ---- range queries ------------------------------------------------------------
+
+template <class Test>
+void CORVACloudGrid::ForEachPointInCube(float x, float y, float z, float r, Test&& test) const
+{
+    if (m_vQToCell.empty() || Shrunk())
+        return;
     int lo[3], hi[3];
-    GetCellRange(x, y, z, radius, lo, hi);
-    float r2 = radius * radius;
+    GetCellRange(x, y, z, r, lo, hi);
     for (int i = lo[0]; i <= hi[0]; ++i)
         for (int j = lo[1]; j <= hi[1]; ++j)
             for (int k = lo[2]; k <= hi[2]; ++k) {
@@ -282,28 +340,124 @@ int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<COR
                 if (q < 0)
                     continue;
                 const int32_t first = m_vQFirst[static_cast<size_t>(q)];
-                const int32_t count = m_vQFirst[static_cast<size_t>(q) + 1] - first;
-                const float* coords = &m_vQCoords[3 * static_cast<size_t>(first)];
-                for (int e = 0; e < count; ++e)
-                    if (SquaredDistance(coords + 3 * e, x, y, z) <= r2)
-                        out.push_back(PointPtr(m_vQIndices[static_cast<size_t>(first + e)]));
+                const int32_t last = m_vQFirst[static_cast<size_t>(q) + 1];
+                for (int32_t e = first; e < last; ++e)
+                    test(m_vQIndices[static_cast<size_t>(e)], &m_vQCoords[3 * static_cast<size_t>(e)]);
             }
+}
+
+int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const
+{
+    if (!(radius >= 0.0f))
+        return static_cast<int>(out.size());
+    const float r2 = radius * radius;
+    ForEachPointInCube(x, y, z, radius, [&](int32_t index, const float* p) {
+        if (SquaredDistance(p, x, y, z) <= r2)
+            out.push_back(PointPtr(index));
+    });
     return static_cast<int>(out.size());
 }
 
+int CORVACloudGrid::GetPointsInRadiusWithNormal(float x, float y, float z, float nx, float ny, float nz,
+                                                std::vector<CORVAPt*>& out, float radius, float minDot) const
+{
+    if (!(radius >= 0.0f))
+        return static_cast<int>(out.size());
+    const float r2 = radius * radius;
+    ForEachPointInCube(x, y, z, radius, [&](int32_t index, const float* p) {
+        if (SquaredDistance(p, x, y, z) <= r2 && NormalDot(PointAt(index), nx, ny, nz) >= minDot)
+            out.push_back(PointPtr(index));
+    });
+    return static_cast<int>(out.size());
+}
+
+// The cube around the centre holds the sphere through the cylinder's rims.
+template <class Accept>
+void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float radius, float halfLength,
+                                   float minDot, Accept&& accept) const
+{
+    float A[3], B[3];
+    for (int a = 0; a < 3; ++a) {
+        A[a] = centre[a] - halfLength * axis[a];
+        B[a] = centre[a] + halfLength * axis[a];
+    }
+    const float half = std::sqrt(radius * radius + halfLength * halfLength);
+    ForEachPointInCube(centre[0], centre[1], centre[2], half, [&](int32_t index, const float* p) {
+        if (m_MathCore.IsPointNearSegment(p, A, B, radius) &&
+            NormalDot(PointAt(index), axis[0], axis[1], axis[2]) >= minDot)
+            accept(index);
+    });
+}
+
+int CORVACloudGrid::GetPointsInCylinder(float x, float y, float z, float ax, float ay, float az,
+                                        std::vector<CORVAPt*>& out, float radius, float halfLength,
+                                        float minDot) const
+{
+    const float centre[3] = {x, y, z}, axis[3] = {ax, ay, az};
+    CylinderQuery(centre, axis, radius, halfLength, minDot, [&](int32_t index) { out.push_back(PointPtr(index)); });
+    return static_cast<int>(out.size());
+}
+
+int CORVACloudGrid::GetPointsInNormalCylinder(const CORVAPt& record, std::vector<int32_t>& indices,
+                                              std::vector<CORVAPt*>& out, float radius, float halfLength,
+                                              float minDot) const
+{
+    const float centre[3] = {record.x, record.y, record.z}, axis[3] = {record.nx, record.ny, record.nz};
+    CylinderQuery(centre, axis, radius, halfLength, minDot, [&](int32_t index) {
+        indices.push_back(index);
+        out.push_back(PointPtr(index));
+    });
+    return static_cast<int>(out.size());
+}
+
+int CORVACloudGrid::GetListPointsInRadiusWithNormal(const CORVAPt& record, std::vector<int32_t>& indices,
+                                                    std::vector<CORVAPt*>& out, float radius, float minDot) const
+{
+    if (!(radius >= 0.0f))
+        return static_cast<int>(out.size());
+    const float x = record.x, y = record.y, z = record.z;
+    const float r2 = radius * radius;
+    ForEachPointInCube(x, y, z, radius, [&](int32_t index, const float* p) {
+        if (SquaredDistance(p, x, y, z) <= r2 && NormalDot(PointAt(index), record.nx, record.ny, record.nz) >= minDot) {
+            indices.push_back(index);
+            out.push_back(PointPtr(index));
+        }
+    });
+    return static_cast<int>(out.size());
+}
+
+int CORVACloudGrid::GetListPointsInNormalCylinder(const CORVAPt& record, std::vector<int32_t>& indices,
+                                                  std::vector<CORVAPt*>& out, float radius, float halfLength,
+                                                  float minDot) const
+{
+    return GetPointsInNormalCylinder(record, indices, out, radius, halfLength, minDot);
+}
+
+int CORVACloudGrid::GetListPointIndicesInNormalCylinder(const CORVAPt& record, std::vector<int32_t>& indices,
+                                                        float radius, float halfLength, float minDot) const
+{
+    const float centre[3] = {record.x, record.y, record.z}, axis[3] = {record.nx, record.ny, record.nz};
+    CylinderQuery(centre, axis, radius, halfLength, minDot, [&](int32_t index) { indices.push_back(index); });
+    return static_cast<int>(indices.size());
+}
+
+// ---- nearest queries ------------------------------------------------------------
+
 // Growing-shell search. Shell s is the surface of the index box of half width
 // s around the query cell, each range clamped to the grid; faces in the order
-// x, y, z as the contract fixes, so that the first of equally near points in
-// this order wins. Cells farther than the limit or than the best candidate
-// are skipped. Two exact early exits: the classic one (best below
-// ((s - 1)·size)²) and a tighter one that adds the query's distance m to the
-// faces of its own cell, since every cell not yet visited lies at least
-// (s - 1)·size + m away. Shells whose clamped ranges equal the previous
-// shell's revisit the same cells and are jumped over.
-int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistance, int exclude) const
+// x, y, z, so that the first of equally near points in this order wins.
+// Cells farther than the limit or than the best candidate are skipped. The
+// search stops once the best lies below ((s - 1)·size)²; a tighter exit adds
+// the query's distance m to the faces of its own cell, since every cell not
+// yet visited lies at least (s - 1)·size + m away (less a rounding allowance
+// for cells filed in single precision), so no strictly nearer point is left.
+// Shells whose clamped ranges equal the previous shell's revisit the same
+// cells and are jumped over. Neither shortcut changes the result.
+template <class Accept>
+int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistance, Accept&& accept) const
 {
-    if (m_vCells.empty() || !(maxDistance >= 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
-        Shrunk())
+    if (m_vQToCell.empty() || !(maxDistance >= 0.0f) || !std::isfinite(x) || !std::isfinite(y) ||
+        !std::isfinite(z) || Shrunk())
         return -1;
     const float size = m_fCellSize;
     const float pos[3] = {x, y, z};
@@ -318,16 +472,17 @@ int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistanc
         double d = std::min(static_cast<double>(pos[a]) - lo, lo + size - static_cast<double>(pos[a]));
         faceDist = std::min(faceDist, std::max(0.0, d));
     }
-    if (!reachable)
-        faceDist = 0.0;
+    const double slack = 16.0 * FLT_EPSILON *
+                         (static_cast<double>(m_fMagnitude) + std::max({std::fabs(x), std::fabs(y), std::fabs(z)}));
+    faceDist = reachable ? std::max(0.0, faceDist - slack) : 0.0;
 
-    double smaxD = std::ceil(static_cast<double>(maxDistance) / size);
+    const float smaxF = std::ceil(maxDistance / size);
     // Beyond the shell at which every clamped range covers its whole axis
     // nothing new is visited.
     int64_t reach = 0;
     for (int a = 0; a < 3; ++a)
         reach = std::max(reach, std::max(ci[a], int64_t(m_n[a] - 1) - ci[a]));
-    int64_t smax = smaxD < static_cast<double>(reach) ? static_cast<int64_t>(smaxD) : reach;
+    const int64_t smax = smaxF < static_cast<float>(reach) ? static_cast<int64_t>(smaxF) : reach;
     const float limit2 = maxDistance * maxDistance;
 
     int best = -1;
@@ -360,7 +515,7 @@ int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistanc
         const int32_t* indices = &m_vQIndices[static_cast<size_t>(first)];
         for (int e = 0; e < count; ++e) {
             float d2 = SquaredDistance(coords + 3 * e, x, y, z);
-            if ((best < 0 || d2 < bestD2) && indices[e] != exclude) {
+            if ((best < 0 || d2 < bestD2) && accept(indices[e])) {
                 best = indices[e];
                 bestD2 = d2;
             }
@@ -369,11 +524,10 @@ int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistanc
 
     for (int64_t s = 0; s <= smax; ++s) {
         if (best >= 0 && s >= 1) {
-            double classic = static_cast<double>(s - 1) * size;
+            const float classic = static_cast<float>(s - 1) * size;
             if (bestD2 < classic * classic)
                 break;
-            // Margin against float rounding of the point distances.
-            double tight = classic + faceDist;
+            const double tight = static_cast<double>(s - 1) * size + faceDist;
             if (static_cast<double>(bestD2) < tight * tight * (1.0 - 1e-5))
                 break;
         }
@@ -425,37 +579,70 @@ int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistanc
 
 CORVAPt* CORVACloudGrid::FindNearestPoint(float x, float y, float z, float maxDistance) const
 {
-    int i = FindNearestIndex(x, y, z, maxDistance, -1);
+    int i = FindNearestIndex(x, y, z, maxDistance, [](int32_t) { return true; });
+    return i < 0 ? nullptr : PointPtr(i);
+}
+
+CORVAPt* CORVACloudGrid::FindNearestPointWithNormal(float x, float y, float z, float nx, float ny, float nz,
+                                                    float maxDistance, float minDot) const
+{
+    int i = FindNearestIndex(x, y, z, maxDistance,
+                             [&](int32_t index) { return NormalDot(PointAt(index), nx, ny, nz) >= minDot; });
+    return i < 0 ? nullptr : PointPtr(i);
+}
+
+CORVAPt* CORVACloudGrid::FindNearestPointWithMark(float x, float y, float z, int mark, float maxDistance) const
+{
+    int i = FindNearestIndex(x, y, z, maxDistance, [&](int32_t index) { return PointAt(index).tag == mark; });
     return i < 0 ? nullptr : PointPtr(i);
 }
 
 CORVAPt* CORVACloudGrid::FindNearestNeighbour(int index, float maxDistance) const
 {
-    if (index < 0 || index >= GetPointCount())
+    if (index < 0 || index >= GetPointCount() || Shrunk())
         return nullptr;
-    const CORVAPt& p = PointAt(index);
-    int i = FindNearestIndex(p.x, p.y, p.z, maxDistance, index);
+    const CORVAPt* self = PointPtr(index);
+    int i = FindNearestIndex(self->x, self->y, self->z, maxDistance,
+                             [&](int32_t other) { return PointPtr(other) != self; });
     return i < 0 ? nullptr : PointPtr(i);
 }
 
-int CORVACloudGrid::GetCellsAlongRay(const float* start, const float* direction)
+CORVAPt* CORVACloudGrid::FindNearestMarkedNeighbour(int index, float maxDistance) const
 {
-    size_t before = m_vScratchCells.size();
+    if (index < 0 || index >= GetPointCount() || Shrunk())
+        return nullptr;
+    const CORVAPt* self = PointPtr(index);
+    int i = FindNearestIndex(self->x, self->y, self->z, maxDistance, [&](int32_t other) {
+        const CORVAPt* p = PointPtr(other);
+        return p != self && p->tag == 1;
+    });
+    return i < 0 ? nullptr : PointPtr(i);
+}
+
+// ---- line and plane queries ------------------------------------------------------
+
+// Walks the grid planes of each axis (the last one moved onto the box face)
+// and gathers the cells on both sides of every plane the ray crosses at or
+// ahead of its start. Hit cells are taken unclamped, so a cell outside the
+// index box (a stale box) can be gathered too.
+int CORVACloudGrid::GetCellsAlongRay(const float* start, const float* direction, std::vector<Cell*>& out)
+{
+    const size_t before = out.size();
     if (m_vCells.empty())
-        return 0;
+        return static_cast<int>(out.size());
     static const int letters[3] = {'X', 'Y', 'Z'};
     for (int a = 0; a < 3; ++a) {
         const float amin = m_fBox[2 * a], amax = m_fBox[2 * a + 1];
         const int o1 = (a + 1) % 3, o2 = (a + 2) % 3;
         for (int p = 0; p <= m_n[a]; ++p) {
-            float c = std::min(amin + static_cast<float>(p) * m_fCellSize, amax);
+            const float c = std::min(amin + static_cast<float>(p) * m_fCellSize, amax);
             if ((direction[a] > 0.0f && start[a] > c) || (direction[a] < 0.0f && c > start[a]))
                 continue;
             float hit[3];
             if (m_MathCore.IntersectRayAxisPlane(start, direction, c, letters[a], hit) != 1)
                 continue;
-            int64_t h1 = CellCoord64(hit[o1], m_fBox[2 * o1], m_fCellSize);
-            int64_t h2 = CellCoord64(hit[o2], m_fBox[2 * o2], m_fCellSize);
+            const int64_t h1 = CellCoord64(hit[o1], m_fBox[2 * o1], m_fCellSize);
+            const int64_t h2 = CellCoord64(hit[o2], m_fBox[2 * o2], m_fCellSize);
             if (h1 < INT32_MIN || h1 > INT32_MAX || h2 < INT32_MIN || h2 > INT32_MAX)
                 continue;
             for (int side = (p > 0 ? p - 1 : p); side <= p; ++side) {
@@ -463,20 +650,20 @@ int CORVACloudGrid::GetCellsAlongRay(const float* start, const float* direction)
                 idx[a] = side;
                 idx[o1] = static_cast<int>(h1);
                 idx[o2] = static_cast<int>(h2);
-                int cellIndex = FindCellIndex(idx[0], idx[1], idx[2]);
+                const int cellIndex = FindCellIndex(idx[0], idx[1], idx[2]);
                 if (cellIndex == kNoCell)
                     continue;
                 Cell& cell = m_vCells[static_cast<size_t>(cellIndex)];
                 if (cell.mark != 0)
                     continue;
                 cell.mark = 1;
-                m_vScratchCells.push_back(&cell);
+                out.push_back(&cell);
             }
         }
     }
-    for (size_t c = before; c < m_vScratchCells.size(); ++c)
-        m_vScratchCells[c]->mark = 0;
-    return static_cast<int>(m_vScratchCells.size() - before);
+    for (size_t c = before; c < out.size(); ++c)
+        out[c]->mark = 0;
+    return static_cast<int>(out.size());
 }
 
 int CORVACloudGrid::GetPointsNearLine(const float* start, const float* direction, float limit2,
@@ -485,7 +672,7 @@ int CORVACloudGrid::GetPointsNearLine(const float* start, const float* direction
     m_vScratchCells.clear();
     if (Shrunk())
         return static_cast<int>(out.size());
-    GetCellsAlongRay(start, direction);
+    GetCellsAlongRay(start, direction, m_vScratchCells);
     for (const Cell* cell : m_vScratchCells)
         for (int e = 0; e < cell->count; ++e) {
             CORVAPt* p = PointPtr(m_vPointIndices[static_cast<size_t>(cell->first + e)]);
@@ -496,6 +683,28 @@ int CORVACloudGrid::GetPointsNearLine(const float* start, const float* direction
     return static_cast<int>(out.size());
 }
 
+CORVAPt* CORVACloudGrid::FindNearestPointToLine(const float* start, const float* direction, float limit2,
+                                                float* distToStart2, float* distToLine2)
+{
+    m_vScratchPoints.clear();
+    GetPointsNearLine(start, direction, limit2, m_vScratchPoints);
+    CORVAPt* best = nullptr;
+    float bestLine2 = 0.0f;
+    for (CORVAPt* p : m_vScratchPoints) {
+        const float pos[3] = {p->x, p->y, p->z};
+        const float d2 = m_MathCore.SquaredDistancePointLine(pos, start, direction);
+        if (!best || d2 < bestLine2) {
+            best = p;
+            bestLine2 = d2;
+        }
+    }
+    if (best) {
+        *distToStart2 = SquaredDistance(*best, start[0], start[1], start[2]);
+        *distToLine2 = bestLine2;
+    }
+    return best;
+}
+
 CORVAPt* CORVACloudGrid::FindNearestPointAlongLine(const float* start, const float* direction, float limit2)
 {
     m_vScratchPoints.clear();
@@ -503,7 +712,7 @@ CORVAPt* CORVACloudGrid::FindNearestPointAlongLine(const float* start, const flo
     CORVAPt* best = nullptr;
     float bestD2 = 0.0f;
     for (CORVAPt* p : m_vScratchPoints) {
-        float d2 = SquaredDistance(&p->x, start[0], start[1], start[2]);
+        const float d2 = SquaredDistance(*p, start[0], start[1], start[2]);
         if (!best || d2 < bestD2) {
             best = p;
             bestD2 = d2;
@@ -512,22 +721,95 @@ CORVAPt* CORVACloudGrid::FindNearestPointAlongLine(const float* start, const flo
     return best;
 }
 
+CORVAPt* CORVACloudGrid::FindNearestPointOnSurfaceAlongLine(const float* start, const float* reference,
+                                                            const float* direction, float limit2,
+                                                            float normalRadius, float minAbsCos, float* hit)
+{
+    m_vScratchPoints.clear();
+    GetPointsNearLine(start, direction, limit2, m_vScratchPoints);
+    if (!m_pCloud)
+        return nullptr;
+    CORVAPt* best = nullptr;
+    float bestLine2 = 0.0f;
+    float bestHit[3] = {0.0f, 0.0f, 0.0f};
+    for (CORVAPt* p : m_vScratchPoints) {
+        const float pos[3] = {p->x, p->y, p->z};
+        float n[3];
+        if (m_pCloud->EstimateNormalAtPosition(pos, normalRadius, n) != 0)
+            continue;
+        p->nx = n[0];
+        p->ny = n[1];
+        p->nz = n[2];
+        if (std::fabs(n[0] * reference[0] + n[1] * reference[1] + n[2] * reference[2]) < minAbsCos)
+            continue;
+        float h[3];
+        if (!m_MathCore.IntersectLinePlane(start, direction, pos, n, h))
+            continue;
+        if (SquaredDistance(h, pos[0], pos[1], pos[2]) > limit2)
+            continue;
+        const float d2 = m_MathCore.SquaredDistancePointLine(pos, start, direction);
+        if (!best || d2 < bestLine2) {
+            best = p;
+            bestLine2 = d2;
+            std::copy(h, h + 3, bestHit);
+        }
+    }
+    if (best)
+        std::copy(bestHit, bestHit + 3, hit);
+    return best;
+}
+
+int CORVACloudGrid::GetCellsNearPlane(const float* planePoint, const float* normal, float limit)
+{
+    m_vScratchCells.clear();
+    const float reach = limit + 1.74f * m_fCellSize;
+    for (Cell& cell : m_vCells) {
+        const float centre[3] = {m_fBox[0] + (static_cast<float>(cell.i) + 0.5f) * m_fCellSize,
+                                 m_fBox[2] + (static_cast<float>(cell.j) + 0.5f) * m_fCellSize,
+                                 m_fBox[4] + (static_cast<float>(cell.k) + 0.5f) * m_fCellSize};
+        if (m_MathCore.DistancePointPlane(centre, planePoint, normal) < reach)
+            m_vScratchCells.push_back(&cell);
+    }
+    return static_cast<int>(m_vScratchCells.size());
+}
+
+int CORVACloudGrid::GetPointsNearPlane(const float* planePoint, const float* normal, float limit,
+                                       std::vector<CORVAPt*>& out)
+{
+    out.clear();
+    GetCellsNearPlane(planePoint, normal, limit);
+    if (Shrunk())
+        return 0;
+    for (const Cell* cell : m_vScratchCells)
+        for (int e = 0; e < cell->count; ++e) {
+            CORVAPt* p = PointPtr(m_vPointIndices[static_cast<size_t>(cell->first + e)]);
+            if (p->tag != 0)
+                continue;
+            const float d = (planePoint[0] - p->x) * normal[0] + (planePoint[1] - p->y) * normal[1] +
+                            (planePoint[2] - p->z) * normal[2];
+            if (std::fabs(d) < limit) {
+                out.push_back(p);
+                p->tag = d > 0.0f ? 1 : -1;
+            }
+        }
+    return static_cast<int>(out.size());
+}
+
 void CORVACloudGrid::GetCellCentrePoints(std::vector<CORVAPt*>& out) const
 {
     if (Shrunk())
         return;
     out.reserve(out.size() + m_vCells.size());
     for (const Cell& cell : m_vCells) {
-        float cx = m_fBox[0] + (static_cast<float>(cell.i) + 0.5f) * m_fCellSize;
-        float cy = m_fBox[2] + (static_cast<float>(cell.j) + 0.5f) * m_fCellSize;
-        float cz = m_fBox[4] + (static_cast<float>(cell.k) + 0.5f) * m_fCellSize;
+        const float cx = m_fBox[0] + (static_cast<float>(cell.i) + 0.5f) * m_fCellSize;
+        const float cy = m_fBox[2] + (static_cast<float>(cell.j) + 0.5f) * m_fCellSize;
+        const float cz = m_fBox[4] + (static_cast<float>(cell.k) + 0.5f) * m_fCellSize;
         int best = -1;
         float bestD2 = 0.0f;
         for (int e = 0; e < cell.count; ++e) {
             const int32_t p = m_vPointIndices[static_cast<size_t>(cell.first + e)];
             const CORVAPt& pt = PointAt(p);
-            float dx = pt.x - cx, dy = pt.y - cy, dz = pt.z - cz;
-            float d2 = dx * dx + dy * dy + dz * dz;
+            const float d2 = SquaredDistance(pt, cx, cy, cz);
             if (best < 0 || d2 < bestD2) {
                 best = p;
                 bestD2 = d2;
@@ -535,5 +817,14 @@ void CORVACloudGrid::GetCellCentrePoints(std::vector<CORVAPt*>& out) const
         }
         if (best >= 0)
             out.push_back(PointPtr(best));
+    }
+}
+
+void CORVACloudGrid::DrawCells(const std::vector<Cell*>& cells) const
+{
+    for (const Cell* cell : cells) {
+        float lo[3], hi[3];
+        GetCellBounds(*cell, lo, hi);
+        AddCellBoxMarkers(m_pView, lo, hi);
     }
 }

@@ -206,6 +206,7 @@ void CORVAView::ClearTemporaryObjects()
 {
     m_MarkerTriangles.clear();
     m_MarkerPoints.clear();
+    m_MarkerLines.clear();
     m_TemporaryObjects.clear();
 }
 
@@ -218,6 +219,22 @@ void CORVAView::AddMarkerPoint(const float position[3], float pointSize, int pal
 {
     m_MarkerPoints.push_back({{position[0], position[1], position[2]}, pointSize, paletteIndex});
 }
+
+void CORVAView::AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex)
+{
+    m_MarkerLines.push_back({{start[0], start[1], start[2], end[0], end[1], end[2]}, lineWidth, paletteIndex});
+}
+
+void CORVAView::AddMarkerLineAt(const CORVAPt& start, const CORVAPt& end, float lineWidth, int paletteIndex)
+{
+    const float a[3] = {start.x, start.y, start.z};
+    const float b[3] = {end.x, end.y, end.z};
+    AddMarkerLine(a, b, lineWidth, paletteIndex);
+}
+
+void CORVAView::ClearMarkerPoints() { m_MarkerPoints.clear(); }
+
+void CORVAView::ClearMarkerLines() { m_MarkerLines.clear(); }
 
 CORVAView* CORVAView::GetUpperSideView() { return g_upperSideView.load(); }
 CORVAView* CORVAView::GetLowerSideView() { return g_lowerSideView.load(); }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAPt.h"
+
 class CORVAObject;
 class CObjTriMesh;
 
@@ -73,6 +75,11 @@ public:
     virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
     virtual void AddMarkerTriangle(const float a[3], const float b[3], const float c[3], int paletteIndex);
     virtual void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex);
+    // One highlighted segment, drawn until the marker lines are cleared.
+    virtual void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex);
+    void AddMarkerLineAt(const CORVAPt& start, const CORVAPt& end, float lineWidth, int paletteIndex);
+    virtual void ClearMarkerPoints();
+    virtual void ClearMarkerLines();
 
     struct MarkerTriangle {
         std::array<float, 9> corners;
@@ -83,6 +90,11 @@ public:
         float pointSize;
         int paletteIndex;
     };
+    struct MarkerLine {
+        std::array<float, 6> ends;   // start x, y, z, end x, y, z
+        float lineWidth;
+        int paletteIndex;
+    };
     struct TemporaryObject {
         std::unique_ptr<CORVAObject> object;
         int displayMode;
@@ -90,6 +102,7 @@ public:
     };
     const std::vector<MarkerTriangle>& GetMarkerTriangles() const { return m_MarkerTriangles; }
     const std::vector<MarkerPoint>& GetMarkerPoints() const { return m_MarkerPoints; }
+    const std::vector<MarkerLine>& GetMarkerLines() const { return m_MarkerLines; }
     const std::vector<TemporaryObject>& GetTemporaryObjects() const { return m_TemporaryObjects; }
 
     // The main frame's side views (upper and lower), null while hidden. The
@@ -105,5 +118,6 @@ protected:
     std::unique_ptr<COpenGLTextDraw> m_pTextDraw;
     std::vector<MarkerTriangle> m_MarkerTriangles;
     std::vector<MarkerPoint> m_MarkerPoints;
+    std::vector<MarkerLine> m_MarkerLines;
     std::vector<TemporaryObject> m_TemporaryObjects;
 };

@@ -226,7 +226,8 @@ void CObjPtCloud::ComputeAveragePointDistance()
 
 CORVACloudGrid* CObjPtCloud::GetCloudGrid(float cellSize)
 {
-    if (m_pCloudGrid && std::fabs(m_pCloudGrid->GetCellSize() - cellSize) <= kGridSizeMatch)
+    if (m_pCloudGrid && (std::fabs(m_pCloudGrid->GetCellSize() - cellSize) <= kGridSizeMatch ||
+                         std::fabs(m_fCloudGridRequest - cellSize) <= kGridSizeMatch))
         return m_pCloudGrid;
     return BuildCloudGrid(cellSize);
 }
@@ -236,6 +237,7 @@ CORVACloudGrid* CObjPtCloud::BuildCloudGrid(float cellSize)
     DeleteCloudGrid();
     try {
         m_pCloudGrid = new CORVACloudGrid(this, cellSize);
+        m_fCloudGridRequest = cellSize;
     } catch (const std::bad_alloc&) {
         m_pCloudGrid = nullptr;
     } catch (const std::length_error&) {

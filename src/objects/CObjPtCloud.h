@@ -224,6 +224,9 @@ protected:
     // m_vPoints; capacity 1000 reserved by the default constructor).
     std::vector<CORVAPt*> m_vNeighbours;
     CORVACloudGrid* m_pCloudGrid = nullptr;
+    // The cell size asked for when the cached grid was built (the grid may
+    // use another one, e.g. for a request of 0 or less).
+    float m_fCloudGridRequest = 0.0f;
     // Scratch plane fit of the local-plane operations.
     CCalcFitPlane m_PlaneFit;
     CORVAEdgeGrid* m_pEdgeGrid = nullptr;

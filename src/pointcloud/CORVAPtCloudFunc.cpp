@@ -9,6 +9,7 @@
 #include "pointcloud/PtCloudFuncSupport.h"
 
 using orvena::pointcloud::FinishOutput;
+using orvena::pointcloud::InterpolatePoint;
 using orvena::pointcloud::MakePoint;
 using orvena::pointcloud::SegmentLength;
 
@@ -27,17 +28,6 @@ void Position(const CORVAPt& p, float* out)
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
-}
-
-// a + u·(b - a) for position and normal (normalised), default colour, tag 0.
-CORVAPt Blend(const CORVAMathCore& math, const CORVAPt& a, const CORVAPt& b, float u)
-{
-    CORVAPt p = MakePoint(a.x + u * (b.x - a.x), a.y + u * (b.y - a.y), a.z + u * (b.z - a.z));
-    p.nx = a.nx + u * (b.nx - a.nx);
-    p.ny = a.ny + u * (b.ny - a.ny);
-    p.nz = a.nz + u * (b.nz - a.nz);
-    math.Normalize(p.nx, p.ny, p.nz);
-    return p;
 }
 
 // A copy of the input taken when the caller passes the same cloud as input
@@ -295,7 +285,7 @@ void CORVAPtCloudFunc::ResampleOpenPolylineByCount(const CObjPtCloud& input, COb
             ++j;
         const double len = SegmentLength(p[j], p[j + 1]);
         const float u = len > 0.0 ? static_cast<float>((c[j] - t) / len) : 0.0f;
-        output.AddPoint(Blend(m_MathCore, p[j + 1], p[j], u));
+        output.AddPoint(InterpolatePoint(m_MathCore, p[j + 1], p[j], u));
     }
     if (endFlag)
         output.AddPoint(p.back());
@@ -324,7 +314,7 @@ void CORVAPtCloudFunc::ResampleOpenPolylineBySpacing(const CObjPtCloud& input, C
             // The emitted point lies `spacing` past the previous one; the rest
             // of the segment is not carried over.
             const float w = static_cast<float>((accumulated - spacing) / len);
-            output.AddPoint(Blend(m_MathCore, p[j + 1], p[j], w));
+            output.AddPoint(InterpolatePoint(m_MathCore, p[j + 1], p[j], w));
             accumulated = 0.0;
         }
     }
@@ -357,7 +347,7 @@ void CORVAPtCloudFunc::ResampleClosedPolyline(const CObjPtCloud& input, CObjPtCl
         const CORVAPt& end = p[(j + 1) % m];
         const double len = SegmentLength(p[j], end);
         const float u = len > 0.0 ? static_cast<float>((c[j] - t) / len) : 0.0f;
-        output.AddPoint(Blend(m_MathCore, end, p[j], u));
+        output.AddPoint(InterpolatePoint(m_MathCore, end, p[j], u));
     }
 }
 
@@ -427,7 +417,7 @@ void CORVAPtCloudFunc::ResampleClosedPolylineAtFractions(const CObjPtCloud& inpu
         // Fractions outside 0 .. 1 are extrapolated along the current segment.
         const double len = b[s + 1] - b[s];
         const float u = len != 0.0 ? static_cast<float>((t - b[s]) / len) : 0.0f;
-        output.AddPoint(Blend(m_MathCore, p[s], p[(s + 1) % m], u));
+        output.AddPoint(InterpolatePoint(m_MathCore, p[s], p[(s + 1) % m], u));
         segments[f] = static_cast<int>(s);
     }
     FinishOutput(output);

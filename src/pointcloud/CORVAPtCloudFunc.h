@@ -299,7 +299,7 @@ private:
     // The serial sampling loop shared by the SpaceSample family: seeds are
     // visited in `order` (all points in index order when empty).
     struct SampleRule;
-    void RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid& grid, float radius,
+    void RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid, float radius,
                           const SampleRule& rule, const std::vector<CORVAPt*>& order,
                           const std::vector<uint8_t>* borderSeeds);
     // Writes the normal of SpaceSample's normal mode into the sample.

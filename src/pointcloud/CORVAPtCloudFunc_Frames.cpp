@@ -99,21 +99,9 @@ int CORVAPtCloudFunc::ComputePlaneSection(CObjPtCloud& source, CObjPtCloud& outp
     CORVACloudGrid* grid = PrepareCloudGrid(source);
     const int before = output.GetNumPoints();
 
-    // The band: points with tag 0 strictly nearer the plane than the band
-    // width, collected in point order.
     m_vPointRefs.clear();
-    if (grid) {
-        for (CORVAPt& p : source.m_vPoints) {
-            if (p.tag != 0)
-                continue;
-            const float d[3] = {planePoint[0] - p.x, planePoint[1] - p.y, planePoint[2] - p.z};
-            const float side = Dot(d, planeNormal);
-            if (std::fabs(side) < bandWidth) {
-                p.tag = side > 0.0f ? 1 : -1;
-                m_vPointRefs.push_back(&p);
-            }
-        }
-    }
+    if (grid)
+        grid->GetPointsNearPlane(planePoint, planeNormal, bandWidth, m_vPointRefs);
     if (radius > 0.0f)
         KeepBandPointsNearPoint(m_vPointRefs, planePoint, radius);
 

@@ -48,6 +48,11 @@ void ComputeFiniteBoundingBox(CObjPtCloud& cloud)
 
 CORVACloudGrid* PrepareCloudGridWithCell(CObjPtCloud& cloud, float cellSize)
 {
+    // The grid makes cells of size 1 for a size not above 0 (a cloud of
+    // fewer than two points has no average distance); asking for that size
+    // keeps such a grid cached instead of rebuilding it on every call.
+    if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
+        cellSize = 1.0f;
     CORVACloudGrid* cached = cloud.GetCachedCloudGrid();
     if (cached && std::fabs(cached->GetCellSize() - cellSize) <= kGridSizeMatch)
         return cached;

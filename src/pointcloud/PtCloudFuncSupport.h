@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAPt.h"
 
 class CObjPtCloud;
@@ -57,6 +58,18 @@ inline CORVAPt MakePoint(float x, float y, float z)
     p.x = x;
     p.y = y;
     p.z = z;
+    return p;
+}
+
+// a + u·(b - a) for position and normal (the normal normalised; a zero
+// vector stays zero), default colour, tag 0.
+inline CORVAPt InterpolatePoint(const CORVAMathCore& math, const CORVAPt& a, const CORVAPt& b, float u)
+{
+    CORVAPt p = MakePoint(a.x + u * (b.x - a.x), a.y + u * (b.y - a.y), a.z + u * (b.z - a.z));
+    p.nx = a.nx + u * (b.nx - a.nx);
+    p.ny = a.ny + u * (b.ny - a.ny);
+    p.nz = a.nz + u * (b.nz - a.nz);
+    math.Normalize(p.nx, p.ny, p.nz);
     return p;
 }
 

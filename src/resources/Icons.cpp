@@ -242,17 +242,25 @@ bool HasCommandIcon(int commandId)
     }
 }
 
-QIcon CommandIcon(int commandId, int size)
+QPixmap CommandPixmap(int commandId, int size)
 {
-    if (!HasCommandIcon(commandId))
-        return {};
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.scale(size / 32.0, size / 32.0);
     Draw(p, commandId);
     p.end();
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+QIcon CommandIcon(int commandId)
+{
+    if (!HasCommandIcon(commandId))
+        return {};
+    QIcon icon;
+    icon.addPixmap(CommandPixmap(commandId, 16));
+    icon.addPixmap(CommandPixmap(commandId, 32));
+    return icon;
 }
 
 QPixmap SplashPicture()
@@ -291,6 +299,6 @@ QPixmap AboutPicture()
     return pixmap;
 }
 
-QIcon AppIcon() { return CommandIcon(ID_TOGGLE_MODEL, 64); }
+QIcon AppIcon() { return QIcon(CommandPixmap(ID_TOGGLE_MODEL, 64)); }
 
 }  // namespace orvena::resources

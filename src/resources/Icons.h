@@ -9,9 +9,10 @@
 
 namespace orvena::resources {
 
-// The icon of a command at the given edge length; a null icon for a command
-// without picture.
-QIcon CommandIcon(int commandId, int size);
+// The icon of a command, drawn at 16 pixels for the menus and at 32 for the
+// tool bar; a null icon for a command without picture.
+QIcon CommandIcon(int commandId);
+QPixmap CommandPixmap(int commandId, int size);
 bool HasCommandIcon(int commandId);
 
 QPixmap SplashPicture();

@@ -193,6 +193,7 @@ TEST_F(SelectionTest, SecondStageExcludesTheFirstSelection)
     TestObject* a = Add(kindTriMesh, "a");
     TestObject* b = Add(kindTriMesh, "b");
     TestObject* c = Add(kindTriMesh, "c");
+    TestObject* d = Add(kindTriMesh, "d");
     // A two-stage command: the first pass gathers the second set itself.
     CORVADispatcher::Register(ProbeCommand + 1, [this](CORVADoc& d) {
         if (d.m_nSelectionSlot == 1) {
@@ -202,16 +203,25 @@ TEST_F(SelectionTest, SecondStageExcludesTheFirstSelection)
         runs.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2});
     });
     ChooseAt({0, 1});
-    ChooseAt({0});
+    ChooseAt({1});
     doc.SelectObjectsAndRun("Select Measured", {2}, ProbeCommand + 1, 1, 0);
-    CORVADispatcher::Unregister(ProbeCommand + 1);
     ASSERT_EQ(requests.size(), 2u);
-    ASSERT_EQ(requests[1].candidates.size(), 1u);
+    EXPECT_EQ(requests[1].title, "Select Nominal Surfaces");
+    ASSERT_EQ(requests[1].candidates.size(), 2u);
     EXPECT_EQ(requests[1].candidates[0].id, c->GetId());
+    EXPECT_EQ(requests[1].candidates[1].id, d->GetId());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].slot, 2);
     EXPECT_EQ(runs[0].first, (std::vector<CORVAObject*>{a, b}));
-    EXPECT_EQ(runs[0].second, std::vector<CORVAObject*>{c});
+    EXPECT_EQ(runs[0].second, std::vector<CORVAObject*>{d});
+
+    // With one object left for the second set, it runs without a dialog.
+    ChooseAt({0, 1, 2});
+    doc.SelectObjectsAndRun("Select Measured", {2}, ProbeCommand + 1, 1, 0);
+    CORVADispatcher::Unregister(ProbeCommand + 1);
+    EXPECT_EQ(requests.size(), 3u);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].second, std::vector<CORVAObject*>{d});
 }
 
 TEST_F(SelectionTest, ByDisplayModeAndByStatus)
@@ -280,6 +290,26 @@ TEST_F(SelectionTest, EnableIfObjectsOfKinds)
         EXPECT_TRUE(ui.enableSet);
         EXPECT_EQ(ui.enable, c.enabled) << "busy " << c.busy << " kinds " << c.kinds.size();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelectionHeadless, WithoutAUserInterfaceNothingIsChosen)
+{
+    CORVADoc doc;
+    doc.AddObject(nullptr, new TestObject, 0);
+    doc.AddObject(nullptr, new TestObject, 0);
+    int runs = 0;
+    CORVADispatcher::Register(ProbeCommand, [&](CORVADoc&) { ++runs; });
+    doc.SelectObjectsAndRun("Object Color", {-1}, ProbeCommand, 1, 0);
+    std::vector<CORVAObject*> out;
+    EXPECT_EQ(doc.ChooseObjectsModal("Choose", {-1}, out), 0);
+    CORVADispatcher::Unregister(ProbeCommand);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(doc.m_nCommandId, ProbeCommand);
+    EXPECT_TRUE(doc.m_Selection1.empty());
 }
 
 }  // namespace

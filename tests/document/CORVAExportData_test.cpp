@@ -30,9 +30,7 @@ public:
     void SetDataPath(const std::string& folder) override { dataPath = folder; }
     std::string GetExportPath() const override { return exportPath; }
     std::string GetJobFolder() const override { return jobFolder; }
-    orvena::document::OrderTexts GetOrderTexts() const override { return texts; }
     std::string dataPath, exportPath, jobFolder;
-    orvena::document::OrderTexts texts;
 };
 
 class ExportTest : public DocumentFixture {
@@ -76,7 +74,9 @@ TEST(ExportName, BuiltFromTheOrderRecord)
 
 TEST_F(ExportTest, DialogStartsInTheJobExportOrWorkingFolder)
 {
-    host.texts = {"Doe", "Miller", "", "12.05.2010"};
+    doc.m_Order.m_strPatient = "Doe";
+    doc.m_Order.m_strDentist = "Miller";
+    doc.m_Order.m_strDate = "12.05.2010";
     host.dataPath = "/data";
     host.exportPath = "/export";
     host.jobFolder = "/job";
@@ -477,8 +477,14 @@ TEST_F(ExportTest, TriangleCloudSTLWriters)
     EXPECT_EQ(At<float>(bytes, 84 + 8), 1.0f);
     EXPECT_EQ(At<float>(bytes, 84 + 24), 1.0f);
 
-    ASSERT_EQ(exporter.WriteTriangCloudAsciiSTL(dir.File("tc.stl"), cloud), 0);
+    // The soup reader gives back what was written, so writing it again gives the same bytes.
     CORVAImportData importer;
+    CObjTriangCloud soup(0, true);
+    ASSERT_EQ(importer.ReadBinarySTLTriangleCloud(longPath, soup), 0);
+    ASSERT_EQ(exporter.WriteTriangCloudBinarySTL(longPath, soup), 0);
+    EXPECT_TRUE(ReadBytes(longPath) == bytes);
+
+    ASSERT_EQ(exporter.WriteTriangCloudAsciiSTL(dir.File("tc.stl"), cloud), 0);
     CObjTriangCloud back(0, true);
     ASSERT_EQ(importer.ReadASCIISTLTriangleCloud(dir.File("tc.stl"), back), 0);
     ASSERT_EQ(back.GetNumTriangles(), 1);

@@ -557,13 +557,103 @@ TEST_F(ImportTest, WorkspaceLoadAsksBeforeDeletingObjects)
     EXPECT_TRUE(importer.LoadFile(dir.File("w.ovw")));
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
     EXPECT_TRUE(host.recent.empty());
-    // Yes empties the document before the read, which then fails on this
-    // file: the clearing is not undone.
+    // Yes empties the document, the order record, the changed flag and the
+    // undo step before the read, which then fails on this file: the clearing
+    // is not undone.
+    doc.m_Order.m_strPatient = "Doe";
+    doc.m_bChanged = 1;
+    doc.BeginUndoStep("Something");
+    doc.m_Undo.AddCreatedObjectId(0);
     services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
     EXPECT_FALSE(importer.LoadFile(dir.File("w.ovw")));
     EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    EXPECT_TRUE(doc.m_Order.m_strPatient.empty());
+    EXPECT_EQ(doc.m_bChanged, 0);
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
     EXPECT_TRUE(host.recent.empty());
     EXPECT_TRUE(services.ui.Done());
+}
+
+}   // namespace
+
+// ---- large files: the parallel readers give the result of one pass --------------------------
+
+namespace {
+
+TEST_F(ImportTest, LargeOBJWithRelativeNumbersAcrossStretches)
+{
+    // A grid of 400 x 400 quads, faces alternating absolute and relative
+    // numbers, about 8 MB: several stretches of the parallel parse.
+    const int nx = 400, ny = 400;
+    std::string text = "# grid\n";
+    auto vertex = [nx](int i, int j) { return j * (nx + 1) + i; };
+    std::vector<std::array<int, 3>> expected;
+    int written = 0;
+    for (int j = 0; j <= ny; ++j) {
+        for (int i = 0; i <= nx; ++i) {
+            text += "v " + std::to_string(i) + " " + std::to_string(j) + " 0.5\n";
+            ++written;
+        }
+        if (j == 0)
+            continue;
+        for (int i = 0; i < nx; ++i) {
+            const int a = vertex(i, j - 1), b = vertex(i + 1, j - 1), c = vertex(i + 1, j), d = vertex(i, j);
+            text += "f " + std::to_string(a + 1) + " " + std::to_string(b + 1) + " " + std::to_string(c + 1) + "\n";
+            text += "f " + std::to_string(a - written) + " " + std::to_string(c - written) + " " +
+                    std::to_string(d - written) + "\n";
+            expected.push_back({a, b, c});
+            expected.push_back({a, c, d});
+        }
+    }
+    ASSERT_GT(text.size(), size_t{6} << 20);
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "grid.obj", text, mesh), 0) << lastError;
+    ASSERT_EQ(mesh.GetNumTriangles(), static_cast<int>(expected.size()));
+    EXPECT_EQ(mesh.GetNumPoints(), (nx + 1) * (ny + 1));
+    for (size_t t = 0; t < expected.size(); ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))];
+            ASSERT_EQ(p.x, static_cast<float>(expected[t][k] % (nx + 1))) << t;
+            ASSERT_EQ(p.y, static_cast<float>(expected[t][k] / (nx + 1))) << t;
+        }
+    }
+
+    // A bad line deep in the file is reported with its line number.
+    const size_t at = text.find('\n', text.size() * 3 / 4) + 1;
+    const size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    std::string broken = text;
+    broken.insert(at, "f 1/2/3 4/5/6 7/8/9\n");
+    CObjTriMesh none;
+    EXPECT_EQ(Read(&CORVAImportData::ReadOBJ, "broken.obj", broken, none), -1);
+    EXPECT_EQ(lastError.rfind("Line " + std::to_string(line) + ":", 0), 0u) << lastError;
+    EXPECT_EQ(none.GetNumPoints(), 0);
+    // A number counted back beyond the first vertex.
+    std::string early = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -4\n" + text;
+    EXPECT_EQ(Read(&CORVAImportData::ReadOBJ, "early.obj", early, none), -1);
+    EXPECT_EQ(lastError.rfind("Line 4:", 0), 0u) << lastError;
+}
+
+TEST_F(ImportTest, LargeBinaryPLYDecodesInBlocksAndRefusesABadLastFace)
+{
+    std::string f = PLYHeader(false, XYZ, 100000, 150000);
+    for (int i = 0; i < 100000; ++i) {
+        Put<float>(f, static_cast<float>(i));
+        Put<float>(f, static_cast<float>(i % 7));
+        Put<float>(f, 1.0f);
+    }
+    for (int t = 0; t < 150000; ++t)
+        f += BinaryTriangle(t % 100000, (t + 1) % 100000, (t + 2) % 100000);
+    CObjTriMesh mesh;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "big.ply", f, mesh), 0) << lastError;
+    EXPECT_EQ(mesh.GetNumPoints(), 100000);
+    EXPECT_EQ(mesh.m_vTriangles[149999].i0, 49999);
+    EXPECT_EQ(mesh.m_vPoints[99999].x, 99999.0f);
+    f.replace(f.size() - 4, 4, std::string("\xa0\x86\x01\x00", 4));   // vertex 100000
+    CObjTriMesh none;
+    EXPECT_EQ(Read(&CORVAImportData::ReadPLY, "bad.ply", f, none), -1);
+    EXPECT_EQ(lastError, "Face 149999 uses a vertex that does not exist");
+    EXPECT_EQ(none.GetNumPoints(), 0);
+    EXPECT_EQ(none.GetNumTriangles(), 0);
 }
 
 }   // namespace

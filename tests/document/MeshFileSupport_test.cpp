@@ -243,12 +243,14 @@ TEST(LineReader, SplitsAtLineFeedsKeepsCarriageReturnsAndCutsOverlongLines)
     EXPECT_EQ(lines.Position(), file.Length());
 }
 
-TEST(InputFile, RefusesFoldersAndMissingFiles)
+TEST(InputFile, RefusesFoldersPipesAndMissingFiles)
 {
     ScratchFolder dir;
     InputFile file;
     EXPECT_FALSE(file.Open(dir.Path()));
     EXPECT_FALSE(file.Open(dir.File("missing.stl")));
+    ASSERT_EQ(::mkfifo(dir.File("pipe.stl").c_str(), 0600), 0);
+    EXPECT_FALSE(file.Open(dir.File("pipe.stl")));   // returns at once, no writer needed
 }
 
 // ---- writing -------------------------------------------------------------------------------

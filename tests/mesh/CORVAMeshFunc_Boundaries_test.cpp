@@ -173,12 +173,26 @@ TEST(ShowTrackingStep, MarksTheStepAndAsksWhetherToGoOn)
     log.services.ui.ExpectMessage("triangle: 1, edge: 2, vertex: 3  walking", MsgResult::Yes);
     log.services.ui.ExpectMessage("triangle: 1, edge: 0, vertex: 0  again", MsgResult::No);
     EXPECT_EQ(func.ShowTrackingStep(mesh, &mesh.m_vTriangles[1], 3, 2, "walking"), 0);
-    EXPECT_EQ(func.ShowTrackingStep(mesh, &mesh.m_vTriangles[1], 0, 0, "again"), -1);
-    EXPECT_TRUE(log.services.ui.Done());
-    ASSERT_EQ(view.GetMarkerPoints().size(), 2u);
+    // The first step's markers: the vertex, the triangle's three edges and
+    // the given edge on top.
+    ASSERT_EQ(view.GetMarkerPoints().size(), 1u);
     EXPECT_EQ(view.GetMarkerPoints()[0].position[0], mesh.m_vPoints[3].x);
     EXPECT_EQ(view.GetMarkerPoints()[0].pointSize, 5.0f);
     EXPECT_EQ(view.GetMarkerPoints()[0].paletteIndex, 1);
+    ASSERT_EQ(view.GetMarkerLines().size(), 4u);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(view.GetMarkerLines()[k].paletteIndex, 2);
+    const auto& edge = view.GetMarkerLines()[3];
+    EXPECT_EQ(edge.paletteIndex, 0);
+    EXPECT_EQ(edge.ends[0], mesh.m_vPoints[mesh.m_vTriangles[1].Corner(2)].x);
+    EXPECT_EQ(edge.ends[3], mesh.m_vPoints[mesh.m_vTriangles[1].Corner(0)].x);
+
+    // The next step replaces them.
+    EXPECT_EQ(func.ShowTrackingStep(mesh, &mesh.m_vTriangles[1], 0, 0, "again"), -1);
+    EXPECT_TRUE(log.services.ui.Done());
+    ASSERT_EQ(view.GetMarkerPoints().size(), 1u);
+    EXPECT_EQ(view.GetMarkerPoints()[0].position[0], mesh.m_vPoints[0].x);
+    EXPECT_EQ(view.GetMarkerLines().size(), 4u);
 }
 
 }   // namespace

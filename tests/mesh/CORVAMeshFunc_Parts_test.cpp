@@ -255,6 +255,11 @@ TEST_F(PartsCommandTest, ClearSingleVertexConnectionsReplacesEachMesh)
     EXPECT_EQ(result->GetStatus(), "Cleaned");
     EXPECT_EQ(result->GetNumPoints(), 8);
     EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Processing...", "Ready"}));
+    // One undo step: the new mesh out, the source back.
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Clear Single Vertex Connections");
+    EXPECT_EQ(doc.m_Undo.GetCreatedIds(), std::vector<int>{result->GetId()});
+    ASSERT_EQ(doc.m_Undo.GetRemovedObjects().size(), 1u);
+    EXPECT_EQ(doc.m_Undo.GetRemovedObjects()[0], mesh);
 }
 
 TEST_F(PartsCommandTest, RemoveSmallPartsAsksAndKeepsTheSourceWhenTold)

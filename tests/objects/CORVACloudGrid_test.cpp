@@ -1,9 +1,12 @@
 #include "objects/CORVACloudGrid.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -16,40 +19,60 @@ using orvena::test::SeededRandom;
 
 namespace {
 
-const CORVAPt* BruteNearest(const CObjPtCloud& cloud, float x, float y, float z, float maxDistance,
-                            const CORVAPt* exclude = nullptr)
+using Key = std::tuple<long, long, long>;
+
+// Cell of a position as the grid files it (single precision).
+Key CellKey(const CORVACloudGrid& grid, float x, float y, float z)
+{
+    float b[6];
+    grid.GetBounds(b);
+    const float s = grid.GetCellSize();
+    return {static_cast<long>(std::floor((x - b[0]) / s)), static_cast<long>(std::floor((y - b[2]) / s)),
+            static_cast<long>(std::floor((z - b[4]) / s))};
+}
+Key CellKey(const CORVACloudGrid& grid, const CORVAPt& p) { return CellKey(grid, p.x, p.y, p.z); }
+
+// Brute-force nearest among the points passing `accept`; the lower index on
+// ties.
+const CORVAPt* BruteNearest(const std::vector<CORVAPt*>& points, float x, float y, float z, float maxDistance,
+                            const std::function<bool(const CORVAPt&)>& accept = nullptr)
 {
     const CORVAPt* best = nullptr;
     float bestD2 = 0.0f;
-    for (const CORVAPt& p : cloud.m_vPoints) {
-        if (&p == exclude)
+    for (const CORVAPt* p : points) {
+        if (accept && !accept(*p))
             continue;
-        float d2 = Dist2(p.x, p.y, p.z, x, y, z);
+        float d2 = Dist2(p->x, p->y, p->z, x, y, z);
         if (!best || d2 < bestD2) {
-            best = &p;
+            best = p;
             bestD2 = d2;
         }
     }
     return best && bestD2 <= maxDistance * maxDistance ? best : nullptr;
 }
 
-// Cell key of a point as the grid files it.
-std::tuple<long, long, long> CellKey(const CObjPtCloud& cloud, const CORVAPt& p, float size)
+// Positions (list index or cloud index) of the points passing `keep`, in the
+// order of the range queries: cell (i, j, k) ascending, then index.
+std::vector<int> BruteRange(const CORVACloudGrid& grid, const std::vector<CORVAPt*>& points,
+                            const std::function<bool(const CORVAPt&)>& keep)
 {
-    float bb[6];
-    cloud.GetBoundingBox(bb[0], bb[1], bb[2], bb[3], bb[4], bb[5]);
-    auto c = [size](float v, float lo) {
-        return static_cast<long>(std::floor((static_cast<double>(v) - lo) / size));
-    };
-    return {c(p.x, bb[0]), c(p.y, bb[2]), c(p.z, bb[4])};
+    std::vector<int> found;
+    for (int i = 0; i < static_cast<int>(points.size()); ++i)
+        if (keep(*points[i]))
+            found.push_back(i);
+    std::stable_sort(found.begin(), found.end(),
+                     [&](int a, int b) { return CellKey(grid, *points[a]) < CellKey(grid, *points[b]); });
+    return found;
 }
 
+float Dot(const CORVAPt& p, const float* n) { return p.nx * n[0] + p.ny * n[1] + p.nz * n[2]; }
+
 // Whether the ray start + t·dir (t >= 0) meets the closed box of the cell.
-bool RayMeetsCell(const CObjPtCloud& cloud, std::tuple<long, long, long> key, float size, const float* start,
-                  const float* dir)
+bool RayMeetsCell(const CORVACloudGrid& grid, Key key, const float* start, const float* dir)
 {
     float bb[6];
-    cloud.GetBoundingBox(bb[0], bb[1], bb[2], bb[3], bb[4], bb[5]);
+    grid.GetBounds(bb);
+    const float size = grid.GetCellSize();
     const long idx[3] = {std::get<0>(key), std::get<1>(key), std::get<2>(key)};
     double t0 = 0.0, t1 = 1e30;
     for (int a = 0; a < 3; ++a) {
@@ -66,53 +89,157 @@ bool RayMeetsCell(const CObjPtCloud& cloud, std::tuple<long, long, long> key, fl
     return t0 <= t1;
 }
 
+void RandomUnit(SeededRandom& rnd, float* n)
+{
+    float len = 0.0f;
+    do {
+        for (int a = 0; a < 3; ++a)
+            n[a] = rnd.Uniform(-1.0f, 1.0f);
+        len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    } while (len < 0.1f || len > 1.0f);
+    for (int a = 0; a < 3; ++a)
+        n[a] /= len;
+}
+
+// 3000 points in [-5, 5) x [-5, 1) x [-5, -2) with random unit normals and
+// tags 0, 1 or 2.
 class CloudGridRandom : public ::testing::Test {
 protected:
-    void SetUp() override { orvena::test::FillRandomCloud(cloud, 3000, 42, 10.0f, 6.0f, 3.0f); }
+    void SetUp() override
+    {
+        orvena::test::FillRandomCloud(cloud, 3000, 42, 10.0f, 6.0f, 3.0f);
+        SeededRandom rnd(43);
+        for (CORVAPt& p : cloud.m_vPoints) {
+            float n[3];
+            RandomUnit(rnd, n);
+            p.nx = n[0];
+            p.ny = n[1];
+            p.nz = n[2];
+            p.tag = rnd.Index(3);
+        }
+        cloud.GetPointPointers(pointers);
+    }
     CObjPtCloud cloud;
+    std::vector<CORVAPt*> pointers;   // cloud order
 };
 
 }  // namespace
 
-TEST_F(CloudGridRandom, NearestPointMatchesBruteForce)
+TEST_F(CloudGridRandom, NearestQueriesMatchBruteForce)
 {
     CORVACloudGrid grid(&cloud, 0.7f);
     SeededRandom rnd(9);
     for (int q = 0; q < 400; ++q) {
         // Inside the box, around it and far outside.
-        float spread = q < 200 ? 6.0f : 30.0f;
-        float x = rnd.Uniform(-spread, spread), y = rnd.Uniform(-spread, spread), z = rnd.Uniform(-spread, spread);
-        float maxDistance = q % 3 == 0 ? 0.3f : (q % 3 == 1 ? 2.0f : 100.0f);
-        EXPECT_EQ(grid.FindNearestPoint(x, y, z, maxDistance), BruteNearest(cloud, x, y, z, maxDistance))
+        const float spread = q < 200 ? 6.0f : 30.0f;
+        const float x = rnd.Uniform(-spread, spread), y = rnd.Uniform(-spread, spread),
+                    z = rnd.Uniform(-spread, spread);
+        const float maxDistance = q % 3 == 0 ? 0.3f : (q % 3 == 1 ? 2.0f : 100.0f);
+        float n[3];
+        RandomUnit(rnd, n);
+        const float minDot = rnd.Uniform(-0.5f, 0.9f);
+        const int mark = q % 3;
+        EXPECT_EQ(grid.FindNearestPoint(x, y, z, maxDistance), BruteNearest(pointers, x, y, z, maxDistance))
+            << "query " << q;
+        EXPECT_EQ(grid.FindNearestPointWithNormal(x, y, z, n[0], n[1], n[2], maxDistance, minDot),
+                  BruteNearest(pointers, x, y, z, maxDistance, [&](const CORVAPt& p) { return Dot(p, n) >= minDot; }))
+            << "query " << q;
+        EXPECT_EQ(grid.FindNearestPointWithMark(x, y, z, mark, maxDistance),
+                  BruteNearest(pointers, x, y, z, maxDistance, [&](const CORVAPt& p) { return p.tag == mark; }))
             << "query " << q;
     }
-    for (int i = 0; i < 3000; i += 7)
+    for (int i = 0; i < 3000; i += 7) {
+        const CORVAPt& self = cloud.m_vPoints[i];
         EXPECT_EQ(grid.FindNearestNeighbour(i, 1.0f),
-                  BruteNearest(cloud, cloud.m_vPoints[i].x, cloud.m_vPoints[i].y, cloud.m_vPoints[i].z, 1.0f,
-                               &cloud.m_vPoints[i]));
+                  BruteNearest(pointers, self.x, self.y, self.z, 1.0f, [&](const CORVAPt& p) { return &p != &self; }));
+        EXPECT_EQ(grid.FindNearestMarkedNeighbour(i, 1.5f),
+                  BruteNearest(pointers, self.x, self.y, self.z, 1.5f,
+                               [&](const CORVAPt& p) { return &p != &self && p.tag == 1; }));
+    }
 }
 
-TEST_F(CloudGridRandom, RadiusQueryMatchesBruteForceInCellOrder)
+// Radius, cylinder and list-mode range queries in both modes: the points in
+// cell order (i, j, k ascending, then index), appended after what the output
+// held. In list mode the pointers are shuffled, so positions and cloud
+// indices differ.
+TEST_F(CloudGridRandom, RangeQueriesMatchBruteForceInCellOrder)
 {
+    std::vector<CORVAPt*> shuffled = pointers;
+    SeededRandom mix(5);
+    for (size_t i = shuffled.size() - 1; i > 0; --i)
+        std::swap(shuffled[i], shuffled[static_cast<size_t>(mix.Index(static_cast<int>(i) + 1))]);
     const float size = 0.6f;
-    CORVACloudGrid grid(&cloud, size);
+    CORVACloudGrid cloudGrid(&cloud, size);
+    CORVACloudGrid listGrid(&shuffled, size);
+    CORVAMathCore math;
     SeededRandom rnd(10);
-    for (int q = 0; q < 100; ++q) {
-        float x = rnd.Uniform(-7, 7), y = rnd.Uniform(-5, 5), z = rnd.Uniform(-5, 5);
-        float r = rnd.Uniform(0.0f, 2.0f);
-        std::vector<CORVAPt*> out = {nullptr};   // appended after what is there
-        int n = grid.GetPointsInRadius(x, y, z, out, r);
-        ASSERT_EQ(n, static_cast<int>(out.size()));
-        ASSERT_EQ(out[0], nullptr);
-        std::vector<CORVAPt*> found(out.begin() + 1, out.end());
-        std::vector<CORVAPt*> expected;
-        for (CORVAPt& p : cloud.m_vPoints)
-            if (Dist2(p.x, p.y, p.z, x, y, z) <= r * r)
-                expected.push_back(&p);
-        std::sort(expected.begin(), expected.end(), [&](const CORVAPt* a, const CORVAPt* b) {
-            return std::make_tuple(CellKey(cloud, *a, size), a) < std::make_tuple(CellKey(cloud, *b, size), b);
-        });
-        EXPECT_EQ(found, expected) << "query " << q;
+    for (int q = 0; q < 60; ++q) {
+        const CORVACloudGrid& grid = q % 2 ? listGrid : cloudGrid;
+        const std::vector<CORVAPt*>& points = q % 2 ? shuffled : pointers;
+        CORVAPt record = MakePt(rnd.Uniform(-7, 7), rnd.Uniform(-7, 3), rnd.Uniform(-7, 0));
+        float axis[3];
+        RandomUnit(rnd, axis);
+        record.nx = axis[0];
+        record.ny = axis[1];
+        record.nz = axis[2];
+        const float x = record.x, y = record.y, z = record.z;
+        const float r = q == 0 ? 0.0f : rnd.Uniform(0.0f, 2.0f);
+        const float h = rnd.Uniform(0.0f, 2.0f);
+        const float minDot = q % 5 == 0 ? -2.0f : rnd.Uniform(-0.8f, 0.8f);
+        auto inRadius = [&](const CORVAPt& p) { return Dist2(p.x, p.y, p.z, x, y, z) <= r * r; };
+        auto inCylinder = [&](const CORVAPt& p) {
+            const float P[3] = {p.x, p.y, p.z};
+            const float A[3] = {x - h * axis[0], y - h * axis[1], z - h * axis[2]};
+            const float B[3] = {x + h * axis[0], y + h * axis[1], z + h * axis[2]};
+            return math.IsPointNearSegment(P, A, B, r) && Dot(p, axis) >= minDot;
+        };
+        auto pointersOf = [&](const std::vector<int>& idx) {
+            std::vector<CORVAPt*> out = {nullptr};
+            for (int i : idx)
+                out.push_back(points[i]);
+            return out;
+        };
+        const std::vector<int> radius = BruteRange(grid, points, inRadius);
+        const std::vector<int> radiusNormal =
+            BruteRange(grid, points, [&](const CORVAPt& p) { return inRadius(p) && Dot(p, axis) >= minDot; });
+        const std::vector<int> cylinder = BruteRange(grid, points, inCylinder);
+
+        std::vector<CORVAPt*> out = {nullptr};
+        EXPECT_EQ(grid.GetPointsInRadius(x, y, z, out, r), static_cast<int>(radius.size()) + 1);
+        EXPECT_EQ(out, pointersOf(radius)) << "query " << q;
+        out = {nullptr};
+        grid.GetPointsInRadiusWithNormal(x, y, z, axis[0], axis[1], axis[2], out, r, minDot);
+        EXPECT_EQ(out, pointersOf(radiusNormal)) << "query " << q;
+        out = {nullptr};
+        EXPECT_EQ(grid.GetPointsInCylinder(x, y, z, axis[0], axis[1], axis[2], out, r, h, minDot),
+                  static_cast<int>(cylinder.size()) + 1);
+        EXPECT_EQ(out, pointersOf(cylinder)) << "query " << q;
+
+        std::vector<int32_t> indices = {-5};
+        out = {nullptr};
+        EXPECT_EQ(grid.GetPointsInNormalCylinder(record, indices, out, r, h, minDot),
+                  static_cast<int>(cylinder.size()) + 1);
+        EXPECT_EQ(out, pointersOf(cylinder));
+        EXPECT_EQ(std::vector<int32_t>(indices.begin() + 1, indices.end()),
+                  std::vector<int32_t>(cylinder.begin(), cylinder.end()));
+        indices = {-5};
+        out = {nullptr};
+        grid.GetListPointsInNormalCylinder(record, indices, out, r, h, minDot);
+        EXPECT_EQ(out, pointersOf(cylinder));
+        EXPECT_EQ(std::vector<int32_t>(indices.begin() + 1, indices.end()),
+                  std::vector<int32_t>(cylinder.begin(), cylinder.end()));
+        indices = {-5};
+        EXPECT_EQ(grid.GetListPointIndicesInNormalCylinder(record, indices, r, h, minDot),
+                  static_cast<int>(cylinder.size()) + 1);
+        EXPECT_EQ(std::vector<int32_t>(indices.begin() + 1, indices.end()),
+                  std::vector<int32_t>(cylinder.begin(), cylinder.end()));
+        indices = {-5};
+        out = {nullptr};
+        EXPECT_EQ(grid.GetListPointsInRadiusWithNormal(record, indices, out, r, minDot),
+                  static_cast<int>(radiusNormal.size()) + 1);
+        EXPECT_EQ(out, pointersOf(radiusNormal));
+        EXPECT_EQ(std::vector<int32_t>(indices.begin() + 1, indices.end()),
+                  std::vector<int32_t>(radiusNormal.begin(), radiusNormal.end()));
     }
 }
 
@@ -121,11 +248,10 @@ TEST_F(CloudGridRandom, RadiusQueryMatchesBruteForceInCellOrder)
 // the cell size divides exactly and no point on its upper faces, every cell
 // that holds points lies inside the box, and the collected cells are the
 // cells the ray passes through.
-TEST_F(CloudGridRandom, NearestAlongLineAmongTheCellsTheRayCrosses)
+TEST_F(CloudGridRandom, LineQueriesAmongTheCellsTheRayCrosses)
 {
-    const float size = 0.5f;
     cloud.SetBoundingBox(-5.0f, 5.0f, -5.0f, 1.0f, -5.0f, -2.0f);
-    CORVACloudGrid grid(&cloud, size);
+    CORVACloudGrid grid(&cloud, 0.5f);
     SeededRandom rnd(12);
     int hits = 0;
     for (int q = 0; q < 200; ++q) {
@@ -136,79 +262,181 @@ TEST_F(CloudGridRandom, NearestAlongLineAmongTheCellsTheRayCrosses)
         for (float& d : dir)
             d /= len;
         const float limit2 = 0.04f;
-        const CORVAPt* expected = nullptr;
-        float bestD2 = 0.0f;
+        const CORVAPt* nearestToStart = nullptr;
+        const CORVAPt* nearestToLine = nullptr;
+        float bestStart2 = 0.0f, bestLine2 = 0.0f;
+        int candidates = 0;
         for (const CORVAPt& p : cloud.m_vPoints) {
             const float pos[3] = {p.x, p.y, p.z};
-            if (cloud.m_MathCore.SquaredDistancePointLine(pos, start, dir) > limit2)
+            const float line2 = cloud.m_MathCore.SquaredDistancePointLine(pos, start, dir);
+            if (line2 > limit2 || !RayMeetsCell(grid, CellKey(grid, p), start, dir))
                 continue;
-            if (!RayMeetsCell(cloud, CellKey(cloud, p, size), size, start, dir))
-                continue;
-            float d2 = Dist2(p.x, p.y, p.z, start[0], start[1], start[2]);
-            if (!expected || d2 < bestD2) {
-                expected = &p;
-                bestD2 = d2;
+            ++candidates;
+            const float start2 = Dist2(p.x, p.y, p.z, start[0], start[1], start[2]);
+            if (!nearestToStart || start2 < bestStart2) {
+                nearestToStart = &p;
+                bestStart2 = start2;
+            }
+            if (!nearestToLine || line2 < bestLine2) {
+                nearestToLine = &p;
+                bestLine2 = line2;
             }
         }
-        hits += expected != nullptr;
-        EXPECT_EQ(grid.FindNearestPointAlongLine(start, dir, limit2), expected)
-            << "query " << q << " start " << start[0] << " " << start[1] << " " << start[2] << " dir " << dir[0]
-            << " " << dir[1] << " " << dir[2] << " expected "
-            << (expected ? expected->x : 0) << " " << (expected ? expected->y : 0) << " "
-            << (expected ? expected->z : 0);
+        hits += nearestToStart != nullptr;
+        std::vector<CORVAPt*> near;
+        EXPECT_EQ(grid.GetPointsNearLine(start, dir, limit2, near), candidates) << "query " << q;
+        EXPECT_EQ(grid.FindNearestPointAlongLine(start, dir, limit2), nearestToStart) << "query " << q;
+        float toStart2 = -1.0f, toLine2 = -1.0f;
+        EXPECT_EQ(grid.FindNearestPointToLine(start, dir, limit2, &toStart2, &toLine2), nearestToLine);
+        if (nearestToLine) {
+            EXPECT_EQ(toStart2, Dist2(nearestToLine->x, nearestToLine->y, nearestToLine->z, start[0], start[1],
+                                      start[2]));
+            EXPECT_EQ(toLine2, bestLine2);
+        } else {
+            EXPECT_EQ(toStart2, -1.0f);   // untouched
+            EXPECT_EQ(toLine2, -1.0f);
+        }
     }
     EXPECT_GT(hits, 30);
 }
 
-TEST_F(CloudGridRandom, CellCentrePointsOnePerOccupiedCell)
+TEST_F(CloudGridRandom, CellCentrePointsOnePerOccupiedCellInCreationOrder)
 {
-    const float size = 1.3f;
-    CORVACloudGrid grid(&cloud, size);
-    std::vector<CORVAPt*> out;
+    CORVACloudGrid grid(&cloud, 1.3f);
+    std::vector<CORVAPt*> out = {nullptr};
     grid.GetCellCentrePoints(out);
-    ASSERT_EQ(static_cast<int>(out.size()), grid.GetOccupiedCellCount());
-    float bb[6];
-    cloud.GetBoundingBox(bb[0], bb[1], bb[2], bb[3], bb[4], bb[5]);
-    for (const CORVAPt* p : out) {
-        auto key = CellKey(cloud, *p, size);
-        float cx = bb[0] + (std::get<0>(key) + 0.5f) * size;
-        float cy = bb[2] + (std::get<1>(key) + 0.5f) * size;
-        float cz = bb[4] + (std::get<2>(key) + 0.5f) * size;
-        for (const CORVAPt& q : cloud.m_vPoints) {
-            if (CellKey(cloud, q, size) == key) {
-                ASSERT_LE(Dist2(p->x, p->y, p->z, cx, cy, cz), Dist2(q.x, q.y, q.z, cx, cy, cz));
+    ASSERT_EQ(static_cast<int>(out.size()), grid.GetOccupiedCellCount() + 1);
+    // Cells are created in the order their first points appear.
+    std::vector<Key> order;
+    std::map<Key, std::vector<const CORVAPt*>> members;
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        Key key = CellKey(grid, p);
+        if (members[key].empty())
+            order.push_back(key);
+        members[key].push_back(&p);
+    }
+    float b[6];
+    grid.GetBounds(b);
+    const float s = grid.GetCellSize();
+    for (size_t c = 0; c < order.size(); ++c) {
+        const float cx = b[0] + (std::get<0>(order[c]) + 0.5f) * s;
+        const float cy = b[2] + (std::get<1>(order[c]) + 0.5f) * s;
+        const float cz = b[4] + (std::get<2>(order[c]) + 0.5f) * s;
+        const CORVAPt* best = nullptr;
+        float bestD2 = 0.0f;
+        for (const CORVAPt* p : members[order[c]]) {
+            float d2 = Dist2(p->x, p->y, p->z, cx, cy, cz);
+            if (!best || d2 < bestD2) {
+                best = p;
+                bestD2 = d2;
             }
         }
+        EXPECT_EQ(out[c + 1], best) << "cell " << c;
     }
 }
 
-TEST_F(CloudGridRandom, ConcurrentQueriesMatchSerialOnes)
+// Points within the limit of the plane, in cell creation order, tagged by
+// side; tagged points are passed over, so a second call finds nothing.
+TEST_F(CloudGridRandom, PlaneQueryTagsBySideAndSkipsTaggedPoints)
+{
+    for (CORVAPt& p : cloud.m_vPoints)
+        p.tag = p.tag == 2 ? 5 : 0;
+    CORVACloudGrid grid(&cloud, 0.8f);
+    const float Q[3] = {0.3f, -2.0f, -3.1f};
+    float N[3] = {0.3f, -0.5f, 0.8f};
+    const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    for (float& v : N)
+        v /= len;
+    const float limit = 0.45f;
+
+    std::map<Key, int> rank;
+    for (const CORVAPt& p : cloud.m_vPoints)
+        rank.emplace(CellKey(grid, p), static_cast<int>(rank.size()));
+    std::vector<int> expected;
+    std::vector<int> side(cloud.m_vPoints.size(), 0);
+    for (int i = 0; i < cloud.GetNumPoints(); ++i) {
+        const CORVAPt& p = cloud.m_vPoints[i];
+        const float d = (Q[0] - p.x) * N[0] + (Q[1] - p.y) * N[1] + (Q[2] - p.z) * N[2];
+        if (p.tag == 0 && std::fabs(d) < limit) {
+            expected.push_back(i);
+            side[i] = d > 0.0f ? 1 : -1;
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        return rank[CellKey(grid, cloud.m_vPoints[a])] < rank[CellKey(grid, cloud.m_vPoints[b])];
+    });
+    ASSERT_GT(expected.size(), 50u);
+
+    std::vector<CORVAPt*> out = {nullptr};   // cleared first
+    EXPECT_EQ(grid.GetPointsNearPlane(Q, N, limit, out), static_cast<int>(expected.size()));
+    ASSERT_EQ(out.size(), expected.size());
+    for (size_t e = 0; e < expected.size(); ++e)
+        EXPECT_EQ(out[e], &cloud.m_vPoints[expected[e]]);
+    for (int i = 0; i < cloud.GetNumPoints(); ++i) {
+        if (side[i] != 0) {
+            EXPECT_EQ(cloud.m_vPoints[i].tag, side[i]) << i;
+        } else {
+            EXPECT_TRUE(cloud.m_vPoints[i].tag == 0 || cloud.m_vPoints[i].tag == 5) << i;
+        }
+    }
+    EXPECT_EQ(grid.GetPointsNearPlane(Q, N, limit, out), 0);
+    EXPECT_TRUE(out.empty());
+
+    // A point exactly on the plane lies on the normal's side: -1.
+    CObjPtCloud flat;
+    flat.AddPoint(MakePt(1.0f, 2.0f, 0.0f));
+    flat.AddPoint(MakePt(1.0f, 2.0f, 0.25f));
+    flat.AddPoint(MakePt(1.0f, 2.0f, -0.25f));
+    flat.ComputeBoundingBox();
+    CORVACloudGrid small(&flat, 1.0f);
+    const float origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    EXPECT_EQ(small.GetPointsNearPlane(origin, up, 0.5f, out), 3);
+    EXPECT_EQ(flat.m_vPoints[0].tag, -1);
+    EXPECT_EQ(flat.m_vPoints[1].tag, -1);
+    EXPECT_EQ(flat.m_vPoints[2].tag, 1);
+}
+
+// Every read-only query gives the same answers on 16 threads (static
+// schedule) as on one.
+TEST_F(CloudGridRandom, ParallelQueriesMatchSerialOnes)
 {
     CORVACloudGrid grid(&cloud, 0.5f);
     const int queries = 2000;
-    std::vector<const CORVAPt*> serialNearest(queries), parallelNearest(queries);
-    std::vector<std::vector<CORVAPt*>> serialRadius(queries), parallelRadius(queries);
-    auto position = [](int q, float* p) {
-        SeededRandom rnd(static_cast<uint32_t>(q) + 100u);
-        p[0] = rnd.Uniform(-6, 6);
-        p[1] = rnd.Uniform(-4, 4);
-        p[2] = rnd.Uniform(-3, 3);
+    struct Answers {
+        std::vector<const CORVAPt*> nearest, withNormal, withMark, neighbour;
+        std::vector<std::vector<CORVAPt*>> radius, cylinder;
     };
-    for (int q = 0; q < queries; ++q) {
-        float p[3];
-        position(q, p);
-        serialNearest[q] = grid.FindNearestPoint(p[0], p[1], p[2], 1.5f);
-        grid.GetPointsInRadius(p[0], p[1], p[2], serialRadius[q], 0.8f);
-    }
-#pragma omp parallel for schedule(dynamic, 7) num_threads(8)
-    for (int q = 0; q < queries; ++q) {
-        float p[3];
-        position(q, p);
-        parallelNearest[q] = grid.FindNearestPoint(p[0], p[1], p[2], 1.5f);
-        grid.GetPointsInRadius(p[0], p[1], p[2], parallelRadius[q], 0.8f);
-    }
-    EXPECT_EQ(serialNearest, parallelNearest);
-    EXPECT_EQ(serialRadius, parallelRadius);
+    auto run = [&](int threads) {
+        Answers a;
+        a.nearest.resize(queries);
+        a.withNormal.resize(queries);
+        a.withMark.resize(queries);
+        a.neighbour.resize(queries);
+        a.radius.resize(queries);
+        a.cylinder.resize(queries);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int q = 0; q < queries; ++q) {
+            SeededRandom rnd(static_cast<uint32_t>(q) + 100u);
+            const float x = rnd.Uniform(-6, 6), y = rnd.Uniform(-6, 2), z = rnd.Uniform(-6, -1);
+            float n[3];
+            RandomUnit(rnd, n);
+            a.nearest[q] = grid.FindNearestPoint(x, y, z, 1.5f);
+            a.withNormal[q] = grid.FindNearestPointWithNormal(x, y, z, n[0], n[1], n[2], 1.5f, 0.3f);
+            a.withMark[q] = grid.FindNearestPointWithMark(x, y, z, 2, 1.5f);
+            a.neighbour[q] = grid.FindNearestNeighbour(q, 1.0f);
+            grid.GetPointsInRadius(x, y, z, a.radius[q], 0.8f);
+            grid.GetPointsInCylinder(x, y, z, n[0], n[1], n[2], a.cylinder[q], 0.4f, 0.9f, -0.2f);
+        }
+        return a;
+    };
+    const Answers serial = run(1);
+    const Answers parallel = run(16);
+    EXPECT_EQ(serial.nearest, parallel.nearest);
+    EXPECT_EQ(serial.withNormal, parallel.withNormal);
+    EXPECT_EQ(serial.withMark, parallel.withMark);
+    EXPECT_EQ(serial.neighbour, parallel.neighbour);
+    EXPECT_EQ(serial.radius, parallel.radius);
+    EXPECT_EQ(serial.cylinder, parallel.cylinder);
 }
 
 TEST(CORVACloudGrid, EqualDistancesGoToTheFirstInShellOrder)
@@ -224,6 +452,10 @@ TEST(CORVACloudGrid, EqualDistancesGoToTheFirstInShellOrder)
     // All three at distance 1 from the middle of cell (1, 1, 1): the lower x
     // face is visited first, though its point comes last in the cloud.
     EXPECT_EQ(grid.FindNearestPoint(1.5f, 1.5f, 1.5f, 2.0f), &cloud.m_vPoints[4]);
+    // Without the x faces' points the y face comes next.
+    cloud.m_vPoints[4].tag = 1;
+    cloud.m_vPoints[2].tag = 1;
+    EXPECT_EQ(grid.FindNearestPointWithMark(1.5f, 1.5f, 1.5f, 0, 2.0f), &cloud.m_vPoints[3]);
 
     // Within one cell the lower index wins.
     CObjPtCloud same;
@@ -237,36 +469,68 @@ TEST(CORVACloudGrid, EqualDistancesGoToTheFirstInShellOrder)
 TEST(CORVACloudGrid, BoundaryCases)
 {
     CObjPtCloud cloud;
-    cloud.AddPoint(MakePt(1, 1, 1));
-    cloud.AddPoint(MakePt(1, 1, 1));   // duplicate
-    cloud.AddPoint(MakePt(2, 1, 1));
+    cloud.AddPoint(MakePt(1, 1, 1, 0, 0, 1, 1));
+    cloud.AddPoint(MakePt(1, 1, 1, 0, 0, -1, 0));   // duplicate
+    cloud.AddPoint(MakePt(2, 1, 1, 0, 0, 1, 1));
     cloud.ComputeBoundingBox();
     CORVACloudGrid grid(&cloud, 0.5f);
     EXPECT_EQ(grid.FindNearestPoint(1, 1, 1, 0.0f), &cloud.m_vPoints[0]);
     EXPECT_EQ(grid.FindNearestPoint(1.01f, 1, 1, 0.0f), nullptr);
     EXPECT_EQ(grid.FindNearestPoint(1, 1, 1, -1.0f), nullptr);
+    EXPECT_EQ(grid.FindNearestPoint(1, 1, 1, -0.1f), nullptr);
     EXPECT_EQ(grid.FindNearestNeighbour(0, 0.1f), &cloud.m_vPoints[1]);
     EXPECT_EQ(grid.FindNearestNeighbour(1, 0.1f), &cloud.m_vPoints[0]);
     EXPECT_EQ(grid.FindNearestNeighbour(2, 0.5f), nullptr);
     EXPECT_EQ(grid.FindNearestNeighbour(3, 5.0f), nullptr);
-    // Far outside the grid with a huge limit: found without walking every shell.
+    EXPECT_EQ(grid.FindNearestNeighbour(-1, 5.0f), nullptr);
+    // Only point 2 besides point 0 is tagged 1.
+    EXPECT_EQ(grid.FindNearestMarkedNeighbour(0, 0.5f), nullptr);
+    EXPECT_EQ(grid.FindNearestMarkedNeighbour(0, 1.0f), &cloud.m_vPoints[2]);
+    EXPECT_EQ(grid.FindNearestPointWithNormal(1, 1, 1, 0, 0, 1, 0.0f, 0.5f), &cloud.m_vPoints[0]);
+    EXPECT_EQ(grid.FindNearestPointWithNormal(1, 1, 1, 0, 0, -1, 0.0f, 0.5f), &cloud.m_vPoints[1]);
+    EXPECT_EQ(grid.FindNearestPointWithMark(1, 1, 1, 7, 10.0f), nullptr);
+    // Far outside the grid with a huge limit: found without walking every
+    // shell.
     EXPECT_EQ(grid.FindNearestPoint(1e6f, -3e5f, 0, 1e7f), &cloud.m_vPoints[2]);
     EXPECT_EQ(grid.FindNearestPoint(-1e30f, 0, 0, 3e38f), &cloud.m_vPoints[0]);
+    EXPECT_EQ(grid.FindNearestPoint(NAN, 1, 1, 10.0f), nullptr);
 
     std::vector<CORVAPt*> out;
-    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 0.0f), 2);   // inclusive: both copies
-    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 1.0f), 5);   // exactly at the radius counts
+    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 0.0f), 2);    // inclusive: both copies
+    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 1.0f), 5);    // exactly at the radius counts
+    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, -1.0f), 5);   // negative: nothing
+    EXPECT_EQ(grid.GetPointsInRadius(40, 1, 1, out, 1.0f), 5);   // outside: nothing near
+    EXPECT_EQ(grid.GetPointsInRadius(40, 1, 1, out, 38.5f), 6);  // outside, reaching in
+    EXPECT_EQ(out.back(), &cloud.m_vPoints[2]);
+}
 
+// An empty cloud or list: a grid without cells on which every query finds
+// nothing and leaves the outputs as they were.
+TEST(CORVACloudGrid, EmptyInputFindsNothing)
+{
     CObjPtCloud empty;
     empty.ComputeBoundingBox();
-    CORVACloudGrid none(&empty, 1.0f);
-    out.clear();
-    EXPECT_EQ(none.FindNearestPoint(0, 0, 0, 10.0f), nullptr);
-    EXPECT_EQ(none.GetPointsInRadius(0, 0, 0, out, 10.0f), 0);
-    const float s[3] = {0, 0, 5}, d[3] = {0, 0, -1};
-    EXPECT_EQ(none.FindNearestPointAlongLine(s, d, 1.0f), nullptr);
-    none.GetCellCentrePoints(out);
-    EXPECT_TRUE(out.empty());
+    std::vector<CORVAPt*> none;
+    CORVACloudGrid cloudGrid(&empty, 1.0f), listGrid(&none, 1.0f);
+    for (CORVACloudGrid* grid : {&cloudGrid, &listGrid}) {
+        EXPECT_EQ(grid->GetOccupiedCellCount(), 0);
+        CORVAPt probe = MakePt(0, 0, 0, 0, 0, 1);
+        std::vector<CORVAPt*> out = {&probe};
+        std::vector<int32_t> indices = {7};
+        EXPECT_EQ(grid->FindNearestPoint(0, 0, 0, 10.0f), nullptr);
+        EXPECT_EQ(grid->FindNearestPointWithMark(0, 0, 0, 0, 10.0f), nullptr);
+        EXPECT_EQ(grid->FindNearestNeighbour(0, 10.0f), nullptr);
+        EXPECT_EQ(grid->GetPointsInRadius(0, 0, 0, out, 10.0f), 1);
+        EXPECT_EQ(grid->GetPointsInCylinder(0, 0, 0, 0, 0, 1, out, 10.0f, 1.0f, -1.0f), 1);
+        EXPECT_EQ(grid->GetListPointsInRadiusWithNormal(probe, indices, out, 10.0f, -1.0f), 1);
+        EXPECT_EQ(grid->GetListPointIndicesInNormalCylinder(probe, indices, 10.0f, 1.0f, -1.0f), 1);
+        const float s[3] = {0, 0, 5}, d[3] = {0, 0, -1};
+        EXPECT_EQ(grid->GetPointsNearLine(s, d, 1.0f, out), 1);
+        EXPECT_EQ(grid->FindNearestPointAlongLine(s, d, 1.0f), nullptr);
+        grid->GetCellCentrePoints(out);
+        EXPECT_EQ(out.size(), 1u);
+        EXPECT_EQ(indices.size(), 1u);
+    }
 }
 
 TEST(CORVACloudGrid, DimensionsAndCellSizes)
@@ -277,9 +541,11 @@ TEST(CORVACloudGrid, DimensionsAndCellSizes)
     int nx, ny, nz;
     grid.GetCellCounts(nx, ny, nz);
     EXPECT_EQ(nx, 4);   // ceil(2.5) + 1
-    EXPECT_EQ(ny, 1);
+    EXPECT_EQ(ny, 1);   // a flat axis still has one cell
     EXPECT_EQ(nz, 1);
 
+    // All points at one position: one cell, and a radius query there finds
+    // them all.
     std::vector<CORVAPt> same(5, MakePt(3, 4, 5));
     std::vector<CORVAPt*> sameList;
     for (CORVAPt& p : same)
@@ -287,18 +553,107 @@ TEST(CORVACloudGrid, DimensionsAndCellSizes)
     CORVACloudGrid point(&sameList, 0.1f);
     point.GetCellCounts(nx, ny, nz);
     EXPECT_EQ(nx * ny * nz, 1);
+    EXPECT_EQ(point.GetOccupiedCellCount(), 1);
     std::vector<CORVAPt*> out;
     EXPECT_EQ(point.GetPointsInRadius(3, 4, 5, out, 0.01f), 5);
     EXPECT_EQ(point.FindNearestNeighbour(2, 1.0f), &same[0]);
 
+    // A cell size of 0 or below builds the grid of cell size 1.
     CObjPtCloud cloud;
     orvena::test::FillRandomCloud(cloud, 300, 4);
     CORVACloudGrid zero(&cloud, 0.0f), negative(&cloud, -2.0f), unit(&cloud, 1.0f);
-    EXPECT_EQ(zero.GetCellSize(), 0.0f);   // kept as requested
-    EXPECT_EQ(zero.GetCellEdge(), 1.0f);
-    EXPECT_EQ(zero.GetOccupiedCellCount(), unit.GetOccupiedCellCount());
-    EXPECT_EQ(negative.GetOccupiedCellCount(), unit.GetOccupiedCellCount());
-    EXPECT_EQ(zero.FindNearestPoint(0.3f, 0.2f, 0.1f, 3.0f), unit.FindNearestPoint(0.3f, 0.2f, 0.1f, 3.0f));
+    EXPECT_EQ(zero.GetCellSize(), 1.0f);
+    EXPECT_EQ(negative.GetCellSize(), 1.0f);
+    for (const CORVACloudGrid* g : {&zero, &negative}) {
+        ASSERT_EQ(g->GetOccupiedCellCount(), unit.GetOccupiedCellCount());
+        for (int c = 0; c < unit.GetOccupiedCellCount(); ++c) {
+            const CORVACloudGrid::Cell &a = g->GetCells()[c], &b = unit.GetCells()[c];
+            EXPECT_EQ(std::tie(a.i, a.j, a.k, a.next, a.first, a.count, a.mark),
+                      std::tie(b.i, b.j, b.k, b.next, b.first, b.count, b.mark));
+        }
+        EXPECT_EQ(g->GetPointIndices(), unit.GetPointIndices());
+    }
+}
+
+// Cell records: one per occupied cell in creation order, hash chains in
+// creation order, contiguous ascending index runs covering every point once.
+TEST(CORVACloudGrid, CellRecordsAndLookup)
+{
+    CObjPtCloud cloud;
+    orvena::test::FillRandomCloud(cloud, 2000, 17, 20.0f, 3.0f, 0.5f);
+    CORVACloudGrid grid(&cloud, 0.25f);
+    std::vector<int> seen(cloud.m_vPoints.size(), 0);
+    int32_t expectFirst = 0;
+    for (const CORVACloudGrid::Cell& cell : grid.GetCells()) {
+        EXPECT_EQ(cell.first, expectFirst);
+        EXPECT_GT(cell.count, 0);
+        EXPECT_EQ(cell.mark, 0);
+        expectFirst += cell.count;
+        EXPECT_EQ(grid.FindCell(cell.i, cell.j, cell.k), &cell);
+        for (int e = 0; e < cell.count; ++e) {
+            const int p = grid.GetPointIndices()[cell.first + e];
+            if (e > 0) {
+                EXPECT_LT(grid.GetPointIndices()[cell.first + e - 1], p);
+            }
+            ++seen[p];
+            EXPECT_EQ(CellKey(grid, cloud.m_vPoints[p]), Key(cell.i, cell.j, cell.k));
+        }
+        if (cell.next >= 0) {
+            const CORVACloudGrid::Cell& next = grid.GetCells()[cell.next];
+            EXPECT_GT(cell.next, &cell - grid.GetCells().data());
+            EXPECT_EQ(cell.i & 63, next.i & 63);
+            EXPECT_EQ(cell.j & 63, next.j & 63);
+            EXPECT_EQ(cell.k & 63, next.k & 63);
+        }
+    }
+    EXPECT_EQ(expectFirst, 2000);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 2000);
+    EXPECT_EQ(grid.FindCell(-1, 0, 0), nullptr);
+
+    float lo[3], hi[3], b[6];
+    grid.GetBounds(b);
+    grid.GetCellBounds(grid.GetCells()[0], lo, hi);
+    EXPECT_FLOAT_EQ(lo[0], b[0] + grid.GetCells()[0].i * 0.25f);
+    EXPECT_FLOAT_EQ(hi[2] - lo[2], 0.25f);
+    int rlo[3], rhi[3];
+    grid.GetCellRange(-100.0f, 0.0f, 100.0f, 0.5f, rlo, rhi);
+    int nx, ny, nz;
+    grid.GetCellCounts(nx, ny, nz);
+    EXPECT_EQ(rlo[0], 0);
+    EXPECT_EQ(rhi[0], 0);
+    EXPECT_EQ(rlo[2], nz - 1);
+    EXPECT_EQ(rhi[2], nz - 1);
+}
+
+// A point beyond a stale bounding box is filed in its own cell, found by
+// FindCell and the cell-centre points, but never by the clamped range and
+// shell queries.
+TEST(CORVACloudGrid, PointsOutsideAStaleBoxAreFiledButNotSearched)
+{
+    CObjPtCloud cloud;
+    orvena::test::FillRandomCloud(cloud, 200, 3, 1.0f, 1.0f, 1.0f, 0.0f);
+    cloud.AddPoint(MakePt(5.0f, 5.0f, 5.0f));
+    CORVACloudGrid grid(&cloud, 0.5f);
+    const Key outside = CellKey(grid, cloud.m_vPoints.back());
+    EXPECT_GE(std::get<0>(outside), 9);
+    EXPECT_NE(grid.FindCell(std::get<0>(outside), std::get<1>(outside), std::get<2>(outside)), nullptr);
+    std::vector<CORVAPt*> out;
+    EXPECT_EQ(grid.GetPointsInRadius(5, 5, 5, out, 1.0f), 0);
+    const CORVAPt* nearest = grid.FindNearestPoint(5, 5, 5, 100.0f);
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_NE(nearest, &cloud.m_vPoints.back());
+    grid.GetCellCentrePoints(out);
+    EXPECT_EQ(static_cast<int>(out.size()), grid.GetOccupiedCellCount());
+    EXPECT_EQ(out.back(), &cloud.m_vPoints.back());
+}
+
+// In list mode a record listed twice is still the query point itself.
+TEST(CORVACloudGrid, NeighbourOfARecordListedTwice)
+{
+    std::vector<CORVAPt> pts = {MakePt(0, 0, 0), MakePt(0.3f, 0, 0)};
+    std::vector<CORVAPt*> list = {&pts[0], &pts[0], &pts[1]};
+    CORVACloudGrid grid(&list, 1.0f);
+    EXPECT_EQ(grid.FindNearestNeighbour(1, 1.0f), &pts[1]);
 }
 
 TEST(CORVACloudGrid, LineQueryLimitIsASquaredDistance)
@@ -319,4 +674,51 @@ TEST(CORVACloudGrid, LineQueryLimitIsASquaredDistance)
     out.clear();
     EXPECT_EQ(grid.GetPointsNearLine(inside, dir, 0.04f, out), 1);
     EXPECT_EQ(grid.FindNearestPointAlongLine(inside, dir, 1.0f), &cloud.m_vPoints[0]);
+    // Pointing away from the grid: every plane lies behind the start.
+    const float away[3] = {-1, 0, 0};
+    EXPECT_EQ(grid.FindNearestPointAlongLine(inside, away, 100.0f), nullptr);
+
+    // The ray collection appends, counts the whole list and leaves no marks.
+    std::vector<CORVACloudGrid::Cell*> cells = {nullptr};
+    const int n = grid.GetCellsAlongRay(inside, dir, cells);
+    EXPECT_EQ(n, static_cast<int>(cells.size()));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(cells[1], grid.FindCell(0, 0, 0));
+    for (const CORVACloudGrid::Cell& cell : grid.GetCells())
+        EXPECT_EQ(cell.mark, 0);
+}
+
+// A flat patch of points with the cloud's own grid: the line from above hits
+// the tangent plane of the candidate nearest to it; the estimated normal is
+// written into that candidate's record.
+TEST(CORVACloudGrid, SurfaceHitAlongALine)
+{
+    CObjPtCloud patch;
+    for (int i = -10; i <= 10; ++i)
+        for (int j = -10; j <= 10; ++j)
+            patch.AddPoint(MakePt(0.1f * i, 0.1f * j, 0.0f));
+    patch.ComputeBoundingBox();
+    CORVACloudGrid* grid = patch.GetCloudGrid(0.2f);
+    ASSERT_NE(grid, nullptr);
+    const float start[3] = {0.03f, 0.04f, 2.0f}, down[3] = {0, 0, -1}, up[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+    float hit[3] = {9, 9, 9};
+    CORVAPt* centre = &patch.m_vPoints[10 * 21 + 10];   // (0, 0, 0)
+    EXPECT_EQ(grid->FindNearestPointOnSurfaceAlongLine(start, up, down, 0.01f, 0.25f, 0.9f, hit), centre);
+    EXPECT_NEAR(hit[0], 0.03f, 1e-6f);
+    EXPECT_NEAR(hit[1], 0.04f, 1e-6f);
+    EXPECT_NEAR(hit[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(centre->nz), 1.0f, 1e-5f);
+
+    // A reference direction across the normal rejects every candidate.
+    float untouched[3] = {9, 9, 9};
+    EXPECT_EQ(grid->FindNearestPointOnSurfaceAlongLine(start, side, down, 0.01f, 0.25f, 0.5f, untouched), nullptr);
+    EXPECT_EQ(untouched[0], 9.0f);
+    // Too few points within the normal radius: no normal, no hit.
+    EXPECT_EQ(grid->FindNearestPointOnSurfaceAlongLine(start, up, down, 0.01f, 0.05f, 0.5f, untouched), nullptr);
+
+    // List mode has no cloud to estimate normals from.
+    std::vector<CORVAPt*> list;
+    patch.GetPointPointers(list);
+    CORVACloudGrid listGrid(&list, 0.2f);
+    EXPECT_EQ(listGrid.FindNearestPointOnSurfaceAlongLine(start, up, down, 0.01f, 0.25f, 0.9f, untouched), nullptr);
 }

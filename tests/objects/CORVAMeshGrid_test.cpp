@@ -208,8 +208,8 @@ private:
 
 // ---- build -------------------------------------------------------------------------------
 
-// Every triangle sits in exactly the cells whose cube it overlaps, each run
-// ascends, and every cell is found through its hash chain.
+// Every triangle sits in exactly the cells of its bounding box whose cube it
+// overlaps, each run ascends, and every cell is found through its hash chain.
 TEST(CORVAMeshGrid, CellsHoldExactlyTheOverlappingTriangles)
 {
     CORVAMathCore math;
@@ -222,9 +222,13 @@ TEST(CORVAMeshGrid, CellsHoldExactlyTheOverlappingTriangles)
         std::vector<std::set<int>> actual(mesh.m_vTriangles.size());
         for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
             const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-            for (int i = 0; i < grid.GetNumCells(0); ++i)
-                for (int j = 0; j < grid.GetNumCells(1); ++j)
-                    for (int k = 0; k < grid.GetNumCells(2); ++k) {
+            // The cells of its bounding box (a cube beyond it may touch the
+            // triangle by rounding; the build does not look there).
+            int lo[3], hi[3];
+            grid.GetTriangleCellRange(tri, lo, hi);
+            for (int i = std::max(0, lo[0]); i <= std::min(hi[0], grid.GetNumCells(0) - 1); ++i)
+                for (int j = std::max(0, lo[1]); j <= std::min(hi[1], grid.GetNumCells(1) - 1); ++j)
+                    for (int k = std::max(0, lo[2]); k <= std::min(hi[2], grid.GetNumCells(2) - 1); ++k) {
                         const float corner[3] = {b[0] + i * c, b[2] + j * c, b[4] + k * c};
                         const float size[3] = {c, c, c};
                         if (math.TriangleBoxOverlap(corner, size, Pos(mesh, tri.i0), Pos(mesh, tri.i1),

@@ -157,48 +157,46 @@ int CORVAImportData::ReadASCIISTLTriangleCloud(const std::string& path, CObjTria
 int CORVAImportData::ReadBinarySTLTriangleCloud(const std::string& path, CObjTriangCloud& cloud)
 {
     ClearError();
-    InputFile file;
-    if (!file.Open(path))
-        return Fail("Cannot open " + path);
-    const uint64_t n = ReadSTLCount(file);
-    if (!CountFitsLength(file, n))
-        return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
-                              static_cast<unsigned long long>(file.Length())));
-    if (n > MaxTrianglesPerRead)
-        return Fail("The file holds more triangles than one cloud can hold");
-    const uint64_t length = file.Length();
+    {
+        InputFile file;
+        if (!file.Open(path))
+            return Fail("Cannot open " + path);
+        const uint64_t n = ReadSTLCount(file);
+        if (!CountFitsLength(file, n))
+            return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes",
+                                  static_cast<unsigned long long>(n),
+                                  static_cast<unsigned long long>(file.Length())));
+    }
+    // The soup reader of the scene objects; what it appended is checked for
+    // coordinates that are not finite numbers and taken out again if so.
+    const size_t firstTriangle = static_cast<size_t>(cloud.GetNumTriangles());
+    const size_t firstPoint = static_cast<size_t>(cloud.GetNumPoints());
+    float box[6];
+    std::memcpy(box, cloud.m_fBBox, sizeof box);
+    const float minSide = cloud.GetMinSideLength();
     try {
-        // Normal and corners of every record, read and checked before the soup is built.
-        std::vector<float> records(12 * n);
-        SequentialReader in(file, STLHeaderSize);
-        for (uint64_t i = 0; i < n; ++i) {
-            if (i % 200 == 0)
-                SetProgress(static_cast<int>(in.Position() * 1000 / length));
-            const uint8_t* p = in.Take(STLRecordSize);
-            if (!p)
-                return Fail("The file could not be read to its end");
-            std::memcpy(&records[12 * i], p, 48);
-        }
-        file.Close();
-        for (uint64_t i = 0; i < n; ++i)
-            if (!AllFinite(&records[12 * i + 3], 9))
-                return Fail("The file holds a coordinate that is not a finite number");
-
-        cloud.Reserve(static_cast<int>(n), static_cast<int>(3 * n));
-        SoupBuilder soup(cloud);
-        for (uint64_t i = 0; i < n; ++i) {
-            const float* r = &records[12 * i];
-            soup.AddCorner(r + 3);
-            soup.AddCorner(r + 6);
-            soup.AddCorner(r + 9);
-            soup.AddTriangle(r + 3, r + 6, r + 9, r);
-        }
-        soup.Finish();
-        SetProgress(0);
-        return ReadOk;
+        if (ReadBinarySTLToTriangCloud(path, cloud) != 0)
+            return Fail("The file could not be read as binary STL");
     } catch (const std::bad_alloc&) {
         return Fail("Not enough memory to read the file");
     }
+    std::vector<CSTLDuplexTriangle*>& triangles = *cloud.m_pTriangles;
+    std::vector<CSTLDuplexPoint*>& points = *cloud.m_pPoints;
+    for (size_t k = firstPoint; k < points.size(); ++k) {
+        const float p[3] = {points[k]->x, points[k]->y, points[k]->z};
+        if (AllFinite(p, 3))
+            continue;
+        for (size_t t = firstTriangle; t < triangles.size(); ++t)
+            delete triangles[t];
+        for (size_t q = firstPoint; q < points.size(); ++q)
+            delete points[q];
+        triangles.resize(firstTriangle);
+        points.resize(firstPoint);
+        std::memcpy(cloud.m_fBBox, box, sizeof box);
+        cloud.m_fMinSideLength = minSide;
+        return Fail("The file holds a coordinate that is not a finite number");
+    }
+    return ReadOk;
 }
 
 void CORVAImportData::ImportSTLAsTriangleCloud(const std::string& path, const std::string& name)
@@ -299,12 +297,10 @@ int CORVAImportData::ReadBinarySTLStream(const std::string& path, CObjTriMesh& m
     if (n > MaxTrianglesPerRead)
         return Fail("The file holds more triangles than one mesh can hold");
     try {
-        std::unique_ptr<float[]> corners(new float[9 * n]);
         std::string error;
-        if (!ReadBinarySTLCorners(file, n, corners.get(), [this](int p) { SetProgress(p); }, error))
+        if (!ReadWeldedBinarySTL(file, n, mesh, [this](int p) { SetProgress(p); }, error))
             return Fail(error);
         file.Close();
-        AppendWeldedCorners(corners.get(), 3 * n, mesh, [&corners]() { corners.reset(); });
         SetProgress(0);
         SetStatus("Calculating normals...");
         mesh.DeleteMeshEdges();

@@ -1,0 +1,324 @@
+// Triangle grid on a 1,000,000-triangle mesh: build, nearest-triangle and ray
+// queries, against CGAL's AABB tree (when libcgal-dev is installed) on the
+// same triangles and the same queries in the same run.
+//
+// The mesh is a closed torus (major radius 20 mm, tube 6 mm) with a wavy
+// surface and near-equilateral triangles of about 0.1 mm, the size of a
+// dense scan. The grid is built the two ways callers build it: cell size the
+// average edge length, and three times that.
+//
+// Query sets (one thread, 200,000 each):
+// - near: points within 3 edge lengths of the surface (projections, signed
+//   distance maps); the grid searches within 10 edge lengths;
+// - 1 mm: points within 1 mm of the surface; the grid searches within 2 mm;
+// - box: points anywhere in the bounding box (up to 20 mm from the surface),
+//   searched without a limit (100,000 queries);
+// - rays from points within 1 mm of the surface in random directions.
+// Rates are queries per second; "ratio" is our rate over CGAL's (above 1 =
+// the grid is faster). Each pair of runs is checked for agreement. Peak
+// memory is the process's resident high-water mark after each phase; the
+// last line gives the smallest nearest-query ratio of the near and 1 mm sets.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "objects/CORVAMeshGrid.h"
+#include "objects/CObjTriMesh.h"
+
+#ifdef ORVENA_HAVE_CGAL
+#include <CGAL/AABB_traits.h>
+#include <CGAL/AABB_tree.h>
+#include <CGAL/AABB_triangle_primitive.h>
+#include <CGAL/Simple_cartesian.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+constexpr int kU = 1291, kV = 387;   // 2 · 1291 · 387 = 999,234 triangles
+constexpr float kMajor = 20.0f, kTube = 6.0f;
+constexpr int kNearQueries = 200000;
+constexpr int kBoxQueries = 100000;
+constexpr int kRays = 200000;
+
+// Resident memory now and the high-water mark, in MB.
+double ResidentMb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1048576.0);
+}
+double PeakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+CObjTriMesh MakeWavyTorus()
+{
+    CObjTriMesh mesh;
+    mesh.ReserveTrianglesAndPoints(2 * kU * kV, kU * kV);
+    const float twoPi = 6.2831853f;
+    for (int i = 0; i < kU; ++i) {
+        const float u = twoPi * i / kU;
+        for (int j = 0; j < kV; ++j) {
+            const float v = twoPi * j / kV;
+            const float r = kTube + 0.4f * std::sin(7.0f * u) * std::cos(5.0f * v) + 0.15f * std::sin(23.0f * u + 3 * v);
+            CORVAPt p;
+            p.x = (kMajor + r * std::cos(v)) * std::cos(u);
+            p.y = (kMajor + r * std::cos(v)) * std::sin(u);
+            p.z = r * std::sin(v);
+            mesh.m_vPoints.push_back(p);
+        }
+    }
+    for (int i = 0; i < kU; ++i)
+        for (int j = 0; j < kV; ++j) {
+            const int a = i * kV + j, b = ((i + 1) % kU) * kV + j;
+            const int c = ((i + 1) % kU) * kV + (j + 1) % kV, d = i * kV + (j + 1) % kV;
+            mesh.m_vTriangles.emplace_back(a, b, c);
+            mesh.m_vTriangles.emplace_back(a, c, d);
+        }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// Points offset from random surface points along the triangle normal by up
+// to +-spread.
+std::vector<float> NearSurface(const CObjTriMesh& mesh, float spread, int count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<size_t> pick(0, mesh.m_vTriangles.size() - 1);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), offset(-spread, spread);
+    std::vector<float> out;
+    out.reserve(3 * count);
+    for (int q = 0; q < count; ++q) {
+        const CORVAMeshTri& t = mesh.m_vTriangles[pick(rng)];
+        float a = unit(rng), b = unit(rng);
+        if (a + b > 1.0f) {
+            a = 1.0f - a;
+            b = 1.0f - b;
+        }
+        const float h = offset(rng);
+        const CORVAPt &P = mesh.m_vPoints[t.i0], &Q = mesh.m_vPoints[t.i1], &R = mesh.m_vPoints[t.i2];
+        out.push_back(P.x + a * (Q.x - P.x) + b * (R.x - P.x) + h * t.nx);
+        out.push_back(P.y + a * (Q.y - P.y) + b * (R.y - P.y) + h * t.ny);
+        out.push_back(P.z + a * (Q.z - P.z) + b * (R.z - P.z) + h * t.nz);
+    }
+    return out;
+}
+
+std::vector<float> InBox(const CObjTriMesh& mesh, int count, uint32_t seed)
+{
+    float b[6];
+    mesh.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> x(b[0], b[1]), y(b[2], b[3]), z(b[4], b[5]);
+    std::vector<float> out;
+    for (int q = 0; q < count; ++q) {
+        out.push_back(x(rng));
+        out.push_back(y(rng));
+        out.push_back(z(rng));
+    }
+    return out;
+}
+
+std::vector<float> Directions(int count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    std::vector<float> out;
+    for (int q = 0; q < count; ++q) {
+        float d[3] = {n(rng), n(rng), n(rng)};
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        out.insert(out.end(), {d[0] / len, d[1] / len, d[2] / len});
+    }
+    return out;
+}
+
+struct QuerySet {
+    const char* name;
+    std::vector<float> points;
+    float maxDist;
+};
+
+#ifdef ORVENA_HAVE_CGAL
+using Kernel = CGAL::Simple_cartesian<double>;
+using Triangle = Kernel::Triangle_3;
+using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::const_iterator>;
+using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
+#endif
+
+}   // namespace
+
+int main()
+{
+    std::printf("Triangle grid against CGAL's AABB tree, one query thread\n");
+    auto t0 = Clock::now();
+    CObjTriMesh mesh = MakeWavyTorus();
+    const float edge = mesh.GetAverageEdgeLength();
+    std::printf("mesh: %d triangles, %d vertices, average edge %.4f mm (%.2f s to make)\n", mesh.GetNumTriangles(),
+                mesh.GetNumPoints(), edge, Seconds(t0));
+    std::printf("memory: %.0f MB resident with the mesh, peak %.0f MB\n\n", ResidentMb(), PeakMb());
+
+    std::vector<QuerySet> sets;
+    sets.push_back({"near (3 edges)", NearSurface(mesh, 3.0f * edge, kNearQueries, 1), 10.0f * edge});
+    sets.push_back({"1 mm", NearSurface(mesh, 1.0f, kNearQueries, 2), 2.0f});
+    sets.push_back({"box", InBox(mesh, kBoxQueries, 3), 1e30f});
+    const std::vector<float> rayStarts = NearSurface(mesh, 1.0f, kRays, 4);
+    const std::vector<float> rayDirs = Directions(kRays, 5);
+
+    struct GridRun {
+        float cellFactor;
+        double buildSeconds, memoryMb;
+        std::vector<double> nearestRates;
+        double rayRate;
+        std::vector<std::vector<float>> distances;
+        std::vector<float> rayDistances;
+    };
+    std::vector<GridRun> runs;
+    for (float factor : {1.0f, 3.0f}) {
+        GridRun run{factor, 0, 0, {}, 0, {}, {}};
+        const double before = ResidentMb();
+        t0 = Clock::now();
+        CORVAMeshGrid* grid = mesh.BuildMeshGrid(factor * edge);
+        run.buildSeconds = Seconds(t0);
+        run.memoryMb = ResidentMb() - before;
+        std::printf("grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s "
+                    "(%.2f M triangles/s), +%.0f MB resident, peak %.0f MB\n",
+                    factor, grid->GetNumCells(0), grid->GetNumCells(1), grid->GetNumCells(2), grid->GetNumCubes(),
+                    grid->GetTriangleIndices().size(), run.buildSeconds,
+                    mesh.GetNumTriangles() / run.buildSeconds / 1e6, run.memoryMb, PeakMb());
+        for (const QuerySet& set : sets) {
+            const int n = static_cast<int>(set.points.size() / 3);
+            std::vector<float> d(n, -1.0f);
+            t0 = Clock::now();
+            for (int q = 0; q < n; ++q) {
+                float s, t, dist;
+                int code;
+                if (grid->FindNearestTriangle(&set.points[3 * q], set.maxDist, s, t, dist, code, false))
+                    d[q] = dist;
+            }
+            run.nearestRates.push_back(n / Seconds(t0));
+            run.distances.push_back(std::move(d));
+        }
+        run.rayDistances.assign(kRays, -1.0f);
+        t0 = Clock::now();
+        for (int q = 0; q < kRays; ++q) {
+            int index;
+            float hit[3];
+            const float d = grid->IntersectRay(&rayStarts[3 * q], &rayDirs[3 * q], index, hit, nullptr);
+            run.rayDistances[q] = index >= 0 ? d : -1.0f;
+        }
+        run.rayRate = kRays / Seconds(t0);
+        runs.push_back(std::move(run));
+    }
+    mesh.DeleteMeshGrid();
+
+#ifdef ORVENA_HAVE_CGAL
+    std::vector<Triangle> triangles;
+    triangles.reserve(mesh.m_vTriangles.size());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const CORVAPt &P = mesh.m_vPoints[t.i0], &Q = mesh.m_vPoints[t.i1], &R = mesh.m_vPoints[t.i2];
+        triangles.emplace_back(Kernel::Point_3(P.x, P.y, P.z), Kernel::Point_3(Q.x, Q.y, Q.z),
+                               Kernel::Point_3(R.x, R.y, R.z));
+    }
+    const double beforeTree = ResidentMb();
+    t0 = Clock::now();
+    Tree tree(triangles.cbegin(), triangles.cend());
+    tree.build();
+    const double treeSeconds = Seconds(t0);
+    t0 = Clock::now();
+    tree.accelerate_distance_queries();
+    const double accelSeconds = Seconds(t0);
+    std::printf("\nCGAL AABB tree: build %.3f s + distance acceleration %.3f s (%.2f M triangles/s), "
+                "+%.0f MB resident (tree and search points; its double triangles +%.0f MB more), peak %.0f MB\n",
+                treeSeconds, accelSeconds, mesh.GetNumTriangles() / (treeSeconds + accelSeconds) / 1e6,
+                ResidentMb() - beforeTree, triangles.capacity() * sizeof(Triangle) / 1048576.0, PeakMb());
+
+    std::vector<double> cgalRates;
+    std::vector<std::vector<float>> cgalDistances;
+    for (const QuerySet& set : sets) {
+        const int n = static_cast<int>(set.points.size() / 3);
+        std::vector<float> d(n);
+        t0 = Clock::now();
+        for (int q = 0; q < n; ++q) {
+            const Kernel::Point_3 p(set.points[3 * q], set.points[3 * q + 1], set.points[3 * q + 2]);
+            const auto closest = tree.closest_point_and_primitive(p);
+            d[q] = static_cast<float>(std::sqrt(CGAL::squared_distance(p, closest.first)));
+        }
+        cgalRates.push_back(n / Seconds(t0));
+        cgalDistances.push_back(std::move(d));
+    }
+    std::vector<float> cgalRays(kRays, -1.0f);
+    t0 = Clock::now();
+    for (int q = 0; q < kRays; ++q) {
+        const Kernel::Point_3 s(rayStarts[3 * q], rayStarts[3 * q + 1], rayStarts[3 * q + 2]);
+        const Kernel::Ray_3 ray(s, Kernel::Vector_3(rayDirs[3 * q], rayDirs[3 * q + 1], rayDirs[3 * q + 2]));
+        const auto hit = tree.first_intersection(ray);
+        if (hit) {
+            if (const Kernel::Point_3* p = boost::get<Kernel::Point_3>(&hit->first))
+                cgalRays[q] = static_cast<float>(std::sqrt(CGAL::squared_distance(s, *p)));
+        }
+    }
+    const double cgalRayRate = kRays / Seconds(t0);
+#endif
+
+    std::printf("\n%-26s %14s %14s %8s %10s\n", "query", "grid (q/s)", "CGAL (q/s)", "ratio", "disagree");
+    double worstNearRatio = 1e30;
+    for (const GridRun& run : runs) {
+        for (size_t k = 0; k < sets.size(); ++k) {
+            char label[64];
+            std::snprintf(label, sizeof label, "nearest %s, %.0fx", sets[k].name, run.cellFactor);
+#ifdef ORVENA_HAVE_CGAL
+            int disagree = 0;
+            for (size_t q = 0; q < run.distances[k].size(); ++q)
+                if (!(std::fabs(run.distances[k][q] - cgalDistances[k][q]) <= 1e-4f * (1.0f + cgalDistances[k][q])))
+                    ++disagree;
+            const double ratio = run.nearestRates[k] / cgalRates[k];
+            if (k < 2)
+                worstNearRatio = std::min(worstNearRatio, ratio);
+            std::printf("%-26s %14.0f %14.0f %8.2f %10d\n", label, run.nearestRates[k], cgalRates[k], ratio, disagree);
+#else
+            std::printf("%-26s %14.0f %14s %8s %10s\n", label, run.nearestRates[k], "-", "-", "-");
+#endif
+        }
+        char label[64];
+        std::snprintf(label, sizeof label, "ray, %.0fx", run.cellFactor);
+#ifdef ORVENA_HAVE_CGAL
+        int disagree = 0;
+        for (int q = 0; q < kRays; ++q) {
+            const float a = run.rayDistances[q], b = cgalRays[q];
+            if ((a < 0.0f) != (b < 0.0f) || std::fabs(a - b) > 1e-3f)
+                ++disagree;
+        }
+        std::printf("%-26s %14.0f %14.0f %8.2f %10d\n", label, run.rayRate, cgalRayRate, run.rayRate / cgalRayRate,
+                    disagree);
+#else
+        std::printf("%-26s %14.0f %14s %8s %10s\n", label, run.rayRate, "-", "-", "-");
+#endif
+    }
+    std::printf("\npeak memory: %.0f MB\n", PeakMb());
+#ifdef ORVENA_HAVE_CGAL
+    std::printf("smallest nearest-triangle ratio (near and 1 mm sets): %.2f\n", worstNearRatio);
+#else
+    std::printf("CGAL not found: no comparison\n");
+#endif
+    return 0;
+}

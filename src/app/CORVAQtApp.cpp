@@ -1,0 +1,624 @@
+#include "app/CORVAQtApp.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QTranslator>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+#include <system_error>
+
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "app/COptionDlg.h"
+#include "app/CORVAViewWidget.h"
+#include "app/PrintSetup.h"
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAMonitor.h"
+#include "core/NumericLocale.h"
+#include "document/CORVADocCommands.h"
+#include "document/CORVAImportData.h"
+#include "document/DocumentHooks.h"
+#include "objects/CORVADoc.h"
+#include "objects/CObjPtCloud.h"
+#include "platform/qt/QtProfile.h"
+#include "platform/qt/QtServices.h"
+#include "platform/qt/QtUi.h"
+#include "resources/CommandIds.h"
+#include "resources/Icons.h"
+#include "resources/Strings.h"
+
+using namespace orvena;
+using orvena::document::CmdUI;
+
+namespace {
+
+constexpr const char* kRecentSection = "Recent File List";
+constexpr size_t kRecentMax = 10;
+
+struct StaticHooks {
+    std::mutex mutex;
+    CORVAQtApp::AutosaveRestorer restorer;
+    CORVAQtApp::BrowseFolderHook browse;
+    CORVAQtApp::WizardOpener wizard;
+};
+
+StaticHooks& Hooks()
+{
+    static StaticHooks hooks;
+    return hooks;
+}
+
+// Puts the path in place of the first "%s" of a message; the catalogue's
+// texts are never used as printf formats.
+std::string WithPath(std::string format, const std::string& path)
+{
+    const size_t at = format.find("%s");
+    if (at != std::string::npos)
+        format.replace(at, 2, path);
+    return format;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Workspace files update the views themselves when they load.
+bool IsWorkspaceFile(const std::string& path)
+{
+    if (path.size() < 3)
+        return false;
+    const std::string tail = Lower(path.substr(path.size() - 3));
+    return tail == "ovs" || tail == "ovw";
+}
+
+std::string FirstFileArgument(const std::vector<std::string>& arguments)
+{
+    for (const std::string& a : arguments)
+        if (!a.empty() && a[0] != '-')
+            return a;
+    return {};
+}
+
+}  // namespace
+
+// What the import and export operations ask of the application.
+class CORVAQtApp::AppFileHost final : public document::FileHost {
+public:
+    explicit AppFileHost(CORVAQtApp& app) : m_app(app) {}
+    std::string GetDataPath() const override { return m_app.m_Settings.m_strDataPath; }
+    void SetDataPath(const std::string& folder) override { m_app.m_Settings.m_strDataPath = folder; }
+    std::string GetExportPath() const override { return m_app.m_Settings.m_strExportPath; }
+    std::string GetJobFolder() const override { return m_app.m_JobRecord.m_strJobFolder; }
+    void AddRecentFile(const std::string& path) override { m_app.AddRecentFile(path); }
+
+private:
+    CORVAQtApp& m_app;
+};
+
+CORVAQtApp::CORVAQtApp()
+{
+    // The folder of the executable itself, never one named by the command line.
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        m_strProgramFolder = exe.parent_path();
+    m_pFileHost = std::make_unique<AppFileHost>(*this);
+}
+
+CORVAQtApp::~CORVAQtApp()
+{
+    ExitInstance();
+    CloseSplash();
+    if (GetMonitor()->GetOutputWindow())
+        GetMonitor()->CloseOutputWindow();
+    // The objects' display lists and textures belong to the views' shared
+    // contexts: delete them while one is current.
+    const bool current = m_pMainFrame && m_pMainFrame->GetMainView()->MakeCurrent();
+    m_pDoc.reset();
+    if (current)
+        m_pMainFrame->GetMainView()->doneCurrent();
+    m_pServices.reset();
+    m_pMainFrame.reset();
+    if (m_pEarlyProfile || m_pEarlyUi) {
+        platform::InstallServices(m_BeforeEarlyServices);
+        m_pEarlyUi.reset();
+        m_pEarlyProfile.reset();
+    }
+    if (m_pTranslator) {
+        QCoreApplication::removeTranslator(m_pTranslator.get());
+        m_pTranslator.reset();
+    }
+    if (&document::GetFileHost() == m_pFileHost.get())
+        document::InstallFileHost(m_pPreviousFileHost);
+    CORVAAfxObject::SetProvider({});
+    SetCurrent(nullptr);
+    CORVAAfxObject* record = GetAfxObject();
+    record->m_pDoc = nullptr;
+    record->m_pView = nullptr;
+    record->m_pApp = CORVAApp::GetCurrent();
+    NumericLocale::Set(NumericLocale::English);
+}
+
+// ---- start-up --------------------------------------------------------------------------------
+
+bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
+{
+    SetCurrent(this);
+
+    if (m_bShowSplash) {
+        m_pSplash = new QSplashScreen(resources::SplashPicture());
+        m_pSplash->show();
+        QCoreApplication::processEvents();
+    }
+
+    {
+        std::error_code ec;
+        const auto common = platform::Env().CommonDocumentsFolder();
+        std::filesystem::create_directories(common, ec);
+        m_strCommonDocumentsFolder = ec && !std::filesystem::is_directory(common) ? std::string() : common.string();
+    }
+
+    // The profile and the message boxes are needed before the main window exists.
+    m_pEarlyProfile = std::make_unique<platform::QtProfile>();
+    m_pEarlyUi = std::make_unique<platform::QtUi>(nullptr);
+    {
+        platform::Services early = platform::CurrentServices();
+        early.profile = m_pEarlyProfile.get();
+        early.ui = m_pUiOverride ? m_pUiOverride : m_pEarlyUi.get();
+        m_BeforeEarlyServices = platform::InstallServices(early);
+    }
+    LoadSettings();
+    LoadRecentFileList();
+    LoadLanguage();
+
+    std::string fileName = FirstFileArgument(arguments);
+    bool newDocument = fileName.empty();
+    if (ParseJobFile(fileName, newDocument) == -1) {
+        CloseSplash();
+        platform::Ui().Message(GetString(resources::IDS_COMMAND_LINE_ERROR, "Error analysing command line!"));
+        fileName.clear();
+    }
+    if (!fileName.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(fileName, ec)) {
+            CloseSplash();
+            platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), fileName));
+            return false;
+        }
+    }
+
+    m_pDoc = std::make_unique<CORVADoc>();
+    m_pDoc->SetSettings(&m_Settings);
+    CORVAAfxObject::SetProvider([this](CORVADoc*& doc, CORVAView*& view, CORVAApp*& app) {
+        doc = m_pDoc.get();
+        view = m_pMainFrame ? m_pMainFrame->GetMainView() : nullptr;
+        app = this;
+    });
+
+    // The main window's services replace the early ones.
+    platform::InstallServices(m_BeforeEarlyServices);
+    m_pEarlyUi.reset();
+    m_pEarlyProfile.reset();
+    m_pMainFrame = std::make_unique<CMainFrame>(this, m_pDoc.get());
+    InstallServices();
+    m_pDoc->SetViewSet(m_pMainFrame.get());
+    document::InstallDocumentHooks(*m_pDoc);
+    m_pPreviousFileHost = document::InstallFileHost(m_pFileHost.get());
+    document::RegisterDocumentCommands(*m_pDoc, m_docTarget);
+    RegisterAppCommands();
+    m_pMainFrame->Router().AddTarget(&m_docTarget);
+    m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());
+    m_pMainFrame->Router().AddTarget(&m_appTarget);
+    ui::DialogBase::SetActiveViewLookup([this]() -> QWidget* {
+        return m_pMainFrame ? static_cast<QWidget*>(m_pMainFrame->GetActiveViewWidget()) : nullptr;
+    });
+
+    // Without a window manager nothing maximises the window: give it a size first.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize size = available.size() * 0.85;
+        m_pMainFrame->setGeometry(QRect(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                                                     (available.height() - size.height()) / 2),
+                                        size));
+    }
+    if (m_Settings.m_nStartmaxwnd == 1)
+        m_pMainFrame->showMaximized();
+    else
+        m_pMainFrame->show();
+    if (m_Settings.m_nRegVersionCtr == 1)
+        m_pMainFrame->RestoreBarState();
+    RefreshAfxRecord();
+    m_pMainFrame->UpdateAllViews(0);
+    m_pMainFrame->UpdateAllActions();
+    CORVAApp::SetStatusText(GetString(resources::IDS_READY, "Ready"), 0);
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, m_pMainFrame.get(), [this] {
+        // The session ends: keep the settings even if the process is killed next.
+        SaveSettings();
+        SaveRecentFileList();
+        platform::Profile().Flush();
+    });
+
+    if (!fileName.empty())
+        LoadFileByName(fileName);
+
+    m_pMonitor = GetMonitor();
+    LoadMaterialLibrary();
+    LoadImplantLibrary();
+    m_strUserName = platform::Env().UserName().substr(0, 256);
+    m_strHelpFilePath = (m_strProgramFolder / (m_Settings.m_nLanguage == 1 ? "Moldara_d.chm" : "Moldara.chm")).string();
+
+    if (m_Settings.m_strArchivePath.empty()) {
+        // The order archives hold patient data: the folder is the user's alone.
+        const std::filesystem::path orders = std::filesystem::path(m_strCommonDocumentsFolder) / "Lumidra_base_Orders";
+        std::error_code ec;
+        if (!std::filesystem::exists(orders, ec) && std::filesystem::create_directories(orders, ec))
+            ::chmod(orders.c_str(), 0700);
+        m_Settings.m_strArchivePath = orders.string();
+    }
+
+    {
+        std::error_code ec;
+        if (std::filesystem::exists(GetAutosavePath(), ec)) {
+            // Whatever happens to the question, an autosave file nobody decided
+            // on is not thrown away at exit.
+            m_bKeepAutosave = true;
+            bool canRestore = false;
+            {
+                std::lock_guard lock(Hooks().mutex);
+                canRestore = static_cast<bool>(Hooks().restorer);
+            }
+            if (canRestore)
+                m_pMainFrame->StartRecoveryTimer();
+            else if (m_pMonitor)
+                m_pMonitor->LogFormat("Autosave file kept: %s\n", GetAutosavePath().string().c_str());
+        }
+    }
+
+    CloseSplash();
+    m_nFirstIdle = -m_nFirstIdle;
+    QTimer::singleShot(0, m_pMainFrame.get(), [this] { OnIdle(0); });
+    m_bInitialized = true;
+    return true;
+}
+
+void CORVAQtApp::InstallServices()
+{
+    m_pServices = platform::InstallQtServices(m_pMainFrame.get());
+    if (m_pUiOverride) {
+        platform::Services s = platform::CurrentServices();
+        s.ui = m_pUiOverride;
+        platform::InstallServices(s);
+    }
+}
+
+void CORVAQtApp::RefreshAfxRecord()
+{
+    // The record is captured once per process; a later start in the same
+    // process (tests) points it at the new document and view.
+    CORVAAfxObject* record = GetAfxObject();
+    record->m_pDoc = m_pDoc.get();
+    record->m_pView = m_pMainFrame ? m_pMainFrame->GetMainView() : nullptr;
+    record->m_pApp = this;
+}
+
+bool CORVAQtApp::LoadLanguage()
+{
+    m_bGermanLoaded = false;
+    if (m_Settings.m_nLanguage != 1) {
+        m_Settings.m_nLanguage = 0;
+        NumericLocale::Set(NumericLocale::English);
+        return false;
+    }
+    NumericLocale::Set(NumericLocale::German);
+    // Only the catalogue in the program's own folder, by its absolute path.
+    const std::filesystem::path catalogue = m_strProgramFolder / "Tavlin.qm";
+    std::error_code ec;
+    auto translator = std::make_unique<QTranslator>();
+    if (!m_strProgramFolder.empty() && m_strProgramFolder.is_absolute() &&
+        std::filesystem::is_regular_file(catalogue, ec) &&
+        translator->load(QString::fromStdString(catalogue.string())) &&
+        QCoreApplication::installTranslator(translator.get())) {
+        m_pTranslator = std::move(translator);
+        m_bGermanLoaded = true;
+        return true;
+    }
+    CloseSplash();
+    platform::Ui().Message(GetString(resources::IDS_LANGUAGE_NOT_FOUND,
+                                     "Selected language extension not found.\nUsing English as default."));
+    m_Settings.m_nLanguage = 0;
+    NumericLocale::Set(NumericLocale::English);
+    return false;
+}
+
+void CORVAQtApp::CloseSplash()
+{
+    if (m_pSplash) {
+        m_pSplash->close();
+        delete m_pSplash;
+        m_pSplash = nullptr;
+    }
+}
+
+std::string CORVAQtApp::GetString(int id, const char* englishText) const
+{
+    const QString text = resources::LoadString(id);
+    if (!text.isEmpty())
+        return text.toStdString();
+    return CORVAApp::GetString(id, englishText);
+}
+
+// ---- idle and shutdown -------------------------------------------------------------------
+
+void CORVAQtApp::SetWizardOpener(WizardOpener opener)
+{
+    std::lock_guard lock(Hooks().mutex);
+    Hooks().wizard = std::move(opener);
+}
+
+bool CORVAQtApp::OnIdle(long)
+{
+    if (m_nFirstIdle != 1)
+        return false;
+    m_nFirstIdle = 0;
+    if (!CheckDatabaseFolder())
+        return false;
+    // The wizard takes the first scan of the job only.
+    if (m_JobRecord.m_ScanPaths.size() > 1)
+        m_JobRecord.m_ScanPaths.erase(m_JobRecord.m_ScanPaths.begin() + 1, m_JobRecord.m_ScanPaths.end());
+    if (m_JobRecord.m_ScanTypes.size() > 1)
+        m_JobRecord.m_ScanTypes.erase(m_JobRecord.m_ScanTypes.begin() + 1, m_JobRecord.m_ScanTypes.end());
+    if (m_pDoc) {
+        m_pDoc->m_Order.Clear();
+        m_pDoc->m_bChanged = 0;
+    }
+    WizardOpener opener;
+    {
+        std::lock_guard lock(Hooks().mutex);
+        opener = Hooks().wizard;
+    }
+    if (opener)
+        opener(*this);
+    return false;
+}
+
+int CORVAQtApp::ExitInstance()
+{
+    if (!m_bInitialized || m_bExited)
+        return 0;
+    m_bExited = true;
+    SaveSettings();
+    SaveRecentFileList();
+    platform::Profile().Flush();
+    if (m_pTranslator) {
+        QCoreApplication::removeTranslator(m_pTranslator.get());
+        m_pTranslator.reset();
+    }
+    if (!m_bKeepAutosave && !m_Settings.m_strArchivePath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(GetAutosavePath(), ec);
+    }
+    return 0;
+}
+
+void CORVAQtApp::SetAutosaveRestorer(AutosaveRestorer restorer)
+{
+    std::lock_guard lock(Hooks().mutex);
+    Hooks().restorer = std::move(restorer);
+}
+
+void CORVAQtApp::AskAutosaveRecovery()
+{
+    const std::filesystem::path path = GetAutosavePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return;
+    AutosaveRestorer restorer;
+    {
+        std::lock_guard lock(Hooks().mutex);
+        restorer = Hooks().restorer;
+    }
+    if (!restorer)
+        return;
+    std::string when;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (!ec) {
+        const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(written));
+        const std::time_t t = std::chrono::system_clock::to_time_t(sys);
+        std::tm local{};
+        localtime_r(&t, &local);
+        char text[64] = {};
+        std::strftime(text, sizeof text, ", created on %x, %X", &local);
+        when = text;
+    }
+    const std::string prompt = GetString(resources::IDS_AUTOSAVE_DETECTED, "Autosave file dectected") + when + "\n" +
+                               GetString(resources::IDS_LOAD_AUTOSAVE, "Do you want to load this file?");
+    if (platform::Ui().Message(prompt, platform::MsgButtons::YesNo) == platform::MsgResult::No) {
+        std::filesystem::remove(path, ec);
+        m_bKeepAutosave = false;
+        return;
+    }
+    if (restorer(path) < 0) {
+        platform::Ui().Message(GetString(resources::IDS_ERROR_LOADING_DATA, "Error loading data!"));
+        return;
+    }
+    m_bKeepAutosave = false;
+}
+
+// ---- files --------------------------------------------------------------------------------
+
+bool CORVAQtApp::LoadFileByName(const std::string& path)
+{
+    CORVAImportData importer(false);
+    if (!importer.LoadFile(path)) {
+        platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
+        return false;
+    }
+    if (!IsWorkspaceFile(path) && m_pMainFrame)
+        m_pMainFrame->UpdateAllViews(0);
+    return true;
+}
+
+void CORVAQtApp::LoadRecentFileList()
+{
+    m_RecentFiles.clear();
+    for (size_t i = 1; i <= kRecentMax; ++i) {
+        std::string path = platform::Profile().GetString(kRecentSection, "File" + std::to_string(i), "");
+        if (!path.empty() && std::find(m_RecentFiles.begin(), m_RecentFiles.end(), path) == m_RecentFiles.end())
+            m_RecentFiles.push_back(std::move(path));
+    }
+}
+
+void CORVAQtApp::SaveRecentFileList()
+{
+    for (size_t i = 0; i < kRecentMax; ++i)
+        platform::Profile().WriteString(kRecentSection, "File" + std::to_string(i + 1),
+                                        i < m_RecentFiles.size() ? m_RecentFiles[i] : std::string());
+}
+
+void CORVAQtApp::AddRecentFile(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    const std::string entry = ec ? path : full.lexically_normal().string();
+    m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), entry), m_RecentFiles.end());
+    m_RecentFiles.insert(m_RecentFiles.begin(), entry);
+    if (m_RecentFiles.size() > kRecentMax)
+        m_RecentFiles.resize(kRecentMax);
+}
+
+void CORVAQtApp::RemoveRecentFile(size_t index)
+{
+    if (index < m_RecentFiles.size())
+        m_RecentFiles.erase(m_RecentFiles.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CORVAQtApp::OnOpenRecentFile(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_RecentFiles.size())
+        return;
+    const std::string path = m_RecentFiles[static_cast<size_t>(index)];
+    CORVAImportData importer(false);
+    if (importer.LoadFile(path)) {
+        if (!IsWorkspaceFile(path) && m_pMainFrame)
+            m_pMainFrame->UpdateAllViews(0);
+        return;
+    }
+    platform::Ui().Message(WithPath(GetString(resources::IDS_MRU_INVALID, "MRU-File %s no longer valid!"), path));
+    // The failed load left the list as it was: the entry is still at its place.
+    auto it = std::find(m_RecentFiles.begin(), m_RecentFiles.end(), path);
+    if (it != m_RecentFiles.end())
+        m_RecentFiles.erase(it);
+}
+
+// ---- folder browser -------------------------------------------------------------------------
+
+void CORVAQtApp::SetBrowseFolderHook(BrowseFolderHook hook)
+{
+    std::lock_guard lock(Hooks().mutex);
+    Hooks().browse = std::move(hook);
+}
+
+bool CORVAQtApp::BrowseForFolder(std::string& path, const std::string& title)
+{
+    BrowseFolderHook hook;
+    {
+        std::lock_guard lock(Hooks().mutex);
+        hook = Hooks().browse;
+    }
+    if (hook)
+        return hook(path, title);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        nullptr, QString::fromStdString(title), QString(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty())
+        return false;
+    path = QFile::encodeName(chosen).toStdString();
+    return true;
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void CORVAQtApp::RegisterAppCommands()
+{
+    using namespace orvena::cmd;
+    auto& t = m_appTarget;
+    t.OnRange(
+        ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE10, [this](int id) { OnOpenRecentFile(id - ID_FILE_MRU_FILE1); },
+        [this](CmdUI& ui) {
+            // While a tool runs the recent files are greyed; Exit stays.
+            const size_t index = static_cast<size_t>(ui.id - ID_FILE_MRU_FILE1);
+            ui.Enable(index < m_RecentFiles.size() && !(m_pDoc && m_pDoc->m_nBusy == 1));
+        });
+    t.On(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    t.On(ID_OPTIONS, [this] { OnAppOptions(); });
+    if (orvena::app::PrintSetupAvailable())
+        t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    t.On(ID_TOGGLE_OUTPUT_WINDOW, [this] { OnToggleOutputWindow(); },
+         [](CmdUI& ui) { ui.SetCheck(GetMonitor()->GetOutputWindow() ? 1 : 0); });
+    t.On(ID_FLUSH_LOG, [] { GetMonitor()->FlushLog(); });
+    t.On(ID_TOGGLE_INVERSE, [this] { OnToggleInverse(); });
+    t.On(ID_TOGGLE_NORMALS, [this] { OnToggleNormals(); });
+    t.On(ID_APP_EXIT, [this] {
+        if (m_pMainFrame)
+            m_pMainFrame->close();
+    });
+}
+
+void CORVAQtApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainFrame.get());
+    dlg.DoModal();
+}
+
+void CORVAQtApp::OnAppOptions()
+{
+    COptionDlg dlg(this, m_pMainFrame.get());
+    dlg.DoModal();
+}
+
+void CORVAQtApp::OnFilePrintSetup() { orvena::app::RunPrintSetup(m_pMainFrame.get()); }
+
+void CORVAQtApp::OnToggleOutputWindow()
+{
+    CORVAMonitor* monitor = GetMonitor();
+    if (monitor->GetOutputWindow())
+        monitor->CloseOutputWindow();
+    else
+        monitor->OpenOutputWindow();
+}
+
+void CORVAQtApp::OnToggleInverse()
+{
+    m_Settings.m_nInverse = m_Settings.m_nInverse == 1 ? 0 : 1;
+    if (m_pMainFrame)
+        m_pMainFrame->UpdateAllViews(1);
+}
+
+void CORVAQtApp::OnToggleNormals()
+{
+    if (!m_pDoc)
+        return;
+    for (CORVAObject* o = m_pDoc->GetObjects().GetFirst(); o; o = o->GetNext()) {
+        o->m_cDrawFlags = static_cast<uint8_t>(o->m_cDrawFlags ^ 8u);
+        if (o->GetKind() == kindPtCloud)
+            GetMonitor()->LogFormat("%s: %d\n", o->GetName().c_str(),
+                                    static_cast<CObjPtCloud*>(o)->m_bHasNormals ? 1 : 0);
+    }
+    if (m_pMainFrame)
+        m_pMainFrame->UpdateAllViews(1);
+}

@@ -1,0 +1,45 @@
+#include "app/PrintSetup.h"
+
+#ifdef ORVENA_HAVE_PRINTSUPPORT
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#endif
+
+namespace orvena::app {
+
+#ifdef ORVENA_HAVE_PRINTSUPPORT
+namespace {
+
+QPrinter& Printer()
+{
+    // Made on first use (looking for printers can take a moment) and gone
+    // with the application object.
+    static QPrinter* printer = nullptr;
+    if (!printer) {
+        printer = new QPrinter(QPrinter::HighResolution);
+        printer->setPageOrientation(QPageLayout::Landscape);
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+            delete printer;
+            printer = nullptr;
+        });
+    }
+    return *printer;
+}
+
+}  // namespace
+
+bool PrintSetupAvailable() { return true; }
+
+void RunPrintSetup(QWidget* parent)
+{
+    QPageSetupDialog dialog(&Printer(), parent);
+    dialog.exec();
+}
+#else
+bool PrintSetupAvailable() { return false; }
+void RunPrintSetup(QWidget*) {}
+#endif
+
+}  // namespace orvena::app

@@ -1,0 +1,12 @@
+#pragma once
+// The printer defaults of the program: the default printer, landscape pages.
+// Print Setup shows the page set-up dialog on them.
+
+class QWidget;
+
+namespace orvena::app {
+
+bool PrintSetupAvailable();
+void RunPrintSetup(QWidget* parent);
+
+}  // namespace orvena::app

@@ -1,0 +1,169 @@
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/CMainFrame.h"
+#include "app/Startup.h"
+
+namespace orvena::test {
+namespace {
+
+QTemporaryDir& Home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+class AppEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string home = Home().path().toStdString();
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+        std::filesystem::create_directories(home + "/runtime");
+        std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+        std::string problem;
+        if (!app::PrepareDisplay(problem))
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        app::ConfigureOpenGL();
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home + "/config"));
+    }
+    void TearDown() override
+    {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+}  // namespace
+
+std::filesystem::path HomeFolder() { return Home().path().toStdString(); }
+
+QString SettingsFile()
+{
+    return QString::fromStdString((HomeFolder() / "config" / "Norwick" / "Lumidra base.ini").string());
+}
+
+void ResetSettings() { std::filesystem::remove(SettingsFile().toStdString()); }
+
+void PresetSetting(const QString& key, const QVariant& value)
+{
+    QSettings s(SettingsFile(), QSettings::IniFormat);
+    s.setValue(key, value);
+    s.sync();
+}
+
+std::filesystem::path ProgramBuildFolder()
+{
+    // <build>/tests/app_tests -> <build>/src/app
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() / "src" / "app";
+}
+
+bool WaitExposed(QWidget* w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (w->windowHandle() && w->windowHandle()->isExposed())
+            return true;
+    }
+    return false;
+}
+
+void Settle(int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return condition();
+}
+
+void RunningApp::Stop()
+{
+    if (!app)
+        return;
+    if (started && app->GetMainFrame())
+        app->GetMainFrame()->close();
+    app->ExitInstance();
+    app.reset();
+    EXPECT_TRUE(ui.Done()) << "unexpected or missing message boxes";
+    Settle(10);
+}
+
+std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments, orvena::platform::IUi* ui,
+                                     bool english, bool realUi)
+{
+    if (english)
+        PresetSetting(QStringLiteral("Settings/Language"), 0);
+    auto running = std::make_unique<RunningApp>();
+    running->app = std::make_unique<CORVAQtApp>();
+    running->app->SetShowSplash(false);
+    running->app->SetProgramFolder(ProgramBuildFolder());
+    if (!realUi)
+        running->app->SetUiOverride(ui ? ui : &running->ui);
+    running->started = running->app->InitInstance(arguments);
+    if (running->started)
+        WaitExposed(running->app->GetMainFrame());
+    return running;
+}
+
+void WriteCubeStl(const std::filesystem::path& path, float edge)
+{
+    const float h = edge / 2.0f;
+    const float v[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
+                           {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
+    const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                              {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}, {3, 0, 4}, {3, 4, 7}};
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = {};
+    out.write(header, 80);
+    const uint32_t count = 12;
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& f : faces) {
+        const float normal[3] = {0.0f, 0.0f, 0.0f};
+        out.write(reinterpret_cast<const char*>(normal), 12);
+        for (int k = 0; k < 3; ++k)
+            out.write(reinterpret_cast<const char*>(v[f[k]]), 12);
+        const uint16_t attribute = 0;
+        out.write(reinterpret_cast<const char*>(&attribute), 2);
+    }
+}
+
+}  // namespace orvena::test

@@ -1,0 +1,54 @@
+#pragma once
+// Shared pieces of the application tests: the QApplication with the views'
+// OpenGL format (one per test program, run under xvfb-run on xcb), private
+// XDG folders so that no test touches the user's settings, and starting and
+// ending the program the way main() does.
+
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CORVAQtApp.h"
+#include "platform/testing/TestDoubles.h"
+
+namespace orvena::test {
+
+// The temporary folder standing in for the user's home (XDG folders below it).
+std::filesystem::path HomeFolder();
+// The settings file the program writes ("Norwick/Lumidra base.ini").
+QString SettingsFile();
+// Deletes the settings file: the next start is a first start.
+void ResetSettings();
+// Writes one value into the settings file before a start.
+void PresetSetting(const QString& key, const QVariant& value);
+// The build folder of the program, where "orvena" and "Tavlin.qm" lie.
+std::filesystem::path ProgramBuildFolder();
+
+bool WaitExposed(QWidget* w);
+void Settle(int milliseconds = 30);
+// Processes events until the condition holds (at most ~3 s).
+bool WaitFor(const std::function<bool()>& condition);
+
+// A started program. English unless told otherwise. Message boxes go to a
+// scripted UI (the given one, else `ui`, where any message fails the test)
+// unless the real Qt boxes are asked for.
+struct RunningApp {
+    orvena::platform::testing::ScriptedUi ui;
+    std::unique_ptr<CORVAQtApp> app;
+    bool started = false;
+    // Closes the window, runs the shutdown and deletes the program.
+    void Stop();
+    ~RunningApp() { Stop(); }
+};
+std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments = {},
+                                     orvena::platform::IUi* ui = nullptr, bool english = true, bool realUi = false);
+
+// A small binary STL file: an axis-aligned cube of the given edge centred on the origin.
+void WriteCubeStl(const std::filesystem::path& path, float edge);
+
+}  // namespace orvena::test

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/COptionDlg.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+using orvena::test::StartApp;
+
+// Acts on the Options dialog once the command has opened it (modal loop).
+void WhenOptionsOpen(const std::function<void(COptionDlg*)>& act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto* dlg = qobject_cast<COptionDlg*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void SetText(COptionDlg* dlg, int id, const char* text) { dlg->Control<QLineEdit>(id)->setText(text); }
+void Click(COptionDlg* dlg, int id) { dlg->Control<QAbstractButton>(id)->click(); }
+
+TEST(OptionDlg, ShowsTheSettingsAndStoresTheChangesAtOnce)
+{
+    namespace fs = std::filesystem;
+    orvena::test::ResetSettings();
+    const fs::path oldOrders = orvena::test::HomeFolder() / "orders-old";
+    const fs::path clash = orvena::test::HomeFolder() / "orders-clash";
+    fs::create_directories(oldOrders);
+    fs::create_directories(clash);
+    std::ofstream(oldOrders / "1700000000.kxo") << "old archive";
+    std::ofstream(oldOrders / "Index.tlb") << "index";
+    std::ofstream(clash / "1700000000.kxo") << "other archive";
+    orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(oldOrders.string()));
+    CORVAQtApp::SetBrowseFolderHook([](std::string& path, const std::string& title) {
+        EXPECT_EQ(title, "Select import folder:");
+        path = "/data/import";
+        return true;
+    });
+
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    CORVAQtApp& app = *running->app;
+    auto& ui = running->ui;
+    bool opened = false;
+    WhenOptionsOpen([&](COptionDlg* dlg) {
+        opened = true;
+        EXPECT_EQ(dlg->windowTitle(), "Options");
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_REFLECTION), "0.3");
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_TRANSITION), "2.50");
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_FOLD_DISTANCE), "20.00");
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_IMPORT_REDUCTION), "0.010");
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_CURRENT_FOLDER), oldOrders.string());
+        EXPECT_FALSE(dlg->FindControl(COptionDlg::IDC_CURRENT_FOLDER)->isEnabled());
+        EXPECT_EQ(dlg->GetCheck(COptionDlg::IDC_OUTER_BEADING), 0);
+        EXPECT_FALSE(dlg->FindControl(COptionDlg::IDC_BEADING_THICKNESS)->isEnabled());
+        EXPECT_EQ(dlg->Control<QComboBox>(COptionDlg::IDC_LANGUAGE)->currentIndex(), 0);
+        EXPECT_EQ(dlg->GetCheck(COptionDlg::IDC_AUTOSAVE), 1);
+
+        // An unparsable length keeps the dialog open; what came before it is taken.
+        dlg->SetCheck(COptionDlg::IDC_REDUCE, 1);
+        SetText(dlg, COptionDlg::IDC_REFLECTION, "0.5");
+        SetText(dlg, COptionDlg::IDC_TRANSITION, "3.25");
+        SetText(dlg, COptionDlg::IDC_FOLD_DISTANCE, "abc");
+        ui.ExpectMessage("Invalid parameters!");
+        Click(dlg, orvena::ui::IDOK);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_FLOAT_EQ(app.m_Settings.m_fTrayTransDist, 3.25f);
+
+        SetText(dlg, COptionDlg::IDC_FOLD_DISTANCE, "15");
+        Click(dlg, COptionDlg::IDC_OUTER_BEADING);
+        EXPECT_TRUE(dlg->FindControl(COptionDlg::IDC_BEADING_THICKNESS)->isEnabled());
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_BEADING_THICKNESS), "2.50");
+        Click(dlg, COptionDlg::IDC_BROWSE_IMPORT);
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_IMPORT_FOLDER), "/data/import");
+        dlg->Control<QComboBox>(COptionDlg::IDC_LANGUAGE)->setCurrentIndex(1);
+        // A new folder that already holds an archive of the same name: nothing
+        // is overwritten, and the order folder stays where the orders are.
+        SetText(dlg, COptionDlg::IDC_NEW_FOLDER, clash.string().c_str());
+        dlg->SetCheck(COptionDlg::IDC_COPY_DATABASE, 1);
+        ui.ExpectMessage("Error copying database!");
+        ui.ExpectMessage("Language will be changed after restart of application.");
+        Click(dlg, orvena::ui::IDOK);
+    });
+    ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_OPTIONS));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(ReadFile(clash / "1700000000.kxo"), "other archive");
+    EXPECT_FALSE(fs::exists(clash / "Index.tlb"));
+
+    const CORVASettings& s = app.m_Settings;
+    EXPECT_EQ(s.m_nReduce, 1);
+    EXPECT_FLOAT_EQ(s.m_fReflection, 0.5f);
+    EXPECT_EQ(s.m_nLanguage, 1);
+    EXPECT_EQ(s.m_strArchivePath, oldOrders.string());
+    EXPECT_EQ(s.m_strImportPath, "/data/import");
+    EXPECT_FLOAT_EQ(s.m_fDefFoldDistance, 15.0f);
+    EXPECT_FLOAT_EQ(s.m_fBeadingOuterThickness, 2.5f);
+    {
+        // Stored at once, before any exit.
+        QSettings ini(orvena::test::SettingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("Settings/Reduce").toInt(), 1);
+        EXPECT_EQ(ini.value("Settings/Reflection").toString(), "0.500000");
+        EXPECT_EQ(ini.value("Settings/Language").toInt(), 1);
+        EXPECT_EQ(ini.value("Settings/ImportPath").toString(), "/data/import");
+        EXPECT_EQ(ini.value("TRAYCONST/TrayTransDist").toString(), "3.250000");
+        EXPECT_EQ(ini.value("TRAYCONST/DefFoldDistance").toString(), "15.000000");
+        EXPECT_EQ(ini.value("TRAYCONST/BeadingOuterThickness").toString(), "2.500000");
+    }
+
+    // Reset Dimensions stores the tray defaults at once; Cancel keeps them.
+    const fs::path fresh = orvena::test::HomeFolder() / "orders-new";
+    app.m_Settings.m_fDefThickness = 9.0f;
+    app.m_Settings.m_nBiteRimNotchType = 3;
+    WhenOptionsOpen([&](COptionDlg* dlg) {
+        ui.ExpectMessage("Dimensions resetted!");
+        Click(dlg, COptionDlg::IDC_RESET_DIMENSIONS);
+        Click(dlg, orvena::ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_OPTIONS));
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fDefThickness, 2.0f);
+    EXPECT_EQ(app.m_Settings.m_nBiteRimNotchType, 0);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fDefFoldDistance, 15.0f);   // not a tool dimension
+    EXPECT_EQ(QSettings(orvena::test::SettingsFile(), QSettings::IniFormat).value("TRAYCONST/DefThickness").toString(),
+              "2.000000");
+
+    // A new, empty folder with Copy Database: every archive and the index move along.
+    WhenOptionsOpen([&](COptionDlg* dlg) {
+        SetText(dlg, COptionDlg::IDC_NEW_FOLDER, fresh.string().c_str());
+        dlg->SetCheck(COptionDlg::IDC_COPY_DATABASE, 1);
+        Click(dlg, COptionDlg::IDC_OUTER_BEADING);   // cleared: no outer beading
+        EXPECT_EQ(dlg->GetItemText(COptionDlg::IDC_BEADING_THICKNESS), "");
+        Click(dlg, orvena::ui::IDOK);
+    });
+    ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_OPTIONS));
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(app.m_Settings.m_strArchivePath, fresh.string());
+    EXPECT_EQ(ReadFile(fresh / "1700000000.kxo"), "old archive");
+    EXPECT_EQ(ReadFile(fresh / "Index.tlb"), "index");
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fBeadingOuterThickness, -1.0f);
+    CORVAQtApp::SetBrowseFolderHook({});
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QToolBar>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "core/NumericLocale.h"
+#include "objects/CORVADoc.h"
+#include "platform/testing/TestDoubles.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+using namespace orvena::cmd;
+using orvena::platform::MsgResult;
+using orvena::platform::testing::ScriptedUi;
+using orvena::test::StartApp;
+
+TEST(Startup, TheExitWritesEverySettingAndASecondStartReadsThem)
+{
+    orvena::test::ResetSettings();
+    const auto stl = orvena::test::HomeFolder() / "first.stl";
+    orvena::test::WriteCubeStl(stl, 2.0f);
+    {
+        auto running = StartApp({stl.string()});
+        ASSERT_TRUE(running->started);
+        CMainFrame* frame = running->app->GetMainFrame();
+        // A first start: every value from its default; the order folder is made.
+        EXPECT_EQ(running->app->m_Settings.m_nRegVersionCtr, -1);
+        const std::filesystem::path orders = orvena::test::HomeFolder() / "data" / "Norwick" / "Lumidra_base_Orders";
+        EXPECT_EQ(running->app->m_Settings.m_strArchivePath, orders.string());
+        EXPECT_TRUE(std::filesystem::is_directory(orders));
+        EXPECT_EQ(std::filesystem::status(orders).permissions() & std::filesystem::perms::others_all,
+                  std::filesystem::perms::none);
+        ASSERT_TRUE(frame->ExecuteCommand(ID_SPLIT));
+        ASSERT_TRUE(frame->ExecuteCommand(ID_HIDDEN_LINE));
+        running->app->m_Settings.m_fReflection = 0.45f;
+        running->app->m_fDefaultPtSize = 2.0f;
+        frame->ToolBar()->hide();
+        // An autosave file of this run goes at a normal exit.
+        std::ofstream(running->app->GetAutosavePath()) << "x";
+        running->Stop();
+        EXPECT_FALSE(std::filesystem::exists(orders / "autosave.tmp"));
+    }
+    QSettings ini(orvena::test::SettingsFile(), QSettings::IniFormat);
+    const char* keys[] = {"Startmaxwnd", "DataPath", "SelectFrame", "KOD", "Reduce", "Reload", "STLVMode", "MosaicOn",
+                          "ForceObjSel", "DefaultPtSize", "Inverse", "Modern", "Split", "DispSampling", "RealTranspa",
+                          "HiddenLine", "Reflection", "AlignFactor", "ArchivePath", "JobCounter", "RegVersionCtr",
+                          "Language", "ImportPath", "ExportPath"};
+    for (const char* key : keys)
+        EXPECT_TRUE(ini.contains(QStringLiteral("Settings/") + key)) << key;
+    EXPECT_EQ(ini.value("Settings/RegVersionCtr").toInt(), 1);
+    EXPECT_EQ(ini.value("Settings/Split").toInt(), 1);
+    EXPECT_EQ(ini.value("Settings/HiddenLine").toInt(), 0);
+    EXPECT_EQ(ini.value("Settings/DefaultPtSize").toInt(), 2);
+    EXPECT_EQ(ini.value("Settings/Reflection").toString(), "0.450000");
+    EXPECT_EQ(ini.value("Settings/DataPath").toString().toStdString(), stl.parent_path().string());
+    EXPECT_EQ(ini.value("TRAYCONST/DefFoldDistance").toString(), "20.000000");
+    EXPECT_EQ(ini.value("TRAYCONST/BeadingOuterThickness").toString(), "-1.000000");
+    EXPECT_EQ(ini.value("Recent File List/File1").toString().toStdString(), stl.string());
+    EXPECT_TRUE(ini.contains("ToolBars/State"));
+    EXPECT_FALSE(ini.childGroups().contains("Passwords"));   // never written back
+
+    auto second = StartApp();
+    ASSERT_TRUE(second->started);
+    EXPECT_EQ(second->app->m_Settings.m_nRegVersionCtr, 1);
+    EXPECT_EQ(second->app->m_Settings.m_nHiddenLine, 0);
+    EXPECT_FLOAT_EQ(second->app->m_Settings.m_fReflection, 0.45f);
+    EXPECT_EQ(second->app->m_fDefaultPtSize, 2.0f);
+    EXPECT_TRUE(second->app->GetMainFrame()->AreSideViewsShown());   // Split 1
+    EXPECT_FALSE(second->app->GetMainFrame()->ToolBar()->isVisibleTo(second->app->GetMainFrame()));
+    ASSERT_EQ(second->app->GetRecentFiles().size(), 1u);
+    CMainFrame* frame = second->app->GetMainFrame();
+    emit frame->FileMenu()->aboutToShow();
+    EXPECT_EQ(frame->FindAction(ID_FILE_MRU_FILE1)->text().toStdString(), "&1 " + stl.string());
+    EXPECT_TRUE(frame->FindAction(ID_FILE_MRU_FILE1)->isEnabled());
+    second->Stop();
+
+    // An autosave file found at start that nobody could restore is kept.
+    const auto autosave = std::filesystem::path(ini.value("Settings/ArchivePath").toString().toStdString()) /
+                           "autosave.tmp";
+    std::ofstream(autosave) << "left from a crash";
+    auto third = StartApp();
+    ASSERT_TRUE(third->started);
+    EXPECT_FALSE(third->app->GetMainFrame()->IsRecoveryTimerActive());
+    third->Stop();
+    EXPECT_TRUE(std::filesystem::exists(autosave));
+    std::filesystem::remove(autosave);
+}
+
+// The recovery question as the frame's timer asks it.
+std::string RecoveryPrompt(const std::filesystem::path& autosave)
+{
+    const auto written = std::filesystem::last_write_time(autosave);
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char when[64] = {};
+    std::strftime(when, sizeof when, ", created on %x, %X", &local);
+    return std::string("Autosave file dectected") + when + "\nDo you want to load this file?";
+}
+
+TEST(Startup, AnAutosaveFileLeftBehindIsOfferedOnceAfterTheStart)
+{
+    orvena::test::ResetSettings();
+    const auto orders = orvena::test::HomeFolder() / "recovery-orders";
+    std::filesystem::create_directories(orders);
+    orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
+    const auto autosave = orders / "autosave.tmp";
+    std::vector<std::filesystem::path> restored;
+    int result = -1;
+    CORVAQtApp::SetAutosaveRestorer([&](const std::filesystem::path& p) {
+        restored.push_back(p);
+        return result;
+    });
+    struct Case {
+        MsgResult answer;
+        int restoreResult;
+        bool keptAfterExit;
+    };
+    const Case cases[] = {{MsgResult::No, 0, false}, {MsgResult::Yes, -1, true}, {MsgResult::Yes, 0, false}};
+    for (const Case& c : cases) {
+        std::ofstream(autosave) << "order";
+        restored.clear();
+        result = c.restoreResult;
+        ScriptedUi ui;
+        ui.ExpectMessage(RecoveryPrompt(autosave), c.answer);
+        if (c.restoreResult < 0)
+            ui.ExpectMessage("Error loading data!");
+        auto running = StartApp({}, &ui);
+        ASSERT_TRUE(running->started);
+        EXPECT_TRUE(running->app->GetMainFrame()->IsRecoveryTimerActive());
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return ui.Done(); }));
+        EXPECT_EQ(restored.size(), c.answer == MsgResult::Yes ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(autosave), c.answer == MsgResult::Yes);
+        orvena::test::Settle(600);   // asked once only
+        running->Stop();
+        EXPECT_EQ(std::filesystem::exists(autosave), c.keptAfterExit);
+    }
+    CORVAQtApp::SetAutosaveRestorer({});
+    std::filesystem::remove(autosave);
+}
+
+TEST(Startup, TheLanguageCatalogueIsLoadedFromTheProgramFolderOnly)
+{
+    // A fresh profile means Language 1: the German catalogue beside the program.
+    orvena::test::ResetSettings();
+    {
+        auto running = StartApp({}, nullptr, false);
+        ASSERT_TRUE(running->started);
+        EXPECT_TRUE(running->app->IsGermanLoaded());
+        EXPECT_EQ(NumericLocale::Get(), NumericLocale::German);
+        CMainFrame* frame = running->app->GetMainFrame();
+        EXPECT_EQ(frame->menuBar()->actions().at(0)->text(), "&Datei");
+        EXPECT_EQ(frame->FindAction(ID_OPTIONS)->text(), "Optionen...");
+        EXPECT_EQ(frame->ToolBar()->windowTitle(), "Symbolleiste");
+        EXPECT_EQ(frame->windowTitle(), "Unbenannt - Lumidra base");
+    }
+    EXPECT_EQ(NumericLocale::Get(), NumericLocale::English);
+
+    // Without the catalogue: message 254, English, and Language 0 from then on.
+    orvena::test::ResetSettings();
+    ScriptedUi ui;
+    ui.ExpectMessage("Selected language extension not found.\nUsing English as default.");
+    {
+        auto running = std::make_unique<orvena::test::RunningApp>();
+        running->app = std::make_unique<CORVAQtApp>();
+        running->app->SetShowSplash(false);
+        running->app->SetUiOverride(&ui);
+        running->app->SetProgramFolder(orvena::test::HomeFolder() / "no-catalogue");
+        running->started = running->app->InitInstance({});
+        ASSERT_TRUE(running->started);
+        EXPECT_FALSE(running->app->IsGermanLoaded());
+        EXPECT_EQ(running->app->m_Settings.m_nLanguage, 0);
+        EXPECT_EQ(running->app->GetMainFrame()->menuBar()->actions().at(0)->text(), "&File");
+    }
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(QSettings(orvena::test::SettingsFile(), QSettings::IniFormat).value("Settings/Language").toInt(), 0);
+}
+
+TEST(Startup, TheCommandLineFileDecidesWhatTheStartOpens)
+{
+    orvena::test::ResetSettings();
+    {
+        // An unknown kind of file: message 488 and an empty start.
+        ScriptedUi ui;
+        ui.ExpectMessage("Error analysing command line!");
+        auto running = StartApp({"notes.txt"}, &ui);
+        ASSERT_TRUE(running->started);
+        EXPECT_EQ(running->app->GetDocument()->GetObjects().GetCount(), 0);
+        EXPECT_TRUE(ui.Done());
+    }
+    {
+        // A mesh file that does not exist: the start fails after telling why.
+        ScriptedUi ui;
+        const std::string missing = (orvena::test::HomeFolder() / "missing.stl").string();
+        ui.ExpectMessage("Unable to load " + missing + "!");
+        auto running = StartApp({missing}, &ui);
+        EXPECT_FALSE(running->started);
+        EXPECT_TRUE(ui.Done());
+    }
+    {
+        // A job file: read, then the first idle prepares the order (first scan only).
+        const auto job = orvena::test::HomeFolder() / "job.r2";
+        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=17\nPatient=Roe\n[STL-Files]\nPfad_1=/scans/a.stl\n"
+                              "Pfad_2=/scans/b.stl\nTyp_2=3\n";
+        ScriptedUi ui;
+        auto running = StartApp({job.string()}, &ui);
+        ASSERT_TRUE(running->started);
+        CORVAQtApp& app = *running->app;
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return app.m_nFirstIdle == 0; }));
+        EXPECT_EQ(app.m_JobRecord.m_strOrderNumber, "17");
+        EXPECT_EQ(app.m_JobRecord.m_ScanPaths, (std::vector<std::string>{"/scans/a.stl"}));
+        EXPECT_EQ(app.m_JobRecord.m_ScanTypes, (std::vector<int>{1}));
+        EXPECT_EQ(app.m_JobRecord.m_strJobFolder, "/scans/");
+        EXPECT_EQ(app.GetDocument()->GetObjects().GetCount(), 0);
+        // The hand-over runs once, on the flag set by the start, and empties the order.
+        app.GetDocument()->m_Order.m_strPatient = "stale";
+        app.GetDocument()->m_bChanged = 1;
+        app.OnIdle(0);
+        EXPECT_EQ(app.GetDocument()->m_Order.m_strPatient, "stale");
+        app.m_nFirstIdle = 1;
+        app.OnIdle(0);
+        EXPECT_EQ(app.m_nFirstIdle, 0);
+        EXPECT_EQ(app.GetDocument()->m_Order.m_strPatient, "");
+        EXPECT_EQ(app.GetDocument()->m_bChanged, 0);
+        EXPECT_TRUE(ui.Done());
+    }
+}
+
+TEST(Startup, RecentFilesAreGreyedWhileAToolRunsAndDroppedWhenInvalid)
+{
+    orvena::test::ResetSettings();
+    ScriptedUi ui;
+    auto running = StartApp({}, &ui);
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    const auto cube = orvena::test::HomeFolder() / "recent.stl";
+    orvena::test::WriteCubeStl(cube, 3.0f);
+    running->app->AddRecentFile("/nowhere/gone.stl");
+    running->app->AddRecentFile(cube.string());
+    emit frame->FileMenu()->aboutToShow();
+    QAction* first = frame->FindAction(ID_FILE_MRU_FILE1);
+    QAction* second = frame->FindAction(ID_FILE_MRU_FILE1 + 1);
+    EXPECT_TRUE(first->isEnabled() && second->isEnabled());
+
+    running->app->GetDocument()->m_nBusy = 1;
+    frame->UpdateAllActions();
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_FALSE(second->isEnabled());
+    EXPECT_TRUE(frame->FindAction(ID_APP_EXIT)->isEnabled());
+    second->setEnabled(true);   // stale: the command asks again and does not run
+    second->trigger();
+    EXPECT_EQ(running->app->GetRecentFiles().size(), 2u);
+    running->app->GetDocument()->m_nBusy = 0;
+    frame->UpdateAllActions();
+
+    first->trigger();   // a mesh: loaded, the views fitted
+    EXPECT_EQ(running->app->GetDocument()->GetObjects().GetCount(), 1);
+    ui.ExpectMessage("MRU-File /nowhere/gone.stl no longer valid!");
+    frame->UpdateAllActions();
+    second->trigger();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(running->app->GetRecentFiles(), (std::vector<std::string>{cube.string()}));
+}
+
+TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
+{
+    const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());
+    ASSERT_TRUE(QFileInfo::exists(program));
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "No display available"},
+        {"wayland", nullptr, "No display available"},
+        {"offscreen", ":0", "QT_QPA_PLATFORM=offscreen"},
+        {"xcb", ":97", "Cannot connect to the X11 display \":97\""},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        if (c.platform)
+            env.insert("QT_QPA_PLATFORM", c.platform);
+        if (c.display)
+            env.insert("DISPLAY", c.display);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_TRUE(process.readAllStandardError().contains(c.message)) << c.message;
+    }
+}
+
+}  // namespace

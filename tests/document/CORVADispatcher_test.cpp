@@ -1,0 +1,301 @@
+// The dispatcher's document commands, the command table and the document's
+// Undo command, and the hooks the document installs at start-up.
+
+#include "document/CORVADispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/CORVAAfxObject.h"
+#include "document/CORVADocCommands.h"
+#include "document/CommandIds.h"
+#include "document/CommandTable.h"
+#include "document/DocumentHooks.h"
+#include "fitting/CCalcFitCircle.h"
+#include "fitting/CFitCylinderDlg.h"
+#include "objects/CORVADoc.h"
+#include "objects/CORVAObject.h"
+#include "objects/CORVAViewSet.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/DocumentDialogs.h"
+#include "objects/ObjectTestSupport.h"
+#include "platform/testing/TestDoubles.h"
+
+namespace {
+
+namespace cmd = orvena::document::cmd;
+using orvena::document::CmdUI;
+using orvena::document::CommandRouter;
+using orvena::document::CommandTarget;
+using orvena::platform::testing::TestServices;
+using orvena::test::TestObject;
+
+class RecordingViews : public CORVAViewSet {
+public:
+    void UpdateAllViews(int hint) override { hints.push_back(hint); }
+    std::vector<int> hints;
+};
+
+class DispatchTest : public ::testing::Test {
+protected:
+    DispatchTest() { doc.SetViewSet(&views); }
+
+    TestObject* Add(const std::string& name, const std::string& tag = "", int kind = kindTriMesh)
+    {
+        auto* p = new TestObject(kind, dispMeshDefault);
+        doc.AddObject(nullptr, p, 0);
+        p->SetName(name);
+        p->SetTag(tag);
+        return p;
+    }
+
+    std::vector<std::string> ListNames() const
+    {
+        std::vector<std::string> names;
+        for (const CORVAObject* p = doc.m_Objects.GetFirst(); p; p = p->GetNext())
+            names.push_back(p->GetName());
+        return names;
+    }
+
+    void Run(int id, std::vector<CORVAObject*> selection)
+    {
+        doc.m_nCommandId = id;
+        doc.m_nSelectionSlot = 1;
+        doc.StoreSelection(selection);
+        DispatchCommand(&doc);
+    }
+
+    TestServices services;
+    RecordingViews views;
+    CORVADoc doc;
+};
+
+TEST_F(DispatchTest, DeleteTakesCompanionsAlongAndUndoBringsThemBack)
+{
+    TestObject* area = Add("RetentionArea", "17_tag");
+    Add("RetentionOffset", "17_tag");
+    Add("RetentionOffset", "18_tag");
+    TestObject* lonely = Add("RetentionArea");
+    Add("RetentionOffset");
+    TestObject* crown = Add("Telescopic Crown", "9_tag");
+    Add("MinWallThicknessDone", "9_tag");
+    Add("GapNoGo", "9_tag");
+    Add("GapNoGo", "8_tag");
+
+    Run(cmd::DeleteObjects, {area, lonely, crown});
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"RetentionOffset", "RetentionOffset", "GapNoGo"}));
+    EXPECT_EQ(doc.m_Objects.GetFirst()->GetTag(), "18_tag");
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Delete Objects");
+    EXPECT_EQ(doc.m_Undo.GetRemovedObjects().size(), 6u);
+    EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.m_Objects.GetCount(), 9);
+    EXPECT_EQ(doc.m_Objects.FindById(area->GetId()), area);
+}
+
+TEST_F(DispatchTest, ACompanionSelectedToo)
+{
+    TestObject* area = Add("RetentionArea", "1_tag");
+    TestObject* offset = Add("RetentionOffset", "1_tag");
+    Run(cmd::DeleteObjects, {area, offset});
+    EXPECT_EQ(doc.m_Objects.GetCount(), 0);
+    EXPECT_EQ(doc.m_Undo.GetRemovedObjects().size(), 2u);
+}
+
+TEST_F(DispatchTest, VisibilityAndDisplayModes)
+{
+    TestObject* a = Add("a");
+    TestObject* b = Add("b");
+    Run(cmd::HideObjects, {a, b});
+    EXPECT_EQ(a->GetVisible() + b->GetVisible(), 0);
+    Run(cmd::ShowObjects, {b});
+    EXPECT_EQ(b->GetVisible(), 1);
+    EXPECT_EQ(a->GetVisible(), 0);
+    const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},     {cmd::MeshesWireframe, 4},
+                                         {cmd::MeshesFlatShaded, 6},   {cmd::MeshesGouraudShaded, 12},
+                                         {cmd::MeshesTransparent, 11}, {cmd::MeshesFlatWireframe, 14}};
+    for (const auto& [id, mode] : modes) {
+        Run(id, {a});
+        EXPECT_EQ(a->GetDisplayMode(), mode) << id;
+        EXPECT_EQ(b->GetDisplayMode(), dispMeshDefault);
+    }
+    EXPECT_EQ(views.hints.size(), 8u);
+}
+
+TEST_F(DispatchTest, ColourAndUnboundIds)
+{
+    TestObject* a = Add("a");
+    services.ui.ExpectColor([](uint32_t& c) {
+        c = 0x00808080u;
+        return true;
+    });
+    Run(cmd::ObjectColor, {a});
+    EXPECT_EQ(a->GetColor(), 0x00808080u);
+    EXPECT_TRUE(services.ui.ChoicesDone());
+
+    views.hints.clear();
+    EXPECT_FALSE(CORVADispatcher::IsRegistered(99999));
+    Run(99999, {a});
+    EXPECT_TRUE(views.hints.empty());
+
+    // A tool is opened without a redraw.
+    int opened = 0;
+    CORVADispatcher::Register(99999, [&](CORVADoc&) { ++opened; }, false);
+    Run(99999, {a});
+    CORVADispatcher::Unregister(99999);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(views.hints.empty());
+}
+
+TEST(CommandRouter, RoutingOrderAndTheRecheckBeforeRunning)
+{
+    CommandTarget view;
+    CommandTarget document;
+    CommandRouter router;
+    router.AddTarget(&view);
+    router.AddTarget(&document);
+    std::vector<std::string> ran;
+    bool enabled = true;
+    document.On(10, [&] { ran.push_back("doc 10"); }, [&](CmdUI& ui) { ui.Enable(enabled); });
+    view.On(10, [&] { ran.push_back("view 10"); });
+    document.On(11, [&] { ran.push_back("doc 11"); });   // no update handler: enabled
+    document.On(12, {}, [](CmdUI& ui) { ui.SetCheck(1); });   // update handler only: disabled
+    document.On(13, [&] { ran.push_back("doc 13"); }, [](CmdUI& ui) { ui.SetText("Thirteen"); });
+
+    // The first handler in route order runs; the update handler comes from
+    // whichever target has one.
+    EXPECT_TRUE(router.Execute(10));
+    EXPECT_EQ(ran, std::vector<std::string>{"view 10"});
+    enabled = false;
+    EXPECT_FALSE(router.Execute(10));
+    EXPECT_EQ(ran.size(), 1u);
+
+    CmdUI ui11(11);
+    EXPECT_TRUE(router.Update(ui11));
+    CmdUI ui12(12);
+    EXPECT_FALSE(router.Update(ui12));
+    EXPECT_TRUE(ui12.checkSet);
+    EXPECT_FALSE(router.Execute(12));
+    CmdUI ui13(13);
+    EXPECT_TRUE(router.Update(ui13));
+    EXPECT_EQ(ui13.text, "Thirteen");
+    CmdUI unknown(14);
+    EXPECT_FALSE(router.Update(unknown));
+    EXPECT_FALSE(router.Execute(14));
+    EXPECT_TRUE(router.Execute(11));
+
+    int ranged = 0;
+    view.OnRange(20, 22, [&](int id) { ranged += id; });
+    EXPECT_TRUE(router.Execute(21));
+    EXPECT_EQ(ranged, 21);
+    router.RemoveTarget(&view);
+    EXPECT_FALSE(router.HasHandler(21));
+    EXPECT_TRUE(router.Execute(10) == false);
+}
+
+TEST_F(DispatchTest, UndoCommandTextAndEnabling)
+{
+    CommandTarget target;
+    orvena::document::RegisterDocumentCommands(doc, target);
+    CommandRouter router;
+    router.AddTarget(&target);
+
+    CmdUI empty(cmd::Undo);
+    EXPECT_FALSE(router.Update(empty));
+    EXPECT_EQ(empty.text, "Undo \tCtrl+Z");
+
+    TestObject* a = Add("a");
+    doc.BeginUndoStep("Smooth");
+    EXPECT_FALSE(router.Execute(cmd::Undo));   // a label alone is nothing to undo
+    doc.AddObject(a, new TestObject, 0);
+    CmdUI ui(cmd::Undo);
+    EXPECT_TRUE(router.Update(ui));
+    EXPECT_EQ(ui.text, "Undo Smooth\tCtrl+Z");
+
+    // A running tool that has not changed data yet disables the item and
+    // leaves its text alone; once it reports a change the item comes back.
+    doc.m_nBusy = 1;
+    CmdUI busy(cmd::Undo);
+    EXPECT_FALSE(router.Update(busy));
+    EXPECT_FALSE(busy.textSet);
+    doc.m_nToolUndoState = 1;
+    CmdUI changed(cmd::Undo);
+    EXPECT_TRUE(router.Update(changed));
+    doc.m_nBusy = 0;
+
+    views.hints.clear();
+    EXPECT_TRUE(router.Execute(cmd::Undo));
+    EXPECT_EQ(doc.m_Objects.GetFirst(), a);
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+    CmdUI undone(cmd::Undo);
+    router.Update(undone);
+    EXPECT_EQ(undone.text, "Undo Undo\tCtrl+Z");
+}
+
+TEST(DocumentHooks, FitCommandsUndoThroughTheDocument)
+{
+    TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    orvena::document::InstallDocumentHooks(doc);
+
+    auto* cloud = new CObjPtCloud;
+    for (int i = 0; i < 60; ++i) {
+        const double t = 2.0 * M_PI * i / 60;
+        CORVAPt p;
+        p.x = static_cast<float>(1.0 + 3.0 * std::cos(t));
+        p.y = static_cast<float>(2.0 + 3.0 * std::sin(t));
+        p.z = 0.5f;
+        cloud->m_vPoints.push_back(p);
+    }
+    cloud->SetName("Ring");
+    doc.AddObject(nullptr, cloud, 1);
+    doc.BeginUndoStep("Earlier");
+    doc.AddObject(cloud, new TestObject(kindPtCloud), 1);   // a step with something in it
+
+    services.ui.ExpectDialog(CFitCylinderDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
+    CCalcFitCircle fit;
+    fit.FitObjects({cloud});
+    CORVAFitBase::SetBeginUndoStep(nullptr);
+
+    ASSERT_EQ(doc.m_Objects.GetCount(), 3);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
+    EXPECT_EQ(doc.m_Undo.GetCreatedIds(), std::vector<int>{2});
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(doc.m_Objects.FindById(2), nullptr);
+}
+
+TEST(DocumentHooks, BrightnessTagsAndTheValueDisplay)
+{
+    CORVADoc doc;
+    CObjPtCloud cloud;
+    const uint32_t colours[] = {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0x808080u};
+    const int expected[] = {0, 255000, 54000, 182000, 18000, 128000};
+    for (const uint32_t c : colours) {
+        CORVAPt p;
+        p.colour = c;
+        cloud.m_vPoints.push_back(p);
+    }
+    std::string title;
+    orvena::document::SetValueDisplayHook(
+        [&](CORVADoc& d, CObjPtCloud& c, const std::string& t) {
+            EXPECT_EQ(&d, &doc);
+            EXPECT_EQ(&c, &cloud);
+            title = t;
+        });
+    doc.ShowBrightness(cloud);
+    orvena::document::SetValueDisplayHook(nullptr);
+    EXPECT_EQ(title, "Brightness");
+    for (size_t i = 0; i < cloud.m_vPoints.size(); ++i)
+        EXPECT_EQ(cloud.m_vPoints[i].tag, expected[i]) << i;
+}
+
+}  // namespace

@@ -52,7 +52,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 constexpr int kU = 1291, kV = 387;   // 2 · 1291 · 387 = 999,234 triangles
 constexpr float kMajor = 20.0f, kTube = 6.0f;
 constexpr int kNearQueries = 200000;
-constexpr int kBoxQueries = 100000;
+constexpr int kBoxQueries = 1000;
 constexpr int kRays = 200000;
 
 // Resident memory now and the high-water mark, in MB.
@@ -169,6 +169,7 @@ using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("Triangle grid against CGAL's AABB tree, one query thread\n");
     auto t0 = Clock::now();
     CObjTriMesh mesh = MakeWavyTorus();

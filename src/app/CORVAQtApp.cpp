@@ -142,6 +142,7 @@ CORVAQtApp::~CORVAQtApp()
     }
     if (&document::GetFileHost() == m_pFileHost.get())
         document::InstallFileHost(m_pPreviousFileHost);
+    ui::DialogBase::SetActiveViewLookup({});
     CORVAAfxObject::SetProvider({});
     SetCurrent(nullptr);
     CORVAAfxObject* record = GetAfxObject();

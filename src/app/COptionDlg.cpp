@@ -75,6 +75,7 @@ void COptionDlg::BuildControls()
         g->addWidget(new QLabel(Tr(label), this), row, 0);
         auto* e = new QLineEdit(this);
         e->setEnabled(enabled);
+        e->setMinimumWidth(260);
         g->addWidget(e, row, 1);
         RegisterControl(id, e);
         return e;
@@ -82,6 +83,8 @@ void COptionDlg::BuildControls()
     auto addButton = [this](QGridLayout* g, int row, int column, const char* text, int id) {
         auto* b = new QPushButton(Tr(text), this);
         b->setAutoDefault(false);
+        if (id != IDC_RESET_DIMENSIONS)
+            b->setMaximumWidth(36);
         g->addWidget(b, row, column);
         RegisterControl(id, b);
         return b;

@@ -4,13 +4,34 @@
 #include <QFile>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/CORVAQtApp.h"
 #include "app/Startup.h"
+
+namespace {
+
+// Qt ends the process with abort() when its platform cannot start (the display
+// went away between the check and Qt's own connection): say so and end
+// normally instead.
+void EndWhenThePlatformFails(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg && message.contains(QStringLiteral("no Qt platform plugin could be initialized"))) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "orvena: cannot open a window on the X11 display \"%s\".\n", display ? display : "");
+        std::fflush(stderr);
+        ::_exit(2);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,7 +41,9 @@ int main(int argc, char** argv)
         return 2;
     }
     orvena::app::ConfigureOpenGL();
+    qInstallMessageHandler(EndWhenThePlatformFails);
     QApplication qt(argc, argv);
+    qInstallMessageHandler(nullptr);
     // Qt applies the environment's locale; the program formats numbers itself.
     std::setlocale(LC_NUMERIC, "C");
     orvena::app::QuitOnTerminationSignals();

@@ -53,7 +53,9 @@ public:
     void SolveLeastSquares(CMathFloatMatrix* A, CMathFloatVector* b);
     // Least squares by singular values (values below machine precision times
     // the largest count as zero); b holds at least max(rows, columns)
-    // elements. this[0..n-1] = b[0..n-1] whatever LAPACK reported.
+    // elements. this[0..n-1] receives the solution; when the decomposition
+    // does not converge or the solution is not finite, all of this becomes 0
+    // (never Inf or NaN).
     void SolveLeastSquaresSVD(CMathFloatMatrix* A, CMathFloatVector* b);
 
     // Sparse direct solve of A x = b (n = b.length; rows 0..n-1 of A are read,

@@ -46,13 +46,15 @@ bool CORVAMonitor::OpenFile()
         m_logPath = path;
         m_nNextTimer = 0;
         m_bFileOpen = true;
-        if (m_pOutputWnd)
-            m_pOutputWnd->ClearText();
-        return true;
+        break;
     }
     // No folder takes the file: the monitor works without one.
-    m_logPath.clear();
-    return false;
+    if (!m_bFileOpen)
+        m_logPath.clear();
+    // A new log starts with an empty window, whether or not the file opened.
+    if (m_pOutputWnd)
+        m_pOutputWnd->ClearText();
+    return m_bFileOpen;
 }
 
 int64_t CORVAMonitor::Counter()

@@ -49,8 +49,9 @@ public:
 
     // Closes the log file; lines then reach only the output window.
     void CloseLog();
-    // Creates the log file anew when it is closed; restarts the stopwatch
-    // numbering and empties the output window.
+    // Creates the log file anew when it is closed: the stopwatch numbering
+    // restarts when the file opens, and the output window is emptied either
+    // way.
     void ReopenLog();
 
     bool IsLogFileOpen() const { return m_bFileOpen; }

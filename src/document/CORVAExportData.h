@@ -14,6 +14,12 @@
 
 #include <string>
 #include <vector>
+// Workspace and banner-file writers.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include "core/CORVAFile.h"
 
 class CORVAApp;
 class CORVADoc;
@@ -23,6 +29,8 @@ class CObjPointCloud;
 class CObjPtCloud;
 class CObjTriMesh;
 class CObjTriangCloud;
+// Workspace writer.
+class CStorableVP;
 
 class CORVAExportData {
 public:
@@ -106,7 +114,65 @@ public:
     // and per-point quality. Nothing is written for a cloud without points.
     int WriteScanLines(const std::string& path, CObjPtCloud& cloud);
 
-    // Workspace writers follow here, one topic block and source file each.
+    // ---- workspace files (CORVAExportData_Workspace.cpp) ---------------------------------
+    // Version 18: the version, the active view's viewpoint, the object count,
+    // then per object its kind code and, for the saved kinds, the attribute
+    // block and the object's record; other kinds are bare codes. A failed
+    // write shows "Error saving data!", leaves any previous file as it was and
+    // keeps the path out of the recent-file list.
+
+    // The save dialog ("Save Workspace", "*.ovw") in the working folder,
+    // which then becomes the file's folder. -1 also when cancelled.
+    int SaveWorkspace();
+    int SaveWorkspace(const std::string& path);
+    // The version-18 object header: the object's attribute block.
+    static void WriteObjectHeader(CORVAFile& file, CORVAObject& object);
+    // The 76-byte viewpoint record with the reserved word 0.
+    static void WriteViewpoint(const CStorableVP& viewpoint, CORVAFile& file);
+    // Kinds whose objects workspaces store with their data: 1 to 9, 11, 13, 15, 17.
+    static bool IsSavedWorkspaceKind(int kind);
+
+    // ---- banner point-cloud and triangle-cloud files (CORVAExportData_Banner.cpp) --------
+    // A 256-byte text banner (prefix and local time, blank-padded), an int32
+    // cloud count, then one record per cloud.
+
+    // Indexed point clouds (kind 17); any other object in the list shows
+    // "Inconsistent object type selection!" and writes nothing.
+    int WritePointCloudFile(const std::string& path, const std::vector<CORVAObject*>& objects);
+    int WriteSinglePointCloudFile(const std::string& path, CObjPointCloud& cloud);
+    // Triangle clouds (kind 15), with the same check.
+    int WriteTriangCloudFile(const std::string& path, const std::vector<CORVAObject*>& objects);
+    // Clouds of the matching library (GetNumPoints(), GetPointObject(i)->x, y, z).
+    template <typename MatchingCloud>
+    int WriteBinaryPointCloudKP(const std::string& path, const std::vector<MatchingCloud*>& clouds)
+    {
+        return WriteBannerFile(path, false, static_cast<int32_t>(clouds.size()), [&clouds](CORVAFile& file, int i) {
+            MatchingCloud& cloud = *clouds[static_cast<size_t>(i)];
+            const int n = cloud.GetNumPoints();
+            file.WriteInt32(n);
+            for (int k = 0; k < n; ++k) {
+                const auto* p = cloud.GetPointObject(k);
+                file.WriteFloat(p->x);
+                file.WriteFloat(p->y);
+                file.WriteFloat(p->z);
+            }
+            return true;
+        });
+    }
+    template <typename MatchingCloud>
+    int WriteSingleBinaryPointCloudKP(const std::string& path, MatchingCloud& cloud)
+    {
+        std::vector<MatchingCloud*> clouds{&cloud};
+        return WriteBinaryPointCloudKP(path, clouds);
+    }
+    // The banner text of the point-cloud (or triangle-cloud) file written
+    // at `when`, padded to 256 bytes.
+    static std::string BuildBanner(bool triangleCloud, std::time_t when);
+    // Writes the banner, the count and each record i (0 to count-1) through
+    // writeRecord, which returns false for a record it cannot write.
+    int WriteBannerFile(const std::string& path, bool triangleCloud, int32_t count,
+                        const std::function<bool(CORVAFile&, int)>& writeRecord);
+
 
 protected:
     int Fail(const std::string& reason);

@@ -190,8 +190,10 @@ int CORVAFitBase::IterateGaussNewton(std::vector<double>& params, const std::vec
             return fitFailed;
         const double error = RmsError();
         m_pMonitor->LogFormat("%2d: average error: %.10f\n", i, error);
-        // Every evaluated iterate competes, the start included; the
-        // parameters of the last step are never evaluated and never returned.
+        // Every evaluated iterate competes, the start and the first step's
+        // included: a first step that lands on the fit is the result, not the
+        // start it came from. The parameters of the last step are never
+        // evaluated and never returned.
         if (i == 0 || error < bestError) {
             std::copy(params.begin(), params.begin() + static_cast<long>(count), best.begin());
             bestError = error;

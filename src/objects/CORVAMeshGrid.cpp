@@ -162,6 +162,40 @@ void CORVAMeshGrid::ResetCells()
     m_vCubes.clear();
     m_vTriIndices.clear();
     m_vChainHeads.assign(HashTableSize, -1);
+    BuildOccupancy();
+}
+
+void CORVAMeshGrid::BuildOccupancy()
+{
+    // At most 2^28 bits (32 MB) for the cells and 2^26 for the blocks; the
+    // blocks grow from 8 cells per axis until they fit.
+    constexpr uint64_t MaxCellBits = uint64_t(1) << 28;
+    constexpr uint64_t MaxBlockBits = uint64_t(1) << 26;
+    const uint64_t cells = static_cast<uint64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
+    m_bCellBits = cells <= MaxCellBits;
+    m_vCellBits.assign(m_bCellBits ? (cells + 63) / 64 : 0, 0);
+    m_nBlockShift = 3;
+    uint64_t blocks = 0;
+    for (;; ++m_nBlockShift) {
+        for (int a = 0; a < 3; ++a)
+            m_nBlocks[a] = ((m_nCells[a] - 1) >> m_nBlockShift) + 1;
+        blocks = static_cast<uint64_t>(m_nBlocks[0]) * m_nBlocks[1] * m_nBlocks[2];
+        if (blocks <= MaxBlockBits || m_nBlockShift >= 30)
+            break;
+    }
+    m_bBlockBits = blocks <= MaxBlockBits;
+    m_vBlockBits.assign(m_bBlockBits ? (blocks + 63) / 64 : 0, 0);
+    for (const CGridCube& cube : m_vCubes) {
+        if (m_bCellBits) {
+            const uint64_t bit = (static_cast<uint64_t>(cube.i) * m_nCells[1] + cube.j) * m_nCells[2] + cube.k;
+            m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+        if (m_bBlockBits) {
+            const uint64_t bit = (static_cast<uint64_t>(cube.i >> m_nBlockShift) * m_nBlocks[1] +
+                                  (cube.j >> m_nBlockShift)) * m_nBlocks[2] + (cube.k >> m_nBlockShift);
+            m_vBlockBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+    }
 }
 
 void CORVAMeshGrid::StartRuns(size_t entries)
@@ -268,6 +302,7 @@ void CORVAMeshGrid::Build()
             CGridCube& cube = m_vCubes[cellOfEntry[e++]];
             m_vTriIndices[cube.first + cube.count++] = entry.t;
         }
+    BuildOccupancy();
     if (monitor) {
         monitor->StopTimer(storeTimer, "Storing tris");
         monitor->LogFormat("Parallel grid (%d threads): %.3f sec\n", threads, monitor->GetElapsedTime(totalTimer));
@@ -316,6 +351,7 @@ void CORVAMeshGrid::BuildSerial()
             CGridCube& cube = m_vCubes[cellOfEntry[e++]];
             m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
         }
+    BuildOccupancy();
 }
 
 void CORVAMeshGrid::PrintStatistics()

@@ -184,6 +184,23 @@ private:
     bool ClampedTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const;
     // Prefix sums of the cell counts into run starts; the counts restart at 0.
     void StartRuns(size_t entries);
+    // Occupancy bits of the cells and of blocks of cells, from the cell
+    // records; lets the searches pass over empty space without hash lookups.
+    void BuildOccupancy();
+    bool CellMayExist(int i, int j, int k) const
+    {
+        if (!m_bCellBits)
+            return true;
+        const uint64_t bit = (static_cast<uint64_t>(i) * m_nCells[1] + j) * m_nCells[2] + k;
+        return (m_vCellBits[bit >> 6] >> (bit & 63)) & 1u;
+    }
+    bool BlockMayHaveCells(int bi, int bj, int bk) const
+    {
+        if (!m_bBlockBits)
+            return true;
+        const uint64_t bit = (static_cast<uint64_t>(bi) * m_nBlocks[1] + bj) * m_nBlocks[2] + bk;
+        return (m_vBlockBits[bit >> 6] >> (bit & 63)) & 1u;
+    }
     void CellOf(const float* p, int* c) const;
     const float* Position(int vertex) const;
 
@@ -231,4 +248,15 @@ private:
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
     std::vector<std::vector<uint32_t>> m_vThreadFlags;
     std::vector<std::vector<int32_t>> m_vThreadVisits;
+
+    // Search aids beside the cells (not part of the cell layout): one bit per
+    // cell of the grid that exists, and per block of 2^m_nBlockShift cells
+    // along each axis one bit when any of its cells exists. Either is left
+    // out (flag false) when the grid is too large for it.
+    bool m_bCellBits = false;
+    bool m_bBlockBits = false;
+    int m_nBlockShift = 3;
+    int32_t m_nBlocks[3] = {0, 0, 0};
+    std::vector<uint64_t> m_vCellBits;
+    std::vector<uint64_t> m_vBlockBits;
 };

@@ -98,6 +98,26 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
     const float M = maxDist * maxDist;
     float bs = 0.0f, bt = 0.0f;
     int bcode = 0;
+    const float c = m_fCellSize;
+
+    // A cell is searched only while its cube distance is within M and, once
+    // there is a best triangle, within the best distance (NearestInCell's
+    // test). The sweeps below leave out cells that fail it, or that do not
+    // exist, before looking them up, in whole rows and blocks where they can:
+    // the cells searched, and their order, stay those of the plain shell walk.
+    auto limit = [&] { return best && bestD2 < M ? bestD2 : M; };
+    // Squared distance from the point to the slab of cell index idx on an
+    // axis, computed as CubeDistance2 does.
+    auto axisD2 = [&](int a, int idx) {
+        const float lo = m_fBounds[2 * a] + idx * c;
+        const float hi = lo + c;
+        const float d = point[a] < lo ? lo - point[a] : (point[a] > hi ? point[a] - hi : 0.0f);
+        return d * d;
+    };
+    // Cube distance from the three per-axis terms, summed in axis order.
+    // Float sums of non-negative terms never decrease when a term grows, so
+    // a term replaced by a smaller one gives a lower bound.
+    auto sum3 = [](const float* d) { return (d[0] + d[1]) + d[2]; };
 
     // Shells that do not reach the grid hold no cells: start at the first
     // one that does (for a point inside the grid, shell 0).
@@ -107,46 +127,113 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
 
     // The clamped box of the previous shell: where clamping cuts the box its
     // border slices repeat cells already visited, which cannot change the
-    // result (only a strictly nearer triangle replaces the best), so they are
-    // skipped.
+    // result (only a strictly nearer triangle replaces the best).
     int prev[6] = {0, -1, 0, -1, 0, -1};
+    const int S = m_nBlockShift;
+    std::vector<int> innerBlocks;
+
+    // Cells (o, n, w) of a shell face: o along axis ao from oLo to oHi
+    // (outer), n along an from nLo to nHi (inner), and for each the pair
+    // values w0 then w1 (w1 < 0: none) along aw.
+    auto sweep = [&](int ao, int oLo, int oHi, int an, int nLo, int nHi, int aw, int w0, int w1) {
+        if (oLo > oHi || nLo > nHi)
+            return;
+        const int pairs = w1 >= 0 ? 2 : 1;
+        const int w[2] = {w0, w1};
+        float dw[2];
+        for (int q = 0; q < pairs; ++q)
+            dw[q] = axisD2(aw, w[q]);
+        for (int ob = oLo >> S; ob <= (oHi >> S); ++ob) {
+            innerBlocks.clear();
+            for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
+                for (int q = 0; q < pairs; ++q) {
+                    int block[3];
+                    block[ao] = ob;
+                    block[an] = nb;
+                    block[aw] = w[q] >> S;
+                    if (BlockMayHaveCells(block[0], block[1], block[2])) {
+                        innerBlocks.push_back(nb);
+                        break;
+                    }
+                }
+            }
+            if (innerBlocks.empty())
+                continue;
+            const int o0 = std::max(oLo, ob << S), o1 = std::min(oHi, ((ob + 1) << S) - 1);
+            for (int o = o0; o <= o1; ++o) {
+                const float dO = axisD2(ao, o);
+                // Lower bounds of the row for each pair value (inner term 0).
+                float row[2];
+                bool any = false;
+                for (int q = 0; q < pairs; ++q) {
+                    float d[3];
+                    d[ao] = dO;
+                    d[aw] = dw[q];
+                    d[an] = 0.0f;
+                    row[q] = sum3(d);
+                    any = any || !(row[q] > limit());
+                }
+                if (!any)
+                    continue;
+                for (int nb : innerBlocks) {
+                    const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
+                    // The block's nearest inner slab gives a lower bound.
+                    const float dnMin = axisD2(an, std::clamp(centre[an], n0, n1));
+                    bool reach = false;
+                    for (int q = 0; q < pairs; ++q) {
+                        float d[3];
+                        d[ao] = dO;
+                        d[aw] = dw[q];
+                        d[an] = dnMin;
+                        reach = reach || !(sum3(d) > limit());
+                    }
+                    if (!reach)
+                        continue;
+                    for (int n = n0; n <= n1; ++n) {
+                        const float dN = axisD2(an, n);
+                        for (int q = 0; q < pairs; ++q) {
+                            int idx[3];
+                            idx[ao] = o;
+                            idx[an] = n;
+                            idx[aw] = w[q];
+                            if (idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] && idx[1] <= prev[3] &&
+                                idx[2] >= prev[4] && idx[2] <= prev[5])
+                                continue;
+                            if (!CellMayExist(idx[0], idx[1], idx[2]))
+                                continue;
+                            float d[3];
+                            d[ao] = dO;
+                            d[aw] = dw[q];
+                            d[an] = dN;
+                            if (sum3(d) > limit())
+                                continue;
+                            const CGridCube* cube = FindCell(idx[0], idx[1], idx[2]);
+                            if constexpr (Facing)
+                                NearestFacingInCell(cube, point, direction, M, best, bestD2, bs, bt, bcode);
+                            else
+                                NearestInCell(cube, point, M, best, bestD2, bs, bt, bcode);
+                        }
+                    }
+                }
+            }
+        }
+    };
+
     for (int r = first; r <= h; ++r) {
         if (best) {
-            const float ring = static_cast<float>(r - 1) * m_fCellSize;
+            const float ring = static_cast<float>(r - 1) * c;
             if (bestD2 < ring * ring)
                 break;
         }
         const int x0 = std::max(0, centre[0] - r), x1 = std::min(m_nCells[0] - 1, centre[0] + r);
         const int y0 = std::max(0, centre[1] - r), y1 = std::min(m_nCells[1] - 1, centre[1] + r);
         const int z0 = std::max(0, centre[2] - r), z1 = std::min(m_nCells[2] - 1, centre[2] + r);
-        auto visit = [&](int i, int j, int k) {
-            if (i >= prev[0] && i <= prev[1] && j >= prev[2] && j <= prev[3] && k >= prev[4] && k <= prev[5])
-                return;
-            if constexpr (Facing)
-                NearestFacingInCell(FindCell(i, j, k), point, direction, M, best, bestD2, bs, bt, bcode);
-            else
-                NearestInCell(FindCell(i, j, k), point, M, best, bestD2, bs, bt, bcode);
-        };
-        // Shell order: the two x faces, then the y faces and the z faces
-        // without the cells already covered.
-        for (int y = y0; y <= y1; ++y)
-            for (int z = z0; z <= z1; ++z) {
-                visit(x0, y, z);
-                if (x1 > x0)
-                    visit(x1, y, z);
-            }
-        for (int x = x0 + 1; x < x1; ++x)
-            for (int z = z0; z <= z1; ++z) {
-                visit(x, y0, z);
-                if (y1 > y0)
-                    visit(x, y1, z);
-            }
-        for (int x = x0 + 1; x < x1; ++x)
-            for (int y = y0 + 1; y < y1; ++y) {
-                visit(x, y, z0);
-                if (z1 > z0)
-                    visit(x, y, z1);
-            }
+        // Shell order: for y, z the cells (x0, y, z), (x1, y, z); then for x
+        // strictly inside, z the cells (x, y0, z), (x, y1, z); then for x and y
+        // strictly inside the cells (x, y, z0), (x, y, z1).
+        sweep(1, y0, y1, 2, z0, z1, 0, x0, x1 > x0 ? x1 : -1);
+        sweep(0, x0 + 1, x1 - 1, 2, z0, z1, 1, y0, y1 > y0 ? y1 : -1);
+        sweep(0, x0 + 1, x1 - 1, 1, y0 + 1, y1 - 1, 2, z0, z1 > z0 ? z1 : -1);
         prev[0] = x0;
         prev[1] = x1;
         prev[2] = y0;

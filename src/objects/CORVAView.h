@@ -19,6 +19,7 @@
 
 class CORVAObject;
 class CObjTriMesh;
+class CObjPtCloud;
 
 // Bitmap-font text at the current raster position. Fonts 0, 1 and 2 are the
 // view's three fonts (1 is the label font). The headless drawer draws nothing.
@@ -73,6 +74,10 @@ public:
     // Adds a drawn-only copy of the mesh with that display mode and palette
     // colour to the temporary meshes.
     virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
+    // Adds a drawn-only copy of the cloud: points for style 0 or less, a
+    // polyline otherwise (closed for style 2); a point size or palette index
+    // of -1 keeps the cloud's own.
+    virtual void AddTemporaryCloud(const CObjPtCloud& cloud, int pointSize, int paletteIndex, int style);
     virtual void AddMarkerTriangle(const float a[3], const float b[3], const float c[3], int paletteIndex);
     virtual void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex);
     // One highlighted segment, drawn until the marker lines are cleared.

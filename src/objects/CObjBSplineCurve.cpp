@@ -1,12 +1,9 @@
 #include "objects/CObjBSplineCurve.h"
 
-#include <GL/gl.h>
-
 #include <vector>
 
 #include "core/CMathMatrix.h"
 #include "core/CMathVector.h"
-#include "objects/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -192,21 +189,13 @@ int CObjBSplineCurve::Duplicate()
     copy->m_nSpan = m_nSpan;
     *copy->m_pSamples = *m_pSamples;
     std::copy(m_fBBox, m_fBBox + 6, copy->m_fBBox);
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
+    return orvena::objects::AddDuplicateToDocument(*this, copy, GetStatus() + ", copied");
 }
 
 void CObjBSplineCurve::Draw(int pass, int)
 {
     EnsureSamples();
-    if (pass == 7) {
-        DrawBoundingBox();
-        orvena::objects::SetHighlightColour();
-    }
-    m_pSamples->SetPointSize(GetPointSize());
-    m_pSamples->Draw(1, 0);
+    orvena::objects::DrawSampleCurve(*this, *m_pSamples, pass);
 }
 
 void CObjBSplineCurve::GetInfo(std::string& text)
@@ -270,8 +259,5 @@ bool CObjBSplineCurve::Save(CORVAFile& file)
 void CObjBSplineCurve::ComputeBoundingBox()
 {
     EnsureSamples();
-    m_pSamples->ComputeBoundingBox();
-    float b[6];
-    m_pSamples->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    orvena::objects::AdoptBoundingBox(*this, *m_pSamples);
 }

@@ -9,7 +9,6 @@
 
 #include "core/CMathMatrix.h"
 #include "core/CMathVector.h"
-#include "objects/CORVADoc.h"
 #include "objects/PrimitiveObjectUtils.h"
 
 using orvena::objects::StrPrintfC;
@@ -322,34 +321,14 @@ int CObjBSplineSurface::Duplicate()
     if (m_pKnotsV)
         copy->m_pKnotsV = std::make_unique<CMathVector>(*m_pKnotsV);
     std::copy(m_fBBox, m_fBBox + 6, copy->m_fBBox);
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
+    return orvena::objects::AddDuplicateToDocument(*this, copy, GetStatus() + ", copied");
 }
 
 void CObjBSplineSurface::Draw(int pass, int)
 {
     if (!m_pControlX || !m_pControlY || !m_pControlZ)
         return;
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        else if (m_nDisplayMode == dispShadedPrimitive)
-            DrawIsoCurves();
-        break;
-    case 2:
-        DrawIsoCurves();
-        break;
-    case 7:
-        DrawBoundingBox();
-        orvena::objects::SetHighlightColour();
-        DrawIsoCurves();
-        break;
-    default:
-        break;
-    }
+    orvena::objects::DrawPrimitivePass(*this, pass, [this] { DrawIsoCurves(); }, [this] { DrawShaded(); });
 }
 
 void CObjBSplineSurface::GetInfo(std::string& text)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/CORVADoc.h"
 #include "objects/PrimitiveObjectUtils.h"
 
 namespace prim = orvena::objects;
@@ -36,25 +35,13 @@ CObjBox& CObjBox::operator=(const CObjBox& other)
 
 void CObjBox::SetCenter(float x, float y, float z)
 {
-    m_fBoxCenter[0] = x;
-    m_fBoxCenter[1] = y;
-    m_fBoxCenter[2] = z;
+    prim::SetPoint3(m_fBoxCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjBox::SetAngles(float alpha, float beta, float gamma)
-{
-    m_fAngles[0] = alpha;
-    m_fAngles[1] = beta;
-    m_fAngles[2] = gamma;
-}
+void CObjBox::SetAngles(float alpha, float beta, float gamma) { prim::SetPoint3(m_fAngles, alpha, beta, gamma); }
 
-void CObjBox::SetLengths(float l0, float l1, float l2)
-{
-    m_fLengths[0] = l0;
-    m_fLengths[1] = l1;
-    m_fLengths[2] = l2;
-}
+void CObjBox::SetLengths(float l0, float l1, float l2) { prim::SetPoint3(m_fLengths, l0, l1, l2); }
 
 void CObjBox::GetRotation(float* R) const
 {
@@ -88,10 +75,7 @@ void CObjBox::GetCorner(int index, float& x, float& y, float& z) const
 
 float CObjBox::Pick(const float* S, const float* D, float, int* pnIndex, int* pnElement, float* pHitPoint)
 {
-    if (pnIndex)
-        *pnIndex = -1;
-    if (pnElement)
-        *pnElement = -1;
+    prim::ClearPickIndices(pnIndex, pnElement);
     // Slab test in the box frame: S' = Rᵀ(S − c), D' = Rᵀ·D.
     float R[9];
     GetRotation(R);
@@ -120,14 +104,7 @@ float CObjBox::Pick(const float* S, const float* D, float, int* pnIndex, int* pn
     }
     if (!(tNear <= tFar) || !std::isfinite(tNear) || !std::isfinite(tFar))
         return -1.0f;
-    const double t = std::fabs(tNear) <= std::fabs(tFar) ? tNear : tFar;
-    float hit[3];
-    for (int k = 0; k < 3; ++k)
-        hit[k] = static_cast<float>(S[k] + t * D[k]);
-    if (pHitPoint)
-        std::copy(hit, hit + 3, pHitPoint);
-    const float e[3] = {hit[0] - S[0], hit[1] - S[1], hit[2] - S[2]};
-    return std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    return prim::TakeCrossingAt(S, D, std::fabs(tNear) <= std::fabs(tFar) ? tNear : tFar, pHitPoint);
 }
 
 void CObjBox::ComputeCenter() { std::copy(m_fBoxCenter, m_fBoxCenter + 3, m_fCenter); }
@@ -162,17 +139,7 @@ void CObjBox::Transform(const CORVAQTrafo& trafo)
     ComputeBoundingBox();
 }
 
-int CObjBox::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjBox(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus("Copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjBox::Duplicate() { return prim::DuplicateByAssignment(*this, "Copied", 0); }
 
 void CObjBox::EnterBoxFrame() const
 {
@@ -239,24 +206,7 @@ void CObjBox::DrawShaded()
 
 void CObjBox::Draw(int pass, int)
 {
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShadedPrimitive)
-            DrawWire();
-        else if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        break;
-    case 2:
-        DrawWire();
-        break;
-    case 7:
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-        DrawWire();
-        break;
-    default:
-        break;
-    }
+    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
 }
 
 void CObjBox::GetInfo(std::string& text)
@@ -272,18 +222,8 @@ bool CObjBox::Save(CORVAFile&) { return true; }
 
 void CObjBox::ComputeBoundingBox()
 {
-    float box[6];
-    GetCorner(0, box[0], box[2], box[4]);
-    box[1] = box[0];
-    box[3] = box[2];
-    box[5] = box[4];
-    for (int i = 1; i < 8; ++i) {
-        float p[3];
-        GetCorner(i, p[0], p[1], p[2]);
-        for (int k = 0; k < 3; ++k) {
-            box[2 * k] = std::min(box[2 * k], p[k]);
-            box[2 * k + 1] = std::max(box[2 * k + 1], p[k]);
-        }
-    }
-    SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    float corners[8][3];
+    for (int i = 0; i < 8; ++i)
+        GetCorner(i, corners[i][0], corners[i][1], corners[i][2]);
+    prim::SetBoundingBoxOfPoints(*this, corners, 8);
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "objects/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -32,32 +31,15 @@ CObjCircle& CObjCircle::operator=(const CObjCircle& other)
 
 void CObjCircle::SetCenter(float x, float y, float z)
 {
-    m_fCircleCenter[0] = x;
-    m_fCircleCenter[1] = y;
-    m_fCircleCenter[2] = z;
+    prim::SetPoint3(m_fCircleCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjCircle::GetCenter(float& x, float& y, float& z) const
-{
-    x = m_fCircleCenter[0];
-    y = m_fCircleCenter[1];
-    z = m_fCircleCenter[2];
-}
+void CObjCircle::GetCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fCircleCenter, x, y, z); }
 
-void CObjCircle::SetNormal(float x, float y, float z)
-{
-    m_fNormal[0] = x;
-    m_fNormal[1] = y;
-    m_fNormal[2] = z;
-}
+void CObjCircle::SetNormal(float x, float y, float z) { prim::SetPoint3(m_fNormal, x, y, z); }
 
-void CObjCircle::GetNormal(float& x, float& y, float& z) const
-{
-    x = m_fNormal[0];
-    y = m_fNormal[1];
-    z = m_fNormal[2];
-}
+void CObjCircle::GetNormal(float& x, float& y, float& z) const { prim::GetPoint3(m_fNormal, x, y, z); }
 
 void CObjCircle::SampleToCloud(int n, CObjPtCloud& cloud) const
 {
@@ -80,8 +62,7 @@ void CObjCircle::PrepareSamples()
     if (m_pSamples->GetNumPoints() > 0)
         return;
     SampleToCloud(10000, *m_pSamples);
-    m_pSamples->m_cDrawFlags |= CObjPtCloud::drawClosed;
-    m_pSamples->SetDisplayMode(dispPolyline);
+    prim::MarkClosedPolyline(*m_pSamples);
 }
 
 float CObjCircle::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
@@ -101,27 +82,12 @@ void CObjCircle::Transform(const CORVAQTrafo& trafo)
     ComputeBoundingBox();
 }
 
-int CObjCircle::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjCircle();
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjCircle::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus() + ", copied"); }
 
 void CObjCircle::Draw(int pass, int label)
 {
     PrepareSamples();
-    if (pass == 7) {
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-    }
-    m_pSamples->SetPointSize(GetPointSize());
-    m_pSamples->Draw(1, 0);
+    prim::DrawSampleCurve(*this, *m_pSamples, pass);
     glPointSize(prim::GetDefaultPointSize(m_pApp) + 3.0f);
     glBegin(GL_POINTS);
     glVertex3f(m_fCircleCenter[0], m_fCircleCenter[1], m_fCircleCenter[2]);
@@ -140,29 +106,20 @@ void CObjCircle::GetInfo(std::string& text)
 
 bool CObjCircle::Load(CORVAFile& file)
 {
-    float v[7];
-    if (!prim::ReadFloats(file, v, 7))
+    if (!prim::ReadFloatFields(file, {{m_fCircleCenter, 3}, {m_fNormal, 3}, {&m_fRadius, 1}}))
         return false;
-    std::copy(v, v + 3, m_fCircleCenter);
-    std::copy(v + 3, v + 6, m_fNormal);
-    m_fRadius = v[6];
     m_bCenterValid = 0;
     return true;
 }
 
 bool CObjCircle::Save(CORVAFile& file)
 {
-    prim::WriteFloats(file, m_fCircleCenter, 3);
-    prim::WriteFloats(file, m_fNormal, 3);
-    file.WriteFloat(m_fRadius);
+    prim::WriteFloatFields(file, {{m_fCircleCenter, 3}, {m_fNormal, 3}, {&m_fRadius, 1}});
     return true;
 }
 
 void CObjCircle::ComputeBoundingBox()
 {
     PrepareSamples();
-    m_pSamples->ComputeBoundingBox();
-    float b[6];
-    m_pSamples->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    prim::AdoptBoundingBox(*this, *m_pSamples);
 }

@@ -1,12 +1,8 @@
 #include "objects/CObjCone.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "objects/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -35,57 +31,26 @@ CObjCone& CObjCone::operator=(const CObjCone& other)
 
 void CObjCone::SetBaseCenter(float x, float y, float z)
 {
-    m_fBaseCenter[0] = x;
-    m_fBaseCenter[1] = y;
-    m_fBaseCenter[2] = z;
+    prim::SetPoint3(m_fBaseCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjCone::GetBaseCenter(float& x, float& y, float& z) const
-{
-    x = m_fBaseCenter[0];
-    y = m_fBaseCenter[1];
-    z = m_fBaseCenter[2];
-}
+void CObjCone::GetBaseCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fBaseCenter, x, y, z); }
 
 void CObjCone::SetTopCenter(float x, float y, float z)
 {
-    m_fTopCenter[0] = x;
-    m_fTopCenter[1] = y;
-    m_fTopCenter[2] = z;
+    prim::SetPoint3(m_fTopCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjCone::GetTopCenter(float& x, float& y, float& z) const
-{
-    x = m_fTopCenter[0];
-    y = m_fTopCenter[1];
-    z = m_fTopCenter[2];
-}
+void CObjCone::GetTopCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fTopCenter, x, y, z); }
 
-void CObjCone::GetAxis(float& x, float& y, float& z) const
-{
-    x = m_fTopCenter[0] - m_fBaseCenter[0];
-    y = m_fTopCenter[1] - m_fBaseCenter[1];
-    z = m_fTopCenter[2] - m_fBaseCenter[2];
-}
+void CObjCone::GetAxis(float& x, float& y, float& z) const { prim::GetDifference3(m_fBaseCenter, m_fTopCenter, x, y, z); }
 
 void CObjCone::SampleRims(int n, const float* baseCenter, const float* topCenter, float baseRadius, float topRadius,
                           CObjPtCloud& cloud)
 {
-    const float d[3] = {topCenter[0] - baseCenter[0], topCenter[1] - baseCenter[1], topCenter[2] - baseCenter[2]};
-    float u[3], v[3], w[3];
-    prim::GetFrameRows(d, u, v, w);
-    for (int i = 0; i < n; ++i) {
-        const float theta = static_cast<float>(i) * 2.0f * 3.1415927f / static_cast<float>(n);
-        const float c = std::cos(theta), s = std::sin(theta);
-        cloud.AddPoint(prim::MakeSamplePoint(baseCenter[0] + baseRadius * c * u[0] + baseRadius * s * v[0],
-                                             baseCenter[1] + baseRadius * c * u[1] + baseRadius * s * v[1],
-                                             baseCenter[2] + baseRadius * c * u[2] + baseRadius * s * v[2]));
-        cloud.AddPoint(prim::MakeSamplePoint(topCenter[0] + topRadius * c * u[0] + topRadius * s * v[0],
-                                             topCenter[1] + topRadius * c * u[1] + topRadius * s * v[1],
-                                             topCenter[2] + topRadius * c * u[2] + topRadius * s * v[2]));
-    }
+    prim::SampleRevolutionRims(n, baseCenter, topCenter, baseRadius, topRadius, cloud);
     cloud.ComputeBoundingBox();
 }
 
@@ -93,10 +58,7 @@ void CObjCone::TransformPoint(const CORVAQTrafo& trafo, float* p) { prim::Transf
 
 float CObjCone::Pick(const float* S, const float* D, float, int* pnIndex, int* pnElement, float* pHitPoint)
 {
-    if (pnIndex)
-        *pnIndex = -1;
-    if (pnElement)
-        *pnElement = -1;
+    prim::ClearPickIndices(pnIndex, pnElement);
     // In double: with a the unit axis, h(t) the height of S + t·D above the
     // base and q(t) its offset from the axis, the mantle is |q(t)| = rb + k·h(t)
     // with k = (rt − rb)/L, 0 <= h <= L, on the side where rb + k·h >= 0.
@@ -151,20 +113,10 @@ float CObjCone::Pick(const float* S, const float* D, float, int* pnIndex, int* p
     }
     if (!found)
         return -1.0f;
-    float hit[3];
-    for (int c = 0; c < 3; ++c)
-        hit[c] = static_cast<float>(S[c] + bestT * d[c]);
-    if (pHitPoint)
-        std::copy(hit, hit + 3, pHitPoint);
-    const float e[3] = {hit[0] - S[0], hit[1] - S[1], hit[2] - S[2]};
-    return std::sqrt(std::max(0.0f, e[0] * e[0] + e[1] * e[1] + e[2] * e[2]));
+    return prim::TakeCrossingAt(S, D, bestT, pHitPoint);
 }
 
-void CObjCone::ComputeCenter()
-{
-    for (int k = 0; k < 3; ++k)
-        m_fCenter[k] = (m_fBaseCenter[k] + m_fTopCenter[k]) / 2.0f;
-}
+void CObjCone::ComputeCenter() { prim::GetMidpoint3(m_fBaseCenter, m_fTopCenter, m_fCenter); }
 
 void CObjCone::Transform(const CORVAQTrafo& trafo)
 {
@@ -173,68 +125,22 @@ void CObjCone::Transform(const CORVAQTrafo& trafo)
     m_bCenterValid = 0;
 }
 
-int CObjCone::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjCone(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjCone::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus() + ", copied", 0); }
 
 void CObjCone::DrawWire()
 {
-    glLineWidth(GetPointSize());
-    glPushMatrix();
-    const float L = prim::PlaceAlongAxis(m_fBaseCenter, m_fTopCenter);
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric) {
-        gluQuadricDrawStyle(quadric, GLU_LINE);
-        gluCylinder(quadric, m_fBaseRadius, m_fTopRadius, L, 24, 2);
-        gluDeleteQuadric(quadric);
-    }
-    glPopMatrix();
-    prim::DrawDashedLine(m_fBaseCenter, m_fTopCenter);
-    glLineWidth(1.0f);
+    prim::DrawRevolutionOutline(*this, m_fBaseCenter, m_fTopCenter, m_fBaseRadius, m_fTopRadius, 24, 2);
 }
 
 void CObjCone::DrawShaded()
 {
     prim::ScopedLighting lighting;
-    glPushMatrix();
-    const float L = prim::PlaceAlongAxis(m_fBaseCenter, m_fTopCenter);
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric) {
-        gluQuadricDrawStyle(quadric, GLU_FILL);
-        gluCylinder(quadric, m_fBaseRadius, m_fTopRadius, L, 24, 2);
-        gluDeleteQuadric(quadric);
-    }
-    glPopMatrix();
+    prim::DrawRevolutionMantle(m_fBaseCenter, m_fTopCenter, m_fBaseRadius, m_fTopRadius, 24, 2, true);
 }
 
 void CObjCone::Draw(int pass, int)
 {
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShadedPrimitive)
-            DrawWire();
-        else if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        break;
-    case 2:
-        DrawWire();
-        break;
-    case 7:
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-        DrawWire();
-        break;
-    default:
-        break;
-    }
+    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
 }
 
 void CObjCone::GetInfo(std::string& text)
@@ -247,23 +153,15 @@ void CObjCone::GetInfo(std::string& text)
 
 bool CObjCone::Load(CORVAFile& file)
 {
-    float v[8];
-    if (!prim::ReadFloats(file, v, 8))
+    if (!prim::ReadFloatFields(file, {{m_fBaseCenter, 3}, {&m_fBaseRadius, 1}, {m_fTopCenter, 3}, {&m_fTopRadius, 1}}))
         return false;
-    std::copy(v, v + 3, m_fBaseCenter);
-    m_fBaseRadius = v[3];
-    std::copy(v + 4, v + 7, m_fTopCenter);
-    m_fTopRadius = v[7];
     m_bCenterValid = 0;
     return true;
 }
 
 bool CObjCone::Save(CORVAFile& file)
 {
-    prim::WriteFloats(file, m_fBaseCenter, 3);
-    file.WriteFloat(m_fBaseRadius);
-    prim::WriteFloats(file, m_fTopCenter, 3);
-    file.WriteFloat(m_fTopRadius);
+    prim::WriteFloatFields(file, {{m_fBaseCenter, 3}, {&m_fBaseRadius, 1}, {m_fTopCenter, 3}, {&m_fTopRadius, 1}});
     return true;
 }
 
@@ -272,7 +170,5 @@ void CObjCone::ComputeBoundingBox()
     CObjPtCloud rims;
     rims.ReservePoints(200);
     SampleRims(100, m_fBaseCenter, m_fTopCenter, m_fBaseRadius, m_fTopRadius, rims);
-    float b[6];
-    rims.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    prim::AdoptBoundingBox(*this, rims);
 }

@@ -1,12 +1,10 @@
 #include "objects/CObjCylinder.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "objects/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -76,39 +74,23 @@ CObjCylinder& CObjCylinder::operator=(const CObjCylinder& other)
 
 void CObjCylinder::SetBaseCenter(float x, float y, float z)
 {
-    m_fBaseCenter[0] = x;
-    m_fBaseCenter[1] = y;
-    m_fBaseCenter[2] = z;
+    prim::SetPoint3(m_fBaseCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjCylinder::GetBaseCenter(float& x, float& y, float& z) const
-{
-    x = m_fBaseCenter[0];
-    y = m_fBaseCenter[1];
-    z = m_fBaseCenter[2];
-}
+void CObjCylinder::GetBaseCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fBaseCenter, x, y, z); }
 
 void CObjCylinder::SetTopCenter(float x, float y, float z)
 {
-    m_fTopCenter[0] = x;
-    m_fTopCenter[1] = y;
-    m_fTopCenter[2] = z;
+    prim::SetPoint3(m_fTopCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjCylinder::GetTopCenter(float& x, float& y, float& z) const
-{
-    x = m_fTopCenter[0];
-    y = m_fTopCenter[1];
-    z = m_fTopCenter[2];
-}
+void CObjCylinder::GetTopCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fTopCenter, x, y, z); }
 
 void CObjCylinder::GetDirection(float& x, float& y, float& z) const
 {
-    x = m_fTopCenter[0] - m_fBaseCenter[0];
-    y = m_fTopCenter[1] - m_fBaseCenter[1];
-    z = m_fTopCenter[2] - m_fBaseCenter[2];
+    prim::GetDifference3(m_fBaseCenter, m_fTopCenter, x, y, z);
 }
 
 void CObjCylinder::GetUnitDirection(float& x, float& y, float& z) const
@@ -137,49 +119,19 @@ void CObjCylinder::AppendValuePair(float start, float end)
 
 void CObjCylinder::SampleRims(int n, CObjPtCloud& cloud) const
 {
-    float d[3];
-    GetDirection(d[0], d[1], d[2]);
-    float u[3], v[3], w[3];
-    prim::GetFrameRows(d, u, v, w);
-    const float r = m_fRadius;
-    for (int i = 0; i < n; ++i) {
-        const float theta = static_cast<float>(i) * 2.0f * kPi / static_cast<float>(n);
-        const float c = std::cos(theta), s = std::sin(theta);
-        for (const float* centre : {m_fBaseCenter, m_fTopCenter})
-            cloud.AddPoint(prim::MakeSamplePoint(centre[0] + r * c * u[0] + r * s * v[0],
-                                                 centre[1] + r * c * u[1] + r * s * v[1],
-                                                 centre[2] + r * c * u[2] + r * s * v[2]));
-    }
+    prim::SampleRevolutionRims(n, m_fBaseCenter, m_fTopCenter, m_fRadius, m_fRadius, cloud);
 }
 
 float CObjCylinder::Pick(const float* S, const float* D, float, int* pnIndex, int* pnElement, float* pHitPoint)
 {
-    if (pnIndex)
-        *pnIndex = -1;
-    if (pnElement)
-        *pnElement = -1;
+    prim::ClearPickIndices(pnIndex, pnElement);
     float first[3], second[3];
-    const int hits =
+    const int crossings =
         m_pMathCore->IntersectLineFiniteCylinder(S, D, m_fBaseCenter, m_fTopCenter, m_fRadius, first, second);
-    if (hits < 1)
-        return -1.0f;
-    auto squared = [S](const float* p) {
-        const float d[3] = {p[0] - S[0], p[1] - S[1], p[2] - S[2]};
-        return std::max(0.0f, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    };
-    const float* hit = first;
-    if (hits == 2 && squared(second) <= squared(first))
-        hit = second;
-    if (pHitPoint)
-        std::copy(hit, hit + 3, pHitPoint);
-    return std::sqrt(squared(hit));
+    return prim::TakeNearerCrossing(S, crossings, first, second, pHitPoint);
 }
 
-void CObjCylinder::ComputeCenter()
-{
-    for (int k = 0; k < 3; ++k)
-        m_fCenter[k] = (m_fBaseCenter[k] + m_fTopCenter[k]) / 2.0f;
-}
+void CObjCylinder::ComputeCenter() { prim::GetMidpoint3(m_fBaseCenter, m_fTopCenter, m_fCenter); }
 
 void CObjCylinder::Transform(const CORVAQTrafo& trafo)
 {
@@ -194,43 +146,28 @@ void CObjCylinder::Transform(const CORVAQTrafo& trafo)
     ComputeBoundingBox();
 }
 
-int CObjCylinder::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjCylinder(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjCylinder::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus() + ", copied", 0); }
 
 void CObjCylinder::DrawWire()
 {
+    if (m_vValuePairs.empty()) {
+        prim::DrawRevolutionOutline(*this, m_fBaseCenter, m_fTopCenter, m_fRadius, m_fRadius, 72, 1);
+        return;
+    }
     glLineWidth(GetPointSize());
     glPushMatrix();
     const float L = prim::PlaceAlongAxis(m_fBaseCenter, m_fTopCenter);
     const float r = m_fRadius;
-    if (m_vValuePairs.empty()) {
-        GLUquadric* quadric = gluNewQuadric();
-        if (quadric) {
-            gluQuadricDrawStyle(quadric, GLU_LINE);
-            gluCylinder(quadric, r, r, L, 72, 1);
-            gluDeleteQuadric(quadric);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (size_t k = 0; k + 1 < m_vValuePairs.size(); k += 2) {
+        glBegin(GL_QUAD_STRIP);
+        for (float theta : RangeStripAngles(m_vValuePairs[k], m_vValuePairs[k + 1])) {
+            RimVertex(r, theta, 0.0f);
+            RimVertex(r, theta, L);
         }
-    } else {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        for (size_t k = 0; k + 1 < m_vValuePairs.size(); k += 2) {
-            glBegin(GL_QUAD_STRIP);
-            for (float theta : RangeStripAngles(m_vValuePairs[k], m_vValuePairs[k + 1])) {
-                RimVertex(r, theta, 0.0f);
-                RimVertex(r, theta, L);
-            }
-            glEnd();
-        }
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glEnd();
     }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glPopMatrix();
     prim::DrawDashedLine(m_fBaseCenter, m_fTopCenter);
     glLineWidth(1.0f);
@@ -239,91 +176,53 @@ void CObjCylinder::DrawWire()
 void CObjCylinder::DrawShaded()
 {
     prim::ScopedLighting lighting;
+    if (m_vValuePairs.empty()) {
+        prim::DrawRevolutionMantle(m_fBaseCenter, m_fTopCenter, m_fRadius, m_fRadius, 72, 1, true);
+        return;
+    }
     glPushMatrix();
     const float L = prim::PlaceAlongAxis(m_fBaseCenter, m_fTopCenter);
     const float r = m_fRadius;
-    if (m_vValuePairs.empty()) {
-        GLUquadric* quadric = gluNewQuadric();
-        if (quadric) {
-            gluQuadricDrawStyle(quadric, GLU_FILL);
-            gluCylinder(quadric, r, r, L, 72, 1);
-            gluDeleteQuadric(quadric);
-        }
-    } else {
-        for (size_t k = 0; k + 1 < m_vValuePairs.size(); k += 2) {
-            const std::vector<float> angles = RangeStripAngles(m_vValuePairs[k], m_vValuePairs[k + 1]);
-            if (angles.empty())
-                continue;
-            glBegin(GL_QUAD_STRIP);
-            for (size_t s = 1; s < angles.size(); ++s) {
-                const float tp = angles[s - 1], tn = angles[s];
-                // Outward perpendicular of the chord from tp to tn.
-                float nx = -(std::cos(tn) - std::cos(tp));
-                float ny = std::sin(tn) - std::sin(tp);
-                const float len = std::sqrt(nx * nx + ny * ny);
-                if (len > 0.0f) {
-                    nx /= len;
-                    ny /= len;
-                }
-                glNormal3f(nx, ny, 0.0f);
-                RimVertex(r, tp, 0.0f);
-                RimVertex(r, tp, L);
+    for (size_t k = 0; k + 1 < m_vValuePairs.size(); k += 2) {
+        const std::vector<float> angles = RangeStripAngles(m_vValuePairs[k], m_vValuePairs[k + 1]);
+        if (angles.empty())
+            continue;
+        glBegin(GL_QUAD_STRIP);
+        for (size_t s = 1; s < angles.size(); ++s) {
+            const float tp = angles[s - 1], tn = angles[s];
+            // Outward perpendicular of the chord from tp to tn.
+            float nx = -(std::cos(tn) - std::cos(tp));
+            float ny = std::sin(tn) - std::sin(tp);
+            const float len = std::sqrt(nx * nx + ny * ny);
+            if (len > 0.0f) {
+                nx /= len;
+                ny /= len;
             }
-            RimVertex(r, angles.back(), 0.0f);
-            RimVertex(r, angles.back(), L);
-            glEnd();
+            glNormal3f(nx, ny, 0.0f);
+            RimVertex(r, tp, 0.0f);
+            RimVertex(r, tp, L);
         }
+        RimVertex(r, angles.back(), 0.0f);
+        RimVertex(r, angles.back(), L);
+        glEnd();
     }
     glPopMatrix();
 }
 
 void CObjCylinder::DrawWireSimple()
 {
-    glPushMatrix();
-    const float L = prim::PlaceAlongAxis(m_fBaseCenter, m_fTopCenter);
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric) {
-        gluQuadricDrawStyle(quadric, GLU_LINE);
-        gluCylinder(quadric, m_fRadius, m_fRadius, L, 24, 2);
-        gluDeleteQuadric(quadric);
-    }
-    glPopMatrix();
+    prim::DrawRevolutionMantle(m_fBaseCenter, m_fTopCenter, m_fRadius, m_fRadius, 24, 2, false);
 }
 
 void CObjCylinder::DrawShadedSimple()
 {
     prim::ScopedLighting lighting;
-    glPushMatrix();
-    const float L = prim::PlaceAlongAxis(m_fBaseCenter, m_fTopCenter);
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric) {
-        gluQuadricDrawStyle(quadric, GLU_FILL);
-        gluCylinder(quadric, m_fRadius, m_fRadius, L, 24, 2);
-        gluDeleteQuadric(quadric);
-    }
-    glPopMatrix();
+    prim::DrawRevolutionMantle(m_fBaseCenter, m_fTopCenter, m_fRadius, m_fRadius, 24, 2, true);
 }
 
 void CObjCylinder::Draw(int pass, int label)
 {
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShadedPrimitive)
-            DrawWire();
-        else if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        break;
-    case 2:
-        DrawWire();
-        break;
-    case 7:
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-        DrawWire();
-        break;
-    default:
-        break;
-    }
+    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
     if (label == 1)
         prim::DrawNameLabel(*this, m_fBaseCenter);
 }
@@ -370,8 +269,5 @@ void CObjCylinder::ComputeBoundingBox()
     CObjPtCloud rims;
     rims.ReservePoints(200);
     SampleRims(100, rims);
-    rims.ComputeBoundingBox();
-    float b[6];
-    rims.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    prim::AdoptBoundingBox(*this, rims);
 }

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "core/CFitMath.h"
-#include "objects/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -34,34 +33,17 @@ CObjEllipse& CObjEllipse::operator=(const CObjEllipse& other)
     return *this;
 }
 
-void CObjEllipse::SetNormal(float x, float y, float z)
-{
-    m_fNormal[0] = x;
-    m_fNormal[1] = y;
-    m_fNormal[2] = z;
-}
+void CObjEllipse::SetNormal(float x, float y, float z) { prim::SetPoint3(m_fNormal, x, y, z); }
 
-void CObjEllipse::GetNormal(float& x, float& y, float& z) const
-{
-    x = m_fNormal[0];
-    y = m_fNormal[1];
-    z = m_fNormal[2];
-}
+void CObjEllipse::GetNormal(float& x, float& y, float& z) const { prim::GetPoint3(m_fNormal, x, y, z); }
 
 void CObjEllipse::SetCenter(float x, float y, float z)
 {
-    m_fEllipseCenter[0] = x;
-    m_fEllipseCenter[1] = y;
-    m_fEllipseCenter[2] = z;
+    prim::SetPoint3(m_fEllipseCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjEllipse::GetCenter(float& x, float& y, float& z) const
-{
-    x = m_fEllipseCenter[0];
-    y = m_fEllipseCenter[1];
-    z = m_fEllipseCenter[2];
-}
+void CObjEllipse::GetCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fEllipseCenter, x, y, z); }
 
 void CObjEllipse::SetAxes(float a, float b)
 {
@@ -114,8 +96,7 @@ void CObjEllipse::PrepareSamples()
     if (m_pSamples->GetNumPoints() > 0)
         return;
     SampleToCloud(1000, *m_pSamples);
-    m_pSamples->m_cDrawFlags |= CObjPtCloud::drawClosed;
-    m_pSamples->SetDisplayMode(dispPolyline);
+    prim::MarkClosedPolyline(*m_pSamples);
 }
 
 float CObjEllipse::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
@@ -138,27 +119,12 @@ void CObjEllipse::Transform(const CORVAQTrafo& trafo)
     ComputeBoundingBox();
 }
 
-int CObjEllipse::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjEllipse(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjEllipse::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus() + ", copied", 0); }
 
 void CObjEllipse::Draw(int pass, int label)
 {
     PrepareSamples();
-    if (pass == 7) {
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-    }
-    m_pSamples->SetPointSize(GetPointSize());
-    m_pSamples->Draw(1, 0);
+    prim::DrawSampleCurve(*this, *m_pSamples, pass);
 
     float ends[2][3];
     GetAxisEndA(ends[0]);
@@ -185,35 +151,25 @@ void CObjEllipse::GetInfo(std::string& text)
     text += prim::InfoPointLine("Normal: ", m_fNormal);
 }
 
+// The file order puts the centre before the normal, unlike the field order.
 bool CObjEllipse::Load(CORVAFile& file)
 {
-    float v[9];
-    if (!prim::ReadFloats(file, v, 9))
+    if (!prim::ReadFloatFields(
+            file, {{m_fEllipseCenter, 3}, {m_fNormal, 3}, {&m_fAngle, 1}, {&m_fAxisA, 1}, {&m_fAxisB, 1}}))
         return false;
-    std::copy(v, v + 3, m_fEllipseCenter);
-    std::copy(v + 3, v + 6, m_fNormal);
-    m_fAngle = v[6];
-    m_fAxisA = v[7];
-    m_fAxisB = v[8];
     m_bCenterValid = 0;
     return true;
 }
 
 bool CObjEllipse::Save(CORVAFile& file)
 {
-    prim::WriteFloats(file, m_fEllipseCenter, 3);
-    prim::WriteFloats(file, m_fNormal, 3);
-    file.WriteFloat(m_fAngle);
-    file.WriteFloat(m_fAxisA);
-    file.WriteFloat(m_fAxisB);
+    prim::WriteFloatFields(file,
+                           {{m_fEllipseCenter, 3}, {m_fNormal, 3}, {&m_fAngle, 1}, {&m_fAxisA, 1}, {&m_fAxisB, 1}});
     return true;
 }
 
 void CObjEllipse::ComputeBoundingBox()
 {
     PrepareSamples();
-    m_pSamples->ComputeBoundingBox();
-    float b[6];
-    m_pSamples->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    prim::AdoptBoundingBox(*this, *m_pSamples);
 }

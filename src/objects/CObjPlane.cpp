@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "core/CFitMath.h"
-#include "objects/CORVADoc.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -55,34 +54,17 @@ CObjPlane& CObjPlane::operator=(const CObjPlane& other)
     return *this;
 }
 
-void CObjPlane::GetCenter(float& x, float& y, float& z) const
-{
-    x = m_fPlaneCenter[0];
-    y = m_fPlaneCenter[1];
-    z = m_fPlaneCenter[2];
-}
+void CObjPlane::GetCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fPlaneCenter, x, y, z); }
 
 void CObjPlane::SetCenter(float x, float y, float z)
 {
-    m_fPlaneCenter[0] = x;
-    m_fPlaneCenter[1] = y;
-    m_fPlaneCenter[2] = z;
+    prim::SetPoint3(m_fPlaneCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjPlane::GetNormal(float& x, float& y, float& z) const
-{
-    x = m_fNormal[0];
-    y = m_fNormal[1];
-    z = m_fNormal[2];
-}
+void CObjPlane::GetNormal(float& x, float& y, float& z) const { prim::GetPoint3(m_fNormal, x, y, z); }
 
-void CObjPlane::SetNormal(float x, float y, float z)
-{
-    m_fNormal[0] = x;
-    m_fNormal[1] = y;
-    m_fNormal[2] = z;
-}
+void CObjPlane::SetNormal(float x, float y, float z) { prim::SetPoint3(m_fNormal, x, y, z); }
 
 void CObjPlane::ComputeCorners(float angle, float* c0, float* c1, float* c2, float* c3) const
 {
@@ -140,15 +122,11 @@ void CObjPlane::DrawOutline()
 {
     float c[4][3];
     GetCorners(c[0], c[1], c[2], c[3]);
-    auto mid = [](const float* a, const float* b, float* m) {
-        for (int k = 0; k < 3; ++k)
-            m[k] = (a[k] + b[k]) / 2.0f;
-    };
     float m01[3], m23[3], m12[3], m30[3];
-    mid(c[0], c[1], m01);
-    mid(c[2], c[3], m23);
-    mid(c[1], c[2], m12);
-    mid(c[3], c[0], m30);
+    prim::GetMidpoint3(c[0], c[1], m01);
+    prim::GetMidpoint3(c[2], c[3], m23);
+    prim::GetMidpoint3(c[1], c[2], m12);
+    prim::GetMidpoint3(c[3], c[0], m30);
     glLineWidth(GetPointSize());
     glLineStipple(3, 0x0F0F);
     glEnable(GL_LINE_STIPPLE);
@@ -231,10 +209,7 @@ void CObjPlane::Flip()
 float CObjPlane::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
                       float* pHitPoint)
 {
-    if (pnIndex)
-        *pnIndex = -1;
-    if (pnElement)
-        *pnElement = -1;
+    prim::ClearPickIndices(pnIndex, pnElement);
     float c[4][3];
     GetCorners(c[0], c[1], c[2], c[3]);
     CObjTriMesh quad;
@@ -272,40 +247,15 @@ void CObjPlane::Transform(const CORVAQTrafo& trafo)
     ComputeBoundingBox();
 }
 
-int CObjPlane::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjPlane(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjPlane::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus() + ", copied", 0); }
 
 void CObjPlane::Draw(int pass, int)
 {
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShadedPrimitive)
-            DrawOutline();
-        else if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        else if (m_nDisplayMode == dispTransparent)
-            DrawOutlineAndMesh();
-        break;
-    case 2:
-        DrawOutline();
-        break;
-    case 7:
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-        DrawOutline();
-        break;
-    default:
-        break;
-    }
+    // Display mode 11 adds the outline and the mesh for the transparent pass.
+    if (pass == 1 && m_nDisplayMode == dispTransparent)
+        DrawOutlineAndMesh();
+    else
+        prim::DrawPrimitivePass(*this, pass, [this] { DrawOutline(); }, [this] { DrawShaded(); });
 }
 
 void CObjPlane::GetInfo(std::string& text)
@@ -372,11 +322,5 @@ void CObjPlane::ComputeBoundingBox()
 {
     float c[4][3];
     GetCorners(c[0], c[1], c[2], c[3]);
-    float box[6] = {c[0][0], c[0][0], c[0][1], c[0][1], c[0][2], c[0][2]};
-    for (const auto& corner : c)
-        for (int k = 0; k < 3; ++k) {
-            box[2 * k] = std::min(box[2 * k], corner[k]);
-            box[2 * k + 1] = std::max(box[2 * k + 1], corner[k]);
-        }
-    SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    prim::SetBoundingBoxOfPoints(*this, c, 4);
 }

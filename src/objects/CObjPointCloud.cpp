@@ -161,7 +161,8 @@ float CObjPointCloud::GetAveragePointDistance()
         }
     } else {
         CObjPointCloudGrid* grid = GetGrid(0.0f);
-        CObjPointCloud neighbours(0, 1);
+        // Borrowing, so that nothing it holds is ever deleted with it.
+        CObjPointCloud neighbours(0, 0);
         const int step = n / kSamples;
         const int first = n / 1000;
         for (int k = 0; k < kSamples; ++k) {

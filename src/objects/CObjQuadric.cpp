@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "objects/CCalcFitQuadric.h"
-#include "objects/CORVADoc.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -15,6 +14,15 @@ namespace prim = orvena::objects;
 namespace {
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// origin + u·eu + v·ev + w·ew of the local point (u, v, w) in the frame of the axis.
+void LocalToWorld(const float* origin, const float* axis, const float* local, float* world)
+{
+    float eu[3], ev[3], ew[3];
+    orvena::objects::GetFrameRows(axis, eu, ev, ew);
+    for (int k = 0; k < 3; ++k)
+        world[k] = origin[k] + local[0] * eu[k] + local[1] * ev[k] + local[2] * ew[k];
+}
 
 }   // namespace
 
@@ -113,12 +121,8 @@ float CObjQuadric::IntersectLine(const float* P, const float* D, float* hit) con
     const float d2 = IntersectLineLocal(P, D, local);
     if (d2 < 0.0f)
         return -1.0f;
-    if (hit) {
-        float eu[3], ev[3], ew[3];
-        prim::GetFrameRows(m_fAxis, eu, ev, ew);
-        for (int k = 0; k < 3; ++k)
-            hit[k] = m_fOrigin[k] + local[0] * eu[k] + local[1] * ev[k] + local[2] * ew[k];
-    }
+    if (hit)
+        LocalToWorld(m_fOrigin, m_fAxis, local, hit);
     return d2;
 }
 
@@ -144,10 +148,7 @@ void CObjQuadric::GetGridSize(int& nu, int& nv) const
 
 float CObjQuadric::Pick(const float* S, const float* D, float, int* pnIndex, int* pnElement, float* pHitPoint)
 {
-    if (pnIndex)
-        *pnIndex = -1;
-    if (pnElement)
-        *pnElement = -1;
+    prim::ClearPickIndices(pnIndex, pnElement);
     float local[3];
     const float d2 = IntersectLineLocal(S, D, local);
     if (d2 < 0.0f)
@@ -155,28 +156,14 @@ float CObjQuadric::Pick(const float* S, const float* D, float, int* pnIndex, int
     const float halfWidth = m_fSize[0] / 2.0f, halfLength = m_fSize[1] / 2.0f;
     if (local[0] < -halfWidth || local[0] > halfWidth || local[1] < -halfLength || local[1] > halfLength)
         return -1.0f;
-    if (pHitPoint) {
-        float eu[3], ev[3], ew[3];
-        prim::GetFrameRows(m_fAxis, eu, ev, ew);
-        for (int k = 0; k < 3; ++k)
-            pHitPoint[k] = m_fOrigin[k] + local[0] * eu[k] + local[1] * ev[k] + local[2] * ew[k];
-    }
+    if (pHitPoint)
+        LocalToWorld(m_fOrigin, m_fAxis, local, pHitPoint);
     return std::sqrt(d2);
 }
 
 void CObjQuadric::ComputeCenter() { std::copy(m_fOrigin, m_fOrigin + 3, m_fCenter); }
 
-int CObjQuadric::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjQuadric(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus("Copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjQuadric::Duplicate() { return prim::DuplicateByAssignment(*this, "Copied", 0); }
 
 void CObjQuadric::GridPoint(const CCalcFitQuadric& calc, int i, int j, int nu, int nv, float* p) const
 {
@@ -371,24 +358,7 @@ void CObjQuadric::DrawShadedInWorld()
 
 void CObjQuadric::Draw(int pass, int)
 {
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShadedPrimitive)
-            DrawWire();
-        else if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        break;
-    case 2:
-        DrawWire();
-        break;
-    case 7:
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-        DrawWire();
-        break;
-    default:
-        break;
-    }
+    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
 }
 
 void CObjQuadric::GetInfo(std::string& text)
@@ -406,23 +376,15 @@ void CObjQuadric::GetInfo(std::string& text)
 
 bool CObjQuadric::Load(CORVAFile& file)
 {
-    float v[13];
-    if (!prim::ReadFloats(file, v, 13))
+    if (!prim::ReadFloatFields(file, {{m_fOrigin, 3}, {m_fAxis, 3}, {m_fCoefficients, 5}, {m_fSize, 2}}))
         return false;
-    std::copy(v, v + 3, m_fOrigin);
-    std::copy(v + 3, v + 6, m_fAxis);
-    std::copy(v + 6, v + 11, m_fCoefficients);
-    std::copy(v + 11, v + 13, m_fSize);
     m_bCenterValid = 0;
     return true;
 }
 
 bool CObjQuadric::Save(CORVAFile& file)
 {
-    prim::WriteFloats(file, m_fOrigin, 3);
-    prim::WriteFloats(file, m_fAxis, 3);
-    prim::WriteFloats(file, m_fCoefficients, 5);
-    prim::WriteFloats(file, m_fSize, 2);
+    prim::WriteFloatFields(file, {{m_fOrigin, 3}, {m_fAxis, 3}, {m_fCoefficients, 5}, {m_fSize, 2}});
     return true;
 }
 
@@ -431,8 +393,5 @@ void CObjQuadric::ComputeBoundingBox()
     CCalcFitQuadric calc(m_fOrigin, m_fAxis, m_fSize, m_fCoefficients);
     CObjPointCloud samples(0, 1);
     calc.SampleToObject(30, 30, &samples);
-    samples.ComputeBoundingBox();
-    float b[6];
-    samples.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    prim::AdoptBoundingBox(*this, samples);
 }

@@ -1,12 +1,10 @@
 #include "objects/CObjSphere.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "objects/CORVADoc.h"
 #include "objects/PrimitiveObjectUtils.h"
 
 namespace prim = orvena::objects;
@@ -32,32 +30,19 @@ CObjSphere& CObjSphere::operator=(const CObjSphere& other)
 
 void CObjSphere::SetCenter(float x, float y, float z)
 {
-    m_fSphereCenter[0] = x;
-    m_fSphereCenter[1] = y;
-    m_fSphereCenter[2] = z;
+    prim::SetPoint3(m_fSphereCenter, x, y, z);
     m_bCenterValid = 0;
 }
 
-void CObjSphere::GetCenter(float& x, float& y, float& z) const
-{
-    x = m_fSphereCenter[0];
-    y = m_fSphereCenter[1];
-    z = m_fSphereCenter[2];
-}
+void CObjSphere::GetCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fSphereCenter, x, y, z); }
 
 float CObjSphere::Pick(const float* S, const float* D, float, int* pnIndex, int* pnElement, float* pHitPoint)
 {
-    if (pnIndex)
-        *pnIndex = -1;
-    if (pnElement)
-        *pnElement = -1;
+    prim::ClearPickIndices(pnIndex, pnElement);
     float first[3], second[3];
-    if (m_pMathCore->IntersectLineSphere(S, D, m_fSphereCenter, m_fRadius, first, second) < 1)
-        return -1.0f;
-    if (pHitPoint)
-        std::copy(first, first + 3, pHitPoint);
-    const float d[3] = {first[0] - S[0], first[1] - S[1], first[2] - S[2]};
-    return std::sqrt(std::max(0.0f, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    const int crossings = m_pMathCore->IntersectLineSphere(S, D, m_fSphereCenter, m_fRadius, first, second);
+    // The first crossing returned is the one nearer S.
+    return prim::TakeNearerCrossing(S, std::min(crossings, 1), first, second, pHitPoint);
 }
 
 void CObjSphere::ComputeCenter() { std::copy(m_fSphereCenter, m_fSphereCenter + 3, m_fCenter); }
@@ -69,29 +54,14 @@ void CObjSphere::Transform(const CORVAQTrafo& trafo)
     ComputeBoundingBox();
 }
 
-int CObjSphere::Duplicate()
-{
-    if (!m_pDoc)
-        return -1;
-    auto* copy = new CObjSphere(0);
-    *copy = *this;
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
-}
+int CObjSphere::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus() + ", copied", 0); }
 
 void CObjSphere::DrawWire()
 {
     glLineWidth(GetPointSize());
     glPushMatrix();
     glTranslatef(m_fSphereCenter[0], m_fSphereCenter[1], m_fSphereCenter[2]);
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric) {
-        gluQuadricDrawStyle(quadric, GLU_LINE);
-        gluSphere(quadric, m_fRadius, 24, 24);
-        gluDeleteQuadric(quadric);
-    }
+    prim::DrawQuadricSphere(m_fRadius, 24, 24, false);
     glPopMatrix();
     glLineWidth(1.0f);
 }
@@ -101,34 +71,15 @@ void CObjSphere::DrawShaded()
     prim::ScopedLighting lighting;
     glPushMatrix();
     glTranslatef(m_fSphereCenter[0], m_fSphereCenter[1], m_fSphereCenter[2]);
-    GLUquadric* quadric = gluNewQuadric();
-    if (quadric) {
-        gluQuadricDrawStyle(quadric, GLU_FILL);
-        gluSphere(quadric, m_fRadius, 48, 48);
-        gluDeleteQuadric(quadric);
-    }
+    prim::DrawQuadricSphere(m_fRadius, 48, 48, true);
     glPopMatrix();
 }
 
 void CObjSphere::Draw(int pass, int label)
 {
-    switch (pass) {
-    case 1:
-        if (m_nDisplayMode == dispShadedPrimitive)
-            DrawWire();
-        else if (m_nDisplayMode == dispShaded)
-            DrawShaded();
-        break;
-    case 2:
-        DrawWire();
-        break;
-    case 7:
-        prim::SetHighlightColour();
-        DrawWire();
-        break;
-    default:
-        break;
-    }
+    // The highlight pass of the sphere draws no bounding box.
+    prim::DrawPrimitivePass(
+        *this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); }, false);
     if (label == 1)
         prim::DrawNameLabel(*this, m_fSphereCenter);
 }
@@ -141,19 +92,15 @@ void CObjSphere::GetInfo(std::string& text)
 
 bool CObjSphere::Load(CORVAFile& file)
 {
-    float v[4];
-    if (!prim::ReadFloats(file, v, 4))
+    if (!prim::ReadFloatFields(file, {{m_fSphereCenter, 3}, {&m_fRadius, 1}}))
         return false;
-    std::copy(v, v + 3, m_fSphereCenter);
-    m_fRadius = v[3];
     m_bCenterValid = 0;
     return true;
 }
 
 bool CObjSphere::Save(CORVAFile& file)
 {
-    prim::WriteFloats(file, m_fSphereCenter, 3);
-    file.WriteFloat(m_fRadius);
+    prim::WriteFloatFields(file, {{m_fSphereCenter, 3}, {&m_fRadius, 1}});
     return true;
 }
 

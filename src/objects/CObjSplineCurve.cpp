@@ -1,12 +1,8 @@
 #include "objects/CObjSplineCurve.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
-#include "objects/CORVADoc.h"
 #include "objects/PrimitiveObjectUtils.h"
 
 namespace prim = orvena::objects;
@@ -348,21 +344,13 @@ int CObjSplineCurve::Duplicate()
     copy->m_SamplePoints = m_SamplePoints;
     copy->m_nSpan = m_nSpan;
     std::copy(m_fBBox, m_fBBox + 6, copy->m_fBBox);
-    m_pDoc->AddObject(this, copy, 1);
-    copy->SetStatus(GetStatus() + ", copied");
-    copy->SetDisplayMode(GetDisplayMode());
-    return 0;
+    return prim::AddDuplicateToDocument(*this, copy, GetStatus() + ", copied");
 }
 
 void CObjSplineCurve::Draw(int pass, int)
 {
     EnsureSamples();
-    if (pass == 7) {
-        DrawBoundingBox();
-        prim::SetHighlightColour();
-    }
-    m_SamplePoints.SetPointSize(GetPointSize());
-    m_SamplePoints.Draw(1, 0);
+    prim::DrawSampleCurve(*this, m_SamplePoints, pass);
 }
 
 void CObjSplineCurve::GetInfo(std::string& text)
@@ -406,8 +394,5 @@ bool CObjSplineCurve::Save(CORVAFile& file)
 void CObjSplineCurve::ComputeBoundingBox()
 {
     EnsureSamples();
-    m_SamplePoints.ComputeBoundingBox();
-    float b[6];
-    m_SamplePoints.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-    SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    prim::AdoptBoundingBox(*this, m_SamplePoints);
 }

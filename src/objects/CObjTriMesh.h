@@ -205,6 +205,18 @@ public:
     // N, M, x y z per vertex, i0 i1 i2 per triangle. Nothing is written when
     // the file cannot be created; false then (and on a failed write).
     bool SaveOIS(const std::string& path) const;
+    // Replaces the mesh by an OIS file (vertices with the CORVAPt defaults,
+    // triangles with tag 0), then builds the adjacency, the normals and the
+    // bounding box. An empty path asks for the file ("Import OIS"). False,
+    // with the mesh unchanged, when no file is chosen or it cannot be read
+    // completely (short file, negative count, corner outside the vertices).
+    bool LoadOIS(const std::string& path);
+    // A generation 3 record alone in a file created (or emptied) for it;
+    // false when the file cannot be opened or written.
+    bool SaveToFile(const std::string& path);
+    // Clear, then a generation 2 record (Load) from the file; false when the
+    // file cannot be opened or the record is short or corrupt.
+    bool LoadFromFile(const std::string& path);
 
     // ---- cleaning, extraction and queries (CObjTriMesh_Cleaning.cpp, _Queries.cpp) ----
 
@@ -233,6 +245,29 @@ public:
                                     std::vector<CORVAMeshTri*>& triangles, float radiusMm);
     void CopyVerticesToCloud(CObjPtCloud& cloud) const;
 
+    // Normalised sum of the normals of the triangles around the vertex (from
+    // the adjacency, built when missing) into normal; (0, 0, 0) for a vertex
+    // of no triangle.
+    void ComputeVertexNormalAt(int vertex, float* normal);
+    // Normalised sum of the normals of the listed vertices.
+    void ComputeMeanNormalOfVertices(const std::vector<int32_t>& vertices, float* normal) const;
+    // The vertex index of the triangle's corner nearest to the point; the
+    // first corner wins ties.
+    int FindNearestCorner(int triangle, const float* point) const;
+    // Least-squares plane of the vertices within radiusMm of the point (through
+    // the mesh grid); its unit normal goes to normal. -1 with fewer than 5
+    // vertices within (normal untouched), else the fit's result (0 success).
+    int FitPlaneInRadius(const float* point, float radiusMm, float* normal);
+    // Normalised sum of the normals of the vertices within radiusMm of the
+    // point (through the mesh grid); -1 when none lies within, else 0.
+    int ComputeMeanNormalInRadius(const float* point, float radiusMm, float* normal);
+    // Two edges as codes triangle * 3 + edge slot: finds a triangle holding
+    // both (the first edge's triangle, the second's, or the triangle across
+    // both), rewrites both codes to that triangle's slots and returns its
+    // index; -1 (codes unchanged) when there is none. Needs the adjacency
+    // for the last case (built when missing).
+    int FindCommonTriangleOfEdges(int32_t& edge1, int32_t& edge2);
+
     // Exhaustive nearest triangle; regionCode may be null. With maxDist > 0 a
     // farther triangle gives null (u, v and distance still written).
     CORVAMeshTri* FindClosestTriangle(const float* point, float maxDist, float& u, float& v, float& distance,
@@ -253,6 +288,20 @@ public:
                              std::vector<float>& points) const;
 
     // ---- data ---------------------------------------------------------------------------
+
+    // One crease normal of one corner while ComputeCreaseNormals builds the
+    // tables; the records are sorted by corner code before they are walked.
+    class CVertexNrv {
+    public:
+        CVertexNrv() = default;
+        CVertexNrv(int32_t corner, float x, float y, float z) : m_nCorner(corner), nx(x), ny(y), nz(z) {}
+        virtual ~CVertexNrv() = default;
+        CVertexNrv(const CVertexNrv&) = default;
+        CVertexNrv& operator=(const CVertexNrv&) = default;
+
+        int32_t m_nCorner = 0;   // triangle index × 3 + corner slot
+        float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+    };
 
     // Triangles with at least one crease corner, ascending.
     std::vector<int32_t> m_vCreaseTriangles;

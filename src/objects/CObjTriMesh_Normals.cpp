@@ -162,6 +162,34 @@ void CObjTriMesh::UpdateNormalsOfTriangles(const std::vector<int32_t>& triangles
     m_vCreaseCorners.clear();
 }
 
+void CObjTriMesh::ComputeVertexNormalAt(int vertex, float* normal)
+{
+    EnsureMeshEdges();
+    CORVAMeshTri* const* list = nullptr;
+    const int count = m_pMeshEdges->GetVertexTriangleList(vertex, list);
+    float s[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < count; ++k) {
+        s[0] += list[k]->nx;
+        s[1] += list[k]->ny;
+        s[2] += list[k]->nz;
+    }
+    m_pMathCore->Normalize(s[0], s[1], s[2]);
+    std::copy_n(s, 3, normal);
+}
+
+void CObjTriMesh::ComputeMeanNormalOfVertices(const std::vector<int32_t>& vertices, float* normal) const
+{
+    float s[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t v : vertices) {
+        const CORVAPt& p = m_vPoints[v];
+        s[0] += p.nx;
+        s[1] += p.ny;
+        s[2] += p.nz;
+    }
+    m_pMathCore->Normalize(s[0], s[1], s[2]);
+    std::copy_n(s, 3, normal);
+}
+
 void CObjTriMesh::ComputeCreaseNormals()
 {
     // Draw-flag bit 4 (colour modes 4 to 7) keeps the tables as they are.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/CCalcFitPlane.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CORVAMeshGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -170,4 +172,104 @@ float CObjTriMesh::IntersectLineBothDirections(const float* S, const float* D, i
     triangleIndex = takeBack ? j : i;
     std::copy_n(takeBack ? hitG : hitF, 3, hitPoint);
     return takeBack ? g : f;
+}
+
+int CObjTriMesh::FindNearestCorner(int triangle, const float* point) const
+{
+    const CORVAMeshTri& tri = m_vTriangles[triangle];
+    int nearest = tri.i0;
+    float best = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const CORVAPt& p = m_vPoints[tri.Corner(k)];
+        const float d[3] = {p.x - point[0], p.y - point[1], p.z - point[2]};
+        const float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (k == 0 || d2 < best) {
+            best = d2;
+            nearest = tri.Corner(k);
+        }
+    }
+    return nearest;
+}
+
+// The vertex query of the grid marks vertices with their tags (and leaves
+// them 0): vertex tags must be 0 when these run.
+int CObjTriMesh::FitPlaneInRadius(const float* point, float radiusMm, float* normal)
+{
+    std::vector<CORVAPt*> vertices;
+    QueryGrid(*this)->GetVerticesInRadius(point[0], point[1], point[2], vertices, radiusMm);
+    if (vertices.size() < 5)
+        return -1;
+    CCalcFitPlane fit;
+    float centre[3];
+    return fit.FitPlaneToPointList(vertices, centre, normal);
+}
+
+int CObjTriMesh::ComputeMeanNormalInRadius(const float* point, float radiusMm, float* normal)
+{
+    std::vector<CORVAPt*> vertices;
+    QueryGrid(*this)->GetVerticesInRadius(point[0], point[1], point[2], vertices, radiusMm);
+    if (vertices.empty())
+        return -1;
+    float s[3] = {0.0f, 0.0f, 0.0f};
+    for (const CORVAPt* p : vertices) {
+        s[0] += p->nx;
+        s[1] += p->ny;
+        s[2] += p->nz;
+    }
+    m_pMathCore->Normalize(s[0], s[1], s[2]);
+    std::copy_n(s, 3, normal);
+    return 0;
+}
+
+namespace {
+
+// The slot (0-2) of the edge between vertices a and b in tri, either
+// direction; -1 when tri has no such edge.
+int EdgeSlotOf(const CORVAMeshTri& tri, int32_t a, int32_t b)
+{
+    for (int s = 0; s < 3; ++s) {
+        const int32_t u = tri.Corner(s), v = tri.Corner((s + 1) % 3);
+        if ((u == a && v == b) || (u == b && v == a))
+            return s;
+    }
+    return -1;
+}
+
+}   // namespace
+
+int CObjTriMesh::FindCommonTriangleOfEdges(int32_t& edge1, int32_t& edge2)
+{
+    const int32_t nT = static_cast<int32_t>(m_vTriangles.size());
+    if (edge1 < 0 || edge2 < 0 || edge1 / 3 >= nT || edge2 / 3 >= nT)
+        return -1;
+    const int32_t t1 = edge1 / 3, s1 = edge1 % 3;
+    const int32_t t2 = edge2 / 3, s2 = edge2 % 3;
+    const CORVAMeshTri& T1 = m_vTriangles[t1];
+    const CORVAMeshTri& T2 = m_vTriangles[t2];
+    const int32_t a1 = T1.Corner(s1), b1 = T1.Corner((s1 + 1) % 3);
+    const int32_t a2 = T2.Corner(s2), b2 = T2.Corner((s2 + 1) % 3);
+
+    // A triangle holds both edges when it has each vertex pair as an edge.
+    auto take = [&](int32_t t) {
+        const int k1 = EdgeSlotOf(m_vTriangles[t], a1, b1);
+        const int k2 = EdgeSlotOf(m_vTriangles[t], a2, b2);
+        if (k1 < 0 || k2 < 0)
+            return false;
+        edge1 = 3 * t + k1;
+        edge2 = 3 * t + k2;
+        return true;
+    };
+    if (take(t1))
+        return t1;
+    if (take(t2))
+        return t2;
+    EnsureMeshEdges();
+    const CORVAMeshTri* across1 = m_pMeshEdges->GetNeighbour(t1, s1);
+    const CORVAMeshTri* across2 = m_pMeshEdges->GetNeighbour(t2, s2);
+    if (across1 && across1 == across2) {
+        const int32_t t = GetTriangleIndex(across1);
+        if (take(t))
+            return t;
+    }
+    return -1;
 }

@@ -6,11 +6,14 @@
 // nx ny nz (float32), tag (int32); then average and minimum edge length.
 // Generation 2 (Load): as 3 without the vertex colour. Generation 1
 // (ReadRecord): vertices x..nz, triangles i0..nz, no tags, no trailer.
+// OIS (SaveOIS / LoadOIS): N, M; x y z per vertex; i0 i1 i2 per triangle.
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 
 #include "objects/CObjTriMesh.h"
+#include "platform/Services.h"
 
 static_assert(std::endian::native == std::endian::little, "records are decoded as little-endian memory");
 
@@ -187,4 +190,80 @@ bool CObjTriMesh::SaveOIS(const std::string& path) const
         return false;
     }
     return true;
+}
+
+// OIS: N, M; x y z per vertex; i0 i1 i2 per triangle; nothing else. The
+// file is checked as a whole before the mesh is touched.
+bool CObjTriMesh::LoadOIS(const std::string& path)
+{
+    std::filesystem::path file = path;
+    if (path.empty()) {
+        orvena::platform::FileDialogRequest request;
+        request.title = "Import OIS";
+        request.filters = {{"OIS-File (*.ois)", "*.ois"}};
+        request.defaultExtension = "ois";
+        std::vector<std::filesystem::path> chosen;
+        if (!orvena::platform::Ui().OpenFiles(request, chosen) || chosen.empty())
+            return false;
+        file = chosen.front();
+    }
+    CORVAFile in;
+    if (!in.Open(file, CORVAFile::modeRead))
+        return false;
+    int32_t nPoints = 0, nTriangles = 0;
+    if (!in.ReadInt32(nPoints) || !in.ReadInt32(nTriangles) || nPoints < 0 || nTriangles < 0)
+        return false;
+    const uint64_t bytes = 12 * static_cast<uint64_t>(nPoints) + 12 * static_cast<uint64_t>(nTriangles);
+    if (bytes > in.BytesLeft())
+        return false;
+    std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
+    if (!buffer.empty() && !in.ReadExact(buffer.data(), buffer.size()))
+        return false;
+    const uint8_t* p = buffer.data();
+    std::vector<CORVAPt> points(static_cast<size_t>(nPoints));
+    for (CORVAPt& pt : points) {
+        pt.x = Take<float>(p);
+        pt.y = Take<float>(p);
+        pt.z = Take<float>(p);
+    }
+    std::vector<CORVAMeshTri> triangles(static_cast<size_t>(nTriangles));
+    for (CORVAMeshTri& tri : triangles) {
+        tri.i0 = Take<int32_t>(p);
+        tri.i1 = Take<int32_t>(p);
+        tri.i2 = Take<int32_t>(p);
+        if (tri.i0 < 0 || tri.i0 >= nPoints || tri.i1 < 0 || tri.i1 >= nPoints || tri.i2 < 0 || tri.i2 >= nPoints)
+            return false;
+    }
+
+    Clear();
+    m_vPoints = std::move(points);
+    m_vTriangles = std::move(triangles);
+    EnsureMeshEdges();
+    ComputeTriangleNormals();
+    ComputeVertexNormals();
+    ComputeBoundingBox();
+    return true;
+}
+
+bool CObjTriMesh::SaveToFile(const std::string& path)
+{
+    CORVAFile file;
+    if (!file.Open(path, CORVAFile::modeWrite | CORVAFile::modeCreate))
+        return false;
+    try {
+        Save(file);
+        file.Close();
+    } catch (const CORVAFileException&) {
+        return false;
+    }
+    return true;
+}
+
+bool CObjTriMesh::LoadFromFile(const std::string& path)
+{
+    CORVAFile file;
+    if (!file.Open(path, CORVAFile::modeRead))
+        return false;
+    Clear();
+    return Load(file);
 }

@@ -66,6 +66,23 @@ CSTLDuplexTriangle* OtherTriangleOnEdge(const CSTLDuplexTriangle* self, const CS
     return nullptr;
 }
 
+// One merge step by pointer value: the smaller head first, then the rest of
+// whichever list is left. The corner lists are in insertion order, not sorted,
+// so this is written out rather than left to std::merge, whose result is
+// unspecified for unsorted input.
+void MergeByAddress(const std::vector<CSTLDuplexTriangle*>& a, const std::vector<CSTLDuplexTriangle*>& b,
+                    std::vector<CSTLDuplexTriangle*>& out)
+{
+    const std::less<const CSTLDuplexTriangle*> before;
+    out.clear();
+    out.reserve(a.size() + b.size());
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        out.push_back(before(b[j], a[i]) ? b[j++] : a[i++]);
+    out.insert(out.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
 }   // namespace
 
 CSTLDuplexTriangle* CSTLDuplexTriangle::GetNeighbourAB() const { return OtherTriangleOnEdge(this, pA, pB); }
@@ -75,17 +92,10 @@ CSTLDuplexTriangle* CSTLDuplexTriangle::GetNeighbourCA() const { return OtherTri
 void CSTLDuplexTriangle::GetNeighbourTriangles(std::vector<CSTLDuplexTriangle*>& neighbours)
 {
     neighbours.clear();
-    // One merge step per list, by pointer value; the lists themselves are
-    // not sorted, so the result is ordered only where the inputs were.
-    const std::less<CSTLDuplexTriangle*> byAddress;
-    std::vector<CSTLDuplexTriangle*> ab;
-    ab.reserve(pA->triangles.size() + pB->triangles.size());
-    std::merge(pA->triangles.begin(), pA->triangles.end(), pB->triangles.begin(), pB->triangles.end(),
-               std::back_inserter(ab), byAddress);
-    std::vector<CSTLDuplexTriangle*> sequence;
-    sequence.reserve(ab.size() + pC->triangles.size());
-    std::merge(ab.begin(), ab.end(), pC->triangles.begin(), pC->triangles.end(), std::back_inserter(sequence),
-               byAddress);
+    // The lists of A and B first, then that sequence with the list of C.
+    std::vector<CSTLDuplexTriangle*> ab, sequence;
+    MergeByAddress(pA->triangles, pB->triangles, ab);
+    MergeByAddress(ab, pC->triangles, sequence);
 
     std::vector<int32_t> saved;
     saved.reserve(sequence.size());

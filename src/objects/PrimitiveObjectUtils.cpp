@@ -1,11 +1,14 @@
 #include "objects/PrimitiveObjectUtils.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "core/CFitMath.h"
 #include "core/CORVAApp.h"
@@ -13,6 +16,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAQTrafo.h"
 #include "core/CORVAString.h"
+#include "objects/CORVADoc.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 
@@ -106,6 +110,24 @@ float FrameTwistAngle(const CORVAQTrafo& trafo, const float* direction)
     return static_cast<float>(std::atan2(s, c));
 }
 
+void SampleRevolutionRims(int n, const float* base, const float* top, float baseRadius, float topRadius,
+                          CObjPtCloud& cloud)
+{
+    const float d[3] = {top[0] - base[0], top[1] - base[1], top[2] - base[2]};
+    float u[3], v[3], w[3];
+    GetFrameRows(d, u, v, w);
+    for (int i = 0; i < n; ++i) {
+        const float theta = static_cast<float>(i) * 2.0f * 3.1415927f / static_cast<float>(n);
+        const float c = std::cos(theta), s = std::sin(theta);
+        cloud.AddPoint(MakeSamplePoint(base[0] + baseRadius * c * u[0] + baseRadius * s * v[0],
+                                       base[1] + baseRadius * c * u[1] + baseRadius * s * v[1],
+                                       base[2] + baseRadius * c * u[2] + baseRadius * s * v[2]));
+        cloud.AddPoint(MakeSamplePoint(top[0] + topRadius * c * u[0] + topRadius * s * v[0],
+                                       top[1] + topRadius * c * u[1] + topRadius * s * v[1],
+                                       top[2] + topRadius * c * u[2] + topRadius * s * v[2]));
+    }
+}
+
 bool ReadFloats(CORVAFile& file, float* out, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -120,6 +142,97 @@ void WriteFloats(CORVAFile& file, const float* values, int n)
         file.WriteFloat(values[i]);
 }
 
+bool ReadFloatFields(CORVAFile& file, std::initializer_list<FloatField> fields)
+{
+    int total = 0;
+    for (const FloatField& f : fields)
+        total += f.count;
+    // Read aside first: a short record must not leave half-set fields.
+    std::vector<float> values(static_cast<size_t>(total));
+    if (!ReadFloats(file, values.data(), total))
+        return false;
+    const float* next = values.data();
+    for (const FloatField& f : fields) {
+        std::copy(next, next + f.count, f.values);
+        next += f.count;
+    }
+    return true;
+}
+
+void WriteFloatFields(CORVAFile& file, std::initializer_list<FloatField> fields)
+{
+    for (const FloatField& f : fields)
+        WriteFloats(file, f.values, f.count);
+}
+
+namespace {
+
+float SquaredDistance(const float* a, const float* b)
+{
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+}
+
+}   // namespace
+
+float TakeNearerCrossing(const float* S, int crossings, const float* first, const float* second, float* pHitPoint)
+{
+    if (crossings < 1)
+        return -1.0f;
+    // Squared distances clamped at 0 before the comparison and the root.
+    const float d1 = std::max(0.0f, SquaredDistance(first, S));
+    const float* hit = first;
+    float d = d1;
+    if (crossings >= 2) {
+        const float d2 = std::max(0.0f, SquaredDistance(second, S));
+        if (d2 <= d1) {
+            hit = second;
+            d = d2;
+        }
+    }
+    if (pHitPoint)
+        std::copy(hit, hit + 3, pHitPoint);
+    return std::sqrt(d);
+}
+
+float TakeCrossingAt(const float* S, const float* D, double t, float* pHitPoint)
+{
+    float hit[3];
+    for (int k = 0; k < 3; ++k)
+        hit[k] = static_cast<float>(S[k] + t * D[k]);
+    if (pHitPoint)
+        std::copy(hit, hit + 3, pHitPoint);
+    return std::sqrt(std::max(0.0f, SquaredDistance(hit, S)));
+}
+
+void AdoptBoundingBox(CORVAObject& object, CORVAObject& source)
+{
+    source.ComputeBoundingBox();
+    float b[6];
+    source.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    object.SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+}
+
+void SetBoundingBoxOfPoints(CORVAObject& object, const float (*points)[3], int count)
+{
+    float box[6] = {points[0][0], points[0][0], points[0][1], points[0][1], points[0][2], points[0][2]};
+    for (int i = 1; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            box[2 * k] = std::min(box[2 * k], points[i][k]);
+            box[2 * k + 1] = std::max(box[2 * k + 1], points[i][k]);
+        }
+    object.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+}
+
+int AddDuplicateToDocument(CORVAObject& source, CORVAObject* copy, const std::string& status)
+{
+    // The document owns the copy from here on.
+    source.m_pDoc->AddObject(&source, copy, 1);
+    copy->SetStatus(status);
+    copy->SetDisplayMode(source.GetDisplayMode());
+    return 0;
+}
+
 float GetDefaultPointSize(const CORVAApp* app)
 {
     if (!app)
@@ -130,6 +243,23 @@ float GetDefaultPointSize(const CORVAApp* app)
 // ---- GL helpers ------------------------------------------------------------------
 
 void SetHighlightColour() { glColor3f(1.0f, 0.1f, 0.7f); }
+
+void DrawSampleCurve(CORVAObject& owner, CORVAObject& samples, int pass, bool boxInHighlightPass)
+{
+    if (pass == 7) {
+        if (boxInHighlightPass)
+            owner.DrawBoundingBox();
+        SetHighlightColour();
+    }
+    samples.SetPointSize(owner.GetPointSize());
+    samples.Draw(1, 0);
+}
+
+void MarkClosedPolyline(CObjPtCloud& samples)
+{
+    samples.m_cDrawFlags |= CObjPtCloud::drawClosed;
+    samples.SetDisplayMode(dispPolyline);
+}
 
 ScopedLighting::ScopedLighting() : m_depthWasOn(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE)
 {
@@ -172,6 +302,44 @@ void DrawDashedLine(const float* a, const float* b)
     glVertex3f(b[0], b[1], b[2]);
     glEnd();
     glDisable(GL_LINE_STIPPLE);
+}
+
+void DrawQuadricSphere(float radius, int slices, int stacks, bool filled)
+{
+    GLUquadric* quadric = gluNewQuadric();
+    if (!quadric)
+        return;
+    gluQuadricDrawStyle(quadric, filled ? GLU_FILL : GLU_LINE);
+    gluSphere(quadric, radius, slices, stacks);
+    gluDeleteQuadric(quadric);
+}
+
+void DrawQuadricCylinder(float baseRadius, float topRadius, float height, int slices, int stacks, bool filled)
+{
+    GLUquadric* quadric = gluNewQuadric();
+    if (!quadric)
+        return;
+    gluQuadricDrawStyle(quadric, filled ? GLU_FILL : GLU_LINE);
+    gluCylinder(quadric, baseRadius, topRadius, height, slices, stacks);
+    gluDeleteQuadric(quadric);
+}
+
+void DrawRevolutionMantle(const float* base, const float* top, float baseRadius, float topRadius, int slices,
+                          int stacks, bool filled)
+{
+    glPushMatrix();
+    const float L = PlaceAlongAxis(base, top);
+    DrawQuadricCylinder(baseRadius, topRadius, L, slices, stacks, filled);
+    glPopMatrix();
+}
+
+void DrawRevolutionOutline(const CORVAObject& object, const float* base, const float* top, float baseRadius,
+                           float topRadius, int slices, int stacks)
+{
+    glLineWidth(object.GetPointSize());
+    DrawRevolutionMantle(base, top, baseRadius, topRadius, slices, stacks, false);
+    DrawDashedLine(base, top);
+    glLineWidth(1.0f);
 }
 
 void DrawNameLabel(CORVAObject& object, const float* anchor)

@@ -363,14 +363,15 @@ void CORVAPtCloudFunc::ResampleClosedPolylineByCount(const CObjPtCloud& input, C
 void CORVAPtCloudFunc::ResampleClosedPolylineBySpacing(const CObjPtCloud& input, CObjPtCloud& output,
                                                        float spacing, int minimumCount)
 {
-    // Zero, negative and non-finite spacings have no count.
-    if (!(spacing > 0.0f) || !std::isfinite(spacing) || input.GetNumPoints() == 0)
+    if (spacing == 0.0f || std::isnan(spacing) || input.GetNumPoints() == 0)
         return;
     const float length = GetPolylineLength(input, true);
     const double countValue = std::ceil(static_cast<double>(length / spacing));
-    if (!(countValue <= kMaxResampledPoints))
+    if (std::isnan(countValue) || countValue > kMaxResampledPoints)
         return;
-    int count = static_cast<int>(countValue);
+    // A negative spacing gives no points of its own; a minimum count still
+    // spreads its points evenly.
+    int count = countValue > 0.0 ? static_cast<int>(countValue) : 0;
     float step = spacing;
     if (count < minimumCount) {
         count = minimumCount;
@@ -427,18 +428,23 @@ void CORVAPtCloudFunc::ResampleClosedPolylineAtFractions(const CObjPtCloud& inpu
 
 void CORVAPtCloudFunc::DensifyPolyline(const CObjPtCloud& input, CObjPtCloud& output, float spacing)
 {
-    bool usable = spacing > 0.0f && std::isfinite(spacing) && input.GetNumPoints() >= 2;
-    if (usable) {
+    if (spacing == 0.0f || input.GetNumPoints() < 2) {
+        output = input;
+        return;
+    }
+    // Only a positive spacing inserts points; any other rebuilds the chain
+    // from its positions alone.
+    const bool inserting = spacing > 0.0f && std::isfinite(spacing);
+    if (inserting) {
         // A spacing that would insert more points than any curve needs is
         // treated like no spacing.
         double total = 0.0;
         for (size_t j = 0; j + 1 < input.m_vPoints.size(); ++j)
             total += std::ceil(SegmentLength(input.m_vPoints[j], input.m_vPoints[j + 1]) / spacing);
-        usable = total <= kMaxResampledPoints;
-    }
-    if (!usable) {
-        output = input;
-        return;
+        if (!(total <= kMaxResampledPoints)) {
+            output = input;
+            return;
+        }
     }
     CObjPtCloud copy;
     const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;
@@ -450,7 +456,7 @@ void CORVAPtCloudFunc::DensifyPolyline(const CObjPtCloud& input, CObjPtCloud& ou
         output.AddPoint(MakePoint(a.x, a.y, a.z));
         float d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
         const float len2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        if (!(len2 >= spacing2))
+        if (!inserting || !(len2 >= spacing2))
             continue;
         const float len = std::sqrt(len2);
         for (float& v : d)

@@ -106,7 +106,8 @@ public:
     // n points evenly spread around the closed chain.
     void ResampleClosedPolylineByCount(const CObjPtCloud& input, CObjPtCloud& output, int n);
     // ceil(length / spacing) points `spacing` apart, or `minimumCount` points
-    // evenly spread when that is more (-1: no minimum).
+    // evenly spread when that is more (-1: no minimum). A negative spacing
+    // counts no points of its own. Nothing happens for a zero spacing.
     void ResampleClosedPolylineBySpacing(const CObjPtCloud& input, CObjPtCloud& output, float spacing,
                                          int minimumCount);
     // One point per fraction of the closed length and the segment it lies on
@@ -114,9 +115,9 @@ public:
     // to the segment that ends there).
     void ResampleClosedPolylineAtFractions(const CObjPtCloud& input, CObjPtCloud& output,
                                            const std::vector<float>& fractions, std::vector<int>& segments);
-    // Clears the output and inserts points every `spacing` along each
-    // segment (positions only); spacing not above 0 or fewer than 2 points
-    // assigns the input.
+    // Clears the output and rebuilds the chain from its positions, inserting
+    // points every `spacing` along each segment when the spacing is positive;
+    // a zero spacing or fewer than 2 points assigns the input.
     void DensifyPolyline(const CObjPtCloud& input, CObjPtCloud& output, float spacing);
     // Thins an ordered chain into runs of points whose squared distance from
     // the run's first point is below `squaredDistance`: one point per run

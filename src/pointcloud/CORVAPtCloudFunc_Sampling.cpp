@@ -582,6 +582,8 @@ int CORVAPtCloudFunc::CurvatureSample(CObjPtCloud& source, CObjPtCloud& target, 
         m_pMonitor->StopTimer(timer, "Rough sampling");
         m_pMonitor->LogFormat("Rough sample: %d points\n", rough.GetNumPoints());
     }
+    if (m_pView)
+        m_pView->AddTemporaryCloud(rough, 3, 0, 0);
     for (const CORVAPt& r : rough.m_vPoints)
         if (r.tag >= 0 && r.tag < n)
             values[static_cast<size_t>(r.tag)] = 2.0f * maximum;

@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/CMainFrame.h"
 #include "app/Startup.h"
@@ -25,6 +29,31 @@ QTemporaryDir& Home()
     return dir;
 }
 
+// Some virtual X servers drop a small share of new connections at once; Qt
+// then cannot start and aborts. The test program starts itself again (a few
+// times at most) rather than failing for the machine's sake.
+void RestartOnLostDisplay(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type != QtFatalMsg || !message.contains(QStringLiteral("no Qt platform plugin could be initialized")))
+        return;
+    const char* done = std::getenv("ORVENA_TEST_DISPLAY_RETRIES");
+    const int retries = done ? std::atoi(done) : 0;
+    if (retries >= 5)
+        return;
+    ::setenv("ORVENA_TEST_DISPLAY_RETRIES", std::to_string(retries + 1).c_str(), 1);
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(cmdline, word, '\0');)
+        words.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+}
+
 class AppEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override
@@ -36,14 +65,20 @@ public:
         ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
         std::filesystem::create_directories(home + "/runtime");
         std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+        // A virtual X server started just now may still refuse its first
+        // clients for a moment.
         std::string problem;
-        if (!app::PrepareDisplay(problem))
+        for (int attempt = 0; attempt < 50 && !app::PrepareDisplay(problem); ++attempt)
+            ::usleep(100000);
+        if (!problem.empty())
             std::fprintf(stderr, "%s\n", problem.c_str());
         app::ConfigureOpenGL();
+        qInstallMessageHandler(RestartOnLostDisplay);
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
+        qInstallMessageHandler(nullptr);
         std::setlocale(LC_NUMERIC, "C");
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(home + "/config"));
     }

@@ -160,6 +160,43 @@ TEST_F(MonitorTest, OutputWindowShowsOnlyLinesWhileOpen)
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "before\r\nwhile open\r\nafter\r\n");
 }
 
+TEST_F(MonitorTest, ReopenStartsANewLogAndEmptiesTheWindow)
+{
+    CORVAMonitor m({folder});
+    m.OpenOutputWindow();
+    auto* wnd = services.ui.LastWindow();
+    ASSERT_NE(wnd, nullptr);
+    m.StartTimer();
+    m.StartTimer();
+    m.Log("old run\n");
+    m.CloseLog();
+    EXPECT_FALSE(m.IsLogFileOpen());
+    m.Log("window only\n");
+    EXPECT_EQ(wnd->text, "old run\nwindow only\n");
+    m.ReopenLog();
+    ASSERT_TRUE(m.IsLogFileOpen());
+    EXPECT_EQ(wnd->text, "");
+    EXPECT_EQ(m.StartTimer(), 0);
+    m.Log("new run\n");
+    m.FlushLog();
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "new run\r\n");
+    EXPECT_EQ(wnd->text, "new run\n");
+    m.CloseOutputWindow();
+
+    // Where no file can be made, reopening still empties the window.
+    auto blocked = services.env.root / "blocked";
+    std::ofstream(blocked) << "x";
+    CORVAMonitor none({blocked});
+    none.OpenOutputWindow();
+    auto* other = services.ui.LastWindow();
+    none.Log("shown\n");
+    none.ReopenLog();
+    EXPECT_FALSE(none.IsLogFileOpen());
+    EXPECT_TRUE(none.GetLogFilePath().empty());
+    EXPECT_EQ(other->text, "");
+    none.CloseOutputWindow();
+}
+
 // Workers of a parallel loop log at once: every line arrives whole, and only
 // OpenMP thread 0 reaches the window.
 TEST_F(MonitorTest, ParallelLinesNeverInterleave)

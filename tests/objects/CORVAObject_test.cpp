@@ -504,6 +504,43 @@ TEST(CORVAObjectAttributes, MeshBlockCarriesTheReducedCopy)
     }
 }
 
+TEST(CORVAObjectAttributes, VersionSeventeenCarriesTheReducedCopyAsAnOlderRecord)
+{
+    // Version 17: the mesh block ends with the flag and a generation 2 record
+    // (28-byte vertices without colour); no vertex-colour byte follows.
+    CObjTriMesh plain;
+    FillAttributes(plain);
+    std::vector<uint8_t> bytes = WriteBlock(plain);
+    bytes.resize(bytes.size() - 5);   // drop the flag 0 and the colour byte
+    Put32(bytes, 1);
+    Put32(bytes, 3);
+    Put32(bytes, 1);
+    for (int i = 0; i < 3; ++i) {
+        for (float f : {float(i == 1), float(i == 2), 0.0f, 0.0f, 0.0f, 1.0f})
+            PutFloat(bytes, f);
+        Put32(bytes, static_cast<uint32_t>(20 + i));
+    }
+    for (uint32_t v : {0u, 1u, 2u})
+        Put32(bytes, v);
+    for (float f : {0.0f, 0.0f, 1.0f})
+        PutFloat(bytes, f);
+    Put32(bytes, 0);
+    PutFloat(bytes, -1.0f);
+    PutFloat(bytes, -1.0f);
+
+    CObjTriMesh back;
+    back.m_bVertexColors = 1;
+    CORVAFile in = CORVAFile::FromMemory(bytes);
+    ASSERT_TRUE(back.ReadAttributeBlock(in, 17));
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    ASSERT_NE(back.GetReducedMesh(), nullptr);
+    EXPECT_EQ(back.GetReducedMesh()->GetNumPoints(), 3);
+    EXPECT_EQ(back.GetReducedMesh()->m_vPoints[2].tag, 22);
+    EXPECT_EQ(back.GetReducedMesh()->m_vPoints[2].colour, CORVAPt::DefaultColour);
+    EXPECT_EQ(back.m_bVertexColors, 1) << "version 17 stores no vertex-colour byte";
+    EXPECT_EQ(back.GetName(), "ImportedModel");
+}
+
 // ---- texture block (no GL context: uploads do nothing) --------------------------------
 
 TEST(CORVAObjectTexture, BlockRoundTripsAndRejectsShortData)

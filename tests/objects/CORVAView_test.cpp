@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "support/GLContext.h"
 
@@ -154,6 +155,46 @@ TEST(CORVAView, SideViewsUnregisterThemselves)
     CORVAView view;
     view.SetTextDraw(nullptr);
     ASSERT_NE(view.GetTextDraw(), nullptr);   // never null
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CORVAViewTemporary, CloudCopiesKeepOrReplaceLook)
+{
+    CObjPtCloud cloud;
+    CORVAPt p;
+    cloud.m_vPoints.push_back(p);
+    p.x = 1.0f;
+    cloud.m_vPoints.push_back(p);
+    cloud.SetPointSize(4.0f);
+    cloud.SetColor(0x00123456u);
+
+    CORVAView view;
+    view.AddTemporaryCloud(cloud, -1, -1, 0);
+    view.AddTemporaryCloud(cloud, 2, 3, 2);
+    ASSERT_EQ(view.GetTemporaryObjects().size(), 2u);
+    const CORVAObject& same = *view.GetTemporaryObjects()[0].object;
+    EXPECT_EQ(same.GetPointSize(), 4.0f);
+    EXPECT_EQ(same.GetColor(), 0x00123456u);
+    EXPECT_EQ(same.GetDisplayMode(), dispPoints);
+    const CORVAObject& styled = *view.GetTemporaryObjects()[1].object;
+    EXPECT_EQ(styled.GetPointSize(), 2.0f);
+    EXPECT_EQ(styled.GetColor(), CORVAView::GetPaletteColor(3));
+    EXPECT_EQ(styled.GetDisplayMode(), dispPolyline);
+    EXPECT_TRUE(styled.m_cDrawFlags & CObjPtCloud::drawClosed);
+
+    const float a[3] = {0, 0, 0}, b[3] = {1, 2, 3};
+    view.AddMarkerLine(a, b, 1.0f, 7);
+    view.AddMarkerLineAt(cloud.m_vPoints[0], cloud.m_vPoints[1], 2.0f, 1);
+    ASSERT_EQ(view.GetMarkerLines().size(), 2u);
+    EXPECT_EQ(view.GetMarkerLines()[0].ends[5], 3.0f);
+    EXPECT_EQ(view.GetMarkerLines()[1].ends[3], 1.0f);
+    view.ClearMarkerLines();
+    EXPECT_TRUE(view.GetMarkerLines().empty());
+    view.ClearTemporaryObjects();
+    EXPECT_TRUE(view.GetTemporaryObjects().empty());
 }
 
 }  // namespace

@@ -412,4 +412,111 @@ TEST(CObjTriMeshQueries, IntersectLineBothDirectionsPrefersTheNearerAndTiesGoBac
     EXPECT_EQ(hit[0], 42.0f);
 }
 
+TEST(CObjTriMeshQueries, NearestCornerTakesTheFirstOfEqualDistances)
+{
+    CObjTriMesh strip = MakeStrip(1);   // triangle 0 is (0, 2, 3): (0,0), (1,0), (1,1)
+    struct Case {
+        float p[3];
+        int corner;
+    } cases[] = {
+        {{-1.0f, -1.0f, 0.0f}, 0},
+        {{2.0f, -0.5f, 0.0f}, 2},
+        {{1.2f, 1.4f, 5.0f}, 3},
+        {{0.5f, 0.0f, 0.0f}, 0},   // halfway between corners 0 and 2
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strip.FindNearestCorner(0, c.p), c.corner) << c.p[0] << " " << c.p[1];
+}
+
+TEST(CObjTriMeshQueries, VertexNormalOnDemandMatchesTheFullUpdate)
+{
+    CObjTriMesh sphere = MakeSphere(6, 9, 2.0f);
+    for (int v = 0; v < sphere.GetNumPoints(); ++v) {
+        float n[3] = {9, 9, 9};
+        sphere.ComputeVertexNormalAt(v, n);
+        const CORVAPt& p = sphere.m_vPoints[v];
+        EXPECT_EQ(n[0], p.nx) << v;
+        EXPECT_EQ(n[1], p.ny) << v;
+        EXPECT_EQ(n[2], p.nz) << v;
+    }
+    ASSERT_NE(sphere.GetMeshEdges(), nullptr) << "the adjacency is built when missing";
+
+    // A vertex of no triangle has no normal.
+    CObjTriMesh strip = MakeStrip(1);
+    strip.AddVertex(Point(7, 7, 7));
+    float n[3] = {9, 9, 9};
+    strip.ComputeVertexNormalAt(4, n);
+    EXPECT_EQ(n[0], 0.0f);
+    EXPECT_EQ(n[1], 0.0f);
+    EXPECT_EQ(n[2], 0.0f);
+
+    // The mean of listed vertex normals: one latitude ring above the equator
+    // of the sphere points straight up.
+    std::vector<int32_t> ring;
+    for (int s = 0; s < 9; ++s)
+        ring.push_back(1 + 3 * 9 + s);
+    sphere.ComputeMeanNormalOfVertices(ring, n);
+    EXPECT_NEAR(n[0], 0.0f, 1e-5);
+    EXPECT_NEAR(n[1], 0.0f, 1e-5);
+    EXPECT_NEAR(n[2], 1.0f, 1e-6);
+}
+
+TEST(CObjTriMeshQueries, LocalPlaneAndMeanNormalInRadius)
+{
+    // A grid tilted as z = x / 2: every plane through its vertices has the
+    // normal (-1, 0, 2) / sqrt 5.
+    CObjTriMesh grid = MakeGrid(6, 6);
+    for (CORVAPt& p : grid.m_vPoints)
+        p.z = 0.5f * p.x;
+    grid.UpdateNormals();
+    grid.ComputeBoundingBox();
+    grid.GetMeshGrid(1.0f);
+    const float expected[3] = {-1.0f / std::sqrt(5.0f), 0.0f, 2.0f / std::sqrt(5.0f)};
+    const float centre[3] = {3.0f, 3.0f, 1.5f};
+
+    float n[3] = {9, 9, 9};
+    ASSERT_EQ(grid.FitPlaneInRadius(centre, 1.2f, n), 0);   // the vertex and its four neighbours
+    const float sign = n[2] < 0.0f ? -1.0f : 1.0f;
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(sign * n[a], expected[a], 1e-5) << a;
+
+    n[0] = 9;
+    EXPECT_EQ(grid.FitPlaneInRadius(centre, 0.9f, n), -1) << "one vertex only";
+    EXPECT_EQ(n[0], 9.0f);
+
+    ASSERT_EQ(grid.ComputeMeanNormalInRadius(centre, 2.5f, n), 0);
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(n[a], expected[a], 1e-5) << a;
+    const float far[3] = {30.0f, 30.0f, 0.0f};
+    n[0] = 9;
+    EXPECT_EQ(grid.ComputeMeanNormalInRadius(far, 2.0f, n), -1);
+    EXPECT_EQ(n[0], 9.0f);
+    for (const CORVAPt& p : grid.m_vPoints)
+        ASSERT_EQ(p.tag, 0) << "the grid's vertex marks are cleared";
+}
+
+TEST(CObjTriMeshQueries, CommonTriangleOfTwoEdges)
+{
+    // Triangles 0 (0,2,3), 1 (0,3,1), 2 (2,4,5), 3 (2,5,3); 0 lies across
+    // edge 0-3 from 1 and across edge 2-3 from 3.
+    CObjTriMesh strip = MakeStrip(2);
+    struct Case {
+        int32_t e1, e2;
+        int result;
+        int32_t out1, out2;
+    } cases[] = {
+        {0, 3, 0, 0, 2},       // the first edge's triangle holds 0-3 too
+        {2, 4, 1, 3, 4},       // only the second edge's triangle holds both
+        {3, 11, 0, 2, 1},      // the triangle across both edges
+        {4, 7, -1, 4, 7},      // 3-1 and 4-5 share no triangle
+        {4, 300, -1, 4, 300},  // an edge code outside the mesh
+    };
+    for (const Case& c : cases) {
+        int32_t e1 = c.e1, e2 = c.e2;
+        EXPECT_EQ(strip.FindCommonTriangleOfEdges(e1, e2), c.result) << c.e1 << " " << c.e2;
+        EXPECT_EQ(e1, c.out1) << c.e1 << " " << c.e2;
+        EXPECT_EQ(e2, c.out2) << c.e1 << " " << c.e2;
+    }
+}
+
 }   // namespace

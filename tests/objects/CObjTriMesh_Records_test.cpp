@@ -12,7 +12,9 @@
 #include <limits>
 #include <vector>
 
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -303,6 +305,172 @@ TEST(CObjTriMeshRecords, OisFileLayout)
     EXPECT_FALSE(mesh.SaveOIS((dir / "missing" / "x.ois").string()));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     std::filesystem::remove_all(dir);
+}
+
+// A scratch folder of the test, removed with it.
+struct ScratchDir {
+    std::filesystem::path dir;
+    explicit ScratchDir(const std::string& name)
+        : dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(dir);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(dir); }
+};
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(CObjTriMeshRecords, OisFileLoadsWithDefaultsNormalsAdjacencyAndBox)
+{
+    ScratchDir scratch("orvena_ois_load");
+    CObjTriMesh source = MakeSphere(5, 7, 3.0f);
+    for (CORVAPt& p : source.m_vPoints) {
+        p.tag = 5;
+        p.colour = 0x00010203u;
+    }
+    const std::filesystem::path path = scratch.dir / "sphere.ois";
+    ASSERT_TRUE(source.SaveOIS(path.string()));
+
+    // The mesh is replaced, not appended to.
+    CObjTriMesh mesh = MakeCube();
+    mesh.m_vTriangles[0].tag = 9;
+    ASSERT_TRUE(mesh.LoadOIS(path.string()));
+    ASSERT_EQ(mesh.GetNumPoints(), source.GetNumPoints());
+    ASSERT_EQ(mesh.GetNumTriangles(), source.GetNumTriangles());
+    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+        const CORVAPt &p = mesh.m_vPoints[i], &q = source.m_vPoints[i];
+        EXPECT_EQ(p.x, q.x);
+        EXPECT_EQ(p.y, q.y);
+        EXPECT_EQ(p.z, q.z);
+        EXPECT_EQ(p.tag, 0);
+        EXPECT_EQ(p.colour, CORVAPt::DefaultColour);
+        // Normals are recomputed the way UpdateNormals computes them.
+        EXPECT_EQ(p.nx, q.nx);
+        EXPECT_EQ(p.ny, q.ny);
+        EXPECT_EQ(p.nz, q.nz);
+    }
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
+        const CORVAMeshTri &a = mesh.m_vTriangles[t], &b = source.m_vTriangles[t];
+        EXPECT_EQ(std::tie(a.i0, a.i1, a.i2, a.tag), std::tie(b.i0, b.i1, b.i2, b.tag));
+        EXPECT_EQ(a.nz, b.nz);
+    }
+    ASSERT_NE(mesh.GetMeshEdges(), nullptr);
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NE(mesh.GetMeshEdges()->GetNeighbour(t, k), nullptr) << "the sphere is closed";
+    float box[6];
+    mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_FLOAT_EQ(box[4], -3.0f);
+    EXPECT_FLOAT_EQ(box[5], 3.0f);
+}
+
+TEST(CObjTriMeshRecords, OisFileIsAskedForWhenThePathIsEmpty)
+{
+    ScratchDir scratch("orvena_ois_dialog");
+    const std::filesystem::path path = scratch.dir / "strip.ois";
+    ASSERT_TRUE(MakeStrip(2).SaveOIS(path.string()));
+
+    orvena::platform::testing::TestServices services;
+    services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{path});
+    CObjTriMesh mesh;
+    ASSERT_TRUE(mesh.LoadOIS(""));
+    EXPECT_EQ(mesh.GetNumTriangles(), 4);
+    ASSERT_EQ(services.ui.FileDialogs().size(), 1u);
+    const auto& request = services.ui.FileDialogs()[0];
+    EXPECT_EQ(request.title, "Import OIS");
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].first, "OIS-File (*.ois)");
+    EXPECT_EQ(request.filters[0].second, "*.ois");
+
+    // Cancel leaves the mesh as it was.
+    services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{});
+    EXPECT_FALSE(mesh.LoadOIS(""));
+    EXPECT_EQ(mesh.GetNumTriangles(), 4);
+    EXPECT_TRUE(services.ui.FileDialogsDone());
+}
+
+TEST(CObjTriMeshRecords, DamagedOisFilesAreRefusedAndLeaveTheMeshAlone)
+{
+    ScratchDir scratch("orvena_ois_bad");
+    const std::filesystem::path good = scratch.dir / "good.ois";
+    ASSERT_TRUE(OneTriangle().SaveOIS(good.string()));
+    const Bytes bytes = ReadFile(good);
+    ASSERT_EQ(bytes.size(), 56u);
+
+    std::vector<std::pair<std::string, Bytes>> damaged;
+    for (size_t cut : {0u, 4u, 7u, 30u, 55u})
+        damaged.emplace_back("cut at " + std::to_string(cut), Bytes(bytes.begin(), bytes.begin() + cut));
+    Bytes index = bytes;
+    index[8 + 36 + 4] = 3;   // corner 1 names vertex 3 of 3
+    damaged.emplace_back("corner outside", index);
+    Bytes negative = bytes;
+    negative[3] = 0xFF;      // N < 0
+    damaged.emplace_back("negative count", negative);
+    Bytes huge = bytes;
+    huge[7] = 0x7F;          // M far beyond the file
+    damaged.emplace_back("huge count", huge);
+
+    for (const auto& [what, content] : damaged) {
+        const std::filesystem::path path = scratch.dir / "bad.ois";
+        WriteFile(path, content);
+        CObjTriMesh mesh = MakeTetrahedron();
+        EXPECT_FALSE(mesh.LoadOIS(path.string())) << what;
+        EXPECT_EQ(mesh.GetNumPoints(), 4) << what;
+        EXPECT_EQ(mesh.GetNumTriangles(), 4) << what;
+    }
+    CObjTriMesh mesh = MakeTetrahedron();
+    EXPECT_FALSE(mesh.LoadOIS((scratch.dir / "missing.ois").string()));
+    EXPECT_EQ(mesh.GetNumTriangles(), 4);
+}
+
+TEST(CObjTriMeshRecords, RecordFilesHoldOneRecordAlone)
+{
+    ScratchDir scratch("orvena_mesh_file");
+    CObjTriMesh mesh = OneTriangle();
+    mesh.ComputeAverageEdgeLength();
+    const std::filesystem::path path = scratch.dir / "one.rec";
+    ASSERT_TRUE(mesh.SaveToFile(path.string()));
+    EXPECT_EQ(ReadFile(path), SaveBytes(mesh)) << "a generation 3 record and nothing else";
+    EXPECT_FALSE(mesh.SaveToFile((scratch.dir / "missing" / "x.rec").string()));
+
+    // LoadFromFile reads a generation 2 record into an emptied mesh.
+    Bytes gen2;
+    PutI(gen2, 3);
+    PutI(gen2, 1);
+    for (int i = 0; i < 3; ++i) {
+        for (float f : {float(i == 1), float(i == 2), 0.0f, 0.0f, 0.0f, 1.0f})
+            PutF(gen2, f);
+        PutI(gen2, 10 + i);
+    }
+    for (int32_t v : {0, 1, 2})
+        PutI(gen2, v);
+    for (float f : {0.0f, 0.0f, 1.0f})
+        PutF(gen2, f);
+    PutI(gen2, 4);
+    PutF(gen2, 1.25f);
+    PutF(gen2, 0.5f);
+    const std::filesystem::path gen2Path = scratch.dir / "gen2.rec";
+    WriteFile(gen2Path, gen2);
+    CObjTriMesh back = MakeCube();
+    ASSERT_TRUE(back.LoadFromFile(gen2Path.string()));
+    ASSERT_EQ(back.GetNumPoints(), 3);
+    ASSERT_EQ(back.GetNumTriangles(), 1);
+    EXPECT_EQ(back.m_vPoints[2].tag, 12);
+    EXPECT_EQ(back.m_vPoints[2].colour, CORVAPt::DefaultColour);
+    EXPECT_EQ(back.m_vTriangles[0].tag, 4);
+    EXPECT_EQ(back.GetAverageEdgeLength(), 1.25f);
+    EXPECT_EQ(back.GetMinEdgeLength(), 0.5f);
+    EXPECT_FALSE(back.LoadFromFile((scratch.dir / "missing.rec").string()));
 }
 
 }   // namespace

@@ -143,6 +143,31 @@ TEST_F(CSTLDuplexTriangleTest, NeighbourTrianglesAreDistinctIncludeItselfAndRest
     EXPECT_EQ(detached->index, 1);
 }
 
+// The corner lists are merged by pointer value as they stand (unsorted): a
+// step takes the smaller head, then the rest of the list left over.
+TEST_F(CSTLDuplexTriangleTest, NeighbourTrianglesFollowTheMergeOfTheCornerListsByAddress)
+{
+    CSTLDuplexTriangle t[4];   // consecutive addresses: t[0] < t[1] < t[2] < t[3]
+    CSTLDuplexPoint* a = Point(0, 0, 0);
+    CSTLDuplexPoint* b = Point(1, 0, 0);
+    CSTLDuplexPoint* c = Point(0, 1, 0);
+    a->triangles = {&t[3], &t[0]};
+    b->triangles = {&t[1]};
+    c->triangles = {&t[2]};
+    t[0].SetPoints(a, b, c);
+    // A with B gives t1, t3, t0; that with C gives t1, t2, t3, t0.
+    std::vector<CSTLDuplexTriangle*> neighbours;
+    t[0].GetNeighbourTriangles(neighbours);
+    EXPECT_EQ(neighbours, (std::vector<CSTLDuplexTriangle*>{&t[1], &t[2], &t[3], &t[0]}));
+
+    // Duplicates (a welded point may list a triangle twice) appear once.
+    a->triangles = {&t[0], &t[2], &t[0]};
+    b->triangles = {&t[2], &t[0]};
+    c->triangles = {&t[0]};
+    t[0].GetNeighbourTriangles(neighbours);
+    EXPECT_EQ(neighbours, (std::vector<CSTLDuplexTriangle*>{&t[0], &t[2]}));
+}
+
 TEST(CSTLDuplexTriangArray, GetAtRaisesOutOfRangeForABadIndex)
 {
     CSTLDuplexTriangArray cell;

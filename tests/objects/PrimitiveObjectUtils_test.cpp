@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAFile.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/CObjBox.h"
 #include "objects/CObjCircle.h"
@@ -136,6 +137,81 @@ TEST(PrimitiveObjectUtils, FrameRowsAndTwist)
     float n[3] = {1, 0, 0};
     prim::RotateVectorByTrafo(t, n);
     EXPECT_NEAR(n[2], 0.0f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared tail of the exact picks: which crossing is taken and what is written.
+TEST(PrimitiveObjectUtils, NearerCrossingAndCrossingAtAParameter)
+{
+    const float S[3] = {0, 0, 0};
+    struct Case {
+        int crossings;
+        float first[3], second[3];
+        float expected;
+        float hit[3];
+    };
+    const Case cases[] = {
+        {2, {1, 0, 0}, {2, 0, 0}, 1.0f, {1, 0, 0}},
+        {2, {0, 4, 0}, {0, 0, 2}, 2.0f, {0, 0, 2}},
+        {2, {3, 0, 0}, {-3, 0, 0}, 3.0f, {-3, 0, 0}},   // a tie takes the second
+        {1, {5, 0, 0}, {1, 0, 0}, 5.0f, {5, 0, 0}},     // one crossing: the second is not read
+        {0, {1, 0, 0}, {1, 0, 0}, -1.0f, {9, 9, 9}},    // none: hit point untouched
+    };
+    for (const Case& c : cases) {
+        float hit[3] = {9, 9, 9};
+        EXPECT_EQ(prim::TakeNearerCrossing(S, c.crossings, c.first, c.second, hit), c.expected);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(hit[k], c.hit[k]) << c.crossings << " crossings, coordinate " << k;
+    }
+    EXPECT_EQ(prim::TakeNearerCrossing(S, 2, cases[0].first, cases[0].second, nullptr), 1.0f);
+
+    const float origin[3] = {1, 1, 1};
+    const float D[3] = {0, 1, 0};
+    float hit[3];
+    EXPECT_FLOAT_EQ(prim::TakeCrossingAt(origin, D, -2.5, hit), 2.5f);
+    EXPECT_EQ(hit[0], 1.0f);
+    EXPECT_EQ(hit[1], -1.5f);
+    EXPECT_EQ(hit[2], 1.0f);
+}
+
+TEST(PrimitiveObjectUtils, FloatFieldsReadAllOrNothing)
+{
+    float a[3] = {1, 2, 3}, b = 4;
+    CORVAFile out = CORVAFile::MemoryWriter();
+    prim::WriteFloatFields(out, {{a, 3}, {&b, 1}});
+    const std::vector<uint8_t> bytes = out.MemoryBuffer();
+    ASSERT_EQ(bytes.size(), 16u);
+
+    float c[3] = {0, 0, 0}, d = 0;
+    CORVAFile in = CORVAFile::FromMemory(bytes);
+    ASSERT_TRUE(prim::ReadFloatFields(in, {{c, 3}, {&d, 1}}));
+    EXPECT_EQ(c[2], 3.0f);
+    EXPECT_EQ(d, 4.0f);
+
+    // One byte short: neither field is touched.
+    float e[3] = {7, 7, 7}, f = 7;
+    CORVAFile shortFile = CORVAFile::FromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+    EXPECT_FALSE(prim::ReadFloatFields(shortFile, {{e, 3}, {&f, 1}}));
+    EXPECT_EQ(e[0], 7.0f);
+    EXPECT_EQ(f, 7.0f);
+}
+
+TEST(PrimitiveObjectUtils, BoxOfPointsWidensFlatAxes)
+{
+    CObjSphere holder(0);
+    const float points[3][3] = {{1, -2, 5}, {-1, 4, 5}, {0, 0, 5}};
+    prim::SetBoundingBoxOfPoints(holder, points, 3);
+    float b[6];
+    holder.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    EXPECT_EQ(b[0], -1.0f);
+    EXPECT_EQ(b[1], 1.0f);
+    EXPECT_EQ(b[2], -2.0f);
+    EXPECT_EQ(b[3], 4.0f);
+    EXPECT_FLOAT_EQ(b[4], 4.99f);   // flat: widened by 0.01 each way
+    EXPECT_FLOAT_EQ(b[5], 5.01f);
 }
 
 }  // namespace

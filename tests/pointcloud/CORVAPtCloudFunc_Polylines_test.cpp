@@ -262,6 +262,15 @@ TEST_F(PolylineTest, ClosedResampling)
     // A spacing far below any curve's is refused rather than exhausting memory.
     f.ResampleClosedPolylineBySpacing(square, untouched, 1e-12f, -1);
     EXPECT_EQ(untouched.GetNumPoints(), 1);
+
+    // A negative spacing counts no points: only a minimum count spreads them.
+    f.ResampleClosedPolylineBySpacing(square, untouched, -0.3f, -1);
+    EXPECT_EQ(untouched.GetNumPoints(), 1);
+    CObjPtCloud spread;
+    f.ResampleClosedPolylineBySpacing(square, spread, -0.3f, 8);
+    ASSERT_EQ(spread.GetNumPoints(), 8);
+    EXPECT_NEAR(spread.m_vPoints[1].x, 0.5f, 1e-6);
+    EXPECT_NEAR(spread.m_vPoints[7].y, 0.5f, 1e-6);
 }
 
 TEST_F(PolylineTest, ResamplingAtFractionsGivesPointsAndSegments)
@@ -313,6 +322,13 @@ TEST_F(PolylineTest, DensifyInsertsPointsEverySpacing)
     f.DensifyPolyline(segment, copy, 0.0f);
     EXPECT_EQ(copy.GetNumPoints(), 3);
     EXPECT_EQ(copy.m_vPoints[0].tag, 9);   // assigned, not rebuilt
+
+    // A negative spacing inserts nothing but still rebuilds from positions.
+    CObjPtCloud rebuilt;
+    f.DensifyPolyline(segment, rebuilt, -0.5f);
+    ExpectNear(Xs(rebuilt), {0, 1.25f, 1.75f});
+    EXPECT_EQ(rebuilt.m_vPoints[0].tag, 0);
+    EXPECT_EQ(rebuilt.m_vPoints[0].nz, 0.0f);
 }
 
 TEST_F(PolylineTest, SamplePolylineByDistanceThinsIntoRuns)

@@ -1,0 +1,5 @@
+#include "core/CFeatureCore.h"
+
+CFeatureCore::CFeatureCore() {}
+
+CFeatureCore::~CFeatureCore() {}

@@ -1,0 +1,5 @@
+#include "objects/CStorableVP.h"
+
+CStorableVP::~CStorableVP() {}
+
+CViewpointAccess::~CViewpointAccess() {}

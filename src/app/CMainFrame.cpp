@@ -194,21 +194,20 @@ void CMainFrame::BuildMenu()
         case resources::MenuEntry::EndPopup:
             stack.pop_back();
             break;
-        case resources::MenuEntry::Separator: {
-            QAction* sep = stack.back()->addSeparator();
-            // The separator behind the recent-file placeholder anchors the list.
-            if (stack.back() == m_pFileMenu && m_pRecentAnchor == nullptr && !m_pFileMenu->actions().isEmpty() &&
-                m_pFileMenu->actions().size() >= 2 &&
-                m_pFileMenu->actions()[m_pFileMenu->actions().size() - 2] == m_RecentActions[0])
-                m_pRecentAnchor = sep;
+        case resources::MenuEntry::Separator:
+            stack.back()->addSeparator();
             break;
-        }
         case resources::MenuEntry::Item: {
             stack.back()->addAction(m_Actions.at(e.id));
             break;
         }
         }
     }
+    // The separator behind the recent-file placeholder anchors the list.
+    const QList<QAction*> fileItems = m_pFileMenu->actions();
+    const qsizetype placeholder = fileItems.indexOf(m_RecentActions[0]);
+    if (placeholder >= 0 && placeholder + 1 < fileItems.size())
+        m_pRecentAnchor = fileItems[placeholder + 1];
 }
 
 void CMainFrame::BuildToolBar()

@@ -464,6 +464,7 @@ bool CORVAQtApp::LoadFileByName(const std::string& path)
 {
     CORVAImportData importer(false);
     if (!importer.LoadFile(path)) {
+        CloseSplash();
         platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
         return false;
     }

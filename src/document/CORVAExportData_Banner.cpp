@@ -1,6 +1,5 @@
 // Binary point-cloud and triangle-cloud files with a 256-byte text banner.
 
-#include <clocale>
 #include <ctime>
 #include <locale.h>
 #include <new>

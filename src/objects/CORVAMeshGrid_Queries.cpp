@@ -12,6 +12,26 @@ namespace {
 
 inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// True when the triangle (A, B, C) certainly lies farther from p than
+// bestD2, judged from its bounding box: the box distance is a lower bound of
+// the triangle distance, and the margin (1e-4 of the squared distance to the
+// box's far corner) covers the rounding of SquaredDistancePointTriangle many
+// times over, so a triangle passed over here could never have replaced the
+// best there. Saves the full distance computation for most triangles.
+inline bool FartherThan(const float* p, const float* A, const float* B, const float* C, float bestD2)
+{
+    float lower = 0.0f, far2 = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float lo = std::min(std::min(A[a], B[a]), C[a]);
+        const float hi = std::max(std::max(A[a], B[a]), C[a]);
+        const float d = p[a] < lo ? lo - p[a] : (p[a] > hi ? p[a] - hi : 0.0f);
+        lower += d * d;
+        const float f = std::max(std::fabs(p[a] - lo), std::fabs(p[a] - hi));
+        far2 += f * f;
+    }
+    return lower - 1e-4f * far2 > bestD2;
+}
+
 }   // namespace
 
 float CORVAMeshGrid::CubeDistance2(const CGridCube& cube, const float* p) const
@@ -40,10 +60,14 @@ void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float m
     const int32_t* run = m_vTriIndices.data() + cube->first;
     for (int32_t r = 0; r < cube->count; ++r) {
         const CORVAMeshTri& tri = triangles[run[r]];
+        const float* A = Position(tri.i0);
+        const float* B = Position(tri.i1);
+        const float* C = Position(tri.i2);
+        if (best && FartherThan(p, A, B, C, bestD2))
+            continue;
         float ss, tt;
         int loc;
-        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, Position(tri.i0), Position(tri.i1),
-                                                                 Position(tri.i2), &ss, &tt, &loc);
+        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, A, B, C, &ss, &tt, &loc);
         if (!best || d2 < bestD2) {
             best = &tri;
             bestD2 = d2;
@@ -69,10 +93,14 @@ void CORVAMeshGrid::NearestFacingInCell(const CGridCube* cube, const float* p, c
         const CORVAMeshTri& tri = triangles[run[r]];
         if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
             continue;
+        const float* A = Position(tri.i0);
+        const float* B = Position(tri.i1);
+        const float* C = Position(tri.i2);
+        if (best && FartherThan(p, A, B, C, bestD2))
+            continue;
         float ss, tt;
         int loc;
-        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, Position(tri.i0), Position(tri.i1),
-                                                                 Position(tri.i2), &ss, &tt, &loc);
+        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, A, B, C, &ss, &tt, &loc);
         if (!best || d2 < bestD2) {
             best = &tri;
             bestD2 = d2;

@@ -5,6 +5,7 @@
 #include "core/CMathMatrix.h"
 #include "core/CMathVector.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjSplineCurve.h"
 #include "objects/PrimitiveObjectUtils.h"
 
 using orvena::objects::MakeSamplePoint;
@@ -206,18 +207,13 @@ void CObjBSplineCurve::GetInfo(std::string& text)
 
 bool CObjBSplineCurve::Load(CORVAFile& file)
 {
-    int32_t K = 0;
-    if (!file.ReadCount(K, 4))
-        return false;
-    std::vector<float> knots(static_cast<size_t>(K));
-    if (!orvena::objects::ReadFloats(file, knots.data(), K))
-        return false;
+    std::vector<float> knots;
     CObjPtCloud control;
-    uint8_t normalsFlag = 0;
     int32_t span = 0;
-    if (!control.Load(file) || !file.ReadByte(normalsFlag) || !file.ReadInt32(span))
+    if (!CObjSplineCurve::ReadCurveRecord(file, knots, control, span))
         return false;
 
+    const int K = static_cast<int>(knots.size());
     const int N = control.GetNumPoints();
     m_nDimension = 3;
     m_nDegree = K - N - 1 >= 0 ? K - N - 1 : 0;
@@ -240,9 +236,9 @@ bool CObjBSplineCurve::Load(CORVAFile& file)
 bool CObjBSplineCurve::Save(CORVAFile& file)
 {
     const int K = GetKnotCount();
-    file.WriteInt32(K);
+    std::vector<float> knots(static_cast<size_t>(K));
     for (int i = 0; i < K; ++i)
-        file.WriteFloat(static_cast<float>(m_pKnots->data[i]));
+        knots[static_cast<size_t>(i)] = static_cast<float>(m_pKnots->data[i]);
     // Coordinates beyond the third are not stored; missing ones are 0.
     CObjPtCloud control;
     const int N = GetControlPointCount();
@@ -251,8 +247,7 @@ bool CObjBSplineCurve::Save(CORVAFile& file)
         control.AddPoint(MakeSamplePoint(static_cast<float>(GetControlValue(i, 0)),
                                          static_cast<float>(GetControlValue(i, 1)),
                                          static_cast<float>(GetControlValue(i, 2))));
-    control.Save(file);
-    file.WriteInt32(m_nSpan);
+    CObjSplineCurve::WriteCurveRecord(file, knots, control, m_nSpan);
     return true;
 }
 

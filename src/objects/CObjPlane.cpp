@@ -128,15 +128,8 @@ void CObjPlane::DrawOutline()
     prim::GetMidpoint3(c[1], c[2], m12);
     prim::GetMidpoint3(c[3], c[0], m30);
     glLineWidth(GetPointSize());
-    glLineStipple(3, 0x0F0F);
-    glEnable(GL_LINE_STIPPLE);
-    glBegin(GL_LINES);
-    glVertex3fv(m01);
-    glVertex3fv(m23);
-    glVertex3fv(m12);
-    glVertex3fv(m30);
-    glEnd();
-    glDisable(GL_LINE_STIPPLE);
+    prim::DrawDashedLine(m01, m23);
+    prim::DrawDashedLine(m12, m30);
     glBegin(GL_LINE_LOOP);
     for (const auto& corner : c)
         glVertex3fv(corner);
@@ -251,7 +244,8 @@ int CObjPlane::Duplicate() { return prim::DuplicateByAssignment(*this, GetStatus
 
 void CObjPlane::Draw(int pass, int)
 {
-    // Display mode 11 adds the outline and the mesh for the transparent pass.
+    // In display mode 11 the normal pass draws only the rectangle and makes
+    // the display mesh; the object list's transparent pass draws the surface.
     if (pass == 1 && m_nDisplayMode == dispTransparent)
         DrawOutlineAndMesh();
     else

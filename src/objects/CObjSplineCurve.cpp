@@ -359,35 +359,52 @@ void CObjSplineCurve::GetInfo(std::string& text)
     text += prim::StrPrintfC("Polynomial degree: %d\n", GetDegree());
 }
 
-bool CObjSplineCurve::Load(CORVAFile& file)
+bool CObjSplineCurve::ReadCurveRecord(CORVAFile& file, std::vector<float>& knots, CObjPtCloud& control,
+                                      int32_t& span)
 {
     int32_t K = 0;
     if (!file.ReadCount(K, 4))
         return false;
-    std::vector<float> knots(static_cast<size_t>(K));
+    knots.resize(static_cast<size_t>(K));
     if (!prim::ReadFloats(file, knots.data(), K))
         return false;
-    CObjPtCloud control;
+    // The point-cloud reader stops before the record's closing normals byte.
     uint8_t normalsFlag = 0;
-    int32_t span = 0;
     if (!control.Load(file) || !file.ReadByte(normalsFlag) || !file.ReadInt32(span))
+        return false;
+    control.m_bHasNormals = normalsFlag;
+    return true;
+}
+
+void CObjSplineCurve::WriteCurveRecord(CORVAFile& file, const std::vector<float>& knots, CObjPtCloud& control,
+                                       int32_t span)
+{
+    file.WriteInt32(static_cast<int32_t>(knots.size()));
+    prim::WriteFloats(file, knots.data(), static_cast<int>(knots.size()));
+    control.Save(file);
+    file.WriteInt32(span);
+}
+
+bool CObjSplineCurve::Load(CORVAFile& file)
+{
+    std::vector<float> knots;
+    CObjPtCloud control;
+    int32_t span = 0;
+    if (!ReadCurveRecord(file, knots, control, span))
         return false;
     m_vKnots.insert(m_vKnots.end(), knots.begin(), knots.end());
     m_ControlPoints.m_vPoints.insert(m_ControlPoints.m_vPoints.end(), control.m_vPoints.begin(),
                                      control.m_vPoints.end());
     m_ControlPoints.DeleteSearchGrids();
     m_ControlPoints.m_fAvgPointDistance = control.m_fAvgPointDistance;
-    m_ControlPoints.m_bHasNormals = normalsFlag;
+    m_ControlPoints.m_bHasNormals = control.m_bHasNormals;
     m_nSpan = span;
     return true;
 }
 
 bool CObjSplineCurve::Save(CORVAFile& file)
 {
-    file.WriteInt32(static_cast<int32_t>(m_vKnots.size()));
-    prim::WriteFloats(file, m_vKnots.data(), static_cast<int>(m_vKnots.size()));
-    m_ControlPoints.Save(file);
-    file.WriteInt32(m_nSpan);
+    WriteCurveRecord(file, m_vKnots, m_ControlPoints, m_nSpan);
     return true;
 }
 

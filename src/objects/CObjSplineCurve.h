@@ -67,6 +67,15 @@ public:
     float EvaluateBasis(int i, int k, float t);
 
     CObjPtCloud& GetSampleCloud() { return m_SamplePoints; }
+
+    // The record of Save and Load, which CObjBSplineCurve writes too
+    // (workspaces read kind 6 as a spline curve). The reader takes an empty
+    // control cloud, stores the closing byte as its normals flag and returns
+    // false, with its outputs in an unspecified state, for a short or corrupt
+    // record.
+    static bool ReadCurveRecord(CORVAFile& file, std::vector<float>& knots, CObjPtCloud& control, int32_t& span);
+    static void WriteCurveRecord(CORVAFile& file, const std::vector<float>& knots, CObjPtCloud& control,
+                                 int32_t span);
     int GetSpan() const { return m_nSpan; }
     void SetSpan(int span) { m_nSpan = span; }
 

@@ -16,8 +16,6 @@
 #include "objects/CORVAObject.h"
 
 class CORVAApp;
-class CORVAFile;
-class CORVAQTrafo;
 class CObjPtCloud;
 
 namespace orvena::objects {
@@ -33,13 +31,13 @@ std::string InfoNumberLine(const char* label, float value);
 std::string InfoPointLine(const char* label, const float* p);
 std::string InfoPointLine(const char* label, float x, float y, float z);
 
+// ---- points, frames and transforms -----------------------------------------------
+
 // u, v, w: the three rows of the rotation that turns `direction` onto +Z
 // (CFitMath::GetRotationToZ), so u and v span the plane normal to the
 // direction and w is its unit vector. A direction too short or not finite to
 // give a rotation yields the world axes.
 void GetFrameRows(const float* direction, float* u, float* v, float* w);
-
-// ---- points, frames and transforms -----------------------------------------------
 
 inline void SetPoint3(float* p, float x, float y, float z)
 {

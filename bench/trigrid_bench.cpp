@@ -52,7 +52,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 constexpr int kU = 1291, kV = 387;   // 2 · 1291 · 387 = 999,234 triangles
 constexpr float kMajor = 20.0f, kTube = 6.0f;
 constexpr int kNearQueries = 200000;
-constexpr int kBoxQueries = 1000;
+constexpr int kBoxQueries = 20000;
 constexpr int kRays = 200000;
 
 // Resident memory now and the high-water mark, in MB.
@@ -165,12 +165,30 @@ using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle>::c
 using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
 #endif
 
+// Thread CPU seconds: the query loops run on one thread, and under load
+// this keeps other processes' time out of the rates.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
+// Best of kRounds: each round runs every contender once on each set.
+constexpr int kRounds = 3;
+
+struct Contender {
+    std::string name;
+    std::vector<double> bestSeconds;           // per query set, and rays last
+    std::vector<std::vector<float>> results;   // distances (-1: none)
+};
+
 }   // namespace
 
 int main()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("Triangle grid against CGAL's AABB tree, one query thread\n");
+    std::printf("Triangle grid against CGAL's AABB tree, one query thread, best of %d rounds\n", kRounds);
     auto t0 = Clock::now();
     CObjTriMesh mesh = MakeWavyTorus();
     const float edge = mesh.GetAverageEdgeLength();
@@ -185,52 +203,24 @@ int main()
     const std::vector<float> rayStarts = NearSurface(mesh, 1.0f, kRays, 4);
     const std::vector<float> rayDirs = Directions(kRays, 5);
 
-    struct GridRun {
-        float cellFactor;
-        double buildSeconds, memoryMb;
-        std::vector<double> nearestRates;
-        double rayRate;
-        std::vector<std::vector<float>> distances;
-        std::vector<float> rayDistances;
-    };
-    std::vector<GridRun> runs;
+    // Grids built as callers build them; both kept for the rounds below.
+    std::vector<std::unique_ptr<CORVAMeshGrid>> grids;
+    std::vector<Contender> contenders;
     for (float factor : {1.0f, 3.0f}) {
-        GridRun run{factor, 0, 0, {}, 0, {}, {}};
         const double before = ResidentMb();
         t0 = Clock::now();
-        CORVAMeshGrid* grid = mesh.BuildMeshGrid(factor * edge);
-        run.buildSeconds = Seconds(t0);
-        run.memoryMb = ResidentMb() - before;
+        grids.push_back(std::make_unique<CORVAMeshGrid>(&mesh, factor * edge));
+        const double seconds = Seconds(t0);
+        const CORVAMeshGrid& grid = *grids.back();
         std::printf("grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s "
-                    "(%.2f M triangles/s), +%.0f MB resident, peak %.0f MB\n",
-                    factor, grid->GetNumCells(0), grid->GetNumCells(1), grid->GetNumCells(2), grid->GetNumCubes(),
-                    grid->GetTriangleIndices().size(), run.buildSeconds,
-                    mesh.GetNumTriangles() / run.buildSeconds / 1e6, run.memoryMb, PeakMb());
-        for (const QuerySet& set : sets) {
-            const int n = static_cast<int>(set.points.size() / 3);
-            std::vector<float> d(n, -1.0f);
-            t0 = Clock::now();
-            for (int q = 0; q < n; ++q) {
-                float s, t, dist;
-                int code;
-                if (grid->FindNearestTriangle(&set.points[3 * q], set.maxDist, s, t, dist, code, false))
-                    d[q] = dist;
-            }
-            run.nearestRates.push_back(n / Seconds(t0));
-            run.distances.push_back(std::move(d));
-        }
-        run.rayDistances.assign(kRays, -1.0f);
-        t0 = Clock::now();
-        for (int q = 0; q < kRays; ++q) {
-            int index;
-            float hit[3];
-            const float d = grid->IntersectRay(&rayStarts[3 * q], &rayDirs[3 * q], index, hit, nullptr);
-            run.rayDistances[q] = index >= 0 ? d : -1.0f;
-        }
-        run.rayRate = kRays / Seconds(t0);
-        runs.push_back(std::move(run));
+                    "(%.2f M triangles/s, all threads), +%.0f MB resident, peak %.0f MB\n",
+                    factor, grid.GetNumCells(0), grid.GetNumCells(1), grid.GetNumCells(2), grid.GetNumCubes(),
+                    grid.GetTriangleIndices().size(), seconds, mesh.GetNumTriangles() / seconds / 1e6,
+                    ResidentMb() - before, PeakMb());
+        char name[32];
+        std::snprintf(name, sizeof name, "%.0fx", factor);
+        contenders.push_back({name, std::vector<double>(sets.size() + 1, 1e30), {}});
     }
-    mesh.DeleteMeshGrid();
 
 #ifdef ORVENA_HAVE_CGAL
     std::vector<Triangle> triangles;
@@ -248,76 +238,99 @@ int main()
     t0 = Clock::now();
     tree.accelerate_distance_queries();
     const double accelSeconds = Seconds(t0);
-    std::printf("\nCGAL AABB tree: build %.3f s + distance acceleration %.3f s (%.2f M triangles/s), "
-                "+%.0f MB resident (tree and search points; its double triangles +%.0f MB more), peak %.0f MB\n",
+    std::printf("CGAL AABB tree: build %.3f s + distance acceleration %.3f s (%.2f M triangles/s, one thread), "
+                "+%.0f MB resident (tree and search points; its double triangles %.0f MB more), peak %.0f MB\n",
                 treeSeconds, accelSeconds, mesh.GetNumTriangles() / (treeSeconds + accelSeconds) / 1e6,
                 ResidentMb() - beforeTree, triangles.capacity() * sizeof(Triangle) / 1048576.0, PeakMb());
-
-    std::vector<double> cgalRates;
-    std::vector<std::vector<float>> cgalDistances;
-    for (const QuerySet& set : sets) {
-        const int n = static_cast<int>(set.points.size() / 3);
-        std::vector<float> d(n);
-        t0 = Clock::now();
-        for (int q = 0; q < n; ++q) {
-            const Kernel::Point_3 p(set.points[3 * q], set.points[3 * q + 1], set.points[3 * q + 2]);
-            const auto closest = tree.closest_point_and_primitive(p);
-            d[q] = static_cast<float>(std::sqrt(CGAL::squared_distance(p, closest.first)));
-        }
-        cgalRates.push_back(n / Seconds(t0));
-        cgalDistances.push_back(std::move(d));
-    }
-    std::vector<float> cgalRays(kRays, -1.0f);
-    t0 = Clock::now();
-    for (int q = 0; q < kRays; ++q) {
-        const Kernel::Point_3 s(rayStarts[3 * q], rayStarts[3 * q + 1], rayStarts[3 * q + 2]);
-        const Kernel::Ray_3 ray(s, Kernel::Vector_3(rayDirs[3 * q], rayDirs[3 * q + 1], rayDirs[3 * q + 2]));
-        const auto hit = tree.first_intersection(ray);
-        if (hit) {
-            if (const Kernel::Point_3* p = boost::get<Kernel::Point_3>(&hit->first))
-                cgalRays[q] = static_cast<float>(std::sqrt(CGAL::squared_distance(s, *p)));
-        }
-    }
-    const double cgalRayRate = kRays / Seconds(t0);
+    contenders.push_back({"CGAL", std::vector<double>(sets.size() + 1, 1e30), {}});
 #endif
 
-    std::printf("\n%-26s %14s %14s %8s %10s\n", "query", "grid (q/s)", "CGAL (q/s)", "ratio", "disagree");
+    for (Contender& c : contenders)
+        c.results.resize(sets.size() + 1);
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t who = 0; who < contenders.size(); ++who) {
+            Contender& c = contenders[who];
+            const CORVAMeshGrid* grid = who < grids.size() ? grids[who].get() : nullptr;
+            for (size_t k = 0; k <= sets.size(); ++k) {
+                const bool rays = k == sets.size();
+                const int n = rays ? kRays : static_cast<int>(sets[k].points.size() / 3);
+                std::vector<float>& out = c.results[k];
+                out.assign(n, -1.0f);
+                const double start = ThreadSeconds();
+                if (grid && !rays) {
+                    for (int q = 0; q < n; ++q) {
+                        float s, t, dist;
+                        int code;
+                        if (grid->FindNearestTriangle(&sets[k].points[3 * q], sets[k].maxDist, s, t, dist, code,
+                                                      false))
+                            out[q] = dist;
+                    }
+                } else if (grid) {
+                    for (int q = 0; q < n; ++q) {
+                        int index;
+                        float hit[3];
+                        const float d = grid->IntersectRay(&rayStarts[3 * q], &rayDirs[3 * q], index, hit, nullptr);
+                        out[q] = index >= 0 ? d : -1.0f;
+                    }
+                }
+#ifdef ORVENA_HAVE_CGAL
+                else if (!rays) {
+                    for (int q = 0; q < n; ++q) {
+                        const float* v = &sets[k].points[3 * q];
+                        const Kernel::Point_3 p(v[0], v[1], v[2]);
+                        const auto closest = tree.closest_point_and_primitive(p);
+                        out[q] = static_cast<float>(std::sqrt(CGAL::squared_distance(p, closest.first)));
+                    }
+                } else {
+                    for (int q = 0; q < n; ++q) {
+                        const Kernel::Point_3 s(rayStarts[3 * q], rayStarts[3 * q + 1], rayStarts[3 * q + 2]);
+                        const Kernel::Ray_3 ray(s, Kernel::Vector_3(rayDirs[3 * q], rayDirs[3 * q + 1],
+                                                                    rayDirs[3 * q + 2]));
+                        const auto hit = tree.first_intersection(ray);
+                        if (hit) {
+                            if (const Kernel::Point_3* p = boost::get<Kernel::Point_3>(&hit->first))
+                                out[q] = static_cast<float>(std::sqrt(CGAL::squared_distance(s, *p)));
+                        }
+                    }
+                }
+#endif
+                c.bestSeconds[k] = std::min(c.bestSeconds[k], ThreadSeconds() - start);
+            }
+        }
+    }
+
+    std::printf("\n%-24s %14s %14s %8s %10s\n", "query (cell size)", "grid (q/s)", "CGAL (q/s)", "ratio", "disagree");
     double worstNearRatio = 1e30;
-    for (const GridRun& run : runs) {
-        for (size_t k = 0; k < sets.size(); ++k) {
+    for (size_t g = 0; g < grids.size(); ++g) {
+        const Contender& c = contenders[g];
+        for (size_t k = 0; k <= sets.size(); ++k) {
+            const bool rays = k == sets.size();
+            const int n = static_cast<int>(c.results[k].size());
             char label[64];
-            std::snprintf(label, sizeof label, "nearest %s, %.0fx", sets[k].name, run.cellFactor);
+            std::snprintf(label, sizeof label, "%s %s (%s)", rays ? "ray" : "nearest", rays ? "" : sets[k].name,
+                          c.name.c_str());
+            const double rate = n / c.bestSeconds[k];
 #ifdef ORVENA_HAVE_CGAL
+            const Contender& peer = contenders.back();
+            const double peerRate = n / peer.bestSeconds[k];
             int disagree = 0;
-            for (size_t q = 0; q < run.distances[k].size(); ++q)
-                if (!(std::fabs(run.distances[k][q] - cgalDistances[k][q]) <= 1e-4f * (1.0f + cgalDistances[k][q])))
+            for (int q = 0; q < n; ++q) {
+                const float a = c.results[k][q], b = peer.results[k][q];
+                const float tolerance = rays ? 1e-3f : 1e-4f * (1.0f + b);
+                if ((a < 0.0f) != (b < 0.0f) || !(std::fabs(a - b) <= tolerance))
                     ++disagree;
-            const double ratio = run.nearestRates[k] / cgalRates[k];
-            if (k < 2)
-                worstNearRatio = std::min(worstNearRatio, ratio);
-            std::printf("%-26s %14.0f %14.0f %8.2f %10d\n", label, run.nearestRates[k], cgalRates[k], ratio, disagree);
+            }
+            if (!rays && k < 2)
+                worstNearRatio = std::min(worstNearRatio, rate / peerRate);
+            std::printf("%-24s %14.0f %14.0f %8.2f %10d\n", label, rate, peerRate, rate / peerRate, disagree);
 #else
-            std::printf("%-26s %14.0f %14s %8s %10s\n", label, run.nearestRates[k], "-", "-", "-");
+            std::printf("%-24s %14.0f %14s %8s %10s\n", label, rate, "-", "-", "-");
 #endif
         }
-        char label[64];
-        std::snprintf(label, sizeof label, "ray, %.0fx", run.cellFactor);
-#ifdef ORVENA_HAVE_CGAL
-        int disagree = 0;
-        for (int q = 0; q < kRays; ++q) {
-            const float a = run.rayDistances[q], b = cgalRays[q];
-            if ((a < 0.0f) != (b < 0.0f) || std::fabs(a - b) > 1e-3f)
-                ++disagree;
-        }
-        std::printf("%-26s %14.0f %14.0f %8.2f %10d\n", label, run.rayRate, cgalRayRate, run.rayRate / cgalRayRate,
-                    disagree);
-#else
-        std::printf("%-26s %14.0f %14s %8s %10s\n", label, run.rayRate, "-", "-", "-");
-#endif
     }
     std::printf("\npeak memory: %.0f MB\n", PeakMb());
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("smallest nearest-triangle ratio (near and 1 mm sets): %.2f\n", worstNearRatio);
+    std::printf("smallest nearest-triangle ratio, near and 1 mm sets: %.2f\n", worstNearRatio);
 #else
     std::printf("CGAL not found: no comparison\n");
 #endif

@@ -10,6 +10,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/MeshFileSupport.h"
+#include "document/ObjectReadSupport.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool CBPCFile::Load(const std::string& path)
     Clear();
     m_strLastError.clear();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!orvena::document::OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     const uint64_t length = file.GetLength();
     m_pApp->SetStatusText(StrPrintf("Loading %s (%lld Bytes)",

@@ -161,7 +161,7 @@ int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
 {
     ClearError();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
@@ -184,7 +184,7 @@ int CORVAImportData::ReadBinaryTexturedMesh(const std::string& path, CObjTriMesh
 {
     ClearError();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
@@ -210,7 +210,7 @@ int CORVAImportData::ReadBinaryMeshWithNormals(const std::string& path, CObjTriM
 {
     ClearError();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
@@ -630,7 +630,8 @@ int CORVAImportData::ReadBPCClouds(const std::string& path, std::vector<CObjPoin
         CBPCFile bpc(m_pApp);
         if (!bpc.Load(path))
             return Fail(bpc.GetLastError());
-        const float limit = bpc.GetNoDataValue() - 1.0f;
+        const float noData = bpc.GetNoDataValue();
+        const float limit = noData - 1.0f;
         std::vector<std::unique_ptr<CObjPointCloud>> read;
         for (int i = 0; i < bpc.GetScanCount(); ++i) {
             auto cloud = std::make_unique<CObjPointCloud>(0, 1);
@@ -642,7 +643,10 @@ int CORVAImportData::ReadBPCClouds(const std::string& path, std::vector<CObjPoin
             for (int j = 0; j < cells; ++j) {
                 float x, y, z;
                 bpc.GetPoint(i, j, x, y, z);
-                if (!(z > limit))
+                // Kept above the no-data value less 1. For the usual -1.0e8
+                // that difference rounds away; for a small no-data value the
+                // cells holding it would pass, so they are left out too.
+                if (!(z > limit) || z == noData)
                     continue;
                 cloud->AddNewPoint(x, y, z);
                 if (first) {
@@ -706,7 +710,7 @@ int ImportBannerClouds(CORVADoc* doc, const std::string& path, uint64_t minRecor
                        const std::function<void(const std::string&)>& status)
 {
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return fail("Cannot open " + path);
     if (!doc)
         return fail("There is no document to add the clouds to");

@@ -292,7 +292,7 @@ int CORVAImportData::ReadSegmentedScan(const std::string& path, CObjPtCloud& clo
 {
     ClearError();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading scan...");

@@ -21,6 +21,7 @@
 #include "document/CORVAImportData.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
+#include "document/ObjectReadSupport.h"
 #include "objects/CORVADoc.h"
 #include "objects/CORVAView.h"
 #include "objects/CObjCircle.h"
@@ -42,6 +43,7 @@
 using orvena::document::GetFileHost;
 using orvena::document::LowerExtension;
 using orvena::document::NameWithoutExtension;
+using orvena::document::OpenRecordFile;
 
 namespace {
 
@@ -322,7 +324,7 @@ bool CORVAImportData::ReadObjectHeaderV18(CORVAFile& file, CORVAObject& object)
 
 bool CORVAImportData::ReadViewpoint(CORVAFile& file, CStorableVP& viewpoint)
 {
-    float values[18];
+    float values[17];
     int32_t reserved = 0, stored = 0;
     if (!file.ReadInt32(reserved))
         return false;
@@ -352,7 +354,7 @@ int CORVAImportData::LoadWorkspace(const std::string& path, bool add)
 {
     ClearError();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     int result = ReadOk;
     {
@@ -410,7 +412,7 @@ int CORVAImportData::LoadOvsWorkspace(const std::string& path)
 {
     ClearError();
     CORVAFile file;
-    if (!file.Open(path, CORVAFile::modeRead))
+    if (!OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     int result;
     {

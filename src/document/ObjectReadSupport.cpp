@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "core/CORVAFile.h"
 #include "objects/CObjPtCloud.h"
 
 namespace orvena::document {
@@ -102,6 +105,14 @@ bool TextScanner::NextLine(std::string& line)
         }
         m_pos = m_end;
     }
+}
+
+bool OpenRecordFile(CORVAFile& file, const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    return file.Open(path, CORVAFile::modeRead);
 }
 
 void AppendCloudPoints(CObjPtCloud& cloud, const std::vector<CORVAPt>& points)

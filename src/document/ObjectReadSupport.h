@@ -14,6 +14,7 @@
 #include "document/MeshFileSupport.h"
 
 class CObjPtCloud;
+class CORVAFile;
 
 namespace orvena::document {
 
@@ -75,6 +76,11 @@ inline int32_t PackRaster(uint32_t row, uint32_t column)
 {
     return static_cast<int32_t>((row << 16) | (column & 0xFFFFu));
 }
+
+// Opens a regular file for reading as a record file; false for anything else
+// (a folder, a pipe that would block the open, a device) and for a file that
+// does not open.
+bool OpenRecordFile(CORVAFile& file, const std::string& path);
 
 // Appends points to a cloud and drops what its caches knew.
 void AppendCloudPoints(CObjPtCloud& cloud, const std::vector<CORVAPt>& points);

@@ -1,159 +1,11 @@
 #include "mesh/CORVAHEStructure.h"
 
-#include <cmath>
-
-#include "core/CORVAMonitor.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 
 namespace {
-
-// How far a split-off copy of a vertex moves towards its fan (mm).
-constexpr float FanSplitOffset = 0.001893f;
-
-// The fans of v among its triangles: fan[t] gets 0, 1, 2, ... in the order of
-// the triangles; two triangles belong to one fan when they share an edge at v
-// that they run through in opposite directions and that each lists the other
-// across. For every fan after the first, a copy of v moved towards the
-// centroid of the fan's first triangle is appended to newVertices. Returns
-// the number of fans.
-int SplitVertexFans(const CObjTriMesh& mesh, int32_t v, const std::vector<CORVAMeshTri*>& tris,
-                    std::vector<int32_t>& fan, std::vector<CORVAPt>& newVertices)
-{
-    const CORVAMeshTri* base = mesh.m_vTriangles.data();
-    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
-    for (const CORVAMeshTri* t : tris)
-        fan[t - base] = -1;
-
-    // Crosses the edge of `cur` at v that leaves v (forward) or enters it;
-    // returns the next triangle of the fan or null.
-    auto step = [&](const CORVAMeshTri* cur, bool forward) -> const CORVAMeshTri* {
-        const int sv = cur->CornerSlot(v);
-        const int slot = forward ? sv : (sv + 2) % 3;
-        const CORVAMeshTri* nb = edges->GetNeighbour(static_cast<int>(cur - base), slot);
-        if (!nb || fan[nb - base] != -1)
-            return nullptr;
-        // In cur the edge runs from corner `slot` to corner slot+1; nb must
-        // run it the other way and list cur across it.
-        const int32_t from = cur->Corner(slot);
-        const int32_t to = cur->Corner((slot + 1) % 3);
-        const int nbSlot = nb->CornerSlot(to);
-        if (nbSlot < 0 || nb->Corner((nbSlot + 1) % 3) != from)
-            return nullptr;
-        if (edges->GetNeighbour(static_cast<int>(nb - base), nbSlot) != cur)
-            return nullptr;
-        return nb;
-    };
-
-    int fans = 0;
-    for (const CORVAMeshTri* t : tris) {
-        if (fan[t - base] != -1)
-            continue;
-        const int f = fans++;
-        fan[t - base] = f;
-        for (bool forward : {true, false}) {
-            for (const CORVAMeshTri* cur = step(t, forward); cur; cur = step(cur, forward))
-                fan[cur - base] = f;
-        }
-        if (f == 0)
-            continue;
-        CORVAPt copy = mesh.m_vPoints[v];
-        const CORVAPt& p0 = mesh.m_vPoints[t->i0];
-        const CORVAPt& p1 = mesh.m_vPoints[t->i1];
-        const CORVAPt& p2 = mesh.m_vPoints[t->i2];
-        const float d[3] = {(p0.x + p1.x + p2.x) / 3.0f - copy.x, (p0.y + p1.y + p2.y) / 3.0f - copy.y,
-                            (p0.z + p1.z + p2.z) / 3.0f - copy.z};
-        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const float s = len < FanSplitOffset ? 0.5f : FanSplitOffset / len;
-        copy.x += s * d[0];
-        copy.y += s * d[1];
-        copy.z += s * d[2];
-        newVertices.push_back(copy);
-    }
-    return fans;
-}
-
-// Fills `out` with the mesh without triangles that repeat a corner and with
-// every vertex whose triangles form several fans split, one copy per extra
-// fan (the mesh function class's clearing of single vertex connections).
-// The mesh keeps its tags; a mesh without triangles leaves `out` untouched.
-void ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& out, CORVAMonitor* monitor)
-{
-    if (mesh.m_vTriangles.empty())
-        return;
-
-    std::vector<int32_t> savedTags;
-    savedTags.reserve(mesh.m_vTriangles.size());
-    int collapsed = 0;
-    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
-        savedTags.push_back(tri.tag);
-        const bool repeated = tri.i0 == tri.i1 || tri.i1 == tri.i2 || tri.i0 == tri.i2;
-        collapsed += repeated ? 1 : 0;
-        // Tag -1 marks the triangles to drop; every other tag is kept apart.
-        tri.tag = repeated ? -1 : 0;
-    }
-    if (collapsed > 0) {
-        mesh.CopyWithoutDeletedTriangles(out);
-        size_t kept = 0;
-        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-            if (mesh.m_vTriangles[t].tag != -1)
-                out.m_vTriangles[kept++].tag = savedTags[t];
-        }
-    }
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
-        mesh.m_vTriangles[t].tag = savedTags[t];
-    if (collapsed == 0)
-        out = mesh;
-
-    CObjTriMesh& src = collapsed > 0 ? out : mesh;
-    src.EnsureMeshEdges();
-    const CORVAMeshEdges* edges = src.GetMeshEdges();
-    const int nT = src.GetNumTriangles();
-    const int nP = src.GetNumPoints();
-    std::vector<int32_t> fan(static_cast<size_t>(nT), 0);
-    std::vector<int32_t> replacement(3 * static_cast<size_t>(nT), -1);
-    std::vector<CORVAPt> newVertices;
-    std::vector<CORVAMeshTri*> tris;
-    const CORVAMeshTri* base = src.m_vTriangles.data();
-    int svcPoints = 0;
-    for (int v = 0; v < nP; ++v) {
-        tris.clear();
-        if (edges->GetVertexTriangles(v, tris) == 0)
-            continue;
-        const int fans = SplitVertexFans(src, v, tris, fan, newVertices);
-        if (fans <= 1) {
-            for (const CORVAMeshTri* t : tris)
-                fan[t - base] = 0;
-            continue;
-        }
-        ++svcPoints;
-        const int after = static_cast<int>(newVertices.size());
-        for (const CORVAMeshTri* t : tris) {
-            const size_t ti = static_cast<size_t>(t - base);
-            if (fan[ti] > 0)
-                replacement[3 * ti + t->CornerSlot(v)] = nP + after + fan[ti] - fans;
-            fan[ti] = 0;
-        }
-    }
-    if (monitor)
-        monitor->LogFormat("%d SVC points, inserting %d points\n", svcPoints, static_cast<int>(newVertices.size()));
-    if (newVertices.empty())
-        return;
-
-    out.m_vPoints.insert(out.m_vPoints.end(), newVertices.begin(), newVertices.end());
-    for (size_t t = 0; t < static_cast<size_t>(nT); ++t) {
-        for (int k = 0; k < 3; ++k) {
-            if (replacement[3 * t + k] >= 0)
-                out.m_vTriangles[t].SetCorner(k, replacement[3 * t + k]);
-        }
-    }
-    out.ComputeBoundingBox();
-    out.DeleteMeshEdges();
-    out.DeleteMeshGrid();
-    out.m_fAverageEdgeLength = -1.0f;
-    out.m_fMinEdgeLength = -1.0f;
-    out.m_bCenterValid = 0;
-}
 
 // The half-edge of triangle `tri` (slot u) that ends at / starts at point p.
 inline int32_t HalfEdgeEndingAt(const CORVAMeshTri& tri, int32_t u, int32_t p)
@@ -174,10 +26,22 @@ CORVAHEStructure::~CORVAHEStructure() {}
 
 void CORVAHEStructure::CopyFromMesh(CObjTriMesh& mesh)
 {
+    m_nTriangles = 0;
+    m_vHalfEdges.clear();
+    m_vVertices.clear();
+    m_vScratch.clear();
+    // A corner outside the point vector cannot be linked (nor the neighbour
+    // table built): such a mesh gives an empty structure.
+    if (!orvena::mesh::HasValidCorners(mesh))
+        return;
     mesh.EnsureMeshEdges();
+    // Every vertex must have one fan for the walks around it to see all its
+    // half-edges. A mesh without triangles has nothing to clean.
     CObjTriMesh cleaned;
-    ClearSingleVertexConnections(mesh, cleaned, m_pMonitor);
-    CObjTriMesh& src = cleaned;
+    CORVAMeshFunc func;
+    func.m_pMonitor = m_pMonitor;
+    const bool useCleaned = !mesh.m_vTriangles.empty() && func.ClearSingleVertexConnections(mesh, cleaned) == 0;
+    CObjTriMesh& src = useCleaned ? cleaned : mesh;
     src.EnsureMeshEdges();
     const CORVAMeshEdges* edges = src.GetMeshEdges();
     const CORVAMeshTri* triangles = src.m_vTriangles.data();

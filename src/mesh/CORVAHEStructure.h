@@ -37,8 +37,9 @@ public:
 
     // Copies a version of the mesh whose single-vertex connections are split
     // (and triangles with a repeated corner dropped), so that every vertex
-    // has one fan. Builds the mesh's neighbour table when missing; its
-    // triangle tags are left as they were.
+    // has one fan (CORVAMeshFunc::ClearSingleVertexConnections). Builds the
+    // mesh's neighbour table when missing; its triangle tags are left as they
+    // were. A mesh with a corner outside its points gives an empty structure.
     void CopyFromMesh(CObjTriMesh& mesh);
     // Appends the vertices that have an outgoing half-edge (record order;
     // colour 0xD0D0C0, tag 0) and the live slots (corners c1, c2, c0, tag 0);

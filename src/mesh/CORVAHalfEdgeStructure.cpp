@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -31,6 +32,19 @@ CORVAHalfEdgeStructure::~CORVAHalfEdgeStructure() {}
 
 void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
 {
+    // A corner outside the point vector cannot be linked (nor the neighbour
+    // table built): such a mesh gives an empty structure.
+    if (!orvena::mesh::HasValidCorners(mesh)) {
+        m_vHalfEdges.clear();
+        m_vVertices.clear();
+        m_vNormals.clear();
+        m_vVisited.clear();
+        m_vScratch.clear();
+        m_vSingular.clear();
+        m_bSingularKnown = false;
+        m_nLiveTriangles = 0;
+        return;
+    }
     mesh.EnsureMeshEdges();
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();

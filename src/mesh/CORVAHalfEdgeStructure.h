@@ -102,7 +102,7 @@ public:
     // ---- build and write-back (CORVAHalfEdgeStructure.cpp) -------------------
 
     // Starts from scratch; builds the mesh's neighbour table when missing.
-    // Triangle corners must index the mesh's points.
+    // A mesh with a corner outside its points gives an empty structure.
     void BuildFromMesh(CObjTriMesh& mesh);
     // Appends the live triangles (corners c1, c2, c0 of each slot, stored
     // normal, tag 0) and the vertices they use, numbered in order of first

@@ -523,8 +523,8 @@ float CORVAHalfEdgeStructure::OrderEdgesByOppositeAngle(CHalfEdge* const in[3], 
             std::swap(out[j], out[j - 1]);
         }
     }
-    // The angle at in[1]'s end vertex is the one opposite next(in[1]).
-    return oppositeAngle(NextHalfEdge(in[1]));
+    // in[1]'s end vertex is the corner opposite prev(in[1]).
+    return oppositeAngle(PrevHalfEdge(in[1]));
 }
 
 int CORVAHalfEdgeStructure::RepairFoldOvers(float angleRad)

@@ -154,7 +154,8 @@ public:
     // points assigned; -1 without a grid.
     int AssignPointsToPartClouds(CObjTriMesh& mesh, const std::vector<CORVAPoint*>& points, float maxDistance,
                                  std::vector<CObjPointCloud*>& partClouds);
-    // Rebuilds the mesh's triangle grid at cellSize (mm). 0; -1 for an invalid mesh.
+    // Rebuilds the mesh's triangle grid at cellSize (mm) and logs its
+    // statistics. 0; -1 for an invalid mesh.
     int RebuildMeshGridAndLog(CObjTriMesh& mesh, float cellSize);
 
     // ---- rigid transforms (CORVAMeshFunc_Transforms.cpp) ----------------------------

@@ -60,7 +60,8 @@ int CORVAMeshFunc::TrackBoundary(CObjTriMesh& mesh, CORVAMeshTri* startTriangle,
         point.tag = 3 * mesh.GetTriangleIndex(tri) + slot;
         outCloud.m_vPoints.push_back(point);
         if (!NextBoundaryEdge(mesh, tri, slot) || !CornersInRange(mesh, *tri)) {
-            m_pMonitor->LogString("MB: Corrupt mesh!!\n");
+            if (m_pMonitor)
+                m_pMonitor->LogString("MB: Corrupt mesh!!\n");
             outCloud.Clear();
             return -1;
         }
@@ -73,7 +74,8 @@ int CORVAMeshFunc::TrackBoundary(CObjTriMesh& mesh, CORVAMeshTri* startTriangle,
         }
     }
     if (outCloud.m_vPoints.size() <= 2) {
-        m_pMonitor->LogFormat("Track bd: %d points, bd deleted\n", outCloud.GetNumPoints());
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Track bd: %d points, bd deleted\n", outCloud.GetNumPoints());
         outCloud.Clear();
         return -1;
     }

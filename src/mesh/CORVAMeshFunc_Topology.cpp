@@ -503,6 +503,13 @@ int CORVAMeshFunc::RebuildMeshGridAndLog(CObjTriMesh& mesh, float cellSize)
 {
     if (!HasValidCorners(mesh))
         return -1;
-    mesh.BuildMeshGrid(cellSize);
+    CORVAMeshGrid* grid = mesh.BuildMeshGrid(cellSize);
+    if (!grid)
+        return -1;
+    // The statistics go to this object's log.
+    CORVAMonitor* gridMonitor = grid->m_pMonitor;
+    grid->m_pMonitor = m_pMonitor;
+    grid->PrintStatistics();
+    grid->m_pMonitor = gridMonitor;
     return 0;
 }

@@ -73,30 +73,22 @@ inline uint32_t BucketOf(int i, int j, int k)
 }
 
 // The 12 edges of the box [lo, hi] as marker lines of width 1 and palette
-// colour 7. Views without a marker-line list (the headless base) show
-// nothing.
-template <class View>
-void AddCellBoxMarkers(View* view, const float* lo, const float* hi)
+// colour 7 in the view (none without a view).
+void AddCellBoxMarkers(CORVAView* view, const float* lo, const float* hi)
 {
-    if constexpr (requires(View& v, const float* p) { v.AddMarkerLine(p, p, 1.0f, 7); }) {
-        if (!view)
-            return;
-        float corner[8][3];
-        for (int c = 0; c < 8; ++c) {
-            corner[c][0] = (c & 1) ? hi[0] : lo[0];
-            corner[c][1] = (c & 2) ? hi[1] : lo[1];
-            corner[c][2] = (c & 4) ? hi[2] : lo[2];
-        }
-        // Corners differing in one bit share an edge.
-        for (int c = 0; c < 8; ++c)
-            for (int bit = 1; bit < 8; bit <<= 1)
-                if (!(c & bit))
-                    view->AddMarkerLine(corner[c], corner[c | bit], 1.0f, 7);
-    } else {
-        (void)view;
-        (void)lo;
-        (void)hi;
+    if (!view)
+        return;
+    float corner[8][3];
+    for (int c = 0; c < 8; ++c) {
+        corner[c][0] = (c & 1) ? hi[0] : lo[0];
+        corner[c][1] = (c & 2) ? hi[1] : lo[1];
+        corner[c][2] = (c & 4) ? hi[2] : lo[2];
     }
+    // Corners differing in one bit share an edge.
+    for (int c = 0; c < 8; ++c)
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(c & bit))
+                view->AddMarkerLine(corner[c], corner[c | bit], 1.0f, 7);
 }
 
 }  // namespace

@@ -339,9 +339,10 @@ public:
     int ReadSBPCloud(const std::string& path, CObjPtCloud& cloud);
     // int32 n, n x (x, y, z, nx, ny, nz, int32 tag).
     int ReadBinaryCloudWithNormals(const std::string& path, CObjPtCloud& cloud);
-    // Every scan of a scan-grid file as an indexed cloud of its valid cells,
-    // appended to `clouds` (the caller owns them unless `add` put them into
-    // the document). 0, or -1 with nothing created.
+    // Every scan of a scan-grid file as an indexed cloud of its valid cells
+    // (z above the no-data value less 1, and not the no-data value itself),
+    // named after the scan and appended to `clouds` (the caller owns them
+    // unless `add` put them into the document). 0, or -1 with nothing created.
     int ReadBPCClouds(const std::string& path, std::vector<CObjPointCloud*>& clouds, bool add);
     void ImportBPCClouds(const std::string& path);
     // Banner files: every cloud into the document, named after the file.

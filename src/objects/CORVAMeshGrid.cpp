@@ -167,10 +167,10 @@ void CORVAMeshGrid::ResetCells()
 
 void CORVAMeshGrid::BuildOccupancy()
 {
-    // At most 2^28 bits (32 MB) for the cells and 2^26 for the blocks; the
-    // blocks grow from 8 cells per axis until they fit.
+    // At most 2^28 bits (32 MB) for the cells and 2^22 blocks for the table;
+    // the blocks grow from 8 cells per axis until they fit.
     constexpr uint64_t MaxCellBits = uint64_t(1) << 28;
-    constexpr uint64_t MaxBlockBits = uint64_t(1) << 26;
+    constexpr uint64_t MaxBlocks = uint64_t(1) << 22;
     const uint64_t cells = static_cast<uint64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
     m_bCellBits = cells <= MaxCellBits;
     m_vCellBits.assign(m_bCellBits ? (cells + 63) / 64 : 0, 0);
@@ -180,21 +180,54 @@ void CORVAMeshGrid::BuildOccupancy()
         for (int a = 0; a < 3; ++a)
             m_nBlocks[a] = ((m_nCells[a] - 1) >> m_nBlockShift) + 1;
         blocks = static_cast<uint64_t>(m_nBlocks[0]) * m_nBlocks[1] * m_nBlocks[2];
-        if (blocks <= MaxBlockBits || m_nBlockShift >= 30)
+        if (blocks <= MaxBlocks || m_nBlockShift >= 30)
             break;
     }
-    m_bBlockBits = blocks <= MaxBlockBits;
-    m_vBlockBits.assign(m_bBlockBits ? (blocks + 63) / 64 : 0, 0);
+    m_bBlockTable = blocks <= MaxBlocks;
+    const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
+    m_vBlockTable.assign(m_bBlockTable ? static_cast<size_t>(sx * (m_nBlocks[0] + 1)) : 0, 0);
+    auto cellBit = [&](const CGridCube& cube) {
+        return (static_cast<uint64_t>(cube.i) * m_nCells[1] + cube.j) * m_nCells[2] + cube.k;
+    };
     for (const CGridCube& cube : m_vCubes) {
         if (m_bCellBits) {
-            const uint64_t bit = (static_cast<uint64_t>(cube.i) * m_nCells[1] + cube.j) * m_nCells[2] + cube.k;
+            const uint64_t bit = cellBit(cube);
             m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
-        if (m_bBlockBits) {
-            const uint64_t bit = (static_cast<uint64_t>(cube.i >> m_nBlockShift) * m_nBlocks[1] +
-                                  (cube.j >> m_nBlockShift)) * m_nBlocks[2] + (cube.k >> m_nBlockShift);
-            m_vBlockBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+        if (m_bBlockTable) {
+            // Marks the block (at its +1 slot); summed below.
+            const int64_t at = ((cube.i >> m_nBlockShift) + 1) * sx + ((cube.j >> m_nBlockShift) + 1) * sy +
+                               (cube.k >> m_nBlockShift) + 1;
+            m_vBlockTable[at] = 1;
         }
+    }
+    if (m_bBlockTable) {
+        for (int i = 1; i <= m_nBlocks[0]; ++i)
+            for (int j = 1; j <= m_nBlocks[1]; ++j)
+                for (int k = 1; k <= m_nBlocks[2]; ++k)
+                    m_vBlockTable[i * sx + j * sy + k] +=
+                        m_vBlockTable[(i - 1) * sx + j * sy + k] + m_vBlockTable[i * sx + (j - 1) * sy + k] +
+                        m_vBlockTable[i * sx + j * sy + k - 1] - m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k] -
+                        m_vBlockTable[(i - 1) * sx + j * sy + k - 1] - m_vBlockTable[i * sx + (j - 1) * sy + k - 1] +
+                        m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k - 1];
+    }
+    m_vCellBitRank.clear();
+    m_vCellRuns.clear();
+    if (!m_bCellBits)
+        return;
+    m_vCellBitRank.resize(m_vCellBits.size());
+    uint32_t rank = 0;
+    for (size_t w = 0; w < m_vCellBits.size(); ++w) {
+        m_vCellBitRank[w] = rank;
+        rank += static_cast<uint32_t>(__builtin_popcountll(m_vCellBits[w]));
+    }
+    m_vCellRuns.resize(m_vCubes.size());
+    for (const CGridCube& cube : m_vCubes) {
+        const uint64_t bit = cellBit(cube);
+        const uint64_t word = m_vCellBits[bit >> 6];
+        const uint32_t r = m_vCellBitRank[bit >> 6] +
+                           static_cast<uint32_t>(__builtin_popcountll(word & ((uint64_t(1) << (bit & 63)) - 1)));
+        m_vCellRuns[r] = {cube.first, cube.count};
     }
 }
 

@@ -187,19 +187,39 @@ private:
     // Occupancy bits of the cells and of blocks of cells, from the cell
     // records; lets the searches pass over empty space without hash lookups.
     void BuildOccupancy();
-    bool CellMayExist(int i, int j, int k) const
+    // The record of cell (i, j, k) (inside the grid) into out, through the
+    // occupancy bits when there are any, else the hash table; false when the
+    // cell does not exist. out.next is not filled.
+    bool LookupCell(int i, int j, int k, CGridCube& out) const
     {
-        if (!m_bCellBits)
-            return true;
+        if (!m_bCellBits) {
+            const CGridCube* cube = FindCell(i, j, k);
+            if (cube)
+                out = *cube;
+            return cube != nullptr;
+        }
         const uint64_t bit = (static_cast<uint64_t>(i) * m_nCells[1] + j) * m_nCells[2] + k;
-        return (m_vCellBits[bit >> 6] >> (bit & 63)) & 1u;
+        const uint64_t word = m_vCellBits[bit >> 6];
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if (!(word & mask))
+            return false;
+        const uint32_t rank = m_vCellBitRank[bit >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (mask - 1)));
+        const CellRun& run = m_vCellRuns[rank];
+        out = {i, j, k, -1, run.first, run.count};
+        return true;
     }
-    bool BlockMayHaveCells(int bi, int bj, int bk) const
+    // Whether any cell exists in the blocks lo..hi (block indices, inside the
+    // grid, inclusive); true when there is no block table.
+    bool BlocksHaveCells(const int* lo, const int* hi) const
     {
-        if (!m_bBlockBits)
+        if (!m_bBlockTable)
             return true;
-        const uint64_t bit = (static_cast<uint64_t>(bi) * m_nBlocks[1] + bj) * m_nBlocks[2] + bk;
-        return (m_vBlockBits[bit >> 6] >> (bit & 63)) & 1u;
+        const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
+        auto at = [&](int i, int j, int k) { return m_vBlockTable[i * sx + j * sy + k]; };
+        const int i0 = lo[0], j0 = lo[1], k0 = lo[2], i1 = hi[0] + 1, j1 = hi[1] + 1, k1 = hi[2] + 1;
+        const int32_t count = at(i1, j1, k1) - at(i0, j1, k1) - at(i1, j0, k1) - at(i1, j1, k0) + at(i0, j0, k1) +
+                              at(i0, j1, k0) + at(i1, j0, k0) - at(i0, j0, k0);
+        return count > 0;
     }
     void CellOf(const float* p, int* c) const;
     const float* Position(int vertex) const;
@@ -207,6 +227,11 @@ private:
     template <bool Facing>
     CORVAMeshTri* FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
                               float& distance, int& location, bool signedDistance) const;
+    struct TestedTriangles;
+    template <bool Facing>
+    void NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
+                      const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
+                      TestedTriangles* tested) const;
     // Nearest-triangle visits of one cell (update best, bestD2, s, t, code).
     void NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best, float& bestD2,
                        float& s, float& t, int& code) const;
@@ -250,13 +275,22 @@ private:
     std::vector<std::vector<int32_t>> m_vThreadVisits;
 
     // Search aids beside the cells (not part of the cell layout): one bit per
-    // cell of the grid that exists, and per block of 2^m_nBlockShift cells
-    // along each axis one bit when any of its cells exists. Either is left
-    // out (flag false) when the grid is too large for it.
+    // cell of the grid that exists, and over blocks of 2^m_nBlockShift cells
+    // along each axis a summed-volume table of the blocks holding cells
+    // (entry (i, j, k): the blocks with indices below i, j and k), so that a
+    // search tells in constant time whether a box of blocks is empty. Either
+    // is left out (flag false) when the grid is too large for it.
     bool m_bCellBits = false;
-    bool m_bBlockBits = false;
+    bool m_bBlockTable = false;
     int m_nBlockShift = 3;
     int32_t m_nBlocks[3] = {0, 0, 0};
+    // With the cell bits: set bits before each 64-bit word, and the runs of
+    // the existing cells in the order of their bits (i, then j, then k).
+    struct CellRun {
+        int32_t first, count;
+    };
     std::vector<uint64_t> m_vCellBits;
-    std::vector<uint64_t> m_vBlockBits;
+    std::vector<uint32_t> m_vCellBitRank;
+    std::vector<CellRun> m_vCellRuns;
+    std::vector<int32_t> m_vBlockTable;
 };

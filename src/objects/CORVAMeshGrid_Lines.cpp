@@ -149,7 +149,9 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
     LineWalk walk;
     StartWalk(o, dir, Distance3(X, o), cell, walk);
     for (;;) {
-        if (const CGridCube* cube = FindCell(walk.cell[0], walk.cell[1], walk.cell[2])) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
             int index = -1, loc = 0;
             float point[3], param = 0.0f;
             const float d = IntersectRayCell(cube, o, dir, index, point, param, loc);
@@ -212,7 +214,9 @@ float CORVAMeshGrid::IntersectRayOld(const float* start, const float* dir, int& 
         walk.tDelta[a] = static_cast<float>(walk.step[a]) * c / comp;
     }
     for (;;) {
-        if (const CGridCube* cube = FindCell(walk.cell[0], walk.cell[1], walk.cell[2])) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
             int index = -1, loc = 0;
             float point[3], param = 0.0f;
             const float d = IntersectRayCell(cube, o, dir, index, point, param, loc);
@@ -271,7 +275,9 @@ int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, i
     if (!StartSegmentWalk(start, end, L, u, walk))
         return -1;
     for (;;) {
-        if (const CGridCube* cube = FindCell(walk.cell[0], walk.cell[1], walk.cell[2])) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
             int index = -1, loc = 0;
             float point[3], param = 0.0f;
             const float d = IntersectRayCell(cube, start, u, index, point, param, loc);
@@ -305,7 +311,9 @@ void CORVAMeshGrid::CollectSegmentCrossings(const float* start, const float* end
         return;
     CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
     for (;;) {
-        if (const CGridCube* cube = FindCell(walk.cell[0], walk.cell[1], walk.cell[2])) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
             const int32_t* run = m_vTriIndices.data() + cube->first;
             for (int32_t r = 0; r < cube->count; ++r) {
                 const int32_t index = run[r];

@@ -48,8 +48,29 @@ float CORVAMeshGrid::CubeDistance2(const CGridCube& cube, const float* p) const
     return d2;
 }
 
-void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best,
-                                  float& bestD2, float& s, float& t, int& code) const
+// The triangles one search has already tested, direct-mapped by index. A
+// triangle tested once can never replace the best later (the best distance
+// only shrinks), so a repeat in another cell is passed over; a slot taken by
+// another triangle only costs a repeated test.
+struct CORVAMeshGrid::TestedTriangles {
+    static constexpr int Slots = 256;
+    int32_t slot[Slots];
+    TestedTriangles() { std::fill(slot, slot + Slots, -1); }
+    // True when t was tested before; else records it.
+    bool Seen(int32_t t)
+    {
+        int32_t& s = slot[t & (Slots - 1)];
+        if (s == t)
+            return true;
+        s = t;
+        return false;
+    }
+};
+
+template <bool Facing>
+void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
+                                 const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
+                                 TestedTriangles* tested) const
 {
     if (!cube)
         return;
@@ -57,12 +78,29 @@ void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float m
     if (maxD2 < cubeD2 || (best && cubeD2 > bestD2))
         return;
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    const CORVAPt* points = m_pMesh->m_vPoints.data();
     const int32_t* run = m_vTriIndices.data() + cube->first;
+    // The loop waits on memory (triangle records, then their corners): ask
+    // for the run's records at once so that their loads overlap.
+    for (int32_t r = 0; r < cube->count; ++r)
+        __builtin_prefetch(&triangles[run[r]]);
     for (int32_t r = 0; r < cube->count; ++r) {
+        if (r + 1 < cube->count) {
+            const CORVAMeshTri& next = triangles[run[r + 1]];
+            __builtin_prefetch(&points[next.i0]);
+            __builtin_prefetch(&points[next.i1]);
+            __builtin_prefetch(&points[next.i2]);
+        }
+        if (tested && best && tested->Seen(run[r]))
+            continue;
         const CORVAMeshTri& tri = triangles[run[r]];
-        const float* A = Position(tri.i0);
-        const float* B = Position(tri.i1);
-        const float* C = Position(tri.i2);
+        if constexpr (Facing) {
+            if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
+                continue;
+        }
+        const float* A = &points[tri.i0].x;
+        const float* B = &points[tri.i1].x;
+        const float* C = &points[tri.i2].x;
         if (best && FartherThan(p, A, B, C, bestD2))
             continue;
         float ss, tt;
@@ -78,37 +116,17 @@ void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float m
     }
 }
 
+void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best,
+                                  float& bestD2, float& s, float& t, int& code) const
+{
+    NearestInRun<false>(cube, p, nullptr, maxD2, best, bestD2, s, t, code, nullptr);
+}
+
 void CORVAMeshGrid::NearestFacingInCell(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                                         const CORVAMeshTri*& best, float& bestD2, float& s, float& t,
                                         int& code) const
 {
-    if (!cube)
-        return;
-    const float cubeD2 = CubeDistance2(*cube, p);
-    if (maxD2 < cubeD2 || (best && cubeD2 > bestD2))
-        return;
-    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
-    const int32_t* run = m_vTriIndices.data() + cube->first;
-    for (int32_t r = 0; r < cube->count; ++r) {
-        const CORVAMeshTri& tri = triangles[run[r]];
-        if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
-            continue;
-        const float* A = Position(tri.i0);
-        const float* B = Position(tri.i1);
-        const float* C = Position(tri.i2);
-        if (best && FartherThan(p, A, B, C, bestD2))
-            continue;
-        float ss, tt;
-        int loc;
-        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, A, B, C, &ss, &tt, &loc);
-        if (!best || d2 < bestD2) {
-            best = &tri;
-            bestD2 = d2;
-            s = ss;
-            t = tt;
-            code = loc;
-        }
-    }
+    NearestInRun<true>(cube, p, direction, maxD2, best, bestD2, s, t, code, nullptr);
 }
 
 template <bool Facing>
@@ -127,12 +145,16 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
     float bs = 0.0f, bt = 0.0f;
     int bcode = 0;
     const float c = m_fCellSize;
+    const int S = m_nBlockShift;
 
-    // A cell is searched only while its cube distance is within M and, once
-    // there is a best triangle, within the best distance (NearestInCell's
-    // test). The sweeps below leave out cells that fail it, or that do not
-    // exist, before looking them up, in whole rows and blocks where they can:
-    // the cells searched, and their order, stay those of the plain shell walk.
+    // The search visits shell after shell of cells around the point's cell
+    // (Algorithm: cells of shell r in a fixed order, each tested against the
+    // best distance so far). What follows visits exactly the cells that walk
+    // visits, in its order, but finds them without touching the empty and
+    // out-of-reach ones: a cell is searched only while its cube distance is
+    // within M and, once there is a best triangle, within the best distance
+    // (NearestInCell's test), and whole faces, blocks and rows that hold no
+    // cell or lie out of reach are passed over.
     auto limit = [&] { return best && bestD2 < M ? bestD2 : M; };
     // Squared distance from the point to the slab of cell index idx on an
     // axis, computed as CubeDistance2 does.
@@ -146,19 +168,90 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
     // Float sums of non-negative terms never decrease when a term grows, so
     // a term replaced by a smaller one gives a lower bound.
     auto sum3 = [](const float* d) { return (d[0] + d[1]) + d[2]; };
+    // The clamped index box of shell r.
+    auto shellBox = [&](int r, int* lo, int* hi) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::max(0, centre[a] - r);
+            hi[a] = std::min(m_nCells[a] - 1, centre[a] + r);
+        }
+    };
+    auto boxHasCells = [&](const int* lo, const int* hi) {
+        int blo[3], bhi[3];
+        for (int a = 0; a < 3; ++a) {
+            blo[a] = lo[a] >> S;
+            bhi[a] = hi[a] >> S;
+        }
+        return BlocksHaveCells(blo, bhi);
+    };
 
-    // Shells that do not reach the grid hold no cells: start at the first
-    // one that does (for a point inside the grid, shell 0).
+    // Shells that do not reach the grid, or whose box holds no cell, are
+    // visited without effect: start at the first one whose box holds a cell
+    // (boxes only grow with r).
     int first = 0;
     for (int a = 0; a < 3; ++a)
         first = std::max(first, centre[a] < 0 ? -centre[a] : std::max(0, centre[a] - (m_nCells[a] - 1)));
+    if (first > h || m_vCubes.empty())
+        return nullptr;
+    {
+        int lo[3], hi[3];
+        shellBox(h, lo, hi);
+        if (!boxHasCells(lo, hi))
+            return nullptr;
+        int a = first, b = h;   // the box of b holds a cell
+        while (a < b) {
+            const int mid = a + (b - a) / 2;
+            shellBox(mid, lo, hi);
+            if (boxHasCells(lo, hi))
+                b = mid;
+            else
+                a = mid + 1;
+        }
+        first = a;
+    }
 
     // The clamped box of the previous shell: where clamping cuts the box its
     // border slices repeat cells already visited, which cannot change the
     // result (only a strictly nearer triangle replaces the best).
     int prev[6] = {0, -1, 0, -1, 0, -1};
-    const int S = m_nBlockShift;
-    std::vector<int> innerBlocks;
+    if (first > 0) {
+        int lo[3], hi[3];
+        shellBox(first - 1, lo, hi);
+        for (int a = 0; a < 3; ++a) {
+            prev[2 * a] = lo[a];
+            prev[2 * a + 1] = hi[a];
+        }
+    }
+    TestedTriangles tested;
+    // The cells a shell's sweeps find wait here, in visiting order, while
+    // their runs, triangle records and corners load (the search waits on
+    // memory far more than it computes); then they are visited in that
+    // order, each tested again against the best distance of that moment.
+    thread_local std::vector<CGridCube> pending;
+    thread_local std::vector<int> innerBlocks;
+    pending.clear();
+    auto flush = [&] {
+        const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+        const CORVAPt* points = m_pMesh->m_vPoints.data();
+        int budget = 512;
+        for (const CGridCube& cube : pending) {
+            const int32_t* run = m_vTriIndices.data() + cube.first;
+            for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget)
+                __builtin_prefetch(&triangles[run[r]]);
+        }
+        budget = 256;
+        for (const CGridCube& cube : pending) {
+            const int32_t* run = m_vTriIndices.data() + cube.first;
+            for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget) {
+                const CORVAMeshTri& tri = triangles[run[r]];
+                __builtin_prefetch(&points[tri.i0]);
+                __builtin_prefetch(&points[tri.i1]);
+                __builtin_prefetch(&points[tri.i2]);
+            }
+        }
+        for (const CGridCube& cube : pending)
+            NearestInRun<Facing>(&cube, point, direction, M, best, bestD2, bs, bt, bcode, &tested);
+        pending.clear();
+    };
 
     // Cells (o, n, w) of a shell face: o along axis ao from oLo to oHi
     // (outer), n along an from nLo to nHi (inner), and for each the pair
@@ -169,53 +262,58 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
         const int pairs = w1 >= 0 ? 2 : 1;
         const int w[2] = {w0, w1};
         float dw[2];
+        // Lower bound of the cells with outer term dO and inner term dN.
+        auto reaches = [&](float dO, float dN) {
+            for (int q = 0; q < pairs; ++q) {
+                float d[3];
+                d[ao] = dO;
+                d[aw] = dw[q];
+                d[an] = dN;
+                if (!(sum3(d) > limit()))
+                    return true;
+            }
+            return false;
+        };
+        // Whether the blocks ob (outer) by nb0..nb1 (inner) hold a cell in
+        // either pair slab.
+        auto blocksHold = [&](int ob0, int ob1, int nb0, int nb1) {
+            for (int q = 0; q < pairs; ++q) {
+                int lo[3], hi[3];
+                lo[ao] = ob0;
+                hi[ao] = ob1;
+                lo[an] = nb0;
+                hi[an] = nb1;
+                lo[aw] = hi[aw] = w[q] >> S;
+                if (BlocksHaveCells(lo, hi))
+                    return true;
+            }
+            return false;
+        };
         for (int q = 0; q < pairs; ++q)
             dw[q] = axisD2(aw, w[q]);
+        if (!blocksHold(oLo >> S, oHi >> S, nLo >> S, nHi >> S))
+            return;
+        const float dnNearest = axisD2(an, std::clamp(centre[an], nLo, nHi));
         for (int ob = oLo >> S; ob <= (oHi >> S); ++ob) {
-            innerBlocks.clear();
-            for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
-                for (int q = 0; q < pairs; ++q) {
-                    int block[3];
-                    block[ao] = ob;
-                    block[an] = nb;
-                    block[aw] = w[q] >> S;
-                    if (BlockMayHaveCells(block[0], block[1], block[2])) {
-                        innerBlocks.push_back(nb);
-                        break;
-                    }
-                }
-            }
-            if (innerBlocks.empty())
-                continue;
             const int o0 = std::max(oLo, ob << S), o1 = std::min(oHi, ((ob + 1) << S) - 1);
+            if (!reaches(axisD2(ao, std::clamp(centre[ao], o0, o1)), dnNearest) ||
+                !blocksHold(ob, ob, nLo >> S, nHi >> S))
+                continue;
+            innerBlocks.clear();
+            const float dOBlock = axisD2(ao, std::clamp(centre[ao], o0, o1));
+            for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
+                const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
+                if (reaches(dOBlock, axisD2(an, std::clamp(centre[an], n0, n1))) && blocksHold(ob, ob, nb, nb))
+                    innerBlocks.push_back(nb);
+            }
             for (int o = o0; o <= o1; ++o) {
                 const float dO = axisD2(ao, o);
-                // Lower bounds of the row for each pair value (inner term 0).
-                float row[2];
-                bool any = false;
-                for (int q = 0; q < pairs; ++q) {
-                    float d[3];
-                    d[ao] = dO;
-                    d[aw] = dw[q];
-                    d[an] = 0.0f;
-                    row[q] = sum3(d);
-                    any = any || !(row[q] > limit());
-                }
-                if (!any)
+                if (!reaches(dO, dnNearest))
                     continue;
                 for (int nb : innerBlocks) {
                     const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
                     // The block's nearest inner slab gives a lower bound.
-                    const float dnMin = axisD2(an, std::clamp(centre[an], n0, n1));
-                    bool reach = false;
-                    for (int q = 0; q < pairs; ++q) {
-                        float d[3];
-                        d[ao] = dO;
-                        d[aw] = dw[q];
-                        d[an] = dnMin;
-                        reach = reach || !(sum3(d) > limit());
-                    }
-                    if (!reach)
+                    if (!reaches(dO, axisD2(an, std::clamp(centre[an], n0, n1))))
                         continue;
                     for (int n = n0; n <= n1; ++n) {
                         const float dN = axisD2(an, n);
@@ -227,19 +325,21 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
                             if (idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] && idx[1] <= prev[3] &&
                                 idx[2] >= prev[4] && idx[2] <= prev[5])
                                 continue;
-                            if (!CellMayExist(idx[0], idx[1], idx[2]))
-                                continue;
                             float d[3];
                             d[ao] = dO;
                             d[aw] = dw[q];
                             d[an] = dN;
                             if (sum3(d) > limit())
                                 continue;
-                            const CGridCube* cube = FindCell(idx[0], idx[1], idx[2]);
-                            if constexpr (Facing)
-                                NearestFacingInCell(cube, point, direction, M, best, bestD2, bs, bt, bcode);
-                            else
-                                NearestInCell(cube, point, M, best, bestD2, bs, bt, bcode);
+                            CGridCube cube;
+                            if (LookupCell(idx[0], idx[1], idx[2], cube)) {
+                                __builtin_prefetch(m_vTriIndices.data() + cube.first);
+                                pending.push_back(cube);
+                                // Until a first triangle is known nothing
+                                // prunes: visit at once to get one.
+                                if (!best)
+                                    flush();
+                            }
                         }
                     }
                 }
@@ -253,15 +353,16 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
             if (bestD2 < ring * ring)
                 break;
         }
-        const int x0 = std::max(0, centre[0] - r), x1 = std::min(m_nCells[0] - 1, centre[0] + r);
-        const int y0 = std::max(0, centre[1] - r), y1 = std::min(m_nCells[1] - 1, centre[1] + r);
-        const int z0 = std::max(0, centre[2] - r), z1 = std::min(m_nCells[2] - 1, centre[2] + r);
+        int lo[3], hi[3];
+        shellBox(r, lo, hi);
+        const int x0 = lo[0], x1 = hi[0], y0 = lo[1], y1 = hi[1], z0 = lo[2], z1 = hi[2];
         // Shell order: for y, z the cells (x0, y, z), (x1, y, z); then for x
         // strictly inside, z the cells (x, y0, z), (x, y1, z); then for x and y
         // strictly inside the cells (x, y, z0), (x, y, z1).
         sweep(1, y0, y1, 2, z0, z1, 0, x0, x1 > x0 ? x1 : -1);
         sweep(0, x0 + 1, x1 - 1, 2, z0, z1, 1, y0, y1 > y0 ? y1 : -1);
         sweep(0, x0 + 1, x1 - 1, 1, y0 + 1, y1 - 1, 2, z0, z1 > z0 ? z1 : -1);
+        flush();
         prev[0] = x0;
         prev[1] = x1;
         prev[2] = y0;
@@ -355,9 +456,10 @@ int CORVAMeshGrid::GetVerticesInRadius(float x, float y, float z, std::vector<CO
         for (int i = lo[0]; i <= hi[0]; ++i)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
-                    const CGridCube* cube = FindCell(i, j, k);
-                    if (!cube)
+                    CGridCube found;
+                    if (!LookupCell(i, j, k, found))
                         continue;
+                    const CGridCube* cube = &found;
                     for (int32_t r = 0; r < cube->count; ++r) {
                         const CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
                         for (int corner = 0; corner < 3; ++corner) {
@@ -391,9 +493,10 @@ int CORVAMeshGrid::GetTrianglesInRadius(float x, float y, float z, std::vector<C
         for (int i = lo[0]; i <= hi[0]; ++i)
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
-                    const CGridCube* cube = FindCell(i, j, k);
-                    if (!cube)
+                    CGridCube found;
+                    if (!LookupCell(i, j, k, found))
                         continue;
+                    const CGridCube* cube = &found;
                     for (int32_t r = 0; r < cube->count; ++r) {
                         CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
                         if (tri.tag != 0)

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "objects/CObjTriMesh.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::MeshLoopThreads;
@@ -65,27 +67,57 @@ void CObjTriMesh::ComputeTriangleNormals()
 }
 
 // Each vertex sums the normals of its triangles in ascending triangle order,
-// as a single pass over the triangles does, so the result is the same for
-// any number of threads: the sums are scattered in one ordered pass (cheap
-// next to the face normals, and without per-thread copies of the vertex
-// arrays) and only the normalisation runs in parallel.
+// exactly the float additions of a single pass over the triangles, so the
+// result is the same for any number of threads. One thread makes that pass;
+// several build the vertex -> triangle lists (ascending) and let every vertex
+// gather its own sum, so no thread writes another's vertex.
 void CObjTriMesh::ComputeVertexNormals()
 {
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
-    for (CORVAPt& p : m_vPoints)
-        p.nx = p.ny = p.nz = 0.0f;
-    for (const CORVAMeshTri& tri : m_vTriangles) {
-        for (int k = 0; k < 3; ++k) {
-            CORVAPt& p = m_vPoints[tri.Corner(k)];
-            p.nx += tri.nx;
-            p.ny += tri.ny;
-            p.nz += tri.nz;
+    const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
+    const int threads = MeshLoopThreads(static_cast<size_t>(nT));
+    if (threads <= 1) {
+        for (CORVAPt& p : m_vPoints)
+            p.nx = p.ny = p.nz = 0.0f;
+        for (const CORVAMeshTri& tri : m_vTriangles) {
+            for (int k = 0; k < 3; ++k) {
+                CORVAPt& p = m_vPoints[tri.Corner(k)];
+                p.nx += tri.nx;
+                p.ny += tri.ny;
+                p.nz += tri.nz;
+            }
         }
+        for (CORVAPt& p : m_vPoints)
+            m_pMathCore->Normalize(p.nx, p.ny, p.nz);
+        return;
     }
-#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(m_vTriangles.size()))
+
+    // Left uninitialised: the build writes every entry. 4 bytes per vertex
+    // and 12 per triangle, released on return.
+    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 2]);
+    std::unique_ptr<int32_t[]> rows(new int32_t[3 * static_cast<size_t>(nT)]);
+    const CORVAMeshTri* triangles = m_vTriangles.data();
+    orvena::objects::detail::ScatterVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
+                                                    [](int64_t t) { return static_cast<int32_t>(t); });
+    const int32_t* start = offsets.get();
+    int32_t* list = rows.get();
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
+        int32_t* first = list + start[v];
+        int32_t* last = list + start[v + 1];
+        orvena::objects::detail::SortRow(first, last);
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (const int32_t* it = first; it < last; ++it) {
+            const CORVAMeshTri& tri = triangles[*it];
+            sx += tri.nx;
+            sy += tri.ny;
+            sz += tri.nz;
+        }
+        m_pMathCore->Normalize(sx, sy, sz);
         CORVAPt& p = m_vPoints[v];
-        m_pMathCore->Normalize(p.nx, p.ny, p.nz);
+        p.nx = sx;
+        p.ny = sy;
+        p.nz = sz;
     }
 }
 

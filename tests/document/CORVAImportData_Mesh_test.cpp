@@ -548,7 +548,8 @@ TEST_F(ImportTest, KeptOutImportsBelongToTheCaller)
 
 TEST_F(ImportTest, WorkspaceLoadAsksBeforeDeletingObjects)
 {
-    WriteBytes(dir.File("w.ovw"), "workspace");
+    // Version 18 with nothing after it: a workspace that cannot be read.
+    WriteBytes(dir.File("w.ovw"), std::string("\x12\0\0\0", 4));
     WriteBytes(dir.File("m.stl"), BinarySTL(TwoTriangles()));
     CORVAImportData importer;
     ASSERT_TRUE(importer.LoadFile(dir.File("m.stl")));

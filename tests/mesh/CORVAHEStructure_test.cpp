@@ -347,4 +347,22 @@ TEST(CORVAHEStructureTest, EmptyMeshGivesAnEmptyStructure)
     EXPECT_EQ(out.GetNumTriangles(), 0);
 }
 
+// A corner outside the point vector: nothing is read past the points, and a
+// structure filled before is emptied.
+TEST(CORVAHEStructureTest, CornerOutsideThePointsGivesAnEmptyStructure)
+{
+    CObjTriMesh good = orvena::test::MakeStrip(2);
+    CORVAHEStructure s;
+    s.m_pMonitor = nullptr;
+    s.CopyFromMesh(good);
+    ASSERT_GT(s.GetNumHalfEdges(), 0);
+    CObjTriMesh broken = orvena::test::MakeStrip(2);
+    broken.m_vTriangles.emplace_back(0, 1, 99);
+    s.CopyFromMesh(broken);
+    EXPECT_EQ(s.GetTriangleCount(), 0);
+    EXPECT_EQ(s.GetNumHalfEdges(), 0);
+    EXPECT_EQ(s.GetNumVertices(), 0);
+    EXPECT_EQ(broken.GetMeshEdges(), nullptr);
+}
+
 }   // namespace

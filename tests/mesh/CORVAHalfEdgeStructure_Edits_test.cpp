@@ -591,6 +591,28 @@ TEST(CORVAHalfEdgeEditsTest, OrderEdgesByOppositeAngle)
     // The float angles of an equilateral triangle may differ in the last
     // bit; the order must still be a permutation of the input.
     EXPECT_EQ(std::set<CHalfEdge*>(out, out + 3), std::set<CHalfEdge*>(in2, in2 + 3));
+
+    // A triangle with three different angles: (0,0) 30 degrees, (sqrt 3, 0)
+    // 90 degrees, (sqrt 3, 1) 60 degrees. The result is the angle at the end
+    // of in[1], whatever the order.
+    CObjTriMesh scalene;
+    orvena::test::AddPoint(scalene, 0, 0, 0);
+    orvena::test::AddPoint(scalene, 1.7320508f, 0, 0);
+    orvena::test::AddPoint(scalene, 1.7320508f, 1, 0);
+    scalene.m_vTriangles.emplace_back(0, 1, 2);
+    CORVAHalfEdgeStructure r;
+    r.BuildFromMesh(scalene);
+    CHalfEdge* g = r.GetHalfEdge(0);   // g: c0->c1, g + 1: c1->c2, g + 2: c2->c0
+    const float atCorner[3] = {Pi / 6.0f, Pi / 2.0f, Pi / 3.0f};
+    // in[1] = g + second ends at corner (second + 1) mod 3.
+    for (int second = 0; second < 3; ++second) {
+        CHalfEdge* const in3[3] = {g + (second + 1) % 3, g + second, g + (second + 2) % 3};
+        EXPECT_NEAR(r.OrderEdgesByOppositeAngle(in3, out), atCorner[(second + 1) % 3], 1e-5f) << second;
+        // Opposite c1 (90) is g + 2, opposite c2 (60) is g, opposite c0 (30) g + 1.
+        EXPECT_EQ(out[0], g + 2);
+        EXPECT_EQ(out[1], g);
+        EXPECT_EQ(out[2], g + 1);
+    }
 }
 
 class FoldOverTest : public ::testing::Test {

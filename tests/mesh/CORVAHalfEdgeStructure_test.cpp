@@ -187,6 +187,24 @@ TEST(CORVAHalfEdgeStructureTest, MeshWithoutTrianglesGivesAnEmptyStructure)
     EXPECT_EQ(out.GetNumPoints(), 0);
 }
 
+// A corner outside the point vector: nothing is read past the points, and a
+// structure built before is emptied.
+TEST(CORVAHalfEdgeStructureTest, CornerOutsideThePointsGivesAnEmptyStructure)
+{
+    CObjTriMesh good = orvena::test::MakeGrid(2, 2);
+    CORVAHalfEdgeStructure s;
+    s.BuildFromMesh(good);
+    ASSERT_GT(s.GetNumHalfEdges(), 0);
+    CObjTriMesh broken = orvena::test::MakeGrid(2, 2);
+    broken.m_vTriangles.emplace_back(0, -1, 2);
+    s.BuildFromMesh(broken);
+    EXPECT_EQ(s.GetNumHalfEdges(), 0);
+    EXPECT_EQ(s.GetNumVertices(), 0);
+    EXPECT_EQ(s.GetLiveTriangleCount(), 0);
+    EXPECT_TRUE(s.CheckConsistency());
+    EXPECT_EQ(broken.GetMeshEdges(), nullptr);
+}
+
 TEST(CORVAHalfEdgeStructureTest, SingleTriangleIsAllBorder)
 {
     CObjTriMesh mesh;

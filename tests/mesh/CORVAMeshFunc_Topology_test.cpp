@@ -6,6 +6,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAPoint.h"
+#include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
@@ -509,13 +510,17 @@ TEST(AssignPointsToPartClouds, PointsGoToTheNearestPatchWithinTheDistance)
     EXPECT_EQ(func.AssignPointsToPartClouds(mesh, points, 0.5f, onlyFirst), 2);
 }
 
-TEST(RebuildMeshGridAndLog, BuildsTheGridAtTheCellSize)
+TEST(RebuildMeshGridAndLog, BuildsTheGridAtTheCellSizeAndLogsItsStatistics)
 {
+    LogCapture log;
     CORVAMeshFunc func;
+    func.m_pMonitor = log.Monitor();
     CObjTriMesh mesh = orvena::test::MakeSphere(6, 8);
     EXPECT_EQ(func.RebuildMeshGridAndLog(mesh, 0.25f), 0);
     ASSERT_NE(mesh.m_pMeshGrid, nullptr);
     EXPECT_FLOAT_EQ(mesh.m_pMeshGrid->GetCellSize(), 0.25f);
+    EXPECT_TRUE(log.Contains("Grid statistics:")) << log.Text();
+    EXPECT_TRUE(log.Contains(StrPrintf("  # tris: %d", mesh.GetNumTriangles()))) << log.Text();
     CObjTriMesh broken = MeshFrom({{0, 0, 0}}, {{0, 0, 3}});
     EXPECT_EQ(func.RebuildMeshGridAndLog(broken, 0.25f), -1);
     EXPECT_EQ(broken.m_pMeshGrid, nullptr);

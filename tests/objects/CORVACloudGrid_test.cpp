@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CloudTestSupport.h"
+#include "objects/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 
 using orvena::test::Dist2;
@@ -721,4 +722,41 @@ TEST(CORVACloudGrid, SurfaceHitAlongALine)
     patch.GetPointPointers(list);
     CORVACloudGrid listGrid(&list, 0.2f);
     EXPECT_EQ(listGrid.FindNearestPointOnSurfaceAlongLine(start, up, down, 0.01f, 0.25f, 0.9f, untouched), nullptr);
+}
+
+// The debug display outlines every listed cell: 12 marker lines of width 1
+// and palette colour 7 per cell, spanning exactly the cell's box.
+TEST(CORVACloudGrid, DrawCellsOutlinesEachListedCell)
+{
+    CObjPtCloud cloud;
+    cloud.AddPoint(MakePt(0, 0, 0));
+    cloud.AddPoint(MakePt(2.2f, 1.1f, 0.3f));
+    cloud.ComputeBoundingBox();
+    CORVACloudGrid grid(&cloud, 1.0f);
+    CORVAView view;
+    grid.m_pView = &view;
+    std::vector<CORVACloudGrid::Cell*> cells;
+    for (const CORVACloudGrid::Cell& cell : grid.GetCells())
+        cells.push_back(const_cast<CORVACloudGrid::Cell*>(&cell));
+    ASSERT_EQ(cells.size(), 2u);
+    grid.DrawCells(cells);
+    ASSERT_EQ(view.GetMarkerLines().size(), 24u);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        float lo[3], hi[3];
+        grid.GetCellBounds(*cells[c], lo, hi);
+        float seenLo[3] = {1e30f, 1e30f, 1e30f}, seenHi[3] = {-1e30f, -1e30f, -1e30f};
+        for (size_t l = 12 * c; l < 12 * (c + 1); ++l) {
+            const CORVAView::MarkerLine& m = view.GetMarkerLines()[l];
+            EXPECT_EQ(m.lineWidth, 1.0f);
+            EXPECT_EQ(m.paletteIndex, 7);
+            for (int a = 0; a < 3; ++a) {
+                seenLo[a] = std::min({seenLo[a], m.ends[a], m.ends[3 + a]});
+                seenHi[a] = std::max({seenHi[a], m.ends[a], m.ends[3 + a]});
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(seenLo[a], lo[a]);
+            EXPECT_EQ(seenHi[a], hi[a]);
+        }
+    }
 }

@@ -12,6 +12,7 @@
 
 #include "CloudTestSupport.h"
 #include "core/CORVAMonitor.h"
+#include "objects/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/testing/TestDoubles.h"
 
@@ -557,4 +558,48 @@ TEST(CORVAEdgeGrid, ParallelNearestEdgeMatchesSerial)
     EXPECT_EQ(serial, run(16));
     EXPECT_GT(std::count_if(serial.begin(), serial.end(), [](const auto& a) { return std::get<0>(a) >= 0; }),
               queries / 4);
+}
+
+// The debug display outlines the cell's box: 12 marker lines of width 1 and
+// palette colour 7, each one cell long along one axis.
+TEST(CORVAEdgeGrid, DrawCellOutlinesTheCellBox)
+{
+    CObjPtCloud line;
+    line.AddPoint(MakePt(0, 0, 0));
+    line.AddPoint(MakePt(3, 2, 1));
+    line.ComputeBoundingBox();
+    CORVAEdgeGrid grid(&line, 0.5f, 0);
+    CORVAView view;
+    grid.m_pView = &view;
+    grid.DrawCell(1, 2, 0);
+    ASSERT_EQ(view.GetMarkerLines().size(), 12u);
+    float lo[3];
+    grid.GetMinCorner(lo);
+    const float cellLo[3] = {lo[0] + 0.5f, lo[1] + 1.0f, lo[2]};
+    int perAxis[3] = {0, 0, 0};
+    for (const CORVAView::MarkerLine& m : view.GetMarkerLines()) {
+        EXPECT_EQ(m.lineWidth, 1.0f);
+        EXPECT_EQ(m.paletteIndex, 7);
+        int moving = -1;
+        for (int a = 0; a < 3; ++a) {
+            const float d = std::fabs(m.ends[3 + a] - m.ends[a]);
+            if (d > 0.0f) {
+                EXPECT_EQ(moving, -1);
+                EXPECT_NEAR(d, 0.5f, 1e-6f);
+                moving = a;
+            }
+            for (float v : {m.ends[a], m.ends[3 + a]}) {
+                EXPECT_TRUE(std::fabs(v - cellLo[a]) < 1e-6f || std::fabs(v - cellLo[a] - 0.5f) < 1e-6f);
+            }
+        }
+        ASSERT_GE(moving, 0);
+        ++perAxis[moving];
+    }
+    EXPECT_EQ(perAxis[0], 4);
+    EXPECT_EQ(perAxis[1], 4);
+    EXPECT_EQ(perAxis[2], 4);
+
+    // Without a view nothing is drawn and nothing fails.
+    grid.m_pView = nullptr;
+    grid.DrawCell(0, 0, 0);
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "objects/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
+#include "WeldedSoupMesh.h"
 
 namespace {
 
@@ -157,6 +159,85 @@ TEST(CORVAMeshEdges, NeighbourSearchIsTheSameForAnyThreadCount)
     CObjTriMesh small = MakeGrid(10, 10);
     small.RebuildMeshEdges();
     EXPECT_EQ(NeighbourTable(small), ReferenceNeighbours(small));
+}
+
+// Neighbour table and vertex lists by separate simple code, fast enough for
+// large meshes: per-vertex triangle lists in index order, then for every slot
+// the highest other triangle of the start vertex's list that uses the end
+// vertex.
+struct ReferenceAdjacency {
+    std::vector<int> neighbours;
+    std::vector<std::vector<int>> vertexTriangles;
+};
+
+ReferenceAdjacency ReferenceTables(const CObjTriMesh& mesh)
+{
+    ReferenceAdjacency r;
+    r.vertexTriangles.resize(mesh.m_vPoints.size());
+    const int nT = mesh.GetNumTriangles();
+    for (int t = 0; t < nT; ++t)
+        for (int k = 0; k < 3; ++k)
+            r.vertexTriangles[mesh.m_vTriangles[t].Corner(k)].push_back(t);
+    auto uses = [](const CORVAMeshTri& tri, int v) { return tri.i0 == v || tri.i1 == v || tri.i2 == v; };
+    r.neighbours.assign(3 * static_cast<size_t>(nT), -1);
+    for (int t = 0; t < nT; ++t)
+        for (int s = 0; s < 3; ++s) {
+            const int a = mesh.m_vTriangles[t].Corner(s), b = mesh.m_vTriangles[t].Corner((s + 1) % 3);
+            for (int u : r.vertexTriangles[a])
+                if (u != t && uses(mesh.m_vTriangles[u], b))
+                    r.neighbours[3 * t + s] = u;
+        }
+    return r;
+}
+
+std::vector<std::vector<int>> VertexLists(const CObjTriMesh& mesh)
+{
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    std::vector<std::vector<int>> lists(mesh.m_vPoints.size());
+    for (size_t v = 0; v < lists.size(); ++v)
+        for (int32_t i = edges.m_vVertexOffsets[v]; i < edges.m_vVertexOffsets[v + 1]; ++i)
+            lists[v].push_back(Index(mesh, edges.m_vVertexTriangles[i]));
+    return lists;
+}
+
+// The tables on one thread and on 16 are the same, and equal the simple
+// reference: on shapes with borders, a bow-tie vertex, non-manifold and
+// duplicate triangles, a triangle naming a vertex twice and an unused
+// vertex (small meshes forced onto 16 threads), and on a large welded soup
+// whose vertex numbers are scattered over the triangles.
+TEST(CORVAMeshEdges, TablesAreIdenticalForOneAndSixteenThreadsAndMatchReference)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    Row rows[] = {{"strip", MakeStrip(6)},
+                  {"annulus", MakeAnnulus(9)},
+                  {"cube with hole", MakeCubeWithHole()},
+                  {"bow-tie", MakeBowTieFan(4)},
+                  {"special cases", MakeSpecialCases()},
+                  {"welded soup", MakeWeldedSoup(200000)}};
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const MeshCheck check = CheckMesh(r.mesh);
+        EXPECT_GT(check.boundaryEdges, 0);
+        const ReferenceAdjacency reference = ReferenceTables(r.mesh);
+        std::vector<int> offsets[2];
+        for (int run = 0; run < 2; ++run) {
+            orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+            r.mesh.RebuildMeshEdges();
+            offsets[run].assign(r.mesh.GetMeshEdges()->m_vVertexOffsets.begin(),
+                                r.mesh.GetMeshEdges()->m_vVertexOffsets.end());
+            EXPECT_EQ(NeighbourTable(r.mesh), reference.neighbours) << (run == 0 ? 1 : 16) << " threads";
+            EXPECT_TRUE(VertexLists(r.mesh) == reference.vertexTriangles) << (run == 0 ? 1 : 16) << " threads";
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        EXPECT_EQ(offsets[0], offsets[1]);
+        EXPECT_EQ(offsets[1].size(), r.mesh.m_vPoints.size() + 1);
+        EXPECT_EQ(offsets[1].back(), 3 * r.mesh.GetNumTriangles());
+        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" && std::string(r.name) != "cube with hole")
+            EXPECT_FALSE(check.vertexManifold && check.edgeManifold);
+    }
 }
 
 TEST(CORVAMeshEdges, EdgeTriangles)

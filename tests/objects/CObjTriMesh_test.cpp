@@ -14,6 +14,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/TestSupport.h"
+#include "WeldedSoupMesh.h"
 
 namespace {
 
@@ -187,6 +188,50 @@ TEST(CObjTriMesh, NormalsAreBitIdenticalForOneAndManyThreads)
             ASSERT_TRUE(SameBits(p.nx, vertices[3 * v]) && SameBits(p.ny, vertices[3 * v + 1]) &&
                         SameBits(p.nz, vertices[3 * v + 2]))
                 << "vertex " << v << " with " << threads << " threads";
+        }
+    }
+}
+
+// The same bits as the single ordered pass on one thread and on 16, on
+// shapes with borders, a bow-tie vertex, non-manifold and duplicate
+// triangles, a degenerate triangle and an unused vertex (small meshes forced
+// onto 16 threads), and on a large welded soup whose vertex numbers are
+// scattered over the triangles. A stale adjacency does not take part.
+TEST(CObjTriMesh, VertexNormalsMatchTheOrderedPassOnIrregularMeshes)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    Row rows[] = {{"strip", MakeStrip(6)},
+                  {"annulus", MakeAnnulus(9)},
+                  {"cube with hole", MakeCubeWithHole()},
+                  {"bow-tie", MakeBowTieFan(4)},
+                  {"special cases", MakeSpecialCases()},
+                  {"welded soup", MakeWeldedSoup(200000)}};
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<float> faces, vertices;
+        r.mesh.EnsureMeshEdges();
+        std::swap(r.mesh.m_vTriangles[0].i0, r.mesh.m_vTriangles.back().i1);   // adjacency now stale
+        ReferenceNormals(r.mesh, faces, vertices);
+        for (int threads : {1, 16}) {
+            ThreadOverride scoped(threads);
+            for (CORVAPt& p : r.mesh.m_vPoints)
+                p.nx = p.ny = p.nz = 7.0f;
+            r.mesh.UpdateNormals(false);
+            size_t differing = 0;
+            for (size_t t = 0; t < r.mesh.m_vTriangles.size(); ++t) {
+                const CORVAMeshTri& tri = r.mesh.m_vTriangles[t];
+                differing += !(SameBits(tri.nx, faces[3 * t]) && SameBits(tri.ny, faces[3 * t + 1]) &&
+                               SameBits(tri.nz, faces[3 * t + 2]));
+            }
+            for (size_t v = 0; v < r.mesh.m_vPoints.size(); ++v) {
+                const CORVAPt& p = r.mesh.m_vPoints[v];
+                differing += !(SameBits(p.nx, vertices[3 * v]) && SameBits(p.ny, vertices[3 * v + 1]) &&
+                               SameBits(p.nz, vertices[3 * v + 2]));
+            }
+            EXPECT_EQ(differing, 0u) << threads << " threads";
         }
     }
 }

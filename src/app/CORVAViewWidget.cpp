@@ -306,6 +306,60 @@ void CORVAViewWidget::Zoom(int dx, int dy)
     }
 }
 
+void CORVAViewWidget::GetRotationCenter(float c[3]) const
+{
+    for (int k = 0; k < 3; ++k)
+        c[k] = m_RotationCenter[k];
+}
+
+void CORVAViewWidget::SetRotationCenter(const float c[3])
+{
+    for (int k = 0; k < 3; ++k)
+        m_RotationCenter[k] = c[k];
+}
+
+void CORVAViewWidget::GetViewpoint(CStorableVP& viewpoint)
+{
+    for (int k = 0; k < 3; ++k) {
+        viewpoint.m_fRight[k] = m_Right[k];
+        viewpoint.m_fUp[k] = m_Up[k];
+        viewpoint.m_fTowardEye[k] = m_Eye[k];
+        viewpoint.m_fViewCenter[k] = m_Center[k];
+        viewpoint.m_fRotationCenter[k] = m_RotationCenter[k];
+    }
+    viewpoint.m_fZoom = m_fZoom;
+    viewpoint.m_fSceneRadius = m_fRadius;
+}
+
+void CORVAViewWidget::SetViewpoint(const CStorableVP& viewpoint)
+{
+    // A record read from a damaged file must not poison the camera: one NaN
+    // would blank every later picture and conversion.
+    const float* groups[] = {viewpoint.m_fRight, viewpoint.m_fUp, viewpoint.m_fTowardEye, viewpoint.m_fViewCenter,
+                             viewpoint.m_fRotationCenter};
+    for (const float* g : groups)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(g[k]))
+                return;
+    if (!std::isfinite(viewpoint.m_fZoom) || !std::isfinite(viewpoint.m_fSceneRadius))
+        return;
+    for (int k = 0; k < 3; ++k) {
+        m_Right[k] = viewpoint.m_fRight[k];
+        m_Up[k] = viewpoint.m_fUp[k];
+        m_Eye[k] = viewpoint.m_fTowardEye[k];
+        m_Center[k] = viewpoint.m_fViewCenter[k];
+        m_RotationCenter[k] = viewpoint.m_fRotationCenter[k];
+    }
+    // A zero radius or zoom would make the projection singular.
+    if (viewpoint.m_fZoom > 0.0f)
+        m_fZoom = viewpoint.m_fZoom;
+    if (viewpoint.m_fSceneRadius > 0.0f)
+        m_fRadius = viewpoint.m_fSceneRadius;
+    // The matrices (with the repair) now; GL gets them at the next paint.
+    UpdateCameraMatrices();
+    update();
+}
+
 // ---- flags -----------------------------------------------------------------------------------
 
 void CORVAViewWidget::SetLabelMode(bool on)

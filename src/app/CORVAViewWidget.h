@@ -20,11 +20,16 @@
 #include <vector>
 
 #include "objects/CORVAView.h"
+#include "objects/CStorableVP.h"
+#include "platform/qt/DocumentView.h"
 
 class CORVADoc;
 class CORVAApp;
 
-class CORVAViewWidget : public QOpenGLWidget, public CORVAView {
+class CORVAViewWidget : public QOpenGLWidget,
+                        public CORVAView,
+                        public CViewpointAccess,
+                        public orvena::ui::DocumentView {
     Q_OBJECT
 public:
     // View roles: the main view and the upper and lower side views.
@@ -72,6 +77,19 @@ public:
     float GetSceneRadius() const { return m_fRadius; }
     float GetZoom() const { return m_fZoom; }
     void GetOrientation(float right[3], float up[3], float towardEye[3]) const;
+
+    // The point the free rotation turns about; setting it redraws nothing.
+    void GetRotationCenter(float c[3]) const;
+    void SetRotationCenter(const float c[3]);
+
+    // The camera as a viewpoint record (workspace files, Store Viewport).
+    // Setting repairs a degenerate camera and redraws; a record with a value
+    // that is not finite is ignored, and a radius or zoom that is not
+    // positive keeps the view's own.
+    void GetViewpoint(CStorableVP& viewpoint) override;
+    void SetViewpoint(const CStorableVP& viewpoint) override;
+
+    CORVADoc* GetViewDocument() const override { return m_pDocument; }
 
     // Navigation steps, in pixels.
     void RotateFree(int dx, int dy);

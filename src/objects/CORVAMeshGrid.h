@@ -208,6 +208,18 @@ private:
         out = {i, j, k, -1, run.first, run.count};
         return true;
     }
+    // With the cell bits: bit n - k0 set for each existing cell (i, j, n),
+    // k0 <= n <= k1 (at most 64 cells, inside the grid).
+    uint64_t CellBitsAlongZ(int i, int j, int k0, int k1) const
+    {
+        const uint64_t bit = (static_cast<uint64_t>(i) * m_nCells[1] + j) * m_nCells[2] + k0;
+        const int length = k1 - k0 + 1;
+        const int shift = static_cast<int>(bit & 63);
+        uint64_t value = m_vCellBits[bit >> 6] >> shift;
+        if (shift + length > 64)
+            value |= m_vCellBits[(bit >> 6) + 1] << (64 - shift);
+        return length >= 64 ? value : value & ((uint64_t(1) << length) - 1);
+    }
     // Whether any cell exists in the blocks lo..hi (block indices, inside the
     // grid, inclusive); true when there is no block table.
     bool BlocksHaveCells(const int* lo, const int* hi) const

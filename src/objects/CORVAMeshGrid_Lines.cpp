@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "objects/CORVAMeshGrid.h"
@@ -37,6 +38,38 @@ public:
 private:
     F m_f;
 };
+
+// False when the line o + t·dir, t in [tLo, tHi], certainly misses the
+// triangle (A, B, C): it passes outside the triangle's bounding box widened
+// by 1e-5 of the box's largest offset from o. The crossing tests work on the
+// corners' offsets from o rounded to floats, which moves the triangle by far
+// less than that, so no crossing they would report is lost.
+inline bool MayCross(const float* o, const float* dir, const float* A, const float* B, const float* C, float tLo,
+                     float tHi)
+{
+    float lo[3], hi[3], reach = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(std::min(A[a], B[a]), C[a]) - o[a];
+        hi[a] = std::max(std::max(A[a], B[a]), C[a]) - o[a];
+        reach = std::max(reach, std::max(std::fabs(lo[a]), std::fabs(hi[a])));
+    }
+    const float margin = 1e-5f * reach;
+    float enter = tLo, exit = tHi;
+    for (int a = 0; a < 3; ++a) {
+        const float l = lo[a] - margin, h = hi[a] + margin;
+        if (dir[a] == 0.0f) {
+            if (l > 0.0f || h < 0.0f)
+                return false;
+            continue;
+        }
+        const float t1 = l / dir[a], t2 = h / dir[a];
+        enter = std::max(enter, std::min(t1, t2));
+        exit = std::min(exit, std::max(t1, t2));
+    }
+    return enter <= exit;
+}
+
+constexpr float Unbounded = std::numeric_limits<float>::infinity();
 
 }   // namespace
 
@@ -86,16 +119,21 @@ float CORVAMeshGrid::IntersectRayCell(const CGridCube* cube, const float* o, con
     // Only crossings at or ahead of o compete: one behind the walk's origin
     // must not hide a hit ahead of it in the same cell.
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    const CORVAPt* points = m_pMesh->m_vPoints.data();
     const int32_t* run = m_vTriIndices.data() + cube->first;
     float bestD2 = -1.0f;
     for (int32_t r = 0; r < cube->count; ++r) {
         const int32_t index = run[r];
         const CORVAMeshTri& tri = triangles[index];
+        const float* A = &points[tri.i0].x;
+        const float* B = &points[tri.i1].x;
+        const float* C = &points[tri.i2].x;
+        if (!MayCross(o, dir, A, B, C, -Unbounded, Unbounded))
+            continue;
         const float n[3] = {tri.nx, tri.ny, tri.nz};
         float point[3], lineT;
         int loc;
-        if (!m_MathCore.IntersectLineTriangle(o, dir, Position(tri.i0), Position(tri.i1), Position(tri.i2), n, point,
-                                              &lineT, &loc))
+        if (!m_MathCore.IntersectLineTriangle(o, dir, A, B, C, n, point, &lineT, &loc))
             continue;
         if (!(lineT >= 0.0f))
             continue;
@@ -310,6 +348,8 @@ void CORVAMeshGrid::CollectSegmentCrossings(const float* start, const float* end
     if (!StartSegmentWalk(start, end, L, u, walk))
         return;
     CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
+    const CORVAPt* corners = m_pMesh->m_vPoints.data();
+    const float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
     for (;;) {
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
@@ -320,10 +360,14 @@ void CORVAMeshGrid::CollectSegmentCrossings(const float* start, const float* end
                 if (!mark(index))
                     continue;
                 const CORVAMeshTri& tri = all[index];
+                const float* A = &corners[tri.i0].x;
+                const float* B = &corners[tri.i1].x;
+                const float* C = &corners[tri.i2].x;
+                if (!MayCross(start, seg, A, B, C, -1e-5f, 1.0f + 1e-5f))
+                    continue;
                 float point[3];
                 int loc;
-                if (m_MathCore.IntersectSegmentTriangleByVolumes(start, end, Position(tri.i0), Position(tri.i1),
-                                                                 Position(tri.i2), point, &loc)) {
+                if (m_MathCore.IntersectSegmentTriangleByVolumes(start, end, A, B, C, point, &loc)) {
                     triangles.push_back(all + index);
                     locations.push_back(loc);
                     points.insert(points.end(), point, point + 3);

@@ -253,83 +253,123 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
         pending.clear();
     };
 
-    // Cells (o, n, w) of a shell face: o along axis ao from oLo to oHi
-    // (outer), n along an from nLo to nHi (inner), and for each the pair
-    // values w0 then w1 (w1 < 0: none) along aw.
-    auto sweep = [&](int ao, int oLo, int oHi, int an, int nLo, int nHi, int aw, int w0, int w1) {
+    // Cube distance of the cell with per-axis terms dO (outer axis AO), dN
+    // (inner AN) and dW (pair AW), summed in axis order as CubeDistance2
+    // sums them (float addition is commutative, not associative).
+    auto cellD2 = []<int AO, int AN>(float dO, float dN, float dW) {
+        if constexpr (AN == 2)
+            return (dO + dW) + dN;
+        else if constexpr (AO == 0 && AN == 1)
+            return (dO + dN) + dW;
+        else
+            static_assert(AN == 2 || (AO == 0 && AN == 1), "sweep axes");
+    };
+    bool clamped = false;   // whether the current shell's box is cut by the grid
+
+    // Cells (o, n, w) of a shell face: o along axis AO from oLo to oHi
+    // (outer), n along AN from nLo to nHi (inner), and for each the pair
+    // values w0 then w1 (w1 < 0: none) along AW.
+    auto sweep = [&]<int AO, int AN, int AW>(int oLo, int oHi, int nLo, int nHi, int w0, int w1) {
         if (oLo > oHi || nLo > nHi)
             return;
         const int pairs = w1 >= 0 ? 2 : 1;
         const int w[2] = {w0, w1};
-        float dw[2];
-        // Lower bound of the cells with outer term dO and inner term dN.
+        const float dw[2] = {axisD2(AW, w0), w1 >= 0 ? axisD2(AW, w1) : 0.0f};
+        // Whether a cell with outer term dO and inner term dN is in reach for
+        // either pair value (a lower bound for larger terms).
         auto reaches = [&](float dO, float dN) {
-            for (int q = 0; q < pairs; ++q) {
-                float d[3];
-                d[ao] = dO;
-                d[aw] = dw[q];
-                d[an] = dN;
-                if (!(sum3(d) > limit()))
-                    return true;
-            }
-            return false;
+            const float bound = limit();
+            return !(cellD2.template operator()<AO, AN>(dO, dN, dw[0]) > bound) ||
+                   (pairs == 2 && !(cellD2.template operator()<AO, AN>(dO, dN, dw[1]) > bound));
         };
-        // Whether the blocks ob (outer) by nb0..nb1 (inner) hold a cell in
-        // either pair slab.
+        // Whether the blocks ob0..ob1 (outer) by nb0..nb1 (inner) hold a cell
+        // in either pair slab.
         auto blocksHold = [&](int ob0, int ob1, int nb0, int nb1) {
             for (int q = 0; q < pairs; ++q) {
                 int lo[3], hi[3];
-                lo[ao] = ob0;
-                hi[ao] = ob1;
-                lo[an] = nb0;
-                hi[an] = nb1;
-                lo[aw] = hi[aw] = w[q] >> S;
+                lo[AO] = ob0;
+                hi[AO] = ob1;
+                lo[AN] = nb0;
+                hi[AN] = nb1;
+                lo[AW] = hi[AW] = w[q] >> S;
                 if (BlocksHaveCells(lo, hi))
                     return true;
             }
             return false;
         };
-        for (int q = 0; q < pairs; ++q)
-            dw[q] = axisD2(aw, w[q]);
         if (!blocksHold(oLo >> S, oHi >> S, nLo >> S, nHi >> S))
             return;
-        const float dnNearest = axisD2(an, std::clamp(centre[an], nLo, nHi));
+        const float dnNearest = axisD2(AN, std::clamp(centre[AN], nLo, nHi));
         for (int ob = oLo >> S; ob <= (oHi >> S); ++ob) {
             const int o0 = std::max(oLo, ob << S), o1 = std::min(oHi, ((ob + 1) << S) - 1);
-            if (!reaches(axisD2(ao, std::clamp(centre[ao], o0, o1)), dnNearest) ||
-                !blocksHold(ob, ob, nLo >> S, nHi >> S))
+            const float dOBlock = axisD2(AO, std::clamp(centre[AO], o0, o1));
+            if (!reaches(dOBlock, dnNearest) || !blocksHold(ob, ob, nLo >> S, nHi >> S))
                 continue;
             innerBlocks.clear();
-            const float dOBlock = axisD2(ao, std::clamp(centre[ao], o0, o1));
             for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
                 const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
-                if (reaches(dOBlock, axisD2(an, std::clamp(centre[an], n0, n1))) && blocksHold(ob, ob, nb, nb))
+                if (reaches(dOBlock, axisD2(AN, std::clamp(centre[AN], n0, n1))) && blocksHold(ob, ob, nb, nb))
                     innerBlocks.push_back(nb);
             }
             for (int o = o0; o <= o1; ++o) {
-                const float dO = axisD2(ao, o);
+                const float dO = axisD2(AO, o);
                 if (!reaches(dO, dnNearest))
                     continue;
                 for (int nb : innerBlocks) {
                     const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
                     // The block's nearest inner slab gives a lower bound.
-                    if (!reaches(dO, axisD2(an, std::clamp(centre[an], n0, n1))))
+                    if (!reaches(dO, axisD2(AN, std::clamp(centre[AN], n0, n1))))
                         continue;
+                    if constexpr (AN == 2) {
+                        // Cells along z are consecutive bits: visit only the
+                        // existing ones of this stretch.
+                        if (m_bCellBits && n1 - n0 < 64) {
+                            uint64_t bits[2] = {0, 0};
+                            for (int q = 0; q < pairs; ++q) {
+                                int idx[3];
+                                idx[AO] = o;
+                                idx[AW] = w[q];
+                                bits[q] = CellBitsAlongZ(idx[0], idx[1], n0, n1);
+                            }
+                            for (uint64_t any = bits[0] | bits[1]; any; any &= any - 1) {
+                                const int n = n0 + __builtin_ctzll(any);
+                                const float dN = axisD2(AN, n);
+                                for (int q = 0; q < pairs; ++q) {
+                                    if (!((bits[q] >> (n - n0)) & 1u) ||
+                                        cellD2.template operator()<AO, AN>(dO, dN, dw[q]) > limit())
+                                        continue;
+                                    int idx[3];
+                                    idx[AO] = o;
+                                    idx[AN] = n;
+                                    idx[AW] = w[q];
+                                    if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] &&
+                                        idx[1] <= prev[3] && idx[2] >= prev[4] && idx[2] <= prev[5])
+                                        continue;
+                                    CGridCube cube;
+                                    if (LookupCell(idx[0], idx[1], idx[2], cube)) {
+                                        __builtin_prefetch(m_vTriIndices.data() + cube.first);
+                                        pending.push_back(cube);
+                                        if (!best)
+                                            flush();
+                                    }
+                                }
+                            }
+                            continue;
+                        }
+                    }
                     for (int n = n0; n <= n1; ++n) {
-                        const float dN = axisD2(an, n);
+                        const float dN = axisD2(AN, n);
                         for (int q = 0; q < pairs; ++q) {
-                            int idx[3];
-                            idx[ao] = o;
-                            idx[an] = n;
-                            idx[aw] = w[q];
-                            if (idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] && idx[1] <= prev[3] &&
-                                idx[2] >= prev[4] && idx[2] <= prev[5])
+                            if (cellD2.template operator()<AO, AN>(dO, dN, dw[q]) > limit())
                                 continue;
-                            float d[3];
-                            d[ao] = dO;
-                            d[aw] = dw[q];
-                            d[an] = dN;
-                            if (sum3(d) > limit())
+                            int idx[3];
+                            idx[AO] = o;
+                            idx[AN] = n;
+                            idx[AW] = w[q];
+                            // Only a box cut by the grid repeats cells of the
+                            // previous shell.
+                            if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] &&
+                                idx[1] <= prev[3] && idx[2] >= prev[4] && idx[2] <= prev[5])
                                 continue;
                             CGridCube cube;
                             if (LookupCell(idx[0], idx[1], idx[2], cube)) {
@@ -359,9 +399,12 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
         // Shell order: for y, z the cells (x0, y, z), (x1, y, z); then for x
         // strictly inside, z the cells (x, y0, z), (x, y1, z); then for x and y
         // strictly inside the cells (x, y, z0), (x, y, z1).
-        sweep(1, y0, y1, 2, z0, z1, 0, x0, x1 > x0 ? x1 : -1);
-        sweep(0, x0 + 1, x1 - 1, 2, z0, z1, 1, y0, y1 > y0 ? y1 : -1);
-        sweep(0, x0 + 1, x1 - 1, 1, y0 + 1, y1 - 1, 2, z0, z1 > z0 ? z1 : -1);
+        clamped = false;
+        for (int a = 0; a < 3; ++a)
+            clamped = clamped || centre[a] - r < 0 || centre[a] + r > m_nCells[a] - 1;
+        sweep.template operator()<1, 2, 0>(y0, y1, z0, z1, x0, x1 > x0 ? x1 : -1);
+        sweep.template operator()<0, 2, 1>(x0 + 1, x1 - 1, z0, z1, y0, y1 > y0 ? y1 : -1);
+        sweep.template operator()<0, 1, 2>(x0 + 1, x1 - 1, y0 + 1, y1 - 1, z0, z1 > z0 ? z1 : -1);
         flush();
         prev[0] = x0;
         prev[1] = x1;

@@ -1,14 +1,18 @@
 #include "platform/qt/QtUi.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QThread>
 
+#include "core/CORVADocumentHooks.h"
+#include "platform/qt/CObjectSelectionDlg.h"
 #include "platform/qt/COutputWndDlg.h"
 #include "platform/qt/DialogRegistry.h"
+#include "platform/qt/DocumentView.h"
 
 namespace orvena::platform {
 namespace {
@@ -44,6 +48,12 @@ QMessageBox::StandardButtons ToQtButtons(MsgButtons buttons)
     case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
+}
+
+CORVADoc* DocumentOf(QWidget* view)
+{
+    auto* shown = dynamic_cast<ui::DocumentView*>(view);
+    return shown ? shown->GetViewDocument() : nullptr;
 }
 
 std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
@@ -167,6 +177,68 @@ IOutputWindow* QtUi::OpenOutputWindow(IOutputWindowOwner* owner)
         wnd->m_pMonitor = owner;
         wnd->Create();
         return wnd;
+    });
+}
+
+void QtUi::ShowObjectSelection(const ObjectSelectionRequest& request,
+                               std::function<void(const std::vector<int>& ids)> onChosen)
+{
+    auto show = [this, request, onChosen = std::move(onChosen)]() mutable {
+        // The view is asked for its document again when the dialog closes:
+        // a view that went meanwhile (shutdown) has no flag left to clear.
+        QPointer<QWidget> view = ui::DialogBase::ActiveView();
+        QWidget* owner = m_mainWindow ? m_mainWindow.data() : ui::DialogBase::MainWindow();
+        auto* dlg = new CObjectSelectionDlg(request, owner);
+        dlg->ownsItself = true;
+        dlg->MakeToolWindow();
+        dlg->onClosed = [view, onChosen = std::move(onChosen)](const std::vector<int>& ids) {
+            SetDocumentBusy(DocumentOf(view), 0);
+            if (!ids.empty() && onChosen)
+                onChosen(ids);
+        };
+        SetDocumentBusy(DocumentOf(view), 1);
+        dlg->Create();
+    };
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, std::move(show), Qt::QueuedConnection);
+}
+
+bool QtUi::ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids)
+{
+    return OnGuiThread([&] {
+        ids.clear();
+        CObjectSelectionDlg dlg(request, DialogParent());
+        if (dlg.DoModal() != ui::IDOK)
+            return false;
+        ids = dlg.chosenIds;
+        return !ids.empty();
+    });
+}
+
+uint32_t QtUi::ColorWord(const QColor& color)
+{
+    return static_cast<uint32_t>(color.red()) | static_cast<uint32_t>(color.green()) << 8 |
+           static_cast<uint32_t>(color.blue()) << 16;
+}
+
+QColor QtUi::FromColorWord(uint32_t color)
+{
+    return QColor(static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),
+                  static_cast<int>((color >> 16) & 0xFFu));
+}
+
+bool QtUi::ChooseColor(uint32_t& color)
+{
+    return OnGuiThread([&] {
+        QColorDialog dialog(FromColorWord(color), DialogParent());
+        dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+        if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+            return false;
+        color = ColorWord(dialog.selectedColor());
+        return true;
     });
 }
 

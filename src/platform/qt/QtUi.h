@@ -11,6 +11,7 @@
 
 #include "platform/Services.h"
 
+class QColor;
 class QWidget;
 
 namespace orvena::platform {
@@ -31,6 +32,18 @@ public:
     // everywhere; file name patterns match either case.
     bool OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths) override;
     bool SaveFile(const FileDialogRequest& request, std::filesystem::path& path) override;
+    // The object selection dialog as a tool window docked at the top right of
+    // the active view. While it is open the document of that view is busy;
+    // the flag drops to 0 after the window is gone, before `onChosen` runs,
+    // so that the command it starts may open a tool of its own.
+    void ShowObjectSelection(const ObjectSelectionRequest& request,
+                             std::function<void(const std::vector<int>& ids)> onChosen) override;
+    bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids) override;
+    // Qt's own colour dialog; colour words are 0x00BBGGRR.
+    bool ChooseColor(uint32_t& color) override;
+
+    static uint32_t ColorWord(const QColor& color);
+    static QColor FromColorWord(uint32_t color);
 
     // The name filters of a request: "STL-Files (*.stl *.STL)". Patterns are
     // separated by ';' (blanks allowed); Linux file names are case-sensitive,

@@ -226,8 +226,10 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
     // their runs, triangle records and corners load (the search waits on
     // memory far more than it computes); then they are visited in that
     // order, each tested again against the best distance of that moment.
-    thread_local std::vector<CGridCube> pending;
-    thread_local std::vector<int> innerBlocks;
+    thread_local std::vector<CGridCube> pendingStorage;
+    thread_local std::vector<int> innerBlockStorage;
+    std::vector<CGridCube>& pending = pendingStorage;
+    std::vector<int>& innerBlocks = innerBlockStorage;
     pending.clear();
     auto flush = [&] {
         const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();

@@ -213,10 +213,10 @@ int main()
         const double seconds = Seconds(t0);
         const CORVAMeshGrid& grid = *grids.back();
         std::printf("grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s "
-                    "(%.2f M triangles/s, all threads), +%.0f MB resident, peak %.0f MB\n",
+                    "(%.2f M triangles/s, all threads); holds %.0f MB (+%.0f MB resident), peak %.0f MB\n",
                     factor, grid.GetNumCells(0), grid.GetNumCells(1), grid.GetNumCells(2), grid.GetNumCubes(),
                     grid.GetTriangleIndices().size(), seconds, mesh.GetNumTriangles() / seconds / 1e6,
-                    ResidentMb() - before, PeakMb());
+                    grid.GetMemoryBytes() / 1048576.0, ResidentMb() - before, PeakMb());
         char name[32];
         std::snprintf(name, sizeof name, "%.0fx", factor);
         contenders.push_back({name, std::vector<double>(sets.size() + 1, 1e30), {}});

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/CORVAApp.h"
 #include "document/CommandIds.h"
 #include "objects/CORVADoc.h"
 
@@ -15,8 +16,8 @@ void UpdateUndoCommand(CORVADoc& doc, CmdUI& ui)
     }
     std::string label;
     const bool canUndo = doc.m_Undo.GetLabel(label) == 1;
-    // Strings 264 and 265 around the label.
-    ui.SetText("Undo " + label + "\tCtrl+Z");
+    const CORVAApp* app = CORVAApp::GetCurrent();
+    ui.SetText(app->GetString(264, "Undo ") + label + app->GetString(265, "\tCtrl+Z"));
     ui.Enable(canUndo);
 }
 

@@ -329,6 +329,10 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
             textureName = std::string(line.substr(q1 + 1, q2 - q1 - 1));
         if (!IsContainedRelativePath(textureName))
             return Fail("The texture \"" + textureName + "\" does not lie in the file's folder");
+        // Logged when found; the image itself is loaded only once the whole file has been read.
+        const std::string texturePath = (folder / textureName).string();
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Texture: %s\n", texturePath.c_str());
 
         if (!skipTo("Coordinate") || !next())
             return Fail("No \"Coordinate\" list in " + path);
@@ -376,9 +380,6 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
             m_pMonitor->LogFormat("TexCoords: %d\n", static_cast<int>(texCoords.size()));
         file.Close();
 
-        const std::string texturePath = (folder / textureName).string();
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Texture: %s\n", texturePath.c_str());
         mesh.LoadTextureImage(texturePath);
         AppendGeometry(mesh, points, triangles);
         mesh.m_vTexCoords.insert(mesh.m_vTexCoords.end(), texCoords.begin(), texCoords.end());

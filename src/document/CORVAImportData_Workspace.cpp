@@ -398,10 +398,12 @@ int CORVAImportData::LoadWorkspace(const std::string& path, bool add)
         }
     }
     file.Close();
-    SetProgress(0);
-    if (result != ReadOk)
+    if (result != ReadOk) {
+        SetProgress(0);
         return result;
+    }
     SetStatus("Ready");
+    SetProgress(0);
     // The body readers redraw all views unless objects were added to others.
     if (add && m_pDoc)
         m_pDoc->UpdateAllViews(1);
@@ -420,9 +422,9 @@ int CORVAImportData::LoadOvsWorkspace(const std::string& path)
         result = ReadWorkspaceBody(file, false, OvsVersion);
     }
     file.Close();
-    SetProgress(0);
     if (result == ReadOk)
         SetStatus("Ready");
+    SetProgress(0);
     return result;
 }
 
@@ -527,17 +529,16 @@ void CORVAImportData::OpenWorkspaceCommand()
     const std::string path = paths.front().string();
     GetFileHost().SetDataPath(paths.front().parent_path().string());
 
+    // Any other extension reads nothing; the chosen path is remembered in
+    // every case.
     const std::string extension = LowerExtension(path);
-    int result;
+    int result = ReadOk;
     if (extension == "ovs")
         result = LoadOvsWorkspace(path);
     else if (extension == "ovw")
         result = LoadWorkspace(path, false);
-    else
-        result = Fail("Not a workspace file: " + path);
-    if (result == ReadOk)
-        GetFileHost().AddRecentFile(path);
-    else
+    GetFileHost().AddRecentFile(path);
+    if (result != ReadOk)
         orvena::platform::Ui().Message(StrPrintf("Unable to load %s!", path.c_str()));
 }
 
@@ -556,9 +557,9 @@ void CORVAImportData::AddWorkspaceCommand()
         return;
     const std::string path = paths.front().string();
     GetFileHost().SetDataPath(paths.front().parent_path().string());
-    if (LoadWorkspace(path, true) == ReadOk)
-        GetFileHost().AddRecentFile(path);
-    else
+    const int result = LoadWorkspace(path, true);
+    GetFileHost().AddRecentFile(path);
+    if (result != ReadOk)
         orvena::platform::Ui().Message(StrPrintf("Unable to load %s!", path.c_str()));
 }
 
@@ -583,16 +584,14 @@ void CORVAImportData::ImportObjectsCommand()
     for (const std::string& name : names) {
         const std::string path = (folder / name).string();
         const std::string extension = LowerExtension(name);
-        bool loaded;
+        bool loaded = true;
         if (extension == "stl")
             loaded = ImportSTLObject(path, NameWithoutExtension(name)) != nullptr;
         else if (extension == "ovw")
             loaded = LoadWorkspace(path, false) == ReadOk;
-        else
-            continue;
-        if (loaded)
-            GetFileHost().AddRecentFile(path);
-        else
+        // Every chosen file is remembered, whatever its extension.
+        GetFileHost().AddRecentFile(path);
+        if (!loaded)
             orvena::platform::Ui().Message(StrPrintf("Unable to load %s!", path.c_str()));
     }
     if (m_pDoc)

@@ -387,6 +387,29 @@ void CORVAMeshGrid::BuildSerial()
     BuildOccupancy();
 }
 
+size_t CORVAMeshGrid::GetMemoryBytes() const
+{
+    size_t bytes = sizeof(*this);
+    auto add = [&](const auto& v) { bytes += v.capacity() * sizeof(v[0]); };
+    add(m_vCubes);
+    add(m_vChainHeads);
+    add(m_vTriIndices);
+    add(m_vTriResetList);
+    add(m_vCutCells);
+    add(m_vVertexResetList);
+    add(m_vThreadFlags);
+    for (const auto& flags : m_vThreadFlags)
+        add(flags);
+    add(m_vThreadVisits);
+    for (const auto& visits : m_vThreadVisits)
+        add(visits);
+    add(m_vCellBits);
+    add(m_vCellBitRank);
+    add(m_vCellRuns);
+    add(m_vBlockTable);
+    return bytes;
+}
+
 void CORVAMeshGrid::PrintStatistics()
 {
     CORVAMonitor* monitor = m_pMonitor;

@@ -65,6 +65,9 @@ public:
     // Cell records in order of creation and the shared triangle index array.
     const std::vector<CGridCube>& GetCubes() const { return m_vCubes; }
     const std::vector<int32_t>& GetTriangleIndices() const { return m_vTriIndices; }
+    // Bytes the grid holds (its vectors' capacities), the object itself
+    // included.
+    size_t GetMemoryBytes() const;
 
     // ---- point queries (CORVAMeshGrid_Queries.cpp) -------------------------
 
@@ -102,10 +105,12 @@ public:
     // direction's length.
 
     // Distance from start to the first triangle hit along dir, with its index,
-    // point and (when location is given) location code. A ray that misses the
-    // grid box, or whose box lies behind it, returns -1 with index -1; one
-    // that crosses the box without a hit returns index -1, the box point where
-    // the walk began (start outside) or ended (start inside) and its distance.
+    // point and (when location is given) location code. The walk begins 0.001
+    // cell sizes behind start, so a triangle through start is hit at distance
+    // 0. A ray that misses the grid box, or whose box lies behind it, returns
+    // -1 with index -1; one that crosses the box without a hit returns index
+    // -1, the box point where the walk began (start outside) or ended (start
+    // inside) and its distance.
     float IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
                        int* location) const;
     // Older form of the ray walk: enters the box along the ray, steps with
@@ -119,7 +124,9 @@ public:
                               int* location) const;
     // Appends every crossing of the segment (triangle, location code, x y z)
     // in walk order, within a cell by ascending triangle index; out vectors
-    // are not cleared. Single-threaded: marks with triangle tags.
+    // are not cleared. Single-threaded: marks with triangle tags (tag 1 during
+    // the call; a triangle tagged 1 before it is skipped and keeps its tag,
+    // one with another tag is left at 0).
     void IntersectSegment(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
                           std::vector<int32_t>& locations, std::vector<float>& points);
     // The same crossings with the calling OpenMP thread's own marks; callable
@@ -184,8 +191,8 @@ private:
     bool ClampedTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const;
     // Prefix sums of the cell counts into run starts; the counts restart at 0.
     void StartRuns(size_t entries);
-    // Occupancy bits of the cells and of blocks of cells, from the cell
-    // records; lets the searches pass over empty space without hash lookups.
+    // The cell bits with their ranks and runs, and the block table, from the
+    // cell records: the searches pass over empty space without hash lookups.
     void BuildOccupancy();
     // The record of cell (i, j, k) (inside the grid) into out, through the
     // occupancy bits when there are any, else the hash table; false when the

@@ -147,14 +147,15 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
     const float c = m_fCellSize;
     const int S = m_nBlockShift;
 
-    // The search visits shell after shell of cells around the point's cell
-    // (Algorithm: cells of shell r in a fixed order, each tested against the
-    // best distance so far). What follows visits exactly the cells that walk
-    // visits, in its order, but finds them without touching the empty and
-    // out-of-reach ones: a cell is searched only while its cube distance is
-    // within M and, once there is a best triangle, within the best distance
-    // (NearestInCell's test), and whole faces, blocks and rows that hold no
-    // cell or lie out of reach are passed over.
+    // The search as defined walks shell after shell of cells around the
+    // point's cell, the cells of a shell in a fixed order, and tests each
+    // existing cell against the best distance so far; of equally near
+    // triangles the first met wins. What follows searches exactly the cells
+    // that walk searches, in its order, but finds them without touching the
+    // empty and out-of-reach ones: a cell is searched only while its cube
+    // distance is within M and, once there is a best triangle, within the
+    // best distance (NearestInCell's test), and whole faces, blocks and rows
+    // that hold no cell or lie out of reach are passed over.
     auto limit = [&] { return best && bestD2 < M ? bestD2 : M; };
     // Squared distance from the point to the slab of cell index idx on an
     // axis, computed as CubeDistance2 does.
@@ -164,10 +165,6 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
         const float d = point[a] < lo ? lo - point[a] : (point[a] > hi ? point[a] - hi : 0.0f);
         return d * d;
     };
-    // Cube distance from the three per-axis terms, summed in axis order.
-    // Float sums of non-negative terms never decrease when a term grows, so
-    // a term replaced by a smaller one gives a lower bound.
-    auto sum3 = [](const float* d) { return (d[0] + d[1]) + d[2]; };
     // The clamped index box of shell r.
     auto shellBox = [&](int r, int* lo, int* hi) {
         for (int a = 0; a < 3; ++a) {
@@ -257,7 +254,9 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
 
     // Cube distance of the cell with per-axis terms dO (outer axis AO), dN
     // (inner AN) and dW (pair AW), summed in axis order as CubeDistance2
-    // sums them (float addition is commutative, not associative).
+    // sums them (float addition is commutative, not associative). Float
+    // sums of non-negative terms never decrease when a term grows, so a term
+    // replaced by a smaller one gives a lower bound.
     auto cellD2 = []<int AO, int AN>(float dO, float dN, float dW) {
         if constexpr (AN == 2)
             return (dO + dW) + dN;

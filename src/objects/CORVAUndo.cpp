@@ -1,5 +1,6 @@
 #include "objects/CORVAUndo.h"
 
+#include "core/CORVAApp.h"
 #include "objects/CORVADoc.h"
 #include "objects/CORVAObject.h"
 
@@ -37,7 +38,7 @@ void CORVAUndo::Undo()
         if (CORVAObject* object = m_pDoc->m_Objects.RemoveById(id))
             m_Removed.push_back(object);
     m_CreatedIds = std::move(restoredIds);
-    m_strLabel = UndoneLabel;
+    m_strLabel = CORVAApp::GetCurrent()->GetString(UndoneLabelId, UndoneLabel);
 }
 
 int CORVAUndo::GetLabel(std::string& label) const

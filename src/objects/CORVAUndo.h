@@ -54,7 +54,8 @@ public:
     void RecordNewObjectId(int id) override { AddCreatedObjectId(id); }
     void PushRemovedObject(CORVAObject* object) override { AddRemovedObject(object); }
 
-    // The label an undone step takes (string 266).
+    // The label an undone step takes (string 266, in the program's language).
+    static constexpr int UndoneLabelId = 266;
     static constexpr const char* UndoneLabel = "Undo";
 
 protected:

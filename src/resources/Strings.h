@@ -29,6 +29,9 @@ enum StringId : int {
     IDS_LANGUAGE_CHANGED = 255,
     IDS_MRU_INVALID = 257,
     IDS_UNABLE_TO_LOAD = 258,
+    IDS_UNDO_PREFIX = 264,           // "Undo " before the step's label in the Edit menu
+    IDS_UNDO_SHORTCUT = 265,         // "\tCtrl+Z" after it
+    IDS_UNDO_LABEL = 266,            // the label of an undone step
     IDS_DIMENSIONS_RESET = 313,
     IDS_ENGLISH = 383,
     IDS_GERMAN = 384,

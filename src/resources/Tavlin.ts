@@ -491,6 +491,21 @@ Es wird Englisch verwendet.</translation>
         <translation>%s kann nicht geladen werden!</translation>
     </message>
     <message>
+        <source>Undo </source>
+        <comment>264</comment>
+        <translation>Rückgängig: </translation>
+    </message>
+    <message>
+        <source>	Ctrl+Z</source>
+        <comment>265</comment>
+        <translation>	Strg+Z</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <comment>266</comment>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
         <source>Dimensions resetted!</source>
         <comment>313</comment>
         <translation>Abmessungen zurückgesetzt!</translation>

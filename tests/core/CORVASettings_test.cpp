@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/CORVASettings.h"
 #include "core/NumericLocale.h"
+#include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {
@@ -58,6 +60,58 @@ TEST(CORVASettings, FreshProfileGivesTheDefaultsAndTheFirstExitWritesEveryKey)
     EXPECT_EQ(t.profile.GetString("TRAYCONST", "BeadingOuterThickness", ""), "-1.000000");
     EXPECT_GE(t.profile.flushes, 1);
     EXPECT_TRUE(t.ui.Done());
+}
+
+// Keeps the order in which keys are written, on top of an empty store.
+class WriteLog final : public orvena::platform::IProfile {
+public:
+    int GetInt(const std::string&, const std::string&, int defaultValue) const override { return defaultValue; }
+    std::string GetString(const std::string&, const std::string&, const std::string& defaultValue) const override
+    {
+        return defaultValue;
+    }
+    bool WriteInt(const std::string& section, const std::string& key, int) override
+    {
+        writes.push_back(section + "/" + key);
+        return true;
+    }
+    bool WriteString(const std::string& section, const std::string& key, const std::string&) override
+    {
+        writes.push_back(section + "/" + key);
+        return true;
+    }
+    void Flush() override {}
+    std::vector<std::string> writes;
+};
+
+TEST(CORVASettings, TheExitWritesSettingsThenTrayKeysInTheirTableOrder)
+{
+    TestServices t;
+    WriteLog log;
+    orvena::platform::Services services = orvena::platform::CurrentServices();
+    services.profile = &log;
+    orvena::platform::ScopedServices scoped(services);
+    CORVASettings s;
+    s.SaveAtExit();
+    const std::vector<std::string> settings = {
+        "Startmaxwnd", "DataPath",   "SelectFrame",  "KOD",          "Reduce",       "Reload",
+        "STLVMode",    "MosaicOn",   "ForceObjSel",  "DefaultPtSize", "Inverse",     "Modern",
+        "Split",       "DispSampling", "RealTranspa", "HiddenLine",  "Reflection",   "AlignFactor",
+        "ArchivePath", "JobCounter", "RegVersionCtr", "Language",    "ImportPath",   "ExportPath"};
+    const std::vector<std::string> tray = {
+        "DefSpacer", "DefThickness", "DefBorderThickness", "DefLocSpacer", "DefAlterBorderVal", "TrayTransDist",
+        "DefHandlePenetration", "DefFoldDistance", "DefImpRedTol", "DefOkRetAreaDiameter", "DefOkRetAreaDistance",
+        "DefOkRetAreaHeight", "HoleAreaInnerDiameter", "HoleAreaOuterDiameter", "HoleAreaDistance",
+        "AddHolesInnerDiameter", "AddHolesOuterDiameter", "AddImplantHolesInnerDiameter",
+        "AddImplantHolesOuterDiameter", "AddStopsDiameter", "BiteRimOccDistance", "BiteRimFrontWidth",
+        "BiteRimLeftWidth", "BiteRimRightWidth", "BiteRimLeftDecrease", "BiteRimRightDecrease",
+        "BiteRimNotchDistance", "BiteRimNotchType", "BeadingOuterThickness", "StoreDimensions", "AutoSave"};
+    std::vector<std::string> expected;
+    for (const auto& key : settings)
+        expected.push_back("Settings/" + key);
+    for (const auto& key : tray)
+        expected.push_back("TRAYCONST/" + key);
+    EXPECT_EQ(log.writes, expected);
 }
 
 TEST(CORVASettings, FixedKeysAreWrittenWithTheirFixedValuesWhateverTheProfileHeld)

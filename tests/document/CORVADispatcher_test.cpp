@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
 #include "document/CORVADocCommands.h"
 #include "document/CommandIds.h"
 #include "document/CommandTable.h"
@@ -237,6 +238,44 @@ TEST_F(DispatchTest, UndoCommandTextAndEnabling)
     CmdUI undone(cmd::Undo);
     router.Update(undone);
     EXPECT_EQ(undone.text, "Undo Undo\tCtrl+Z");
+}
+
+// The item's texts and the label of an undone step are strings 264 to 266 of
+// the program's language.
+TEST_F(DispatchTest, UndoTextsComeFromTheStringTable)
+{
+    class GermanApp : public CORVAApp {
+    public:
+        std::string GetString(int id, const char* englishText) const override
+        {
+            switch (id) {
+            case 264: return "Rückgängig: ";
+            case 265: return "\tStrg+Z";
+            case 266: return "Rückgängig";
+            default: return CORVAApp::GetString(id, englishText);
+            }
+        }
+    };
+    GermanApp app;
+    CORVAApp* previous = CORVAApp::GetCurrent();
+    CORVAApp::SetCurrent(&app);
+
+    CommandTarget target;
+    orvena::document::RegisterDocumentCommands(doc, target);
+    CommandRouter router;
+    router.AddTarget(&target);
+    TestObject* a = Add("a");
+    doc.BeginUndoStep("Glätten");
+    doc.AddObject(a, new TestObject, 0);
+    CmdUI ui(cmd::Undo);
+    router.Update(ui);
+    EXPECT_EQ(ui.text, "Rückgängig: Glätten\tStrg+Z");
+    router.Execute(cmd::Undo);
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Rückgängig");
+
+    CORVAApp::SetCurrent(previous);
 }
 
 TEST(DocumentHooks, FitCommandsUndoThroughTheDocument)

@@ -605,7 +605,7 @@ TEST_F(WorkspaceTest, OpenWorkspaceReadsTheChosenFileWhateverTheCase)
     EXPECT_EQ(host.recent, std::vector<std::string>{path});
     EXPECT_EQ(host.dataPath, dir.Path().string());
 
-    // A file that cannot be read is reported and not remembered.
+    // A file that cannot be read is reported; the chosen path is remembered all the same.
     const std::string broken = dir.File("broken.ovw");
     WriteBytes(broken, Head18(2).str());
     services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
@@ -613,7 +613,21 @@ TEST_F(WorkspaceTest, OpenWorkspaceReadsTheChosenFileWhateverTheCase)
     services.ui.ExpectMessage("Unable to load " + broken + "!");
     CORVAImportData().OpenWorkspaceCommand();
     EXPECT_TRUE(services.ui.Done());
-    EXPECT_EQ(host.recent.size(), 1u);
+    EXPECT_EQ(host.recent, (std::vector<std::string>{path, broken}));
+}
+
+TEST_F(WorkspaceTest, OpenWorkspaceWithAnotherExtensionReadsNothingButRemembersThePath)
+{
+    const std::string path = dir.File("scan.stl");
+    WriteBytes(path, BinarySTL(TwoTriangles()));
+    host.recent.clear();
+
+    services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{path});
+    CORVAImportData().OpenWorkspaceCommand();
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    EXPECT_EQ(host.recent, std::vector<std::string>{path});
+    EXPECT_EQ(host.dataPath, dir.Path().string());
+    EXPECT_TRUE(services.ui.Done());
 }
 
 TEST_F(WorkspaceTest, AddWorkspaceKeepsObjectsAndViewpoint)
@@ -656,7 +670,8 @@ TEST_F(WorkspaceTest, ImportReadsTheChosenFilesInByteOrder)
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "Plane"}));
     // The plane's stored id 0 was taken by "a".
     EXPECT_EQ(doc.GetObjects().GetLast()->GetId(), 2);
-    EXPECT_EQ(host.recent, (std::vector<std::string>{dir.File("a.stl"), dir.File("b.stl"), dir.File("c.ovw")}));
+    EXPECT_EQ(host.recent, (std::vector<std::string>{dir.File("a.stl"), dir.File("b.stl"), dir.File("c.ovw"),
+                                                     dir.File("notes.txt")}));
     EXPECT_TRUE(services.ui.Done());
 }
 

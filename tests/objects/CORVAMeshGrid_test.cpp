@@ -397,6 +397,145 @@ TEST(CORVAMeshGrid, NearestTriangleMatchesExhaustiveSearch)
     }
 }
 
+// The nearest-triangle search as plainly stated: shells of cells around the
+// point's cell, each shell's cells in the fixed face order, every existing
+// cell tested against the best distance so far, ties kept by the first
+// found. The grid's search must return the same triangle and foot.
+struct PlainResult {
+    const CORVAMeshTri* tri = nullptr;
+    float s = 0, t = 0, d2 = 0;
+    int code = 0;
+};
+PlainResult PlainShellSearch(const CORVAMeshGrid& grid, const CObjTriMesh& mesh, const float* p, float maxDist,
+                             const float* facing = nullptr)
+{
+    CORVAMathCore math;
+    const float c = grid.GetCellSize();
+    const float* b = grid.GetBounds();
+    int centre[3];
+    for (int a = 0; a < 3; ++a)
+        centre[a] = static_cast<int>(std::floor((p[a] - b[2 * a]) / c));
+    const int h = static_cast<int>(std::min(std::ceil(maxDist / c), 1e6f));
+    const float M = maxDist * maxDist;
+    PlainResult best;
+    auto visit = [&](int i, int j, int k) {
+        const CORVAMeshGrid::CGridCube* cube = grid.FindCell(i, j, k);
+        if (!cube)
+            return;
+        const int idx[3] = {i, j, k};
+        float cubeD2 = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float lo = b[2 * a] + idx[a] * c, hi = lo + c;
+            const float d = p[a] < lo ? lo - p[a] : (p[a] > hi ? p[a] - hi : 0.0f);
+            cubeD2 += d * d;
+        }
+        if (M < cubeD2 || (best.tri && cubeD2 > best.d2))
+            return;
+        for (int r = 0; r < cube->count; ++r) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[grid.GetTriangleIndices()[cube->first + r]];
+            if (facing && tri.nx * facing[0] + tri.ny * facing[1] + tri.nz * facing[2] < 0.0f)
+                continue;
+            float s, t;
+            int code;
+            const float d2 = math.SquaredDistancePointTriangle(p, Pos(mesh, tri.i0), Pos(mesh, tri.i1),
+                                                               Pos(mesh, tri.i2), &s, &t, &code);
+            if (!best.tri || d2 < best.d2)
+                best = {&tri, s, t, d2, code};
+        }
+    };
+    const int n[3] = {grid.GetNumCells(0), grid.GetNumCells(1), grid.GetNumCells(2)};
+    // Past the shell that covers the whole grid nothing new is visited.
+    const int last = std::abs(centre[0]) + std::abs(centre[1]) + std::abs(centre[2]) + n[0] + n[1] + n[2];
+    for (int r = 0; r <= h && r <= last; ++r) {
+        if (best.tri && best.d2 < ((r - 1) * c) * ((r - 1) * c))
+            break;
+        const int x0 = std::max(0, centre[0] - r), x1 = std::min(n[0] - 1, centre[0] + r);
+        const int y0 = std::max(0, centre[1] - r), y1 = std::min(n[1] - 1, centre[1] + r);
+        const int z0 = std::max(0, centre[2] - r), z1 = std::min(n[2] - 1, centre[2] + r);
+        if (x0 > x1 || y0 > y1 || z0 > z1)
+            continue;
+        for (int y = y0; y <= y1; ++y)
+            for (int z = z0; z <= z1; ++z) {
+                visit(x0, y, z);
+                if (x1 > x0)
+                    visit(x1, y, z);
+            }
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int z = z0; z <= z1; ++z) {
+                visit(x, y0, z);
+                if (y1 > y0)
+                    visit(x, y1, z);
+            }
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int y = y0 + 1; y < y1; ++y) {
+                visit(x, y, z0);
+                if (z1 > z0)
+                    visit(x, y, z1);
+            }
+    }
+    if (best.tri && best.d2 > M)
+        best.tri = nullptr;
+    return best;
+}
+
+// Points over the vertices and edges of a flat grid have several triangles at
+// exactly the same distance: the one the shell order meets first must win.
+TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
+{
+    CObjTriMesh plane = MakeGrid(12, 9);
+    // Every triangle also twice more, so that equal triangles share cells.
+    const size_t base = plane.m_vTriangles.size();
+    for (size_t i = 0; i < base; i += 5)
+        plane.m_vTriangles.push_back(plane.m_vTriangles[i]);
+    plane.UpdateNormals(false);
+    plane.ComputeBoundingBox();
+    CObjTriMesh sphere = MakeBumpySphere(71);
+    Random random{73};
+    int ties = 0;
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh& mesh = shape == 0 ? plane : sphere;
+        for (float cell : {0.37f, 1.0f, 2.5f}) {
+            CORVAMeshGrid grid(&mesh, cell);
+            for (int i = 0; i < 400; ++i) {
+                float p[3];
+                if (shape == 0) {
+                    // On vertices, edge midpoints and cell-boundary lines,
+                    // above, below, inside and far outside the grid.
+                    const float steps[4] = {0.0f, 0.5f, 0.25f, grid.GetBounds()[0] + 2 * cell};
+                    p[0] = std::round(random(8.0f)) + 4.0f + steps[i % 4];
+                    p[1] = std::round(random(7.0f)) + 3.0f + steps[(i / 4) % 3];
+                    p[2] = i % 7 == 0 ? 0.0f : random(i % 5 == 0 ? 40.0f : 3.0f);
+                } else {
+                    p[0] = random(7.0f);
+                    p[1] = random(7.0f);
+                    p[2] = random(7.0f);
+                }
+                const float maxDist = i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.6f);
+                float dir[3];
+                random.Unit(dir);
+                for (int facing = 0; facing < 2; ++facing) {
+                    const PlainResult plain = PlainShellSearch(grid, mesh, p, maxDist, facing ? dir : nullptr);
+                    float s = -1, t = -1, d = -1;
+                    int code = -1;
+                    const CORVAMeshTri* tri =
+                        facing ? grid.FindNearestTriangleFacing(p, dir, maxDist, s, t, d, code, false)
+                               : grid.FindNearestTriangle(p, maxDist, s, t, d, code, false);
+                    ASSERT_EQ(tri, plain.tri) << "shape " << shape << " cell " << cell << " point " << i;
+                    if (!tri)
+                        continue;
+                    EXPECT_EQ(s, plain.s);
+                    EXPECT_EQ(t, plain.t);
+                    EXPECT_EQ(code, plain.code);
+                    EXPECT_EQ(d, std::sqrt(plain.d2));
+                    if (!facing && BruteNearest(mesh, p).ties > 1)
+                        ++ties;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 100) << "the cases must include exact ties";
+}
+
 TEST(CORVAMeshGrid, SignedDistanceIsNegativeInside)
 {
     CObjTriMesh mesh = MakeBumpySphere(4);

@@ -7,17 +7,25 @@
 // dense scan. The grid is built the two ways callers build it: cell size the
 // average edge length, and three times that.
 //
-// Query sets (one thread, 200,000 each):
-// - near: points within 3 edge lengths of the surface (projections, signed
-//   distance maps); the grid searches within 10 edge lengths;
-// - 1 mm: points within 1 mm of the surface; the grid searches within 2 mm;
-// - box: points anywhere in the bounding box (up to 20 mm from the surface),
-//   searched without a limit (100,000 queries);
-// - rays from points within 1 mm of the surface in random directions.
-// Rates are queries per second; "ratio" is our rate over CGAL's (above 1 =
-// the grid is faster). Each pair of runs is checked for agreement. Peak
-// memory is the process's resident high-water mark after each phase; the
-// last line gives the smallest nearest-query ratio of the near and 1 mm sets.
+// Query sets (one thread):
+// - near: 200,000 points within 3 edge lengths of the surface (projections,
+//   signed distance maps); the grid searches within 10 edge lengths;
+// - 1 mm: 200,000 points within 1 mm of the surface; the grid searches
+//   within 2 mm;
+// - box: 20,000 points anywhere in the bounding box (up to 20 mm from the
+//   surface, many in the torus's hole, equally far from a whole ring of
+//   surface), searched without a limit: the worst case of a shell search;
+// - 200,000 rays from points within 1 mm of the surface in random directions.
+// Each contender runs every set three times; the best time counts (thread
+// CPU time, so that other processes' load stays out). Rates are queries per
+// second; "ratio" is the grid's rate over CGAL's (above 1: the grid is
+// faster); "disagree" counts queries whose distances differ (nearest: by
+// more than 1e-4 relative; rays: a hit on one side only or 1e-3 mm apart).
+// Ray disagreements are rays starting less than 0.001 cells in front of a
+// triangle: the grid's walk starts that far behind the start and reports it.
+// Memory: what each structure holds, the change of resident memory, and the
+// process's high-water mark. The last line gives the smallest
+// nearest-triangle ratio over the near and 1 mm sets.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -300,7 +308,9 @@ int main()
     }
 
     std::printf("\n%-24s %14s %14s %8s %10s\n", "query (cell size)", "grid (q/s)", "CGAL (q/s)", "ratio", "disagree");
+#ifdef ORVENA_HAVE_CGAL
     double worstNearRatio = 1e30;
+#endif
     for (size_t g = 0; g < grids.size(); ++g) {
         const Contender& c = contenders[g];
         for (size_t k = 0; k <= sets.size(); ++k) {

@@ -2,6 +2,8 @@
 
 #include "objects/CORVAMeshGrid.h"
 
+#include "objects/CORVAView.h"
+
 #include <omp.h>
 
 #include <algorithm>
@@ -251,6 +253,11 @@ void CORVAMeshGrid::Build()
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int64_t n = static_cast<int64_t>(triangles.size());
     std::vector<int32_t> counter(static_cast<size_t>(n), 0);
+    // The entries (triangle, cell) of a triangle whose bounding box spans at
+    // most 64 cells are kept as one bit per cell of that box, in loop order
+    // (i outermost, k innermost); only larger triangles keep entry records,
+    // in per-thread lists. Far less memory than a record per entry.
+    std::vector<uint64_t> overlapBits(static_cast<size_t>(n), 0);
 
     CORVAMonitor* monitor = m_pMonitor;
     const int totalTimer = monitor ? monitor->StartTimer() : -1;
@@ -286,16 +293,24 @@ void CORVAMeshGrid::Build()
                 int lo[3], hi[3];
                 if (!ClampedTriangleCellRange(tri, lo, hi))
                     continue;
+                const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) *
+                                     (hi[2] - lo[2] + 1);
+                uint64_t bits = 0;
+                int bit = 0;
                 for (int i = lo[0]; i <= hi[0]; ++i)
                     for (int j = lo[1]; j <= hi[1]; ++j)
-                        for (int k = lo[2]; k <= hi[2]; ++k) {
+                        for (int k = lo[2]; k <= hi[2]; ++k, ++bit) {
                             const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
                             if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
-                                mine.push_back({static_cast<int32_t>(t), i, j, k});
+                                if (span <= 64)
+                                    bits |= uint64_t(1) << bit;
+                                else
+                                    mine.push_back({static_cast<int32_t>(t), i, j, k});
                                 ++counter[t];
                                 ++entryCount;
                             }
                         }
+                overlapBits[t] = bits;
             } catch (...) {
 #pragma omp atomic write
                 status = -1;
@@ -309,17 +324,47 @@ void CORVAMeshGrid::Build()
     if (status != 0)
         return;
 
+    // The entries of triangle t, in the order its loop found them.
+    size_t listIndex = 0, listPos = 0;
+    auto forEachEntry = [&](int64_t t, auto&& f) {
+        if (counter[t] == 0)
+            return;
+        int lo[3], hi[3];
+        ClampedTriangleCellRange(triangles[t], lo, hi);
+        const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+        if (span <= 64) {
+            const int nj = hi[1] - lo[1] + 1, nk = hi[2] - lo[2] + 1;
+            for (uint64_t bits = overlapBits[t]; bits; bits &= bits - 1) {
+                const int b = __builtin_ctzll(bits);
+                f(lo[0] + b / (nj * nk), lo[1] + (b / nk) % nj, lo[2] + b % nk);
+            }
+            return;
+        }
+        for (int32_t e = 0; e < counter[t]; ++e) {
+            while (listPos == lists[listIndex].size()) {
+                ++listIndex;
+                listPos = 0;
+            }
+            const Entry& entry = lists[listIndex][listPos++];
+            f(entry.i, entry.j, entry.k);
+        }
+    };
+
     const int createTimer = monitor ? monitor->StartTimer() : -1;
     const size_t entries = static_cast<size_t>(entryCount);
     std::vector<int32_t> cellOfEntry;
     cellOfEntry.reserve(entries);
     m_vCubes.reserve(1000);
-    for (const auto& list : lists)
-        for (const Entry& e : list) {
-            const int cell = FindOrAddCell(e.i, e.j, e.k);
+    for (int64_t t = 0; t < n; ++t)
+        forEachEntry(t, [&](int i, int j, int k) {
+            const int cell = FindOrAddCell(i, j, k);
             ++m_vCubes[cell].count;
             cellOfEntry.push_back(cell);
-        }
+        });
+    lists.clear();
+    lists.shrink_to_fit();
+    overlapBits.clear();
+    overlapBits.shrink_to_fit();
     if (monitor)
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;
@@ -330,10 +375,10 @@ void CORVAMeshGrid::Build()
 
     StartRuns(entries);
     size_t e = 0;
-    for (const auto& list : lists)
-        for (const Entry& entry : list) {
+    for (int64_t t = 0; t < n; ++t)
+        for (int32_t r = 0; r < counter[t]; ++r) {
             CGridCube& cube = m_vCubes[cellOfEntry[e++]];
-            m_vTriIndices[cube.first + cube.count++] = entry.t;
+            m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
         }
     BuildOccupancy();
     if (monitor) {
@@ -472,4 +517,14 @@ void CORVAMeshGrid::PrintStatistics()
                        static_cast<long long>(inserted), static_cast<long long>(boxEntries));
     monitor->LogFormat("  # tris per cube: %f (without extra test: %f)\n", perCube, perBoxCube);
     monitor->LogFormat("\n");
+}
+
+void CORVAMeshGrid::DrawCell(int i, int j, int k)
+{
+    if (!m_pView)
+        return;
+    float edges[12][6];
+    GetCellEdges(i, j, k, edges);
+    for (auto& e : edges)
+        m_pView->AddMarkerLine(e, e + 3, 1.0f, 7);
 }

@@ -160,6 +160,9 @@ public:
     // The twelve edges of cell (i, j, k) as segments: six floats each (start,
     // end), for drawing the cell as marker lines.
     void GetCellEdges(int i, int j, int k, float edges[12][6]) const;
+    // Debug display: the cell's twelve edges as marker lines (width 1,
+    // palette colour 7) of the active view.
+    void DrawCell(int i, int j, int k);
 
     // The parallel build the constructor runs, and its older single-threaded
     // form; both replace the cells and give the same cells and runs.

@@ -1,4 +1,5 @@
 #include "objects/CORVAMeshGrid.h"
+#include "objects/CORVAView.h"
 
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST(CORVAMeshGrid, CellsHoldExactlyTheOverlappingTriangles)
     CORVAMathCore math;
     for (int shape = 0; shape < 2; ++shape) {
         CObjTriMesh mesh = shape == 0 ? MakeBumpySphere(11) : MakeTriangleSoup(5, 600);
-        CORVAMeshGrid grid(&mesh, shape == 0 ? 0.6f : 0.45f);
+        CORVAMeshGrid grid(&mesh, shape == 0 ? 0.6f : 0.2f);   // soup: boxes of hundreds of cells
         const float c = grid.GetCellSize();
         const float* b = grid.GetBounds();
         std::vector<std::set<int>> expected(mesh.m_vTriangles.size());
@@ -255,7 +256,10 @@ TEST(CORVAMeshGrid, CellsHoldExactlyTheOverlappingTriangles)
 
 TEST(CORVAMeshGrid, BuildIsTheSameForOneAndManyThreadsAndSerial)
 {
+    // Small triangles (a few cells each) and large ones.
     CObjTriMesh mesh = MakeBumpySphere(3);   // 3500 triangles: parallel from 1000 on
+    mesh.AppendMesh(MakeTriangleSoup(5, 300));
+    mesh.ComputeBoundingBox();
     std::vector<std::vector<int32_t>> layouts;
     auto layout = [](const CORVAMeshGrid& grid) {
         std::vector<int32_t> all;
@@ -266,13 +270,22 @@ TEST(CORVAMeshGrid, BuildIsTheSameForOneAndManyThreadsAndSerial)
     };
     for (int threads : {1, 16}) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
-        CORVAMeshGrid grid(&mesh, 0.35f);
+        CORVAMeshGrid grid(&mesh, 0.2f);
         layouts.push_back(layout(grid));
         grid.BuildSerial();
         layouts.push_back(layout(grid));
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
     ASSERT_GT(layouts[0].size(), 1000u);
+    // Some triangles' boxes span far more than 64 cells.
+    CORVAMeshGrid grid(&mesh, 0.2f);
+    int largest = 0;
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+        int lo[3], hi[3];
+        grid.GetTriangleCellRange(tri, lo, hi);
+        largest = std::max(largest, (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1));
+    }
+    EXPECT_GT(largest, 100);
     for (size_t i = 1; i < layouts.size(); ++i)
         EXPECT_EQ(layouts[i], layouts[0]) << i;
 }
@@ -1195,9 +1208,14 @@ TEST(CORVAMeshGrid, WholeLineCrossingsInBoxFaceOrder)
         const float p[3] = {random(4), random(4), random(4)};
         float dir[3];
         random.Unit(dir);
-        const float far = 100.0f;
-        const float a[3] = {p[0] - far * dir[0], p[1] - far * dir[1], p[2] - far * dir[2]};
-        const float b[3] = {p[0] + far * dir[0], p[1] + far * dir[1], p[2] + far * dir[2]};
+        // The segment the query walks: between the crossings of the box
+        // widened by 0.001893 mm (the same end points, so that crossings
+        // through edges round alike).
+        const float* g = sphereGrid.GetBounds();
+        const float w = 0.001893f;
+        float a[3], b[3];
+        ASSERT_TRUE(CORVAMathCore().IntersectLineBox(p, dir, g[0] - w, g[1] + w, g[2] - w, g[3] + w, g[4] - w,
+                                                     g[5] + w, a, b, nullptr, nullptr));
         std::vector<CORVAMeshTri*> tris;
         std::vector<int32_t> codes;
         std::vector<float> points;
@@ -1339,3 +1357,26 @@ TEST(CORVAMeshGrid, CellHelpers)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(CORVAMeshGridDisplay, DrawCellAddsTheTwelveEdgesToTheView)
+{
+    CObjTriMesh mesh = orvena::test::MakeCube(2.0f);
+    mesh.ComputeBoundingBox();
+    CORVAView view;
+    CORVAMeshGrid grid(&mesh, 1.0f);
+    grid.m_pView = &view;
+    grid.DrawCell(0, 0, 0);
+    ASSERT_EQ(view.GetMarkerLines().size(), 12u);
+    float edges[12][6];
+    grid.GetCellEdges(0, 0, 0, edges);
+    for (int e = 0; e < 12; ++e) {
+        EXPECT_EQ(view.GetMarkerLines()[e].lineWidth, 1.0f);
+        EXPECT_EQ(view.GetMarkerLines()[e].paletteIndex, 7);
+        EXPECT_EQ(view.GetMarkerLines()[e].ends[0], edges[e][0]);
+        EXPECT_EQ(view.GetMarkerLines()[e].ends[5], edges[e][5]);
+    }
+}
+
+}  // namespace

@@ -50,10 +50,7 @@ bool CBPCFile::Load(const std::string& path)
     if (!orvena::document::OpenRecordFile(file, path))
         return Fail("Cannot open " + path);
     const uint64_t length = file.GetLength();
-    m_pApp->SetStatusText(StrPrintf("Loading %s (%lld Bytes)",
-                                    orvena::document::NameWithoutExtension(path).c_str(),
-                                    static_cast<long long>(length)),
-                          0);
+    m_pApp->SetStatusText(orvena::document::FormatLoadingStatus(path, length), 0);
 
     auto finish = [&](bool ok) {
         file.Close();

@@ -35,6 +35,16 @@ void CORVAExportData::SetStatus(const std::string& text) { m_pApp->SetStatusText
 
 void CORVAExportData::SetProgress(int permille) { m_pApp->SetProgress(permille); }
 
+int CORVAExportData::CommitWrite(orvena::document::AtomicFileWriter& out, const std::string& path)
+{
+    if (!out.Commit()) {
+        SetStatus("Unable to write " + path);
+        return Fail("Writing " + path + " failed: " + out.Error());
+    }
+    SetStatus("Ready");
+    return WriteOk;
+}
+
 std::string CORVAExportData::BuildDefaultExportName(const std::string& patient, const std::string& dentist,
                                                     const std::string& technician, const std::string& date)
 {

@@ -31,6 +31,9 @@ class CObjTriMesh;
 class CObjTriangCloud;
 // Workspace writer.
 class CStorableVP;
+namespace orvena::document {
+class AtomicFileWriter;
+}
 
 class CORVAExportData {
 public:
@@ -178,6 +181,15 @@ protected:
     int Fail(const std::string& reason);
     void SetStatus(const std::string& text);
     void SetProgress(int permille);
+    // Commits the written file: "Ready" in the status bar and WriteOk, or
+    // "Unable to write <path>" and the failure.
+    int CommitWrite(orvena::document::AtomicFileWriter& out, const std::string& path);
+    // Clears the last error, checks the mesh's corner indices and opens the
+    // file; false, with the reason, when either fails.
+    bool BeginMeshWrite(orvena::document::AtomicFileWriter& out, const std::string& path, const CObjTriMesh& mesh);
+    // The raw binary mesh writers: positions (with normals when asked), the
+    // triangles, then the texture block when asked.
+    int WriteRawMeshFile(const std::string& path, CObjTriMesh& mesh, bool withNormals, bool withTexture);
 
     CORVAApp* m_pApp;
     CORVAView* m_pView;

@@ -21,17 +21,6 @@ using namespace orvena::document;
 
 namespace {
 
-constexpr size_t TextChunk = size_t{1} << 20;
-
-void AppendPoint6(std::string& s, float x, float y, float z, const char* separator = " ")
-{
-    AppendFixed6(s, x);
-    s += separator;
-    AppendFixed6(s, y);
-    s += separator;
-    AppendFixed6(s, z);
-}
-
 bool TriangleCornersKnown(const CObjTriangCloud& cloud)
 {
     for (int i = 0; i < cloud.GetNumTriangles(); ++i) {
@@ -44,6 +33,25 @@ bool TriangleCornersKnown(const CObjTriangCloud& cloud)
 
 // Per-point progress of the cloud writers: i x 1000 / n before point i.
 int PointProgress(size_t i, size_t n) { return static_cast<int>(static_cast<uint64_t>(i) * 1000 / n); }
+
+// Calls writePoint for each point of the cloud, progress before each, until
+// the file stops taking writes.
+template <typename WritePoint>
+void WriteEachPoint(const AtomicFileWriter& out, const CObjPtCloud& cloud, const std::function<void(int)>& progress,
+                    WritePoint&& writePoint)
+{
+    const size_t n = cloud.m_vPoints.size();
+    for (size_t i = 0; i < n && !out.Failed(); ++i) {
+        progress(PointProgress(i, n));
+        writePoint(cloud.m_vPoints[i]);
+    }
+}
+
+void WritePosition(AtomicFileWriter& out, const CORVAPt& p)
+{
+    const float xyz[3] = {p.x, p.y, p.z};
+    out.Write(xyz, sizeof xyz);
+}
 
 }   // namespace
 
@@ -59,21 +67,13 @@ int CORVAExportData::WriteTriangCloudAsciiSTL(const std::string& path, CObjTrian
     std::string text = "solid " + title + "\r\n";
     for (int i = 0; i < cloud.GetNumTriangles() && !out.Failed(); ++i) {
         const CSTLDuplexTriangle* t = cloud.GetTriangle(i);
-        float nx, ny, nz;
-        t->GetNormal(nx, ny, nz);
-        text += "facet normal ";
-        AppendPoint6(text, nx, ny, nz);
-        text += "\r\n outer loop\r\n";
-        for (const CSTLDuplexPoint* p : {t->pA, t->pB, t->pC}) {
-            text += "    vertex ";
-            AppendPoint6(text, p->x, p->y, p->z);
-            text += "\r\n";
-        }
-        text += " endloop\r\nendfacet\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
+        float normal[3];
+        t->GetNormal(normal[0], normal[1], normal[2]);
+        const float a[3] = {t->pA->x, t->pA->y, t->pA->z};
+        const float b[3] = {t->pB->x, t->pB->y, t->pB->z};
+        const float c[3] = {t->pC->x, t->pC->y, t->pC->z};
+        AppendSTLFacet(text, normal, a, b, c);
+        FlushFullText(out, text);
     }
     text += "endsolid " + title + "\r\n";
     out.Append(text);
@@ -107,10 +107,7 @@ int CORVAExportData::WriteTriangCloudBinarySTL(const std::string& path, CObjTria
         std::memcpy(rec, v, 48);
         rec[48] = rec[49] = 0;
         block.insert(block.end(), rec, rec + 50);
-        if (block.size() >= 50 * 16384) {
-            out.Write(block.data(), block.size());
-            block.clear();
-        }
+        FlushFullBlock(out, block, 50 * 16384);
     }
     out.Write(block.data(), block.size());
     if (!out.Commit())
@@ -130,16 +127,13 @@ void WriteXYZLines(AtomicFileWriter& out, size_t n, PointAt&& pointAt, bool with
         progress(PointProgress(i, n));
         float v[6];
         pointAt(i, v);
-        AppendPoint6(text, v[0], v[1], v[2]);
+        AppendFixed6Point(text, v[0], v[1], v[2]);
         if (withNormals) {
             text += ' ';
-            AppendPoint6(text, v[3], v[4], v[5]);
+            AppendFixed6Point(text, v[3], v[4], v[5]);
         }
         text += "\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
+        FlushFullText(out, text);
     }
     out.Append(text);
 }
@@ -161,12 +155,7 @@ int CORVAExportData::WritePointCloudXYZ(const std::string& path, CObjPointCloud&
         [&](size_t i, float* v) { cloud.GetPoint(static_cast<int>(i))->GetCoords(v[0], v[1], v[2]); }, false,
         [this](int p) { SetProgress(p); });
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WritePtCloudXYZ(const std::string& path, CObjPtCloud& cloud)
@@ -185,12 +174,7 @@ int CORVAExportData::WritePtCloudXYZ(const std::string& path, CObjPtCloud& cloud
         },
         false, [this](int p) { SetProgress(p); });
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WritePtCloudXYZNormals(const std::string& path, CObjPtCloud& cloud)
@@ -208,12 +192,7 @@ int CORVAExportData::WritePtCloudXYZNormals(const std::string& path, CObjPtCloud
         },
         true, [this](int p) { SetProgress(p); });
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WriteCloudsText(const std::string& path, const std::vector<CORVAObject*>& objects)
@@ -232,18 +211,11 @@ int CORVAExportData::WriteCloudsText(const std::string& path, const std::vector<
                 const CORVAPoint* p = indexed->GetPoint(k);
                 if (!p)
                     continue;
-                AppendPoint6(text, p->x, p->y, p->z);
+                AppendFixed6Point(text, p->x, p->y, p->z);
                 text += "\r\n";
             }
         } else if (auto* cloud = dynamic_cast<CObjPtCloud*>(objects[i])) {
-            for (const CORVAPt& p : cloud->m_vPoints) {
-                AppendPoint6(text, p.x, p.y, p.z);
-                text += "\r\n";
-                if (text.size() >= TextChunk) {
-                    out.Append(text);
-                    text.clear();
-                }
-            }
+            AppendPointLines(out, text, cloud->m_vPoints);
         }
         out.Append(text);
         text.clear();
@@ -266,24 +238,14 @@ int CORVAExportData::WritePLY(const std::string& path, CObjPtCloud& cloud)
     text +=
         "\r\nproperty float x\r\nproperty float y\r\nproperty float z\r\nelement face 0\r\n"
         "property list uchar int vertex_indices\r\nend_header\r\n";
-    for (size_t i = 0; i < n && !out.Failed(); ++i) {
-        SetProgress(PointProgress(i, n));
-        const CORVAPt& p = cloud.m_vPoints[i];
-        AppendPoint6(text, p.x, p.y, p.z, "  ");
+    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) {
+        AppendFixed6Point(text, p.x, p.y, p.z, "  ");
         text += "\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
-    }
+        FlushFullText(out, text);
+    });
     out.Append(text);
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WriteSBP(const std::string& path, CObjPtCloud& cloud)
@@ -295,19 +257,9 @@ int CORVAExportData::WriteSBP(const std::string& path, CObjPtCloud& cloud)
         return Fail("Cannot create " + path + ": " + out.Error());
     const size_t n = cloud.m_vPoints.size();
     out.WriteInt32(static_cast<int32_t>(n));
-    for (size_t i = 0; i < n && !out.Failed(); ++i) {
-        SetProgress(PointProgress(i, n));
-        const CORVAPt& p = cloud.m_vPoints[i];
-        const float v[3] = {p.x, p.y, p.z};
-        out.Write(v, sizeof v);
-    }
+    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) { WritePosition(out, p); });
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WritePXA(const std::string& path, CObjPtCloud& cloud)
@@ -327,22 +279,14 @@ int CORVAExportData::WritePXA(const std::string& path, CObjPtCloud& cloud)
     out.WriteInt32(row(cloud.m_nScanGridSize));
     out.Write(cloud.m_fFrameRotation, 9 * sizeof(float));
     out.Write(cloud.m_fFrameTranslation, 3 * sizeof(float));
-    for (size_t i = 0; i < n && !out.Failed(); ++i) {
-        SetProgress(PointProgress(i, n));
-        const CORVAPt& p = cloud.m_vPoints[i];
-        const float xyz[3] = {p.x, p.y, p.z};
-        out.Write(xyz, sizeof xyz);
+    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) {
+        WritePosition(out, p);
         out.WriteInt32(column(p.tag));
         out.WriteInt32(row(p.tag));
         out.WriteFloat(p.nx);
-    }
+    });
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WriteScanLines(const std::string& path, CObjPtCloud& cloud)
@@ -383,20 +327,10 @@ int CORVAExportData::WriteScanLines(const std::string& path, CObjPtCloud& cloud)
     out.WriteInt32(static_cast<int32_t>(lines.size()));
     out.Write(lines.data(), lines.size() * sizeof(int32_t));
     out.WriteInt32(static_cast<int32_t>(n));
-    for (size_t i = 0; i < n && !out.Failed(); ++i) {
-        SetProgress(PointProgress(i, n));
-        const CORVAPt& p = cloud.m_vPoints[i];
-        const float xyz[3] = {p.x, p.y, p.z};
-        out.Write(xyz, sizeof xyz);
-    }
+    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) { WritePosition(out, p); });
     out.WriteInt32(static_cast<int32_t>(n));
     for (const CORVAPt& p : cloud.m_vPoints)
         out.WriteFloat(static_cast<float>(p.tag & 1023) / 1000.0f);
     SetProgress(0);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }

@@ -24,8 +24,6 @@ namespace {
 constexpr char STLMakerAddress[] = "https://www.orvena.com";
 static_assert(sizeof(STLMakerAddress) - 1 == 22);
 constexpr size_t STLRecordSize = 50;
-// Text chunks are handed to the file at about this size.
-constexpr size_t TextChunk = size_t{1} << 20;
 
 bool CornersValid(const CObjTriMesh& mesh)
 {
@@ -46,15 +44,6 @@ void PutFloats(uint8_t* out, float a, float b, float c)
 // 201st from 0), t x 1000 / n per mille.
 inline bool IsSTLProgressStep(int64_t t) { return t % 201 == 200; }
 
-void AppendPoint6(std::string& s, float x, float y, float z)
-{
-    AppendFixed6(s, x);
-    s += ' ';
-    AppendFixed6(s, y);
-    s += ' ';
-    AppendFixed6(s, z);
-}
-
 void AppendShortest3(std::string& s, float x, float y, float z)
 {
     AppendShortest(s, x);
@@ -62,6 +51,23 @@ void AppendShortest3(std::string& s, float x, float y, float z)
     AppendShortest(s, y);
     s += ' ';
     AppendShortest(s, z);
+}
+
+// Per triangle the prefix and its three corner indices plus `base`, one
+// line each, the text handed to the file in chunks.
+void AppendTriangleLines(AtomicFileWriter& out, std::string& text, const CObjTriMesh& mesh, const char* prefix,
+                         int64_t base)
+{
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        text += prefix;
+        AppendInt(text, int64_t{t.i0} + base);
+        text += ' ';
+        AppendInt(text, int64_t{t.i1} + base);
+        text += ' ';
+        AppendInt(text, int64_t{t.i2} + base);
+        text += "\r\n";
+        FlushFullText(out, text);
+    }
 }
 
 // The smallest fraction that a reader multiplying by 255 in single
@@ -79,14 +85,25 @@ float ColourFraction(uint32_t byte)
 
 }   // namespace
 
-int CORVAExportData::WriteBinarySTL(const std::string& path, CObjTriMesh& mesh)
+bool CORVAExportData::BeginMeshWrite(AtomicFileWriter& out, const std::string& path, const CObjTriMesh& mesh)
 {
     m_strLastError.clear();
-    if (!CornersValid(mesh))
-        return Fail("The mesh has a corner index outside its points");
+    if (!CornersValid(mesh)) {
+        Fail("The mesh has a corner index outside its points");
+        return false;
+    }
+    if (!out.Open(path)) {
+        Fail("Cannot create " + path + ": " + out.Error());
+        return false;
+    }
+    return true;
+}
+
+int CORVAExportData::WriteBinarySTL(const std::string& path, CObjTriMesh& mesh)
+{
     AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+    if (!BeginMeshWrite(out, path, mesh))
+        return WriteFailed;
 
     orvena::platform::WaitCursor wait;
     SetStatus("Storing data...");
@@ -124,24 +141,15 @@ int CORVAExportData::WriteBinarySTL(const std::string& path, CObjTriMesh& mesh)
         }
         out.Write(buffer.data(), static_cast<size_t>(count) * STLRecordSize);
     }
-    if (!out.Commit()) {
-        SetProgress(0);
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
     SetProgress(0);
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WriteAsciiSTL(const std::string& path, CObjTriMesh& mesh)
 {
-    m_strLastError.clear();
-    if (!CornersValid(mesh))
-        return Fail("The mesh has a corner index outside its points");
     AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+    if (!BeginMeshWrite(out, path, mesh))
+        return WriteFailed;
 
     orvena::platform::WaitCursor wait;
     SetStatus("Storing data...");
@@ -152,41 +160,26 @@ int CORVAExportData::WriteAsciiSTL(const std::string& path, CObjTriMesh& mesh)
         if (IsSTLProgressStep(t))
             SetProgress(static_cast<int>(t * 1000 / n));
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        text += "facet normal ";
-        AppendPoint6(text, tri.nx, tri.ny, tri.nz);
-        text += "\r\n outer loop\r\n";
+        const float normal[3] = {tri.nx, tri.ny, tri.nz};
+        float corners[3][3];
         for (int k = 0; k < 3; ++k) {
             const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))];
-            text += "    vertex ";
-            AppendPoint6(text, p.x, p.y, p.z);
-            text += "\r\n";
+            corners[k][0] = p.x, corners[k][1] = p.y, corners[k][2] = p.z;
         }
-        text += " endloop\r\nendfacet\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
+        AppendSTLFacet(text, normal, corners[0], corners[1], corners[2]);
+        FlushFullText(out, text);
     }
     text += "endsolid " + title + "\r\n";
     out.Append(text);
-    if (!out.Commit()) {
-        SetProgress(0);
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
     SetProgress(0);
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WriteOFF(const std::string& path, CObjTriMesh& mesh)
 {
-    m_strLastError.clear();
-    if (!CornersValid(mesh))
-        return Fail("The mesh has a corner index outside its points");
     AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+    if (!BeginMeshWrite(out, path, mesh))
+        return WriteFailed;
     orvena::platform::WaitCursor wait;
     SetStatus("Saving mesh as off file...");
     std::string text = "OFF\r\n";
@@ -194,34 +187,10 @@ int CORVAExportData::WriteOFF(const std::string& path, CObjTriMesh& mesh)
     text += ' ';
     AppendInt(text, mesh.GetNumTriangles());
     text += " 0\r\n";
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        AppendPoint6(text, p.x, p.y, p.z);
-        text += "\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        text += "3 ";
-        AppendInt(text, t.i0);
-        text += ' ';
-        AppendInt(text, t.i1);
-        text += ' ';
-        AppendInt(text, t.i2);
-        text += "\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
-    }
+    AppendPointLines(out, text, mesh.m_vPoints);
+    AppendTriangleLines(out, text, mesh, "3 ", 0);
     out.Append(text);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 namespace {
@@ -239,10 +208,7 @@ void WriteRawMesh(AtomicFileWriter& out, const CObjTriMesh& mesh, bool withNorma
         block.insert(block.end(), {p.x, p.y, p.z});
         if (withNormals)
             block.insert(block.end(), {p.nx, p.ny, p.nz});
-        if (block.size() >= 6 * 16384) {
-            out.Write(block.data(), block.size() * sizeof(float));
-            block.clear();
-        }
+        FlushFullBlock(out, block, 6 * 16384);
     }
     out.Write(block.data(), block.size() * sizeof(float));
     std::vector<uint8_t> tris;
@@ -257,17 +223,14 @@ void WriteRawMesh(AtomicFileWriter& out, const CObjTriMesh& mesh, bool withNorma
         const int32_t c[3] = {t.i0, t.i1, t.i2};
         std::memcpy(rec + at, c, 12);
         tris.insert(tris.end(), rec, rec + at + 12);
-        if (tris.size() >= 24 * 16384) {
-            out.Write(tris.data(), tris.size());
-            tris.clear();
-        }
+        FlushFullBlock(out, tris, 24 * 16384);
     }
     out.Write(tris.data(), tris.size());
 }
 
 }   // namespace
 
-int CORVAExportData::WriteBinaryMesh(const std::string& path, CObjTriMesh& mesh)
+int CORVAExportData::WriteRawMeshFile(const std::string& path, CObjTriMesh& mesh, bool withNormals, bool withTexture)
 {
     m_strLastError.clear();
     AtomicFileWriter out;
@@ -275,60 +238,35 @@ int CORVAExportData::WriteBinaryMesh(const std::string& path, CObjTriMesh& mesh)
         return Fail("Cannot create " + path + ": " + out.Error());
     orvena::platform::WaitCursor wait;
     SetStatus("Storing data...");
-    WriteRawMesh(out, mesh, false);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
+    WriteRawMesh(out, mesh, withNormals);
+    if (withTexture) {
+        CORVAFile texture = CORVAFile::MemoryWriter();
+        mesh.WriteTexture(texture);
+        out.Write(texture.MemoryBuffer().data(), texture.MemoryBuffer().size());
     }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
+}
+
+int CORVAExportData::WriteBinaryMesh(const std::string& path, CObjTriMesh& mesh)
+{
+    return WriteRawMeshFile(path, mesh, false, false);
 }
 
 int CORVAExportData::WriteBinaryMeshWithNormals(const std::string& path, CObjTriMesh& mesh)
 {
-    m_strLastError.clear();
-    AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
-    orvena::platform::WaitCursor wait;
-    SetStatus("Storing data...");
-    WriteRawMesh(out, mesh, true);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return WriteRawMeshFile(path, mesh, true, false);
 }
 
 int CORVAExportData::WriteBinaryMeshWithTexture(const std::string& path, CObjTriMesh& mesh)
 {
-    m_strLastError.clear();
-    AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
-    orvena::platform::WaitCursor wait;
-    SetStatus("Storing data...");
-    WriteRawMesh(out, mesh, false);
-    CORVAFile texture = CORVAFile::MemoryWriter();
-    mesh.WriteTexture(texture);
-    out.Write(texture.MemoryBuffer().data(), texture.MemoryBuffer().size());
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return WriteRawMeshFile(path, mesh, false, true);
 }
 
 int CORVAExportData::WritePLYMesh(const std::string& path, CObjTriMesh& mesh, bool binary)
 {
-    m_strLastError.clear();
-    if (!CornersValid(mesh))
-        return Fail("The mesh has a corner index outside its points");
     AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+    if (!BeginMeshWrite(out, path, mesh))
+        return WriteFailed;
     orvena::platform::WaitCursor wait;
     SetStatus("Storing data...");
 
@@ -359,10 +297,7 @@ int CORVAExportData::WritePLYMesh(const std::string& path, CObjTriMesh& mesh, bo
             rec[13] = CORVAPt::Green(p.colour);
             rec[14] = CORVAPt::Blue(p.colour);
             block.insert(block.end(), rec, rec + (colours ? 15 : 12));
-            if (block.size() >= (size_t{1} << 20)) {
-                out.Write(block.data(), block.size());
-                block.clear();
-            }
+            FlushFullBlock(out, block, size_t{1} << 20);
         }
         for (const CORVAMeshTri& t : mesh.m_vTriangles) {
             uint8_t rec[13];
@@ -370,10 +305,7 @@ int CORVAExportData::WritePLYMesh(const std::string& path, CObjTriMesh& mesh, bo
             const int32_t c[3] = {t.i0, t.i1, t.i2};
             std::memcpy(rec + 1, c, 12);
             block.insert(block.end(), rec, rec + 13);
-            if (block.size() >= (size_t{1} << 20)) {
-                out.Write(block.data(), block.size());
-                block.clear();
-            }
+            FlushFullBlock(out, block, size_t{1} << 20);
         }
         out.Write(block.data(), block.size());
     } else {
@@ -393,42 +325,19 @@ int CORVAExportData::WritePLYMesh(const std::string& path, CObjTriMesh& mesh, bo
                 AppendInt(text, CORVAPt::Blue(p.colour));
             }
             text += "\r\n";
-            if (text.size() >= TextChunk) {
-                out.Append(text);
-                text.clear();
-            }
+            FlushFullText(out, text);
         }
-        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-            text += "3 ";
-            AppendInt(text, t.i0);
-            text += ' ';
-            AppendInt(text, t.i1);
-            text += ' ';
-            AppendInt(text, t.i2);
-            text += "\r\n";
-            if (text.size() >= TextChunk) {
-                out.Append(text);
-                text.clear();
-            }
-        }
+        AppendTriangleLines(out, text, mesh, "3 ", 0);
         out.Append(text);
     }
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }
 
 int CORVAExportData::WriteOBJ(const std::string& path, CObjTriMesh& mesh)
 {
-    m_strLastError.clear();
-    if (!CornersValid(mesh))
-        return Fail("The mesh has a corner index outside its points");
     AtomicFileWriter out;
-    if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+    if (!BeginMeshWrite(out, path, mesh))
+        return WriteFailed;
     orvena::platform::WaitCursor wait;
     SetStatus("Storing data...");
 
@@ -447,29 +356,9 @@ int CORVAExportData::WriteOBJ(const std::string& path, CObjTriMesh& mesh)
                             fraction[CORVAPt::Blue(p.colour)]);
         }
         text += "\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
+        FlushFullText(out, text);
     }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        text += "f ";
-        AppendInt(text, int64_t{t.i0} + 1);
-        text += ' ';
-        AppendInt(text, int64_t{t.i1} + 1);
-        text += ' ';
-        AppendInt(text, int64_t{t.i2} + 1);
-        text += "\r\n";
-        if (text.size() >= TextChunk) {
-            out.Append(text);
-            text.clear();
-        }
-    }
+    AppendTriangleLines(out, text, mesh, "f ", 1);
     out.Append(text);
-    if (!out.Commit()) {
-        SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
-    }
-    SetStatus("Ready");
-    return WriteOk;
+    return CommitWrite(out, path);
 }

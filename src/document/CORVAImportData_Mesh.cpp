@@ -43,8 +43,6 @@ int Guarded(CORVAImportData& importer, Body&& body, int (CORVAImportData::*fail)
     }
 }
 
-std::string FileTitle(const std::string& path) { return NameWithoutExtension(path); }
-
 // Everything after a binary or text body has been turned into vertices and
 // triangles.
 void FinishMesh(CObjTriMesh& mesh, bool withAdjacency)
@@ -162,7 +160,7 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
     const uint64_t length = file.Length();
 
     return Guarded(*this, [&]() -> int {
-        SetStatus(StrPrintf("Loading %s (%lld Bytes)", FileTitle(path).c_str(), static_cast<long long>(length)));
+        SetStatus(FormatLoadingStatus(path, length));
         // Room for length / 188 triangles, the size of one facet in ASCII.
         std::vector<float> corners;
         corners.reserve(static_cast<size_t>(length / 188) * 9);

@@ -155,6 +155,25 @@ int ReadRawMeshBody(CORVAFile& file, RawMeshLayout layout, std::vector<CORVAPt>&
     return 0;
 }
 
+// A raw binary mesh (and the texture block after it when asked) appended to
+// the mesh, the file closed. Nothing changes in the mesh unless the whole
+// file read. 0, or -1 with the reason.
+int ReadRawMeshInto(CORVAFile& file, RawMeshLayout layout, bool withTexture, CObjTriMesh& mesh, std::string& error)
+{
+    std::vector<CORVAPt> points;
+    std::vector<CORVAMeshTri> triangles;
+    if (ReadRawMeshBody(file, layout, points, triangles, error) != 0)
+        return -1;
+    // The texture block changes the mesh only when it is whole.
+    if (withTexture && !mesh.ReadTexture(file)) {
+        error = "The texture block is short or corrupt";
+        return -1;
+    }
+    file.Close();
+    AppendGeometry(mesh, points, triangles);
+    return 0;
+}
+
 }   // namespace
 
 int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
@@ -166,13 +185,9 @@ int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     return GuardedRead([&]() -> int {
-        std::vector<CORVAPt> points;
-        std::vector<CORVAMeshTri> triangles;
         std::string error;
-        if (ReadRawMeshBody(file, RawMeshLayout::Plain, points, triangles, error) != 0)
+        if (ReadRawMeshInto(file, RawMeshLayout::Plain, false, mesh, error) != 0)
             return Fail(error);
-        file.Close();
-        AppendGeometry(mesh, points, triangles);
         SetStatus("Calculating normals...");
         FinishMesh(mesh);
         SetStatus("Ready");
@@ -189,16 +204,9 @@ int CORVAImportData::ReadBinaryTexturedMesh(const std::string& path, CObjTriMesh
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     return GuardedRead([&]() -> int {
-        std::vector<CORVAPt> points;
-        std::vector<CORVAMeshTri> triangles;
         std::string error;
-        if (ReadRawMeshBody(file, RawMeshLayout::Plain, points, triangles, error) != 0)
+        if (ReadRawMeshInto(file, RawMeshLayout::Plain, true, mesh, error) != 0)
             return Fail(error);
-        // The texture block changes the mesh only when it is whole.
-        if (!mesh.ReadTexture(file))
-            return Fail("The texture block is short or corrupt");
-        file.Close();
-        AppendGeometry(mesh, points, triangles);
         SetStatus("Calculating normals...");
         FinishMesh(mesh);
         SetStatus("Ready");
@@ -215,14 +223,10 @@ int CORVAImportData::ReadBinaryMeshWithNormals(const std::string& path, CObjTriM
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     return GuardedRead([&]() -> int {
-        std::vector<CORVAPt> points;
-        std::vector<CORVAMeshTri> triangles;
         std::string error;
-        if (ReadRawMeshBody(file, RawMeshLayout::WithNormals, points, triangles, error) != 0)
+        if (ReadRawMeshInto(file, RawMeshLayout::WithNormals, false, mesh, error) != 0)
             return Fail(error);
-        file.Close();
         // The file's normals stay; no adjacency is built.
-        AppendGeometry(mesh, points, triangles);
         mesh.ComputeBoundingBox();
         SetStatus("Ready");
         return ReadOk;
@@ -300,7 +304,7 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    SetStatus(StrPrintf("Loading %s (%lld Bytes)", FileTitle(path).c_str(), static_cast<long long>(length)));
+    SetStatus(FormatLoadingStatus(path, length));
 
     return GuardedRead([&]() -> int {
         LineReader lines(file);
@@ -522,8 +526,7 @@ int CORVAImportData::ReadEncodedVertexFile(const std::string& path, CObjPtCloud&
             }
         }
         file.Close();
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         SetStatus("Ready");
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
@@ -578,8 +581,7 @@ int CORVAImportData::ReadSBPCloud(const std::string& path, CObjPtCloud& cloud)
                 return Fail(StrPrintf("Point %zu is not a finite position", i));
             points[i] = MakePoint(v[0], v[1], v[2]);
         }
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
 }
@@ -614,8 +616,7 @@ int CORVAImportData::ReadBinaryCloudWithNormals(const std::string& path, CObjPtC
             p.ny = v[4];
             p.nz = v[5];
         }
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
 }
@@ -715,8 +716,7 @@ int ImportBannerClouds(CORVADoc* doc, const std::string& path, uint64_t minRecor
         return fail("Cannot open " + path);
     if (!doc)
         return fail("There is no document to add the clouds to");
-    status(StrPrintf("Loading %s (%lld Bytes)", NameWithoutExtension(path).c_str(),
-                     static_cast<long long>(file.GetLength())));
+    status(FormatLoadingStatus(path, file.GetLength()));
     int32_t count = 0;
     if (!file.Skip(BannerBytes) || !file.ReadCount(count, minRecordBytes))
         return fail("The file is shorter than its banner and cloud count");

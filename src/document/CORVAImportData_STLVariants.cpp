@@ -105,8 +105,7 @@ int CORVAImportData::ReadASCIISTLTriangleCloud(const std::string& path, CObjTria
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     try {
-        SetStatus(StrPrintf("Loading %s (%lld Bytes)", NameWithoutExtension(path).c_str(),
-                            static_cast<long long>(length)));
+        SetStatus(FormatLoadingStatus(path, length));
         // Everything is read before the soup is built, so that a failed read
         // leaves the cloud as it was.
         std::vector<float> corners;   // x, y, z per corner

@@ -93,8 +93,7 @@ int CORVAImportData::ReadHeightMapText(const std::string& path, CObjPtCloud& clo
             }
         }
         file.Close();
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         cloud.m_fAvgPointDistance = pixel;
         cloud.m_nScanGridSize = PackRaster(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns));
         return ReadOk;
@@ -208,8 +207,7 @@ int CORVAImportData::ReadScanWithPose(const std::string& path, CObjPtCloud& clou
         }
         file.Close();
 
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         cloud.m_fAvgPointDistance = pixel;
         cloud.m_nScanGridSize = PackRaster(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns));
         if (pose)
@@ -453,8 +451,7 @@ int CORVAImportData::ReadGridScanCloud(const std::string& path, CObjPtCloud& clo
             return Fail(error);
         for (CORVAPt& p : points)
             p.tag = 0;
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
 }

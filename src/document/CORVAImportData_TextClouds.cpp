@@ -29,8 +29,6 @@ size_t ReserveFor(uint64_t length)
     return static_cast<size_t>(std::min<uint64_t>(ReserveAhead, length / MinPointLineBytes + 1));
 }
 
-std::string FileTitle(const std::string& path) { return NameWithoutExtension(path); }
-
 int Permille(uint64_t position, uint64_t length, int scale = 1000)
 {
     if (length == 0)
@@ -48,7 +46,7 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     return GuardedRead([&]() -> int {
-        SetStatus(StrPrintf("Loading %s (%lld Bytes)", FileTitle(path).c_str(), static_cast<long long>(length)));
+        SetStatus(FormatLoadingStatus(path, length));
         std::vector<CORVAPt> points;
         points.reserve(ReserveFor(length));
         float normal[3] = {0.0f, 0.0f, 0.0f};
@@ -103,7 +101,7 @@ int CORVAImportData::ReadXYZPoints(const std::string& path, const std::function<
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     return GuardedRead([&]() -> int {
-        SetStatus(StrPrintf("Loading %s (%lld Bytes)", FileTitle(path).c_str(), static_cast<long long>(length)));
+        SetStatus(FormatLoadingStatus(path, length));
         std::vector<float> xyz;
         LineReader lines(file);
         std::string_view line;
@@ -135,7 +133,7 @@ int CORVAImportData::ReadTaggedCloud(const std::string& path, CObjPtCloud& cloud
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     return GuardedRead([&]() -> int {
-        SetStatus(StrPrintf("Loading %s (%lld Bytes)", FileTitle(path).c_str(), static_cast<long long>(length)));
+        SetStatus(FormatLoadingStatus(path, length));
         std::vector<CORVAPt> points;
         points.reserve(ReserveFor(length));
         LineReader lines(file);
@@ -158,8 +156,7 @@ int CORVAImportData::ReadTaggedCloud(const std::string& path, CObjPtCloud& cloud
                 SetProgress(Permille(lines.Position(), length));
         }
         file.Close();
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         SetStatus("Ready");
         SetProgress(0);
         return ReadOk;
@@ -174,7 +171,7 @@ int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cl
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     return GuardedRead([&]() -> int {
-        SetStatus(StrPrintf("Loading %s (%lld Bytes)", FileTitle(path).c_str(), static_cast<long long>(length)));
+        SetStatus(FormatLoadingStatus(path, length));
         LineReader lines(file);
         std::string_view line;
         bool found = false;
@@ -196,8 +193,7 @@ int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cl
                 SetProgress(Permille(lines.Position(), length, 2000));
         }
         file.Close();
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         SetStatus("Ready");
         SetProgress(0);
         return ReadOk;
@@ -223,8 +219,7 @@ int CORVAImportData::ReadHTMLPointCloud(const std::string& path, CObjPtCloud& cl
             points.push_back(MakePoint(v[0], v[1], v[2]));
         }
         file.Close();
-        AppendCloudPoints(cloud, points);
-        cloud.ComputeBoundingBox();
+        AppendCloudPointsAndBox(cloud, points);
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
 }

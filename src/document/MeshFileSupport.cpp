@@ -13,9 +13,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <system_error>
+
+#include "core/CORVAString.h"
 
 namespace orvena::document {
 
@@ -712,6 +715,19 @@ void AppendShortest(std::string& out, float value)
     out.append(buf, r.ptr);
 }
 
+void AppendSTLFacet(std::string& out, const float normal[3], const float a[3], const float b[3], const float c[3])
+{
+    out += "facet normal ";
+    AppendFixed6Point(out, normal[0], normal[1], normal[2]);
+    out += "\r\n outer loop\r\n";
+    for (const float* p : {a, b, c}) {
+        out += "    vertex ";
+        AppendFixed6Point(out, p[0], p[1], p[2]);
+        out += "\r\n";
+    }
+    out += " endloop\r\nendfacet\r\n";
+}
+
 // ---- names --------------------------------------------------------------------------------
 
 std::string LowerExtension(const std::filesystem::path& path)
@@ -726,6 +742,11 @@ std::string NameWithoutExtension(const std::filesystem::path& path)
     const std::string name = path.filename().string();
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string FormatLoadingStatus(const std::string& path, uint64_t length)
+{
+    return StrPrintf("Loading %s (%lld Bytes)", NameWithoutExtension(path).c_str(), static_cast<long long>(length));
 }
 
 }   // namespace orvena::document

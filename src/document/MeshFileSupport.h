@@ -362,11 +362,62 @@ void AppendFixed6(std::string& out, float value);
 void AppendInt(std::string& out, long long value);
 void AppendShortest(std::string& out, float value);
 
+// Three "%f" numbers, `separator` between them.
+inline void AppendFixed6Point(std::string& out, float x, float y, float z, const char* separator = " ")
+{
+    AppendFixed6(out, x);
+    out += separator;
+    AppendFixed6(out, y);
+    out += separator;
+    AppendFixed6(out, z);
+}
+
+// One facet of an ASCII STL file: "facet normal", the outer loop of the
+// corners a, b and c (x, y, z each), "endfacet"; numbers with "%f".
+void AppendSTLFacet(std::string& out, const float normal[3], const float a[3], const float b[3], const float c[3]);
+
+// Text writers hand their text to the file in chunks of about this size.
+constexpr size_t TextChunkSize = size_t{1} << 20;
+
+// Hands the text to the file, and empties it, once it holds a chunk.
+inline void FlushFullText(AtomicFileWriter& out, std::string& text)
+{
+    if (text.size() >= TextChunkSize) {
+        out.Append(text);
+        text.clear();
+    }
+}
+
+// Hands the block to the file, and empties it, once it holds `limit` values.
+template <typename T>
+void FlushFullBlock(AtomicFileWriter& out, std::vector<T>& block, size_t limit)
+{
+    if (block.size() >= limit) {
+        out.Write(block.data(), block.size() * sizeof(T));
+        block.clear();
+    }
+}
+
+// "%f %f %f" and "\r\n" for each point (anything with x, y and z), the text
+// handed to the file in chunks; the rest stays in `text`.
+template <typename Points>
+void AppendPointLines(AtomicFileWriter& out, std::string& text, const Points& points)
+{
+    for (const auto& p : points) {
+        AppendFixed6Point(text, p.x, p.y, p.z);
+        text += "\r\n";
+        FlushFullText(out, text);
+    }
+}
+
 // ---- names ---------------------------------------------------------------------------
 
 // Text after the last '.' of the file name, lower case ("" without a dot).
 std::string LowerExtension(const std::filesystem::path& path);
 // The file name up to its last '.' (the whole name without a dot).
 std::string NameWithoutExtension(const std::filesystem::path& path);
+// The status text while a file is read: "Loading <name without extension>
+// (<length> Bytes)".
+std::string FormatLoadingStatus(const std::string& path, uint64_t length);
 
 }   // namespace orvena::document

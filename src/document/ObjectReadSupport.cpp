@@ -125,4 +125,10 @@ void AppendCloudPoints(CObjPtCloud& cloud, const std::vector<CORVAPt>& points)
     cloud.m_bCenterValid = 0;
 }
 
+void AppendCloudPointsAndBox(CObjPtCloud& cloud, const std::vector<CORVAPt>& points)
+{
+    AppendCloudPoints(cloud, points);
+    cloud.ComputeBoundingBox();
+}
+
 }   // namespace orvena::document

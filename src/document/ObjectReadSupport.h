@@ -84,6 +84,8 @@ bool OpenRecordFile(CORVAFile& file, const std::string& path);
 
 // Appends points to a cloud and drops what its caches knew.
 void AppendCloudPoints(CObjPtCloud& cloud, const std::vector<CORVAPt>& points);
+// AppendCloudPoints, then the cloud's bounding box computed anew.
+void AppendCloudPointsAndBox(CObjPtCloud& cloud, const std::vector<CORVAPt>& points);
 
 // A point at the position with the readers' defaults (zero normal, default
 // colour, tag 0).

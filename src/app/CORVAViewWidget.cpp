@@ -187,7 +187,7 @@ void CORVAViewWidget::ApplyCamera()
     glLightfv(GL_LIGHT0, GL_POSITION, light);
 }
 
-void CORVAViewWidget::FitToDocument()
+void CORVAViewWidget::FitCameraToObjects()
 {
     float box[6] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
@@ -228,7 +228,7 @@ void CORVAViewWidget::ResetView()
 {
     const float r[3] = {1.0f, 0.0f, 0.0f}, u[3] = {0.0f, 1.0f, 0.0f}, e[3] = {0.0f, 0.0f, 1.0f};
     SetOrientation(r, u, e);
-    FitToDocument();
+    FitCameraToObjects();
     update();
 }
 
@@ -389,7 +389,7 @@ void CORVAViewWidget::SetCursorMode(int mode)
 void CORVAViewWidget::OnUpdate(int hint)
 {
     if (hint == 0)
-        FitToDocument();
+        FitCameraToObjects();
     update();
 }
 

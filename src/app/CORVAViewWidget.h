@@ -48,7 +48,7 @@ public:
     void OnUpdate(int hint);
     // Centre and rotation centre to the centre of the visible objects' boxes,
     // scene radius to the box diagonal, zoom 1; the orientation stays.
-    void FitToDocument();
+    void FitCameraToObjects();
     // Looks down the Z axis (right +X, up +Y, toward the eye +Z), then fits.
     void ResetView();
     void SetOrientation(const float right[3], const float up[3], const float towardEye[3]);

@@ -176,7 +176,8 @@ int ReadRawMeshInto(CORVAFile& file, RawMeshLayout layout, bool withTexture, COb
 
 }   // namespace
 
-int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
+int CORVAImportData::ReadRawMeshFile(const std::string& path, CObjTriMesh& mesh, bool withNormals,
+                                     bool withTexture)
 {
     ClearError();
     CORVAFile file;
@@ -186,51 +187,34 @@ int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
     SetStatus("Loading data...");
     return GuardedRead([&]() -> int {
         std::string error;
-        if (ReadRawMeshInto(file, RawMeshLayout::Plain, false, mesh, error) != 0)
+        const RawMeshLayout layout = withNormals ? RawMeshLayout::WithNormals : RawMeshLayout::Plain;
+        if (ReadRawMeshInto(file, layout, withTexture, mesh, error) != 0)
             return Fail(error);
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh);
+        if (withNormals) {
+            // The file's normals stay; no adjacency is built.
+            mesh.ComputeBoundingBox();
+        } else {
+            SetStatus("Calculating normals...");
+            FinishMesh(mesh);
+        }
         SetStatus("Ready");
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
+}
+
+int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
+{
+    return ReadRawMeshFile(path, mesh, false, false);
 }
 
 int CORVAImportData::ReadBinaryTexturedMesh(const std::string& path, CObjTriMesh& mesh)
 {
-    ClearError();
-    CORVAFile file;
-    if (!OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
-    orvena::platform::WaitCursor wait;
-    SetStatus("Loading data...");
-    return GuardedRead([&]() -> int {
-        std::string error;
-        if (ReadRawMeshInto(file, RawMeshLayout::Plain, true, mesh, error) != 0)
-            return Fail(error);
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh);
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return ReadRawMeshFile(path, mesh, false, true);
 }
 
 int CORVAImportData::ReadBinaryMeshWithNormals(const std::string& path, CObjTriMesh& mesh)
 {
-    ClearError();
-    CORVAFile file;
-    if (!OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
-    orvena::platform::WaitCursor wait;
-    SetStatus("Loading data...");
-    return GuardedRead([&]() -> int {
-        std::string error;
-        if (ReadRawMeshInto(file, RawMeshLayout::WithNormals, false, mesh, error) != 0)
-            return Fail(error);
-        // The file's normals stay; no adjacency is built.
-        mesh.ComputeBoundingBox();
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return ReadRawMeshFile(path, mesh, true, false);
 }
 
 // ---- OFF -------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CORVAView.h"
+#include "objects/GridShellWalk.h"
 
 namespace {
 
@@ -479,7 +480,6 @@ int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistanc
 
     int best = -1;
     float bestD2 = 0.0f;
-    int prev[6] = {-1, -1, -1, -1, -1, -1};
 
     auto visitCell = [&](int i, int j, int k) {
         // Squared distance from the query to the cell's box, before the
@@ -514,56 +514,20 @@ int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistanc
         }
     };
 
-    for (int64_t s = 0; s <= smax; ++s) {
-        if (best >= 0 && s >= 1) {
-            const float classic = static_cast<float>(s - 1) * size;
-            if (bestD2 < classic * classic)
-                break;
-            const double tight = static_cast<double>(s - 1) * size + faceDist;
-            if (static_cast<double>(bestD2) < tight * tight * (1.0 - 1e-5))
-                break;
-        }
-        int r[6];
-        for (int a = 0; a < 3; ++a) {
-            r[2 * a] = ClampIndex(ci[a] - s, m_n[a]);
-            r[2 * a + 1] = ClampIndex(ci[a] + s, m_n[a]);
-        }
-        if (s > 0 && std::equal(r, r + 6, prev)) {
-            // Same ranges as the last shell: jump to the next shell at which
-            // one of them moves.
-            int64_t next = std::numeric_limits<int64_t>::max();
-            for (int a = 0; a < 3; ++a) {
-                if (ci[a] - s >= int64_t(m_n[a] - 1))
-                    next = std::min(next, ci[a] - (m_n[a] - 1) + 1);
-                if (ci[a] + s <= 0)
-                    next = std::min(next, -ci[a] + 1);
+    orvena::objects::WalkCellShells(
+        ci, m_n, smax,
+        [&](int64_t s) {
+            if (best >= 0 && s >= 1) {
+                const float classic = static_cast<float>(s - 1) * size;
+                if (bestD2 < classic * classic)
+                    return true;
+                const double tight = static_cast<double>(s - 1) * size + faceDist;
+                if (static_cast<double>(bestD2) < tight * tight * (1.0 - 1e-5))
+                    return true;
             }
-            if (next == std::numeric_limits<int64_t>::max() || next > smax)
-                break;
-            s = next - 1;
-            continue;
-        }
-        std::copy(r, r + 6, prev);
-        const int ilo = r[0], ihi = r[1], jlo = r[2], jhi = r[3], klo = r[4], khi = r[5];
-        for (int j = jlo; j <= jhi; ++j)
-            for (int k = klo; k <= khi; ++k) {
-                visitCell(ilo, j, k);
-                if (ihi > ilo)
-                    visitCell(ihi, j, k);
-            }
-        for (int i = ilo + 1; i <= ihi - 1; ++i)
-            for (int k = klo; k <= khi; ++k) {
-                visitCell(i, jlo, k);
-                if (jhi > jlo)
-                    visitCell(i, jhi, k);
-            }
-        for (int i = ilo + 1; i <= ihi - 1; ++i)
-            for (int j = jlo + 1; j <= jhi - 1; ++j) {
-                visitCell(i, j, klo);
-                if (khi > klo)
-                    visitCell(i, j, khi);
-            }
-    }
+            return false;
+        },
+        visitCell);
     if (best >= 0 && bestD2 <= limit2)
         return best;
     return -1;

@@ -8,6 +8,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CORVAView.h"
+#include "objects/GridShellWalk.h"
 
 namespace {
 
@@ -349,7 +350,6 @@ double CORVAEdgeGrid::FindNearestEdge(const double* position, double maxDistance
     const double limit2 = maxDistance * maxDistance;
     int best = -1;
     double bestD2 = 0.0, bestT = 0.0;
-    auto clampIdx = [&](int64_t v, int a) { return static_cast<int>(std::clamp<int64_t>(v, 0, m_n[a] - 1)); };
     auto visitCell = [&](int i, int j, int k) {
         const int idx[3] = {i, j, k};
         double bd2 = 0.0;
@@ -380,52 +380,17 @@ double CORVAEdgeGrid::FindNearestEdge(const double* position, double maxDistance
             }
         }
     };
-    int prev[6] = {-1, -1, -1, -1, -1, -1};
-    for (int64_t s = 0; s <= smax; ++s) {
-        if (best >= 0 && s >= 1) {
-            const double classic = static_cast<double>(s - 1) * size;
-            if (bestD2 < classic * classic)
-                break;
-        }
-        int r[6];
-        for (int a = 0; a < 3; ++a) {
-            r[2 * a] = clampIdx(ci[a] - s, a);
-            r[2 * a + 1] = clampIdx(ci[a] + s, a);
-        }
-        if (s > 0 && std::equal(r, r + 6, prev)) {
-            int64_t next = std::numeric_limits<int64_t>::max();
-            for (int a = 0; a < 3; ++a) {
-                if (ci[a] - s >= int64_t(m_n[a] - 1))
-                    next = std::min(next, ci[a] - (m_n[a] - 1) + 1);
-                if (ci[a] + s <= 0)
-                    next = std::min(next, -ci[a] + 1);
+    orvena::objects::WalkCellShells(
+        ci, m_n, smax,
+        [&](int64_t s) {
+            if (best >= 0 && s >= 1) {
+                const double classic = static_cast<double>(s - 1) * size;
+                if (bestD2 < classic * classic)
+                    return true;
             }
-            if (next == std::numeric_limits<int64_t>::max() || next > smax)
-                break;
-            s = next - 1;
-            continue;
-        }
-        std::copy(r, r + 6, prev);
-        const int ilo = r[0], ihi = r[1], jlo = r[2], jhi = r[3], klo = r[4], khi = r[5];
-        for (int j = jlo; j <= jhi; ++j)
-            for (int k = klo; k <= khi; ++k) {
-                visitCell(ilo, j, k);
-                if (ihi > ilo)
-                    visitCell(ihi, j, k);
-            }
-        for (int i = ilo + 1; i <= ihi - 1; ++i)
-            for (int k = klo; k <= khi; ++k) {
-                visitCell(i, jlo, k);
-                if (jhi > jlo)
-                    visitCell(i, jhi, k);
-            }
-        for (int i = ilo + 1; i <= ihi - 1; ++i)
-            for (int j = jlo + 1; j <= jhi - 1; ++j) {
-                visitCell(i, j, klo);
-                if (khi > klo)
-                    visitCell(i, j, khi);
-            }
-    }
+            return false;
+        },
+        visitCell);
     if (best < 0 || !(bestD2 <= limit2))
         return -1.0;
     *edge = best;

@@ -364,6 +364,8 @@ public:
     void ImportBinaryCloudWithNormalsObject(const std::string& path, const std::string& name);
 
 protected:
+    // The three raw binary mesh formats: plain, with a texture block, with normals.
+    int ReadRawMeshFile(const std::string& path, CObjTriMesh& mesh, bool withNormals, bool withTexture);
     // Records the reason of a failed read (log and status bar) and returns -1.
     int Fail(const std::string& reason);
     void ClearError() { m_strLastError.clear(); }

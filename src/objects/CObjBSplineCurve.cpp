@@ -190,7 +190,7 @@ int CObjBSplineCurve::Duplicate()
     copy->m_nSpan = m_nSpan;
     *copy->m_pSamples = *m_pSamples;
     std::copy(m_fBBox, m_fBBox + 6, copy->m_fBBox);
-    return orvena::objects::AddDuplicateToDocument(*this, copy, GetStatus() + ", copied");
+    return orvena::objects::AddDuplicateOfObject(*this, copy, GetStatus() + ", copied");
 }
 
 void CObjBSplineCurve::Draw(int pass, int)

@@ -321,7 +321,7 @@ int CObjBSplineSurface::Duplicate()
     if (m_pKnotsV)
         copy->m_pKnotsV = std::make_unique<CMathVector>(*m_pKnotsV);
     std::copy(m_fBBox, m_fBBox + 6, copy->m_fBBox);
-    return orvena::objects::AddDuplicateToDocument(*this, copy, GetStatus() + ", copied");
+    return orvena::objects::AddDuplicateOfObject(*this, copy, GetStatus() + ", copied");
 }
 
 void CObjBSplineSurface::Draw(int pass, int)

@@ -344,7 +344,7 @@ int CObjSplineCurve::Duplicate()
     copy->m_SamplePoints = m_SamplePoints;
     copy->m_nSpan = m_nSpan;
     std::copy(m_fBBox, m_fBBox + 6, copy->m_fBBox);
-    return prim::AddDuplicateToDocument(*this, copy, GetStatus() + ", copied");
+    return prim::AddDuplicateOfObject(*this, copy, GetStatus() + ", copied");
 }
 
 void CObjSplineCurve::Draw(int pass, int)

@@ -224,7 +224,7 @@ void SetBoundingBoxOfPoints(CORVAObject& object, const float (*points)[3], int c
     object.SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
 }
 
-int AddDuplicateToDocument(CORVAObject& source, CORVAObject* copy, const std::string& status)
+int AddDuplicateOfObject(CORVAObject& source, CORVAObject* copy, const std::string& status)
 {
     // The document owns the copy from here on.
     source.m_pDoc->AddObject(&source, copy, 1);

@@ -136,7 +136,7 @@ void SetBoundingBoxOfPoints(CORVAObject& object, const float (*points)[3], int c
 // The last steps of every Duplicate: adds `copy` (made by the caller from
 // `source`) to the source's document with the source as source, keeping it,
 // then gives the copy `status` and the source's display mode. Returns 0.
-int AddDuplicateToDocument(CORVAObject& source, CORVAObject* copy, const std::string& status);
+int AddDuplicateOfObject(CORVAObject& source, CORVAObject* copy, const std::string& status);
 // Duplicate of a class whose copy assignment copies its fields and box: a
 // new T(constructor arguments), assigned from the source, added as above.
 // -1 without a document.
@@ -147,7 +147,7 @@ int DuplicateByAssignment(T& source, const std::string& status, Args... construc
         return -1;
     T* copy = new T(constructorArguments...);
     *copy = source;
-    return AddDuplicateToDocument(source, copy, status);
+    return AddDuplicateOfObject(source, copy, status);
 }
 
 // The application's "DefaultPtSize" setting (0 without an application).

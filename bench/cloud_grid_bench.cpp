@@ -17,10 +17,10 @@
 #include <random>
 #include <vector>
 
-#include "objects/CORVACloudGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPointCloud.h"
-#include "objects/CObjPointCloudGrid.h"
-#include "objects/CObjPointCloudHashGrid.h"
+#include "objects/grids/CObjPointCloudGrid.h"
+#include "objects/grids/CObjPointCloudHashGrid.h"
 #include "objects/CObjPtCloud.h"
 
 #ifdef ORVENA_HAVE_NANOFLANN

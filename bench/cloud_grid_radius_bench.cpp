@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/CORVACloudGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
 
 #if __has_include(<nanoflann.hpp>)

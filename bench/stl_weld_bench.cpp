@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "objects/CORVAImportData.h"
+#include "document/CORVAImportData.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CObjTriangCloud.h"
 

@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjTriMesh.h"
 
 #ifdef ORVENA_HAVE_CGAL

@@ -2,7 +2,6 @@
 set(bad "")
 foreach(folder ${FOLDERS})
   file(GLOB_RECURSE files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.hpp ${SRC}/${folder}/*.cpp)
-  list(FILTER files EXCLUDE REGEX "/(qt|ui)/")
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt|QtCore|QtGui|QtWidgets)")
     if(lines)

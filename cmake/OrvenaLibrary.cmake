@@ -6,8 +6,8 @@ function(orvena_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  # testing/, qt/ and ui/ subfolders are separate targets of their own.
-  list(FILTER srcs EXCLUDE REGEX "/(testing|qt|ui)/")
+  # A testing/ subfolder is a separate target of its own.
+  list(FILTER srcs EXCLUDE REGEX "/testing/")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -3,7 +3,7 @@
 // picture (control 1258, bitmap 693). The dialog takes the picture's size
 // and opens centred over the active view.
 
-#include "platform/qt/DialogBase.h"
+#include "platform_qt/DialogBase.h"
 
 class CAboutDlg : public orvena::ui::DialogBase {
     Q_OBJECT

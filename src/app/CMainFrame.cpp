@@ -23,7 +23,7 @@
 #include "app/CORVAViewWidget.h"
 #include "core/CORVAString.h"
 #include "document/CORVAImportData.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"

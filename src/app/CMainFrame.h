@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "document/CommandTable.h"
-#include "objects/CORVAViewSet.h"
+#include "objects/document/CORVAViewSet.h"
 
 class CORVADoc;
 class CORVAQtApp;

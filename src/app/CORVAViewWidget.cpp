@@ -16,7 +16,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/CORVAView.h"
-#include "objects/CStorableVP.h"
-#include "platform/qt/DocumentView.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CStorableVP.h"
+#include "platform_qt/DocumentView.h"
 
 class CORVADoc;
 class CORVAApp;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/CORVABase.h"
-#include "platform/qt/DialogBase.h"
+#include "platform_qt/DialogBase.h"
 
 class CORVAQtApp;
 

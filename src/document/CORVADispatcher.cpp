@@ -6,7 +6,7 @@
 
 #include "document/CommandIds.h"
 #include "mesh/CORVAMeshFunc.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
 #include "platform/Services.h"
 

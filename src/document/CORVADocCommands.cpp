@@ -4,7 +4,7 @@
 
 #include "core/CORVAApp.h"
 #include "document/CommandIds.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 
 namespace orvena::document {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "document/DocumentHooks.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 
 // Tags hold luminance × 1000, so that the value display reads tag / 1000 as

@@ -7,9 +7,9 @@
 
 #include "document/CORVADispatcher.h"
 #include "document/CommandTable.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/DocumentDialogs.h"
+#include "objects/document/DocumentDialogs.h"
 #include "platform/Services.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/Services.h"
 

@@ -10,10 +10,10 @@
 #include "document/CORVAExportData.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVAView.h"
-#include "objects/CStorableVP.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CStorableVP.h"
 #include "platform/Services.h"
 
 using orvena::document::AtomicFileWriter;

@@ -14,7 +14,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/Services.h"
 

@@ -7,8 +7,8 @@
 #include "core/NumericLocale.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/Services.h"
 

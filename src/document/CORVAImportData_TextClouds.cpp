@@ -11,7 +11,7 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/Services.h"

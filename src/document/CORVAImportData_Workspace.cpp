@@ -22,8 +22,8 @@
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
 #include "document/ObjectReadSupport.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjCylinder.h"
@@ -37,7 +37,7 @@
 #include "objects/CObjSplineCurve.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
-#include "objects/CStorableVP.h"
+#include "objects/document/CStorableVP.h"
 #include "platform/Services.h"
 
 using orvena::document::GetFileHost;

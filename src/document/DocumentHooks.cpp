@@ -1,7 +1,7 @@
 #include "document/DocumentHooks.h"
 
 #include "fitting/CORVAFitBase.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 
 namespace orvena::document {
 

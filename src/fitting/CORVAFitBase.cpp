@@ -7,7 +7,7 @@
 #include "core/CORVAString.h"
 #include "core/Lapack.h"
 #include "fitting/CMultiDiffCheck.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVARandom.h"

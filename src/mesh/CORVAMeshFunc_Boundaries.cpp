@@ -11,8 +11,8 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/Services.h"
 

@@ -12,7 +12,7 @@
 #include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"

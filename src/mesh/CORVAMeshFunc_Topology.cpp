@@ -12,7 +12,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 

@@ -16,7 +16,7 @@
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjTriMesh.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"

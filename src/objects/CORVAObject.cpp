@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "objects/CORVARGBImage.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 
 CORVAObject::CORVAObject() = default;
 

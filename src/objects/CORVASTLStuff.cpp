@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "objects/CObjTriangCloud.h"
-#include "objects/CSTLDuplexGrid.h"
+#include "objects/grids/CSTLDuplexGrid.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
 #include "platform/Services.h"

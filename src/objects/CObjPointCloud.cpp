@@ -8,9 +8,9 @@
 #include "core/CMathMatrix.h"
 #include "core/CMathVector.h"
 #include "core/CORVAString.h"
-#include "objects/CObjPointCloudGrid.h"
-#include "objects/CObjPointCloudHashGrid.h"
-#include "objects/CObjPointCloudOctree.h"
+#include "objects/grids/CObjPointCloudGrid.h"
+#include "objects/grids/CObjPointCloudHashGrid.h"
+#include "objects/grids/CObjPointCloudOctree.h"
 
 namespace {
 

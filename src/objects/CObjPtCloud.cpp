@@ -6,9 +6,9 @@
 #include <new>
 
 #include "core/CORVAString.h"
-#include "objects/CORVACloudGrid.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAEdgeGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAEdgeGrid.h"
 
 namespace {
 

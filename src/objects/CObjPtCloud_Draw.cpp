@@ -16,7 +16,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CloudPickRule.h"

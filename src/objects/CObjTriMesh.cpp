@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::MeshLoopThreads;

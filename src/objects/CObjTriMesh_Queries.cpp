@@ -6,7 +6,7 @@
 
 #include "core/CCalcFitPlane.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 

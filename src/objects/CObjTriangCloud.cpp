@@ -8,7 +8,7 @@
 #include "core/CORVAString.h"
 #include "objects/CKP_TriangCloud.h"
 #include "objects/CObjPointCloud.h"
-#include "objects/CObjTriangCloudGrid.h"
+#include "objects/grids/CObjTriangCloudGrid.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
 

@@ -16,7 +16,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAQTrafo.h"
 #include "core/CORVAString.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
-#include "objects/CORVACloudGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CloudObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"

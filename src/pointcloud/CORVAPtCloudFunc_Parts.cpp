@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/CORVAMonitor.h"
-#include "objects/CORVACloudGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/PtCloudFuncSupport.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "objects/CORVACloudGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 

@@ -18,7 +18,7 @@
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "core/CORVAMonitor.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
 #include "platform/Services.h"
 #include "resources/CommandIds.h"

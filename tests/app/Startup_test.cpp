@@ -17,7 +17,7 @@
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "core/NumericLocale.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
 #include "resources/CommandIds.h"
 

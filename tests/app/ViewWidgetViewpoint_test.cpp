@@ -13,8 +13,8 @@
 #include "core/CORVAAfxObject.h"
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
-#include "objects/CORVADoc.h"
-#include "objects/CStorableVP.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CStorableVP.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "core/CORVASettings.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandTable.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVAViewSet.h"
-#include "objects/DocumentDialogs.h"
+#include "objects/document/CORVAViewSet.h"
+#include "objects/document/DocumentDialogs.h"
 #include "objects/ObjectTestSupport.h"
 #include "platform/testing/TestDoubles.h"
 

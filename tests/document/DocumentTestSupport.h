@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/testing/TestDoubles.h"
 

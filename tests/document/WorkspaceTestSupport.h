@@ -13,9 +13,9 @@
 
 #include "DocumentTestSupport.h"
 #include "document/FileHost.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAView.h"
-#include "objects/CStorableVP.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CStorableVP.h"
 
 namespace orvena::test {
 

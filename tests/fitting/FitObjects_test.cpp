@@ -12,7 +12,7 @@
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitSphere.h"
 #include "fitting/CFitCylinderDlg.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"

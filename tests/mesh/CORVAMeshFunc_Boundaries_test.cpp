@@ -4,7 +4,7 @@
 
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "support/MeshShapes.h"
 

@@ -7,7 +7,7 @@
 #include "MeshFuncTestSupport.h"
 #include "core/CORVAAfxObject.h"
 #include "mesh/CORVAMeshFunc.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "platform/StandardDialogs.h"
 #include "support/MeshShapes.h"

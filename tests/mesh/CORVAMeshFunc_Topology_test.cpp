@@ -10,7 +10,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "support/MeshShapes.h"

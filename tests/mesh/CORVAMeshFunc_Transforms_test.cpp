@@ -7,7 +7,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/TestSupport.h"

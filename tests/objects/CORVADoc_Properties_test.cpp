@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "ObjectTestSupport.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVAViewSet.h"
-#include "objects/CORVAWorkflowState.h"
-#include "objects/DocumentDialogs.h"
+#include "objects/document/CORVAViewSet.h"
+#include "objects/document/CORVAWorkflowState.h"
+#include "objects/document/DocumentDialogs.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
 

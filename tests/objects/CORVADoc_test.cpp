@@ -1,4 +1,4 @@
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 
 #include <gtest/gtest.h>
 

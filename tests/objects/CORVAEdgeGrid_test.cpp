@@ -1,4 +1,4 @@
-#include "objects/CORVAEdgeGrid.h"
+#include "objects/grids/CORVAEdgeGrid.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -12,7 +12,7 @@
 
 #include "CloudTestSupport.h"
 #include "core/CORVAMonitor.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/testing/TestDoubles.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"

@@ -1,5 +1,5 @@
-#include "objects/CORVAMeshGrid.h"
-#include "objects/CORVAView.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "objects/document/CORVAView.h"
 
 #include <gtest/gtest.h>
 

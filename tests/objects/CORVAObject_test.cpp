@@ -9,7 +9,7 @@
 
 #include "support/GLContext.h"
 #include "ObjectTestSupport.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "TriangCloudTestSupport.h"
+#include "support/TriangCloudTestSupport.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"

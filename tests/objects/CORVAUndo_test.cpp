@@ -1,4 +1,4 @@
-#include "objects/CORVAUndo.h"
+#include "objects/document/CORVAUndo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "ObjectTestSupport.h"
 #include "core/CORVASettings.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVAView.h"
-#include "objects/CORVAViewSet.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
 
 namespace {
 

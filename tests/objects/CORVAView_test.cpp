@@ -1,4 +1,4 @@
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "objects/CObjPointCloudGrid.h"
+#include "objects/grids/CObjPointCloudGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "objects/CObjPointCloudHashGrid.h"
+#include "objects/grids/CObjPointCloudHashGrid.h"
 
 #include <gtest/gtest.h>
 

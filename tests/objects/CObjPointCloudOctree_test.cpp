@@ -1,4 +1,4 @@
-#include "objects/CObjPointCloudOctree.h"
+#include "objects/grids/CObjPointCloudOctree.h"
 
 #include <gtest/gtest.h>
 

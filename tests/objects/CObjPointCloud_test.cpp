@@ -7,9 +7,9 @@
 #include "CloudTestSupport.h"
 #include "core/CMathVector.h"
 #include "core/CORVAQTrafo.h"
-#include "objects/CObjPointCloudGrid.h"
-#include "objects/CObjPointCloudHashGrid.h"
-#include "objects/CObjPointCloudOctree.h"
+#include "objects/grids/CObjPointCloudGrid.h"
+#include "objects/grids/CObjPointCloudHashGrid.h"
+#include "objects/grids/CObjPointCloudOctree.h"
 #include "support/GLContext.h"
 
 #include <GL/gl.h>

@@ -17,7 +17,7 @@
 #include "MeshDrawTestSupport.h"
 #include "PrimitiveTestSupport.h"
 #include "core/CORVAApp.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/testing/TestDoubles.h"
 

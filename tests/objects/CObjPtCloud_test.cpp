@@ -15,9 +15,9 @@
 
 #include "CloudTestSupport.h"
 #include "core/CORVAQTrafo.h"
-#include "objects/CORVACloudGrid.h"
-#include "objects/CORVADoc.h"
-#include "objects/CORVAEdgeGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAEdgeGrid.h"
 
 #include <GL/gl.h>
 #include "support/GLContext.h"

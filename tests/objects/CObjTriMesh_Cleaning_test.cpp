@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"

@@ -16,7 +16,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CORVAMeshDecimation.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/GLContext.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/CORVAQTrafo.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/CORVAMeshGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "objects/CObjTriangCloudGrid.h"
+#include "objects/grids/CObjTriangCloudGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "TriangCloudTestSupport.h"
+#include "support/TriangCloudTestSupport.h"
 #include "core/CORVAPoint.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexTriangle.h"

@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "TriangCloudTestSupport.h"
+#include "support/TriangCloudTestSupport.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "objects/CKP_TriangCloud.h"
 #include "objects/CORVASTLStuff.h"
-#include "objects/CObjTriangCloudGrid.h"
+#include "objects/grids/CObjTriangCloudGrid.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
 #include "platform/testing/TestDoubles.h"

@@ -1,4 +1,4 @@
-#include "objects/CSTLDuplexGrid.h"
+#include "objects/grids/CSTLDuplexGrid.h"
 
 #include <gtest/gtest.h>
 

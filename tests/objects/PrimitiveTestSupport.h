@@ -15,9 +15,9 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAFile.h"
 #include "core/CORVAQTrafo.h"
-#include "objects/CORVADoc.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "platform/qt/CIconButton.h"
+#include "platform_qt/CIconButton.h"
 
 namespace {
 

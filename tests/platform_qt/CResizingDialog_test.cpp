@@ -10,8 +10,8 @@
 
 #include "QtTestSupport.h"
 #include "core/CORVAMonitor.h"
-#include "platform/qt/COutputWndDlg.h"
-#include "platform/qt/QtUi.h"
+#include "platform_qt/COutputWndDlg.h"
+#include "platform_qt/QtUi.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {

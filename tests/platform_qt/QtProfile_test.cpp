@@ -8,7 +8,7 @@
 
 #include "QtTestSupport.h"
 #include "core/CORVASettings.h"
-#include "platform/qt/QtProfile.h"
+#include "platform_qt/QtProfile.h"
 
 namespace {
 

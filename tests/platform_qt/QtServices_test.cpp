@@ -14,8 +14,8 @@
 
 #include "QtTestSupport.h"
 #include "platform/StandardDialogs.h"
-#include "platform/qt/DialogBase.h"
-#include "platform/qt/QtServices.h"
+#include "platform_qt/DialogBase.h"
+#include "platform_qt/QtServices.h"
 
 namespace {
 

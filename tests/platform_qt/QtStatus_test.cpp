@@ -11,9 +11,9 @@
 #include <QWindow>
 
 #include "QtTestSupport.h"
-#include "platform/qt/KeyState.h"
-#include "platform/qt/QtEnv.h"
-#include "platform/qt/QtStatus.h"
+#include "platform_qt/KeyState.h"
+#include "platform_qt/QtEnv.h"
+#include "platform_qt/QtStatus.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "QtTestSupport.h"
 #include "core/CORVADocumentHooks.h"
-#include "platform/qt/CObjectSelectionDlg.h"
-#include "platform/qt/DocumentView.h"
-#include "platform/qt/QtUi.h"
+#include "platform_qt/CObjectSelectionDlg.h"
+#include "platform_qt/DocumentView.h"
+#include "platform_qt/QtUi.h"
 
 namespace {
 

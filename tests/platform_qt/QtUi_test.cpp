@@ -17,10 +17,10 @@
 #include "QtTestSupport.h"
 #include "core/NumericLocale.h"
 #include "platform/StandardDialogs.h"
-#include "platform/qt/CKODDlg.h"
-#include "platform/qt/CSingleParamInputDlg.h"
-#include "platform/qt/ModelDialog.h"
-#include "platform/qt/QtUi.h"
+#include "platform_qt/CKODDlg.h"
+#include "platform_qt/CSingleParamInputDlg.h"
+#include "platform_qt/ModelDialog.h"
+#include "platform_qt/QtUi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "objects/CORVACloudGrid.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "PtCloudTestSupport.h"
 #include "support/TestSupport.h"

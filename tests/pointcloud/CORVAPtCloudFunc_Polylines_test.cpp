@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "PtCloudTestSupport.h"
 #include "support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/CORVAApp.h"
-#include "objects/CORVAView.h"
+#include "objects/document/CORVAView.h"
 #include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "PtCloudTestSupport.h"

@@ -1,5 +1,0 @@
-#include "objects/CStorableVP.h"
-
-CStorableVP::~CStorableVP() {}
-
-CViewpointAccess::~CViewpointAccess() {}

@@ -1,0 +1,61 @@
+#include "objects/document/CORVAUndo.h"
+
+#include "core/CORVAApp.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/CORVAObject.h"
+
+CORVAUndo::~CORVAUndo() { Clear(); }
+
+void CORVAUndo::BeginStep(const std::string& label)
+{
+    Clear();
+    m_strLabel = label;
+}
+
+void CORVAUndo::AddCreatedObjectId(int id) { m_CreatedIds.push_back(id); }
+
+void CORVAUndo::AddRemovedObject(CORVAObject* object)
+{
+    if (object)
+        m_Removed.push_back(object);
+}
+
+void CORVAUndo::Undo()
+{
+    // Without a document there is nothing to swap with; the step keeps what
+    // it holds.
+    if (!m_pDoc)
+        return;
+    std::vector<int> restoredIds;
+    restoredIds.reserve(m_Removed.size());
+    std::vector<CORVAObject*> restored;
+    restored.swap(m_Removed);
+    for (CORVAObject* object : restored) {
+        m_pDoc->RestoreObject(object);
+        restoredIds.push_back(object->GetId());
+    }
+    for (const int id : m_CreatedIds)
+        if (CORVAObject* object = m_pDoc->m_Objects.RemoveById(id))
+            m_Removed.push_back(object);
+    m_CreatedIds = std::move(restoredIds);
+    m_strLabel = CORVAApp::GetCurrent()->GetString(UndoneLabelId, UndoneLabel);
+}
+
+int CORVAUndo::GetLabel(std::string& label) const
+{
+    if (IsEmpty()) {
+        label.clear();
+        return -1;
+    }
+    label = m_strLabel;
+    return 1;
+}
+
+void CORVAUndo::Clear()
+{
+    m_CreatedIds.clear();
+    m_CreatedIds.shrink_to_fit();
+    for (CORVAObject* object : m_Removed)
+        delete object;
+    m_Removed.clear();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The document's one-step undo: the ids of the objects the last operation
+// created and the objects it took out of the document. Undo swaps the two, so
+// undoing a second time restores the state after the operation; there is no
+// deeper history and no separate redo.
+//
+// Every operation that changes objects starts a step with BeginStep (named
+// after the operation) before it changes anything; CORVADoc::AddObject then
+// records what it adds and takes out. The step owns the objects it holds.
+//
+// User-interface thread only.
+
+#include <string>
+#include <vector>
+
+#include "objects/document/CORVAUndoSink.h"
+
+class CORVADoc;
+class CORVAObject;
+
+class CORVAUndo : public CORVAUndoSink {
+public:
+    explicit CORVAUndo(CORVADoc* doc = nullptr) : m_pDoc(doc) {}
+    // Deletes the objects the step still holds.
+    ~CORVAUndo() override;
+    CORVAUndo(const CORVAUndo&) = delete;
+    CORVAUndo& operator=(const CORVAUndo&) = delete;
+
+    // Clear, then the label becomes the given text.
+    void BeginStep(const std::string& label);
+    void AddCreatedObjectId(int id);
+    // The step owns the object from now on; it must already be out of the
+    // document's object list.
+    void AddRemovedObject(CORVAObject* object);
+    // Puts the removed objects back (appended at the end of the list, keeping
+    // their ids), takes the created ones out, and makes the step describe the
+    // inverse change with the label "Undo". Ids no longer in the list are
+    // skipped.
+    void Undo();
+    // 1 with the label when the step holds something to undo; otherwise -1
+    // and an empty text.
+    int GetLabel(std::string& label) const;
+    // Forgets the created ids and deletes the removed objects; the label stays.
+    void Clear();
+
+    bool IsEmpty() const { return m_CreatedIds.empty() && m_Removed.empty(); }
+    const std::vector<int>& GetCreatedIds() const { return m_CreatedIds; }
+    const std::vector<CORVAObject*>& GetRemovedObjects() const { return m_Removed; }
+    const std::string& GetStepLabel() const { return m_strLabel; }
+    void SetDocument(CORVADoc* doc) { m_pDoc = doc; }
+    CORVADoc* GetDocument() const { return m_pDoc; }
+
+    // CORVAUndoSink: what CORVADoc::AddObject reports.
+    void RecordNewObjectId(int id) override { AddCreatedObjectId(id); }
+    void PushRemovedObject(CORVAObject* object) override { AddRemovedObject(object); }
+
+    // The label an undone step takes (string 266, in the program's language).
+    static constexpr int UndoneLabelId = 266;
+    static constexpr const char* UndoneLabel = "Undo";
+
+protected:
+    std::vector<int> m_CreatedIds;
+    std::vector<CORVAObject*> m_Removed;
+    std::string m_strLabel;
+    CORVADoc* m_pDoc = nullptr;
+};

@@ -1,0 +1,5 @@
+#include "objects/document/CStorableVP.h"
+
+CStorableVP::~CStorableVP() {}
+
+CViewpointAccess::~CViewpointAccess() {}

@@ -1,0 +1,530 @@
+// Construction, cells and build of the triangle grid, and its statistics.
+
+#include "objects/grids/CORVAMeshGrid.h"
+
+#include "objects/document/CORVAView.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
+    : m_fCellSize(cellSize > 0.0f ? cellSize : 1.0f), m_pMesh(mesh)
+{
+    float box[6];
+    mesh->GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    const float w = 0.001f * m_fCellSize;
+    for (int a = 0; a < 3; ++a) {
+        m_fBounds[2 * a] = box[2 * a] - w;
+        m_fBounds[2 * a + 1] = box[2 * a + 1] + w;
+        // A box too large for the index range (or not finite) is capped so
+        // that cell arithmetic never overflows; its triangles beyond the cap
+        // are then reported as not inserted.
+        const float cells = std::ceil((m_fBounds[2 * a + 1] - m_fBounds[2 * a]) / m_fCellSize);
+        m_nCells[a] = !(cells > 0.0f) ? 1 : (cells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int32_t>(cells));
+    }
+    m_vTriResetList.reserve(1000);
+    m_nHashTableSize = HashTableSize;
+    m_nHashModulus = HashModulus;
+    Build();
+    m_nThreadSlots = ThreadSlots;
+    const size_t words = (mesh->m_vTriangles.size() + 31) / 32;
+    m_vThreadFlags.assign(ThreadSlots, std::vector<uint32_t>(words, 0u));
+    m_vThreadVisits.assign(ThreadSlots, std::vector<int32_t>());
+}
+
+CORVAMeshGrid::~CORVAMeshGrid() {}
+
+int CORVAMeshGrid::HashCell(int i, int j, int k)
+{
+    return HashModulus * (HashModulus * (std::abs(i) & 63) + (std::abs(j) & 63)) + (std::abs(k) & 63);
+}
+
+const CORVAMeshGrid::CGridCube* CORVAMeshGrid::FindCell(int i, int j, int k) const
+{
+    for (int32_t c = m_vChainHeads[HashCell(i, j, k)]; c >= 0; c = m_vCubes[c].next) {
+        const CGridCube& cube = m_vCubes[c];
+        if (cube.i == i && cube.j == j && cube.k == k)
+            return &cube;
+    }
+    return nullptr;
+}
+
+int CORVAMeshGrid::FindOrAddCell(int i, int j, int k)
+{
+    int32_t* link = &m_vChainHeads[HashCell(i, j, k)];
+    while (*link >= 0) {
+        CGridCube& cube = m_vCubes[*link];
+        if (cube.i == i && cube.j == j && cube.k == k)
+            return *link;
+        link = &cube.next;
+    }
+    const int32_t index = static_cast<int32_t>(m_vCubes.size());
+    // Link first: the push may move the cell records the link points into.
+    *link = index;
+    m_vCubes.push_back({i, j, k, -1, 0, 0});
+    return index;
+}
+
+const float* CORVAMeshGrid::Position(int vertex) const { return &m_pMesh->m_vPoints[vertex].x; }
+
+void CORVAMeshGrid::CellOf(const float* p, int* c) const
+{
+    for (int a = 0; a < 3; ++a)
+        c[a] = CellCoordinate(p[a] - m_fBounds[2 * a], m_fCellSize);
+}
+
+bool CORVAMeshGrid::GetCellIndex(const float* p, int& i, int& j, int& k) const
+{
+    int c[3];
+    CellOf(p, c);
+    for (int a = 0; a < 3; ++a)
+        if (c[a] < 0 || c[a] >= m_nCells[a])
+            return false;
+    i = c[0];
+    j = c[1];
+    k = c[2];
+    return true;
+}
+
+bool CORVAMeshGrid::GetCellRange(const float* p, float r, int* lo, int* hi) const
+{
+    bool any = true;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::max(0, CellCoordinate(p[a] - r - m_fBounds[2 * a], m_fCellSize));
+        hi[a] = std::min(m_nCells[a] - 1, CellCoordinate(p[a] + r - m_fBounds[2 * a], m_fCellSize));
+        any = any && lo[a] <= hi[a];
+    }
+    return any;
+}
+
+void CORVAMeshGrid::GetTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const
+{
+    const float* A = Position(tri.i0);
+    const float* B = Position(tri.i1);
+    const float* C = Position(tri.i2);
+    for (int a = 0; a < 3; ++a) {
+        const float mn = std::min({A[a], B[a], C[a]});
+        const float mx = std::max({A[a], B[a], C[a]});
+        if (!std::isfinite(A[a]) || !std::isfinite(B[a]) || !std::isfinite(C[a])) {
+            lo[a] = 0;
+            hi[a] = -1;
+            continue;
+        }
+        lo[a] = CellCoordinate(mn - m_fBounds[2 * a], m_fCellSize);
+        hi[a] = CellCoordinate(mx - m_fBounds[2 * a], m_fCellSize);
+    }
+}
+
+bool CORVAMeshGrid::ClampedTriangleCellRange(const CORVAMeshTri& tri, int* lo, int* hi) const
+{
+    GetTriangleCellRange(tri, lo, hi);
+    bool any = true;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::max(lo[a], 0);
+        hi[a] = std::min(hi[a], m_nCells[a] - 1);
+        any = any && lo[a] <= hi[a];
+    }
+    return any;
+}
+
+int CORVAMeshGrid::SideOfPlane(const float* a, const float* b, const float* n)
+{
+    const float d = (a[0] - b[0]) * n[0] + (a[1] - b[1]) * n[1] + (a[2] - b[2]) * n[2];
+    return d >= 0.0f ? 1 : -1;
+}
+
+void CORVAMeshGrid::GetCellEdges(int i, int j, int k, float edges[12][6]) const
+{
+    const float c = m_fCellSize;
+    const float lo[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+    const float hi[3] = {lo[0] + c, lo[1] + c, lo[2] + c};
+    int n = 0;
+    // Four edges along each axis, at the four combinations of the other two.
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (int corner = 0; corner < 4; ++corner) {
+            float* e = edges[n++];
+            e[axis] = lo[axis];
+            e[3 + axis] = hi[axis];
+            e[u] = e[3 + u] = (corner & 1) ? hi[u] : lo[u];
+            e[v] = e[3 + v] = (corner & 2) ? hi[v] : lo[v];
+        }
+    }
+}
+
+void CORVAMeshGrid::ResetCells()
+{
+    m_vCubes.clear();
+    m_vTriIndices.clear();
+    m_vChainHeads.assign(HashTableSize, -1);
+    BuildOccupancy();
+}
+
+void CORVAMeshGrid::BuildOccupancy()
+{
+    // At most 2^28 bits (32 MB) for the cells and 2^22 blocks for the table;
+    // the blocks grow from 8 cells per axis until they fit.
+    constexpr uint64_t MaxCellBits = uint64_t(1) << 28;
+    constexpr uint64_t MaxBlocks = uint64_t(1) << 22;
+    const uint64_t cells = static_cast<uint64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
+    m_bCellBits = cells <= MaxCellBits;
+    m_vCellBits.assign(m_bCellBits ? (cells + 63) / 64 : 0, 0);
+    m_nBlockShift = 3;
+    uint64_t blocks = 0;
+    for (;; ++m_nBlockShift) {
+        for (int a = 0; a < 3; ++a)
+            m_nBlocks[a] = ((m_nCells[a] - 1) >> m_nBlockShift) + 1;
+        blocks = static_cast<uint64_t>(m_nBlocks[0]) * m_nBlocks[1] * m_nBlocks[2];
+        if (blocks <= MaxBlocks || m_nBlockShift >= 30)
+            break;
+    }
+    m_bBlockTable = blocks <= MaxBlocks;
+    const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
+    m_vBlockTable.assign(m_bBlockTable ? static_cast<size_t>(sx * (m_nBlocks[0] + 1)) : 0, 0);
+    auto cellBit = [&](const CGridCube& cube) {
+        return (static_cast<uint64_t>(cube.i) * m_nCells[1] + cube.j) * m_nCells[2] + cube.k;
+    };
+    for (const CGridCube& cube : m_vCubes) {
+        if (m_bCellBits) {
+            const uint64_t bit = cellBit(cube);
+            m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+        if (m_bBlockTable) {
+            // Marks the block (at its +1 slot); summed below.
+            const int64_t at = ((cube.i >> m_nBlockShift) + 1) * sx + ((cube.j >> m_nBlockShift) + 1) * sy +
+                               (cube.k >> m_nBlockShift) + 1;
+            m_vBlockTable[at] = 1;
+        }
+    }
+    if (m_bBlockTable) {
+        for (int i = 1; i <= m_nBlocks[0]; ++i)
+            for (int j = 1; j <= m_nBlocks[1]; ++j)
+                for (int k = 1; k <= m_nBlocks[2]; ++k)
+                    m_vBlockTable[i * sx + j * sy + k] +=
+                        m_vBlockTable[(i - 1) * sx + j * sy + k] + m_vBlockTable[i * sx + (j - 1) * sy + k] +
+                        m_vBlockTable[i * sx + j * sy + k - 1] - m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k] -
+                        m_vBlockTable[(i - 1) * sx + j * sy + k - 1] - m_vBlockTable[i * sx + (j - 1) * sy + k - 1] +
+                        m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k - 1];
+    }
+    m_vCellBitRank.clear();
+    m_vCellRuns.clear();
+    if (!m_bCellBits)
+        return;
+    m_vCellBitRank.resize(m_vCellBits.size());
+    uint32_t rank = 0;
+    for (size_t w = 0; w < m_vCellBits.size(); ++w) {
+        m_vCellBitRank[w] = rank;
+        rank += static_cast<uint32_t>(__builtin_popcountll(m_vCellBits[w]));
+    }
+    m_vCellRuns.resize(m_vCubes.size());
+    for (const CGridCube& cube : m_vCubes) {
+        const uint64_t bit = cellBit(cube);
+        const uint64_t word = m_vCellBits[bit >> 6];
+        const uint32_t r = m_vCellBitRank[bit >> 6] +
+                           static_cast<uint32_t>(__builtin_popcountll(word & ((uint64_t(1) << (bit & 63)) - 1)));
+        m_vCellRuns[r] = {cube.first, cube.count};
+    }
+}
+
+void CORVAMeshGrid::StartRuns(size_t entries)
+{
+    m_vTriIndices.resize(entries);
+    int32_t first = 0;
+    for (CGridCube& cube : m_vCubes) {
+        cube.first = first;
+        first += cube.count;
+        cube.count = 0;
+    }
+}
+
+void CORVAMeshGrid::Build()
+{
+    struct Entry {
+        int32_t t, i, j, k;
+    };
+    ResetCells();
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int64_t n = static_cast<int64_t>(triangles.size());
+    std::vector<int32_t> counter(static_cast<size_t>(n), 0);
+    // The entries (triangle, cell) of a triangle whose bounding box spans at
+    // most 64 cells are kept as one bit per cell of that box, in loop order
+    // (i outermost, k innermost); only larger triangles keep entry records,
+    // in per-thread lists. Far less memory than a record per entry.
+    std::vector<uint64_t> overlapBits(static_cast<size_t>(n), 0);
+
+    CORVAMonitor* monitor = m_pMonitor;
+    const int totalTimer = monitor ? monitor->StartTimer() : -1;
+    const int overlapTimer = monitor ? monitor->StartTimer() : -1;
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
+    const bool logging = monitor ? monitor->m_bLogging : false;
+    if (monitor)
+        monitor->m_bLogging = false;
+
+    // Static schedule: each thread takes one contiguous block of triangles,
+    // blocks in thread order, so the lists joined in thread order hold the
+    // entries by ascending triangle. The runs below rely on that.
+    std::vector<std::vector<Entry>> lists(static_cast<size_t>(threads));
+    int status = 0;
+    int64_t entryCount = 0;
+    const float c = m_fCellSize;
+    const float size[3] = {c, c, c};
+#pragma omp parallel num_threads(threads) reduction(+ : entryCount)
+    {
+        std::vector<Entry>& mine = lists[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < n; ++t) {
+            int failed;
+#pragma omp atomic read
+            failed = status;
+            if (failed)
+                continue;
+            try {
+                const CORVAMeshTri& tri = triangles[t];
+                const float* A = Position(tri.i0);
+                const float* B = Position(tri.i1);
+                const float* C = Position(tri.i2);
+                int lo[3], hi[3];
+                if (!ClampedTriangleCellRange(tri, lo, hi))
+                    continue;
+                const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) *
+                                     (hi[2] - lo[2] + 1);
+                uint64_t bits = 0;
+                int bit = 0;
+                for (int i = lo[0]; i <= hi[0]; ++i)
+                    for (int j = lo[1]; j <= hi[1]; ++j)
+                        for (int k = lo[2]; k <= hi[2]; ++k, ++bit) {
+                            const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+                            if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                                if (span <= 64)
+                                    bits |= uint64_t(1) << bit;
+                                else
+                                    mine.push_back({static_cast<int32_t>(t), i, j, k});
+                                ++counter[t];
+                                ++entryCount;
+                            }
+                        }
+                overlapBits[t] = bits;
+            } catch (...) {
+#pragma omp atomic write
+                status = -1;
+            }
+        }
+    }
+    if (monitor) {
+        monitor->m_bLogging = logging;
+        monitor->StopTimer(overlapTimer, "Cube overlaps");
+    }
+    if (status != 0)
+        return;
+
+    // The entries of triangle t, in the order its loop found them.
+    size_t listIndex = 0, listPos = 0;
+    auto forEachEntry = [&](int64_t t, auto&& f) {
+        if (counter[t] == 0)
+            return;
+        int lo[3], hi[3];
+        ClampedTriangleCellRange(triangles[t], lo, hi);
+        const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+        if (span <= 64) {
+            const int nj = hi[1] - lo[1] + 1, nk = hi[2] - lo[2] + 1;
+            for (uint64_t bits = overlapBits[t]; bits; bits &= bits - 1) {
+                const int b = __builtin_ctzll(bits);
+                f(lo[0] + b / (nj * nk), lo[1] + (b / nk) % nj, lo[2] + b % nk);
+            }
+            return;
+        }
+        for (int32_t e = 0; e < counter[t]; ++e) {
+            while (listPos == lists[listIndex].size()) {
+                ++listIndex;
+                listPos = 0;
+            }
+            const Entry& entry = lists[listIndex][listPos++];
+            f(entry.i, entry.j, entry.k);
+        }
+    };
+
+    const int createTimer = monitor ? monitor->StartTimer() : -1;
+    const size_t entries = static_cast<size_t>(entryCount);
+    std::vector<int32_t> cellOfEntry;
+    cellOfEntry.reserve(entries);
+    m_vCubes.reserve(1000);
+    for (int64_t t = 0; t < n; ++t)
+        forEachEntry(t, [&](int i, int j, int k) {
+            const int cell = FindOrAddCell(i, j, k);
+            ++m_vCubes[cell].count;
+            cellOfEntry.push_back(cell);
+        });
+    lists.clear();
+    lists.shrink_to_fit();
+    overlapBits.clear();
+    overlapBits.shrink_to_fit();
+    if (monitor)
+        monitor->StopTimer(createTimer, "Creating cubes");
+    const int storeTimer = monitor ? monitor->StartTimer() : -1;
+
+    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    if (missing > 0 && monitor)
+        monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
+
+    StartRuns(entries);
+    size_t e = 0;
+    for (int64_t t = 0; t < n; ++t)
+        for (int32_t r = 0; r < counter[t]; ++r) {
+            CGridCube& cube = m_vCubes[cellOfEntry[e++]];
+            m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
+        }
+    BuildOccupancy();
+    if (monitor) {
+        monitor->StopTimer(storeTimer, "Storing tris");
+        monitor->LogFormat("Parallel grid (%d threads): %.3f sec\n", threads, monitor->GetElapsedTime(totalTimer));
+    }
+}
+
+void CORVAMeshGrid::BuildSerial()
+{
+    ResetCells();
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const size_t n = triangles.size();
+    // The cell of every overlap, by ascending triangle.
+    std::vector<int32_t> cellOfEntry;
+    std::vector<int32_t> counter(n, 0);
+    m_vCubes.reserve(1000);
+    const float c = m_fCellSize;
+    const float size[3] = {c, c, c};
+    for (size_t t = 0; t < n; ++t) {
+        const CORVAMeshTri& tri = triangles[t];
+        int lo[3], hi[3];
+        if (!ClampedTriangleCellRange(tri, lo, hi))
+            continue;
+        const float* A = Position(tri.i0);
+        const float* B = Position(tri.i1);
+        const float* C = Position(tri.i2);
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+                    if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                        const int cell = FindOrAddCell(i, j, k);
+                        ++m_vCubes[cell].count;
+                        cellOfEntry.push_back(cell);
+                        ++counter[t];
+                    }
+                }
+    }
+    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    if (missing > 0 && m_pMonitor)
+        m_pMonitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
+
+    StartRuns(cellOfEntry.size());
+    size_t e = 0;
+    for (size_t t = 0; t < n; ++t)
+        for (int32_t r = 0; r < counter[t]; ++r) {
+            CGridCube& cube = m_vCubes[cellOfEntry[e++]];
+            m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
+        }
+    BuildOccupancy();
+}
+
+size_t CORVAMeshGrid::GetMemoryBytes() const
+{
+    size_t bytes = sizeof(*this);
+    auto add = [&](const auto& v) { bytes += v.capacity() * sizeof(v[0]); };
+    add(m_vCubes);
+    add(m_vChainHeads);
+    add(m_vTriIndices);
+    add(m_vTriResetList);
+    add(m_vCutCells);
+    add(m_vVertexResetList);
+    add(m_vThreadFlags);
+    for (const auto& flags : m_vThreadFlags)
+        add(flags);
+    add(m_vThreadVisits);
+    for (const auto& visits : m_vThreadVisits)
+        add(visits);
+    add(m_vCellBits);
+    add(m_vCellBitRank);
+    add(m_vCellRuns);
+    add(m_vBlockTable);
+    return bytes;
+}
+
+void CORVAMeshGrid::PrintStatistics()
+{
+    CORVAMonitor* monitor = m_pMonitor;
+    if (!monitor)
+        return;
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+
+    int longestChain = 0;
+    for (int32_t head : m_vChainHeads) {
+        int length = 0;
+        for (int32_t c = head; c >= 0; c = m_vCubes[c].next)
+            ++length;
+        longestChain = std::max(longestChain, length);
+    }
+    int64_t nonEmpty = 0, inserted = 0;
+    for (const CGridCube& cube : m_vCubes) {
+        nonEmpty += cube.count > 0 ? 1 : 0;
+        inserted += cube.count;
+    }
+
+    // What assigning every triangle to all cells of its bounding box would
+    // have given: the cells it would add, and the entries.
+    struct CellKey {
+        int32_t i, j, k;
+        bool operator==(const CellKey& o) const { return i == o.i && j == o.j && k == o.k; }
+    };
+    struct CellKeyHash {
+        size_t operator()(const CellKey& key) const { return static_cast<size_t>(HashCell(key.i, key.j, key.k)); }
+    };
+    std::unordered_set<CellKey, CellKeyHash> extraCells;
+    int64_t boxEntries = 0;
+    for (const CORVAMeshTri& tri : triangles) {
+        int lo[3], hi[3];
+        if (!ClampedTriangleCellRange(tri, lo, hi))
+            continue;
+        boxEntries += static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k)
+                    if (!FindCell(i, j, k))
+                        extraCells.insert({i, j, k});
+    }
+    const int64_t boxCells = nonEmpty + static_cast<int64_t>(extraCells.size());
+    const int64_t virtualCells = static_cast<int64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
+    const double perCube = nonEmpty > 0 ? static_cast<double>(inserted) / nonEmpty : 0.0;
+    const double perBoxCube = boxCells > 0 ? static_cast<double>(boxEntries) / boxCells : 0.0;
+
+    monitor->LogFormat("\nGrid statistics:\n");
+    monitor->LogFormat("  grid resolution: %3.2f * average side length\n",
+                       static_cast<double>(m_fCellSize / m_pMesh->GetAverageEdgeLength()));
+    monitor->LogFormat("  # tris: %d\n", static_cast<int>(triangles.size()));
+    monitor->LogFormat("  max # collisions = %d\n", longestChain);
+    monitor->LogFormat("  # virtual cubes: %d x %d x %d = %lld\n", m_nCells[0], m_nCells[1], m_nCells[2],
+                       static_cast<long long>(virtualCells));
+    monitor->LogFormat("  # non-empty cubes: %lld (without extra test: %lld)\n", static_cast<long long>(nonEmpty),
+                       static_cast<long long>(boxCells));
+    if (static_cast<int64_t>(m_vCubes.size()) != nonEmpty)
+        monitor->LogFormat("  # existing cubes: %d\n", static_cast<int>(m_vCubes.size()));
+    monitor->LogFormat("  # inserted tris (multiple): %lld (without extra test: %lld)\n",
+                       static_cast<long long>(inserted), static_cast<long long>(boxEntries));
+    monitor->LogFormat("  # tris per cube: %f (without extra test: %f)\n", perCube, perBoxCube);
+    monitor->LogFormat("\n");
+}
+
+void CORVAMeshGrid::DrawCell(int i, int j, int k)
+{
+    if (!m_pView)
+        return;
+    float edges[12][6];
+    GetCellEdges(i, j, k, edges);
+    for (auto& e : edges)
+        m_pView->AddMarkerLine(e, e + 3, 1.0f, 7);
+}

@@ -1,0 +1,474 @@
+// Line queries of the triangle grid: ray, first and all crossings of a
+// segment, all crossings of a line. Every walk steps cell by cell along the
+// line (three-dimensional digital differential analyser, Amanatides & Woo)
+// and tests only the triangles of the cells it passes.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "objects/grids/CORVAMeshGrid.h"
+#include "objects/CObjTriMesh.h"
+
+namespace {
+
+// The whole-line query widens the box by this absolute amount (mm).
+constexpr float LineBoxMargin = 0.001893f;
+
+inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline float Distance3(const float* a, const float* b)
+{
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(Dot3(d, d));
+}
+
+// Clears what a query marked even when it leaves by an exception.
+template <class F>
+class OnExit {
+public:
+    explicit OnExit(F f) : m_f(f) {}
+    ~OnExit() { m_f(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    F m_f;
+};
+
+// False when the line o + t·dir, t in [tLo, tHi], certainly misses the
+// triangle (A, B, C): it passes outside the triangle's bounding box widened
+// by 1e-5 of the box's largest offset from o. The crossing tests work on the
+// corners' offsets from o rounded to floats, which moves the triangle by far
+// less than that, so no crossing they would report is lost.
+inline bool MayCross(const float* o, const float* dir, const float* A, const float* B, const float* C, float tLo,
+                     float tHi)
+{
+    float lo[3], hi[3], reach = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(std::min(A[a], B[a]), C[a]) - o[a];
+        hi[a] = std::max(std::max(A[a], B[a]), C[a]) - o[a];
+        reach = std::max(reach, std::max(std::fabs(lo[a]), std::fabs(hi[a])));
+    }
+    const float margin = 1e-5f * reach;
+    float enter = tLo, exit = tHi;
+    for (int a = 0; a < 3; ++a) {
+        const float l = lo[a] - margin, h = hi[a] + margin;
+        if (dir[a] == 0.0f) {
+            if (l > 0.0f || h < 0.0f)
+                return false;
+            continue;
+        }
+        const float t1 = l / dir[a], t2 = h / dir[a];
+        enter = std::max(enter, std::min(t1, t2));
+        exit = std::min(exit, std::max(t1, t2));
+    }
+    return enter <= exit;
+}
+
+constexpr float Unbounded = std::numeric_limits<float>::infinity();
+
+}   // namespace
+
+// The current cell, the step sign per axis, and per axis the line parameter
+// at which the walk next crosses a cell boundary (tMax) and the parameter
+// length of one cell (tDelta). An axis that the line does not cross within
+// the walk's length has tMax = length + 1 and never steps.
+struct CORVAMeshGrid::LineWalk {
+    int cell[3];
+    int step[3];
+    float tMax[3];
+    float tDelta[3];
+
+    // x on ties with y and z, then y on ties with z.
+    int NextAxis() const
+    {
+        if (tMax[0] <= tMax[1] && tMax[0] <= tMax[2])
+            return 0;
+        if (tMax[1] <= tMax[0] && tMax[1] <= tMax[2])
+            return 1;
+        return 2;
+    }
+};
+
+void CORVAMeshGrid::StartWalk(const float* o, const float* dir, float L, const int* cell, LineWalk& walk) const
+{
+    const float c = m_fCellSize;
+    for (int a = 0; a < 3; ++a) {
+        const float comp = dir[a];
+        walk.cell[a] = cell[a];
+        walk.step[a] = comp < 0.0f ? -1 : 1;
+        const float b = m_fBounds[2 * a] + static_cast<float>(comp >= 0.0f ? cell[a] + 1 : cell[a]) * c;
+        // A zero component never reaches the boundary (and must not divide).
+        if (comp != 0.0f && std::fabs(b - o[a]) <= std::fabs(comp) * L) {
+            walk.tMax[a] = (b - o[a]) / comp;
+            walk.tDelta[a] = static_cast<float>(walk.step[a]) * c / comp;
+        } else {
+            walk.tMax[a] = L + 1.0f;
+            walk.tDelta[a] = 0.0f;
+        }
+    }
+}
+
+float CORVAMeshGrid::IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex,
+                                      float* hitPoint, float& param, int& location) const
+{
+    // Only crossings at or ahead of o compete: one behind the walk's origin
+    // must not hide a hit ahead of it in the same cell.
+    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    const CORVAPt* points = m_pMesh->m_vPoints.data();
+    const int32_t* run = m_vTriIndices.data() + cube->first;
+    float bestD2 = -1.0f;
+    for (int32_t r = 0; r < cube->count; ++r) {
+        const int32_t index = run[r];
+        const CORVAMeshTri& tri = triangles[index];
+        const float* A = &points[tri.i0].x;
+        const float* B = &points[tri.i1].x;
+        const float* C = &points[tri.i2].x;
+        if (!MayCross(o, dir, A, B, C, -Unbounded, Unbounded))
+            continue;
+        const float n[3] = {tri.nx, tri.ny, tri.nz};
+        float point[3], lineT;
+        int loc;
+        if (!m_MathCore.IntersectLineTriangle(o, dir, A, B, C, n, point, &lineT, &loc))
+            continue;
+        if (!(lineT >= 0.0f))
+            continue;
+        const float d[3] = {point[0] - o[0], point[1] - o[1], point[2] - o[2]};
+        const float d2 = Dot3(d, d);
+        if (bestD2 < 0.0f || d2 < bestD2) {
+            bestD2 = d2;
+            triangleIndex = index;
+            std::copy(point, point + 3, hitPoint);
+            param = lineT;
+            location = loc;
+        }
+    }
+    return bestD2 < 0.0f ? -1.0f : std::sqrt(bestD2);
+}
+
+float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
+                                  int* location) const
+{
+    triangleIndex = -1;
+    const float c = m_fCellSize;
+    const float length = std::sqrt(Dot3(dir, dir));
+    if (!(length > 0.0f))
+        return -1.0f;
+    // The walk starts a little behind the start, so that a triangle through
+    // the start point itself is hit at distance 0.
+    const float back = 0.001f * c / length;
+    float o[3] = {start[0] - dir[0] * back, start[1] - dir[1] * back, start[2] - dir[2] * back};
+
+    float E[3], X[3];
+    if (!m_MathCore.IntersectLineBox(o, dir, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3], m_fBounds[4],
+                                     m_fBounds[5], E, X, nullptr, nullptr))
+        return -1.0f;
+    const float ex[3] = {X[0] - E[0], X[1] - E[1], X[2] - E[2]};
+    if (Dot3(ex, dir) < 0.0f)
+        std::swap_ranges(E, E + 3, X);
+    const float xo[3] = {X[0] - o[0], X[1] - o[1], X[2] - o[2]};
+    if (Dot3(xo, dir) < 0.0f)
+        return -1.0f;
+
+    int cell[3];
+    bool fromEntry = false;
+    if (!GetCellIndex(o, cell[0], cell[1], cell[2])) {
+        std::copy(E, E + 3, o);
+        fromEntry = true;
+        CellOf(o, cell);
+        for (int a = 0; a < 3; ++a)
+            cell[a] = std::clamp(cell[a], 0, m_nCells[a] - 1);
+    }
+
+    LineWalk walk;
+    StartWalk(o, dir, Distance3(X, o), cell, walk);
+    for (;;) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
+            int index = -1, loc = 0;
+            float point[3], param = 0.0f;
+            const float d = IntersectRayCell(cube, o, dir, index, point, param, loc);
+            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] &&
+                param <= walk.tMax[2]) {
+                triangleIndex = index;
+                std::copy(point, point + 3, hitPoint);
+                if (location)
+                    *location = loc;
+                return Distance3(start, hitPoint);
+            }
+        }
+        const int a = walk.NextAxis();
+        walk.cell[a] += walk.step[a];
+        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+            break;
+        walk.tMax[a] += walk.tDelta[a];
+    }
+    const float* boxPoint = fromEntry ? E : X;
+    std::copy(boxPoint, boxPoint + 3, hitPoint);
+    return Distance3(start, hitPoint);
+}
+
+float CORVAMeshGrid::IntersectRayOld(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
+                                     int* location) const
+{
+    triangleIndex = -1;
+    const float c = m_fCellSize;
+    const float length = std::sqrt(Dot3(dir, dir));
+    if (!(length > 0.0f))
+        return -1.0f;
+    const float back = 0.001f * c / length;
+    float o[3] = {start[0] - dir[0] * back, start[1] - dir[1] * back, start[2] - dir[2] * back};
+
+    int cell[3];
+    float boxPoint[3];
+    const bool inside = GetCellIndex(o, cell[0], cell[1], cell[2]);
+    const bool crosses = m_MathCore.IntersectRayBox(o, dir, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3],
+                                                    m_fBounds[4], m_fBounds[5], boxPoint, nullptr);
+    if (!inside) {
+        if (!crosses)
+            return -1.0f;
+        std::copy(boxPoint, boxPoint + 3, o);
+        CellOf(o, cell);
+        for (int a = 0; a < 3; ++a)
+            cell[a] = std::clamp(cell[a], 0, m_nCells[a] - 1);
+    } else if (!crosses) {
+        std::copy(o, o + 3, boxPoint);
+    }
+
+    // Components below 0.001 cell sizes step as if they had that size.
+    const float least = 0.001f * c;
+    LineWalk walk;
+    for (int a = 0; a < 3; ++a) {
+        const float comp = std::fabs(dir[a]) < least ? (dir[a] < 0.0f ? -least : least) : dir[a];
+        walk.cell[a] = cell[a];
+        walk.step[a] = comp < 0.0f ? -1 : 1;
+        const float b = m_fBounds[2 * a] + static_cast<float>(comp >= 0.0f ? cell[a] + 1 : cell[a]) * c;
+        walk.tMax[a] = (b - o[a]) / comp;
+        walk.tDelta[a] = static_cast<float>(walk.step[a]) * c / comp;
+    }
+    for (;;) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
+            int index = -1, loc = 0;
+            float point[3], param = 0.0f;
+            const float d = IntersectRayCell(cube, o, dir, index, point, param, loc);
+            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] &&
+                param <= walk.tMax[2]) {
+                triangleIndex = index;
+                std::copy(point, point + 3, hitPoint);
+                if (location)
+                    *location = loc;
+                return Distance3(start, hitPoint);
+            }
+        }
+        const int a = walk.NextAxis();
+        walk.cell[a] += walk.step[a];
+        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+            break;
+        walk.tMax[a] += walk.tDelta[a];
+    }
+    std::copy(boxPoint, boxPoint + 3, hitPoint);
+    return Distance3(start, hitPoint);
+}
+
+bool CORVAMeshGrid::StartSegmentWalk(const float* start, const float* end, float& L, float* u, LineWalk& walk) const
+{
+    const float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    const float L2 = Dot3(seg, seg);
+    if (!(L2 > 0.0f))
+        return false;
+    L = std::sqrt(L2);
+    for (int a = 0; a < 3; ++a)
+        u[a] = seg[a] / L;
+    int cell[3];
+    if (!GetCellIndex(start, cell[0], cell[1], cell[2])) {
+        float boxPoint[3];
+        if (!m_MathCore.IntersectRayBox(start, u, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3],
+                                        m_fBounds[4], m_fBounds[5], boxPoint, nullptr))
+            return false;
+        if (Distance3(boxPoint, start) > L)
+            return false;
+        CellOf(boxPoint, cell);
+        for (int a = 0; a < 3; ++a)
+            cell[a] = std::clamp(cell[a], 0, m_nCells[a] - 1);
+    }
+    // The parameters stay measured from the start point, also when the walk
+    // begins at the box.
+    StartWalk(start, u, L, cell, walk);
+    return true;
+}
+
+int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, int& triangleIndex, float* crossing,
+                                         int* location) const
+{
+    triangleIndex = -1;
+    float L, u[3];
+    LineWalk walk;
+    if (!StartSegmentWalk(start, end, L, u, walk))
+        return -1;
+    for (;;) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
+            int index = -1, loc = 0;
+            float point[3], param = 0.0f;
+            const float d = IntersectRayCell(cube, start, u, index, point, param, loc);
+            const float limit = std::min({walk.tMax[0], walk.tMax[1], walk.tMax[2], L});
+            if (d >= 0.0f && param >= 0.0f && param <= limit) {
+                triangleIndex = index;
+                std::copy(point, point + 3, crossing);
+                if (location)
+                    *location = loc;
+                return 0;
+            }
+        }
+        const int a = walk.NextAxis();
+        if (walk.tMax[a] > L)
+            return -1;
+        walk.cell[a] += walk.step[a];
+        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+            return -1;
+        walk.tMax[a] += walk.tDelta[a];
+    }
+}
+
+template <class Mark>
+void CORVAMeshGrid::CollectSegmentCrossings(const float* start, const float* end, Mark&& mark,
+                                            std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
+                                            std::vector<float>& points) const
+{
+    float L, u[3];
+    LineWalk walk;
+    if (!StartSegmentWalk(start, end, L, u, walk))
+        return;
+    CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
+    const CORVAPt* corners = m_pMesh->m_vPoints.data();
+    const float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
+    for (;;) {
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const CGridCube* cube = &found;
+            const int32_t* run = m_vTriIndices.data() + cube->first;
+            for (int32_t r = 0; r < cube->count; ++r) {
+                const int32_t index = run[r];
+                if (!mark(index))
+                    continue;
+                const CORVAMeshTri& tri = all[index];
+                const float* A = &corners[tri.i0].x;
+                const float* B = &corners[tri.i1].x;
+                const float* C = &corners[tri.i2].x;
+                if (!MayCross(start, seg, A, B, C, -1e-5f, 1.0f + 1e-5f))
+                    continue;
+                float point[3];
+                int loc;
+                if (m_MathCore.IntersectSegmentTriangleByVolumes(start, end, A, B, C, point, &loc)) {
+                    triangles.push_back(all + index);
+                    locations.push_back(loc);
+                    points.insert(points.end(), point, point + 3);
+                }
+            }
+        }
+        const int a = walk.NextAxis();
+        if (walk.tMax[a] > L)
+            break;
+        walk.cell[a] += walk.step[a];
+        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+            break;
+        walk.tMax[a] += walk.tDelta[a];
+    }
+}
+
+void CORVAMeshGrid::IntersectSegment(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
+                                     std::vector<int32_t>& locations, std::vector<float>& points)
+{
+    // Tag 1: tested during this call. A triangle tagged 1 before the call is
+    // skipped and keeps its tag.
+    m_vTriResetList.clear();
+    CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
+    OnExit reset([this] {
+        for (CORVAMeshTri* tri : m_vTriResetList)
+            tri->tag = 0;
+        m_vTriResetList.clear();
+    });
+    auto mark = [&](int32_t index) {
+        CORVAMeshTri& tri = all[index];
+        if (tri.tag == 1)
+            return false;
+        tri.tag = 1;
+        m_vTriResetList.push_back(&tri);
+        return true;
+    };
+    CollectSegmentCrossings(start, end, mark, triangles, locations, points);
+}
+
+void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* end,
+                                             std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
+                                             std::vector<float>& points)
+{
+    const int slot = omp_get_thread_num();
+    if (slot >= m_nThreadSlots)
+        throw std::runtime_error("Error in mesh grid!!");
+    std::vector<uint32_t>& flags = m_vThreadFlags[slot];
+    std::vector<int32_t>& visits = m_vThreadVisits[slot];
+    visits.clear();
+    OnExit reset([&] {
+        for (int32_t index : visits)
+            flags[static_cast<uint32_t>(index) >> 5] &= ~(1u << (index & 31));
+        visits.clear();
+    });
+    auto mark = [&](int32_t index) {
+        uint32_t& word = flags[static_cast<uint32_t>(index) >> 5];
+        const uint32_t bit = 1u << (index & 31);
+        if (word & bit)
+            return false;
+        word |= bit;
+        visits.push_back(index);
+        return true;
+    };
+    CollectSegmentCrossings(start, end, mark, triangles, locations, points);
+}
+
+void CORVAMeshGrid::IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,
+                                          std::vector<int32_t>& locations, std::vector<float>& points)
+{
+    if (omp_get_thread_num() >= m_nThreadSlots)
+        throw std::runtime_error("Error in mesh grid!!");
+    float first[3], second[3];
+    if (!m_MathCore.IntersectLineBox(point, dir, m_fBounds[0] - LineBoxMargin, m_fBounds[1] + LineBoxMargin,
+                                     m_fBounds[2] - LineBoxMargin, m_fBounds[3] + LineBoxMargin,
+                                     m_fBounds[4] - LineBoxMargin, m_fBounds[5] + LineBoxMargin, first, second,
+                                     nullptr, nullptr))
+        return;
+    IntersectSegmentParallel(first, second, triangles, locations, points);
+}
+
+void CORVAMeshGrid::CollectRayCells(const float* start, const float* dir, std::set<const CGridCube*>& cells) const
+{
+    const float c = m_fCellSize;
+    for (int a = 0; a < 3; ++a) {
+        const int u = (a + 1) % 3, v = (a + 2) % 3;
+        for (int i = 0; i <= m_nCells[a]; ++i) {
+            const float plane = std::min(m_fBounds[2 * a] + static_cast<float>(i) * c, m_fBounds[2 * a + 1]);
+            float hit[3];
+            if (m_MathCore.IntersectRayAxisPlane(start, dir, plane, 'X' + a, hit) != 1)
+                continue;
+            int idx[3];
+            CellOf(hit, idx);
+            if (idx[u] < 0 || idx[u] >= m_nCells[u] || idx[v] < 0 || idx[v] >= m_nCells[v])
+                continue;
+            for (int side = i - 1; side <= i; ++side) {
+                if (side < 0 || side >= m_nCells[a])
+                    continue;
+                idx[a] = side;
+                if (const CGridCube* cube = FindCell(idx[0], idx[1], idx[2]))
+                    cells.insert(cube);
+            }
+        }
+    }
+}

@@ -1,0 +1,616 @@
+// Point queries of the triangle grid: nearest triangle, side of a point,
+// vertices and triangles within a radius, triangles cut by a plane.
+
+#include <algorithm>
+#include <cmath>
+
+#include "objects/CORVAMeshEdges.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "objects/CObjTriMesh.h"
+
+namespace {
+
+inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// True when the triangle (A, B, C) certainly lies farther from p than
+// bestD2, judged from its bounding box: the box distance is a lower bound of
+// the triangle distance, and the margin (1e-4 of the squared distance to the
+// box's far corner) covers the rounding of SquaredDistancePointTriangle many
+// times over, so a triangle passed over here could never have replaced the
+// best there. Saves the full distance computation for most triangles.
+inline bool FartherThan(const float* p, const float* A, const float* B, const float* C, float bestD2)
+{
+    float lower = 0.0f, far2 = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float lo = std::min(std::min(A[a], B[a]), C[a]);
+        const float hi = std::max(std::max(A[a], B[a]), C[a]);
+        const float d = p[a] < lo ? lo - p[a] : (p[a] > hi ? p[a] - hi : 0.0f);
+        lower += d * d;
+        const float f = std::max(std::fabs(p[a] - lo), std::fabs(p[a] - hi));
+        far2 += f * f;
+    }
+    return lower - 1e-4f * far2 > bestD2;
+}
+
+}   // namespace
+
+float CORVAMeshGrid::CubeDistance2(const CGridCube& cube, const float* p) const
+{
+    const float c = m_fCellSize;
+    const int idx[3] = {cube.i, cube.j, cube.k};
+    float d2 = 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const float lo = m_fBounds[2 * a] + idx[a] * c;
+        const float hi = lo + c;
+        const float d = p[a] < lo ? lo - p[a] : (p[a] > hi ? p[a] - hi : 0.0f);
+        d2 += d * d;
+    }
+    return d2;
+}
+
+// The triangles one search has already tested, direct-mapped by index. A
+// triangle tested once can never replace the best later (the best distance
+// only shrinks), so a repeat in another cell is passed over; a slot taken by
+// another triangle only costs a repeated test.
+struct CORVAMeshGrid::TestedTriangles {
+    static constexpr int Slots = 256;
+    int32_t slot[Slots];
+    TestedTriangles() { std::fill(slot, slot + Slots, -1); }
+    // True when t was tested before; else records it.
+    bool Seen(int32_t t)
+    {
+        int32_t& s = slot[t & (Slots - 1)];
+        if (s == t)
+            return true;
+        s = t;
+        return false;
+    }
+};
+
+template <bool Facing>
+void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
+                                 const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
+                                 TestedTriangles* tested) const
+{
+    if (!cube)
+        return;
+    const float cubeD2 = CubeDistance2(*cube, p);
+    if (maxD2 < cubeD2 || (best && cubeD2 > bestD2))
+        return;
+    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    const CORVAPt* points = m_pMesh->m_vPoints.data();
+    const int32_t* run = m_vTriIndices.data() + cube->first;
+    // The loop waits on memory (triangle records, then their corners): ask
+    // for the run's records at once so that their loads overlap.
+    for (int32_t r = 0; r < cube->count; ++r)
+        __builtin_prefetch(&triangles[run[r]]);
+    for (int32_t r = 0; r < cube->count; ++r) {
+        if (r + 1 < cube->count) {
+            const CORVAMeshTri& next = triangles[run[r + 1]];
+            __builtin_prefetch(&points[next.i0]);
+            __builtin_prefetch(&points[next.i1]);
+            __builtin_prefetch(&points[next.i2]);
+        }
+        if (tested && best && tested->Seen(run[r]))
+            continue;
+        const CORVAMeshTri& tri = triangles[run[r]];
+        if constexpr (Facing) {
+            if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
+                continue;
+        }
+        const float* A = &points[tri.i0].x;
+        const float* B = &points[tri.i1].x;
+        const float* C = &points[tri.i2].x;
+        if (best && FartherThan(p, A, B, C, bestD2))
+            continue;
+        float ss, tt;
+        int loc;
+        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, A, B, C, &ss, &tt, &loc);
+        if (!best || d2 < bestD2) {
+            best = &tri;
+            bestD2 = d2;
+            s = ss;
+            t = tt;
+            code = loc;
+        }
+    }
+}
+
+void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best,
+                                  float& bestD2, float& s, float& t, int& code) const
+{
+    NearestInRun<false>(cube, p, nullptr, maxD2, best, bestD2, s, t, code, nullptr);
+}
+
+void CORVAMeshGrid::NearestFacingInCell(const CGridCube* cube, const float* p, const float* direction, float maxD2,
+                                        const CORVAMeshTri*& best, float& bestD2, float& s, float& t,
+                                        int& code) const
+{
+    NearestInRun<true>(cube, p, direction, maxD2, best, bestD2, s, t, code, nullptr);
+}
+
+template <bool Facing>
+CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s,
+                                         float& t, float& distance, int& location, bool signedDistance) const
+{
+    if (std::isnan(maxDist))
+        return nullptr;
+    int centre[3];
+    CellOf(point, centre);
+    const float shells = std::ceil(maxDist / m_fCellSize);
+    const int h = shells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int>(shells);
+    const CORVAMeshTri* best = nullptr;
+    float bestD2 = 0.0f;
+    const float M = maxDist * maxDist;
+    float bs = 0.0f, bt = 0.0f;
+    int bcode = 0;
+    const float c = m_fCellSize;
+    const int S = m_nBlockShift;
+
+    // The search as defined walks shell after shell of cells around the
+    // point's cell, the cells of a shell in a fixed order, and tests each
+    // existing cell against the best distance so far; of equally near
+    // triangles the first met wins. What follows searches exactly the cells
+    // that walk searches, in its order, but finds them without touching the
+    // empty and out-of-reach ones: a cell is searched only while its cube
+    // distance is within M and, once there is a best triangle, within the
+    // best distance (NearestInCell's test), and whole faces, blocks and rows
+    // that hold no cell or lie out of reach are passed over.
+    auto limit = [&] { return best && bestD2 < M ? bestD2 : M; };
+    // Squared distance from the point to the slab of cell index idx on an
+    // axis, computed as CubeDistance2 does.
+    auto axisD2 = [&](int a, int idx) {
+        const float lo = m_fBounds[2 * a] + idx * c;
+        const float hi = lo + c;
+        const float d = point[a] < lo ? lo - point[a] : (point[a] > hi ? point[a] - hi : 0.0f);
+        return d * d;
+    };
+    // The clamped index box of shell r.
+    auto shellBox = [&](int r, int* lo, int* hi) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::max(0, centre[a] - r);
+            hi[a] = std::min(m_nCells[a] - 1, centre[a] + r);
+        }
+    };
+    auto boxHasCells = [&](const int* lo, const int* hi) {
+        int blo[3], bhi[3];
+        for (int a = 0; a < 3; ++a) {
+            blo[a] = lo[a] >> S;
+            bhi[a] = hi[a] >> S;
+        }
+        return BlocksHaveCells(blo, bhi);
+    };
+
+    // Shells that do not reach the grid, or whose box holds no cell, are
+    // visited without effect: start at the first one whose box holds a cell
+    // (boxes only grow with r).
+    int first = 0;
+    for (int a = 0; a < 3; ++a)
+        first = std::max(first, centre[a] < 0 ? -centre[a] : std::max(0, centre[a] - (m_nCells[a] - 1)));
+    if (first > h || m_vCubes.empty())
+        return nullptr;
+    {
+        int lo[3], hi[3];
+        shellBox(h, lo, hi);
+        if (!boxHasCells(lo, hi))
+            return nullptr;
+        int a = first, b = h;   // the box of b holds a cell
+        while (a < b) {
+            const int mid = a + (b - a) / 2;
+            shellBox(mid, lo, hi);
+            if (boxHasCells(lo, hi))
+                b = mid;
+            else
+                a = mid + 1;
+        }
+        first = a;
+    }
+
+    // The clamped box of the previous shell: where clamping cuts the box its
+    // border slices repeat cells already visited, which cannot change the
+    // result (only a strictly nearer triangle replaces the best).
+    int prev[6] = {0, -1, 0, -1, 0, -1};
+    if (first > 0) {
+        int lo[3], hi[3];
+        shellBox(first - 1, lo, hi);
+        for (int a = 0; a < 3; ++a) {
+            prev[2 * a] = lo[a];
+            prev[2 * a + 1] = hi[a];
+        }
+    }
+    TestedTriangles tested;
+    // The cells a shell's sweeps find wait here, in visiting order, while
+    // their runs, triangle records and corners load (the search waits on
+    // memory far more than it computes); then they are visited in that
+    // order, each tested again against the best distance of that moment.
+    thread_local std::vector<CGridCube> pendingStorage;
+    thread_local std::vector<int> innerBlockStorage;
+    std::vector<CGridCube>& pending = pendingStorage;
+    std::vector<int>& innerBlocks = innerBlockStorage;
+    pending.clear();
+    auto flush = [&] {
+        const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+        const CORVAPt* points = m_pMesh->m_vPoints.data();
+        int budget = 512;
+        for (const CGridCube& cube : pending) {
+            const int32_t* run = m_vTriIndices.data() + cube.first;
+            for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget)
+                __builtin_prefetch(&triangles[run[r]]);
+        }
+        budget = 256;
+        for (const CGridCube& cube : pending) {
+            const int32_t* run = m_vTriIndices.data() + cube.first;
+            for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget) {
+                const CORVAMeshTri& tri = triangles[run[r]];
+                __builtin_prefetch(&points[tri.i0]);
+                __builtin_prefetch(&points[tri.i1]);
+                __builtin_prefetch(&points[tri.i2]);
+            }
+        }
+        for (const CGridCube& cube : pending)
+            NearestInRun<Facing>(&cube, point, direction, M, best, bestD2, bs, bt, bcode, &tested);
+        pending.clear();
+    };
+
+    // Cube distance of the cell with per-axis terms dO (outer axis AO), dN
+    // (inner AN) and dW (pair AW), summed in axis order as CubeDistance2
+    // sums them (float addition is commutative, not associative). Float
+    // sums of non-negative terms never decrease when a term grows, so a term
+    // replaced by a smaller one gives a lower bound.
+    auto cellD2 = []<int AO, int AN>(float dO, float dN, float dW) {
+        if constexpr (AN == 2)
+            return (dO + dW) + dN;
+        else if constexpr (AO == 0 && AN == 1)
+            return (dO + dN) + dW;
+        else
+            static_assert(AN == 2 || (AO == 0 && AN == 1), "sweep axes");
+    };
+    bool clamped = false;   // whether the current shell's box is cut by the grid
+
+    // Cells (o, n, w) of a shell face: o along axis AO from oLo to oHi
+    // (outer), n along AN from nLo to nHi (inner), and for each the pair
+    // values w0 then w1 (w1 < 0: none) along AW.
+    auto sweep = [&]<int AO, int AN, int AW>(int oLo, int oHi, int nLo, int nHi, int w0, int w1) {
+        if (oLo > oHi || nLo > nHi)
+            return;
+        const int pairs = w1 >= 0 ? 2 : 1;
+        const int w[2] = {w0, w1};
+        const float dw[2] = {axisD2(AW, w0), w1 >= 0 ? axisD2(AW, w1) : 0.0f};
+        // Whether a cell with outer term dO and inner term dN is in reach for
+        // either pair value (a lower bound for larger terms).
+        auto reaches = [&](float dO, float dN) {
+            const float bound = limit();
+            return !(cellD2.template operator()<AO, AN>(dO, dN, dw[0]) > bound) ||
+                   (pairs == 2 && !(cellD2.template operator()<AO, AN>(dO, dN, dw[1]) > bound));
+        };
+        // Whether the blocks ob0..ob1 (outer) by nb0..nb1 (inner) hold a cell
+        // in either pair slab.
+        auto blocksHold = [&](int ob0, int ob1, int nb0, int nb1) {
+            for (int q = 0; q < pairs; ++q) {
+                int lo[3], hi[3];
+                lo[AO] = ob0;
+                hi[AO] = ob1;
+                lo[AN] = nb0;
+                hi[AN] = nb1;
+                lo[AW] = hi[AW] = w[q] >> S;
+                if (BlocksHaveCells(lo, hi))
+                    return true;
+            }
+            return false;
+        };
+        if (!blocksHold(oLo >> S, oHi >> S, nLo >> S, nHi >> S))
+            return;
+        const float dnNearest = axisD2(AN, std::clamp(centre[AN], nLo, nHi));
+        for (int ob = oLo >> S; ob <= (oHi >> S); ++ob) {
+            const int o0 = std::max(oLo, ob << S), o1 = std::min(oHi, ((ob + 1) << S) - 1);
+            const float dOBlock = axisD2(AO, std::clamp(centre[AO], o0, o1));
+            if (!reaches(dOBlock, dnNearest) || !blocksHold(ob, ob, nLo >> S, nHi >> S))
+                continue;
+            innerBlocks.clear();
+            for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
+                const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
+                if (reaches(dOBlock, axisD2(AN, std::clamp(centre[AN], n0, n1))) && blocksHold(ob, ob, nb, nb))
+                    innerBlocks.push_back(nb);
+            }
+            for (int o = o0; o <= o1; ++o) {
+                const float dO = axisD2(AO, o);
+                if (!reaches(dO, dnNearest))
+                    continue;
+                for (int nb : innerBlocks) {
+                    const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
+                    // The block's nearest inner slab gives a lower bound.
+                    if (!reaches(dO, axisD2(AN, std::clamp(centre[AN], n0, n1))))
+                        continue;
+                    if constexpr (AN == 2) {
+                        // Cells along z are consecutive bits: visit only the
+                        // existing ones of this stretch.
+                        if (m_bCellBits && n1 - n0 < 64) {
+                            uint64_t bits[2] = {0, 0};
+                            for (int q = 0; q < pairs; ++q) {
+                                int idx[3];
+                                idx[AO] = o;
+                                idx[AW] = w[q];
+                                bits[q] = CellBitsAlongZ(idx[0], idx[1], n0, n1);
+                            }
+                            for (uint64_t any = bits[0] | bits[1]; any; any &= any - 1) {
+                                const int n = n0 + __builtin_ctzll(any);
+                                const float dN = axisD2(AN, n);
+                                for (int q = 0; q < pairs; ++q) {
+                                    if (!((bits[q] >> (n - n0)) & 1u) ||
+                                        cellD2.template operator()<AO, AN>(dO, dN, dw[q]) > limit())
+                                        continue;
+                                    int idx[3];
+                                    idx[AO] = o;
+                                    idx[AN] = n;
+                                    idx[AW] = w[q];
+                                    if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] &&
+                                        idx[1] <= prev[3] && idx[2] >= prev[4] && idx[2] <= prev[5])
+                                        continue;
+                                    CGridCube cube;
+                                    if (LookupCell(idx[0], idx[1], idx[2], cube)) {
+                                        __builtin_prefetch(m_vTriIndices.data() + cube.first);
+                                        pending.push_back(cube);
+                                        if (!best)
+                                            flush();
+                                    }
+                                }
+                            }
+                            continue;
+                        }
+                    }
+                    for (int n = n0; n <= n1; ++n) {
+                        const float dN = axisD2(AN, n);
+                        for (int q = 0; q < pairs; ++q) {
+                            if (cellD2.template operator()<AO, AN>(dO, dN, dw[q]) > limit())
+                                continue;
+                            int idx[3];
+                            idx[AO] = o;
+                            idx[AN] = n;
+                            idx[AW] = w[q];
+                            // Only a box cut by the grid repeats cells of the
+                            // previous shell.
+                            if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] &&
+                                idx[1] <= prev[3] && idx[2] >= prev[4] && idx[2] <= prev[5])
+                                continue;
+                            CGridCube cube;
+                            if (LookupCell(idx[0], idx[1], idx[2], cube)) {
+                                __builtin_prefetch(m_vTriIndices.data() + cube.first);
+                                pending.push_back(cube);
+                                // Until a first triangle is known nothing
+                                // prunes: visit at once to get one.
+                                if (!best)
+                                    flush();
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    };
+
+    for (int r = first; r <= h; ++r) {
+        if (best) {
+            const float ring = static_cast<float>(r - 1) * c;
+            if (bestD2 < ring * ring)
+                break;
+        }
+        int lo[3], hi[3];
+        shellBox(r, lo, hi);
+        const int x0 = lo[0], x1 = hi[0], y0 = lo[1], y1 = hi[1], z0 = lo[2], z1 = hi[2];
+        // Shell order: for y, z the cells (x0, y, z), (x1, y, z); then for x
+        // strictly inside, z the cells (x, y0, z), (x, y1, z); then for x and y
+        // strictly inside the cells (x, y, z0), (x, y, z1).
+        clamped = false;
+        for (int a = 0; a < 3; ++a)
+            clamped = clamped || centre[a] - r < 0 || centre[a] + r > m_nCells[a] - 1;
+        sweep.template operator()<1, 2, 0>(y0, y1, z0, z1, x0, x1 > x0 ? x1 : -1);
+        sweep.template operator()<0, 2, 1>(x0 + 1, x1 - 1, z0, z1, y0, y1 > y0 ? y1 : -1);
+        sweep.template operator()<0, 1, 2>(x0 + 1, x1 - 1, y0 + 1, y1 - 1, z0, z1 > z0 ? z1 : -1);
+        flush();
+        prev[0] = x0;
+        prev[1] = x1;
+        prev[2] = y0;
+        prev[3] = y1;
+        prev[4] = z0;
+        prev[5] = z1;
+        // Once the box covers the whole grid every cell has been visited.
+        if (x0 == 0 && y0 == 0 && z0 == 0 && x1 == m_nCells[0] - 1 && y1 == m_nCells[1] - 1 &&
+            z1 == m_nCells[2] - 1)
+            break;
+    }
+    if (!best || bestD2 > M)
+        return nullptr;
+    s = bs;
+    t = bt;
+    location = bcode;
+    distance = std::sqrt(bestD2);
+    if (signedDistance)
+        distance *= static_cast<float>(GetSide(point, best, bs, bt, bcode));
+    return const_cast<CORVAMeshTri*>(best);
+}
+
+CORVAMeshTri* CORVAMeshGrid::FindNearestTriangle(const float* point, float maxDist, float& s, float& t,
+                                                 float& distance, int& location, bool signedDistance) const
+{
+    return FindNearest<false>(point, nullptr, maxDist, s, t, distance, location, signedDistance);
+}
+
+CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleFacing(const float* point, const float* direction, float maxDist,
+                                                       float& s, float& t, float& distance, int& location,
+                                                       bool signedDistance) const
+{
+    return FindNearest<true>(point, direction, maxDist, s, t, distance, location, signedDistance);
+}
+
+int CORVAMeshGrid::GetSide(const float* point, const CORVAMeshTri* tri, float s, float t, int location) const
+{
+    auto sign = [](float x) { return x >= 0.0f ? 1 : -1; };
+    const float* A = Position(tri->i0);
+    const float* B = Position(tri->i1);
+    const float* C = Position(tri->i2);
+    float d[3];
+    for (int a = 0; a < 3; ++a)
+        d[a] = point[a] - (A[a] + s * (B[a] - A[a]) + t * (C[a] - A[a]));
+    const float n[3] = {tri->nx, tri->ny, tri->nz};
+    const CORVAMeshEdges* edges = m_pMesh->GetMeshEdges();
+
+    if (edges && location >= 1 && location <= 3) {
+        const CORVAMeshTri* other = edges->GetNeighbour(m_pMesh->GetTriangleIndex(tri), location - 1);
+        if (other) {
+            const float m[3] = {other->nx, other->ny, other->nz};
+            const int sn = sign(Dot3(d, n));
+            if (sn == sign(Dot3(d, m)))
+                return sn;
+            const float nm[3] = {n[0] + m[0], n[1] + m[1], n[2] + m[2]};
+            return Dot3(d, nm) > 0.0f ? 1 : -1;
+        }
+    } else if (edges && location >= 4 && location <= 6) {
+        const int32_t v = tri->Corner(location - 4);
+        if (v >= 0) {
+            // Normals of the triangles around the corner, weighted by their
+            // angles there (pseudo-normal of the vertex).
+            CORVAMeshTri* const* list = nullptr;
+            const int count = edges->GetVertexTriangleList(v, list);
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            for (int i = 0; i < count; ++i) {
+                const CORVAMeshTri* u = list[i];
+                const int slot = u->CornerSlot(v);
+                const float angle = m_MathCore.AngleAtVertex(Position(u->Corner((slot + 2) % 3)), Position(v),
+                                                             Position(u->Corner((slot + 1) % 3)));
+                sum[0] += angle * u->nx;
+                sum[1] += angle * u->ny;
+                sum[2] += angle * u->nz;
+            }
+            return Dot3(d, sum) > 0.0f ? 1 : -1;
+        }
+    }
+    return sign(Dot3(d, n));
+}
+
+int CORVAMeshGrid::GetVerticesInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius)
+{
+    // Tag 1 marks a vertex already looked at during this call.
+    m_vVertexResetList.clear();
+    const float p[3] = {x, y, z};
+    const float r2 = radius * radius;
+    int lo[3], hi[3];
+    if (GetCellRange(p, radius, lo, hi)) {
+        const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+        CORVAPt* points = m_pMesh->m_vPoints.data();
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    CGridCube found;
+                    if (!LookupCell(i, j, k, found))
+                        continue;
+                    const CGridCube* cube = &found;
+                    for (int32_t r = 0; r < cube->count; ++r) {
+                        const CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
+                        for (int corner = 0; corner < 3; ++corner) {
+                            CORVAPt& v = points[tri.Corner(corner)];
+                            if (v.tag != 0)
+                                continue;
+                            v.tag = 1;
+                            m_vVertexResetList.push_back(&v);
+                            const float d[3] = {v.x - x, v.y - y, v.z - z};
+                            if (Dot3(d, d) <= r2)
+                                out.push_back(&v);
+                        }
+                    }
+                }
+    }
+    for (CORVAPt* v : m_vVertexResetList)
+        v->tag = 0;
+    return static_cast<int>(out.size());
+}
+
+int CORVAMeshGrid::GetTrianglesInRadius(float x, float y, float z, std::vector<CORVAMeshTri*>& out, float radius)
+{
+    // Tag 1 marks a triangle already reported; one found too far stays
+    // unmarked and is tested again in the next cell that holds it.
+    m_vTriResetList.clear();
+    const float p[3] = {x, y, z};
+    const float r2 = radius * radius;
+    int lo[3], hi[3];
+    if (GetCellRange(p, radius, lo, hi)) {
+        CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    CGridCube found;
+                    if (!LookupCell(i, j, k, found))
+                        continue;
+                    const CGridCube* cube = &found;
+                    for (int32_t r = 0; r < cube->count; ++r) {
+                        CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
+                        if (tri.tag != 0)
+                            continue;
+                        float s, t;
+                        int loc;
+                        const float d2 = m_MathCore.SquaredDistancePointTriangle(
+                            p, Position(tri.i0), Position(tri.i1), Position(tri.i2), &s, &t, &loc);
+                        if (d2 <= r2) {
+                            out.push_back(&tri);
+                            tri.tag = 1;
+                            m_vTriResetList.push_back(&tri);
+                        }
+                    }
+                }
+    }
+    for (CORVAMeshTri* tri : m_vTriResetList)
+        tri->tag = 0;
+    return static_cast<int>(m_vTriResetList.size());
+}
+
+void CORVAMeshGrid::CollectPlaneCells(const float* planePoint, const float* planeNormal)
+{
+    m_vCutCells.clear();
+    const float c = m_fCellSize;
+    // 1.74 cell sizes is about twice the half diagonal of a cube.
+    const float reach = 1.74f * c;
+    for (CGridCube& cube : m_vCubes) {
+        const float lo[3] = {m_fBounds[0] + cube.i * c, m_fBounds[2] + cube.j * c, m_fBounds[4] + cube.k * c};
+        const float centre[3] = {m_fBounds[0] + (cube.i + 0.5f) * c, m_fBounds[2] + (cube.j + 0.5f) * c,
+                                 m_fBounds[4] + (cube.k + 0.5f) * c};
+        if (m_MathCore.DistancePointPlane(centre, planePoint, planeNormal) > reach)
+            continue;
+        int positive = 0;
+        for (int corner = 0; corner < 8; ++corner) {
+            const float q[3] = {lo[0] + ((corner & 1) ? c : 0.0f), lo[1] + ((corner & 2) ? c : 0.0f),
+                                lo[2] + ((corner & 4) ? c : 0.0f)};
+            float foot[3];
+            if (m_MathCore.ProjectPointOnPlane(q, planePoint, planeNormal, foot) > 0.0f)
+                ++positive;
+        }
+        if (positive >= 1 && positive <= 7)
+            m_vCutCells.push_back(&cube);
+    }
+}
+
+void CORVAMeshGrid::GetTrianglesCutByPlane(const float* planePoint, const float* planeNormal,
+                                           std::vector<CORVAMeshTri*>& out)
+{
+    out.clear();
+    if (m_vCutCells.capacity() < 1000)
+        m_vCutCells.reserve(1000);
+    CollectPlaneCells(planePoint, planeNormal);
+    // Tag 1: in a cut cell and not yet tested; each triangle is tested once,
+    // in the first cut cell that holds it, and left at 0.
+    CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    for (const CGridCube* cube : m_vCutCells)
+        for (int32_t r = 0; r < cube->count; ++r)
+            triangles[m_vTriIndices[cube->first + r]].tag = 1;
+    for (const CGridCube* cube : m_vCutCells)
+        for (int32_t r = 0; r < cube->count; ++r) {
+            CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
+            if (tri.tag == 0)
+                continue;
+            tri.tag = 0;
+            int above = 0;
+            for (int corner = 0; corner < 3; ++corner)
+                if (m_MathCore.SignedDistancePointPlane(Position(tri.Corner(corner)), planePoint, planeNormal) > 0.0f)
+                    ++above;
+            if (above != 0 && above != 3)
+                out.push_back(&tri);
+        }
+}

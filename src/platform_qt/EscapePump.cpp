@@ -1,0 +1,137 @@
+#include "platform_qt/EscapePump.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform_qt/KeyState.h"
+
+namespace orvena::platform {
+namespace {
+
+enum class Handling { Pass, Drop, DropShortcut, Close };
+
+Handling Classify(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return Handling::Drop;
+    // Derived from other input, or answered synchronously by the window
+    // system: dropped, never queued again.
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return Handling::DropShortcut;
+    case QEvent::Close:
+        return Handling::Close;
+    default:
+        return Handling::Pass;
+    }
+}
+
+class InputDropFilter final : public QObject {
+public:
+    bool escapePressed = false;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> requeue;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const Handling h = Classify(event->type());
+        if (h == Handling::Pass)
+            return false;
+        if (h == Handling::Close) {
+            // Closing a top-level window (by its close box, or by close() from
+            // code, which Qt routes the same way) would tear down state the
+            // running operation works on: it happens once no pump runs.
+            if (!watched->isWindowType())
+                return false;
+            Requeue(watched, event);
+            event->ignore();
+            return true;
+        }
+        // Accepting the dropped event stops its propagation to the parent
+        // widgets; should it be offered again under an ancestor, handle it once.
+        event->accept();
+        if (event == m_lastEvent && IsAncestorOfLast(watched))
+            return true;
+        m_lastEvent = event;
+        m_lastWatched = watched;
+        if (h == Handling::DropShortcut)
+            return true;
+        if (auto* tracker = KeyStateTracker::Current())
+            tracker->Observe(event);
+        if (escapePressed) {
+            Requeue(watched, event);
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            escapePressed = true;
+        return true;
+    }
+
+private:
+    void Requeue(QObject* receiver, QEvent* event)
+    {
+        std::unique_ptr<QEvent> copy(event->clone());
+        copy->setAccepted(true);
+        requeue.emplace_back(receiver, std::move(copy));
+    }
+
+    bool IsAncestorOfLast(const QObject* watched) const
+    {
+        for (const QObject* o = m_lastWatched ? m_lastWatched->parent() : nullptr; o; o = o->parent())
+            if (o == watched)
+                return true;
+        return false;
+    }
+
+    const QEvent* m_lastEvent = nullptr;
+    QPointer<QObject> m_lastWatched;
+};
+
+}  // namespace
+
+bool PumpEventsDroppingInput()
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return false;
+    InputDropFilter filter;
+    app->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    app->removeEventFilter(&filter);
+    for (auto& [receiver, event] : filter.requeue)
+        if (receiver)
+            QCoreApplication::postEvent(receiver, event.release());
+    return filter.escapePressed;
+}
+
+}  // namespace orvena::platform

@@ -1,0 +1,245 @@
+#include "platform_qt/QtUi.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QMessageBox>
+#include <QThread>
+
+#include "core/CORVADocumentHooks.h"
+#include "platform_qt/CObjectSelectionDlg.h"
+#include "platform_qt/COutputWndDlg.h"
+#include "platform_qt/DialogRegistry.h"
+#include "platform_qt/DocumentView.h"
+
+namespace orvena::platform {
+namespace {
+
+template <typename F>
+auto OnGuiThread(F&& f) -> decltype(f())
+{
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return f();
+    decltype(f()) result{};
+    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+QMessageBox::Icon ToQtIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+QMessageBox::StandardButtons ToQtButtons(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+CORVADoc* DocumentOf(QWidget* view)
+{
+    auto* shown = dynamic_cast<ui::DocumentView*>(view);
+    return shown ? shown->GetViewDocument() : nullptr;
+}
+
+std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
+QString FromPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+
+void Prepare(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    const QStringList filters = QtUi::NameFilters(request);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!request.folder.empty())
+        dialog.setDirectory(FromPath(request.folder));
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+}
+
+}  // namespace
+
+QStringList QtUi::NameFilters(const FileDialogRequest& request)
+{
+    QStringList filters;
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    for (const auto& [caption, patterns] : request.filters) {
+        QStringList all;
+        for (QString p : QString::fromStdString(patterns).split(QLatin1Char(';'))) {
+            p = p.trimmed();
+            if (p.isEmpty())
+                continue;
+            for (const QString& v : {p, p.toLower(), p.toUpper()})
+                if (!all.contains(v))
+                    all << v;
+        }
+        QString text = QString::fromStdString(caption);
+        text.remove(trailingPatterns);
+        filters << QStringLiteral("%1 (%2)").arg(text, all.join(QLatin1Char(' ')));
+    }
+    return filters;
+}
+
+bool QtUi::OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths)
+{
+    return OnGuiThread([&] {
+        paths.clear();
+        QFileDialog dialog(DialogParent());
+        Prepare(dialog, request);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
+                           : request.pathMustExist ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        for (const QString& f : dialog.selectedFiles())
+            paths.push_back(ToPath(f));
+        return !paths.empty();
+    });
+}
+
+bool QtUi::SaveFile(const FileDialogRequest& request, std::filesystem::path& path)
+{
+    return OnGuiThread([&] {
+        QFileDialog dialog(DialogParent());
+        Prepare(dialog, request);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = ToPath(dialog.selectedFiles().front());
+        return true;
+    });
+}
+
+QtUi::QtUi(QWidget* mainWindow) : m_mainWindow(mainWindow) { ui::RegisterStandardDialogs(); }
+
+QWidget* QtUi::DialogParent() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_mainWindow.data();
+}
+
+MsgResult QtUi::Message(const std::string& text, MsgButtons buttons, MsgIcon icon)
+{
+    return OnGuiThread([&] {
+        QMessageBox box(ToQtIcon(icon), QString::fromLatin1(ProgramTitle), QString::fromStdString(text),
+                        ToQtButtons(buttons), DialogParent());
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
+                                                                                                : QMessageBox::Ok);
+        box.exec();
+        switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Ok: return MsgResult::Ok;
+        case QMessageBox::Cancel: return MsgResult::Cancel;
+        default:
+            // Closed without a button: what Escape would have answered.
+            return buttons == MsgButtons::Ok ? MsgResult::Ok
+                   : buttons == MsgButtons::YesNo ? MsgResult::No
+                                                  : MsgResult::Cancel;
+        }
+    });
+}
+
+bool QtUi::RunDialog(DialogModel& model)
+{
+    return OnGuiThread([&] { return ui::RunModelDialog(model, DialogParent()); });
+}
+
+IOutputWindow* QtUi::OpenOutputWindow(IOutputWindowOwner* owner)
+{
+    return OnGuiThread([&]() -> IOutputWindow* {
+        auto* wnd = new COutputWndDlg(nullptr);
+        wnd->m_pMonitor = owner;
+        wnd->Create();
+        return wnd;
+    });
+}
+
+void QtUi::ShowObjectSelection(const ObjectSelectionRequest& request,
+                               std::function<void(const std::vector<int>& ids)> onChosen)
+{
+    auto show = [this, request, onChosen = std::move(onChosen)]() mutable {
+        // The view is asked for its document again when the dialog closes:
+        // a view that went meanwhile (shutdown) has no flag left to clear.
+        QPointer<QWidget> view = ui::DialogBase::ActiveView();
+        QWidget* owner = m_mainWindow ? m_mainWindow.data() : ui::DialogBase::MainWindow();
+        auto* dlg = new CObjectSelectionDlg(request, owner);
+        dlg->ownsItself = true;
+        dlg->MakeToolWindow();
+        dlg->onClosed = [view, onChosen = std::move(onChosen)](const std::vector<int>& ids) {
+            SetDocumentBusy(DocumentOf(view), 0);
+            if (!ids.empty() && onChosen)
+                onChosen(ids);
+        };
+        SetDocumentBusy(DocumentOf(view), 1);
+        dlg->Create();
+    };
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, std::move(show), Qt::QueuedConnection);
+}
+
+bool QtUi::ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids)
+{
+    return OnGuiThread([&] {
+        ids.clear();
+        CObjectSelectionDlg dlg(request, DialogParent());
+        if (dlg.DoModal() != ui::IDOK)
+            return false;
+        ids = dlg.chosenIds;
+        return !ids.empty();
+    });
+}
+
+uint32_t QtUi::ColorWord(const QColor& color)
+{
+    return static_cast<uint32_t>(color.red()) | static_cast<uint32_t>(color.green()) << 8 |
+           static_cast<uint32_t>(color.blue()) << 16;
+}
+
+QColor QtUi::FromColorWord(uint32_t color)
+{
+    return QColor(static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),
+                  static_cast<int>((color >> 16) & 0xFFu));
+}
+
+bool QtUi::ChooseColor(uint32_t& color)
+{
+    return OnGuiThread([&] {
+        QColorDialog dialog(FromColorWord(color), DialogParent());
+        dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+        if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+            return false;
+        color = ColorWord(dialog.selectedColor());
+        return true;
+    });
+}
+
+}  // namespace orvena::platform

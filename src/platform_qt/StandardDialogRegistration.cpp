@@ -1,0 +1,75 @@
+// The standard input dialogs behind the Qt-free requests of
+// platform/StandardDialogs.h: each factory copies the model into the
+// dialog's members, runs it and copies the members back after OK.
+
+#include "platform/StandardDialogs.h"
+#include "platform_qt/CKODDlg.h"
+#include "platform_qt/CRenameObjDlg.h"
+#include "platform_qt/CSingleParamInputDlg.h"
+#include "platform_qt/CSortObjDlg.h"
+#include "platform_qt/CStringInputDlg.h"
+#include "platform_qt/DialogRegistry.h"
+
+namespace orvena::ui {
+
+using platform::DialogModel;
+namespace dlg = platform::dlg;
+
+void RegisterStandardDialogs()
+{
+    RegisterDialog(dlg::SingleParamTemplate, [](DialogModel& m, QWidget* parent) {
+        CSingleParamInputDlg d(parent);
+        d.title = m.Title();
+        d.labelText = m.Field(dlg::SingleParamValue).label;
+        d.unitText = m.Has(dlg::SingleParamUnit) ? m.GetText(dlg::SingleParamUnit) : std::string();
+        d.value = static_cast<float>(m.GetFloat(dlg::SingleParamValue));
+        d.keepOldData = m.Has(dlg::SingleParamKeepOldData) && m.GetBool(dlg::SingleParamKeepOldData) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetFloat(dlg::SingleParamValue, d.value);
+        if (m.Has(dlg::SingleParamKeepOldData))
+            m.SetBool(dlg::SingleParamKeepOldData, d.keepOldData != 0);
+        return true;
+    });
+    RegisterDialog(dlg::KeepOldDataTemplate, [](DialogModel& m, QWidget* parent) {
+        CKODDlg d(parent);
+        d.title = m.Title();
+        d.keepOldData = m.GetBool(dlg::KeepOldDataCheck) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetBool(dlg::KeepOldDataCheck, d.keepOldData != 0);
+        return true;
+    });
+    RegisterDialog(dlg::RenameObjTemplate, [](DialogModel& m, QWidget* parent) {
+        CRenameObjDlg d(parent);
+        d.name = m.GetText(dlg::RenameObjName);
+        d.attribute = m.GetText(dlg::RenameObjAttribute);
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetText(dlg::RenameObjName, d.name);
+        m.SetText(dlg::RenameObjAttribute, d.attribute);
+        return true;
+    });
+    RegisterDialog(dlg::StringInputTemplate, [](DialogModel& m, QWidget* parent) {
+        CStringInputDlg d(parent);
+        d.text = m.GetText(dlg::StringInputText);
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetText(dlg::StringInputText, d.text);
+        return true;
+    });
+    RegisterDialog(dlg::SortObjTemplate, [](DialogModel& m, QWidget* parent) {
+        CSortObjDlg d(parent);
+        d.maxDistance = static_cast<float>(m.GetFloat(dlg::SortObjMaxDistance));
+        d.useAllPoints = m.GetBool(dlg::SortObjUseAllPoints) ? 1 : 0;
+        d.gridSize = static_cast<float>(m.GetFloat(dlg::SortObjGridSize));
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetFloat(dlg::SortObjMaxDistance, d.maxDistance);
+        m.SetBool(dlg::SortObjUseAllPoints, d.useAllPoints != 0);
+        m.SetFloat(dlg::SortObjGridSize, d.gridSize);
+        return true;
+    });
+}
+
+}  // namespace orvena::ui

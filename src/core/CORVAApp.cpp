@@ -241,3 +241,13 @@ void CORVAApp::LoadMaterialLibrary()
     LoadLibrary("Materials.bin", "LocalMatLib: %s\n", "ExtMatLib: %s\n", m_MaterialTable, m_materialLibraryPath,
                 reader);
 }
+
+ScopedStatusText::ScopedStatusText(CORVAApp* app, const std::string& text)
+    : m_pApp(app ? app : CORVAApp::GetCurrent())
+{
+    Set(text);
+}
+
+ScopedStatusText::~ScopedStatusText() { m_pApp->SetStatusText("Ready", 0); }
+
+void ScopedStatusText::Set(const std::string& text) { m_pApp->SetStatusText(text, 0); }

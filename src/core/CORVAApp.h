@@ -172,3 +172,20 @@ private:
     std::filesystem::path m_implantLibraryPath;
     std::filesystem::path m_materialLibraryPath;
 };
+
+// Shows a text in the main status pane for the scope it lives in and "Ready"
+// when the scope ends, however it ends. A null application means the current
+// one.
+class ScopedStatusText {
+public:
+    ScopedStatusText(CORVAApp* app, const std::string& text);
+    ~ScopedStatusText();
+    ScopedStatusText(const ScopedStatusText&) = delete;
+    ScopedStatusText& operator=(const ScopedStatusText&) = delete;
+
+    // Replaces the text while the scope runs.
+    void Set(const std::string& text);
+
+private:
+    CORVAApp* m_pApp;
+};

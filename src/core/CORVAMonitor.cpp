@@ -223,3 +223,35 @@ void CORVAMemory::ReportUsage(const std::string&) {}
 void CORVAMemory::Checkpoint(const std::string&) {}
 
 char* CORVAMemory::AllocateBytes(size_t length) { return new (std::nothrow) char[length]; }
+
+ScopedStopwatch::ScopedStopwatch(CORVAMonitor* monitor, std::string label)
+    : m_pMonitor(monitor), m_label(std::move(label))
+{
+    if (m_pMonitor)
+        m_nSlot = m_pMonitor->StartTimer();
+}
+
+ScopedStopwatch::~ScopedStopwatch() { Stop(); }
+
+double ScopedStopwatch::Stop()
+{
+    if (!m_pMonitor)
+        return -1.0;
+    const double seconds = m_pMonitor->StopTimer(m_nSlot, m_label);
+    m_pMonitor = nullptr;
+    return seconds;
+}
+
+ScopedLoggingOff::ScopedLoggingOff(CORVAMonitor* monitor) : m_pMonitor(monitor)
+{
+    if (m_pMonitor) {
+        m_bPrevious = m_pMonitor->m_bLogging;
+        m_pMonitor->m_bLogging = false;
+    }
+}
+
+ScopedLoggingOff::~ScopedLoggingOff()
+{
+    if (m_pMonitor)
+        m_pMonitor->m_bLogging = m_bPrevious;
+}

@@ -86,6 +86,42 @@ private:
 // program folder when that is writable, else to the user's data folder.
 CORVAMonitor* GetMonitor();
 
+// Times the scope it lives in: on leaving it, logs "<label>: %.3f sec."
+// through the monitor as StopTimer does. A null monitor times nothing, so
+// callers need no check of their own.
+class ScopedStopwatch {
+public:
+    ScopedStopwatch(CORVAMonitor* monitor, std::string label);
+    ~ScopedStopwatch();
+    ScopedStopwatch(const ScopedStopwatch&) = delete;
+    ScopedStopwatch& operator=(const ScopedStopwatch&) = delete;
+
+    // The label logged at the end (a count known only later, say).
+    void SetLabel(std::string label) { m_label = std::move(label); }
+    // Logs now instead of at the end of the scope and returns the seconds
+    // (-1 without a monitor or a counter); later calls do nothing.
+    double Stop();
+
+private:
+    CORVAMonitor* m_pMonitor;
+    std::string m_label;
+    int m_nSlot = -1;
+};
+
+// Switches the monitor's logging off for its lifetime and restores the
+// previous setting; a null monitor is left alone.
+class ScopedLoggingOff {
+public:
+    explicit ScopedLoggingOff(CORVAMonitor* monitor);
+    ~ScopedLoggingOff();
+    ScopedLoggingOff(const ScopedLoggingOff&) = delete;
+    ScopedLoggingOff& operator=(const ScopedLoggingOff&) = delete;
+
+private:
+    CORVAMonitor* m_pMonitor;
+    bool m_bPrevious = false;
+};
+
 // Memory checkpoint hook: every operation takes a label and does nothing.
 class CORVAMemory : public CORVABase {
 public:

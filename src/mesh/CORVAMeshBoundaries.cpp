@@ -17,7 +17,6 @@
 using orvena::mesh::EnsureAdjacency;
 using orvena::mesh::HasValidCorners;
 using orvena::mesh::ProcessorThreads;
-using orvena::mesh::ScopedLoggingOff;
 
 // Open-edge counts: 0 interior vertex, 2 ordinary rim vertex, 4 or more where
 // several boundary runs meet, -1 where a walk around the vertex failed.

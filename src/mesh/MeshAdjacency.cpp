@@ -79,18 +79,4 @@ int ProcessorThreads()
     return orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
 }
 
-ScopedLoggingOff::ScopedLoggingOff(CORVAMonitor* monitor) : m_pMonitor(monitor)
-{
-    if (m_pMonitor) {
-        m_bPrevious = m_pMonitor->m_bLogging;
-        m_pMonitor->m_bLogging = false;
-    }
-}
-
-ScopedLoggingOff::~ScopedLoggingOff()
-{
-    if (m_pMonitor)
-        m_pMonitor->m_bLogging = m_bPrevious;
-}
-
 }   // namespace orvena::mesh

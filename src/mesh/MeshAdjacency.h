@@ -41,18 +41,4 @@ bool CornersInRange(const CObjTriMesh& mesh, const CORVAMeshTri& tri);
 // the test override of the mesh loops (MeshObjectUtils) while one is set.
 int ProcessorThreads();
 
-// Switches the monitor's logging off for its lifetime and restores the
-// previous setting; a null monitor is left alone.
-class ScopedLoggingOff {
-public:
-    explicit ScopedLoggingOff(CORVAMonitor* monitor);
-    ~ScopedLoggingOff();
-    ScopedLoggingOff(const ScopedLoggingOff&) = delete;
-    ScopedLoggingOff& operator=(const ScopedLoggingOff&) = delete;
-
-private:
-    CORVAMonitor* m_pMonitor;
-    bool m_bPrevious = false;
-};
-
 }   // namespace orvena::mesh

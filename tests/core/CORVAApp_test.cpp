@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <atomic>
+#include <stdexcept>
 
 #include "platform/testing/TestDoubles.h"
 
@@ -42,6 +43,22 @@ TEST(CORVAAppStatus, EscapeIsReportedAtTheCallThatSawIt)
             break;
         }
     EXPECT_EQ(stoppedAt, 2);
+}
+
+TEST(CORVAAppStatus, ScopedStatusTextEndsOnReadyAlsoOnAnEarlyExit)
+{
+    TestServices services;
+    CORVAApp app;
+    auto run = [&](bool fail) {
+        ScopedStatusText status(&app, "Removing small parts...");
+        if (fail)
+            throw std::runtime_error("stop");
+        status.Set("Smoothing...");
+    };
+    run(false);
+    EXPECT_THROW(run(true), std::runtime_error);
+    EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Removing small parts...", "Smoothing...", "Ready",
+                                                                  "Removing small parts...", "Ready"}));
 }
 
 TEST(CORVAAppStatus, PaneOneIsIgnored)

@@ -124,6 +124,33 @@ TEST_F(MonitorTest, StopTimerLogsLabelAndSeconds)
     EXPECT_NE(ReadFile(folder / "Logfile.txt").find("NoCounter: -1.000 sec.\r\n"), std::string::npos);
 }
 
+TEST_F(MonitorTest, ScopedStopwatchLogsOnceWithItsLastLabel)
+{
+    CORVAMonitor m({folder});
+    {
+        ScopedStopwatch whole(&m, "Whole");
+        {
+            ScopedStopwatch part(&m, "Part");
+            part.SetLabel("Part, 12 triangles");
+        }
+        EXPECT_GE(whole.Stop(), 0.0);
+        EXPECT_EQ(whole.Stop(), -1.0);   // already logged
+    }
+    {
+        ScopedStopwatch none(nullptr, "Nobody");   // no monitor: no effect
+        EXPECT_EQ(none.Stop(), -1.0);
+    }
+    {
+        ScopedLoggingOff quiet(&m);
+        ScopedStopwatch silenced(&m, "Silenced");
+    }
+    EXPECT_TRUE(m.m_bLogging);
+    m.FlushLog();
+    const std::string log = ReadFile(folder / "Logfile.txt");
+    EXPECT_TRUE(std::regex_match(log, std::regex(R"(Part, 12 triangles: \d+\.\d{3} sec\.\r\nWhole: \d+\.\d{3} sec\.\r\n)")))
+        << log;
+}
+
 TEST_F(MonitorTest, LoggingSwitchSilencesEverything)
 {
     CORVAMonitor m({folder});

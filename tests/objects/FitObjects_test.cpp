@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "core/CCalcFitLine.h"
 #include "core/CCalcFitPlane.h"
 #include "core/CFitMath.h"

@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
-#include "objects/document/CORVADoc.h"
+#include "objects/document/ObjectCommand.h"
 #include "objects/CORVAMeshEdges.h"
-#include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
 using orvena::mesh::EnsureAdjacency;
 using orvena::mesh::HasValidCorners;
 using orvena::mesh::TriangleIndexOf;
@@ -291,62 +291,32 @@ int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float m
 
 // ---- commands ----------------------------------------------------------------------------
 
-namespace {
-
-void ShowStatus(CORVAApp* app, const std::string& text) { (app ? app : CORVAApp::GetCurrent())->SetStatusText(text, 0); }
-
-}   // namespace
-
 void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects)
 {
-    if (m_pDoc)
-        m_pDoc->BeginUndoStep("Clear Single Vertex Connections");
-    ShowStatus(m_pApp, "Processing...");
-    orvena::platform::WaitCursor wait;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(objects[i]);
-        if (!mesh)
-            continue;
+    const ObjectCommand command{.undoLabel = "Clear Single Vertex Connections",
+                                .statusText = "Processing...",
+                                .resultStatus = "Cleaned",
+                                .failureMessage = "Removing single vertex connections of mesh %d failed!"};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        const int r = ClearSingleVertexConnections(*mesh, *result);
+        if (ClearSingleVertexConnections(mesh, *result) != 0)
+            return nullptr;
         result->ComputeBoundingBox();
-        if (r != 0) {
-            orvena::platform::Ui().Message(
-                StrPrintf("Removing single vertex connections of mesh %d failed!", static_cast<int>(i)));
-            continue;
-        }
-        if (!m_pDoc)
-            continue;
-        CObjTriMesh* added = result.release();
-        m_pDoc->AddObject(mesh, added, 0);
-        added->SetStatus("Cleaned");
-    }
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-    ShowStatus(m_pApp, "Ready");
+        return result;
+    });
 }
 
 void CORVAMeshFunc::RemoveCollapsedTrianglesCommand(const std::vector<CORVAObject*>& objects)
 {
-    if (m_pDoc)
-        m_pDoc->BeginUndoStep("Remove Degenerated Triangles");
-    ShowStatus(m_pApp, "Processing...");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : objects) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
-        if (!mesh || !m_pDoc)
-            continue;
+    const ObjectCommand command{
+        .undoLabel = "Remove Degenerated Triangles", .statusText = "Processing...", .resultStatus = "Cleaned"};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        if (RemoveCollapsedTriangles(*mesh, *result) < 0)
-            continue;
+        if (RemoveCollapsedTriangles(mesh, *result) < 0)
+            return nullptr;
         result->ComputeBoundingBox();
-        CObjTriMesh* added = result.release();
-        m_pDoc->AddObject(mesh, added, 0);
-        added->SetStatus("Cleaned");
-    }
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-    ShowStatus(m_pApp, "Ready");
+        return result;
+    });
 }
 
 void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects)
@@ -354,27 +324,17 @@ void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& obj
     orvena::platform::SingleParamRequest request{"Remove Small Parts", "Minimum Size:", "Triangles", 1000.0f, 0};
     if (!orvena::platform::AskSingleParam(request))
         return;
-    if (m_pDoc)
-        m_pDoc->BeginUndoStep("Remove Small Parts");
-    ShowStatus(m_pApp, "Removing small parts...");
-    orvena::platform::WaitCursor wait;
-    const int timer = StartTimer(m_pMonitor);
-    // The value is compared with part sizes in vertices. Objects that are not
-    // meshes are passed over.
-    for (CORVAObject* object : objects) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
-        if (!mesh || !m_pDoc)
-            continue;
+    const ObjectCommand command{.undoLabel = "Remove Small Parts",
+                                .statusText = "Removing small parts...",
+                                .resultStatus = "Filtered",
+                                .keepOldData = request.keepOldData != 0,
+                                .stopwatchLabel = "Removing small parts"};
+    // The value is compared with part sizes in vertices.
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        if (RemoveSmallParts(*mesh, *result, request.value) != 0)
-            continue;
-        result->SetDisplayMode(mesh->GetDisplayMode());
-        CObjTriMesh* added = result.release();
-        m_pDoc->AddObject(mesh, added, request.keepOldData ? 1 : 0);
-        added->SetStatus("Filtered");
-    }
-    StopTimer(m_pMonitor, timer, "Removing small parts");
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-    ShowStatus(m_pApp, "Ready");
+        if (RemoveSmallParts(mesh, *result, request.value) != 0)
+            return nullptr;
+        result->SetDisplayMode(mesh.GetDisplayMode());
+        return result;
+    });
 }

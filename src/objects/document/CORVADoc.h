@@ -13,7 +13,8 @@
 // with the operation's name), add results with AddObject, take objects out
 // with m_Objects.RemoveById followed by m_Undo.AddRemovedObject, then redraw
 // with UpdateAllViews (hint 0 when the set of objects changed wholesale, 1
-// otherwise).
+// otherwise). A command that turns each selected object into a result runs
+// through RunObjectCommand (ObjectCommand.h), which does all of this.
 //
 // User-interface thread only.
 

@@ -101,6 +101,8 @@ public:
     // Logs now instead of at the end of the scope and returns the seconds
     // (-1 without a monitor or a counter); later calls do nothing.
     double Stop();
+    // Logs nothing at all (a failure path that reports no time).
+    void Cancel() { m_pMonitor = nullptr; }
 
 private:
     CORVAMonitor* m_pMonitor;

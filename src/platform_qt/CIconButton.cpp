@@ -10,6 +10,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
+#include "core/Hooks.h"
+
 namespace {
 
 std::function<QIcon(int)>& IconLookup()
@@ -153,8 +155,11 @@ QIcon CIconButton::IconFor(bool enabled) const
     if (!own.isNull())
         return own;
     const int id = enabled ? m_nIconId : m_nDisabledIconId;
-    if (id != 0 && IconLookup())
+    if (id == 0)
+        return {};
+    if (IconLookup())
         return IconLookup()(id);
+    orvena::hooks::ReportNotInstalledOnce("Icon lookup");
     return {};
 }
 

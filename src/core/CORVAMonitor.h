@@ -4,10 +4,10 @@
 // stopwatch slots whose results are logged as "%s: %.3f sec.".
 //
 // Texts are written unchanged (callers end their lines with "\n"); the file
-// is written as a text file of the original platform, so each "\n" becomes
-// "\r\n" on disk. Lines may come from OpenMP workers: each line is formatted
-// into its own buffer and written whole under a lock; only the calling
-// thread with OpenMP number 0 reaches the output window.
+// has CR LF line ends, so each "\n" becomes "\r\n" on disk. Lines may come
+// from OpenMP workers: each line is formatted into its own buffer and written
+// whole under a lock; only the calling thread with OpenMP number 0 reaches the
+// output window.
 
 #include <array>
 #include <cstdint>

@@ -95,7 +95,8 @@ int CIconButton::StripMnemonic(QString& text)
 CIconButton::Layout CIconButton::ComputeLayout(const QRect& item, QSize textSize, QSize iconSize, int iconPosition,
                                                bool hasIcon, bool hasText, bool pushed)
 {
-    // Rectangle edges as the original platform gave them: right and bottom exclusive.
+    // Right and bottom exclusive (one past QRect's right() and bottom()), which
+    // the placement rules are written for.
     const int left = item.left();
     const int top = item.top();
     const int right = item.left() + item.width();

@@ -22,10 +22,10 @@
 #include "app/PrintSetup.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
+#include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
-#include "document/DocumentHooks.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "platform_qt/QtProfile.h"
@@ -215,7 +215,6 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     m_pMainFrame = std::make_unique<CMainFrame>(this, m_pDoc.get());
     InstallServices();
     m_pDoc->SetViewSet(m_pMainFrame.get());
-    document::InstallDocumentHooks(*m_pDoc);
     m_pPreviousFileHost = document::InstallFileHost(m_pFileHost.get());
     document::RegisterDocumentCommands(*m_pDoc, m_docTarget);
     RegisterAppCommands();
@@ -280,10 +279,13 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
                 std::lock_guard lock(Hooks().mutex);
                 canRestore = static_cast<bool>(Hooks().restorer);
             }
-            if (canRestore)
+            if (canRestore) {
                 m_pMainFrame->StartRecoveryTimer();
-            else if (m_pMonitor)
-                m_pMonitor->LogFormat("Autosave file kept: %s\n", GetAutosavePath().string().c_str());
+            } else {
+                hooks::ReportNotInstalled("Autosave restorer");
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("Autosave file kept: %s\n", GetAutosavePath().string().c_str());
+            }
         }
     }
 
@@ -391,6 +393,8 @@ bool CORVAQtApp::OnIdle(long)
     }
     if (opener)
         opener(*this);
+    else
+        hooks::ReportNotInstalled("Wizard opener");
     return false;
 }
 

@@ -4,10 +4,10 @@
 // stopwatch slots whose results are logged as "%s: %.3f sec.".
 //
 // Texts are written unchanged (callers end their lines with "\n"); the file
-// is written as a text file of the original platform, so each "\n" becomes
-// "\r\n" on disk. Lines may come from OpenMP workers: each line is formatted
-// into its own buffer and written whole under a lock; only the calling
-// thread with OpenMP number 0 reaches the output window.
+// has CR LF line ends, so each "\n" becomes "\r\n" on disk. Lines may come
+// from OpenMP workers: each line is formatted into its own buffer and written
+// whole under a lock; only the calling thread with OpenMP number 0 reaches the
+// output window.
 
 #include <array>
 #include <cstdint>
@@ -101,6 +101,8 @@ public:
     // Logs now instead of at the end of the scope and returns the seconds
     // (-1 without a monitor or a counter); later calls do nothing.
     double Stop();
+    // Logs nothing at all (a failure path that reports no time).
+    void Cancel() { m_pMonitor = nullptr; }
 
 private:
     CORVAMonitor* m_pMonitor;

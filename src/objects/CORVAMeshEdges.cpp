@@ -344,7 +344,7 @@ void CORVAMeshEdges::DumpEdges()
     };
     logTable();
     m_vNeighbours.assign(3 * static_cast<size_t>(nT), nullptr);
-    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    ScopedStopwatch stopwatch(m_pMonitor, "Edges");
     // Directed edge (a, b) -> edge identifier; only oppositely oriented
     // edges are matched.
     std::map<std::pair<int32_t, int32_t>, int32_t> open;
@@ -365,6 +365,4 @@ void CORVAMeshEdges::DumpEdges()
         }
     }
     logTable();
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "Edges");
 }

@@ -945,10 +945,8 @@ float CObjTriMesh::Pick(const float* S, const float* D, float, int* pnIndex, int
     for (int64_t i = 0; i < nV64; ++i)
         math->TransformPoint(&m_vPoints[static_cast<size_t>(i)].x, &frame[3 * static_cast<size_t>(i)], R, T);
 
-    // No worker may write to the log.
-    const bool logging = m_pMonitor ? m_pMonitor->m_bLogging : false;
-    if (m_pMonitor)
-        m_pMonitor->m_bLogging = false;
+    // No worker may write to the log; nothing after the loop logs either.
+    ScopedLoggingOff quiet(m_pMonitor);
 
     std::atomic<int> status{0};
     const int64_t nT64 = static_cast<int64_t>(nT);
@@ -983,9 +981,6 @@ float CObjTriMesh::Pick(const float* S, const float* D, float, int* pnIndex, int
             }
         }
     }
-
-    if (m_pMonitor)
-        m_pMonitor->m_bLogging = logging;
 
     // Thread order, strictly smaller replaces: among equal t the lowest index wins.
     int64_t hit = -1;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "platform/Services.h"
 
@@ -595,7 +596,10 @@ void DialogBase::SetActiveViewLookup(std::function<QWidget*()> lookup) { ActiveV
 QWidget* DialogBase::ActiveView()
 {
     const auto& f = ActiveViewLookupRef();
-    return f ? f() : nullptr;
+    if (f)
+        return f();
+    orvena::hooks::ReportNotInstalled("Active view lookup");
+    return nullptr;
 }
 
 }  // namespace orvena::ui

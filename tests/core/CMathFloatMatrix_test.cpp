@@ -340,7 +340,7 @@ TEST(CMathFloatMatrix, WriteMPSWritesTheTableau)
     auto path = dir / "lp.mps";
     t.WriteMPS(path.string(), 1, 1, 1, 0);
     std::string text = ReadFile(path);
-    // Written as a text file of the original platform: CR LF line ends.
+    // Written with CR LF line ends.
     std::string unix;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))

@@ -144,6 +144,11 @@ TEST_F(MonitorTest, ScopedStopwatchLogsOnceWithItsLastLabel)
         ScopedLoggingOff quiet(&m);
         ScopedStopwatch silenced(&m, "Silenced");
     }
+    {
+        ScopedStopwatch failed(&m, "Failed");   // a failure path reports no time
+        failed.Cancel();
+        EXPECT_EQ(failed.Stop(), -1.0);
+    }
     EXPECT_TRUE(m.m_bLogging);
     m.FlushLog();
     const std::string log = ReadFile(folder / "Logfile.txt");

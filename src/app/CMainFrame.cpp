@@ -21,6 +21,7 @@
 
 #include "app/CORVAQtApp.h"
 #include "app/CORVAViewWidget.h"
+#include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/CORVAImportData.h"
 #include "objects/document/CORVADoc.h"
@@ -504,6 +505,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveBarState();
     event->accept();
+    // The program ends with its main window: the output window has no owner
+    // and would otherwise keep the event loop (and the process) alive.
+    if (CORVAMonitor* monitor = GetMonitor(); monitor && monitor->GetOutputWindow())
+        monitor->CloseOutputWindow();
+    QCoreApplication::quit();
 }
 
 void CMainFrame::SaveBarState()

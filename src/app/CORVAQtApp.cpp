@@ -83,6 +83,14 @@ bool IsWorkspaceFile(const std::string& path)
     return tail == "ovs" || tail == "ovw";
 }
 
+// The kinds LoadFile reads.
+bool IsLoadableExtension(const std::string& path)
+{
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    return extension == ".stl" || extension == ".ply" || extension == ".obj" || extension == ".ovw" ||
+           extension == ".ovs";
+}
+
 std::string FirstFileArgument(const std::vector<std::string>& arguments)
 {
     for (const std::string& a : arguments)
@@ -192,9 +200,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
         fileName.clear();
     }
     if (!fileName.empty()) {
+        // A file that is not there ends the start, as opening the document
+        // under its name would fail; the log keeps the reason.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
             CloseSplash();
+            LogLoadFailure(fileName, {});
             platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), fileName));
             return false;
         }
@@ -460,10 +471,39 @@ void CORVAQtApp::AskAutosaveRecovery()
 
 // ---- files --------------------------------------------------------------------------------
 
-bool CORVAQtApp::LoadFileByName(const std::string& path)
+bool CORVAQtApp::ImportByExtension(const std::string& path)
 {
     CORVAImportData importer(false);
-    if (!importer.LoadFile(path)) {
+    if (importer.LoadFile(path))
+        return true;
+    // The readers log their own reason; a load refused before any reader ran
+    // gets one here, so that the log and the output window always say why.
+    if (importer.GetLastError().empty())
+        LogLoadFailure(path, {});
+    return false;
+}
+
+void CORVAQtApp::LogLoadFailure(const std::string& path, std::string reason)
+{
+    if (reason.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            reason = path + " does not exist";
+        else if (!std::filesystem::is_regular_file(path, ec))
+            reason = path + " is not a file";
+        else if (!IsLoadableExtension(path))
+            reason = "No reader for the file type of " + path;
+        else
+            reason = "No object was read from " + path;
+    }
+    if (CORVAMonitor* monitor = GetMonitor())
+        monitor->LogFormat("Import failed: %s\n", reason.c_str());
+    CORVAApp::SetStatusText(reason, 0);
+}
+
+bool CORVAQtApp::LoadFileByName(const std::string& path)
+{
+    if (!ImportByExtension(path)) {
         CloseSplash();
         platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
         return false;
@@ -471,6 +511,14 @@ bool CORVAQtApp::LoadFileByName(const std::string& path)
     if (!IsWorkspaceFile(path) && m_pMainFrame)
         m_pMainFrame->UpdateAllViews(0);
     return true;
+}
+
+bool CORVAQtApp::LoadDroppedFile(const std::string& path)
+{
+    if (ImportByExtension(path))
+        return true;
+    platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
+    return false;
 }
 
 void CORVAQtApp::LoadRecentFileList()
@@ -514,8 +562,7 @@ void CORVAQtApp::OnOpenRecentFile(int index)
     if (index < 0 || static_cast<size_t>(index) >= m_RecentFiles.size())
         return;
     const std::string path = m_RecentFiles[static_cast<size_t>(index)];
-    CORVAImportData importer(false);
-    if (importer.LoadFile(path)) {
+    if (ImportByExtension(path)) {
         if (!IsWorkspaceFile(path) && m_pMainFrame)
             m_pMainFrame->UpdateAllViews(0);
         return;

@@ -56,6 +56,9 @@ public:
     // Loads one file by its extension into the document; shows string 258
     // when that fails. True when it loaded.
     bool LoadFileByName(const std::string& path);
+    // A file dropped on the main window: loaded like LoadFileByName, but the
+    // views are left to the caller, which updates them once for the drop.
+    bool LoadDroppedFile(const std::string& path);
     bool BrowseForFolder(std::string& path, const std::string& title) override;
     std::string GetString(int id, const char* englishText) const override;
 
@@ -106,6 +109,10 @@ public:
 private:
     class AppFileHost;
 
+    // Every failed load leaves its reason in the log (and so in the output
+    // window) and in the status bar, not only in a message box.
+    bool ImportByExtension(const std::string& path);
+    void LogLoadFailure(const std::string& path, std::string reason);
     void LoadRecentFileList();
     void SaveRecentFileList();
     bool LoadLanguage();

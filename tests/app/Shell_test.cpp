@@ -3,15 +3,50 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "core/CORVAMonitor.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/Services.h"
+#include "platform/testing/TestDoubles.h"
 #include "resources/CommandIds.h"
 
 namespace {
 
 using namespace orvena::cmd;
+using orvena::platform::testing::ScriptedUi;
 using orvena::test::StartApp;
+
+std::string ReadFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What the log file gained since `offset` bytes (the monitor lives as long as
+// the test program, so earlier tests' lines come first).
+std::string LogSince(size_t offset)
+{
+    const std::string all = ReadFile(GetMonitor()->GetLogFilePath());
+    return offset < all.size() ? all.substr(offset) : std::string();
+}
+
+size_t LogSize() { return ReadFile(GetMonitor()->GetLogFilePath()).size(); }
+
+// The text of the output window the monitor opened through the scripted UI
+// (the Qt window's mirroring is tested with the window itself).
+std::string OutputWindowText(ScriptedUi& ui)
+{
+    ScriptedUi::Window* wnd = ui.LastWindow();
+    return wnd && !wnd->destroyed ? wnd->text : std::string();
+}
 
 TEST(Shell, ExitWithTheOutputWindowOpenReturnsFromTheEventLoop)
 {
@@ -42,6 +77,84 @@ TEST(Shell, ExitWithTheOutputWindowOpenReturnsFromTheEventLoop)
     EXPECT_EQ(GetMonitor()->GetOutputWindow(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+}
+
+TEST(Shell, TheLogIsOnDiskWhileTheProgramRunsAndTheOutputWindowShowsNewLines)
+{
+    orvena::test::ResetSettings();
+    const size_t before = LogSize();
+    const auto stl = orvena::test::HomeFolder() / "logged.stl";
+    orvena::test::WriteCubeStl(stl, 4.0f);
+    auto running = StartApp({stl.string()});
+    ASSERT_TRUE(running->started);
+    ASSERT_TRUE(GetMonitor()->IsLogFileOpen());
+    // The program still runs: the import's line is in the file already.
+    EXPECT_NE(LogSince(before).find("Mesh import: "), std::string::npos) << LogSince(before);
+
+    // The window shows what is logged while it is open, not what came before.
+    CMainFrame* frame = running->app->GetMainFrame();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
+    EXPECT_EQ(OutputWindowText(running->ui).find("Mesh import: "), std::string::npos);
+    ASSERT_TRUE(running->app->LoadFileByName(stl.string()));
+    EXPECT_NE(OutputWindowText(running->ui).find("Mesh import: "), std::string::npos) << OutputWindowText(running->ui);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
+    EXPECT_EQ(GetMonitor()->GetOutputWindow(), nullptr);
+}
+
+TEST(Shell, AFailedLoadShowsItsMessageAndLeavesTheReasonInTheLogAndTheOutputWindow)
+{
+    orvena::test::ResetSettings();
+    const auto home = orvena::test::HomeFolder();
+    // A binary STL that promises 1000 triangles and holds none.
+    const auto truncated = home / "truncated.stl";
+    {
+        std::ofstream out(truncated, std::ios::binary);
+        const std::string header(80, ' ');
+        out.write(header.data(), 80);
+        const uint32_t count = 1000;
+        out.write(reinterpret_cast<const char*>(&count), 4);
+    }
+    std::ofstream(home / "notes.txt") << "not a mesh";
+    std::filesystem::create_directories(home / "folder.stl");
+    // The readers give their own reasons; a file no reader takes gets one from the program.
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;   // a part of the logged line
+    };
+    const Case cases[] = {
+        {home / "gone.stl", "gone.stl"},
+        {home / "folder.stl", "folder.stl"},
+        {home / "notes.txt", "No reader for the file type of"},
+        {truncated, ""},
+    };
+    ScriptedUi ui;
+    auto running = StartApp({}, &ui);
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const size_t before = LogSize();
+        const size_t shown = OutputWindowText(ui).size();
+        ui.ExpectMessage("Unable to load " + c.path.string() + "!");
+        EXPECT_FALSE(running->app->LoadFileByName(c.path.string()));
+        EXPECT_TRUE(ui.Done());
+        const std::string logged = LogSince(before);
+        EXPECT_EQ(logged.rfind("Import failed: ", 0), 0u) << logged;
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+        // The same line in the output window, and the reason in the status bar.
+        std::string line = logged.substr(0, logged.find('\r'));
+        EXPECT_NE(OutputWindowText(ui).find(line, shown), std::string::npos) << OutputWindowText(ui);
+        EXPECT_EQ("Import failed: " + orvena::platform::Status().GetText(0), line);
+        EXPECT_EQ(running->app->GetDocument()->GetObjects().GetCount(), 0);
+    }
+    // A dropped file that fails says so too.
+    const size_t before = LogSize();
+    ui.ExpectMessage("Unable to load " + (home / "gone.stl").string() + "!");
+    frame->LoadDroppedFiles({(home / "gone.stl").string()});
+    EXPECT_TRUE(ui.Done());
+    EXPECT_NE(LogSince(before).find("Import failed: "), std::string::npos);
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "app/COptionDlg.h"
 
-#include <GL/gl.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -303,10 +302,8 @@ void COptionDlg::OnOK()
     float reflection = s.m_fReflection;
     if (NumericLocale::ParseFloat(GetItemText(IDC_REFLECTION), reflection) && reflection != s.m_fReflection) {
         s.m_fReflection = reflection;
-        if (m_pView && m_pView->MakeCurrent()) {
-            const GLfloat specular[4] = {reflection, reflection, reflection, reflection};
-            glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-        }
+        if (m_pView && m_pView->MakeCurrent())
+            CORVAViewWidget::ApplyReflection(reflection);
     }
 
     int language = 0;

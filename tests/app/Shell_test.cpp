@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <filesystem>
@@ -10,7 +13,9 @@
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
 #include "core/CORVAMonitor.h"
+#include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
@@ -155,6 +160,70 @@ TEST(Shell, AFailedLoadShowsItsMessageAndLeavesTheReasonInTheLogAndTheOutputWind
     EXPECT_TRUE(ui.Done());
     EXPECT_NE(LogSince(before).find("Import failed: "), std::string::npos);
     ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
+}
+
+// The colour at the centre of the main view and in its corner (background).
+struct ViewPixels {
+    QRgb centre;
+    QRgb corner;
+};
+
+ViewPixels GrabMainView(CMainFrame* frame)
+{
+    CORVAViewWidget* view = frame->GetMainView();
+    const QImage image = view->grabFramebuffer();
+    return {image.pixel(image.width() / 2, image.height() / 2), image.pixel(4, 4)};
+}
+
+int MaxChannel(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); }
+
+// A face turned straight at the viewer (and the light, which comes from the
+// viewer) is lit, not washed out to white: diffuse, ambient and highlight
+// together stay below full intensity for every object colour.
+TEST(Shell, ALitFlatFaceFacingTheViewerIsShadedNotSaturated)
+{
+    orvena::test::ResetSettings();
+    const auto stl = orvena::test::HomeFolder() / "flat.stl";
+    orvena::test::WriteCubeStl(stl, 10.0f);   // its top face looks at the first view's eye
+    auto running = StartApp({stl.string()});
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    frame->resize(500, 400);
+    CORVAViewWidget* view = frame->GetMainView();
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 100; }));
+    ASSERT_TRUE(view->MakeCurrent());
+    EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+    view->doneCurrent();
+    CORVAObject* cube = running->app->GetDocument()->GetObjects().GetFirst();
+    ASSERT_NE(cube, nullptr);
+
+    struct Case {
+        uint32_t colour;
+        float reflection;
+    };
+    const Case cases[] = {{cube->GetColor(), 0.3f}, {cube->GetColor(), 0.0f}, {cube->GetColor(), 0.6f},
+                          {0xFFFFFFu, 0.3f},        {0x4080C0u, 0.3f}};
+    int defaultBrightness = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.colour << std::dec << " reflection " << c.reflection);
+        cube->SetColor(c.colour);
+        running->app->m_Settings.m_fReflection = c.reflection;
+        const ViewPixels px = GrabMainView(frame);
+        EXPECT_LT(MaxChannel(px.centre), 255) << std::hex << px.centre;
+        EXPECT_NE(px.centre, px.corner);
+        // Shaded in the object's own hue: its channels keep their order.
+        const int r = c.colour & 0xFF, g = (c.colour >> 8) & 0xFF, b = (c.colour >> 16) & 0xFF;
+        if (r < b) {
+            EXPECT_LT(qRed(px.centre), qBlue(px.centre));
+        }
+        if (g > b) {
+            EXPECT_GT(qGreen(px.centre), qBlue(px.centre));
+        }
+        if (c.colour == 0xC0D0D0u && c.reflection == 0.3f)
+            defaultBrightness = qRed(px.centre);
+    }
+    // The default grey at the default reflection: a clearly lit light grey.
+    EXPECT_GT(defaultBrightness, 180);
 }
 
 }  // namespace

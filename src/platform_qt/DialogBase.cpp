@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -408,19 +409,19 @@ bool DialogBase::SaveBinding(Binding& b)
         } else if (b.kind == BindKind::Float) {
             float f = 0.0f;
             if (!NumericLocale::ParseFloat(ToStd(text), f)) {
-                FailField(b.id, NotNumericMessage);
+                FailField(b.id, NotNumericText());
                 return false;
             }
             value = f;
         } else if (b.kind == BindKind::Double) {
             if (!NumericLocale::ParseDouble(ToStd(text), value)) {
-                FailField(b.id, NotNumericMessage);
+                FailField(b.id, NotNumericText());
                 return false;
             }
         } else {
             int n = 0;
             if (!NumericLocale::ParseInt(ToStd(text), n)) {
-                FailField(b.id, NotNumericMessage);
+                FailField(b.id, NotNumericText());
                 return false;
             }
             value = n;
@@ -432,7 +433,7 @@ bool DialogBase::SaveBinding(Binding& b)
         else
             *static_cast<int*>(b.member) = static_cast<int>(value);
         if (b.hasRange && (value < b.minimum || value > b.maximum)) {
-            FailField(b.id, NumericLocale::Format(RangeMessageFormat, b.minimum, b.maximum));
+            FailField(b.id, RangeText(b.minimum, b.maximum));
             return false;
         }
         return true;
@@ -456,6 +457,22 @@ bool DialogBase::SaveBinding(Binding& b)
     }
     }
     return true;
+}
+
+std::string NotNumericText() { return ToStd(QCoreApplication::translate("DialogBase", NotNumericMessage)); }
+
+std::string RangeText(double minimum, double maximum)
+{
+    // The catalogue's text keeps the two "%.3f" of the English one; the
+    // numbers are put in here rather than through a translated format.
+    std::string text = ToStd(QCoreApplication::translate("DialogBase", RangeMessageFormat));
+    for (const double bound : {minimum, maximum}) {
+        const size_t at = text.find("%.3f");
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 4, NumericLocale::Format("%.3f", bound));
+    }
+    return text;
 }
 
 void DialogBase::FailField(int id, const std::string& message)

@@ -1,8 +1,10 @@
 #include "app/CORVAQtApp.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
@@ -144,10 +146,7 @@ CORVAQtApp::~CORVAQtApp()
         m_pEarlyUi.reset();
         m_pEarlyProfile.reset();
     }
-    if (m_pTranslator) {
-        QCoreApplication::removeTranslator(m_pTranslator.get());
-        m_pTranslator.reset();
-    }
+    UnloadCatalogues();
     if (&document::GetFileHost() == m_pFileHost.get())
         document::InstallFileHost(m_pPreviousFileHost);
     ui::DialogBase::SetActiveViewLookup({});
@@ -340,11 +339,14 @@ bool CORVAQtApp::LoadLanguage()
     auto translator = std::make_unique<QTranslator>();
     if (!m_strProgramFolder.empty() && m_strProgramFolder.is_absolute() &&
         std::filesystem::is_regular_file(catalogue, ec) &&
-        translator->load(QString::fromStdString(catalogue.string())) &&
-        QCoreApplication::installTranslator(translator.get())) {
-        m_pTranslator = std::move(translator);
-        m_bGermanLoaded = true;
-        return true;
+        translator->load(QString::fromStdString(catalogue.string()))) {
+        LoadQtCatalogue();
+        if (QCoreApplication::installTranslator(translator.get())) {
+            m_pTranslator = std::move(translator);
+            m_bGermanLoaded = true;
+            return true;
+        }
+        UnloadCatalogues();
     }
     CloseSplash();
     platform::Ui().Message(GetString(resources::IDS_LANGUAGE_NOT_FOUND,
@@ -352,6 +354,41 @@ bool CORVAQtApp::LoadLanguage()
     m_Settings.m_nLanguage = 0;
     NumericLocale::Set(NumericLocale::English);
     return false;
+}
+
+void CORVAQtApp::LoadQtCatalogue()
+{
+    // Qt's own texts (standard buttons, file dialogs, key names) in German:
+    // the catalogue beside the program, else Qt's installed one; each by its
+    // absolute path. Without either, those texts stay English.
+    const std::filesystem::path name = "qtbase_de.qm";
+    std::vector<std::filesystem::path> candidates;
+    if (!m_strProgramFolder.empty() && m_strProgramFolder.is_absolute())
+        candidates.push_back(m_strProgramFolder / name);
+    const std::filesystem::path qtFolder =
+        QFile::encodeName(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).toStdString();
+    if (qtFolder.is_absolute())
+        candidates.push_back(qtFolder / name);
+    for (const std::filesystem::path& path : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            continue;
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QFile::decodeName(path.c_str())) && QCoreApplication::installTranslator(translator.get())) {
+            m_pQtTranslator = std::move(translator);
+            return;
+        }
+    }
+}
+
+void CORVAQtApp::UnloadCatalogues()
+{
+    for (auto* translator : {&m_pTranslator, &m_pQtTranslator}) {
+        if (*translator) {
+            QCoreApplication::removeTranslator(translator->get());
+            translator->reset();
+        }
+    }
 }
 
 void CORVAQtApp::CloseSplash()
@@ -413,10 +450,7 @@ int CORVAQtApp::ExitInstance()
     SaveSettings();
     SaveRecentFileList();
     platform::Profile().Flush();
-    if (m_pTranslator) {
-        QCoreApplication::removeTranslator(m_pTranslator.get());
-        m_pTranslator.reset();
-    }
+    UnloadCatalogues();
     if (!m_bKeepAutosave && !m_Settings.m_strArchivePath.empty()) {
         std::error_code ec;
         std::filesystem::remove(GetAutosavePath(), ec);

@@ -68,6 +68,8 @@ public:
     orvena::document::CommandTarget& DocumentTarget() { return m_docTarget; }
     // True when the German catalogue was loaded at start.
     bool IsGermanLoaded() const { return m_bGermanLoaded; }
+    // True when Qt's own German catalogue came with it.
+    bool IsQtCatalogueLoaded() const { return m_pQtTranslator != nullptr; }
     bool IsInitialized() const { return m_bInitialized; }
 
     // ---- recent files (section "Recent File List", File1 to File10) ----
@@ -116,6 +118,8 @@ private:
     void LoadRecentFileList();
     void SaveRecentFileList();
     bool LoadLanguage();
+    void LoadQtCatalogue();
+    void UnloadCatalogues();
     void RegisterAppCommands();
     void InstallServices();
     void CloseSplash();
@@ -127,7 +131,8 @@ private:
     std::unique_ptr<orvena::platform::QtProfile> m_pEarlyProfile;
     std::unique_ptr<orvena::platform::QtUi> m_pEarlyUi;
     orvena::platform::Services m_BeforeEarlyServices;
-    std::unique_ptr<QTranslator> m_pTranslator;
+    std::unique_ptr<QTranslator> m_pTranslator;     // "Tavlin.qm"
+    std::unique_ptr<QTranslator> m_pQtTranslator;   // Qt's own German texts
     std::unique_ptr<AppFileHost> m_pFileHost;
     QSplashScreen* m_pSplash = nullptr;
     orvena::platform::IUi* m_pUiOverride = nullptr;

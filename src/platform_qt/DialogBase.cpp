@@ -46,6 +46,15 @@ QStringList Items(const std::string& text)
     return ToQString(text).split(QLatin1Char('\n'));
 }
 
+// "OK" and "Cancel" are Qt's own button texts: shown in the language of Qt's
+// catalogue, like the buttons of Qt's message boxes and file dialogs.
+QString ButtonText(const std::string& text)
+{
+    if (text == "OK" || text == "Cancel")
+        return QCoreApplication::translate("QPlatformTheme", text.c_str());
+    return ToQString(text);
+}
+
 }  // namespace
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
@@ -100,7 +109,7 @@ QWidget* DialogBase::AddControl(const ControlSpec& spec)
     }
     case Ctl::Button:
     case Ctl::DefButton: {
-        auto* b = new QPushButton(text, this);
+        auto* b = new QPushButton(ButtonText(spec.text), this);
         b->setAutoDefault(false);
         if (spec.type == Ctl::DefButton)
             b->setDefault(true);
@@ -170,9 +179,9 @@ void DialogBase::AddOkCancel(const std::string& okText, const std::string& cance
     Grid();
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* ok = new QPushButton(ToQString(okText), this);
+    auto* ok = new QPushButton(ButtonText(okText), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(ToQString(cancelText), this);
+    auto* cancel = new QPushButton(ButtonText(cancelText), this);
     cancel->setAutoDefault(false);
     row->addWidget(ok);
     row->addWidget(cancel);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +22,8 @@
 #include "core/NumericLocale.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
+#include "platform_qt/COutputWndDlg.h"
+#include "platform_qt/DialogBase.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -189,6 +194,45 @@ TEST(Startup, TheLanguageCatalogueIsLoadedFromTheProgramFolderOnly)
     }
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(QSettings(orvena::test::SettingsFile(), QSettings::IniFormat).value("Settings/Language").toInt(), 0);
+}
+
+// Qt's own texts (standard buttons, key names) come in German with the
+// program's catalogue, and the program's texts agree with them.
+TEST(Startup, TheGermanInterfaceShowsQtsOwnTextsInGermanToo)
+{
+    orvena::test::ResetSettings();
+    {
+        auto running = StartApp({}, nullptr, false);
+        ASSERT_TRUE(running->started);
+        ASSERT_TRUE(running->app->IsGermanLoaded());
+        EXPECT_TRUE(running->app->IsQtCatalogueLoaded());
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+
+        // The key names in the menu are the ones Qt gives the accelerators.
+        CMainFrame* frame = running->app->GetMainFrame();
+        auto keysOf = [frame](int id) { return frame->FindAction(id)->text().section(QLatin1Char('\t'), 1); };
+        auto native = [](const char* keys) { return QKeySequence(QString::fromLatin1(keys)).toString(QKeySequence::NativeText); };
+        EXPECT_EQ(keysOf(ID_CLEAR_ALL_OBJECTS), native("Shift+Del"));
+        EXPECT_EQ(keysOf(ID_CLEAR_ALL_OBJECTS), "Umschalt+Entf");
+        EXPECT_EQ(keysOf(ID_OBJECT_INFO), native("Ctrl+I"));
+        // Undo with no step: the word alone, no dangling colon.
+        emit frame->menuBar()->actions().at(1)->menu()->aboutToShow();
+        EXPECT_EQ(frame->FindAction(ID_EDIT_UNDO)->text(), "Rückgängig \tStrg+Z");
+        EXPECT_EQ(keysOf(ID_EDIT_UNDO), native("Ctrl+Z"));
+
+        // The dialog kit's buttons and messages, and the output window's caption.
+        orvena::ui::DialogBase dialog(131);
+        dialog.AddOkCancel();
+        EXPECT_EQ(dialog.Control<QPushButton>(orvena::ui::IDCANCEL)->text(), "Abbrechen");
+        EXPECT_EQ(dialog.Control<QPushButton>(orvena::ui::IDOK)->text(), "OK");
+        EXPECT_EQ(orvena::ui::RangeText(0.05, 10.0), "Bitte eine Zahl zwischen 0,050 und 10,000 eingeben");
+        EXPECT_EQ(orvena::ui::NotNumericText(), "Bitte nur Zahlen eingeben!");
+        EXPECT_EQ(COutputWndDlg().windowTitle(), "Orvena Ausgabefenster");
+    }
+    // English again once the German program has ended.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_EQ(COutputWndDlg().windowTitle(), "Orvena Output Window");
+    EXPECT_EQ(orvena::ui::RangeText(0.05, 10.0), "Please enter a number between 0.050 and 10.000");
 }
 
 TEST(Startup, TheCommandLineFileDecidesWhatTheStartOpens)

@@ -2,7 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QKeyEvent>
 #include <QImage>
 #include <QTimer>
 
@@ -82,6 +85,10 @@ TEST(Shell, ExitWithTheOutputWindowOpenReturnsFromTheEventLoop)
     EXPECT_EQ(GetMonitor()->GetOutputWindow(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    // Closing the last window also posts Qt's own quit request, which outlives
+    // the loop; left in the queue it would end every later modal loop of this
+    // test program at once.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
 }
 
 TEST(Shell, TheLogIsOnDiskWhileTheProgramRunsAndTheOutputWindowShowsNewLines)
@@ -160,6 +167,36 @@ TEST(Shell, AFailedLoadShowsItsMessageAndLeavesTheReasonInTheLogAndTheOutputWind
     EXPECT_TRUE(ui.Done());
     EXPECT_NE(LogSince(before).find("Import failed: "), std::string::npos);
     ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
+}
+
+// As its template has it, the About box is its picture alone: no button;
+// Escape (or the window's close box) ends it.
+TEST(Shell, TheAboutBoxIsItsPictureAloneAndEndsWithEscape)
+{
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    bool seen = false;
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &seen] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (!about || about->objectName() != "dlg_100")
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen = true;
+        EXPECT_EQ(about->windowTitle(), "About Lumidra base V2.1");
+        EXPECT_TRUE(about->findChildren<QAbstractButton*>().isEmpty());
+        const auto* picture = about->findChild<QLabel*>("ctl_1258");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(about->size(), picture->pixmap().size());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(about, &escape);
+    });
+    timer->start();
+    ASSERT_TRUE(running->app->GetMainFrame()->ExecuteCommand(ID_APP_ABOUT));
+    EXPECT_TRUE(seen);
 }
 
 // The colour at the centre of the main view and in its corner (background).

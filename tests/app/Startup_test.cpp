@@ -19,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
+#include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
@@ -248,13 +249,17 @@ TEST(Startup, TheCommandLineFileDecidesWhatTheStartOpens)
         EXPECT_TRUE(ui.Done());
     }
     {
-        // A mesh file that does not exist: the start fails after telling why.
+        // A mesh file that does not exist: the start fails after telling why,
+        // and the log keeps the reason.
         ScriptedUi ui;
         const std::string missing = (orvena::test::HomeFolder() / "missing.stl").string();
         ui.ExpectMessage("Unable to load " + missing + "!");
         auto running = StartApp({missing}, &ui);
         EXPECT_FALSE(running->started);
         EXPECT_TRUE(ui.Done());
+        std::ifstream log(GetMonitor()->GetLogFilePath(), std::ios::binary);
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find("Import failed: " + missing + " does not exist\r\n"), std::string::npos);
     }
     {
         // A job file: read, then the first idle prepares the order (first scan only).

@@ -326,6 +326,25 @@ TEST(Startup, RecentFilesAreGreyedWhileAToolRunsAndDroppedWhenInvalid)
     EXPECT_EQ(running->app->GetRecentFiles(), (std::vector<std::string>{cube.string()}));
 }
 
+// SIGTERM while the start-up waits in a message box ends the program too (Qt
+// ignores a plain quit before its main loop runs).
+TEST(Startup, ATerminationSignalDuringAStartupMessageEndsTheProgram)
+{
+    const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    orvena::test::ResetSettings();
+    orvena::test::PresetSetting(QStringLiteral("Settings/Language"), 0);
+    QProcess process;
+    process.start(program, {QString::fromStdString((orvena::test::HomeFolder() / "not-there.stl").string())});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    // "Unable to load ...!" now waits for the user.
+    EXPECT_FALSE(process.waitForFinished(2000));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);   // the start-up failed: the file is not there
+}
+
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
 {
     const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());

@@ -307,6 +307,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 void CORVAQtApp::InstallServices()
 {
     m_pServices = platform::InstallQtServices(m_pMainFrame.get());
+    m_pServices->status.SetDisplayTranslator(resources::TranslateEnglishText);
     if (m_pUiOverride) {
         platform::Services s = platform::CurrentServices();
         s.ui = m_pUiOverride;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeySequence>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
 #include "objects/document/CORVADoc.h"
+#include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
 #include "platform_qt/COutputWndDlg.h"
 #include "platform_qt/DialogBase.h"
@@ -229,6 +232,16 @@ TEST(Startup, TheGermanInterfaceShowsQtsOwnTextsInGermanToo)
         EXPECT_EQ(orvena::ui::RangeText(0.05, 10.0), "Bitte eine Zahl zwischen 0,050 und 10,000 eingeben");
         EXPECT_EQ(orvena::ui::NotNumericText(), "Bitte nur Zahlen eingeben!");
         EXPECT_EQ(COutputWndDlg().windowTitle(), "Orvena Ausgabefenster");
+
+        // Status texts the geometry code sets in English show in German; what
+        // was set stays readable as set.
+        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(labels.isEmpty());
+        running->app->SetStatusText("Ready", 0);
+        EXPECT_EQ(labels[0]->text(), "Bereit");
+        EXPECT_EQ(orvena::platform::Status().GetText(0), "Ready");
+        running->app->SetStatusText("Cannot open /x.stl", 0);
+        EXPECT_EQ(labels[0]->text(), "Cannot open /x.stl");
     }
     // English again once the German program has ended.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");

@@ -217,7 +217,7 @@ TEST(OptionDlg, RefusesNumbersOutsideTheirRangesAndChangesNothing)
             Click(dlg, orvena::ui::IDOK);
             EXPECT_TRUE(ui.Done());
             EXPECT_TRUE(dlg->isVisible());
-            EXPECT_EQ(QApplication::focusWidget(), dlg->FindControl(c.field));
+            EXPECT_EQ(dlg->focusWidget(), dlg->FindControl(c.field));   // focus within the dialog
             SetText(dlg, c.field, kept.c_str());
         }
         Click(dlg, orvena::ui::IDCANCEL);

@@ -204,7 +204,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
             CloseSplash();
-            LogLoadFailure(fileName, {});
+            LogLoadFailure(fileName);
             platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), fileName));
             return false;
         }
@@ -514,23 +514,22 @@ bool CORVAQtApp::ImportByExtension(const std::string& path)
     // The readers log their own reason; a load refused before any reader ran
     // gets one here, so that the log and the output window always say why.
     if (importer.GetLastError().empty())
-        LogLoadFailure(path, {});
+        LogLoadFailure(path);
     return false;
 }
 
-void CORVAQtApp::LogLoadFailure(const std::string& path, std::string reason)
+void CORVAQtApp::LogLoadFailure(const std::string& path)
 {
-    if (reason.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec))
-            reason = path + " does not exist";
-        else if (!std::filesystem::is_regular_file(path, ec))
-            reason = path + " is not a file";
-        else if (!IsLoadableExtension(path))
-            reason = "No reader for the file type of " + path;
-        else
-            reason = "No object was read from " + path;
-    }
+    std::error_code ec;
+    std::string reason;
+    if (!std::filesystem::exists(path, ec))
+        reason = path + " does not exist";
+    else if (!std::filesystem::is_regular_file(path, ec))
+        reason = path + " is not a file";
+    else if (!IsLoadableExtension(path))
+        reason = "No reader for the file type of " + path;
+    else
+        reason = "No object was read from " + path;
     if (CORVAMonitor* monitor = GetMonitor())
         monitor->LogFormat("Import failed: %s\n", reason.c_str());
     CORVAApp::SetStatusText(reason, 0);

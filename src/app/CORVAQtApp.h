@@ -112,9 +112,10 @@ private:
     class AppFileHost;
 
     // Every failed load leaves its reason in the log (and so in the output
-    // window) and in the status bar, not only in a message box.
+    // window) and in the status bar, not only in a message box: the reader's
+    // own, or for a file no reader took, one said here.
     bool ImportByExtension(const std::string& path);
-    void LogLoadFailure(const std::string& path, std::string reason);
+    void LogLoadFailure(const std::string& path);
     void LoadRecentFileList();
     void SaveRecentFileList();
     bool LoadLanguage();

@@ -117,8 +117,6 @@ void QuitOnTerminationSignals()
     sigaction(SIGHUP, &action, nullptr);
 }
 
-bool TerminationRequested() { return g_terminationRequested; }
-
 int RunMainLoop()
 {
     if (g_terminationRequested)

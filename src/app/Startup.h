@@ -25,7 +25,6 @@ void ConfigureOpenGL();
 // is constructed. A signal that comes while the program still starts ends the
 // start-up's dialogs at once, and the main loop is then not entered.
 void QuitOnTerminationSignals();
-bool TerminationRequested();
 // The main event loop (QApplication::exec), unless a termination signal came
 // first; returns its result (0 then).
 int RunMainLoop();

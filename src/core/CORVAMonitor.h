@@ -7,7 +7,8 @@
 // has CR LF line ends, so each "\n" becomes "\r\n" on disk. Lines may come
 // from OpenMP workers: each line is formatted into its own buffer and written
 // whole under a lock; only the calling thread with OpenMP number 0 reaches the
-// output window.
+// output window. Every line is on disk when the call returns, so the log of a
+// run that crashes or is killed is complete up to its last line.
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     double StopTimer(int slot, const std::string& label);
     double GetElapsedTime(int slot);
 
+    // Lines are written through at once; kept for callers that want to be
+    // sure before a risky step.
     void FlushLog();
 
     orvena::platform::IOutputWindow* GetOutputWindow() const { return m_pOutputWnd; }

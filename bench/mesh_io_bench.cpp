@@ -122,7 +122,7 @@ double MeshBytes(const CObjTriMesh& mesh)
     double bytes = static_cast<double>(mesh.m_vPoints.capacity() * sizeof(CORVAPt) +
                                        mesh.m_vTriangles.capacity() * sizeof(CORVAMeshTri));
     if (const CORVAMeshEdges* e = mesh.GetMeshEdges())
-        bytes += static_cast<double>(e->m_vNeighbours.capacity() * sizeof(void*) +
+        bytes += static_cast<double>(e->m_vNeighbours.capacity() * sizeof(int32_t) +
                                      e->m_vVertexTriangles.capacity() * sizeof(void*) +
                                      e->m_vVertexOffsets.capacity() * sizeof(int32_t));
     return bytes;

@@ -9,9 +9,12 @@
 
 #include "document/MeshFileSupport.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace orvena::document {
+
+namespace LoopGrain = orvena::objects::LoopGrain;
 
 namespace {
 
@@ -49,7 +52,7 @@ RecordFailure DecodeRecords(const InputFile& file, uint64_t start, uint64_t coun
 {
     const uint64_t perBlock = std::max<uint64_t>(1, (uint64_t{1} << 18) / stride);
     const int64_t blocks = static_cast<int64_t>((count + perBlock - 1) / perBlock);
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count), LoopGrain::FileRecords);
     RecordFailure first{count, 0};
 #pragma omp parallel num_threads(threads)
     {
@@ -125,7 +128,7 @@ void AppendFromFirstPositions(const float* corners, size_t nCorners, uint32_t* i
 void AppendWeldedCorners(const float* corners, size_t nCorners, CObjTriMesh& mesh,
                          const std::function<void()>& releaseCorners)
 {
-    const int threads = orvena::objects::MeshLoopThreads(nCorners / 3);
+    const int threads = orvena::objects::MeshLoopThreads(nCorners / 3, LoopGrain::STLWeld);
     LargeArray<uint32_t> ids(nCorners);
     FindFirstEqualPositions(corners, nCorners, threads, ids.data());
     AppendFromFirstPositions(corners, nCorners, ids.data(), threads, mesh, releaseCorners);
@@ -134,7 +137,7 @@ void AppendWeldedCorners(const float* corners, size_t nCorners, CObjTriMesh& mes
 bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
                          const std::function<void(int)>& progress, std::string& error)
 {
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), LoopGrain::STLWeld);
     const uint64_t nCorners = 3 * n;
     LargeArray<float> corners(3 * nCorners);
     LargeArray<uint32_t> ids(nCorners);

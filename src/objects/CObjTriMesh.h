@@ -25,7 +25,8 @@
 //   operations, stale after AppendMesh, TransformInverse and direct edits.
 //
 // Not safe for concurrent use; normals and the adjacency build run OpenMP
-// loops inside (one thread below 1000 triangles, one per processor above).
+// loops inside, each on as many threads as its size pays for (see
+// MeshLoopThreads and objects/LoopGrain.h).
 
 #include <cstdint>
 #include <functional>
@@ -44,7 +45,8 @@ class MeshDisplayListCache;
 
 class CObjTriMesh : public CORVAObject {
 public:
-    // Below this many triangles the parallel loops run on one thread.
+    // Below this many elements the loops without a grain of their own run
+    // on one thread (MeshLoopThreads(count)).
     static constexpr int ParallelThreshold = 1000;
     // Object colour (red in bits 0-7): the light grey of CORVAPt::DefaultColour.
     static constexpr uint32_t DefaultObjectColour = 0x00C0D0D0u;

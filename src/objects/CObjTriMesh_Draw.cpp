@@ -24,6 +24,7 @@
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/GLContextKey.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::GLContextId;
@@ -385,7 +386,9 @@ uint64_t HashJobs(const std::vector<HashJob>& jobs)
     }
     std::vector<uint64_t> chunkHashes(chunks.size());
     const int64_t nChunks = static_cast<int64_t>(chunks.size());
-#pragma omp parallel for schedule(static) num_threads(nChunks > 1 ? orvena::objects::MeshLoopThreads(total) : 1)
+    const int threads = static_cast<int>(
+        std::min<int64_t>(nChunks, orvena::objects::MeshLoopThreads(total, orvena::objects::LoopGrain::Fingerprint)));
+#pragma omp parallel for schedule(static) num_threads(std::max(1, threads))
     for (int64_t c = 0; c < nChunks; ++c) {
         const Chunk& chunk = chunks[static_cast<size_t>(c)];
         chunkHashes[static_cast<size_t>(c)] =
@@ -926,7 +929,7 @@ float CObjTriMesh::Pick(const float* S, const float* D, float, int* pnIndex, int
 
     // One thread per processor; a small mesh is not worth waking them (the
     // result does not depend on the thread count).
-    const int threads = orvena::objects::MeshLoopThreads(nT);
+    const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Pick);
     std::vector<float> frame;
     std::vector<int64_t> bestIndex;
     std::vector<float> bestT;

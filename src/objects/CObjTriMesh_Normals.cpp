@@ -8,10 +8,12 @@
 
 #include "objects/CObjTriMesh.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::MeshLoopThreads;
+namespace LoopGrain = orvena::objects::LoopGrain;
 
 namespace {
 
@@ -55,7 +57,7 @@ float CObjTriMesh::GetTriangleCenter(int triangle, float* out) const
 void CObjTriMesh::ComputeTriangleNormals()
 {
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast<size_t>(nT)))
+#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::TriangleNormals))
     for (int64_t t = 0; t < nT; ++t) {
         CORVAMeshTri& tri = m_vTriangles[t];
         float n[3];
@@ -75,7 +77,7 @@ void CObjTriMesh::ComputeVertexNormals()
 {
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-    const int threads = MeshLoopThreads(static_cast<size_t>(nT));
+    const int threads = MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::VertexNormals);
     if (threads <= 1) {
         for (CORVAPt& p : m_vPoints)
             p.nx = p.ny = p.nz = 0.0f;
@@ -94,18 +96,17 @@ void CObjTriMesh::ComputeVertexNormals()
 
     // Left uninitialised: the build writes every entry. 4 bytes per vertex
     // and 12 per triangle, released on return.
-    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 2]);
+    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 1]);
     std::unique_ptr<int32_t[]> rows(new int32_t[3 * static_cast<size_t>(nT)]);
     const CORVAMeshTri* triangles = m_vTriangles.data();
-    orvena::objects::detail::ScatterVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
-                                                    [](int64_t t) { return static_cast<int32_t>(t); });
+    orvena::objects::detail::BuildVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
+                                                  [](int64_t t) { return static_cast<int32_t>(t); });
     const int32_t* start = offsets.get();
-    int32_t* list = rows.get();
+    const int32_t* list = rows.get();
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
-        int32_t* first = list + start[v];
-        int32_t* last = list + start[v + 1];
-        orvena::objects::detail::SortRow(first, last);
+        const int32_t* first = list + start[v];
+        const int32_t* last = list + start[v + 1];
         float sx = 0.0f, sy = 0.0f, sz = 0.0f;
         for (const int32_t* it = first; it < last; ++it) {
             const CORVAMeshTri& tri = triangles[*it];

@@ -49,9 +49,12 @@ void FinishMesh(CObjTriMesh& mesh, bool withAdjacency)
 {
     mesh.DeleteMeshEdges();
     mesh.DeleteMeshGrid();
-    if (withAdjacency)
+    if (withAdjacency) {
         mesh.EnsureMeshEdges();
-    mesh.UpdateNormals(false);
+        mesh.UpdateNormalsFromAdjacency();
+    } else {
+        mesh.UpdateNormals(false);
+    }
     mesh.ComputeBoundingBox();
 }
 

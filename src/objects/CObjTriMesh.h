@@ -121,6 +121,11 @@ public:
     // The usual call after changing geometry: triangle then vertex normals,
     // and the crease normals when asked.
     void UpdateNormals(bool withCreases = false);
+    // Triangle and vertex normals, the vertex sums read from the adjacency's
+    // vertex lists, which must be current (built after the last change of
+    // the triangles): the same bits as UpdateNormals(false) without building
+    // vertex lists again. For readers that have just built the adjacency.
+    void UpdateNormalsFromAdjacency();
     // All triangle normals, then the listed vertices' normals from the
     // adjacency (which must exist); empties the crease tables (still valid).
     void UpdateVertexNormals(const std::vector<int32_t>& vertices);
@@ -134,7 +139,9 @@ public:
     float GetTriangleCenter(int triangle, float* out) const;
     // Per-corner normals where the faces around a vertex differ by more than
     // 30°, so that smooth shading keeps sharp edges (builds the adjacency when
-    // missing). Does nothing while bit 4 of the draw flags is set.
+    // missing). Does nothing while bit 4 of the draw flags is set. The
+    // importers' document operations compute them once the mesh is read, so
+    // that the first draw finds them.
     void ComputeCreaseNormals();
 
     // ---- drawing (CObjTriMesh_Draw.cpp) ---------------------------------------------------
@@ -291,8 +298,7 @@ public:
 
     // ---- data ---------------------------------------------------------------------------
 
-    // One crease normal of one corner while ComputeCreaseNormals builds the
-    // tables; the records are sorted by corner code before they are walked.
+    // One crease normal of one corner: corner code and normal.
     class CVertexNrv {
     public:
         CVertexNrv() = default;

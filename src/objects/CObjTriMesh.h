@@ -160,8 +160,9 @@ public:
     void SetTagColour(const CORVAPt& point, float* rgb) const;
     void ComputeRampColour(const CORVAPt& point, float value, float* rgb) const;
     void SetHeatColour(const CORVAPt& point, float* rgb) const;
-    // Normal-pass geometry is kept in a display list per GL context once it
-    // has been drawn unchanged twice; every draw compares a fingerprint of
+    // Normal-pass geometry is kept in a display list per GL context, compiled
+    // at its first draw and, after a change, once it has been drawn
+    // unchanged twice; every draw compares a fingerprint of
     // the points, triangles, crease tables, vertex values and texture
     // coordinates, so direct edits of the vectors show at the next draw.
     void SetDisplayListCaching(bool enabled) { m_bDisplayListCaching = enabled; }

@@ -455,9 +455,10 @@ ListState CurrentListState(const CObjTriMesh& mesh)
 
 }   // namespace
 
-// One entry per (context, geometry stream). A stream is compiled only when
-// it was drawn unchanged at the previous draw, so a mesh that a tool edits
-// at every frame keeps drawing in immediate mode and never pays for lists.
+// One entry per (context, geometry stream). A stream is compiled at its
+// first draw (the first frame is drawn from the list), and later only when it
+// was drawn unchanged at the previous draw, so a mesh that a tool edits at
+// every frame keeps drawing in immediate mode after its first frame.
 class MeshDisplayListCache {
 public:
     struct Entry {
@@ -555,6 +556,10 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
         glCallList(e.list);
         return;
     }
+    // A stream is compiled the first time it is drawn, and again once it
+    // was drawn unchanged twice; a mesh that changes at every frame draws
+    // in immediate mode after its first frame.
+    const bool firstSight = !e.seen;
     const bool unchanged = e.seen && e.seenFingerprint == fingerprint && e.seenState == state;
     e.seen = true;
     e.seenFingerprint = fingerprint;
@@ -566,7 +571,7 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
     }
     GLint renderMode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &renderMode);
-    if (unchanged && renderMode == GL_RENDER) {
+    if ((firstSight || unchanged) && renderMode == GL_RENDER) {
         const GLuint list = glGenLists(1);
         if (list != 0) {
             glNewList(list, GL_COMPILE);

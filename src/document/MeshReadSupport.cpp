@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "document/MeshFileSupport.h"
@@ -37,6 +39,31 @@ bool AllFinite(const float* values, size_t n)
     for (size_t i = 0; i < n; ++i)
         ok &= IsFiniteBits(values + i);
     return ok;
+}
+
+namespace {
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}   // namespace
+
+ThrottledProgress::ThrottledProgress(std::function<void(int)> report)
+    : m_report(std::move(report)), m_last(SteadySeconds())
+{
+}
+
+void ThrottledProgress::operator()(int permille)
+{
+    if (!m_report)
+        return;
+    const double now = SteadySeconds();
+    if (now - m_last < ProgressInterval)
+        return;
+    m_last = now;
+    m_report(permille);
 }
 
 uint32_t ReadSTLCount(const InputFile& file)
@@ -152,6 +179,7 @@ bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
     std::atomic<int> status{0};   // 1 read error, 2 non-finite coordinate
     std::atomic<int64_t> done{0};
     int lastReported = -1;
+    ThrottledProgress report(progress);
     float* xyz = corners.data();
     uint32_t* slot = ids.data();
 #pragma omp parallel num_threads(threads)
@@ -188,7 +216,7 @@ bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
                 const int permille = static_cast<int>(static_cast<double>(step) / static_cast<double>(n) * 1000.0);
                 if (permille != lastReported && step < n) {
                     lastReported = permille;
-                    progress(permille);
+                    report(permille);
                 }
             }
         }

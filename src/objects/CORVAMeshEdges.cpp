@@ -53,7 +53,7 @@ void CORVAMeshEdges::Build()
     const int32_t* offsets = m_vVertexOffsets.data();
     CORVAMeshTri* const* lists = m_vVertexTriangles.data();
     int32_t* neighbours = m_vNeighbours.data();
-#pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         CORVAMeshTri* const* first = lists + offsets[v];
         CORVAMeshTri* const* last = lists + offsets[v + 1];

@@ -111,7 +111,7 @@ void CObjTriMesh::ComputeVertexNormals()
                                                   [](int64_t t) { return static_cast<int32_t>(t); });
     const int32_t* start = offsets.get();
     const int32_t* list = rows.get();
-#pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         const int32_t* first = list + start[v];
         const int32_t* last = list + start[v + 1];
@@ -143,8 +143,8 @@ void CObjTriMesh::UpdateNormalsFromAdjacency()
     ComputeTriangleNormals();
     const CORVAMeshEdges* edges = m_pMeshEdges.get();
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
-    const int threads = MeshLoopThreads(m_vTriangles.size(), LoopGrain::VertexNormals);
-#pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
+    const int threads = MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::NormalsFromAdjacency);
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
         CORVAMeshTri* const* list = nullptr;
         const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
@@ -292,7 +292,7 @@ void CObjTriMesh::ComputeCreaseNormals()
 
 #pragma omp parallel num_threads(threads)
     {
-#pragma omp for schedule(dynamic, orvena::objects::detail::IncidenceChunk)
+#pragma omp for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads))
         for (int64_t v = 0; v < nP; ++v) {
             CORVAMeshTri* const* list = nullptr;
             const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);

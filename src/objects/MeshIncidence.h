@@ -20,10 +20,15 @@
 
 namespace orvena::objects::detail {
 
-// Elements per chunk of the parallel loops over vertices. The results do not
-// depend on the schedule, so the loops hand out chunks dynamically: a thread
-// that the system preempts delays its chunk only, not a whole static block.
+// Elements per chunk of the parallel loops over vertices: about four chunks
+// per thread, from 256 to 8192. The results do not depend on the schedule,
+// so the loops hand out chunks dynamically: a thread that the system
+// preempts delays its chunk only, not a whole static block.
 constexpr int64_t IncidenceChunk = 8192;
+inline int64_t VertexChunk(int64_t n, int threads)
+{
+    return std::clamp<int64_t>(n / (4 * static_cast<int64_t>(std::max(threads, 1))), 256, IncidenceChunk);
+}
 
 // Fills `offsets` and `list` for triangles[0 .. nT - 1] over nP vertices.
 // `offsets` must have room for nP + 1 entries; on return offsets[v] is the

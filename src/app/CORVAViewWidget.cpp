@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/FirstFrame.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
@@ -598,6 +599,7 @@ void CORVAViewWidget::paintGL()
         if (m_bLabels)
             DrawLabelPass();
         DrawSelection();
+        orvena::app::LogFirstFrame(GetMonitor(), m_pDocument->GetObjects().GetCount());
     }
     m_bDrawing = false;
 }

@@ -367,7 +367,8 @@ protected:
     void ClearError() { m_strLastError.clear(); }
     // Hands a successfully read object to the document (unless kept out) with
     // its name and the status text "Imported"; false, with the object still
-    // the caller's, when there is no document to take it.
+    // the caller's, when there is no document to take it. A mesh gets its
+    // crease normals first, so that its first draw finds them.
     bool AddImported(CORVAObject* object, const std::string& name, bool honourKeepOut);
     void SetStatus(const std::string& text);
     void SetProgress(int permille);

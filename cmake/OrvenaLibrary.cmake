@@ -1,7 +1,8 @@
 # orvena_library(<name> [DEPS <targets>...])
 # One library per layout folder. Sources are collected from the folder so that
-# adding a class needs no CMake edit; a folder without sources yet becomes an
-# INTERFACE target that already carries its dependencies.
+# adding a class needs no CMake edit. DEPS are the libraries whose headers the
+# folder includes (the layer_includes test holds it to that); a folder without
+# sources yet becomes an INTERFACE target that links nothing.
 function(orvena_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build tools
   build-essential cmake ninja-build g++ gfortran pkg-config
+  # source formatting (scripts/format.sh; the style is tuned for version 14)
+  clang-format
   # Qt 6 widgets, OpenGL widgets, translation tools and Qt's own catalogues (German texts of Qt)
   qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # Mesa OpenGL 1.x, GLU and EGL (headless GL tests)

@@ -242,8 +242,9 @@ TEST(CORVAMeshEdges, TablesAreIdenticalForOneAndSixteenThreadsAndMatchReference)
         EXPECT_EQ(offsets[0], offsets[2]);
         EXPECT_EQ(offsets[1].size(), r.mesh.m_vPoints.size() + 1);
         EXPECT_EQ(offsets[1].back(), 3 * r.mesh.GetNumTriangles());
-        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" && std::string(r.name) != "cube with hole")
+        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" && std::string(r.name) != "cube with hole") {
             EXPECT_FALSE(check.vertexManifold && check.edgeManifold);
+        }
     }
 }
 

@@ -29,6 +29,8 @@ namespace {
 constexpr uint64_t STLHeaderSize = 84;
 constexpr uint64_t STLRecordSize = 50;
 
+constexpr const char* NoDocumentForMesh = "There is no document to add the mesh to";
+
 // Readers allocate from counts that a file may state; a count the machine
 // cannot hold ends the read, never the program.
 template <typename Body>
@@ -61,55 +63,36 @@ void FinishMesh(CObjTriMesh& mesh, bool withAdjacency)
 
 CObjTriMesh* CORVAImportData::ImportSTLObject(const std::string& path, const std::string& name)
 {
-    NumericLocale::Scope english(NumericLocale::English);
-    orvena::platform::WaitCursor wait;
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadSTL(path, *mesh) != ReadOk)
-        return nullptr;
-    if (!AddImported(mesh.get(), name, true)) {
-        Fail("There is no document to add the mesh to");
-        return nullptr;
-    }
-    return mesh.release();
+    return ImportObject<CObjTriMesh>(
+        name, {.honourKeepOut = true, .englishNumbers = true, .noDocumentReason = NoDocumentForMesh},
+        [&](CObjTriMesh& mesh) { return ReadSTL(path, mesh); });
 }
 
 CObjTriMesh* CORVAImportData::ImportASCIISTLObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadASCIISTL(path, *mesh) != ReadOk)
-        return nullptr;
-    if (!AddImported(mesh.get(), name, false)) {
-        Fail("There is no document to add the mesh to");
-        return nullptr;
-    }
-    return mesh.release();
+    return ImportObject<CObjTriMesh>(name, {.noDocumentReason = NoDocumentForMesh},
+                                     [&](CObjTriMesh& mesh) { return ReadASCIISTL(path, mesh); });
 }
 
+// The PLY and OBJ readers show their own wait cursor.
 CObjTriMesh* CORVAImportData::ImportPLYObject(const std::string& path, const std::string& name)
 {
-    NumericLocale::Scope english(NumericLocale::English);
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadPLY(path, *mesh) != ReadOk)
-        return nullptr;
-    if (!AddImported(mesh.get(), name, true)) {
-        Fail("There is no document to add the mesh to");
-        return nullptr;
-    }
-    return mesh.release();
+    return ImportObject<CObjTriMesh>(name,
+                                     {.honourKeepOut = true,
+                                      .waitCursor = false,
+                                      .englishNumbers = true,
+                                      .noDocumentReason = NoDocumentForMesh},
+                                     [&](CObjTriMesh& mesh) { return ReadPLY(path, mesh); });
 }
 
 CObjTriMesh* CORVAImportData::ImportOBJObject(const std::string& path, const std::string& name)
 {
-    NumericLocale::Scope english(NumericLocale::English);
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadOBJ(path, *mesh) != ReadOk)
-        return nullptr;
-    if (!AddImported(mesh.get(), name, true)) {
-        Fail("There is no document to add the mesh to");
-        return nullptr;
-    }
-    return mesh.release();
+    return ImportObject<CObjTriMesh>(name,
+                                     {.honourKeepOut = true,
+                                      .waitCursor = false,
+                                      .englishNumbers = true,
+                                      .noDocumentReason = NoDocumentForMesh},
+                                     [&](CObjTriMesh& mesh) { return ReadOBJ(path, mesh); });
 }
 
 // ---- STL ----------------------------------------------------------------------------------------

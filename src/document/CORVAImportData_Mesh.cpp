@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "document/CORVAImportData.h"
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
+#include "document/ObjectReadSupport.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
@@ -30,20 +29,6 @@ constexpr uint64_t STLHeaderSize = 84;
 constexpr uint64_t STLRecordSize = 50;
 
 constexpr const char* NoDocumentForMesh = "There is no document to add the mesh to";
-
-// Readers allocate from counts that a file may state; a count the machine
-// cannot hold ends the read, never the program.
-template <typename Body>
-int Guarded(CORVAImportData& importer, Body&& body, int (CORVAImportData::*fail)(const std::string&))
-{
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return (importer.*fail)("Not enough memory to read the file");
-    } catch (const std::length_error&) {
-        return (importer.*fail)("Not enough memory to read the file");
-    }
-}
 
 // Everything after a binary or text body has been turned into vertices and
 // triangles.
@@ -114,7 +99,7 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
     if (n > MaxTrianglesPerRead)
         return Fail(StrPrintf("%llu triangles are more than one mesh can hold", static_cast<unsigned long long>(n)));
 
-    return Guarded(*this, [&]() -> int {
+    return GuardedRead([&]() -> int {
         orvena::platform::WaitCursor wait;
         SetStatus("Loading data...");
         const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
@@ -131,7 +116,7 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
             m_pMonitor->StopTimer(timer, "Mesh import");
         SetStatus("Ready");
         return ReadOk;
-    }, &CORVAImportData::Fail);
+    }, [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
@@ -142,7 +127,7 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
 
-    return Guarded(*this, [&]() -> int {
+    return GuardedRead([&]() -> int {
         SetStatus(FormatLoadingStatus(path, length));
         // Room for length / 188 triangles, the size of one facet in ASCII.
         std::vector<float> corners;
@@ -190,13 +175,15 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
         FinishMesh(mesh, true);
         SetStatus("Ready");
         return ReadOk;
-    }, &CORVAImportData::Fail);
+    }, [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- PLY -------------------------------------------------------------------------------------------
 
 namespace {
 
+// What a PLY header declares, as far as the reader uses it: the elements'
+// counts and tallies of the property lines, not their order.
 struct PLYHeader {
     bool ascii = false;
     bool bigEndian = false;
@@ -218,6 +205,305 @@ int CountOf(std::string_view text, std::string_view what)
     return k;
 }
 
+// One header line, trimmed and in lower case, into the header.
+void ParsePLYHeaderLine(std::string_view v, PLYHeader& h)
+{
+    h.ascii |= Contains(v, "format ascii");
+    h.bigEndian |= Contains(v, "format binary_big_endian");
+    if (v.rfind("element vertex ", 0) == 0)
+        ScanF(v.substr(15), "%d", &h.vertexCount);
+    if (v.rfind("element face ", 0) == 0)
+        ScanF(v.substr(13), "%d", &h.faceCount);
+    h.floatCount += CountOf(v, "property float");
+    h.colourBytes += CountOf(v, "property uchar") + CountOf(v, "property uint8");
+    h.viewFrames += CountOf(v, "property int32 viewframenumber");
+    h.wideFaceCount |= Contains(v, "property list int int vertex_indices");
+}
+
+// The header from the "ply" line up to "end_header" (or the end of the
+// file); false, with the reason, for a file that is not PLY or declares no
+// vertices or no faces.
+bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
+{
+    std::string_view line;
+    if (!lines.Next(line) || ToLower(Trim(line)) != "ply") {
+        error = "Not a PLY file";
+        return false;
+    }
+    while (lines.Next(line)) {
+        const std::string lc = ToLower(Trim(line));
+        if (lc == "end_header")
+            break;
+        ParsePLYHeaderLine(lc, h);
+    }
+    if (h.vertexCount < 1 || h.faceCount <= 0) {
+        error = "The PLY file has no vertices or no faces";
+        return false;
+    }
+    return true;
+}
+
+// An ASCII body, read whole before the mesh changes: the positions of the
+// vertex lines that hold one, a colour for each (the last one given, the
+// default before any), and three vertex indices per triangle.
+struct PLYTextBody {
+    std::vector<float> xyz;
+    std::vector<uint32_t> colours;
+    std::vector<int32_t> faces;
+};
+
+// The vertex lines: "x y z", with a normal and colour "x y z nx ny nz r g b
+// [a]". A line without a position still counts as one of the vertex lines.
+bool ReadPLYTextVertices(LineReader& lines, const PLYHeader& h, PLYTextBody& body, std::string& error)
+{
+    body.xyz.reserve(3 * static_cast<size_t>(h.vertexCount));
+    if (h.colourBytes > 0)
+        body.colours.reserve(static_cast<size_t>(h.vertexCount));
+    uint32_t colour = CORVAPt::DefaultColour;
+    std::string_view line;
+    for (int i = 0; i < h.vertexCount; ++i) {
+        if (!lines.Next(line)) {
+            error = "The PLY file ends before its last vertex";
+            return false;
+        }
+        float f[6];
+        int c[4];
+        const int k = ScanF(line, "%f %f %f %f %f %f %d %d %d %d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &c[0],
+                            &c[1], &c[2], &c[3]);
+        if (k < 3)
+            continue;
+        if (!AllFinite(f, 3)) {
+            error = "A vertex coordinate is not a finite number";
+            return false;
+        }
+        if (k == 9 || k == 10)
+            colour = static_cast<uint32_t>(c[0] & 0xFF) << 16 | static_cast<uint32_t>(c[1] & 0xFF) << 8 |
+                     static_cast<uint32_t>(c[2] & 0xFF);
+        body.xyz.insert(body.xyz.end(), f, f + 3);
+        body.colours.push_back(colour);
+    }
+    return true;
+}
+
+// Face line i: its count field (not looked at) and the first three vertex
+// indices, which must name vertices read. A line without four numbers adds
+// nothing.
+bool AppendPLYTextFace(std::string_view line, int i, int64_t nVertices, std::vector<int32_t>& faces,
+                       std::string& error)
+{
+    int c[4];
+    if (ScanF(line, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]) != 4)
+        return true;
+    for (int k = 1; k < 4; ++k)
+        if (c[k] < 0 || c[k] >= nVertices) {
+            error = StrPrintf("Face %d uses vertex %d, which does not exist", i, c[k]);
+            return false;
+        }
+    faces.insert(faces.end(), c + 1, c + 4);
+    return true;
+}
+
+bool ReadPLYTextFaces(LineReader& lines, const PLYHeader& h, PLYTextBody& body, std::string& error)
+{
+    const int64_t nVertices = static_cast<int64_t>(body.xyz.size() / 3);
+    body.faces.reserve(3 * static_cast<size_t>(h.faceCount));
+    std::string_view line;
+    for (int i = 0; i < h.faceCount; ++i) {
+        if (!lines.Next(line)) {
+            error = "The PLY file ends before its last face";
+            return false;
+        }
+        if (!AppendPLYTextFace(line, i, nVertices, body.faces, error))
+            return false;
+    }
+    return true;
+}
+
+bool ReadPLYTextBody(LineReader& lines, const PLYHeader& h, uint64_t bytesLeft, PLYTextBody& body,
+                     std::string& error)
+{
+    // Each record is a line of at least one byte.
+    if (static_cast<uint64_t>(h.vertexCount) + static_cast<uint64_t>(h.faceCount) > bytesLeft + 1) {
+        error = "The PLY file is shorter than its element counts";
+        return false;
+    }
+    return ReadPLYTextVertices(lines, h, body, error) && ReadPLYTextFaces(lines, h, body, error);
+}
+
+void AppendPLYTextBody(const PLYTextBody& body, CObjTriMesh& mesh)
+{
+    const size_t base = mesh.m_vPoints.size();
+    const size_t nV = body.xyz.size() / 3;
+    mesh.m_vPoints.resize(base + nV);
+    for (size_t i = 0; i < nV; ++i) {
+        CORVAPt& pt = mesh.m_vPoints[base + i];
+        pt.x = body.xyz[3 * i];
+        pt.y = body.xyz[3 * i + 1];
+        pt.z = body.xyz[3 * i + 2];
+        pt.colour = body.colours[i];
+    }
+    const size_t triBase = mesh.m_vTriangles.size();
+    const size_t nT = body.faces.size() / 3;
+    mesh.m_vTriangles.resize(triBase + nT);
+    for (size_t t = 0; t < nT; ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[triBase + t];
+        tri.i0 = static_cast<int32_t>(base) + body.faces[3 * t];
+        tri.i1 = static_cast<int32_t>(base) + body.faces[3 * t + 1];
+        tri.i2 = static_cast<int32_t>(base) + body.faces[3 * t + 2];
+    }
+}
+
+// Where a binary vertex record keeps what the reader takes: x, y, z as the
+// first three floats, red, green and blue (when colourBytes >= 3) as the
+// bytes at colourOffset.
+struct PLYVertexLayout {
+    uint64_t stride = 0;
+    int colourBytes = 0;
+    int colourOffset = 0;
+};
+
+// The vertex records by the number of float properties: x, y, z and up to
+// three floats not used, then colour bytes (the first three are red, green,
+// blue); four floats are followed by one byte that is skipped.
+bool PLYBinaryVertexLayout(const PLYHeader& h, PLYVertexLayout& layout, std::string& error)
+{
+    switch (h.floatCount) {
+    case 3:
+    case 6:
+        layout.colourBytes = h.colourBytes;
+        if (layout.colourBytes == 1 || layout.colourBytes == 2) {
+            error = "PLY vertex colours need three bytes";
+            return false;
+        }
+        layout.stride = 4 * static_cast<uint64_t>(h.floatCount) + static_cast<uint64_t>(layout.colourBytes);
+        break;
+    case 4:
+        layout.stride = 17;
+        break;
+    case 5:
+        layout.stride = 20;
+        break;
+    default:
+        error = StrPrintf("PLY vertices with %d float properties are not supported", h.floatCount);
+        return false;
+    }
+    layout.colourOffset = 4 * h.floatCount;
+    return true;
+}
+
+// Face records: the corner count (uchar, or int with the wide count field),
+// three int32 vertex indices and the view-frame numbers.
+uint64_t PLYFaceCountBytes(const PLYHeader& h) { return h.wideFaceCount ? 4 : 1; }
+
+uint64_t PLYFaceStride(const PLYHeader& h)
+{
+    return PLYFaceCountBytes(h) + 12 + 4 * static_cast<uint64_t>(h.viewFrames);
+}
+
+// Record decoders for DecodeRecords: 0, or the failure code.
+constexpr int VertexNotFinite = 1;
+constexpr int FaceNotTriangle = 1;
+constexpr int FaceVertexMissing = 2;
+
+int DecodePLYVertex(const uint8_t* p, const PLYVertexLayout& layout, CORVAPt& pt)
+{
+    float v[3];
+    std::memcpy(v, p, 12);
+    if (!AllFinite(v, 3))
+        return VertexNotFinite;
+    pt.x = v[0];
+    pt.y = v[1];
+    pt.z = v[2];
+    if (layout.colourBytes >= 3) {
+        const uint8_t* c = p + layout.colourOffset;
+        pt.colour = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+    }
+    return 0;
+}
+
+int DecodePLYFace(const uint8_t* p, uint64_t countBytes, int64_t nVertices, int32_t offset, CORVAMeshTri& tri)
+{
+    uint32_t corners = p[0];
+    if (countBytes == 4)
+        std::memcpy(&corners, p, 4);
+    if (corners != 3)
+        return FaceNotTriangle;
+    int32_t c[3];
+    std::memcpy(c, p + countBytes, 12);
+    for (int32_t v : c)
+        if (v < 0 || v >= nVertices)
+            return FaceVertexMissing;
+    tri.i0 = offset + c[0];
+    tri.i1 = offset + c[1];
+    tri.i2 = offset + c[2];
+    return 0;
+}
+
+// A little-endian body: its records go straight into the mesh, decoded in
+// parallel blocks; a failure takes the mesh back to its sizes before the
+// read.
+bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytesLeft, const PLYHeader& h,
+                       CObjTriMesh& mesh, std::string& error)
+{
+    if (h.bigEndian) {
+        error = "Big-endian PLY files are not supported";
+        return false;
+    }
+    PLYVertexLayout layout;
+    if (!PLYBinaryVertexLayout(h, layout, error))
+        return false;
+    const uint64_t nVertices = static_cast<uint64_t>(h.vertexCount);
+    const uint64_t nFaces = static_cast<uint64_t>(h.faceCount);
+    const uint64_t countBytes = PLYFaceCountBytes(h);
+    const uint64_t faceStride = PLYFaceStride(h);
+    if (layout.stride * nVertices + faceStride * nFaces > bytesLeft) {
+        error = "The PLY file is shorter than its element counts";
+        return false;
+    }
+
+    const size_t base = mesh.m_vPoints.size();
+    const size_t triBase = mesh.m_vTriangles.size();
+    auto undo = [&]() {
+        mesh.m_vPoints.resize(base);
+        mesh.m_vTriangles.resize(triBase);
+    };
+    GrowAdvised(mesh.m_vPoints, base + static_cast<size_t>(nVertices));
+    CORVAPt* points = mesh.m_vPoints.data() + base;
+    const RecordFailure vertexFailure = DecodeRecords(
+        file, bodyStart, nVertices, layout.stride,
+        [&](const uint8_t* p, uint64_t i) { return DecodePLYVertex(p, layout, points[i]); });
+    if (vertexFailure.code != 0) {
+        undo();
+        if (vertexFailure.code < 0)
+            error = "The PLY file ends before its last vertex";
+        else
+            error = StrPrintf("Vertex %llu has a coordinate that is not a finite number",
+                              static_cast<unsigned long long>(vertexFailure.index));
+        return false;
+    }
+
+    GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(nFaces));
+    CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
+    const int64_t vertexLimit = h.vertexCount;
+    const int32_t offset = static_cast<int32_t>(base);
+    const RecordFailure faceFailure = DecodeRecords(
+        file, bodyStart + layout.stride * nVertices, nFaces, faceStride, [&](const uint8_t* p, uint64_t i) {
+            return DecodePLYFace(p, countBytes, vertexLimit, offset, tris[i]);
+        });
+    if (faceFailure.code != 0) {
+        undo();
+        const unsigned long long i = faceFailure.index;
+        if (faceFailure.code < 0)
+            error = "The PLY file ends before its last face";
+        else if (faceFailure.code == FaceNotTriangle)
+            error = StrPrintf("Face %llu is not a triangle; only triangles are read", i);
+        else
+            error = StrPrintf("Face %llu uses a vertex that does not exist", i);
+        return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 int CORVAImportData::ReadPLY(const std::string& path, CObjTriMesh& mesh)
@@ -227,202 +513,35 @@ int CORVAImportData::ReadPLY(const std::string& path, CObjTriMesh& mesh)
     if (!file.Open(path))
         return Fail("Cannot open " + path);
 
-    return Guarded(*this, [&]() -> int {
+    return GuardedRead([&]() -> int {
         orvena::platform::WaitCursor wait;
         SetStatus("Loading data...");
-
         LineReader lines(file);
-        std::string_view line;
-        if (!lines.Next(line) || ToLower(Trim(line)) != "ply")
-            return Fail("Not a PLY file");
-
-        PLYHeader h;
-        while (lines.Next(line)) {
-            const std::string lc = ToLower(Trim(line));
-            if (lc == "end_header")
-                break;
-            const std::string_view v(lc);
-            h.ascii |= Contains(v, "format ascii");
-            h.bigEndian |= Contains(v, "format binary_big_endian");
-            if (v.rfind("element vertex ", 0) == 0)
-                ScanF(v.substr(15), "%d", &h.vertexCount);
-            if (v.rfind("element face ", 0) == 0)
-                ScanF(v.substr(13), "%d", &h.faceCount);
-            h.floatCount += CountOf(v, "property float");
-            h.colourBytes += CountOf(v, "property uchar") + CountOf(v, "property uint8");
-            h.viewFrames += CountOf(v, "property int32 viewframenumber");
-            h.wideFaceCount |= Contains(v, "property list int int vertex_indices");
-        }
-        if (h.vertexCount < 1 || h.faceCount <= 0)
-            return Fail("The PLY file has no vertices or no faces");
-
+        PLYHeader header;
+        std::string error;
+        if (!ReadPLYHeader(lines, header, error))
+            return Fail(error);
         const uint64_t bodyStart = lines.Position();
         const uint64_t bytesLeft = file.Length() - std::min(file.Length(), bodyStart);
-        std::vector<float> xyz;
-        std::vector<uint32_t> colours;
-        std::vector<int32_t> faces;
-        const bool coloured = h.colourBytes > 0;
-
-        if (h.ascii) {
-            // Each record is a line of at least one byte.
-            if (static_cast<uint64_t>(h.vertexCount) + static_cast<uint64_t>(h.faceCount) > bytesLeft + 1)
-                return Fail("The PLY file is shorter than its element counts");
-            xyz.reserve(3 * static_cast<size_t>(h.vertexCount));
-            if (coloured)
-                colours.reserve(static_cast<size_t>(h.vertexCount));
-            uint32_t colour = CORVAPt::DefaultColour;
-            for (int i = 0; i < h.vertexCount; ++i) {
-                if (!lines.Next(line))
-                    return Fail("The PLY file ends before its last vertex");
-                float f[6];
-                int c[4];
-                const int k = ScanF(line, "%f %f %f %f %f %f %d %d %d %d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
-                                    &c[0], &c[1], &c[2], &c[3]);
-                if (k < 3)
-                    continue;   // the line still counts as one of the vertex lines
-                if (!AllFinite(f, 3))
-                    return Fail("A vertex coordinate is not a finite number");
-                if (k == 9 || k == 10)
-                    colour = static_cast<uint32_t>(c[0] & 0xFF) << 16 | static_cast<uint32_t>(c[1] & 0xFF) << 8 |
-                             static_cast<uint32_t>(c[2] & 0xFF);
-                xyz.insert(xyz.end(), f, f + 3);
-                colours.push_back(colour);
-            }
-            const int64_t nVertices = static_cast<int64_t>(xyz.size() / 3);
-            faces.reserve(3 * static_cast<size_t>(h.faceCount));
-            for (int i = 0; i < h.faceCount; ++i) {
-                if (!lines.Next(line))
-                    return Fail("The PLY file ends before its last face");
-                int c[4];
-                if (ScanF(line, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]) != 4)
-                    continue;
-                for (int k = 1; k < 4; ++k)
-                    if (c[k] < 0 || c[k] >= nVertices)
-                        return Fail(StrPrintf("Face %d uses vertex %d, which does not exist", i, c[k]));
-                faces.insert(faces.end(), c + 1, c + 4);
-            }
+        if (header.ascii) {
+            PLYTextBody body;
+            if (!ReadPLYTextBody(lines, header, bytesLeft, body, error))
+                return Fail(error);
+            file.Close();
+            AppendPLYTextBody(body, mesh);
         } else {
-            if (h.bigEndian)
-                return Fail("Big-endian PLY files are not supported");
-            // Vertex records: x, y, z and up to three floats not used, then
-            // colour bytes (the first three are red, green, blue).
-            uint64_t stride = 0;
-            int colourBytes = 0;
-            switch (h.floatCount) {
-            case 3:
-            case 6:
-                colourBytes = h.colourBytes;
-                if (colourBytes == 1 || colourBytes == 2)
-                    return Fail("PLY vertex colours need three bytes");
-                stride = 4 * static_cast<uint64_t>(h.floatCount) + static_cast<uint64_t>(colourBytes);
-                break;
-            case 4:
-                stride = 17;   // one byte after the four floats, skipped
-                break;
-            case 5:
-                stride = 20;
-                break;
-            default:
-                return Fail(StrPrintf("PLY vertices with %d float properties are not supported", h.floatCount));
-            }
-            const uint64_t countBytes = h.wideFaceCount ? 4 : 1;
-            const uint64_t faceStride = countBytes + 12 + 4 * static_cast<uint64_t>(h.viewFrames);
-            if (stride * static_cast<uint64_t>(h.vertexCount) + faceStride * static_cast<uint64_t>(h.faceCount) >
-                bytesLeft)
-                return Fail("The PLY file is shorter than its element counts");
-
-            // Records go straight into the mesh, decoded in parallel blocks;
-            // a failure takes the mesh back to its sizes before the read.
-            const size_t base = mesh.m_vPoints.size();
-            const size_t triBase = mesh.m_vTriangles.size();
-            auto undo = [&]() {
-                mesh.m_vPoints.resize(base);
-                mesh.m_vTriangles.resize(triBase);
-            };
-            GrowAdvised(mesh.m_vPoints, base + static_cast<size_t>(h.vertexCount));
-            CORVAPt* points = mesh.m_vPoints.data() + base;
-            const int floatBytes = 4 * h.floatCount;
-            const RecordFailure vertexFailure = DecodeRecords(
-                file, bodyStart, static_cast<uint64_t>(h.vertexCount), stride, [&](const uint8_t* p, uint64_t i) {
-                    float v[3];
-                    std::memcpy(v, p, 12);
-                    if (!AllFinite(v, 3))
-                        return 1;
-                    CORVAPt& pt = points[i];
-                    pt.x = v[0];
-                    pt.y = v[1];
-                    pt.z = v[2];
-                    if (colourBytes >= 3)
-                        pt.colour = static_cast<uint32_t>(p[floatBytes]) << 16 |
-                                    static_cast<uint32_t>(p[floatBytes + 1]) << 8 | p[floatBytes + 2];
-                    return 0;
-                });
-            if (vertexFailure.code != 0) {
-                undo();
-                return Fail(vertexFailure.code < 0 ? std::string("The PLY file ends before its last vertex")
-                                                   : StrPrintf("Vertex %llu has a coordinate that is not a finite number",
-                                                               static_cast<unsigned long long>(vertexFailure.index)));
-            }
-            GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(h.faceCount));
-            CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
-            const int64_t nVertices = h.vertexCount;
-            const int32_t offset = static_cast<int32_t>(base);
-            const RecordFailure faceFailure = DecodeRecords(
-                file, bodyStart + stride * static_cast<uint64_t>(h.vertexCount), static_cast<uint64_t>(h.faceCount),
-                faceStride, [&](const uint8_t* p, uint64_t i) {
-                    uint32_t corners = p[0];
-                    if (countBytes == 4)
-                        std::memcpy(&corners, p, 4);
-                    if (corners != 3)
-                        return 1;
-                    int32_t c[3];
-                    std::memcpy(c, p + countBytes, 12);
-                    for (int32_t v : c)
-                        if (v < 0 || v >= nVertices)
-                            return 2;
-                    tris[i].i0 = offset + c[0];
-                    tris[i].i1 = offset + c[1];
-                    tris[i].i2 = offset + c[2];
-                    return 0;
-                });
-            if (faceFailure.code != 0) {
-                undo();
-                const unsigned long long i = faceFailure.index;
-                return Fail(faceFailure.code < 0  ? std::string("The PLY file ends before its last face")
-                            : faceFailure.code == 1 ? StrPrintf("Face %llu is not a triangle; only triangles are read", i)
-                                                    : StrPrintf("Face %llu uses a vertex that does not exist", i));
-            }
-        }
-        file.Close();
-
-        if (h.ascii) {
-            const size_t base = mesh.m_vPoints.size();
-            const size_t nV = xyz.size() / 3;
-            mesh.m_vPoints.resize(base + nV);
-            for (size_t i = 0; i < nV; ++i) {
-                CORVAPt& pt = mesh.m_vPoints[base + i];
-                pt.x = xyz[3 * i];
-                pt.y = xyz[3 * i + 1];
-                pt.z = xyz[3 * i + 2];
-                pt.colour = colours[i];
-            }
-            const size_t triBase = mesh.m_vTriangles.size();
-            mesh.m_vTriangles.resize(triBase + faces.size() / 3);
-            for (size_t t = 0; t < faces.size() / 3; ++t) {
-                CORVAMeshTri& tri = mesh.m_vTriangles[triBase + t];
-                tri.i0 = static_cast<int32_t>(base) + faces[3 * t];
-                tri.i1 = static_cast<int32_t>(base) + faces[3 * t + 1];
-                tri.i2 = static_cast<int32_t>(base) + faces[3 * t + 2];
-            }
+            if (!ReadPLYBinaryBody(file, bodyStart, bytesLeft, header, mesh, error))
+                return Fail(error);
+            file.Close();
         }
 
         SetStatus("Calculating normals...");
         FinishMesh(mesh, false);
-        if (coloured)
+        if (header.colourBytes > 0)
             mesh.m_bVertexColors = 1;
         SetStatus("Ready");
         return ReadOk;
-    }, &CORVAImportData::Fail);
+    }, [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- OBJ ----------------------------------------------------------------------------------------
@@ -570,7 +689,7 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
 
-    return Guarded(*this, [&]() -> int {
+    return GuardedRead([&]() -> int {
         orvena::platform::WaitCursor wait;
         SetStatus("Loading data...");
 
@@ -732,5 +851,5 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         FinishMesh(mesh, false);
         SetStatus("Ready");
         return ReadOk;
-    }, &CORVAImportData::Fail);
+    }, [this](const std::string& reason) { return Fail(reason); });
 }

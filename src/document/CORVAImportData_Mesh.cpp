@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -576,6 +577,61 @@ struct OBJChunk {
     std::string error;
 };
 
+// The numbers of a "v" line: a position, or a position and a colour. Null,
+// or what is wrong with the line.
+const char* ParseOBJVertex(std::string_view rest, OBJChunk& c)
+{
+    float f[6];
+    const int k = ScanF(rest, "%f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
+    if (k < 3)
+        return "a vertex needs three numbers";
+    if (!AllFinite(f, k == 6 ? 6 : 3))
+        return "a value is not a finite number";
+    if (k == 6) {
+        // Colours count only when every vertex has them; keep them aligned
+        // with their vertex.
+        c.rgb.GrowTo(c.xyz.size(), 0.0f);
+        c.rgb.Append(f + 3, 3);
+        ++c.coloured;
+    }
+    c.xyz.Append(f, 3);
+    return nullptr;
+}
+
+// The first three corners of an "f" line (v, v//n or v/t). Null, or what is
+// wrong with the line.
+const char* ParseOBJFace(std::string_view rest, OBJChunk& c)
+{
+    int n[6];
+    int a = 0, b = 0, d = 0;
+    if (rest.find('/') == std::string_view::npos) {
+        if (ScanF(rest, "%d %d %d", &n[0], &n[1], &n[2]) != 3)
+            return "a face needs three vertex numbers";
+        a = n[0], b = n[1], d = n[2];
+    } else if (ScanF(rest, "%d//%d %d//%d %d//%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6 ||
+               ScanF(rest, "%d/%d %d/%d %d/%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
+        a = n[0], b = n[2], d = n[4];
+    } else {
+        return "face corners must be v, v//n or v/t";
+    }
+    // Vertex numbers count from 1; negative ones count back from the last
+    // vertex read so far; 0 names no vertex.
+    for (int v : {a, b, d}) {
+        if (v == 0)
+            return "vertex number 0 does not exist";
+        if (v > 0) {
+            c.corners.PushBack(v - 1);
+        } else {
+            c.relative.push_back({c.lines, c.corners.size(), static_cast<int64_t>(c.xyz.size() / 3) + v});
+            c.corners.PushBack(-1);
+        }
+    }
+    return nullptr;
+}
+
+// The lines of one stretch: "v" and "f" lines (keyword in any case, then a
+// blank); comments, empty lines and other keywords are passed over. Stops at
+// the first line in error.
 void ParseOBJChunk(const InputFile& file, OBJChunk& c)
 {
     // A "v" or "f" line of three numbers takes at least 8 bytes: room for
@@ -585,10 +641,6 @@ void ParseOBJChunk(const InputFile& file, OBJChunk& c)
     c.corners.Reserve(most);
     LineReader lines(file, c.begin, c.end);
     std::string_view raw;
-    auto fail = [&c](const char* what) {
-        c.errorLine = c.lines;
-        c.error = what;
-    };
     while (lines.Next(raw)) {
         ++c.lines;
         const std::string_view line = Trim(raw);
@@ -601,46 +653,15 @@ void ParseOBJChunk(const InputFile& file, OBJChunk& c)
         if (keyword.size() != 1)
             continue;
         const std::string_view rest = Trim(line.substr(blank + 1));
-        if ((keyword[0] | 0x20) == 'v') {
-            float f[6];
-            const int k = ScanF(rest, "%f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
-            if (k < 3)
-                return fail("a vertex needs three numbers");
-            if (!AllFinite(f, k == 6 ? 6 : 3))
-                return fail("a value is not a finite number");
-            if (k == 6) {
-                // Colours count only when every vertex has them; keep them
-                // aligned with their vertex.
-                c.rgb.GrowTo(c.xyz.size(), 0.0f);
-                c.rgb.Append(f + 3, 3);
-                ++c.coloured;
-            }
-            c.xyz.Append(f, 3);
-        } else if ((keyword[0] | 0x20) == 'f') {
-            int n[6];
-            int a = 0, b = 0, d = 0;
-            if (rest.find('/') == std::string_view::npos) {
-                if (ScanF(rest, "%d %d %d", &n[0], &n[1], &n[2]) != 3)
-                    return fail("a face needs three vertex numbers");
-                a = n[0], b = n[1], d = n[2];
-            } else if (ScanF(rest, "%d//%d %d//%d %d//%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6 ||
-                       ScanF(rest, "%d/%d %d/%d %d/%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
-                a = n[0], b = n[2], d = n[4];
-            } else {
-                return fail("face corners must be v, v//n or v/t");
-            }
-            // Vertex numbers count from 1; negative ones count back from the
-            // last vertex read so far; 0 names no vertex.
-            for (int v : {a, b, d}) {
-                if (v == 0)
-                    return fail("vertex number 0 does not exist");
-                if (v > 0) {
-                    c.corners.PushBack(v - 1);
-                } else {
-                    c.relative.push_back({c.lines, c.corners.size(), static_cast<int64_t>(c.xyz.size() / 3) + v});
-                    c.corners.PushBack(-1);
-                }
-            }
+        const char* error = nullptr;
+        if ((keyword[0] | 0x20) == 'v')
+            error = ParseOBJVertex(rest, c);
+        else if ((keyword[0] | 0x20) == 'f')
+            error = ParseOBJFace(rest, c);
+        if (error) {
+            c.errorLine = c.lines;
+            c.error = error;
+            return;
         }
     }
 }
@@ -679,6 +700,210 @@ std::vector<OBJChunk> SplitAtLines(const InputFile& file, uint64_t length, size_
     return chunks;
 }
 
+// Stretches of about a megabyte, parsed in parallel; progress in per mille
+// of the stretches done, from the first thread.
+std::vector<OBJChunk> ParseOBJStretches(const InputFile& file, uint64_t length, int threads,
+                                        const std::function<void(int)>& progress)
+{
+    const size_t parts = static_cast<size_t>(
+        std::clamp<uint64_t>(length >> 20, 1, static_cast<uint64_t>(4 * std::max(threads, 1))));
+    std::vector<OBJChunk> chunks = SplitAtLines(file, length, parts);
+    std::atomic<size_t> parsed{0};
+    const int64_t nChunks = static_cast<int64_t>(chunks.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t k = 0; k < nChunks; ++k) {
+        ParseOBJChunk(file, chunks[static_cast<size_t>(k)]);
+        const size_t done = parsed.fetch_add(1) + 1;
+        if (omp_get_thread_num() == 0)
+            progress(static_cast<int>(done * 1000 / chunks.size()));
+    }
+    return chunks;
+}
+
+// The number of vertices of the stretches together; false, with the reason,
+// for the first error in file order (a line that did not parse, or a number
+// counted back beyond the first vertex) or more vertices than a mesh holds.
+bool CountOBJVertices(const std::vector<OBJChunk>& chunks, size_t& vertices, std::string& error)
+{
+    uint64_t lineBase = 0, vertexBase = 0;
+    uint64_t errorLine = 0;
+    std::string what;
+    for (const OBJChunk& c : chunks) {
+        for (const OBJChunk::Relative& r : c.relative) {
+            if (static_cast<int64_t>(vertexBase) + r.offset >= 0)
+                continue;
+            if (c.errorLine == 0 || r.line < c.errorLine) {
+                errorLine = lineBase + r.line;
+                what = "vertex number counted back before the first vertex";
+            }
+            break;
+        }
+        if (errorLine == 0 && c.errorLine != 0) {
+            errorLine = lineBase + c.errorLine;
+            what = c.error;
+        }
+        if (errorLine != 0)
+            break;
+        lineBase += c.lines;
+        vertexBase += c.xyz.size() / 3;
+    }
+    if (errorLine != 0) {
+        error = StrPrintf("Line %llu: %s", static_cast<unsigned long long>(errorLine), what.c_str());
+        return false;
+    }
+    vertices = static_cast<size_t>(vertexBase);
+    if (vertices > static_cast<size_t>(INT32_MAX)) {
+        error = "The file holds more vertices than one mesh can hold";
+        return false;
+    }
+    return true;
+}
+
+// The stretches joined in file order: positions, colours (when every vertex
+// has one) and three corners per triangle, vertex indices from 0.
+struct OBJGeometry {
+    size_t vertices = 0;
+    size_t corners = 0;
+    bool coloured = false;
+    LargeArray<float> xyz;
+    LargeArray<float> rgb;
+    LargeArray<int32_t> faces;
+};
+
+// Joins the stretches (emptying them) into `g`, whose vertex count is set,
+// with the numbers counted back resolved; false, with the reason, for more
+// triangles than a mesh holds or a corner beyond the last vertex.
+bool JoinOBJStretches(std::vector<OBJChunk>& chunks, int threads, OBJGeometry& g, std::string& error)
+{
+    const size_t nV = g.vertices;
+    std::vector<size_t> vertexStart(chunks.size() + 1, 0), cornerStart(chunks.size() + 1, 0);
+    uint64_t coloured = 0;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        vertexStart[k + 1] = vertexStart[k] + chunks[k].xyz.size() / 3;
+        cornerStart[k + 1] = cornerStart[k] + chunks[k].corners.size();
+        coloured += chunks[k].coloured;
+    }
+    g.corners = cornerStart.back();
+    if (g.corners / 3 > MaxTrianglesPerRead) {
+        error = "The file holds more triangles than one mesh can hold";
+        return false;
+    }
+    g.coloured = nV > 0 && coloured == nV;
+    const bool withColours = g.coloured;
+    g.xyz.Allocate(3 * nV);
+    g.rgb.Allocate(withColours ? 3 * nV : 0);
+    g.faces.Allocate(g.corners);
+    std::atomic<bool> outOfRange{false};
+    const int64_t nChunks = static_cast<int64_t>(chunks.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t k = 0; k < nChunks; ++k) {
+        OBJChunk& c = chunks[static_cast<size_t>(k)];
+        const size_t firstVertex = vertexStart[static_cast<size_t>(k)];
+        std::copy(c.xyz.data(), c.xyz.data() + c.xyz.size(), g.xyz.data() + 3 * firstVertex);
+        if (withColours)
+            std::copy(c.rgb.data(), c.rgb.data() + c.rgb.size(), g.rgb.data() + 3 * firstVertex);
+        for (const OBJChunk::Relative& r : c.relative)
+            c.corners[r.corner] = static_cast<int32_t>(static_cast<int64_t>(firstVertex) + r.offset);
+        int32_t* out = g.faces.data() + cornerStart[static_cast<size_t>(k)];
+        for (size_t i = 0; i < c.corners.size(); ++i) {
+            if (static_cast<uint32_t>(c.corners[i]) >= nV)
+                outOfRange.store(true, std::memory_order_relaxed);
+            out[i] = c.corners[i];
+        }
+        c.xyz.Clear();
+        c.rgb.Clear();
+        c.corners.Clear();
+    }
+    if (outOfRange.load()) {
+        for (size_t i = 0; i < g.corners; ++i)
+            if (static_cast<uint32_t>(g.faces[i]) >= nV) {
+                error = StrPrintf("A face uses vertex %d of %zu", g.faces[i] + 1, nV);
+                return false;
+            }
+    }
+    return true;
+}
+
+// The vertex colours, when every vertex has one (else none): values up to
+// 1.01 are fractions of 255. The colour values are released.
+std::vector<uint32_t> TakeOBJColours(OBJGeometry& g)
+{
+    std::vector<uint32_t> colours;
+    if (g.coloured) {
+        const size_t nV = g.vertices;
+        const LargeArray<float>& rgb = g.rgb;
+        bool fractions = true;
+        for (size_t i = 0; i < 3 * nV; ++i)
+            fractions &= !(rgb[i] > 1.01f);
+        const float scale = fractions ? 255.0f : 1.0f;
+        colours.resize(nV);
+        for (size_t i = 0; i < nV; ++i) {
+            const float r = fractions ? rgb[3 * i] * scale : rgb[3 * i];
+            const float gr = fractions ? rgb[3 * i + 1] * scale : rgb[3 * i + 1];
+            const float b = fractions ? rgb[3 * i + 2] * scale : rgb[3 * i + 2];
+            colours[i] = ColourByte(r) << 16 | ColourByte(gr) << 8 | ColourByte(b);
+        }
+    }
+    g.rgb.Reset();
+    return colours;
+}
+
+// Merges vertices at equal positions: the merged vertices are numbered in
+// order of first use by the triangles, each a copy of the vertex that first
+// used that position, and vertices no triangle uses are dropped. The corners
+// are renumbered; returns the vertex each new one copies.
+std::vector<uint32_t> MergeOBJVertices(OBJGeometry& g, int threads)
+{
+    const size_t nV = g.vertices;
+    LargeArray<uint32_t> canonical(nV);
+    FindFirstEqualPositions(g.xyz.data(), nV, threads, canonical.data());
+    std::vector<int32_t> newIndex(nV, -1);
+    std::vector<uint32_t> sourceOfNew;
+    for (size_t i = 0; i < g.corners; ++i) {
+        const uint32_t c = canonical[static_cast<size_t>(g.faces[i])];
+        if (newIndex[c] < 0) {
+            newIndex[c] = static_cast<int32_t>(sourceOfNew.size());
+            sourceOfNew.push_back(static_cast<uint32_t>(g.faces[i]));
+        }
+        g.faces[i] = newIndex[c];
+    }
+    return sourceOfNew;
+}
+
+// Appends the merged vertices (with their colours, when there are any) and
+// the triangles to the mesh; the positions are released once copied.
+void AppendOBJMesh(OBJGeometry& g, const std::vector<uint32_t>& colours, const std::vector<uint32_t>& sourceOfNew,
+                   int threads, CObjTriMesh& mesh)
+{
+    const size_t base = mesh.m_vPoints.size();
+    const int64_t nNew = static_cast<int64_t>(sourceOfNew.size());
+    GrowAdvised(mesh.m_vPoints, base + sourceOfNew.size());
+    CORVAPt* points = mesh.m_vPoints.data() + base;
+    const float* xyz = g.xyz.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t k = 0; k < nNew; ++k) {
+        const size_t src = sourceOfNew[static_cast<size_t>(k)];
+        points[k].x = xyz[3 * src];
+        points[k].y = xyz[3 * src + 1];
+        points[k].z = xyz[3 * src + 2];
+        if (!colours.empty())
+            points[k].colour = colours[src];
+    }
+    g.xyz.Reset();
+    const size_t triBase = mesh.m_vTriangles.size();
+    const int64_t nT = static_cast<int64_t>(g.corners / 3);
+    GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(nT));
+    CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
+    const int32_t offset = static_cast<int32_t>(base);
+    const int32_t* faces = g.faces.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < nT; ++t) {
+        tris[t].i0 = offset + faces[3 * static_cast<size_t>(t)];
+        tris[t].i1 = offset + faces[3 * static_cast<size_t>(t) + 1];
+        tris[t].i2 = offset + faces[3 * static_cast<size_t>(t) + 2];
+    }
+}
+
 }   // namespace
 
 int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
@@ -692,157 +917,20 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
     return GuardedRead([&]() -> int {
         orvena::platform::WaitCursor wait;
         SetStatus("Loading data...");
-
-        // Stretches of about a megabyte are parsed in parallel; the results
-        // are joined in file order, so they are those of one pass.
+        // The stretches' results are joined in file order, so they are those
+        // of one pass.
         const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(length / 64));
-        const size_t parts = static_cast<size_t>(
-            std::clamp<uint64_t>(length >> 20, 1, static_cast<uint64_t>(4 * std::max(threads, 1))));
-        std::vector<OBJChunk> chunks = SplitAtLines(file, length, parts);
-        std::atomic<size_t> parsed{0};
-        const int64_t nChunks = static_cast<int64_t>(chunks.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (int64_t k = 0; k < nChunks; ++k) {
-            ParseOBJChunk(file, chunks[static_cast<size_t>(k)]);
-            const size_t done = parsed.fetch_add(1) + 1;
-            if (omp_get_thread_num() == 0)
-                SetProgress(static_cast<int>(done * 1000 / chunks.size()));
-        }
+        std::vector<OBJChunk> chunks = ParseOBJStretches(file, length, threads, [this](int p) { SetProgress(p); });
         file.Close();
 
-        // The first error in file order: a line that did not parse, or a
-        // number counted back beyond the first vertex.
-        uint64_t lineBase = 0, vertexBase = 0;
-        uint64_t errorLine = 0;
+        OBJGeometry geometry;
         std::string error;
-        for (const OBJChunk& c : chunks) {
-            for (const OBJChunk::Relative& r : c.relative) {
-                if (static_cast<int64_t>(vertexBase) + r.offset >= 0)
-                    continue;
-                if (c.errorLine == 0 || r.line < c.errorLine) {
-                    errorLine = lineBase + r.line;
-                    error = "vertex number counted back before the first vertex";
-                }
-                break;
-            }
-            if (errorLine == 0 && c.errorLine != 0) {
-                errorLine = lineBase + c.errorLine;
-                error = c.error;
-            }
-            if (errorLine != 0)
-                break;
-            lineBase += c.lines;
-            vertexBase += c.xyz.size() / 3;
-        }
-        if (errorLine != 0)
-            return Fail(StrPrintf("Line %llu: %s", static_cast<unsigned long long>(errorLine), error.c_str()));
-        const size_t nV = static_cast<size_t>(vertexBase);
-        if (nV > static_cast<size_t>(INT32_MAX))
-            return Fail("The file holds more vertices than one mesh can hold");
-
-        // Join the stretches into one position list and one corner list.
-        std::vector<size_t> vertexStart(chunks.size() + 1, 0), cornerStart(chunks.size() + 1, 0);
-        uint64_t coloured = 0;
-        for (size_t k = 0; k < chunks.size(); ++k) {
-            vertexStart[k + 1] = vertexStart[k] + chunks[k].xyz.size() / 3;
-            cornerStart[k + 1] = cornerStart[k] + chunks[k].corners.size();
-            coloured += chunks[k].coloured;
-        }
-        const size_t nCorners = cornerStart.back();
-        if (nCorners / 3 > MaxTrianglesPerRead)
-            return Fail("The file holds more triangles than one mesh can hold");
-        const bool withColours = nV > 0 && coloured == nV;
-        LargeArray<float> xyz(3 * nV);
-        LargeArray<float> rgb(withColours ? 3 * nV : 0);
-        LargeArray<int32_t> faces(nCorners);
-        std::atomic<bool> outOfRange{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (int64_t k = 0; k < nChunks; ++k) {
-            OBJChunk& c = chunks[static_cast<size_t>(k)];
-            std::copy(c.xyz.data(), c.xyz.data() + c.xyz.size(), xyz.data() + 3 * vertexStart[static_cast<size_t>(k)]);
-            if (withColours)
-                std::copy(c.rgb.data(), c.rgb.data() + c.rgb.size(), rgb.data() + 3 * vertexStart[static_cast<size_t>(k)]);
-            for (const OBJChunk::Relative& r : c.relative)
-                c.corners[r.corner] = static_cast<int32_t>(static_cast<int64_t>(vertexStart[static_cast<size_t>(k)]) + r.offset);
-            int32_t* out = faces.data() + cornerStart[static_cast<size_t>(k)];
-            for (size_t i = 0; i < c.corners.size(); ++i) {
-                if (static_cast<uint32_t>(c.corners[i]) >= nV)
-                    outOfRange.store(true, std::memory_order_relaxed);
-                out[i] = c.corners[i];
-            }
-            c.xyz.Clear();
-            c.rgb.Clear();
-            c.corners.Clear();
-        }
-        if (outOfRange.load()) {
-            for (size_t i = 0; i < nCorners; ++i)
-                if (static_cast<uint32_t>(faces[i]) >= nV)
-                    return Fail(StrPrintf("A face uses vertex %d of %zu", faces[i] + 1, nV));
-        }
+        if (!CountOBJVertices(chunks, geometry.vertices, error) || !JoinOBJStretches(chunks, threads, geometry, error))
+            return Fail(error);
         chunks.clear();
-
-        // Colours apply only when every vertex has them: values up to 1.01
-        // are fractions of 255.
-        std::vector<uint32_t> colours;
-        if (withColours) {
-            bool fractions = true;
-            for (size_t i = 0; i < 3 * nV; ++i)
-                fractions &= !(rgb[i] > 1.01f);
-            const float scale = fractions ? 255.0f : 1.0f;
-            colours.resize(nV);
-            for (size_t i = 0; i < nV; ++i) {
-                const float r = fractions ? rgb[3 * i] * scale : rgb[3 * i];
-                const float g = fractions ? rgb[3 * i + 1] * scale : rgb[3 * i + 1];
-                const float b = fractions ? rgb[3 * i + 2] * scale : rgb[3 * i + 2];
-                colours[i] = ColourByte(r) << 16 | ColourByte(g) << 8 | ColourByte(b);
-            }
-        }
-        rgb.Reset();
-
-        // Merge vertices at equal positions; the merged vertices are numbered
-        // in order of first use by the triangles, each a copy of the vertex
-        // that first used that position, and vertices no triangle uses are
-        // dropped.
-        LargeArray<uint32_t> canonical(nV);
-        FindFirstEqualPositions(xyz.data(), nV, threads, canonical.data());
-        std::vector<int32_t> newIndex(nV, -1);
-        std::vector<uint32_t> sourceOfNew;
-        for (size_t i = 0; i < nCorners; ++i) {
-            const uint32_t c = canonical[static_cast<size_t>(faces[i])];
-            if (newIndex[c] < 0) {
-                newIndex[c] = static_cast<int32_t>(sourceOfNew.size());
-                sourceOfNew.push_back(static_cast<uint32_t>(faces[i]));
-            }
-            faces[i] = newIndex[c];
-        }
-        canonical.Reset();
-        std::vector<int32_t>().swap(newIndex);
-
-        const size_t base = mesh.m_vPoints.size();
-        const int64_t nNew = static_cast<int64_t>(sourceOfNew.size());
-        GrowAdvised(mesh.m_vPoints, base + sourceOfNew.size());
-        CORVAPt* points = mesh.m_vPoints.data() + base;
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t k = 0; k < nNew; ++k) {
-            const size_t src = sourceOfNew[static_cast<size_t>(k)];
-            points[k].x = xyz[3 * src];
-            points[k].y = xyz[3 * src + 1];
-            points[k].z = xyz[3 * src + 2];
-            if (!colours.empty())
-                points[k].colour = colours[src];
-        }
-        xyz.Reset();
-        const size_t triBase = mesh.m_vTriangles.size();
-        const int64_t nT = static_cast<int64_t>(nCorners / 3);
-        GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(nT));
-        CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
-        const int32_t offset = static_cast<int32_t>(base);
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t t = 0; t < nT; ++t) {
-            tris[t].i0 = offset + faces[3 * static_cast<size_t>(t)];
-            tris[t].i1 = offset + faces[3 * static_cast<size_t>(t) + 1];
-            tris[t].i2 = offset + faces[3 * static_cast<size_t>(t) + 2];
-        }
+        const std::vector<uint32_t> colours = TakeOBJColours(geometry);
+        const std::vector<uint32_t> sourceOfNew = MergeOBJVertices(geometry, threads);
+        AppendOBJMesh(geometry, colours, sourceOfNew, threads, mesh);
         if (!colours.empty())
             mesh.m_bVertexColors = 1;
 

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -13,7 +14,6 @@
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
-#include "core/NumericLocale.h"
 #include "document/CORVAImportData.h"
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
@@ -248,16 +248,16 @@ bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
 // vertex lines that hold one, a colour for each (the last one given, the
 // default before any), and three vertex indices per triangle.
 struct PLYTextBody {
-    std::vector<float> xyz;
+    std::vector<std::array<float, 3>> xyz;
     std::vector<uint32_t> colours;
-    std::vector<int32_t> faces;
+    std::vector<std::array<int32_t, 3>> faces;
 };
 
 // The vertex lines: "x y z", with a normal and colour "x y z nx ny nz r g b
 // [a]". A line without a position still counts as one of the vertex lines.
 bool ReadPLYTextVertices(LineReader& lines, const PLYHeader& h, PLYTextBody& body, std::string& error)
 {
-    body.xyz.reserve(3 * static_cast<size_t>(h.vertexCount));
+    body.xyz.reserve(static_cast<size_t>(h.vertexCount));
     if (h.colourBytes > 0)
         body.colours.reserve(static_cast<size_t>(h.vertexCount));
     uint32_t colour = CORVAPt::DefaultColour;
@@ -280,7 +280,7 @@ bool ReadPLYTextVertices(LineReader& lines, const PLYHeader& h, PLYTextBody& bod
         if (k == 9 || k == 10)
             colour = static_cast<uint32_t>(c[0] & 0xFF) << 16 | static_cast<uint32_t>(c[1] & 0xFF) << 8 |
                      static_cast<uint32_t>(c[2] & 0xFF);
-        body.xyz.insert(body.xyz.end(), f, f + 3);
+        body.xyz.push_back({f[0], f[1], f[2]});
         body.colours.push_back(colour);
     }
     return true;
@@ -289,7 +289,7 @@ bool ReadPLYTextVertices(LineReader& lines, const PLYHeader& h, PLYTextBody& bod
 // Face line i: its count field (not looked at) and the first three vertex
 // indices, which must name vertices read. A line without four numbers adds
 // nothing.
-bool AppendPLYTextFace(std::string_view line, int i, int64_t nVertices, std::vector<int32_t>& faces,
+bool AppendPLYTextFace(std::string_view line, int i, int64_t nVertices, std::vector<std::array<int32_t, 3>>& faces,
                        std::string& error)
 {
     int c[4];
@@ -300,14 +300,14 @@ bool AppendPLYTextFace(std::string_view line, int i, int64_t nVertices, std::vec
             error = StrPrintf("Face %d uses vertex %d, which does not exist", i, c[k]);
             return false;
         }
-    faces.insert(faces.end(), c + 1, c + 4);
+    faces.push_back({c[1], c[2], c[3]});
     return true;
 }
 
 bool ReadPLYTextFaces(LineReader& lines, const PLYHeader& h, PLYTextBody& body, std::string& error)
 {
-    const int64_t nVertices = static_cast<int64_t>(body.xyz.size() / 3);
-    body.faces.reserve(3 * static_cast<size_t>(h.faceCount));
+    const int64_t nVertices = static_cast<int64_t>(body.xyz.size());
+    body.faces.reserve(static_cast<size_t>(h.faceCount));
     std::string_view line;
     for (int i = 0; i < h.faceCount; ++i) {
         if (!lines.Next(line)) {
@@ -334,23 +334,23 @@ bool ReadPLYTextBody(LineReader& lines, const PLYHeader& h, uint64_t bytesLeft, 
 void AppendPLYTextBody(const PLYTextBody& body, CObjTriMesh& mesh)
 {
     const size_t base = mesh.m_vPoints.size();
-    const size_t nV = body.xyz.size() / 3;
+    const size_t nV = body.xyz.size();
     mesh.m_vPoints.resize(base + nV);
     for (size_t i = 0; i < nV; ++i) {
         CORVAPt& pt = mesh.m_vPoints[base + i];
-        pt.x = body.xyz[3 * i];
-        pt.y = body.xyz[3 * i + 1];
-        pt.z = body.xyz[3 * i + 2];
+        pt.x = body.xyz[i][0];
+        pt.y = body.xyz[i][1];
+        pt.z = body.xyz[i][2];
         pt.colour = body.colours[i];
     }
     const size_t triBase = mesh.m_vTriangles.size();
-    const size_t nT = body.faces.size() / 3;
+    const size_t nT = body.faces.size();
     mesh.m_vTriangles.resize(triBase + nT);
     for (size_t t = 0; t < nT; ++t) {
         CORVAMeshTri& tri = mesh.m_vTriangles[triBase + t];
-        tri.i0 = static_cast<int32_t>(base) + body.faces[3 * t];
-        tri.i1 = static_cast<int32_t>(base) + body.faces[3 * t + 1];
-        tri.i2 = static_cast<int32_t>(base) + body.faces[3 * t + 2];
+        tri.i0 = static_cast<int32_t>(base) + body.faces[t][0];
+        tri.i1 = static_cast<int32_t>(base) + body.faces[t][1];
+        tri.i2 = static_cast<int32_t>(base) + body.faces[t][2];
     }
 }
 
@@ -472,7 +472,7 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
     CORVAPt* points = mesh.m_vPoints.data() + base;
     const RecordFailure vertexFailure = DecodeRecords(
         file, bodyStart, nVertices, layout.stride,
-        [&](const uint8_t* p, uint64_t i) { return DecodePLYVertex(p, layout, points[i]); });
+        [points, layout](const uint8_t* p, uint64_t i) { return DecodePLYVertex(p, layout, points[i]); });
     if (vertexFailure.code != 0) {
         undo();
         if (vertexFailure.code < 0)
@@ -629,6 +629,12 @@ const char* ParseOBJFace(std::string_view rest, OBJChunk& c)
     return nullptr;
 }
 
+void SetOBJError(OBJChunk& c, const char* error)
+{
+    c.errorLine = c.lines;
+    c.error = error;
+}
+
 // The lines of one stretch: "v" and "f" lines (keyword in any case, then a
 // blank); comments, empty lines and other keywords are passed over. Stops at
 // the first line in error.
@@ -654,14 +660,12 @@ void ParseOBJChunk(const InputFile& file, OBJChunk& c)
             continue;
         const std::string_view rest = Trim(line.substr(blank + 1));
         const char* error = nullptr;
-        if ((keyword[0] | 0x20) == 'v')
-            error = ParseOBJVertex(rest, c);
-        else if ((keyword[0] | 0x20) == 'f')
-            error = ParseOBJFace(rest, c);
-        if (error) {
-            c.errorLine = c.lines;
-            c.error = error;
-            return;
+        if ((keyword[0] | 0x20) == 'v') {
+            if ((error = ParseOBJVertex(rest, c)))
+                return SetOBJError(c, error);
+        } else if ((keyword[0] | 0x20) == 'f') {
+            if ((error = ParseOBJFace(rest, c)))
+                return SetOBJError(c, error);
         }
     }
 }
@@ -855,17 +859,19 @@ std::vector<uint32_t> TakeOBJColours(OBJGeometry& g)
 std::vector<uint32_t> MergeOBJVertices(OBJGeometry& g, int threads)
 {
     const size_t nV = g.vertices;
+    const size_t nCorners = g.corners;
+    int32_t* faces = g.faces.data();
     LargeArray<uint32_t> canonical(nV);
     FindFirstEqualPositions(g.xyz.data(), nV, threads, canonical.data());
     std::vector<int32_t> newIndex(nV, -1);
     std::vector<uint32_t> sourceOfNew;
-    for (size_t i = 0; i < g.corners; ++i) {
-        const uint32_t c = canonical[static_cast<size_t>(g.faces[i])];
+    for (size_t i = 0; i < nCorners; ++i) {
+        const uint32_t c = canonical[static_cast<size_t>(faces[i])];
         if (newIndex[c] < 0) {
             newIndex[c] = static_cast<int32_t>(sourceOfNew.size());
-            sourceOfNew.push_back(static_cast<uint32_t>(g.faces[i]));
+            sourceOfNew.push_back(static_cast<uint32_t>(faces[i]));
         }
-        g.faces[i] = newIndex[c];
+        faces[i] = newIndex[c];
     }
     return sourceOfNew;
 }

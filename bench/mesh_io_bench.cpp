@@ -1,6 +1,6 @@
 // Mesh file input and output: a closed 2,000,000-triangle mesh written as
-// binary STL, binary PLY and OBJ into /tmp, then read back by our readers and
-// by assimp in the same run (the files are in the page cache). Prints MB/s of
+// binary STL, binary PLY, ASCII PLY and OBJ into /tmp, then read back by our
+// readers and by assimp in the same run (the files are in the page cache). Prints MB/s of
 // every read and write, the ratio to assimp, and the peak memory of each read
 // against the size of the mesh it produces.
 //
@@ -135,6 +135,10 @@ struct Format {
     const char* name;
     std::string path;
     int (CORVAImportData::*read)(const std::string&, CObjTriMesh&);
+    std::function<int(CORVAExportData&, const std::string&, CObjTriMesh&)> write;
+    // Counted in the goals of the last line; ASCII PLY is listed to follow
+    // its text path, which the goals were not set for.
+    bool inGoals = true;
 };
 
 }   // namespace
@@ -154,9 +158,16 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(folder);
     const int side = std::max(2, static_cast<int>(std::lround(std::sqrt(triangles / 2.0))));
-    std::vector<Format> formats = {{"binary STL", (folder / "mesh.stl").string(), &CORVAImportData::ReadSTL},
-                                   {"binary PLY", (folder / "mesh.ply").string(), &CORVAImportData::ReadPLY},
-                                   {"OBJ", (folder / "mesh.obj").string(), &CORVAImportData::ReadOBJ}};
+    std::vector<Format> formats = {
+        {"binary STL", (folder / "mesh.stl").string(), &CORVAImportData::ReadSTL,
+         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteBinarySTL(p, m); }},
+        {"binary PLY", (folder / "mesh.ply").string(), &CORVAImportData::ReadPLY,
+         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, true); }},
+        {"ASCII PLY", (folder / "mesh_ascii.ply").string(), &CORVAImportData::ReadPLY,
+         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, false); },
+         false},
+        {"OBJ", (folder / "mesh.obj").string(), &CORVAImportData::ReadOBJ,
+         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteOBJ(p, m); }}};
 
     // Writing (in a child, so that the parent stays small for the reads).
     std::vector<Result> writes(formats.size());
@@ -167,9 +178,7 @@ int main(int argc, char** argv)
             CORVAExportData exporter;
             for (int k = 0; k < repeat; ++k) {
                 const double t0 = Now();
-                const int rc = f == 0   ? exporter.WriteBinarySTL(formats[f].path, mesh)
-                               : f == 1 ? exporter.WritePLYMesh(formats[f].path, mesh, true)
-                                        : exporter.WriteOBJ(formats[f].path, mesh);
+                const int rc = formats[f].write(exporter, formats[f].path, mesh);
                 const double t = Now() - t0;
                 if (rc != 0)
                     return Result{};
@@ -270,6 +279,8 @@ int main(int argc, char** argv)
         if (joined.ok && joined.vertices != ours.vertices)
             std::printf("%-11s vertices: ours %ld, assimp+join %ld: the joined read is not the same indexed mesh\n",
                         "", ours.vertices, joined.vertices);
+        if (!format.inGoals)
+            continue;
         if (raw.ok)
             worstRatio = std::min(worstRatio, ratio);
         if (joined.ok)

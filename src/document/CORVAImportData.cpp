@@ -1,6 +1,7 @@
 #include "document/CORVAImportData.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -58,6 +59,28 @@ bool CORVAImportData::AddImported(CORVAObject* object, const std::string& name, 
     return true;
 }
 
+CORVAObject* CORVAImportData::RunImport(std::unique_ptr<CORVAObject> object, const std::string& name,
+                                        const ImportSteps& steps, const std::function<int()>& read)
+{
+    std::optional<NumericLocale::Scope> english;
+    if (steps.englishNumbers)
+        english.emplace(NumericLocale::English);
+    bool imported = false;
+    {
+        std::optional<orvena::platform::WaitCursor> wait;
+        if (steps.waitCursor)
+            wait.emplace();
+        if (read() == ReadOk) {
+            imported = AddImported(object.get(), name, steps.honourKeepOut);
+            if (!imported && steps.noDocumentReason)
+                Fail(steps.noDocumentReason);
+        }
+    }
+    if (steps.ready == ReadyAfter::Always || (steps.ready == ReadyAfter::Success && imported))
+        SetStatus("Ready");
+    return imported ? object.release() : nullptr;
+}
+
 bool CORVAImportData::LoadFile(const std::string& path)
 {
     ClearError();
@@ -72,34 +95,22 @@ bool CORVAImportData::LoadFile(const std::string& path)
         host.SetDataPath(std::filesystem::path(path).parent_path().string());
     };
 
-    if (extension == "stl") {
-        CObjTriMesh* mesh = ImportSTLObject(path, name);
+    if (extension == "stl" || extension == "ply" || extension == "obj") {
+        CObjTriMesh* mesh =
+            extension == "stl"
+                ? ImportSTLObject(path, name)
+                : ImportObject<CObjTriMesh>(name, {.honourKeepOut = true, .englishNumbers = true},
+                                            [&](CObjTriMesh& m) {
+                                                return extension == "ply" ? ReadPLY(path, m) : ReadOBJ(path, m);
+                                            });
         // Kept out of the document, the mesh would belong to nobody.
         if (mesh && m_bKeepOut)
             delete mesh;
-    } else if (extension == "ply" || extension == "obj") {
-        NumericLocale::Scope english(NumericLocale::English);
-        orvena::platform::WaitCursor wait;
-        auto mesh = std::make_unique<CObjTriMesh>();
-        const int result = extension == "ply" ? ReadPLY(path, *mesh) : ReadOBJ(path, *mesh);
-        if (result == ReadOk && !m_bKeepOut && AddImported(mesh.get(), name, true))
-            mesh.release();
     } else if (extension == "ovw" || extension == "ovs") {
-        if (doc && doc->GetObjects().GetCount() > 0 &&
-            orvena::platform::Ui().Message("Do you really want to delete all objects?",
-                                           orvena::platform::MsgButtons::YesNo) == orvena::platform::MsgResult::No)
+        if (!MayReplaceObjects())
             return true;
-        if (m_pView)
-            m_pView->ClearTemporaryObjects();
         // Emptied before the read, and not restored when the read fails.
-        if (doc) {
-            doc->GetObjects().DeleteAll();
-            doc->ClearSelections();
-            doc->m_Order.Clear();
-            doc->m_bChanged = 0;
-            doc->m_Undo.Clear();
-            doc->UpdateAllViews(0);
-        }
+        EmptyDocumentForWorkspace();
         const int result = extension == "ovw" ? LoadWorkspace(path, false) : LoadOvsWorkspace(path);
         if (result != 0)
             return false;

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <string>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -365,13 +367,58 @@ protected:
     // Records the reason of a failed read (log and status bar) and returns -1.
     int Fail(const std::string& reason);
     void ClearError() { m_strLastError.clear(); }
-    // Hands a successfully read object to the document (unless kept out) with
-    // its name and the status text "Imported"; false, with the object still
-    // the caller's, when there is no document to take it. A mesh gets its
-    // crease normals first, so that its first draw finds them.
+
+    // What the import operations do around their reader besides reading; the
+    // operations differ in these, and their callers rely on the differences.
+    enum class ReadyAfter { Never, Success, Always };
+    struct ImportSteps {
+        // Leave the object out of the document when the keep-out flag is set;
+        // the caller owns it then.
+        bool honourKeepOut = false;
+        // The wait cursor over the read (readers that show their own go
+        // without).
+        bool waitCursor = true;
+        // NumericLocale::English over the read and the hand-over.
+        bool englishNumbers = false;
+        // Without a document to take the object: the reason the operation
+        // fails with (log and status bar), or null to return null quietly.
+        const char* noDocumentReason = nullptr;
+        // "Ready" in the status bar at the end: never, after a success, or
+        // whatever the outcome.
+        ReadyAfter ready = ReadyAfter::Never;
+    };
+    // The one way a read result becomes a document object: `read` fills the
+    // fresh object; on success it goes to the document (AddImported); on any
+    // failure it is deleted and null comes back. Returns the object, which
+    // the document owns unless it was kept out.
+    template <typename Object, typename Read>
+    Object* ImportObject(std::unique_ptr<Object> object, const std::string& name, const ImportSteps& steps,
+                         Read&& read)
+    {
+        Object& target = *object;
+        return static_cast<Object*>(RunImport(std::move(object), name, steps, [&]() { return read(target); }));
+    }
+    template <typename Object, typename Read>
+    Object* ImportObject(const std::string& name, const ImportSteps& steps, Read&& read)
+    {
+        return ImportObject(std::make_unique<Object>(), name, steps, std::forward<Read>(read));
+    }
+    CORVAObject* RunImport(std::unique_ptr<CORVAObject> object, const std::string& name, const ImportSteps& steps,
+                           const std::function<int()>& read);
+    // The hand-over step, also for readers that create several objects:
+    // AddObject (no source; unless kept out), then the name and the status
+    // text "Imported". False, with the object still the caller's, when there
+    // is no document to take it. A mesh gets its crease normals first, so
+    // that its first draw finds them.
     bool AddImported(CORVAObject* object, const std::string& name, bool honourKeepOut);
     void SetStatus(const std::string& text);
     void SetProgress(int permille);
+    // Before a workspace replaces the objects: true when the document is
+    // empty (or missing) or the user agrees to delete its objects.
+    bool MayReplaceObjects();
+    // Drops the view's temporary objects and the document's objects,
+    // selections, order record, changed flag and undo steps, and redraws.
+    void EmptyDocumentForWorkspace();
 
     bool m_bKeepOut;
     std::string m_strLastError;

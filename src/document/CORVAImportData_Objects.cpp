@@ -656,10 +656,8 @@ int CORVAImportData::ReadBPCClouds(const std::string& path, std::vector<CObjPoin
             read.push_back(std::move(cloud));
         }
         for (auto& cloud : read) {
-            if (add) {
-                m_pDoc->AddObject(nullptr, cloud.get(), 0);
-                cloud->SetStatus("Imported");
-            }
+            if (add)
+                AddImported(cloud.get(), cloud->GetName(), false);
             clouds.push_back(cloud.release());
         }
         return ReadOk;
@@ -689,11 +687,12 @@ std::string BannerCloudName(const std::string& path, int i, int count)
 }
 
 // Reads every record with the cloud's own Load into objects of `Cloud`
-// (id 0, owning) and adds them to the document only when all of them read.
+// (id 0, owning) and hands them to `add` only when all of them read.
 template <typename Cloud>
-int ImportBannerClouds(CORVADoc* doc, const std::string& path, uint64_t minRecordBytes,
+int ImportBannerClouds(const CORVADoc* doc, const std::string& path, uint64_t minRecordBytes,
                        const std::function<int(const std::string&)>& fail,
-                       const std::function<void(const std::string&)>& status)
+                       const std::function<void(const std::string&)>& status,
+                       const std::function<bool(CORVAObject*, const std::string&)>& add)
 {
     CORVAFile file;
     if (!OpenRecordFile(file, path))
@@ -713,11 +712,9 @@ int ImportBannerClouds(CORVADoc* doc, const std::string& path, uint64_t minRecor
     }
     file.Close();
     for (size_t k = 0; k < clouds.size(); ++k) {
-        Cloud* cloud = clouds[k].release();
-        doc->AddObject(nullptr, cloud, 0);
-        cloud->SetName(BannerCloudName(path, static_cast<int>(k) + 1, count));
-        cloud->SetStatus("Imported");
-        cloud->ComputeBoundingBox();
+        if (!add(clouds[k].get(), BannerCloudName(path, static_cast<int>(k) + 1, count)))
+            continue;
+        clouds[k].release()->ComputeBoundingBox();
     }
     return 0;
 }
@@ -731,7 +728,8 @@ int CORVAImportData::ImportBannerPointClouds(const std::string& path)
     const int result = GuardedRead([&]() -> int {
         return ImportBannerClouds<CObjPointCloud>(
             m_pDoc, path, 4, [this](const std::string& r) { return Fail(r); },
-            [this](const std::string& s) { SetStatus(s); });
+            [this](const std::string& s) { SetStatus(s); },
+            [this](CORVAObject* o, const std::string& n) { return AddImported(o, n, false); });
     }, [this](const std::string& reason) { return Fail(reason); });
     if (result == ReadOk) {
         SetStatus("Ready");
@@ -747,7 +745,8 @@ bool CORVAImportData::ImportBannerTriangleClouds(const std::string& path)
     const int result = GuardedRead([&]() -> int {
         return ImportBannerClouds<CObjTriangCloud>(
             m_pDoc, path, 8, [this](const std::string& r) { return Fail(r); },
-            [this](const std::string& s) { SetStatus(s); });
+            [this](const std::string& s) { SetStatus(s); },
+            [this](CORVAObject* o, const std::string& n) { return AddImported(o, n, false); });
     }, [this](const std::string& reason) { return Fail(reason); });
     if (result == ReadOk) {
         SetStatus("Ready");
@@ -777,82 +776,48 @@ void CORVAImportData::ColourMeshByHeight(CObjTriMesh& mesh)
 
 // ---- import operations ---------------------------------------------------------------------------------
 
-namespace {
-
-template <typename Object, typename Read>
-Object* ImportInto(const std::string& name, bool honourKeepOut, Read&& read,
-                   const std::function<bool(CORVAObject*, const std::string&, bool)>& add)
-{
-    orvena::platform::WaitCursor wait;
-    auto object = std::make_unique<Object>();
-    if (read(*object) != CORVAImportData::ReadOk || !add(object.get(), name, honourKeepOut))
-        return nullptr;
-    return object.release();
-}
-
-}   // namespace
-
 CObjTriMesh* CORVAImportData::ImportBinaryMeshObject(const std::string& path, const std::string& name)
 {
-    CObjTriMesh* mesh = ImportInto<CObjTriMesh>(
-        name, false, [&](CObjTriMesh& m) { return ReadBinaryMesh(path, m); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
-    SetStatus("Ready");
-    return mesh;
+    return ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Always},
+                                     [&](CObjTriMesh& m) { return ReadBinaryMesh(path, m); });
 }
 
 CObjTriMesh* CORVAImportData::ImportBinaryMeshWithNormalsObject(const std::string& path, const std::string& name)
 {
-    CObjTriMesh* mesh = ImportInto<CObjTriMesh>(
-        name, false, [&](CObjTriMesh& m) { return ReadBinaryMeshWithNormals(path, m); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
-    SetStatus("Ready");
-    return mesh;
+    return ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Always},
+                                     [&](CObjTriMesh& m) { return ReadBinaryMeshWithNormals(path, m); });
 }
 
 CObjTriMesh* CORVAImportData::ImportBinaryTexturedMeshObject(const std::string& path, const std::string& name)
 {
-    CObjTriMesh* mesh = ImportInto<CObjTriMesh>(
-        name, false, [&](CObjTriMesh& m) { return ReadBinaryTexturedMesh(path, m); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
-    SetStatus("Ready");
-    return mesh;
+    return ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Always},
+                                     [&](CObjTriMesh& m) { return ReadBinaryTexturedMesh(path, m); });
 }
 
 CObjTriMesh* CORVAImportData::ImportOFFObject(const std::string& path, const std::string& name)
 {
-    return ImportInto<CObjTriMesh>(
-        name, true, [&](CObjTriMesh& m) { return ReadOFF(path, m); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
+    return ImportObject<CObjTriMesh>(name, {.honourKeepOut = true},
+                                     [&](CObjTriMesh& m) { return ReadOFF(path, m); });
 }
 
 void CORVAImportData::ImportTexturedVRMLObject(const std::string& path, const std::string& name)
 {
-    ImportInto<CObjTriMesh>(
-        name, false, [&](CObjTriMesh& m) { return ReadTexturedVRMLMesh(path, m); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
-    SetStatus("Ready");
+    ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Always},
+                              [&](CObjTriMesh& m) { return ReadTexturedVRMLMesh(path, m); });
 }
 
 CObjPtCloud* CORVAImportData::ImportEncodedVertexObject(const std::string& path, const std::string& name)
 {
-    CObjPtCloud* cloud = ImportInto<CObjPtCloud>(
-        name, false, [&](CObjPtCloud& c) { return ReadEncodedVertexFile(path, c); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
-    SetStatus("Ready");
-    return cloud;
+    return ImportObject<CObjPtCloud>(name, {.ready = ReadyAfter::Always},
+                                     [&](CObjPtCloud& c) { return ReadEncodedVertexFile(path, c); });
 }
 
 void CORVAImportData::ImportSBPCloudObject(const std::string& path, const std::string& name)
 {
-    ImportInto<CObjPtCloud>(
-        name, false, [&](CObjPtCloud& c) { return ReadSBPCloud(path, c); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
+    ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& c) { return ReadSBPCloud(path, c); });
 }
 
 void CORVAImportData::ImportBinaryCloudWithNormalsObject(const std::string& path, const std::string& name)
 {
-    ImportInto<CObjPtCloud>(
-        name, false, [&](CObjPtCloud& c) { return ReadBinaryCloudWithNormals(path, c); },
-        [this](CORVAObject* o, const std::string& n, bool k) { return AddImported(o, n, k); });
+    ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& c) { return ReadBinaryCloudWithNormals(path, c); });
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/CORVAImportData.h"
@@ -200,25 +201,18 @@ int CORVAImportData::ReadBinarySTLTriangleCloud(const std::string& path, CObjTri
 
 void CORVAImportData::ImportSTLAsTriangleCloud(const std::string& path, const std::string& name)
 {
-    const int total = m_pMonitor ? m_pMonitor->StartTimer() : -1;
-    orvena::platform::WaitCursor wait;
-    auto soup = std::make_unique<CObjTriangCloud>(0, true);
-    auto welded = std::make_unique<CObjTriangCloud>(0, true);
-    SetStatus("Loading data...");
-    if (ReadBinarySTLTriangleCloud(path, *soup) == ReadOk) {
-        SetStatus("Cleaning cloud...");
-        const int cleaning = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    ScopedStopwatch total(m_pMonitor, "Total STL-Import");
+    ScopedStatusText status(m_pApp, "Loading data...");
+    ImportObject(std::make_unique<CObjTriangCloud>(0, true), name, {}, [&](CObjTriangCloud& welded) {
+        auto soup = std::make_unique<CObjTriangCloud>(0, true);
+        if (ReadBinarySTLTriangleCloud(path, *soup) != ReadOk)
+            return ReadFailed;
+        status.Set("Cleaning cloud...");
+        ScopedStopwatch cleaning(m_pMonitor, "Cleaning");
         // An empty soup has nothing to weld (and no side length to weld with).
-        const bool merged = soup->GetNumTriangles() == 0 || CORVASTLStuff().MergeCoincidentPoints(*soup, *welded) == 0;
-        if (m_pMonitor)
-            m_pMonitor->StopTimer(cleaning, "Cleaning");
-        soup.reset();
-        if (merged && AddImported(welded.get(), name, false))
-            welded.release();
-    }
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(total, "Total STL-Import");
-    SetStatus("Ready");
+        const bool merged = soup->GetNumTriangles() == 0 || CORVASTLStuff().MergeCoincidentPoints(*soup, welded) == 0;
+        return merged ? ReadOk : ReadFailed;
+    });
 }
 
 int CORVAImportData::ReadBinarySTLSampledCloud(const std::string& path, CObjPtCloud& cloud)
@@ -273,11 +267,11 @@ int CORVAImportData::ReadBinarySTLSampledCloud(const std::string& path, CObjPtCl
     }
 }
 
+// The reader shows its own wait cursor.
 void CORVAImportData::ImportSTLSampledCloudObject(const std::string& path, const std::string& name)
 {
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadBinarySTLSampledCloud(path, *cloud) == ReadOk && AddImported(cloud.get(), name, false))
-        cloud.release();
+    ImportObject<CObjPtCloud>(name, {.waitCursor = false},
+                              [&](CObjPtCloud& cloud) { return ReadBinarySTLSampledCloud(path, cloud); });
 }
 
 int CORVAImportData::ReadBinarySTLStream(const std::string& path, CObjTriMesh& mesh)

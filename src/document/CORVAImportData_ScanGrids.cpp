@@ -220,15 +220,9 @@ int CORVAImportData::ReadScanWithPose(const std::string& path, CObjPtCloud& clou
 
 CObjPtCloud* CORVAImportData::ImportScanWithPoseObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadScanWithPose(path, *cloud, nullptr) != ReadOk)
-        return nullptr;
-    if (!AddImported(cloud.get(), name, true)) {
-        Fail("There is no document to add the scan to");
-        return nullptr;
-    }
-    return cloud.release();
+    return ImportObject<CObjPtCloud>(
+        name, {.honourKeepOut = true, .noDocumentReason = "There is no document to add the scan to"},
+        [&](CObjPtCloud& cloud) { return ReadScanWithPose(path, cloud, nullptr); });
 }
 
 // ---- binary scans ----------------------------------------------------------------------------------
@@ -575,58 +569,36 @@ int CORVAImportData::ReadRangeScanMesh(const std::string& path, CObjTriMesh& mes
 
 void CORVAImportData::ImportGridScanWithFrameObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadGridScanWithFrame(path, *cloud) == ReadOk && AddImported(cloud.get(), name, false))
-        cloud.release();
+    ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& cloud) { return ReadGridScanWithFrame(path, cloud); });
 }
 
 CObjPtCloud* CORVAImportData::ImportSegmentedScanObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadSegmentedScan(path, *cloud) != ReadOk || !AddImported(cloud.get(), name, false))
-        return nullptr;
-    return cloud.release();
+    return ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& cloud) { return ReadSegmentedScan(path, cloud); });
 }
 
 void CORVAImportData::ImportGridScanMeshObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadGridScanMesh(path, *mesh) == ReadOk && AddImported(mesh.get(), name, false)) {
-        mesh.release();
-        SetStatus("Ready");
-    }
+    ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Success},
+                              [&](CObjTriMesh& mesh) { return ReadGridScanMesh(path, mesh); });
 }
 
 void CORVAImportData::ImportTextGridScanMeshObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadTextGridScanMesh(path, *mesh) == ReadOk && AddImported(mesh.get(), name, false)) {
+    CObjTriMesh* mesh = ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Success},
+                                                  [&](CObjTriMesh& m) { return ReadTextGridScanMesh(path, m); });
+    if (mesh)
         mesh->SetDisplayMode(dispShaded);
-        mesh.release();
-        SetStatus("Ready");
-    }
 }
 
 void CORVAImportData::ImportRangeImageMeshObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadRangeImageMesh(path, *mesh) == ReadOk && AddImported(mesh.get(), name, false)) {
-        mesh.release();
-        SetStatus("Ready");
-    }
+    ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Success},
+                              [&](CObjTriMesh& mesh) { return ReadRangeImageMesh(path, mesh); });
 }
 
 void CORVAImportData::ImportRangeScanMeshObject(const std::string& path, const std::string& name, bool binary)
 {
-    orvena::platform::WaitCursor wait;
-    auto mesh = std::make_unique<CObjTriMesh>();
-    if (ReadRangeScanMesh(path, *mesh, binary) == ReadOk && AddImported(mesh.get(), name, false)) {
-        mesh.release();
-        SetStatus("Ready");
-    }
+    ImportObject<CObjTriMesh>(name, {.ready = ReadyAfter::Success},
+                              [&](CObjTriMesh& mesh) { return ReadRangeScanMesh(path, mesh, binary); });
 }

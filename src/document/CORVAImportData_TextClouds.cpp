@@ -296,12 +296,8 @@ void CORVAImportData::ImportMultiCloudObjects(const std::string& path, const std
             auto cloud = std::make_unique<CObjPointCloud>(0, 1);
             more = ReadCloudSegment(lines, length, fileName, *cloud);
             const std::string name = more || i > 1 ? StrPrintf("%s_%d", baseName.c_str(), i) : baseName;
-            if (cloud->GetNumPoints() == 0)
-                continue;
-            m_pDoc->AddObject(nullptr, cloud.get(), 0);
-            cloud->SetName(name);
-            cloud->SetStatus("Imported");
-            cloud.release();
+            if (cloud->GetNumPoints() > 0 && AddImported(cloud.get(), name, false))
+                cloud.release();
         }
         return ReadOk;
     }, [this](const std::string& reason) { return Fail(reason); });
@@ -311,34 +307,21 @@ void CORVAImportData::ImportMultiCloudObjects(const std::string& path, const std
 
 void CORVAImportData::ImportCloudWithNormalsObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadCloudWithNormals(path, *cloud) == ReadOk && AddImported(cloud.get(), name, false))
-        cloud.release();
+    ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& cloud) { return ReadCloudWithNormals(path, cloud); });
 }
 
 void CORVAImportData::ImportTaggedCloudObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadTaggedCloud(path, *cloud) == ReadOk && AddImported(cloud.get(), name, false))
-        cloud.release();
+    ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& cloud) { return ReadTaggedCloud(path, cloud); });
 }
 
 void CORVAImportData::ImportPointListCloudObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadPointListCloud(path, *cloud) == ReadOk && AddImported(cloud.get(), name, false)) {
-        cloud.release();
-        SetStatus("Ready");
-    }
+    ImportObject<CObjPtCloud>(name, {.ready = ReadyAfter::Success},
+                              [&](CObjPtCloud& cloud) { return ReadPointListCloud(path, cloud); });
 }
 
 void CORVAImportData::ImportHTMLPointCloudObject(const std::string& path, const std::string& name)
 {
-    orvena::platform::WaitCursor wait;
-    auto cloud = std::make_unique<CObjPtCloud>();
-    if (ReadHTMLPointCloud(path, *cloud) == ReadOk && AddImported(cloud.get(), name, false))
-        cloud.release();
+    ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& cloud) { return ReadHTMLPointCloud(path, cloud); });
 }

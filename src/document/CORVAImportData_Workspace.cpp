@@ -497,26 +497,35 @@ int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
 
 // ---- commands ------------------------------------------------------------------------------------
 
-void CORVAImportData::OpenWorkspaceCommand()
+bool CORVAImportData::MayReplaceObjects()
 {
-    CORVADoc* doc = m_pDoc;
-    if (!doc)
-        return;
     using orvena::platform::MsgButtons;
     using orvena::platform::MsgResult;
-    if (doc->GetObjects().GetCount() > 0 &&
-        orvena::platform::Ui().Message("Do you really want to delete all objects?", MsgButtons::YesNo) ==
-            MsgResult::No)
-        return;
-    // Emptied before a file is chosen, and not restored on Cancel.
+    return !m_pDoc || m_pDoc->GetObjects().GetCount() == 0 ||
+           orvena::platform::Ui().Message("Do you really want to delete all objects?", MsgButtons::YesNo) !=
+               MsgResult::No;
+}
+
+void CORVAImportData::EmptyDocumentForWorkspace()
+{
     if (m_pView)
         m_pView->ClearTemporaryObjects();
-    doc->GetObjects().DeleteAll();
-    doc->ClearSelections();
-    doc->m_Order.Clear();
-    doc->m_bChanged = 0;
-    doc->m_Undo.Clear();
-    doc->UpdateAllViews(0);
+    if (!m_pDoc)
+        return;
+    m_pDoc->GetObjects().DeleteAll();
+    m_pDoc->ClearSelections();
+    m_pDoc->m_Order.Clear();
+    m_pDoc->m_bChanged = 0;
+    m_pDoc->m_Undo.Clear();
+    m_pDoc->UpdateAllViews(0);
+}
+
+void CORVAImportData::OpenWorkspaceCommand()
+{
+    if (!m_pDoc || !MayReplaceObjects())
+        return;
+    // Emptied before a file is chosen, and not restored on Cancel.
+    EmptyDocumentForWorkspace();
 
     orvena::platform::FileDialogRequest request;
     request.title = "Open Workspace";

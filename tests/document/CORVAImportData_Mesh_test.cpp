@@ -169,7 +169,8 @@ struct BadFile {
     const char* name;
     std::string bytes;
     int expected;
-    int triangles;   // when expected is 0
+    int triangles;             // when expected is 0
+    const char* reason = "";   // GetLastError after the read; null: not checked
 };
 
 class STLInput : public ImportTest, public ::testing::WithParamInterface<BadFile> {};
@@ -348,6 +349,9 @@ TEST_P(PLYInput, ReadPLY)
     const BadFile& c = GetParam();
     CObjTriMesh mesh;
     EXPECT_EQ(Read(&CORVAImportData::ReadPLY, "case.ply", c.bytes, mesh), c.expected) << c.name;
+    if (c.reason) {
+        EXPECT_EQ(lastError, c.reason) << c.name;
+    }
     if (c.expected == 0)
         EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
     else
@@ -364,35 +368,50 @@ std::vector<BadFile> PLYCases()
     for (int i = 0; i < 9; ++i)
         Put<float>(nanBody, i == 4 ? std::numeric_limits<float>::quiet_NaN() : 0.0f);
     return {
-        {"valid binary", body + BinaryTriangle(0, 1, 2), 0, 1},
-        {"valid ascii", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 0, 1},
-        {"empty file", "", -1, 0},
-        {"not ply", "plz\nend_header\n", -1, 0},
-        {"no face element", "ply\nformat ascii 1.0\nelement vertex 1\n" + XYZ + "end_header\n0 0 0\n", -1, 0},
-        {"zero faces", PLYHeader(true, XYZ, 3, 0) + "0 0 0\n1 0 0\n0 1 0\n", -1, 0},
-        {"negative vertex count", PLYHeader(true, XYZ, -3, 1) + "3 0 1 2\n", -1, 0},
-        {"huge counts", PLYHeader(false, XYZ, 2000000000, 2000000000) + "xx", -1, 0},
-        {"huge ascii counts", PLYHeader(true, XYZ, 2000000000, 1) + "0 0 0\n", -1, 0},
-        {"truncated binary face", body + BinaryTriangle(0, 1, 2).substr(0, 9), -1, 0},
-        {"binary index too large", body + BinaryTriangle(0, 1, 3), -1, 0},
-        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0},
-        {"binary quad", body + BinaryTriangle(0, 1, 2, 4), -1, 0},
-        {"binary not a number", nanBody + BinaryTriangle(0, 1, 2), -1, 0},
-        {"big endian", "ply\nformat binary_big_endian 1.0\n" + PLYHeader(false, XYZ, 3, 1).substr(36), -1, 0},
+        {"valid binary", body + BinaryTriangle(0, 1, 2), 0, 1, ""},
+        {"valid ascii", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 0, 1, ""},
+        {"empty file", "", -1, 0, "Not a PLY file"},
+        {"not ply", "plz\nend_header\n", -1, 0, "Not a PLY file"},
+        {"no face element", "ply\nformat ascii 1.0\nelement vertex 1\n" + XYZ + "end_header\n0 0 0\n",
+         -1, 0, "The PLY file has no vertices or no faces"},
+        {"zero faces", PLYHeader(true, XYZ, 3, 0) + "0 0 0\n1 0 0\n0 1 0\n",
+         -1, 0, "The PLY file has no vertices or no faces"},
+        {"negative vertex count", PLYHeader(true, XYZ, -3, 1) + "3 0 1 2\n",
+         -1, 0, "The PLY file has no vertices or no faces"},
+        {"huge counts", PLYHeader(false, XYZ, 2000000000, 2000000000) + "xx",
+         -1, 0, "The PLY file is shorter than its element counts"},
+        {"huge ascii counts", PLYHeader(true, XYZ, 2000000000, 1) + "0 0 0\n",
+         -1, 0, "The PLY file is shorter than its element counts"},
+        {"truncated binary face", body + BinaryTriangle(0, 1, 2).substr(0, 9),
+         -1, 0, "The PLY file is shorter than its element counts"},
+        {"binary index too large", body + BinaryTriangle(0, 1, 3), -1, 0, "Face 0 uses a vertex that does not exist"},
+        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0, "Face 0 uses a vertex that does not exist"},
+        {"binary quad", body + BinaryTriangle(0, 1, 2, 4), -1, 0, "Face 0 is not a triangle; only triangles are read"},
+        {"binary not a number", nanBody + BinaryTriangle(0, 1, 2),
+         -1, 0, "Vertex 1 has a coordinate that is not a finite number"},
+        {"big endian", "ply\nformat binary_big_endian 1.0\n" + PLYHeader(false, XYZ, 3, 1).substr(36),
+         -1, 0, "Big-endian PLY files are not supported"},
         {"two float properties", PLYHeader(false, "property float x\nproperty float y\n", 3, 1) + std::string(24, '\0') +
                                      BinaryTriangle(0, 1, 2),
-         -1, 0},
+         -1, 0, "PLY vertices with 2 float properties are not supported"},
         {"two colour bytes", PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\n", 3, 1) +
                                  std::string(42, '\0') + BinaryTriangle(0, 1, 2),
-         -1, 0},
-        {"ascii index too large", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", -1, 0},
-        {"ascii negative index", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", -1, 0},
-        {"ascii index of a skipped line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n", -1, 0},
-        {"ascii missing face line", PLYHeader(true, XYZ, 3, 2) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0},
-        {"ascii missing vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n", -1, 0},
-        {"ascii infinity", PLYHeader(true, XYZ, 3, 1) + "inf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0},
-        {"header without end", "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\n", -1, 0},
-        {"random bytes", "ply\n" + Garbage(3000), -1, 0},
+         -1, 0, "PLY vertex colours need three bytes"},
+        {"ascii index too large", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n",
+         -1, 0, "Face 0 uses vertex 3, which does not exist"},
+        {"ascii negative index", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n",
+         -1, 0, "Face 0 uses vertex -1, which does not exist"},
+        {"ascii index of a skipped line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n",
+         -1, 0, "Face 0 uses vertex 2, which does not exist"},
+        {"ascii missing face line", PLYHeader(true, XYZ, 3, 2) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         -1, 0, "The PLY file ends before its last face"},
+        {"ascii missing vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n",
+         -1, 0, "The PLY file ends before its last vertex"},
+        {"ascii infinity", PLYHeader(true, XYZ, 3, 1) + "inf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         -1, 0, "A vertex coordinate is not a finite number"},
+        {"header without end", "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\n",
+         -1, 0, "The PLY file is shorter than its element counts"},
+        {"random bytes", "ply\n" + Garbage(3000), -1, 0, "The PLY file has no vertices or no faces"},
     };
 }
 
@@ -452,6 +471,9 @@ TEST_P(OBJInput, ReadOBJ)
     const BadFile& c = GetParam();
     CObjTriMesh mesh;
     EXPECT_EQ(Read(&CORVAImportData::ReadOBJ, "case.obj", c.bytes, mesh), c.expected) << c.name << ": " << lastError;
+    if (c.reason) {
+        EXPECT_EQ(lastError, c.reason) << c.name;
+    }
     if (c.expected == 0)
         EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
     else
@@ -462,20 +484,22 @@ std::vector<BadFile> OBJCases()
 {
     const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     return {
-        {"empty file", "", 0, 0},
-        {"vertices only", v, 0, 0},
-        {"crlf and blanks", "  v 0 0 0 \r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", 0, 1},
-        {"v/t/n corners", v + "f 1/1/1 2/2/2 3/3/3\n", -1, 0},
-        {"vertex with two numbers", "v 0 0\n" + v + "f 1 2 3\n", -1, 0},
-        {"face with two corners", v + "f 1 2\n", -1, 0},
-        {"zero index", v + "f 0 1 2\n", -1, 0},
-        {"index beyond the vertices", v + "f 1 2 4\n", -1, 0},
-        {"relative index before the first vertex", v + "f -4 1 2\n", -1, 0},
-        {"index overflow", v + "f 1 2 99999999999\n", -1, 0},
-        {"forward reference", "f 1 2 3\n" + v, 0, 1},
-        {"not a number", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0},
-        {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0},
-        {"random bytes", Garbage(3000), 0, 0},
+        {"empty file", "", 0, 0, ""},
+        {"vertices only", v, 0, 0, ""},
+        {"crlf and blanks", "  v 0 0 0 \r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", 0, 1, ""},
+        {"v/t/n corners", v + "f 1/1/1 2/2/2 3/3/3\n", -1, 0, "Line 4: face corners must be v, v//n or v/t"},
+        {"vertex with two numbers", "v 0 0\n" + v + "f 1 2 3\n", -1, 0, "Line 1: a vertex needs three numbers"},
+        {"face with two corners", v + "f 1 2\n", -1, 0, "Line 4: a face needs three vertex numbers"},
+        {"zero index", v + "f 0 1 2\n", -1, 0, "Line 4: vertex number 0 does not exist"},
+        {"index beyond the vertices", v + "f 1 2 4\n", -1, 0, "A face uses vertex 4 of 3"},
+        {"relative index before the first vertex", v + "f -4 1 2\n",
+         -1, 0, "Line 4: vertex number counted back before the first vertex"},
+        {"index overflow", v + "f 1 2 99999999999\n", -1, 0, "A face uses vertex 2147483647 of 3"},
+        {"forward reference", "f 1 2 3\n" + v, 0, 1, ""},
+        {"not a number", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0, "Line 1: a value is not a finite number"},
+        {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         -1, 0, "Line 1: a value is not a finite number"},
+        {"random bytes", Garbage(3000), 0, 0, ""},
     };
 }
 

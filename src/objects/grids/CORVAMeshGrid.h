@@ -251,6 +251,8 @@ private:
                               float& distance, int& location, bool signedDistance) const;
     struct TestedTriangles;
     template <bool Facing>
+    struct NearestSearch;
+    template <bool Facing>
     void NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                       const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
                       TestedTriangles* tested) const;

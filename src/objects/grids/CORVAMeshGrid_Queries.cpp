@@ -129,117 +129,140 @@ void CORVAMeshGrid::NearestFacingInCell(const CGridCube* cube, const float* p, c
     NearestInRun<true>(cube, p, direction, maxD2, best, bestD2, s, t, code, nullptr);
 }
 
+// One nearest-triangle search. The search as defined walks shell after shell
+// of cells around the point's cell, the cells of a shell in a fixed order, and
+// tests each existing cell against the best distance so far; of equally near
+// triangles the first met wins. This searches exactly the cells that walk
+// searches, in its order, but finds them without touching the empty and
+// out-of-reach ones: a cell is searched only while its cube distance is
+// within the reach and, once there is a best triangle, within the best
+// distance (NearestInRun's test), and whole faces, blocks and rows that hold
+// no cell or lie out of reach are passed over.
 template <bool Facing>
-CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s,
-                                         float& t, float& distance, int& location, bool signedDistance) const
-{
-    if (std::isnan(maxDist))
-        return nullptr;
-    int centre[3];
-    CellOf(point, centre);
-    const float shells = std::ceil(maxDist / m_fCellSize);
-    const int h = shells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int>(shells);
-    const CORVAMeshTri* best = nullptr;
-    float bestD2 = 0.0f;
-    const float M = maxDist * maxDist;
-    float bs = 0.0f, bt = 0.0f;
-    int bcode = 0;
-    const float c = m_fCellSize;
-    const int S = m_nBlockShift;
+struct CORVAMeshGrid::NearestSearch {
+    // The one or two slabs of cells along the pair axis that a shell face
+    // spans: cell indices w and their squared slab distances dw.
+    struct Slabs {
+        int count;
+        int w[2];
+        float dw[2];
+    };
 
-    // The search as defined walks shell after shell of cells around the
-    // point's cell, the cells of a shell in a fixed order, and tests each
-    // existing cell against the best distance so far; of equally near
-    // triangles the first met wins. What follows searches exactly the cells
-    // that walk searches, in its order, but finds them without touching the
-    // empty and out-of-reach ones: a cell is searched only while its cube
-    // distance is within M and, once there is a best triangle, within the
-    // best distance (NearestInCell's test), and whole faces, blocks and rows
-    // that hold no cell or lie out of reach are passed over.
-    auto limit = [&] { return best && bestD2 < M ? bestD2 : M; };
+    NearestSearch(const CORVAMeshGrid& grid, const float* point, const float* direction, float maxDist)
+        : grid(grid), point(point), direction(direction), reach2(maxDist * maxDist)
+    {
+        grid.CellOf(point, centre);
+        // The cells a shell's sweeps find wait here, in visiting order, while
+        // their runs, triangle records and corners load (the search waits on
+        // memory far more than it computes); then they are visited in that
+        // order, each tested again against the best distance of that moment.
+        thread_local std::vector<CGridCube> pendingStorage;
+        thread_local std::vector<int> innerBlockStorage;
+        pending = &pendingStorage;
+        innerBlocks = &innerBlockStorage;
+        pending->clear();
+    }
+
+    // The squared distance a cell must not exceed to be searched.
+    float Limit() const { return best && bestD2 < reach2 ? bestD2 : reach2; }
+
     // Squared distance from the point to the slab of cell index idx on an
     // axis, computed as CubeDistance2 does.
-    auto axisD2 = [&](int a, int idx) {
-        const float lo = m_fBounds[2 * a] + idx * c;
-        const float hi = lo + c;
+    float AxisD2(int a, int idx) const
+    {
+        const float lo = grid.m_fBounds[2 * a] + idx * grid.m_fCellSize;
+        const float hi = lo + grid.m_fCellSize;
         const float d = point[a] < lo ? lo - point[a] : (point[a] > hi ? point[a] - hi : 0.0f);
         return d * d;
-    };
+    }
+
+    // Cube distance of the cell with per-axis terms dO (outer axis AO), dN
+    // (inner AN) and dW (pair AW), summed in axis order as CubeDistance2
+    // sums them (float addition is commutative, not associative). Float
+    // sums of non-negative terms never decrease when a term grows, so a term
+    // replaced by a smaller one gives a lower bound.
+    template <int AO, int AN>
+    static float CellD2(float dO, float dN, float dW)
+    {
+        static_assert(AN == 2 || (AO == 0 && AN == 1), "sweep axes");
+        if constexpr (AN == 2)
+            return (dO + dW) + dN;
+        else
+            return (dO + dN) + dW;
+    }
+
     // The clamped index box of shell r.
-    auto shellBox = [&](int r, int* lo, int* hi) {
+    void ShellBox(int r, int* lo, int* hi) const
+    {
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::max(0, centre[a] - r);
-            hi[a] = std::min(m_nCells[a] - 1, centre[a] + r);
+            hi[a] = std::min(grid.m_nCells[a] - 1, centre[a] + r);
         }
-    };
-    auto boxHasCells = [&](const int* lo, const int* hi) {
+    }
+
+    bool BoxHasCells(const int* lo, const int* hi) const
+    {
         int blo[3], bhi[3];
         for (int a = 0; a < 3; ++a) {
-            blo[a] = lo[a] >> S;
-            bhi[a] = hi[a] >> S;
+            blo[a] = lo[a] >> grid.m_nBlockShift;
+            bhi[a] = hi[a] >> grid.m_nBlockShift;
         }
-        return BlocksHaveCells(blo, bhi);
-    };
+        return grid.BlocksHaveCells(blo, bhi);
+    }
 
     // Shells that do not reach the grid, or whose box holds no cell, are
-    // visited without effect: start at the first one whose box holds a cell
-    // (boxes only grow with r).
-    int first = 0;
-    for (int a = 0; a < 3; ++a)
-        first = std::max(first, centre[a] < 0 ? -centre[a] : std::max(0, centre[a] - (m_nCells[a] - 1)));
-    if (first > h || m_vCubes.empty())
-        return nullptr;
+    // visited without effect: the first shell up to `last` whose box holds a
+    // cell (boxes only grow with r), or -1 when there is none.
+    int FirstShellWithCells(int last) const
     {
+        int first = 0;
+        for (int a = 0; a < 3; ++a)
+            first = std::max(first, centre[a] < 0 ? -centre[a] : std::max(0, centre[a] - (grid.m_nCells[a] - 1)));
+        if (first > last || grid.m_vCubes.empty())
+            return -1;
         int lo[3], hi[3];
-        shellBox(h, lo, hi);
-        if (!boxHasCells(lo, hi))
-            return nullptr;
-        int a = first, b = h;   // the box of b holds a cell
+        ShellBox(last, lo, hi);
+        if (!BoxHasCells(lo, hi))
+            return -1;
+        int a = first, b = last;   // the box of b holds a cell
         while (a < b) {
             const int mid = a + (b - a) / 2;
-            shellBox(mid, lo, hi);
-            if (boxHasCells(lo, hi))
+            ShellBox(mid, lo, hi);
+            if (BoxHasCells(lo, hi))
                 b = mid;
             else
                 a = mid + 1;
         }
-        first = a;
+        return a;
     }
 
     // The clamped box of the previous shell: where clamping cuts the box its
     // border slices repeat cells already visited, which cannot change the
     // result (only a strictly nearer triangle replaces the best).
-    int prev[6] = {0, -1, 0, -1, 0, -1};
-    if (first > 0) {
-        int lo[3], hi[3];
-        shellBox(first - 1, lo, hi);
+    void SetPreviousBox(const int* lo, const int* hi)
+    {
         for (int a = 0; a < 3; ++a) {
             prev[2 * a] = lo[a];
             prev[2 * a + 1] = hi[a];
         }
     }
-    TestedTriangles tested;
-    // The cells a shell's sweeps find wait here, in visiting order, while
-    // their runs, triangle records and corners load (the search waits on
-    // memory far more than it computes); then they are visited in that
-    // order, each tested again against the best distance of that moment.
-    thread_local std::vector<CGridCube> pendingStorage;
-    thread_local std::vector<int> innerBlockStorage;
-    std::vector<CGridCube>& pending = pendingStorage;
-    std::vector<int>& innerBlocks = innerBlockStorage;
-    pending.clear();
-    auto flush = [&] {
-        const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
-        const CORVAPt* points = m_pMesh->m_vPoints.data();
+
+    // Visits the waiting cells: first the loads of their runs' triangle
+    // records and corners are asked for, then each run is searched.
+    void Flush()
+    {
+        const CORVAMeshTri* triangles = grid.m_pMesh->m_vTriangles.data();
+        const CORVAPt* points = grid.m_pMesh->m_vPoints.data();
+        const int32_t* indices = grid.m_vTriIndices.data();
         int budget = 512;
-        for (const CGridCube& cube : pending) {
-            const int32_t* run = m_vTriIndices.data() + cube.first;
+        for (const CGridCube& cube : *pending) {
+            const int32_t* run = indices + cube.first;
             for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget)
                 __builtin_prefetch(&triangles[run[r]]);
         }
         budget = 256;
-        for (const CGridCube& cube : pending) {
-            const int32_t* run = m_vTriIndices.data() + cube.first;
+        for (const CGridCube& cube : *pending) {
+            const int32_t* run = indices + cube.first;
             for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget) {
                 const CORVAMeshTri& tri = triangles[run[r]];
                 __builtin_prefetch(&points[tri.i0]);
@@ -247,186 +270,218 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
                 __builtin_prefetch(&points[tri.i2]);
             }
         }
-        for (const CGridCube& cube : pending)
-            NearestInRun<Facing>(&cube, point, direction, M, best, bestD2, bs, bt, bcode, &tested);
-        pending.clear();
-    };
+        for (const CGridCube& cube : *pending)
+            grid.NearestInRun<Facing>(&cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
+        pending->clear();
+    }
 
-    // Cube distance of the cell with per-axis terms dO (outer axis AO), dN
-    // (inner AN) and dW (pair AW), summed in axis order as CubeDistance2
-    // sums them (float addition is commutative, not associative). Float
-    // sums of non-negative terms never decrease when a term grows, so a term
-    // replaced by a smaller one gives a lower bound.
-    auto cellD2 = []<int AO, int AN>(float dO, float dN, float dW) {
-        if constexpr (AN == 2)
-            return (dO + dW) + dN;
-        else if constexpr (AO == 0 && AN == 1)
-            return (dO + dN) + dW;
-        else
-            static_assert(AN == 2 || (AO == 0 && AN == 1), "sweep axes");
-    };
-    bool clamped = false;   // whether the current shell's box is cut by the grid
+    // Cell (o, n, w) of a sweep with cube distance d2: queued when it exists,
+    // is in reach and was not in the previous shell's box.
+    template <int AO, int AN, int AW>
+    void VisitCell(int o, int n, int w, float d2)
+    {
+        if (d2 > Limit())
+            return;
+        int idx[3];
+        idx[AO] = o;
+        idx[AN] = n;
+        idx[AW] = w;
+        // Only a box cut by the grid repeats cells of the previous shell.
+        if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] && idx[1] <= prev[3] &&
+            idx[2] >= prev[4] && idx[2] <= prev[5])
+            return;
+        CGridCube cube;
+        if (!grid.LookupCell(idx[0], idx[1], idx[2], cube))
+            return;
+        __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
+        pending->push_back(cube);
+        // Until a first triangle is known nothing prunes: visit at once to
+        // get one.
+        if (!best)
+            Flush();
+    }
+
+    // Whether a cell with outer term dO and inner term dN is in reach for
+    // either slab (a lower bound for larger terms).
+    template <int AO, int AN>
+    bool Reaches(const Slabs& slabs, float dO, float dN) const
+    {
+        const float bound = Limit();
+        return !(CellD2<AO, AN>(dO, dN, slabs.dw[0]) > bound) ||
+               (slabs.count == 2 && !(CellD2<AO, AN>(dO, dN, slabs.dw[1]) > bound));
+    }
+
+    // Whether the blocks ob0..ob1 (outer) by nb0..nb1 (inner) hold a cell in
+    // either slab.
+    template <int AO, int AN, int AW>
+    bool BlocksHold(const Slabs& slabs, int ob0, int ob1, int nb0, int nb1) const
+    {
+        for (int q = 0; q < slabs.count; ++q) {
+            int lo[3], hi[3];
+            lo[AO] = ob0;
+            hi[AO] = ob1;
+            lo[AN] = nb0;
+            hi[AN] = nb1;
+            lo[AW] = hi[AW] = slabs.w[q] >> grid.m_nBlockShift;
+            if (grid.BlocksHaveCells(lo, hi))
+                return true;
+        }
+        return false;
+    }
+
+    // The cells (o, n, w) for n from n0 to n1 and each slab w. Cells along z
+    // are consecutive bits: with the cell bits only the existing ones of the
+    // stretch are visited.
+    template <int AO, int AN, int AW>
+    void SweepRow(const Slabs& slabs, int o, float dO, int n0, int n1)
+    {
+        if constexpr (AN == 2) {
+            if (grid.m_bCellBits && n1 - n0 < 64) {
+                uint64_t bits[2] = {0, 0};
+                for (int q = 0; q < slabs.count; ++q) {
+                    int idx[3];
+                    idx[AO] = o;
+                    idx[AW] = slabs.w[q];
+                    bits[q] = grid.CellBitsAlongZ(idx[0], idx[1], n0, n1);
+                }
+                for (uint64_t any = bits[0] | bits[1]; any; any &= any - 1) {
+                    const int n = n0 + __builtin_ctzll(any);
+                    const float dN = AxisD2(AN, n);
+                    for (int q = 0; q < slabs.count; ++q)
+                        if ((bits[q] >> (n - n0)) & 1u)
+                            VisitCell<AO, AN, AW>(o, n, slabs.w[q], CellD2<AO, AN>(dO, dN, slabs.dw[q]));
+                }
+                return;
+            }
+        }
+        for (int n = n0; n <= n1; ++n) {
+            const float dN = AxisD2(AN, n);
+            for (int q = 0; q < slabs.count; ++q)
+                VisitCell<AO, AN, AW>(o, n, slabs.w[q], CellD2<AO, AN>(dO, dN, slabs.dw[q]));
+        }
+    }
 
     // Cells (o, n, w) of a shell face: o along axis AO from oLo to oHi
     // (outer), n along AN from nLo to nHi (inner), and for each the pair
-    // values w0 then w1 (w1 < 0: none) along AW.
-    auto sweep = [&]<int AO, int AN, int AW>(int oLo, int oHi, int nLo, int nHi, int w0, int w1) {
+    // values w0 then w1 (w1 < 0: none) along AW. Blocks of cells are passed
+    // over when they hold no cell or lie out of reach.
+    template <int AO, int AN, int AW>
+    void SweepFace(int oLo, int oHi, int nLo, int nHi, int w0, int w1)
+    {
         if (oLo > oHi || nLo > nHi)
             return;
-        const int pairs = w1 >= 0 ? 2 : 1;
-        const int w[2] = {w0, w1};
-        const float dw[2] = {axisD2(AW, w0), w1 >= 0 ? axisD2(AW, w1) : 0.0f};
-        // Whether a cell with outer term dO and inner term dN is in reach for
-        // either pair value (a lower bound for larger terms).
-        auto reaches = [&](float dO, float dN) {
-            const float bound = limit();
-            return !(cellD2.template operator()<AO, AN>(dO, dN, dw[0]) > bound) ||
-                   (pairs == 2 && !(cellD2.template operator()<AO, AN>(dO, dN, dw[1]) > bound));
-        };
-        // Whether the blocks ob0..ob1 (outer) by nb0..nb1 (inner) hold a cell
-        // in either pair slab.
-        auto blocksHold = [&](int ob0, int ob1, int nb0, int nb1) {
-            for (int q = 0; q < pairs; ++q) {
-                int lo[3], hi[3];
-                lo[AO] = ob0;
-                hi[AO] = ob1;
-                lo[AN] = nb0;
-                hi[AN] = nb1;
-                lo[AW] = hi[AW] = w[q] >> S;
-                if (BlocksHaveCells(lo, hi))
-                    return true;
-            }
-            return false;
-        };
-        if (!blocksHold(oLo >> S, oHi >> S, nLo >> S, nHi >> S))
+        const int S = grid.m_nBlockShift;
+        const Slabs slabs{w1 >= 0 ? 2 : 1, {w0, w1}, {AxisD2(AW, w0), w1 >= 0 ? AxisD2(AW, w1) : 0.0f}};
+        if (!BlocksHold<AO, AN, AW>(slabs, oLo >> S, oHi >> S, nLo >> S, nHi >> S))
             return;
-        const float dnNearest = axisD2(AN, std::clamp(centre[AN], nLo, nHi));
+        const float dnNearest = AxisD2(AN, std::clamp(centre[AN], nLo, nHi));
         for (int ob = oLo >> S; ob <= (oHi >> S); ++ob) {
             const int o0 = std::max(oLo, ob << S), o1 = std::min(oHi, ((ob + 1) << S) - 1);
-            const float dOBlock = axisD2(AO, std::clamp(centre[AO], o0, o1));
-            if (!reaches(dOBlock, dnNearest) || !blocksHold(ob, ob, nLo >> S, nHi >> S))
+            const float dOBlock = AxisD2(AO, std::clamp(centre[AO], o0, o1));
+            if (!Reaches<AO, AN>(slabs, dOBlock, dnNearest) ||
+                !BlocksHold<AO, AN, AW>(slabs, ob, ob, nLo >> S, nHi >> S))
                 continue;
-            innerBlocks.clear();
+            innerBlocks->clear();
             for (int nb = nLo >> S; nb <= (nHi >> S); ++nb) {
                 const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
-                if (reaches(dOBlock, axisD2(AN, std::clamp(centre[AN], n0, n1))) && blocksHold(ob, ob, nb, nb))
-                    innerBlocks.push_back(nb);
+                if (Reaches<AO, AN>(slabs, dOBlock, AxisD2(AN, std::clamp(centre[AN], n0, n1))) &&
+                    BlocksHold<AO, AN, AW>(slabs, ob, ob, nb, nb))
+                    innerBlocks->push_back(nb);
             }
             for (int o = o0; o <= o1; ++o) {
-                const float dO = axisD2(AO, o);
-                if (!reaches(dO, dnNearest))
+                const float dO = AxisD2(AO, o);
+                if (!Reaches<AO, AN>(slabs, dO, dnNearest))
                     continue;
-                for (int nb : innerBlocks) {
+                for (int nb : *innerBlocks) {
                     const int n0 = std::max(nLo, nb << S), n1 = std::min(nHi, ((nb + 1) << S) - 1);
                     // The block's nearest inner slab gives a lower bound.
-                    if (!reaches(dO, axisD2(AN, std::clamp(centre[AN], n0, n1))))
-                        continue;
-                    if constexpr (AN == 2) {
-                        // Cells along z are consecutive bits: visit only the
-                        // existing ones of this stretch.
-                        if (m_bCellBits && n1 - n0 < 64) {
-                            uint64_t bits[2] = {0, 0};
-                            for (int q = 0; q < pairs; ++q) {
-                                int idx[3];
-                                idx[AO] = o;
-                                idx[AW] = w[q];
-                                bits[q] = CellBitsAlongZ(idx[0], idx[1], n0, n1);
-                            }
-                            for (uint64_t any = bits[0] | bits[1]; any; any &= any - 1) {
-                                const int n = n0 + __builtin_ctzll(any);
-                                const float dN = axisD2(AN, n);
-                                for (int q = 0; q < pairs; ++q) {
-                                    if (!((bits[q] >> (n - n0)) & 1u) ||
-                                        cellD2.template operator()<AO, AN>(dO, dN, dw[q]) > limit())
-                                        continue;
-                                    int idx[3];
-                                    idx[AO] = o;
-                                    idx[AN] = n;
-                                    idx[AW] = w[q];
-                                    if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] &&
-                                        idx[1] <= prev[3] && idx[2] >= prev[4] && idx[2] <= prev[5])
-                                        continue;
-                                    CGridCube cube;
-                                    if (LookupCell(idx[0], idx[1], idx[2], cube)) {
-                                        __builtin_prefetch(m_vTriIndices.data() + cube.first);
-                                        pending.push_back(cube);
-                                        if (!best)
-                                            flush();
-                                    }
-                                }
-                            }
-                            continue;
-                        }
-                    }
-                    for (int n = n0; n <= n1; ++n) {
-                        const float dN = axisD2(AN, n);
-                        for (int q = 0; q < pairs; ++q) {
-                            if (cellD2.template operator()<AO, AN>(dO, dN, dw[q]) > limit())
-                                continue;
-                            int idx[3];
-                            idx[AO] = o;
-                            idx[AN] = n;
-                            idx[AW] = w[q];
-                            // Only a box cut by the grid repeats cells of the
-                            // previous shell.
-                            if (clamped && idx[0] >= prev[0] && idx[0] <= prev[1] && idx[1] >= prev[2] &&
-                                idx[1] <= prev[3] && idx[2] >= prev[4] && idx[2] <= prev[5])
-                                continue;
-                            CGridCube cube;
-                            if (LookupCell(idx[0], idx[1], idx[2], cube)) {
-                                __builtin_prefetch(m_vTriIndices.data() + cube.first);
-                                pending.push_back(cube);
-                                // Until a first triangle is known nothing
-                                // prunes: visit at once to get one.
-                                if (!best)
-                                    flush();
-                            }
-                        }
-                    }
+                    if (Reaches<AO, AN>(slabs, dO, AxisD2(AN, std::clamp(centre[AN], n0, n1))))
+                        SweepRow<AO, AN, AW>(slabs, o, dO, n0, n1);
                 }
             }
         }
-    };
+    }
 
-    for (int r = first; r <= h; ++r) {
-        if (best) {
-            const float ring = static_cast<float>(r - 1) * c;
-            if (bestD2 < ring * ring)
-                break;
-        }
+    // Searches shell r; true once its box covers the whole grid (every cell
+    // has been visited then).
+    bool SearchShell(int r)
+    {
         int lo[3], hi[3];
-        shellBox(r, lo, hi);
+        ShellBox(r, lo, hi);
         const int x0 = lo[0], x1 = hi[0], y0 = lo[1], y1 = hi[1], z0 = lo[2], z1 = hi[2];
+        clamped = false;
+        for (int a = 0; a < 3; ++a)
+            clamped = clamped || centre[a] - r < 0 || centre[a] + r > grid.m_nCells[a] - 1;
         // Shell order: for y, z the cells (x0, y, z), (x1, y, z); then for x
         // strictly inside, z the cells (x, y0, z), (x, y1, z); then for x and y
         // strictly inside the cells (x, y, z0), (x, y, z1).
-        clamped = false;
-        for (int a = 0; a < 3; ++a)
-            clamped = clamped || centre[a] - r < 0 || centre[a] + r > m_nCells[a] - 1;
-        sweep.template operator()<1, 2, 0>(y0, y1, z0, z1, x0, x1 > x0 ? x1 : -1);
-        sweep.template operator()<0, 2, 1>(x0 + 1, x1 - 1, z0, z1, y0, y1 > y0 ? y1 : -1);
-        sweep.template operator()<0, 1, 2>(x0 + 1, x1 - 1, y0 + 1, y1 - 1, z0, z1 > z0 ? z1 : -1);
-        flush();
-        prev[0] = x0;
-        prev[1] = x1;
-        prev[2] = y0;
-        prev[3] = y1;
-        prev[4] = z0;
-        prev[5] = z1;
-        // Once the box covers the whole grid every cell has been visited.
-        if (x0 == 0 && y0 == 0 && z0 == 0 && x1 == m_nCells[0] - 1 && y1 == m_nCells[1] - 1 &&
-            z1 == m_nCells[2] - 1)
-            break;
+        SweepFace<1, 2, 0>(y0, y1, z0, z1, x0, x1 > x0 ? x1 : -1);
+        SweepFace<0, 2, 1>(x0 + 1, x1 - 1, z0, z1, y0, y1 > y0 ? y1 : -1);
+        SweepFace<0, 1, 2>(x0 + 1, x1 - 1, y0 + 1, y1 - 1, z0, z1 > z0 ? z1 : -1);
+        Flush();
+        SetPreviousBox(lo, hi);
+        return x0 == 0 && y0 == 0 && z0 == 0 && x1 == grid.m_nCells[0] - 1 && y1 == grid.m_nCells[1] - 1 &&
+               z1 == grid.m_nCells[2] - 1;
     }
-    if (!best || bestD2 > M)
+
+    // Shells `first` to `last`, until the best triangle lies within the
+    // shells searched.
+    void Run(int first, int last)
+    {
+        if (first > 0) {
+            int lo[3], hi[3];
+            ShellBox(first - 1, lo, hi);
+            SetPreviousBox(lo, hi);
+        }
+        for (int r = first; r <= last; ++r) {
+            if (best) {
+                const float ring = static_cast<float>(r - 1) * grid.m_fCellSize;
+                if (bestD2 < ring * ring)
+                    break;
+            }
+            if (SearchShell(r))
+                break;
+        }
+    }
+
+    const CORVAMeshGrid& grid;
+    const float* point;
+    const float* direction;
+    const float reach2;   // maxDist squared
+    int centre[3];
+    const CORVAMeshTri* best = nullptr;
+    float bestD2 = 0.0f;
+    float bs = 0.0f, bt = 0.0f;
+    int bcode = 0;
+    int prev[6] = {0, -1, 0, -1, 0, -1};
+    bool clamped = false;   // whether the current shell's box is cut by the grid
+    TestedTriangles tested;
+    std::vector<CGridCube>* pending;
+    std::vector<int>* innerBlocks;
+};
+
+template <bool Facing>
+CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s,
+                                         float& t, float& distance, int& location, bool signedDistance) const
+{
+    if (std::isnan(maxDist))
         return nullptr;
-    s = bs;
-    t = bt;
-    location = bcode;
-    distance = std::sqrt(bestD2);
+    NearestSearch<Facing> search(*this, point, direction, maxDist);
+    const float shells = std::ceil(maxDist / m_fCellSize);
+    const int last = shells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int>(shells);
+    const int first = search.FirstShellWithCells(last);
+    if (first < 0)
+        return nullptr;
+    search.Run(first, last);
+    if (!search.best || search.bestD2 > search.reach2)
+        return nullptr;
+    s = search.bs;
+    t = search.bt;
+    location = search.bcode;
+    distance = std::sqrt(search.bestD2);
     if (signedDistance)
-        distance *= static_cast<float>(GetSide(point, best, bs, bt, bcode));
-    return const_cast<CORVAMeshTri*>(best);
+        distance *= static_cast<float>(GetSide(point, search.best, search.bs, search.bt, search.bcode));
+    return const_cast<CORVAMeshTri*>(search.best);
 }
 
 CORVAMeshTri* CORVAMeshGrid::FindNearestTriangle(const float* point, float maxDist, float& s, float& t,

@@ -127,10 +127,13 @@ struct ScanTarget {
 };
 int ScanFormatted(std::string_view text, std::string_view format, const ScanTarget* targets, int count);
 
+template <typename T>
+inline constexpr bool IsFloatOrInt = std::is_same_v<T, float> || std::is_same_v<T, int>;
+
 template <typename... T>
 int ScanF(std::string_view text, std::string_view format, T*... values)
 {
-    static_assert(((std::is_same_v<T, float> || std::is_same_v<T, int>) && ...), "only %f and %d");
+    static_assert((IsFloatOrInt<T> && ...), "only %f and %d");
     const ScanTarget targets[] = {ScanTarget{std::is_same_v<T, float>, values}...};
     return ScanFormatted(text, format, targets, static_cast<int>(sizeof...(T)));
 }

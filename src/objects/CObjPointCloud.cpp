@@ -151,7 +151,7 @@ float CObjPointCloud::GetAveragePointDistance()
                 if (k == j || !pk)
                     continue;
                 float d = Distance(*pj, *pk);
-                if (d < best && static_cast<double>(d) > duplicate)
+                if ((d < best) && static_cast<double>(d) > duplicate)
                     best = d;
             }
             if (best < reach) {
@@ -175,7 +175,7 @@ float CObjPointCloud::GetAveragePointDistance()
                 if (q == p)
                     continue;
                 float d = Distance(*p, *q);
-                if (d < best && static_cast<double>(d) > duplicate)
+                if ((d < best) && static_cast<double>(d) > duplicate)
                     best = d;
             }
             neighbours.RemoveAllPoints();

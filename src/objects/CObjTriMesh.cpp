@@ -314,7 +314,7 @@ void CObjTriMesh::Transform(const CORVAQTrafo& trafo)
     const double tx = trafo.m_dTx, ty = trafo.m_dTy, tz = trafo.m_dTz;
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(nP + nT), LoopGrain::Transform))
+#pragma omp parallel num_threads(MeshLoopThreads(size_t(nP) + size_t(nT), LoopGrain::Transform))
     {
 #pragma omp for schedule(static)
         for (int64_t i = 0; i < nP; ++i) {
@@ -356,7 +356,7 @@ void CObjTriMesh::TransformInverse(const CORVAQTrafo& trafo)
     const double tx = trafo.m_dTx, ty = trafo.m_dTy, tz = trafo.m_dTz;
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(nP + nT), LoopGrain::Transform))
+#pragma omp parallel num_threads(MeshLoopThreads(size_t(nP) + size_t(nT), LoopGrain::Transform))
     {
 #pragma omp for schedule(static)
         for (int64_t i = 0; i < nP; ++i) {

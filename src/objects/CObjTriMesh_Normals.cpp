@@ -65,7 +65,7 @@ float CObjTriMesh::GetTriangleCenter(int triangle, float* out) const
 void CObjTriMesh::ComputeTriangleNormals()
 {
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::TriangleNormals))
+#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(size_t(nT), LoopGrain::TriangleNormals))
     for (int64_t t = 0; t < nT; ++t) {
         CORVAMeshTri& tri = m_vTriangles[t];
         float n[3];

@@ -142,6 +142,7 @@ TEST_F(MathCoreDistancesTest, NearSegmentAndProximity)
         bool near;
         float proximity;
     };
+    // clang-format off
     const Case cases[] = {
         {{1, 0.5f, 0}, true, 0.5f},
         {{1, 0, 1}, true, 0.0f},     // exactly at the tolerance: inclusive
@@ -150,6 +151,7 @@ TEST_F(MathCoreDistancesTest, NearSegmentAndProximity)
         {{-0.1f, 0, 0}, false, -1.0f},  // foot before A
         {{2.1f, 0, 0}, false, -1.0f},   // foot beyond B
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(m.IsPointNearSegment(c.P.data(), A, B, 1.0f), c.near) << c.P[0] << " " << c.P[1];
         EXPECT_NEAR(m.SegmentProximity(c.P.data(), A, B, 1.0f), c.proximity, 1e-6f);

@@ -242,6 +242,7 @@ TEST_F(MathCoreTest, DirectionToAnglesInDegrees)
         std::array<float, 3> v;
         float first, second;
     };
+    // clang-format off
     const Case cases[] = {
         {{0, 0, 1}, 0.0f, -0.0f},
         {{0, 0, -1}, kPiF * 57.2957763671875f, -0.0f},
@@ -251,6 +252,7 @@ TEST_F(MathCoreTest, DirectionToAnglesInDegrees)
         {{0, 0, 0}, 0.0f, 0.0f},              // zero direction: both 0, no NaN
         {{0, 1, 1}, 45.0f, -0.0f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         float first = kSentinel, second = kSentinel;
         m.DirectionToAngles(c.v.data(), &first, &second);

@@ -16,6 +16,7 @@ struct ParseCase {
 
 // sscanf("%f") rules: leading blanks skipped, reading stops at the first
 // character that does not fit, nothing read is a failure.
+// clang-format off
 const ParseCase parseCases[] = {
     {NumericLocale::English, "1.5", true, 1.5},
     {NumericLocale::German, "1,5", true, 1.5},
@@ -31,6 +32,7 @@ const ParseCase parseCases[] = {
     {NumericLocale::English, "abc", false, 0.0},
     {NumericLocale::German, ",5", true, 0.5},
 };
+// clang-format on
 
 TEST(NumericLocale, ParsesLikeSscanfUnderEachLocale)
 {

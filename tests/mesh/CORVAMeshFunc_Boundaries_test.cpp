@@ -144,6 +144,7 @@ TEST(IsOrientationFlipped, ComparesTheDirectionOfTheSharedEdge)
 {
     CObjTriMesh mesh;
     CORVAMeshFunc func;
+    // clang-format off
     const struct {
         CORVAMeshTri a, b;
         bool flipped;
@@ -156,6 +157,7 @@ TEST(IsOrientationFlipped, ComparesTheDirectionOfTheSharedEdge)
         {{0, 3, 2}, {2, 0, 4}, true},
         {{0, 1, 2}, {0, 3, 4}, false},   // one shared vertex
     };
+    // clang-format on
     for (const auto& row : rows)
         EXPECT_EQ(func.IsOrientationFlipped(mesh, &row.a, &row.b), row.flipped)
             << row.a.i0 << row.a.i1 << row.a.i2 << " / " << row.b.i0 << row.b.i1 << row.b.i2;

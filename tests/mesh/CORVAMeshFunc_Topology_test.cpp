@@ -460,6 +460,7 @@ TEST(IsRedundantTrianglePair, SameIndicesOrSameDistinctPositions)
 {
     // 3, 4, 5 lie where 0, 1, 2 lie.
     CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 0}}, {});
+    // clang-format off
     const struct {
         CORVAMeshTri a, b;
         bool redundant;
@@ -472,6 +473,7 @@ TEST(IsRedundantTrianglePair, SameIndicesOrSameDistinctPositions)
         {{0, 0, 1}, {0, 1, 2}, false},
         {{0, 1, 2}, {0, 1, 9}, false},   // corner outside the points
     };
+    // clang-format on
     CORVAMeshFunc func;
     for (const auto& row : rows)
         EXPECT_EQ(func.IsRedundantTrianglePair(mesh, &row.a, &row.b), row.redundant)

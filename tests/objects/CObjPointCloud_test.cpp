@@ -60,7 +60,7 @@ float ReferenceAverage(const CObjPointCloud& cloud, float a)
             if (q == p)
                 continue;
             float d = Dist(*p, *q);
-            if (d < best && static_cast<double>(d) > static_cast<double>(a) * 1e-5)
+            if ((d < best) && static_cast<double>(d) > static_cast<double>(a) * 1e-5)
                 best = d;
         }
         if (best < 2.0f * a) {

@@ -63,6 +63,7 @@ TEST_F(CSTLDuplexTriangleTest, ComputeNormalIsUnitOrZeroForCollinearCorners)
         float a[3], b[3], c[3];
         float expected[3];
     };
+    // clang-format off
     const Case cases[] = {
         {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 1}},
         {{0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {0, 0, -1}},
@@ -70,6 +71,7 @@ TEST_F(CSTLDuplexTriangleTest, ComputeNormalIsUnitOrZeroForCollinearCorners)
         {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 0, 0}},   // collinear
         {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}, {0, 0, 0}},   // two equal corners
     };
+    // clang-format on
     for (const Case& c : cases) {
         CSTLDuplexPoint a(c.a[0], c.a[1], c.a[2]), b(c.b[0], c.b[1], c.b[2]), p(c.c[0], c.c[1], c.c[2]);
         CSTLDuplexTriangle t(&a, &b, &p);

@@ -126,6 +126,8 @@ std::filesystem::path CORVAApp::GetAutosavePath() const
     return std::filesystem::path(m_Settings.m_strArchivePath) / "autosave.tmp";
 }
 
+void CORVAApp::OpenTrayWizard(const WizardStart&) { orvena::hooks::ReportNotInstalled("Wizard opener"); }
+
 std::string CORVAApp::GetString(int, const char* englishText) const { return englishText ? englishText : ""; }
 
 // ---- order folder -----------------------------------------------------------------------

@@ -30,6 +30,17 @@ struct LibraryTable {
     void Clear() { *this = LibraryTable{}; }
 };
 
+// How the tray wizard opens: at the first idle with the job of a job file,
+// for a new order, or at the stored step of an opened order.
+struct WizardStart {
+    // The wizard fills its order fields from the job record.
+    bool jobFile = false;
+    // Step to open at (0 to 15): the low four bits of the order state.
+    int startStep = 0;
+    // The order's tray was already exported (state 16 and above).
+    bool exported = false;
+};
+
 class CORVAApp {
 public:
     CORVAApp();
@@ -101,6 +112,11 @@ public:
     // installed by the order I/O. Without it nothing is done.
     using OrderIndexMaintenance = std::function<void(const std::string& orderFolder)>;
     static void SetOrderIndexMaintenance(OrderIndexMaintenance maintenance);
+
+    // Opens the tray wizard over the view (the Qt application hands it to the
+    // wizard's opener). Headless, and until a wizard is installed, it opens
+    // nothing and logs so.
+    virtual void OpenTrayWizard(const WizardStart& start);
 
     // A text of the string table in the program's language; headless: the
     // English text given.

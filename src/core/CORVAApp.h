@@ -142,11 +142,14 @@ public:
     // folder when that is newer (or the local one is missing).
     void LoadImplantLibrary();
     void LoadMaterialLibrary();
-    // The file the last load chose (empty: none exists).
+    // The file the last load read the table from (empty: none).
     const std::filesystem::path& GetImplantLibraryPath() const { return m_implantLibraryPath; }
     const std::filesystem::path& GetMaterialLibraryPath() const { return m_materialLibraryPath; }
-    // Reads a package into a table (installed by the package I/O); its result
-    // is not checked. Without one the tables stay empty.
+    // Reads a package into a table (installed by the package I/O); false for
+    // a package that cannot be read or whose indices do not fit its lists.
+    // Such a package is not used: a damaged shared copy gives way to the
+    // program folder's, otherwise the table stays empty. Without a reader the
+    // tables stay empty.
     using LibraryReader = std::function<bool(const std::filesystem::path& file, LibraryTable& table)>;
     static void SetLibraryReaders(LibraryReader implants, LibraryReader materials);
 

@@ -77,6 +77,24 @@ inline std::unique_ptr<CObjPtCloud> MakeOrderCloud(const std::string& name)
     return cloud;
 }
 
+// An application that records how the tray wizard was asked to open and
+// answers the folder browser with `browseAnswer` (empty: nothing chosen).
+class TestApp : public CORVAApp {
+public:
+    void OpenTrayWizard(const WizardStart& start) override
+    {
+        wizardStarts.push_back(start);
+        CORVAApp::OpenTrayWizard(start);
+    }
+    bool BrowseForFolder(std::string& path, const std::string&) override
+    {
+        path = browseAnswer;
+        return !browseAnswer.empty();
+    }
+    std::vector<WizardStart> wizardStarts;
+    std::string browseAnswer;
+};
+
 // The scripted services, an application whose order folder is a scratch
 // folder, and a document with a view that every CORVABase built in the test
 // sees; the application is the current one.
@@ -101,7 +119,7 @@ protected:
 
     MonitorCapture capture;
     platform::testing::ScriptedUi& ui = capture.services.ui;
-    CORVAApp app;
+    TestApp app;
     CORVADoc doc;
     CORVAView view;
     CORVAAfxObject::ScopedOverride afx{&doc, &view, &app};

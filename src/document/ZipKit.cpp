@@ -41,12 +41,17 @@ uint32_t GetU32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Threads worth using for `bytes` of deflate or inflate work: one per chunk
-// at most, and only processors that other programs leave idle.
+// Threads for `bytes` of deflate or inflate work: one per chunk, at most one
+// per processor. The chunks are handed out one at a time and take tens of
+// milliseconds each, so a thread that waits for a processor busy with other
+// programs only takes fewer chunks: unlike the short mesh loops, these pay
+// off on processors that are not idle too. (MeshLoopThreads of an unbounded
+// count is the processor count, or the override of tests and benchmarks.)
 int ThreadsFor(uint64_t bytes)
 {
-    const uint64_t chunks = (bytes + ZipWriter::ChunkBytes - 1) / ZipWriter::ChunkBytes;
-    return orvena::objects::MeshLoopThreads(static_cast<size_t>(std::max<uint64_t>(1, chunks)), 1);
+    const uint64_t chunks = std::max<uint64_t>(1, (bytes + ZipWriter::ChunkBytes - 1) / ZipWriter::ChunkBytes);
+    const int all = orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
+    return static_cast<int>(std::min<uint64_t>(chunks, static_cast<uint64_t>(std::max(1, all))));
 }
 
 }   // namespace

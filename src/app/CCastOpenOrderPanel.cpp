@@ -113,6 +113,8 @@ CCastOpenOrderPanel::CCastOpenOrderPanel(CCastOpenOrderDlg& logic, QWidget* pare
     list->header()->setStretchLastSection(false);
     list->setMinimumSize(720, 260);
     list->installEventFilter(this);
+    // The columns share the width the list gets once it is laid out.
+    list->viewport()->installEventFilter(this);
     Grid()->addWidget(list, 2, 0);
     Grid()->setRowStretch(2, 1);
     RegisterControl(Dlg::IDC_LIST, list);
@@ -197,6 +199,8 @@ void CCastOpenOrderPanel::resizeEvent(QResizeEvent* event)
 
 bool CCastOpenOrderPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == List()->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     if (watched == List() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         m_logic.m_nFocusControl = Dlg::IDC_LIST;

@@ -26,8 +26,10 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
+#include "document/OrderFiles.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "platform_qt/QtProfile.h"
@@ -280,7 +282,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 
     {
         std::error_code ec;
-        if (std::filesystem::exists(GetAutosavePath(), ec)) {
+        const std::filesystem::path autosave = GetAutosavePath();
+        if (std::filesystem::exists(autosave, ec)) {
             // Whatever happens to the question, an autosave file nobody decided
             // on is not thrown away at exit.
             m_bKeepAutosave = true;
@@ -289,12 +292,20 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
                 std::lock_guard lock(Hooks().mutex);
                 canRestore = static_cast<bool>(Hooks().restorer);
             }
-            if (canRestore) {
+            // Another running program's autosave is none of this program's business.
+            const auto claim = document::AutosaveLock::Instance().ClaimFile(autosave);
+            if (claim == document::AutosaveLock::Claim::HeldElsewhere) {
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("Autosave file of another running program left alone: %s\n",
+                                          autosave.string().c_str());
+            } else if (claim == document::AutosaveLock::Claim::Absent) {
+                m_bKeepAutosave = false;
+            } else if (canRestore) {
                 m_pMainFrame->StartRecoveryTimer();
             } else {
                 hooks::ReportNotInstalled("Autosave restorer");
                 if (m_pMonitor)
-                    m_pMonitor->LogFormat("Autosave file kept: %s\n", GetAutosavePath().string().c_str());
+                    m_pMonitor->LogFormat("Autosave file kept: %s\n", autosave.string().c_str());
             }
         }
     }
@@ -435,16 +446,23 @@ bool CORVAQtApp::OnIdle(long)
         m_pDoc->m_Order.Clear();
         m_pDoc->m_bChanged = 0;
     }
+    WizardStart start;
+    start.jobFile = true;
+    OpenTrayWizard(start);
+    return false;
+}
+
+void CORVAQtApp::OpenTrayWizard(const WizardStart& start)
+{
     WizardOpener opener;
     {
         std::lock_guard lock(Hooks().mutex);
         opener = Hooks().wizard;
     }
     if (opener)
-        opener(*this);
+        opener(*this, start);
     else
         hooks::ReportNotInstalled("Wizard opener");
-    return false;
 }
 
 int CORVAQtApp::ExitInstance()
@@ -456,10 +474,10 @@ int CORVAQtApp::ExitInstance()
     SaveRecentFileList();
     platform::Profile().Flush();
     UnloadCatalogues();
-    if (!m_bKeepAutosave && !m_Settings.m_strArchivePath.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(GetAutosavePath(), ec);
-    }
+    // Only this program's autosave goes; the lock is let go either way.
+    if (!m_bKeepAutosave && !m_Settings.m_strArchivePath.empty())
+        document::AutosaveLock::Instance().RemoveOwned(GetAutosavePath());
+    document::AutosaveLock::Instance().Release();
     return 0;
 }
 
@@ -473,7 +491,7 @@ void CORVAQtApp::AskAutosaveRecovery()
 {
     const std::filesystem::path path = GetAutosavePath();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
+    if (!std::filesystem::exists(path, ec) || !document::AutosaveLock::Instance().Owns(path))
         return;
     AutosaveRestorer restorer;
     {
@@ -482,22 +500,9 @@ void CORVAQtApp::AskAutosaveRecovery()
     }
     if (!restorer)
         return;
-    std::string when;
-    const auto written = std::filesystem::last_write_time(path, ec);
-    if (!ec) {
-        const auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::file_clock::to_sys(written));
-        const std::time_t t = std::chrono::system_clock::to_time_t(sys);
-        std::tm local{};
-        localtime_r(&t, &local);
-        char text[64] = {};
-        std::strftime(text, sizeof text, ", created on %x, %X", &local);
-        when = text;
-    }
-    const std::string prompt = GetString(resources::IDS_AUTOSAVE_DETECTED, "Autosave file dectected") + when + "\n" +
-                               GetString(resources::IDS_LOAD_AUTOSAVE, "Do you want to load this file?");
+    const std::string prompt = CCastIO().GetAutosaveInfo();
     if (platform::Ui().Message(prompt, platform::MsgButtons::YesNo) == platform::MsgResult::No) {
-        std::filesystem::remove(path, ec);
+        document::AutosaveLock::Instance().RemoveOwned(path);
         m_bKeepAutosave = false;
         return;
     }

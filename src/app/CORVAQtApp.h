@@ -50,7 +50,7 @@ public:
     // and prepares the document for the tray wizard. Runs its work once.
     bool OnIdle(long count);
     // The shutdown: settings and recent files written back, catalogue
-    // unloaded, "autosave.tmp" removed. Idempotent.
+    // unloaded, this program's "autosave.tmp" removed. Idempotent.
     int ExitInstance();
 
     // Loads one file by its extension into the document; shows string 258
@@ -86,18 +86,22 @@ public:
     void OnToggleInverse();
     void OnToggleNormals();
 
-    // The recovery question, asked once from the main frame's timer.
+    // The recovery question, asked once from the main frame's timer, about
+    // an "autosave.tmp" that this program holds.
     void AskAutosaveRecovery();
     // Restores an order from "autosave.tmp"; returns a negative value on
-    // failure. Installed by the order I/O; without it no recovery is offered
-    // and the file is kept.
+    // failure. Installed by the order I/O (CCastIO::RestoreAutosave); without
+    // it no recovery is offered and the file is kept.
     using AutosaveRestorer = std::function<int(const std::filesystem::path& autosave)>;
     static void SetAutosaveRestorer(AutosaveRestorer restorer);
-    // Opens the tray wizard with the job's data at the first idle. Installed
-    // by the wizard; without it the first idle ends after preparing the
-    // document.
-    using WizardOpener = std::function<void(CORVAQtApp& app)>;
+    // Opens the tray wizard: at the first idle with the job's data, for New
+    // Order at its start, for an opened or restored order at its stored step
+    // (the document reaches it through OpenTrayWizard). Installed by the
+    // wizard; without it nothing opens: the first idle ends after preparing
+    // the document, New Order after emptying it, Open Order after loading.
+    using WizardOpener = std::function<void(CORVAQtApp& app, const WizardStart& start)>;
     static void SetWizardOpener(WizardOpener opener);
+    void OpenTrayWizard(const WizardStart& start) override;
 
     // ---- seams for tests ----
     // Message boxes and dialogs go through this UI instead of Qt's.
@@ -145,6 +149,8 @@ private:
     bool m_bInitialized = false;
     bool m_bExited = false;
     bool m_bShowSplash = true;
-    // "autosave.tmp" was there at start and nobody decided on it: kept at exit.
+    // "autosave.tmp" was there at start and nobody decided on it: kept at
+    // exit. Otherwise the exit deletes the file when this program holds it
+    // (it wrote it, or took over one that no running program held).
     bool m_bKeepAutosave = false;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/CORVAQtApp.h"
+#include "app/OrderIO.h"
 #include "app/Startup.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     for (qsizetype i = 1; i < qtArguments.size(); ++i)
         arguments.push_back(QFile::encodeName(qtArguments[i]).toStdString());
 
+    orvena::app::InstallOrderIO();
     CORVAQtApp app;
     if (!app.InitInstance(arguments))
         return 1;

@@ -126,6 +126,8 @@ std::filesystem::path CORVAApp::GetAutosavePath() const
     return std::filesystem::path(m_Settings.m_strArchivePath) / "autosave.tmp";
 }
 
+void CORVAApp::OpenTrayWizard(const WizardStart&) { orvena::hooks::ReportNotInstalled("Wizard opener"); }
+
 std::string CORVAApp::GetString(int, const char* englishText) const { return englishText ? englishText : ""; }
 
 // ---- order folder -----------------------------------------------------------------------
@@ -223,10 +225,26 @@ void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const 
     }
     if (chosen.empty())
         return;
-    if (reader)
-        reader(chosen, table);
-    else
+    if (!reader) {
         orvena::hooks::ReportNotInstalled(readerName);
+        return;
+    }
+    if (reader(chosen, table))
+        return;
+    // A package that cannot be read is not used: the table stays empty, or
+    // the program folder's copy stands in for a damaged shared one.
+    table.Clear();
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Library %s cannot be read\n", chosen.string().c_str());
+    if (haveLocal && chosen != local) {
+        chosen = local;
+        if (!reader(chosen, table)) {
+            table.Clear();
+            chosen.clear();
+        }
+    } else {
+        chosen.clear();
+    }
 }
 
 void CORVAApp::LoadImplantLibrary()

@@ -30,6 +30,17 @@ struct LibraryTable {
     void Clear() { *this = LibraryTable{}; }
 };
 
+// How the tray wizard opens: at the first idle with the job of a job file,
+// for a new order, or at the stored step of an opened order.
+struct WizardStart {
+    // The wizard fills its order fields from the job record.
+    bool jobFile = false;
+    // Step to open at (0 to 15): the low four bits of the order state.
+    int startStep = 0;
+    // The order's tray was already exported (state 16 and above).
+    bool exported = false;
+};
+
 class CORVAApp {
 public:
     CORVAApp();
@@ -102,6 +113,11 @@ public:
     using OrderIndexMaintenance = std::function<void(const std::string& orderFolder)>;
     static void SetOrderIndexMaintenance(OrderIndexMaintenance maintenance);
 
+    // Opens the tray wizard over the view (the Qt application hands it to the
+    // wizard's opener). Headless, and until a wizard is installed, it opens
+    // nothing and logs so.
+    virtual void OpenTrayWizard(const WizardStart& start);
+
     // A text of the string table in the program's language; headless: the
     // English text given.
     virtual std::string GetString(int id, const char* englishText) const;
@@ -126,11 +142,14 @@ public:
     // folder when that is newer (or the local one is missing).
     void LoadImplantLibrary();
     void LoadMaterialLibrary();
-    // The file the last load chose (empty: none exists).
+    // The file the last load read the table from (empty: none).
     const std::filesystem::path& GetImplantLibraryPath() const { return m_implantLibraryPath; }
     const std::filesystem::path& GetMaterialLibraryPath() const { return m_materialLibraryPath; }
-    // Reads a package into a table (installed by the package I/O); its result
-    // is not checked. Without one the tables stay empty.
+    // Reads a package into a table (installed by the package I/O); false for
+    // a package that cannot be read or whose indices do not fit its lists.
+    // Such a package is not used: a damaged shared copy gives way to the
+    // program folder's, otherwise the table stays empty. Without a reader the
+    // tables stay empty.
     using LibraryReader = std::function<bool(const std::filesystem::path& file, LibraryTable& table)>;
     static void SetLibraryReaders(LibraryReader implants, LibraryReader materials);
 

@@ -17,12 +17,14 @@
 //   document busy; logged when a document is given.
 // - Current application: CORVAApp::SetCurrent (core/CORVAApp.h). CORVAQtApp::InitInstance, emptied by
 //   ~CORVAQtApp. Default: a headless application of the process.
-// - "Order index maintenance": CORVAApp::SetOrderIndexMaintenance (core/CORVAApp.h). No library fills it
-//   (it is meant for the order archive I/O). Empty: CheckDatabaseFolder leaves the order index as
+// - "Order index maintenance": CORVAApp::SetOrderIndexMaintenance (core/CORVAApp.h). Filled by
+//   orvena::app::InstallOrderIO (app/OrderIO.cpp, called by main) with CCastIO::UpgradeOrderIndex;
+//   tests without the order I/O leave it empty. Empty: CheckDatabaseFolder leaves the order index as
 //   it is.
 // - "Implant library reader", "Material library reader": CORVAApp::SetLibraryReaders (core/CORVAApp.h).
-//   No library fills it (meant for the data package I/O). Empty: LoadImplantLibrary and
-//   LoadMaterialLibrary find the file but leave the table empty.
+//   Filled by orvena::app::InstallOrderIO with CCastIO::LoadImplantLibrary and
+//   CCastIO::LoadMaterialLibrary. Empty: LoadImplantLibrary and LoadMaterialLibrary find the file
+//   but leave the table empty.
 // - "Histogram window factory": CFloatHistogram::SetWindowFactory (core/CFloatHistogram.h). No library
 //   fills it (meant for the histogram dialog); tests install doubles. Empty: ShowWindow,
 //   ShowAreas and ShowAreasByWidth open no window.
@@ -54,6 +56,10 @@
 // - "Value display": orvena::document::SetValueDisplayHook (document/DocumentHooks.h). No library
 //   fills it (meant for the per-point value display dialog); tests install stand-ins. Empty:
 //   CORVADoc::ShowBrightness sets the tags and opens nothing.
+// - "Open Order dialog": CCastOpenOrderDlg::SetRunner (document/CCastOpenOrderDlg.h). Filled by
+//   orvena::app::InstallOrderIO with the window CCastOpenOrderPanel (app/CCastOpenOrderPanel.h);
+//   tests install scripted runners. Empty: the dialog ends with Cancel at once, so Open Order
+//   empties the document and loads nothing.
 // - "Command <id>": CORVADispatcher::Register (document/CORVADispatcher.h), one slot per command id. The
 //   document's own commands are bound from the start; the libraries above bind theirs at start-up.
 //   Empty: the command does nothing.
@@ -72,11 +78,13 @@
 //   once per process, as buttons ask at every paint.
 //
 // app
-// - "Autosave restorer": CORVAQtApp::SetAutosaveRestorer (app/CORVAQtApp.h). No library fills it (meant
-//   for the order archive I/O); tests install stand-ins. Empty: no recovery is offered and the
-//   autosave file is kept.
-// - "Wizard opener": CORVAQtApp::SetWizardOpener (app/CORVAQtApp.h). No library fills it (meant for
-//   the tray wizard). Empty: the first idle prepares the document and opens no wizard.
+// - "Autosave restorer": CORVAQtApp::SetAutosaveRestorer (app/CORVAQtApp.h). Filled by
+//   orvena::app::InstallOrderIO with CCastIO::LoadOrder of the autosave file; tests install
+//   stand-ins. Empty: no recovery is offered and the autosave file is kept.
+// - "Wizard opener": CORVAQtApp::SetWizardOpener (app/CORVAQtApp.h), with the start step and the
+//   exported flag; the Qt-free document reaches it through CORVAApp::OpenTrayWizard. No library
+//   fills it (meant for the tray wizard). Empty: the first idle prepares the document, New Order
+//   empties it and Open Order loads the order, and no wizard opens.
 // - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
 //   platform's folder dialog.
 

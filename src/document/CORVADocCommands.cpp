@@ -32,6 +32,7 @@ void RegisterDocumentCommands(CORVADoc& doc, CommandTarget& target)
     CORVADoc* pDoc = &doc;
     target.On(
         cmd::Undo, [pDoc] { RunUndoCommand(*pDoc); }, [pDoc](CmdUI& ui) { UpdateUndoCommand(*pDoc, ui); });
+    RegisterOrderCommands(doc, target);
 }
 
 }   // namespace orvena::document

@@ -13,9 +13,14 @@ class CORVADoc;
 
 namespace orvena::document {
 
-// Binds the document's own commands (Undo, 57643). Other libraries add their
-// commands to the same target through registrations of their own.
+// Binds the document's own commands (Undo, 57643, and the order and file
+// commands). Other libraries add their commands to the same target through
+// registrations of their own.
 void RegisterDocumentCommands(CORVADoc& doc, CommandTarget& target);
+// The order and file commands: New Order, Open Order, Clear All Objects,
+// Export Object, Update Libraries, Import and the three workspace commands,
+// with their update handlers (CORVADoc_Orders.cpp).
+void RegisterOrderCommands(CORVADoc& doc, CommandTarget& target);
 
 // The Undo item: disabled with its text unchanged while a tool runs that has
 // not changed data yet; otherwise "Undo " + the step's label + "\tCtrl+Z",

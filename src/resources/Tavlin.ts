@@ -9,6 +9,108 @@
     </message>
 </context>
 <context>
+    <name>CCastNewOrderDlg</name>
+    <message>
+        <source>Create Order</source>
+        <translation>Auftrag anlegen</translation>
+    </message>
+    <message>
+        <source>Job-ID:</source>
+        <translation>Auftrags-Nr.:</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Dentist:</source>
+        <translation>Zahnarzt:</translation>
+    </message>
+    <message>
+        <source>Technician:</source>
+        <translation>Techniker:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Datum:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>Import Working Model</source>
+        <translation>Arbeitsmodell importieren</translation>
+    </message>
+    <message>
+        <source>Import Antagonist</source>
+        <translation>Gegenbiss importieren</translation>
+    </message>
+    <message>
+        <source>Import Wax-Up</source>
+        <translation>Wax-up importieren</translation>
+    </message>
+</context>
+<context>
+    <name>CCastOpenOrderDlg</name>
+    <message>
+        <source>Open Order</source>
+        <translation>Auftrag öffnen</translation>
+    </message>
+    <message>
+        <source>Search Mask</source>
+        <translation>Suchmaske</translation>
+    </message>
+    <message>
+        <source>Job-ID:</source>
+        <translation>Auftrags-Nr.:</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Dentist:</source>
+        <translation>Zahnarzt:</translation>
+    </message>
+    <message>
+        <source>Technician:</source>
+        <translation>Techniker:</translation>
+    </message>
+    <message>
+        <source>Creation Date:</source>
+        <translation>Erstellungsdatum:</translation>
+    </message>
+    <message>
+        <source>Processing State:</source>
+        <translation>Bearbeitungsstand:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>Clear Fields</source>
+        <translation>Felder leeren</translation>
+    </message>
+    <message>
+        <source>Available Orders:</source>
+        <translation>Vorhandene Aufträge:</translation>
+    </message>
+    <message>
+        <source>Constructing</source>
+        <translation>In Konstruktion</translation>
+    </message>
+    <message>
+        <source>Exported</source>
+        <translation>Exportiert</translation>
+    </message>
+    <message>
+        <source>All states</source>
+        <translation>Alle Stände</translation>
+    </message>
+</context>
+<context>
     <name>COptionDlg</name>
     <message>
         <source>Options</source>
@@ -452,9 +554,49 @@ Tessaly-Dokument</translation>
         <translation>Sie haben keinen Datenbankordner gewählt! Das Programm wird nicht richtig arbeiten!</translation>
     </message>
     <message>
+        <source>Import Working Model</source>
+        <comment>185</comment>
+        <translation>Arbeitsmodell importieren</translation>
+    </message>
+    <message>
+        <source>Import Antagonist</source>
+        <comment>186</comment>
+        <translation>Gegenbiss importieren</translation>
+    </message>
+    <message>
+        <source>Saving order...</source>
+        <comment>191</comment>
+        <translation>Auftrag wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>Error reading order!</source>
+        <comment>192</comment>
+        <translation>Fehler beim Lesen des Auftrags!</translation>
+    </message>
+    <message>
+        <source>Loading order...</source>
+        <comment>193</comment>
+        <translation>Auftrag wird geladen...</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete this order?</source>
+        <comment>194</comment>
+        <translation>Möchten Sie diesen Auftrag wirklich löschen?</translation>
+    </message>
+    <message>
         <source>Ready</source>
         <comment>201</comment>
         <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <comment>204</comment>
+        <translation>Verarbeitung...</translation>
+    </message>
+    <message>
+        <source>Autosave...</source>
+        <comment>222</comment>
+        <translation>Automatische Sicherung...</translation>
     </message>
     <message>
         <source>Error loading data!</source>
@@ -487,6 +629,41 @@ Tessaly-Dokument</translation>
         <translation>Fehler beim Kopieren der Datenbank!</translation>
     </message>
     <message>
+        <source>Job-ID</source>
+        <comment>231</comment>
+        <translation>Auftrags-Nr.</translation>
+    </message>
+    <message>
+        <source>Patient</source>
+        <comment>232</comment>
+        <translation>Patient</translation>
+    </message>
+    <message>
+        <source>Creation Date</source>
+        <comment>233</comment>
+        <translation>Erstellungsdatum</translation>
+    </message>
+    <message>
+        <source>Dentist</source>
+        <comment>234</comment>
+        <translation>Zahnarzt</translation>
+    </message>
+    <message>
+        <source>Technician</source>
+        <comment>235</comment>
+        <translation>Techniker</translation>
+    </message>
+    <message>
+        <source>Processing State</source>
+        <comment>236</comment>
+        <translation>Bearbeitungsstand</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <comment>237</comment>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
         <source>Selected language extension not found.
 Using English as default.</source>
         <comment>254</comment>
@@ -509,6 +686,16 @@ Es wird Englisch verwendet.</translation>
         <translation>%s kann nicht geladen werden!</translation>
     </message>
     <message>
+        <source>Meshes (*.stl; *.ply; *.obj)</source>
+        <comment>259</comment>
+        <translation>Netze (*.stl; *.ply; *.obj)</translation>
+    </message>
+    <message>
+        <source>%s o&apos;clock</source>
+        <comment>260</comment>
+        <translation>%s Uhr</translation>
+    </message>
+    <message>
         <source>Undo </source>
         <comment>264</comment>
         <translation>Rückgängig </translation>
@@ -527,6 +714,11 @@ Es wird Englisch verwendet.</translation>
         <source>Dimensions resetted!</source>
         <comment>313</comment>
         <translation>Abmessungen zurückgesetzt!</translation>
+    </message>
+    <message>
+        <source>Import Wax-Up</source>
+        <comment>378</comment>
+        <translation>Wax-up importieren</translation>
     </message>
     <message>
         <source>English</source>
@@ -599,9 +791,44 @@ Es wird Englisch verwendet.</translation>
         <translation>Exportordner wählen:</translation>
     </message>
     <message>
+        <source>Import Library</source>
+        <comment>482</comment>
+        <translation>Bibliothek importieren</translation>
+    </message>
+    <message>
+        <source>Library (*.bin)</source>
+        <comment>483</comment>
+        <translation>Bibliothek (*.bin)</translation>
+    </message>
+    <message>
+        <source>Implant library successfully updated!</source>
+        <comment>484</comment>
+        <translation>Implantatbibliothek erfolgreich aktualisiert!</translation>
+    </message>
+    <message>
+        <source>Error updating implant library!</source>
+        <comment>485</comment>
+        <translation>Fehler beim Aktualisieren der Implantatbibliothek!</translation>
+    </message>
+    <message>
+        <source>Material library successfully updated!</source>
+        <comment>486</comment>
+        <translation>Materialbibliothek erfolgreich aktualisiert!</translation>
+    </message>
+    <message>
+        <source>Error updating material library!</source>
+        <comment>487</comment>
+        <translation>Fehler beim Aktualisieren der Materialbibliothek!</translation>
+    </message>
+    <message>
         <source>Error analysing command line!</source>
         <comment>488</comment>
         <translation>Fehler beim Auswerten der Befehlszeile!</translation>
+    </message>
+    <message>
+        <source>The order could not be deleted!</source>
+        <comment>5001</comment>
+        <translation>Der Auftrag konnte nicht gelöscht werden!</translation>
     </message>
     <message>
         <source>Rotates the view freely with the mouse
@@ -625,17 +852,17 @@ Center View</source>
 Ansicht zentrieren</translation>
     </message>
     <message>
-        <source>Opens a workspace file
+        <source>Opens a Moldara workspace
 Open Workspace</source>
         <comment>32809</comment>
-        <translation>Öffnet eine Arbeitsbereichsdatei
+        <translation>Öffnet einen Moldara-Arbeitsbereich
 Arbeitsbereich öffnen</translation>
     </message>
     <message>
-        <source>Saves all objects in a workspace file
+        <source>Saves a Moldara workspace
 Save Workspace</source>
         <comment>32810</comment>
-        <translation>Speichert alle Objekte in einer Arbeitsbereichsdatei
+        <translation>Speichert einen Moldara-Arbeitsbereich
 Arbeitsbereich speichern</translation>
     </message>
     <message>
@@ -674,11 +901,18 @@ Options</source>
 Optionen</translation>
     </message>
     <message>
-        <source>Deletes all objects
-Clear All Objects</source>
+        <source>Imports an object
+Import</source>
+        <comment>32870</comment>
+        <translation>Importiert ein Objekt
+Importieren</translation>
+    </message>
+    <message>
+        <source>Deletes all objects from memory
+Clear All </source>
         <comment>32900</comment>
-        <translation>Löscht alle Objekte
-Alle Objekte löschen</translation>
+        <translation>Löscht alle Objekte aus dem Speicher
+Alle löschen </translation>
     </message>
     <message>
         <source>Opens or closes the output window
@@ -786,10 +1020,10 @@ Snap Screen</source>
 Bildschirmfoto</translation>
     </message>
     <message>
-        <source>Adds the objects of a workspace file
+        <source>Adds a Moldara workspace
 Add Workspace</source>
         <comment>33181</comment>
-        <translation>Fügt die Objekte einer Arbeitsbereichsdatei hinzu
+        <translation>Fügt einen Moldara-Arbeitsbereich hinzu
 Arbeitsbereich hinzufügen</translation>
     </message>
     <message>
@@ -884,18 +1118,25 @@ Point Distance 2D</source>
 Punktabstand 2D</translation>
     </message>
     <message>
-        <source>Opens an order
+        <source>Open an existing order
 Open Order</source>
         <comment>33615</comment>
-        <translation>Öffnet einen Auftrag
+        <translation>Öffnet einen vorhandenen Auftrag
 Auftrag öffnen</translation>
     </message>
     <message>
-        <source>Starts a new order
+        <source>Create a new order
 New Order</source>
         <comment>33621</comment>
-        <translation>Beginnt einen neuen Auftrag
+        <translation>Legt einen neuen Auftrag an
 Neuer Auftrag</translation>
+    </message>
+    <message>
+        <source>Exports the final object
+Export Object</source>
+        <comment>33645</comment>
+        <translation>Exportiert das fertige Objekt
+Objekt exportieren</translation>
     </message>
     <message>
         <source>Shows the material thickness
@@ -940,17 +1181,24 @@ Toggle Occlusal Plane</source>
 Okklusionsebene ein/aus</translation>
     </message>
     <message>
-        <source>Customizes the program
+        <source>Customizes the software using individual logo and /or geometries
 Customizing</source>
         <comment>33718</comment>
-        <translation>Passt das Programm an
+        <translation>Passt die Software mit eigenem Logo und/oder Geometrien an
 Anpassen</translation>
     </message>
     <message>
-        <source>Installs new implant and material libraries
+        <source>Defines material parameters
+Materials</source>
+        <comment>33719</comment>
+        <translation>Legt die Materialparameter fest
+Materialien</translation>
+    </message>
+    <message>
+        <source>Updates the implant and/or material library
 Update Libraries</source>
         <comment>33738</comment>
-        <translation>Installiert neue Implantat- und Materialbibliotheken
+        <translation>Aktualisiert die Implantat- und/oder Materialbibliothek
 Bibliotheken aktualisieren</translation>
     </message>
     <message>

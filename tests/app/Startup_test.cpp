@@ -23,6 +23,7 @@
 #include "app/CMainFrame.h"
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
+#include "document/CCastIO.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
@@ -59,7 +60,7 @@ TEST(Startup, TheExitWritesEverySettingAndASecondStartReadsThem)
         running->app->m_fDefaultPtSize = 2.0f;
         frame->ToolBar()->hide();
         // An autosave file of this run goes at a normal exit.
-        std::ofstream(running->app->GetAutosavePath()) << "x";
+        ASSERT_EQ(CCastIO().SaveAutosave(), CCastIO::Ok);
         running->Stop();
         EXPECT_FALSE(std::filesystem::exists(orders / "autosave.tmp"));
     }
@@ -119,7 +120,7 @@ std::string RecoveryPrompt(const std::filesystem::path& autosave)
     localtime_r(&t, &local);
     char when[64] = {};
     std::strftime(when, sizeof when, ", created on %x, %X", &local);
-    return std::string("Autosave file dectected") + when + "\nDo you want to load this file?";
+    return std::string("Autosave file dectected") + when + ".\nDo you want to load this file?";
 }
 
 TEST(Startup, AnAutosaveFileLeftBehindIsOfferedOnceAfterTheStart)

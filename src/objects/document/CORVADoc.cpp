@@ -149,6 +149,10 @@ int CORVADoc::SaveModified()
 // document is emptied, so they are emptied too.
 void CORVADoc::ResetForNewOrder()
 {
+    // The record goes first, so that the redraw below also gives the frame
+    // the title of the empty order.
+    m_Order.Clear();
+    m_bChanged = 0;
     if (m_Objects.GetCount() > 0) {
         m_Objects.DeleteAll();
         ClearSelections();
@@ -160,8 +164,6 @@ void CORVADoc::ResetForNewOrder()
         }
         UpdateAllViews(0);
     }
-    m_Order.Clear();
-    m_bChanged = 0;
 }
 
 void CORVADoc::OnClearAll()

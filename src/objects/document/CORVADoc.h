@@ -10,8 +10,9 @@
 // and CORVADoc_Properties.cpp (object properties, named-object lookups). The
 // document library, in src/document/: CORVADoc_Selection.cpp (selection
 // gathering and the dispatcher hand-off: the SelectObjects* members,
-// ChooseObjectsModal, EnableIfObjectsOfKinds) and CORVADoc_Brightness.cpp
-// (ShowBrightness); a program without the document library cannot call them.
+// ChooseObjectsModal, EnableIfObjectsOfKinds), CORVADoc_Brightness.cpp
+// (ShowBrightness) and CORVADoc_Orders.cpp (the order and file commands); a
+// program without the document library cannot call them.
 //
 // Changing the document: start an undo step (BeginUndoStep or m_Undo.BeginStep
 // with the operation's name), add results with AddObject, take objects out
@@ -200,6 +201,21 @@ public:
     CORVAObject* FindFixedModel(bool preferGingiva) const;
     CORVAObject* FindWorkModel() const;
     CORVAObject* FindTrayObject() const;
+
+    // ---- order and file commands (CORVADoc_Orders.cpp, document library) -------------
+
+    // New Order: with an order folder (asked for when none is set), empties
+    // the document and the order record, then opens the tray wizard.
+    void OnNewOrder();
+    // Open Order: as New Order, then the Open Order dialog and the chosen order.
+    void OnOpenOrder();
+    // Export Object: the unlocked "FinalConstruction" with the status
+    // "CastConst", reduced (the unreduced object when that fails), written as
+    // binary STL; order state 3 and the changed flag only after the write.
+    void OnExportObject();
+    // Update Libraries: the chosen "implants.bin" and "materials.bin" go to
+    // the shared library folder and are loaded again; a summary is shown.
+    void OnUpdateLibraries();
 
     // ---- brightness display (CORVADoc_Brightness.cpp, document library) --------------
 

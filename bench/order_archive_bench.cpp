@@ -1,0 +1,223 @@
+// Saving and reopening an order: a document with a 1,000,000-triangle work
+// model (tests/support/SyntheticJaw, with vertex colours) and a tray of
+// 300,000 triangles, saved as an order archive and opened again, against
+// Info-ZIP on the same entry bytes at the same deflate level (6) and password:
+// - save: CCastIO::SaveOrder (entries built, deflated on several threads,
+//   encrypted, written through a temporary file, index entered) against
+//   `zip -q -6 -P <pw>` of the same entries written out as files;
+// - reopen: the entries unpacked by the ZIP kit (decrypted, inflated on
+//   several threads, CRC checked) against `unzip -P <pw> -p` of the same
+//   archive into /dev/null; and, for the whole picture, CCastIO::LoadOrder,
+//   which also rebuilds every mesh's adjacency, normals and bounding box.
+// Seconds are medians of the repetitions; MB/s count the uncompressed entry
+// bytes. The peers run as processes of their own; their start (about a
+// millisecond) is in their time. Ratios (ours / Info-ZIP) last.
+//
+//   order_archive_bench [--triangles N] [--tray N] [--repeat R] [--folder F] [--threads T]
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "document/CCastIO.h"
+#include "document/ZipKit.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "support/SyntheticJaw.h"
+
+namespace {
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v[v.size() / 2];
+}
+
+// Runs a program with its output into /dev/null; seconds, or -1 on failure.
+double RunTimed(const std::vector<std::string>& argv, const std::filesystem::path& folder)
+{
+    const double t0 = Now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(127);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = Now() - t0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+std::unique_ptr<CObjTriMesh> Model(int triangles, uint32_t seed, const char* name)
+{
+    auto mesh = std::make_unique<CObjTriMesh>(orvena::test::MakeSyntheticJaw(triangles, seed));
+    // A scan with colours, as intraoral scanners deliver them.
+    for (size_t i = 0; i < mesh->m_vPoints.size(); ++i)
+        mesh->m_vPoints[i].colour = 0x00A08070u + static_cast<uint32_t>(i % 29) * 0x010101u;
+    mesh->m_bVertexColors = 1;
+    mesh->SetName(name);
+    return mesh;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    int triangles = 1000000;
+    int tray = 300000;
+    int repeat = 5;
+    std::filesystem::path folder = "/tmp/orvena_order_archive_bench";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--triangles"))
+            triangles = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--tray"))
+            tray = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--repeat"))
+            repeat = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--folder"))
+            folder = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--threads"))
+            orvena::objects::SetMeshLoopThreadOverride(std::atoi(argv[i + 1]));
+    }
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path orders = folder / "orders";
+    const std::filesystem::path peer = folder / "peer";
+    std::filesystem::create_directories(orders);
+    std::filesystem::create_directories(peer);
+
+    CORVAApp app;
+    app.m_Settings.m_strArchivePath = orders.string();
+    CORVAApp::SetCurrent(&app);
+    CORVADoc doc;
+    CORVAView view;
+    CORVAAfxObject::ScopedOverride afx(&doc, &view, &app);
+    GetMonitor()->m_bLogging = false;
+    const std::string password = app.m_Settings.GetPasswords().m_strOrderArchive;
+
+    doc.AddObject(nullptr, Model(triangles, 1u, "WorkModel").release(), 0);
+    doc.AddObject(nullptr, Model(tray, 2u, "MergedTray").release(), 0);
+    doc.m_Order.m_strPatient = "Benchmark";
+    doc.m_Order.m_strJobId = "00001";
+    doc.m_Order.m_nState = 8;
+    long modelTriangles = 0;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        modelTriangles += static_cast<CObjTriMesh*>(o)->GetNumTriangles();
+
+    // ---- save -----------------------------------------------------------------------
+    std::vector<double> ours, theirs;
+    for (int k = 0; k < repeat; ++k) {
+        const double t0 = Now();
+        if (CCastIO().SaveOrder() != CCastIO::Ok) {
+            std::fprintf(stderr, "SaveOrder failed\n");
+            return 1;
+        }
+        ours.push_back(Now() - t0);
+    }
+    const std::filesystem::path archive = orders / doc.m_Order.m_strFileName;
+
+    // The same entry bytes as files for zip.
+    std::vector<std::string> names;
+    uint64_t entryBytes = 0;
+    {
+        orvena::document::ZipReader reader;
+        reader.Open(archive, password);
+        for (int i = 0; i < reader.GetEntryCount(); ++i) {
+            std::string name;
+            uint64_t size = 0;
+            std::vector<uint8_t> bytes;
+            reader.GetEntryInfo(i, name, size);
+            if (!reader.ReadEntry(i, bytes)) {
+                std::fprintf(stderr, "cannot read back %s: %s\n", name.c_str(), reader.Error().c_str());
+                return 1;
+            }
+            std::ofstream(peer / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            names.push_back(name);
+            entryBytes += bytes.size();
+        }
+    }
+    for (int k = 0; k < repeat; ++k) {
+        std::filesystem::remove(peer / "peer.zip");
+        std::vector<std::string> zip = {"zip", "-q", "-6", "-P", password, "peer.zip"};
+        zip.insert(zip.end(), names.begin(), names.end());
+        theirs.push_back(RunTimed(zip, peer));
+    }
+    const double saveOurs = Median(ours), saveTheirs = Median(theirs);
+
+    // ---- reopen ----------------------------------------------------------------------
+    std::vector<double> unpack, unzip, load;
+    for (int k = 0; k < repeat; ++k) {
+        double t0 = Now();
+        orvena::document::ZipReader reader;
+        reader.Open(archive, password);
+        std::vector<int> indices(static_cast<size_t>(reader.GetEntryCount()));
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<int>(i);
+        std::vector<std::vector<uint8_t>> entries;
+        int failed = -1;
+        if (!reader.ReadEntries(indices, entries, failed)) {
+            std::fprintf(stderr, "unpacking failed: %s\n", reader.Error().c_str());
+            return 1;
+        }
+        unpack.push_back(Now() - t0);
+
+        unzip.push_back(RunTimed({"unzip", "-P", password, "-p", archive.string()}, peer));
+
+        doc.ResetForNewOrder();
+        t0 = Now();
+        if (CCastIO().LoadOrder(archive.string(), archive.filename().string()) != CCastIO::Loaded) {
+            std::fprintf(stderr, "LoadOrder failed\n");
+            return 1;
+        }
+        load.push_back(Now() - t0);
+    }
+    const double unpackOurs = Median(unpack), unpackTheirs = Median(unzip), loadOurs = Median(load);
+
+    const double mb = static_cast<double>(entryBytes) / 1e6;
+    const double archiveMb = static_cast<double>(std::filesystem::file_size(archive)) / 1e6;
+    std::printf("order: %ld triangles in %d objects, entries %.1f MB, archive %.1f MB (%.0f%%), %d threads\n",
+                modelTriangles, doc.GetObjects().GetCount(), mb, archiveMb, 100.0 * archiveMb / mb,
+                orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max()));
+    std::printf("save    ours (CCastIO::SaveOrder)       %7.3f s  %7.1f MB/s\n", saveOurs, mb / saveOurs);
+    std::printf("save    Info-ZIP zip -6 -P              %7.3f s  %7.1f MB/s\n", saveTheirs, mb / saveTheirs);
+    std::printf("reopen  ours (entries unpacked)         %7.3f s  %7.1f MB/s\n", unpackOurs, mb / unpackOurs);
+    std::printf("reopen  Info-ZIP unzip -P -p            %7.3f s  %7.1f MB/s\n", unpackTheirs, mb / unpackTheirs);
+    std::printf("reopen  ours (CCastIO::LoadOrder, meshes rebuilt) %7.3f s  %7.1f MB/s\n", loadOurs, mb / loadOurs);
+    std::printf("save under one second: %s\n", saveOurs < 1.0 ? "yes" : "no");
+    std::printf("ratio ours / Info-ZIP: save %.2f, reopen %.2f (goal <= 1.0)\n", saveOurs / saveTheirs,
+                unpackOurs / unpackTheirs);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,261 @@
+#pragma once
+// The order I/O: order archives and the autosave file, the order index, the
+// data packages and the scan import. Created on the stack for one operation
+// (it keeps nothing between calls); works on the document, the view and the
+// application of its base.
+//
+// Files, in the order folder (the setting "ArchivePath"):
+// - "%lu.kxo", one order archive per order: a password-protected ZIP archive
+//   (ZipKit.h) with the entries "37Object<i>" (one per document object, in
+//   list order), "Info" and "Info2" (the order record);
+// - "autosave.tmp", the same content and an entry "Ofn: <archive name>";
+// - "Index.tlb", one record per saved order (marker 1893, then the records).
+// All numbers little-endian, texts as int32 lengths and single-byte
+// characters (AnsiText.h).
+//
+// Safety rules kept throughout:
+// - A name read from a file (an index record, an "Ofn: " entry) becomes a
+//   path only when it is a bare archive name as the program makes them
+//   (IsOrderArchiveName); any other counts as absent.
+// - A save writes each file whole into a temporary file beside the target
+//   and renames it over the target only when every entry succeeded; a new
+//   archive never replaces an existing file (it takes the next number).
+// - Reading bounds every size and count by the bytes there before anything
+//   is allocated, and an archive enters the document only when every entry
+//   read: a failed load leaves the document as it was.
+// - "autosave.tmp" is written and deleted only while this program holds its
+//   lock (AutosaveLock).
+//
+// Members are split by topic: CCastIO_Archive.cpp (archives, autosave,
+// loading), CCastIO_Index.cpp, CCastIO_Packages.cpp, CCastIO_Scan.cpp.
+//
+// User-interface thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "objects/ObjectParamRecord.h"
+#include "objects/document/OrderRecord.h"
+
+class CORVAObject;
+class CObjPtCloud;
+class CObjTriMesh;
+struct LibraryTable;
+
+namespace orvena::document {
+class ZipReader;
+class ZipWriter;
+}
+
+class CCastIO : public CORVABase {
+public:
+    static constexpr int Ok = 0;
+    static constexpr int Failed = -1;
+    static constexpr int Loaded = 1;
+    // First int32 of the current index layout.
+    static constexpr int32_t IndexMarker = 1893;
+    // Between an object's name and its tag in the stored name.
+    static constexpr const char* TagMarker = "___1893___";
+
+    CCastIO();
+    ~CCastIO() override;
+    CCastIO(const CCastIO&) = delete;
+    CCastIO& operator=(const CCastIO&) = delete;
+
+    // ---- places ---------------------------------------------------------------------
+    std::filesystem::path GetArchiveFolder() const;
+    std::filesystem::path GetIndexPath() const;
+    std::filesystem::path GetAutosavePath() const;
+
+    // ---- order archives and autosave (CCastIO_Archive.cpp) ----------------------------
+
+    // Saves the document as its order archive and enters it in the index. A
+    // new order (no archive name yet) gets the name of the current second, or
+    // the next free number, and raises the job counter (written to the
+    // profile at once). Any entry that cannot be written fails the save and
+    // leaves the previous archive; a new order that could not be saved gets
+    // no name, so that its next save numbers it anew. 0, or -1 when the
+    // archive or the index could not be written.
+    int SaveOrder();
+    // Writes "autosave.tmp": the archive's content and "Ofn: " with the
+    // archive name. Neither numbers the order nor touches the index or the
+    // job counter. -1 also when another running program holds the file.
+    int SaveAutosave();
+    // The Open Order dialog, then LoadOrder of the chosen order; "Error
+    // reading order!" when that fails.
+    void OpenOrder();
+    // Reads the archive into the document and opens the wizard at its stored
+    // step. The order keeps `fileName`, or when that is empty the name of its
+    // "Ofn: " entry (empty when that is not an archive name). 1 loaded, -1
+    // failed: the document and the order record are then as they were.
+    int LoadOrder(const std::string& path, const std::string& fileName);
+    // "Autosave file dectected, created on <date>, <time>.\nDo you want to load this file?"
+    std::string GetAutosaveInfo();
+    // LoadOrder of "autosave.tmp" with an empty name.
+    int RestoreAutosave();
+    // The archive's objects and order record into the document, all or
+    // nothing. `fileName` gets the name of an "Ofn: " entry as it stands
+    // (lower case). 0 or -1.
+    int ReadOrderArchive(const std::string& path, std::string& fileName);
+
+    // Entries as they are added to an archive being written; 0 or -1.
+    int WriteObjectEntry(orvena::document::ZipWriter& archive, const std::string& name, CORVAObject& object);
+    int WriteInfoEntry(orvena::document::ZipWriter& archive, const std::string& name);
+    int WriteInfo2Entry(orvena::document::ZipWriter& archive, const std::string& name);
+
+    // An object entry read, before it enters the document.
+    struct ArchiveObject {
+        std::unique_ptr<CORVAObject> object;   // null for kinds other than 1 and 2
+        int layout = 37;                       // 1, 35 or 37
+        int32_t id = 0;
+        int32_t kind = 0;
+        int32_t visible = 1;
+        int32_t displayMode = 0;
+        int32_t mosaicIndex = 0;
+        uint32_t colour = 0;
+        float pointSize = 1.0f;
+        int32_t mosaicFlag = 0;
+        int32_t rasterSize = -1;
+        uint8_t drawFlags = 0;
+        std::string storedName;
+        std::string status;
+        int32_t lockFlag = 0;
+        std::vector<int32_t> partIds;
+        ObjectParamRecord paramRecord;
+        int32_t reducedCopy = 0;
+        int32_t vertexColours = 0;
+        ArchiveObject();
+        ~ArchiveObject();
+        ArchiveObject(ArchiveObject&&) noexcept;
+        ArchiveObject& operator=(ArchiveObject&&) noexcept;
+    };
+    // Readers of unpacked entries; 0, or -1 for an entry shorter than its
+    // counts and lengths claim or with a vertex index outside its mesh.
+    int ReadInfoEntry(const std::vector<uint8_t>& entry, OrderRecord& order);
+    int ReadInfo2Entry(const std::vector<uint8_t>& entry, OrderRecord& order);
+    int ReadObjectEntryV1(const std::vector<uint8_t>& entry, ArchiveObject& out);
+    int ReadObjectEntryV35(const std::vector<uint8_t>& entry, ArchiveObject& out);
+    int ReadObjectEntryV37(const std::vector<uint8_t>& entry, ArchiveObject& out);
+
+    // Entry bytes.
+    static void BuildInfoRecord(const OrderRecord& order, std::vector<uint8_t>& out);
+    static void BuildInfo2Record(const OrderRecord& order, std::vector<uint8_t>& out);
+    static void AppendCloudBlock(std::vector<uint8_t>& out, const CObjPtCloud& cloud);
+    // The coloured mesh block (positions, indices, tags, point colours).
+    static void AppendMeshBlock(std::vector<uint8_t>& out, const CObjTriMesh& mesh);
+    // Block readers advance `pos`; the mesh readers build the adjacency, the
+    // normals (without creases) and the bounding box.
+    static bool ReadCloudBlock(const std::vector<uint8_t>& entry, size_t& pos, CObjPtCloud& cloud);
+    static bool ReadMeshBlock(const std::vector<uint8_t>& entry, size_t& pos, CObjTriMesh& mesh);
+    static bool ReadColouredMeshBlock(const std::vector<uint8_t>& entry, size_t& pos, CObjTriMesh& mesh);
+
+    // ---- order index (CCastIO_Index.cpp) ------------------------------------------------
+
+    // The index in memory, one entry per record in each list.
+    struct OrderIndex {
+        std::vector<std::string> jobIds, patients, dates, dentists, technicians, saveDates, saveTimes, fileNames;
+        std::vector<int32_t> states;
+        std::vector<std::string> comments;
+        size_t Size() const { return fileNames.size(); }
+    };
+    // The older layout: no marker, no dentist and comment.
+    struct OldOrderIndex {
+        std::vector<std::string> jobIds, patients, dates, technicians, saveDates, saveTimes, fileNames;
+        std::vector<int32_t> states;
+        size_t Size() const { return fileNames.size(); }
+    };
+    // Appends the records that read whole; returns the position of the last
+    // one whose archive name equals the document's, or -1 (also when the file
+    // cannot be read).
+    int ReadOrderIndex(const std::string& path, OrderIndex& index);
+    int ReadOldOrderIndex(const std::string& path, OldOrderIndex& index);
+    // Adds the document's order; 0 or -1.
+    int AppendToOrderIndex();
+    // Replaces the document's order's record; -1 when it has none or the
+    // index cannot be written.
+    int UpdateOrderIndex();
+    // Deletes the archive and then its record. Nothing happens for a name
+    // that is no archive name or that no record holds. When the archive
+    // cannot be deleted the record stays. True when both are gone.
+    bool DeleteOrder(const std::string& fileName);
+    // Rewrites an index of the older layout in the current one.
+    void UpgradeOrderIndex();
+    static int BuildIndexRecord(std::vector<uint8_t>& out, const std::string& jobId, const std::string& patient,
+                                const std::string& date, const std::string& technician, const std::string& saveDate,
+                                const std::string& saveTime, const std::string& fileName, const std::string& dentist,
+                                const std::string& comment, int32_t state);
+
+    // ---- data packages (CCastIO_Packages.cpp) -----------------------------------------
+
+    // An ".ois" or ".lit" entry of "SurfData.bin" in the program folder,
+    // found by its name in any case. 0 or -1.
+    int LoadBuiltInGeometry(const std::string& entryName, CObjTriMesh& mesh);
+    // By extension: "ois" built-in, "kxg" a custom element package path
+    // (both passwords tried). 0 or -1.
+    int LoadGeometryByName(const std::string& fileName, CObjTriMesh& mesh);
+    int LoadCustomGeometry(const std::string& path, CObjTriMesh& mesh, const std::string& password);
+
+    // The custom elements of "OccluraCustomData" under the common documents folder.
+    struct CustomElementLists {
+        std::vector<std::string> adapterPaths;
+        std::vector<int32_t> adapterTypes;
+        std::vector<std::string> adapterNames;
+        std::vector<std::string> geometryPaths;
+        std::vector<std::string> geometryNames;
+        std::vector<int32_t> adapterFixedSize;
+        std::vector<int32_t> geometryFixedSize;
+    };
+    void ListCustomElements(CustomElementLists& lists);
+    void ImportCustomGeometries(std::vector<std::string>& paths, std::vector<std::string>& names);
+    int ReadCustomElementInfo(const std::string& path, const std::string& password, CustomElementLists& lists);
+    int ReadCustomElementName(const std::string& path, const std::string& password, std::string& name);
+    // "info.txt": type code, name, flags and the optional "FIXEDSIZE" line.
+    int ParseElementInfo(orvena::document::ZipReader& package, int index, std::string& name, int32_t& type,
+                         int32_t& flags, int32_t& fixedSize);
+
+    // The library packages into a table: names, the two index lists, values
+    // and count. -1 for an unreadable package, and for one whose indices do
+    // not fit its lists (the table is then empty).
+    int LoadImplantLibrary(const std::string& path, LibraryTable& table);
+    int LoadMaterialLibrary(const std::string& path, LibraryTable& table);
+
+    static int ReadOISEntry(const std::vector<uint8_t>& entry, CObjTriMesh& mesh);
+    static int ReadLITEntry(const std::vector<uint8_t>& entry, CObjTriMesh& mesh);
+    static int ReadStringListEntry(const std::vector<uint8_t>& entry, std::vector<std::string>& list);
+    static int ReadIntListEntry(const std::vector<uint8_t>& entry, std::vector<int32_t>& list);
+    static int ReadFloatListEntry(const std::vector<uint8_t>& entry, std::vector<float>& list);
+    static int ReadIntPairEntry(const std::vector<uint8_t>& entry, int32_t& first, int32_t& second);
+    // Sorts the first n names (the indications) by their lower-case bytes,
+    // each taking its two index values along; equal names keep their order.
+    static void SortIndications(std::vector<std::string>& names, std::vector<int32_t>& first,
+                                std::vector<int32_t>& second, int n);
+
+    // ---- scan import (CCastIO_Scan.cpp) -----------------------------------------------
+
+    // The open-file dialog for a scan ("Meshes (*.stl; *.ply; *.obj)"),
+    // starting in the job's scan folder (when preferred and known), else
+    // "ImportPath", else "DataPath"; OK sets "DataPath" to the file's folder.
+    bool SelectScanFile(const std::string& title, std::string& path, std::string& fileTitle, bool preferJobFolder);
+    // Reads a scan into the empty mesh and prepares it for the tray
+    // construction. Not available yet: returns -1 and logs why.
+    int ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHoles);
+
+private:
+    // Index operations inside a FolderLock the caller holds; NotInIndex when
+    // the update finds no record of the order.
+    static constexpr int NotInIndex = -2;
+    int AppendToOrderIndexLocked();
+    int UpdateOrderIndexLocked();
+    bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
+    void SetSaveDateAndTime();
+    void LogError(const std::string& what) const;
+    int ReadObjectEntry(const std::vector<uint8_t>& entry, int layout, ArchiveObject& out);
+    int WriteIndex(const std::filesystem::path& path, const OrderIndex& index);
+    bool ReadPackageLists(const std::string& path, const std::string& password, bool implants, LibraryTable& table,
+                          std::vector<std::string>& english1, std::vector<std::string>& english2,
+                          std::vector<int32_t>& info);
+};

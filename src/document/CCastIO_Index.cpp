@@ -1,0 +1,367 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "document/AnsiText.h"
+#include "document/CCastIO.h"
+#include "document/OrderBytes.h"
+#include "document/OrderFiles.h"
+#include "objects/document/CORVADoc.h"
+
+using namespace orvena::document;
+
+namespace {
+
+// An index larger than this is no index of this program (a record is some
+// hundred bytes; a laboratory saves a few thousand orders a year).
+constexpr uint64_t MaxIndexBytes = uint64_t{256} << 20;
+
+enum class ReadResult { Missing, Read };
+
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return ReadResult::Missing;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ReadResult::Missing;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > MaxIndexBytes)
+        return ReadResult::Missing;
+    bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return ReadResult::Read;
+}
+
+// One record: `count` lengths, the state, the texts. A length of 0 or less
+// is an empty text; false when the record is cut off.
+bool ReadRecord(ByteCursor& in, int count, std::vector<std::string>& texts, int32_t& state)
+{
+    int32_t lengths[9] = {};
+    for (int i = 0; i < count; ++i)
+        if (!in.Int32(lengths[i]))
+            return false;
+    if (!in.Int32(state))
+        return false;
+    texts.assign(static_cast<size_t>(count), std::string());
+    for (int i = 0; i < count; ++i) {
+        if (lengths[i] <= 0)
+            continue;
+        std::string raw;
+        if (!in.Text(lengths[i], raw))
+            return false;
+        texts[static_cast<size_t>(i)] = AnsiToUtf8(raw);
+    }
+    return true;
+}
+
+// Parses the records after `start`; `whole` tells whether they used every byte.
+void ParseCurrent(const std::vector<uint8_t>& bytes, size_t start, CCastIO::OrderIndex& index, bool& whole)
+{
+    ByteCursor in(bytes, start);
+    std::vector<std::string> t;
+    int32_t state = 0;
+    size_t end = start;
+    while (in.Left() >= 4) {
+        if (!ReadRecord(in, 9, t, state))
+            break;
+        end = in.Position();
+        // Stored order: job id, patient, date, technician, save date, save
+        // time, archive name, dentist, comment.
+        index.jobIds.push_back(t[0]);
+        index.patients.push_back(t[1]);
+        index.dates.push_back(t[2]);
+        index.technicians.push_back(t[3]);
+        index.saveDates.push_back(t[4]);
+        index.saveTimes.push_back(t[5]);
+        index.fileNames.push_back(t[6]);
+        index.dentists.push_back(t[7]);
+        index.comments.push_back(t[8]);
+        index.states.push_back(state);
+    }
+    whole = end == bytes.size();
+}
+
+void ParseOld(const std::vector<uint8_t>& bytes, CCastIO::OldOrderIndex& index, bool& whole)
+{
+    ByteCursor in(bytes);
+    std::vector<std::string> t;
+    int32_t state = 0;
+    size_t end = 0;
+    while (in.Left() >= 4) {
+        if (!ReadRecord(in, 7, t, state))
+            break;
+        end = in.Position();
+        index.jobIds.push_back(t[0]);
+        index.patients.push_back(t[1]);
+        index.dates.push_back(t[2]);
+        index.technicians.push_back(t[3]);
+        index.saveDates.push_back(t[4]);
+        index.saveTimes.push_back(t[5]);
+        index.fileNames.push_back(t[6]);
+        index.states.push_back(state);
+    }
+    whole = end == bytes.size();
+}
+
+int32_t FirstInt(const std::vector<uint8_t>& bytes)
+{
+    // Missing bytes count as 0.
+    uint8_t b[4] = {};
+    std::memcpy(b, bytes.data(), std::min<size_t>(4, bytes.size()));
+    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+CCastIO::OrderIndex FromOld(const CCastIO::OldOrderIndex& old)
+{
+    CCastIO::OrderIndex index;
+    index.jobIds = old.jobIds;
+    index.patients = old.patients;
+    index.dates = old.dates;
+    index.technicians = old.technicians;
+    index.saveDates = old.saveDates;
+    index.saveTimes = old.saveTimes;
+    index.fileNames = old.fileNames;
+    index.states = old.states;
+    index.dentists.assign(old.Size(), std::string());
+    index.comments.assign(old.Size(), std::string());
+    return index;
+}
+
+// The index of the folder in the current layout: read, or converted from the
+// older one. False for a file that is neither (damaged or foreign), which is
+// then left alone.
+bool LoadForRewrite(const std::filesystem::path& path, CCastIO::OrderIndex& index)
+{
+    std::vector<uint8_t> bytes;
+    index = CCastIO::OrderIndex();
+    if (ReadWholeFile(path, bytes) == ReadResult::Missing) {
+        std::error_code ec;
+        return !std::filesystem::exists(path, ec);
+    }
+    bool whole = false;
+    if (bytes.size() >= 4 && FirstInt(bytes) == CCastIO::IndexMarker) {
+        // A damaged tail is dropped: what reads whole is kept.
+        ParseCurrent(bytes, 4, index, whole);
+        return true;
+    }
+    CCastIO::OldOrderIndex old;
+    ParseOld(bytes, old, whole);
+    if (!whole)
+        return false;
+    index = FromOld(old);
+    return true;
+}
+
+}   // namespace
+
+int CCastIO::BuildIndexRecord(std::vector<uint8_t>& out, const std::string& jobId, const std::string& patient,
+                              const std::string& date, const std::string& technician, const std::string& saveDate,
+                              const std::string& saveTime, const std::string& fileName, const std::string& dentist,
+                              const std::string& comment, int32_t state)
+{
+    const std::string texts[9] = {Utf8ToAnsi(jobId),    Utf8ToAnsi(patient),  Utf8ToAnsi(date),
+                                  Utf8ToAnsi(technician), Utf8ToAnsi(saveDate), Utf8ToAnsi(saveTime),
+                                  Utf8ToAnsi(fileName), Utf8ToAnsi(dentist),  Utf8ToAnsi(comment)};
+    out.clear();
+    size_t total = 40;
+    for (const std::string& t : texts)
+        total += t.size();
+    out.reserve(total);
+    for (const std::string& t : texts)
+        PutInt32(out, static_cast<int32_t>(t.size()));
+    PutInt32(out, state);
+    for (const std::string& t : texts)
+        PutBytes(out, t);
+    return Ok;
+}
+
+int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index)
+{
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes) == ReadResult::Missing || bytes.size() < 4)
+        return Failed;
+    const size_t first = index.Size();
+    bool whole = false;
+    ParseCurrent(bytes, 4, index, whole);
+    if (!whole && m_pMonitor)
+        m_pMonitor->LogFormat("Order index %s: damaged after record %zu\n", path.c_str(), index.Size() - first);
+    const std::string current = m_pDoc ? m_pDoc->m_Order.m_strFileName : std::string();
+    int position = -1;
+    if (!current.empty())
+        for (size_t i = first; i < index.Size(); ++i)
+            if (index.fileNames[i] == current)
+                position = static_cast<int>(i);
+    return position;
+}
+
+int CCastIO::ReadOldOrderIndex(const std::string& path, OldOrderIndex& index)
+{
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes) == ReadResult::Missing)
+        return Failed;
+    const size_t first = index.Size();
+    bool whole = false;
+    ParseOld(bytes, index, whole);
+    const std::string current = m_pDoc ? m_pDoc->m_Order.m_strFileName : std::string();
+    int position = -1;
+    if (!current.empty())
+        for (size_t i = first; i < index.Size(); ++i)
+            if (index.fileNames[i] == current)
+                position = static_cast<int>(i);
+    return position;
+}
+
+int CCastIO::WriteIndex(const std::filesystem::path& path, const OrderIndex& index)
+{
+    std::vector<uint8_t> bytes;
+    PutInt32(bytes, IndexMarker);
+    std::vector<uint8_t> record;
+    for (size_t i = 0; i < index.Size(); ++i) {
+        BuildIndexRecord(record, index.jobIds[i], index.patients[i], index.dates[i], index.technicians[i],
+                         index.saveDates[i], index.saveTimes[i], index.fileNames[i], index.dentists[i],
+                         index.comments[i], index.states[i]);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    PendingFile file;
+    if (!file.Write(path, bytes) || !file.Replace()) {
+        LogError("Order index: " + file.Error());
+        return Failed;
+    }
+    return Ok;
+}
+
+namespace {
+
+void PutOrder(CCastIO::OrderIndex& index, size_t i, const OrderRecord& o)
+{
+    index.jobIds[i] = o.m_strJobId;
+    index.patients[i] = o.m_strPatient;
+    index.dates[i] = o.m_strDate;
+    index.technicians[i] = o.m_strTechnician;
+    index.saveDates[i] = o.m_strSaveDate;
+    index.saveTimes[i] = o.m_strSaveTime;
+    index.fileNames[i] = o.m_strFileName;
+    index.dentists[i] = o.m_strDentist;
+    index.comments[i] = o.m_strComment;
+    index.states[i] = o.m_nState;
+}
+
+void Grow(CCastIO::OrderIndex& index)
+{
+    for (auto* list : {&index.jobIds, &index.patients, &index.dates, &index.technicians, &index.saveDates,
+                       &index.saveTimes, &index.fileNames, &index.dentists, &index.comments})
+        list->emplace_back();
+    index.states.push_back(0);
+}
+
+}   // namespace
+
+int CCastIO::AppendToOrderIndex()
+{
+    FolderLock lock(GetArchiveFolder());
+    return AppendToOrderIndexLocked();
+}
+
+int CCastIO::AppendToOrderIndexLocked()
+{
+    if (!m_pDoc)
+        return Failed;
+    OrderIndex index;
+    if (!LoadForRewrite(GetIndexPath(), index)) {
+        LogError("Order index: " + GetIndexPath().string() + " is damaged; the order was not entered");
+        return Failed;
+    }
+    Grow(index);
+    PutOrder(index, index.Size() - 1, m_pDoc->m_Order);
+    return WriteIndex(GetIndexPath(), index);
+}
+
+int CCastIO::UpdateOrderIndex()
+{
+    FolderLock lock(GetArchiveFolder());
+    const int result = UpdateOrderIndexLocked();
+    return result == Ok ? Ok : Failed;
+}
+
+int CCastIO::UpdateOrderIndexLocked()
+{
+    if (!m_pDoc)
+        return Failed;
+    OrderIndex index;
+    const int position = ReadOrderIndex(GetIndexPath().string(), index);
+    if (position < 0)
+        return NotInIndex;
+    PutOrder(index, static_cast<size_t>(position), m_pDoc->m_Order);
+    return WriteIndex(GetIndexPath(), index);
+}
+
+bool CCastIO::DeleteOrder(const std::string& fileName)
+{
+    if (!IsOrderArchiveName(fileName)) {
+        LogError("Order index: \"" + fileName + "\" is no order archive name; nothing deleted");
+        return false;
+    }
+    FolderLock lock(GetArchiveFolder());
+    OrderIndex index;
+    ReadOrderIndex(GetIndexPath().string(), index);
+    size_t position = index.Size();
+    for (size_t i = 0; i < index.Size() && position == index.Size(); ++i)
+        if (index.fileNames[i] == fileName)
+            position = i;
+    if (position == index.Size())
+        return false;
+    const std::filesystem::path archive = GetArchiveFolder() / fileName;
+    if (::unlink(archive.c_str()) != 0 && errno != ENOENT) {
+        LogError("Order: cannot delete " + archive.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const size_t last = index.Size() - 1;
+    if (position != last) {
+        index.jobIds[position] = index.jobIds[last];
+        index.patients[position] = index.patients[last];
+        index.dates[position] = index.dates[last];
+        index.technicians[position] = index.technicians[last];
+        index.saveDates[position] = index.saveDates[last];
+        index.saveTimes[position] = index.saveTimes[last];
+        index.fileNames[position] = index.fileNames[last];
+        index.dentists[position] = index.dentists[last];
+        index.comments[position] = index.comments[last];
+        index.states[position] = index.states[last];
+    }
+    for (auto* list : {&index.jobIds, &index.patients, &index.dates, &index.technicians, &index.saveDates,
+                       &index.saveTimes, &index.fileNames, &index.dentists, &index.comments})
+        list->pop_back();
+    index.states.pop_back();
+    return WriteIndex(GetIndexPath(), index) == Ok;
+}
+
+void CCastIO::UpgradeOrderIndex()
+{
+    const std::filesystem::path path = GetIndexPath();
+    FolderLock lock(GetArchiveFolder());
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes) == ReadResult::Missing)
+        return;
+    if (FirstInt(bytes) == IndexMarker)
+        return;
+    OldOrderIndex old;
+    bool whole = false;
+    ParseOld(bytes, old, whole);
+    if (!whole) {
+        // Neither layout reads whole: damaged or not ours. Left as it is.
+        LogError("Order index: " + path.string() + " is in neither layout; left unchanged");
+        return;
+    }
+    if (WriteIndex(path, FromOld(old)) == Ok && m_pMonitor)
+        m_pMonitor->LogFormat("Order index %s converted (%zu orders)\n", path.c_str(), old.Size());
+}

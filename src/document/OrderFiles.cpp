@@ -1,0 +1,284 @@
+#include "document/OrderFiles.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace orvena::document {
+namespace {
+
+bool SameFile(int fd, const std::filesystem::path& path)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A rename reaches the disk only with its folder.
+void SyncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}   // namespace
+
+bool IsOrderArchiveName(const std::string& name)
+{
+    if (name.size() < 5 || name.size() > 14 || name.compare(name.size() - 4, 4, ".kxo") != 0)
+        return false;
+    for (size_t i = 0; i + 4 < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
+std::string OrderArchiveName(uint32_t number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu.kxo", static_cast<unsigned long>(number));
+    return text;
+}
+
+// ---- PendingFile ------------------------------------------------------------------------
+
+PendingFile::~PendingFile() { Discard(); }
+
+void PendingFile::Discard()
+{
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool PendingFile::Fail(const std::string& what, int err)
+{
+    m_error = what + ": " + std::strerror(err);
+    Discard();
+    return false;
+}
+
+bool PendingFile::Write(const std::filesystem::path& target, const void* data, size_t size)
+{
+    Discard();
+    m_error.clear();
+    m_target = target;
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string name = target.filename().string();
+    if (name.empty()) {
+        m_error = "no file name";
+        return false;
+    }
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd() ^ (::getpid() << 12)));
+        const std::filesystem::path temp = folder / ("." + name + suffix);
+        const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temp = temp;
+        } else if (errno != EEXIST) {
+            return Fail("cannot create a file in " + folder.string(), errno);
+        }
+    }
+    if (m_fd < 0)
+        return Fail("cannot create a temporary file in " + folder.string(), EEXIST);
+    if (exists && S_ISREG(st.st_mode))
+        (void)::fchmod(m_fd, st.st_mode & 07777);
+    const auto* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, p + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail("cannot write " + target.string(), n < 0 ? errno : ENOSPC);
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(m_fd) != 0)
+        return Fail("cannot write " + target.string(), errno);
+    return true;
+}
+
+bool PendingFile::Replace()
+{
+    if (m_temp.empty())
+        return false;
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        return Fail("cannot replace " + m_target.string(), errno);
+    m_temp.clear();
+    SyncFolder(m_target.parent_path());
+    return true;
+}
+
+bool PendingFile::PlaceNew(const std::filesystem::path& target, bool& exists)
+{
+    exists = false;
+    if (m_temp.empty())
+        return false;
+    m_target = target;
+    if (::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        m_temp.clear();
+        SyncFolder(target.parent_path());
+        return true;
+    }
+    if (errno == EEXIST) {
+        exists = true;
+        m_error = target.string() + " exists";
+        return false;
+    }
+    // File systems without the exclusive rename: a hard link fails on an
+    // existing name as well.
+    if (::link(m_temp.c_str(), target.c_str()) == 0) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+        SyncFolder(target.parent_path());
+        return true;
+    }
+    if (errno == EEXIST) {
+        exists = true;
+        m_error = target.string() + " exists";
+        return false;
+    }
+    // Nor hard links: claim the name with an exclusive create first.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        return Fail("cannot create " + target.string(), errno);
+    }
+    ::close(fd);
+    if (::rename(m_temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(target.c_str());
+        return Fail("cannot create " + target.string(), err);
+    }
+    m_temp.clear();
+    SyncFolder(target.parent_path());
+    return true;
+}
+
+int PendingFile::ReleaseDescriptor()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+// ---- FolderLock ------------------------------------------------------------------------
+
+FolderLock::FolderLock(const std::filesystem::path& folder)
+{
+    m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);   // drops the lock
+}
+
+// ---- AutosaveLock ---------------------------------------------------------------------
+
+AutosaveLock& AutosaveLock::Instance()
+{
+    static AutosaveLock lock;
+    return lock;
+}
+
+bool AutosaveLock::Owns(const std::filesystem::path& path) const
+{
+    return m_fd >= 0 && m_path == path && SameFile(m_fd, path);
+}
+
+AutosaveLock::Claim AutosaveLock::ClaimFile(const std::filesystem::path& path)
+{
+    if (Owns(path))
+        return Claim::Owned;
+    // The file may be replaced while we look: the lock counts only when it
+    // sits on the file that has the name afterwards.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return errno == ENOENT ? Claim::Absent : Claim::HeldElsewhere;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return Claim::HeldElsewhere;
+        }
+        if (SameFile(fd, path)) {
+            Release();
+            m_fd = fd;
+            m_path = path;
+            return Claim::Owned;
+        }
+        ::close(fd);
+    }
+    return Claim::HeldElsewhere;
+}
+
+bool AutosaveLock::Replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    if (ClaimFile(path) == Claim::HeldElsewhere) {
+        error = path.string() + " belongs to another running program";
+        return false;
+    }
+    PendingFile file;
+    if (!file.Write(path, bytes)) {
+        error = file.Error();
+        return false;
+    }
+    // The new file is locked before it gets the name, so it is never free.
+    if (::flock(file.Descriptor(), LOCK_EX | LOCK_NB) != 0 || !file.Replace()) {
+        error = file.Error().empty() ? "cannot lock " + path.string() : file.Error();
+        return false;
+    }
+    Release();
+    m_fd = file.ReleaseDescriptor();
+    m_path = path;
+    return true;
+}
+
+bool AutosaveLock::RemoveOwned(const std::filesystem::path& path)
+{
+    if (!Owns(path))
+        return false;
+    const bool removed = ::unlink(path.c_str()) == 0;
+    Release();
+    return removed;
+}
+
+void AutosaveLock::Release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+}   // namespace orvena::document

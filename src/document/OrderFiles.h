@@ -1,0 +1,109 @@
+#pragma once
+// Files of the order folder: which names may become paths, how a file is
+// replaced so that its previous copy survives any failure, how a new archive
+// is placed without overwriting another one, and the advisory locks that keep
+// two programs on one order folder apart.
+//
+// User-interface thread only, but safe against other processes: the locks
+// are flock(2) locks, which every program on the machine that uses them sees.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvena::document {
+
+// A bare order archive name as the program makes it: 1 to 10 decimal digits
+// and ".kxo" (lower case). Names read from files (the index, the autosave's
+// "Ofn: " entry) are used as paths only when they pass.
+bool IsOrderArchiveName(const std::string& name);
+// The name "%lu.kxo" for a 32-bit number.
+std::string OrderArchiveName(uint32_t number);
+
+// A file written completely into a temporary file in the target's folder and
+// flushed to disk before it takes the target's place. Until then the target
+// is untouched; an uncommitted file is removed by the destructor.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Writes the bytes into a new temporary file beside `target` and flushes
+    // it. A replaced file keeps its permissions. False with Error() set.
+    bool Write(const std::filesystem::path& target, const void* data, size_t size);
+    bool Write(const std::filesystem::path& target, const std::vector<uint8_t>& bytes)
+    {
+        return Write(target, bytes.data(), bytes.size());
+    }
+    // The written file's descriptor, open until commit or destruction (for a
+    // lock that shall hold on the file under its new name).
+    int Descriptor() const { return m_fd; }
+
+    // Renames over the target.
+    bool Replace();
+    // Takes the place of `target` only when no file of that name exists.
+    // False with `exists` set when one does; the pending file stays pending.
+    bool PlaceNew(const std::filesystem::path& target, bool& exists);
+    // Closes the descriptor after a commit, unless the caller took it over.
+    int ReleaseDescriptor();
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool Fail(const std::string& what, int err);
+    void Discard();
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    int m_fd = -1;
+    std::string m_error;
+};
+
+// Exclusive advisory lock on a folder for the span of a read-modify-write of
+// its index or the naming of a new archive. Waits for other holders.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool IsLocked() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Ownership of "autosave.tmp": the program that writes it, or takes over one
+// left behind by a program that ended, holds an exclusive advisory lock on
+// the file until it deletes it or ends. A file locked by another running
+// program is neither offered for recovery nor deleted nor overwritten.
+// One per process.
+class AutosaveLock {
+public:
+    enum class Claim { Owned, Absent, HeldElsewhere };
+
+    static AutosaveLock& Instance();
+
+    // Takes the file over unless another program holds it.
+    Claim ClaimFile(const std::filesystem::path& path);
+    // True while this process holds the file at `path`.
+    bool Owns(const std::filesystem::path& path) const;
+    // Replaces the file with new content and keeps holding it. False when
+    // another program holds the file or the write fails; the old file then
+    // stays as it was.
+    bool Replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+    // Deletes the file when this process holds it, then lets go; false (and
+    // nothing deleted) otherwise.
+    bool RemoveOwned(const std::filesystem::path& path);
+    // Lets go without deleting.
+    void Release();
+
+private:
+    AutosaveLock() = default;
+    int m_fd = -1;
+    std::filesystem::path m_path;
+};
+
+}   // namespace orvena::document

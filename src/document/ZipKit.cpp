@@ -1,0 +1,622 @@
+#include "document/ZipKit.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "objects/MeshObjectUtils.h"
+#include "platform/Services.h"
+
+namespace orvena::document {
+namespace {
+
+// Private extra field of the central directory: the chunk table of an entry
+// deflated in several chunks. Layout (little-endian): uint32 chunk count,
+// then per chunk uint32 compressed size and uint32 uncompressed size.
+constexpr zip_uint16_t ChunkFieldId = 0x726F;
+constexpr size_t MaxChunkFieldChunks = (0xFFFFu - 4u) / 8u;
+// Deflate cannot expand more than about 1032:1; anything claiming more lies.
+constexpr uint64_t MaxInflateRatio = 1032;
+// Traditional PKWARE encryption puts 12 bytes in front of the data.
+constexpr uint64_t PkwareHeaderBytes = 12;
+// A chunk of another writer's table is believed up to this size.
+constexpr uint64_t MaxChunkBytes = uint64_t{64} << 20;
+// Entries smaller than this are deflated on one thread with the others.
+constexpr size_t ParallelEntryBytes = size_t{4} << 20;
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Threads for `bytes` of deflate or inflate work: one per chunk, at most one
+// per processor. The chunks are handed out one at a time and take tens of
+// milliseconds each, so a thread that waits for a processor busy with other
+// programs only takes fewer chunks: unlike the short mesh loops, these pay
+// off on processors that are not idle too. (MeshLoopThreads of an unbounded
+// count is the processor count, or the override of tests and benchmarks.)
+int ThreadsFor(uint64_t bytes)
+{
+    const uint64_t chunks = std::max<uint64_t>(1, (bytes + ZipWriter::ChunkBytes - 1) / ZipWriter::ChunkBytes);
+    const int all = orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
+    return static_cast<int>(std::min<uint64_t>(chunks, static_cast<uint64_t>(std::max(1, all))));
+}
+
+}   // namespace
+
+// ---- writing --------------------------------------------------------------------------------
+
+struct ZipWriter::Entry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    // Filled by Finish.
+    std::vector<std::vector<uint8_t>> chunks;   // deflated, joined in order
+    std::vector<uint32_t> chunkCrc;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0;
+    // Read position of the libzip source.
+    size_t chunk = 0;
+    size_t offset = 0;
+    std::time_t time = 0;
+};
+
+namespace {
+
+// A libzip source that hands over data deflated beforehand: its statistics
+// say "deflated, this CRC, this size", so libzip neither compresses nor
+// checks it again, and only encrypts it.
+zip_int64_t PrecompressedSource(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* e = static_cast<ZipWriter::Entry*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        e->chunk = 0;
+        e->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        auto* out = static_cast<uint8_t*>(data);
+        zip_uint64_t done = 0;
+        while (done < length && e->chunk < e->chunks.size()) {
+            const std::vector<uint8_t>& c = e->chunks[e->chunk];
+            const size_t n = static_cast<size_t>(std::min<zip_uint64_t>(length - done, c.size() - e->offset));
+            std::memcpy(out + done, c.data() + e->offset, n);
+            done += n;
+            e->offset += n;
+            if (e->offset == c.size()) {
+                ++e->chunk;
+                e->offset = 0;
+            }
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                    ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        st->size = e->bytes.size();
+        st->comp_size = e->compressedSize;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        st->crc = e->crc;
+        // The encryption header's check byte comes from this time.
+        st->mtime = e->time;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return 2 * sizeof(int);
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+
+bool DeflateChunk(const uint8_t* in, size_t n, bool last, std::vector<uint8_t>& out)
+{
+    z_stream z{};
+    if (deflateInit2(&z, ZipWriter::Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, static_cast<uLong>(n)) + 16);
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    // Every chunk but the last ends with an empty stored block: byte-aligned
+    // and not final, so the next chunk's blocks follow it in one stream.
+    const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? rc == Z_STREAM_END : (rc == Z_OK && z.avail_in == 0);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return ok;
+}
+
+}   // namespace
+
+ZipWriter::ZipWriter(std::string password) : m_password(std::move(password)) {}
+
+ZipWriter::~ZipWriter()
+{
+    std::fill(m_password.begin(), m_password.end(), '\0');
+}
+
+bool ZipWriter::AddEntry(const std::string& name, std::vector<uint8_t> bytes)
+{
+    if (name.empty() || bytes.size() >= ZipReader::MaxEntryBytes)
+        return false;
+    for (const auto& e : m_entries)
+        if (e->name == name)
+            return false;
+    auto entry = std::make_unique<Entry>();
+    entry->name = name;
+    entry->bytes = std::move(bytes);
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+bool ZipWriter::Finish(std::vector<uint8_t>& archive)
+{
+    archive.clear();
+    m_error.clear();
+    const std::time_t time = m_timeSet ? m_time : orvena::platform::Clock().Now();
+
+    // One job per chunk of every entry; each job writes only its own slots,
+    // so the result does not depend on the number of threads.
+    struct Job {
+        Entry* entry;
+        size_t index;
+    };
+    std::vector<Job> jobs;
+    uint64_t total = 0;
+    for (const auto& e : m_entries) {
+        const size_t n = std::max<size_t>(1, (e->bytes.size() + ChunkBytes - 1) / ChunkBytes);
+        e->chunks.assign(n, {});
+        e->chunkCrc.assign(n, 0);
+        e->time = time;
+        for (size_t i = 0; i < n; ++i)
+            jobs.push_back({e.get(), i});
+        total += e->bytes.size();
+    }
+    int failed = 0;
+    const int threads = ThreadsFor(total);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) reduction(+ : failed)
+    for (long j = 0; j < static_cast<long>(jobs.size()); ++j) {
+        Entry& e = *jobs[static_cast<size_t>(j)].entry;
+        const size_t i = jobs[static_cast<size_t>(j)].index;
+        const size_t begin = i * ChunkBytes;
+        const size_t n = std::min(ChunkBytes, e.bytes.size() - std::min(begin, e.bytes.size()));
+        const uint8_t* p = e.bytes.data() + begin;
+        if (!DeflateChunk(p, n, i + 1 == e.chunks.size(), e.chunks[i]))
+            ++failed;
+        e.chunkCrc[i] = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
+    }
+    if (failed) {
+        m_error = "deflate failed";
+        return false;
+    }
+    for (const auto& e : m_entries) {
+        uLong crc = crc32(0L, Z_NULL, 0);
+        e->compressedSize = 0;
+        for (size_t i = 0; i < e->chunks.size(); ++i) {
+            const size_t begin = i * ChunkBytes;
+            const size_t n = std::min(ChunkBytes, e->bytes.size() - std::min(begin, e->bytes.size()));
+            crc = crc32_combine(crc, e->chunkCrc[i], static_cast<z_off_t>(n));
+            e->compressedSize += e->chunks[i].size();
+        }
+        e->crc = static_cast<uint32_t>(crc);
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!memory) {
+        m_error = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    zip_source_keep(memory);
+    zip_t* za = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+    if (!za) {
+        m_error = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(memory);
+        return false;
+    }
+    bool ok = true;
+    for (const auto& e : m_entries) {
+        zip_source_t* source = zip_source_function(za, PrecompressedSource, e.get());
+        if (!source) {
+            ok = false;
+            break;
+        }
+        const zip_int64_t index = zip_file_add(za, e->name.c_str(), source, ZIP_FL_ENC_CP437);
+        if (index < 0) {
+            zip_source_free(source);
+            ok = false;
+            break;
+        }
+        const auto u = static_cast<zip_uint64_t>(index);
+        if (zip_file_set_mtime(za, u, time, 0) < 0 ||
+            (!m_password.empty() && zip_file_set_encryption(za, u, ZIP_EM_TRAD_PKWARE, m_password.c_str()) < 0)) {
+            ok = false;
+            break;
+        }
+        if (e->chunks.size() > 1 && e->chunks.size() <= MaxChunkFieldChunks) {
+            std::vector<uint8_t> field;
+            PutU32(field, static_cast<uint32_t>(e->chunks.size()));
+            for (size_t i = 0; i < e->chunks.size(); ++i) {
+                const size_t begin = i * ChunkBytes;
+                PutU32(field, static_cast<uint32_t>(e->chunks[i].size()));
+                PutU32(field, static_cast<uint32_t>(std::min(ChunkBytes, e->bytes.size() - begin)));
+            }
+            if (zip_file_extra_field_set(za, u, ChunkFieldId, ZIP_EXTRA_FIELD_NEW, field.data(),
+                                         static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL) < 0) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok) {
+        m_error = zip_strerror(za);
+        zip_discard(za);
+        zip_source_free(memory);
+        return false;
+    }
+    if (zip_close(za) < 0) {
+        m_error = zip_strerror(za);
+        zip_discard(za);
+        zip_source_free(memory);
+        return false;
+    }
+    zip_stat_t st;
+    bool read = zip_source_stat(memory, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(memory) == 0;
+    if (read) {
+        archive.resize(static_cast<size_t>(st.size));
+        read = zip_source_read(memory, archive.data(), archive.size()) == static_cast<zip_int64_t>(archive.size());
+        zip_source_close(memory);
+    }
+    zip_source_free(memory);
+    for (const auto& e : m_entries)
+        e->chunks.clear();
+    if (!read) {
+        archive.clear();
+        m_error = "the archive could not be assembled";
+        return false;
+    }
+    return true;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+// An entry's data as it lies in the archive, decrypted but still deflated,
+// with what the central directory says about it.
+struct ZipReader::Raw {
+    std::vector<uint8_t> data;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    bool hasCrc = false;
+    bool deflated = false;
+    // Chunk table of our own writer: compressed and uncompressed sizes.
+    std::vector<std::pair<uint32_t, uint32_t>> chunks;
+};
+
+namespace {
+
+// Inflates exactly outSize bytes from `in`; with `last` the stream must end
+// there, otherwise it must stop at a block boundary having used all input.
+// Bytes after the end of the last stream are tolerated.
+bool InflateInto(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, bool last)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.next_out = out;
+    int rc = Z_OK;
+    // avail_in and avail_out are 32-bit: large buffers go in slices.
+    size_t inLeft = inSize;
+    size_t outLeft = outSize;
+    while (true) {
+        const uInt inStep = static_cast<uInt>(std::min<size_t>(inLeft, 1u << 30));
+        const uInt outStep = static_cast<uInt>(std::min<size_t>(outLeft, 1u << 30));
+        z.avail_in = inStep;
+        z.avail_out = outStep;
+        rc = inflate(&z, Z_NO_FLUSH);
+        inLeft -= inStep - z.avail_in;
+        outLeft -= outStep - z.avail_out;
+        if (rc != Z_OK || (z.avail_in == inStep && z.avail_out == outStep))
+            break;   // the end, an error, or no progress (input used up or output full)
+    }
+    inflateEnd(&z);
+    if (last)
+        return rc == Z_STREAM_END && outLeft == 0;
+    return (rc == Z_OK || rc == Z_BUF_ERROR) && outLeft == 0 && inLeft == 0;
+}
+
+uint32_t Crc(const uint8_t* data, size_t n)
+{
+    uLong c = crc32(0L, Z_NULL, 0);
+    for (size_t at = 0; at < n; at += 1u << 30)
+        c = crc32(c, data + at, static_cast<uInt>(std::min<size_t>(n - at, 1u << 30)));
+    return static_cast<uint32_t>(c);
+}
+
+}   // namespace
+
+ZipReader::ZipReader() = default;
+
+ZipReader::~ZipReader() { Close(); }
+
+bool ZipReader::Open(const std::filesystem::path& path, const std::string& password)
+{
+    Close();
+    m_error.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        m_error = "not a file: " + path.string();
+        return false;
+    }
+    m_fileSize = std::filesystem::file_size(path, ec);
+    int code = 0;
+    m_archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!m_archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        m_error = std::string("cannot open ") + path.string() + ": " + zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    if (!password.empty() && zip_set_default_password(m_archive, password.c_str()) < 0) {
+        m_error = "the password was not taken";
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void ZipReader::Close()
+{
+    if (m_archive) {
+        zip_discard(m_archive);
+        m_archive = nullptr;
+    }
+}
+
+int ZipReader::GetEntryCount() const
+{
+    if (!m_archive)
+        return 0;
+    const zip_int64_t n = zip_get_num_entries(m_archive, 0);
+    return n < 0 ? 0 : static_cast<int>(std::min<zip_int64_t>(n, std::numeric_limits<int>::max()));
+}
+
+bool ZipReader::GetEntryInfo(int index, std::string& name, uint64_t& size) const
+{
+    if (!m_archive || index < 0 || index >= GetEntryCount())
+        return false;
+    zip_stat_t st;
+    if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) < 0 ||
+        !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
+        return false;
+    name = st.name;
+    size = st.size;
+    return true;
+}
+
+bool ZipReader::ReadRaw(int index, Raw& raw)
+{
+    raw = Raw{};
+    if (!m_archive || index < 0 || index >= GetEntryCount()) {
+        m_error = "no such entry";
+        return false;
+    }
+    const auto u = static_cast<zip_uint64_t>(index);
+    zip_stat_t st;
+    if (zip_stat_index(m_archive, u, ZIP_FL_ENC_RAW, &st) < 0) {
+        m_error = zip_strerror(m_archive);
+        return false;
+    }
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((st.valid & need) != need) {
+        m_error = "entry without sizes";
+        return false;
+    }
+    const std::string name = (st.valid & ZIP_STAT_NAME) ? st.name : "?";
+    if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
+        m_error = name + ": compression method not supported";
+        return false;
+    }
+    if (st.encryption_method != ZIP_EM_NONE && st.encryption_method != ZIP_EM_TRAD_PKWARE) {
+        m_error = name + ": encryption method not supported";
+        return false;
+    }
+    const uint64_t header = st.encryption_method == ZIP_EM_TRAD_PKWARE ? PkwareHeaderBytes : 0;
+    if (st.comp_size < header || st.comp_size > m_fileSize) {
+        m_error = name + ": compressed size lies outside the file";
+        return false;
+    }
+    const uint64_t payload = st.comp_size - header;
+    raw.deflated = st.comp_method == ZIP_CM_DEFLATE;
+    if (st.size > MaxEntryBytes || (raw.deflated && st.size > payload * MaxInflateRatio + 1024) ||
+        (!raw.deflated && st.size != payload)) {
+        m_error = name + ": entry size does not fit its data";
+        return false;
+    }
+    raw.size = st.size;
+    raw.hasCrc = (st.valid & ZIP_STAT_CRC) != 0;
+    raw.crc = st.crc;
+
+    zip_file_t* file = zip_fopen_index(m_archive, u, ZIP_FL_COMPRESSED);
+    if (!file) {
+        m_error = name + ": " + zip_strerror(m_archive);
+        return false;
+    }
+    raw.data.resize(static_cast<size_t>(payload));
+    size_t got = 0;
+    bool ok = true;
+    while (got < raw.data.size()) {
+        const zip_int64_t n = zip_fread(file, raw.data.data() + got, raw.data.size() - got);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    if (ok && got == raw.data.size()) {
+        // Nothing may follow what the directory announced.
+        uint8_t extra = 0;
+        ok = zip_fread(file, &extra, 1) == 0;
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        m_error = name + ": " + (zip_file_strerror(file) ? zip_file_strerror(file) : "short data");
+    zip_fclose(file);
+    if (!ok)
+        return false;
+
+    if (raw.deflated) {
+        zip_uint16_t length = 0;
+        const zip_uint8_t* field =
+            zip_file_extra_field_get_by_id(m_archive, u, ChunkFieldId, 0, &length, ZIP_FL_CENTRAL);
+        if (field && length >= 4) {
+            const uint32_t n = GetU32(field);
+            if (n > 1 && static_cast<uint64_t>(length) == 4 + 8ull * n) {
+                uint64_t in = 0, out = 0;
+                bool fits = true;
+                raw.chunks.reserve(n);
+                for (uint32_t i = 0; i < n && fits; ++i) {
+                    const uint32_t c = GetU32(field + 4 + 8 * i);
+                    const uint32_t s = GetU32(field + 8 + 8 * i);
+                    fits = s <= MaxChunkBytes;
+                    in += c;
+                    out += s;
+                    raw.chunks.emplace_back(c, s);
+                }
+                if (!fits || in != raw.data.size() || out != raw.size)
+                    raw.chunks.clear();
+            }
+        }
+    }
+    return true;
+}
+
+bool ZipReader::ReadEntry(int index, std::vector<uint8_t>& out)
+{
+    int failed = -1;
+    std::vector<std::vector<uint8_t>> all;
+    const bool ok = ReadEntries({index}, all, failed);
+    out = ok ? std::move(all[0]) : std::vector<uint8_t>();
+    return ok;
+}
+
+bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::vector<uint8_t>>& out,
+                            int& failedIndex)
+{
+    out.assign(indices.size(), {});
+    failedIndex = -1;
+    // Decrypting is sequential (one archive handle); inflating is not.
+    std::vector<Raw> raws(indices.size());
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (!ReadRaw(indices[i], raws[i])) {
+            failedIndex = indices[i];
+            out.clear();
+            return false;
+        }
+    }
+
+    // One job per chunk of a chunked entry, one per other entry; each job
+    // writes only its own slice and its own result slot.
+    struct Job {
+        size_t entry;
+        size_t inAt, inSize, outAt, outSize;
+        bool last;
+    };
+    std::vector<Job> jobs;
+    std::vector<std::vector<size_t>> jobsOf(raws.size());
+    uint64_t total = 0;
+    for (size_t k = 0; k < raws.size(); ++k) {
+        Raw& raw = raws[k];
+        out[k].resize(static_cast<size_t>(raw.size));
+        total += raw.size;
+        if (!raw.deflated)
+            continue;
+        if (raw.chunks.empty()) {
+            jobsOf[k].push_back(jobs.size());
+            jobs.push_back({k, 0, raw.data.size(), 0, out[k].size(), true});
+            continue;
+        }
+        size_t in = 0, at = 0;
+        for (size_t c = 0; c < raw.chunks.size(); ++c) {
+            jobsOf[k].push_back(jobs.size());
+            jobs.push_back({k, in, raw.chunks[c].first, at, raw.chunks[c].second, c + 1 == raw.chunks.size()});
+            in += raw.chunks[c].first;
+            at += raw.chunks[c].second;
+        }
+    }
+    std::vector<uint32_t> crcs(jobs.size(), 0);
+    std::vector<uint8_t> done(jobs.size(), 0);
+    const int threads = ThreadsFor(total);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (long j = 0; j < static_cast<long>(jobs.size()); ++j) {
+        const Job& job = jobs[static_cast<size_t>(j)];
+        uint8_t* slice = out[job.entry].data() + job.outAt;
+        if (InflateInto(raws[job.entry].data.data() + job.inAt, job.inSize, slice, job.outSize, job.last)) {
+            crcs[static_cast<size_t>(j)] = Crc(slice, job.outSize);
+            done[static_cast<size_t>(j)] = 1;
+        }
+    }
+
+    for (size_t k = 0; k < raws.size(); ++k) {
+        Raw& raw = raws[k];
+        std::vector<uint8_t>& bytes = out[k];
+        uint32_t crc = 0;
+        bool ok = true;
+        if (!raw.deflated) {
+            bytes = std::move(raw.data);
+            crc = Crc(bytes.data(), bytes.size());
+        } else {
+            uLong c = crc32(0L, Z_NULL, 0);
+            for (size_t j : jobsOf[k]) {
+                ok = ok && done[j];
+                c = crc32_combine(c, crcs[j], static_cast<z_off_t>(jobs[j].outSize));
+            }
+            crc = static_cast<uint32_t>(c);
+            // A chunk table that does not fit the data: one stream after all.
+            if (!ok && !raw.chunks.empty()) {
+                ok = InflateInto(raw.data.data(), raw.data.size(), bytes.data(), bytes.size(), true);
+                crc = Crc(bytes.data(), bytes.size());
+            }
+        }
+        raw.data = std::vector<uint8_t>();
+        if (!ok || (raw.hasCrc && crc != raw.crc)) {
+            failedIndex = indices[k];
+            std::string name;
+            uint64_t size = 0;
+            GetEntryInfo(indices[k], name, size);
+            m_error = name + (ok ? ": CRC error (damaged data or wrong password)" : ": damaged data or wrong password");
+            out.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+}   // namespace orvena::document

@@ -1,0 +1,110 @@
+#pragma once
+// The ZIP reader and writer kit of the order archives, the autosave file and
+// the data packages: standard ZIP archives whose entries are deflated and
+// encrypted with the traditional PKWARE encryption, built and read whole in
+// memory through libzip.
+//
+// Writing deflates every entry in chunks of ChunkBytes on as many threads as
+// pay, each chunk with a compressor of its own and ending on a byte boundary,
+// so that the chunks joined are one ordinary deflate stream that any unzip
+// reads. The chunk sizes go into a private extra field of the central
+// directory (other programs skip it); the reader uses them to inflate the
+// chunks of one entry on several threads and falls back to one stream when
+// they are missing or do not fit.
+//
+// Reading never trusts the archive: an entry's size must be believable for
+// its compressed size and below MaxEntryBytes before anything is allocated,
+// inflating stops at the entry's size, and the CRC is checked. A wrong
+// password, damaged data, a size that lies and an unsupported method all give
+// false with the reason in Error(); the password never appears in it.
+//
+//   ZipWriter w(password);
+//   w.AddEntry("Info", bytes);
+//   std::vector<uint8_t> archive;
+//   if (!w.Finish(archive)) ... w.Error() ...
+//
+//   ZipReader r;
+//   if (!r.Open(path, password)) ...
+//   for (int i = 0; i < r.GetEntryCount(); ++i) { r.GetEntryInfo(i, name, size); r.ReadEntry(i, bytes); }
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct zip;
+
+namespace orvena::document {
+
+class ZipWriter {
+public:
+    // zlib's default level, which Info-ZIP's zip uses as well.
+    static constexpr int Level = 6;
+    static constexpr size_t ChunkBytes = size_t{1} << 20;
+
+    // Entries are encrypted with `password`; an empty one stores them in the clear.
+    explicit ZipWriter(std::string password);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Takes the entry's bytes. False for an empty name, a name given twice and
+    // an entry of MaxEntryBytes or more.
+    bool AddEntry(const std::string& name, std::vector<uint8_t> bytes);
+    // Every entry gets this modification time (default: the platform clock).
+    void SetTime(std::time_t time) { m_time = time; }
+    // Deflates the entries and builds the archive; false with the reason in Error().
+    bool Finish(std::vector<uint8_t>& archive);
+    const std::string& Error() const { return m_error; }
+
+    // One entry on its way into the archive (ZipKit.cpp).
+    struct Entry;
+
+private:
+    std::string m_password;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::time_t m_time = 0;
+    bool m_timeSet = false;
+    std::string m_error;
+};
+
+class ZipReader {
+public:
+    // An entry holds at most this many bytes (the largest int32 count the
+    // program's files use).
+    static constexpr uint64_t MaxEntryBytes = 0x7FFFFFFFu;
+
+    ZipReader();
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // Opens an archive for reading; the password is used when an entry is
+    // unpacked. False when the file cannot be read or is no ZIP archive.
+    bool Open(const std::filesystem::path& path, const std::string& password);
+    void Close();
+    bool IsOpen() const { return m_archive != nullptr; }
+
+    int GetEntryCount() const;
+    // Name and uncompressed size of entry `index` (0-based); false outside the list.
+    bool GetEntryInfo(int index, std::string& name, uint64_t& size) const;
+    // Unpacks an entry whole; `out` holds exactly its bytes afterwards.
+    bool ReadEntry(int index, std::vector<uint8_t>& out);
+    // Unpacks several entries: decrypted one after the other, inflated in
+    // parallel. On failure `failedIndex` names the first entry that failed.
+    bool ReadEntries(const std::vector<int>& indices, std::vector<std::vector<uint8_t>>& out, int& failedIndex);
+
+    const std::string& Error() const { return m_error; }
+
+private:
+    struct Raw;
+    bool ReadRaw(int index, Raw& raw);
+
+    ::zip* m_archive = nullptr;
+    uint64_t m_fileSize = 0;
+    std::string m_error;
+};
+
+}   // namespace orvena::document

@@ -1,0 +1,534 @@
+// Order archives and the autosave file: a save and reopen round trip, the
+// archive as Info-ZIP sees it, naming of new orders, failing saves that keep
+// the previous copy, the table of bad archives, and the autosave's archive
+// name and lock.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "OrderTestSupport.h"
+#include "document/CCastOpenOrderDlg.h"
+#include "document/OrderBytes.h"
+#include "document/ZipKit.h"
+
+namespace {
+
+using namespace orvena::test;
+using orvena::document::AutosaveLock;
+using orvena::document::ZipWriter;
+
+class CCastIOArchive : public OrderFixture {
+protected:
+    // A work model with a reduced copy, a cloud and a tagged mesh, and a
+    // complete order record.
+    void FillOrder()
+    {
+        auto model = MakeOrderMesh("WorkModel", true);
+        model->SetStatus("Imported");
+        model->SetColor(0x00112233u);
+        model->SetPointSize(3.0f);
+        model->SetDisplayMode(dispShaded);
+        model->m_cDrawFlags = 5;
+        model->m_nScanGridSize = 65536 * 3 + 4;
+        model->m_vAttachedInts = {4, 9};
+        model->m_ParamRecord.m_nType = 8;
+        model->m_ParamRecord.m_nVersion = 2;
+        model->m_ParamRecord.m_Bytes = {1, 2, 3};
+        model->m_bVertexColors = 1;
+        doc.AddObject(nullptr, model.release(), 0);
+        auto cloud = MakeOrderCloud("Points");
+        doc.AddObject(nullptr, cloud.release(), 0);
+        auto wax = MakeOrderMesh("WaxModel", false);
+        wax->SetTag("upper");
+        wax->SetVisible(0);
+        doc.AddObject(nullptr, wax.release(), 0);
+        doc.GetObjects().GetFirst()->SetVisible(1);
+        doc.GetObjects().GetLast()->SetVisible(0);
+        OrderRecord& o = doc.m_Order;
+        o.m_nState = 21;
+        o.m_strJobId = "00042";
+        o.m_strPatient = "Müller";
+        o.m_strDate = "03.03.2026";
+        o.m_strDentist = "Dr. Abel";
+        o.m_strTechnician = "tester";
+        o.m_strComment = "upper jaw, €";
+        o.m_strSpacerGeneral = "0.5";
+        o.m_strThicknessGeneral = "2.0";
+        o.m_strThicknessEdge = "2.5";
+        o.m_strSpacerLocal = "0.1";
+        o.m_strMaterialCode = "102";
+    }
+
+    std::vector<std::string> TemporaryFiles() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : dir.Entries())
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0 && name != "autosave.tmp")
+                found.push_back(name);
+        return found;
+    }
+};
+
+void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints());
+    ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles());
+    for (int i = 0; i < a.GetNumPoints(); ++i) {
+        const CORVAPt& p = a.m_vPoints[static_cast<size_t>(i)];
+        const CORVAPt& q = b.m_vPoints[static_cast<size_t>(i)];
+        EXPECT_EQ(p.x, q.x);
+        EXPECT_EQ(p.y, q.y);
+        EXPECT_EQ(p.z, q.z);
+        EXPECT_EQ(p.tag, q.tag);
+        EXPECT_EQ(p.colour, q.colour);
+    }
+    for (int i = 0; i < a.GetNumTriangles(); ++i) {
+        const CORVAMeshTri& s = a.m_vTriangles[static_cast<size_t>(i)];
+        const CORVAMeshTri& t = b.m_vTriangles[static_cast<size_t>(i)];
+        EXPECT_EQ(s.i0, t.i0);
+        EXPECT_EQ(s.i1, t.i1);
+        EXPECT_EQ(s.i2, t.i2);
+        EXPECT_EQ(s.tag, t.tag);
+    }
+}
+
+TEST_F(CCastIOArchive, AnOrderSavedAndReopenedComesBackWithItsObjectsRecordsAndIds)
+{
+    FillOrder();
+    doc.GetObjects().GetFirst()->SetId(7);   // ids as a long session leaves them
+    doc.GetObjects().UpdateNextId();
+    const int jobCounter = app.m_Settings.m_nJobCounter;
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok) << capture.Text();
+    EXPECT_EQ(doc.m_Order.m_strFileName, "1700000000.kxo");   // the fake clock's second
+    EXPECT_TRUE(std::filesystem::is_regular_file(Folder() / "1700000000.kxo"));
+    EXPECT_EQ(app.m_Settings.m_nJobCounter, jobCounter + 1);
+    EXPECT_EQ(capture.services.profile.GetInt("Settings", "JobCounter", -1), jobCounter + 1);
+    EXPECT_FALSE(doc.m_Order.m_strSaveDate.empty());
+    EXPECT_NE(doc.m_Order.m_strSaveTime.find(" o'clock"), std::string::npos);
+    EXPECT_TRUE(TemporaryFiles().empty());
+
+    // Saving again rewrites the same archive and appends nothing.
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    EXPECT_EQ(doc.m_Order.m_strFileName, "1700000000.kxo");
+    EXPECT_EQ(app.m_Settings.m_nJobCounter, jobCounter + 1);
+    CCastIO::OrderIndex index;
+    EXPECT_EQ(io.ReadOrderIndex(Index().string(), index), 0);
+    ASSERT_EQ(index.Size(), 1u);
+    EXPECT_EQ(index.patients[0], "Müller");
+    EXPECT_EQ(index.comments[0], "upper jaw, €");
+    EXPECT_EQ(index.states[0], 21);
+
+    // Reopened into an empty document.
+    const OrderRecord saved = doc.m_Order;
+    const auto* savedModel = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetFirst());
+    const CObjTriMesh modelCopy(*savedModel);
+    const CObjTriMesh reducedCopy(*savedModel->GetReducedMesh());
+    doc.ResetForNewOrder();
+    EXPECT_EQ(io.LoadOrder((Folder() / "1700000000.kxo").string(), "1700000000.kxo"), CCastIO::Loaded)
+        << capture.Text();
+    EXPECT_TRUE(capture.Contains("Wizard opener: not installed"));
+
+    ASSERT_EQ(doc.GetObjects().GetCount(), 3);
+    auto* model = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
+    auto* cloud = dynamic_cast<CObjPtCloud*>(doc.GetObjects().FindByName("Points"));
+    auto* wax = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WaxModel"));
+    ASSERT_TRUE(model && cloud && wax);
+    EXPECT_EQ(model->GetId(), 7);
+    EXPECT_EQ(cloud->GetId(), 1);
+    EXPECT_EQ(wax->GetId(), 2);
+    EXPECT_EQ(doc.GetObjects().GetNextId(), 8);
+    EXPECT_EQ(model->GetStatus(), "Imported");
+    EXPECT_EQ(model->GetColor(), 0x00112233u);
+    EXPECT_EQ(model->GetPointSize(), 3.0f);
+    EXPECT_EQ(model->GetDisplayMode(), dispShaded);
+    EXPECT_EQ(model->m_cDrawFlags, 5);
+    EXPECT_EQ(model->m_nScanGridSize, 65536 * 3 + 4);
+    EXPECT_EQ(model->m_vAttachedInts, (std::vector<int32_t>{4, 9}));
+    EXPECT_EQ(model->m_ParamRecord.m_nType, 8);
+    EXPECT_EQ(model->m_ParamRecord.m_nVersion, 2);
+    EXPECT_EQ(model->m_ParamRecord.m_Bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(model->m_bVertexColors, 1);
+    EXPECT_EQ(model->GetTag(), "");
+    ExpectSameMesh(*model, modelCopy);
+    ASSERT_NE(model->GetReducedMesh(), nullptr);
+    ExpectSameMesh(*model->GetReducedMesh(), reducedCopy);
+    EXPECT_NE(model->GetMeshEdges(), nullptr);          // adjacency rebuilt
+    EXPECT_NEAR(model->m_vTriangles[0].nz, 1.0f, 1e-6f);   // normals rebuilt
+    EXPECT_EQ(wax->GetTag(), "upper");
+    EXPECT_EQ(wax->GetVisible(), 0);
+    EXPECT_FLOAT_EQ(wax->m_fTransparency, 0.75f);
+    ASSERT_EQ(cloud->GetNumPoints(), 5);
+    EXPECT_EQ(cloud->m_vPoints[4].tag, 4 * 65536 + 3);
+    EXPECT_EQ(cloud->m_vPoints[4].nz, 1.0f);
+    EXPECT_EQ(cloud->m_vPoints[4].colour, 0xD0D0C0u);
+
+    EXPECT_EQ(doc.m_Order.m_nState, saved.m_nState);
+    for (auto field : {&OrderRecord::m_strJobId, &OrderRecord::m_strPatient, &OrderRecord::m_strDate,
+                       &OrderRecord::m_strDentist, &OrderRecord::m_strTechnician, &OrderRecord::m_strSaveDate,
+                       &OrderRecord::m_strSaveTime, &OrderRecord::m_strFileName, &OrderRecord::m_strComment,
+                       &OrderRecord::m_strSpacerGeneral, &OrderRecord::m_strThicknessGeneral,
+                       &OrderRecord::m_strThicknessEdge, &OrderRecord::m_strSpacerLocal,
+                       &OrderRecord::m_strMaterialCode})
+        EXPECT_EQ(doc.m_Order.*field, saved.*field);
+    EXPECT_EQ(doc.m_bChanged, 0);
+}
+
+TEST_F(CCastIOArchive, InfoZipUnpacksTheEntriesAsTheyAreLaidOut)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    const std::string path = (Folder() / doc.m_Order.m_strFileName).string();
+    const auto listing = RunProgram({"unzip", "-l", path});
+    for (const char* name : {"37Object0", "37Object1", "37Object2", "Info", "Info2"})
+        EXPECT_NE(listing.output.find(name), std::string::npos) << name;
+    std::vector<uint8_t> info;
+    CCastIO::BuildInfoRecord(doc.m_Order, info);
+    EXPECT_TRUE(RunProgram({"unzip", "-P", OrderPassword(), "-p", path, "Info"}).output ==
+                std::string(info.begin(), info.end()));
+    // "Info": six lengths, the state at offset 24, the texts from 28, in
+    // Windows-1252 ("Müller" is six bytes).
+    int32_t state = 0, patientLength = 0;
+    std::memcpy(&patientLength, info.data() + 4, 4);
+    std::memcpy(&state, info.data() + 24, 4);
+    EXPECT_EQ(state, 21);
+    EXPECT_EQ(patientLength, 6);
+    EXPECT_EQ(std::string(info.begin() + 28 + 5, info.begin() + 28 + 11), "M\xfcller");
+
+    // The stored name of an object without tag ends with the marker.
+    const std::string object = RunProgram({"unzip", "-P", OrderPassword(), "-p", path, "37Object0"}).output;
+    EXPECT_EQ(object.substr(45, 19), "WorkModel___1893___");
+}
+
+TEST_F(CCastIOArchive, TwoNewOrdersSavedInTheSameSecondGetTwoArchives)
+{
+    // A file of the clock's name is there already (another program's order).
+    WriteBytes((Folder() / "1700000000.kxo").string(), "someone else's order");
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    EXPECT_EQ(doc.m_Order.m_strFileName, "1700000001.kxo");
+    doc.m_Order.Clear();
+    doc.m_Order.m_strPatient = "second";
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    EXPECT_EQ(doc.m_Order.m_strFileName, "1700000002.kxo");
+    EXPECT_EQ(ReadBytes((Folder() / "1700000000.kxo").string()), "someone else's order");
+    CCastIO::OrderIndex index;
+    io.ReadOrderIndex(Index().string(), index);
+    EXPECT_EQ(index.fileNames, (std::vector<std::string>{"1700000001.kxo", "1700000002.kxo"}));
+}
+
+// Runs `save` while no file may grow past `bytes`: the writes of the save fail
+// the way a full disk makes them fail.
+int WithFileSizeLimit(rlim_t bytes, const std::function<int()>& save)
+{
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limited = old;
+    limited.rlim_cur = bytes;
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const int result = save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    return result;
+}
+
+TEST_F(CCastIOArchive, ASaveThatCannotBeWrittenKeepsThePreviousArchiveIndexAndAutosave)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    ASSERT_EQ(io.SaveAutosave(), CCastIO::Ok);
+    const std::string archive = ReadBytes((Folder() / doc.m_Order.m_strFileName).string());
+    const std::string index = ReadBytes(Index().string());
+    const std::string autosave = ReadBytes(io.GetAutosavePath().string());
+    // A larger model that no longer fits.
+    auto big = MakeOrderMesh("Tray", false);
+    for (int i = 0; i < 20000; ++i) {
+        CORVAPt p;
+        p.x = static_cast<float>(i) * 0.37f;
+        p.y = static_cast<float>(i % 101);
+        big->m_vPoints.push_back(p);
+    }
+    doc.AddObject(nullptr, big.release(), 0);
+    EXPECT_EQ(WithFileSizeLimit(4096, [&] { return io.SaveOrder(); }), CCastIO::Failed);
+    EXPECT_EQ(WithFileSizeLimit(4096, [&] { return io.SaveAutosave(); }), CCastIO::Failed);
+    EXPECT_EQ(ReadBytes((Folder() / doc.m_Order.m_strFileName).string()), archive);
+    EXPECT_EQ(ReadBytes(Index().string()), index);
+    EXPECT_EQ(ReadBytes(io.GetAutosavePath().string()), autosave);
+    EXPECT_TRUE(TemporaryFiles().empty());
+
+    // A new order that could not be written keeps no name: its next save numbers it.
+    doc.m_Order.m_strFileName.clear();
+    EXPECT_EQ(WithFileSizeLimit(4096, [&] { return io.SaveOrder(); }), CCastIO::Failed);
+    EXPECT_TRUE(doc.m_Order.m_strFileName.empty());
+    EXPECT_EQ(ReadBytes(Index().string()), index);
+}
+
+// ---- bad archives ------------------------------------------------------------------------
+
+// An order archive of hand-made entries.
+std::string ArchiveOf(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries,
+                      const std::string& password = OrderPassword())
+{
+    ZipWriter writer(password);
+    for (const auto& [name, bytes] : entries)
+        writer.AddEntry(name, bytes);
+    std::vector<uint8_t> archive;
+    writer.Finish(archive);
+    return std::string(archive.begin(), archive.end());
+}
+
+// An object entry of layout 37 up to the geometry block, then `geometry`.
+std::vector<uint8_t> ObjectEntry(int kind, const std::vector<uint8_t>& geometry)
+{
+    using namespace orvena::document;
+    std::vector<uint8_t> e;
+    for (int32_t v : {0, kind, 1, 12, 0, 0})
+        PutInt32(e, v);
+    PutFloat(e, 1.0f);
+    PutInt32(e, 0);
+    PutInt32(e, -1);
+    e.push_back(0);
+    PutInt32(e, 4);
+    PutInt32(e, 0);
+    PutBytes(e, "mesh");
+    for (int32_t v : {0, 0, -1, 1, 0, 0, 0})
+        PutInt32(e, v);
+    e.insert(e.end(), geometry.begin(), geometry.end());
+    return e;
+}
+
+std::vector<uint8_t> InfoEntry()
+{
+    OrderRecord order;
+    order.m_strPatient = "P";
+    std::vector<uint8_t> info;
+    CCastIO::BuildInfoRecord(order, info);
+    return info;
+}
+
+// The central directory's uncompressed size of the first entry set to `size`.
+std::string WithFirstEntrySize(std::string archive, uint32_t size)
+{
+    const size_t central = archive.find(std::string("PK\x01\x02", 4));
+    std::memcpy(&archive[central + 24], &size, 4);
+    return archive;
+}
+
+TEST_F(CCastIOArchive, ABadArchiveFailsTheLoadAndLeavesTheDocumentAsItWas)
+{
+    using namespace orvena::document;
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    const std::string good = ReadBytes((Folder() / doc.m_Order.m_strFileName).string());
+
+    std::vector<uint8_t> hugeMesh;
+    PutInt32(hugeMesh, 1000000000);   // points
+    PutInt32(hugeMesh, 1);
+    std::vector<uint8_t> badIndex;
+    PutInt32(badIndex, 3);
+    PutInt32(badIndex, 1);
+    for (int i = 0; i < 9; ++i)
+        PutFloat(badIndex, 0.0f);
+    for (int32_t v : {0, 1, 3})   // corner 3 of three points
+        PutInt32(badIndex, v);
+    for (int i = 0; i < 3 + 1 + 3; ++i)
+        PutInt32(badIndex, 0);
+    std::vector<uint8_t> hugeCloud;
+    PutInt32(hugeCloud, 0x7FFFFFFF);
+    std::vector<uint8_t> shortInfo = InfoEntry();
+    shortInfo.resize(shortInfo.size() - 1);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"cut before its directory ends", good.substr(0, good.size() - 10)},
+        {"wrong password", ArchiveOf({{"Info", InfoEntry()}}, "not the password")},
+        {"entry size claims more", WithFirstEntrySize(good, 0x7FFFFFF0u)},
+        {"entry size claims less", WithFirstEntrySize(good, 10)},
+        {"point count past the entry", ArchiveOf({{"37Object0", ObjectEntry(2, hugeMesh)}, {"Info", InfoEntry()}})},
+        {"cloud count past the entry", ArchiveOf({{"37Object0", ObjectEntry(1, hugeCloud)}, {"Info", InfoEntry()}})},
+        {"vertex index past the points", ArchiveOf({{"37Object0", ObjectEntry(2, badIndex)}, {"Info", InfoEntry()}})},
+        {"text length past the entry", ArchiveOf({{"Info", shortInfo}})},
+        {"foreign ZIP", ArchiveOf({{"readme.txt", {'h', 'i'}}}, "")},
+        {"no ZIP at all", "This is not an archive."},
+        {"empty file", ""},
+    };
+    const std::string before = doc.m_Order.m_strPatient;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir.File("bad.kxo"), c.bytes);
+        capture.Clear();
+        EXPECT_EQ(io.LoadOrder(dir.File("bad.kxo"), "bad.kxo"), CCastIO::Failed);
+        EXPECT_EQ(doc.GetObjects().GetCount(), 3);
+        EXPECT_EQ(doc.m_Order.m_strPatient, before);
+        EXPECT_FALSE(capture.Contains("Wizard opener"));   // no wizard for a failed load
+        EXPECT_FALSE(capture.Text().empty());             // the reason is in the log
+    }
+    // What Open Order shows then.
+    struct Runner {
+        Runner() { CCastOpenOrderDlg::SetRunner([](CCastOpenOrderDlg& d) { d.m_strResult = "1.kxo"; return 1; }); }
+        ~Runner() { CCastOpenOrderDlg::SetRunner({}); }
+    } runner;
+    WriteBytes((Folder() / "1.kxo").string(), good.substr(0, 100));
+    ui.ExpectMessage("Error reading order!");
+    io.OpenOrder();
+    EXPECT_TRUE(ui.Done());
+}
+
+TEST_F(CCastIOArchive, EntryNamesAreReadInAnyCaseAndUnknownEntriesAreSkipped)
+{
+    using namespace orvena::document;
+    std::vector<uint8_t> triangle;
+    PutInt32(triangle, 3);
+    PutInt32(triangle, 1);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        PutFloat(triangle, v);
+    for (int32_t v : {0, 1, 2, 0, 0, 0, 0})
+        PutInt32(triangle, v);
+    // Layout 1: the fixed fields and texts, then at once a plain mesh block.
+    std::vector<uint8_t> v1;
+    for (int32_t v : {5, 2, 1, 12, 0, 0})
+        PutInt32(v1, v);
+    PutFloat(v1, 1.0f);
+    PutInt32(v1, 0);
+    PutInt32(v1, -1);
+    v1.push_back(0);
+    PutInt32(v1, 21);
+    PutInt32(v1, 0);
+    PutBytes(v1, "A___1893___B___1893__");
+    v1.insert(v1.end(), triangle.begin(), triangle.end());
+    // Layout 37 meshes carry the point colours after the tags.
+    std::vector<uint8_t> coloured = triangle;
+    for (int i = 0; i < 3; ++i)
+        PutInt32(coloured, 0x00FF0000);
+    std::vector<uint8_t> info = InfoEntry();
+    WriteBytes(dir.File("mixed.kxo"), ArchiveOf({{"INFO", info},
+                                                 {"oBjEcT7", v1},
+                                                 {"thumbnail.bmp", {1, 2}},
+                                                 {"37OBJECT3", ObjectEntry(2, coloured)}}));
+    CCastIO io;
+    ASSERT_EQ(io.LoadOrder(dir.File("mixed.kxo"), ""), CCastIO::Loaded) << capture.Text();
+    ASSERT_EQ(doc.GetObjects().GetCount(), 2);
+    CORVAObject* first = doc.GetObjects().GetFirst();
+    EXPECT_EQ(first->GetName(), "A");                   // up to the first marker
+    EXPECT_EQ(first->GetTag(), "B___1893__");
+    EXPECT_EQ(first->GetId(), 1);                       // layout 1 keeps the id it was given
+    EXPECT_EQ(doc.GetObjects().GetLast()->GetId(), 0);  // layout 37: the stored id
+    EXPECT_EQ(doc.m_Order.m_strPatient, "P");
+    EXPECT_TRUE(doc.m_Order.m_strFileName.empty());
+}
+
+TEST_F(CCastIOArchive, AStoredIdThatIsTakenGetsANewOne)
+{
+    using namespace orvena::document;
+    std::vector<uint8_t> empty;
+    PutInt32(empty, 0);
+    PutInt32(empty, 0);
+    WriteBytes(dir.File("ids.kxo"), ArchiveOf({{"37Object0", ObjectEntry(2, empty)},
+                                               {"37Object1", ObjectEntry(2, empty)},
+                                               {"Info", InfoEntry()}}));
+    doc.AddObject(nullptr, MakeOrderMesh("there", false).release(), 0);   // id 0
+    CCastIO io;
+    ASSERT_EQ(io.LoadOrder(dir.File("ids.kxo"), ""), CCastIO::Loaded);
+    std::set<int> ids;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        ids.insert(o->GetId());
+    EXPECT_EQ(ids.size(), 3u);
+}
+
+// ---- autosave ------------------------------------------------------------------------
+
+TEST_F(CCastIOArchive, TheAutosaveNamesItsOrderAndARestoredOrderKeepsThatName)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    const std::string name = doc.m_Order.m_strFileName;
+    const std::string index = ReadBytes(Index().string());
+    const int counter = app.m_Settings.m_nJobCounter;
+    doc.m_Order.m_strComment = "after the save";
+    ASSERT_EQ(io.SaveAutosave(), CCastIO::Ok);
+    EXPECT_EQ(app.m_Settings.m_nJobCounter, counter);
+    EXPECT_EQ(ReadBytes(Index().string()), index);
+    const auto listing = RunProgram({"unzip", "-l", io.GetAutosavePath().string()});
+    EXPECT_NE(listing.output.find("Ofn: " + name), std::string::npos);
+    EXPECT_TRUE(AutosaveLock::Instance().Owns(io.GetAutosavePath()));
+
+    doc.ResetForNewOrder();
+    EXPECT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
+    EXPECT_EQ(doc.m_Order.m_strFileName, name);
+    EXPECT_EQ(doc.m_Order.m_strComment, "after the save");
+    EXPECT_EQ(doc.GetObjects().GetCount(), 3);
+    // Its next save updates its own archive and index record.
+    ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+    CCastIO::OrderIndex lists;
+    io.ReadOrderIndex(Index().string(), lists);
+    ASSERT_EQ(lists.Size(), 1u);
+    EXPECT_EQ(lists.comments[0], "after the save");
+}
+
+TEST_F(CCastIOArchive, AnOfnEntryThatIsNoArchiveNameCountsAsAbsent)
+{
+    CCastIO io;
+    for (const std::string name : {"", "../../x.kxo", "/etc/passwd", "sub/1.kxo", "..", "1.kxo/..", "abc.kxo",
+                                   "12345678901.kxo"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(io.GetAutosavePath().string(),
+                   ArchiveOf({{"Info", InfoEntry()}, {"Ofn: " + name, {0}}}));
+        doc.m_Order.m_strFileName = "kept.kxo";
+        ASSERT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
+        EXPECT_TRUE(doc.m_Order.m_strFileName.empty());
+    }
+    // A name of the program's form comes back (lower-cased, as stored).
+    WriteBytes(io.GetAutosavePath().string(), ArchiveOf({{"Info", InfoEntry()}, {"Ofn: 1234.KXO", {0}}}));
+    ASSERT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
+    EXPECT_EQ(doc.m_Order.m_strFileName, "1234.kxo");
+}
+
+TEST_F(CCastIOArchive, AnAutosaveHeldByAnotherProgramIsNeitherClaimedNorOverwrittenNorDeleted)
+{
+    CCastIO io;
+    const auto path = io.GetAutosavePath();
+    WriteBytes(path.string(), "another program's autosave");
+    // The other program: an open file with its lock.
+    const int other = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    auto& lock = AutosaveLock::Instance();
+    EXPECT_EQ(lock.ClaimFile(path), AutosaveLock::Claim::HeldElsewhere);
+    EXPECT_FALSE(lock.RemoveOwned(path));
+    FillOrder();
+    EXPECT_EQ(io.SaveAutosave(), CCastIO::Failed);
+    EXPECT_EQ(ReadBytes(path.string()), "another program's autosave");
+    ::close(other);
+    // Once that program has ended the file is free to take over.
+    EXPECT_EQ(lock.ClaimFile(path), AutosaveLock::Claim::Owned);
+    EXPECT_EQ(io.SaveAutosave(), CCastIO::Ok);
+    EXPECT_TRUE(lock.RemoveOwned(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(CCastIOArchive, TheRecoveryQuestionNamesTheFilesTime)
+{
+    CCastIO io;
+    EXPECT_EQ(io.GetAutosaveInfo(), "Autosave file dectected.\nDo you want to load this file?");
+    WriteBytes(io.GetAutosavePath().string(), "x");
+    const std::string text = io.GetAutosaveInfo();
+    EXPECT_EQ(text.rfind("Autosave file dectected, created on ", 0), 0u) << text;
+    EXPECT_NE(text.find(".\nDo you want to load this file?"), std::string::npos);
+}
+
+}   // namespace

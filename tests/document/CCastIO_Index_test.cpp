@@ -1,0 +1,258 @@
+// The order index "Index.tlb": records read with their lengths checked, names
+// from records used as paths only in the program's own form, append, update
+// and delete as the file layout says, and the upgrade of the older layout.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "OrderTestSupport.h"
+#include "document/CCastOpenOrderDlg.h"
+#include "document/OrderBytes.h"
+
+namespace {
+
+using namespace orvena::test;
+using namespace orvena::document;
+
+struct Record {
+    std::string jobId, patient, date, technician, saveDate, saveTime, fileName, dentist, comment;
+    int32_t state = 0;
+};
+
+// A record of the current layout (nine texts) or the older one (seven).
+std::vector<uint8_t> RecordBytes(const Record& r, bool current = true)
+{
+    std::vector<std::string> texts = {r.jobId, r.patient, r.date, r.technician, r.saveDate, r.saveTime, r.fileName};
+    if (current) {
+        texts.push_back(r.dentist);
+        texts.push_back(r.comment);
+    }
+    std::vector<uint8_t> out;
+    for (const std::string& t : texts)
+        PutInt32(out, static_cast<int32_t>(t.size()));
+    PutInt32(out, r.state);
+    for (const std::string& t : texts)
+        PutBytes(out, t);
+    return out;
+}
+
+std::string IndexBytes(const std::vector<Record>& records, bool current = true)
+{
+    std::vector<uint8_t> out;
+    if (current)
+        PutInt32(out, CCastIO::IndexMarker);
+    for (const Record& r : records) {
+        const auto bytes = RecordBytes(r, current);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return std::string(out.begin(), out.end());
+}
+
+Record Order(const std::string& jobId, const std::string& fileName, int32_t state = 3)
+{
+    Record r;
+    r.jobId = jobId;
+    r.patient = "Patient " + jobId;
+    r.date = "01.02.2026";
+    r.technician = "tech";
+    r.fileName = fileName;
+    r.dentist = "Dr. " + jobId;
+    r.comment = "c" + jobId;
+    r.state = state;
+    return r;
+}
+
+class CCastIOIndex : public OrderFixture {
+protected:
+    void WriteIndex(const std::string& bytes) { WriteBytes(Index().string(), bytes); }
+    CCastIO::OrderIndex ReadIndex()
+    {
+        CCastIO::OrderIndex index;
+        CCastIO().ReadOrderIndex(Index().string(), index);
+        return index;
+    }
+    void MakeArchive(const std::string& name) { WriteBytes((Folder() / name).string(), "archive " + name); }
+};
+
+TEST_F(CCastIOIndex, RecordsAreReadUpToTheFirstOneCutOff)
+{
+    std::string bytes = IndexBytes({Order("1", "1.kxo"), Order("2", "2.kxo"), Order("3", "3.kxo")});
+    // The third record loses its last byte.
+    WriteIndex(bytes.substr(0, bytes.size() - 1));
+    CCastIO::OrderIndex index = ReadIndex();
+    EXPECT_EQ(index.jobIds, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(index.dentists[1], "Dr. 2");
+    EXPECT_EQ(index.comments[1], "c2");
+    EXPECT_EQ(index.states[1], 3);
+
+    // A length longer than the file: that record and the rest are dropped;
+    // nothing is allocated for it.
+    std::vector<uint8_t> lying = RecordBytes(Order("4", "4.kxo"));
+    const int32_t huge = 0x7FFFFFFF;
+    std::memcpy(lying.data() + 4, &huge, 4);
+    WriteIndex(IndexBytes({Order("1", "1.kxo")}) + std::string(lying.begin(), lying.end()));
+    EXPECT_EQ(ReadIndex().jobIds, (std::vector<std::string>{"1"}));
+
+    // Missing, or shorter than the marker: no records.
+    std::filesystem::remove(Index());
+    EXPECT_EQ(CCastIO().ReadOrderIndex(Index().string(), index = {}), -1);
+    EXPECT_EQ(index.Size(), 0u);
+    WriteIndex("ab");
+    EXPECT_EQ(CCastIO().ReadOrderIndex(Index().string(), index = {}), -1);
+    EXPECT_EQ(index.Size(), 0u);
+}
+
+TEST_F(CCastIOIndex, ANameThatIsNoArchiveNameIsNeitherOpenedNorDeleted)
+{
+    // A file outside the order folder that a planted record names.
+    ScratchFolder outside;
+    const std::string victim = outside.File("victim.kxo");
+    WriteBytes(victim, "precious");
+    const std::string relative = "../" + outside.Path().filename().string() + "/victim.kxo";
+    const std::string names[] = {relative, victim, "sub/1.kxo", "..", "1.kxo/..", "1.KXO", "x.kxo", "12345678901.kxo",
+                                 "1.kxo ", "C:\\1.kxo", ""};
+    std::vector<Record> records;
+    for (const std::string& name : names)
+        records.push_back(Order("j", name));
+    WriteIndex(IndexBytes(records));
+    // Listed all the same.
+    EXPECT_EQ(ReadIndex().Size(), std::size(names));
+
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(IsOrderArchiveName(name));
+        EXPECT_FALSE(CCastIO().DeleteOrder(name));
+        // Open Order refuses it before any file is touched.
+        CCastOpenOrderDlg::SetRunner([&](CCastOpenOrderDlg& d) {
+            d.m_strResult = name.empty() ? "x" : name;
+            return CCastOpenOrderDlg::IDOK;
+        });
+        ui.ExpectMessage("Error reading order!");
+        CCastIO().OpenOrder();
+    }
+    CCastOpenOrderDlg::SetRunner({});
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(ReadBytes(victim), "precious");
+    EXPECT_EQ(ReadIndex().Size(), std::size(names));
+}
+
+TEST_F(CCastIOIndex, AppendUpdateAndDeleteKeepTheLayout)
+{
+    CCastIO io;
+    // The first save of an order creates the index: marker, one record.
+    doc.m_Order.m_strFileName = "10.kxo";
+    doc.m_Order.m_strJobId = "10";
+    doc.m_Order.m_strComment = std::string(300, 'c');
+    EXPECT_EQ(io.UpdateOrderIndex(), -1);   // not in the index: nothing written
+    EXPECT_FALSE(std::filesystem::exists(Index()));
+    ASSERT_EQ(io.AppendToOrderIndex(), 0);
+    const std::string bytes = ReadBytes(Index().string());
+    int32_t marker = 0, commentLength = 0;
+    std::memcpy(&marker, bytes.data(), 4);
+    std::memcpy(&commentLength, bytes.data() + 4 + 32, 4);
+    EXPECT_EQ(marker, 1893);
+    EXPECT_EQ(commentLength, 300);
+    EXPECT_EQ(ReadIndex().comments[0], std::string(300, 'c'));
+
+    // Two records of one name: the update replaces the last, the delete
+    // removes the first.
+    WriteIndex(IndexBytes({Order("1", "5.kxo"), Order("2", "6.kxo"), Order("3", "5.kxo")}));
+    doc.m_Order.m_strFileName = "5.kxo";
+    doc.m_Order.m_strJobId = "updated";
+    ASSERT_EQ(io.UpdateOrderIndex(), 0);
+    EXPECT_EQ(ReadIndex().jobIds, (std::vector<std::string>{"1", "2", "updated"}));
+    MakeArchive("5.kxo");
+    EXPECT_TRUE(io.DeleteOrder("5.kxo"));
+    EXPECT_EQ(ReadIndex().jobIds, (std::vector<std::string>{"updated", "2"}));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "5.kxo"));
+
+    // Deleting the second of four leaves 1, 4, 3.
+    WriteIndex(IndexBytes({Order("1", "1.kxo"), Order("2", "2.kxo"), Order("3", "3.kxo"), Order("4", "4.kxo")}));
+    for (const char* name : {"1.kxo", "2.kxo", "3.kxo", "4.kxo"})
+        MakeArchive(name);
+    EXPECT_TRUE(io.DeleteOrder("2.kxo"));
+    EXPECT_EQ(ReadIndex().jobIds, (std::vector<std::string>{"1", "4", "3"}));
+
+    // A name no record holds: no file deleted, the index as it was.
+    MakeArchive("9.kxo");
+    const std::string before = ReadBytes(Index().string());
+    EXPECT_FALSE(io.DeleteOrder("9.kxo"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "9.kxo"));
+    EXPECT_EQ(ReadBytes(Index().string()), before);
+}
+
+TEST_F(CCastIOIndex, AnArchiveThatCannotBeDeletedKeepsItsRecord)
+{
+    WriteIndex(IndexBytes({Order("1", "1.kxo"), Order("2", "2.kxo")}));
+    // A folder in the archive's place cannot be unlinked.
+    std::filesystem::create_directories(Folder() / "1.kxo" / "inside");
+    EXPECT_FALSE(CCastIO().DeleteOrder("1.kxo"));
+    EXPECT_EQ(ReadIndex().jobIds, (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(capture.Contains("cannot delete"));
+}
+
+TEST_F(CCastIOIndex, TheUpgradeRewritesOnlyAnIndexOfTheOlderLayout)
+{
+    CCastIO io;
+    // Three records of the older layout, converted in order.
+    WriteIndex(IndexBytes({Order("a", "1.kxo", 1), Order("b", "2.kxo", 18), Order("c", "3.kxo", 5)}, false));
+    io.UpgradeOrderIndex();
+    CCastIO::OrderIndex index = ReadIndex();
+    EXPECT_EQ(index.jobIds, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(index.fileNames, (std::vector<std::string>{"1.kxo", "2.kxo", "3.kxo"}));
+    EXPECT_EQ(index.states, (std::vector<int32_t>{1, 18, 5}));
+    EXPECT_EQ(index.dentists, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(index.comments, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(index.patients[1], "Patient b");
+    // Current now: a second upgrade changes nothing.
+    const std::string current = ReadBytes(Index().string());
+    io.UpgradeOrderIndex();
+    EXPECT_EQ(ReadBytes(Index().string()), current);
+
+    // Zero bytes become the marker alone; an append then adds one record.
+    WriteIndex("");
+    io.UpgradeOrderIndex();
+    EXPECT_EQ(ReadBytes(Index().string()), std::string("\x65\x07\0\0", 4));
+    WriteIndex("");
+    doc.m_Order.m_strFileName = "7.kxo";
+    ASSERT_EQ(io.AppendToOrderIndex(), 0);
+    EXPECT_EQ(ReadIndex().fileNames, (std::vector<std::string>{"7.kxo"}));
+
+    // An older index whose first job id is 1893 characters long reads as current.
+    Record r = Order(std::string(1893, 'j'), "1.kxo");
+    const std::string old = IndexBytes({r}, false);
+    WriteIndex(old);
+    io.UpgradeOrderIndex();
+    EXPECT_EQ(ReadBytes(Index().string()), old);
+
+    // Neither layout reads whole (a foreign or damaged file): left alone.
+    const std::string foreign = IndexBytes({Order("a", "1.kxo")}, false) + "trailing garbage";
+    WriteIndex(foreign);
+    io.UpgradeOrderIndex();
+    EXPECT_EQ(ReadBytes(Index().string()), foreign);
+
+    // No index at all: nothing is created.
+    std::filesystem::remove(Index());
+    io.UpgradeOrderIndex();
+    EXPECT_FALSE(std::filesystem::exists(Index()));
+}
+
+TEST_F(CCastIOIndex, TheUpgradeRunsWhereTheApplicationChecksTheOrderFolder)
+{
+    CORVAApp::SetOrderIndexMaintenance([](const std::string&) { CCastIO().UpgradeOrderIndex(); });
+    WriteIndex(IndexBytes({Order("a", "1.kxo")}, false));
+    EXPECT_TRUE(app.CheckDatabaseFolder());
+    CORVAApp::SetOrderIndexMaintenance({});
+    EXPECT_EQ(ReadIndex().jobIds, (std::vector<std::string>{"a"}));
+}
+
+TEST_F(CCastIOIndex, TextsInWindows1252ReadAsTheirCharacters)
+{
+    Record r = Order("1", "1.kxo");
+    r.patient = "J\xfcrgen \x80";   // "Jürgen €" as the older program wrote it
+    WriteIndex(IndexBytes({r}));
+    EXPECT_EQ(ReadIndex().patients[0], "Jürgen €");
+}
+
+}   // namespace

@@ -1,0 +1,189 @@
+// The ZIP kit against Info-ZIP's zip and unzip: what we write lists and
+// unpacks there byte for byte, what zip -P writes reads here, and a wrong
+// password fails cleanly both ways.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DocumentTestSupport.h"
+#include "ProgramRunner.h"
+#include "document/ZipKit.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace {
+
+using orvena::document::ZipReader;
+using orvena::document::ZipWriter;
+using orvena::test::ReadBytes;
+using orvena::test::RunProgram;
+using orvena::test::ScratchFolder;
+using orvena::test::WriteBytes;
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Entries of every shape the archives hold: empty, one byte, a text, and
+// mesh-like data over several deflate chunks, part noise and part repeats.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleEntries()
+{
+    std::vector<uint8_t> large(ZipWriter::ChunkBytes * 3 + 12345);
+    std::mt19937 random(7);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<uint8_t>(i % 4096 < 1024 ? random() : (i / 7) & 0xFF);
+    return {{"37Object0", large},
+            {"Info", Bytes("job 00042 patient M\xfcller")},
+            {"Info2", {}},
+            {"Ofn: 1700000000.kxo", {0}}};
+}
+
+std::string WriteArchive(const ScratchFolder& dir, const std::string& password)
+{
+    ZipWriter writer(password);
+    for (auto& [name, bytes] : SampleEntries())
+        EXPECT_TRUE(writer.AddEntry(name, bytes));
+    std::vector<uint8_t> archive;
+    EXPECT_TRUE(writer.Finish(archive)) << writer.Error();
+    const std::string path = dir.File("ours.kxo");
+    WriteBytes(path, std::string(archive.begin(), archive.end()));
+    return path;
+}
+
+TEST(ZipKit, AnArchiveWeWriteListsAndUnpacksWithInfoZip)
+{
+    ScratchFolder dir;
+    const std::string path = WriteArchive(dir, "qwTrnvb185&?ppLMze2");
+    const auto listing = RunProgram({"unzip", "-l", path});
+    ASSERT_EQ(listing.exitCode, 0);
+    for (auto& [name, bytes] : SampleEntries()) {
+        EXPECT_NE(listing.output.find(name), std::string::npos) << name;
+        const auto unpacked = RunProgram({"unzip", "-P", "qwTrnvb185&?ppLMze2", "-p", path, name});
+        EXPECT_EQ(unpacked.exitCode, 0) << name;
+        EXPECT_TRUE(unpacked.output == std::string(bytes.begin(), bytes.end())) << name;
+    }
+    // Info-ZIP's own check of every entry and CRC.
+    EXPECT_EQ(RunProgram({"unzip", "-P", "qwTrnvb185&?ppLMze2", "-t", path}).exitCode, 0);
+}
+
+TEST(ZipKit, AnArchiveOfInfoZipReadsHere)
+{
+    ScratchFolder dir;
+    const auto entries = SampleEntries();
+    std::vector<std::string> argv = {"zip", "-q", "-P", "pw&?x", "theirs.zip"};
+    // Names with ": " are no file names Info-ZIP takes from disk; the rest are.
+    for (auto& [name, bytes] : entries) {
+        if (name.find(':') != std::string::npos)
+            continue;
+        WriteBytes(dir.File(name), std::string(bytes.begin(), bytes.end()));
+        argv.push_back(name);
+    }
+    ASSERT_EQ(RunProgram(argv, dir.Path()).exitCode, 0);
+    // A stored entry as well (zip -0).
+    ASSERT_EQ(RunProgram({"zip", "-q", "-0", "-P", "pw&?x", "theirs.zip", "Info"}, dir.Path()).exitCode, 0);
+
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("theirs.zip"), "pw&?x")) << reader.Error();
+    int found = 0;
+    for (int i = 0; i < reader.GetEntryCount(); ++i) {
+        std::string name;
+        uint64_t size = 0;
+        ASSERT_TRUE(reader.GetEntryInfo(i, name, size));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(reader.ReadEntry(i, bytes)) << name << ": " << reader.Error();
+        for (auto& [expectedName, expected] : entries)
+            if (expectedName == name) {
+                EXPECT_EQ(bytes, expected) << name;
+                EXPECT_EQ(size, expected.size());
+                ++found;
+            }
+    }
+    EXPECT_EQ(found, 3);
+}
+
+TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
+{
+    ScratchFolder dir;
+    const std::string ours = WriteArchive(dir, "right");
+    // unzip with the wrong password: an error, and not a byte of the data.
+    const auto theirs = RunProgram({"unzip", "-P", "wrong", "-p", ours, "Info"});
+    EXPECT_NE(theirs.exitCode, 0);
+    EXPECT_TRUE(theirs.output.empty());
+
+    WriteBytes(dir.File("Info"), "order record");
+    ASSERT_EQ(RunProgram({"zip", "-q", "-P", "right", "theirs.zip", "Info"}, dir.Path()).exitCode, 0);
+    for (const std::string& path : {ours, dir.File("theirs.zip")}) {
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(path, "wrong"));
+        // The 1 in 256 passwords that pass the check byte fail at the CRC;
+        // every entry is tried.
+        for (int i = 0; i < reader.GetEntryCount(); ++i) {
+            std::string name;
+            uint64_t size = 0;
+            reader.GetEntryInfo(i, name, size);
+            std::vector<uint8_t> bytes;
+            EXPECT_FALSE(reader.ReadEntry(i, bytes)) << path << " " << name;
+            EXPECT_TRUE(bytes.empty());
+            EXPECT_EQ(reader.Error().find("wrong"), std::string::npos) << "the password must not be in the error";
+        }
+    }
+}
+
+TEST(ZipKit, TheSameEntriesGiveTheSameArchiveOnAnyNumberOfThreads)
+{
+    const auto build = [](int threads) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        ZipWriter writer("pw");
+        writer.SetTime(1700000000);
+        for (auto& [name, bytes] : SampleEntries())
+            writer.AddEntry(name, bytes);
+        std::vector<uint8_t> archive;
+        writer.Finish(archive);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        return archive;
+    };
+    const auto one = build(1);
+    const auto many = build(8);
+    // The encryption header is random; the sizes and the deflated data
+    // lengths are not.
+    EXPECT_EQ(one.size(), many.size());
+}
+
+TEST(ZipKit, AChunkTableThatDoesNotFitItsDataIsReadAsOneStream)
+{
+    ScratchFolder dir;
+    std::string archive = ReadBytes(WriteArchive(dir, "pw"));
+    // The chunk table in the central directory: id 0x726F, then the length,
+    // the chunk count and (compressed, uncompressed) per chunk. Moving one
+    // byte from the first chunk to the second keeps the sums right and the
+    // boundaries wrong.
+    const size_t central = archive.find(std::string("PK\x01\x02", 4));
+    const size_t field = archive.find(std::string("\x6f\x72", 2), central);
+    ASSERT_NE(field, std::string::npos);
+    uint32_t first = 0, second = 0;
+    std::memcpy(&first, &archive[field + 8], 4);
+    std::memcpy(&second, &archive[field + 16], 4);
+    ++first;
+    --second;
+    std::memcpy(&archive[field + 8], &first, 4);
+    std::memcpy(&archive[field + 16], &second, 4);
+    WriteBytes(dir.File("patched.kxo"), archive);
+
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("patched.kxo"), "pw"));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(reader.ReadEntry(0, bytes)) << reader.Error();
+    EXPECT_EQ(bytes, SampleEntries()[0].second);
+}
+
+TEST(ZipKit, EntryNamesAreUniqueAndNotEmpty)
+{
+    ZipWriter writer("pw");
+    EXPECT_TRUE(writer.AddEntry("Info", {1}));
+    EXPECT_FALSE(writer.AddEntry("Info", {2}));
+    EXPECT_FALSE(writer.AddEntry("", {3}));
+}
+
+}   // namespace

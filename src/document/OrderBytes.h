@@ -14,9 +14,8 @@ namespace orvena::document {
 inline void PutInt32(std::vector<uint8_t>& out, int32_t v)
 {
     const auto u = static_cast<uint32_t>(v);
-    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-                          static_cast<uint8_t>(u >> 24)};
-    out.insert(out.end(), b, b + 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(u >> shift));
 }
 
 inline void PutFloat(std::vector<uint8_t>& out, float v)

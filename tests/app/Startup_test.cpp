@@ -373,7 +373,7 @@ TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
         {nullptr, nullptr, "No display available"},
         {"wayland", nullptr, "No display available"},
         {"offscreen", ":0", "QT_QPA_PLATFORM=offscreen"},
-        {"xcb", ":97", "Cannot connect to the X11 display \":97\""},
+        {"xcb", ":4093", "Cannot connect to the X11 display \":4093\""},
     };
     for (const Case& c : cases) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "support/MonitorCapture.h"
 #include "core/CORVAMonitor.h"
 #include "document/CORVAImportData.h"
 #include "objects/CObjPtCloud.h"
@@ -255,45 +256,28 @@ INSTANTIATE_TEST_SUITE_P(Operations, ImportOperation, ::testing::ValuesIn(Import
 
 // ---- the welded triangle-cloud import --------------------------------------------------------------
 
-// Log lines of the program's monitor while it lives.
-class MonitorCapture {
-public:
-    MonitorCapture()
-    {
-        GetMonitor()->CloseOutputWindow();
-        GetMonitor()->OpenOutputWindow();
-        m_window = services.ui.LastWindow();
+// The log lines without their times.
+std::vector<std::string> Labels(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (const size_t colon = line.find(": "); colon != std::string::npos && line.ends_with(" sec."))
+            line.resize(colon);
+        if (!line.empty())
+            out.push_back(line);
+        at = end + 1;
     }
-    ~MonitorCapture() { GetMonitor()->CloseOutputWindow(); }
-    // The log lines without their times.
-    std::vector<std::string> Labels() const
-    {
-        std::vector<std::string> out;
-        size_t at = 0;
-        const std::string& text = m_window->text;
-        while (at < text.size()) {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(at, end - at);
-            if (const size_t colon = line.find(": "); colon != std::string::npos && line.ends_with(" sec."))
-                line.resize(colon);
-            if (!line.empty())
-                out.push_back(line);
-            at = end + 1;
-        }
-        return out;
-    }
-
-    orvena::platform::testing::TestServices services;
-
-private:
-    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
-};
+    return out;
+}
 
 class TriangleCloudImport : public ::testing::Test {
 protected:
-    MonitorCapture log;
+    orvena::test::MonitorCapture log;
     CORVADoc doc;
     CORVAView view;
     CORVAAfxObject::ScopedOverride afx{&doc, &view, nullptr};
@@ -307,7 +291,7 @@ TEST_F(TriangleCloudImport, TimesTheCleaningAndTheWholeImport)
     CORVAImportData importer;
     importer.ImportSTLAsTriangleCloud(path, "Welded");
     ASSERT_EQ(doc.GetObjects().GetCount(), 1);
-    EXPECT_EQ(log.Labels(), (std::vector<std::string>{"Cleaning", "Total STL-Import"}));
+    EXPECT_EQ(Labels(log.Text()), (std::vector<std::string>{"Cleaning", "Total STL-Import"}));
     EXPECT_EQ(log.services.status.Texts(0),
               (std::vector<std::string>{"Loading data...", "Cleaning cloud...", "Ready"}));
     EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
@@ -319,7 +303,7 @@ TEST_F(TriangleCloudImport, AFailedReadIsLoggedBeforeTheTotal)
     CORVAImportData importer;
     importer.ImportSTLAsTriangleCloud(path, "Welded");
     EXPECT_EQ(doc.GetObjects().GetCount(), 0);
-    EXPECT_EQ(log.Labels(), (std::vector<std::string>{"Import failed: Cannot open " + path, "Total STL-Import"}));
+    EXPECT_EQ(Labels(log.Text()), (std::vector<std::string>{"Import failed: Cannot open " + path, "Total STL-Import"}));
     EXPECT_EQ(log.services.status.Texts(0),
               (std::vector<std::string>{"Loading data...", "Cannot open " + path, "Ready"}));
 }

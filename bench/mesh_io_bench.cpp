@@ -8,7 +8,9 @@
 // resident size (getrusage) is its own. Our readers give an indexed mesh with
 // welded vertices, normals and bounding box (the STL reader also builds the
 // adjacency); assimp reads with aiProcess_JoinIdenticalVertices to give an
-// indexed mesh too, and without post-processing for the raw parse.
+// indexed mesh too, and without post-processing for the raw parse. The
+// vertex counts are compared: assimp's joining keeps each corner's facet
+// normal and so leaves an STL unwelded, which the bench reports.
 //
 //   mesh_io_bench [--triangles N] [--repeat R] [--folder F]
 
@@ -46,6 +48,7 @@ struct Result {
     double seconds = -1.0;    // best of the repetitions
     double peakBytes = 0.0;   // peak resident size above the child's start
     double meshBytes = 0.0;   // storage of the mesh read
+    long vertices = 0;        // vertices of the mesh read
     int ok = 0;
 };
 
@@ -122,7 +125,7 @@ double MeshBytes(const CObjTriMesh& mesh)
     double bytes = static_cast<double>(mesh.m_vPoints.capacity() * sizeof(CORVAPt) +
                                        mesh.m_vTriangles.capacity() * sizeof(CORVAMeshTri));
     if (const CORVAMeshEdges* e = mesh.GetMeshEdges())
-        bytes += static_cast<double>(e->m_vNeighbours.capacity() * sizeof(void*) +
+        bytes += static_cast<double>(e->m_vNeighbours.capacity() * sizeof(int32_t) +
                                      e->m_vVertexTriangles.capacity() * sizeof(void*) +
                                      e->m_vVertexOffsets.capacity() * sizeof(int32_t));
     return bytes;
@@ -232,6 +235,7 @@ int main(int argc, char** argv)
                     r.seconds = t;
                 r.meshBytes = MeshBytes(mesh);
                 r.peakBytes = MaxRssBytes() - base;
+                r.vertices = mesh.GetNumPoints();
             }
             r.ok = 1;
             return r;
@@ -250,6 +254,9 @@ int main(int argc, char** argv)
                         return Result{};
                     if (r.seconds < 0 || t < r.seconds)
                         r.seconds = t;
+                    r.vertices = 0;
+                    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+                        r.vertices += scene->mMeshes[m]->mNumVertices;
                 }
                 r.ok = 1;
                 return r;
@@ -267,6 +274,11 @@ int main(int argc, char** argv)
         std::printf("%-11s %9.1f %12.0f %12.0f %14.0f %14.0f %8.2f %8.2f %10.2f\n", format.name, mb,
                     writes[f].ok ? mb / writes[f].seconds : 0.0, oursRate, rawRate, joinedRate, ratio, joinedRatio,
                     memory);
+        // An indexed peer must give our vertex count; assimp's joining keeps
+        // each corner's facet normal, so it does not weld an STL at all.
+        if (joined.ok && joined.vertices != ours.vertices)
+            std::printf("%-11s vertices: ours %ld, assimp+join %ld: the joined read is not the same indexed mesh\n",
+                        "", ours.vertices, joined.vertices);
         if (!format.inGoals)
             continue;
         if (raw.ok)

@@ -153,7 +153,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     for (int side : kSides) {
-        const std::string arg = "/" + std::to_string(side);
+        std::string arg = "/";
+        arg += std::to_string(side);
         const auto ours = reporter.rates.find("BM_SolveSparse" + arg);
         if (ours == reporter.rates.end())
             continue;

@@ -6,8 +6,10 @@ set -euo pipefail
 PACKAGES=(
   # build tools
   build-essential cmake ninja-build g++ gfortran pkg-config
-  # Qt 6 widgets, OpenGL widgets and translation tools
-  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools
+  # source formatting (scripts/format.sh; the style is tuned for version 14)
+  clang-format
+  # Qt 6 widgets, OpenGL widgets, translation tools and Qt's own catalogues (German texts of Qt)
+  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # Mesa OpenGL 1.x, GLU and EGL (headless GL tests)
   libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   # numerics: reference LAPACK/BLAS, UMFPACK
@@ -19,7 +21,7 @@ PACKAGES=(
   # headless X for GUI and GL tests, fonts for glyph rasterising
   xvfb xauth fonts-dejavu-core fonts-liberation2
   # peers for benchmarks and interop tests only; never linked into the program
-  libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libassimp-dev admesh
+  libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libassimp-dev admesh libadmesh-dev
 )
 
 missing=()

@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs the whole test suite
-# under a virtual X server (GL and GUI tests need one).
+# What CI runs (through .ci/run): installs the dependencies, checks the
+# formatting, builds everything in Release with warnings as errors and runs the
+# whole test suite under a virtual X server (GL and GUI tests need one), then
+# builds the tests in Debug with AddressSanitizer and UBSan and runs them
+# again. Prints the time of each stage and the total at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+JOBS=${JOBS:-$(nproc)}
+stages=()
+current=""
+started=$SECONDS
 
-BUILD_DIR=${BUILD_DIR:-build}
-JOBS=$(nproc)
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" -j "$JOBS"
+report() {
+  local status=$?
+  echo
+  for line in "${stages[@]}"; do echo "  $line"; done
+  if [ "$status" -ne 0 ]; then echo "  FAILED in: $current"; fi
+  printf '  %-28s %5d s\n' "total:" $((SECONDS - started))
+}
+trap report EXIT
 
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600
+stage() {
+  local begin=$SECONDS
+  current=$1
+  shift
+  echo "=== $current"
+  "$@"
+  stages+=("$(printf '%-28s %5d s' "$current:" $((SECONDS - begin)))")
+}
+
+run_tests() {
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+  export QT_QPA_PLATFORM=xcb
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS"
+}
+
+stage "dependencies" bash scripts/install-deps.sh
+stage "format check" bash scripts/format.sh --check
+stage "release build (strict)" sh -c "cmake --preset release -DORVENA_STRICT=ON && cmake --build --preset release -j $JOBS"
+stage "release tests" run_tests release
+stage "asan+ubsan build (strict)" sh -c "cmake --preset asan -DORVENA_STRICT=ON && cmake --build --preset asan -j $JOBS"
+stage "asan+ubsan tests" run_tests asan

@@ -21,8 +21,8 @@
 
 #include "app/CORVAQtApp.h"
 #include "app/CORVAViewWidget.h"
+#include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
-#include "document/CORVAImportData.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "resources/CommandIds.h"
@@ -504,6 +504,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     SaveBarState();
     event->accept();
+    // The program ends with its main window: the output window has no owner
+    // and would otherwise keep the event loop (and the process) alive.
+    if (CORVAMonitor* monitor = GetMonitor(); monitor && monitor->GetOutputWindow())
+        monitor->CloseOutputWindow();
+    QCoreApplication::quit();
 }
 
 void CMainFrame::SaveBarState()
@@ -530,13 +535,22 @@ void CMainFrame::dropEvent(QDropEvent* event)
     if (!m_pDoc || m_pDoc->m_nBusy == 1 || !event->mimeData()->hasUrls())
         return;
     event->acceptProposedAction();
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        // Paths are taken whole: a cut path would name another file.
-        const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
-        CORVAImportData importer(false);
-        importer.LoadFile(path);
-    }
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            // Paths are taken whole: a cut path would name another file.
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    // Loaded once the drop has finished: a failed file shows a message box,
+    // which must not run inside the drag-and-drop exchange.
+    QTimer::singleShot(0, this, [this, paths] { LoadDroppedFiles(paths); });
+}
+
+void CMainFrame::LoadDroppedFiles(const std::vector<std::string>& paths)
+{
+    if (!m_pDoc || m_pDoc->m_nBusy == 1)
+        return;
+    for (const std::string& path : paths)
+        if (m_pApp)
+            m_pApp->LoadDroppedFile(path);
     UpdateAllViews(0);
 }

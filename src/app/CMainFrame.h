@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "document/CommandTable.h"
@@ -93,6 +94,10 @@ public:
     // Refills the recent-file entries of the File menu.
     void RebuildRecentFileItems();
     bool IsFileMenuExtended() const { return m_bFileMenuExtended; }
+
+    // Loads files dropped on the window, in the order of the drop, and fits
+    // the views once at the end; nothing while a tool runs.
+    void LoadDroppedFiles(const std::vector<std::string>& paths);
 
     // Tool-bar layout in the settings profile (section "ToolBars", key "State").
     void SaveBarState();

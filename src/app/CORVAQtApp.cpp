@@ -1,8 +1,10 @@
 #include "app/CORVAQtApp.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTimer>
@@ -22,10 +24,10 @@
 #include "app/PrintSetup.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
+#include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAImportData.h"
-#include "document/DocumentHooks.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
 #include "platform_qt/QtProfile.h"
@@ -83,6 +85,14 @@ bool IsWorkspaceFile(const std::string& path)
     return tail == "ovs" || tail == "ovw";
 }
 
+// The kinds LoadFile reads.
+bool IsLoadableExtension(const std::string& path)
+{
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    return extension == ".stl" || extension == ".ply" || extension == ".obj" || extension == ".ovw" ||
+           extension == ".ovs";
+}
+
 std::string FirstFileArgument(const std::vector<std::string>& arguments)
 {
     for (const std::string& a : arguments)
@@ -136,10 +146,7 @@ CORVAQtApp::~CORVAQtApp()
         m_pEarlyUi.reset();
         m_pEarlyProfile.reset();
     }
-    if (m_pTranslator) {
-        QCoreApplication::removeTranslator(m_pTranslator.get());
-        m_pTranslator.reset();
-    }
+    UnloadCatalogues();
     if (&document::GetFileHost() == m_pFileHost.get())
         document::InstallFileHost(m_pPreviousFileHost);
     ui::DialogBase::SetActiveViewLookup({});
@@ -192,9 +199,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
         fileName.clear();
     }
     if (!fileName.empty()) {
+        // A file that is not there ends the start, as opening the document
+        // under its name would fail; the log keeps the reason.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
             CloseSplash();
+            LogLoadFailure(fileName);
             platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), fileName));
             return false;
         }
@@ -215,7 +225,6 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     m_pMainFrame = std::make_unique<CMainFrame>(this, m_pDoc.get());
     InstallServices();
     m_pDoc->SetViewSet(m_pMainFrame.get());
-    document::InstallDocumentHooks(*m_pDoc);
     m_pPreviousFileHost = document::InstallFileHost(m_pFileHost.get());
     document::RegisterDocumentCommands(*m_pDoc, m_docTarget);
     RegisterAppCommands();
@@ -280,10 +289,13 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
                 std::lock_guard lock(Hooks().mutex);
                 canRestore = static_cast<bool>(Hooks().restorer);
             }
-            if (canRestore)
+            if (canRestore) {
                 m_pMainFrame->StartRecoveryTimer();
-            else if (m_pMonitor)
-                m_pMonitor->LogFormat("Autosave file kept: %s\n", GetAutosavePath().string().c_str());
+            } else {
+                hooks::ReportNotInstalled("Autosave restorer");
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("Autosave file kept: %s\n", GetAutosavePath().string().c_str());
+            }
         }
     }
 
@@ -297,6 +309,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 void CORVAQtApp::InstallServices()
 {
     m_pServices = platform::InstallQtServices(m_pMainFrame.get());
+    m_pServices->status.SetDisplayTranslator(resources::TranslateEnglishText);
     if (m_pUiOverride) {
         platform::Services s = platform::CurrentServices();
         s.ui = m_pUiOverride;
@@ -329,11 +342,14 @@ bool CORVAQtApp::LoadLanguage()
     auto translator = std::make_unique<QTranslator>();
     if (!m_strProgramFolder.empty() && m_strProgramFolder.is_absolute() &&
         std::filesystem::is_regular_file(catalogue, ec) &&
-        translator->load(QString::fromStdString(catalogue.string())) &&
-        QCoreApplication::installTranslator(translator.get())) {
-        m_pTranslator = std::move(translator);
-        m_bGermanLoaded = true;
-        return true;
+        translator->load(QString::fromStdString(catalogue.string()))) {
+        LoadQtCatalogue();
+        if (QCoreApplication::installTranslator(translator.get())) {
+            m_pTranslator = std::move(translator);
+            m_bGermanLoaded = true;
+            return true;
+        }
+        UnloadCatalogues();
     }
     CloseSplash();
     platform::Ui().Message(GetString(resources::IDS_LANGUAGE_NOT_FOUND,
@@ -341,6 +357,41 @@ bool CORVAQtApp::LoadLanguage()
     m_Settings.m_nLanguage = 0;
     NumericLocale::Set(NumericLocale::English);
     return false;
+}
+
+void CORVAQtApp::LoadQtCatalogue()
+{
+    // Qt's own texts (standard buttons, file dialogs, key names) in German:
+    // the catalogue beside the program, else Qt's installed one; each by its
+    // absolute path. Without either, those texts stay English.
+    const std::filesystem::path name = "qtbase_de.qm";
+    std::vector<std::filesystem::path> candidates;
+    if (!m_strProgramFolder.empty() && m_strProgramFolder.is_absolute())
+        candidates.push_back(m_strProgramFolder / name);
+    const std::filesystem::path qtFolder =
+        QFile::encodeName(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).toStdString();
+    if (qtFolder.is_absolute())
+        candidates.push_back(qtFolder / name);
+    for (const std::filesystem::path& path : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            continue;
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QFile::decodeName(path.c_str())) && QCoreApplication::installTranslator(translator.get())) {
+            m_pQtTranslator = std::move(translator);
+            return;
+        }
+    }
+}
+
+void CORVAQtApp::UnloadCatalogues()
+{
+    for (auto* translator : {&m_pTranslator, &m_pQtTranslator}) {
+        if (*translator) {
+            QCoreApplication::removeTranslator(translator->get());
+            translator->reset();
+        }
+    }
 }
 
 void CORVAQtApp::CloseSplash()
@@ -391,6 +442,8 @@ bool CORVAQtApp::OnIdle(long)
     }
     if (opener)
         opener(*this);
+    else
+        hooks::ReportNotInstalled("Wizard opener");
     return false;
 }
 
@@ -402,10 +455,7 @@ int CORVAQtApp::ExitInstance()
     SaveSettings();
     SaveRecentFileList();
     platform::Profile().Flush();
-    if (m_pTranslator) {
-        QCoreApplication::removeTranslator(m_pTranslator.get());
-        m_pTranslator.reset();
-    }
+    UnloadCatalogues();
     if (!m_bKeepAutosave && !m_Settings.m_strArchivePath.empty()) {
         std::error_code ec;
         std::filesystem::remove(GetAutosavePath(), ec);
@@ -460,10 +510,38 @@ void CORVAQtApp::AskAutosaveRecovery()
 
 // ---- files --------------------------------------------------------------------------------
 
-bool CORVAQtApp::LoadFileByName(const std::string& path)
+bool CORVAQtApp::ImportByExtension(const std::string& path)
 {
     CORVAImportData importer(false);
-    if (!importer.LoadFile(path)) {
+    if (importer.LoadFile(path))
+        return true;
+    // The readers log their own reason; a load refused before any reader ran
+    // gets one here, so that the log and the output window always say why.
+    if (importer.GetLastError().empty())
+        LogLoadFailure(path);
+    return false;
+}
+
+void CORVAQtApp::LogLoadFailure(const std::string& path)
+{
+    std::error_code ec;
+    std::string reason;
+    if (!std::filesystem::exists(path, ec))
+        reason = path + " does not exist";
+    else if (!std::filesystem::is_regular_file(path, ec))
+        reason = path + " is not a file";
+    else if (!IsLoadableExtension(path))
+        reason = "No reader for the file type of " + path;
+    else
+        reason = "No object was read from " + path;
+    if (CORVAMonitor* monitor = GetMonitor())
+        monitor->LogFormat("Import failed: %s\n", reason.c_str());
+    CORVAApp::SetStatusText(reason, 0);
+}
+
+bool CORVAQtApp::LoadFileByName(const std::string& path)
+{
+    if (!ImportByExtension(path)) {
         CloseSplash();
         platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
         return false;
@@ -471,6 +549,14 @@ bool CORVAQtApp::LoadFileByName(const std::string& path)
     if (!IsWorkspaceFile(path) && m_pMainFrame)
         m_pMainFrame->UpdateAllViews(0);
     return true;
+}
+
+bool CORVAQtApp::LoadDroppedFile(const std::string& path)
+{
+    if (ImportByExtension(path))
+        return true;
+    platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
+    return false;
 }
 
 void CORVAQtApp::LoadRecentFileList()
@@ -514,8 +600,7 @@ void CORVAQtApp::OnOpenRecentFile(int index)
     if (index < 0 || static_cast<size_t>(index) >= m_RecentFiles.size())
         return;
     const std::string path = m_RecentFiles[static_cast<size_t>(index)];
-    CORVAImportData importer(false);
-    if (importer.LoadFile(path)) {
+    if (ImportByExtension(path)) {
         if (!IsWorkspaceFile(path) && m_pMainFrame)
             m_pMainFrame->UpdateAllViews(0);
         return;

@@ -56,6 +56,9 @@ public:
     // Loads one file by its extension into the document; shows string 258
     // when that fails. True when it loaded.
     bool LoadFileByName(const std::string& path);
+    // A file dropped on the main window: loaded like LoadFileByName, but the
+    // views are left to the caller, which updates them once for the drop.
+    bool LoadDroppedFile(const std::string& path);
     bool BrowseForFolder(std::string& path, const std::string& title) override;
     std::string GetString(int id, const char* englishText) const override;
 
@@ -65,6 +68,8 @@ public:
     orvena::document::CommandTarget& DocumentTarget() { return m_docTarget; }
     // True when the German catalogue was loaded at start.
     bool IsGermanLoaded() const { return m_bGermanLoaded; }
+    // True when Qt's own German catalogue came with it.
+    bool IsQtCatalogueLoaded() const { return m_pQtTranslator != nullptr; }
     bool IsInitialized() const { return m_bInitialized; }
 
     // ---- recent files (section "Recent File List", File1 to File10) ----
@@ -106,9 +111,16 @@ public:
 private:
     class AppFileHost;
 
+    // Every failed load leaves its reason in the log (and so in the output
+    // window) and in the status bar, not only in a message box: the reader's
+    // own, or for a file no reader took, one said here.
+    bool ImportByExtension(const std::string& path);
+    void LogLoadFailure(const std::string& path);
     void LoadRecentFileList();
     void SaveRecentFileList();
     bool LoadLanguage();
+    void LoadQtCatalogue();
+    void UnloadCatalogues();
     void RegisterAppCommands();
     void InstallServices();
     void CloseSplash();
@@ -120,7 +132,8 @@ private:
     std::unique_ptr<orvena::platform::QtProfile> m_pEarlyProfile;
     std::unique_ptr<orvena::platform::QtUi> m_pEarlyUi;
     orvena::platform::Services m_BeforeEarlyServices;
-    std::unique_ptr<QTranslator> m_pTranslator;
+    std::unique_ptr<QTranslator> m_pTranslator;     // "Tavlin.qm"
+    std::unique_ptr<QTranslator> m_pQtTranslator;   // Qt's own German texts
     std::unique_ptr<AppFileHost> m_pFileHost;
     QSplashScreen* m_pSplash = nullptr;
     orvena::platform::IUi* m_pUiOverride = nullptr;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/FirstFrame.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
@@ -413,23 +414,42 @@ void CORVAViewWidget::initializeGL()
 
 void CORVAViewWidget::SetupContextState()
 {
-    const float reflection = m_pApplication ? m_pApplication->m_Settings.m_fReflection : 0.3f;
     const GLfloat frontDiffuse[4] = {0.1f, 0.1f, 0.1f, 1.0f};
-    const GLfloat frontAmbient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
-    const GLfloat specular[4] = {reflection, reflection, reflection, reflection};
+    const GLfloat frontAmbient[4] = {FrontAmbient, FrontAmbient, FrontAmbient, 1.0f};
     const GLfloat backDiffuse[4] = {0.3f, 0.3f, 0.3f, 1.0f};
     const GLfloat backAmbient[4] = {0.1f, 0.1f, 0.2f, 1.0f};
-    const GLfloat modelAmbient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+    const GLfloat modelAmbient[4] = {ModelAmbient, ModelAmbient, ModelAmbient, 1.0f};
     glMaterialfv(GL_FRONT, GL_DIFFUSE, frontDiffuse);
     glMaterialfv(GL_FRONT, GL_AMBIENT, frontAmbient);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
     glMaterialf(GL_FRONT, GL_SHININESS, 64.0f);
     glMaterialfv(GL_BACK, GL_DIFFUSE, backDiffuse);
     glMaterialfv(GL_BACK, GL_AMBIENT, backAmbient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, modelAmbient);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    // Normals must reach the lighting at unit length whatever a drawing
+    // multiplies onto the model-view (object frames, scaled primitives).
+    glEnable(GL_NORMALIZE);
     glDepthFunc(GL_LEQUAL);
     glClearDepth(1.0);
+    ApplyReflection(m_pApplication ? m_pApplication->m_Settings.m_fReflection : 0.3f);
+}
+
+void CORVAViewWidget::ApplyReflection(float reflection)
+{
+    // The highlight takes its share of the light from the diffuse part: a
+    // surface facing the light (and the viewer: the light comes from the
+    // eye) then sums ambient, diffuse and highlight to at most full
+    // intensity, so a flat face turned to the viewer shows its shade instead
+    // of a white blob. With Reflection 0 the light is almost the plain
+    // white light.
+    const float r = std::clamp(reflection, 0.0f, 1.0f);
+    const float diffuse = std::max(0.0f, 1.0f - ModelAmbient * FrontAmbient - r);
+    const GLfloat specular[4] = {reflection, reflection, reflection, reflection};
+    const GLfloat lightDiffuse[4] = {diffuse, diffuse, diffuse, 1.0f};
+    const GLfloat lightSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, lightSpecular);
 }
 
 void CORVAViewWidget::resizeGL(int width, int height)
@@ -562,12 +582,8 @@ void CORVAViewWidget::paintGL()
     glViewport(0, 0, static_cast<GLsizei>(m_nWidth * devicePixelRatioF()),
                static_cast<GLsizei>(m_nHeight * devicePixelRatioF()));
     DrawBackground();
-    {
-        // The front material's specular strength follows "Reflection".
-        const float reflection = m_pApplication ? m_pApplication->m_Settings.m_fReflection : 0.3f;
-        const GLfloat specular[4] = {reflection, reflection, reflection, reflection};
-        glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-    }
+    // The front material's specular strength follows "Reflection".
+    ApplyReflection(m_pApplication ? m_pApplication->m_Settings.m_fReflection : 0.3f);
     ApplyCamera();
     if (m_pDocument) {
         const bool hiddenLine = !m_pApplication || m_pApplication->m_Settings.m_nHiddenLine == 1;
@@ -583,6 +599,7 @@ void CORVAViewWidget::paintGL()
         if (m_bLabels)
             DrawLabelPass();
         DrawSelection();
+        orvena::app::LogFirstFrame(GetMonitor(), m_pDocument->GetObjects().GetCount());
     }
     m_bDrawing = false;
 }

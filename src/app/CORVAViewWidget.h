@@ -53,6 +53,11 @@ public:
     void ResetView();
     void SetOrientation(const float right[3], const float up[3], const float towardEye[3]);
 
+    // Sets the front material's specular colour to the "Reflection" value in
+    // all four components, and light 0's diffuse strength to what the
+    // highlight and the ambient light leave. On the current context.
+    static void ApplyReflection(float reflection);
+
     void SetViewRole(int role) { m_nViewRole = role; }
     int GetViewRole() const { return m_nViewRole; }
     void SetLabelMode(bool on);
@@ -110,6 +115,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Ambient light of the light model and the front material's ambient
+    // reflectance: together the share of ambient light on a front face.
+    static constexpr float ModelAmbient = 0.3f;
+    static constexpr float FrontAmbient = 0.1f;
+
     // The camera as model-view and projection matrices (column-major), handed
     // to the CORVAView base for the CPU conversions.
     void UpdateCameraMatrices();

@@ -1,6 +1,5 @@
 #include "app/COptionDlg.h"
 
-#include <GL/gl.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -275,9 +274,35 @@ bool COptionDlg::CopyDatabase(const std::string& fromFolder, const std::string& 
     return ok;
 }
 
+bool COptionDlg::ReadNumber(int id, float& value, float minimum, float maximum, const std::string& notNumeric)
+{
+    if (!NumericLocale::ParseFloat(GetItemText(id), value)) {
+        FailField(id, notNumeric);
+        return false;
+    }
+    if (!(value >= minimum && value <= maximum)) {
+        FailField(id, orvena::ui::RangeText(minimum, maximum));
+        return false;
+    }
+    return true;
+}
+
 void COptionDlg::OnOK()
 {
     CORVASettings& s = m_pQtApp->m_Settings;
+
+    // Every number is read and checked before anything is taken or done: a
+    // refused OK leaves the settings, the folders and the database as they
+    // were, and a second OK does not copy the database again.
+    const std::string invalid = m_pQtApp->GetString(resources::IDS_INVALID_PARAMETERS, "Invalid parameters!");
+    float reflection = 0.0f, transition = 0.0f, fold = 0.0f, beading = -1.0f, reduction = 0.0f;
+    const bool withBeading = FindControl(IDC_BEADING_THICKNESS)->isEnabled();
+    if (!ReadNumber(IDC_REFLECTION, reflection, ReflectionMin, ReflectionMax, orvena::ui::NotNumericText()) ||
+        !ReadNumber(IDC_TRANSITION, transition, TransitionMinMm, TransitionMaxMm, invalid) ||
+        !ReadNumber(IDC_FOLD_DISTANCE, fold, FoldDistanceMinMm, FoldDistanceMaxMm, invalid) ||
+        (withBeading && !ReadNumber(IDC_BEADING_THICKNESS, beading, BeadingMinMm, BeadingMaxMm, invalid)) ||
+        !ReadNumber(IDC_IMPORT_REDUCTION, reduction, ImportReductionMinMm, ImportReductionMaxMm, invalid))
+        return;
 
     const std::string newFolder = GetItemText(IDC_NEW_FOLDER);
     if (!newFolder.empty()) {
@@ -300,13 +325,10 @@ void COptionDlg::OnOK()
     s.m_nReduce = GetCheck(IDC_REDUCE) ? 1 : 0;
     s.m_nInverse = GetCheck(IDC_INVERSE) ? 1 : 0;
 
-    float reflection = s.m_fReflection;
-    if (NumericLocale::ParseFloat(GetItemText(IDC_REFLECTION), reflection) && reflection != s.m_fReflection) {
+    if (reflection != s.m_fReflection) {
         s.m_fReflection = reflection;
-        if (m_pView && m_pView->MakeCurrent()) {
-            const GLfloat specular[4] = {reflection, reflection, reflection, reflection};
-            glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-        }
+        if (m_pView && m_pView->MakeCurrent())
+            CORVAViewWidget::ApplyReflection(reflection);
     }
 
     int language = 0;
@@ -318,27 +340,11 @@ void COptionDlg::OnOK()
     s.m_nLanguage = language;
 
     s.m_nStoreDimensions = GetCheck(IDC_STORE_DIMENSIONS) ? 1 : 0;
-    auto invalid = [this] {
-        platform::Ui().Message(m_pQtApp->GetString(resources::IDS_INVALID_PARAMETERS, "Invalid parameters!"));
-    };
-    if (!NumericLocale::ParseFloat(GetItemText(IDC_TRANSITION), s.m_fTrayTransDist) ||
-        !NumericLocale::ParseFloat(GetItemText(IDC_FOLD_DISTANCE), s.m_fDefFoldDistance)) {
-        invalid();
-        return;
-    }
-    if (FindControl(IDC_BEADING_THICKNESS)->isEnabled()) {
-        if (!NumericLocale::ParseFloat(GetItemText(IDC_BEADING_THICKNESS), s.m_fBeadingOuterThickness)) {
-            invalid();
-            return;
-        }
-    } else {
-        s.m_fBeadingOuterThickness = -1.0f;
-    }
+    s.m_fTrayTransDist = transition;
+    s.m_fDefFoldDistance = fold;
+    s.m_fBeadingOuterThickness = withBeading ? beading : -1.0f;
     s.m_nAutoSave = GetCheck(IDC_AUTOSAVE) ? 1 : 0;
-    if (!NumericLocale::ParseFloat(GetItemText(IDC_IMPORT_REDUCTION), s.m_fDefImpRedTol)) {
-        invalid();
-        return;
-    }
+    s.m_fDefImpRedTol = reduction;
 
     {
         NumericLocale::Scope english(NumericLocale::English);

@@ -38,6 +38,24 @@ public:
     static constexpr int IDC_BEADING_THICKNESS = 1220;
     static constexpr int IDC_IMPORT_REDUCTION = 1219;
 
+    // What OK accepts. Reflection is the specular share of the light (above
+    // 1 every highlight is white). The border zone of the tray's transition
+    // area divides distances, and the rim search never looks closer than
+    // 0.05 mm, so the zone is at least that wide. The fold distance lies
+    // beyond the fold point; the outer beading, when there is one, has a
+    // thickness; the import reduction is a decimation tolerance. Lengths in
+    // millimetres.
+    static constexpr float ReflectionMin = 0.0f;
+    static constexpr float ReflectionMax = 1.0f;
+    static constexpr float TransitionMinMm = 0.05f;
+    static constexpr float TransitionMaxMm = 10.0f;
+    static constexpr float FoldDistanceMinMm = 0.0f;
+    static constexpr float FoldDistanceMaxMm = 100.0f;
+    static constexpr float BeadingMinMm = 0.0f;
+    static constexpr float BeadingMaxMm = 10.0f;
+    static constexpr float ImportReductionMinMm = 0.0f;
+    static constexpr float ImportReductionMaxMm = 1.0f;
+
     explicit COptionDlg(CORVAQtApp* app, QWidget* parent = nullptr);
     ~COptionDlg() override;
 
@@ -54,6 +72,9 @@ private:
     void OnBrowse(int editId, int titleId, const char* englishTitle);
     void OnOuterBeading();
     void OnResetDimensions();
+    // Parses a field under the numeric locale and checks its range; on
+    // failure shows `notNumeric` or the range message and focuses the field.
+    bool ReadNumber(int id, float& value, float minimum, float maximum, const std::string& notNumeric);
 
     CORVAQtApp* m_pQtApp;
 };

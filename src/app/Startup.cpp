@@ -42,6 +42,8 @@ bool CanConnectToX(const char* display)
 }
 
 int g_signalPipe[2] = {-1, -1};
+bool g_terminationRequested = false;
+bool g_mainLoopRunning = false;
 
 void OnSignal(int)
 {
@@ -95,7 +97,15 @@ void QuitOnTerminationSignals()
         notifier->setEnabled(false);
         char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &c, 1);
-        QCoreApplication::quit();
+        g_terminationRequested = true;
+        if (g_mainLoopRunning) {
+            QCoreApplication::quit();
+        } else {
+            // Still starting (a message box of the start-up may be waiting):
+            // Qt ignores quit() before its main loop, so leave every loop now
+            // and let main() skip the main loop.
+            QCoreApplication::exit(0);
+        }
         notifier->setEnabled(true);
     });
     struct sigaction action {};
@@ -105,6 +115,16 @@ void QuitOnTerminationSignals()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+}
+
+int RunMainLoop()
+{
+    if (g_terminationRequested)
+        return 0;
+    g_mainLoopRunning = true;
+    const int result = QCoreApplication::exec();
+    g_mainLoopRunning = false;
+    return result;
 }
 
 }  // namespace orvena::app

@@ -22,7 +22,11 @@ bool PrepareDisplay(std::string& problem);
 void ConfigureOpenGL();
 
 // Quits the event loop on SIGTERM, SIGINT and SIGHUP. After the QApplication
-// is constructed.
+// is constructed. A signal that comes while the program still starts ends the
+// start-up's dialogs at once, and the main loop is then not entered.
 void QuitOnTerminationSignals();
+// The main event loop (QApplication::exec), unless a termination signal came
+// first; returns its result (0 then).
+int RunMainLoop();
 
 }  // namespace orvena::app

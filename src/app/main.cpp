@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     CORVAQtApp app;
     if (!app.InitInstance(arguments))
         return 1;
-    const int result = QApplication::exec();
+    const int result = orvena::app::RunMainLoop();
     app.ExitInstance();
     return result;
 }

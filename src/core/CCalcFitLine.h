@@ -15,6 +15,10 @@
 // them and as a CObjPointCloud holds them; entries not null) and the records
 // of a CObjPtCloud (a vector of CORVAPt) together with the cloud's own centre;
 // the object forms take the clouds themselves.
+//
+// Members live in two libraries: core/CCalcFitLine.cpp holds the point-list
+// and record forms; objects/CCalcFitLine_Objects.cpp (objects library) holds
+// the object forms, which need the cloud classes.
 
 #include <vector>
 
@@ -22,7 +26,6 @@
 
 class CORVAPoint;
 class CORVAPt;
-// The object forms below are defined with the scene objects (objects library).
 class CObjPointCloud;
 class CObjPtCloud;
 
@@ -62,7 +65,7 @@ public:
                          float* axes);
     void TrimLineToPtCloud(const std::vector<CORVAPt>& points, float* first, float* second) const;
 
-    // ---- object forms ---------------------------------------------------------
+    // ---- object forms (objects/CCalcFitLine_Objects.cpp) ---------------------
     // The same fits on the clouds' own points. A CObjPtCloud is taken by
     // non-const reference: its centre comes from GetCenter, which fills the
     // cloud's centre cache.

@@ -21,6 +21,10 @@
 // n triples, the records of a CObjPtCloud (a vector of CORVAPt) together with
 // the cloud's own centre, and the object forms that take the clouds (and a
 // mesh's vertices) themselves.
+//
+// Members live in two libraries: core/CCalcFitPlane.cpp holds the point-list,
+// array and record forms; objects/CCalcFitPlane_Objects.cpp (objects library)
+// holds the object forms, which need the cloud and mesh classes.
 
 #include <vector>
 
@@ -29,7 +33,6 @@
 
 class CORVAPoint;
 class CORVAPt;
-// The object forms below are defined with the scene objects (objects library).
 class CObjPointCloud;
 class CObjPtCloud;
 class CObjTriMesh;
@@ -93,7 +96,7 @@ public:
     void GetMinimumAreaRectangle(const std::vector<CORVAPt>& points, float* centre, const float* normal,
                                  float* angle, float* length1, float* length2);
 
-    // ---- object forms ---------------------------------------------------------
+    // ---- object forms (objects/CCalcFitPlane_Objects.cpp) --------------------
     // The same fits on the clouds' own points. A CObjPtCloud is taken by
     // non-const reference: its centre comes from GetCenter, which fills the
     // cloud's centre cache; FitPlaneThroughOrigin reads its stored bounding

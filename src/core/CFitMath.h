@@ -10,13 +10,17 @@
 // The point-cloud forms take the cloud's point list (the pointers of a
 // CObjPointCloud, entries not null); in-plane coordinates go to a
 // CMathFloatVector as x0, y0, x1, y1, ...
+//
+// Members live in two libraries: core/CFitMath.cpp holds everything but the
+// three object forms on a CObjPointCloud (GetPlaneCoordinates,
+// GetPlaneCoordinatesInFrame, CopyPointsEvenly), which
+// objects/CFitMath_Objects.cpp (objects library) holds.
 
 #include <functional>
 #include <vector>
 
 class CORVAPoint;
 class CMathFloatVector;
-// The object forms below are defined with the scene objects (objects library).
 class CObjPointCloud;
 
 class CFitMath {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/CORVAMonitor.h"
+#include "core/Hooks.h"
 #include "platform/Services.h"
 
 namespace {
@@ -340,8 +341,10 @@ void CFloatHistogram::OpenWindow(const std::string& title, const std::vector<flo
         std::lock_guard<std::mutex> lock(g_factoryMutex);
         factory = g_windowFactory;
     }
-    if (!factory)
+    if (!factory) {
+        orvena::hooks::ReportNotInstalled("Histogram window factory");
         return;
+    }
     std::unique_ptr<IHistogramWindow> window = factory(title);
     if (!window)
         return;

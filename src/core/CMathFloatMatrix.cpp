@@ -33,8 +33,8 @@ void Gemm(const char* transa, int m, int n, int k, float alpha, const float* a, 
     sgemm_(transa, "N", &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc, 1, 1);
 }
 
-// Text file with the original platform's line ends (each "\n" as CR LF),
-// written in one piece.
+// Text file with CR LF line ends (each "\n" written as CR LF), written in one
+// piece.
 bool WriteTextFile(const std::string& path, const std::string& content)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");

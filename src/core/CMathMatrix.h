@@ -11,6 +11,10 @@
 // operands too short or non-finite values in the result); on failure the
 // solution they write (the right-hand side, or x) is all zeros, so no
 // non-finite value travels on.
+//
+// Members live in two libraries: core/CMathMatrix.cpp and
+// core/CMathMatrix_Solve.cpp hold everything but the two constructors from a
+// point cloud, which objects/CMathMatrix_Objects.cpp (objects library) holds.
 
 #include <span>
 #include <string>
@@ -19,7 +23,6 @@ class CMathSpMatrix;
 class CMathVector;
 class CORVAPt;
 class CORVAPoint;
-// The object forms below are defined with the scene objects (objects library).
 class CObjPointCloud;
 class CObjPtCloud;
 

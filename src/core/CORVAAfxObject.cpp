@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/CORVAApp.h"
+#include "core/Hooks.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ void Capture(CORVAAfxObject& record)
     }
     if (provider)
         provider(doc, view, app);
+    else
+        orvena::hooks::ReportNotInstalled("Document provider");
     record.m_pView = view;
     record.m_pDoc = doc;
     record.m_pApp = app;

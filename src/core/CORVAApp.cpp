@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/CORVAMonitor.h"
+#include "core/Hooks.h"
 #include "platform/Services.h"
 
 namespace {
@@ -147,6 +148,8 @@ bool CORVAApp::CheckDatabaseFolder()
         }
         if (maintenance)
             maintenance(m_Settings.m_strArchivePath);
+        else
+            orvena::hooks::ReportNotInstalled("Order index maintenance");
         return true;
     }
     std::string folder;
@@ -191,7 +194,8 @@ void CORVAApp::SetLibraryReaders(LibraryReader implants, LibraryReader materials
 }
 
 void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat,
-                           LibraryTable& table, std::filesystem::path& chosen, const LibraryReader& reader)
+                           LibraryTable& table, std::filesystem::path& chosen, const LibraryReader& reader,
+                           const char* readerName)
 {
     table.Clear();
     chosen.clear();
@@ -217,8 +221,12 @@ void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const 
                 chosen = shared;
         }
     }
-    if (!chosen.empty() && reader)
+    if (chosen.empty())
+        return;
+    if (reader)
         reader(chosen, table);
+    else
+        orvena::hooks::ReportNotInstalled(readerName);
 }
 
 void CORVAApp::LoadImplantLibrary()
@@ -228,7 +236,8 @@ void CORVAApp::LoadImplantLibrary()
         std::lock_guard lock(GetHooks().mutex);
         reader = GetHooks().implants;
     }
-    LoadLibrary("Implants.bin", "LocalImpLib: %s\n", "ExtImpLib: %s\n", m_ImplantTable, m_implantLibraryPath, reader);
+    LoadLibrary("Implants.bin", "LocalImpLib: %s\n", "ExtImpLib: %s\n", m_ImplantTable, m_implantLibraryPath, reader,
+                "Implant library reader");
 }
 
 void CORVAApp::LoadMaterialLibrary()
@@ -239,7 +248,7 @@ void CORVAApp::LoadMaterialLibrary()
         reader = GetHooks().materials;
     }
     LoadLibrary("Materials.bin", "LocalMatLib: %s\n", "ExtMatLib: %s\n", m_MaterialTable, m_materialLibraryPath,
-                reader);
+                reader, "Material library reader");
 }
 
 ScopedStatusText::ScopedStatusText(CORVAApp* app, const std::string& text)

@@ -167,7 +167,7 @@ public:
 
 private:
     void LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat, LibraryTable& table,
-                     std::filesystem::path& chosen, const LibraryReader& reader);
+                     std::filesystem::path& chosen, const LibraryReader& reader, const char* readerName);
 
     std::filesystem::path m_implantLibraryPath;
     std::filesystem::path m_materialLibraryPath;

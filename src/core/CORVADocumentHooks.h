@@ -1,9 +1,11 @@
 #pragma once
 // What the core needs of the document before the document layer exists in the
-// link: the document layer registers these at start-up. Unregistered hooks do
-// nothing.
+// link: every document registers these when it is constructed. Unregistered
+// hooks do nothing but say so in the log (core/Hooks.h lists every slot).
 
 #include <functional>
+
+#include "core/Hooks.h"
 
 class CORVADoc;
 
@@ -18,6 +20,10 @@ struct CORVADocumentHooks {
 inline void SetDocumentBusy(CORVADoc* doc, int busy)
 {
     auto& hook = CORVADocumentHooks::Get().setBusy;
-    if (doc && hook)
+    if (!doc)
+        return;
+    if (hook)
         hook(doc, busy);
+    else
+        orvena::hooks::ReportNotInstalled("Document busy flag");
 }

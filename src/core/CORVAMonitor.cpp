@@ -77,6 +77,9 @@ void CORVAMonitor::WriteLine(const char* text, size_t length)
             out.push_back(text[i]);
         }
         std::fwrite(out.data(), 1, out.size(), m_pFile);
+        // The log has to survive a crash or a kill: each line reaches the
+        // file at once rather than when the buffer fills or at exit.
+        std::fflush(m_pFile);
     }
 }
 

@@ -4,10 +4,11 @@
 // stopwatch slots whose results are logged as "%s: %.3f sec.".
 //
 // Texts are written unchanged (callers end their lines with "\n"); the file
-// is written as a text file of the original platform, so each "\n" becomes
-// "\r\n" on disk. Lines may come from OpenMP workers: each line is formatted
-// into its own buffer and written whole under a lock; only the calling
-// thread with OpenMP number 0 reaches the output window.
+// has CR LF line ends, so each "\n" becomes "\r\n" on disk. Lines may come
+// from OpenMP workers: each line is formatted into its own buffer and written
+// whole under a lock; only the calling thread with OpenMP number 0 reaches the
+// output window. Every line is on disk when the call returns, so the log of a
+// run that crashes or is killed is complete up to its last line.
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
     double StopTimer(int slot, const std::string& label);
     double GetElapsedTime(int slot);
 
+    // Lines are written through at once; kept for callers that want to be
+    // sure before a risky step.
     void FlushLog();
 
     orvena::platform::IOutputWindow* GetOutputWindow() const { return m_pOutputWnd; }
@@ -101,6 +104,8 @@ public:
     // Logs now instead of at the end of the scope and returns the seconds
     // (-1 without a monitor or a counter); later calls do nothing.
     double Stop();
+    // Logs nothing at all (a failure path that reports no time).
+    void Cancel() { m_pMonitor = nullptr; }
 
 private:
     CORVAMonitor* m_pMonitor;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Hooks.h"
 #include "document/CommandIds.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/document/CORVADoc.h"
@@ -117,8 +118,10 @@ bool CORVADispatcher::IsRegistered(int commandId) { return Table().count(command
 bool CORVADispatcher::Dispatch(CORVADoc& doc)
 {
     const auto it = Table().find(doc.m_nCommandId);
-    if (it == Table().end())
+    if (it == Table().end()) {
+        orvena::hooks::ReportNotInstalled("Command " + std::to_string(doc.m_nCommandId));
         return false;
+    }
     // Copy: the handler may rebind commands or gather a further selection
     // whose dispatch reaches this table again.
     const Binding binding = it->second;

@@ -13,8 +13,8 @@ class CORVADoc;
 
 namespace orvena::document {
 
-// Binds every document command implemented so far (Undo, 57643). Commands of
-// later parts are added to the same target by their own registration.
+// Binds the document's own commands (Undo, 57643). Other libraries add their
+// commands to the same target through registrations of their own.
 void RegisterDocumentCommands(CORVADoc& doc, CommandTarget& target);
 
 // The Undo item: disabled with its text unchanged while a tool runs that has

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/Hooks.h"
 #include "document/DocumentHooks.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
@@ -18,4 +19,6 @@ void CORVADoc::ShowBrightness(CObjPtCloud& cloud)
     }
     if (const auto& hook = orvena::document::GetValueDisplayHook())
         hook(*this, cloud, "Brightness");
+    else
+        orvena::hooks::ReportNotInstalled("Value display");
 }

@@ -8,7 +8,7 @@
 // write leaves the previous file as it was and no partial file behind. Writers
 // return 0 on success and -1 on failure, with the reason in GetLastError();
 // they show no message box (callers report). Text formats are written with a
-// decimal point and the original platform's line ends ("\r\n").
+// decimal point and CR LF line ends ("\r\n").
 //
 // User-interface thread only.
 

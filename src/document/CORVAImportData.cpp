@@ -45,6 +45,10 @@ int CORVAImportData::Fail(const std::string& reason)
 
 bool CORVAImportData::AddImported(CORVAObject* object, const std::string& name, bool honourKeepOut)
 {
+    // A mesh is drawn smooth-shaded by default: its crease normals are part
+    // of loading it, not of its first frame.
+    if (object->GetKind() == kindTriMesh)
+        static_cast<CObjTriMesh*>(object)->ComputeCreaseNormals();
     if (!(honourKeepOut && m_bKeepOut)) {
         if (!m_pDoc)
             return false;

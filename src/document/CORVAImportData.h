@@ -408,7 +408,8 @@ protected:
     // The hand-over step, also for readers that create several objects:
     // AddObject (no source; unless kept out), then the name and the status
     // text "Imported". False, with the object still the caller's, when there
-    // is no document to take it.
+    // is no document to take it. A mesh gets its crease normals first, so
+    // that its first draw finds them.
     bool AddImported(CORVAObject* object, const std::string& name, bool honourKeepOut);
     void SetStatus(const std::string& text);
     void SetProgress(int permille);

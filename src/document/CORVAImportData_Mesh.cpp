@@ -37,9 +37,12 @@ void FinishMesh(CObjTriMesh& mesh, bool withAdjacency)
 {
     mesh.DeleteMeshEdges();
     mesh.DeleteMeshGrid();
-    if (withAdjacency)
+    if (withAdjacency) {
         mesh.EnsureMeshEdges();
-    mesh.UpdateNormals(false);
+        mesh.UpdateNormalsFromAdjacency();
+    } else {
+        mesh.UpdateNormals(false);
+    }
     mesh.ComputeBoundingBox();
 }
 
@@ -137,9 +140,10 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
         LineReader lines(file);
         std::string_view line;
         uint64_t lineCount = 0;
+        ThrottledProgress progress([this](int p) { SetProgress(p); });
         while (lines.Next(line)) {
             if (++lineCount % 200 == 0 && length > 0)
-                SetProgress(static_cast<int>(lines.Position() * 1000 / length));
+                progress(static_cast<int>(lines.Position() * 1000 / length));
             // Text STL holds no zero byte; a binary STL whose length does not
             // fit its count arrives here and is refused rather than read as
             // an empty text file.

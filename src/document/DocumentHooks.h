@@ -1,8 +1,6 @@
 #pragma once
-// Start-up wiring of the document: what lower libraries call back into the
-// document for (the fit commands' undo step), and the hooks through which the
-// document reaches tools of higher layers (the per-point value display).
-// The application calls InstallDocumentHooks once its document exists.
+// The hooks through which the document reaches tools of higher layers (the
+// per-point value display). core/Hooks.h lists every such slot.
 
 #include <functional>
 #include <string>
@@ -12,12 +10,9 @@ class CObjPtCloud;
 
 namespace orvena::document {
 
-// Installs the document's hooks into the libraries below it: the fit
-// commands start their undo steps on the document they run on.
-void InstallDocumentHooks(CORVADoc& doc);
-
 // Opens the per-point value display on a cloud with a title (template 367).
-// Installed by the application; without it nothing opens.
+// The layer of the value display dialog installs it; without one nothing
+// opens and the log says so.
 using ValueDisplayHook = std::function<void(CORVADoc& doc, CObjPtCloud& cloud, const std::string& title)>;
 void SetValueDisplayHook(ValueDisplayHook hook);
 const ValueDisplayHook& GetValueDisplayHook();

@@ -2,8 +2,8 @@
 // What the import and export operations need of the application shell: the
 // working folder ("DataPath"), the export folder ("ExportPath"), the job
 // folder of a job file and the recent-file list. The application installs its
-// host at start-up; until then the folders are empty (file dialogs start where
-// the platform chooses) and nothing is recorded.
+// host at start-up; without one the folders are empty (file dialogs start
+// where the platform chooses), nothing is recorded, and every use is logged.
 //
 // User-interface thread only.
 

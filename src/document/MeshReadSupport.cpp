@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "document/MeshFileSupport.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace orvena::document {
+
+namespace LoopGrain = orvena::objects::LoopGrain;
 
 namespace {
 
@@ -36,6 +41,31 @@ bool AllFinite(const float* values, size_t n)
     return ok;
 }
 
+namespace {
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}   // namespace
+
+ThrottledProgress::ThrottledProgress(std::function<void(int)> report)
+    : m_report(std::move(report)), m_last(SteadySeconds())
+{
+}
+
+void ThrottledProgress::operator()(int permille)
+{
+    if (!m_report)
+        return;
+    const double now = SteadySeconds();
+    if (now - m_last < ProgressInterval)
+        return;
+    m_last = now;
+    m_report(permille);
+}
+
 uint32_t ReadSTLCount(const InputFile& file)
 {
     uint8_t b[4] = {0, 0, 0, 0};
@@ -49,7 +79,7 @@ RecordFailure DecodeRecords(const InputFile& file, uint64_t start, uint64_t coun
 {
     const uint64_t perBlock = std::max<uint64_t>(1, (uint64_t{1} << 18) / stride);
     const int64_t blocks = static_cast<int64_t>((count + perBlock - 1) / perBlock);
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count), LoopGrain::FileRecords);
     RecordFailure first{count, 0};
 #pragma omp parallel num_threads(threads)
     {
@@ -125,7 +155,7 @@ void AppendFromFirstPositions(const float* corners, size_t nCorners, uint32_t* i
 void AppendWeldedCorners(const float* corners, size_t nCorners, CObjTriMesh& mesh,
                          const std::function<void()>& releaseCorners)
 {
-    const int threads = orvena::objects::MeshLoopThreads(nCorners / 3);
+    const int threads = orvena::objects::MeshLoopThreads(nCorners / 3, LoopGrain::STLWeld);
     LargeArray<uint32_t> ids(nCorners);
     FindFirstEqualPositions(corners, nCorners, threads, ids.data());
     AppendFromFirstPositions(corners, nCorners, ids.data(), threads, mesh, releaseCorners);
@@ -134,7 +164,7 @@ void AppendWeldedCorners(const float* corners, size_t nCorners, CObjTriMesh& mes
 bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
                          const std::function<void(int)>& progress, std::string& error)
 {
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), LoopGrain::STLWeld);
     const uint64_t nCorners = 3 * n;
     LargeArray<float> corners(3 * nCorners);
     LargeArray<uint32_t> ids(nCorners);
@@ -149,6 +179,7 @@ bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
     std::atomic<int> status{0};   // 1 read error, 2 non-finite coordinate
     std::atomic<int64_t> done{0};
     int lastReported = -1;
+    ThrottledProgress report(progress);
     float* xyz = corners.data();
     uint32_t* slot = ids.data();
 #pragma omp parallel num_threads(threads)
@@ -185,7 +216,7 @@ bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
                 const int permille = static_cast<int>(static_cast<double>(step) / static_cast<double>(n) * 1000.0);
                 if (permille != lastReported && step < n) {
                     lastReported = permille;
-                    progress(permille);
+                    report(permille);
                 }
             }
         }

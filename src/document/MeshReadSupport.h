@@ -32,11 +32,27 @@ uint32_t ReadSTLCount(const InputFile& file);
 void AppendWeldedCorners(const float* corners, size_t nCorners, CObjTriMesh& mesh,
                          const std::function<void()>& releaseCorners);
 
+// Passes progress reports on at most every ProgressInterval seconds, the
+// first one only after that long: a scan reads in a fraction of a second,
+// and each report lets the user interface repaint while the reading threads
+// wait.
+class ThrottledProgress {
+public:
+    static constexpr double ProgressInterval = 0.1;
+    explicit ThrottledProgress(std::function<void(int)> report);
+    void operator()(int permille);
+
+private:
+    std::function<void(int)> m_report;
+    double m_last;   // seconds on the steady clock
+};
+
 // Reads n binary STL records from offset 84 and appends them as an indexed
 // mesh welded like AppendWeldedCorners, each block of records welded while it
 // is in the cache; facet normals and attributes are skipped. Reports progress
-// as int(i / n x 1000) at multiples of 200 records. False, with the reason
-// and the mesh unchanged, on a read error or a non-finite coordinate.
+// as int(i / n x 1000) at multiples of 200 records, throttled as
+// ThrottledProgress does. False, with the reason and the mesh unchanged, on a
+// read error or a non-finite coordinate.
 bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
                          const std::function<void(int)>& progress, std::string& error);
 

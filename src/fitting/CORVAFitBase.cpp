@@ -14,12 +14,6 @@
 
 namespace {
 
-CORVAFitBase::BeginUndoStepFn& UndoStepHook()
-{
-    static CORVAFitBase::BeginUndoStepFn hook;
-    return hook;
-}
-
 // Reciprocal condition limit of the rank decision in the step solve.
 constexpr double kStepRcond = 1e-8;
 
@@ -28,8 +22,6 @@ constexpr double kStepRcond = 1e-8;
 CORVAFitBase::CORVAFitBase() {}
 
 CORVAFitBase::~CORVAFitBase() {}
-
-void CORVAFitBase::SetBeginUndoStep(BeginUndoStepFn fn) { UndoStepHook() = std::move(fn); }
 
 int CORVAFitBase::AskParameters(std::vector<double>&, std::vector<bool>&) { return 0; }
 
@@ -319,8 +311,7 @@ void CORVAFitBase::FitObjects(const std::vector<CORVAObject*>& selection)
     std::vector<bool> fixed(count, false);
     if (AskParameters(params, fixed) != 0)
         return;
-    if (UndoStepHook())
-        UndoStepHook()(m_pDoc, "Fit Object");
+    m_pDoc->BeginUndoStep("Fit Object");
     orvena::platform::WaitCursor wait;
     for (CORVAObject* object : selection) {
         if (!object)

@@ -24,7 +24,6 @@
 // (user-interface thread).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +31,6 @@
 #include "core/CORVABase.h"
 
 class CObjPtCloud;
-class CORVADoc;
 class CORVAObject;
 
 class CORVAFitBase : public CORVABase {
@@ -82,9 +80,10 @@ public:
     // startValuesGiven the parameter vector is the start as it stands.
     int FitPoints(std::vector<double>& params, bool startValuesGiven, const std::vector<bool>& fixed);
     // The Fit Object command on the document's selection: asks for fixed
-    // values once, then fits every point cloud of the selection into a new
-    // document object next to it; every other object, and every cloud that
-    // cannot be fitted, is reported with "Error in Fit Object <name>".
+    // values once, starts the document's undo step "Fit Object", then fits
+    // every point cloud of the selection into a new document object next to
+    // it; every other object, and every cloud that cannot be fitted, is
+    // reported with "Error in Fit Object <name>".
     void FitObjects(const std::vector<CORVAObject*>& selection);
 
     // Frame to identity, translation 0, direction (0, 0, 1), keep-direction
@@ -117,11 +116,6 @@ public:
     // Overwrites Jacobian and right-hand side; the first `columns` entries of
     // `step` receive the step. -1 when the solver reports an error.
     int SolveStep(std::vector<double>& step);
-
-    // Starts the command's undo step; installed by the document layer. Without
-    // one the command runs without an undo step.
-    using BeginUndoStepFn = std::function<void(CORVADoc*, const std::string& label)>;
-    static void SetBeginUndoStep(BeginUndoStepFn fn);
 
     // ---- data -----------------------------------------------------------------------
 

@@ -76,10 +76,12 @@ CORVAMeshTri* CORVAMeshBoundaries::GetNeighbourTriangle(const CORVAMeshEdges& ed
 
 int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& outClouds, int maxPoints)
 {
-    const int timer = m_pMonitor->StartTimer();
+    ScopedStopwatch stopwatch(m_pMonitor, "MB");
     CORVAMeshEdges* edges = EnsureAdjacency(mesh);
-    if (!edges)
+    if (!edges) {
+        stopwatch.Cancel();
         return -1;
+    }
 
     const int nT = mesh.GetNumTriangles();
     std::vector<BorderEdge> records;
@@ -113,7 +115,6 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
             }
         }
     }
-    m_pMonitor->StopTimer(timer, "MB");
     return added;
 }
 
@@ -197,28 +198,28 @@ int CORVAMeshBoundaries::GetPartBoundaries(CObjTriMesh& mesh, std::vector<CObjPt
         return 0;
     if (!HasValidCorners(mesh))
         return -1;
-    const int total = m_pMonitor->StartTimer();
+    ScopedStopwatch total(m_pMonitor, "Part boundaries total");
 
     PartTrace work;
     work.mesh = &mesh;
-    int timer = m_pMonitor->StartTimer();
+    ScopedStopwatch edgesTime(m_pMonitor, "Edges");
     work.edges = EnsureAdjacency(mesh);
-    m_pMonitor->StopTimer(timer, "Edges");
+    edgesTime.Stop();
 
-    timer = m_pMonitor->StartTimer();
+    ScopedStopwatch singularTime(m_pMonitor, "Singularitites");
     CountOpenEdgesPerVertex(work);
-    m_pMonitor->StopTimer(timer, "Singularitites");
+    singularTime.Stop();
 
-    timer = m_pMonitor->StartTimer();
+    ScopedStopwatch borderTime(m_pMonitor, "Border");
     const int32_t codeCount = 3 * mesh.GetNumTriangles();
     work.marked.assign(static_cast<size_t>(codeCount), true);
     for (int32_t code = 0; code < codeCount; ++code) {
         if (!GetNeighbourTriangle(*work.edges, code / 3, code % 3))
             work.marked[code] = false;
     }
-    m_pMonitor->StopTimer(timer, "Border");
+    borderTime.Stop();
 
-    timer = m_pMonitor->StartTimer();
+    ScopedStopwatch trackingTime(m_pMonitor, "Tracking");
     std::vector<CObjPtCloud*> pieces;
     for (int32_t code = 0; code < codeCount; ++code) {
         if (work.marked[code])
@@ -229,15 +230,13 @@ int CORVAMeshBoundaries::GetPartBoundaries(CObjTriMesh& mesh, std::vector<CObjPt
         else
             delete piece;
     }
-    m_pMonitor->StopTimer(timer, "Tracking");
+    trackingTime.Stop();
 
-    timer = m_pMonitor->StartTimer();
+    ScopedStopwatch connectingTime(m_pMonitor, "Connecting");
     const size_t before = outClouds.size();
     ConnectPieces(work, pieces, outClouds);
     DeleteAll(pieces);
-    m_pMonitor->StopTimer(timer, "Connecting");
-
-    m_pMonitor->StopTimer(total, "Part boundaries total");
+    connectingTime.Stop();
     return static_cast<int>(outClouds.size() - before);
 }
 
@@ -490,11 +489,10 @@ int CORVAMeshBoundaries::GetBoundaryVertices(CObjTriMesh& mesh, CObjPtCloud& out
 
 void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject*>& selection)
 {
-    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
     if (m_pDoc)
         m_pDoc->BeginUndoStep("Get Mesh Boundaries");
     orvena::platform::WaitCursor wait;
-    app->SetStatusText("Mesh boundaries...", 0);
+    ScopedStatusText status(m_pApp, "Mesh boundaries...");
     for (CORVAObject* object : selection) {
         auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object)
                                                                               : nullptr;
@@ -503,7 +501,7 @@ void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject
         std::vector<CObjPtCloud*> curves;
         GetPartBoundaries(*mesh, curves);
         m_pMonitor->LogFormat("MB: %d boundaries\n", static_cast<int>(curves.size()));
-        const int timer = m_pMonitor->StartTimer();
+        ScopedStopwatch stopwatch(m_pMonitor, "Adding boundaries");
         for (size_t j = 0; j < curves.size(); ++j) {
             CObjPtCloud* curve = curves[j];
             if (!m_pDoc) {
@@ -520,7 +518,5 @@ void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject
             curve->SetPointSize(CommandLineWidth);
             curve->SetColor(CORVAView::GetPaletteColor(static_cast<int>(j)));
         }
-        m_pMonitor->StopTimer(timer, "Adding boundaries");
     }
-    app->SetStatusText("Ready", 0);
 }

@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
-#include "objects/document/CORVADoc.h"
+#include "objects/document/ObjectCommand.h"
 #include "objects/CORVAMeshEdges.h"
-#include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
 using orvena::mesh::EnsureAdjacency;
 using orvena::mesh::HasValidCorners;
 using orvena::mesh::TriangleIndexOf;
@@ -28,14 +28,6 @@ constexpr float FanSplitOffset = 0.001893f;
 
 inline bool IsCollapsed(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2; }
 
-int StartTimer(CORVAMonitor* monitor) { return monitor ? monitor->StartTimer() : -1; }
-
-void StopTimer(CORVAMonitor* monitor, int timer, const std::string& label)
-{
-    if (monitor)
-        monitor->StopTimer(timer, label);
-}
-
 }   // namespace
 
 int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
@@ -44,7 +36,7 @@ int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
         return 0;
     if (!HasValidCorners(mesh))
         return -1;
-    const int timer = StartTimer(m_pMonitor);
+    ScopedStopwatch stopwatch(m_pMonitor, "CSVC");
 
     // Triangles tagged -1 already are parked on a free tag so that only the
     // collapsed ones carry -1 while copying.
@@ -77,7 +69,7 @@ int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
         for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i)
             mesh.m_vTriangles[i].tag = savedTags[i];
 
-    StopTimer(m_pMonitor, timer, StrPrintf("CSVC, %d degenerated triangles", count));
+    stopwatch.SetLabel(StrPrintf("CSVC, %d degenerated triangles", count));
     return count;
 }
 
@@ -152,15 +144,17 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
         return 0;
     if (!HasValidCorners(mesh))
         return -1;
-    const int total = StartTimer(m_pMonitor);
+    ScopedStopwatch total(m_pMonitor, "SVC, total");
 
     const int removed = RemoveCollapsedTriangles(mesh, out);
     CObjTriMesh& src = removed > 0 ? out : mesh;
-    const int edgesTimer = StartTimer(m_pMonitor);
+    ScopedStopwatch edgesTime(m_pMonitor, "SVC, edges");
     CORVAMeshEdges* edges = EnsureAdjacency(src);
-    StopTimer(m_pMonitor, edgesTimer, "SVC, edges");
-    if (!edges)
+    edgesTime.Stop();
+    if (!edges) {
+        total.Cancel();
         return -1;
+    }
 
     const size_t nT = src.m_vTriangles.size();
     const int32_t V = src.GetNumPoints();
@@ -192,10 +186,10 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
         m_pMonitor->LogFormat("%d SVC points, inserting %d points\n", svcPoints, static_cast<int>(newVertices.size()));
 
     if (newVertices.empty()) {
-        StopTimer(m_pMonitor, total, "CSVC");
+        total.SetLabel("CSVC");
         return 0;
     }
-    const int duplicating = StartTimer(m_pMonitor);
+    ScopedStopwatch duplicating(m_pMonitor, "SVC, duplicating vertices");
     out.m_vPoints.insert(out.m_vPoints.end(), newVertices.begin(), newVertices.end());
     for (size_t ti = 0; ti < nT; ++ti)
         for (int k = 0; k < 3; ++k)
@@ -207,16 +201,15 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
     out.m_fAverageEdgeLength = -1.0f;
     out.m_fMinEdgeLength = -1.0f;
     out.m_bCenterValid = 0;
-    StopTimer(m_pMonitor, duplicating, "SVC, duplicating vertices");
-    StopTimer(m_pMonitor, total, "SVC, total");
     return 0;
 }
 
 void CORVAMeshFunc::LabelParts(CObjTriMesh& mesh, std::vector<int32_t>& counts)
 {
-    const int timer = StartTimer(m_pMonitor);
+    ScopedStopwatch stopwatch(m_pMonitor, "Split mesh");
     CORVAMeshEdges* edges = EnsureAdjacency(mesh);
     if (!edges) {
+        stopwatch.Cancel();
         counts.clear();
         return;
     }
@@ -264,7 +257,6 @@ void CORVAMeshFunc::LabelParts(CObjTriMesh& mesh, std::vector<int32_t>& counts)
     }
     for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
         mesh.m_vPoints[i].tag = savedTags[i];
-    StopTimer(m_pMonitor, timer, "Split mesh");
 }
 
 int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float minimum)
@@ -291,62 +283,32 @@ int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float m
 
 // ---- commands ----------------------------------------------------------------------------
 
-namespace {
-
-void ShowStatus(CORVAApp* app, const std::string& text) { (app ? app : CORVAApp::GetCurrent())->SetStatusText(text, 0); }
-
-}   // namespace
-
 void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects)
 {
-    if (m_pDoc)
-        m_pDoc->BeginUndoStep("Clear Single Vertex Connections");
-    ShowStatus(m_pApp, "Processing...");
-    orvena::platform::WaitCursor wait;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(objects[i]);
-        if (!mesh)
-            continue;
+    const ObjectCommand command{.undoLabel = "Clear Single Vertex Connections",
+                                .statusText = "Processing...",
+                                .resultStatus = "Cleaned",
+                                .failureMessage = "Removing single vertex connections of mesh %d failed!"};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        const int r = ClearSingleVertexConnections(*mesh, *result);
+        if (ClearSingleVertexConnections(mesh, *result) != 0)
+            return nullptr;
         result->ComputeBoundingBox();
-        if (r != 0) {
-            orvena::platform::Ui().Message(
-                StrPrintf("Removing single vertex connections of mesh %d failed!", static_cast<int>(i)));
-            continue;
-        }
-        if (!m_pDoc)
-            continue;
-        CObjTriMesh* added = result.release();
-        m_pDoc->AddObject(mesh, added, 0);
-        added->SetStatus("Cleaned");
-    }
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-    ShowStatus(m_pApp, "Ready");
+        return result;
+    });
 }
 
 void CORVAMeshFunc::RemoveCollapsedTrianglesCommand(const std::vector<CORVAObject*>& objects)
 {
-    if (m_pDoc)
-        m_pDoc->BeginUndoStep("Remove Degenerated Triangles");
-    ShowStatus(m_pApp, "Processing...");
-    orvena::platform::WaitCursor wait;
-    for (CORVAObject* object : objects) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
-        if (!mesh || !m_pDoc)
-            continue;
+    const ObjectCommand command{
+        .undoLabel = "Remove Degenerated Triangles", .statusText = "Processing...", .resultStatus = "Cleaned"};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        if (RemoveCollapsedTriangles(*mesh, *result) < 0)
-            continue;
+        if (RemoveCollapsedTriangles(mesh, *result) < 0)
+            return nullptr;
         result->ComputeBoundingBox();
-        CObjTriMesh* added = result.release();
-        m_pDoc->AddObject(mesh, added, 0);
-        added->SetStatus("Cleaned");
-    }
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-    ShowStatus(m_pApp, "Ready");
+        return result;
+    });
 }
 
 void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects)
@@ -354,27 +316,17 @@ void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& obj
     orvena::platform::SingleParamRequest request{"Remove Small Parts", "Minimum Size:", "Triangles", 1000.0f, 0};
     if (!orvena::platform::AskSingleParam(request))
         return;
-    if (m_pDoc)
-        m_pDoc->BeginUndoStep("Remove Small Parts");
-    ShowStatus(m_pApp, "Removing small parts...");
-    orvena::platform::WaitCursor wait;
-    const int timer = StartTimer(m_pMonitor);
-    // The value is compared with part sizes in vertices. Objects that are not
-    // meshes are passed over.
-    for (CORVAObject* object : objects) {
-        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
-        if (!mesh || !m_pDoc)
-            continue;
+    const ObjectCommand command{.undoLabel = "Remove Small Parts",
+                                .statusText = "Removing small parts...",
+                                .resultStatus = "Filtered",
+                                .keepOldData = request.keepOldData != 0,
+                                .stopwatchLabel = "Removing small parts"};
+    // The value is compared with part sizes in vertices.
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        if (RemoveSmallParts(*mesh, *result, request.value) != 0)
-            continue;
-        result->SetDisplayMode(mesh->GetDisplayMode());
-        CObjTriMesh* added = result.release();
-        m_pDoc->AddObject(mesh, added, request.keepOldData ? 1 : 0);
-        added->SetStatus("Filtered");
-    }
-    StopTimer(m_pMonitor, timer, "Removing small parts");
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-    ShowStatus(m_pApp, "Ready");
+        if (RemoveSmallParts(mesh, *result, request.value) != 0)
+            return nullptr;
+        result->SetDisplayMode(mesh.GetDisplayMode());
+        return result;
+    });
 }

@@ -2,8 +2,7 @@
 // The calculator that every CObjBSplineCurve embeds: evaluation by de Boor's
 // recursion, sampling into a polyline and the derivative curves. It holds only
 // the address of its curve and reads degree, dimension, knots and control
-// points through the curve's accessors. The fitting library adds the fits
-// and the curvature to this class.
+// points through the curve's accessors. It has no fits and no curvature.
 //
 // Not thread-safe: evaluation moves the curve's span index.
 

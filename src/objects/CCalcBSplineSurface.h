@@ -1,7 +1,7 @@
 #pragma once
 // The calculator that every CObjBSplineSurface embeds: the control polygons of
-// iso-parameter curves (for drawing) and the partial derivative surfaces. The
-// fitting library adds evaluation, normals, curvature and the fits.
+// iso-parameter curves (for drawing) and the partial derivative surfaces. It
+// has no point evaluation, normals, curvature or fits.
 
 #include <memory>
 #include <vector>

@@ -2,8 +2,7 @@
 // Quadric height-field calculator: evaluates and samples the patch of a
 // CObjQuadric. It works on the object's own fields, bound by address (origin,
 // axis, patch size width/length, coefficients c0..c4), so it must not outlive
-// the object it was made for. The fitting library adds the fit itself to this
-// class.
+// the object it was made for. It evaluates and samples; it fits nothing.
 
 #include "core/CORVABase.h"
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/Hooks.h"
+
 namespace {
 
 std::mutex g_implementationMutex;
@@ -28,8 +30,10 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     // The lock is not held during the reduction, so a reducer may itself
     // create reducers; the shared pointer keeps it alive if it is replaced.
     const std::shared_ptr<const Implementation> implementation = CurrentImplementation();
-    if (!implementation || !*implementation)
+    if (!implementation || !*implementation) {
+        orvena::hooks::ReportNotInstalled("Mesh decimation");
         return Failed;
+    }
     return (*implementation)(*this, source, toleranceMm, flag, passLimit <= 0 ? 3 : passLimit, maxEdgeLengthMm,
                              options, output);
 }

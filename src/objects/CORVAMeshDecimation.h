@@ -1,9 +1,9 @@
 #pragma once
 // The mesh reducer as the scene objects call it: meshes build their reduced
 // drawing copy through Decimate. The reduction itself lives in the mesh
-// library, which installs it here at start-up (SetImplementation); until one
-// is installed Decimate fails with -1 and meshes simply draw without a
-// reduced copy.
+// library, which installs it here (SetImplementation); while none is
+// installed Decimate logs so and fails with -1, and meshes simply draw without
+// a reduced copy.
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshIncidence.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace {
@@ -33,94 +34,56 @@ void CORVAMeshEdges::Build()
     const int64_t nT = static_cast<int64_t>(triangles.size());
     const int64_t nP = static_cast<int64_t>(m_pMesh->m_vPoints.size());
 
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
-    // Every entry is written by the neighbour search below.
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), orvena::objects::LoopGrain::Adjacency);
+    // Every entry is written below; the storage is not initialised first.
     m_vNeighbours.resize(static_cast<size_t>(3 * nT));
+    m_vVertexOffsets.resize(static_cast<size_t>(nP) + 1);
+    m_vVertexTriangles.resize(static_cast<size_t>(3 * nT));
+    orvena::objects::detail::BuildVertexIncidence(base, nT, nP, threads, m_vVertexOffsets.data(),
+                                                  m_vVertexTriangles.data(),
+                                                  [base](int64_t t) { return base + t; });
 
     // Neighbour across slot s of t: the other triangle that uses both end
     // vertices, the highest-indexed one on a non-manifold edge. The list of
     // the slot's start vertex a is ascending, so walking it backwards and
     // testing each triangle's corners for b meets that triangle first (no
-    // mark arrays needed).
-    auto neighbourAcross = [](const CORVAMeshTri* tri, int s, CORVAMeshTri* const* first,
-                              CORVAMeshTri* const* last) -> CORVAMeshTri* {
-        const int32_t b = tri->Corner((s + 1) % 3);
-        while (last > first) {
-            CORVAMeshTri* u = *--last;
-            if (u != tri && (u->i0 == b || u->i1 == b || u->i2 == b))
-                return u;
-        }
-        return nullptr;
-    };
-
-    if (threads <= 1) {
-        // Compressed vertex lists: count, prefix sum, fill; each list ends up
-        // in ascending triangle order.
-        m_vVertexOffsets.assign(static_cast<size_t>(nP) + 1, 0);
-        for (const CORVAMeshTri& tri : triangles) {
-            ++m_vVertexOffsets[tri.i0 + 1];
-            ++m_vVertexOffsets[tri.i1 + 1];
-            ++m_vVertexOffsets[tri.i2 + 1];
-        }
-        for (int64_t i = 1; i <= nP; ++i)
-            m_vVertexOffsets[i] += m_vVertexOffsets[i - 1];
-        m_vVertexTriangles.resize(static_cast<size_t>(m_vVertexOffsets[nP]));
-        for (int64_t t = 0; t < nT; ++t) {
-            CORVAMeshTri* tri = base + t;
-            m_vVertexTriangles[m_vVertexOffsets[tri->i0]++] = tri;
-            m_vVertexTriangles[m_vVertexOffsets[tri->i1]++] = tri;
-            m_vVertexTriangles[m_vVertexOffsets[tri->i2]++] = tri;
-        }
-        for (int64_t i = nP; i >= 1; --i)
-            m_vVertexOffsets[i] = m_vVertexOffsets[i - 1];
-        m_vVertexOffsets[0] = 0;
-
-        CORVAMeshTri* const* lists = m_vVertexTriangles.data();
-        for (int64_t t = 0; t < nT; ++t) {
-            const CORVAMeshTri* tri = base + t;
-            for (int s = 0; s < 3; ++s) {
-                const int32_t a = tri->Corner(s);
-                m_vNeighbours[3 * t + s] =
-                    neighbourAcross(tri, s, lists + m_vVertexOffsets[a], lists + m_vVertexOffsets[a + 1]);
-            }
-        }
-        return;
-    }
-
-    // Several threads: the lists are scattered in any order; then each
-    // vertex sorts its own list (giving the ordered pass's list) and answers
-    // for the edge slots that start at it. Every slot starts at exactly one
-    // vertex, so each entry of the table is written once, by one thread.
-    m_vVertexOffsets.resize(static_cast<size_t>(nP) + 2);
-    m_vVertexTriangles.resize(static_cast<size_t>(3 * nT));
-    orvena::objects::detail::ScatterVertexIncidence(base, nT, nP, threads, m_vVertexOffsets.data(),
-                                                    m_vVertexTriangles.data(),
-                                                    [base](int64_t t) { return base + t; });
-    m_vVertexOffsets.pop_back();
+    // mark arrays needed). Each vertex answers for the slots that start at
+    // it; every slot starts at exactly one vertex, so each entry of the
+    // table is written once, by one thread.
     const int32_t* offsets = m_vVertexOffsets.data();
-    CORVAMeshTri** lists = m_vVertexTriangles.data();
-    CORVAMeshTri** neighbours = m_vNeighbours.data();
-#pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
+    CORVAMeshTri* const* lists = m_vVertexTriangles.data();
+    int32_t* neighbours = m_vNeighbours.data();
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
-        CORVAMeshTri** first = lists + offsets[v];
-        CORVAMeshTri** last = lists + offsets[v + 1];
-        orvena::objects::detail::SortRow(first, last);
-        for (CORVAMeshTri** it = first; it < last; ++it) {
+        CORVAMeshTri* const* first = lists + offsets[v];
+        CORVAMeshTri* const* last = lists + offsets[v + 1];
+        for (CORVAMeshTri* const* it = first; it < last; ++it) {
             const CORVAMeshTri* tri = *it;
             if (it > first && it[-1] == tri)
                 continue;   // a triangle naming v twice: its slots are done
             const size_t t = static_cast<size_t>(tri - base);
-            for (int s = 0; s < 3; ++s)
-                if (tri->Corner(s) == v)
-                    neighbours[3 * t + s] = neighbourAcross(tri, s, first, last);
+            for (int s = 0; s < 3; ++s) {
+                if (tri->Corner(s) != v)
+                    continue;
+                const int32_t b = tri->Corner((s + 1) % 3);
+                int32_t across = -1;
+                for (CORVAMeshTri* const* u = last; u > first;) {
+                    const CORVAMeshTri* other = *--u;
+                    if (other != tri && (other->i0 == b || other->i1 == b || other->i2 == b)) {
+                        across = static_cast<int32_t>(other - base);
+                        break;
+                    }
+                }
+                neighbours[3 * t + s] = across;
+            }
         }
     }
 }
 
 int CORVAMeshEdges::GetAdjacentTriangles(int t, std::vector<CORVAMeshTri*>& out) const
 {
-    const size_t first = 3 * static_cast<size_t>(t);
-    out.insert(out.end(), m_vNeighbours.begin() + first, m_vNeighbours.begin() + first + 3);
+    for (int s = 0; s < 3; ++s)
+        out.push_back(GetNeighbour(t, s));
     return 3;
 }
 
@@ -343,8 +306,8 @@ void CORVAMeshEdges::DumpEdges()
                                   index(GetNeighbour(t, 2)));
     };
     logTable();
-    m_vNeighbours.assign(3 * static_cast<size_t>(nT), nullptr);
-    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    m_vNeighbours.assign(3 * static_cast<size_t>(nT), -1);
+    ScopedStopwatch stopwatch(m_pMonitor, "Edges");
     // Directed edge (a, b) -> edge identifier; only oppositely oriented
     // edges are matched.
     std::map<std::pair<int32_t, int32_t>, int32_t> open;
@@ -356,8 +319,8 @@ void CORVAMeshEdges::DumpEdges()
             auto it = open.find({b, a});
             if (it != open.end()) {
                 const int32_t u = it->second / 3, r = it->second % 3;
-                m_vNeighbours[3 * static_cast<size_t>(t) + s] = triangles + u;
-                m_vNeighbours[3 * static_cast<size_t>(u) + r] = triangles + t;
+                m_vNeighbours[3 * static_cast<size_t>(t) + s] = u;
+                m_vNeighbours[3 * static_cast<size_t>(u) + r] = t;
                 open.erase(it);
             } else {
                 open[{a, b}] = 3 * t + s;
@@ -365,6 +328,4 @@ void CORVAMeshEdges::DumpEdges()
         }
     }
     logTable();
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "Edges");
 }

@@ -5,7 +5,8 @@
 // A snapshot of the triangle vector at construction: any change of the
 // triangles (reallocation, reordering, a changed corner) or of the vertex count
 // invalidates the whole object, and the mesh deletes or rebuilds it.
-// All pointers point into the mesh's triangle vector.
+// The neighbour table holds triangle indices (4 bytes each, -1 at a border);
+// the vertex lists hold pointers into the mesh's triangle vector.
 //
 // Conventions: edge slot s of a triangle runs from corner s to corner
 // (s + 1) mod 3; an edge identifier is 3·t + s. The neighbour across an edge is
@@ -22,9 +23,8 @@
 
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/CORVAMeshTri.h"
-
-class CObjTriMesh;
 
 class CORVAMeshEdges : public CORVABase {
 public:
@@ -64,10 +64,16 @@ public:
     void DumpEdges();
 
     // Entry 3·t + s: the triangle across slot s of t, null at a border.
-    CORVAMeshTri* GetNeighbour(int t, int s) const { return m_vNeighbours[3 * static_cast<size_t>(t) + s]; }
+    CORVAMeshTri* GetNeighbour(int t, int s) const
+    {
+        const int32_t n = m_vNeighbours[3 * static_cast<size_t>(t) + s];
+        return n < 0 ? nullptr : m_pMesh->m_vTriangles.data() + n;
+    }
+    // Index of the triangle across slot s of t, -1 at a border.
+    int32_t GetNeighbourIndex(int t, int s) const { return m_vNeighbours[3 * static_cast<size_t>(t) + s]; }
     int GetNumVertexTriangles(int v) const { return m_vVertexOffsets[v + 1] - m_vVertexOffsets[v]; }
 
-    std::vector<CORVAMeshTri*> m_vNeighbours;
+    std::vector<int32_t> m_vNeighbours;
     std::vector<CORVAMeshTri*> m_vVertexTriangles;
     std::vector<int32_t> m_vVertexOffsets;
     std::vector<int32_t> m_vTagSave;

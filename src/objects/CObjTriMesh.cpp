@@ -9,9 +9,11 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::MeshLoopThreads;
+namespace LoopGrain = orvena::objects::LoopGrain;
 
 namespace {
 
@@ -312,7 +314,7 @@ void CObjTriMesh::Transform(const CORVAQTrafo& trafo)
     const double tx = trafo.m_dTx, ty = trafo.m_dTy, tz = trafo.m_dTz;
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(std::max(nP, nT))))
+#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(nP + nT), LoopGrain::Transform))
     {
 #pragma omp for schedule(static)
         for (int64_t i = 0; i < nP; ++i) {
@@ -354,7 +356,7 @@ void CObjTriMesh::TransformInverse(const CORVAQTrafo& trafo)
     const double tx = trafo.m_dTx, ty = trafo.m_dTy, tz = trafo.m_dTz;
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(std::max(nP, nT))))
+#pragma omp parallel num_threads(MeshLoopThreads(static_cast<size_t>(nP + nT), LoopGrain::Transform))
     {
 #pragma omp for schedule(static)
         for (int64_t i = 0; i < nP; ++i) {

@@ -25,7 +25,8 @@
 //   operations, stale after AppendMesh, TransformInverse and direct edits.
 //
 // Not safe for concurrent use; normals and the adjacency build run OpenMP
-// loops inside (one thread below 1000 triangles, one per processor above).
+// loops inside, each on as many threads as its size pays for (see
+// MeshLoopThreads and objects/LoopGrain.h).
 
 #include <cstdint>
 #include <functional>
@@ -44,7 +45,8 @@ class MeshDisplayListCache;
 
 class CObjTriMesh : public CORVAObject {
 public:
-    // Below this many triangles the parallel loops run on one thread.
+    // Below this many elements the loops without a grain of their own run
+    // on one thread (MeshLoopThreads(count)).
     static constexpr int ParallelThreshold = 1000;
     // Object colour (red in bits 0-7): the light grey of CORVAPt::DefaultColour.
     static constexpr uint32_t DefaultObjectColour = 0x00C0D0D0u;
@@ -119,6 +121,11 @@ public:
     // The usual call after changing geometry: triangle then vertex normals,
     // and the crease normals when asked.
     void UpdateNormals(bool withCreases = false);
+    // Triangle and vertex normals, the vertex sums read from the adjacency's
+    // vertex lists, which must be current (built after the last change of
+    // the triangles): the same bits as UpdateNormals(false) without building
+    // vertex lists again. For readers that have just built the adjacency.
+    void UpdateNormalsFromAdjacency();
     // All triangle normals, then the listed vertices' normals from the
     // adjacency (which must exist); empties the crease tables (still valid).
     void UpdateVertexNormals(const std::vector<int32_t>& vertices);
@@ -132,7 +139,9 @@ public:
     float GetTriangleCenter(int triangle, float* out) const;
     // Per-corner normals where the faces around a vertex differ by more than
     // 30°, so that smooth shading keeps sharp edges (builds the adjacency when
-    // missing). Does nothing while bit 4 of the draw flags is set.
+    // missing). Does nothing while bit 4 of the draw flags is set. The
+    // importers' document operations compute them once the mesh is read, so
+    // that the first draw finds them.
     void ComputeCreaseNormals();
 
     // ---- drawing (CObjTriMesh_Draw.cpp) ---------------------------------------------------
@@ -151,8 +160,9 @@ public:
     void SetTagColour(const CORVAPt& point, float* rgb) const;
     void ComputeRampColour(const CORVAPt& point, float value, float* rgb) const;
     void SetHeatColour(const CORVAPt& point, float* rgb) const;
-    // Normal-pass geometry is kept in a display list per GL context once it
-    // has been drawn unchanged twice; every draw compares a fingerprint of
+    // Normal-pass geometry is kept in a display list per GL context, compiled
+    // at its first draw and, after a change, once it has been drawn
+    // unchanged twice; every draw compares a fingerprint of
     // the points, triangles, crease tables, vertex values and texture
     // coordinates, so direct edits of the vectors show at the next draw.
     void SetDisplayListCaching(bool enabled) { m_bDisplayListCaching = enabled; }
@@ -289,8 +299,7 @@ public:
 
     // ---- data ---------------------------------------------------------------------------
 
-    // One crease normal of one corner while ComputeCreaseNormals builds the
-    // tables; the records are sorted by corner code before they are walked.
+    // One crease normal of one corner: corner code and normal.
     class CVertexNrv {
     public:
         CVertexNrv() = default;

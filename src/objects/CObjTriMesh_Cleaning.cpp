@@ -180,7 +180,7 @@ void CObjTriMesh::RemoveUnusedVertices()
 
 void CObjTriMesh::MergeDuplicateVertices()
 {
-    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    ScopedStopwatch stopwatch(m_pMonitor, "DoDeleteDoubleVertices");
     CObjTriMesh old;
     SwapGeometry(old);
     // The swap handed this mesh the empty mesh's box; the welded vertices lie
@@ -206,8 +206,6 @@ void CObjTriMesh::MergeDuplicateVertices()
         }
         m_vTriangles.emplace_back(corners[0], corners[1], corners[2]);
     }
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "DoDeleteDoubleVertices");
 }
 
 void CObjTriMesh::ExtractSubMesh(const std::vector<CORVAMeshTri*>& triangles, CObjTriMesh& target)

@@ -24,6 +24,7 @@
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/GLContextKey.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::GLContextId;
@@ -385,7 +386,9 @@ uint64_t HashJobs(const std::vector<HashJob>& jobs)
     }
     std::vector<uint64_t> chunkHashes(chunks.size());
     const int64_t nChunks = static_cast<int64_t>(chunks.size());
-#pragma omp parallel for schedule(static) num_threads(nChunks > 1 ? orvena::objects::MeshLoopThreads(total) : 1)
+    const int threads = static_cast<int>(
+        std::min<int64_t>(nChunks, orvena::objects::MeshLoopThreads(total, orvena::objects::LoopGrain::Fingerprint)));
+#pragma omp parallel for schedule(static) num_threads(std::max(1, threads))
     for (int64_t c = 0; c < nChunks; ++c) {
         const Chunk& chunk = chunks[static_cast<size_t>(c)];
         chunkHashes[static_cast<size_t>(c)] =
@@ -452,9 +455,10 @@ ListState CurrentListState(const CObjTriMesh& mesh)
 
 }   // namespace
 
-// One entry per (context, geometry stream). A stream is compiled only when
-// it was drawn unchanged at the previous draw, so a mesh that a tool edits
-// at every frame keeps drawing in immediate mode and never pays for lists.
+// One entry per (context, geometry stream). A stream is compiled at its
+// first draw (the first frame is drawn from the list), and later only when it
+// was drawn unchanged at the previous draw, so a mesh that a tool edits at
+// every frame keeps drawing in immediate mode after its first frame.
 class MeshDisplayListCache {
 public:
     struct Entry {
@@ -552,6 +556,10 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
         glCallList(e.list);
         return;
     }
+    // A stream is compiled the first time it is drawn, and again once it
+    // was drawn unchanged twice; a mesh that changes at every frame draws
+    // in immediate mode after its first frame.
+    const bool firstSight = !e.seen;
     const bool unchanged = e.seen && e.seenFingerprint == fingerprint && e.seenState == state;
     e.seen = true;
     e.seenFingerprint = fingerprint;
@@ -563,7 +571,7 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
     }
     GLint renderMode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &renderMode);
-    if (unchanged && renderMode == GL_RENDER) {
+    if ((firstSight || unchanged) && renderMode == GL_RENDER) {
         const GLuint list = glGenLists(1);
         if (list != 0) {
             glNewList(list, GL_COMPILE);
@@ -926,7 +934,7 @@ float CObjTriMesh::Pick(const float* S, const float* D, float, int* pnIndex, int
 
     // One thread per processor; a small mesh is not worth waking them (the
     // result does not depend on the thread count).
-    const int threads = orvena::objects::MeshLoopThreads(nT);
+    const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Pick);
     std::vector<float> frame;
     std::vector<int64_t> bestIndex;
     std::vector<float> bestT;
@@ -945,10 +953,8 @@ float CObjTriMesh::Pick(const float* S, const float* D, float, int* pnIndex, int
     for (int64_t i = 0; i < nV64; ++i)
         math->TransformPoint(&m_vPoints[static_cast<size_t>(i)].x, &frame[3 * static_cast<size_t>(i)], R, T);
 
-    // No worker may write to the log.
-    const bool logging = m_pMonitor ? m_pMonitor->m_bLogging : false;
-    if (m_pMonitor)
-        m_pMonitor->m_bLogging = false;
+    // No worker may write to the log; nothing after the loop logs either.
+    ScopedLoggingOff quiet(m_pMonitor);
 
     std::atomic<int> status{0};
     const int64_t nT64 = static_cast<int64_t>(nT);
@@ -983,9 +989,6 @@ float CObjTriMesh::Pick(const float* S, const float* D, float, int* pnIndex, int
             }
         }
     }
-
-    if (m_pMonitor)
-        m_pMonitor->m_bLogging = logging;
 
     // Thread order, strictly smaller replaces: among equal t the lowest index wins.
     int64_t hit = -1;

@@ -8,20 +8,30 @@
 
 #include "objects/CObjTriMesh.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::MeshLoopThreads;
+namespace LoopGrain = orvena::objects::LoopGrain;
 
 namespace {
 
 // Faces around a vertex more than 30° apart get per-corner normals.
 constexpr float CreaseCosine = 0.8660254f;
 
-struct CreaseRecord {
-    int32_t corner;   // triangle * 3 + slot
-    float n[3];
-};
+// Whether two of the faces differ by more than the crease angle.
+bool IsCreaseVertex(CORVAMeshTri* const* list, int count)
+{
+    for (int a = 0; a < count; ++a) {
+        for (int b = a + 1; b < count; ++b) {
+            const float dot = list[a]->nx * list[b]->nx + list[a]->ny * list[b]->ny + list[a]->nz * list[b]->nz;
+            if (dot < CreaseCosine)
+                return true;
+        }
+    }
+    return false;
+}
 
 }   // namespace
 
@@ -55,7 +65,7 @@ float CObjTriMesh::GetTriangleCenter(int triangle, float* out) const
 void CObjTriMesh::ComputeTriangleNormals()
 {
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast<size_t>(nT)))
+#pragma omp parallel for schedule(static) num_threads(MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::TriangleNormals))
     for (int64_t t = 0; t < nT; ++t) {
         CORVAMeshTri& tri = m_vTriangles[t];
         float n[3];
@@ -75,7 +85,7 @@ void CObjTriMesh::ComputeVertexNormals()
 {
     const int64_t nP = static_cast<int64_t>(m_vPoints.size());
     const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
-    const int threads = MeshLoopThreads(static_cast<size_t>(nT));
+    const int threads = MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::VertexNormals);
     if (threads <= 1) {
         for (CORVAPt& p : m_vPoints)
             p.nx = p.ny = p.nz = 0.0f;
@@ -94,18 +104,17 @@ void CObjTriMesh::ComputeVertexNormals()
 
     // Left uninitialised: the build writes every entry. 4 bytes per vertex
     // and 12 per triangle, released on return.
-    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 2]);
+    std::unique_ptr<int32_t[]> offsets(new int32_t[static_cast<size_t>(nP) + 1]);
     std::unique_ptr<int32_t[]> rows(new int32_t[3 * static_cast<size_t>(nT)]);
     const CORVAMeshTri* triangles = m_vTriangles.data();
-    orvena::objects::detail::ScatterVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
-                                                    [](int64_t t) { return static_cast<int32_t>(t); });
+    orvena::objects::detail::BuildVertexIncidence(triangles, nT, nP, threads, offsets.get(), rows.get(),
+                                                  [](int64_t t) { return static_cast<int32_t>(t); });
     const int32_t* start = offsets.get();
-    int32_t* list = rows.get();
-#pragma omp parallel for schedule(dynamic, orvena::objects::detail::IncidenceChunk) num_threads(threads)
+    const int32_t* list = rows.get();
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
-        int32_t* first = list + start[v];
-        int32_t* last = list + start[v + 1];
-        orvena::objects::detail::SortRow(first, last);
+        const int32_t* first = list + start[v];
+        const int32_t* last = list + start[v + 1];
         float sx = 0.0f, sy = 0.0f, sz = 0.0f;
         for (const int32_t* it = first; it < last; ++it) {
             const CORVAMeshTri& tri = triangles[*it];
@@ -127,6 +136,30 @@ void CObjTriMesh::UpdateNormals(bool withCreases)
     ComputeVertexNormals();
     if (withCreases)
         ComputeCreaseNormals();
+}
+
+void CObjTriMesh::UpdateNormalsFromAdjacency()
+{
+    ComputeTriangleNormals();
+    const CORVAMeshEdges* edges = m_pMeshEdges.get();
+    const int64_t nP = static_cast<int64_t>(m_vPoints.size());
+    const int threads = MeshLoopThreads(static_cast<size_t>(nP), LoopGrain::NormalsFromAdjacency);
+#pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            sx += list[k]->nx;
+            sy += list[k]->ny;
+            sz += list[k]->nz;
+        }
+        m_pMathCore->Normalize(sx, sy, sz);
+        CORVAPt& p = m_vPoints[v];
+        p.nx = sx;
+        p.ny = sy;
+        p.nz = sz;
+    }
 }
 
 void CObjTriMesh::UpdateVertexNormals(const std::vector<int32_t>& vertices)
@@ -222,6 +255,13 @@ void CObjTriMesh::ComputeMeanNormalOfVertices(const std::vector<int32_t>& vertic
     std::copy_n(s, 3, normal);
 }
 
+// The tables hold, for every corner of a crease vertex, the area-weighted
+// normal of the faces around the vertex within the crease angle of the
+// corner's face, listed in corner order (triangle × 3 + slot). A triangle
+// that names a crease vertex twice gets that normal twice, at the first of
+// the two slots. Vertices are classified on many threads, then triangles are
+// taken in blocks: each block counts its rows, and after a prefix sum writes
+// them at their final place, so the tables are those of one ordered pass.
 void CObjTriMesh::ComputeCreaseNormals()
 {
     // Draw-flag bit 4 (colour modes 4 to 7) keeps the tables as they are.
@@ -234,60 +274,95 @@ void CObjTriMesh::ComputeCreaseNormals()
     EnsureMeshEdges();
     const CORVAMeshEdges* edges = m_pMeshEdges.get();
     const CORVAMeshTri* base = m_vTriangles.data();
+    const int64_t nP = static_cast<int64_t>(m_vPoints.size());
+    const int64_t nT = static_cast<int64_t>(m_vTriangles.size());
+    if (nT == 0)
+        return;
+    const int threads = MeshLoopThreads(static_cast<size_t>(nT), LoopGrain::CreaseNormals);
 
-    std::vector<CreaseRecord> records;
-    std::vector<float> areas;
-    const int nP = static_cast<int>(m_vPoints.size());
-    for (int v = 0; v < nP; ++v) {
-        CORVAMeshTri* const* list = nullptr;
-        const int count = edges->GetVertexTriangleList(v, list);
-        bool crease = false;
-        for (int a = 0; a < count && !crease; ++a) {
-            for (int b = a + 1; b < count; ++b) {
-                const float dot = list[a]->nx * list[b]->nx + list[a]->ny * list[b]->ny + list[a]->nz * list[b]->nz;
-                if (dot < CreaseCosine) {
-                    crease = true;
-                    break;
+    constexpr int64_t BlockSize = 4096;
+    const int64_t nBlocks = (nT + BlockSize - 1) / BlockSize;
+    std::unique_ptr<uint8_t[]> crease(new uint8_t[static_cast<size_t>(nP)]);
+    // Areas of the triangles with a crease corner (the others stay unset).
+    std::unique_ptr<float[]> areas(new float[static_cast<size_t>(nT)]);
+    // Per block: its crease triangles and its normals, then their offsets.
+    std::vector<int64_t> blockTriangles(static_cast<size_t>(nBlocks) + 1, 0);
+    std::vector<int64_t> blockNormals(static_cast<size_t>(nBlocks) + 1, 0);
+    auto isCrease = [&crease](int32_t v) { return crease[static_cast<size_t>(v)] != 0; };
+
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads))
+        for (int64_t v = 0; v < nP; ++v) {
+            CORVAMeshTri* const* list = nullptr;
+            const int count = edges->GetVertexTriangleList(static_cast<int>(v), list);
+            crease[static_cast<size_t>(v)] = IsCreaseVertex(list, count) ? 1 : 0;
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t b = 0; b < nBlocks; ++b) {
+            int64_t tris = 0, normals = 0;
+            for (int64_t t = b * BlockSize; t < std::min(nT, (b + 1) * BlockSize); ++t) {
+                const CORVAMeshTri& tri = base[t];
+                const int k = isCrease(tri.i0) + isCrease(tri.i1) + isCrease(tri.i2);
+                if (k == 0)
+                    continue;
+                ++tris;
+                normals += k;
+                areas[static_cast<size_t>(t)] = m_pMathCore->ComputeTriangleArea(
+                    &m_vPoints[tri.i0].x, &m_vPoints[tri.i1].x, &m_vPoints[tri.i2].x);
+            }
+            blockTriangles[static_cast<size_t>(b) + 1] = tris;
+            blockNormals[static_cast<size_t>(b) + 1] = normals;
+        }
+#pragma omp single
+        {
+            for (int64_t b = 0; b < nBlocks; ++b) {
+                blockTriangles[static_cast<size_t>(b) + 1] += blockTriangles[static_cast<size_t>(b)];
+                blockNormals[static_cast<size_t>(b) + 1] += blockNormals[static_cast<size_t>(b)];
+            }
+            m_vCreaseTriangles.resize(static_cast<size_t>(blockTriangles.back()));
+            m_vCreaseCorners.resize(3 * static_cast<size_t>(blockTriangles.back()));
+            m_vCreaseNormals.resize(3 * static_cast<size_t>(blockNormals.back()));
+        }
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t b = 0; b < nBlocks; ++b) {
+            size_t row = static_cast<size_t>(blockTriangles[static_cast<size_t>(b)]);
+            int32_t triple = static_cast<int32_t>(blockNormals[static_cast<size_t>(b)]);
+            for (int64_t t = b * BlockSize; t < std::min(nT, (b + 1) * BlockSize); ++t) {
+                const CORVAMeshTri& T = base[t];
+                if (!isCrease(T.i0) && !isCrease(T.i1) && !isCrease(T.i2))
+                    continue;
+                m_vCreaseTriangles[row] = static_cast<int32_t>(t);
+                int32_t* corners = &m_vCreaseCorners[3 * row];
+                corners[0] = corners[1] = corners[2] = -1;
+                for (int s = 0; s < 3; ++s) {
+                    const int32_t v = T.Corner(s);
+                    if (!isCrease(v) || T.CornerSlot(v) != s)
+                        continue;
+                    CORVAMeshTri* const* list = nullptr;
+                    const int count = edges->GetVertexTriangleList(v, list);
+                    float n[3] = {0.0f, 0.0f, 0.0f};
+                    for (int m = 0; m < count; ++m) {
+                        const CORVAMeshTri& M = *list[m];
+                        const float dot = T.nx * M.nx + T.ny * M.ny + T.nz * M.nz;
+                        if (dot >= CreaseCosine) {
+                            const float area = areas[static_cast<size_t>(list[m] - base)];
+                            n[0] += area * M.nx;
+                            n[1] += area * M.ny;
+                            n[2] += area * M.nz;
+                        }
+                    }
+                    m_pMathCore->Normalize(n[0], n[1], n[2]);
+                    // One normal per time the triangle names v, as v's list
+                    // holds it once per time.
+                    const int times = (T.i0 == v) + (T.i1 == v) + (T.i2 == v);
+                    for (int k = 0; k < times; ++k) {
+                        std::copy_n(n, 3, &m_vCreaseNormals[3 * static_cast<size_t>(triple)]);
+                        corners[s] = triple++;
+                    }
                 }
+                ++row;
             }
         }
-        if (!crease)
-            continue;
-        areas.resize(static_cast<size_t>(count));
-        for (int m = 0; m < count; ++m) {
-            const CORVAMeshTri& tri = *list[m];
-            areas[m] = m_pMathCore->ComputeTriangleArea(&m_vPoints[tri.i0].x, &m_vPoints[tri.i1].x,
-                                                        &m_vPoints[tri.i2].x);
-        }
-        for (int a = 0; a < count; ++a) {
-            const CORVAMeshTri& T = *list[a];
-            float s[3] = {0.0f, 0.0f, 0.0f};
-            for (int m = 0; m < count; ++m) {
-                const CORVAMeshTri& M = *list[m];
-                const float dot = T.nx * M.nx + T.ny * M.ny + T.nz * M.nz;
-                if (dot >= CreaseCosine) {
-                    s[0] += areas[m] * M.nx;
-                    s[1] += areas[m] * M.ny;
-                    s[2] += areas[m] * M.nz;
-                }
-            }
-            m_pMathCore->Normalize(s[0], s[1], s[2]);
-            const int32_t t = static_cast<int32_t>(list[a] - base);
-            records.push_back({t * 3 + T.CornerSlot(v), {s[0], s[1], s[2]}});
-        }
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const CreaseRecord& a, const CreaseRecord& b) { return a.corner < b.corner; });
-    int32_t previous = -1;
-    for (const CreaseRecord& r : records) {
-        const int32_t t = r.corner / 3;
-        if (t != previous) {
-            m_vCreaseTriangles.push_back(t);
-            m_vCreaseCorners.insert(m_vCreaseCorners.end(), 3, -1);
-            previous = t;
-        }
-        m_vCreaseCorners[m_vCreaseCorners.size() - 3 + r.corner % 3] =
-            static_cast<int32_t>(m_vCreaseNormals.size() / 3);
-        m_vCreaseNormals.insert(m_vCreaseNormals.end(), r.n, r.n + 3);
     }
 }

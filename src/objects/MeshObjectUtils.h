@@ -9,8 +9,14 @@ class CObjTriMesh;
 
 namespace orvena::objects {
 
-// Threads for a mesh loop over `count` elements: 1 below 1000, else one per
-// processor. Results of the mesh loops do not depend on it.
+// Threads for a mesh loop over `count` elements where one thread pays for
+// waking it only from `grain` elements on: count / grain, at least 1 and at
+// most one per processor that other programs do not keep busy just now.
+// Each loop's grain comes from a benchmark (see LoopGrain.h); results of the
+// mesh loops do not depend on the count.
+int MeshLoopThreads(size_t count, size_t grain);
+// The rule for loops without a measured grain: 1 below
+// CObjTriMesh::ParallelThreshold elements, else one per processor.
 int MeshLoopThreads(size_t count);
 // Replaces the rule above while positive (0 restores it). For tests and
 // benchmarks that compare thread counts; not for production code.

@@ -10,6 +10,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 
+#include "core/Hooks.h"
+
 namespace {
 
 std::function<QIcon(int)>& IconLookup()
@@ -93,7 +95,8 @@ int CIconButton::StripMnemonic(QString& text)
 CIconButton::Layout CIconButton::ComputeLayout(const QRect& item, QSize textSize, QSize iconSize, int iconPosition,
                                                bool hasIcon, bool hasText, bool pushed)
 {
-    // Rectangle edges as the original platform gave them: right and bottom exclusive.
+    // Right and bottom exclusive (one past QRect's right() and bottom()), which
+    // the placement rules are written for.
     const int left = item.left();
     const int top = item.top();
     const int right = item.left() + item.width();
@@ -153,8 +156,11 @@ QIcon CIconButton::IconFor(bool enabled) const
     if (!own.isNull())
         return own;
     const int id = enabled ? m_nIconId : m_nDisabledIconId;
-    if (id != 0 && IconLookup())
+    if (id == 0)
+        return {};
+    if (IconLookup())
         return IconLookup()(id);
+    orvena::hooks::ReportNotInstalledOnce("Icon lookup");
     return {};
 }
 

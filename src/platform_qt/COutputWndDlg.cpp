@@ -24,7 +24,7 @@ constexpr int Margin = 7;
 
 COutputWndDlg::COutputWndDlg(QWidget* parent) : CResizingDialog(IDD, parent)
 {
-    setWindowTitle(QStringLiteral("Orvena Output Window"));
+    setWindowTitle(QCoreApplication::translate("COutputWndDlg", "Orvena Output Window"));
     setWindowIcon(QApplication::windowIcon());
     resize(InitialWidth, InitialHeight);
     m_pEdit = static_cast<QPlainTextEdit*>(

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/Hooks.h"
 #include "core/NumericLocale.h"
 #include "platform/Services.h"
 
@@ -43,6 +45,15 @@ QStringList Items(const std::string& text)
     if (text.empty())
         return {};
     return ToQString(text).split(QLatin1Char('\n'));
+}
+
+// "OK" and "Cancel" are Qt's own button texts: shown in the language of Qt's
+// catalogue, like the buttons of Qt's message boxes and file dialogs.
+QString ButtonText(const std::string& text)
+{
+    if (text == "OK" || text == "Cancel")
+        return QCoreApplication::translate("QPlatformTheme", text.c_str());
+    return ToQString(text);
 }
 
 }  // namespace
@@ -99,7 +110,7 @@ QWidget* DialogBase::AddControl(const ControlSpec& spec)
     }
     case Ctl::Button:
     case Ctl::DefButton: {
-        auto* b = new QPushButton(text, this);
+        auto* b = new QPushButton(ButtonText(spec.text), this);
         b->setAutoDefault(false);
         if (spec.type == Ctl::DefButton)
             b->setDefault(true);
@@ -169,9 +180,9 @@ void DialogBase::AddOkCancel(const std::string& okText, const std::string& cance
     Grid();
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* ok = new QPushButton(ToQString(okText), this);
+    auto* ok = new QPushButton(ButtonText(okText), this);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(ToQString(cancelText), this);
+    auto* cancel = new QPushButton(ButtonText(cancelText), this);
     cancel->setAutoDefault(false);
     row->addWidget(ok);
     row->addWidget(cancel);
@@ -408,19 +419,19 @@ bool DialogBase::SaveBinding(Binding& b)
         } else if (b.kind == BindKind::Float) {
             float f = 0.0f;
             if (!NumericLocale::ParseFloat(ToStd(text), f)) {
-                FailField(b.id, NotNumericMessage);
+                FailField(b.id, NotNumericText());
                 return false;
             }
             value = f;
         } else if (b.kind == BindKind::Double) {
             if (!NumericLocale::ParseDouble(ToStd(text), value)) {
-                FailField(b.id, NotNumericMessage);
+                FailField(b.id, NotNumericText());
                 return false;
             }
         } else {
             int n = 0;
             if (!NumericLocale::ParseInt(ToStd(text), n)) {
-                FailField(b.id, NotNumericMessage);
+                FailField(b.id, NotNumericText());
                 return false;
             }
             value = n;
@@ -432,7 +443,7 @@ bool DialogBase::SaveBinding(Binding& b)
         else
             *static_cast<int*>(b.member) = static_cast<int>(value);
         if (b.hasRange && (value < b.minimum || value > b.maximum)) {
-            FailField(b.id, NumericLocale::Format(RangeMessageFormat, b.minimum, b.maximum));
+            FailField(b.id, RangeText(b.minimum, b.maximum));
             return false;
         }
         return true;
@@ -456,6 +467,22 @@ bool DialogBase::SaveBinding(Binding& b)
     }
     }
     return true;
+}
+
+std::string NotNumericText() { return ToStd(QCoreApplication::translate("DialogBase", NotNumericMessage)); }
+
+std::string RangeText(double minimum, double maximum)
+{
+    // The catalogue's text keeps the two "%.3f" of the English one; the
+    // numbers are put in here rather than through a translated format.
+    std::string text = ToStd(QCoreApplication::translate("DialogBase", RangeMessageFormat));
+    for (const double bound : {minimum, maximum}) {
+        const size_t at = text.find("%.3f");
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 4, NumericLocale::Format("%.3f", bound));
+    }
+    return text;
 }
 
 void DialogBase::FailField(int id, const std::string& message)
@@ -595,7 +622,10 @@ void DialogBase::SetActiveViewLookup(std::function<QWidget*()> lookup) { ActiveV
 QWidget* DialogBase::ActiveView()
 {
     const auto& f = ActiveViewLookupRef();
-    return f ? f() : nullptr;
+    if (f)
+        return f();
+    orvena::hooks::ReportNotInstalled("Active view lookup");
+    return nullptr;
 }
 
 }  // namespace orvena::ui

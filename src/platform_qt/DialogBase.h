@@ -50,9 +50,13 @@ namespace orvena::ui {
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-// Messages of the data exchange, as the program shows them.
+// Messages of the data exchange (English; shown through the language
+// catalogue, context "DialogBase").
 constexpr const char* NotNumericMessage = "Please enter only numeric values!";
 constexpr const char* RangeMessageFormat = "Please enter a number between %.3f and %.3f";
+// The two messages as shown, the bounds written in the program's numeric locale.
+std::string NotNumericText();
+std::string RangeText(double minimum, double maximum);
 
 enum class Ctl {
     Static,        // QLabel
@@ -203,6 +207,8 @@ public:
 
     // A message box through the program's user-interface service.
     static void ShowMessage(const std::string& text);
+    // Shows the message, then puts the focus on the field (its text selected).
+    void FailField(int id, const std::string& message);
 
 protected:
     void accept() override;
@@ -228,7 +234,6 @@ private:
     void ConnectCommand(int id, QWidget* widget);
     void Fire(int id);
     QVBoxLayout* MainLayout();
-    void FailField(int id, const std::string& message);
 
     int m_templateId;
     std::map<int, QPointer<QWidget>> m_controls;

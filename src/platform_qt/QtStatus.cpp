@@ -68,15 +68,16 @@ void QtStatus::SetText(int pane, const std::string& text)
     if (pane < 0 || pane > 2 || !OnGuiThread())
         return;
     m_texts[static_cast<size_t>(pane)] = text;
+    const std::string shown = m_translate ? m_translate(text) : text;
     if (pane == 2) {
         if (m_progress) {
-            m_progress->setFormat(ProgressFormat(text));
+            m_progress->setFormat(ProgressFormat(shown));
             m_progress->repaint();
         }
         return;
     }
     if (QLabel* label = TextPane(pane)) {
-        label->setText(QString::fromStdString(text));
+        label->setText(QString::fromStdString(shown));
         label->repaint();
     }
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/Services.h"
@@ -30,6 +31,13 @@ public:
     void PushWaitCursor() override;
     void PopWaitCursor() override;
 
+    // The geometry code sets its texts in English; the bar shows them
+    // through this (the program's language), while GetText keeps what was set.
+    void SetDisplayTranslator(std::function<std::string(const std::string&)> translate)
+    {
+        m_translate = std::move(translate);
+    }
+
     QLabel* TextPane(int pane) const;
     QProgressBar* ProgressPane() const;
     int WaitCursorDepth() const { return m_waitDepth; }
@@ -40,6 +48,7 @@ private:
     QPointer<QLabel> m_second;
     QPointer<QProgressBar> m_progress;
     std::array<std::string, 3> m_texts;
+    std::function<std::string(const std::string&)> m_translate;
     int m_waitDepth = 0;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
 // Message boxes, parameter dialogs and the output window for the running
 // application. Message boxes carry the program title "Lumidra base" (string
-// 57344) and, as the original platform did, an exclamation icon for OK and a
-// question icon for Yes/No. Dialogs are looked up by template id
+// 57344), an exclamation icon for OK and a question icon for Yes/No. Dialogs are looked up by template id
 // (DialogRegistry.h). Calls from other threads are carried out on the
 // user-interface thread, which the caller waits for.
 

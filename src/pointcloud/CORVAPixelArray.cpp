@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "core/Hooks.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/PtCloudFuncSupport.h"
@@ -84,7 +85,11 @@ bool CORVAPixelArray::BuildFromCloud(CObjPtCloud& cloud, bool indexed)
     } else {
         GridIndexAssigner assign = CurrentAssigner();
         float assigned = 0.0f;
-        if (!assign || assign(cloud, assigned) != 0)
+        if (!assign) {
+            orvena::hooks::ReportNotInstalled("Grid index assigner");
+            return false;
+        }
+        if (assign(cloud, assigned) != 0)
             return false;
         spacing = assigned;
     }

@@ -412,17 +412,16 @@ void CORVAPtCloudFunc::SpaceSampleBorderAware(CObjPtCloud& source, CObjPtCloud& 
                               source.m_fAvgPointDistance, radius, neighbourRadius);
 
     CObjPtCloud work;
-    int timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
-    SpaceSample(source, work, radius, positionMode, normalMode);
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "Space sampling");
-
-    timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Space sampling");
+        SpaceSample(source, work, radius, positionMode, normalMode);
+    }
     std::vector<CORVAPt*> workPoints, borderSamples;
-    work.GetPointPointers(workPoints);
-    FindBorderPointsInList(work, workPoints, neighbourRadius, kBorderGap, borderSamples);
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "Calculating bordered sample points");
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Calculating bordered sample points");
+        work.GetPointPointers(workPoints);
+        FindBorderPointsInList(work, workPoints, neighbourRadius, kBorderGap, borderSamples);
+    }
 
     // The source points near border samples, each listed once.
     for (CORVAPt& p : source.m_vPoints)
@@ -439,11 +438,11 @@ void CORVAPtCloudFunc::SpaceSampleBorderAware(CObjPtCloud& source, CObjPtCloud& 
                 nearBorder.push_back(q);
             }
     }
-    timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
     std::vector<CORVAPt*> borderPoints;
-    FindBorderPointsInList(source, nearBorder, neighbourRadius, kBorderGap, borderPoints);
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "Calculating points near border");
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Calculating points near border");
+        FindBorderPointsInList(source, nearBorder, neighbourRadius, kBorderGap, borderPoints);
+    }
     if (m_pView)
         for (const CORVAPt* b : borderPoints) {
             const float position[3] = {b->x, b->y, b->z};
@@ -564,53 +563,49 @@ int CORVAPtCloudFunc::CurvatureSample(CObjPtCloud& source, CObjPtCloud& target, 
                               curvatureRadius, sampleRadius);
     std::vector<float> values;
     float minimum = -1.0f, maximum = -1.0f;
-    int timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
-    ComputeCurvatureValues(source, curvatureRadius, values, minimum, maximum);
-    if (m_pMonitor) {
-        m_pMonitor->StopTimer(timer, "Calculating curvature values");
-        m_pMonitor->LogFormat("min curv = %f, max curv = %f\n", minimum, maximum);
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Calculating curvature values");
+        ComputeCurvatureValues(source, curvatureRadius, values, minimum, maximum);
     }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("min curv = %f, max curv = %f\n", minimum, maximum);
 
     // The rough sample's source points (found through their index tags) are
     // lifted above every curvature value, so they are kept first.
     for (int i = 0; i < n; ++i)
         source.m_vPoints[static_cast<size_t>(i)].tag = i;
     CObjPtCloud rough;
-    timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
-    SpaceSample(source, rough, sampleRadius, 0, 0);
-    if (m_pMonitor) {
-        m_pMonitor->StopTimer(timer, "Rough sampling");
-        m_pMonitor->LogFormat("Rough sample: %d points\n", rough.GetNumPoints());
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Rough sampling");
+        SpaceSample(source, rough, sampleRadius, 0, 0);
     }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Rough sample: %d points\n", rough.GetNumPoints());
     if (m_pView)
         m_pView->AddTemporaryCloud(rough, 3, 0, 0);
     for (const CORVAPt& r : rough.m_vPoints)
         if (r.tag >= 0 && r.tag < n)
             values[static_cast<size_t>(r.tag)] = 2.0f * maximum;
 
-    timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
-    m_vValuedRefs.clear();
-    m_vValuedRefs.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        m_vValuedRefs.push_back({&source.m_vPoints[static_cast<size_t>(i)], values[static_cast<size_t>(i)]});
-    std::stable_sort(m_vValuedRefs.begin(), m_vValuedRefs.end(),
-                     [](const ValuedRef& a, const ValuedRef& b) { return a.value < b.value; });
-    if (m_pMonitor) {
-        m_pMonitor->StopTimer(timer, "Sorting by curvatures");
-        if (n > 0)
-            m_pMonitor->LogFormat("curv0 = %f, curvLast = %f\n", m_vValuedRefs.front().value,
-                                  m_vValuedRefs.back().value);
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Sorting by curvatures");
+        m_vValuedRefs.clear();
+        m_vValuedRefs.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m_vValuedRefs.push_back({&source.m_vPoints[static_cast<size_t>(i)], values[static_cast<size_t>(i)]});
+        std::stable_sort(m_vValuedRefs.begin(), m_vValuedRefs.end(),
+                         [](const ValuedRef& a, const ValuedRef& b) { return a.value < b.value; });
     }
+    if (m_pMonitor && n > 0)
+        m_pMonitor->LogFormat("curv0 = %f, curvLast = %f\n", m_vValuedRefs.front().value, m_vValuedRefs.back().value);
 
-    timer = m_pMonitor ? m_pMonitor->StartTimer() : 0;
+    ScopedStopwatch stopwatch(m_pMonitor, "Post-processing");
     const int kept = std::clamp(count, 0, n);
     target.ReservePoints(target.GetNumPoints() + kept);
     for (int i = n - kept; i < n; ++i)
         target.AddPoint(*m_vValuedRefs[static_cast<size_t>(i)].point);
     FinishOutput(target);
     target.m_fAvgPointDistance = -1.0f;
-    if (m_pMonitor)
-        m_pMonitor->StopTimer(timer, "Post-processing");
     return 0;
 }
 

@@ -168,6 +168,16 @@ QString LoadString(int id)
 
 std::string LoadStdString(int id) { return LoadString(id).toStdString(); }
 
+std::string TranslateEnglishText(const std::string& english)
+{
+    if (english.empty())
+        return english;
+    for (const Entry& e : kTable)
+        if (english == e.text.source)
+            return QCoreApplication::translate("StringTable", e.text.source, e.text.comment).toStdString();
+    return english;
+}
+
 QString CommandStatusTip(int commandId) { return Prompt(commandId, 0); }
 QString CommandToolTip(int commandId) { return Prompt(commandId, 1); }
 

@@ -48,6 +48,10 @@ const char* EnglishString(int id);
 QString LoadString(int id);
 std::string LoadStdString(int id);
 
+// A text the Qt-free code sets in English ("Ready"): its translation when the
+// table holds it, else the text itself.
+std::string TranslateEnglishText(const std::string& english);
+
 // A command's prompt split at its '\n': the status-bar text and the tool tip
 // (empty when the command has no prompt).
 QString CommandStatusTip(int commandId);

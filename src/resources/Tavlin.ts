@@ -108,6 +108,24 @@
     </message>
 </context>
 <context>
+    <name>COutputWndDlg</name>
+    <message>
+        <source>Orvena Output Window</source>
+        <translation>Orvena Ausgabefenster</translation>
+    </message>
+</context>
+<context>
+    <name>DialogBase</name>
+    <message>
+        <source>Please enter only numeric values!</source>
+        <translation>Bitte nur Zahlen eingeben!</translation>
+    </message>
+    <message>
+        <source>Please enter a number between %.3f and %.3f</source>
+        <translation>Bitte eine Zahl zwischen %.3f und %.3f eingeben</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source>&amp;File</source>
@@ -155,7 +173,7 @@
     </message>
     <message>
         <source>Clear All Objects	SHIFT+DEL</source>
-        <translation>Alle Objekte löschen	UMSCHALT+ENTF</translation>
+        <translation>Alle Objekte löschen	Umschalt+Entf</translation>
     </message>
     <message>
         <source>&amp;Objects</source>
@@ -163,7 +181,7 @@
     </message>
     <message>
         <source>Object Info	CTRL+I</source>
-        <translation>Objektinfo	STRG+I</translation>
+        <translation>Objektinfo	Strg+I</translation>
     </message>
     <message>
         <source>Object Color</source>
@@ -493,7 +511,7 @@ Es wird Englisch verwendet.</translation>
     <message>
         <source>Undo </source>
         <comment>264</comment>
-        <translation>Rückgängig: </translation>
+        <translation>Rückgängig </translation>
     </message>
     <message>
         <source>	Ctrl+Z</source>

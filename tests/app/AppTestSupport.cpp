@@ -19,6 +19,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/Startup.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 
 namespace orvena::test {
 namespace {
@@ -65,6 +67,17 @@ public:
         ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
         std::filesystem::create_directories(home + "/runtime");
         std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+        // The monitor's log goes to the program folder, which every test
+        // program shares; test programs running side by side would empty and
+        // interleave one file. This one's log lies in its own folder.
+        {
+            CORVAApp logOwner;
+            logOwner.SetProgramFolder(home + "/program");
+            std::filesystem::create_directories(home + "/program");
+            CORVAApp::SetCurrent(&logOwner);
+            GetMonitor();
+            CORVAApp::SetCurrent(nullptr);
+        }
         // A virtual X server started just now may still refuse its first
         // clients for a moment.
         std::string problem;

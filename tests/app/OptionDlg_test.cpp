@@ -84,7 +84,7 @@ TEST(OptionDlg, ShowsTheSettingsAndStoresTheChangesAtOnce)
         EXPECT_EQ(dlg->Control<QComboBox>(COptionDlg::IDC_LANGUAGE)->currentIndex(), 0);
         EXPECT_EQ(dlg->GetCheck(COptionDlg::IDC_AUTOSAVE), 1);
 
-        // An unparsable length keeps the dialog open; what came before it is taken.
+        // An unparsable length keeps the dialog open, and nothing is taken yet.
         dlg->SetCheck(COptionDlg::IDC_REDUCE, 1);
         SetText(dlg, COptionDlg::IDC_REFLECTION, "0.5");
         SetText(dlg, COptionDlg::IDC_TRANSITION, "3.25");
@@ -92,7 +92,9 @@ TEST(OptionDlg, ShowsTheSettingsAndStoresTheChangesAtOnce)
         ui.ExpectMessage("Invalid parameters!");
         Click(dlg, orvena::ui::IDOK);
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_FLOAT_EQ(app.m_Settings.m_fTrayTransDist, 3.25f);
+        EXPECT_FLOAT_EQ(app.m_Settings.m_fTrayTransDist, 2.5f);
+        EXPECT_FLOAT_EQ(app.m_Settings.m_fReflection, 0.3f);
+        EXPECT_EQ(app.m_Settings.m_nReduce, 0);
 
         SetText(dlg, COptionDlg::IDC_FOLD_DISTANCE, "15");
         Click(dlg, COptionDlg::IDC_OUTER_BEADING);
@@ -166,6 +168,85 @@ TEST(OptionDlg, ShowsTheSettingsAndStoresTheChangesAtOnce)
     EXPECT_EQ(ReadFile(fresh / "Index.tlb"), "index");
     EXPECT_FLOAT_EQ(app.m_Settings.m_fBeadingOuterThickness, -1.0f);
     CORVAQtApp::SetBrowseFolderHook({});
+}
+
+// Each number field takes only what the program can work with; a refused OK
+// says why, puts the focus on the field and changes nothing at all.
+TEST(OptionDlg, RefusesNumbersOutsideTheirRangesAndChangesNothing)
+{
+    namespace fs = std::filesystem;
+    orvena::test::ResetSettings();
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    CORVAQtApp& app = *running->app;
+    auto& ui = running->ui;
+    const fs::path newFolder = orvena::test::HomeFolder() / "orders-refused";
+    const CORVASettings before = app.m_Settings;
+    const std::string ini = ReadFile(orvena::test::SettingsFile().toStdString());
+
+    struct Case {
+        int field;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {COptionDlg::IDC_REFLECTION, "shiny", "Please enter only numeric values!"},
+        {COptionDlg::IDC_REFLECTION, "1.5", "Please enter a number between 0.000 and 1.000"},
+        {COptionDlg::IDC_REFLECTION, "-0.1", "Please enter a number between 0.000 and 1.000"},
+        {COptionDlg::IDC_TRANSITION, "-1", "Please enter a number between 0.050 and 10.000"},
+        {COptionDlg::IDC_TRANSITION, "0", "Please enter a number between 0.050 and 10.000"},
+        {COptionDlg::IDC_TRANSITION, "wide", "Invalid parameters!"},
+        {COptionDlg::IDC_FOLD_DISTANCE, "-20", "Please enter a number between 0.000 and 100.000"},
+        {COptionDlg::IDC_BEADING_THICKNESS, "-0.5", "Please enter a number between 0.000 and 10.000"},
+        {COptionDlg::IDC_BEADING_THICKNESS, "", "Invalid parameters!"},
+        {COptionDlg::IDC_IMPORT_REDUCTION, "2", "Please enter a number between 0.000 and 1.000"},
+        {COptionDlg::IDC_IMPORT_REDUCTION, "nan", "Please enter a number between 0.000 and 1.000"},
+    };
+    bool opened = false;
+    WhenOptionsOpen([&](COptionDlg* dlg) {
+        opened = true;
+        Click(dlg, COptionDlg::IDC_OUTER_BEADING);   // a thickness field to fill
+        dlg->SetCheck(COptionDlg::IDC_REDUCE, 1);
+        dlg->Control<QComboBox>(COptionDlg::IDC_LANGUAGE)->setCurrentIndex(1);
+        SetText(dlg, COptionDlg::IDC_NEW_FOLDER, newFolder.string().c_str());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.field << " '" << c.text << "'");
+            const std::string kept = dlg->GetItemText(c.field);
+            SetText(dlg, c.field, c.text);
+            ui.ExpectMessage(c.message);
+            Click(dlg, orvena::ui::IDOK);
+            EXPECT_TRUE(ui.Done());
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(dlg->focusWidget(), dlg->FindControl(c.field));   // focus within the dialog
+            SetText(dlg, c.field, kept.c_str());
+        }
+        Click(dlg, orvena::ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_OPTIONS));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ui.Done());
+    EXPECT_FALSE(fs::exists(newFolder));
+    EXPECT_EQ(app.m_Settings.m_nReduce, before.m_nReduce);
+    EXPECT_EQ(app.m_Settings.m_nLanguage, before.m_nLanguage);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fReflection, before.m_fReflection);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fTrayTransDist, before.m_fTrayTransDist);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fBeadingOuterThickness, before.m_fBeadingOuterThickness);
+    EXPECT_EQ(ReadFile(orvena::test::SettingsFile().toStdString()), ini);
+
+    // The bounds themselves are taken.
+    WhenOptionsOpen([&](COptionDlg* dlg) {
+        SetText(dlg, COptionDlg::IDC_REFLECTION, "1");
+        SetText(dlg, COptionDlg::IDC_TRANSITION, "0.05");
+        SetText(dlg, COptionDlg::IDC_FOLD_DISTANCE, "0");
+        SetText(dlg, COptionDlg::IDC_IMPORT_REDUCTION, "1");
+        Click(dlg, orvena::ui::IDOK);
+    });
+    ASSERT_TRUE(app.GetMainFrame()->ExecuteCommand(orvena::cmd::ID_OPTIONS));
+    EXPECT_TRUE(ui.Done());
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fReflection, 1.0f);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fTrayTransDist, 0.05f);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fDefFoldDistance, 0.0f);
+    EXPECT_FLOAT_EQ(app.m_Settings.m_fDefImpRedTol, 1.0f);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QStatusBar>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,9 +21,13 @@
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
+#include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
 #include "objects/document/CORVADoc.h"
+#include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
+#include "platform_qt/COutputWndDlg.h"
+#include "platform_qt/DialogBase.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -191,6 +200,55 @@ TEST(Startup, TheLanguageCatalogueIsLoadedFromTheProgramFolderOnly)
     EXPECT_EQ(QSettings(orvena::test::SettingsFile(), QSettings::IniFormat).value("Settings/Language").toInt(), 0);
 }
 
+// Qt's own texts (standard buttons, key names) come in German with the
+// program's catalogue, and the program's texts agree with them.
+TEST(Startup, TheGermanInterfaceShowsQtsOwnTextsInGermanToo)
+{
+    orvena::test::ResetSettings();
+    {
+        auto running = StartApp({}, nullptr, false);
+        ASSERT_TRUE(running->started);
+        ASSERT_TRUE(running->app->IsGermanLoaded());
+        EXPECT_TRUE(running->app->IsQtCatalogueLoaded());
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+
+        // The key names in the menu are the ones Qt gives the accelerators.
+        CMainFrame* frame = running->app->GetMainFrame();
+        auto keysOf = [frame](int id) { return frame->FindAction(id)->text().section(QLatin1Char('\t'), 1); };
+        auto native = [](const char* keys) { return QKeySequence(QString::fromLatin1(keys)).toString(QKeySequence::NativeText); };
+        EXPECT_EQ(keysOf(ID_CLEAR_ALL_OBJECTS), native("Shift+Del"));
+        EXPECT_EQ(keysOf(ID_CLEAR_ALL_OBJECTS), "Umschalt+Entf");
+        EXPECT_EQ(keysOf(ID_OBJECT_INFO), native("Ctrl+I"));
+        // Undo with no step: the word alone, no dangling colon.
+        emit frame->menuBar()->actions().at(1)->menu()->aboutToShow();
+        EXPECT_EQ(frame->FindAction(ID_EDIT_UNDO)->text(), "Rückgängig \tStrg+Z");
+        EXPECT_EQ(keysOf(ID_EDIT_UNDO), native("Ctrl+Z"));
+
+        // The dialog kit's buttons and messages, and the output window's caption.
+        orvena::ui::DialogBase dialog(131);
+        dialog.AddOkCancel();
+        EXPECT_EQ(dialog.Control<QPushButton>(orvena::ui::IDCANCEL)->text(), "Abbrechen");
+        EXPECT_EQ(dialog.Control<QPushButton>(orvena::ui::IDOK)->text(), "OK");
+        EXPECT_EQ(orvena::ui::RangeText(0.05, 10.0), "Bitte eine Zahl zwischen 0,050 und 10,000 eingeben");
+        EXPECT_EQ(orvena::ui::NotNumericText(), "Bitte nur Zahlen eingeben!");
+        EXPECT_EQ(COutputWndDlg().windowTitle(), "Orvena Ausgabefenster");
+
+        // Status texts the geometry code sets in English show in German; what
+        // was set stays readable as set.
+        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(labels.isEmpty());
+        running->app->SetStatusText("Ready", 0);
+        EXPECT_EQ(labels[0]->text(), "Bereit");
+        EXPECT_EQ(orvena::platform::Status().GetText(0), "Ready");
+        running->app->SetStatusText("Cannot open /x.stl", 0);
+        EXPECT_EQ(labels[0]->text(), "Cannot open /x.stl");
+    }
+    // English again once the German program has ended.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_EQ(COutputWndDlg().windowTitle(), "Orvena Output Window");
+    EXPECT_EQ(orvena::ui::RangeText(0.05, 10.0), "Please enter a number between 0.050 and 10.000");
+}
+
 TEST(Startup, TheCommandLineFileDecidesWhatTheStartOpens)
 {
     orvena::test::ResetSettings();
@@ -204,13 +262,17 @@ TEST(Startup, TheCommandLineFileDecidesWhatTheStartOpens)
         EXPECT_TRUE(ui.Done());
     }
     {
-        // A mesh file that does not exist: the start fails after telling why.
+        // A mesh file that does not exist: the start fails after telling why,
+        // and the log keeps the reason.
         ScriptedUi ui;
         const std::string missing = (orvena::test::HomeFolder() / "missing.stl").string();
         ui.ExpectMessage("Unable to load " + missing + "!");
         auto running = StartApp({missing}, &ui);
         EXPECT_FALSE(running->started);
         EXPECT_TRUE(ui.Done());
+        std::ifstream log(GetMonitor()->GetLogFilePath(), std::ios::binary);
+        const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find("Import failed: " + missing + " does not exist\r\n"), std::string::npos);
     }
     {
         // A job file: read, then the first idle prepares the order (first scan only).
@@ -275,6 +337,25 @@ TEST(Startup, RecentFilesAreGreyedWhileAToolRunsAndDroppedWhenInvalid)
     second->trigger();
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(running->app->GetRecentFiles(), (std::vector<std::string>{cube.string()}));
+}
+
+// SIGTERM while the start-up waits in a message box ends the program too (Qt
+// ignores a plain quit before its main loop runs).
+TEST(Startup, ATerminationSignalDuringAStartupMessageEndsTheProgram)
+{
+    const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    orvena::test::ResetSettings();
+    orvena::test::PresetSetting(QStringLiteral("Settings/Language"), 0);
+    QProcess process;
+    process.start(program, {QString::fromStdString((orvena::test::HomeFolder() / "not-there.stl").string())});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    // "Unable to load ...!" now waits for the user.
+    EXPECT_FALSE(process.waitForFinished(2000));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);   // the start-up failed: the file is not there
 }
 
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)

@@ -18,8 +18,11 @@
 #include "core/CORVAMonitor.h"
 #include "core/Lapack.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/LogCapture.h"
 
 namespace {
+
+using orvena::test::LogCapture;
 
 // Deterministic, well-mixed values in [-1, 1) (integer hash of i).
 float Pseudo(int i)
@@ -38,25 +41,6 @@ void FillPseudo(CMathFloatMatrix& m, int seed)
 }
 
 float At(const CMathFloatMatrix& m, int i, int j) { return m.data[i + j * m.rows]; }
-
-// Collects what reaches the log through a monitor of its own (no file, a
-// scripted output window).
-class LogCapture {
-public:
-    LogCapture() : m_monitor({})
-    {
-        m_monitor.OpenOutputWindow();
-        m_window = m_services.ui.LastWindow();
-    }
-    ~LogCapture() { m_monitor.CloseOutputWindow(); }
-    CORVAMonitor* Monitor() { return &m_monitor; }
-    const std::string& Text() const { return m_window->text; }
-
-private:
-    orvena::platform::testing::TestServices m_services;
-    CORVAMonitor m_monitor;
-    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
-};
 
 std::string ReadFile(const std::filesystem::path& path)
 {
@@ -356,7 +340,7 @@ TEST(CMathFloatMatrix, WriteMPSWritesTheTableau)
     auto path = dir / "lp.mps";
     t.WriteMPS(path.string(), 1, 1, 1, 0);
     std::string text = ReadFile(path);
-    // Written as a text file of the original platform: CR LF line ends.
+    // Written with CR LF line ends.
     std::string unix;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))

@@ -12,27 +12,11 @@
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/LogCapture.h"
 
 namespace {
 
-// Collects what reaches the log through a monitor of its own (no file, a
-// scripted output window).
-class LogCapture {
-public:
-    LogCapture() : m_monitor({})
-    {
-        m_monitor.OpenOutputWindow();
-        m_window = m_services.ui.LastWindow();
-    }
-    ~LogCapture() { m_monitor.CloseOutputWindow(); }
-    CORVAMonitor* Monitor() { return &m_monitor; }
-    const std::string& Text() const { return m_window->text; }
-
-private:
-    orvena::platform::testing::TestServices m_services;
-    CORVAMonitor m_monitor;
-    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
-};
+using orvena::test::LogCapture;
 
 // 5-point Laplacian of a side × side grid plus a one-sided convection term, so
 // the matrix is unsymmetric like the fairing systems; diagonally dominant.

@@ -12,8 +12,9 @@ TEST(CORVAFile, TypedRoundTripOnDiskAndInMemory)
     auto path = env.root / "record.bin";
     for (bool memory : {false, true}) {
         CORVAFile out = memory ? CORVAFile::MemoryWriter() : CORVAFile();
-        if (!memory)
+        if (!memory) {
             ASSERT_TRUE(out.Open(path, CORVAFile::modeCreate | CORVAFile::modeWrite));
+        }
         out.WriteInt32(-7);
         out.WriteFloat(2.5f);
         out.WriteDouble(-0.125);
@@ -24,8 +25,9 @@ TEST(CORVAFile, TypedRoundTripOnDiskAndInMemory)
         out.Close();
 
         CORVAFile in = memory ? CORVAFile::FromMemory(bytes) : CORVAFile();
-        if (!memory)
+        if (!memory) {
             ASSERT_TRUE(in.Open(path, CORVAFile::modeRead));
+        }
         EXPECT_EQ(in.GetLength(), 4u + 4 + 8 + 1 + 4 + 13 + 2);
         int32_t i;
         float f;
@@ -75,8 +77,9 @@ TEST(CORVAFile, CountsAreBoundedByTheBytesLeft)
         CORVAFile in = CORVAFile::FromMemory(out.MemoryBuffer());
         int32_t n = 12345;
         EXPECT_EQ(in.ReadCount(n, c.elementSize), c.ok) << c.count << " x " << c.elementSize;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(n, 12345);
+        }
     }
 
     CORVAFile out = CORVAFile::MemoryWriter();

@@ -41,6 +41,26 @@ TEST_F(MonitorTest, WritesLinesWithTextModeLineEnds)
     EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "first\r\nsecond\r\n42 points, 0.50 mm\r\nno newline");
 }
 
+// A log must survive a crash: each line is on disk as soon as it is logged,
+// from the user-interface thread and from workers alike, without FlushLog.
+TEST_F(MonitorTest, EachLineIsOnDiskWhileTheMonitorRuns)
+{
+    CORVAMonitor m({folder});
+    m.Log("started\n");
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "started\r\n");
+    m.LogFormat("%s: %d\n", "Mesh import", 12);
+    EXPECT_EQ(ReadFile(folder / "Logfile.txt"), "started\r\nMesh import: 12\r\n");
+    m.StopTimer(m.StartTimer(), "Step");
+    EXPECT_NE(ReadFile(folder / "Logfile.txt").find("Step: "), std::string::npos);
+
+#pragma omp parallel for num_threads(4)
+    for (int i = 0; i < 64; ++i)
+        m.LogFormat("worker line %d\n", i);
+    const std::string text = ReadFile(folder / "Logfile.txt");
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NE(text.find("worker line " + std::to_string(i) + "\r\n"), std::string::npos) << i;
+}
+
 TEST_F(MonitorTest, EachStartEmptiesTheLog)
 {
     {
@@ -143,6 +163,11 @@ TEST_F(MonitorTest, ScopedStopwatchLogsOnceWithItsLastLabel)
     {
         ScopedLoggingOff quiet(&m);
         ScopedStopwatch silenced(&m, "Silenced");
+    }
+    {
+        ScopedStopwatch failed(&m, "Failed");   // a failure path reports no time
+        failed.Cancel();
+        EXPECT_EQ(failed.Stop(), -1.0);
     }
     EXPECT_TRUE(m.m_bLogging);
     m.FlushLog();

@@ -15,6 +15,7 @@
 #include "document/CommandIds.h"
 #include "document/CommandTable.h"
 #include "document/DocumentHooks.h"
+#include "document/FileHost.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/document/CORVADoc.h"
@@ -24,6 +25,7 @@
 #include "objects/document/DocumentDialogs.h"
 #include "objects/ObjectTestSupport.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/MonitorCapture.h"
 
 namespace {
 
@@ -278,12 +280,11 @@ TEST_F(DispatchTest, UndoTextsComeFromTheStringTable)
     CORVAApp::SetCurrent(previous);
 }
 
-TEST(DocumentHooks, FitCommandsUndoThroughTheDocument)
+TEST(FitObjectsCommand, UndoesThroughTheDocument)
 {
     TestServices services;
     CORVADoc doc;
     CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
-    orvena::document::InstallDocumentHooks(doc);
 
     auto* cloud = new CObjPtCloud;
     for (int i = 0; i < 60; ++i) {
@@ -302,7 +303,6 @@ TEST(DocumentHooks, FitCommandsUndoThroughTheDocument)
     services.ui.ExpectDialog(CFitCylinderDlg::IDD, [](orvena::platform::DialogModel&) { return true; });
     CCalcFitCircle fit;
     fit.FitObjects({cloud});
-    CORVAFitBase::SetBeginUndoStep(nullptr);
 
     ASSERT_EQ(doc.m_Objects.GetCount(), 3);
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
@@ -335,6 +335,27 @@ TEST(DocumentHooks, BrightnessTagsAndTheValueDisplay)
     EXPECT_EQ(title, "Brightness");
     for (size_t i = 0; i < cloud.m_vPoints.size(); ++i)
         EXPECT_EQ(cloud.m_vPoints[i].tag, expected[i]) << i;
+}
+
+TEST(DocumentHooks, EmptySlotsSayInTheLogWhenUsed)
+{
+    orvena::test::MonitorCapture log;
+    CORVADoc doc;
+    CObjPtCloud cloud;
+    cloud.m_vPoints.resize(2);
+    doc.ShowBrightness(cloud);
+
+    doc.m_nCommandId = 99999;
+    EXPECT_FALSE(CORVADispatcher::Dispatch(doc));
+
+    orvena::document::FileHost* installed = orvena::document::InstallFileHost(nullptr);
+    EXPECT_EQ(orvena::document::GetFileHost().GetDataPath(), "");
+    orvena::document::InstallFileHost(installed);
+
+    EXPECT_EQ(log.Text(),
+              "Value display: not installed\n"
+              "Command 99999: not installed\n"
+              "File host: not installed\n");
 }
 
 }  // namespace

@@ -26,14 +26,7 @@ using orvena::platform::MsgResult;
 
 class FitObjectsTest : public ::testing::Test {
 protected:
-    FitObjectsTest() : m_override(&doc, nullptr, nullptr)
-    {
-        CORVAFitBase::SetBeginUndoStep([this](CORVADoc* d, const std::string& label) {
-            EXPECT_EQ(d, &doc);
-            undoSteps.push_back(label);
-        });
-    }
-    ~FitObjectsTest() override { CORVAFitBase::SetBeginUndoStep(nullptr); }
+    FitObjectsTest() : m_override(&doc, nullptr, nullptr) {}
 
     // A cloud in the document, sampled from a circle of radius 3 about
     // (1, 2, 3) in a tilted plane.
@@ -65,7 +58,6 @@ protected:
 
     orvena::platform::testing::TestServices services;
     CORVADoc doc;
-    std::vector<std::string> undoSteps;
 
 private:
     CORVAAfxObject::ScopedOverride m_override;
@@ -86,7 +78,7 @@ TEST_F(FitObjectsTest, FitsEveryCloudAndReportsOtherObjects)
     fit.FitObjects({cloud, mesh});
 
     EXPECT_TRUE(services.ui.Done());
-    EXPECT_EQ(undoSteps, (std::vector<std::string>{"Fit Object"}));
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
     EXPECT_EQ(services.status.WaitCursorDepth(), 0);
     EXPECT_EQ(services.status.MaxWaitCursorDepth(), 1);
     ASSERT_EQ(doc.GetObjects().GetCount(), 3);
@@ -130,11 +122,12 @@ TEST_F(FitObjectsTest, FixedRadiusHoldsForEveryCloud)
 TEST_F(FitObjectsTest, CancelLeavesTheDocumentAlone)
 {
     CObjPtCloud* cloud = AddCircleCloud("Ring");
+    doc.BeginUndoStep("Earlier");
     ScriptRadiusDialog(services.ui, "Fit Sphere", true, "2.0", false);
     CCalcFitSphere fit;
     fit.FitObjects({cloud});
     EXPECT_TRUE(services.ui.Done());
-    EXPECT_TRUE(undoSteps.empty());
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Earlier");
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
     EXPECT_EQ(services.status.MaxWaitCursorDepth(), 0);
 }

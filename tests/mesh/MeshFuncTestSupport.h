@@ -13,29 +13,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/LogCapture.h"
 
 namespace orvena::test {
-
-// A monitor of its own (no log file) mirrored into a scripted output window.
-class LogCapture {
-public:
-    LogCapture() : m_monitor({})
-    {
-        m_monitor.OpenOutputWindow();
-        m_window = services.ui.LastWindow();
-    }
-    ~LogCapture() { m_monitor.CloseOutputWindow(); }
-    CORVAMonitor* Monitor() { return &m_monitor; }
-    const std::string& Text() const { return m_window->text; }
-    bool Contains(const std::string& line) const { return Text().find(line) != std::string::npos; }
-    void Clear() { m_window->text.clear(); }
-
-    orvena::platform::testing::TestServices services;
-
-private:
-    CORVAMonitor m_monitor;
-    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
-};
 
 struct V3 {
     float x, y, z;

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 

@@ -10,13 +10,14 @@
 #include <tuple>
 #include <vector>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
-#include "platform/testing/TestDoubles.h"
+#include "support/MonitorCapture.h"
 
 using orvena::test::MakePt;
+using orvena::test::MonitorCapture;
 using orvena::test::SeededRandom;
 
 namespace {
@@ -92,24 +93,6 @@ std::vector<Key> Triples(const std::vector<int32_t>& flat)
         out.emplace_back(flat[c], flat[c + 1], flat[c + 2]);
     return out;
 }
-
-// Log lines of the program's monitor while it lives.
-class MonitorCapture {
-public:
-    MonitorCapture()
-    {
-        GetMonitor()->CloseOutputWindow();
-        GetMonitor()->OpenOutputWindow();
-        m_window = services.ui.LastWindow();
-    }
-    ~MonitorCapture() { GetMonitor()->CloseOutputWindow(); }
-    const std::string& Text() const { return m_window->text; }
-
-    orvena::platform::testing::TestServices services;
-
-private:
-    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
-};
 
 }  // namespace
 

@@ -37,11 +37,16 @@ std::vector<int> ReferenceNeighbours(const CObjTriMesh& mesh)
     return table;
 }
 
+// The table as indices, read through GetNeighbour; the stored indices must
+// say the same.
 std::vector<int> NeighbourTable(const CObjTriMesh& mesh)
 {
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
     std::vector<int> table;
-    for (const CORVAMeshTri* n : mesh.GetMeshEdges()->m_vNeighbours)
-        table.push_back(Index(mesh, n));
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+        for (int s = 0; s < 3; ++s)
+            table.push_back(Index(mesh, edges.GetNeighbour(t, s)));
+    EXPECT_EQ(table, std::vector<int>(edges.m_vNeighbours.begin(), edges.m_vNeighbours.end()));
     return table;
 }
 
@@ -200,7 +205,7 @@ std::vector<std::vector<int>> VertexLists(const CObjTriMesh& mesh)
     return lists;
 }
 
-// The tables on one thread and on 16 are the same, and equal the simple
+// The tables on one thread, on 3 and on 16 are the same, and equal the simple
 // reference: on shapes with borders, a bow-tie vertex, non-manifold and
 // duplicate triangles, a triangle naming a vertex twice and an unused
 // vertex (small meshes forced onto 16 threads), and on a large welded soup
@@ -222,21 +227,24 @@ TEST(CORVAMeshEdges, TablesAreIdenticalForOneAndSixteenThreadsAndMatchReference)
         const MeshCheck check = CheckMesh(r.mesh);
         EXPECT_GT(check.boundaryEdges, 0);
         const ReferenceAdjacency reference = ReferenceTables(r.mesh);
-        std::vector<int> offsets[2];
-        for (int run = 0; run < 2; ++run) {
-            orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+        constexpr int Runs[] = {1, 3, 16};
+        std::vector<int> offsets[3];
+        for (int run = 0; run < 3; ++run) {
+            orvena::objects::SetMeshLoopThreadOverride(Runs[run]);
             r.mesh.RebuildMeshEdges();
             offsets[run].assign(r.mesh.GetMeshEdges()->m_vVertexOffsets.begin(),
                                 r.mesh.GetMeshEdges()->m_vVertexOffsets.end());
-            EXPECT_EQ(NeighbourTable(r.mesh), reference.neighbours) << (run == 0 ? 1 : 16) << " threads";
-            EXPECT_TRUE(VertexLists(r.mesh) == reference.vertexTriangles) << (run == 0 ? 1 : 16) << " threads";
+            EXPECT_EQ(NeighbourTable(r.mesh), reference.neighbours) << Runs[run] << " threads";
+            EXPECT_TRUE(VertexLists(r.mesh) == reference.vertexTriangles) << Runs[run] << " threads";
         }
         orvena::objects::SetMeshLoopThreadOverride(0);
         EXPECT_EQ(offsets[0], offsets[1]);
+        EXPECT_EQ(offsets[0], offsets[2]);
         EXPECT_EQ(offsets[1].size(), r.mesh.m_vPoints.size() + 1);
         EXPECT_EQ(offsets[1].back(), 3 * r.mesh.GetNumTriangles());
-        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" && std::string(r.name) != "cube with hole")
+        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" && std::string(r.name) != "cube with hole") {
             EXPECT_FALSE(check.vertexManifold && check.edgeManifold);
+        }
     }
 }
 

@@ -298,7 +298,7 @@ TEST(CORVADocLifecycle, OrderRecordFieldsAndClear)
                             &r.m_strSpacerGeneral, &r.m_strThicknessGeneral, &r.m_strThicknessEdge,
                             &r.m_strSpacerLocal,   &r.m_strMaterialCode};
     for (std::string* t : texts)
-        *t = "x";
+        t->assign(1, 'x');
     r.Clear();
     EXPECT_EQ(r.m_nState, 0);
     for (const std::string* t : texts)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "objects/CObjPointCloud.h"
 
 using orvena::test::Dist2;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <tuple>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "objects/CObjPointCloud.h"
 
 using orvena::test::Dist2;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "objects/CObjPointCloud.h"
 
 using orvena::test::Dist2;

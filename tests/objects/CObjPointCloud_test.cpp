@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "core/CMathVector.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/grids/CObjPointCloudGrid.h"

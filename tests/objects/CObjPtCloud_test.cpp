@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/document/CORVADoc.h"

@@ -648,6 +648,47 @@ TEST_F(MeshDrawGL, EachContextGetsItsOwnList)
     }
 }
 
+// The first frame is drawn from a list compiled at the first draw; a mesh
+// that changes at every frame goes on in immediate mode and holds no list.
+TEST_F(MeshDrawGL, FirstDrawCompilesTheListAndEditsDrawImmediately)
+{
+    orvena::test::GLContext fresh(64, 64);
+    ASSERT_TRUE(fresh.IsValid());
+    ASSERT_TRUE(fresh.MakeCurrent());
+    auto listsInUse = []() {
+        int n = 0;
+        for (GLuint id = 1; id < 64; ++id)
+            n += glIsList(id) ? 1 : 0;
+        return n;
+    };
+    auto draw = [&fresh](CObjTriMesh& mesh) {
+        fresh.SetupOrtho(-0.5, 63.5, -0.5, 63.5);
+        orvena::test::SetupHeadLight();
+        SetViewColour(mesh.GetColor());
+        mesh.Draw(1, 0);
+        return PixelRgb(fresh, 40, 20);
+    };
+    ASSERT_EQ(listsInUse(), 0);
+    CObjTriMesh mesh = MakeProbeQuad();
+    mesh.SetDisplayMode(12);
+    EXPECT_TRUE(NearRgb(draw(mesh), kBrownRgb));
+    EXPECT_EQ(listsInUse(), 1);
+
+    CObjTriMesh edited = MakeProbeQuad();
+    edited.SetDisplayMode(12);
+    draw(edited);
+    EXPECT_EQ(listsInUse(), 2);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (CORVAPt& p : edited.m_vPoints)
+            p.z += 0.001f;
+        EXPECT_TRUE(NearRgb(draw(edited), kBrownRgb)) << "frame " << frame;
+        EXPECT_EQ(listsInUse(), 1) << "frame " << frame;
+    }
+    mesh.ReleaseDisplayLists();
+    edited.ReleaseDisplayLists();
+    ASSERT_TRUE(m_gl->MakeCurrent());
+}
+
 TEST_F(MeshDrawGL, ReleasedListsAreCompiledAgain)
 {
     CObjTriMesh mesh = MakeProbeQuad();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 #include "support/TestSupport.h"
 #include "WeldedSoupMesh.h"
 
@@ -293,6 +295,127 @@ TEST(CObjTriMesh, CubeGetsOneCreaseNormalPerFaceAtEveryCorner)
     blocked.UpdateNormals(true);
     EXPECT_FALSE(blocked.m_bCreaseNormalsValid);
     EXPECT_TRUE(blocked.m_vCreaseNormals.empty());
+}
+
+// Crease tables the plain way: every corner of a crease vertex gives a record
+// (corner code, normal) while the vertices are walked in order; the records
+// are sorted by corner code, keeping their order among equal codes, and then
+// walked into the tables.
+struct CreaseTables {
+    std::vector<int32_t> triangles, corners;
+    std::vector<float> normals;
+};
+
+CreaseTables ReferenceCreases(const CObjTriMesh& mesh)
+{
+    CORVAMathCore core;
+    const float cosine = 0.8660254f;
+    std::vector<std::vector<int>> around(mesh.m_vPoints.size());
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            around[mesh.m_vTriangles[t].Corner(k)].push_back(t);
+    struct Record {
+        int32_t corner;
+        float n[3];
+    };
+    std::vector<Record> records;
+    for (size_t v = 0; v < around.size(); ++v) {
+        const std::vector<int>& list = around[v];
+        auto tri = [&](size_t m) -> const CORVAMeshTri& { return mesh.m_vTriangles[list[m]]; };
+        auto dot = [](const CORVAMeshTri& a, const CORVAMeshTri& b) { return a.nx * b.nx + a.ny * b.ny + a.nz * b.nz; };
+        bool crease = false;
+        for (size_t a = 0; a < list.size(); ++a)
+            for (size_t b = a + 1; b < list.size(); ++b)
+                crease |= dot(tri(a), tri(b)) < cosine;
+        if (!crease)
+            continue;
+        for (size_t a = 0; a < list.size(); ++a) {
+            float n[3] = {0.0f, 0.0f, 0.0f};
+            for (size_t m = 0; m < list.size(); ++m) {
+                if (dot(tri(a), tri(m)) < cosine)
+                    continue;
+                const CORVAMeshTri& M = tri(m);
+                const float area = core.ComputeTriangleArea(&mesh.m_vPoints[M.i0].x, &mesh.m_vPoints[M.i1].x,
+                                                            &mesh.m_vPoints[M.i2].x);
+                n[0] += area * M.nx;
+                n[1] += area * M.ny;
+                n[2] += area * M.nz;
+            }
+            core.Normalize(n[0], n[1], n[2]);
+            records.push_back({3 * list[a] + tri(a).CornerSlot(static_cast<int32_t>(v)), {n[0], n[1], n[2]}});
+        }
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.corner < b.corner; });
+    CreaseTables out;
+    for (const Record& r : records) {
+        if (out.triangles.empty() || out.triangles.back() != r.corner / 3) {
+            out.triangles.push_back(r.corner / 3);
+            out.corners.insert(out.corners.end(), 3, -1);
+        }
+        out.corners[out.corners.size() - 3 + r.corner % 3] = static_cast<int32_t>(out.normals.size() / 3);
+        out.normals.insert(out.normals.end(), r.n, r.n + 3);
+    }
+    return out;
+}
+
+bool SameFloats(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+// The tables are those of the plain sorted pass, bit for bit, on one thread,
+// on 3 and on 16: on a jaw scan (creases at the ragged border and the
+// crowns), on a welded soup with duplicate and non-manifold triangles, and
+// on the special cases (a triangle naming a vertex twice gets that normal
+// twice, at the first of the two slots).
+TEST(CObjTriMesh, CreaseNormalsAreThoseOfTheSortedPassForAnyThreadCount)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    Row rows[] = {{"jaw", MakeSyntheticJaw(40000)},
+                  {"welded soup", MakeWeldedSoup(30000)},
+                  {"special cases", MakeSpecialCases()},
+                  {"cube", MakeCube()}};
+    for (Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.mesh.UpdateNormals(false);
+        const CreaseTables reference = ReferenceCreases(r.mesh);
+        ASSERT_FALSE(reference.triangles.empty());
+        for (int threads : {1, 3, 16}) {
+            ThreadOverride scoped(threads);
+            CObjTriMesh mesh = r.mesh;
+            mesh.RebuildMeshEdges();
+            mesh.ComputeCreaseNormals();
+            EXPECT_TRUE(mesh.m_bCreaseNormalsValid);
+            EXPECT_EQ(mesh.m_vCreaseTriangles, reference.triangles) << threads << " threads";
+            EXPECT_EQ(mesh.m_vCreaseCorners, reference.corners) << threads << " threads";
+            EXPECT_TRUE(SameFloats(mesh.m_vCreaseNormals, reference.normals)) << threads << " threads";
+        }
+    }
+}
+
+// The readers that have just built the adjacency take the vertex sums from
+// it: the same bits as the normals without it.
+TEST(CObjTriMesh, NormalsFromTheAdjacencyEqualTheOrderedPass)
+{
+    for (CObjTriMesh reference : {MakeSyntheticJaw(20000), MakeWeldedSoup(20000), MakeSpecialCases()}) {
+        std::vector<float> faces, vertices;
+        ReferenceNormals(reference, faces, vertices);
+        for (int threads : {1, 16}) {
+            ThreadOverride scoped(threads);
+            CObjTriMesh mesh = reference;
+            mesh.RebuildMeshEdges();
+            mesh.UpdateNormalsFromAdjacency();
+            for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
+                ASSERT_TRUE(SameBits(mesh.m_vPoints[v].nx, vertices[3 * v]) &&
+                            SameBits(mesh.m_vPoints[v].ny, vertices[3 * v + 1]) &&
+                            SameBits(mesh.m_vPoints[v].nz, vertices[3 * v + 2]))
+                    << "vertex " << v << " with " << threads << " threads";
+        }
+    }
 }
 
 TEST(CObjTriMesh, AssignmentCopiesGeometryAndCachesButNotNameOrDerivedData)

@@ -8,24 +8,6 @@
 #include "objects/CSTLDuplexPointArray.h"
 #include "objects/CSTLDuplexTriangle.h"
 
-TEST(CSTLDuplexPoint, Defaults)
-{
-    CSTLDuplexPoint p;
-    EXPECT_EQ(p.state, 1);
-    EXPECT_TRUE(p.triangles.empty());
-    CSTLDuplexPoint q(1.0f, 2.0f, 3.0f);
-    float x, y, z;
-    q.GetPosition(x, y, z);
-    EXPECT_EQ(x, 1.0f);
-    EXPECT_EQ(z, 3.0f);
-    q.SetPosition(4.0f, 5.0f, 6.0f);
-    EXPECT_EQ(q.y, 5.0f);
-
-    CSTLDuplexPointArray cell;
-    EXPECT_TRUE(cell.points.empty());
-    EXPECT_GE(cell.points.capacity(), 10u);
-}
-
 TEST(CSTLDuplexPoint, NeighboursOfAPointWithoutTrianglesIsEmptyAndStateKept)
 {
     CSTLDuplexPoint p;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "objects/CObjPtCloud.h"
 #include "support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CloudTestSupport.h"
+#include "support/PointSets.h"
 #include "core/CCalcFitLine.h"
 #include "core/CCalcFitPlane.h"
 #include "core/CFitMath.h"
@@ -187,12 +187,14 @@ std::vector<WrapperCase> WrapperCases()
          }},
         {"GetMinimumAreaRectangle", 0,
          [](FitClouds& c, float* o) {
-             std::copy(c.PtCentre().begin(), c.PtCentre().end(), o);
+             const std::array<float, 3> centre = c.PtCentre();
+             std::copy(centre.begin(), centre.end(), o);
              CCalcFitPlane().GetMinimumAreaRectangle(c.pt, o, kTiltedNormal, o + 3, o + 4, o + 5);
              return 0;
          },
          [](FitClouds& c, float* o) {
-             std::copy(c.PtCentre().begin(), c.PtCentre().end(), o);
+             const std::array<float, 3> centre = c.PtCentre();
+             std::copy(centre.begin(), centre.end(), o);
              CCalcFitPlane().GetMinimumAreaRectangle(c.pt.m_vPoints, o, kTiltedNormal, o + 3, o + 4, o + 5);
              return 0;
          }},

@@ -28,6 +28,8 @@
 
 namespace {
 
+// The pick an object hands over to: its own, the cloud's polyline pick
+// (circle, ellipse, curves; they report the segment) or the mesh pick (plane).
 enum class Needs { Nothing, PolylinePick, MeshPick };
 
 struct PickCase {
@@ -199,10 +201,6 @@ class PrimitivePick : public ::testing::TestWithParam<PickCase> {};
 TEST_P(PrimitivePick, DistanceAndHitPoint)
 {
     const PickCase& c = GetParam();
-    if (c.needs == Needs::PolylinePick && !orvena::test::PolylinePickAvailable())
-        GTEST_SKIP() << "the point cloud's polyline pick is not available yet";
-    if (c.needs == Needs::MeshPick && !orvena::test::MeshPickAvailable())
-        GTEST_SKIP() << "the mesh pick is not available yet";
     auto object = c.make();
     int index = 99, element = 99;
     float hit[3] = {7, 7, 7};

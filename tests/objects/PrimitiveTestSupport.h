@@ -119,38 +119,4 @@ public:
     std::vector<int> fonts;
 };
 
-// The circle, ellipse and curve objects pick through CObjPtCloud::PickPolyline,
-// the plane through CObjTriMesh::Pick. Their tests are skipped while those
-// picks are not there yet (they then never hit).
-inline bool PolylinePickAvailable()
-{
-    CObjPtCloud cloud;
-    CORVAPt a, b;
-    a.x = -1.0f;
-    b.x = 1.0f;
-    cloud.AddPoint(a);
-    cloud.AddPoint(b);
-    const float S[3] = {0.0f, 0.0f, 5.0f}, D[3] = {0.0f, 0.0f, 1.0f};
-    int i, e;
-    float hit[3];
-    return cloud.PickPolyline(S, D, 0.01f, &i, &e, hit) >= 0.0f;
-}
-
-inline bool MeshPickAvailable()
-{
-    CObjTriMesh mesh;
-    CORVAPt p[3];
-    p[1].x = 1.0f;
-    p[2].y = 1.0f;
-    for (const CORVAPt& q : p)
-        mesh.AddVertex(q);
-    CORVAMeshTri t(0, 1, 2);
-    t.nz = 1.0f;
-    mesh.m_vTriangles.push_back(t);
-    const float S[3] = {0.2f, 0.2f, 5.0f}, D[3] = {0.0f, 0.0f, 1.0f};
-    int i, e;
-    float hit[3];
-    return mesh.Pick(S, D, 0.01f, &i, &e, hit) >= 0.0f;
-}
-
 }  // namespace orvena::test

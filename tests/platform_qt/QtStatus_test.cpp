@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -108,7 +110,9 @@ TEST(EscapePump, KeysReleasedWhileThePumpRunsAreNotLeftDown)
     w.resize(80, 60);
     w.show();
     ASSERT_TRUE(orvena::test::WaitExposed(&w));
-    QCoreApplication::sendEvent(&w, Key(Qt::Key_V));
+    // sendEvent, unlike postEvent, leaves the event with the caller.
+    std::unique_ptr<QKeyEvent> press(Key(Qt::Key_V));
+    QCoreApplication::sendEvent(&w, press.get());
     EXPECT_TRUE(env.IsKeyDown('V'));
     QtStatus status(nullptr);
     QCoreApplication::postEvent(&w, Key(Qt::Key_V, QEvent::KeyRelease));

@@ -218,10 +218,10 @@ TEST_F(PixelArrayTest, SmoothNormalsAveragesValidNormalsWithinTheRadius)
 {
     CObjPtCloud scan = Scan(8, 6, 0.5f, Flat);
     ASSERT_TRUE(array.BuildFromCloud(scan, true));
-    orvena::test::Uniform u(12);
+    orvena::test::SeededRandom u(12);
     for (CORVAPt& p : scan.m_vPoints) {
-        p.nx = u.Next(-0.3f, 0.3f);
-        p.ny = u.Next(-0.3f, 0.3f);
+        p.nx = u.Uniform(-0.3f, 0.3f);
+        p.ny = u.Uniform(-0.3f, 0.3f);
         p.nz = 1.0f;
         p.tag = 0;
     }

@@ -11,14 +11,14 @@
 using orvena::test::CloudOf;
 using orvena::test::Near3;
 using orvena::test::Pt;
-using orvena::test::PtLogCapture;
+using orvena::test::LogCapture;
 
 namespace {
 
 class FramesTest : public ::testing::Test {
 protected:
     void SetUp() override { f.m_pMonitor = log.Monitor(); }
-    PtLogCapture log;
+    LogCapture log;
     CORVAPtCloudFunc f;
 };
 

@@ -11,7 +11,7 @@
 using orvena::test::CloudOf;
 using orvena::test::PartLabels;
 using orvena::test::Pt;
-using orvena::test::PtLogCapture;
+using orvena::test::LogCapture;
 using orvena::test::RandomCloud;
 using orvena::test::Tags;
 
@@ -20,7 +20,7 @@ namespace {
 class PartsTest : public ::testing::Test {
 protected:
     void SetUp() override { f.m_pMonitor = log.Monitor(); }
-    PtLogCapture log;
+    LogCapture log;
     CORVAPtCloudFunc f;
 };
 

@@ -11,7 +11,7 @@
 using orvena::test::CloudOf;
 using orvena::test::Near3;
 using orvena::test::Pt;
-using orvena::test::PtLogCapture;
+using orvena::test::LogCapture;
 using orvena::test::UnitSquare;
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 class PolylineTest : public ::testing::Test {
 protected:
     void SetUp() override { f.m_pMonitor = log.Monitor(); }
-    PtLogCapture log;
+    LogCapture log;
     CORVAPtCloudFunc f;
 };
 

@@ -18,7 +18,7 @@ using orvena::test::CloudOf;
 using orvena::test::GreedySeeds;
 using orvena::test::NeighboursOf;
 using orvena::test::Pt;
-using orvena::test::PtLogCapture;
+using orvena::test::LogCapture;
 using orvena::test::RandomCloud;
 using orvena::test::Tags;
 
@@ -28,7 +28,7 @@ class SamplingTest : public ::testing::Test {
 protected:
     void SetUp() override { f.m_pMonitor = log.Monitor(); }
     void TearDown() override { orvena::objects::SetMeshLoopThreadOverride(0); }
-    PtLogCapture log;
+    LogCapture log;
     CORVAPtCloudFunc f;
 };
 
@@ -171,9 +171,9 @@ TEST_F(SamplingTest, FitNormalModes)
 {
     // Plane fit on a tilted, slightly rough sheet.
     CObjPtCloud sheet = Sheet(20, 0.5f);
-    orvena::test::Uniform u(4);
+    orvena::test::SeededRandom u(4);
     for (CORVAPt& p : sheet.m_vPoints)
-        p.z = 0.5f * p.x + u.Next(-0.01f, 0.01f);
+        p.z = 0.5f * p.x + u.Uniform(-0.01f, 0.01f);
     sheet.ComputeBoundingBox();
     CObjPtCloud planes;
     f.SpaceSample(sheet, planes, 1.2f, 1, 1);

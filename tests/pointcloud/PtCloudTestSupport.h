@@ -18,43 +18,16 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/LogCapture.h"
+#include "support/PointSets.h"
 
 namespace orvena::test {
-
-// A monitor of its own (no log file) mirrored into a scripted output window.
-class PtLogCapture {
-public:
-    PtLogCapture() : m_monitor({})
-    {
-        m_monitor.OpenOutputWindow();
-        m_window = services.ui.LastWindow();
-    }
-    ~PtLogCapture() { m_monitor.CloseOutputWindow(); }
-    CORVAMonitor* Monitor() { return &m_monitor; }
-    const std::string& Text() const { return m_window->text; }
-    bool Contains(const std::string& line) const { return Text().find(line) != std::string::npos; }
-    void Clear() { m_window->text.clear(); }
-
-    orvena::platform::testing::TestServices services;
-
-private:
-    CORVAMonitor m_monitor;
-    orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
-};
 
 struct P3 {
     float x, y, z;
 };
 
-inline CORVAPt Pt(float x, float y, float z, int32_t tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.tag = tag;
-    return p;
-}
+inline CORVAPt Pt(float x, float y, float z, int32_t tag = 0) { return MakePt(x, y, z, 0, 0, 0, tag); }
 
 inline CObjPtCloud CloudOf(std::initializer_list<P3> points)
 {
@@ -77,30 +50,15 @@ inline CObjPtCloud CloudOf(const std::vector<P3>& points)
 // Axis-parallel unit square in z = 0, counter-clockwise from the origin.
 inline CObjPtCloud UnitSquare() { return CloudOf({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}); }
 
-// Portable fixed-seed uniform floats (the raw 32-bit engine output is fixed
-// by the standard; the scaling is ours).
-class Uniform {
-public:
-    explicit Uniform(uint32_t seed) : m_engine(seed) {}
-    float Next(float lo, float hi)
-    {
-        const double u = static_cast<double>(m_engine()) / 4294967296.0;
-        return static_cast<float>(lo + (hi - lo) * u);
-    }
-
-private:
-    std::mt19937 m_engine;
-};
-
 // n points in a box, unit normals in random directions, distinct tags
 // 1000 + index and colours 0x00010000 + index.
 inline CObjPtCloud RandomCloud(int n, uint32_t seed, float size = 10.0f, float height = 10.0f)
 {
-    Uniform u(seed);
+    SeededRandom u(seed);
     CObjPtCloud cloud;
     for (int i = 0; i < n; ++i) {
-        CORVAPt p = Pt(u.Next(0, size), u.Next(0, size), u.Next(0, height), 1000 + i);
-        float nx = u.Next(-1, 1), ny = u.Next(-1, 1), nz = u.Next(-1, 1);
+        CORVAPt p = Pt(u.Uniform(0, size), u.Uniform(0, size), u.Uniform(0, height), 1000 + i);
+        float nx = u.Uniform(-1, 1), ny = u.Uniform(-1, 1), nz = u.Uniform(-1, 1);
         float len = std::sqrt(nx * nx + ny * ny + nz * nz);
         if (len < 1e-3f) {
             nx = 0;

@@ -4,16 +4,21 @@
 // state that tools and the tray wizard share with it. It lives from start-up
 // to exit; new orders, opened orders and Clear All empty it in place.
 //
-// The objects library implements what needs only the scene objects (object
-// list, undo, mosaic flags, AddObject, collectors and lookups); the document
-// library adds the selection dialogs, the dispatcher hand-off and the
-// commands in its own CORVADoc_*.cpp files.
+// Members live in two libraries. The objects library, in
+// src/objects/document/: CORVADoc.cpp (objects entering and leaving, views,
+// settings, life cycle), CORVADoc_Collect.cpp (selection store, collectors)
+// and CORVADoc_Properties.cpp (object properties, named-object lookups). The
+// document library, in src/document/: CORVADoc_Selection.cpp (selection
+// gathering and the dispatcher hand-off: the SelectObjects* members,
+// ChooseObjectsModal, EnableIfObjectsOfKinds) and CORVADoc_Brightness.cpp
+// (ShowBrightness); a program without the document library cannot call them.
 //
 // Changing the document: start an undo step (BeginUndoStep or m_Undo.BeginStep
 // with the operation's name), add results with AddObject, take objects out
 // with m_Objects.RemoveById followed by m_Undo.AddRemovedObject, then redraw
 // with UpdateAllViews (hint 0 when the set of objects changed wholesale, 1
-// otherwise).
+// otherwise). A command that turns each selected object into a result runs
+// through RunObjectCommand (ObjectCommand.h), which does all of this.
 //
 // User-interface thread only.
 
@@ -195,6 +200,9 @@ public:
     CORVAObject* FindFixedModel(bool preferGingiva) const;
     CORVAObject* FindWorkModel() const;
     CORVAObject* FindTrayObject() const;
+
+    // ---- brightness display (CORVADoc_Brightness.cpp, document library) --------------
+
     // Each point's tag becomes its luminance × 1000, capped at 255; then the
     // per-point value display opens on the cloud (through the installed hook).
     void ShowBrightness(CObjPtCloud& cloud);

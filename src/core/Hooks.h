@@ -1,0 +1,92 @@
+#pragma once
+// Every process-wide slot through which an upper library hands a lower one
+// what it cannot name itself. Each slot is declared next to the types it
+// uses (the core cannot name a Qt widget or the Qt application); this list
+// says where it is declared, who fills it and when, and what happens while it
+// is empty. A slot used while empty writes "<name>: not installed" to the log
+// through ReportNotInstalled, unless its empty state is a complete default of
+// its own (marked "default").
+//
+// core
+// - "Document provider": CORVAAfxObject::SetProvider (core/CORVAAfxObject.h). Filled by
+//   CORVAQtApp::InitInstance (app/CORVAQtApp.cpp) once the document exists, emptied by ~CORVAQtApp; tests
+//   use CORVAAfxObject::ScopedOverride instead. Empty: the record captured on first use holds no document
+//   and no view, so commands that need a document do nothing; logged once, at that capture.
+// - "Document busy flag": CORVADocumentHooks::setBusy (core/CORVADocumentHooks.h). Filled by every
+//   CORVADoc constructor (objects/document/CORVADoc.cpp). Empty: a timer-driven job cannot mark its
+//   document busy; logged when a document is given.
+// - Current application: CORVAApp::SetCurrent (core/CORVAApp.h). CORVAQtApp::InitInstance, emptied by
+//   ~CORVAQtApp. Default: a headless application of the process.
+// - "Order index maintenance": CORVAApp::SetOrderIndexMaintenance (core/CORVAApp.h). No library fills it
+//   (it is meant for the order archive I/O). Empty: CheckDatabaseFolder leaves the order index as
+//   it is.
+// - "Implant library reader", "Material library reader": CORVAApp::SetLibraryReaders (core/CORVAApp.h).
+//   No library fills it (meant for the data package I/O). Empty: LoadImplantLibrary and
+//   LoadMaterialLibrary find the file but leave the table empty.
+// - "Histogram window factory": CFloatHistogram::SetWindowFactory (core/CFloatHistogram.h). No library
+//   fills it (meant for the histogram dialog); tests install doubles. Empty: ShowWindow,
+//   ShowAreas and ShowAreasByWidth open no window.
+//
+// platform
+// - Platform services: orvena::platform::InstallServices (platform/Services.h). CORVAQtApp::InitInstance
+//   (an early profile and message boxes, then InstallQtServices in CORVAQtApp::InstallServices,
+//   platform_qt/QtServices.cpp); tests use orvena::platform::testing::TestServices. Default: the headless
+//   services of platform/DefaultServices.cpp.
+//
+// objects
+// - "Mesh decimation": CORVAMeshDecimation::SetImplementation (objects/CORVAMeshDecimation.h). No library
+//   fills it (meant for the mesh reducer); tests install stand-ins. Empty: Decimate
+//   fails with -1 and meshes draw without a reduced copy.
+// - GL context key: orvena::objects::SetGLContextKeyProvider (objects/GLContextKey.h). Nothing fills it.
+//   Default: the current EGL, then GLX context of the process.
+// - Mesh loop threads: orvena::objects::SetMeshLoopThreadOverride (objects/MeshObjectUtils.h). Tests only.
+//   Default: one thread per processor.
+//
+// pointcloud
+// - "Grid index assigner": CORVAPixelArray::SetGridIndexAssigner (pointcloud/CORVAPixelArray.h). No
+//   library fills it (meant for the meshing library); tests install stand-ins. Empty:
+//   BuildFromCloud fails for an unordered cloud.
+//
+// document
+// - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,
+//   restored by ~CORVAQtApp. Empty: the file dialogs start where the platform chooses, and no folder or
+//   recent file is remembered.
+// - "Value display": orvena::document::SetValueDisplayHook (document/DocumentHooks.h). No library
+//   fills it (meant for the per-point value display dialog); tests install stand-ins. Empty:
+//   CORVADoc::ShowBrightness sets the tags and opens nothing.
+// - "Command <id>": CORVADispatcher::Register (document/CORVADispatcher.h), one slot per command id. The
+//   document's own commands are bound from the start; the libraries above bind theirs at start-up.
+//   Empty: the command does nothing.
+//
+// platform_qt
+// - Dialog factories: orvena::ui::RegisterDialog (platform_qt/DialogRegistry.h), one slot per template
+//   id. RegisterStandardDialogs, called by the QtUi constructor (platform_qt/QtUi.cpp). Default: the
+//   generic dialog of the model.
+// - Main window: orvena::ui::DialogBase::SetMainWindow (platform_qt/DialogBase.h). InstallQtServices
+//   (platform_qt/QtServices.cpp). Default: dialogs without a parent window.
+// - "Active view lookup": orvena::ui::DialogBase::SetActiveViewLookup (platform_qt/DialogBase.h).
+//   CORVAQtApp::InitInstance, emptied by ~CORVAQtApp; tests install their own view. Empty: dialogs find
+//   no active view to dock to or to draw in.
+// - "Icon lookup": CIconButton::SetIconLookup (platform_qt/CIconButton.h). No library fills it (meant
+//   for the resources). Empty: buttons draw only the icons set on them directly; logged
+//   once per process, as buttons ask at every paint.
+//
+// app
+// - "Autosave restorer": CORVAQtApp::SetAutosaveRestorer (app/CORVAQtApp.h). No library fills it (meant
+//   for the order archive I/O); tests install stand-ins. Empty: no recovery is offered and the
+//   autosave file is kept.
+// - "Wizard opener": CORVAQtApp::SetWizardOpener (app/CORVAQtApp.h). No library fills it (meant for
+//   the tray wizard). Empty: the first idle prepares the document and opens no wizard.
+// - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
+//   platform's folder dialog.
+
+#include <string>
+
+namespace orvena::hooks {
+
+// Logs "<name>: not installed" through the program's monitor.
+void ReportNotInstalled(const std::string& name);
+// The same, only the first time for that name in the process (for slots asked at every paint).
+void ReportNotInstalledOnce(const std::string& name);
+
+}   // namespace orvena::hooks

@@ -1,0 +1,61 @@
+#include "objects/document/ObjectCommand.h"
+
+#include <optional>
+
+#include "core/CORVAApp.h"
+#include "core/CORVABase.h"
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/Services.h"
+
+namespace orvena::document {
+
+namespace {
+
+// The message with its "%d" replaced by the place: the text is never used as
+// a printf format.
+std::string FailureText(std::string message, size_t place)
+{
+    const size_t at = message.find("%d");
+    if (at != std::string::npos)
+        message.replace(at, 2, std::to_string(place));
+    return message;
+}
+
+}   // namespace
+
+void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, const std::vector<CORVAObject*>& objects,
+                      const ObjectFilter& accepts, const ObjectAlgorithm& algorithm)
+{
+    CORVADoc* doc = owner.m_pDoc;
+    CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
+    if (doc)
+        doc->BeginUndoStep(command.undoLabel);
+    app->SetStatusText(command.statusText, 0);
+    orvena::platform::WaitCursor wait;
+    std::optional<ScopedStopwatch> stopwatch;
+    if (!command.stopwatchLabel.empty())
+        stopwatch.emplace(owner.m_pMonitor, command.stopwatchLabel);
+    for (size_t i = 0; doc && i < objects.size(); ++i) {
+        CORVAObject* source = objects[i];
+        if (!source || !accepts(*source))
+            continue;
+        std::unique_ptr<CORVAObject> result = algorithm(*source);
+        if (!result) {
+            if (!command.failureMessage.empty())
+                orvena::platform::Ui().Message(FailureText(command.failureMessage, i));
+            continue;
+        }
+        CORVAObject* added = result.release();
+        doc->AddObject(source, added, command.keepOldData ? 1 : 0);
+        added->SetStatus(command.resultStatus);
+    }
+    if (stopwatch)
+        stopwatch->Stop();
+    if (doc)
+        doc->UpdateAllViews(1);
+    app->SetStatusText("Ready", 0);
+}
+
+}   // namespace orvena::document

@@ -1,0 +1,67 @@
+#pragma once
+// The frame that most commands on a selection share: an undo step, a status
+// text, the wait cursor, the algorithm on every object of the kind the
+// command takes, each result added to the document with its object as source
+// (kept or replaced), a message for every object that failed, a redraw with
+// hint 1 and "Ready" at the end. The command supplies only the algorithm and
+// the texts.
+//
+// It lives with the document, the lowest library that knows CORVADoc: nothing
+// in it is particular to one kind of object, so the cloud, fitting and mesh
+// libraries above can all use it.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CORVABase;
+class CORVAObject;
+
+namespace orvena::document {
+
+struct ObjectCommand {
+    // Name of the undo step (no step without a document).
+    std::string undoLabel{};
+    // Main status pane while the objects are worked on; "Ready" follows.
+    std::string statusText{};
+    // Status text of every added result ("Cleaned", "Filtered").
+    std::string resultStatus{};
+    // AddObject's keep flag: the source stays in the document next to its result.
+    bool keepOldData = false;
+    // Shown for every object the algorithm failed on; "%d" stands for the
+    // object's place in the list, counted from 0. Empty: failures pass
+    // without a message.
+    std::string failureMessage{};
+    // Logs "<label>: %.3f sec." for the whole loop; empty: not timed.
+    std::string stopwatchLabel{};
+};
+
+// Per object of an accepted kind: its result, or null when the algorithm failed.
+using ObjectAlgorithm = std::function<std::unique_ptr<CORVAObject>(CORVAObject& source)>;
+using ObjectFilter = std::function<bool(const CORVAObject& object)>;
+
+// Runs the command on the objects `accepts` takes, with the document,
+// application and monitor of `owner` (the command's algorithm object); null
+// entries and other objects are passed over without a message. Without a
+// document only the status texts and the wait cursor are shown: there is
+// nowhere to put a result, so no object is worked on.
+void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, const std::vector<CORVAObject*>& objects,
+                      const ObjectFilter& accepts, const ObjectAlgorithm& algorithm);
+
+// The same on the objects of class Source (CObjTriMesh, CObjPtCloud, ...);
+// the algorithm takes a Source& and returns a std::unique_ptr to any object.
+template <class Source, class Algorithm>
+void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, const std::vector<CORVAObject*>& objects,
+                      Algorithm&& algorithm)
+{
+    const auto accepts = [](const CORVAObject& object) { return dynamic_cast<const Source*>(&object) != nullptr; };
+    const auto run = [&algorithm](CORVAObject& object) -> std::unique_ptr<CORVAObject> {
+        return algorithm(dynamic_cast<Source&>(object));
+    };
+    RunObjectCommand(owner, command, objects, accepts, run);
+}
+
+}   // namespace orvena::document

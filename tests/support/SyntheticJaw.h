@@ -1,0 +1,22 @@
+#pragma once
+// A synthetic scanned jaw model at any density, for tests and benchmarks
+// that need a mesh of the size and shape a dental laboratory opens: a
+// horseshoe arch about 60 mm wide and 45 mm deep, plaster base walls 15 mm
+// high, a ridge with 14 crowns on top, an open ragged lower edge, scanner
+// noise of about 0.01 mm, tilted 12° off +z. An open surface whose one border
+// runs along the lower edges and across the two ends of the arch.
+//
+// Needs only the objects library, so the benchmarks compile it too.
+
+#include <cstdint>
+
+#include "objects/CObjTriMesh.h"
+
+namespace orvena::test {
+
+// About `triangles` triangles (within a few per cent), every vertex at a
+// distinct position, outward orientation; normals and bounding box computed.
+// The same arguments give the same mesh bit for bit.
+CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed = 1u);
+
+}   // namespace orvena::test

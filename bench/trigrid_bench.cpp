@@ -1,11 +1,15 @@
-// Triangle grid on a 1,000,000-triangle mesh: build, nearest-triangle and ray
-// queries, against CGAL's AABB tree (when libcgal-dev is installed) on the
-// same triangles and the same queries in the same run.
+// Triangle grid: build, nearest-triangle and ray queries, against CGAL's AABB
+// tree (when libcgal-dev is installed) on the same triangles and the same
+// queries in the same run.
 //
-// The mesh is a closed torus (major radius 20 mm, tube 6 mm) with a wavy
-// surface and near-equilateral triangles of about 0.1 mm, the size of a
-// dense scan. The grid is built the two ways callers build it: cell size the
-// average edge length, and three times that.
+// Meshes: a closed torus of 1,000,000 triangles (major radius 20 mm, tube
+// 6 mm) with a wavy surface and near-equilateral triangles of about 0.1 mm,
+// the size of a dense scan; and the synthetic jaw at 100,000 and 1,300,000
+// triangles (an open surface, the sizes a laboratory opens). The grid is
+// built the two ways callers build it: cell size the average edge length,
+// and three times that. Builds are timed on one thread (thread CPU time,
+// median of 3) against CGAL's tree with its distance acceleration, and on all
+// threads (wall time).
 //
 // Query sets (one thread):
 // - near: 200,000 points within 3 edge lengths of the surface (projections,
@@ -24,8 +28,9 @@
 // Ray disagreements are rays starting less than 0.001 cells in front of a
 // triangle: the grid's walk starts that far behind the start and reports it.
 // Memory: what each structure holds, the change of resident memory, and the
-// process's high-water mark. The last line gives the smallest
-// nearest-triangle ratio over the near and 1 mm sets.
+// process's high-water mark. The summary printed last gives, per mesh, the
+// smallest ratio of each goal: one-thread build, far-point (box) nearest and
+// rays, and near-surface nearest (near and 1 mm sets).
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -44,6 +49,8 @@
 
 #include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/SyntheticJaw.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/AABB_traits.h>
@@ -191,39 +198,63 @@ struct Contender {
     std::vector<std::vector<float>> results;   // distances (-1: none)
 };
 
-}   // namespace
-
-int main()
+double Median(std::vector<double> v)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("Triangle grid against CGAL's AABB tree, one query thread, best of %d rounds\n", kRounds);
-    auto t0 = Clock::now();
-    CObjTriMesh mesh = MakeWavyTorus();
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The smallest grid-over-CGAL ratio of each goal for one mesh.
+struct Summary {
+    std::string mesh;
+    double build = 1e30, box = 1e30, rays = 1e30, nearSurface = 1e30;
+};
+
+
+Summary RunCase(const char* meshName, CObjTriMesh& mesh)
+{
+    Summary summary;
+    summary.mesh = meshName;
     const float edge = mesh.GetAverageEdgeLength();
-    std::printf("mesh: %d triangles, %d vertices, average edge %.4f mm (%.2f s to make)\n", mesh.GetNumTriangles(),
-                mesh.GetNumPoints(), edge, Seconds(t0));
-    std::printf("memory: %.0f MB resident with the mesh, peak %.0f MB\n\n", ResidentMb(), PeakMb());
+    std::printf("\n== %s: %d triangles, %d vertices, average edge %.4f mm\n", meshName, mesh.GetNumTriangles(),
+                mesh.GetNumPoints(), edge);
+    std::printf("memory: %.0f MB resident with the mesh, peak %.0f MB\n", ResidentMb(), PeakMb());
+    const int nearQueries = std::min(kNearQueries, mesh.GetNumTriangles());
+    const int rayCount = std::min(kRays, mesh.GetNumTriangles());
 
     std::vector<QuerySet> sets;
-    sets.push_back({"near (3 edges)", NearSurface(mesh, 3.0f * edge, kNearQueries, 1), 10.0f * edge});
-    sets.push_back({"1 mm", NearSurface(mesh, 1.0f, kNearQueries, 2), 2.0f});
+    sets.push_back({"near (3 edges)", NearSurface(mesh, 3.0f * edge, nearQueries, 1), 10.0f * edge});
+    sets.push_back({"1 mm", NearSurface(mesh, 1.0f, nearQueries, 2), 2.0f});
     sets.push_back({"box", InBox(mesh, kBoxQueries, 3), 1e30f});
-    const std::vector<float> rayStarts = NearSurface(mesh, 1.0f, kRays, 4);
-    const std::vector<float> rayDirs = Directions(kRays, 5);
+    const std::vector<float> rayStarts = NearSurface(mesh, 1.0f, rayCount, 4);
+    const std::vector<float> rayDirs = Directions(rayCount, 5);
+
+    // One-thread builds: thread CPU time, median of kBuilds.
+    constexpr int kBuilds = 3;
+    std::vector<double> gridOneThread[2];
+    for (int b = 0; b < kBuilds; ++b)
+        for (int f = 0; f < 2; ++f) {
+            orvena::objects::SetMeshLoopThreadOverride(1);
+            const double start = ThreadSeconds();
+            CORVAMeshGrid grid(&mesh, (f == 0 ? 1.0f : 3.0f) * edge);
+            gridOneThread[f].push_back(ThreadSeconds() - start);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+        }
 
     // Grids built as callers build them; both kept for the rounds below.
     std::vector<std::unique_ptr<CORVAMeshGrid>> grids;
     std::vector<Contender> contenders;
     for (float factor : {1.0f, 3.0f}) {
         const double before = ResidentMb();
-        t0 = Clock::now();
+        auto t0 = Clock::now();
         grids.push_back(std::make_unique<CORVAMeshGrid>(&mesh, factor * edge));
         const double seconds = Seconds(t0);
         const CORVAMeshGrid& grid = *grids.back();
-        std::printf("grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s "
-                    "(%.2f M triangles/s, all threads); holds %.0f MB (+%.0f MB resident), peak %.0f MB\n",
+        const double one = Median(gridOneThread[factor == 1.0f ? 0 : 1]);
+        std::printf("grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s one thread "
+                    "(%.2f M triangles/s), %.3f s all threads; holds %.0f MB (+%.0f MB resident), peak %.0f MB\n",
                     factor, grid.GetNumCells(0), grid.GetNumCells(1), grid.GetNumCells(2), grid.GetNumCubes(),
-                    grid.GetTriangleIndices().size(), seconds, mesh.GetNumTriangles() / seconds / 1e6,
+                    grid.GetTriangleIndices().size(), one, mesh.GetNumTriangles() / one / 1e6, seconds,
                     grid.GetMemoryBytes() / 1048576.0, ResidentMb() - before, PeakMb());
         char name[32];
         std::snprintf(name, sizeof name, "%.0fx", factor);
@@ -238,21 +269,36 @@ int main()
         triangles.emplace_back(Kernel::Point_3(P.x, P.y, P.z), Kernel::Point_3(Q.x, Q.y, Q.z),
                                Kernel::Point_3(R.x, R.y, R.z));
     }
+    std::vector<double> treeBuilds;
+    for (int b = 0; b + 1 < kBuilds; ++b) {
+        const double start = ThreadSeconds();
+        Tree scratch(triangles.cbegin(), triangles.cend());
+        scratch.build();
+        scratch.accelerate_distance_queries();
+        treeBuilds.push_back(ThreadSeconds() - start);
+    }
     const double beforeTree = ResidentMb();
-    t0 = Clock::now();
+    double start = ThreadSeconds();
     Tree tree(triangles.cbegin(), triangles.cend());
     tree.build();
-    const double treeSeconds = Seconds(t0);
-    t0 = Clock::now();
+    const double treeSeconds = ThreadSeconds() - start;
+    start = ThreadSeconds();
     tree.accelerate_distance_queries();
-    const double accelSeconds = Seconds(t0);
-    std::printf("CGAL AABB tree: build %.3f s + distance acceleration %.3f s (%.2f M triangles/s, one thread), "
-                "+%.0f MB resident (tree and search points; its double triangles %.0f MB more), peak %.0f MB\n",
-                treeSeconds, accelSeconds, mesh.GetNumTriangles() / (treeSeconds + accelSeconds) / 1e6,
+    const double accelSeconds = ThreadSeconds() - start;
+    treeBuilds.push_back(treeSeconds + accelSeconds);
+    const double treeBuild = Median(treeBuilds);
+    std::printf("CGAL AABB tree: build %.3f s + distance acceleration %.3f s, median %.3f s (%.2f M triangles/s, "
+                "one thread), +%.0f MB resident (tree and search points; its double triangles %.0f MB more), "
+                "peak %.0f MB\n",
+                treeSeconds, accelSeconds, treeBuild, mesh.GetNumTriangles() / treeBuild / 1e6,
                 ResidentMb() - beforeTree, triangles.capacity() * sizeof(Triangle) / 1048576.0, PeakMb());
+    for (int f = 0; f < 2; ++f) {
+        const double ratio = treeBuild / Median(gridOneThread[f]);
+        std::printf("build on one thread, cell %dx edge: %.2f x CGAL's speed\n", f == 0 ? 1 : 3, ratio);
+        summary.build = std::min(summary.build, ratio);
+    }
     contenders.push_back({"CGAL", std::vector<double>(sets.size() + 1, 1e30), {}});
 #endif
-
     for (Contender& c : contenders)
         c.results.resize(sets.size() + 1);
     for (int round = 0; round < kRounds; ++round) {
@@ -261,7 +307,7 @@ int main()
             const CORVAMeshGrid* grid = who < grids.size() ? grids[who].get() : nullptr;
             for (size_t k = 0; k <= sets.size(); ++k) {
                 const bool rays = k == sets.size();
-                const int n = rays ? kRays : static_cast<int>(sets[k].points.size() / 3);
+                const int n = rays ? rayCount : static_cast<int>(sets[k].points.size() / 3);
                 std::vector<float>& out = c.results[k];
                 out.assign(n, -1.0f);
                 const double start = ThreadSeconds();
@@ -308,9 +354,6 @@ int main()
     }
 
     std::printf("\n%-24s %14s %14s %8s %10s\n", "query (cell size)", "grid (q/s)", "CGAL (q/s)", "ratio", "disagree");
-#ifdef ORVENA_HAVE_CGAL
-    double worstNearRatio = 1e30;
-#endif
     for (size_t g = 0; g < grids.size(); ++g) {
         const Contender& c = contenders[g];
         for (size_t k = 0; k <= sets.size(); ++k) {
@@ -330,17 +373,47 @@ int main()
                 if ((a < 0.0f) != (b < 0.0f) || !(std::fabs(a - b) <= tolerance))
                     ++disagree;
             }
-            if (!rays && k < 2)
-                worstNearRatio = std::min(worstNearRatio, rate / peerRate);
+            const double ratio = rate / peerRate;
+            if (rays)
+                summary.rays = std::min(summary.rays, ratio);
+            else if (k == 2)
+                summary.box = std::min(summary.box, ratio);
+            else
+                summary.nearSurface = std::min(summary.nearSurface, ratio);
             std::printf("%-24s %14.0f %14.0f %8.2f %10d\n", label, rate, peerRate, rate / peerRate, disagree);
 #else
             std::printf("%-24s %14.0f %14s %8s %10s\n", label, rate, "-", "-", "-");
 #endif
         }
     }
+    return summary;
+}
+
+}   // namespace
+
+int main()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("Triangle grid against CGAL's AABB tree, one query thread, best of %d rounds\n", kRounds);
+    std::vector<Summary> summaries;
+    {
+        auto t0 = Clock::now();
+        CObjTriMesh torus = MakeWavyTorus();
+        std::printf("torus made in %.2f s\n", Seconds(t0));
+        summaries.push_back(RunCase("torus 1M", torus));
+    }
+    for (int triangles : {100000, 1300000}) {
+        CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(triangles);
+        char name[32];
+        std::snprintf(name, sizeof name, "jaw %dk", triangles / 1000);
+        summaries.push_back(RunCase(name, jaw));
+    }
     std::printf("\npeak memory: %.0f MB\n", PeakMb());
 #ifdef ORVENA_HAVE_CGAL
-    std::printf("smallest nearest-triangle ratio, near and 1 mm sets: %.2f\n", worstNearRatio);
+    std::printf("\nsmallest ratios to CGAL (above 1: the grid is faster; goal: build, box and rays at least 1)\n");
+    std::printf("%-12s %12s %12s %12s %12s\n", "mesh", "build 1 thr", "far (box)", "rays", "near sets");
+    for (const Summary& s : summaries)
+        std::printf("%-12s %12.2f %12.2f %12.2f %12.2f\n", s.mesh.c_str(), s.build, s.box, s.rays, s.nearSurface);
 #else
     std::printf("CGAL not found: no comparison\n");
 #endif

@@ -549,6 +549,92 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
     EXPECT_GT(ties, 100) << "the cases must include exact ties";
 }
 
+// Two bumpy spheres 50 mm apart in a grid of 0.3 mm cells: most blocks of
+// cells are empty. Far points must still find the shell order's triangle, and
+// rays and segments crossing the empty space between the spheres the first
+// crossing.
+TEST(CORVAMeshGrid, FarPointsAndLinesThroughEmptySpace)
+{
+    CObjTriMesh mesh = MakeBumpySphere(41);
+    CObjTriMesh other = MakeBumpySphere(43);
+    const float shift[3] = {40.0f, 25.0f, -20.0f};
+    for (CORVAPt& v : other.m_vPoints) {
+        v.x += shift[0];
+        v.y += shift[1];
+        v.z += shift[2];
+    }
+    mesh.AppendMesh(other);
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    CORVAMeshGrid grid(&mesh, 0.3f);
+    ASSERT_GT(static_cast<double>(grid.GetNumCells(0)) * grid.GetNumCells(1) * grid.GetNumCells(2),
+              50.0 * grid.GetNumCubes());
+    Random random{47};
+    for (int i = 0; i < 300; ++i) {
+        // Between and around the spheres, and (every third) far outside.
+        const float range = i % 3 == 2 ? 120.0f : 30.0f;
+        const float p[3] = {20.0f + random(range), 12.5f + random(range), -10.0f + random(range)};
+        const float maxDist = i % 2 ? 1e30f : 15.0f;
+        const PlainResult plain = PlainShellSearch(grid, mesh, p, maxDist);
+        float s = -1, t = -1, d = -1;
+        int code = -1;
+        const CORVAMeshTri* tri = grid.FindNearestTriangle(p, maxDist, s, t, d, code, false);
+        ASSERT_EQ(tri, plain.tri) << "point " << i;
+        if (!tri)
+            continue;
+        EXPECT_EQ(s, plain.s) << i;
+        EXPECT_EQ(t, plain.t) << i;
+        EXPECT_EQ(code, plain.code) << i;
+        EXPECT_EQ(d, std::sqrt(plain.d2)) << i;
+        EXPECT_EQ(plain.d2, BruteNearest(mesh, p).d2) << i;
+    }
+
+    const float c = grid.GetCellSize();
+    int far = 0;
+    for (int i = 0; i < 300; ++i) {
+        // From around one sphere towards the other, now and then off target.
+        const bool fromFirst = i % 2 == 0;
+        float start[3], dir[3];
+        for (int a = 0; a < 3; ++a) {
+            start[a] = random(6.0f) + (fromFirst ? 0.0f : shift[a]);
+            dir[a] = (fromFirst ? shift[a] : -shift[a]) + random(i % 5 == 0 ? 30.0f : 4.0f);
+        }
+        const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        for (float& x : dir)
+            x /= length;
+        const float o[3] = {start[0] - 0.001f * c * dir[0], start[1] - 0.001f * c * dir[1],
+                            start[2] - 0.001f * c * dir[2]};
+        const Crossing brute = BruteFirstCrossing(mesh, o, dir, std::numeric_limits<float>::max());
+        int index = -2, code = -1;
+        float hit[3];
+        const float d = grid.IntersectRay(start, dir, index, hit, &code);
+        if (brute.index < 0) {
+            EXPECT_EQ(index, -1) << "ray " << i;
+        } else {
+            ASSERT_GE(index, 0) << "ray " << i;
+            EXPECT_NEAR(d, Dist(start, brute.point), 1e-4f * (1.0f + d)) << i;
+            if (brute.secondParam - brute.param > 1e-4f) {
+                EXPECT_EQ(index, brute.index) << i;
+            }
+            far += d > 20.0f ? 1 : 0;
+        }
+        // The segment to 70 mm along the ray: its first and all crossings.
+        const float end[3] = {start[0] + 70.0f * dir[0], start[1] + 70.0f * dir[1], start[2] + 70.0f * dir[2]};
+        int first = -2;
+        float crossing[3];
+        if (grid.IntersectSegmentFirst(start, end, first, crossing, nullptr) == 0) {
+            ASSERT_GE(brute.index, 0) << i;
+            EXPECT_NEAR(Dist(start, crossing), Dist(start, brute.point), 1e-3f) << i;
+        }
+        std::vector<CORVAMeshTri*> tris;
+        std::vector<int32_t> locations;
+        std::vector<float> points;
+        grid.IntersectSegment(start, end, tris, locations, points);
+        EXPECT_EQ(Indices(mesh, tris), BruteSegmentCrossings(mesh, start, end)) << i;
+    }
+    EXPECT_GT(far, 25) << "rays must cross the empty space to the other sphere";
+}
+
 TEST(CORVAMeshGrid, SignedDistanceIsNegativeInside)
 {
     CObjTriMesh mesh = MakeBumpySphere(4);

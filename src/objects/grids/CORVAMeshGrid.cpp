@@ -213,6 +213,15 @@ void CORVAMeshGrid::BuildOccupancy()
                         m_vBlockTable[(i - 1) * sx + j * sy + k - 1] - m_vBlockTable[i * sx + (j - 1) * sy + k - 1] +
                         m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k - 1];
     }
+    m_vBlockBits.clear();
+    if (m_bBlockTable) {
+        m_vBlockBits.assign((blocks + 63) / 64, 0);
+        for (const CGridCube& cube : m_vCubes) {
+            const uint64_t bit = (static_cast<uint64_t>(cube.i >> m_nBlockShift) * m_nBlocks[1] +
+                                  (cube.j >> m_nBlockShift)) * m_nBlocks[2] + (cube.k >> m_nBlockShift);
+            m_vBlockBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+    }
     m_vCellBitRank.clear();
     m_vCellRuns.clear();
     if (!m_bCellBits)
@@ -452,6 +461,7 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vCellBitRank);
     add(m_vCellRuns);
     add(m_vBlockTable);
+    add(m_vBlockBits);
     return bytes;
 }
 

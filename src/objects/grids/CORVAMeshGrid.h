@@ -243,6 +243,17 @@ private:
                               at(i0, j1, k0) + at(i1, j0, k0) - at(i0, j0, k0);
         return count > 0;
     }
+    // Whether the block of cell c (inside the grid) holds a cell; true when
+    // there are no block bits.
+    bool BlockOfCellHasCells(const int* c) const
+    {
+        if (!m_bBlockTable)
+            return true;
+        const int S = m_nBlockShift;
+        const uint64_t bit =
+            (static_cast<uint64_t>(c[0] >> S) * m_nBlocks[1] + (c[1] >> S)) * m_nBlocks[2] + (c[2] >> S);
+        return (m_vBlockBits[bit >> 6] >> (bit & 63)) & 1u;
+    }
     void CellOf(const float* p, int* c) const;
     const float* Position(int vertex) const;
 
@@ -270,6 +281,13 @@ private:
                            float* hitPoint, float& param, int& location) const;
     // Start cell and steps of a walk along the line (o, dir) over length L.
     void StartWalk(const float* o, const float* dir, float L, const int* cell, LineWalk& walk) const;
+    // The walk's step to its next cell; false when the walk ends instead (the
+    // next crossing lies beyond limit, or the next cell outside the grid).
+    bool StepWalk(LineWalk& walk, float limit) const;
+    // Steps the walk, exactly as StepWalk would, through the cells of blocks
+    // that hold no cell, without looking them up; false when the walk ends
+    // there.
+    bool SkipEmptyBlocks(LineWalk& walk, float limit) const;
     // Start of the segment walks; false when the segment has no length or
     // does not reach the grid box.
     bool StartSegmentWalk(const float* start, const float* end, float& L, float* u, LineWalk& walk) const;
@@ -317,4 +335,7 @@ private:
     std::vector<uint32_t> m_vCellBitRank;
     std::vector<CellRun> m_vCellRuns;
     std::vector<int32_t> m_vBlockTable;
+    // With the block table: one bit per block that holds a cell (i, then j,
+    // then k), for the line walks.
+    std::vector<uint64_t> m_vBlockBits;
 };

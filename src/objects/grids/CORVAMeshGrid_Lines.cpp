@@ -113,6 +113,39 @@ void CORVAMeshGrid::StartWalk(const float* o, const float* dir, float L, const i
     }
 }
 
+bool CORVAMeshGrid::StepWalk(LineWalk& walk, float limit) const
+{
+    const int a = walk.NextAxis();
+    if (walk.tMax[a] > limit)
+        return false;
+    walk.cell[a] += walk.step[a];
+    if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+        return false;
+    walk.tMax[a] += walk.tDelta[a];
+    return true;
+}
+
+bool CORVAMeshGrid::SkipEmptyBlocks(LineWalk& walk, float limit) const
+{
+    const int S = m_nBlockShift;
+    while (!BlockOfCellHasCells(walk.cell)) {
+        const int block[3] = {walk.cell[0] >> S, walk.cell[1] >> S, walk.cell[2] >> S};
+        // The steps within the block, without its lookups.
+        for (;;) {
+            const int a = walk.NextAxis();
+            if (walk.tMax[a] > limit)
+                return false;
+            walk.cell[a] += walk.step[a];
+            if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+                return false;
+            walk.tMax[a] += walk.tDelta[a];
+            if ((walk.cell[a] >> S) != block[a])
+                break;
+        }
+    }
+    return true;
+}
+
 float CORVAMeshGrid::IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex,
                                       float* hitPoint, float& param, int& location) const
 {
@@ -187,6 +220,8 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
     LineWalk walk;
     StartWalk(o, dir, Distance3(X, o), cell, walk);
     for (;;) {
+        if (!SkipEmptyBlocks(walk, Unbounded))
+            break;
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
             const CGridCube* cube = &found;
@@ -202,11 +237,8 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
                 return Distance3(start, hitPoint);
             }
         }
-        const int a = walk.NextAxis();
-        walk.cell[a] += walk.step[a];
-        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+        if (!StepWalk(walk, Unbounded))
             break;
-        walk.tMax[a] += walk.tDelta[a];
     }
     const float* boxPoint = fromEntry ? E : X;
     std::copy(boxPoint, boxPoint + 3, hitPoint);
@@ -252,6 +284,8 @@ float CORVAMeshGrid::IntersectRayOld(const float* start, const float* dir, int& 
         walk.tDelta[a] = static_cast<float>(walk.step[a]) * c / comp;
     }
     for (;;) {
+        if (!SkipEmptyBlocks(walk, Unbounded))
+            break;
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
             const CGridCube* cube = &found;
@@ -267,11 +301,8 @@ float CORVAMeshGrid::IntersectRayOld(const float* start, const float* dir, int& 
                 return Distance3(start, hitPoint);
             }
         }
-        const int a = walk.NextAxis();
-        walk.cell[a] += walk.step[a];
-        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
+        if (!StepWalk(walk, Unbounded))
             break;
-        walk.tMax[a] += walk.tDelta[a];
     }
     std::copy(boxPoint, boxPoint + 3, hitPoint);
     return Distance3(start, hitPoint);
@@ -313,6 +344,8 @@ int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, i
     if (!StartSegmentWalk(start, end, L, u, walk))
         return -1;
     for (;;) {
+        if (!SkipEmptyBlocks(walk, L))
+            return -1;
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
             const CGridCube* cube = &found;
@@ -328,13 +361,8 @@ int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, i
                 return 0;
             }
         }
-        const int a = walk.NextAxis();
-        if (walk.tMax[a] > L)
+        if (!StepWalk(walk, L))
             return -1;
-        walk.cell[a] += walk.step[a];
-        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
-            return -1;
-        walk.tMax[a] += walk.tDelta[a];
     }
 }
 
@@ -351,6 +379,8 @@ void CORVAMeshGrid::CollectSegmentCrossings(const float* start, const float* end
     const CORVAPt* corners = m_pMesh->m_vPoints.data();
     const float seg[3] = {end[0] - start[0], end[1] - start[1], end[2] - start[2]};
     for (;;) {
+        if (!SkipEmptyBlocks(walk, L))
+            break;
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
             const CGridCube* cube = &found;
@@ -374,13 +404,8 @@ void CORVAMeshGrid::CollectSegmentCrossings(const float* start, const float* end
                 }
             }
         }
-        const int a = walk.NextAxis();
-        if (walk.tMax[a] > L)
+        if (!StepWalk(walk, L))
             break;
-        walk.cell[a] += walk.step[a];
-        if (walk.cell[a] < 0 || walk.cell[a] >= m_nCells[a])
-            break;
-        walk.tMax[a] += walk.tDelta[a];
     }
 }
 

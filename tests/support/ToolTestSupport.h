@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
@@ -90,13 +92,30 @@ public:
 // and the main view from the program-wide record.
 struct ToolDocument {
     ToolDocument() { doc.SetViewSet(&views); }
-    ~ToolDocument() { doc.SetViewSet(nullptr); }
+    ~ToolDocument()
+    {
+        if (m_pLog)
+            GetMonitor()->CloseOutputWindow();
+        doc.SetViewSet(nullptr);
+    }
+
+    // Collects what the program's monitor logs from now on.
+    void CaptureLog()
+    {
+        GetMonitor()->CloseOutputWindow();
+        GetMonitor()->OpenOutputWindow();
+        m_pLog = services.ui.LastWindow();
+    }
+    std::string LogText() const { return m_pLog ? m_pLog->text : std::string(); }
 
     orvena::platform::testing::TestServices services;
     CORVAApp app;
     CORVADoc doc;
     TestViewSet views;
     CORVAAfxObject::ScopedOverride record{&doc, &views.views[0], &app};
+
+private:
+    orvena::platform::testing::ScriptedUi::Window* m_pLog = nullptr;
 };
 
 }   // namespace orvena::test

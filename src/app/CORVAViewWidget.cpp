@@ -311,6 +311,8 @@ void CORVAViewWidget::GetOrientation(float right[3], float up[3], float towardEy
 
 void CORVAViewWidget::RotateFree(int dx, int dy)
 {
+    if (GetNavigationLock())
+        return;
     const float s = static_cast<float>(std::max(1, std::min(m_nWidth, m_nHeight)));
     const float pi = 3.14159265358979f;
     const float a = static_cast<float>(dx) * pi / s;
@@ -340,6 +342,8 @@ void CORVAViewWidget::RotateFree(int dx, int dy)
 
 void CORVAViewWidget::Pan(int dx, int dy)
 {
+    if (GetNavigationLock())
+        return;
     const float s = static_cast<float>(std::max(1, std::min(m_nWidth, m_nHeight)));
     const float f = m_fZoom * m_fRadius / s;
     for (int k = 0; k < 3; ++k)
@@ -349,6 +353,8 @@ void CORVAViewWidget::Pan(int dx, int dy)
 
 void CORVAViewWidget::Zoom(int dx, int dy)
 {
+    if (GetNavigationLock())
+        return;
     float d = std::sqrt(static_cast<float>(dx * dx + dy * dy)) / 500.0f + 1.0f;
     if (dy - dx > 0)
         d = 1.0f / d;

@@ -163,6 +163,10 @@ public:
         sceneRadius = 1.0f;
         zoom = 1.0f;
     }
+    // While set, the user's rotation, pan and zoom do nothing (a view
+    // animation moves the camera).
+    void SetNavigationLock(bool lock) { m_bNavigationLock = lock; }
+    bool GetNavigationLock() const { return m_bNavigationLock; }
 
     // The main frame's side views (upper and lower), null while hidden. The
     // application registers them; textures are created in their contexts too.
@@ -183,4 +187,5 @@ protected:
     int m_nInteractionMode = 0;
     bool m_bAllowClearTemporary = true;
     bool m_bCachedFrame = false;
+    bool m_bNavigationLock = false;
 };

@@ -39,7 +39,7 @@ public:
 
     int GetTemplateId() const { return m_nTemplateId; }
     // The tool that hears the user's actions; null once the window is gone.
-    void SetOwner(CInteractionDlg* owner) { m_pOwner = owner; }
+    virtual void SetOwner(CInteractionDlg* owner) { m_pOwner = owner; }
     CInteractionDlg* GetOwner() const { return m_pOwner; }
 
     // ---- the window ----

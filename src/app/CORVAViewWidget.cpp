@@ -21,6 +21,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
+#include "objects/document/CORVAWorkflowState.h"
 #include "objects/CORVAObject.h"
 
 namespace {
@@ -541,6 +542,10 @@ void CORVAViewWidget::resizeGL(int width, int height)
     m_nWidth = width;
     m_nHeight = height;
     UpdateCameraMatrices();
+    // While a tool runs, the wizard keeps its panel at the view's lower left.
+    if (GetInteractionElement() && m_pDocument && m_pDocument->m_pWorkflowDlg)
+        if (CORVAInteractionElement* wizard = m_pDocument->m_pWorkflowDlg->GetInteractionElement())
+            wizard->Reposition();
 }
 
 void CORVAViewWidget::DrawBackground()

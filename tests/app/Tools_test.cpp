@@ -26,6 +26,7 @@
 #include "document/CObjInformationDlg.h"
 #include "document/CRectZoomDlg.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAWorkflowState.h"
 #include "platform_qt/DialogBase.h"
 #include "resources/CommandIds.h"
 
@@ -252,6 +253,32 @@ TEST_F(ToolsInTheProgram, AHistogramOpensItsWindowThroughTheRegisteredFactory)
     EXPECT_EQ(wnd->windowTitle(), "Histogram Deviation: 8 steps, size of step: 0.25000");
     wnd->close();
     EXPECT_TRUE(orvena::test::WaitFor([&] { return wnd.isNull(); }));
+}
+
+}   // namespace
+
+namespace {
+
+// A wizard as the views see it: a tool that is also the workflow state.
+class FakeWizard : public CInteractionDlg, public CORVAWorkflowState {
+public:
+    FakeWizard() : CInteractionDlg(CInteractionDlg::EmptyTemplate) {}
+    int GetCurrentStep() const override { return 2; }
+    CORVAInteractionElement* GetInteractionElement() override { return this; }
+    void Reposition() override { ++repositions; }
+    int repositions = 0;
+};
+
+TEST_F(ToolsInTheProgram, AResizedViewLetsTheWizardPlaceItselfAgainWhileAToolRuns)
+{
+    auto* wizard = new FakeWizard;
+    wizard->Create(CInteractionDlg::EmptyTemplate);
+    doc->m_pWorkflowDlg = wizard;
+    frame->resize(frame->width() - 60, frame->height() - 40);
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return wizard->repositions > 0; }));
+    doc->m_pWorkflowDlg = nullptr;
+    wizard->OnCancel();
+    orvena::test::Settle(20);
 }
 
 }   // namespace

@@ -31,11 +31,7 @@ int CToolWindow::GetWindowHeight() const { return m_nHeight; }
 
 void CToolWindow::SetWindowHeight(int height) { m_nHeight = height; }
 
-int CToolWindow::GetControlTop(int id) const
-{
-    const Control* c = Find(id);
-    return c ? c->top : 0;
-}
+int CToolWindow::GetControlTop(int) const { return 0; }
 
 void CToolWindow::SetItemText(int id, const std::string& text) { At(id).text = text; }
 

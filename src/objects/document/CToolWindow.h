@@ -55,12 +55,11 @@ public:
     // top, size unchanged (screen coordinates); stays docked while shown.
     virtual void DockTopRight(CORVAView* view);
     // The outer height in pixels, and the distance from the window's top to
-    // the top of a control (collapsible parts).
+    // the top of a control (collapsible parts). The headless window has no
+    // layout: both are 0.
     virtual int GetWindowHeight() const;
     virtual void SetWindowHeight(int height);
     virtual int GetControlTop(int id) const;
-    // The headless window's layout: a control's top (see GetControlTop).
-    void SetControlTop(int id, int top) { At(id).top = top; }
 
     // ---- controls ----
     virtual void SetItemText(int id, const std::string& text);
@@ -99,7 +98,6 @@ protected:
         int check = 0;
         bool enabled = true;
         int current = -1;
-        int top = 0;
         std::vector<Item> items;
     };
     Control& At(int id) { return m_Controls[id]; }

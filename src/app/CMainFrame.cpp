@@ -414,7 +414,13 @@ void CMainFrame::SetSelectedObjects(const std::vector<uint32_t>& ids)
     }
 }
 
-void CMainFrame::ClearSelectedObjects() { SetSelectedObjects({}); }
+void CMainFrame::SetInteractionElement(CORVAInteractionElement* element)
+{
+    for (CORVAViewWidget* v : GetViews()) {
+        v->SetInteractionElement(element);
+        v->update();
+    }
+}
 
 void CMainFrame::RedrawMainView() { m_pMainView->repaint(); }
 

@@ -46,13 +46,13 @@ public:
     void UpdateAllViews(int hint) override;
     CORVAView* GetActiveView() override;
     void ResetActiveView() override;
-    bool CanCloseCurrentTool() override { return true; }
-    void CloseCurrentTool() override {}
+    // The current tool of all three views (the close protocol answers from
+    // the active view's tool, see CORVAViewSet).
+    void SetInteractionElement(CORVAInteractionElement* element) override;
 
     // ---- services to tools ----
     void SetHiddenObject(int id);
-    void SetSelectedObjects(const std::vector<uint32_t>& ids);
-    void ClearSelectedObjects();
+    void SetSelectedObjects(const std::vector<uint32_t>& ids) override;
     void SetModellingMode2D() { m_nModellingMode = 1; }
     void SetModellingMode3D() { m_nModellingMode = 2; }
     void ClearModellingMode() { m_nModellingMode = 0; }

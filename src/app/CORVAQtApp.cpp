@@ -26,8 +26,11 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "analysis/MeasuringTools.h"
+#include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
+#include "document/ToolCommands.h"
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
 #include "objects/document/CORVADoc.h"
@@ -229,6 +232,12 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     m_pDoc->SetViewSet(m_pMainFrame.get());
     m_pPreviousFileHost = document::InstallFileHost(m_pFileHost.get());
     document::RegisterDocumentCommands(*m_pDoc, m_docTarget);
+    document::RegisterToolCommands(*m_pDoc, m_docTarget);
+    // The tools' panels and the histogram window, and the dispatcher's
+    // tool-opening commands.
+    dialogs::RegisterToolPanels();
+    document::RegisterToolDispatch();
+    analysis::RegisterMeasuringToolDispatch();
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);
     m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -14,10 +15,13 @@
 #include <cmath>
 #include <limits>
 
+#include "app/CMainFrame.h"
 #include "app/FirstFrame.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAInteractionElement.h"
+#include "objects/document/CORVAWorkflowState.h"
 #include "objects/CORVAObject.h"
 
 namespace {
@@ -92,6 +96,52 @@ void Unpack(uint32_t colour, float rgb[3])
 
 bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefault || mode == dispShadedExtras; }
 
+// The mouse-key flags of the interaction element: buttons held and modifiers.
+int MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    int flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= MouseKeyLeft;
+    if (buttons & Qt::RightButton)
+        flags |= MouseKeyRight;
+    if (buttons & Qt::MiddleButton)
+        flags |= MouseKeyMiddle;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= MouseKeyShift;
+    if (modifiers & Qt::ControlModifier)
+        flags |= MouseKeyControl;
+    return flags;
+}
+
+// Windows virtual-key codes of the keys tools look at (0 for others).
+int VirtualKey(const QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return key;   // the same codes as the letters and digits
+    switch (key) {
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return 112 + (key - Qt::Key_F1);
+    return 0;
+}
+
 }  // namespace
 
 CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
@@ -101,6 +151,8 @@ CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
     setMinimumSize(1, 1);
     resize(100, 100);
     setFocusPolicy(Qt::ClickFocus);
+    // Tools follow the mouse without a button held (hover picking).
+    setMouseTracking(true);
     UpdateCameraMatrices();
 }
 
@@ -260,6 +312,8 @@ void CORVAViewWidget::GetOrientation(float right[3], float up[3], float towardEy
 
 void CORVAViewWidget::RotateFree(int dx, int dy)
 {
+    if (GetNavigationLock())
+        return;
     const float s = static_cast<float>(std::max(1, std::min(m_nWidth, m_nHeight)));
     const float pi = 3.14159265358979f;
     const float a = static_cast<float>(dx) * pi / s;
@@ -289,6 +343,8 @@ void CORVAViewWidget::RotateFree(int dx, int dy)
 
 void CORVAViewWidget::Pan(int dx, int dy)
 {
+    if (GetNavigationLock())
+        return;
     const float s = static_cast<float>(std::max(1, std::min(m_nWidth, m_nHeight)));
     const float f = m_fZoom * m_fRadius / s;
     for (int k = 0; k < 3; ++k)
@@ -298,6 +354,8 @@ void CORVAViewWidget::Pan(int dx, int dy)
 
 void CORVAViewWidget::Zoom(int dx, int dy)
 {
+    if (GetNavigationLock())
+        return;
     float d = std::sqrt(static_cast<float>(dx * dx + dy * dy)) / 500.0f + 1.0f;
     if (dy - dx > 0)
         d = 1.0f / d;
@@ -317,6 +375,31 @@ void CORVAViewWidget::SetRotationCenter(const float c[3])
 {
     for (int k = 0; k < 3; ++k)
         m_RotationCenter[k] = c[k];
+}
+
+void CORVAViewWidget::Redraw()
+{
+    if (isVisible())
+        repaint();
+    else
+        update();
+}
+
+void CORVAViewWidget::ZoomToRegion(const float centre[3], const float rotationCentre[3], float size)
+{
+    for (int k = 0; k < 3; ++k) {
+        m_Center[k] = centre[k];
+        m_RotationCenter[k] = rotationCentre[k];
+    }
+    m_fZoom = std::max(size / m_fRadius, 0.005f);
+    UpdateCameraMatrices();
+    update();
+}
+
+void CORVAViewWidget::GetViewParameters(float& sceneRadius, float& zoom) const
+{
+    sceneRadius = m_fRadius;
+    zoom = m_fZoom;
 }
 
 void CORVAViewWidget::GetViewpoint(CStorableVP& viewpoint)
@@ -459,6 +542,10 @@ void CORVAViewWidget::resizeGL(int width, int height)
     m_nWidth = width;
     m_nHeight = height;
     UpdateCameraMatrices();
+    // While a tool runs, the wizard keeps its panel at the view's lower left.
+    if (GetInteractionElement() && m_pDocument && m_pDocument->m_pWorkflowDlg)
+        if (CORVAInteractionElement* wizard = m_pDocument->m_pWorkflowDlg->GetInteractionElement())
+            wizard->Reposition();
 }
 
 void CORVAViewWidget::DrawBackground()
@@ -595,40 +682,81 @@ void CORVAViewWidget::paintGL()
         const int pass = (m_bDrag && m_nNavigationMode != 1 && reduce) ? 2 : 1;
         DrawObjectPass(!hiddenLine, pass);
         DrawObjectPass(hiddenLine, pass);
+        DrawElement(false);
         DrawTransparentPass();
         if (m_bLabels)
             DrawLabelPass();
+        DrawElement(true);
         DrawSelection();
         orvena::app::LogFirstFrame(GetMonitor(), m_pDocument->GetObjects().GetCount());
     }
     m_bDrawing = false;
 }
 
-// ---- mouse ------------------------------------------------------------------------------------
+// ---- mouse and keys ----------------------------------------------------------------------
+// The current tool hears every event first; the view navigates only while the
+// tool leaves it the mouse. The element is looked up again after every call:
+// a tool may end (and detach) inside its own handler.
+
+void CORVAViewWidget::DrawElement(bool late)
+{
+    CORVAInteractionElement* element = GetInteractionElement();
+    if (!element)
+        return;
+    element->currentView = this;
+    if (late)
+        element->DrawLate();
+    else
+        element->Draw();
+}
 
 void CORVAViewWidget::mousePressEvent(QMouseEvent* event)
 {
     emit activated(this);
-    if (m_DragButton != Qt::NoButton)
+    const QPoint p = event->position().toPoint();
+    const int flags = MouseKeyFlags(event->buttons(), event->modifiers());
+    if (event->button() == Qt::LeftButton) {
+        if (GetInteractionMode() == 2)
+            if (CORVAInteractionElement* element = GetInteractionElement())
+                element->PickAndNotify(p.x(), p.y(), flags);
+        if (CORVAInteractionElement* element = GetInteractionElement())
+            element->OnLButtonDown(p.x(), p.y(), flags);
+    } else if (event->button() == Qt::RightButton) {
+        if (CORVAInteractionElement* element = GetInteractionElement())
+            element->OnRButtonDown(p.x(), p.y(), flags);
+    } else if (event->button() == Qt::MiddleButton) {
+        if (CORVAInteractionElement* element = GetInteractionElement())
+            element->OnMButtonDown(p.x(), p.y(), flags);
+    }
+    if (m_DragButton != Qt::NoButton || ToolOwnsMouse())
         return;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton ||
         event->button() == Qt::MiddleButton) {
         m_DragButton = event->button();
-        m_LastPoint = event->position().toPoint();
+        m_LastPoint = p;
         m_bDrag = true;
     }
 }
 
 void CORVAViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_DragButton == Qt::NoButton)
-        return;
     const QPoint p = event->position().toPoint();
+    const int flags = MouseKeyFlags(event->buttons(), event->modifiers());
+    if (CORVAInteractionElement* element = GetInteractionElement()) {
+        element->currentView = this;
+        element->OnMouseMove(p.x(), p.y(), flags);
+    }
+    if (m_DragButton == Qt::NoButton || ToolOwnsMouse())
+        return;
     const int dx = p.x() - m_LastPoint.x();
     const int dy = p.y() - m_LastPoint.y();
-    m_LastPoint = p;
     if (dx == 0 && dy == 0)
         return;
+    if (m_DragButton != Qt::LeftButton)
+        if (CORVAInteractionElement* element = GetInteractionElement();
+            element && !element->OnMouseDrag(p.x(), p.y(), flags))
+            return;
+    m_LastPoint = p;
     if (m_DragButton == Qt::LeftButton)
         RotateFree(dx, dy);
     else
@@ -638,16 +766,50 @@ void CORVAViewWidget::mouseMoveEvent(QMouseEvent* event)
 
 void CORVAViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != m_DragButton)
-        return;
-    m_DragButton = Qt::NoButton;
-    m_bDrag = false;
+    const QPoint p = event->position().toPoint();
+    const int flags = MouseKeyFlags(event->buttons(), event->modifiers());
+    if (event->button() == m_DragButton) {
+        m_DragButton = Qt::NoButton;
+        m_bDrag = false;
+    }
+    if (CORVAInteractionElement* element = GetInteractionElement()) {
+        if (event->button() == Qt::LeftButton)
+            element->OnLButtonUp(p.x(), p.y(), flags);
+        else if (event->button() == Qt::RightButton)
+            element->OnRButtonUp(p.x(), p.y(), flags);
+        else if (event->button() == Qt::MiddleButton)
+            element->OnMButtonUp(p.x(), p.y(), flags);
+    }
     update();
+}
+
+void CORVAViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton)
+        if (CORVAInteractionElement* element = GetInteractionElement())
+            element->OnLButtonDblClk(MouseKeyFlags(event->buttons(), event->modifiers()), p.x(), p.y());
 }
 
 void CORVAViewWidget::wheelEvent(QWheelEvent* event)
 {
-    const int notches = event->angleDelta().y() / 120;
+    event->accept();
+    const int delta = event->angleDelta().y();
+    const QPoint p = event->position().toPoint();
+    bool zoom = !ToolOwnsMouse();
+    if (CORVAInteractionElement* element = GetInteractionElement()) {
+        if (element->OnMouseWheel(MouseKeyFlags(event->buttons(), event->modifiers()), delta, p.x(), p.y()))
+            return;
+        zoom = zoom || element->allowWheelZoom;
+        // The 3D modelling tool takes the wheel for its slider.
+        auto* frame = qobject_cast<CMainFrame*>(window());
+        if (frame && frame->GetModellingMode() == 2)
+            if (CORVAInteractionElement* tool = GetInteractionElement(); tool && tool->OnMouseWheelModel(delta))
+                return;
+    }
+    if (!zoom)
+        return;
+    const int notches = delta / 120;
     for (int i = 0; i < std::abs(notches); ++i) {
         if (notches > 0)
             Zoom(30, 0);
@@ -655,5 +817,25 @@ void CORVAViewWidget::wheelEvent(QWheelEvent* event)
             Zoom(0, 30);
     }
     update();
-    event->accept();
+}
+
+void CORVAViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    CORVAInteractionElement* element = GetInteractionElement();
+    if (!element) {
+        QOpenGLWidget::keyPressEvent(event);
+        return;
+    }
+    const int flags = MouseKeyFlags(Qt::NoButton, event->modifiers());
+    element->OnKeyDown(VirtualKey(event), event->isAutoRepeat() ? 2 : 1, flags);
+}
+
+void CORVAViewWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    CORVAInteractionElement* element = GetInteractionElement();
+    if (!element) {
+        QOpenGLWidget::keyReleaseEvent(event);
+        return;
+    }
+    element->OnKeyUp(VirtualKey(event), 1, MouseKeyFlags(Qt::NoButton, event->modifiers()));
 }

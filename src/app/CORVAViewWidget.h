@@ -74,7 +74,7 @@ public:
     void SetNavigationMode(int mode) { m_nNavigationMode = mode; }
     int GetNavigationMode() const { return m_nNavigationMode; }
     // 0 the default arrow, 1 the pick cursor, 2 the wait cursor.
-    void SetCursorMode(int mode);
+    void SetCursorMode(int mode) override;
     int GetCursorMode() const { return m_nCursorMode; }
 
     // Camera values (world units).
@@ -85,7 +85,13 @@ public:
 
     // The point the free rotation turns about; setting it redraws nothing.
     void GetRotationCenter(float c[3]) const;
-    void SetRotationCenter(const float c[3]);
+    void SetRotationCenter(const float c[3]) override;
+
+    // What tools ask of the view (CORVAView): repaint now, zoom onto a
+    // region, the scene radius and zoom.
+    void Redraw() override;
+    void ZoomToRegion(const float centre[3], const float rotationCentre[3], float size) override;
+    void GetViewParameters(float& sceneRadius, float& zoom) const override;
 
     // The camera as a viewpoint record (workspace files, Store Viewport).
     // Setting repairs a degenerate camera and redraws; a record with a value
@@ -112,7 +118,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     // Ambient light of the light model and the front material's ambient
@@ -131,6 +140,10 @@ private:
     void DrawLabelPass();
     void DrawSelection();
     bool IsDrawable(const class CORVAObject& object) const;
+    // The current tool's drawing passes, with this view as the painting one.
+    void DrawElement(bool late);
+    // Whether the current tool keeps the mouse from navigating (modes 1, 3).
+    bool ToolOwnsMouse() const { return GetInteractionMode() == 1 || GetInteractionMode() == 3; }
 
     CORVADoc* m_pDocument;
     CORVAApp* m_pApplication;

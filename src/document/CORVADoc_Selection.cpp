@@ -1,11 +1,13 @@
 // Selection gathering: a command names the object kinds it accepts, the
 // document gathers the candidates and hands a single one straight to the
-// dispatcher, or several through the modeless object selection dialog, whose
-// OK stores the choice and runs the dispatcher once the dialog is gone.
+// dispatcher, or several through the modeless object selection dialog
+// (CObjectSelectionDlg), whose OK stores the choice and runs the dispatcher
+// once the dialog is gone.
 
 #include <algorithm>
 
 #include "document/CORVADispatcher.h"
+#include "document/CObjectSelectionDlg.h"
 #include "document/CommandTable.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
@@ -54,21 +56,13 @@ void RunSelection(CORVADoc& doc, const std::string& title, const std::vector<COR
         DispatchCommand(&doc);
         return;
     }
-    ObjectSelectionRequest request;
-    request.templateId = mode == 1 ? dlg::ObjectSelectionSinTemplate : dlg::ObjectSelectionTemplate;
-    request.title = title;
-    request.selectionType = mode;
-    request.candidates.reserve(candidates.size());
-    for (const CORVAObject* p : candidates)
-        request.candidates.push_back(ToChoice(*p));
-    CORVADoc* pDoc = &doc;
-    orvena::platform::Ui().ShowObjectSelection(request, [pDoc](const std::vector<int>& ids) {
-        const std::vector<CORVAObject*> chosen = LookUp(pDoc->m_Objects, ids);
-        if (chosen.empty())
-            return;
-        pDoc->StoreSelection(chosen);
-        DispatchCommand(pDoc);
-    });
+    // The dialog stores the choice and runs the dispatcher once it is gone.
+    CObjectSelectionDlg* dialog = mode == 1 ? new CObjectSelectionSinDlg : new CObjectSelectionDlg;
+    dialog->title = title;
+    dialog->selectionType = mode;
+    dialog->SetCandidates(candidates);
+    dialog->Create(mode == 1 ? dlg::ObjectSelectionSinTemplate : dlg::ObjectSelectionTemplate);
+    dialog->ShowWindow();
 }
 
 }   // namespace

@@ -42,7 +42,7 @@ struct FileDialogRequest {
     bool pathMustExist = true;
 };
 
-// One object offered by an object selection dialog.
+// One object offered by the object chooser.
 struct ObjectChoice {
     int id = 0;
     int kind = 0;                  // object type code
@@ -51,13 +51,11 @@ struct ObjectChoice {
     bool locked = false;
 };
 
-// An object selection dialog: the modeless dialogs of the document's selection
-// step (template 324 for several objects, 398 for exactly one) and the modal
-// chooser (template 135). Candidates keep the order in which they are listed.
+// The modal object chooser (template 135). Candidates keep the order in which
+// they are listed.
 struct ObjectSelectionRequest {
-    int templateId = 324;
+    int templateId = 135;
     std::string title;
-    int selectionType = 0;   // 0 several, 1 exactly one, 2 several with hidden ones offered
     std::vector<ObjectChoice> candidates;
 };
 
@@ -109,16 +107,6 @@ public:
         (void)request;
         (void)path;
         return false;
-    }
-    // Shows a modeless object selection dialog and returns while it is open.
-    // When the user confirms a non-empty choice, `onChosen` gets the chosen
-    // ids in list order after the dialog has closed; Cancel calls nothing.
-    // Headless: nothing is shown and nothing is chosen.
-    virtual void ShowObjectSelection(const ObjectSelectionRequest& request,
-                                     std::function<void(const std::vector<int>& ids)> onChosen)
-    {
-        (void)request;
-        (void)onChosen;
     }
     // The modal object chooser: true with the chosen ids in list order, false
     // on Cancel or an empty choice. Headless: nothing is chosen.

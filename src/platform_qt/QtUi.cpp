@@ -8,11 +8,9 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include "core/CORVADocumentHooks.h"
-#include "platform_qt/CObjectSelectionDlg.h"
+#include "platform_qt/CChooseObjDlg.h"
 #include "platform_qt/COutputWndDlg.h"
 #include "platform_qt/DialogRegistry.h"
-#include "platform_qt/DocumentView.h"
 
 namespace orvena::platform {
 namespace {
@@ -48,12 +46,6 @@ QMessageBox::StandardButtons ToQtButtons(MsgButtons buttons)
     case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
-}
-
-CORVADoc* DocumentOf(QWidget* view)
-{
-    auto* shown = dynamic_cast<ui::DocumentView*>(view);
-    return shown ? shown->GetViewDocument() : nullptr;
 }
 
 std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
@@ -180,37 +172,11 @@ IOutputWindow* QtUi::OpenOutputWindow(IOutputWindowOwner* owner)
     });
 }
 
-void QtUi::ShowObjectSelection(const ObjectSelectionRequest& request,
-                               std::function<void(const std::vector<int>& ids)> onChosen)
-{
-    auto show = [this, request, onChosen = std::move(onChosen)]() mutable {
-        // The view is asked for its document again when the dialog closes:
-        // a view that went meanwhile (shutdown) has no flag left to clear.
-        QPointer<QWidget> view = ui::DialogBase::ActiveView();
-        QWidget* owner = m_mainWindow ? m_mainWindow.data() : ui::DialogBase::MainWindow();
-        auto* dlg = new CObjectSelectionDlg(request, owner);
-        dlg->ownsItself = true;
-        dlg->MakeToolWindow();
-        dlg->onClosed = [view, onChosen = std::move(onChosen)](const std::vector<int>& ids) {
-            SetDocumentBusy(DocumentOf(view), 0);
-            if (!ids.empty() && onChosen)
-                onChosen(ids);
-        };
-        SetDocumentBusy(DocumentOf(view), 1);
-        dlg->Create();
-    };
-    auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        show();
-    else
-        QMetaObject::invokeMethod(app, std::move(show), Qt::QueuedConnection);
-}
-
 bool QtUi::ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids)
 {
     return OnGuiThread([&] {
         ids.clear();
-        CObjectSelectionDlg dlg(request, DialogParent());
+        CChooseObjDlg dlg(request, DialogParent());
         if (dlg.DoModal() != ui::IDOK)
             return false;
         ids = dlg.chosenIds;

@@ -35,8 +35,6 @@ public:
     // the active view. While it is open the document of that view is busy;
     // the flag drops to 0 after the window is gone, before `onChosen` runs,
     // so that the command it starts may open a tool of its own.
-    void ShowObjectSelection(const ObjectSelectionRequest& request,
-                             std::function<void(const std::vector<int>& ids)> onChosen) override;
     bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids) override;
     // Qt's own colour dialog; colour words are 0x00BBGGRR.
     bool ChooseColor(uint32_t& color) override;

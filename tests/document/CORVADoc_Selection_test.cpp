@@ -1,5 +1,6 @@
-// Selection gathering and the hand-off to the dispatcher, with the selection
-// dialogs answered by the scripted UI.
+// Selection gathering and the hand-off to the dispatcher: a single candidate
+// runs at once, several go through the object selection dialog, played here
+// through its headless window.
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,25 @@
 
 #include "core/CORVASettings.h"
 #include "document/CORVADispatcher.h"
+#include "document/CObjectSelectionDlg.h"
 #include "document/CommandTable.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/document/CORVAViewSet.h"
 #include "objects/document/DocumentDialogs.h"
 #include "objects/ObjectTestSupport.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
 using orvena::document::CmdUI;
 using orvena::platform::ObjectSelectionRequest;
-using orvena::platform::testing::TestServices;
 using orvena::test::TestObject;
 namespace dlg = orvena::document::dlg;
 
 // A command id that no real command uses; the fixture binds it to a recorder.
 constexpr int ProbeCommand = 41001;
+constexpr int List = CObjectSelectionDlg::IDC_LIST;
 
 class SelectionTest : public ::testing::Test {
 protected:
@@ -47,16 +49,35 @@ protected:
         return p;
     }
 
-    // Answers the next selection dialog with the candidates at these list
-    // positions, recording the request.
-    void ChooseAt(std::vector<size_t> positions, bool ok = true)
+    // The selection dialog the views route to, or null.
+    CObjectSelectionDlg* Dialog() const { return dynamic_cast<CObjectSelectionDlg*>(tools.views.Current()); }
+
+    std::vector<std::string> Entries() const
     {
-        services.ui.ExpectObjectSelection([this, positions, ok](const ObjectSelectionRequest& r, std::vector<int>& ids) {
-            requests.push_back(r);
-            for (size_t i : positions)
-                ids.push_back(r.candidates.at(i).id);
-            return ok;
-        });
+        std::vector<std::string> names;
+        const CToolWindow* w = Dialog()->GetWindow();
+        for (int i = 0; i < w->GetItemCount(List); ++i)
+            names.push_back(w->GetItemString(List, i));
+        return names;
+    }
+
+    // Plays the user: selects the list entries at these positions (the
+    // single dialog: makes the first current) and confirms or cancels.
+    void Choose(std::vector<int> positions, bool ok = true)
+    {
+        CObjectSelectionDlg* d = Dialog();
+        ASSERT_NE(d, nullptr) << "no selection dialog open";
+        CToolWindow* w = d->GetWindow();
+        for (int i = 0; i < w->GetItemCount(List); ++i)
+            w->SetItemSelected(List, i, false);
+        for (int i : positions)
+            w->SetItemSelected(List, i, true);
+        w->SetCurrentItem(List, positions.empty() ? -1 : positions.front());
+        d->OnCommand(List, NotifySelChange);
+        if (ok)
+            d->OnOK();
+        else
+            d->OnCancel();
     }
 
     struct Run {
@@ -65,10 +86,9 @@ protected:
         std::vector<CORVAObject*> second;
     };
 
-    TestServices services;
-    CORVADoc doc;
+    orvena::test::ToolDocument tools;
+    CORVADoc& doc = tools.doc;
     std::vector<Run> runs;
-    std::vector<ObjectSelectionRequest> requests;
 };
 
 TEST_F(SelectionTest, NoCandidateChangesNothing)
@@ -80,7 +100,7 @@ TEST_F(SelectionTest, NoCandidateChangesNothing)
     EXPECT_EQ(doc.m_nCommandId, 5);
     EXPECT_EQ(doc.m_nSelectionSlot, 2);
     EXPECT_TRUE(runs.empty());
-    EXPECT_TRUE(services.ui.ObjectSelections().empty());
+    EXPECT_EQ(Dialog(), nullptr);
 }
 
 TEST_F(SelectionTest, SingleCandidateRunsAtOnceUnlessForceObjSel)
@@ -92,15 +112,17 @@ TEST_F(SelectionTest, SingleCandidateRunsAtOnceUnlessForceObjSel)
     EXPECT_EQ(runs[0].first, std::vector<CORVAObject*>{mesh});
     EXPECT_EQ(doc.m_nCommandId, ProbeCommand);
     EXPECT_EQ(doc.m_nSelectionSlot, 1);
-    EXPECT_TRUE(services.ui.ObjectSelections().empty());
+    EXPECT_EQ(Dialog(), nullptr);
 
-    // "ForceObjSel" from the profile: the dialog opens for one candidate too.
-    services.profile.WriteInt("Settings", "ForceObjSel", 1);
-    ChooseAt({0});
+    // "ForceObjSel" from the profile: the dialog opens for one candidate too,
+    // with that candidate preselected.
+    tools.services.profile.WriteInt("Settings", "ForceObjSel", 1);
     doc.SelectObjectsAndRun("Point Distance 3D", {15, 2}, ProbeCommand, 1, 0);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].templateId, dlg::ObjectSelectionTemplate);
-    EXPECT_EQ(requests[0].title, "Point Distance 3D");
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->GetTemplateId(), dlg::ObjectSelectionTemplate);
+    EXPECT_EQ(Dialog()->GetWindow()->GetCaption(), "Point Distance 3D");
+    EXPECT_TRUE(Dialog()->GetWindow()->IsItemSelected(List, 0));
+    Dialog()->OnOK();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].first, std::vector<CORVAObject*>{mesh});
 
@@ -110,8 +132,7 @@ TEST_F(SelectionTest, SingleCandidateRunsAtOnceUnlessForceObjSel)
     doc.SetSettings(&settings);
     doc.SelectObjectsAndRun("Point Distance 3D", {15, 2}, ProbeCommand, 1, 0);
     EXPECT_EQ(runs.size(), 3u);
-    EXPECT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(services.ui.ChoicesDone());
+    EXPECT_EQ(Dialog(), nullptr);
 }
 
 TEST_F(SelectionTest, SeveralCandidatesGoThroughTheDialog)
@@ -120,42 +141,45 @@ TEST_F(SelectionTest, SeveralCandidatesGoThroughTheDialog)
     Add(kindPtCloud, "b");
     TestObject* c = Add(kindTriMesh, "c", 0);
     a->SetStatus("Imported");
-    ChooseAt({0, 2});
     doc.SelectObjectsAndRun("Object Color", {-1}, ProbeCommand, 1, 0);
-    ASSERT_EQ(requests.size(), 1u);
-    const ObjectSelectionRequest& r = requests[0];
-    EXPECT_EQ(r.selectionType, 0);
-    ASSERT_EQ(r.candidates.size(), 3u);
-    EXPECT_EQ(r.candidates[0].displayName, "a (Imported)");
-    EXPECT_EQ(r.candidates[0].kind, kindTriMesh);
-    EXPECT_FALSE(r.candidates[2].visible);
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->selectionType, 0);
+    ASSERT_EQ(Dialog()->candidates.size(), 3u);
+    // The hidden candidate is listed once "Ignore Hidden Objects" is off.
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a (Imported)", "b ()"}));
+    Dialog()->GetWindow()->SetCheck(CObjectSelectionDlg::IDC_IGNORE_HIDDEN, 0);
+    Dialog()->OnCommand(CObjectSelectionDlg::IDC_IGNORE_HIDDEN, NotifyClicked);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a (Imported)", "b ()", "c ()"}));
+    EXPECT_EQ(doc.m_nBusy, 1);
+    Choose({0, 2});
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(doc.m_nBusy, 0);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, (std::vector<CORVAObject*>{a, c}));
 
     // Cancel leaves the previous selection and runs nothing.
-    ChooseAt({1}, false);
     doc.SelectObjectsAndRun("Object Color", {-1}, ProbeCommand, 1, 0);
+    Choose({1}, false);
     EXPECT_EQ(runs.size(), 1u);
     EXPECT_EQ(doc.m_Selection1, (std::vector<CORVAObject*>{a, c}));
 
     // Mode 1 uses the single-object dialog.
-    ChooseAt({1});
     doc.SelectObjectsAndRun("Pick One", {-1}, ProbeCommand, 1, 1);
-    EXPECT_EQ(requests.back().templateId, dlg::ObjectSelectionSinTemplate);
-    EXPECT_EQ(requests.back().selectionType, 1);
-    EXPECT_EQ(runs.size(), 2u);
+    ASSERT_NE(dynamic_cast<CObjectSelectionSinDlg*>(Dialog()), nullptr);
+    EXPECT_EQ(Dialog()->GetTemplateId(), dlg::ObjectSelectionSinTemplate);
+    EXPECT_EQ(Dialog()->selectionType, 1);
+    Choose({1});
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].first.size(), 1u);
 }
 
 TEST_F(SelectionTest, ObjectsThatLeftWhileTheDialogWasOpenAreDropped)
 {
-    Add(kindTriMesh, "a");
+    TestObject* a = Add(kindTriMesh, "a");
     TestObject* b = Add(kindTriMesh, "b");
-    services.ui.ExpectObjectSelection([this](const ObjectSelectionRequest& r, std::vector<int>& ids) {
-        ids = {r.candidates[0].id, r.candidates[1].id};
-        doc.m_Objects.DeleteById(r.candidates[0].id);
-        return true;
-    });
     doc.SelectObjectsAndRun("Hide Objects", {-1}, ProbeCommand, 1, 0);
+    doc.m_Objects.DeleteById(a->GetId());
+    Choose({0, 1});
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].first, std::vector<CORVAObject*>{b});
 }
@@ -178,13 +202,11 @@ TEST_F(SelectionTest, ShowAndHideModesOfferHiddenOrVisibleObjects)
     EXPECT_EQ(runs[1].first, std::vector<CORVAObject*>{shown});
 
     hidden->SetVisible(1);
-    ChooseAt({1});
     doc.SelectObjectsAndRun("Hide Objects", {-1}, ProbeCommand, 1, 3);
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].selectionType, 3);
-    ASSERT_EQ(requests[0].candidates.size(), 2u);
-    EXPECT_EQ(requests[0].candidates[0].id, shown->GetId());
-    EXPECT_EQ(requests[0].candidates[1].id, hidden->GetId());
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->selectionType, 3);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"shown ()", "hidden ()"}));
+    Choose({1});
     EXPECT_EQ(runs.back().first, std::vector<CORVAObject*>{hidden});
 }
 
@@ -192,7 +214,7 @@ TEST_F(SelectionTest, SecondStageExcludesTheFirstSelection)
 {
     TestObject* a = Add(kindTriMesh, "a");
     TestObject* b = Add(kindTriMesh, "b");
-    TestObject* c = Add(kindTriMesh, "c");
+    Add(kindTriMesh, "c");
     TestObject* d = Add(kindTriMesh, "d");
     // A two-stage command: the first pass gathers the second set itself.
     CORVADispatcher::Register(ProbeCommand + 1, [this](CORVADoc& d) {
@@ -202,24 +224,24 @@ TEST_F(SelectionTest, SecondStageExcludesTheFirstSelection)
         }
         runs.push_back({d.m_nSelectionSlot, d.m_Selection1, d.m_Selection2});
     });
-    ChooseAt({0, 1});
-    ChooseAt({1});
     doc.SelectObjectsAndRun("Select Measured", {2}, ProbeCommand + 1, 1, 0);
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].title, "Select Nominal Surfaces");
-    ASSERT_EQ(requests[1].candidates.size(), 2u);
-    EXPECT_EQ(requests[1].candidates[0].id, c->GetId());
-    EXPECT_EQ(requests[1].candidates[1].id, d->GetId());
+    Choose({0, 1});
+    // The first dialog is gone; the second stage opened its own.
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(Dialog()->title, "Select Nominal Surfaces");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"c ()", "d ()"}));
+    Choose({1});
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].slot, 2);
     EXPECT_EQ(runs[0].first, (std::vector<CORVAObject*>{a, b}));
     EXPECT_EQ(runs[0].second, std::vector<CORVAObject*>{d});
+    EXPECT_EQ(doc.m_nBusy, 0);
 
     // With one object left for the second set, it runs without a dialog.
-    ChooseAt({0, 1, 2});
     doc.SelectObjectsAndRun("Select Measured", {2}, ProbeCommand + 1, 1, 0);
+    Choose({0, 1, 2});
     CORVADispatcher::Unregister(ProbeCommand + 1);
-    EXPECT_EQ(requests.size(), 3u);
+    EXPECT_EQ(Dialog(), nullptr);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[1].second, std::vector<CORVAObject*>{d});
 }
@@ -261,12 +283,20 @@ TEST_F(SelectionTest, ChooseObjectsModal)
     EXPECT_EQ(doc.ChooseObjectsModal("Choose", {-1}, out), 1);
     EXPECT_EQ(out, std::vector<CORVAObject*>{a});
     TestObject* b = Add(kindLine, "b");
-    ChooseAt({1});
+    std::vector<ObjectSelectionRequest> requests;
+    auto chooseAt = [&](size_t position, bool ok) {
+        tools.services.ui.ExpectObjectSelection([&, position, ok](const ObjectSelectionRequest& r, std::vector<int>& ids) {
+            requests.push_back(r);
+            ids.push_back(r.candidates.at(position).id);
+            return ok;
+        });
+    };
+    chooseAt(1, true);
     out.clear();
     EXPECT_EQ(doc.ChooseObjectsModal("Choose", {2, 5}, out), 1);
     EXPECT_EQ(requests.back().templateId, dlg::ChooseObjTemplate);
     EXPECT_EQ(out, std::vector<CORVAObject*>{b});
-    ChooseAt({0}, false);
+    chooseAt(0, false);
     out.clear();
     EXPECT_EQ(doc.ChooseObjectsModal("Choose", {-1}, out), 0);
     EXPECT_TRUE(out.empty());
@@ -296,20 +326,14 @@ TEST_F(SelectionTest, EnableIfObjectsOfKinds)
 
 namespace {
 
-TEST(SelectionHeadless, WithoutAUserInterfaceNothingIsChosen)
+TEST(SelectionHeadless, WithoutAUserInterfaceTheChooserChoosesNothing)
 {
     CORVADoc doc;
     doc.AddObject(nullptr, new TestObject, 0);
     doc.AddObject(nullptr, new TestObject, 0);
-    int runs = 0;
-    CORVADispatcher::Register(ProbeCommand, [&](CORVADoc&) { ++runs; });
-    doc.SelectObjectsAndRun("Object Color", {-1}, ProbeCommand, 1, 0);
     std::vector<CORVAObject*> out;
     EXPECT_EQ(doc.ChooseObjectsModal("Choose", {-1}, out), 0);
-    CORVADispatcher::Unregister(ProbeCommand);
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(doc.m_nCommandId, ProbeCommand);
-    EXPECT_TRUE(doc.m_Selection1.empty());
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

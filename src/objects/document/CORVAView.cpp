@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVAInteractionElement.h"
 
 namespace {
 
@@ -196,6 +197,24 @@ void CORVAView::GetViewDirection(float direction[3]) const
 }
 
 bool CORVAView::MakeCurrent() { return true; }
+
+void CORVAView::SetInteractionMode(int mode)
+{
+    m_nInteractionMode = mode;
+    SetCursorMode(1);
+}
+
+void CORVAView::EndInteractionMode(bool redraw)
+{
+    if (m_nInteractionMode == 0)
+        return;
+    m_nInteractionMode = 0;
+    SetCursorMode(0);
+    if (m_pInteractionElement)
+        m_pInteractionElement->OnEnd(redraw);
+    if (redraw)
+        Redraw();
+}
 
 void CORVAView::SetTextDraw(std::unique_ptr<COpenGLTextDraw> textDraw)
 {

@@ -20,6 +20,7 @@
 class CORVAObject;
 class CObjTriMesh;
 class CObjPtCloud;
+class CORVAInteractionElement;
 
 // Bitmap-font text at the current raster position. Fonts 0, 1 and 2 are the
 // view's three fonts (1 is the label font). The headless drawer draws nothing.
@@ -110,6 +111,63 @@ public:
     const std::vector<MarkerLine>& GetMarkerLines() const { return m_MarkerLines; }
     const std::vector<TemporaryObject>& GetTemporaryObjects() const { return m_TemporaryObjects; }
 
+    // ---- the current tool --------------------------------------------------------------
+    // The interaction element that gets this view's drawing passes, mouse,
+    // wheel and keys (not owned; null: none). The main frame gives all three
+    // views the same one.
+    void SetInteractionElement(CORVAInteractionElement* element) { m_pInteractionElement = element; }
+    CORVAInteractionElement* GetInteractionElement() const { return m_pInteractionElement; }
+    // What the current tool does with the mouse: 0 normal navigation, 1 and 3
+    // the tool owns the mouse (no navigation drags), 2 pick mode (a left press
+    // first runs the element's pick dispatch). Setting a mode shows the pick
+    // cursor.
+    void SetInteractionMode(int mode);
+    int GetInteractionMode() const { return m_nInteractionMode; }
+    // Leaves a nonzero interaction mode: mode and cursor back to 0, the
+    // element's OnEnd, and a redraw when asked. Mode 0 does nothing.
+    void EndInteractionMode(bool redraw);
+    // Whether Ctrl with the right button clears the temporary objects.
+    void SetAllowClearTemporary(bool allow) { m_bAllowClearTemporary = allow; }
+    bool GetAllowClearTemporary() const { return m_bAllowClearTemporary; }
+    // 0 the default arrow, 1 the pick cursor, 2 the wait cursor.
+    virtual void SetCursorMode(int mode) { (void)mode; }
+    // The picture of the last full render, drawn instead of the document
+    // while a tool only changes its overlay. Headless: only the flag.
+    virtual void CaptureCachedFrame() { m_bCachedFrame = true; }
+    virtual void FreeCachedFrame() { m_bCachedFrame = false; }
+    virtual bool HasCachedFrame() const { return m_bCachedFrame; }
+    // Repaints the view at once (headless: nothing to paint).
+    virtual void Redraw() {}
+    // Client area in pixels: the camera's viewport size.
+    void GetClientSize(int& width, int& height) const
+    {
+        width = m_Viewport[2];
+        height = m_Viewport[3];
+    }
+    // The camera's matrices, column-major.
+    const double* GetModelviewMatrix() const { return m_Modelview; }
+    const double* GetProjectionMatrix() const { return m_Projection; }
+    // Camera changes the tools ask for. Headless views have no camera
+    // parameters: the operations do nothing and the parameters read 1.
+    virtual void SetRotationCenter(const float centre[3]) { (void)centre; }
+    // View centre and rotation centre to the points, zoom to
+    // max(size / scene radius, 0.005).
+    virtual void ZoomToRegion(const float centre[3], const float rotationCentre[3], float size)
+    {
+        (void)centre;
+        (void)rotationCentre;
+        (void)size;
+    }
+    virtual void GetViewParameters(float& sceneRadius, float& zoom) const
+    {
+        sceneRadius = 1.0f;
+        zoom = 1.0f;
+    }
+    // While set, the user's rotation, pan and zoom do nothing (a view
+    // animation moves the camera).
+    void SetNavigationLock(bool lock) { m_bNavigationLock = lock; }
+    bool GetNavigationLock() const { return m_bNavigationLock; }
+
     // The main frame's side views (upper and lower), null while hidden. The
     // application registers them; textures are created in their contexts too.
     static CORVAView* GetUpperSideView();
@@ -125,4 +183,9 @@ protected:
     std::vector<MarkerPoint> m_MarkerPoints;
     std::vector<MarkerLine> m_MarkerLines;
     std::vector<TemporaryObject> m_TemporaryObjects;
+    CORVAInteractionElement* m_pInteractionElement = nullptr;
+    int m_nInteractionMode = 0;
+    bool m_bAllowClearTemporary = true;
+    bool m_bCachedFrame = false;
+    bool m_bNavigationLock = false;
 };

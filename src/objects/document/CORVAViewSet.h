@@ -1,12 +1,17 @@
 #pragma once
-// What the document asks of the views that show it and of the tool that owns
-// them, without any window system: redraw all views, the main frame's active
-// view and its camera reset, and the close protocol of the current tool. The
-// application installs its main frame's implementation into the document;
-// this base answers headlessly (no view, nothing to redraw, no tool).
+// What the document and the tools ask of the views that show the document,
+// without any window system: redraw all views, the main frame's active view
+// and its camera reset, the current tool of all three views with the close
+// protocol, and the selection highlight. The application installs its main
+// frame's implementation into the document; this base answers headlessly (no
+// view, nothing to redraw, no tool).
 //
 // User-interface thread only.
 
+#include <cstdint>
+#include <vector>
+
+class CORVAInteractionElement;
 class CORVAView;
 
 class CORVAViewSet {
@@ -21,9 +26,15 @@ public:
     virtual CORVAView* GetActiveView() { return nullptr; }
     // Resets the active view's camera to the default viewpoint.
     virtual void ResetActiveView() {}
-    // Asks the current tool of the active view whether the document may
+    // Makes the element (or none) the current tool of all three views at
+    // once and redraws them.
+    virtual void SetInteractionElement(CORVAInteractionElement* element) { (void)element; }
+    // The objects the three views highlight (selection pass), by id.
+    virtual void SetSelectedObjects(const std::vector<uint32_t>& ids) { (void)ids; }
+    void ClearSelectedObjects() { SetSelectedObjects({}); }
+    // Asks the tool that runs in the active view whether the document may
     // close (true when no tool runs).
-    virtual bool CanCloseCurrentTool() { return true; }
-    // Tells the current tool, if any, to close.
-    virtual void CloseCurrentTool() {}
+    virtual bool CanCloseCurrentTool();
+    // Tells the tool that runs in the active view, if any, to close.
+    virtual void CloseCurrentTool();
 };

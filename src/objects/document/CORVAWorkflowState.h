@@ -1,11 +1,18 @@
 #pragma once
-// What the document and its lookups read of the open tray wizard: its current
-// step. The wizard registers itself in the document (m_pWorkflowDlg) when it
-// opens and removes itself when its window is destroyed.
+// What the document, its lookups and the views read of the open tray wizard:
+// its current step and its place over the view. The wizard registers itself
+// in the document (m_pWorkflowDlg) when it opens and removes itself when its
+// window is destroyed.
+
+class CORVAInteractionElement;
 
 class CORVAWorkflowState {
 public:
     virtual ~CORVAWorkflowState() = default;
     // 0 to 8 while a step runs, -1 after the last step.
     virtual int GetCurrentStep() const = 0;
+    // The wizard as a tool of the views, whose Reposition puts its window
+    // back at the view's lower left corner when the view moves or resizes;
+    // null for a wizard that is no tool.
+    virtual CORVAInteractionElement* GetInteractionElement() { return nullptr; }
 };

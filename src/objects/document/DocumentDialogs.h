@@ -5,7 +5,8 @@
 
 namespace orvena::document::dlg {
 
-// Object selection (Ui().ShowObjectSelection): several objects, exactly one.
+// Object selection (CObjectSelectionDlg, CObjectSelectionSinDlg): several
+// objects, exactly one.
 constexpr int ObjectSelectionTemplate = 324;
 constexpr int ObjectSelectionSinTemplate = 398;
 // The modal object chooser (Ui().ChooseObjects).

@@ -171,14 +171,6 @@ bool ScriptedUi::ChooseObjects(const ObjectSelectionRequest& request, std::vecto
     return true;
 }
 
-void ScriptedUi::ShowObjectSelection(const ObjectSelectionRequest& request,
-                                     std::function<void(const std::vector<int>& ids)> onChosen)
-{
-    std::vector<int> ids;
-    if (ChooseObjects(request, ids) && onChosen)
-        onChosen(ids);
-}
-
 bool ScriptedUi::ChooseColor(uint32_t& color)
 {
     m_choiceScript.shownColors.push_back(color);

@@ -69,14 +69,13 @@ public:
     bool OpenFiles(const FileDialogRequest& request, std::vector<std::filesystem::path>& paths) override;
     bool SaveFile(const FileDialogRequest& request, std::filesystem::path& path) override;
 
-    // Object selection dialogs (modeless and modal) and colour dialogs have
-    // scripts of their own, answered in order. A selection handler sees the
-    // request and fills the chosen ids; returning false is Cancel. A modeless
-    // selection confirmed by its handler calls back at once, as the dialog
-    // would after closing. Unexpected ones fail the running test and cancel.
+    // The modal object chooser and colour dialogs have scripts of their own,
+    // answered in order. A chooser handler sees the request and fills the
+    // chosen ids; returning false is Cancel. Unexpected ones fail the running
+    // test and cancel.
     using ObjectSelectionHandler = std::function<bool(const ObjectSelectionRequest&, std::vector<int>&)>;
     void ExpectObjectSelection(ObjectSelectionHandler handler);
-    // Every object selection dialog shown, in order.
+    // Every object chooser shown, in order.
     const std::vector<ObjectSelectionRequest>& ObjectSelections() const { return m_choiceScript.shownSelections; }
     using ColorHandler = std::function<bool(uint32_t& color)>;
     void ExpectColor(ColorHandler handler);
@@ -87,8 +86,6 @@ public:
     {
         return m_choiceScript.selections.empty() && m_choiceScript.colors.empty() && !m_choiceScript.unexpected;
     }
-    void ShowObjectSelection(const ObjectSelectionRequest& request,
-                             std::function<void(const std::vector<int>& ids)> onChosen) override;
     bool ChooseObjects(const ObjectSelectionRequest& request, std::vector<int>& ids) override;
     bool ChooseColor(uint32_t& color) override;
 

@@ -1,0 +1,116 @@
+#pragma once
+// The visible window of a tool dialog: a tool window kept on top of the main
+// window, built from the tool's template by control id, that reports what
+// the user does to its tool (CInteractionDlg::OnCommand, OnOK, OnCancel) and
+// lets the tool set and read its controls through CToolWindow. Changes the
+// tool makes itself are not reported back.
+//
+// RegisterToolPanels() installs, at start-up, the panels of the templates
+// below as the tools' window factory, the deferred deletion of finished
+// tools and the histogram window factory:
+//   291 "Principal Curvatures", 324 and 398 object selection, 329 "Object
+//   Information", 412 "Display Flags", 440 "Open GL Picking".
+// Any other template gets the headless window (tools without a panel).
+//
+// User-interface thread only.
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+#include "objects/document/CToolWindow.h"
+#include "platform_qt/DialogBase.h"
+
+class CInteractionDlg;
+
+namespace orvena::dialogs {
+
+class CToolPanel : public orvena::ui::DialogBase {
+    Q_OBJECT
+public:
+    // An empty panel for the template; BuildToolPanel adds the controls.
+    explicit CToolPanel(int templateId, QWidget* parent = nullptr);
+
+    // The tool that hears the panel; null once its window is gone.
+    void SetTool(CInteractionDlg* tool) { m_pTool = tool; }
+    CInteractionDlg* Tool() const { return m_pTool; }
+
+    // OK, Cancel, Escape and the close box go to the tool.
+    void OnOK() override;
+    void OnCancel() override;
+
+    // Reports a control's action to the tool (CToolNotify code).
+    void Notify(int id, int notifyCode);
+    // Registers a control built by the panel itself and forwards its actions.
+    void AddToolControl(int id, QWidget* widget);
+    // Forwards the actions of a control made with AddControl.
+    void ForwardControl(int id);
+
+    // The layout with every control shown: the panel's height and each
+    // control's top below the panel's top.
+    int FullHeight();
+    int FullTop(int id);
+    // Shows the controls that start above `height`, hides the others and
+    // shrinks the panel to what is shown.
+    void ShowAbove(int height);
+
+private:
+    void MeasureFullLayout();
+
+    CInteractionDlg* m_pTool = nullptr;
+    bool m_bMeasured = false;
+    int m_nFullHeight = 0;
+    // Tops of the panel's own controls with everything shown.
+    std::map<QWidget*, int> m_FullTops;
+};
+
+// Builds the panel of a template; null for a template without one.
+CToolPanel* BuildToolPanel(int templateId);
+
+// The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
+class CQtToolWindow final : public CToolWindow {
+public:
+    explicit CQtToolWindow(CToolPanel* panel);
+    ~CQtToolWindow() override;
+
+    CToolPanel* Panel() const { return m_pPanel.data(); }
+
+    void SetOwner(CInteractionDlg* owner) override;
+    void ShowWindow(bool show) override;
+    bool IsVisible() const override;
+    void DestroyWindow() override;
+    void SetCaption(const std::string& caption) override;
+    std::string GetCaption() const override;
+    void DockTopRight(CORVAView* view) override;
+    int GetWindowHeight() const override;
+    void SetWindowHeight(int height) override;
+    int GetControlTop(int id) const override;
+
+    void SetItemText(int id, const std::string& text) override;
+    std::string GetItemText(int id) const override;
+    void SetCheck(int id, int state) override;
+    int GetCheck(int id) const override;
+    void EnableControl(int id, bool enable) override;
+    bool IsControlEnabled(int id) const override;
+    void ScrollToEnd(int id) override;
+
+    void ResetContent(int id) override;
+    int AddItem(int id, const std::string& text, int data) override;
+    int GetItemCount(int id) const override;
+    int GetItemData(int id, int index) const override;
+    std::string GetItemString(int id, int index) const override;
+    bool IsItemSelected(int id, int index) const override;
+    void SetItemSelected(int id, int index, bool selected) override;
+    int GetCurrentItem(int id) const override;
+    void SetCurrentItem(int id, int index) override;
+
+private:
+    QPointer<CToolPanel> m_pPanel;
+};
+
+// Installs the panels, the deferred deletion of finished tools and the
+// histogram window factory. Returns nothing; call once at start-up.
+void RegisterToolPanels();
+
+}   // namespace orvena::dialogs

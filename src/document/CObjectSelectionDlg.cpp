@@ -1,0 +1,270 @@
+#include "document/CObjectSelectionDlg.h"
+
+#include "document/CORVADispatcher.h"
+#include "document/ObjectKindFilter.h"
+#include "document/ToolSupport.h"
+#include "objects/CORVAObject.h"
+#include "objects/document/CORVAViewSet.h"
+#include "platform/Services.h"
+
+using namespace orvena::document::tools;
+
+namespace {
+
+constexpr int kJustOneString = 279;
+
+}   // namespace
+
+CObjectSelectionDlg::CObjectSelectionDlg() : CObjectSelectionDlg(IDD) {}
+
+CObjectSelectionDlg::CObjectSelectionDlg(int templateId) : CInteractionDlg(templateId)
+{
+    pickMode = PickModeObjects;
+}
+
+CObjectSelectionSinDlg::CObjectSelectionSinDlg() : CObjectSelectionDlg(IDD) {}
+
+void CObjectSelectionDlg::SetCandidates(std::vector<CORVAObject*> list) { candidates = std::move(list); }
+
+bool CObjectSelectionDlg::OnInitDialog()
+{
+    CInteractionDlg::OnInitDialog();
+    CToolWindow* w = GetWindow();
+    fullHeight = w->GetWindowHeight();
+    collapsedHeight = w->GetControlTop(IDC_FILTER_GROUP);
+    CollapseFilter();
+
+    // Hidden objects are offered only by the several-object dialog of type 2 (Show Objects).
+    w->SetCheck(IDC_IGNORE_HIDDEN, IsSingle() || selectionType < 2 ? 1 : 0);
+    w->ResetContent(IDC_SHOW);
+    w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, 0), 0);
+    for (int category = 1; category < KindCategoryCount; ++category) {
+        bool any = false;
+        for (const CORVAObject* c : candidates)
+            if (c && KindInCategory(category, c->GetKind()))
+                any = true;
+        if (any)
+            w->AddItem(IDC_SHOW, KindCategoryName(m_pApp, category), category);
+    }
+    w->SetCurrentItem(IDC_SHOW, 0);
+    kindFilter = w->GetItemData(IDC_SHOW, 0);
+
+    FillList();
+    w->SetCaption(title);
+    return true;
+}
+
+void CObjectSelectionDlg::CollapseFilter()
+{
+    CToolWindow* w = GetWindow();
+    w->SetItemText(IDC_FILTER, FilterButtonText(m_pApp, false));
+    filterExpanded = 0;
+    w->SetWindowHeight(collapsedHeight);
+    for (int id : {IDC_FILTER_GROUP, IDC_SHOW_LABEL, IDC_IGNORE_HIDDEN, IDC_SHOW})
+        w->EnableControl(id, false);
+}
+
+void CObjectSelectionDlg::ExpandFilter()
+{
+    CToolWindow* w = GetWindow();
+    w->SetItemText(IDC_FILTER, FilterButtonText(m_pApp, true));
+    filterExpanded = 1;
+    for (int id : {IDC_FILTER_GROUP, IDC_SHOW, IDC_SHOW_LABEL})
+        w->EnableControl(id, true);
+    w->EnableControl(IDC_IGNORE_HIDDEN, IsSingle() || selectionType < 2);
+    w->SetWindowHeight(fullHeight);
+}
+
+int CObjectSelectionDlg::MeasureListText(const std::string& text) const
+{
+    // The list's font averages about 6 pixels a character.
+    return static_cast<int>(text.size()) * 6 + 6;
+}
+
+void CObjectSelectionDlg::FillList()
+{
+    CToolWindow* w = GetWindow();
+    w->ResetContent(IDC_LIST);
+    objects.clear();
+    const bool ignoreHidden = w->GetCheck(IDC_IGNORE_HIDDEN) != 0;
+    for (CORVAObject* c : candidates) {
+        if (!c || c->m_nLockFlag != 0)
+            continue;
+        if (ignoreHidden && c->GetVisible() != 1)
+            continue;
+        if (kindFilter != 0 && !KindInCategory(kindFilter, c->GetKind()))
+            continue;
+        w->AddItem(IDC_LIST, c->GetDisplayName(), c->GetId());
+        // Only what the view shows can be clicked there.
+        if (c->GetVisible() == 1)
+            objects.push_back(c);
+    }
+    if (w->GetItemCount(IDC_LIST) == 1) {
+        w->SetCurrentItem(IDC_LIST, 0);
+        w->SetItemSelected(IDC_LIST, 0, true);
+    }
+    OnSelectionChange();
+}
+
+std::vector<int> CObjectSelectionDlg::SelectedIds() const
+{
+    std::vector<int> ids;
+    const CToolWindow* w = GetWindow();
+    if (IsSingle()) {
+        const int current = w->GetCurrentItem(IDC_LIST);
+        if (current >= 0)
+            ids.push_back(w->GetItemData(IDC_LIST, current));
+        return ids;
+    }
+    for (int i = 0; i < w->GetItemCount(IDC_LIST); ++i)
+        if (w->IsItemSelected(IDC_LIST, i))
+            ids.push_back(w->GetItemData(IDC_LIST, i));
+    return ids;
+}
+
+void CObjectSelectionDlg::OnSelectionChange()
+{
+    const std::vector<int> ids = SelectedIds();
+    if (IsSingle() && ids.empty())
+        return;
+    if (!m_pApp || m_pApp->m_Settings.m_nSelectFrame != 1 || !m_pDoc || !m_pDoc->GetViewSet())
+        return;
+    m_pDoc->GetViewSet()->SetSelectedObjects(std::vector<uint32_t>(ids.begin(), ids.end()));
+}
+
+int CObjectSelectionDlg::FindEntry(int objectId) const
+{
+    const CToolWindow* w = GetWindow();
+    for (int i = 0; i < w->GetItemCount(IDC_LIST); ++i)
+        if (w->GetItemData(IDC_LIST, i) == objectId)
+            return i;
+    return -1;
+}
+
+void CObjectSelectionDlg::OnCommand(int id, int notifyCode)
+{
+    CToolWindow* w = GetWindow();
+    switch (id) {
+    case IDC_FILTER:
+        if (filterExpanded)
+            CollapseFilter();
+        else
+            ExpandFilter();
+        break;
+    case IDC_IGNORE_HIDDEN:
+        FillList();
+        break;
+    case IDC_SHOW:
+        if (notifyCode == NotifySelChange) {
+            kindFilter = w->GetItemData(IDC_SHOW, w->GetCurrentItem(IDC_SHOW));
+            if (kindFilter < 0)
+                kindFilter = 0;
+            FillList();
+        }
+        break;
+    case IDC_LIST:
+        if (notifyCode == NotifyDblClk)
+            OnOK();
+        else if (notifyCode == NotifySelChange)
+            OnSelectionChange();
+        break;
+    case IDC_SELECT_ALL:
+        if (!IsSingle()) {
+            for (int i = 0; i < w->GetItemCount(IDC_LIST); ++i)
+                w->SetItemSelected(IDC_LIST, i, true);
+            OnSelectionChange();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CObjectSelectionDlg::OnObjectPicked(CORVAObject* object, int, int, const float*, int flags)
+{
+    if (!object)
+        return;
+    const int entry = FindEntry(object->GetId());
+    if (entry < 0)
+        return;
+    CToolWindow* w = GetWindow();
+    if (!(flags & MouseKeyControl))
+        for (int i = 0; i < w->GetItemCount(IDC_LIST); ++i)
+            w->SetItemSelected(IDC_LIST, i, false);
+    w->SetItemSelected(IDC_LIST, entry, !w->IsItemSelected(IDC_LIST, entry));
+    OnSelectionChange();
+}
+
+void CObjectSelectionSinDlg::OnObjectPicked(CORVAObject* object, int, int, const float*, int)
+{
+    if (!object)
+        return;
+    const int entry = FindEntry(object->GetId());
+    if (entry < 0)
+        return;
+    GetWindow()->SetCurrentItem(IDC_LIST, entry);
+    OnSelectionChange();
+}
+
+void CObjectSelectionDlg::OnLButtonDblClk(int, int, int)
+{
+    if (!SelectedIds().empty())
+        OnOK();
+}
+
+void CObjectSelectionSinDlg::OnLButtonDblClk(int, int, int)
+{
+    if (GetWindow()->GetCurrentItem(IDC_LIST) >= 0)
+        OnOK();
+}
+
+void CObjectSelectionDlg::OnOK()
+{
+    const std::vector<int> ids = SelectedIds();
+    if (ids.empty()) {
+        DestroyWindow();
+        return;
+    }
+    if (selectionType == 1 && ids.size() > 1) {
+        orvena::platform::Ui().Message(LoadString(m_pApp, kJustOneString, JustOneMessage));
+        CToolWindow* w = GetWindow();
+        for (int i = 0; i < w->GetItemCount(IDC_LIST); ++i)
+            w->SetItemSelected(IDC_LIST, i, false);
+        OnSelectionChange();
+        return;
+    }
+    std::vector<CORVAObject*> chosen;
+    if (m_pDoc)
+        for (int id : ids)
+            // An object that left the document meanwhile is dropped rather than stored as null.
+            if (CORVAObject* p = m_pDoc->GetObjects().FindById(id))
+                chosen.push_back(p);
+    if (!chosen.empty()) {
+        m_pDoc->StoreSelection(chosen);
+        runCommand = 1;
+    }
+    DestroyWindow();
+}
+
+void CObjectSelectionSinDlg::OnOK()
+{
+    const std::vector<int> ids = SelectedIds();
+    if (!ids.empty() && m_pDoc)
+        if (CORVAObject* p = m_pDoc->GetObjects().FindById(ids.front())) {
+            m_pDoc->StoreSelection({p});
+            runCommand = 1;
+        }
+    DestroyWindow();
+}
+
+void CObjectSelectionDlg::PostNcDestroy()
+{
+    if (m_pDoc && m_pDoc->GetViewSet())
+        m_pDoc->GetViewSet()->ClearSelectedObjects();
+    EndInteraction();
+    // The command runs once this dialog has let go of the views, so that it
+    // may open a tool of its own.
+    if (runCommand)
+        DispatchCommand(m_pDoc);
+    CInteractionDlg::PostNcDestroy();
+}

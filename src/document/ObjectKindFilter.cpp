@@ -1,0 +1,55 @@
+#include "document/ObjectKindFilter.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/CORVAApp.h"
+
+namespace orvena::document::tools {
+
+namespace {
+
+struct Category {
+    int stringId;
+    const char* text;
+    std::initializer_list<int> kinds;
+};
+
+const Category kCategories[KindCategoryCount] = {
+    {270, "All Objects", {}},
+    {271, "Pointclouds", {1, 17}},
+    {272, "Triangle Meshes", {2, 15}},
+    {273, "Geometric Primitives", {3, 4, 5, 7, 8, 9, 11, 12}},
+    {274, "Curves", {5, 6, 8, 9}},
+    {275, "Surfaces", {3, 4, 7, 10, 11, 12, 13}},
+    {276, "CT-Imagestack", {14}},
+};
+
+}   // namespace
+
+bool KindInCategory(int category, int kind)
+{
+    if (category == 0)
+        return true;
+    if (category < 0 || category >= KindCategoryCount)
+        return false;
+    const auto& kinds = kCategories[category].kinds;
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+std::string KindCategoryName(const CORVAApp* app, int category)
+{
+    if (category < 0 || category >= KindCategoryCount)
+        return {};
+    const Category& c = kCategories[category];
+    return app ? app->GetString(c.stringId, c.text) : std::string(c.text);
+}
+
+std::string FilterButtonText(const CORVAApp* app, bool expanded)
+{
+    const int id = expanded ? 269 : 268;
+    const char* text = expanded ? "<< Filter" : "Filter >>";
+    return app ? app->GetString(id, text) : std::string(text);
+}
+
+}   // namespace orvena::document::tools

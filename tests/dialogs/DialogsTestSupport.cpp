@@ -1,0 +1,81 @@
+#include "DialogsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include <clocale>
+
+#include "dialogs/CToolPanel.h"
+
+namespace orvena::test {
+namespace {
+
+class DialogsEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "dialogs_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        orvena::dialogs::RegisterToolPanels();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DialogsEnvironment);
+
+}   // namespace
+
+bool WaitExposed(QWidget* w)
+{
+    return WaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
+}
+
+void Settle(int milliseconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return condition();
+}
+
+WidgetView::WidgetView()
+{
+    setGeometry(260, 180, 400, 300);
+    LookDownZ(0.0f, 0.0f, 50.0f, 400, 300);
+}
+
+PanelDocument::PanelDocument()
+{
+    view.show();
+    WaitExposed(&view);
+}
+
+}   // namespace orvena::test

@@ -1,0 +1,35 @@
+#pragma once
+// Shared pieces of the panel tests: the QApplication (one per test program,
+// run under xvfb-run on xcb) with the tools' panels, deferred deletion and
+// histogram window registered as at start-up, waiting for windows, and a
+// main view that is a widget as the program's views are.
+
+#include <QWidget>
+
+#include <functional>
+
+#include "support/ToolTestSupport.h"
+
+namespace orvena::test {
+
+bool WaitExposed(QWidget* w);
+// Processes events for a while (timers, deferred placement and deletion).
+void Settle(int milliseconds = 30);
+// Processes events until the condition holds (at most ~3 s).
+bool WaitFor(const std::function<bool()>& condition);
+
+// A main view that is also a widget, shown on the screen.
+class WidgetView : public QWidget, public RecordingView {
+public:
+    WidgetView();
+};
+
+// A document with recording views whose main view, for the tools, is a
+// shown widget.
+struct PanelDocument : ToolDocument {
+    PanelDocument();
+    WidgetView view;
+    CORVAAfxObject::ScopedOverride widgetRecord{&doc, &view, &app};
+};
+
+}   // namespace orvena::test

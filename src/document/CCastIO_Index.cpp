@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -116,7 +117,7 @@ int32_t FirstInt(const std::vector<uint8_t>& bytes)
 {
     // Missing bytes count as 0.
     uint8_t b[4] = {};
-    std::memcpy(b, bytes.data(), std::min<size_t>(4, bytes.size()));
+    std::copy_n(bytes.begin(), std::min<size_t>(4, bytes.size()), b);
     return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
                                 (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }

@@ -21,6 +21,7 @@
 #include "app/CMainFrame.h"
 #include "app/COptionDlg.h"
 #include "app/CORVAViewWidget.h"
+#include "app/LongOperationStatus.h"
 #include "app/PrintSetup.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
@@ -140,6 +141,7 @@ CORVAQtApp::~CORVAQtApp()
     if (current)
         m_pMainFrame->GetMainView()->doneCurrent();
     m_pServices.reset();
+    m_pLongOperationStatus.reset();
     m_pMainFrame.reset();
     if (m_pEarlyProfile || m_pEarlyUi) {
         platform::InstallServices(m_BeforeEarlyServices);
@@ -310,6 +312,16 @@ void CORVAQtApp::InstallServices()
 {
     m_pServices = platform::InstallQtServices(m_pMainFrame.get());
     m_pServices->status.SetDisplayTranslator(resources::TranslateEnglishText);
+    {
+        platform::Services s = platform::CurrentServices();
+        m_pLongOperationStatus = std::make_unique<app::LongOperationStatus>(s.status, [this] {
+            if (m_pMainFrame)
+                for (CORVAViewWidget* view : m_pMainFrame->GetViews())
+                    view->update();
+        });
+        s.status = m_pLongOperationStatus.get();
+        platform::InstallServices(s);
+    }
     if (m_pUiOverride) {
         platform::Services s = platform::CurrentServices();
         s.ui = m_pUiOverride;

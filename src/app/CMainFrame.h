@@ -29,6 +29,7 @@
 #include "objects/document/CORVAViewSet.h"
 
 class CORVADoc;
+class CORVAInteractionElement;
 class CORVAQtApp;
 class CORVAViewWidget;
 class QAction;
@@ -50,6 +51,10 @@ public:
     void CloseCurrentTool() override {}
 
     // ---- services to tools ----
+    // Makes the element (or none) the current element of all three views and
+    // redraws each.
+    void SetInteractionElement(CORVAInteractionElement* element);
+    CORVAInteractionElement* GetInteractionElement() const { return m_pElement; }
     void SetHiddenObject(int id);
     void SetSelectedObjects(const std::vector<uint32_t>& ids);
     void ClearSelectedObjects();
@@ -126,6 +131,7 @@ private:
     CORVAQtApp* m_pApp;
     CORVADoc* m_pDoc;
     int m_nModellingMode = 0;
+    CORVAInteractionElement* m_pElement = nullptr;
     bool m_bSideViewsShown = false;
     bool m_bLabels = false;
     bool m_bFileMenuExtended = false;

@@ -22,6 +22,7 @@
 #include "app/COptionDlg.h"
 #include "app/CORVAViewWidget.h"
 #include "app/LongOperationStatus.h"
+#include "app/ObjectCommands.h"
 #include "app/PrintSetup.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
@@ -229,6 +230,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     m_pDoc->SetViewSet(m_pMainFrame.get());
     m_pPreviousFileHost = document::InstallFileHost(m_pFileHost.get());
     document::RegisterDocumentCommands(*m_pDoc, m_docTarget);
+    app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);
     m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());

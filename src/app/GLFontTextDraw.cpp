@@ -81,6 +81,11 @@ bool GLFontTextDraw::CreateFonts()
         const QFontMetrics metrics(f);
         for (int code = 0; code < kGlyphs; ++code)
             CompileGlyph(f, metrics, code, ListBase(font) + static_cast<GLuint>(code));
+        // Character 255 has no glyph. Its list number is kept by an empty
+        // list: Mesa hands out new list numbers above the highest one in
+        // use, and a mesh's list there would be drawn for that character.
+        glNewList(ListBase(font) + 255u, GL_COMPILE);
+        glEndList();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     return true;

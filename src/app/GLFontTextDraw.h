@@ -2,7 +2,7 @@
 // The views' bitmap fonts: glyphs 0 to 254 of three fonts rasterised by Qt
 // into one-bit bitmaps and compiled into display lists at the list bases of
 // COpenGLTextDraw (1000, 1256, 1512), once per group of shared contexts.
-// Characters are the bytes of the text in Latin-1.
+// Characters are the bytes of the text in Latin-1; character 255 draws nothing.
 //
 // Font 0 stands for the system's fixed-pitch font (DejaVu Sans Mono, 13
 // pixels), fonts 1 and 2 for a bold fixed-pitch font of 24 and 18 pixels

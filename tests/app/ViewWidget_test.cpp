@@ -417,8 +417,10 @@ TEST_F(ViewWidget, FontsAreDisplayListsThatAllThreeViewsShare)
     for (CORVAViewWidget* v : frame->GetViews()) {
         ASSERT_TRUE(v->MakeCurrent());
         EXPECT_TRUE(GLFontTextDraw::FontsExist()) << v->objectName().toStdString();
-        // Glyph 255 is not built: nothing to call for it.
-        EXPECT_FALSE(glIsList(COpenGLTextDraw::ListBase(2) + 255));
+        // Character 255 has a list of its own (an empty one), so no mesh's
+        // display list can take its number and be drawn for it.
+        for (int font = 0; font < 3; ++font)
+            EXPECT_TRUE(glIsList(COpenGLTextDraw::ListBase(font) + 255));
         v->doneCurrent();
     }
     // The label pass writes the object's label text.

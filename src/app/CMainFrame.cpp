@@ -21,6 +21,7 @@
 
 #include "app/CORVAQtApp.h"
 #include "app/CORVAViewWidget.h"
+#include "app/ViewCommands.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "objects/document/CORVADoc.h"
@@ -63,7 +64,9 @@ CMainFrame::CMainFrame(CORVAQtApp* app, CORVADoc* doc, QWidget* parent)
     BuildToolBar();
     BuildMenu();
     RegisterFrameCommands();
+    app::RegisterViewCommands(*this, m_viewTarget);
     m_router.AddTarget(&m_viewTarget);
+    CORVAView::SetModellingModeProvider([this] { return m_nModellingMode; });
 
     m_updateTimer.setInterval(100);
     connect(&m_updateTimer, &QTimer::timeout, this, [this] { UpdateAllActions(); });
@@ -77,6 +80,7 @@ CMainFrame::~CMainFrame()
 {
     m_updateTimer.stop();
     CORVAView::SetSideViews(nullptr, nullptr);
+    CORVAView::SetModellingModeProvider({});
 }
 
 // ---- client area ------------------------------------------------------------------------
@@ -398,6 +402,7 @@ void CMainFrame::ResetActiveView()
         m_pActiveView->ResetView();
 }
 
+
 void CMainFrame::SetHiddenObject(int id)
 {
     for (CORVAViewWidget* v : GetViews()) {
@@ -416,6 +421,7 @@ void CMainFrame::SetSelectedObjects(const std::vector<uint32_t>& ids)
 
 void CMainFrame::SetInteractionElement(CORVAInteractionElement* element)
 {
+    m_pElement = element;
     for (CORVAViewWidget* v : GetViews()) {
         v->SetInteractionElement(element);
         v->update();

@@ -29,6 +29,7 @@
 #include "objects/document/CORVAViewSet.h"
 
 class CORVADoc;
+class CORVAInteractionElement;
 class CORVAQtApp;
 class CORVAViewWidget;
 class QAction;
@@ -51,6 +52,8 @@ public:
     void SetInteractionElement(CORVAInteractionElement* element) override;
 
     // ---- services to tools ----
+    // The element set last with SetInteractionElement (null: none).
+    CORVAInteractionElement* GetInteractionElement() const { return m_pElement; }
     void SetHiddenObject(int id);
     void SetSelectedObjects(const std::vector<uint32_t>& ids) override;
     void SetModellingMode2D() { m_nModellingMode = 1; }
@@ -126,6 +129,7 @@ private:
     CORVAQtApp* m_pApp;
     CORVADoc* m_pDoc;
     int m_nModellingMode = 0;
+    CORVAInteractionElement* m_pElement = nullptr;
     bool m_bSideViewsShown = false;
     bool m_bLabels = false;
     bool m_bFileMenuExtended = false;

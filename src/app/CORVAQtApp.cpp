@@ -21,6 +21,8 @@
 #include "app/CMainFrame.h"
 #include "app/COptionDlg.h"
 #include "app/CORVAViewWidget.h"
+#include "app/LongOperationStatus.h"
+#include "app/ObjectCommands.h"
 #include "app/PrintSetup.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
@@ -145,6 +147,7 @@ CORVAQtApp::~CORVAQtApp()
     if (current)
         m_pMainFrame->GetMainView()->doneCurrent();
     m_pServices.reset();
+    m_pLongOperationStatus.reset();
     m_pMainFrame.reset();
     if (m_pEarlyProfile || m_pEarlyUi) {
         platform::InstallServices(m_BeforeEarlyServices);
@@ -238,6 +241,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterToolPanels();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
+    app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);
     m_pMainFrame->Router().AddTarget(&m_pMainFrame->FrameTarget());
@@ -330,6 +334,16 @@ void CORVAQtApp::InstallServices()
 {
     m_pServices = platform::InstallQtServices(m_pMainFrame.get());
     m_pServices->status.SetDisplayTranslator(resources::TranslateEnglishText);
+    {
+        platform::Services s = platform::CurrentServices();
+        m_pLongOperationStatus = std::make_unique<app::LongOperationStatus>(s.status, [this] {
+            if (m_pMainFrame)
+                for (CORVAViewWidget* view : m_pMainFrame->GetViews())
+                    view->update();
+        });
+        s.status = m_pLongOperationStatus.get();
+        platform::InstallServices(s);
+    }
     if (m_pUiOverride) {
         platform::Services s = platform::CurrentServices();
         s.ui = m_pUiOverride;

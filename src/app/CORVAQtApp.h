@@ -29,6 +29,10 @@ class CORVADoc;
 class QSplashScreen;
 class QTranslator;
 
+namespace orvena::app {
+class LongOperationStatus;
+}
+
 namespace orvena::platform {
 class IUi;
 class QtServices;
@@ -133,6 +137,9 @@ private:
     std::unique_ptr<CORVADoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<orvena::platform::QtServices> m_pServices;
+    // The views keep their last frame while an operation shows the wait
+    // cursor or its progress.
+    std::unique_ptr<orvena::app::LongOperationStatus> m_pLongOperationStatus;
     std::unique_ptr<orvena::platform::QtProfile> m_pEarlyProfile;
     std::unique_ptr<orvena::platform::QtUi> m_pEarlyUi;
     orvena::platform::Services m_BeforeEarlyServices;

@@ -1,20 +1,28 @@
 #pragma once
-// One of the main frame's three OpenGL views: a QOpenGLWidget that is also the
-// Qt-free CORVAView the scene objects and tools talk to. It draws the
-// document's visible objects under an orthographic camera (right, up and
-// toward-eye vectors, view centre, rotation centre, scene radius, zoom)
-// fitted to the objects' bounding boxes; a left drag turns the scene about
-// the rotation centre, a right drag pans, the wheel zooms.
+// One of the main frame's three OpenGL views: a QOpenGLWidget that is also
+// the Qt-free CORVAView, which holds the camera, draws the document and
+// decides what mouse, wheel, keys and timers do. The widget gives it a GL
+// context, translates Qt's events into the view's handlers (client pixels,
+// mouse-key flags, Windows virtual-key codes), runs its two window timers,
+// shows the step bar's hover text, and prints and snapshots the view.
 //
-// The widget renders into an FBO: nothing is presented by the view itself,
-// and reads of the picture go through grabFramebuffer(). The GL context
-// exists only once the widget has been shown; the camera lives on the CPU so
-// that hidden views keep theirs. All views share one context group, so
-// display lists compiled in one view are valid in the others.
+// Forwarding to the current tool (the interaction element) happens in the
+// view's handlers: every mouse, wheel and key event reaches the element
+// before the view navigates, and every paint calls the element's Draw after
+// the document (over the cached frame while the tool holds one).
+//
+// The widget renders into an FBO that keeps its content between paints
+// (partial update): a paint that renders nothing (a long operation runs)
+// leaves the last frame on screen, and reads of the frame go through the FBO.
+// The GL context exists only once the widget has been shown; the camera lives
+// on the CPU so that hidden views keep theirs. All views share one context
+// group, so display lists (fonts, meshes) compiled in one view serve all.
 //
 // User-interface thread only.
 
+#include <QImage>
 #include <QOpenGLWidget>
+#include <QTimer>
 
 #include <cstdint>
 #include <vector>
@@ -25,6 +33,8 @@
 
 class CORVADoc;
 class CORVAApp;
+class CToolTip2;
+class QPrinter;
 
 class CORVAViewWidget : public QOpenGLWidget,
                         public CORVAView,
@@ -38,74 +48,64 @@ public:
     CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent = nullptr);
     ~CORVAViewWidget() override;
 
-    // Makes this view's context current; false while the view has none
-    // (never shown, or no GL available).
+    // ---- the window for the view ----
     bool MakeCurrent() override;
     bool HasValidContext() const;
+    void Redraw() override;
+    void RedrawNow() override;
+    void StartTimer(int id, int milliseconds) override;
+    void StopTimer(int id) override;
+    void ShowHoverText(const std::string& text, int x, int y) override;
+    void HideHoverText() override;
+    void GetClientSize(int& width, int& height) const override;
+    bool ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr) override;
+    void OnCursorModeChanged() override;
+    bool IsTimerActive(int id) const;
+    CToolTip2* ToolTip() const { return m_pToolTip; }
 
-    // Framework update: hint 0 fits the camera to the document; any hint
-    // redraws.
-    void OnUpdate(int hint);
+    // ---- camera shortcuts (the view's COpenGLFunc) ----
     // Centre and rotation centre to the centre of the visible objects' boxes,
     // scene radius to the box diagonal, zoom 1; the orientation stays.
     void FitCameraToObjects();
     // Looks down the Z axis (right +X, up +Y, toward the eye +Z), then fits.
     void ResetView();
     void SetOrientation(const float right[3], const float up[3], const float towardEye[3]);
-
-    // Sets the front material's specular colour to the "Reflection" value in
-    // all four components, and light 0's diffuse strength to what the
-    // highlight and the ambient light leave. On the current context.
-    static void ApplyReflection(float reflection);
-
-    void SetViewRole(int role) { m_nViewRole = role; }
-    int GetViewRole() const { return m_nViewRole; }
-    void SetLabelMode(bool on);
-    bool GetLabelMode() const { return m_bLabels; }
-    void SetLogo(bool on) { m_bLogo = on; }
-    bool GetLogo() const { return m_bLogo; }
-    void SetStepBar(bool on) { m_bStepBar = on; }
-    bool GetStepBar() const { return m_bStepBar; }
-    // The one document object this view leaves undrawn (-1: none).
-    void SetHiddenObject(int id);
-    int GetHiddenObject() const { return m_nHiddenObject; }
-    void SetSelectedObjectIds(const std::vector<uint32_t>& ids);
-    const std::vector<uint32_t>& GetSelectedObjectIds() const { return m_SelectedIds; }
-    void SetNavigationMode(int mode) { m_nNavigationMode = mode; }
-    int GetNavigationMode() const { return m_nNavigationMode; }
-    // 0 the default arrow, 1 the pick cursor, 2 the wait cursor.
-    void SetCursorMode(int mode) override;
-    int GetCursorMode() const { return m_nCursorMode; }
-
-    // Camera values (world units).
-    void GetViewCenter(float c[3]) const;
-    float GetSceneRadius() const { return m_fRadius; }
-    float GetZoom() const { return m_fZoom; }
     void GetOrientation(float right[3], float up[3], float towardEye[3]) const;
+    void GetViewCenter(float c[3]) const { m_OpenGL.GetViewCenter(c); }
+    float GetSceneRadius() const { return m_OpenGL.GetSceneRadius(); }
+    float GetZoom() const { return m_OpenGL.GetZoom(); }
+    void GetRotationCenter(float c[3]) const { m_OpenGL.GetRotationCenter(c); }
+    void RotateFree(int dx, int dy) { m_OpenGL.RotateFree(dx, dy); }
+    void Pan(int dx, int dy) { m_OpenGL.Pan(dx, dy); }
+    void Zoom(int dx, int dy) { m_OpenGL.Zoom(dx, dy); }
 
-    // The point the free rotation turns about; setting it redraws nothing.
-    void GetRotationCenter(float c[3]) const;
-    void SetRotationCenter(const float c[3]) override;
-
-    // What tools ask of the view (CORVAView): repaint now, zoom onto a
-    // region, the scene radius and zoom.
-    void Redraw() override;
-    void ZoomToRegion(const float centre[3], const float rotationCentre[3], float size) override;
-    void GetViewParameters(float& sceneRadius, float& zoom) const override;
-
-    // The camera as a viewpoint record (workspace files, Store Viewport).
-    // Setting repairs a degenerate camera and redraws; a record with a value
-    // that is not finite is ignored, and a radius or zoom that is not
-    // positive keeps the view's own.
+    // The camera as a viewpoint record (workspace files). Setting repairs a
+    // degenerate camera and redraws; a record with a value that is not finite
+    // is ignored, and a radius or zoom that is not positive keeps the view's own.
     void GetViewpoint(CStorableVP& viewpoint) override;
     void SetViewpoint(const CStorableVP& viewpoint) override;
 
     CORVADoc* GetViewDocument() const override { return m_pDocument; }
 
-    // Navigation steps, in pixels.
-    void RotateFree(int dx, int dy);
-    void Pan(int dx, int dy);
-    void Zoom(int dx, int dy);
+    // ---- pictures of the view ----
+    // The view's current picture, rendered as on screen (the cached frame with
+    // the tool's overlay while a tool holds one), without showing it.
+    QImage RenderImage();
+    // The picture with the "Inverse" display forced on (white background),
+    // as printing uses it.
+    QImage RenderPrintImage();
+    // The image's place on a page of a x b pixels: scaled to fill the page's
+    // height and centred across, or to fill its width and centred down.
+    static QRect PrintPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHeight);
+    // Prints the view on one page of the printer; false when nothing could be painted.
+    bool PrintView(QPrinter& printer);
+    // Snap Screen: the view's picture on the clipboard.
+    void OnSnapScreen();
+    // The print commands of the File menu: with the printer dialog, directly,
+    // or through the preview.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
 
 signals:
     // The user clicked into the view: it becomes the frame's active view.
@@ -122,54 +122,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    // Ambient light of the light model and the front material's ambient
-    // reflectance: together the share of ambient light on a front face.
-    static constexpr float ModelAmbient = 0.3f;
-    static constexpr float FrontAmbient = 0.1f;
-
-    // The camera as model-view and projection matrices (column-major), handed
-    // to the CORVAView base for the CPU conversions.
-    void UpdateCameraMatrices();
-    void ApplyCamera();
-    void SetupContextState();
-    void DrawBackground();
-    void DrawObjectPass(bool shaded, int pass);
-    void DrawTransparentPass();
-    void DrawLabelPass();
-    void DrawSelection();
-    bool IsDrawable(const class CORVAObject& object) const;
-    // The current tool's drawing passes, with this view as the painting one.
-    void DrawElement(bool late);
-    // Whether the current tool keeps the mouse from navigating (modes 1, 3).
-    bool ToolOwnsMouse() const { return GetInteractionMode() == 1 || GetInteractionMode() == 3; }
-
-    CORVADoc* m_pDocument;
-    CORVAApp* m_pApplication;
-    int m_nViewRole = MainView;
-    bool m_bLabels = false;
-    bool m_bLogo = true;
-    bool m_bStepBar = true;
-    int m_nHiddenObject = -1;
-    std::vector<uint32_t> m_SelectedIds;
-    int m_nNavigationMode = 2;
-    int m_nCursorMode = 0;
-    bool m_bDrawing = false;
     bool m_bContextValid = false;
-    bool m_bDrag = false;
-
-    // Camera.
-    float m_Right[3] = {1.0f, 0.0f, 0.0f};
-    float m_Up[3] = {0.0f, 1.0f, 0.0f};
-    float m_Eye[3] = {0.0f, 0.0f, 1.0f};
-    float m_Center[3] = {0.0f, 0.0f, 0.0f};
-    float m_RotationCenter[3] = {0.0f, 0.0f, 0.0f};
-    float m_fRadius = 34.641016f;   // diagonal of the box from -10 to 10
-    float m_fZoom = 1.0f;
-    int m_nWidth = 100;
-    int m_nHeight = 100;
-
-    QPoint m_LastPoint;
-    Qt::MouseButton m_DragButton = Qt::NoButton;
+    QTimer m_zoomAnimationTimer;
+    QTimer m_wheelTimer;
+    CToolTip2* m_pToolTip = nullptr;
 };

@@ -328,7 +328,7 @@ void COptionDlg::OnOK()
     if (reflection != s.m_fReflection) {
         s.m_fReflection = reflection;
         if (m_pView && m_pView->MakeCurrent())
-            CORVAViewWidget::ApplyReflection(reflection);
+            COpenGLFunc::ApplyReflection(reflection);
     }
 
     int language = 0;

@@ -32,6 +32,8 @@ QPrinter& Printer()
 
 bool PrintSetupAvailable() { return true; }
 
+QPrinter* DefaultPrinter() { return &Printer(); }
+
 void RunPrintSetup(QWidget* parent)
 {
     QPageSetupDialog dialog(&Printer(), parent);
@@ -39,6 +41,7 @@ void RunPrintSetup(QWidget* parent)
 }
 #else
 bool PrintSetupAvailable() { return false; }
+QPrinter* DefaultPrinter() { return nullptr; }
 void RunPrintSetup(QWidget*) {}
 #endif
 

@@ -46,6 +46,15 @@ constexpr int ID_TOGGLE_IMPLANT_CYLINDERS = 33740;
 constexpr int ID_POINT_DISTANCE_3D = 32926;
 constexpr int ID_POINT_DISTANCE_2D = 33500;
 constexpr int ID_MATERIAL_THICKNESS = 33662;
+// Bound by the document, without menu item, tool-bar button or accelerator.
+constexpr int ID_MOSAIC_OBJECTS = 33488;
+constexpr int ID_OBJECTS_POINTS = 33490;
+constexpr int ID_OBJECTS_WIREFRAME = 33491;
+constexpr int ID_OBJECTS_FLAT = 33492;
+constexpr int ID_OBJECTS_SMOOTH = 33493;
+constexpr int ID_OBJECTS_TRANSPARENT = 33494;
+constexpr int ID_OBJECTS_SHADED_WIREFRAME = 33495;
+constexpr int ID_CONTROL_POINTS = 33660;
 
 // ---- Display ------------------------------------------------------------------
 constexpr int ID_ROTATE_X = 33308;
@@ -72,6 +81,15 @@ constexpr int ID_NAV_UP = 32793;
 constexpr int ID_NAV_DOWN = 32794;
 constexpr int ID_NAV_LEFT = 32795;
 constexpr int ID_NAV_RIGHT = 32796;
+// Bound by the views, without menu item, tool-bar button or accelerator.
+constexpr int ID_NAV_NOTHING = 32792;
+constexpr int ID_NAV_ZOOM = 32791;
+constexpr int ID_NAV_MOVE = 32788;
+constexpr int ID_VIEW_XY_PROJECTION = 32799;
+constexpr int ID_VIEW_XZ_PROJECTION = 32801;
+constexpr int ID_VIEW_YZ_PROJECTION = 32802;
+constexpr int ID_DRAW_ORIGIN = 33348;
+constexpr int ID_FILE_PRINT_DIRECT = 57608;
 
 // ---- View -------------------------------------------------------------------
 constexpr int ID_VIEW_TOOLBAR = 59392;

@@ -505,6 +505,66 @@
 <context>
     <name>StringTable</name>
     <message>
+        <source>Delete Objects</source>
+        <comment>267</comment>
+        <translation>Objekte löschen</translation>
+    </message>
+    <message>
+        <source>Point Distance 3D</source>
+        <comment>531</comment>
+        <translation>Punktabstand 3D</translation>
+    </message>
+    <message>
+        <source>Point Distance 2D</source>
+        <comment>532</comment>
+        <translation>Punktabstand 2D</translation>
+    </message>
+    <message>
+        <source>Show Objects</source>
+        <comment>533</comment>
+        <translation>Objekte anzeigen</translation>
+    </message>
+    <message>
+        <source>Hide Objects</source>
+        <comment>534</comment>
+        <translation>Objekte verbergen</translation>
+    </message>
+    <message>
+        <source>Draw Meshes Flat-Shaded</source>
+        <comment>535</comment>
+        <translation>Netze flach schattiert zeichnen</translation>
+    </message>
+    <message>
+        <source>Draw Meshes Gouraud-Shaded</source>
+        <comment>536</comment>
+        <translation>Netze Gouraud-schattiert zeichnen</translation>
+    </message>
+    <message>
+        <source>Draw Meshes As Meshes</source>
+        <comment>537</comment>
+        <translation>Netze als Gitter zeichnen</translation>
+    </message>
+    <message>
+        <source>Draw Meshes As Points</source>
+        <comment>538</comment>
+        <translation>Netze als Punkte zeichnen</translation>
+    </message>
+    <message>
+        <source>Draw Meshes Transparent</source>
+        <comment>539</comment>
+        <translation>Netze transparent zeichnen</translation>
+    </message>
+    <message>
+        <source>Object Color</source>
+        <comment>540</comment>
+        <translation>Objektfarbe</translation>
+    </message>
+    <message>
+        <source>Draw Meshes Flat-Shaded + Wireframe</source>
+        <comment>541</comment>
+        <translation>Netze flach schattiert mit Gitter zeichnen</translation>
+    </message>
+    <message>
         <source>Inverts the display colours
 Invert Colours</source>
         <comment>107</comment>

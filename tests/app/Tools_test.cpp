@@ -147,10 +147,11 @@ TEST_F(ToolsInTheProgram, RectangleZoomTakesOverMouseAndDrawingAndGivesThemBackW
     orvena::test::Settle(20);
     EXPECT_EQ(CountPixels(view->grabFramebuffer(), IsCyan), 0) << "the tool's drawing is gone";
 
-    // The views navigate again: a left drag turns the scene.
-    SendMouse(view, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(view, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
-    SendMouse(view, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    // The views navigate again: a right drag turns the scene (the view ignores
+    // a move to where the mouse already was, so the drag ends elsewhere).
+    SendMouse(view, QEvent::MouseButtonPress, b, Qt::RightButton, Qt::RightButton);
+    SendMouse(view, QEvent::MouseMove, a, Qt::NoButton, Qt::RightButton);
+    SendMouse(view, QEvent::MouseButtonRelease, a, Qt::RightButton, Qt::NoButton);
     view->GetOrientation(r2, u2, e2);
     EXPECT_NE(r2[0], right[0]);
 }

@@ -180,12 +180,12 @@ TEST(ShowTrackingStep, MarksTheStepAndAsksWhetherToGoOn)
     ASSERT_EQ(view.GetMarkerPoints().size(), 1u);
     EXPECT_EQ(view.GetMarkerPoints()[0].position[0], mesh.m_vPoints[3].x);
     EXPECT_EQ(view.GetMarkerPoints()[0].pointSize, 5.0f);
-    EXPECT_EQ(view.GetMarkerPoints()[0].paletteIndex, 1);
+    EXPECT_EQ(view.GetMarkerPoints()[0].colour, CORVAView::GetPaletteColor(1));
     ASSERT_EQ(view.GetMarkerLines().size(), 4u);
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(view.GetMarkerLines()[k].paletteIndex, 2);
+        EXPECT_EQ(view.GetMarkerLines()[k].colour, CORVAView::GetPaletteColor(2));
     const auto& edge = view.GetMarkerLines()[3];
-    EXPECT_EQ(edge.paletteIndex, 0);
+    EXPECT_EQ(edge.colour, CORVAView::GetPaletteColor(0));
     EXPECT_EQ(edge.ends[0], mesh.m_vPoints[mesh.m_vTriangles[1].Corner(2)].x);
     EXPECT_EQ(edge.ends[3], mesh.m_vPoints[mesh.m_vTriangles[1].Corner(0)].x);
 

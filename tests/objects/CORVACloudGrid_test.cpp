@@ -748,7 +748,7 @@ TEST(CORVACloudGrid, DrawCellsOutlinesEachListedCell)
         for (size_t l = 12 * c; l < 12 * (c + 1); ++l) {
             const CORVAView::MarkerLine& m = view.GetMarkerLines()[l];
             EXPECT_EQ(m.lineWidth, 1.0f);
-            EXPECT_EQ(m.paletteIndex, 7);
+            EXPECT_EQ(m.colour, CORVAView::GetPaletteColor(7));
             for (int a = 0; a < 3; ++a) {
                 seenLo[a] = std::min({seenLo[a], m.ends[a], m.ends[3 + a]});
                 seenHi[a] = std::max({seenHi[a], m.ends[a], m.ends[3 + a]});

@@ -562,7 +562,7 @@ TEST(CORVAEdgeGrid, DrawCellOutlinesTheCellBox)
     int perAxis[3] = {0, 0, 0};
     for (const CORVAView::MarkerLine& m : view.GetMarkerLines()) {
         EXPECT_EQ(m.lineWidth, 1.0f);
-        EXPECT_EQ(m.paletteIndex, 7);
+        EXPECT_EQ(m.colour, CORVAView::GetPaletteColor(7));
         int moving = -1;
         for (int a = 0; a < 3; ++a) {
             const float d = std::fabs(m.ends[3 + a] - m.ends[a]);

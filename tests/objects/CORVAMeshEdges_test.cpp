@@ -355,8 +355,8 @@ TEST(CORVAMeshEdges, WalkVertexFanStopsAfterTwentyAndMarksThem)
     EXPECT_EQ(edges.WalkVertexFan(10, 0, fan), 20);
     EXPECT_EQ(view.GetMarkerTriangles().size(), 20u);
     ASSERT_EQ(view.GetMarkerPoints().size(), 1u);
-    EXPECT_EQ(view.GetMarkerPoints()[0].paletteIndex, 2);
-    EXPECT_EQ(view.GetTemporaryObjects().size(), 1u);
+    EXPECT_EQ(view.GetMarkerPoints()[0].colour, CORVAView::GetPaletteColor(2));
+    EXPECT_EQ(view.GetTemporaryMeshes().size(), 1u);
 }
 
 TEST(CORVAMeshEdges, DumpEdgesMatchesBuildOnOrientedManifolds)

@@ -1459,7 +1459,7 @@ TEST(CORVAMeshGridDisplay, DrawCellAddsTheTwelveEdgesToTheView)
     grid.GetCellEdges(0, 0, 0, edges);
     for (int e = 0; e < 12; ++e) {
         EXPECT_EQ(view.GetMarkerLines()[e].lineWidth, 1.0f);
-        EXPECT_EQ(view.GetMarkerLines()[e].paletteIndex, 7);
+        EXPECT_EQ(view.GetMarkerLines()[e].colour, CORVAView::GetPaletteColor(7));
         EXPECT_EQ(view.GetMarkerLines()[e].ends[0], edges[e][0]);
         EXPECT_EQ(view.GetMarkerLines()[e].ends[5], edges[e][5]);
     }

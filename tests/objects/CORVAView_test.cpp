@@ -40,8 +40,9 @@ TEST(CORVAView, PaletteByTheSignedRemainder)
 TEST(CORVAView, PixelsToWorldLengthFollowsTheCamera)
 {
     CORVAView view;
-    // The default camera: identity matrices over 1000 pixels spanning 2 units.
-    EXPECT_NEAR(view.PixelsToWorldLength(7), 0.014f, 1e-6f);
+    // A new view shows the box from -10 to 10: its diagonal spans the 100
+    // pixels of the shorter side.
+    EXPECT_NEAR(view.PixelsToWorldLength(7), 7.0f * 20.0f * std::sqrt(3.0f) / 100.0f, 1e-4f);
     EXPECT_EQ(view.PixelsToWorldLength(0), 0.0f);
 
     // Orthographic 200 mm over 400 pixels, with a rotated and zoomed model-view.
@@ -115,7 +116,7 @@ TEST(CORVAView, MarkersAreRecordedAndCleared)
     view.AddMarkerPoint(b, 4.0f, 1);
     ASSERT_EQ(view.GetMarkerTriangles().size(), 1u);
     EXPECT_EQ(view.GetMarkerTriangles()[0].corners[8], 9.0f);
-    EXPECT_EQ(view.GetMarkerTriangles()[0].paletteIndex, 3);
+    EXPECT_EQ(view.GetMarkerTriangles()[0].colour, CORVAView::GetPaletteColor(3));
     ASSERT_EQ(view.GetMarkerPoints().size(), 1u);
     EXPECT_EQ(view.GetMarkerPoints()[0].pointSize, 4.0f);
 
@@ -126,16 +127,14 @@ TEST(CORVAView, MarkersAreRecordedAndCleared)
     mesh.m_vTriangles.emplace_back(0, 1, 2);
     view.AddTemporaryMesh(mesh, dispWireframe, 2);
     mesh.m_vTriangles.clear();   // the view keeps its own copy
-    ASSERT_EQ(view.GetTemporaryObjects().size(), 1u);
-    const CORVAView::TemporaryObject& temp = view.GetTemporaryObjects()[0];
-    const auto* copy = dynamic_cast<const CObjTriMesh*>(temp.object.get());
-    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(view.GetTemporaryMeshes().size(), 1u);
+    const CObjTriMesh* copy = view.GetTemporaryMeshes()[0].get();
     EXPECT_EQ(copy->GetNumTriangles(), 1);
     EXPECT_EQ(copy->GetDisplayMode(), dispWireframe);
     EXPECT_EQ(copy->GetColor(), CORVAView::GetPaletteColor(2));
 
     view.ClearTemporaryObjects();
-    EXPECT_TRUE(view.GetTemporaryObjects().empty());
+    EXPECT_TRUE(view.GetTemporaryMeshes().empty());
     EXPECT_TRUE(view.GetMarkerTriangles().empty());
     EXPECT_TRUE(view.GetMarkerPoints().empty());
 }
@@ -174,12 +173,12 @@ TEST(CORVAViewTemporary, CloudCopiesKeepOrReplaceLook)
     CORVAView view;
     view.AddTemporaryCloud(cloud, -1, -1, 0);
     view.AddTemporaryCloud(cloud, 2, 3, 2);
-    ASSERT_EQ(view.GetTemporaryObjects().size(), 2u);
-    const CORVAObject& same = *view.GetTemporaryObjects()[0].object;
+    ASSERT_EQ(view.GetTemporaryClouds().size(), 2u);
+    const CORVAObject& same = *view.GetTemporaryClouds()[0];
     EXPECT_EQ(same.GetPointSize(), 4.0f);
     EXPECT_EQ(same.GetColor(), 0x00123456u);
     EXPECT_EQ(same.GetDisplayMode(), dispPoints);
-    const CORVAObject& styled = *view.GetTemporaryObjects()[1].object;
+    const CORVAObject& styled = *view.GetTemporaryClouds()[1];
     EXPECT_EQ(styled.GetPointSize(), 2.0f);
     EXPECT_EQ(styled.GetColor(), CORVAView::GetPaletteColor(3));
     EXPECT_EQ(styled.GetDisplayMode(), dispPolyline);
@@ -194,7 +193,7 @@ TEST(CORVAViewTemporary, CloudCopiesKeepOrReplaceLook)
     view.ClearMarkerLines();
     EXPECT_TRUE(view.GetMarkerLines().empty());
     view.ClearTemporaryObjects();
-    EXPECT_TRUE(view.GetTemporaryObjects().empty());
+    EXPECT_TRUE(view.GetTemporaryClouds().empty());
 }
 
 }  // namespace

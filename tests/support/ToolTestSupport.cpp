@@ -11,6 +11,8 @@ void RecordingView::LookDownZ(float cx, float cy, float half, int width, int hei
     const double projection[16] = {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, -0.01, 0, 0, 0, 0, 1};
     const double modelview[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -cx, -cy, 0, 1};
     const int viewport[4] = {0, 0, width, height};
+    // The client size is the camera's window size, which the matrices leave alone.
+    GetOpenGL().SetSceneSize(0.0f, width, height);
     SetCamera(modelview, projection, viewport);
 }
 

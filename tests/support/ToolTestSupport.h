@@ -31,6 +31,14 @@ public:
 
     void Redraw() override { ++redraws; }
     void SetCursorMode(int mode) override { cursorMode = mode; }
+    // No GL context here: the cached frame is only a flag.
+    bool CaptureCachedFrame() override
+    {
+        cachedFrame = true;
+        return true;
+    }
+    void FreeCachedFrame() override { cachedFrame = false; }
+    bool HasCachedFrame() const override { return cachedFrame; }
     void SetRotationCenter(const float c[3]) override
     {
         for (int k = 0; k < 3; ++k)
@@ -58,6 +66,7 @@ public:
 
     int redraws = 0;
     int cursorMode = 0;
+    bool cachedFrame = false;
     float rotationCentre[3] = {0.0f, 0.0f, 0.0f};
     int rotationCentreSets = 0;
     std::vector<Zoom> zooms;

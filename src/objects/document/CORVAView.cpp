@@ -5,21 +5,28 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
-#include "objects/CORVAObject.h"
+#include "core/CORVAApp.h"
+#include "objects/CObjCircle.h"
+#include "objects/CObjPlane.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
+#include "objects/document/CORVAViewSet.h"
+#include "objects/document/CORVAView_Providers.h"
 
 namespace {
 
-// Palette of the views, packed RGB with red in bits 0-7.
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 constexpr uint32_t kPalette[16] = {
     Rgb(255, 0, 0),       // 0 red
     Rgb(0, 0, 255),       // 1 blue
     Rgb(0, 255, 0),       // 2 green
     Rgb(255, 255, 0),     // 3 yellow
-    Rgb(255, 128, 192),   // 4 pink
-    Rgb(128, 192, 255),   // 5 light blue
+    Rgb(255, 192, 255),   // 4 pink
+    Rgb(128, 128, 255),   // 5 light blue
     Rgb(255, 128, 0),     // 6 orange
     Rgb(0, 128, 0),       // 7 dark green
     Rgb(128, 0, 0),       // 8 dark red
@@ -34,73 +41,29 @@ constexpr uint32_t kPalette[16] = {
 
 std::atomic<CORVAView*> g_upperSideView{nullptr};
 std::atomic<CORVAView*> g_lowerSideView{nullptr};
-
-void SetIdentity(double m[16])
+int g_longOperations = 0;
+CORVAView::ImageProvider& Images()
 {
-    for (int i = 0; i < 16; ++i)
-        m[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    static CORVAView::ImageProvider provider;
+    return provider;
+}
+CORVAView::StringProvider& Strings()
+{
+    static CORVAView::StringProvider provider;
+    return provider;
 }
 
-// Column-major 4x4 product a * b.
-void Multiply(const double a[16], const double b[16], double out[16])
+std::function<int()>& ModellingModeProvider()
 {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double s = 0.0;
-            for (int k = 0; k < 4; ++k)
-                s += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = s;
-        }
-}
-
-// Inverse of a 4x4 matrix by Gauss-Jordan elimination with partial pivoting.
-bool Invert(const double m[16], double inv[16])
-{
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            a[r][c] = m[c * 4 + r];
-            a[r][c + 4] = (r == c) ? 1.0 : 0.0;
-        }
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r)
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
-                pivot = r;
-        if (a[pivot][col] == 0.0)
-            return false;
-        if (pivot != col)
-            for (int c = 0; c < 8; ++c)
-                std::swap(a[pivot][c], a[col][c]);
-        const double d = a[col][col];
-        for (int c = 0; c < 8; ++c)
-            a[col][c] /= d;
-        for (int r = 0; r < 4; ++r) {
-            if (r == col)
-                continue;
-            const double f = a[r][col];
-            if (f != 0.0)
-                for (int c = 0; c < 8; ++c)
-                    a[r][c] -= f * a[col][c];
-        }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            inv[c * 4 + r] = a[r][c + 4];
-    return true;
+    static std::function<int()> provider;
+    return provider;
 }
 
 }  // namespace
 
-COpenGLTextDraw::~COpenGLTextDraw() = default;
+CORVAView::CORVAView() = default;
 
-void COpenGLTextDraw::DrawString(const std::string&, int) {}
-
-CORVAView::CORVAView() : m_pTextDraw(std::make_unique<COpenGLTextDraw>())
-{
-    SetIdentity(m_Modelview);
-    SetIdentity(m_Projection);
-}
+CORVAView::CORVAView(CORVADoc* doc, CORVAApp* app) : m_pDocument(doc), m_pApplication(app) {}
 
 CORVAView::~CORVAView()
 {
@@ -118,85 +81,133 @@ uint32_t CORVAView::GetPaletteColor(int index)
     return kPalette[r];
 }
 
+// ---- camera -------------------------------------------------------------------------------------
+
 void CORVAView::SetCamera(const double modelview[16], const double projection[16], const int viewport[4])
 {
-    std::memcpy(m_Modelview, modelview, sizeof m_Modelview);
-    std::memcpy(m_Projection, projection, sizeof m_Projection);
-    std::memcpy(m_Viewport, viewport, sizeof m_Viewport);
+    m_OpenGL.SetMatrices(modelview, projection, viewport);
 }
 
 void CORVAView::CaptureCameraFromGL()
 {
-    glGetDoublev(GL_MODELVIEW_MATRIX, m_Modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, m_Projection);
-    glGetIntegerv(GL_VIEWPORT, m_Viewport);
+    double modelview[16], projection[16];
+    int viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    m_OpenGL.SetMatrices(modelview, projection, viewport);
 }
 
 bool CORVAView::UnProject(double winX, double winY, double winZ, double world[3]) const
 {
-    if (m_Viewport[2] == 0 || m_Viewport[3] == 0)
-        return false;
-    double pm[16], inv[16];
-    Multiply(m_Projection, m_Modelview, pm);
-    if (!Invert(pm, inv))
-        return false;
-    const double in[4] = {(winX - m_Viewport[0]) / m_Viewport[2] * 2.0 - 1.0,
-                          (winY - m_Viewport[1]) / m_Viewport[3] * 2.0 - 1.0, winZ * 2.0 - 1.0, 1.0};
-    double out[4];
-    for (int r = 0; r < 4; ++r)
-        out[r] = inv[r] * in[0] + inv[4 + r] * in[1] + inv[8 + r] * in[2] + inv[12 + r] * in[3];
-    if (out[3] == 0.0)
-        return false;
-    world[0] = out[0] / out[3];
-    world[1] = out[1] / out[3];
-    world[2] = out[2] / out[3];
-    return true;
-}
-
-float CORVAView::PixelsToWorldLength(int pixels) const
-{
-    double a[3], b[3];
-    if (!UnProject(0.0, 0.0, 0.1, a) || !UnProject(static_cast<double>(pixels), 0.0, 0.1, b))
-        return 0.0f;
-    const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
-    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    return m_OpenGL.UnProject(winX, winY, winZ, world);
 }
 
 bool CORVAView::ClientToWorld(double clientX, double clientY, double depth, float world[3]) const
 {
-    double w[3];
-    // Client rows count from the top, window rows from the bottom.
-    if (!UnProject(clientX, static_cast<double>(m_Viewport[3]) - clientY, depth, w))
-        return false;
-    world[0] = static_cast<float>(w[0]);
-    world[1] = static_cast<float>(w[1]);
-    world[2] = static_cast<float>(w[2]);
-    return true;
+    return m_OpenGL.ClientToWorld(clientX, clientY, depth, world);
+}
+
+bool CORVAView::ClientToWorldAtDepth(double clientX, double clientY, double depth, float world[3])
+{
+    MakeCurrent();
+    return m_OpenGL.ClientToWorld(clientX, clientY, depth, world);
 }
 
 void CORVAView::GetViewDirection(float direction[3]) const
 {
-    // The eye looks along -z of eye space; toward the eye is the eye-space
-    // direction +z taken back to world space by the inverse model-view.
-    double inv[16];
-    double d[3] = {0.0, 0.0, 1.0};
-    if (Invert(m_Modelview, inv)) {
-        d[0] = inv[8];
-        d[1] = inv[9];
-        d[2] = inv[10];
-    }
+    // The direction the matrices look along: eye-space +z taken back to world
+    // space (the camera's own toward-eye vector, also for a camera taken over
+    // from given matrices).
+    const double* m = m_OpenGL.GetModelview();
+    // The inverse of a rigid (scaled) rotation part is its transpose up to
+    // scale; the third row of the 3x3 block is eye-space z in world space.
+    double d[3] = {m[2], m[6], m[10]};
     const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (n > 0.0) {
-        d[0] /= n;
-        d[1] /= n;
-        d[2] /= n;
-    }
-    direction[0] = static_cast<float>(d[0]);
-    direction[1] = static_cast<float>(d[1]);
-    direction[2] = static_cast<float>(d[2]);
+    if (n > 0.0)
+        for (double& v : d)
+            v /= n;
+    else
+        d[2] = 1.0;
+    for (int k = 0; k < 3; ++k)
+        direction[k] = static_cast<float>(d[k]);
 }
 
+bool CORVAView::SetViewAxes(const float right[3], const float up[3], const float towardEye[3])
+{
+    MakeCurrent();
+    if (!m_OpenGL.SetAxes(right, up, towardEye))
+        return false;
+    Redraw();
+    return true;
+}
+
+void CORVAView::SetViewpointParameters(const float right[3], const float up[3], const float towardEye[3],
+                                       const float viewCenter[3], const float rotationCenter[3], float radius,
+                                       float zoom)
+{
+    MakeCurrent();
+    m_OpenGL.SetViewpointParameters(right, up, towardEye, viewCenter, rotationCenter, radius, zoom);
+    Redraw();
+}
+
+void CORVAView::StoreViewpoint()
+{
+    MakeCurrent();
+    m_OpenGL.GetViewpoint(m_StoredViewpoint);
+}
+
+void CORVAView::RestoreViewpoint() { OnRestoreViewport(); }
+
+void CORVAView::SetRotationCenter(const float centre[3]) { m_OpenGL.SetRotationCenter(centre); }
+
+void CORVAView::ZoomToRegion(const float centre[3], const float rotationCentre[3], float size)
+{
+    MakeCurrent();
+    m_OpenGL.ZoomToRegion(centre, rotationCentre, size);
+    Redraw();
+}
+
+void CORVAView::GetViewParameters(float& sceneRadius, float& zoom) const
+{
+    sceneRadius = m_OpenGL.GetSceneRadius();
+    zoom = m_OpenGL.GetZoom();
+}
+
+// ---- window (headless) -------------------------------------------------------------------------
+
 bool CORVAView::MakeCurrent() { return true; }
+void CORVAView::Redraw() {}
+void CORVAView::RedrawNow() {}
+void CORVAView::StartTimer(int, int) {}
+void CORVAView::StopTimer(int) {}
+void CORVAView::ShowHoverText(const std::string&, int, int) {}
+void CORVAView::HideHoverText() {}
+
+void CORVAView::GetClientSize(int& width, int& height) const
+{
+    width = m_OpenGL.GetWidth();
+    height = m_OpenGL.GetHeight();
+}
+
+bool CORVAView::ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    bgr.assign(row * static_cast<size_t>(height), 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, bgr.data());
+    return glGetError() == GL_NO_ERROR;
+}
+
+// ---- state ---------------------------------------------------------------------------------------
+
+void CORVAView::SetSelectedObjectIds(const std::vector<uint32_t>& ids)
+{
+    MakeCurrent();
+    m_SelectedIds = ids;
+}
 
 void CORVAView::SetInteractionMode(int mode)
 {
@@ -210,50 +221,133 @@ void CORVAView::EndInteractionMode(bool redraw)
         return;
     m_nInteractionMode = 0;
     SetCursorMode(0);
-    if (m_pInteractionElement)
-        m_pInteractionElement->OnEnd(redraw);
+    if (m_pElement)
+        m_pElement->OnEnd(redraw);
     if (redraw)
         Redraw();
 }
 
-void CORVAView::SetTextDraw(std::unique_ptr<COpenGLTextDraw> textDraw)
+void CORVAView::SetCursorMode(int mode)
 {
-    m_pTextDraw = textDraw ? std::move(textDraw) : std::make_unique<COpenGLTextDraw>();
+    m_nCursorMode = mode;
+    OnCursorModeChanged();
 }
 
-void CORVAView::ClearTemporaryObjects()
+void CORVAView::ReleaseMouseCapture()
 {
-    m_MarkerTriangles.clear();
-    m_MarkerPoints.clear();
-    m_MarkerLines.clear();
-    m_TemporaryObjects.clear();
+    if (m_bDrag)
+        m_bDrag = 0;
 }
 
-void CORVAView::AddMarkerTriangle(const float a[3], const float b[3], const float c[3], int paletteIndex)
+// ---- view commands --------------------------------------------------------------------------------
+
+void CORVAView::OnResetView()
 {
-    m_MarkerTriangles.push_back({{a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]}, paletteIndex});
+    if (m_bViewLock)
+        return;
+    MakeCurrent();
+    m_OpenGL.ResetView(m_pDocument, m_pElement);
+    Redraw();
 }
 
-void CORVAView::AddMarkerPoint(const float position[3], float pointSize, int paletteIndex)
+void CORVAView::OnCenterView()
 {
-    m_MarkerPoints.push_back({{position[0], position[1], position[2]}, pointSize, paletteIndex});
+    if (m_bViewLock)
+        return;
+    // Every view of the document fits it and keeps its orientation.
+    if (m_pDocument && m_pDocument->GetViewSet())
+        m_pDocument->UpdateAllViews(0);
+    else
+        OnUpdate(0);
 }
 
-void CORVAView::AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex)
+#define ORVENA_ORIENTATION_COMMAND(Command, Orientation) \
+    void CORVAView::Command()                              \
+    {                                                      \
+        if (m_bViewLock)                                   \
+            return;                                        \
+        MakeCurrent();                                     \
+        m_OpenGL.Orientation();                            \
+        Redraw();                                          \
+    }
+
+ORVENA_ORIENTATION_COMMAND(OnViewXYProjection, SetOrientationXY)
+ORVENA_ORIENTATION_COMMAND(OnViewXZProjection, SetOrientationXZ)
+ORVENA_ORIENTATION_COMMAND(OnViewYZProjection, SetOrientationYZ)
+ORVENA_ORIENTATION_COMMAND(OnViewTop, SetOrientationXY)
+ORVENA_ORIENTATION_COMMAND(OnViewBottom, SetOrientationBottom)
+ORVENA_ORIENTATION_COMMAND(OnViewLeft, SetOrientationYZ)
+ORVENA_ORIENTATION_COMMAND(OnViewRight, SetOrientationRight)
+ORVENA_ORIENTATION_COMMAND(OnViewFront, SetOrientationFront)
+ORVENA_ORIENTATION_COMMAND(OnViewBack, SetOrientationXZ)
+ORVENA_ORIENTATION_COMMAND(OnViewIsometric, SetOrientationIsometric)
+
+#undef ORVENA_ORIENTATION_COMMAND
+
+void CORVAView::OnStoreViewport()
 {
-    m_MarkerLines.push_back({{start[0], start[1], start[2], end[0], end[1], end[2]}, lineWidth, paletteIndex});
+    MakeCurrent();
+    m_OpenGL.GetViewpoint(m_StoredViewpoint);
+    m_StoredViewpoint.m_nStored = 1;
 }
 
-void CORVAView::AddMarkerLineAt(const CORVAPt& start, const CORVAPt& end, float lineWidth, int paletteIndex)
+void CORVAView::OnRestoreViewport()
 {
-    const float a[3] = {start.x, start.y, start.z};
-    const float b[3] = {end.x, end.y, end.z};
-    AddMarkerLine(a, b, lineWidth, paletteIndex);
+    MakeCurrent();
+    m_OpenGL.SetViewpoint(m_StoredViewpoint);
+    Redraw();
 }
 
-void CORVAView::ClearMarkerPoints() { m_MarkerPoints.clear(); }
+void CORVAView::OnArrowCommand(int commandId)
+{
+    if (!CanNavigate())
+        return;
+    // 32793 up, 32794 down, 32795 left, 32796 right.
+    const int k = commandId - 32793;
+    if (k < 0 || k > 3)
+        return;
+    MakeCurrent();
+    static const int dx[4] = {0, 0, -1, 1};
+    static const int dy[4] = {-1, 1, 0, 0};
+    switch (m_nNavigationMode) {
+    case NavRotateFree:
+        m_OpenGL.RotateFree(3 * dx[k], 3 * dy[k]);
+        break;
+    case NavZoom:
+        m_OpenGL.Zoom(10 * dx[k], 10 * dy[k]);
+        break;
+    case NavMove:
+        m_OpenGL.Pan(5 * dx[k], 5 * dy[k]);
+        break;
+    case NavRotateX:
+        if (dy[k] != 0)
+            m_OpenGL.RotateAboutScreenX(3 * dy[k]);
+        break;
+    case NavRotateY:
+        if (dx[k] != 0)
+            m_OpenGL.RotateAboutScreenY(3 * dx[k]);
+        break;
+    case NavRotateZ:
+        m_OpenGL.RotateAboutScreenZ(3 * dx[k], 3 * dy[k]);
+        break;
+    default:
+        break;
+    }
+    Redraw();
+}
 
-void CORVAView::ClearMarkerLines() { m_MarkerLines.clear(); }
+void CORVAView::OnDrawOrigin()
+{
+    const float L = 0.2f * m_OpenGL.GetSceneRadius();
+    const float o[3] = {0.0f, 0.0f, 0.0f};
+    const float x[3] = {L, 0.0f, 0.0f}, y[3] = {0.0f, L, 0.0f}, z[3] = {0.0f, 0.0f, L};
+    AddMarkerLine(o, x, 1.0f, 0);
+    AddMarkerLine(o, y, 1.0f, 2);
+    AddMarkerLine(o, z, 1.0f, 1);
+    Redraw();
+}
+
+// ---- program-wide ---------------------------------------------------------------------------------
 
 CORVAView* CORVAView::GetUpperSideView() { return g_upperSideView.load(); }
 CORVAView* CORVAView::GetLowerSideView() { return g_lowerSideView.load(); }
@@ -262,4 +356,54 @@ void CORVAView::SetSideViews(CORVAView* upper, CORVAView* lower)
 {
     g_upperSideView.store(upper);
     g_lowerSideView.store(lower);
+}
+
+void CORVAView::BeginLongOperation() { ++g_longOperations; }
+
+void CORVAView::EndLongOperation()
+{
+    if (g_longOperations > 0)
+        --g_longOperations;
+}
+
+bool CORVAView::IsLongOperationRunning() { return g_longOperations > 0; }
+
+void CORVAView::SetImageProvider(ImageProvider provider) { Images() = std::move(provider); }
+
+void CORVAView::SetStringProvider(StringProvider provider) { Strings() = std::move(provider); }
+
+void CORVAView::SetModellingModeProvider(std::function<int()> provider)
+{
+    ModellingModeProvider() = std::move(provider);
+}
+
+namespace orvena::objects::view_detail {
+
+bool LoadImage(int resourceId, COpenGLImage& image)
+{
+    image = COpenGLImage();
+    return Images() && Images()(resourceId, image) && !image.IsEmpty();
+}
+
+std::string LoadText(int stringId) { return Strings() ? Strings()(stringId) : std::string(); }
+
+int ModellingMode() { return ModellingModeProvider() ? ModellingModeProvider()() : 0; }
+
+}  // namespace orvena::objects::view_detail
+
+void CORVAView::LoadImages()
+{
+    using orvena::objects::view_detail::LoadImage;
+    COpenGLImage logo;
+    if (LoadImage(491, logo))
+        m_OpenGL.SetLogo(std::move(logo));
+    // Current-step and normal icons of steps 0 to 8.
+    static const int current[9] = {705, 699, 703, 707, 709, 711, 713, 715, 717};
+    static const int normal[9] = {704, 700, 702, 706, 708, 710, 712, 714, 716};
+    std::array<COpenGLImage, 9> currentIcons, normalIcons;
+    for (size_t k = 0; k < 9; ++k) {
+        LoadImage(current[k], currentIcons[k]);
+        LoadImage(normal[k], normalIcons[k]);
+    }
+    m_OpenGL.SetStepIcons(std::move(currentIcons), std::move(normalIcons));
 }

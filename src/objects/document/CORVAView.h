@@ -1,191 +1,442 @@
 #pragma once
-// What the scene objects need of a 3D view, without any window system: the
-// palette, the camera for pixel-to-world lengths, the view's bitmap-font text
-// drawer, making its GL context current, and the temporary objects and
-// markers that tools draw over the document.
+// One OpenGL view of the document, without any window system: what it draws
+// (the document's objects by display mode, the selection highlight, the tool's
+// overlay, the temporary objects and markers that tools and algorithms add,
+// grid, axes triad, logo and the wizard's step bar), its camera (COpenGLFunc),
+// and how mouse, wheel, keys, timers and the view commands move the camera
+// and reach the current tool (the interaction element).
 //
-// Operations that need the real window are virtual; this base answers them
-// headlessly (whatever GL context is current stays current, the text drawer
-// draws nothing, markers are only recorded). The application's view derives
-// from it.
+// The window system's view derives from it: it makes the view's context
+// current, forwards its events to the handlers below (client pixels, y
+// downward, with the mouse-key flags MK_*), runs the two window timers and
+// shows the hover text. Every operation here that issues GL calls makes the
+// view's context current first; the headless base has no context and draws
+// into whatever context is current.
+//
+// While a tool holds a cached frame, paints copy that frame and draw only the
+// tool's overlay over it. While a long operation runs (BeginLongOperation),
+// paints render nothing, so the window keeps its last frame and never shows
+// a half-changed document.
+//
+// Files: CORVAView.cpp (state, camera, view commands), CORVAView_Draw.cpp
+// (painting), CORVAView_Input.cpp (mouse, wheel, keys, timers),
+// CORVAView_Temporary.cpp (markers, temporary objects, drawing helpers).
+//
+// User-interface thread only.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
+#include "objects/document/COpenGLFunc.h"
+#include "objects/document/CStorableVP.h"
 
-class CORVAObject;
-class CObjTriMesh;
-class CObjPtCloud;
+class CORVAApp;
+class CORVADoc;
 class CORVAInteractionElement;
-
-// Bitmap-font text at the current raster position. Fonts 0, 1 and 2 are the
-// view's three fonts (1 is the label font). The headless drawer draws nothing.
-class COpenGLTextDraw {
-public:
-    virtual ~COpenGLTextDraw();
-    virtual void DrawString(const std::string& text, int font);
-};
+class CORVAObject;
+class CORVAPoint;
+class CKP_Point;
+class CKP_TriangCloud;
+class CObjCircle;
+class CObjPlane;
+class CObjPointCloud;
+class CObjPtCloud;
+class CObjTriMesh;
+class CSTLDuplexPoint;
 
 class CORVAView {
 public:
+    // Mouse-key flags of the handlers (as the window messages carry them).
+    static constexpr unsigned MK_LBUTTON = 0x1;
+    static constexpr unsigned MK_RBUTTON = 0x2;
+    static constexpr unsigned MK_SHIFT = 0x4;
+    static constexpr unsigned MK_CONTROL = 0x8;
+    static constexpr unsigned MK_MBUTTON = 0x10;
+    // The view's window timers: the zoom animation and the full redraw after wheel zooming.
+    static constexpr int ZoomAnimationTimer = 1;
+    static constexpr int WheelTimer = 2;
+    // Navigation modes.
+    enum NavigationMode { NavNothing = 1, NavRotateFree = 2, NavZoom = 3, NavMove = 4, NavRotateX = 5,
+                          NavRotateY = 6, NavRotateZ = 7 };
+
     CORVAView();
+    CORVAView(CORVADoc* doc, CORVAApp* app);
     virtual ~CORVAView();
     CORVAView(const CORVAView&) = delete;
     CORVAView& operator=(const CORVAView&) = delete;
 
+    void SetDocument(CORVADoc* doc) { m_pDocument = doc; }
+    CORVADoc* GetDocument() const { return m_pDocument; }
+    void SetApplication(CORVAApp* app) { m_pApplication = app; }
+    CORVAApp* GetApplication() const { return m_pApplication; }
+
     // The 16-colour palette, indexed by the signed remainder of index by 16;
-    // negative remainders give white. Packed RGB, red in bits 0-7.
+    // negative remainders give white. Colour words have red in bits 0-7.
     static uint32_t GetPaletteColor(int index);
 
-    // World length spanned by `pixels` screen pixels: the distance between the
-    // unprojections of the window points (0, 0) and (pixels, 0) at depth 0.1,
-    // computed from the camera below (no GL call).
-    float PixelsToWorldLength(int pixels) const;
+    // ---- camera ------------------------------------------------------------------------
 
-    // The camera the view last drew with: column-major model-view and
-    // projection matrices as OpenGL keeps them, and the viewport (x, y, width,
-    // height). A new view has identity matrices and a 1000 x 1000 viewport.
+    COpenGLFunc& GetOpenGL() { return m_OpenGL; }
+    const COpenGLFunc& GetOpenGL() const { return m_OpenGL; }
+    // World length spanned by `pixels` screen pixels (at window depth 0.1).
+    float PixelsToWorldLength(int pixels) const { return m_OpenGL.PixelsToWorldLength(pixels); }
+    // Takes over given matrices (column-major) and viewport as the camera
+    // until the next camera change.
     void SetCamera(const double modelview[16], const double projection[16], const int viewport[4]);
-    // Takes the camera from the GL context that is current now.
+    // The same from the GL context that is current now.
     void CaptureCameraFromGL();
-    // Unprojects a window point (x, y, depth 0..1) with the camera; false when
-    // the camera matrices are singular.
     bool UnProject(double winX, double winY, double winZ, double world[3]) const;
-
-    // The world point under a client-area position (origin at the top left,
-    // y downwards) at window depth `depth`; false for a singular camera.
+    // The world point under a client position (y downward) at a window depth.
     bool ClientToWorld(double clientX, double clientY, double depth, float world[3]) const;
-    // Unit vector from the view centre toward the eye, in world coordinates.
+    // As ClientToWorld, after making the view's context current.
+    bool ClientToWorldAtDepth(double clientX, double clientY, double depth, float world[3]);
+    // Unit vector from the view centre toward the eye.
     void GetViewDirection(float direction[3]) const;
+    // Sets the three camera vectors and redraws; false (the view keeps its
+    // axes) when any component is not finite.
+    bool SetViewAxes(const float right[3], const float up[3], const float towardEye[3]);
+    void SetViewpointParameters(const float right[3], const float up[3], const float towardEye[3],
+                                const float viewCenter[3], const float rotationCenter[3], float radius, float zoom);
+    // Copies the camera into the stored viewpoint without setting its stored
+    // flag (tools); Store Viewport sets the flag.
+    void StoreViewpoint();
+    // The camera's matrices, column-major.
+    const double* GetModelviewMatrix() const { return m_OpenGL.GetModelview(); }
+    const double* GetProjectionMatrix() const { return m_OpenGL.GetProjection(); }
+    // Camera changes the tools ask for. ZoomToRegion puts the view centre and
+    // the rotation centre on the points, zooms to max(size / scene radius,
+    // 0.005) and redraws; setting the rotation centre redraws nothing.
+    virtual void SetRotationCenter(const float centre[3]);
+    virtual void ZoomToRegion(const float centre[3], const float rotationCentre[3], float size);
+    virtual void GetViewParameters(float& sceneRadius, float& zoom) const;
+    // While set, the user's rotation, pan and zoom do nothing (a view
+    // animation moves the camera).
+    void SetNavigationLock(bool lock) { m_OpenGL.m_bNavigationLock = lock; }
+    bool GetNavigationLock() const { return m_OpenGL.m_bNavigationLock; }
+    // As the Restore Viewport command.
+    void RestoreViewpoint();
+    CStorableVP& GetStoredViewpoint() { return m_StoredViewpoint; }
 
-    // Makes the view's rendering context current (headless: nothing to do).
+    // ---- the window (headless answers in the base) -----------------------------------
+
+    // Makes the view's rendering context current; false without one.
     virtual bool MakeCurrent();
+    // Asks for a paint soon (several requests give one paint).
+    virtual void Redraw();
+    // Paints at once.
+    virtual void RedrawNow();
+    // Starts (or restarts) window timer `id`; stops it.
+    virtual void StartTimer(int id, int milliseconds);
+    virtual void StopTimer(int id);
+    // The hover tooltip of the step bar at a client point; hidden.
+    virtual void ShowHoverText(const std::string& text, int x, int y);
+    virtual void HideHoverText();
+    // The client area in pixels.
+    virtual void GetClientSize(int& width, int& height) const;
+    // Reads the colour buffer of the current context into rows of 3-byte
+    // blue-green-red pixels, bottom row first, rows padded to 4 bytes.
+    virtual bool ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr);
+    // The cursor mode changed: 0 default, 1 pick cursor, 2 wait cursor.
+    virtual void OnCursorModeChanged() {}
 
     // The view's text drawer; never null.
-    COpenGLTextDraw* GetTextDraw() const { return m_pTextDraw.get(); }
-    void SetTextDraw(std::unique_ptr<COpenGLTextDraw> textDraw);
+    COpenGLTextDraw* GetTextDraw() const { return m_OpenGL.GetTextDraw(); }
+    void SetTextDraw(std::unique_ptr<COpenGLTextDraw> textDraw) { m_OpenGL.SetTextDraw(std::move(textDraw)); }
 
-    // Clears the marker triangles, points and lines and deletes the temporary
-    // objects drawn over the document.
-    virtual void ClearTemporaryObjects();
-    // Adds a drawn-only copy of the mesh with that display mode and palette
-    // colour to the temporary meshes.
-    virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
-    // Adds a drawn-only copy of the cloud: points for style 0 or less, a
-    // polyline otherwise (closed for style 2); a point size or palette index
-    // of -1 keeps the cloud's own.
-    virtual void AddTemporaryCloud(const CObjPtCloud& cloud, int pointSize, int paletteIndex, int style);
-    virtual void AddMarkerTriangle(const float a[3], const float b[3], const float c[3], int paletteIndex);
-    virtual void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex);
-    // One highlighted segment, drawn until the marker lines are cleared.
-    virtual void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex);
-    void AddMarkerLineAt(const CORVAPt& start, const CORVAPt& end, float lineWidth, int paletteIndex);
-    virtual void ClearMarkerPoints();
-    virtual void ClearMarkerLines();
+    // ---- state set from outside (main frame, tools) ------------------------------------
 
-    struct MarkerTriangle {
-        std::array<float, 9> corners;
-        int paletteIndex;
-    };
+    void SetInteractionElement(CORVAInteractionElement* element) { m_pElement = element; }
+    CORVAInteractionElement* GetInteractionElement() const { return m_pElement; }
+    void SetSelectedObjectIds(const std::vector<uint32_t>& ids);
+    const std::vector<uint32_t>& GetSelectedObjectIds() const { return m_SelectedIds; }
+    void SetHiddenObject(int id) { m_nHiddenObject = id; }
+    int GetHiddenObject() const { return m_nHiddenObject; }
+    void SetLabelMode(bool on) { m_bLabels = on ? 1 : 0; }
+    bool GetLabelMode() const { return m_bLabels != 0; }
+    void SetLogo(bool on) { m_bLogo = on ? 1 : 0; }
+    bool GetLogo() const { return m_bLogo != 0; }
+    void SetStepBar(bool on) { m_bStepBar = on ? 1 : 0; }
+    bool GetStepBar() const { return m_bStepBar != 0; }
+    void SetViewRole(int role) { m_OpenGL.m_nViewRole = role; }
+    int GetViewRole() const { return m_OpenGL.m_nViewRole; }
+    int GetNavigationMode() const { return m_nNavigationMode; }
+    void SetNavigationMode(int mode) { m_nNavigationMode = mode; }
+    int GetInteractionMode() const { return m_nInteractionMode; }
+    // Stores the mode and shows the pick cursor.
+    void SetInteractionMode(int mode);
+    // Leaves a nonzero interaction mode: mode and cursor 0, the element's
+    // OnEnd, and a redraw when asked.
+    void EndInteractionMode(bool redraw);
+    int GetCursorMode() const { return m_nCursorMode; }
+    // 0 the default arrow, 1 the pick cursor, 2 the wait cursor.
+    virtual void SetCursorMode(int mode);
+    // Ends a drag early (tools that take the drag over).
+    void ReleaseMouseCapture();
+    bool IsDragging() const { return m_bDrag != 0; }
+    void SetViewLock(bool on) { m_bViewLock = on ? 1 : 0; }
+    bool IsViewLocked() const { return m_bViewLock != 0; }
+    void SetAllowClearTemporary(bool on) { m_bClearTemporary = on ? 1 : 0; }
+    bool GetAllowClearTemporary() const { return m_bClearTemporary != 0; }
+    // While set, a paint renders but the caller reads the frame (printing, snapshot).
+    void SetNoPresent(bool on) { m_bNoPresent = on ? 1 : 0; }
+    bool GetNoPresent() const { return m_bNoPresent != 0; }
+
+    // ---- painting (CORVAView_Draw.cpp) ------------------------------------------------
+
+    // A paint: full render, or the cached frame with the tool's overlay.
+    virtual void OnDraw();
+    // The full render into the current buffer (no present).
+    void RenderScene();
+    // Reads the whole client area of the colour buffer into a new cached
+    // frame; false without a context.
+    virtual bool CaptureCachedFrame();
+    // The next paint renders fully.
+    virtual void FreeCachedFrame();
+    virtual bool HasCachedFrame() const { return !m_CachedFrame.empty(); }
+    int GetCachedFrameWidth() const { return m_nCachedWidth; }
+    int GetCachedFrameHeight() const { return m_nCachedHeight; }
+    const std::vector<uint8_t>& GetCachedFrame() const { return m_CachedFrame; }
+    void DrawCachedFrame();
+    void DrawCachedFrameWithOverlay();
+    // Framework update: hint 0 fits the camera to the document; always redraws.
+    virtual void OnUpdate(int hint);
+    // The client area changed: viewport, camera, and a recapture of a cached frame.
+    void OnSize(int width, int height);
+    // While a tool is current, lets the wizard place itself over the view again.
+    void RepositionWizard();
+    // The object passes with draw pass p; the transparent, label and
+    // selection passes; the millimetre grid.
+    void DrawShadedPass(int pass);
+    void DrawUnshadedPass(int pass);
+    void DrawTransparentPass();
+    void DrawTransparentSorted();
+    void DrawLabelPass();
+    void DrawSelectionHighlight();
+    void DrawGrid();
+    // The document with the tool overlay, grid, axes triad and logo into the
+    // current buffer, without clearing, markers or presenting (report images).
+    void RenderForReport();
+    // The hover text of the step-bar step under a client point ("" for none).
+    std::string GetWorkflowStepTip(int x, int y) const;
+    // Number of full renders so far (each RenderScene counts one).
+    uint64_t GetRenderCount() const { return m_nRenderCount; }
+
+    // Picture mode: pictures 1 (resource 395) and 2 (resource 330) replace the scene.
+    void EnterPictureMode(int mode);
+    void LeavePictureMode();
+    void DrawPictureQuad(bool blended);
+    int GetPictureMode() const { return m_nPictureMode; }
+
+    // ---- input (CORVAView_Input.cpp) ------------------------------------------------------
+
+    void OnLButtonDown(int x, int y, unsigned flags);
+    void OnMButtonDown(int x, int y, unsigned flags);
+    void OnRButtonDown(int x, int y, unsigned flags);
+    void OnLButtonUp(int x, int y, unsigned flags);
+    void OnMButtonUp(int x, int y, unsigned flags);
+    void OnRButtonUp(int x, int y, unsigned flags);
+    void OnLButtonDblClk(unsigned flags, int x, int y);
+    void OnMouseMove(int x, int y, unsigned flags);
+    // Delta in wheel units (120 per notch); tool dialogs forward theirs here.
+    void OnMouseWheel(unsigned flags, int delta, int x, int y);
+    void OnKeyDown(unsigned key, unsigned repeat, unsigned flags);
+    void OnKeyUp(unsigned key, unsigned repeat, unsigned flags);
+    void OnTimer(int id);
+    // A drag step by the navigation mode: screen-axis rotations in modes 5 to
+    // 7, free rotation otherwise.
+    void NavigateDrag(int dx, int dy);
+    // Kind 0 free rotation, 1 pan, 2 by navigation mode, from the last button point.
+    void NavigateTo(int x, int y, int kind);
+    void RotateFreeBy(int dx, int dy);
+    // Out to zoom 30, in to 0.005 and back, by 1.15 per 30 ms tick.
+    void StartZoomAnimation();
+    int GetZoomAnimationState() const { return m_nZoomAnimationState; }
+
+    // ---- view commands ------------------------------------------------------------------
+
+    // Whether the commands that move the camera are enabled (interaction mode not 1 or 3).
+    bool CanNavigate() const { return m_nInteractionMode != 1 && m_nInteractionMode != 3; }
+    void OnResetView();
+    void OnCenterView();
+    void OnViewXYProjection();
+    void OnViewXZProjection();
+    void OnViewYZProjection();
+    void OnViewTop();
+    void OnViewBottom();
+    void OnViewLeft();
+    void OnViewRight();
+    void OnViewFront();
+    void OnViewBack();
+    void OnViewIsometric();
+    void OnStoreViewport();
+    void OnRestoreViewport();
+    bool CanRestoreViewport() const { return m_nInteractionMode == 0 && m_StoredViewpoint.m_nStored == 1; }
+    // Arrow commands 32793 (up), 32794 (down), 32795 (left), 32796 (right).
+    void OnArrowCommand(int commandId);
+    // Three marker lines from the origin along the world axes, and a redraw.
+    void OnDrawOrigin();
+    void AddOriginAxes() { OnDrawOrigin(); }
+
+    // ---- markers and temporary objects (CORVAView_Temporary.cpp) -------------------------
+
     struct MarkerPoint {
         std::array<float, 3> position;
         float pointSize;
-        int paletteIndex;
+        uint32_t colour;   // colour word, red in bits 0-7
     };
     struct MarkerLine {
         std::array<float, 6> ends;   // start x, y, z, end x, y, z
         float lineWidth;
-        int paletteIndex;
+        uint32_t colour;
     };
-    struct TemporaryObject {
-        std::unique_ptr<CORVAObject> object;
-        int displayMode;
-        int paletteIndex;
+    struct MarkerTriangle {
+        std::array<float, 9> corners;
+        uint32_t colour;
     };
+
+    virtual void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex);
+    void AddMarkerPointAt(const CORVAPoint& point, float pointSize, int paletteIndex);
+    void AddMarkerPointAt(const CORVAPt& point, float pointSize, int paletteIndex);
+    // A point of the matching library (its x, y, z only).
+    void AddMarkerPointKP(const CKP_Point& point, float pointSize, int paletteIndex);
+    // Colour from red, green and blue (0-255 each).
+    void AddMarkerPointRGB(float x, float y, float z, float pointSize, int red, int green, int blue);
+    virtual void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex);
+    void AddMarkerLineAt(const CORVAPt& start, const CORVAPt& end, float lineWidth, int paletteIndex);
+    void AddMarkerLineKP(const CKP_Point& start, const CKP_Point& end, float lineWidth, int paletteIndex);
+    // An edge of the mesh checks (the records' x, y, z only).
+    void AddMarkerEdge(const CSTLDuplexPoint& start, const CSTLDuplexPoint& end, float lineWidth, int paletteIndex);
+    virtual void AddMarkerTriangle(const float a[3], const float b[3], const float c[3], int paletteIndex);
+
+    // Drawn-only copies owned by the view. Point size or palette index -1
+    // keeps the source's; style 0 or less draws points, else a polyline
+    // (closed for style 2).
+    virtual void AddTemporaryCloud(const CObjPtCloud& cloud, int pointSize, int paletteIndex, int style);
+    void AddTemporaryPointCloud(const CObjPointCloud& cloud, int pointSize, int paletteIndex);
+    // A matching-library cloud: polyline for style 1, else points; `colour` is a colour word.
+    void AddTemporaryKPCloud(const CKP_TriangCloud& cloud, int style, uint32_t colour);
+    void AddTemporaryCircle(const float centre[3], const float normal[3], float radius, int paletteIndex);
+    virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
+    void AddTemporaryPlane(const float centre[3], const float normal[3], float length1, float length2,
+                           int displayMode);
+
+    void ClearMarkerPoints();
+    void ClearMarkerLines();
+    void ClearMarkerTriangles();
+    void ClearTemporaryClouds();
+    void ClearTemporaryPlanes();
+    void ClearTemporaryCircles();
+    void ClearTemporaryMeshes();
+    // Everything above. Nothing redraws: callers redraw when they are done.
+    virtual void ClearTemporaryObjects();
+
     const std::vector<MarkerTriangle>& GetMarkerTriangles() const { return m_MarkerTriangles; }
     const std::vector<MarkerPoint>& GetMarkerPoints() const { return m_MarkerPoints; }
     const std::vector<MarkerLine>& GetMarkerLines() const { return m_MarkerLines; }
-    const std::vector<TemporaryObject>& GetTemporaryObjects() const { return m_TemporaryObjects; }
+    const std::vector<std::unique_ptr<CObjPtCloud>>& GetTemporaryClouds() const { return m_TemporaryClouds; }
+    const std::vector<std::unique_ptr<CObjPlane>>& GetTemporaryPlanes() const { return m_TemporaryPlanes; }
+    const std::vector<std::unique_ptr<CObjCircle>>& GetTemporaryCircles() const { return m_TemporaryCircles; }
+    const std::vector<std::unique_ptr<CObjTriMesh>>& GetTemporaryMeshes() const { return m_TemporaryMeshes; }
 
-    // ---- the current tool --------------------------------------------------------------
-    // The interaction element that gets this view's drawing passes, mouse,
-    // wheel and keys (not owned; null: none). The main frame gives all three
-    // views the same one.
-    void SetInteractionElement(CORVAInteractionElement* element) { m_pInteractionElement = element; }
-    CORVAInteractionElement* GetInteractionElement() const { return m_pInteractionElement; }
-    // What the current tool does with the mouse: 0 normal navigation, 1 and 3
-    // the tool owns the mouse (no navigation drags), 2 pick mode (a left press
-    // first runs the element's pick dispatch). Setting a mode shows the pick
-    // cursor.
-    void SetInteractionMode(int mode);
-    int GetInteractionMode() const { return m_nInteractionMode; }
-    // Leaves a nonzero interaction mode: mode and cursor back to 0, the
-    // element's OnEnd, and a redraw when asked. Mode 0 does nothing.
-    void EndInteractionMode(bool redraw);
-    // Whether Ctrl with the right button clears the temporary objects.
-    void SetAllowClearTemporary(bool allow) { m_bAllowClearTemporary = allow; }
-    bool GetAllowClearTemporary() const { return m_bAllowClearTemporary; }
-    // 0 the default arrow, 1 the pick cursor, 2 the wait cursor.
-    virtual void SetCursorMode(int mode) { (void)mode; }
-    // The picture of the last full render, drawn instead of the document
-    // while a tool only changes its overlay. Headless: only the flag.
-    virtual void CaptureCachedFrame() { m_bCachedFrame = true; }
-    virtual void FreeCachedFrame() { m_bCachedFrame = false; }
-    virtual bool HasCachedFrame() const { return m_bCachedFrame; }
-    // Repaints the view at once (headless: nothing to paint).
-    virtual void Redraw() {}
-    // Client area in pixels: the camera's viewport size.
-    void GetClientSize(int& width, int& height) const
-    {
-        width = m_Viewport[2];
-        height = m_Viewport[3];
-    }
-    // The camera's matrices, column-major.
-    const double* GetModelviewMatrix() const { return m_Modelview; }
-    const double* GetProjectionMatrix() const { return m_Projection; }
-    // Camera changes the tools ask for. Headless views have no camera
-    // parameters: the operations do nothing and the parameters read 1.
-    virtual void SetRotationCenter(const float centre[3]) { (void)centre; }
-    // View centre and rotation centre to the points, zoom to
-    // max(size / scene radius, 0.005).
-    virtual void ZoomToRegion(const float centre[3], const float rotationCentre[3], float size)
-    {
-        (void)centre;
-        (void)rotationCentre;
-        (void)size;
-    }
-    virtual void GetViewParameters(float& sceneRadius, float& zoom) const
-    {
-        sceneRadius = 1.0f;
-        zoom = 1.0f;
-    }
-    // While set, the user's rotation, pan and zoom do nothing (a view
-    // animation moves the camera).
-    void SetNavigationLock(bool lock) { m_bNavigationLock = lock; }
-    bool GetNavigationLock() const { return m_bNavigationLock; }
+    void DrawMarkerTriangles();
+    void DrawMarkerPointsOnly();
+    void DrawMarkerLinesOnly();
+    void DrawTemporaryPlanesOnly();
+    void DrawTemporaryCirclesOnly();
+    void DrawTemporaryMeshesOnly();
+    void DrawTemporaryCloudsOnly();
 
-    // The main frame's side views (upper and lower), null while hidden. The
-    // application registers them; textures are created in their contexts too.
+    // Drawing helpers for a tool's overlay, while the view draws.
+    void DrawSphere(const float centre[3], float radius, bool lit);
+    void DrawCylinder(const float start[3], const float end[3], float radius, bool lit);
+    // The point with a dotted leader line to a boxed text above and to the right.
+    void DrawLabel(const float point[3], const std::string& text);
+
+    // ---- program-wide -------------------------------------------------------------------
+
+    // The main frame's side views (upper and lower), null while hidden.
     static CORVAView* GetUpperSideView();
     static CORVAView* GetLowerSideView();
     static void SetSideViews(CORVAView* upper, CORVAView* lower);
 
+    // Long operations nest; while any runs, paints keep the last frame.
+    static void BeginLongOperation();
+    static void EndLongOperation();
+    static bool IsLongOperationRunning();
+
+    // Pictures by resource id (logo 491, step icons 699 to 717, pictures 395
+    // and 330) and texts by string id (the step hover texts 443 to 451); the
+    // window system installs them. Without them there is no picture and no text.
+    using ImageProvider = std::function<bool(int resourceId, COpenGLImage& image)>;
+    static void SetImageProvider(ImageProvider provider);
+    using StringProvider = std::function<std::string(int stringId)>;
+    static void SetStringProvider(StringProvider provider);
+    // The main frame's modelling mode (2 while a 3D modelling tool is open).
+    static void SetModellingModeProvider(std::function<int()> provider);
+    // Loads the logo and the step icons into the view's COpenGLFunc.
+    void LoadImages();
+
 protected:
-    double m_Modelview[16];
-    double m_Projection[16];
-    int m_Viewport[4] = {0, 0, 1000, 1000};
-    std::unique_ptr<COpenGLTextDraw> m_pTextDraw;
+    struct DrawSettings {
+        bool hiddenLine = true;
+        bool reduce = false;
+        bool realTranspa = true;
+        bool inverse = false;
+        bool modern = true;
+        float defaultPointSize = 0.0f;
+        float reflection = 0.3f;
+    };
+    DrawSettings Settings() const;
+    bool IsDrawable(const CORVAObject& object) const;
+    void DrawObjectPass(bool shaded, int pass);
+    void DrawTemporaryAndMarkers();
+    int CurrentWorkflowStep() const;
+
+    CStorableVP m_StoredViewpoint;
+    std::vector<uint32_t> m_SelectedIds;
+    int32_t m_nLastButtonX = 0;
+    int32_t m_nLastButtonY = 0;
+    int32_t m_bDrawing = 0;
+    int32_t m_nHiddenObject = -1;
+    int32_t m_bDrag = 0;
+    int32_t m_nNavigationMode = NavRotateFree;
+    int32_t m_nInteractionMode = 0;
+    uint8_t m_bClearTemporary = 1;
+    int32_t m_bLabels = 0;
+    uint8_t m_bViewLock = 0;
+    COpenGLFunc m_OpenGL;
+    CORVAInteractionElement* m_pElement = nullptr;
+    int32_t m_nPictureMode = 0;
+    uint32_t m_nPictureTexture = 0;
+    std::vector<uint8_t> m_CachedFrame;
+    int32_t m_nCachedWidth = 0;
+    int32_t m_nCachedHeight = 0;
+    uint8_t m_bRecapture = 0;
+    int32_t m_nLastMoveX = -1;
+    int32_t m_nLastMoveY = -1;
+    uint8_t m_bNoPresent = 0;
+    uint8_t m_bLogo = 1;
+    uint8_t m_bStepBar = 1;
+    std::vector<std::unique_ptr<CObjPtCloud>> m_TemporaryClouds;
+    std::vector<std::unique_ptr<CObjPlane>> m_TemporaryPlanes;
+    std::vector<std::unique_ptr<CObjCircle>> m_TemporaryCircles;
+    std::vector<std::unique_ptr<CObjTriMesh>> m_TemporaryMeshes;
     std::vector<MarkerTriangle> m_MarkerTriangles;
     std::vector<MarkerPoint> m_MarkerPoints;
     std::vector<MarkerLine> m_MarkerLines;
-    std::vector<TemporaryObject> m_TemporaryObjects;
-    CORVAInteractionElement* m_pInteractionElement = nullptr;
-    int m_nInteractionMode = 0;
-    bool m_bAllowClearTemporary = true;
-    bool m_bCachedFrame = false;
-    bool m_bNavigationLock = false;
+    int32_t m_nZoomAnimationState = 3;
+    float m_fSavedZoom = 1.0f;
+    int32_t m_nCursorMode = 0;
+
+    CORVADoc* m_pDocument = nullptr;
+    CORVAApp* m_pApplication = nullptr;
+    uint64_t m_nRenderCount = 0;
+    // Size of the last full render; a long operation after a resize has no frame to keep.
+    int32_t m_nRenderedWidth = 0;
+    int32_t m_nRenderedHeight = 0;
 };

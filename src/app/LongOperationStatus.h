@@ -1,0 +1,36 @@
+#pragma once
+// The status service of the main window, wrapped so that the views keep their
+// last frame while a long operation runs: from the first wait cursor to the
+// last one taken off, and during every progress step (which lets paints
+// through while the operation has the document half changed). When the last
+// long operation ends, the views are asked to paint again.
+//
+// User-interface thread only.
+
+#include <functional>
+#include <string>
+
+#include "platform/Services.h"
+
+namespace orvena::app {
+
+class LongOperationStatus final : public platform::IStatus {
+public:
+    // `inner` must outlive this object; `onEnd` runs when no long operation is left.
+    LongOperationStatus(platform::IStatus* inner, std::function<void()> onEnd);
+
+    void SetText(int pane, const std::string& text) override;
+    std::string GetText(int pane) const override;
+    bool SetProgress(int permille) override;
+    void PushWaitCursor() override;
+    void PopWaitCursor() override;
+
+private:
+    void End();
+
+    platform::IStatus* m_pInner;
+    std::function<void()> m_onEnd;
+    int m_nWaitDepth = 0;
+};
+
+}  // namespace orvena::app

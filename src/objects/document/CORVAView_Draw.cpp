@@ -1,0 +1,506 @@
+// Painting of the view: the full render of the document with the tool's
+// overlay, temporary objects and markers, the cached frame that replaces the
+// render while a tool holds one, the report image and the picture mode.
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/CORVAApp.h"
+#include "objects/CORVADataStructure.h"
+#include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAInteractionElement.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAView_Providers.h"
+#include "objects/document/CORVAWorkflowState.h"
+
+namespace {
+
+void Unpack(uint32_t colour, float rgb[3])
+{
+    rgb[0] = static_cast<float>(colour & 0xFFu) / 255.0f;
+    rgb[1] = static_cast<float>((colour >> 8) & 0xFFu) / 255.0f;
+    rgb[2] = static_cast<float>((colour >> 16) & 0xFFu) / 255.0f;
+}
+
+bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefault || mode == dispShadedExtras; }
+
+// Step k of the step bar has hover text 443 + k ("Order" .. "Finalize").
+constexpr int kFirstStepText = 443;
+
+}  // namespace
+
+CORVAView::DrawSettings CORVAView::Settings() const
+{
+    DrawSettings s;
+    if (!m_pApplication)
+        return s;
+    const CORVASettings& set = m_pApplication->m_Settings;
+    s.hiddenLine = set.m_nHiddenLine == 1;
+    s.reduce = set.m_nReduce == 1;
+    s.realTranspa = m_pApplication->m_nRealTranspa == 1;
+    s.inverse = set.m_nInverse == 1;
+    s.modern = set.m_nModern == 1;
+    s.defaultPointSize = m_pApplication->m_fDefaultPtSize;
+    s.reflection = set.m_fReflection;
+    return s;
+}
+
+int CORVAView::CurrentWorkflowStep() const
+{
+    if (!m_pDocument || !m_pDocument->m_pWorkflowDlg)
+        return -1;
+    return m_pDocument->m_pWorkflowDlg->GetCurrentStep();
+}
+
+bool CORVAView::IsDrawable(const CORVAObject& object) const
+{
+    return object.GetVisible() == 1 && object.m_nLockFlag == 0 && object.GetId() != m_nHiddenObject;
+}
+
+// ---- paint -----------------------------------------------------------------------------------------
+
+void CORVAView::OnDraw()
+{
+    const bool recapture = m_bRecapture != 0;
+    m_bRecapture = 0;
+    if (m_bDrawing)
+        return;
+    m_bDrawing = 1;
+    MakeCurrent();
+    int width = 0, height = 0;
+    GetClientSize(width, height);
+    if (IsLongOperationRunning() && !m_bNoPresent) {
+        // The window keeps its last frame: the document may be half changed.
+        // After a resize there is no frame of this size to keep.
+        if (width != m_nRenderedWidth || height != m_nRenderedHeight) {
+            const DrawSettings s = Settings();
+            m_OpenGL.ClearBackground(s.inverse, s.modern);
+        }
+        if (recapture)
+            m_bRecapture = 1;
+        m_bDrawing = 0;
+        return;
+    }
+    if (m_CachedFrame.empty()) {
+        RenderScene();
+    } else if (recapture || m_nCachedWidth != width || m_nCachedHeight != height) {
+        RenderScene();
+        FreeCachedFrame();
+        CaptureCachedFrame();
+    } else {
+        DrawCachedFrameWithOverlay();
+    }
+    if (!m_bNoPresent)
+        m_OpenGL.Present();
+    m_bDrawing = 0;
+}
+
+void CORVAView::RenderScene()
+{
+    ++m_nRenderCount;
+    GetClientSize(m_nRenderedWidth, m_nRenderedHeight);
+    const DrawSettings s = Settings();
+    m_OpenGL.ClearBackground(s.inverse, s.modern);
+    COpenGLFunc::ApplyReflection(s.reflection);
+    m_OpenGL.ApplyCamera();
+    if (m_nPictureMode == 1 || m_nPictureMode == 2) {
+        DrawPictureQuad(true);
+    } else {
+        if (s.hiddenLine)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        const int pass = (m_bDrag && m_nNavigationMode != NavNothing && s.reduce) ? 2 : 1;
+        if (m_pDocument) {
+            if (s.hiddenLine) {
+                DrawUnshadedPass(pass);
+                DrawShadedPass(pass);
+            } else {
+                DrawShadedPass(pass);
+                DrawUnshadedPass(pass);
+            }
+        }
+        if (m_pElement) {
+            m_pElement->currentView = this;
+            m_pElement->Draw();
+        }
+        if (m_pDocument) {
+            DrawTransparentPass();
+            if (m_bLabels)
+                DrawLabelPass();
+        }
+        DrawTemporaryAndMarkers();
+        if (m_pElement) {
+            m_pElement->currentView = this;
+            m_pElement->DrawLate();
+        }
+        if (m_pDocument)
+            DrawSelectionHighlight();
+        if (m_pApplication && m_pApplication->m_bGrid)
+            DrawGrid();
+    }
+    if (!m_pApplication || m_pApplication->m_bAxesTriad)
+        m_OpenGL.DrawAxesTriad(s.reflection);
+    if (m_bLogo)
+        m_OpenGL.DrawLogo();
+    if (m_bStepBar)
+        m_OpenGL.DrawStepBar(m_bLogo != 0, CurrentWorkflowStep());
+}
+
+void CORVAView::DrawTemporaryAndMarkers()
+{
+    DrawTemporaryPlanesOnly();
+    DrawTemporaryCirclesOnly();
+    DrawTemporaryMeshesOnly();
+    DrawMarkerTriangles();
+    DrawMarkerPointsOnly();
+    DrawMarkerLinesOnly();
+    DrawTemporaryCloudsOnly();
+}
+
+// ---- object passes -------------------------------------------------------------------------------------
+
+void CORVAView::DrawObjectPass(bool shaded, int pass)
+{
+    if (!m_pDocument)
+        return;
+    const bool inverse = Settings().inverse;
+    for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
+        if (!IsDrawable(*o))
+            continue;
+        const int mode = o->GetDisplayMode();
+        const bool inShaded = IsShadedMode(mode) || (mode == dispTransparent && o->GetKind() != kindTriMesh);
+        const bool inUnshaded = !IsShadedMode(mode) && mode != dispTransparent;
+        if (shaded ? !inShaded : !inUnshaded)
+            continue;
+        uint32_t colour = o->m_nMosaicFlag ? GetPaletteColor(o->GetMosaicIndex()) : o->GetColor();
+        // On the white background a white point or wire object would vanish.
+        if (!shaded && !o->m_nMosaicFlag && inverse && colour == 0xFFFFFFu)
+            colour = 0;
+        float rgb[3];
+        Unpack(colour, rgb);
+        const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
+        glColor3fv(rgb);
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        o->Draw(pass, 0);
+    }
+}
+
+void CORVAView::DrawShadedPass(int pass) { DrawObjectPass(true, pass); }
+
+void CORVAView::DrawUnshadedPass(int pass) { DrawObjectPass(false, pass); }
+
+void CORVAView::DrawTransparentSorted()
+{
+    if (!m_pDocument)
+        return;
+    float eye[3] = {0.0f, 0.0f, 0.0f};
+    m_OpenGL.ClientToWorld(0.0, 0.0, 0.1, eye);
+    float direction[3];
+    m_OpenGL.GetViewDirection(direction);
+    CORVADataStructure& list = m_pDocument->GetObjects();
+    if (list.CollectTransparentTriangles(eye, direction, m_nHiddenObject) > 0) {
+        glDepthMask(GL_FALSE);
+        list.DrawTransparentTriangles();
+        glDepthMask(GL_TRUE);
+    }
+}
+
+void CORVAView::DrawTransparentPass()
+{
+    if (!m_pDocument)
+        return;
+    if (Settings().realTranspa) {
+        DrawTransparentSorted();
+        return;
+    }
+    for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
+        if (!IsDrawable(*o) || o->GetDisplayMode() != dispTransparent)
+            continue;
+        const bool mosaic = o->m_nMosaicFlag != 0;
+        float rgb[3];
+        Unpack(mosaic ? GetPaletteColor(o->GetMosaicIndex()) : o->GetColor(), rgb);
+        glColor4f(rgb[0], rgb[1], rgb[2], 0.5f);
+        const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], mosaic ? 0.3f : 0.5f};
+        glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        o->Draw(1, 0);
+    }
+}
+
+void CORVAView::DrawLabelPass()
+{
+    if (!m_pDocument)
+        return;
+    for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o->GetVisible() == 1 && o->GetId() != m_nHiddenObject)
+            o->Draw(1, 1);
+}
+
+void CORVAView::DrawSelectionHighlight()
+{
+    if (!m_pDocument)
+        return;
+    for (uint32_t id : m_SelectedIds) {
+        CORVAObject* o = m_pDocument->GetObjects().FindById(static_cast<int>(id));
+        if (o && o->GetVisible() == 1)
+            o->Draw(7, 0);
+    }
+}
+
+void CORVAView::DrawGrid()
+{
+    int width = 0, height = 0;
+    GetClientSize(width, height);
+    float o[3], a[3], b[3];
+    if (!m_OpenGL.ClientToWorld(0, 0, 0.1, o) || !m_OpenGL.ClientToWorld(0, 200, 0.1, a) ||
+        !m_OpenGL.ClientToWorld(200, 0, 0.1, b))
+        return;
+    auto distance = [](const float p[3], const float q[3]) {
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+    };
+    // Pixels per millimetre across and down.
+    const float spacingX = 200.0f / distance(o, b);
+    const float spacingY = 200.0f / distance(o, a);
+    if (!(spacingX >= 1.0f) || !(spacingY >= 1.0f) || !std::isfinite(spacingX) || !std::isfinite(spacingY))
+        return;   // lines closer than a pixel would fill the window
+    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    auto line = [&](float x0, float y0, float x1, float y1, int count) {
+        float p[3], q[3];
+        if (!m_OpenGL.ClientToWorld(x0, y0, 0.1, p) || !m_OpenGL.ClientToWorld(x1, y1, 0.1, q))
+            return;
+        if (count % 10 == 0)
+            glColor3f(0.75f, 0.0f, 0.0f);
+        else
+            glColor3f(0.25f, 0.0f, 0.0f);
+        glVertex3fv(p);
+        glVertex3fv(q);
+    };
+    glBegin(GL_LINES);
+    const float cx = static_cast<float>(width / 2), cy = static_cast<float>(height / 2);
+    int count = 0;
+    for (float x = cx; x < static_cast<float>(width); x += spacingX)
+        line(x, 0, x, static_cast<float>(height), count++);
+    count = 0;
+    for (float x = cx; x >= 0.0f; x -= spacingX)
+        line(x, 0, x, static_cast<float>(height), count++);
+    count = 0;
+    for (float y = cy; y < static_cast<float>(height); y += spacingY)
+        line(0, y, static_cast<float>(width), y, count++);
+    count = 0;
+    for (float y = cy; y >= 0.0f; y -= spacingY)
+        line(0, y, static_cast<float>(width), y, count++);
+    glEnd();
+    if (lighting)
+        glEnable(GL_LIGHTING);
+}
+
+// ---- cached frame --------------------------------------------------------------------------------------
+
+bool CORVAView::CaptureCachedFrame()
+{
+    if (!MakeCurrent())
+        return false;
+    int width = 0, height = 0;
+    GetClientSize(width, height);
+    std::vector<uint8_t> pixels;
+    if (!ReadFramePixels(width, height, pixels))
+        return false;
+    m_CachedFrame = std::move(pixels);
+    m_nCachedWidth = width;
+    m_nCachedHeight = height;
+    return true;
+}
+
+void CORVAView::FreeCachedFrame()
+{
+    m_CachedFrame.clear();
+    m_CachedFrame.shrink_to_fit();
+    m_nCachedWidth = 0;
+    m_nCachedHeight = 0;
+}
+
+void CORVAView::DrawCachedFrame()
+{
+    if (m_CachedFrame.empty())
+        return;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(m_nCachedWidth, m_nCachedHeight, GL_BGR, GL_UNSIGNED_BYTE, m_CachedFrame.data());
+}
+
+void CORVAView::DrawCachedFrameWithOverlay()
+{
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.0, 1.0, -1.0, 1.0, -10.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRasterPos3f(-1.0f, -1.0f, 0.0f);
+    DrawCachedFrame();
+    glPopAttrib();
+    // The overlay draws in world coordinates with the camera as it is now.
+    m_OpenGL.ApplyCamera();
+    if (m_pElement) {
+        m_pElement->currentView = this;
+        m_pElement->Draw();
+    }
+    if (depth)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+}
+
+// ---- updates ---------------------------------------------------------------------------------------
+
+void CORVAView::OnUpdate(int hint)
+{
+    if (hint == 0) {
+        MakeCurrent();
+        m_OpenGL.FitToDocument(m_pDocument, m_pElement);
+    }
+    Redraw();
+}
+
+void CORVAView::OnSize(int width, int height)
+{
+    MakeCurrent();
+    m_bRecapture = 1;
+    m_OpenGL.Resize(width, height);
+    if (m_pElement && m_pDocument && m_pDocument->m_pWorkflowDlg)
+        RepositionWizard();
+}
+
+void CORVAView::RepositionWizard()
+{
+    if (!m_pElement || !m_pDocument || !m_pDocument->m_pWorkflowDlg)
+        return;
+    if (CORVAInteractionElement* wizard = m_pDocument->m_pWorkflowDlg->GetInteractionElement())
+        wizard->Reposition();
+}
+
+std::string CORVAView::GetWorkflowStepTip(int x, int y) const
+{
+    if (!m_bStepBar || !m_pDocument || !m_pDocument->m_pWorkflowDlg)
+        return {};
+    const int step = m_OpenGL.HitTestStepBar(x, y);
+    if (step < 0)
+        return {};
+    return orvena::objects::view_detail::LoadText(kFirstStepText + step);
+}
+
+// ---- report image ------------------------------------------------------------------------------------
+
+void CORVAView::RenderForReport()
+{
+    MakeCurrent();
+    const DrawSettings s = Settings();
+    // The caller set viewport and projection for its image; the model-view is the view's.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_OpenGL.GetModelview());
+    if (s.hiddenLine)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (m_pDocument) {
+        if (s.hiddenLine) {
+            DrawUnshadedPass(1);
+            DrawShadedPass(1);
+        } else {
+            DrawShadedPass(1);
+            DrawUnshadedPass(1);
+        }
+        DrawTransparentPass();
+        DrawLabelPass();
+    }
+    if (m_pElement) {
+        m_pElement->currentView = this;
+        m_pElement->Draw();
+    }
+    if (m_pApplication && m_pApplication->m_bGrid)
+        DrawGrid();
+    m_OpenGL.DrawAxesTriad(s.reflection);
+    m_OpenGL.DrawLogo();
+}
+
+// ---- picture mode -------------------------------------------------------------------------------------
+
+void CORVAView::EnterPictureMode(int mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    MakeCurrent();
+    if (m_nPictureMode == 0)
+        m_OpenGL.GetViewpoint(m_StoredViewpoint);
+    if (m_nPictureTexture) {
+        const GLuint name = m_nPictureTexture;
+        glDeleteTextures(1, &name);
+        m_nPictureTexture = 0;
+    }
+    m_nPictureMode = mode;
+    COpenGLImage picture;
+    if (orvena::objects::view_detail::LoadImage(mode == 1 ? 395 : 330, picture)) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        m_nPictureTexture = name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, picture.width, picture.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                          picture.bgra.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    m_OpenGL.ResetForPicture();
+    Redraw();
+}
+
+void CORVAView::LeavePictureMode()
+{
+    MakeCurrent();
+    if (m_nPictureTexture) {
+        const GLuint name = m_nPictureTexture;
+        glDeleteTextures(1, &name);
+        m_nPictureTexture = 0;
+    }
+    m_OpenGL.SetViewpoint(m_StoredViewpoint);
+    m_nPictureMode = 0;
+    Redraw();
+}
+
+void CORVAView::DrawPictureQuad(bool blended)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    if (blended) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (m_nPictureTexture) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, m_nPictureTexture);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-50.0f, -50.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(50.0f, -50.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(50.0f, 50.0f, 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-50.0f, 50.0f, 0.0f);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopAttrib();
+}

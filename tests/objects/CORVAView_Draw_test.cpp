@@ -1,0 +1,349 @@
+// What views draw, read back from a headless GL context: the fixed front and
+// top views, the label helper's box, markers, the cached frame and the report
+// image.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "core/CORVAApp.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAFrontView.h"
+#include "objects/document/CORVAInteractionElement.h"
+#include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
+#include "support/MeshShapes.h"
+
+namespace {
+
+using orvena::test::GLContext;
+
+constexpr int kSize = 64;
+
+// A box of the given edge lengths centred on the origin, red, shaded.
+CObjTriMesh* NewBox(float x, float y, float z, uint32_t colour = 0x0000FFu)
+{
+    auto* mesh = new CObjTriMesh(orvena::test::MakeCube(1.0f));
+    for (CORVAPt& p : mesh->m_vPoints) {
+        p.x = (p.x - 0.5f) * x;
+        p.y = (p.y - 0.5f) * y;
+        p.z = (p.z - 0.5f) * z;
+    }
+    mesh->UpdateNormals(false);
+    mesh->ComputeBoundingBox();
+    mesh->SetColor(colour);
+    mesh->SetDisplayMode(dispMeshDefault);
+    return mesh;
+}
+
+struct Extent {
+    int x0 = kSize, x1 = -1, y0 = kSize, y1 = -1;
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+};
+
+bool Reddish(const std::array<uint8_t, 4>& p) { return p[0] > p[1] + 40 && p[0] > p[2] + 40; }
+
+Extent RedExtent(const GLContext& gl)
+{
+    Extent e;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (Reddish(gl.ReadPixel(x, y))) {
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+                e.y0 = std::min(e.y0, y);
+                e.y1 = std::max(e.y1, y);
+            }
+    return e;
+}
+
+class ViewDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_gl = std::make_unique<GLContext>(kSize, kSize);
+        if (!m_gl->IsValid())
+            GTEST_SKIP() << "no headless OpenGL context: " << m_gl->Error();
+        glViewport(0, 0, kSize, kSize);
+        app.m_bAxesTriad = 0;   // the triad's red X axis would count as the object
+        app.m_Settings.m_nSplit = 1;
+    }
+
+    CORVAApp app;
+    CORVADoc doc;
+    std::unique_ptr<GLContext> m_gl;
+};
+
+TEST_F(ViewDraw, FrontAndTopViewsShowTheirSides)
+{
+    doc.AddObject(nullptr, NewBox(40.0f, 10.0f, 20.0f), 0);
+    struct Row {
+        const char* name;
+        std::unique_ptr<CORVAFixedSideView> view;
+        float ratio;   // width / height of the picture of the box
+    };
+    Row rows[] = {{"front: X across, Z up", std::make_unique<CORVAFrontView>(&doc, &app), 2.0f},
+                  {"top: Y across, Z up", std::make_unique<CORVATopView>(&doc, &app), 0.5f}};
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.view->GetOpenGL().Resize(kSize, kSize);
+        row.view->OnUpdate(0);
+        row.view->OnDraw();
+        const Extent e = RedExtent(*m_gl);
+        ASSERT_GT(e.Width(), 0);
+        EXPECT_NEAR(static_cast<float>(e.Width()) / static_cast<float>(e.Height()), row.ratio, 0.15f);
+    }
+}
+
+TEST_F(ViewDraw, FixedSideViewsDrawNothingWithoutSplitAndFitAnEmptyDocumentTo50)
+{
+    CORVAFrontView view(&doc, &app);
+    view.GetOpenGL().Resize(kSize, kSize);
+    view.FitToDocument();
+    EXPECT_NEAR(view.GetOpenGL().GetSceneRadius(), 100.0f * std::sqrt(3.0f), 1e-3f);
+    float c[3];
+    view.GetOpenGL().GetViewCenter(c);
+    EXPECT_EQ(c[0], 0.0f);
+    EXPECT_EQ(view.GetOpenGL().GetZoom(), 1.0f);
+
+    app.m_Settings.m_nSplit = 0;
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view.OnDraw();
+    EXPECT_EQ(m_gl->ReadPixel(32, 32)[2], 255);   // the window keeps what it showed
+    EXPECT_EQ(view.GetRenderCount(), 0u);
+}
+
+TEST_F(ViewDraw, MarkersAndTemporaryObjectsAppearAndGoOnClear)
+{
+    CORVAView view(&doc, &app);
+    view.GetOpenGL().Resize(kSize, kSize);
+    const float centre[3] = {0, 0, 0};
+    view.GetOpenGL().SetCentreAndRadius(centre, centre, 40.0f, 1.0f);
+    // A green point in the middle, a blue line along the bottom, a yellow
+    // triangle at the upper right, a cyan temporary mesh at the lower left.
+    view.AddMarkerPoint(centre, 6.0f, 2);
+    const float a[3] = {-15, -15, 0}, b[3] = {15, -15, 0};
+    view.AddMarkerLine(a, b, 3.0f, 1);
+    const float t0[3] = {8, 8, 0}, t1[3] = {18, 8, 0}, t2[3] = {18, 18, 0};
+    view.AddMarkerTriangle(t0, t1, t2, 3);
+    std::unique_ptr<CObjTriMesh> patch(NewBox(8.0f, 8.0f, 1.0f));
+    for (CORVAPt& p : patch->m_vPoints) {
+        p.x -= 12.0f;
+        p.y += 10.0f;
+    }
+    view.AddTemporaryMesh(*patch, dispWireframe, 12);
+    view.OnDraw();
+
+    auto at = [&](float x, float y) {
+        int cx = 0, cy = 0;
+        view.GetOpenGL().WorldToClient(x, y, 0, cx, cy);
+        return m_gl->ReadPixel(cx, kSize - 1 - cy);
+    };
+    const auto green = at(0, 0);
+    EXPECT_TRUE(green[1] > 200 && green[0] < 60) << int(green[0]) << " " << int(green[1]);
+    const auto blue = at(0, -15);
+    EXPECT_TRUE(blue[2] > 200 && blue[0] < 60) << int(blue[2]);
+    const auto yellow = at(16, 11);
+    EXPECT_TRUE(yellow[0] > 200 && yellow[1] > 200 && yellow[2] < 60);
+
+    view.ClearTemporaryObjects();
+    view.OnDraw();
+    for (const auto& p : {at(0, 0), at(0, -15), at(16, 11)})
+        EXPECT_TRUE(std::abs(int(p[0]) - int(p[2])) < 40 && std::abs(int(p[1]) - int(p[2])) < 40)
+            << "background again: " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+}
+
+TEST_F(ViewDraw, TheLabelBoxSpansElevenPixelsPerCharacter)
+{
+    CORVAView view(&doc, &app);
+    view.GetOpenGL().Resize(kSize, kSize);
+    const float c[3] = {0, 0, 0};
+    view.GetOpenGL().SetCentreAndRadius(c, c, 64.0f, 1.0f);   // one world unit per pixel
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view.GetOpenGL().ApplyCamera();
+    int x = 0, y = 0;
+    const float p[3] = {-40.0f, -31.0f, 0.0f};
+    view.GetOpenGL().WorldToClient(p[0], p[1], p[2], x, y);
+    // One character: a box from x + 47 to x + 64 and from y - 63 to y - 47.
+    view.DrawLabel(p, "a");
+    auto pixel = [&](int cx, int cy) { return m_gl->ReadPixel(cx, kSize - 1 - cy); };
+    const auto inside = pixel(x + 60, y - 50);
+    EXPECT_NEAR(inside[0], 230, 1);
+    EXPECT_NEAR(inside[1], 230, 1);
+    EXPECT_EQ(pixel(x + 67, y - 50)[0], 0);   // right of it
+    EXPECT_EQ(pixel(x + 60, y - 44)[0], 0);   // below it
+}
+
+// A tool whose overlay is a white square in the middle.
+class SquareTool : public CORVAInteractionElement {
+public:
+    void Draw() override
+    {
+        ++draws;
+        glDisable(GL_LIGHTING);
+        glColor3f(1, 1, 1);
+        glBegin(GL_QUADS);
+        glVertex3f(-3, -3, 0);
+        glVertex3f(3, -3, 0);
+        glVertex3f(3, 3, 0);
+        glVertex3f(-3, 3, 0);
+        glEnd();
+    }
+    int draws = 0;
+};
+
+TEST_F(ViewDraw, ACachedFrameIsCopiedAndOnlyTheOverlayDrawnOverIt)
+{
+    doc.AddObject(nullptr, NewBox(30.0f, 30.0f, 2.0f), 0);
+    CORVAView view(&doc, &app);
+    view.GetOpenGL().Resize(kSize, kSize);
+    view.OnUpdate(0);
+    view.OnDraw();
+    ASSERT_EQ(view.GetRenderCount(), 1u);
+    ASSERT_TRUE(view.CaptureCachedFrame());
+    EXPECT_EQ(view.GetCachedFrameWidth(), kSize);
+    EXPECT_EQ(view.GetCachedFrame().size(), static_cast<size_t>((kSize * 3 + 3) / 4 * 4 * kSize));
+
+    SquareTool tool;
+    view.SetInteractionElement(&tool);
+    // The document changes, but paints over the cached frame do not render it.
+    doc.GetObjects().GetFirst()->SetVisible(0);
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), 1u);
+    EXPECT_EQ(tool.draws, 1);
+    EXPECT_TRUE(Reddish(m_gl->ReadPixel(16, 16)));      // the frozen box
+    EXPECT_EQ(m_gl->ReadPixel(32, 32)[1], 255);          // the overlay over it
+    EXPECT_EQ(tool.currentView, &view);
+
+    // A resize renders once and captures again.
+    view.OnSize(kSize, kSize);
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), 2u);
+    EXPECT_TRUE(view.HasCachedFrame());
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), 2u);
+
+    view.FreeCachedFrame();
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), 3u);
+    EXPECT_FALSE(Reddish(m_gl->ReadPixel(16, 16)));
+}
+
+TEST_F(ViewDraw, DuringALongOperationPaintsRenderNothing)
+{
+    doc.AddObject(nullptr, NewBox(30.0f, 30.0f, 2.0f), 0);
+    CORVAView view(&doc, &app);
+    view.GetOpenGL().Resize(kSize, kSize);
+    view.OnUpdate(0);
+    view.OnDraw();
+    CORVAView::BeginLongOperation();
+    doc.GetObjects().GetFirst()->SetVisible(0);   // half way through
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), 1u);
+    EXPECT_TRUE(Reddish(m_gl->ReadPixel(32, 32)));
+    CORVAView::EndLongOperation();
+    EXPECT_FALSE(CORVAView::IsLongOperationRunning());
+    view.OnDraw();
+    EXPECT_EQ(view.GetRenderCount(), 2u);
+    EXPECT_FALSE(Reddish(m_gl->ReadPixel(32, 32)));
+}
+
+TEST_F(ViewDraw, ReportImageDrawsTheDocumentWithoutMarkers)
+{
+    doc.AddObject(nullptr, NewBox(30.0f, 30.0f, 2.0f), 0);
+    CORVAView view(&doc, &app);
+    view.GetOpenGL().Resize(kSize, kSize);
+    view.OnUpdate(0);
+    const float p[3] = {0, 0, 5};
+    view.AddMarkerPoint(p, 10.0f, 2);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(view.GetOpenGL().GetProjection());
+    view.RenderForReport();
+    EXPECT_TRUE(Reddish(m_gl->ReadPixel(32, 32)));   // no green marker point
+    const auto corner = m_gl->ReadPixel(1, 1);
+    EXPECT_EQ(corner[0], 255);   // not cleared: the caller's white stays
+}
+
+}  // namespace
+
+namespace {
+
+class PickTool : public CORVAInteractionElement {};
+
+// Picks under a view whose camera looks down -z at a 64-pixel window.
+class ViewPick : public ViewDraw {
+protected:
+    void SetUp() override
+    {
+        ViewDraw::SetUp();
+        if (IsSkipped())
+            return;
+        view = std::make_unique<CORVAView>(&doc, &app);
+        view->GetOpenGL().Resize(kSize, kSize);
+        const float c[3] = {0, 0, 0};
+        view->GetOpenGL().SetCentreAndRadius(c, c, 64.0f, 1.0f);
+        tool.m_pView = view.get();
+    }
+    std::unique_ptr<CORVAView> view;
+    PickTool tool;
+};
+
+TEST_F(ViewPick, TheSelectionPassAndTheRayPickFindTheNearerOfTwoMeshes)
+{
+    std::unique_ptr<CObjTriMesh> far(NewBox(20, 20, 2)), near(NewBox(20, 20, 2));
+    for (CORVAPt& p : far->m_vPoints)
+        p.z -= 10.0f;
+    far->ComputeBoundingBox();
+    for (CORVAPt& p : near->m_vPoints)
+        p.z += 10.0f;
+    near->ComputeBoundingBox();
+    // The far one first in the list, so list order cannot decide.
+    tool.SetObjectList({far.get(), near.get()});
+    std::vector<SelectionHit> hits;
+    tool.SelectHits(32, 32, hits);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().objectPosition, 1);
+    for (size_t i = 1; i < hits.size(); ++i)
+        EXPECT_LE(hits[i - 1].depth, hits[i].depth);
+
+    int point = -1, element = -1;
+    float hit[3];
+    EXPECT_EQ(tool.PickObjectAt(32, 32, point, element, hit), near.get());
+    EXPECT_NEAR(hit[2], 11.0f, 1e-3f);
+    // Beside both boxes nothing is hit.
+    hits.clear();
+    tool.SelectHits(2, 2, hits);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_EQ(tool.PickObjectAt(2, 2, point, element, hit), nullptr);
+}
+
+TEST_F(ViewPick, ASelectionBufferOverflowGivesNoHitsRatherThanSomeOfThem)
+{
+    // 25,000 points under the cursor need 125,000 values: more than the buffer holds.
+    CObjPtCloud cloud;
+    CORVAPt p;
+    for (int i = 0; i < 25000; ++i)
+        cloud.m_vPoints.push_back(p);
+    tool.SetObjectList({&cloud});
+    std::vector<SelectionHit> hits;
+    tool.SelectHits(32, 32, hits);
+    EXPECT_TRUE(hits.empty());
+    // A few hundred fit.
+    cloud.m_vPoints.resize(300);
+    tool.SelectHits(32, 32, hits);
+    EXPECT_EQ(hits.size(), 300u);
+}
+
+}  // namespace

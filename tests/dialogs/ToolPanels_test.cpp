@@ -218,6 +218,8 @@ TEST_F(ToolPanelTest, AHighlightedDisplayFlagBecomesSetWhenClicked)
     EXPECT_EQ(a->m_cDrawFlags, 0);
     Find<QAbstractButton>(panel, orvena::ui::IDCANCEL)->click();
     EXPECT_EQ(tools.views.Current(), nullptr);
+    // The finished tool is deleted from the event loop.
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
 }
 
 TEST_F(ToolPanelTest, ThePickingPanelsRadioButtonsChooseTheMode)

@@ -100,6 +100,8 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
         file.Close();
         return ReadASCIISTL(path, mesh);
     }
+    if (n == 0)
+        return Fail("The STL file holds no triangles");
     if (n > MaxTrianglesPerRead)
         return Fail(StrPrintf("%llu triangles are more than one mesh can hold", static_cast<unsigned long long>(n)));
 
@@ -137,9 +139,32 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
         std::vector<float> corners;
         corners.reserve(static_cast<size_t>(length / 188) * 9);
 
+        if (length == 0)
+            return Fail("The file is empty");
+        if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
+            return Fail(utf16);
         LineReader lines(file);
         std::string_view line;
         uint64_t lineCount = 0;
+        // The "outer loop" being read: its line and its corners so far. Files
+        // without loop lines are read corner by corner.
+        uint64_t loopLine = 0;
+        int loopCorners = 0;
+        auto closeLoop = [&]() -> bool {
+            if (loopLine != 0 && loopCorners != 3) {
+                Fail(StrPrintf("Line %llu: the loop holds %d vertices instead of 3",
+                               static_cast<unsigned long long>(loopLine), loopCorners));
+                return false;
+            }
+            loopLine = 0;
+            return true;
+        };
+        auto isWord = [](std::string_view w, const char* lower) {
+            for (size_t i = 0; i < w.size(); ++i)
+                if ((w[i] | 0x20) != lower[i])
+                    return false;
+            return lower[w.size()] == '\0';
+        };
         ThrottledProgress progress([this](int p) { SetProgress(p); });
         while (lines.Next(line)) {
             if (++lineCount % 200 == 0 && length > 0)
@@ -150,12 +175,22 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
             if (std::memchr(line.data(), '\0', line.size()))
                 return Fail("Not an STL file (binary data whose length does not fit the triangle count)");
             line = TrimLeft(line);
-            const size_t blank = line.find(' ');
-            if (blank != 6)
+            size_t blank = FindSpace(line);
+            if (blank == std::string_view::npos)
+                blank = line.size();
+            if (blank == 5 && isWord(line.substr(0, 5), "outer")) {
+                if (!closeLoop())
+                    return ReadFailed;
+                loopLine = lineCount;
+                loopCorners = 0;
                 continue;
-            const std::string_view word = line.substr(0, 6);
-            if (!((word[0] | 0x20) == 'v' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'r' &&
-                  (word[3] | 0x20) == 't' && (word[4] | 0x20) == 'e' && (word[5] | 0x20) == 'x'))
+            }
+            if (blank == 7 && isWord(line.substr(0, 7), "endloop")) {
+                if (!closeLoop())
+                    return ReadFailed;
+                continue;
+            }
+            if (blank != 6 || blank == line.size() || !isWord(line.substr(0, 6), "vertex"))
                 continue;
             float p[3];
             if (ScanF(line.substr(6), " %f %f %f", &p[0], &p[1], &p[2]) != 3)
@@ -167,7 +202,12 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
             if (corners.size() / 3 >= 3 * MaxTrianglesPerRead)
                 return Fail("The file holds more triangles than one mesh can hold");
             corners.insert(corners.end(), p, p + 3);
+            ++loopCorners;
         }
+        if (!closeLoop())
+            return ReadFailed;
+        if (corners.size() < 9)
+            return Fail("The file holds no triangle: not an STL file, or a solid without facets");
         file.Close();
         AppendWeldedCorners(corners.data(), corners.size() / 3, mesh, [&corners]() {
             std::vector<float>().swap(corners);
@@ -602,34 +642,68 @@ const char* ParseOBJVertex(std::string_view rest, OBJChunk& c)
     return nullptr;
 }
 
-// The first three corners of an "f" line (v, v//n or v/t). Null, or what is
-// wrong with the line.
+// The corners of an "f" line (v, v//n or v/t), as a fan of triangles over
+// them in file order: (1, 2, 3), (1, 3, 4), ... Text after the corners that
+// does not start a number is passed over. Null, or what is wrong with the
+// line.
 const char* ParseOBJFace(std::string_view rest, OBJChunk& c)
 {
-    int n[6];
-    int a = 0, b = 0, d = 0;
-    if (rest.find('/') == std::string_view::npos) {
-        if (ScanF(rest, "%d %d %d", &n[0], &n[1], &n[2]) != 3)
-            return "a face needs three vertex numbers";
-        a = n[0], b = n[1], d = n[2];
-    } else if (ScanF(rest, "%d//%d %d//%d %d//%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6 ||
-               ScanF(rest, "%d/%d %d/%d %d/%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
-        a = n[0], b = n[2], d = n[4];
-    } else {
-        return "face corners must be v, v//n or v/t";
-    }
+    constexpr const char* BadForm = "face corners must be v, v//n or v/t";
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
     // Vertex numbers count from 1; negative ones count back from the last
-    // vertex read so far; 0 names no vertex.
-    for (int v : {a, b, d}) {
-        if (v == 0)
-            return "vertex number 0 does not exist";
-        if (v > 0) {
-            c.corners.PushBack(v - 1);
+    // vertex read so far; 0 names no vertex. A corner counted back keeps its
+    // offset until the stretches are joined.
+    struct Corner {
+        int64_t value;
+        bool relative;
+    };
+    Corner first{}, previous{};
+    int n = 0;
+    auto push = [&c](Corner k) {
+        if (!k.relative) {
+            c.corners.PushBack(static_cast<int32_t>(k.value));
         } else {
-            c.relative.push_back({c.lines, c.corners.size(), static_cast<int64_t>(c.xyz.size() / 3) + v});
+            c.relative.push_back({c.lines, c.corners.size(), k.value});
             c.corners.PushBack(-1);
         }
+    };
+    for (;;) {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end || !((*p >= '0' && *p <= '9') || *p == '-' || *p == '+'))
+            break;
+        int v = 0, other = 0;
+        if (!ScanInt(p, end, v))
+            break;
+        if (p < end && *p == '/') {
+            ++p;
+            if (p < end && *p == '/') {
+                ++p;
+                if (!ScanInt(p, end, other))
+                    return BadForm;
+            } else if (!ScanInt(p, end, other) || (p < end && *p == '/')) {
+                return BadForm;
+            }
+        }
+        if (p < end && !IsSpace(*p))
+            return BadForm;
+        if (v == 0)
+            return "vertex number 0 does not exist";
+        const Corner corner = v > 0 ? Corner{int64_t{v} - 1, false}
+                                    : Corner{static_cast<int64_t>(c.xyz.size() / 3) + v, true};
+        if (n == 0) {
+            first = corner;
+        } else if (n >= 2) {
+            push(first);
+            push(previous);
+            push(corner);
+        }
+        previous = corner;
+        ++n;
     }
+    if (n < 3)
+        return "a face needs three vertex numbers";
     return nullptr;
 }
 
@@ -656,12 +730,11 @@ void ParseOBJChunk(const InputFile& file, OBJChunk& c)
         const std::string_view line = Trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
-        const size_t blank = line.find(' ');
-        if (blank == std::string_view::npos)
+        // The keyword ends at a blank or a TAB.
+        if (line.size() < 2 || !IsSpace(line[1]))
             continue;
+        const size_t blank = 1;
         const std::string_view keyword = line.substr(0, blank);
-        if (keyword.size() != 1)
-            continue;
         const std::string_view rest = Trim(line.substr(blank + 1));
         const char* error = nullptr;
         if ((keyword[0] | 0x20) == 'v') {
@@ -930,6 +1003,8 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         // The stretches' results are joined in file order, so they are those
         // of one pass.
         const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(length / 64));
+        if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
+            return Fail(utf16);
         std::vector<OBJChunk> chunks = ParseOBJStretches(file, length, threads, [this](int p) { SetProgress(p); });
         file.Close();
 
@@ -938,6 +1013,8 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         if (!CountOBJVertices(chunks, geometry.vertices, error) || !JoinOBJStretches(chunks, threads, geometry, error))
             return Fail(error);
         chunks.clear();
+        if (geometry.corners == 0)
+            return Fail("The file holds no faces: not a mesh in OBJ form");
         const std::vector<uint32_t> colours = TakeOBJColours(geometry);
         const std::vector<uint32_t> sourceOfNew = MergeOBJVertices(geometry, threads);
         AppendOBJMesh(geometry, colours, sourceOfNew, threads, mesh);

@@ -158,11 +158,11 @@ TEST_F(ImportTest, AsciiSTLCountsCornersOverTheWholeFile)
     std::string text;
     for (int i = 0; i < 7; ++i)
         text += "vertex " + std::to_string(i) + " 0 0\n";
-    text += "vertex\t9 9 9\n";   // a tab after the keyword: not a vertex line
+    text += "vertex\t9 9 9\n";   // a tab after the keyword is white space too
     CObjTriMesh mesh;
-    ASSERT_EQ(Read(&CORVAImportData::ReadASCIISTL, "seven.stl", text, mesh), 0);
+    ASSERT_EQ(Read(&CORVAImportData::ReadASCIISTL, "eight.stl", text, mesh), 0);
     EXPECT_EQ(mesh.GetNumTriangles(), 2);
-    EXPECT_EQ(mesh.GetNumPoints(), 7);   // the seventh corner belongs to no triangle
+    EXPECT_EQ(mesh.GetNumPoints(), 8);   // the last two corners belong to no triangle
 }
 
 struct BadFile {
@@ -181,11 +181,14 @@ TEST_P(STLInput, ReadSTL)
     CObjTriMesh mesh;
     EXPECT_EQ(Read(&CORVAImportData::ReadSTL, "case.stl", c.bytes, mesh), c.expected) << c.name;
     if (c.expected == 0) {
-        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles);
-        EXPECT_TRUE(lastError.empty());
+        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
+        EXPECT_TRUE(lastError.empty()) << c.name;
     } else {
-        EXPECT_FALSE(lastError.empty());
+        EXPECT_FALSE(lastError.empty()) << c.name;
+        if (c.reason && *c.reason)
+            EXPECT_EQ(lastError, c.reason) << c.name;
         EXPECT_EQ(services.status.Texts(0).back(), lastError);
+        EXPECT_EQ(mesh.GetNumPoints(), 0) << c.name;
     }
 }
 
@@ -208,9 +211,28 @@ std::vector<BadFile> STLCases()
     std::vector<Tri> inf = TwoTriangles();
     inf[0].a[0] = std::numeric_limits<float>::infinity();
     return {
-        {"empty file", "", 0, 0},
-        {"header only, count 0", BinarySTL({}), 0, 0},
-        {"short text without vertex lines", "solid x\nendsolid x\n", 0, 0},
+        {"empty file", "", -1, 0, "The file is empty"},
+        {"header only, count 0", BinarySTL({}), -1, 0},
+        {"solid without facets", "solid x\nendsolid x\n", -1, 0},
+        {"text that is not STL", "Hello, this is a letter.\nNothing here.\n", -1, 0},
+        {"UTF-16 text with byte-order mark", std::string("\xff\xfes\0o\0l\0i\0d\0\n\0", 14), -1, 0,
+         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
+        {"UTF-16 text without byte-order mark", std::string("s\0o\0l\0i\0d\0 \0x\0\n\0", 16), -1, 0,
+         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
+        {"binary whose count does not fit, no zero byte", std::string(204, '\x41'), -1, 0},
+        {"garbage without zero bytes", std::string(3000, '\x7f') + "\x80\x81\xfe", -1, 0},
+        {"tabs between tokens", "solid\n facet normal 0 0 1\n  outer loop\n\tvertex\t0 0 0\n\tvertex 1\t0\t0\n"
+                                "vertex\t0 1 0\n  endloop\n endfacet\nendsolid\n", 0, 1},
+        {"CR-only line ends", "solid\r facet normal 0 0 1\r outer loop\r vertex 0 0 0\r vertex 1 0 0\r"
+                              " vertex 0 1 0\r endloop\r endfacet\rendsolid\r", 0, 1},
+        {"loop with four vertices", "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                    "vertex 0 1 0\nvertex 1 1 0\nendloop\nendfacet\nfacet normal 0 0 1\nouter loop\n"
+                                    "vertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n",
+         -1, 0, "Line 3: the loop holds 4 vertices instead of 3"},
+        {"loop with two vertices", "solid\nfacet normal 0 0 1\n OUTER LOOP\nvertex 0 0 0\nvertex 1 0 0\nendloop\n"
+                                   "endfacet\nendsolid\n", -1, 0, "Line 3: the loop holds 2 vertices instead of 3"},
+        {"loop without its end", "solid\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n",
+         -1, 0, "Line 2: the loop holds 4 vertices instead of 3"},
         {"truncated record", two.substr(0, two.size() - 7), -1, 0},
         {"one byte too many", two + "x", -1, 0},
         {"count of four billion", BinarySTL(TwoTriangles(), "binary", 0xFFFFFFFFll), -1, 0},
@@ -419,10 +441,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PLYInput, ::testing::ValuesIn(PLYCases()));
 
 // ---- OBJ ------------------------------------------------------------------------------------
 
-TEST_F(ImportTest, OBJFaceFormsAndFirstThreeCorners)
+TEST_F(ImportTest, OBJFaceFormsAndFans)
 {
     const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
-    for (const char* face : {"f 1 2 3 4", "f 1//1 2//1 3//1", "f 1/1 2/2 3/3", "F 1 2 3", "f -4 -3 -2"}) {
+    // Four or more corners: a fan over them in file order.
+    for (const char* face : {"f 1 2 3 4", "f -4 -3 -2 -1", "f 1/1 2/2 3/3 4/4 # quad"}) {
+        CObjTriMesh mesh;
+        ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "f.obj", v + face + "\n", mesh), 0) << face << ": " << lastError;
+        EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2, 0, 2, 3})) << face;
+    }
+    for (const char* face : {"f 1//1 2//1 3//1", "f 1/1 2/2 3/3", "F 1 2 3", "f -4 -3 -2"}) {
         CObjTriMesh mesh;
         ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "f.obj", v + face + "\n", mesh), 0) << face << ": " << lastError;
         EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2})) << face;
@@ -484,8 +512,16 @@ std::vector<BadFile> OBJCases()
 {
     const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     return {
-        {"empty file", "", 0, 0, ""},
-        {"vertices only", v, 0, 0, ""},
+        {"empty file", "", -1, 0, "The file holds no faces: not a mesh in OBJ form"},
+        {"vertices only", v, -1, 0, "The file holds no faces: not a mesh in OBJ form"},
+        {"tabs between tokens", "v\t0\t0 0\nv 1 0\t0\nv 0 1 0\nf\t1\t2 3\n", 0, 1, ""},
+        {"CR-only line ends", "v 0 0 0\rv 1 0 0\rv 0 1 0\rv 1 1 0\rf 1 2 3 4\r", 0, 2, ""},
+        {"quad as a fan", v + "v 1 1 0\nf 1 2 4 3\n", 0, 2, ""},
+        {"pentagon with v//n corners as a fan", v + "v 1 1 0\nv 2 2 0\nf 1//1 2//1 4//1 5//1 3//1\n", 0, 3, ""},
+        {"v/t/n corner after three good ones", v + "v 1 1 0\nf 1/1 2/2 3/3 4/4/4\n", -1, 0,
+         "Line 5: face corners must be v, v//n or v/t"},
+        {"UTF-16 text", std::string("v\0 \0""0\0 \0""0\0 \0""0\0\n\0", 16), -1, 0,
+         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
         {"crlf and blanks", "  v 0 0 0 \r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", 0, 1, ""},
         {"v/t/n corners", v + "f 1/1/1 2/2/2 3/3/3\n", -1, 0, "Line 4: face corners must be v, v//n or v/t"},
         {"vertex with two numbers", "v 0 0\n" + v + "f 1 2 3\n", -1, 0, "Line 1: a vertex needs three numbers"},
@@ -499,7 +535,7 @@ std::vector<BadFile> OBJCases()
         {"not a number", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0, "Line 1: a value is not a finite number"},
         {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          -1, 0, "Line 1: a value is not a finite number"},
-        {"random bytes", Garbage(3000), 0, 0, ""},
+        {"random bytes", Garbage(3000), -1, 0, nullptr},
     };
 }
 
@@ -542,10 +578,20 @@ TEST_F(ImportTest, LoadFileChangesNothingForUnknownOrFailedFiles)
     WriteBytes(dir.File("noext"), BinarySTL(TwoTriangles()));
     WriteBytes(dir.File("x.xyz"), "1 2 3\n");
     WriteBytes(dir.File("bad.obj"), "v 0 0 0\nf 1 2 3\n");
+    // Files without geometry: each fails with its reason, no empty mesh.
+    WriteBytes(dir.File("empty.stl"), "");
+    WriteBytes(dir.File("garbage.stl"), std::string(500, '\x7f'));
+    WriteBytes(dir.File("nofaces.obj"), "v 0 0 0\nv 1 0 0\n");
+    WriteBytes(dir.File("text.obj"), "just some words\n");
     CORVAImportData importer;
     EXPECT_FALSE(importer.LoadFile(dir.File("noext")));
     EXPECT_FALSE(importer.LoadFile(dir.File("x.xyz")));
     EXPECT_FALSE(importer.LoadFile(dir.File("bad.obj")));
+    for (const char* name : {"empty.stl", "garbage.stl", "nofaces.obj", "text.obj"}) {
+        EXPECT_FALSE(importer.LoadFile(dir.File(name))) << name;
+        EXPECT_FALSE(importer.GetLastError().empty()) << name;
+        EXPECT_EQ(services.status.Texts(0).back(), importer.GetLastError()) << name;
+    }
     EXPECT_FALSE(importer.LoadFile(dir.File("missing.stl")));
     EXPECT_EQ(doc.GetObjects().GetCount(), 0);
     EXPECT_TRUE(host.recent.empty());

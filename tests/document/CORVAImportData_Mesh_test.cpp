@@ -628,19 +628,18 @@ TEST_F(ImportTest, WorkspaceLoadAsksBeforeDeletingObjects)
     EXPECT_TRUE(importer.LoadFile(dir.File("w.ovw")));
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
     EXPECT_TRUE(host.recent.empty());
-    // Yes empties the document, the order record, the changed flag and the
-    // undo step before the read, which then fails on this file: the clearing
-    // is not undone.
+    // Yes, and the read fails: the document, the order record, the changed
+    // flag and the undo step stay as they were.
     doc.m_Order.m_strPatient = "Doe";
     doc.m_bChanged = 1;
     doc.BeginUndoStep("Something");
     doc.m_Undo.AddCreatedObjectId(0);
     services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
     EXPECT_FALSE(importer.LoadFile(dir.File("w.ovw")));
-    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
-    EXPECT_TRUE(doc.m_Order.m_strPatient.empty());
-    EXPECT_EQ(doc.m_bChanged, 0);
-    EXPECT_TRUE(doc.m_Undo.IsEmpty());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(doc.m_Order.m_strPatient, "Doe");
+    EXPECT_EQ(doc.m_bChanged, 1);
+    EXPECT_FALSE(doc.m_Undo.IsEmpty());
     EXPECT_TRUE(host.recent.empty());
     EXPECT_TRUE(services.ui.Done());
 }

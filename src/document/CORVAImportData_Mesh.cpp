@@ -556,6 +556,26 @@ void ColourFaceCorners(const int64_t* c, size_t n, uint32_t colour, PLYBody& bod
 
 // ---- ASCII body
 
+bool IsIntegerType(PLYType t) { return t != PLYType::Float32 && t != PLYType::Float64; }
+
+// One number of the type; integers are read as integers, so that indices
+// keep every digit.
+bool ScanPLYNumber(const char*& p, const char* end, PLYType type, double& value)
+{
+    if (IsIntegerType(type)) {
+        int v = 0;
+        if (!ScanInt(p, end, v))
+            return false;
+        value = v;
+        return true;
+    }
+    float f = 0;
+    if (!ScanFloat(p, end, f))
+        return false;
+    value = f;
+    return true;
+}
+
 // The values of one text line, as the element's properties ask; false when
 // the line does not hold them.
 bool ScanPLYTextRecord(std::string_view line, const PLYElement& e, std::vector<double>& scalars,
@@ -563,30 +583,27 @@ bool ScanPLYTextRecord(std::string_view line, const PLYElement& e, std::vector<d
 {
     const char* p = line.data();
     const char* end = p + line.size();
-    scalars.assign(e.properties.size(), 0.0);
+    if (scalars.size() != e.properties.size())
+        scalars.resize(e.properties.size());
     for (size_t k = 0; k < e.properties.size(); ++k) {
         const PLYProperty& prop = e.properties[k];
-        float value = 0;
-        if (!ScanFloat(p, end, value))
-            return false;
         if (!prop.list) {
-            scalars[k] = value;
+            if (!ScanPLYNumber(p, end, prop.type, scalars[k]))
+                return false;
             continue;
         }
-        if (!(value >= 0 && value <= 1e6f) || value != std::floor(value))
+        int n = 0;
+        if (!ScanInt(p, end, n) || n < 0)
             return false;
-        const size_t n = static_cast<size_t>(value);
-        if (static_cast<int>(k) == cornerProperty)
+        const bool wanted = static_cast<int>(k) == cornerProperty;
+        if (wanted)
             corners.clear();
-        for (size_t i = 0; i < n; ++i) {
-            float item = 0;
-            if (!ScanFloat(p, end, item))
+        for (int i = 0; i < n; ++i) {
+            double item = 0;
+            if (!ScanPLYNumber(p, end, prop.type, item))
                 return false;
-            if (static_cast<int>(k) == cornerProperty) {
-                if (item != std::floor(item))
-                    return false;
+            if (wanted)
                 corners.push_back(static_cast<int64_t>(item));
-            }
         }
     }
     return true;
@@ -829,6 +846,64 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
                 error = "The PLY file ends inside its " + h.elements[ei].name + " element";
                 return false;
             }
+
+    // The common case: faces of the corner list and fixed-size scalars, all
+    // triangles, decoded in parallel blocks at a fixed stride. The first
+    // face that is not a triangle sends the faces to the sequential reader.
+    if (h.faceElement == h.vertexElement + 1 && !h.FaceColours() && fe.count <= MaxTrianglesPerRead) {
+        const PLYProperty& list = fe.properties[h.corners];
+        uint64_t stride = 0, cornerOffset = 0;
+        bool fixed = true;
+        for (size_t k = 0; k < fe.properties.size(); ++k) {
+            const PLYProperty& prop = fe.properties[k];
+            if (static_cast<int>(k) == h.corners) {
+                cornerOffset = stride;
+                stride += PLYSize(prop.countType) + 3 * PLYSize(prop.type);
+            } else if (prop.list) {
+                fixed = false;
+            } else {
+                stride += PLYSize(prop.type);
+            }
+        }
+        if (fixed) {
+            constexpr int NotTriangle = 1, VertexMissing = 2;
+            GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(fe.count));
+            CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
+            const int32_t offset = static_cast<int32_t>(base);
+            const uint64_t countSize = PLYSize(list.countType), itemSize = PLYSize(list.type);
+            const bool plainIndices = !h.bigEndian && list.type == PLYType::Int32;
+            const int64_t limit = static_cast<int64_t>(nVertices);
+            const RecordFailure failure = DecodeRecords(
+                file, vertexStart + vertexStride * nVertices, fe.count, stride, [&](const uint8_t* p, uint64_t i) {
+                    const uint8_t* q = p + cornerOffset;
+                    const bool three = countSize == 1 ? q[0] == 3 : PLYValue(q, list.countType, h.bigEndian) == 3.0;
+                    if (!three)
+                        return NotTriangle;
+                    int64_t c[3];
+                    if (plainIndices) {
+                        int32_t v[3];
+                        std::memcpy(v, q + countSize, 12);
+                        c[0] = v[0], c[1] = v[1], c[2] = v[2];
+                    } else {
+                        for (int k = 0; k < 3; ++k)
+                            c[k] = static_cast<int64_t>(PLYValue(q + countSize + k * itemSize, list.type, h.bigEndian));
+                    }
+                    for (int64_t v : c)
+                        if (v < 0 || v >= limit)
+                            return VertexMissing;
+                    tris[i].i0 = offset + static_cast<int32_t>(c[0]);
+                    tris[i].i1 = offset + static_cast<int32_t>(c[1]);
+                    tris[i].i2 = offset + static_cast<int32_t>(c[2]);
+                    return 0;
+                });
+            if (failure.code == 0)
+                return true;
+            mesh.m_vTriangles.resize(triBase);
+            // A face that is not a triangle, or one cut short or naming a
+            // missing vertex: the sequential reader reads the faces and names
+            // the fault.
+        }
+    }
 
     PLYBody body;
     body.faces.reserve(static_cast<size_t>(std::min<uint64_t>(fe.count, bytesLeft / 4)));

@@ -109,9 +109,11 @@ bool CORVAImportData::LoadFile(const std::string& path)
     } else if (extension == "ovw" || extension == "ovs") {
         if (!MayReplaceObjects())
             return true;
-        // Emptied before the read, and not restored when the read fails.
-        EmptyDocumentForWorkspace();
+        // The workspace is read aside; the document's objects, selection,
+        // order record and undo steps give way to it only once it read whole.
+        m_bReplaceDocument = true;
         const int result = extension == "ovw" ? LoadWorkspace(path, false) : LoadOvsWorkspace(path);
+        m_bReplaceDocument = false;
         if (result != 0)
             return false;
         recordLoaded();

@@ -155,8 +155,10 @@ public:
 
     static constexpr int MaxWorkspaceId = 0x3FFFFFFF;
 
-    // Versioned ".ovw" file: 0, also for an unknown version (nothing is
-    // read); -1 when the file cannot be opened or is short or corrupt. With
+    // Versioned ".ovw" file: 0, or -1 with the reason when the file cannot be
+    // opened, holds an unknown version (or is no workspace at all), is short
+    // or corrupt, holds an entry of a kind no object bears, bytes after its
+    // last entry, or a cloud or mesh coordinate that is not finite. With
     // `add` the views are not redrawn and the stored viewpoint is not applied.
     int LoadWorkspace(const std::string& path, bool add);
     // ".ovs" file (no version field); the stored viewpoint is always applied.
@@ -422,4 +424,7 @@ protected:
 
     bool m_bKeepOut;
     std::string m_strLastError;
+    // Set while LoadFile or Open Workspace reads a workspace: the document is
+    // emptied just before the objects read whole go into it.
+    bool m_bReplaceDocument = false;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -100,6 +101,8 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
         file.Close();
         return ReadASCIISTL(path, mesh);
     }
+    if (n == 0)
+        return Fail("The STL file holds no triangles");
     if (n > MaxTrianglesPerRead)
         return Fail(StrPrintf("%llu triangles are more than one mesh can hold", static_cast<unsigned long long>(n)));
 
@@ -137,9 +140,32 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
         std::vector<float> corners;
         corners.reserve(static_cast<size_t>(length / 188) * 9);
 
+        if (length == 0)
+            return Fail("The file is empty");
+        if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
+            return Fail(utf16);
         LineReader lines(file);
         std::string_view line;
         uint64_t lineCount = 0;
+        // The "outer loop" being read: its line and its corners so far. Files
+        // without loop lines are read corner by corner.
+        uint64_t loopLine = 0;
+        int loopCorners = 0;
+        auto closeLoop = [&]() -> bool {
+            if (loopLine != 0 && loopCorners != 3) {
+                Fail(StrPrintf("Line %llu: the loop holds %d vertices instead of 3",
+                               static_cast<unsigned long long>(loopLine), loopCorners));
+                return false;
+            }
+            loopLine = 0;
+            return true;
+        };
+        auto isWord = [](std::string_view w, const char* lower) {
+            for (size_t i = 0; i < w.size(); ++i)
+                if ((w[i] | 0x20) != lower[i])
+                    return false;
+            return lower[w.size()] == '\0';
+        };
         ThrottledProgress progress([this](int p) { SetProgress(p); });
         while (lines.Next(line)) {
             if (++lineCount % 200 == 0 && length > 0)
@@ -150,12 +176,22 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
             if (std::memchr(line.data(), '\0', line.size()))
                 return Fail("Not an STL file (binary data whose length does not fit the triangle count)");
             line = TrimLeft(line);
-            const size_t blank = line.find(' ');
-            if (blank != 6)
+            size_t blank = FindSpace(line);
+            if (blank == std::string_view::npos)
+                blank = line.size();
+            if (blank == 5 && isWord(line.substr(0, 5), "outer")) {
+                if (!closeLoop())
+                    return ReadFailed;
+                loopLine = lineCount;
+                loopCorners = 0;
                 continue;
-            const std::string_view word = line.substr(0, 6);
-            if (!((word[0] | 0x20) == 'v' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'r' &&
-                  (word[3] | 0x20) == 't' && (word[4] | 0x20) == 'e' && (word[5] | 0x20) == 'x'))
+            }
+            if (blank == 7 && isWord(line.substr(0, 7), "endloop")) {
+                if (!closeLoop())
+                    return ReadFailed;
+                continue;
+            }
+            if (blank != 6 || blank == line.size() || !isWord(line.substr(0, 6), "vertex"))
                 continue;
             float p[3];
             if (ScanF(line.substr(6), " %f %f %f", &p[0], &p[1], &p[2]) != 3)
@@ -167,7 +203,12 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
             if (corners.size() / 3 >= 3 * MaxTrianglesPerRead)
                 return Fail("The file holds more triangles than one mesh can hold");
             corners.insert(corners.end(), p, p + 3);
+            ++loopCorners;
         }
+        if (!closeLoop())
+            return ReadFailed;
+        if (corners.size() < 9)
+            return Fail("The file holds no triangle: not an STL file, or a solid without facets");
         file.Close();
         AppendWeldedCorners(corners.data(), corners.size() / 3, mesh, [&corners]() {
             std::vector<float>().swap(corners);
@@ -187,47 +228,223 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
 
 namespace {
 
-// What a PLY header declares, as far as the reader uses it: the elements'
-// counts and tallies of the property lines, not their order.
+// A scalar type of a PLY property.
+enum class PLYType : uint8_t { Int8, UInt8, Int16, UInt16, Int32, UInt32, Float32, Float64 };
+
+bool PLYTypeFromName(std::string_view name, PLYType& type)
+{
+    static const struct {
+        const char* a;
+        const char* b;
+        PLYType t;
+    } names[] = {{"char", "int8", PLYType::Int8},       {"uchar", "uint8", PLYType::UInt8},
+                 {"short", "int16", PLYType::Int16},    {"ushort", "uint16", PLYType::UInt16},
+                 {"int", "int32", PLYType::Int32},      {"uint", "uint32", PLYType::UInt32},
+                 {"float", "float32", PLYType::Float32}, {"double", "float64", PLYType::Float64}};
+    for (const auto& n : names)
+        if (name == n.a || name == n.b) {
+            type = n.t;
+            return true;
+        }
+    return false;
+}
+
+uint64_t PLYSize(PLYType t)
+{
+    switch (t) {
+    case PLYType::Int8:
+    case PLYType::UInt8:
+        return 1;
+    case PLYType::Int16:
+    case PLYType::UInt16:
+        return 2;
+    case PLYType::Float64:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+// One value of the type at p, in the file's byte order.
+double PLYValue(const uint8_t* p, PLYType t, bool bigEndian)
+{
+    uint8_t b[8];
+    const size_t n = static_cast<size_t>(PLYSize(t));
+    if (bigEndian)
+        std::reverse_copy(p, p + n, b);
+    else
+        std::memcpy(b, p, n);
+    switch (t) {
+    case PLYType::Int8:
+        return static_cast<int8_t>(b[0]);
+    case PLYType::UInt8:
+        return b[0];
+    case PLYType::Int16: {
+        int16_t v;
+        std::memcpy(&v, b, 2);
+        return v;
+    }
+    case PLYType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, b, 2);
+        return v;
+    }
+    case PLYType::Int32: {
+        int32_t v;
+        std::memcpy(&v, b, 4);
+        return v;
+    }
+    case PLYType::UInt32: {
+        uint32_t v;
+        std::memcpy(&v, b, 4);
+        return v;
+    }
+    case PLYType::Float32: {
+        float v;
+        std::memcpy(&v, b, 4);
+        return v;
+    }
+    case PLYType::Float64: {
+        double v;
+        std::memcpy(&v, b, 8);
+        return v;
+    }
+    }
+    return 0;
+}
+
+struct PLYProperty {
+    std::string name;
+    PLYType type = PLYType::Float32;   // the items' type for a list
+    bool list = false;
+    PLYType countType = PLYType::UInt8;
+    uint64_t offset = 0;   // in a record of fixed size
+};
+
+struct PLYElement {
+    std::string name;
+    uint64_t count = 0;
+    std::vector<PLYProperty> properties;
+    // Bytes of a binary record when no property is a list, else 0.
+    uint64_t FixedSize() const
+    {
+        uint64_t size = 0;
+        for (const PLYProperty& p : properties) {
+            if (p.list)
+                return 0;
+            size += PLYSize(p.type);
+        }
+        return size;
+    }
+    int Find(std::string_view name) const
+    {
+        for (size_t i = 0; i < properties.size(); ++i)
+            if (properties[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+};
+
+// What a PLY header declares: the format and the elements with their
+// properties, in file order.
 struct PLYHeader {
     bool ascii = false;
     bool bigEndian = false;
-    int vertexCount = 0;
-    int faceCount = 0;
-    int floatCount = 0;      // "property float" lines, all elements together
-    int colourBytes = 0;     // "property uchar" and "property uint8" lines
-    int viewFrames = 0;      // "property int32 viewframenumber" lines
-    bool wideFaceCount = false;   // "property list int int vertex_indices": 4-byte count field
+    std::vector<PLYElement> elements;
+    int vertexElement = -1;
+    int faceElement = -1;
+    // Vertex properties used: x, y, z and red, green, blue (-1: none).
+    int x = -1, y = -1, z = -1, red = -1, green = -1, blue = -1;
+    // Face properties used: the corner list and the face colour.
+    int corners = -1, faceRed = -1, faceGreen = -1, faceBlue = -1;
+    bool VertexColours() const { return red >= 0 && green >= 0 && blue >= 0; }
+    bool FaceColours() const { return faceRed >= 0 && faceGreen >= 0 && faceBlue >= 0; }
 };
 
-bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
-
-int CountOf(std::string_view text, std::string_view what)
+std::vector<std::string_view> Words(std::string_view s)
 {
-    int k = 0;
-    for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
-        ++k;
-    return k;
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && IsSpace(s[i]))
+            ++i;
+        const size_t start = i;
+        while (i < s.size() && !IsSpace(s[i]))
+            ++i;
+        if (i > start)
+            words.push_back(s.substr(start, i - start));
+    }
+    return words;
 }
 
-// One header line, trimmed and in lower case, into the header.
-void ParsePLYHeaderLine(std::string_view v, PLYHeader& h)
+int FindColour(const PLYElement& e, const char* plain, const char* diffuse)
 {
-    h.ascii |= Contains(v, "format ascii");
-    h.bigEndian |= Contains(v, "format binary_big_endian");
-    if (v.rfind("element vertex ", 0) == 0)
-        ScanF(v.substr(15), "%d", &h.vertexCount);
-    if (v.rfind("element face ", 0) == 0)
-        ScanF(v.substr(13), "%d", &h.faceCount);
-    h.floatCount += CountOf(v, "property float");
-    h.colourBytes += CountOf(v, "property uchar") + CountOf(v, "property uint8");
-    h.viewFrames += CountOf(v, "property int32 viewframenumber");
-    h.wideFaceCount |= Contains(v, "property list int int vertex_indices");
+    const int k = e.Find(plain);
+    return k >= 0 ? k : e.Find(diffuse);
 }
 
-// The header from the "ply" line up to "end_header" (or the end of the
-// file); false, with the reason, for a file that is not PLY or declares no
-// vertices or no faces.
+// One header line, in lower case; false, with the reason, for a line that
+// declares something the reader cannot size.
+bool ParsePLYHeaderLine(const std::string& lc, uint64_t lineNo, PLYHeader& h, std::string& error)
+{
+    const std::vector<std::string_view> w = Words(lc);
+    if (w.empty() || w[0] == "comment" || w[0] == "obj_info")
+        return true;
+    if (w[0] == "format" && w.size() >= 2) {
+        h.ascii = w[1] == "ascii";
+        h.bigEndian = w[1] == "binary_big_endian";
+        if (!h.ascii && !h.bigEndian && w[1] != "binary_little_endian") {
+            error = StrPrintf("Line %llu: unknown PLY format \"%s\"", static_cast<unsigned long long>(lineNo),
+                              std::string(w[1]).c_str());
+            return false;
+        }
+        return true;
+    }
+    if (w[0] == "element" && w.size() >= 3) {
+        PLYElement e;
+        e.name = std::string(w[1]);
+        long long count = -1;
+        const char* p = w[2].data();
+        const char* end = p + w[2].size();
+        float f = 0;
+        // A negative count declares no records.
+        if (ScanFloat(p, end, f) && p == end && f == std::floor(f))
+            count = f < 0 ? 0 : static_cast<long long>(f);
+        if (count < 0) {
+            error = StrPrintf("Line %llu: the element count is not a number", static_cast<unsigned long long>(lineNo));
+            return false;
+        }
+        e.count = static_cast<uint64_t>(count);
+        h.elements.push_back(std::move(e));
+        return true;
+    }
+    if (w[0] == "property") {
+        if (h.elements.empty()) {
+            error = StrPrintf("Line %llu: a property before any element", static_cast<unsigned long long>(lineNo));
+            return false;
+        }
+        PLYProperty prop;
+        bool ok;
+        if (w.size() >= 5 && w[1] == "list") {
+            prop.list = true;
+            ok = PLYTypeFromName(w[2], prop.countType) && PLYTypeFromName(w[3], prop.type);
+            prop.name = std::string(w[4]);
+        } else {
+            ok = w.size() >= 3 && PLYTypeFromName(w[1], prop.type);
+            prop.name = w.size() >= 3 ? std::string(w[2]) : std::string();
+        }
+        if (!ok) {
+            error = StrPrintf("Line %llu: a property of unknown type", static_cast<unsigned long long>(lineNo));
+            return false;
+        }
+        h.elements.back().properties.push_back(std::move(prop));
+    }
+    return true;
+}
+
+// The header from the "ply" line up to "end_header"; false, with the reason,
+// for a file that is not PLY, declares no vertices or no faces, or lacks a
+// property the reader needs.
 bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
 {
     std::string_view line;
@@ -235,107 +452,242 @@ bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
         error = "Not a PLY file";
         return false;
     }
+    uint64_t lineNo = 1;
+    bool ended = false;
     while (lines.Next(line)) {
+        ++lineNo;
         const std::string lc = ToLower(Trim(line));
-        if (lc == "end_header")
+        if (lc == "end_header") {
+            ended = true;
             break;
-        ParsePLYHeaderLine(lc, h);
+        }
+        if (!ParsePLYHeaderLine(lc, lineNo, h, error))
+            return false;
     }
-    if (h.vertexCount < 1 || h.faceCount <= 0) {
+    for (size_t i = 0; i < h.elements.size(); ++i) {
+        if (h.elements[i].name == "vertex" && h.vertexElement < 0)
+            h.vertexElement = static_cast<int>(i);
+        if (h.elements[i].name == "face" && h.faceElement < 0)
+            h.faceElement = static_cast<int>(i);
+    }
+    if (h.vertexElement < 0 || h.faceElement < 0 || h.elements[h.vertexElement].count < 1 ||
+        h.elements[h.faceElement].count < 1) {
         error = "The PLY file has no vertices or no faces";
         return false;
     }
+    if (!ended) {
+        error = "The PLY header has no end_header line";
+        return false;
+    }
+    PLYElement& v = h.elements[h.vertexElement];
+    h.x = v.Find("x"), h.y = v.Find("y"), h.z = v.Find("z");
+    std::string missing;
+    for (auto [k, name] : {std::pair{h.x, "x"}, std::pair{h.y, "y"}, std::pair{h.z, "z"}})
+        if (k < 0 || v.properties[k].list)
+            missing += missing.empty() ? name : std::string(", ") + name;
+    if (!missing.empty()) {
+        error = "The PLY vertices have no " + missing + " property";
+        return false;
+    }
+    h.red = FindColour(v, "red", "diffuse_red");
+    h.green = FindColour(v, "green", "diffuse_green");
+    h.blue = FindColour(v, "blue", "diffuse_blue");
+    const PLYElement& f = h.elements[h.faceElement];
+    h.corners = f.Find("vertex_indices");
+    if (h.corners < 0)
+        h.corners = f.Find("vertex_index");
+    if (h.corners < 0 || !f.properties[h.corners].list) {
+        error = "The PLY faces have no vertex_indices list";
+        return false;
+    }
+    h.faceRed = FindColour(f, "red", "diffuse_red");
+    h.faceGreen = FindColour(f, "green", "diffuse_green");
+    h.faceBlue = FindColour(f, "blue", "diffuse_blue");
+    for (PLYElement& e : h.elements) {
+        uint64_t offset = 0;
+        for (PLYProperty& p : e.properties) {
+            p.offset = offset;
+            offset += PLYSize(p.type);
+        }
+    }
     return true;
 }
 
-// An ASCII body, read whole before the mesh changes: the positions of the
-// vertex lines that hold one, a colour for each (the last one given, the
-// default before any), and three vertex indices per triangle.
-struct PLYTextBody {
+uint32_t PLYColourByte(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v)) & 0xFFu; }
+
+// The body, read whole before the mesh changes: positions, a colour per
+// vertex, three vertex indices per triangle (faces of more corners as fans).
+struct PLYBody {
     std::vector<std::array<float, 3>> xyz;
     std::vector<uint32_t> colours;
     std::vector<std::array<int32_t, 3>> faces;
+    bool coloured = false;
 };
 
-// The vertex lines: "x y z", with a normal and colour "x y z nx ny nz r g b
-// [a]". A line without a position still counts as one of the vertex lines.
-bool ReadPLYTextVertices(LineReader& lines, const PLYHeader& h, PLYTextBody& body, std::string& error)
+// The corners of one face as a fan; false, with the reason, for fewer than
+// three corners or a vertex that does not exist.
+bool AppendPLYFan(const int64_t* c, size_t n, uint64_t face, int64_t nVertices, PLYBody& body, std::string& error)
 {
-    body.xyz.reserve(static_cast<size_t>(h.vertexCount));
-    if (h.colourBytes > 0)
-        body.colours.reserve(static_cast<size_t>(h.vertexCount));
-    uint32_t colour = CORVAPt::DefaultColour;
-    std::string_view line;
-    for (int i = 0; i < h.vertexCount; ++i) {
-        if (!lines.Next(line)) {
-            error = "The PLY file ends before its last vertex";
-            return false;
-        }
-        float f[6];
-        int c[4];
-        const int k = ScanF(line, "%f %f %f %f %f %f %d %d %d %d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &c[0],
-                            &c[1], &c[2], &c[3]);
-        if (k < 3)
-            continue;
-        if (!AllFinite(f, 3)) {
-            error = "A vertex coordinate is not a finite number";
-            return false;
-        }
-        if (k == 9 || k == 10)
-            colour = static_cast<uint32_t>(c[0] & 0xFF) << 16 | static_cast<uint32_t>(c[1] & 0xFF) << 8 |
-                     static_cast<uint32_t>(c[2] & 0xFF);
-        body.xyz.push_back({f[0], f[1], f[2]});
-        body.colours.push_back(colour);
+    if (n < 3) {
+        error = StrPrintf("Face %llu has fewer than three corners", static_cast<unsigned long long>(face));
+        return false;
     }
-    return true;
-}
-
-// Face line i: its count field (not looked at) and the first three vertex
-// indices, which must name vertices read. A line without four numbers adds
-// nothing.
-bool AppendPLYTextFace(std::string_view line, int i, int64_t nVertices, std::vector<std::array<int32_t, 3>>& faces,
-                       std::string& error)
-{
-    int c[4];
-    if (ScanF(line, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]) != 4)
-        return true;
-    for (int k = 1; k < 4; ++k)
+    for (size_t k = 0; k < n; ++k)
         if (c[k] < 0 || c[k] >= nVertices) {
-            error = StrPrintf("Face %d uses vertex %d, which does not exist", i, c[k]);
+            error = StrPrintf("Face %llu uses vertex %lld, which does not exist", static_cast<unsigned long long>(face),
+                              static_cast<long long>(c[k]));
             return false;
         }
-    faces.push_back({c[1], c[2], c[3]});
+    if (body.faces.size() + (n - 2) > MaxTrianglesPerRead) {
+        error = "The file holds more triangles than one mesh can hold";
+        return false;
+    }
+    for (size_t k = 1; k + 1 < n; ++k)
+        body.faces.push_back({static_cast<int32_t>(c[0]), static_cast<int32_t>(c[k]), static_cast<int32_t>(c[k + 1])});
     return true;
 }
 
-bool ReadPLYTextFaces(LineReader& lines, const PLYHeader& h, PLYTextBody& body, std::string& error)
+// Per-face colours go to the face's corners (the last face wins).
+void ColourFaceCorners(const int64_t* c, size_t n, uint32_t colour, PLYBody& body)
 {
-    const int64_t nVertices = static_cast<int64_t>(body.xyz.size());
-    body.faces.reserve(static_cast<size_t>(h.faceCount));
-    std::string_view line;
-    for (int i = 0; i < h.faceCount; ++i) {
-        if (!lines.Next(line)) {
-            error = "The PLY file ends before its last face";
+    for (size_t k = 0; k < n; ++k)
+        body.colours[static_cast<size_t>(c[k])] = colour;
+}
+
+// ---- ASCII body
+
+bool IsIntegerType(PLYType t) { return t != PLYType::Float32 && t != PLYType::Float64; }
+
+// One number of the type; integers are read as integers, so that indices
+// keep every digit.
+bool ScanPLYNumber(const char*& p, const char* end, PLYType type, double& value)
+{
+    if (IsIntegerType(type)) {
+        int v = 0;
+        if (!ScanInt(p, end, v))
             return false;
+        value = v;
+        return true;
+    }
+    float f = 0;
+    if (!ScanFloat(p, end, f))
+        return false;
+    value = f;
+    return true;
+}
+
+// The values of one text line, as the element's properties ask; false when
+// the line does not hold them.
+bool ScanPLYTextRecord(std::string_view line, const PLYElement& e, std::vector<double>& scalars,
+                       std::vector<int64_t>& corners, int cornerProperty)
+{
+    const char* p = line.data();
+    const char* end = p + line.size();
+    if (scalars.size() != e.properties.size())
+        scalars.resize(e.properties.size());
+    for (size_t k = 0; k < e.properties.size(); ++k) {
+        const PLYProperty& prop = e.properties[k];
+        if (!prop.list) {
+            if (!ScanPLYNumber(p, end, prop.type, scalars[k]))
+                return false;
+            continue;
         }
-        if (!AppendPLYTextFace(line, i, nVertices, body.faces, error))
+        int n = 0;
+        if (!ScanInt(p, end, n) || n < 0)
             return false;
+        const bool wanted = static_cast<int>(k) == cornerProperty;
+        if (wanted)
+            corners.clear();
+        for (int i = 0; i < n; ++i) {
+            double item = 0;
+            if (!ScanPLYNumber(p, end, prop.type, item))
+                return false;
+            if (wanted)
+                corners.push_back(static_cast<int64_t>(item));
+        }
     }
     return true;
 }
 
-bool ReadPLYTextBody(LineReader& lines, const PLYHeader& h, uint64_t bytesLeft, PLYTextBody& body,
-                     std::string& error)
+bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h, uint64_t bytesLeft,
+                     PLYBody& body, std::string& error)
 {
+    uint64_t total = 0;
+    for (const PLYElement& e : h.elements)
+        total += e.count;
     // Each record is a line of at least one byte.
-    if (static_cast<uint64_t>(h.vertexCount) + static_cast<uint64_t>(h.faceCount) > bytesLeft + 1) {
+    if (total > bytesLeft + 1) {
         error = "The PLY file is shorter than its element counts";
         return false;
     }
-    return ReadPLYTextVertices(lines, h, body, error) && ReadPLYTextFaces(lines, h, body, error);
+    const PLYElement& ve = h.elements[h.vertexElement];
+    const bool vertexColours = h.VertexColours();
+    const bool faceColours = h.FaceColours();
+    body.coloured = vertexColours || faceColours;
+    std::vector<double> scalars;
+    std::vector<int64_t> corners;
+    uint64_t lineNo = headerLines;
+    std::string_view line;
+    for (size_t ei = 0; ei < h.elements.size(); ++ei) {
+        const PLYElement& e = h.elements[ei];
+        const bool isVertex = static_cast<int>(ei) == h.vertexElement;
+        const bool isFace = static_cast<int>(ei) == h.faceElement;
+        if (isVertex) {
+            body.xyz.reserve(static_cast<size_t>(e.count));
+            body.colours.reserve(static_cast<size_t>(e.count));
+        }
+        if (isFace)
+            body.faces.reserve(static_cast<size_t>(e.count));
+        for (uint64_t i = 0; i < e.count; ++i) {
+            if (!lines.Next(line)) {
+                error = isVertex ? "The PLY file ends before its last vertex"
+                                 : (isFace ? "The PLY file ends before its last face"
+                                           : "The PLY file ends before its last " + e.name);
+                return false;
+            }
+            ++lineNo;
+            if (!isVertex && !isFace)
+                continue;
+            if (!ScanPLYTextRecord(line, e, scalars, corners, isFace ? h.corners : -1)) {
+                error = StrPrintf("Line %llu: the %s does not hold its properties",
+                                  static_cast<unsigned long long>(lineNo), isVertex ? "vertex" : "face");
+                return false;
+            }
+            if (isVertex) {
+                const float p[3] = {static_cast<float>(scalars[h.x]), static_cast<float>(scalars[h.y]),
+                                    static_cast<float>(scalars[h.z])};
+                if (!AllFinite(p, 3)) {
+                    error = StrPrintf("Line %llu: a vertex coordinate is not a finite number",
+                                      static_cast<unsigned long long>(lineNo));
+                    return false;
+                }
+                body.xyz.push_back({p[0], p[1], p[2]});
+                body.colours.push_back(vertexColours ? PLYColourByte(scalars[h.red]) << 16 |
+                                                           PLYColourByte(scalars[h.green]) << 8 |
+                                                           PLYColourByte(scalars[h.blue])
+                                                     : CORVAPt::DefaultColour);
+            } else {
+                if (static_cast<int>(ei) < h.vertexElement) {
+                    error = "The PLY faces come before the vertices";
+                    return false;
+                }
+                if (!AppendPLYFan(corners.data(), corners.size(), i, static_cast<int64_t>(body.xyz.size()), body,
+                                  error)) {
+                    error = StrPrintf("Line %llu: ", static_cast<unsigned long long>(lineNo)) + error;
+                    return false;
+                }
+                if (faceColours)
+                    ColourFaceCorners(corners.data(), corners.size(),
+                                      PLYColourByte(scalars[h.faceRed]) << 16 |
+                                          PLYColourByte(scalars[h.faceGreen]) << 8 | PLYColourByte(scalars[h.faceBlue]),
+                                      body);
+            }
+        }
+    }
+    return true;
 }
 
-void AppendPLYTextBody(const PLYTextBody& body, CObjTriMesh& mesh)
+void AppendPLYBody(const PLYBody& body, CObjTriMesh& mesh)
 {
     const size_t base = mesh.m_vPoints.size();
     const size_t nV = body.xyz.size();
@@ -358,125 +710,121 @@ void AppendPLYTextBody(const PLYTextBody& body, CObjTriMesh& mesh)
     }
 }
 
-// Where a binary vertex record keeps what the reader takes: x, y, z as the
-// first three floats, red, green and blue (when colourBytes >= 3) as the
-// bytes at colourOffset.
-struct PLYVertexLayout {
-    uint64_t stride = 0;
-    int colourBytes = 0;
-    int colourOffset = 0;
-};
+// ---- binary body
 
-// The vertex records by the number of float properties: x, y, z and up to
-// three floats not used, then colour bytes (the first three are red, green,
-// blue); four floats are followed by one byte that is skipped.
-bool PLYBinaryVertexLayout(const PLYHeader& h, PLYVertexLayout& layout, std::string& error)
-{
-    switch (h.floatCount) {
-    case 3:
-    case 6:
-        layout.colourBytes = h.colourBytes;
-        if (layout.colourBytes == 1 || layout.colourBytes == 2) {
-            error = "PLY vertex colours need three bytes";
-            return false;
-        }
-        layout.stride = 4 * static_cast<uint64_t>(h.floatCount) + static_cast<uint64_t>(layout.colourBytes);
-        break;
-    case 4:
-        layout.stride = 17;
-        break;
-    case 5:
-        layout.stride = 20;
-        break;
-    default:
-        error = StrPrintf("PLY vertices with %d float properties are not supported", h.floatCount);
-        return false;
-    }
-    layout.colourOffset = 4 * h.floatCount;
-    return true;
-}
-
-// Face records: the corner count (uchar, or int with the wide count field),
-// three int32 vertex indices and the view-frame numbers.
-uint64_t PLYFaceCountBytes(const PLYHeader& h) { return h.wideFaceCount ? 4 : 1; }
-
-uint64_t PLYFaceStride(const PLYHeader& h)
-{
-    return PLYFaceCountBytes(h) + 12 + 4 * static_cast<uint64_t>(h.viewFrames);
-}
-
-// Record decoders for DecodeRecords: 0, or the failure code.
 constexpr int VertexNotFinite = 1;
-constexpr int FaceNotTriangle = 1;
-constexpr int FaceVertexMissing = 2;
 
-int DecodePLYVertex(const uint8_t* p, const PLYVertexLayout& layout, CORVAPt& pt)
+// A fixed-size vertex record; the common layout (little-endian float x, y, z
+// first) is copied straight.
+int DecodePLYVertex(const uint8_t* p, const PLYHeader& h, const PLYElement& e, bool plainXYZ, CORVAPt& pt)
 {
     float v[3];
-    std::memcpy(v, p, 12);
+    if (plainXYZ) {
+        std::memcpy(v, p, 12);
+    } else {
+        const int k[3] = {h.x, h.y, h.z};
+        for (int i = 0; i < 3; ++i)
+            v[i] = static_cast<float>(PLYValue(p + e.properties[k[i]].offset, e.properties[k[i]].type, h.bigEndian));
+    }
     if (!AllFinite(v, 3))
         return VertexNotFinite;
     pt.x = v[0];
     pt.y = v[1];
     pt.z = v[2];
-    if (layout.colourBytes >= 3) {
-        const uint8_t* c = p + layout.colourOffset;
-        pt.colour = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+    if (h.VertexColours()) {
+        auto c = [&](int k) {
+            return PLYColourByte(PLYValue(p + e.properties[k].offset, e.properties[k].type, h.bigEndian));
+        };
+        pt.colour = c(h.red) << 16 | c(h.green) << 8 | c(h.blue);
     }
     return 0;
 }
 
-int DecodePLYFace(const uint8_t* p, uint64_t countBytes, int64_t nVertices, int32_t offset, CORVAMeshTri& tri)
+// Skips or reads one binary record of an element with lists, sequentially.
+// `corners` receives the corner list when cornerProperty names one, `values`
+// the scalars.
+bool ReadPLYBinaryRecord(SequentialReader& in, const PLYElement& e, bool bigEndian, int cornerProperty,
+                         std::vector<int64_t>& corners, std::vector<double>& values)
 {
-    uint32_t corners = p[0];
-    if (countBytes == 4)
-        std::memcpy(&corners, p, 4);
-    if (corners != 3)
-        return FaceNotTriangle;
-    int32_t c[3];
-    std::memcpy(c, p + countBytes, 12);
-    for (int32_t v : c)
-        if (v < 0 || v >= nVertices)
-            return FaceVertexMissing;
-    tri.i0 = offset + c[0];
-    tri.i1 = offset + c[1];
-    tri.i2 = offset + c[2];
-    return 0;
+    values.assign(e.properties.size(), 0.0);
+    for (size_t k = 0; k < e.properties.size(); ++k) {
+        const PLYProperty& prop = e.properties[k];
+        const uint64_t size = PLYSize(prop.list ? prop.countType : prop.type);
+        const uint8_t* p = in.Take(static_cast<size_t>(size));
+        if (!p)
+            return false;
+        const double first = PLYValue(p, prop.list ? prop.countType : prop.type, bigEndian);
+        if (!prop.list) {
+            values[k] = first;
+            continue;
+        }
+        if (!(first >= 0) || first > 1e6)
+            return false;
+        const size_t n = static_cast<size_t>(first);
+        const uint64_t itemSize = PLYSize(prop.type);
+        if (static_cast<int>(k) == cornerProperty)
+            corners.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* q = in.Take(static_cast<size_t>(itemSize));
+            if (!q)
+                return false;
+            if (static_cast<int>(k) == cornerProperty)
+                corners.push_back(static_cast<int64_t>(PLYValue(q, prop.type, bigEndian)));
+        }
+    }
+    return true;
 }
 
-// A little-endian body: its records go straight into the mesh, decoded in
-// parallel blocks; a failure takes the mesh back to its sizes before the
-// read.
+// A binary body: the vertices are decoded in parallel blocks straight into
+// the mesh; the faces (lists) are read in order into the body's face list.
+// A failure takes the mesh back to its sizes before the read.
 bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytesLeft, const PLYHeader& h,
-                       CObjTriMesh& mesh, std::string& error)
+                       CObjTriMesh& mesh, bool& coloured, std::string& error)
 {
-    if (h.bigEndian) {
-        error = "Big-endian PLY files are not supported";
-        return false;
-    }
-    PLYVertexLayout layout;
-    if (!PLYBinaryVertexLayout(h, layout, error))
-        return false;
-    const uint64_t nVertices = static_cast<uint64_t>(h.vertexCount);
-    const uint64_t nFaces = static_cast<uint64_t>(h.faceCount);
-    const uint64_t countBytes = PLYFaceCountBytes(h);
-    const uint64_t faceStride = PLYFaceStride(h);
-    if (layout.stride * nVertices + faceStride * nFaces > bytesLeft) {
-        error = "The PLY file is shorter than its element counts";
-        return false;
-    }
-
     const size_t base = mesh.m_vPoints.size();
     const size_t triBase = mesh.m_vTriangles.size();
     auto undo = [&]() {
         mesh.m_vPoints.resize(base);
         mesh.m_vTriangles.resize(triBase);
     };
+    const PLYElement& ve = h.elements[h.vertexElement];
+    const uint64_t vertexStride = ve.FixedSize();
+    if (vertexStride == 0) {
+        error = "PLY vertices with list properties are not supported";
+        return false;
+    }
+    if (h.faceElement < h.vertexElement) {
+        error = "The PLY faces come before the vertices";
+        return false;
+    }
+    // Elements before the vertices are skipped; each needs its fixed size.
+    uint64_t vertexStart = bodyStart;
+    for (int ei = 0; ei < h.vertexElement; ++ei) {
+        const uint64_t size = h.elements[ei].FixedSize();
+        if (size == 0) {
+            error = "The PLY element " + h.elements[ei].name + " before the vertices has a list property";
+            return false;
+        }
+        vertexStart += size * h.elements[ei].count;
+    }
+    const uint64_t nVertices = ve.count;
+    const PLYElement& fe = h.elements[h.faceElement];
+    if (vertexStart - bodyStart + vertexStride * nVertices + fe.count > bytesLeft ||
+        nVertices > static_cast<uint64_t>(INT32_MAX)) {
+        error = "The PLY file is shorter than its element counts";
+        return false;
+    }
+    coloured = h.VertexColours() || h.FaceColours();
+    const bool plainXYZ = !h.bigEndian && h.x == 0 && h.y == 1 && h.z == 2 &&
+                          ve.properties[0].type == PLYType::Float32 && ve.properties[1].type == PLYType::Float32 &&
+                          ve.properties[2].type == PLYType::Float32;
+
     GrowAdvised(mesh.m_vPoints, base + static_cast<size_t>(nVertices));
     CORVAPt* points = mesh.m_vPoints.data() + base;
-    const RecordFailure vertexFailure = DecodeRecords(
-        file, bodyStart, nVertices, layout.stride,
-        [points, layout](const uint8_t* p, uint64_t i) { return DecodePLYVertex(p, layout, points[i]); });
+    const RecordFailure vertexFailure =
+        DecodeRecords(file, vertexStart, nVertices, vertexStride, [&, points](const uint8_t* p, uint64_t i) {
+            return DecodePLYVertex(p, h, ve, plainXYZ, points[i]);
+        });
     if (vertexFailure.code != 0) {
         undo();
         if (vertexFailure.code < 0)
@@ -487,24 +835,113 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
         return false;
     }
 
-    GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(nFaces));
-    CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
-    const int64_t vertexLimit = h.vertexCount;
-    const int32_t offset = static_cast<int32_t>(base);
-    const RecordFailure faceFailure = DecodeRecords(
-        file, bodyStart + layout.stride * nVertices, nFaces, faceStride, [&](const uint8_t* p, uint64_t i) {
-            return DecodePLYFace(p, countBytes, vertexLimit, offset, tris[i]);
-        });
-    if (faceFailure.code != 0) {
-        undo();
-        const unsigned long long i = faceFailure.index;
-        if (faceFailure.code < 0)
+    // Elements between the vertices and the faces.
+    SequentialReader in(file, vertexStart + vertexStride * nVertices);
+    std::vector<int64_t> corners;
+    std::vector<double> values;
+    for (int ei = h.vertexElement + 1; ei < h.faceElement; ++ei)
+        for (uint64_t i = 0; i < h.elements[ei].count; ++i)
+            if (!ReadPLYBinaryRecord(in, h.elements[ei], h.bigEndian, -1, corners, values)) {
+                undo();
+                error = "The PLY file ends inside its " + h.elements[ei].name + " element";
+                return false;
+            }
+
+    // The common case: faces of the corner list and fixed-size scalars, all
+    // triangles, decoded in parallel blocks at a fixed stride. The first
+    // face that is not a triangle sends the faces to the sequential reader.
+    if (h.faceElement == h.vertexElement + 1 && !h.FaceColours() && fe.count <= MaxTrianglesPerRead) {
+        const PLYProperty& list = fe.properties[h.corners];
+        uint64_t stride = 0, cornerOffset = 0;
+        bool fixed = true;
+        for (size_t k = 0; k < fe.properties.size(); ++k) {
+            const PLYProperty& prop = fe.properties[k];
+            if (static_cast<int>(k) == h.corners) {
+                cornerOffset = stride;
+                stride += PLYSize(prop.countType) + 3 * PLYSize(prop.type);
+            } else if (prop.list) {
+                fixed = false;
+            } else {
+                stride += PLYSize(prop.type);
+            }
+        }
+        if (fixed) {
+            constexpr int NotTriangle = 1, VertexMissing = 2;
+            GrowAdvised(mesh.m_vTriangles, triBase + static_cast<size_t>(fe.count));
+            CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
+            const int32_t offset = static_cast<int32_t>(base);
+            const uint64_t countSize = PLYSize(list.countType), itemSize = PLYSize(list.type);
+            const bool plainIndices = !h.bigEndian && list.type == PLYType::Int32;
+            const int64_t limit = static_cast<int64_t>(nVertices);
+            const RecordFailure failure = DecodeRecords(
+                file, vertexStart + vertexStride * nVertices, fe.count, stride, [&](const uint8_t* p, uint64_t i) {
+                    const uint8_t* q = p + cornerOffset;
+                    const bool three = countSize == 1 ? q[0] == 3 : PLYValue(q, list.countType, h.bigEndian) == 3.0;
+                    if (!three)
+                        return NotTriangle;
+                    int64_t c[3];
+                    if (plainIndices) {
+                        int32_t v[3];
+                        std::memcpy(v, q + countSize, 12);
+                        c[0] = v[0], c[1] = v[1], c[2] = v[2];
+                    } else {
+                        for (int k = 0; k < 3; ++k)
+                            c[k] = static_cast<int64_t>(PLYValue(q + countSize + k * itemSize, list.type, h.bigEndian));
+                    }
+                    for (int64_t v : c)
+                        if (v < 0 || v >= limit)
+                            return VertexMissing;
+                    tris[i].i0 = offset + static_cast<int32_t>(c[0]);
+                    tris[i].i1 = offset + static_cast<int32_t>(c[1]);
+                    tris[i].i2 = offset + static_cast<int32_t>(c[2]);
+                    return 0;
+                });
+            if (failure.code == 0)
+                return true;
+            mesh.m_vTriangles.resize(triBase);
+            // A face that is not a triangle, or one cut short or naming a
+            // missing vertex: the sequential reader reads the faces and names
+            // the fault.
+        }
+    }
+
+    PLYBody body;
+    body.faces.reserve(static_cast<size_t>(std::min<uint64_t>(fe.count, bytesLeft / 4)));
+    std::vector<uint32_t> faceColours;
+    if (h.FaceColours()) {
+        body.colours.resize(static_cast<size_t>(nVertices));
+        for (size_t i = 0; i < nVertices; ++i)
+            body.colours[i] = points[i].colour;
+    }
+    for (uint64_t i = 0; i < fe.count; ++i) {
+        if (!ReadPLYBinaryRecord(in, fe, h.bigEndian, h.corners, corners, values)) {
+            undo();
             error = "The PLY file ends before its last face";
-        else if (faceFailure.code == FaceNotTriangle)
-            error = StrPrintf("Face %llu is not a triangle; only triangles are read", i);
-        else
-            error = StrPrintf("Face %llu uses a vertex that does not exist", i);
-        return false;
+            return false;
+        }
+        if (!AppendPLYFan(corners.data(), corners.size(), i, static_cast<int64_t>(nVertices), body, error)) {
+            undo();
+            return false;
+        }
+        if (h.FaceColours())
+            ColourFaceCorners(corners.data(), corners.size(),
+                              PLYColourByte(values[h.faceRed]) << 16 | PLYColourByte(values[h.faceGreen]) << 8 |
+                                  PLYColourByte(values[h.faceBlue]),
+                              body);
+    }
+    if (h.FaceColours()) {
+        points = mesh.m_vPoints.data() + base;
+        for (size_t i = 0; i < nVertices; ++i)
+            points[i].colour = body.colours[i];
+    }
+    const size_t nT = body.faces.size();
+    GrowAdvised(mesh.m_vTriangles, triBase + nT);
+    CORVAMeshTri* tris = mesh.m_vTriangles.data() + triBase;
+    const int32_t offset = static_cast<int32_t>(base);
+    for (size_t t = 0; t < nT; ++t) {
+        tris[t].i0 = offset + body.faces[t][0];
+        tris[t].i1 = offset + body.faces[t][1];
+        tris[t].i2 = offset + body.faces[t][2];
     }
     return true;
 }
@@ -528,21 +965,30 @@ int CORVAImportData::ReadPLY(const std::string& path, CObjTriMesh& mesh)
             return Fail(error);
         const uint64_t bodyStart = lines.Position();
         const uint64_t bytesLeft = file.Length() - std::min(file.Length(), bodyStart);
+        bool coloured = false;
         if (header.ascii) {
-            PLYTextBody body;
-            if (!ReadPLYTextBody(lines, header, bytesLeft, body, error))
+            // Line numbers count the header's lines too.
+            LineReader counted(file);
+            std::string_view skip;
+            uint64_t headerLines = 0;
+            while (counted.Position() < bodyStart && counted.Next(skip))
+                ++headerLines;
+            PLYBody body;
+            if (!ReadPLYTextBody(counted, headerLines, header, bytesLeft, body, error))
                 return Fail(error);
             file.Close();
-            AppendPLYTextBody(body, mesh);
+            AppendPLYBody(body, mesh);
+            coloured = body.coloured;
         } else {
-            if (!ReadPLYBinaryBody(file, bodyStart, bytesLeft, header, mesh, error))
+            if (!ReadPLYBinaryBody(file, bodyStart, bytesLeft, header, mesh, coloured, error))
                 return Fail(error);
             file.Close();
         }
 
         SetStatus("Calculating normals...");
         FinishMesh(mesh, false);
-        if (header.colourBytes > 0)
+        // Marked as drawn with its vertex colours only when colours were read.
+        if (coloured)
             mesh.m_bVertexColors = 1;
         SetStatus("Ready");
         return ReadOk;
@@ -602,34 +1048,68 @@ const char* ParseOBJVertex(std::string_view rest, OBJChunk& c)
     return nullptr;
 }
 
-// The first three corners of an "f" line (v, v//n or v/t). Null, or what is
-// wrong with the line.
+// The corners of an "f" line (v, v//n or v/t), as a fan of triangles over
+// them in file order: (1, 2, 3), (1, 3, 4), ... Text after the corners that
+// does not start a number is passed over. Null, or what is wrong with the
+// line.
 const char* ParseOBJFace(std::string_view rest, OBJChunk& c)
 {
-    int n[6];
-    int a = 0, b = 0, d = 0;
-    if (rest.find('/') == std::string_view::npos) {
-        if (ScanF(rest, "%d %d %d", &n[0], &n[1], &n[2]) != 3)
-            return "a face needs three vertex numbers";
-        a = n[0], b = n[1], d = n[2];
-    } else if (ScanF(rest, "%d//%d %d//%d %d//%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6 ||
-               ScanF(rest, "%d/%d %d/%d %d/%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) == 6) {
-        a = n[0], b = n[2], d = n[4];
-    } else {
-        return "face corners must be v, v//n or v/t";
-    }
+    constexpr const char* BadForm = "face corners must be v, v//n or v/t";
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
     // Vertex numbers count from 1; negative ones count back from the last
-    // vertex read so far; 0 names no vertex.
-    for (int v : {a, b, d}) {
-        if (v == 0)
-            return "vertex number 0 does not exist";
-        if (v > 0) {
-            c.corners.PushBack(v - 1);
+    // vertex read so far; 0 names no vertex. A corner counted back keeps its
+    // offset until the stretches are joined.
+    struct Corner {
+        int64_t value;
+        bool relative;
+    };
+    Corner first{}, previous{};
+    int n = 0;
+    auto push = [&c](Corner k) {
+        if (!k.relative) {
+            c.corners.PushBack(static_cast<int32_t>(k.value));
         } else {
-            c.relative.push_back({c.lines, c.corners.size(), static_cast<int64_t>(c.xyz.size() / 3) + v});
+            c.relative.push_back({c.lines, c.corners.size(), k.value});
             c.corners.PushBack(-1);
         }
+    };
+    for (;;) {
+        while (p < end && IsSpace(*p))
+            ++p;
+        if (p == end || !((*p >= '0' && *p <= '9') || *p == '-' || *p == '+'))
+            break;
+        int v = 0, other = 0;
+        if (!ScanInt(p, end, v))
+            break;
+        if (p < end && *p == '/') {
+            ++p;
+            if (p < end && *p == '/') {
+                ++p;
+                if (!ScanInt(p, end, other))
+                    return BadForm;
+            } else if (!ScanInt(p, end, other) || (p < end && *p == '/')) {
+                return BadForm;
+            }
+        }
+        if (p < end && !IsSpace(*p))
+            return BadForm;
+        if (v == 0)
+            return "vertex number 0 does not exist";
+        const Corner corner = v > 0 ? Corner{int64_t{v} - 1, false}
+                                    : Corner{static_cast<int64_t>(c.xyz.size() / 3) + v, true};
+        if (n == 0) {
+            first = corner;
+        } else if (n >= 2) {
+            push(first);
+            push(previous);
+            push(corner);
+        }
+        previous = corner;
+        ++n;
     }
+    if (n < 3)
+        return "a face needs three vertex numbers";
     return nullptr;
 }
 
@@ -656,12 +1136,11 @@ void ParseOBJChunk(const InputFile& file, OBJChunk& c)
         const std::string_view line = Trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
-        const size_t blank = line.find(' ');
-        if (blank == std::string_view::npos)
+        // The keyword ends at a blank or a TAB.
+        if (line.size() < 2 || !IsSpace(line[1]))
             continue;
+        const size_t blank = 1;
         const std::string_view keyword = line.substr(0, blank);
-        if (keyword.size() != 1)
-            continue;
         const std::string_view rest = Trim(line.substr(blank + 1));
         const char* error = nullptr;
         if ((keyword[0] | 0x20) == 'v') {
@@ -930,6 +1409,8 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         // The stretches' results are joined in file order, so they are those
         // of one pass.
         const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(length / 64));
+        if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
+            return Fail(utf16);
         std::vector<OBJChunk> chunks = ParseOBJStretches(file, length, threads, [this](int p) { SetProgress(p); });
         file.Close();
 
@@ -938,6 +1419,8 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         if (!CountOBJVertices(chunks, geometry.vertices, error) || !JoinOBJStretches(chunks, threads, geometry, error))
             return Fail(error);
         chunks.clear();
+        if (geometry.corners == 0)
+            return Fail("The file holds no faces: not a mesh in OBJ form");
         const std::vector<uint32_t> colours = TakeOBJColours(geometry);
         const std::vector<uint32_t> sourceOfNew = MergeOBJVertices(geometry, threads);
         AppendOBJMesh(geometry, colours, sourceOfNew, threads, mesh);

@@ -8,6 +8,7 @@
 // has been read.
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -37,6 +38,8 @@
 #include "objects/CObjSplineCurve.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
+#include "objects/CSTLDuplexPoint.h"
+#include "core/CORVAPoint.h"
 #include "objects/document/CStorableVP.h"
 #include "platform/Services.h"
 
@@ -70,6 +73,54 @@ bool IsKnownKind(int kind, int version)
         return version >= 2;
     default:
         return false;
+    }
+}
+
+// Kind codes that some object bears: a kind the version does not read is
+// stored as its bare code. Any other code means the entries went astray.
+bool IsObjectKind(int kind) { return (kind >= 1 && kind <= 15) || kind == 17; }
+
+template <typename Point>
+bool FinitePosition(const Point& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Clouds and meshes hold only finite coordinates, as every reader makes sure.
+bool HasFiniteCoordinates(const CORVAObject& object, int kind)
+{
+    switch (kind) {
+    case kindTriMesh: {
+        const auto& mesh = static_cast<const CObjTriMesh&>(object);
+        for (const CORVAPt& p : mesh.m_vPoints)
+            if (!FinitePosition(p))
+                return false;
+        return !mesh.GetReducedMesh() || HasFiniteCoordinates(*mesh.GetReducedMesh(), kindTriMesh);
+    }
+    case kindPtCloud:
+        for (const CORVAPt& p : static_cast<const CObjPtCloud&>(object).m_vPoints)
+            if (!FinitePosition(p))
+                return false;
+        return true;
+    case kindPointCloud: {
+        const auto& cloud = static_cast<const CObjPointCloud&>(object);
+        for (int i = 0; i < cloud.GetNumPoints(); ++i)
+            if (!FinitePosition(*cloud.GetPoint(i)))
+                return false;
+        return true;
+    }
+    case kindTriangCloud: {
+        const auto& cloud = static_cast<const CObjTriangCloud&>(object);
+        for (int i = 0; i < cloud.GetNumPoints(); ++i) {
+            float x, y, z;
+            cloud.GetPoint(i)->GetPosition(x, y, z);
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return true;
     }
 }
 
@@ -392,7 +443,9 @@ int CORVAImportData::LoadWorkspace(const std::string& path, bool add)
                 result = ReadWorkspaceV18(file, add);
                 break;
             default:
-                // A version this program does not know: nothing is read.
+                // A version this program does not know, or not a workspace at all.
+                result = Fail(StrPrintf("Not a workspace this program reads (version field %d): %s", version,
+                                        path.c_str()));
                 break;
             }
         }
@@ -457,7 +510,10 @@ int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
             int32_t kind = 0;
             if (!file.ReadInt32(kind))
                 return Fail(StrPrintf("The workspace ends before object %d of %d", i, n));
-            // A kind the version does not know is a bare code.
+            // A kind the version does not know is a bare code; a code that no
+            // object bears means the entries before went astray.
+            if (!IsObjectKind(kind))
+                return Fail(StrPrintf("Object %d of %d: unknown kind %d; the file is damaged", i, n, kind));
             if (!IsKnownKind(kind, version))
                 continue;
             std::unique_ptr<CORVAObject> object = CreateObject(kind);
@@ -472,6 +528,9 @@ int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
 
             if (!ReadRecord(file, *object, kind, version))
                 return Fail(StrPrintf("Object %d of %d: the %s record is short or corrupt", i, n, KindName(kind)));
+            if (!HasFiniteCoordinates(*object, kind))
+                return Fail(StrPrintf("Object %d of %d: the %s holds a coordinate that is not a finite number", i, n,
+                                      KindName(kind)));
             if (object->GetDisplayMode() != displayMode)
                 object->SetDisplayMode(displayMode);
             object->ComputeBoundingBox();
@@ -483,6 +542,14 @@ int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
         return Fail("Not enough memory to read the workspace");
     }
 
+    // The entries account for the whole file.
+    if (file.GetPosition() != file.GetLength())
+        return Fail(StrPrintf("The workspace holds %llu bytes after its last object; the file is damaged",
+                              static_cast<unsigned long long>(file.GetLength() - file.GetPosition())));
+
+    // Only a workspace read whole replaces the document's objects.
+    if (m_bReplaceDocument)
+        EmptyDocumentForWorkspace();
     CommitObjects(*m_pDoc, staged, version >= 17);
     if (!add) {
         m_pDoc->UpdateAllViews(0);
@@ -524,8 +591,6 @@ void CORVAImportData::OpenWorkspaceCommand()
 {
     if (!m_pDoc || !MayReplaceObjects())
         return;
-    // Emptied before a file is chosen, and not restored on Cancel.
-    EmptyDocumentForWorkspace();
 
     orvena::platform::FileDialogRequest request;
     request.title = "Open Workspace";
@@ -533,19 +598,27 @@ void CORVAImportData::OpenWorkspaceCommand()
     request.defaultExtension = "ovw";
     request.folder = GetFileHost().GetDataPath();
     std::vector<std::filesystem::path> paths;
-    if (!orvena::platform::Ui().OpenFiles(request, paths) || paths.empty())
+    // The user agreed to delete the objects: Cancel leaves the document empty.
+    if (!orvena::platform::Ui().OpenFiles(request, paths) || paths.empty()) {
+        EmptyDocumentForWorkspace();
         return;
+    }
     const std::string path = paths.front().string();
     GetFileHost().SetDataPath(paths.front().parent_path().string());
 
-    // Any other extension reads nothing; the chosen path is remembered in
-    // every case.
+    // The workspace is read aside and replaces the objects only when it read
+    // whole; a failed read leaves the document as it was. Any other
+    // extension reads nothing (and empties the document, as agreed); the
+    // chosen path is remembered in every case.
     const std::string extension = LowerExtension(path);
     int result = ReadOk;
-    if (extension == "ovs")
-        result = LoadOvsWorkspace(path);
-    else if (extension == "ovw")
-        result = LoadWorkspace(path, false);
+    if (extension == "ovs" || extension == "ovw") {
+        m_bReplaceDocument = true;
+        result = extension == "ovs" ? LoadOvsWorkspace(path) : LoadWorkspace(path, false);
+        m_bReplaceDocument = false;
+    } else {
+        EmptyDocumentForWorkspace();
+    }
     GetFileHost().AddRecentFile(path);
     if (result != ReadOk)
         orvena::platform::Ui().Message(StrPrintf("Unable to load %s!", path.c_str()));

@@ -157,6 +157,14 @@ bool LineReader::Refill()
     }
     m_end += got;
     m_filePos += got;
+    if (!m_decided) {
+        m_decided = true;
+        const char* b = m_buffer.data() + m_begin;
+        const char* e = m_buffer.data() + m_end;
+        const char* first = std::find_if(b, e, [](char c) { return c == '\n' || c == '\r'; });
+        if (first != e && *first == '\r' && first + 1 != e && first[1] != '\n')
+            m_lineEnd = '\r';
+    }
     return true;
 }
 
@@ -165,7 +173,7 @@ bool LineReader::Next(std::string_view& line)
     for (;;) {
         const char* b = m_buffer.data() + m_begin;
         const size_t n = m_end - m_begin;
-        const void* nl = std::memchr(b, '\n', n);
+        const void* nl = std::memchr(b, m_lineEnd, n);
         if (m_skipRest) {
             const size_t drop = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) + 1 : n;
             m_begin += drop;
@@ -203,6 +211,24 @@ bool LineReader::Next(std::string_view& line)
 }
 
 // ---- text scanning --------------------------------------------------------------------
+
+std::string UTF16Reason(const InputFile& file)
+{
+    uint8_t head[64];
+    const size_t n = file.ReadSomeAt(0, head, sizeof head);
+    bool utf16 = n >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+    if (!utf16 && n >= 8) {
+        // ASCII text in UTF-16 has a zero byte in every second place.
+        size_t even = 0, odd = 0;
+        for (size_t i = 0; i + 1 < n; i += 2) {
+            even += head[i] == 0;
+            odd += head[i + 1] == 0;
+        }
+        const size_t pairs = n / 2;
+        utf16 = (even == pairs && odd == 0) || (odd == pairs && even == 0);
+    }
+    return utf16 ? "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)" : "";
+}
 
 std::string_view TrimLeft(std::string_view s)
 {

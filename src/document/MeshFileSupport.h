@@ -74,7 +74,8 @@ private:
 
 // Lines of a text file from a start offset. A line ends at '\n', which is not
 // part of it ('\r' before it is: callers trim); the last line of a file may
-// lack it. A line longer than MaxLineLength is cut there and the rest of it
+// lack it. Text whose first line ends in a lone '\r' (old Macintosh line
+// ends) is split at '\r' instead. A line longer than MaxLineLength is cut there and the rest of it
 // skipped, so a garbage file cannot make the reader hold it whole.
 class LineReader {
 public:
@@ -99,6 +100,8 @@ private:
     uint64_t m_position;
     bool m_eof = false;
     bool m_skipRest = false;   // dropping the rest of a line that was cut
+    bool m_decided = false;    // the line end has been chosen from the first bytes
+    char m_lineEnd = '\n';
 };
 
 // ---- text scanning ---------------------------------------------------------------
@@ -106,6 +109,17 @@ private:
 // ' ', '\t', '\n', '\v', '\f' and '\r', as isspace in the "C" locale.
 inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 std::string_view TrimLeft(std::string_view s);
+// Offset of the first white-space character (blank, TAB, ...), or npos.
+inline size_t FindSpace(std::string_view s)
+{
+    for (size_t i = 0; i < s.size(); ++i)
+        if (IsSpace(s[i]))
+            return i;
+    return std::string_view::npos;
+}
+// The reason a text reader gives for a UTF-16 file (a byte-order mark or
+// zero bytes in every second place), or "" for anything else.
+std::string UTF16Reason(const InputFile& file);
 std::string_view Trim(std::string_view s);
 std::string ToLower(std::string_view s);
 

@@ -80,7 +80,8 @@ std::vector<ImportCase> ImportCases()
          ReadInto<CObjTriMesh>(&I::ReadASCIISTL), false, "There is no document to add the mesh to", Ready::Never,
          1},
         {"PLY", "a.ply",
-         "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+         "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
          [](I& i, const std::string& p, const std::string& n) { return i.ImportPLYObject(p, n); },
          ReadInto<CObjTriMesh>(&I::ReadPLY), true, "There is no document to add the mesh to", Ready::Never, 1},
         {"OBJ", "a.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",

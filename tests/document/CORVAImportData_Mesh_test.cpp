@@ -158,11 +158,11 @@ TEST_F(ImportTest, AsciiSTLCountsCornersOverTheWholeFile)
     std::string text;
     for (int i = 0; i < 7; ++i)
         text += "vertex " + std::to_string(i) + " 0 0\n";
-    text += "vertex\t9 9 9\n";   // a tab after the keyword: not a vertex line
+    text += "vertex\t9 9 9\n";   // a tab after the keyword is white space too
     CObjTriMesh mesh;
-    ASSERT_EQ(Read(&CORVAImportData::ReadASCIISTL, "seven.stl", text, mesh), 0);
+    ASSERT_EQ(Read(&CORVAImportData::ReadASCIISTL, "eight.stl", text, mesh), 0);
     EXPECT_EQ(mesh.GetNumTriangles(), 2);
-    EXPECT_EQ(mesh.GetNumPoints(), 7);   // the seventh corner belongs to no triangle
+    EXPECT_EQ(mesh.GetNumPoints(), 8);   // the last two corners belong to no triangle
 }
 
 struct BadFile {
@@ -181,11 +181,14 @@ TEST_P(STLInput, ReadSTL)
     CObjTriMesh mesh;
     EXPECT_EQ(Read(&CORVAImportData::ReadSTL, "case.stl", c.bytes, mesh), c.expected) << c.name;
     if (c.expected == 0) {
-        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles);
-        EXPECT_TRUE(lastError.empty());
+        EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
+        EXPECT_TRUE(lastError.empty()) << c.name;
     } else {
-        EXPECT_FALSE(lastError.empty());
+        EXPECT_FALSE(lastError.empty()) << c.name;
+        if (c.reason && *c.reason)
+            EXPECT_EQ(lastError, c.reason) << c.name;
         EXPECT_EQ(services.status.Texts(0).back(), lastError);
+        EXPECT_EQ(mesh.GetNumPoints(), 0) << c.name;
     }
 }
 
@@ -208,9 +211,28 @@ std::vector<BadFile> STLCases()
     std::vector<Tri> inf = TwoTriangles();
     inf[0].a[0] = std::numeric_limits<float>::infinity();
     return {
-        {"empty file", "", 0, 0},
-        {"header only, count 0", BinarySTL({}), 0, 0},
-        {"short text without vertex lines", "solid x\nendsolid x\n", 0, 0},
+        {"empty file", "", -1, 0, "The file is empty"},
+        {"header only, count 0", BinarySTL({}), -1, 0},
+        {"solid without facets", "solid x\nendsolid x\n", -1, 0},
+        {"text that is not STL", "Hello, this is a letter.\nNothing here.\n", -1, 0},
+        {"UTF-16 text with byte-order mark", std::string("\xff\xfes\0o\0l\0i\0d\0\n\0", 14), -1, 0,
+         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
+        {"UTF-16 text without byte-order mark", std::string("s\0o\0l\0i\0d\0 \0x\0\n\0", 16), -1, 0,
+         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
+        {"binary whose count does not fit, no zero byte", std::string(204, '\x41'), -1, 0},
+        {"garbage without zero bytes", std::string(3000, '\x7f') + "\x80\x81\xfe", -1, 0},
+        {"tabs between tokens", "solid\n facet normal 0 0 1\n  outer loop\n\tvertex\t0 0 0\n\tvertex 1\t0\t0\n"
+                                "vertex\t0 1 0\n  endloop\n endfacet\nendsolid\n", 0, 1},
+        {"CR-only line ends", "solid\r facet normal 0 0 1\r outer loop\r vertex 0 0 0\r vertex 1 0 0\r"
+                              " vertex 0 1 0\r endloop\r endfacet\rendsolid\r", 0, 1},
+        {"loop with four vertices", "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                    "vertex 0 1 0\nvertex 1 1 0\nendloop\nendfacet\nfacet normal 0 0 1\nouter loop\n"
+                                    "vertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n",
+         -1, 0, "Line 3: the loop holds 4 vertices instead of 3"},
+        {"loop with two vertices", "solid\nfacet normal 0 0 1\n OUTER LOOP\nvertex 0 0 0\nvertex 1 0 0\nendloop\n"
+                                   "endfacet\nendsolid\n", -1, 0, "Line 3: the loop holds 2 vertices instead of 3"},
+        {"loop without its end", "solid\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n",
+         -1, 0, "Line 2: the loop holds 4 vertices instead of 3"},
         {"truncated record", two.substr(0, two.size() - 7), -1, 0},
         {"one byte too many", two + "x", -1, 0},
         {"count of four billion", BinarySTL(TwoTriangles(), "binary", 0xFFFFFFFFll), -1, 0},
@@ -281,8 +303,8 @@ TEST_F(ImportTest, BinaryPLYWithFourColourBytesUsesTheFirstThree)
 
 TEST_F(ImportTest, BinaryPLYLayoutsByFloatCount)
 {
-    // Four floats: one byte after them is skipped; five floats: 20 bytes; a
-    // 4-byte face count field; view-frame numbers after each face.
+    // Records as the properties describe them: unused floats skipped by
+    // size; a 4-byte face count field; view-frame numbers after each face.
     for (int floats : {4, 5, 6}) {
         std::string props = XYZ;
         for (int k = 3; k < floats; ++k)
@@ -295,8 +317,6 @@ TEST_F(ImportTest, BinaryPLYLayoutsByFloatCount)
                 Put<float>(f, v);
             for (int k = 3; k < floats; ++k)
                 Put<float>(f, 9.0f);
-            if (floats == 4)
-                f += '\x7f';
         }
         Put<int32_t>(f, 3);
         Put<int32_t>(f, 0);
@@ -311,35 +331,53 @@ TEST_F(ImportTest, BinaryPLYLayoutsByFloatCount)
     }
 }
 
-TEST_F(ImportTest, AsciiPLYColoursComeOnlyAfterAPositionAndANormal)
+TEST_F(ImportTest, AsciiPLYColoursAreReadAsTheirPropertiesSay)
 {
-    const std::string colourProps = XYZ + "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+    const std::string rgb = "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+    const std::string normal = "property float nx\nproperty float ny\nproperty float nz\n";
     CObjTriMesh withNormal;
     ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "n.ply",
-                   PLYHeader(true, colourProps, 3, 1) +
-                       "0 0 0 0 0 1 255 0 0\n1 0 0 0 0 1\n0 1 0 0 0 1 1 2 259\n3 0 1 2\n",
+                   PLYHeader(true, XYZ + normal + rgb, 3, 1) +
+                       "0 0 0 0 0 1 255 0 0\n1 0 0 0 0 1 0 255 0\n0 1 0 0 0 1 1 2 259\n3 0 1 2\n",
                    withNormal),
-              0);
+              0)
+        << lastError;
     EXPECT_EQ(withNormal.m_vPoints[0].colour, 0x00FF0000u);
-    EXPECT_EQ(withNormal.m_vPoints[1].colour, 0x00FF0000u);   // stays in force
+    EXPECT_EQ(withNormal.m_vPoints[1].colour, 0x0000FF00u);
     EXPECT_EQ(withNormal.m_vPoints[2].colour, 0x00010203u);   // low bytes
+    EXPECT_EQ(withNormal.m_bVertexColors, 1);
+
+    // Red, green, blue and alpha without normals.
     CObjTriMesh withoutNormal;
     ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "c.ply",
-                   " PLY \n" + PLYHeader(true, colourProps, 3, 1).substr(4) + "0 0 0 9 9 9\n1 0 0\n0 1 0\n3 0 1 2\n",
+                   " PLY \n" + PLYHeader(true, XYZ + rgb + "property uchar alpha\n", 3, 1).substr(4) +
+                       "0 0 0 9 8 7 255\n1 0 0 1 2 3 255\n0 1 0 4 5 6 255\n3 0 1 2\n",
                    withoutNormal),
-              0);
-    EXPECT_EQ(withoutNormal.m_vPoints[0].colour, CORVAPt::DefaultColour);
-    EXPECT_EQ(withoutNormal.m_bVertexColors, 1);   // the header declares colour bytes
-}
+              0)
+        << lastError;
+    EXPECT_EQ(withoutNormal.m_vPoints[0].colour, 0x00090807u);
+    EXPECT_EQ(withoutNormal.m_vPoints[2].colour, 0x00040506u);
+    EXPECT_EQ(withoutNormal.m_bVertexColors, 1);
 
-TEST_F(ImportTest, AsciiPLYVertexLinesWithoutPositionStillCount)
-{
-    CObjTriMesh mesh;
-    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "short.ply",
-                   PLYHeader(true, XYZ, 4, 2) + "0 0 0\n\n1 0 0\n0 1 0\n4 0 1 2 9\n2 0 1\n", mesh),
+    // Per-face colours go to the corners; without any colour the mesh is not
+    // marked as coloured, whatever other uchar properties it has.
+    CObjTriMesh faceColoured;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "f.ply",
+                   PLYHeader(true, XYZ + "property uchar flags\n", 3, 1,
+                             "property list uchar int vertex_indices\n" + rgb) +
+                       "0 0 0 1\n1 0 0 1\n0 1 0 1\n3 0 1 2 10 20 30\n",
+                   faceColoured),
+              0)
+        << lastError;
+    EXPECT_EQ(faceColoured.m_vPoints[1].colour, 0x000A141Eu);
+    EXPECT_EQ(faceColoured.m_bVertexColors, 1);
+    CObjTriMesh plain;
+    ASSERT_EQ(Read(&CORVAImportData::ReadPLY, "p.ply",
+                   PLYHeader(true, XYZ + "property uchar flags\n", 3, 1) + "0 0 0 1\n1 0 0 1\n0 1 0 1\n3 0 1 2\n",
+                   plain),
               0);
-    EXPECT_EQ(mesh.GetNumPoints(), 3);
-    EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(plain.m_vPoints[0].colour, CORVAPt::DefaultColour);
+    EXPECT_EQ(plain.m_bVertexColors, 0);
 }
 
 class PLYInput : public ImportTest, public ::testing::WithParamInterface<BadFile> {};
@@ -356,6 +394,43 @@ TEST_P(PLYInput, ReadPLY)
         EXPECT_EQ(mesh.GetNumTriangles(), c.triangles) << c.name;
     else
         EXPECT_EQ(mesh.GetNumPoints(), 0) << c.name;
+}
+
+// Three vertices (0,0,0), (1,0,0), (0,1,0) as big-endian doubles and one
+// face with an int16 count and uint32 indices.
+std::string BigEndianBody()
+{
+    std::string s;
+    auto be = [&s](const void* p, size_t n) {
+        for (size_t i = n; i-- > 0;)
+            s.push_back(static_cast<const char*>(p)[i]);
+    };
+    const double v[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    for (double d : v)
+        be(&d, 8);
+    const int16_t n = 3;
+    be(&n, 2);
+    for (uint32_t i : {0u, 1u, 2u})
+        be(&i, 4);
+    return s;
+}
+
+// Vertices of flag, x, y, z, quality; a face of tag and corners; an edge.
+std::string SkippedBody()
+{
+    std::string s;
+    const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (const auto& v : p) {
+        s.push_back('\x01');
+        for (float f : v)
+            Put<float>(s, f);
+        Put<double>(s, 0.5);
+    }
+    Put<int32_t>(s, 7);
+    s += BinaryTriangle(0, 1, 2);
+    Put<int32_t>(s, 0);
+    Put<int32_t>(s, 1);
+    return s;
 }
 
 std::vector<BadFile> PLYCases()
@@ -383,34 +458,61 @@ std::vector<BadFile> PLYCases()
         {"huge ascii counts", PLYHeader(true, XYZ, 2000000000, 1) + "0 0 0\n",
          -1, 0, "The PLY file is shorter than its element counts"},
         {"truncated binary face", body + BinaryTriangle(0, 1, 2).substr(0, 9),
-         -1, 0, "The PLY file is shorter than its element counts"},
-        {"binary index too large", body + BinaryTriangle(0, 1, 3), -1, 0, "Face 0 uses a vertex that does not exist"},
-        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0, "Face 0 uses a vertex that does not exist"},
-        {"binary quad", body + BinaryTriangle(0, 1, 2, 4), -1, 0, "Face 0 is not a triangle; only triangles are read"},
+         -1, 0, "The PLY file ends before its last face"},
+        {"binary index too large", body + BinaryTriangle(0, 1, 3), -1, 0, "Face 0 uses vertex 3, which does not exist"},
+        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0, "Face 0 uses vertex -1, which does not exist"},
+        {"binary quad cut short", body + BinaryTriangle(0, 1, 2, 4), -1, 0, "The PLY file ends before its last face"},
+        {"binary quad as a fan", body + BinaryTriangle(0, 1, 2, 4) + std::string("\0\0\0\0", 4), 0, 2, ""},
+        {"binary two corners", body + BinaryTriangle(0, 1, 2, 2), -1, 0, "Face 0 has fewer than three corners"},
         {"binary not a number", nanBody + BinaryTriangle(0, 1, 2),
          -1, 0, "Vertex 1 has a coordinate that is not a finite number"},
-        {"big endian", "ply\nformat binary_big_endian 1.0\n" + PLYHeader(false, XYZ, 3, 1).substr(36),
-         -1, 0, "Big-endian PLY files are not supported"},
-        {"two float properties", PLYHeader(false, "property float x\nproperty float y\n", 3, 1) + std::string(24, '\0') +
-                                     BinaryTriangle(0, 1, 2),
-         -1, 0, "PLY vertices with 2 float properties are not supported"},
-        {"two colour bytes", PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\n", 3, 1) +
-                                 std::string(42, '\0') + BinaryTriangle(0, 1, 2),
-         -1, 0, "PLY vertex colours need three bytes"},
+        {"big endian doubles, int16 count, uint indices",
+         "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty double x\nproperty double y\n"
+         "property double z\nelement face 1\nproperty list short uint vertex_indices\nend_header\n" +
+             BigEndianBody(), 0, 1, ""},
+        {"no z property", PLYHeader(false, "property float x\nproperty float y\n", 3, 1) + std::string(24, '\0') +
+                              BinaryTriangle(0, 1, 2),
+         -1, 0, "The PLY vertices have no z property"},
+        {"no coordinates at all", PLYHeader(false, "property float u\n", 3, 1) + std::string(12, '\0') +
+                                      BinaryTriangle(0, 1, 2),
+         -1, 0, "The PLY vertices have no x, y, z property"},
+        {"two colour bytes: no colour", PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\n", 3, 1) +
+                                            std::string(42, '\0') + BinaryTriangle(0, 1, 2),
+         0, 1, ""},
+        {"unused element and properties skipped by size",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty uchar flag\nproperty float x\n"
+         "property float y\nproperty float z\nproperty double quality\nelement face 1\nproperty int tag\n"
+         "property list uint8 int32 vertex_indices\nelement edge 1\nproperty int a\nproperty int b\nend_header\n" +
+             SkippedBody(), 0, 1, ""},
+        {"faces without vertex_indices", PLYHeader(false, XYZ, 3, 1, "property int n\n") + std::string(40, '\0'),
+         -1, 0, "The PLY faces have no vertex_indices list"},
         {"ascii index too large", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n",
-         -1, 0, "Face 0 uses vertex 3, which does not exist"},
+         -1, 0, "Line 13: Face 0 uses vertex 3, which does not exist"},
         {"ascii negative index", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n",
-         -1, 0, "Face 0 uses vertex -1, which does not exist"},
-        {"ascii index of a skipped line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n",
-         -1, 0, "Face 0 uses vertex 2, which does not exist"},
+         -1, 0, "Line 13: Face 0 uses vertex -1, which does not exist"},
+        {"ascii empty vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n",
+         -1, 0, "Line 11: the vertex does not hold its properties"},
+        {"ascii vertex line with two numbers", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0\n0 1 0\n3 0 1 2\n",
+         -1, 0, "Line 11: the vertex does not hold its properties"},
+        {"ascii face line that does not parse", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 x 2\n",
+         -1, 0, "Line 13: the face does not hold its properties"},
+        {"ascii face line short of its corners", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n",
+         -1, 0, "Line 13: the face does not hold its properties"},
+        {"ascii quad and pentagon as fans", PLYHeader(true, XYZ, 5, 2) +
+                                                "0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 2 0\n4 0 1 2 3\n5 0 1 2 3 4\n",
+         0, 5, ""},
+        {"ascii tabs and CR-only line ends", "ply\rformat ascii 1.0\relement vertex 3\rproperty float x\r"
+                                             "property float y\rproperty float z\relement face 1\r"
+                                             "property list uchar int vertex_indices\rend_header\r"
+                                             "0\t0\t0\r1 0 0\r0\t1 0\r3\t0 1 2\r", 0, 1, ""},
         {"ascii missing face line", PLYHeader(true, XYZ, 3, 2) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
          -1, 0, "The PLY file ends before its last face"},
         {"ascii missing vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n",
          -1, 0, "The PLY file ends before its last vertex"},
         {"ascii infinity", PLYHeader(true, XYZ, 3, 1) + "inf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
-         -1, 0, "A vertex coordinate is not a finite number"},
+         -1, 0, "Line 10: a vertex coordinate is not a finite number"},
         {"header without end", "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\n",
-         -1, 0, "The PLY file is shorter than its element counts"},
+         -1, 0, "The PLY header has no end_header line"},
         {"random bytes", "ply\n" + Garbage(3000), -1, 0, "The PLY file has no vertices or no faces"},
     };
 }
@@ -419,10 +521,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PLYInput, ::testing::ValuesIn(PLYCases()));
 
 // ---- OBJ ------------------------------------------------------------------------------------
 
-TEST_F(ImportTest, OBJFaceFormsAndFirstThreeCorners)
+TEST_F(ImportTest, OBJFaceFormsAndFans)
 {
     const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
-    for (const char* face : {"f 1 2 3 4", "f 1//1 2//1 3//1", "f 1/1 2/2 3/3", "F 1 2 3", "f -4 -3 -2"}) {
+    // Four or more corners: a fan over them in file order.
+    for (const char* face : {"f 1 2 3 4", "f -4 -3 -2 -1", "f 1/1 2/2 3/3 4/4 # quad"}) {
+        CObjTriMesh mesh;
+        ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "f.obj", v + face + "\n", mesh), 0) << face << ": " << lastError;
+        EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2, 0, 2, 3})) << face;
+    }
+    for (const char* face : {"f 1//1 2//1 3//1", "f 1/1 2/2 3/3", "F 1 2 3", "f -4 -3 -2"}) {
         CObjTriMesh mesh;
         ASSERT_EQ(Read(&CORVAImportData::ReadOBJ, "f.obj", v + face + "\n", mesh), 0) << face << ": " << lastError;
         EXPECT_EQ(Corners(mesh), (std::vector<int32_t>{0, 1, 2})) << face;
@@ -484,8 +592,16 @@ std::vector<BadFile> OBJCases()
 {
     const std::string v = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     return {
-        {"empty file", "", 0, 0, ""},
-        {"vertices only", v, 0, 0, ""},
+        {"empty file", "", -1, 0, "The file holds no faces: not a mesh in OBJ form"},
+        {"vertices only", v, -1, 0, "The file holds no faces: not a mesh in OBJ form"},
+        {"tabs between tokens", "v\t0\t0 0\nv 1 0\t0\nv 0 1 0\nf\t1\t2 3\n", 0, 1, ""},
+        {"CR-only line ends", "v 0 0 0\rv 1 0 0\rv 0 1 0\rv 1 1 0\rf 1 2 3 4\r", 0, 2, ""},
+        {"quad as a fan", v + "v 1 1 0\nf 1 2 4 3\n", 0, 2, ""},
+        {"pentagon with v//n corners as a fan", v + "v 1 1 0\nv 2 2 0\nf 1//1 2//1 4//1 5//1 3//1\n", 0, 3, ""},
+        {"v/t/n corner after three good ones", v + "v 1 1 0\nf 1/1 2/2 3/3 4/4/4\n", -1, 0,
+         "Line 5: face corners must be v, v//n or v/t"},
+        {"UTF-16 text", std::string("v\0 \0""0\0 \0""0\0 \0""0\0\n\0", 16), -1, 0,
+         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
         {"crlf and blanks", "  v 0 0 0 \r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", 0, 1, ""},
         {"v/t/n corners", v + "f 1/1/1 2/2/2 3/3/3\n", -1, 0, "Line 4: face corners must be v, v//n or v/t"},
         {"vertex with two numbers", "v 0 0\n" + v + "f 1 2 3\n", -1, 0, "Line 1: a vertex needs three numbers"},
@@ -499,7 +615,7 @@ std::vector<BadFile> OBJCases()
         {"not a number", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0, "Line 1: a value is not a finite number"},
         {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
          -1, 0, "Line 1: a value is not a finite number"},
-        {"random bytes", Garbage(3000), 0, 0, ""},
+        {"random bytes", Garbage(3000), -1, 0, nullptr},
     };
 }
 
@@ -542,10 +658,20 @@ TEST_F(ImportTest, LoadFileChangesNothingForUnknownOrFailedFiles)
     WriteBytes(dir.File("noext"), BinarySTL(TwoTriangles()));
     WriteBytes(dir.File("x.xyz"), "1 2 3\n");
     WriteBytes(dir.File("bad.obj"), "v 0 0 0\nf 1 2 3\n");
+    // Files without geometry: each fails with its reason, no empty mesh.
+    WriteBytes(dir.File("empty.stl"), "");
+    WriteBytes(dir.File("garbage.stl"), std::string(500, '\x7f'));
+    WriteBytes(dir.File("nofaces.obj"), "v 0 0 0\nv 1 0 0\n");
+    WriteBytes(dir.File("text.obj"), "just some words\n");
     CORVAImportData importer;
     EXPECT_FALSE(importer.LoadFile(dir.File("noext")));
     EXPECT_FALSE(importer.LoadFile(dir.File("x.xyz")));
     EXPECT_FALSE(importer.LoadFile(dir.File("bad.obj")));
+    for (const char* name : {"empty.stl", "garbage.stl", "nofaces.obj", "text.obj"}) {
+        EXPECT_FALSE(importer.LoadFile(dir.File(name))) << name;
+        EXPECT_FALSE(importer.GetLastError().empty()) << name;
+        EXPECT_EQ(services.status.Texts(0).back(), importer.GetLastError()) << name;
+    }
     EXPECT_FALSE(importer.LoadFile(dir.File("missing.stl")));
     EXPECT_EQ(doc.GetObjects().GetCount(), 0);
     EXPECT_TRUE(host.recent.empty());
@@ -582,19 +708,18 @@ TEST_F(ImportTest, WorkspaceLoadAsksBeforeDeletingObjects)
     EXPECT_TRUE(importer.LoadFile(dir.File("w.ovw")));
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
     EXPECT_TRUE(host.recent.empty());
-    // Yes empties the document, the order record, the changed flag and the
-    // undo step before the read, which then fails on this file: the clearing
-    // is not undone.
+    // Yes, and the read fails: the document, the order record, the changed
+    // flag and the undo step stay as they were.
     doc.m_Order.m_strPatient = "Doe";
     doc.m_bChanged = 1;
     doc.BeginUndoStep("Something");
     doc.m_Undo.AddCreatedObjectId(0);
     services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
     EXPECT_FALSE(importer.LoadFile(dir.File("w.ovw")));
-    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
-    EXPECT_TRUE(doc.m_Order.m_strPatient.empty());
-    EXPECT_EQ(doc.m_bChanged, 0);
-    EXPECT_TRUE(doc.m_Undo.IsEmpty());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(doc.m_Order.m_strPatient, "Doe");
+    EXPECT_EQ(doc.m_bChanged, 1);
+    EXPECT_FALSE(doc.m_Undo.IsEmpty());
     EXPECT_TRUE(host.recent.empty());
     EXPECT_TRUE(services.ui.Done());
 }
@@ -676,7 +801,7 @@ TEST_F(ImportTest, LargeBinaryPLYDecodesInBlocksAndRefusesABadLastFace)
     f.replace(f.size() - 4, 4, std::string("\xa0\x86\x01\x00", 4));   // vertex 100000
     CObjTriMesh none;
     EXPECT_EQ(Read(&CORVAImportData::ReadPLY, "bad.ply", f, none), -1);
-    EXPECT_EQ(lastError, "Face 149999 uses a vertex that does not exist");
+    EXPECT_EQ(lastError, "Face 149999 uses vertex 100000, which does not exist");
     EXPECT_EQ(none.GetNumPoints(), 0);
     EXPECT_EQ(none.GetNumTriangles(), 0);
 }

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -419,16 +421,50 @@ TEST_F(WorkspaceTest, OlderVersionsReadTheirLayouts)
     }
 }
 
-TEST_F(WorkspaceTest, UnknownVersionReadsNothing)
+TEST_F(WorkspaceTest, UnknownVersionOrNotAWorkspaceFailsWithAReason)
 {
+    doc.AddObject(nullptr, new CObjPlane(0), 0);
     const std::string path = dir.File("v5.ovw");
-    WriteBytes(path, OlderWorkspace(3).replace(0, 4, std::string("\x05\0\0\0", 4)));
-    EXPECT_EQ(Load(path), 0);
-    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
-    EXPECT_EQ(services.status.Texts(0).back(), "Ready");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"version 5", OlderWorkspace(3).replace(0, 4, std::string("\x05\0\0\0", 4))},
+        {"text file", "solid cube\n  facet normal 0 0 1\n"},
+        {"image", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.bytes);
+        CORVAImportData importer;
+        EXPECT_EQ(importer.LoadWorkspace(path, false), -1) << c.name;
+        EXPECT_NE(importer.GetLastError().find("Not a workspace this program reads"), std::string::npos) << c.name;
+        EXPECT_EQ(services.status.Texts(0).back(), importer.GetLastError()) << c.name;
+        EXPECT_EQ(doc.GetObjects().GetCount(), 1) << c.name;
+    }
+}
+
+// A document of a point cloud and a mesh whose first points lie at marked
+// coordinates, saved; each marker can then be turned into a NaN in the file.
+constexpr float CloudMarker = 12345.5f, MeshMarker = 23456.5f;
+
+void ReplaceFloat(std::string& bytes, float from, float to)
+{
+    std::string a(4, '\0'), b(4, '\0');
+    std::memcpy(a.data(), &from, 4);
+    std::memcpy(b.data(), &to, 4);
+    const size_t at = bytes.find(a);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, b);
 }
 
 // ---- damaged files ---------------------------------------------------------------------------------
+
+int32_t CountIn(const std::string& workspace)
+{
+    int32_t n = 0;
+    std::memcpy(&n, workspace.data() + 80, 4);
+    return n;
+}
 
 // Version 18, a viewpoint, then `count` as the object count.
 Bytes Head18(int32_t count)
@@ -516,6 +552,11 @@ TEST_F(WorkspaceTest, ShortAndDamagedFilesLeaveTheDocumentAsItWas)
         {"parameter bytes beyond the file", parameters.str()},
         {"reduced copy announced but missing", reducedMissing.str()},
         {"ovs-style entry in version 1 cut short", OlderWorkspace(1).substr(0, 150)},
+        {"kind code no object bears", Head18(1).I32(99).str()},
+        {"kind code 0", Head18(2).I32(12).I32(0).str()},
+        {"bytes after the last entry", Head18(1).I32(12).I32(12).str()},
+        // One object fewer than written: the last entry is left over.
+        {"count one too small", whole.substr(0, 80) + Bytes().I32(CountIn(whole) - 1).str() + whole.substr(84)},
     };
     for (const auto& c : cases) {
         WriteBytes(path, c.bytes);
@@ -540,6 +581,136 @@ TEST_F(WorkspaceTest, ShortAndDamagedFilesLeaveTheDocumentAsItWas)
             view.sets = 0;
         }
     }
+}
+
+TEST_F(WorkspaceTest, CloudAndMeshRecordsRefuseNonFiniteCoordinates)
+{
+    doc.AddObject(nullptr, new CObjPlane(0), 0);
+    CORVADoc other;
+    CameraView otherView;
+    auto* cloud = new CObjPtCloud();
+    CORVAPt p;
+    p.x = CloudMarker;
+    cloud->AddPoint(p);
+    other.AddObject(nullptr, cloud, 0);
+    auto* mesh = new CObjTriMesh();
+    for (float x : {MeshMarker, 1.0f, 0.0f}) {
+        CORVAPt v;
+        v.x = x;
+        v.y = x == 0.0f ? 1.0f : 0.0f;
+        mesh->AddVertex(v);
+    }
+    CORVAMeshTri t;
+    t.i0 = 0, t.i1 = 1, t.i2 = 2;
+    mesh->m_vTriangles.push_back(t);
+    other.AddObject(nullptr, mesh, 0);
+    const std::string path = dir.File("markers.ovw");
+    ASSERT_EQ(SaveFrom(other, otherView, path), 0);
+    const std::string good = ReadBytes(path);
+    ASSERT_EQ(Load(path, true), 0);   // the file as written reads
+    while (doc.GetObjects().GetCount() > 1)
+        doc.GetObjects().DeleteById(doc.GetObjects().GetLast()->GetId());
+
+    for (float marker : {CloudMarker, MeshMarker})
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            std::string bytes = good;
+            ReplaceFloat(bytes, marker, bad);
+            WriteBytes(path, bytes);
+            CORVAImportData importer;
+            EXPECT_EQ(importer.LoadWorkspace(path, true), -1) << marker << " " << bad;
+            EXPECT_NE(importer.GetLastError().find("not a finite number"), std::string::npos) << importer.GetLastError();
+            EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+        }
+}
+
+// A document holding objects, a selection, an order record and an undo step.
+struct DocumentState {
+    std::vector<CORVAObject*> objects;
+    std::vector<CORVAObject*> selection;
+    std::vector<int> undoCreated;
+    std::string patient;
+    int changed;
+};
+
+DocumentState StateOf(CORVADoc& d)
+{
+    DocumentState s;
+    for (CORVAObject* o = d.GetObjects().GetFirst(); o; o = o->GetNext())
+        s.objects.push_back(o);
+    s.selection = *d.GetSelection(1);
+    s.undoCreated = d.m_Undo.GetCreatedIds();
+    s.patient = d.m_Order.m_strPatient;
+    s.changed = d.m_bChanged;
+    return s;
+}
+
+void ExpectSameState(const DocumentState& a, const DocumentState& b, const std::string& what)
+{
+    EXPECT_EQ(a.objects, b.objects) << what;
+    EXPECT_EQ(a.selection, b.selection) << what;
+    EXPECT_EQ(a.undoCreated, b.undoCreated) << what;
+    EXPECT_EQ(a.patient, b.patient) << what;
+    EXPECT_EQ(a.changed, b.changed) << what;
+}
+
+TEST_F(WorkspaceTest, FailedOpensLeaveObjectsSelectionAndUndoAsTheyWere)
+{
+    doc.BeginUndoStep("Add planes");
+    doc.AddObject(nullptr, new CObjPlane(0), 0);
+    doc.AddObject(nullptr, new CObjPlane(0), 0);
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        doc.m_Undo.AddCreatedObjectId(o->GetId());
+    doc.m_nSelectionSlot = 1;
+    doc.StoreSelection({doc.GetObjects().GetLast()});
+    doc.m_Order.m_strPatient = "Doe";
+    doc.m_bChanged = 1;
+    const DocumentState before = StateOf(doc);
+    ASSERT_EQ(before.selection.size(), 1u);
+    ASSERT_FALSE(before.undoCreated.empty());
+
+    CORVADoc other;
+    CameraView otherView;
+    FillWithEveryStoredKind(other);
+    const std::string wholePath = dir.File("whole.ovw");
+    ASSERT_EQ(SaveFrom(other, otherView, wholePath), 0);
+    const std::string whole = ReadBytes(wholePath);
+
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"cut in the header", whole.substr(0, 40)},
+        {"unknown version", Bytes().I32(5).str() + whole.substr(4)},
+        {"not a workspace", "ply\nformat ascii 1.0\n"},
+        {"trailing bytes", whole + "junk"},
+    };
+    for (const char* ext : {"ovw", "ovs"})
+        for (const auto& [name, bytes] : files) {
+            const std::string path = dir.File(std::string("bad.") + ext);
+            WriteBytes(path, bytes);
+            host.recent.clear();
+            services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
+            EXPECT_FALSE(CORVAImportData().LoadFile(path)) << name << " " << ext;
+            ExpectSameState(before, StateOf(doc), std::string("LoadFile ") + name + " " + ext);
+            EXPECT_TRUE(host.recent.empty());
+
+            services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
+            services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{path});
+            services.ui.ExpectMessage("Unable to load " + path + "!");
+            CORVAImportData().OpenWorkspaceCommand();
+            ExpectSameState(before, StateOf(doc), std::string("Open Workspace ") + name + " " + ext);
+            EXPECT_TRUE(services.ui.Done());
+        }
+    services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
+    EXPECT_FALSE(CORVAImportData().LoadFile(dir.File("missing.ovw")));
+    ExpectSameState(before, StateOf(doc), "unreadable path");
+
+    // The whole file replaces everything.
+    services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::Yes);
+    ASSERT_TRUE(CORVAImportData().LoadFile(wholePath));
+    EXPECT_EQ(doc.GetObjects().GetCount(), other.GetObjects().GetCount());
+    EXPECT_TRUE(doc.GetSelection(1)->empty());
+    EXPECT_TRUE(doc.m_Undo.IsEmpty());
+    EXPECT_TRUE(doc.m_Order.m_strPatient.empty());
+    EXPECT_TRUE(services.ui.Done());
 }
 
 // ---- adding and the commands -------------------------------------------------------------------------
@@ -572,7 +743,7 @@ TEST_F(WorkspaceTest, AddKeepsFreeIdsAndMovesTakenOnes)
     EXPECT_EQ(view.sets, 0);
 }
 
-TEST_F(WorkspaceTest, OpenWorkspaceEmptiesTheDocumentBeforeTheDialog)
+TEST_F(WorkspaceTest, OpenWorkspaceCancelledAfterYesLeavesAnEmptyDocument)
 {
     doc.AddObject(nullptr, new CObjPlane(0), 0);
     services.ui.ExpectMessage("Do you really want to delete all objects?", MsgResult::No);
@@ -613,6 +784,7 @@ TEST_F(WorkspaceTest, OpenWorkspaceReadsTheChosenFileWhateverTheCase)
     services.ui.ExpectMessage("Unable to load " + broken + "!");
     CORVAImportData().OpenWorkspaceCommand();
     EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);   // the failed read replaced nothing
     EXPECT_EQ(host.recent, (std::vector<std::string>{path, broken}));
 }
 

@@ -10,7 +10,45 @@
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
+
+namespace {
+
+// The pick box in window pixels, one pixel wider each way than the 14 x 14
+// box of the pick matrix, against rounding. Geometry whose window rectangle
+// misses it is clipped away in the selection pass and can never be a hit, so
+// leaving it out changes no record; on a scanned jaw it leaves out nearly
+// every triangle.
+struct PickBox {
+    double x0, x1, y0, y1;
+    bool Misses(double ax, double bx, double ay, double by) const { return bx < x0 || ax > x1 || by < y0 || ay > y1; }
+};
+
+// Window x and y of every point (orthographic or not: a point behind the
+// eye gets NaN and is kept).
+template <class Points>
+void ProjectPoints(const Points& points, const double pm[16], const int viewport[4], std::vector<float>& xy)
+{
+    const int64_t n = static_cast<int64_t>(points.size());
+    xy.resize(static_cast<size_t>(2 * n));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), orvena::objects::LoopGrain::Transform);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t i = 0; i < n; ++i) {
+        const auto& p = points[static_cast<size_t>(i)];
+        const double cx = pm[0] * p.x + pm[4] * p.y + pm[8] * p.z + pm[12];
+        const double cy = pm[1] * p.x + pm[5] * p.y + pm[9] * p.z + pm[13];
+        const double w = pm[3] * p.x + pm[7] * p.y + pm[11] * p.z + pm[15];
+        const bool usable = w > 0.0;
+        xy[static_cast<size_t>(2 * i)] =
+            usable ? static_cast<float>(viewport[0] + (cx / w + 1.0) * viewport[2] / 2.0) : std::nanf("");
+        xy[static_cast<size_t>(2 * i + 1)] =
+            usable ? static_cast<float>(viewport[1] + (cy / w + 1.0) * viewport[3] / 2.0) : std::nanf("");
+    }
+}
+
+}  // namespace
 
 CORVAInteractionElement::CORVAInteractionElement() = default;
 
@@ -135,6 +173,26 @@ void CORVAInteractionElement::DrawSelectionNames(int x, int y)
         v *= wx;
     for (float& v : up)
         v *= wy;
+
+    double pm[16];
+    {
+        const double* p = gl.GetProjection();
+        const double* m = gl.GetModelview();
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k)
+                    sum += p[k * 4 + r] * m[c * 4 + k];
+                pm[c * 4 + r] = sum;
+            }
+    }
+    const int* viewport = gl.GetViewport();
+    const double wyCentre = static_cast<double>(viewport[3]) - y;
+    const PickBox box{x - 8.0, x + 8.0, wyCentre - 8.0, wyCentre + 8.0};
+    std::vector<float> xy;
+    // NaN (a point behind the eye) compares false and keeps its triangle.
+    auto missesBox = [&](float ax, float bx, float ay, float by) { return box.Misses(ax, bx, ay, by); };
+
     for (size_t i = 0; i < objects.size(); ++i) {
         CORVAObject* object = objects[i];
         if (!object)
@@ -142,8 +200,15 @@ void CORVAInteractionElement::DrawSelectionNames(int x, int y)
         if (object->GetKind() == kindTriMesh) {
             const auto& mesh = static_cast<const CObjTriMesh&>(*object);
             glPushName(static_cast<GLuint>(i));
+            ProjectPoints(mesh.m_vPoints, pm, viewport, xy);
             for (size_t j = 0; j < mesh.m_vTriangles.size(); ++j) {
                 const CORVAMeshTri& t = mesh.m_vTriangles[j];
+                const float* a = &xy[2 * static_cast<size_t>(t.i0)];
+                const float* b = &xy[2 * static_cast<size_t>(t.i1)];
+                const float* c = &xy[2 * static_cast<size_t>(t.i2)];
+                if (missesBox(std::min({a[0], b[0], c[0]}), std::max({a[0], b[0], c[0]}), std::min({a[1], b[1], c[1]}),
+                              std::max({a[1], b[1], c[1]})))
+                    continue;
                 glPushName(static_cast<GLuint>(j));
                 glBegin(GL_TRIANGLES);
                 glNormal3f(t.nx, t.ny, t.nz);
@@ -157,8 +222,13 @@ void CORVAInteractionElement::DrawSelectionNames(int x, int y)
         } else if (object->GetKind() == kindPtCloud) {
             const auto& cloud = static_cast<const CObjPtCloud&>(*object);
             glPushName(static_cast<GLuint>(i));
+            ProjectPoints(cloud.m_vPoints, pm, viewport, xy);
             for (size_t j = 0; j < cloud.m_vPoints.size(); ++j) {
                 const CORVAPt& p = cloud.m_vPoints[j];
+                // The quad reaches 7 pixels (and a little) around the point.
+                const float px = xy[2 * j], py = xy[2 * j + 1];
+                if (missesBox(px - 8.0f, px + 8.0f, py - 8.0f, py + 8.0f))
+                    continue;
                 glPushName(static_cast<GLuint>(j));
                 glBegin(GL_QUADS);
                 glVertex3f(p.x + right[0] + up[0], p.y + right[1] + up[1], p.z + right[2] + up[2]);

@@ -507,6 +507,14 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
         ArrangeSplits();
 }
 
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The wizard panel follows the window while a tool is current.
+    if (m_pActiveView)
+        m_pActiveView->RepositionWizard();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // A running tool may refuse to let the document go.

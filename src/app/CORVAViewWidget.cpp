@@ -303,6 +303,7 @@ void CORVAViewWidget::paintGL()
 {
     if (!m_bContextValid)
         return;
+    ++m_nPaints;
     glViewport(0, 0, static_cast<GLsizei>(std::lround(width() * devicePixelRatioF())),
                static_cast<GLsizei>(std::lround(height() * devicePixelRatioF())));
     const uint64_t rendered = GetRenderCount();

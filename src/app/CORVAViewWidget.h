@@ -61,6 +61,8 @@ public:
     bool ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr) override;
     void OnCursorModeChanged() override;
     bool IsTimerActive(int id) const;
+    // Number of paints of the widget so far (full renders or cached frames).
+    int GetPaintCount() const { return m_nPaints; }
     CToolTip2* ToolTip() const { return m_pToolTip; }
 
     // ---- camera shortcuts (the view's COpenGLFunc) ----
@@ -126,6 +128,7 @@ protected:
 
 private:
     bool m_bContextValid = false;
+    int m_nPaints = 0;
     QTimer m_zoomAnimationTimer;
     QTimer m_wheelTimer;
     CToolTip2* m_pToolTip = nullptr;

@@ -16,6 +16,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
+#include "objects/document/CStorableVP.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {
@@ -415,6 +416,29 @@ TEST_F(ViewInput, SetViewAxesRefusesVectorsThatAreNotFinite)
     const float eye[3] = {0, 0, -1};
     EXPECT_TRUE(view.SetViewAxes(right, good, eye));
     EXPECT_EQ(view.redraws, redraws + 1);
+}
+
+TEST_F(ViewInput, PictureModeChordsKeepAndGiveBackTheViewpoint)
+{
+    view.OnViewFront();
+    view.GetOpenGL().Zoom(0, 100);
+    CStorableVP before;
+    view.GetOpenGL().GetViewpoint(before);
+    services.env.keysDown = {'V', 'F', 'B'};
+    view.OnKeyDown('B', 1, 0);
+    EXPECT_EQ(view.GetPictureMode(), 1);
+    EXPECT_EQ(view.GetOpenGL().GetZoom(), 1.0f);
+    EXPECT_NEAR(view.GetOpenGL().GetSceneRadius(), 100.0f * std::sqrt(2.0f), 1e-3f);
+    services.env.keysDown = {'S', 'V', 'K'};
+    view.OnKeyDown('K', 1, 0);   // the other picture: the first viewpoint stays stored
+    EXPECT_EQ(view.GetPictureMode(), 2);
+    services.env.keysDown = {'O', 'K'};
+    view.OnKeyDown('K', 1, 0);
+    services.env.keysDown.clear();
+    EXPECT_EQ(view.GetPictureMode(), 0);
+    CStorableVP after;
+    view.GetOpenGL().GetViewpoint(after);
+    EXPECT_EQ(std::memcmp(&before.m_fRight, &after.m_fRight, sizeof(float) * 17), 0);
 }
 
 TEST_F(ViewInput, DrawOriginAddsThreeAxisLines)

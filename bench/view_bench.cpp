@@ -178,7 +178,7 @@ int main(int argc, char** argv)
         int point = -1, element = -1;
         float hit[3];
         const auto rayStart = Clock::now();
-        CORVAObject* rayHit = picker.PickObjectAt(x, y, &point, &element, hit);
+        CORVAObject* rayHit = picker.PickObjectAt(x, y, point, element, hit);
         const double ray = Seconds(rayStart);
         std::printf("selection-buffer pick: %.1f ms (%zu hits; goal 100 ms); ray pick %.1f ms (%s)\n", 1e3 * select,
                     hits.size(), 1e3 * ray, rayHit ? "hit" : "miss");

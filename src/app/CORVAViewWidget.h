@@ -77,7 +77,6 @@ public:
     float GetSceneRadius() const { return m_OpenGL.GetSceneRadius(); }
     float GetZoom() const { return m_OpenGL.GetZoom(); }
     void GetRotationCenter(float c[3]) const { m_OpenGL.GetRotationCenter(c); }
-    void SetRotationCenter(const float c[3]) { m_OpenGL.SetRotationCenter(c); }
     void RotateFree(int dx, int dy) { m_OpenGL.RotateFree(dx, dy); }
     void Pan(int dx, int dy) { m_OpenGL.Pan(dx, dy); }
     void Zoom(int dx, int dy) { m_OpenGL.Zoom(dx, dy); }

@@ -190,13 +190,13 @@ TEST_F(ViewWidget, EachPredefinedViewTurnsTheCameraAsSpecified)
 // A picking tool that records what the view hands it.
 class PickingTool : public CORVAInteractionElement {
 public:
-    void OnObjectPicked(CORVAObject* object, int, int element, const float hit[3], unsigned) override
+    void OnObjectPicked(CORVAObject* object, int, int element, const float hit[3], int) override
     {
         picked = object;
         triangle = element;
         hitZ = hit[2];
     }
-    void OnLButtonDown(int x, int, unsigned) override { downX = x; }
+    void OnLButtonDown(int x, int, int) override { downX = x; }
     void Draw() override
     {
         ++draws;
@@ -241,7 +241,7 @@ TEST_F(ViewWidget, AClickPicksTheNearerOfTwoMeshes)
 
     PickingTool tool;
     tool.m_pView = view;
-    tool.pickMode = CORVAInteractionElement::PickModeObjects;
+    tool.pickMode = PickModeObjects;
     tool.SetObjectList({box, nearer});   // the farther one first
     frame->SetInteractionElement(&tool);
     view->SetInteractionMode(2);

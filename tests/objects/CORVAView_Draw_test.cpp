@@ -316,17 +316,17 @@ TEST_F(ViewPick, TheSelectionPassAndTheRayPickFindTheNearerOfTwoMeshes)
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.front().objectPosition, 1);
     for (size_t i = 1; i < hits.size(); ++i)
-        EXPECT_LE(hits[i - 1].nearestDepth, hits[i].nearestDepth);
+        EXPECT_LE(hits[i - 1].depth, hits[i].depth);
 
     int point = -1, element = -1;
     float hit[3];
-    EXPECT_EQ(tool.PickObjectAt(32, 32, &point, &element, hit), near.get());
+    EXPECT_EQ(tool.PickObjectAt(32, 32, point, element, hit), near.get());
     EXPECT_NEAR(hit[2], 11.0f, 1e-3f);
     // Beside both boxes nothing is hit.
     hits.clear();
     tool.SelectHits(2, 2, hits);
     EXPECT_TRUE(hits.empty());
-    EXPECT_EQ(tool.PickObjectAt(2, 2, &point, &element, hit), nullptr);
+    EXPECT_EQ(tool.PickObjectAt(2, 2, point, element, hit), nullptr);
 }
 
 TEST_F(ViewPick, ASelectionBufferOverflowGivesNoHitsRatherThanSomeOfThem)

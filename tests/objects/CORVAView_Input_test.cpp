@@ -50,28 +50,28 @@ public:
 // Logs the slots the view calls.
 class LoggingElement : public CORVAInteractionElement {
 public:
-    void OnClick(int, int, unsigned) override { log.push_back("click"); }
-    void OnBeforePick(int, int, unsigned) override { log.push_back("before pick"); }
-    void OnMouseMove(int, int, unsigned) override { log.push_back("move"); }
-    bool OnMouseDrag(int, int, unsigned) override
+    void OnClick(int, int, int) override { log.push_back("click"); }
+    void OnBeforePick(int, int, int) override { log.push_back("before pick"); }
+    void OnMouseMove(int, int, int) override { log.push_back("move"); }
+    bool OnMouseDrag(int, int, int) override
     {
         log.push_back("drag");
         return allowDrag;
     }
-    void OnLButtonDown(int, int, unsigned) override { log.push_back("ldown"); }
-    void OnLButtonUp(int, int, unsigned) override { log.push_back("lup"); }
-    void OnRButtonDown(int, int, unsigned) override { log.push_back("rdown"); }
-    void OnRButtonUp(int, int, unsigned) override { log.push_back("rup"); }
-    void OnMButtonDown(int, int, unsigned) override { log.push_back("mdown"); }
-    void OnMButtonUp(int, int, unsigned) override { log.push_back("mup"); }
-    void OnLButtonDblClk(unsigned flags, int x, int) override
+    void OnLButtonDown(int, int, int) override { log.push_back("ldown"); }
+    void OnLButtonUp(int, int, int) override { log.push_back("lup"); }
+    void OnRButtonDown(int, int, int) override { log.push_back("rdown"); }
+    void OnRButtonUp(int, int, int) override { log.push_back("rup"); }
+    void OnMButtonDown(int, int, int) override { log.push_back("mdown"); }
+    void OnMButtonUp(int, int, int) override { log.push_back("mup"); }
+    void OnLButtonDblClk(int flags, int x, int) override
     {
         log.push_back("dblclk " + std::to_string(flags) + " " + std::to_string(x));
     }
-    void OnKeyUp(unsigned key, unsigned, unsigned) override { log.push_back("keyup " + std::to_string(key)); }
+    void OnKeyUp(int key, int, int) override { log.push_back("keyup " + std::to_string(key)); }
     void Cancel() override { log.push_back("cancel"); }
     void OnEnd(bool redraw) override { log.push_back(redraw ? "end redraw" : "end"); }
-    bool OnMouseWheel(unsigned, uint16_t, int, int) override
+    bool OnMouseWheel(int, int, int, int) override
     {
         log.push_back("wheel");
         return consumeWheel;
@@ -193,7 +193,7 @@ TEST_F(ViewInput, TheToolSeesEveryEventFirstAndMayKeepTheDrag)
 
 TEST_F(ViewInput, LeftClickInPickModeRunsThePickFirst)
 {
-    element.pickMode = CORVAInteractionElement::PickModeTool;
+    element.pickMode = PickModeTool;
     view.SetInteractionMode(2);
     view.OnLButtonDown(5, 5, CORVAView::MK_LBUTTON);
     view.OnLButtonUp(5, 5, 0);
@@ -201,7 +201,7 @@ TEST_F(ViewInput, LeftClickInPickModeRunsThePickFirst)
     EXPECT_EQ(element.log, (std::vector<std::string>{"click", "ldown", "lup"}));
 
     element.log.clear();
-    element.pickMode = CORVAInteractionElement::PickModeObjects;
+    element.pickMode = PickModeObjects;
     view.OnLButtonDown(5, 5, CORVAView::MK_LBUTTON);
     EXPECT_EQ(element.log, (std::vector<std::string>{"before pick", "ldown"}));
 

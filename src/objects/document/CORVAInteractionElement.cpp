@@ -54,34 +54,34 @@ CORVAInteractionElement::CORVAInteractionElement() = default;
 
 CORVAInteractionElement::~CORVAInteractionElement() = default;
 
-void CORVAInteractionElement::OnClick(int, int, unsigned) {}
-void CORVAInteractionElement::OnObjectPicked(CORVAObject*, int, int, const float*, unsigned) {}
-void CORVAInteractionElement::OnBeforePick(int, int, unsigned) {}
+void CORVAInteractionElement::OnClick(int, int, int) {}
+void CORVAInteractionElement::OnObjectPicked(CORVAObject*, int, int, const float*, int) {}
+void CORVAInteractionElement::OnBeforePick(int, int, int) {}
 void CORVAInteractionElement::Draw() {}
 void CORVAInteractionElement::DrawLate() {}
-void CORVAInteractionElement::OnMouseMove(int, int, unsigned) {}
-bool CORVAInteractionElement::OnMouseDrag(int, int, unsigned) { return true; }
+void CORVAInteractionElement::OnMouseMove(int, int, int) {}
+bool CORVAInteractionElement::OnMouseDrag(int, int, int) { return true; }
 void CORVAInteractionElement::OnEnd(bool) {}
 void CORVAInteractionElement::Close() {}
 void CORVAInteractionElement::Cancel() {}
 void CORVAInteractionElement::Reposition() {}
 bool CORVAInteractionElement::GetExtent(float&, float&, float&, float&, float&, float&) { return false; }
-void CORVAInteractionElement::OnLButtonUp(int, int, unsigned) {}
-void CORVAInteractionElement::OnLButtonDown(int, int, unsigned) {}
-void CORVAInteractionElement::OnRButtonUp(int, int, unsigned) {}
-void CORVAInteractionElement::OnRButtonDown(int, int, unsigned) {}
-void CORVAInteractionElement::OnMButtonUp(int, int, unsigned) {}
-void CORVAInteractionElement::OnMButtonDown(int, int, unsigned) {}
+void CORVAInteractionElement::OnLButtonUp(int, int, int) {}
+void CORVAInteractionElement::OnLButtonDown(int, int, int) {}
+void CORVAInteractionElement::OnRButtonUp(int, int, int) {}
+void CORVAInteractionElement::OnRButtonDown(int, int, int) {}
+void CORVAInteractionElement::OnMButtonUp(int, int, int) {}
+void CORVAInteractionElement::OnMButtonDown(int, int, int) {}
 
-void CORVAInteractionElement::OnKeyDown(unsigned key, unsigned, unsigned)
+void CORVAInteractionElement::OnKeyDown(int virtualKey, int, int)
 {
-    if (key == 27)
+    if (virtualKey == 27)
         Cancel();
 }
 
-void CORVAInteractionElement::OnKeyUp(unsigned, unsigned, unsigned) {}
-bool CORVAInteractionElement::OnMouseWheel(unsigned, uint16_t, int, int) { return false; }
-void CORVAInteractionElement::OnLButtonDblClk(unsigned, int, int) {}
+void CORVAInteractionElement::OnKeyUp(int, int, int) {}
+bool CORVAInteractionElement::OnMouseWheel(int, int, int, int) { return false; }
+void CORVAInteractionElement::OnLButtonDblClk(int, int, int) {}
 bool CORVAInteractionElement::CanClose(bool) { return true; }
 int CORVAInteractionElement::OnMouseWheelModel(int) { return 0; }
 
@@ -106,8 +106,8 @@ void CORVAInteractionElement::GetPickRay(int x, int y, float origin[3], float di
     tolerance2 = std::max(0.0f, d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
-CORVAObject* CORVAInteractionElement::PickFromList(std::vector<CORVAObject*> list, int x, int y, int* pointIndex,
-                                                   int* elementIndex, float hitPoint[3], float* distance)
+CORVAObject* CORVAInteractionElement::PickFromList(std::vector<CORVAObject*> list, int x, int y, int& pointIndex,
+                                                   int& elementIndex, float hitPoint[3], float& distance)
 {
     float origin[3], direction[3], tolerance2 = 0.0f;
     GetPickRay(x, y, origin, direction, tolerance2);
@@ -124,25 +124,24 @@ CORVAObject* CORVAInteractionElement::PickFromList(std::vector<CORVAObject*> lis
             continue;
         best = object;
         bestDistance = d;
-        if (pointIndex)
-            *pointIndex = point;
-        if (elementIndex)
-            *elementIndex = element;
+        pointIndex = point;
+        elementIndex = element;
         if (hitPoint)
             std::memcpy(hitPoint, hit, sizeof hit);
     }
-    if (best && distance)
-        *distance = bestDistance;
+    if (best)
+        distance = bestDistance;
     return best;
 }
 
-CORVAObject* CORVAInteractionElement::PickObjectAt(int x, int y, int* pointIndex, int* elementIndex,
+CORVAObject* CORVAInteractionElement::PickObjectAt(int x, int y, int& pointIndex, int& elementIndex,
                                                    float hitPoint[3])
 {
-    return PickFromList(objects, x, y, pointIndex, elementIndex, hitPoint, nullptr);
+    float distance = 0.0f;
+    return PickFromList(objects, x, y, pointIndex, elementIndex, hitPoint, distance);
 }
 
-void CORVAInteractionElement::PickAndNotify(int x, int y, unsigned flags)
+void CORVAInteractionElement::PickAndNotify(int x, int y, int flags)
 {
     if (pickMode == PickModeTool) {
         OnClick(x, y, flags);
@@ -151,7 +150,7 @@ void CORVAInteractionElement::PickAndNotify(int x, int y, unsigned flags)
     OnBeforePick(x, y, flags);
     int point = -1, element = -1;
     float hit[3] = {0.0f, 0.0f, 0.0f};
-    if (CORVAObject* object = PickObjectAt(x, y, &point, &element, hit))
+    if (CORVAObject* object = PickObjectAt(x, y, point, element, hit))
         OnObjectPicked(object, point, element, hit, flags);
 }
 
@@ -249,8 +248,8 @@ void CORVAInteractionElement::SelectHits(int x, int y, std::vector<SelectionHit>
         return;
     COpenGLFunc& gl = m_pView->GetOpenGL();
     // On the heap: 400 KB would strain the stack of the user-interface thread.
-    std::vector<GLuint> buffer(kSelectionBufferSize);
-    glSelectBuffer(kSelectionBufferSize, buffer.data());
+    std::vector<GLuint> buffer(SelectionBufferSize);
+    glSelectBuffer(SelectionBufferSize, buffer.data());
     // The camera is applied again rather than trusting what the last paint left.
     GLint savedViewport[4];
     glGetIntegerv(GL_VIEWPORT, savedViewport);
@@ -289,11 +288,11 @@ void CORVAInteractionElement::SelectHits(int x, int y, std::vector<SelectionHit>
             SelectionHit hit;
             hit.objectPosition = static_cast<int32_t>(buffer[at + 3]);
             hit.elementIndex = static_cast<int32_t>(buffer[at + 4]);
-            hit.nearestDepth = static_cast<float>(buffer[at + 1]);
+            hit.depth = static_cast<float>(buffer[at + 1]);
             hits.push_back(hit);
         }
         at += 3 + names;
     }
     std::stable_sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(),
-                     [](const SelectionHit& a, const SelectionHit& b) { return a.nearestDepth < b.nearestDepth; });
+                     [](const SelectionHit& a, const SelectionHit& b) { return a.depth < b.depth; });
 }

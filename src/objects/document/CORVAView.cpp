@@ -159,6 +159,20 @@ void CORVAView::StoreViewpoint()
 
 void CORVAView::RestoreViewpoint() { OnRestoreViewport(); }
 
+void CORVAView::SetRotationCenter(const float centre[3]) { m_OpenGL.SetRotationCenter(centre); }
+
+void CORVAView::ZoomToRegion(const float centre[3], const float rotationCentre[3], float size)
+{
+    MakeCurrent();
+    m_OpenGL.ZoomToRegion(centre, rotationCentre, size);
+}
+
+void CORVAView::GetViewParameters(float& sceneRadius, float& zoom) const
+{
+    sceneRadius = m_OpenGL.GetSceneRadius();
+    zoom = m_OpenGL.GetZoom();
+}
+
 // ---- window (headless) -------------------------------------------------------------------------
 
 bool CORVAView::MakeCurrent() { return true; }

@@ -108,6 +108,17 @@ public:
     // As the Restore Viewport command.
     void RestoreViewpoint();
     CStorableVP& GetStoredViewpoint() { return m_StoredViewpoint; }
+    // Camera changes that tools ask of the view (its COpenGLFunc's).
+    virtual void SetRotationCenter(const float centre[3]);
+    virtual void ZoomToRegion(const float centre[3], const float rotationCentre[3], float size);
+    virtual void GetViewParameters(float& sceneRadius, float& zoom) const;
+    // While set, rotation, pan, zoom and the screen-axis rotations do nothing
+    // (a view animation moves the camera).
+    void SetNavigationLock(bool lock) { m_OpenGL.m_bNavigationLock = lock; }
+    bool GetNavigationLock() const { return m_OpenGL.m_bNavigationLock; }
+    // The camera's matrices, column-major.
+    const double* GetModelviewMatrix() const { return m_OpenGL.GetModelview(); }
+    const double* GetProjectionMatrix() const { return m_OpenGL.GetProjection(); }
 
     // ---- the window (headless answers in the base) -----------------------------------
 
@@ -160,7 +171,7 @@ public:
     // OnEnd, and a redraw when asked.
     void EndInteractionMode(bool redraw);
     int GetCursorMode() const { return m_nCursorMode; }
-    void SetCursorMode(int mode);
+    virtual void SetCursorMode(int mode);
     // Ends a drag early (tools that take the drag over).
     void ReleaseMouseCapture();
     bool IsDragging() const { return m_bDrag != 0; }

@@ -32,7 +32,7 @@ void CORVAView::OnLButtonDown(int x, int y, unsigned flags)
     m_nLastButtonX = x;
     m_nLastButtonY = y;
     if (m_nInteractionMode == 2 && m_pElement)
-        m_pElement->PickAndNotify(x, y, flags);
+        m_pElement->PickAndNotify(x, y, static_cast<int>(flags));
     if (m_pElement)
         m_pElement->OnLButtonDown(x, y, flags);
 }
@@ -193,7 +193,7 @@ void CORVAView::OnMouseWheel(unsigned flags, int delta, int x, int y)
 {
     bool zoom = CanNavigate();
     if (m_pElement) {
-        if (m_pElement->OnMouseWheel(flags, static_cast<uint16_t>(delta), x, y))
+        if (m_pElement->OnMouseWheel(static_cast<int>(flags), delta, x, y))
             return;
         zoom = m_pElement->allowWheelZoom || CanNavigate();
         // A 3D modelling tool takes the wheel for its slider first.

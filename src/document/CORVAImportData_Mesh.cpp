@@ -620,7 +620,6 @@ bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h
         error = "The PLY file is shorter than its element counts";
         return false;
     }
-    const PLYElement& ve = h.elements[h.vertexElement];
     const bool vertexColours = h.VertexColours();
     const bool faceColours = h.FaceColours();
     body.coloured = vertexColours || faceColours;

@@ -185,8 +185,9 @@ TEST_P(STLInput, ReadSTL)
         EXPECT_TRUE(lastError.empty()) << c.name;
     } else {
         EXPECT_FALSE(lastError.empty()) << c.name;
-        if (c.reason && *c.reason)
+        if (c.reason && *c.reason) {
             EXPECT_EQ(lastError, c.reason) << c.name;
+        }
         EXPECT_EQ(services.status.Texts(0).back(), lastError);
         EXPECT_EQ(mesh.GetNumPoints(), 0) << c.name;
     }

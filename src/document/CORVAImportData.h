@@ -207,7 +207,10 @@ public:
 
     // "%f %f %f %f %f %f": position and normal; three to five numbers take
     // the normal of the last six-number line. The has-normals mark is set
-    // exactly when every point had six numbers.
+    // exactly when every point had six numbers. Here and in the three-column
+    // readers numbers may also be separated by commas, or by semicolons (then
+    // a comma is the decimal mark); a file that yields no point, or that holds
+    // binary data or UTF-16 text, fails with a reason.
     int ReadCloudWithNormals(const std::string& path, CObjPtCloud& cloud);
     // "%f %f %f" lines as new points of the indexed cloud.
     int ReadXYZCloud(const std::string& path, CObjPointCloud& cloud);
@@ -321,11 +324,15 @@ public:
     int ReadBinaryMeshWithNormals(const std::string& path, CObjTriMesh& mesh);
     // ReadBinaryMesh followed by the object's texture block.
     int ReadBinaryTexturedMesh(const std::string& path, CObjTriMesh& mesh);
-    // "OFF" (any case), "V F E", V vertex lines and F face lines with their
-    // first three corners; other lines between them are skipped.
+    // "OFF" or "COFF" (any case), alone or followed by "V F E" on the same
+    // line, else "V F E" on the next; V vertex lines (colours after the
+    // position not used) and F face lines, each a fan of triangles over its
+    // corners in file order. Other lines, blank lines and "#" comments are
+    // skipped; vertices are not welded. A short file leaves the mesh as it was.
     int ReadOFF(const std::string& path, CObjTriMesh& mesh);
     // VRML indexed face set with an image texture (in the file's folder or
-    // below it) and texture coordinates; -1 when a part is missing.
+    // below it) and texture coordinates; -1 when a part is missing or the
+    // image is missing or does not decode.
     int ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& mesh);
     // Base64 vertices between "vertex_count" and "</Vertices>"; -1, with the
     // message "Invalid file description", when their number differs from

@@ -230,21 +230,42 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
     return GuardedRead([&]() -> int {
         LineReader lines(file);
         std::string_view line;
-        // The first line as it stands (only the platform's line end dropped).
-        if (!lines.Next(line) || ToLower(StripCarriageReturn(line)) != "off")
+        uint64_t lineCount = 1;
+        // Past the header, blank lines and "#" comments carry nothing.
+        auto nextData = [&]() {
+            while (lines.Next(line)) {
+                ++lineCount;
+                const std::string_view t = TrimLeft(line);
+                if (!t.empty() && t.front() != '#')
+                    return true;
+            }
+            return false;
+        };
+        // The first line as it stands (only the platform's line end dropped):
+        // "OFF" or "COFF", in any case, alone or followed by the counts.
+        if (!lines.Next(line))
             return Fail("Not an OFF file (first line \"OFF\")");
+        const std::string first = ToLower(StripCarriageReturn(line));
+        const size_t keyword = first.rfind("coff", 0) == 0 ? 4 : first.rfind("off", 0) == 0 ? 3 : 0;
+        if (keyword == 0 || (first.size() > keyword && !IsSpace(first[keyword])))
+            return Fail("Not an OFF file (first line \"OFF\")");
+        std::string_view counts = std::string_view(first).substr(keyword);
+        if (counts.empty()) {
+            if (!nextData())
+                return Fail("The file holds no vertex and face counts");
+            counts = line;
+        }
         int v = 0, f = 0, e = 0;
-        if (!lines.Next(line) || ScanF(line, "%d %d %d", &v, &f, &e) != 3 || v <= 0 || f <= 0)
-            return Fail("The second line does not hold positive vertex and face counts");
+        if (ScanF(counts, "%d %d %d", &v, &f, &e) != 3 || v <= 0 || f <= 0)
+            return Fail("The header does not hold positive vertex and face counts");
 
         // Reserved from the counts only as far as the file can hold them.
         std::vector<CORVAPt> points;
         points.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(v), length / 6 + 1)));
         std::vector<CORVAMeshTri> triangles;
         triangles.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(f), length / 8 + 1)));
-        uint64_t lineCount = 2;
-        while (points.size() < static_cast<size_t>(v) && lines.Next(line)) {
-            ++lineCount;
+        // Vertex lines may carry colours (COFF) after the position; they are not used.
+        while (points.size() < static_cast<size_t>(v) && nextData()) {
             float p[3];
             if (ScanF(line, "%f %f %f", &p[0], &p[1], &p[2]) != 3)
                 continue;
@@ -252,24 +273,45 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
                 return Fail(StrPrintf("Line %llu: a coordinate is not finite", static_cast<unsigned long long>(lineCount)));
             points.push_back(MakePoint(p[0], p[1], p[2]));
         }
-        while (triangles.size() < static_cast<size_t>(f) && lines.Next(line)) {
-            ++lineCount;
+        // A face line: the corner count, the corners, then perhaps a colour
+        // (not used). A face of n corners becomes the fan (c0, c1, c2),
+        // (c0, c2, c3), ... over its corners in file order.
+        int faces = 0;
+        std::vector<int> corners;
+        while (faces < f && nextData()) {
             int c[4];
             if (ScanF(line, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]) != 4)
                 continue;
-            const CORVAMeshTri t(c[1], c[2], c[3]);
-            if (!CornersValid(t, v))
-                return Fail(StrPrintf("Line %llu: a corner lies outside the %d vertices",
-                                      static_cast<unsigned long long>(lineCount), v));
-            triangles.push_back(t);
+            const unsigned long long at = lineCount;
+            if (c[0] < 3)
+                return Fail(StrPrintf("Line %llu: a face needs at least three corners", at));
+            if (static_cast<uint64_t>(c[0]) > line.size())
+                return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
+            corners.clear();
+            const char* p = line.data();
+            const char* const end = p + line.size();
+            int ignored = 0;
+            ScanInt(p, end, ignored);
+            for (int k = 0; k < c[0]; ++k) {
+                int index = 0;
+                if (!ScanInt(p, end, index) || (p < end && !IsSpace(*p)))
+                    return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
+                if (index < 0 || index >= v)
+                    return Fail(StrPrintf("Line %llu: a corner lies outside the %d vertices", at, v));
+                corners.push_back(index);
+            }
+            if (triangles.size() + corners.size() - 2 > MaxTrianglesPerRead)
+                return Fail("The file holds more triangles than one mesh can hold");
+            for (size_t k = 1; k + 1 < corners.size(); ++k)
+                triangles.emplace_back(corners[0], corners[k], corners[k + 1]);
+            ++faces;
         }
         file.Close();
         SetProgress(0);
-        if (points.size() < static_cast<size_t>(v) || triangles.size() < static_cast<size_t>(f)) {
-            mesh.Clear();
-            return Fail(StrPrintf("The file ends after %zu of %d vertices and %zu of %d faces", points.size(), v,
-                                  triangles.size(), f));
-        }
+        // A short file changes nothing.
+        if (points.size() < static_cast<size_t>(v) || faces < f)
+            return Fail(StrPrintf("The file ends after %zu of %d vertices and %d of %d faces", points.size(), v, faces,
+                                  f));
         AppendGeometry(mesh, points, triangles);
         SetStatus("Calculating normals...");
         FinishMesh(mesh);
@@ -368,7 +410,10 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
             m_pMonitor->LogFormat("TexCoords: %d\n", static_cast<int>(texCoords.size()));
         file.Close();
 
-        mesh.LoadTextureImage(texturePath);
+        // The image is decoded before the mesh changes, so a texture that is
+        // missing or unreadable leaves the mesh as it was.
+        if (!mesh.LoadTextureImage(texturePath))
+            return Fail("The texture image " + texturePath + " is missing or cannot be read");
         AppendGeometry(mesh, points, triangles);
         mesh.m_vTexCoords.insert(mesh.m_vTexCoords.end(), texCoords.begin(), texCoords.end());
         SetProgress(0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,43 @@ int Permille(uint64_t position, uint64_t length, int scale = 1000)
     return static_cast<int>(std::min<uint64_t>(1000, position * static_cast<uint64_t>(scale) / length));
 }
 
+// Why the file is not a text cloud: UTF-16, or binary data (a zero byte, or
+// more than a tenth of control or non-ASCII bytes in the first block); ""
+// for text.
+std::string BinaryReason(const InputFile& file)
+{
+    std::string reason = UTF16Reason(file);
+    if (!reason.empty())
+        return reason;
+    unsigned char head[4096];
+    const size_t n = file.ReadSomeAt(0, head, sizeof head);
+    size_t odd = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = head[i];
+        if (c == 0)
+            return "The file holds binary data, not text";
+        if ((c < 0x20 && !IsSpace(static_cast<char>(c))) || c >= 0x7F)
+            ++odd;
+    }
+    return odd * 10 > n ? "The file holds binary data, not text" : "";
+}
+
+// A line whose numbers are separated by commas or semicolons, as blanks. With
+// semicolons as separators a comma is the decimal mark.
+std::string_view SeparatorsAsBlanks(std::string_view line, std::string& scratch)
+{
+    const bool semicolons = line.find(';') != std::string_view::npos;
+    if (!semicolons && line.find(',') == std::string_view::npos)
+        return line;
+    scratch.assign(line);
+    for (char& c : scratch)
+        if (c == ';')
+            c = ' ';
+        else if (c == ',')
+            c = semicolons ? '.' : ' ';
+    return scratch;
+}
+
 }   // namespace
 
 int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& cloud)
@@ -45,10 +83,13 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
     if (!file.Open(path))
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
+    if (const std::string reason = BinaryReason(file); !reason.empty())
+        return Fail(reason);
     return GuardedRead([&]() -> int {
         SetStatus(FormatLoadingStatus(path, length));
         std::vector<CORVAPt> points;
         points.reserve(ReserveFor(length));
+        std::string scratch;
         float normal[3] = {0.0f, 0.0f, 0.0f};
         size_t withNormal = 0;
         LineReader lines(file);
@@ -58,7 +99,7 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
             if (++lineCount % 200 == 0)
                 SetProgress(Permille(lines.Position(), length));
             float v[6];
-            const int k = ScanF(line, "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+            const int k = ScanF(SeparatorsAsBlanks(line, scratch), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
             if (k < 3)
                 continue;
             if (!AllFinite(v, static_cast<size_t>(k)))
@@ -74,6 +115,8 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
             points.push_back(p);
         }
         file.Close();
+        if (points.empty())
+            return Fail("No point could be read from " + path);
         AppendCloudPoints(cloud, points);
         cloud.m_bHasNormals = withNormal == points.size() ? 1 : 0;
         cloud.ComputeBoundingBox();
@@ -100,9 +143,12 @@ int CORVAImportData::ReadXYZPoints(const std::string& path, const std::function<
     if (!file.Open(path))
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
+    if (const std::string reason = BinaryReason(file); !reason.empty())
+        return Fail(reason);
     return GuardedRead([&]() -> int {
         SetStatus(FormatLoadingStatus(path, length));
         std::vector<float> xyz;
+        std::string scratch;
         LineReader lines(file);
         std::string_view line;
         uint64_t lineCount = 0;
@@ -110,13 +156,15 @@ int CORVAImportData::ReadXYZPoints(const std::string& path, const std::function<
             if (++lineCount % 200 == 0)
                 SetProgress(Permille(lines.Position(), length));
             float v[3];
-            if (ScanF(line, "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+            if (ScanF(SeparatorsAsBlanks(line, scratch), "%f %f %f", &v[0], &v[1], &v[2]) != 3)
                 continue;
             if (!AllFinite(v, 3))
                 return Fail(StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
             xyz.insert(xyz.end(), v, v + 3);
         }
         file.Close();
+        if (xyz.empty())
+            return Fail("No point could be read from " + path);
         for (size_t i = 0; i < xyz.size(); i += 3)
             addPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
         SetStatus("Ready");

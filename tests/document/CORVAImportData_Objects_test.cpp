@@ -137,9 +137,36 @@ TEST_F(ObjectReaderTest, OffFiles)
     CObjTriMesh mesh;
     ASSERT_EQ(importer.ReadOFF(Write("a.off", "OFF\n4 1 0\n0 0 0\n# comment\n1 0 0\n0 1 0\n1 1 0\n4 0 1 2 3\n"), mesh), 0);
     EXPECT_EQ(mesh.GetNumPoints(), 4);
-    ASSERT_EQ(mesh.GetNumTriangles(), 1);
+    // The quad is a fan over its corners in file order.
+    ASSERT_EQ(mesh.GetNumTriangles(), 2);
     EXPECT_EQ(mesh.m_vTriangles[0].i2, 2);
+    EXPECT_EQ(mesh.m_vTriangles[1].i0, 0);
+    EXPECT_EQ(mesh.m_vTriangles[1].i1, 2);
+    EXPECT_EQ(mesh.m_vTriangles[1].i2, 3);
     EXPECT_EQ(services.status.Texts(0).front(), "Loading a ...");
+
+    // Valid variants: comments, counts on the header line, COFF colours, TAB
+    // and CR-only line ends, pentagons; vertex records stay unwelded.
+    const struct {
+        const char* name;
+        const char* text;
+        int points;
+        int triangles;
+    } good[] = {
+        {"comments and blank lines", "OFF\n# made by hand\n# counts\n\n3 1 0\n# v\n0 0 0\n1 0 0\n0 1 0\n#f\n3 0 1 2\n", 3, 1},
+        {"counts on the header line", "OFF 3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 3, 1},
+        {"COFF with colours", "COFF\n3 1 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n0 1 0 0 0 255 255\n"
+                              "3 0 1 2 10 20 30\n", 3, 1},
+        {"TAB and CR-only line ends", "OFF\r3\t1\t0\r0\t0\t0\r1\t0\t0\r0\t1\t0\r3\t0\t1\t2\r", 3, 1},
+        {"pentagon", "off\n5 1 0\n0 0 0\n1 0 0\n2 1 0\n1 2 0\n0 1 0\n5 0 1 2 3 4\n", 5, 3},
+        {"duplicate positions kept", "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n0 0 0\n3 0 1 2\n3 3 2 1\n", 4, 2},
+    };
+    for (const auto& c : good) {
+        CObjTriMesh m;
+        ASSERT_EQ(importer.ReadOFF(Write("good.off", c.text), m), 0) << c.name << ": " << importer.GetLastError();
+        EXPECT_EQ(m.GetNumPoints(), c.points) << c.name;
+        EXPECT_EQ(m.GetNumTriangles(), c.triangles) << c.name;
+    }
 
     // What the OFF writer writes (with the original platform's line ends) reads back.
     CObjTriMesh cube = MakeCube();
@@ -160,11 +187,18 @@ TEST_F(ObjectReaderTest, OffFiles)
         {"corner outside the vertices", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"},
         {"huge counts", "OFF\n2000000000 2000000000 0\n0 0 0\n"},
         {"not a number", "OFF\n3 1 0\n0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n"},
+        {"ends before the last face", "OFF\n3 2 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
+        {"face short of its corners", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n5 0 1 2 1\n"},
+        {"face of two corners", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2 0 1 2\n"},
+        {"a word after OFF", "OFFX\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
     };
     for (const auto& c : cases) {
-        CObjTriMesh other;
+        // A failed read leaves the target mesh as it was.
+        CObjTriMesh other = MakeTetrahedron();
         EXPECT_EQ(importer.ReadOFF(Write("bad.off", c.text), other), -1) << c.name;
-        EXPECT_EQ(other.GetNumPoints(), 0) << c.name;
+        EXPECT_EQ(other.GetNumPoints(), 4) << c.name;
+        EXPECT_EQ(other.GetNumTriangles(), 4) << c.name;
+        EXPECT_FALSE(importer.GetLastError().empty()) << c.name;
     }
 
     CORVAImportData keeper(true);
@@ -186,26 +220,73 @@ std::string Vrml(bool withTextureCoordinates, const std::string& texture = "skin
     return s + " }\n}\n";
 }
 
+// A 24-bit bitmap of one blue pixel.
+std::string OnePixelBmp()
+{
+    std::string b(58, '\0');
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 58);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 1);
+    put32(22, 1);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, 4);
+    b[54] = static_cast<char>(0xFF);
+    return b;
+}
+
 TEST_F(ObjectReaderTest, TexturedVrml)
 {
+    GLContext gl(8, 8);
+    if (!gl.IsValid())
+        GTEST_SKIP() << gl.Error();
+    gl.MakeCurrent();
+    Write("skin.bmp", OnePixelBmp());
     CObjTriMesh mesh;
-    ASSERT_EQ(importer.ReadTexturedVRMLMesh(Write("a.wrl", Vrml(true)), mesh), 0);
+    ASSERT_EQ(importer.ReadTexturedVRMLMesh(Write("a.wrl", Vrml(true)), mesh), 0) << importer.GetLastError();
     ASSERT_EQ(mesh.GetNumPoints(), 3);
     EXPECT_EQ(mesh.m_vPoints[0].x, 298.648241f);
     EXPECT_EQ(mesh.m_vPoints[1].y, 433.57407f);
     ASSERT_EQ(mesh.GetNumTriangles(), 1);
     EXPECT_EQ(mesh.m_vTexCoords, (std::vector<float>{0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(mesh.m_bHasTexture, 1);
+    EXPECT_EQ(mesh.m_nTextureWidth, 1);
+}
 
-    for (const std::string& bad : {Vrml(false), Vrml(true, "../outside.bmp"), Vrml(true, "/etc/skin.bmp"),
-                                   std::string("#VRML\nnothing\n")}) {
-        CObjTriMesh other;
-        EXPECT_EQ(importer.ReadTexturedVRMLMesh(Write("bad.wrl", bad), other), -1);
-        EXPECT_EQ(other.GetNumPoints(), 0);
-    }
+// Bad files, and textures that are missing or do not decode, fail and leave
+// the mesh untouched.
+TEST_F(ObjectReaderTest, TexturedVrmlFailures)
+{
+    Write("skin.bmp", OnePixelBmp());
+    Write("broken.bmp", "BM not a bitmap");
     std::string wrongCorner = Vrml(true);
     wrongCorner.replace(wrongCorner.find("0, 1, 2"), 7, "0, 1, 3");
-    CObjTriMesh other;
-    EXPECT_EQ(importer.ReadTexturedVRMLMesh(Write("corner.wrl", wrongCorner), other), -1);
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"no texture coordinates", Vrml(false)},
+        {"texture outside the folder", Vrml(true, "../outside.bmp")},
+        {"absolute texture path", Vrml(true, "/etc/skin.bmp")},
+        {"no markers", "#VRML\nnothing\n"},
+        {"corner outside the vertices", wrongCorner},
+        {"missing texture", Vrml(true, "absent.bmp")},
+        {"texture that does not decode", Vrml(true, "broken.bmp")},
+    };
+    for (const auto& c : cases) {
+        CObjTriMesh other;
+        EXPECT_EQ(importer.ReadTexturedVRMLMesh(Write("bad.wrl", c.text), other), -1) << c.name;
+        EXPECT_FALSE(importer.GetLastError().empty()) << c.name;
+        EXPECT_EQ(other.GetNumPoints(), 0) << c.name;
+        EXPECT_EQ(other.m_bHasTexture, 0) << c.name;
+    }
 }
 
 // ---- Base64 vertices ---------------------------------------------------------------------------------

@@ -50,9 +50,6 @@ TEST_F(TextCloudTest, SixColumnsGiveNormals)
     EXPECT_EQ(mixed.m_vPoints[2].nz, 1.0f);
     EXPECT_EQ(mixed.m_bHasNormals, 0);
 
-    CObjPtCloud empty;
-    EXPECT_EQ(importer.ReadCloudWithNormals(Write("e.txt", ""), empty), 0);
-    EXPECT_EQ(empty.GetNumPoints(), 0);
 }
 
 TEST_F(TextCloudTest, ThreeColumnsIntoEitherCloud)
@@ -124,6 +121,62 @@ TEST_F(TextCloudTest, NumbersThatAreNotFiniteFailTheRead)
     EXPECT_EQ(importer.ReadTaggedCloud(Write("inf.txt", "1, inf, 3, 4\n"), cloud), -1);
     EXPECT_EQ(cloud.GetNumPoints(), 1);
     EXPECT_EQ(importer.ReadCloudWithNormals(dir.File("missing.txt"), cloud), -1);
+}
+
+// Files from which no point can be read fail with a reason and leave the
+// cloud as it was; commas and semicolons separate numbers like blanks.
+TEST_F(TextCloudTest, FilesWithoutPointsFailAndSeparatorsAreRead)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } bad[] = {
+        {"empty file", ""},
+        {"only a header", "x y z\n"},
+        {"words", "no numbers here\nnor here\n"},
+        {"a zero byte", std::string("1 2 3\n4 5 6\0\n", 13)},
+        {"binary bytes", std::string("1 2 3\n") + std::string(64, '\x01') + "\xff\xfe\x80\n"},
+        {"UTF-16 text", std::string("1\0 \0002\0 \0003\0\n\0", 12)},
+    };
+    for (const auto& c : bad) {
+        const std::string path = Write("bad.txt", c.text);
+        CObjPtCloud withNormals;
+        withNormals.AddPoint(CORVAPt());
+        EXPECT_EQ(importer.ReadCloudWithNormals(path, withNormals), -1) << c.name;
+        EXPECT_FALSE(importer.GetLastError().empty()) << c.name;
+        EXPECT_EQ(withNormals.GetNumPoints(), 1) << c.name;
+        CObjPointCloud xyz(0, 1);
+        EXPECT_EQ(importer.ReadXYZCloud(path, xyz), -1) << c.name;
+        EXPECT_FALSE(importer.GetLastError().empty()) << c.name;
+        EXPECT_EQ(xyz.GetNumPoints(), 0) << c.name;
+        MatchingCloud matching;
+        EXPECT_EQ(importer.ReadXYZMatchingCloud(path, matching), -1) << c.name;
+    }
+
+    const struct {
+        const char* name;
+        const char* text;
+        float z;
+    } separated[] = {
+        {"commas", "1,2,3.5,0,0,1\n4, 5, 6, 0, 0, 1\n", 3.5f},
+        {"semicolons", "1;2;3.5;0;0;1\n4;5;6;0;0;1\n", 3.5f},
+        {"semicolons with decimal commas", "1;2;3,5;0;0;1\n4;5;6;0;0;1\n", 3.5f},
+        {"TAB and CR-only line ends", "1\t2\t3.5\t0\t0\t1\r4\t5\t6\t0\t0\t1\r", 3.5f},
+    };
+    for (const auto& c : separated) {
+        const std::string path = Write("sep.txt", c.text);
+        CObjPtCloud withNormals;
+        ASSERT_EQ(importer.ReadCloudWithNormals(path, withNormals), 0) << c.name;
+        ASSERT_EQ(withNormals.GetNumPoints(), 2) << c.name;
+        EXPECT_EQ(withNormals.m_vPoints[0].z, c.z) << c.name;
+        EXPECT_EQ(withNormals.m_vPoints[1].nz, 1.0f) << c.name;
+        EXPECT_EQ(withNormals.m_bHasNormals, 1) << c.name;
+        CObjPointCloud xyz(0, 1);
+        ASSERT_EQ(importer.ReadXYZCloud(path, xyz), 0) << c.name;
+        ASSERT_EQ(xyz.GetNumPoints(), 2) << c.name;
+        EXPECT_EQ(xyz.GetPoint(0)->z, c.z) << c.name;
+        EXPECT_EQ(xyz.GetPoint(1)->x, 4.0f) << c.name;
+    }
 }
 
 TEST_F(TextCloudTest, SeveralCloudsInOneFile)

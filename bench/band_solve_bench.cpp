@@ -143,7 +143,7 @@ public:
     std::map<std::string, double> rates;
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -17,11 +17,11 @@
 #include <random>
 #include <vector>
 
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPointCloud.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CObjPointCloudGrid.h"
 #include "objects/grids/CObjPointCloudHashGrid.h"
-#include "objects/CObjPtCloud.h"
 
 #ifdef ORVENA_HAVE_NANOFLANN
 #include <nanoflann.hpp>
@@ -39,12 +39,12 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 
 struct PointSet {
     const char* name;
-    std::vector<float> xyz;        // the points, packed
-    std::vector<float> nearestAt;  // query positions
+    std::vector<float> xyz;         // the points, packed
+    std::vector<float> nearestAt;   // query positions
     std::vector<float> radiusAt;
-    float cellSize;                // 0 = automatic
-    float nearestRadius;           // search limit of the grid's nearest query
-    float queryRadius;             // radius of the radius queries
+    float cellSize;        // 0 = automatic
+    float nearestRadius;   // search limit of the grid's nearest query
+    float queryRadius;     // radius of the radius queries
 };
 
 PointSet UniformBox()
@@ -117,8 +117,8 @@ struct PackedCloud {
         return false;
     }
 };
-using KdTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, PackedCloud>, PackedCloud, 3,
-                                                   uint32_t>;
+using KdTree =
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, PackedCloud>, PackedCloud, 3, uint32_t>;
 #endif
 
 struct Rates {
@@ -169,8 +169,8 @@ double RunSet(const PointSet& set)
             ++missed;
             continue;
         }
-        hash.checksum += std::sqrt((n->x - p[0]) * (n->x - p[0]) + (n->y - p[1]) * (n->y - p[1]) +
-                                   (n->z - p[2]) * (n->z - p[2]));
+        hash.checksum +=
+            std::sqrt((n->x - p[0]) * (n->x - p[0]) + (n->y - p[1]) * (n->y - p[1]) + (n->z - p[2]) * (n->z - p[2]));
     }
     CObjPointCloud result(0, 0);
     result.m_vPoints.reserve(1024);
@@ -286,7 +286,7 @@ double RunSet(const PointSet& set)
     return ratio;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVACloudGrid.h"
 
 #if __has_include(<nanoflann.hpp>)
 #include <nanoflann.hpp>
@@ -112,8 +112,8 @@ struct PackedCloud {
         return false;
     }
 };
-using KdTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, PackedCloud>, PackedCloud, 3,
-                                                   uint32_t>;
+using KdTree =
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, PackedCloud>, PackedCloud, 3, uint32_t>;
 #endif
 
 double RunSet(const PointSet& set)
@@ -196,7 +196,7 @@ double RunSet(const PointSet& set)
     return worst;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {

@@ -120,7 +120,7 @@ double Rate(const char* label, const std::function<size_t()>& run, size_t points
     return best;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -130,39 +130,52 @@ int main()
     CORVAPtCloudFunc f;
     std::printf("%zu points, radius %.3f mm, %d processors\n", n, kRadius, omp_get_num_procs());
 
-    const double cold = Rate("SpaceSample (1, 0), fresh cloud", [&]() {
-        source.DeleteSearchGrids();
-        source.m_fAvgPointDistance = -1.0f;
-        CObjPtCloud target;
-        f.SpaceSample(source, target, kRadius, 1, 0);
-        return static_cast<size_t>(target.GetNumPoints());
-    }, n);
-    Rate("SpaceSample (1, 0), grid cached", [&]() {
-        CObjPtCloud target;
-        f.SpaceSample(source, target, kRadius, 1, 0);
-        return static_cast<size_t>(target.GetNumPoints());
-    }, n);
-    Rate("SpaceSample (1, 1), plane-fit normals", [&]() {
-        CObjPtCloud target;
-        f.SpaceSample(source, target, kRadius, 1, 1);
-        return static_cast<size_t>(target.GetNumPoints());
-    }, n);
+    const double cold = Rate(
+        "SpaceSample (1, 0), fresh cloud",
+        [&]() {
+            source.DeleteSearchGrids();
+            source.m_fAvgPointDistance = -1.0f;
+            CObjPtCloud target;
+            f.SpaceSample(source, target, kRadius, 1, 0);
+            return static_cast<size_t>(target.GetNumPoints());
+        },
+        n);
+    Rate(
+        "SpaceSample (1, 0), grid cached",
+        [&]() {
+            CObjPtCloud target;
+            f.SpaceSample(source, target, kRadius, 1, 0);
+            return static_cast<size_t>(target.GetNumPoints());
+        },
+        n);
+    Rate(
+        "SpaceSample (1, 1), plane-fit normals",
+        [&]() {
+            CObjPtCloud target;
+            f.SpaceSample(source, target, kRadius, 1, 1);
+            return static_cast<size_t>(target.GetNumPoints());
+        },
+        n);
     for (int threads : {1, 0}) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
-        Rate(threads == 1 ? "SpaceSampleParallel, 1 thread, grid cached" : "SpaceSampleParallel, all, grid cached",
-             [&]() {
-                 CObjPtCloud target;
-                 f.SpaceSampleParallel(source, target, kRadius, 1, -1.0f, 0);
-                 return static_cast<size_t>(target.GetNumPoints());
-             },
-             n);
+        Rate(
+            threads == 1 ? "SpaceSampleParallel, 1 thread, grid cached" : "SpaceSampleParallel, all, grid cached",
+            [&]() {
+                CObjPtCloud target;
+                f.SpaceSampleParallel(source, target, kRadius, 1, -1.0f, 0);
+                return static_cast<size_t>(target.GetNumPoints());
+            },
+            n);
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
-    const double peer = Rate("peer: greedy over unordered_map cells", [&]() {
-        std::vector<CORVAPt> out;
-        out.reserve(n);
-        return PeerSample(source.m_vPoints, kRadius, out);
-    }, n);
+    const double peer = Rate(
+        "peer: greedy over unordered_map cells",
+        [&]() {
+            std::vector<CORVAPt> out;
+            out.reserve(n);
+            return PeerSample(source.m_vPoints, kRadius, out);
+        },
+        n);
     std::printf("space sampling of 1,000,000 points: %.0f points/s (serial, fresh cloud), %.2f x the peer\n", cold,
                 cold / peer);
     return 0;

@@ -115,7 +115,7 @@ double BestTime(int repeats, F&& run)
     return best;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -147,12 +147,15 @@ int main()
                 std::printf("dgels failed\n");
         });
 
-        std::printf("%8d points  sphere fit:            %8.2f Mpoints/s  (%.4f s; centre %.4f %.4f %.4f, radius %.4f)\n",
-                    n, n / sphereTime / 1e6, sphereTime, sc[0], sc[1], sc[2], sr);
-        std::printf("%8d points  circle fit:            %8.2f Mpoints/s  (%.4f s; centre %.4f %.4f %.4f, radius %.4f)\n",
-                    n, n / circleTime / 1e6, circleTime, cc[0], cc[1], cc[2], cr);
-        std::printf("%8d points  algebraic sphere dgels: %7.2f Mpoints/s  (%.4f s; centre %.4f %.4f %.4f, radius %.4f)\n",
-                    n, n / peerTime / 1e6, peerTime, pc[0], pc[1], pc[2], pr);
+        std::printf(
+            "%8d points  sphere fit:            %8.2f Mpoints/s  (%.4f s; centre %.4f %.4f %.4f, radius %.4f)\n", n,
+            n / sphereTime / 1e6, sphereTime, sc[0], sc[1], sc[2], sr);
+        std::printf(
+            "%8d points  circle fit:            %8.2f Mpoints/s  (%.4f s; centre %.4f %.4f %.4f, radius %.4f)\n", n,
+            n / circleTime / 1e6, circleTime, cc[0], cc[1], cc[2], cr);
+        std::printf(
+            "%8d points  algebraic sphere dgels: %7.2f Mpoints/s  (%.4f s; centre %.4f %.4f %.4f, radius %.4f)\n", n,
+            n / peerTime / 1e6, peerTime, pc[0], pc[1], pc[2], pr);
         ratio = sphereTime / peerTime;
     }
     std::printf("sphere fit time / algebraic dgels sphere time, 1000000 points: %.2f (goal <= 3)\n", ratio);

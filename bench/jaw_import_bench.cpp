@@ -47,8 +47,8 @@
 #include "support/SyntheticJaw.h"
 
 #ifdef ORVENA_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 #endif
 #ifdef ORVENA_HAVE_ADMESH
 #include <admesh/stl.h>
@@ -56,10 +56,7 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double Median(std::vector<double> v)
 {
@@ -242,8 +239,10 @@ struct Row {
 
 const char* CountCheck(const Row& r)
 {
-    const bool admeshOk = r.admesh.seconds < 0 || (r.admesh.vertices == r.rule.vertices && r.admesh.triangles == r.rule.triangles);
-    const bool assimpOk = r.assimp.seconds < 0 || (r.assimp.vertices == r.rule.vertices && r.assimp.triangles == r.rule.triangles);
+    const bool admeshOk = r.admesh.seconds < 0 ||
+                          (r.admesh.vertices == r.rule.vertices && r.admesh.triangles == r.rule.triangles);
+    const bool assimpOk = r.assimp.seconds < 0 ||
+                          (r.assimp.vertices == r.rule.vertices && r.assimp.triangles == r.rule.triangles);
     const bool oursOk = r.one.vertices == r.rule.vertices && r.all.vertices == r.rule.vertices &&
                         r.one.triangles == r.rule.triangles && r.all.triangles == r.rule.triangles;
     return admeshOk && assimpOk && oursOk ? "same" : "DIFFER";
@@ -256,12 +255,15 @@ void PrintTable(const char* title, const std::vector<Row>& rows)
                 "ours 1 ms", "rule ms", "all ms", "admesh", "assimp", "1/rule", "adm/rl", "asm/rl", "counts");
     for (const Row& r : rows) {
         auto ms = [](const Timing& t) { return t.seconds < 0 ? 0.0 : 1e3 * t.seconds; };
-        auto ratio = [](const Timing& a, const Timing& b) { return a.seconds > 0 && b.seconds > 0 ? a.seconds / b.seconds : 0.0; };
-        std::printf("%9ld %9ld %9.1f | %9.2f %9.2f %9.2f | %9.2f %9.2f | %7.2f %7.2f %7.2f | %s (admesh %ld/%ld, assimp "
-                    "welded %ld/%ld)\n",
-                    r.triangles, r.vertices, (84.0 + 50.0 * r.triangles) / 1e6, ms(r.one), ms(r.rule), ms(r.all),
-                    ms(r.admesh), ms(r.assimp), ratio(r.one, r.rule), ratio(r.admesh, r.rule), ratio(r.assimp, r.rule),
-                    CountCheck(r), r.admesh.vertices, r.admesh.triangles, r.assimp.vertices, r.assimp.triangles);
+        auto ratio = [](const Timing& a, const Timing& b) {
+            return a.seconds > 0 && b.seconds > 0 ? a.seconds / b.seconds : 0.0;
+        };
+        std::printf(
+            "%9ld %9ld %9.1f | %9.2f %9.2f %9.2f | %9.2f %9.2f | %7.2f %7.2f %7.2f | %s (admesh %ld/%ld, assimp "
+            "welded %ld/%ld)\n",
+            r.triangles, r.vertices, (84.0 + 50.0 * r.triangles) / 1e6, ms(r.one), ms(r.rule), ms(r.all), ms(r.admesh),
+            ms(r.assimp), ratio(r.one, r.rule), ratio(r.admesh, r.rule), ratio(r.assimp, r.rule), CountCheck(r),
+            r.admesh.vertices, r.admesh.triangles, r.assimp.vertices, r.assimp.triangles);
     }
 }
 
@@ -293,9 +295,10 @@ int main(int argc, char** argv)
     const char* policy = std::getenv("OMP_WAIT_POLICY");
     std::printf("jaw import: %d processors, OpenMP wait policy %s, medians of %d reads\n", processors,
                 policy ? policy : "passive (the program's)", repeat);
-    std::printf("ours: ReadSTL on 1 thread / the program's rule / all loops on %d threads; admesh: open + exact "
-                "neighbours + shared vertices, one core; assimp: raw read, one core\n",
-                processors);
+    std::printf(
+        "ours: ReadSTL on 1 thread / the program's rule / all loops on %d threads; admesh: open + exact "
+        "neighbours + shared vertices, one core; assimp: raw read, one core\n",
+        processors);
 
     std::vector<std::string> paths;
     for (int size : sizes) {
@@ -371,10 +374,13 @@ int main(int argc, char** argv)
         for (const Row& r : *set) {
             if (r.size != 90000 && r.size != 300000)
                 continue;
-            auto ratio = [](const Timing& a, const Timing& b) { return a.seconds > 0 && b.seconds > 0 ? a.seconds / b.seconds : 0.0; };
-            std::printf("%s %7d: vs admesh %.2f, vs assimp raw %.2f, 1 thread / rule %.2f (goals: > 1, > 1, >= 1); counts %s\n",
-                        set == &quiet ? "quiet" : "busy ", r.size, ratio(r.admesh, r.rule), ratio(r.assimp, r.rule),
-                        ratio(r.one, r.rule), CountCheck(r));
+            auto ratio = [](const Timing& a, const Timing& b) {
+                return a.seconds > 0 && b.seconds > 0 ? a.seconds / b.seconds : 0.0;
+            };
+            std::printf(
+                "%s %7d: vs admesh %.2f, vs assimp raw %.2f, 1 thread / rule %.2f (goals: > 1, > 1, >= 1); counts %s\n",
+                set == &quiet ? "quiet" : "busy ", r.size, ratio(r.admesh, r.rule), ratio(r.assimp, r.rule),
+                ratio(r.one, r.rule), CountCheck(r));
         }
     }
     std::printf("adjacency of the largest jaw: 1 thread / all %.2f (goal >= 3)\n", adjacencyRatioLargest);

@@ -31,10 +31,7 @@
 
 namespace {
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct Family {
     const char* name;
@@ -67,7 +64,8 @@ int main(int argc, char** argv)
              std::string error;
              orvena::document::ReadWeldedBinarySTL(file, orvena::document::ReadSTLCount(file), mesh, nullptr, error);
          }},
-        {"Adjacency", [](CObjTriMesh&, const std::string&) {}, [](CObjTriMesh& m, const std::string&) { m.RebuildMeshEdges(); }},
+        {"Adjacency", [](CObjTriMesh&, const std::string&) {},
+         [](CObjTriMesh& m, const std::string&) { m.RebuildMeshEdges(); }},
         {"TriangleNormals", [](CObjTriMesh&, const std::string&) {},
          [](CObjTriMesh& m, const std::string&) { m.ComputeTriangleNormals(); }},
         {"VertexNormals", [](CObjTriMesh&, const std::string&) {},
@@ -119,13 +117,15 @@ int main(int argc, char** argv)
                 candidates.push_back(perThread);
         }
         std::sort(candidates.begin(), candidates.end());
-        const size_t grain = candidates.empty() ? static_cast<size_t>(sizes.front()) / static_cast<size_t>(threads.back())
-                                                : candidates[candidates.size() / 2];
+        const size_t grain = candidates.empty()
+                                 ? static_cast<size_t>(sizes.front()) / static_cast<size_t>(threads.back())
+                                 : candidates[candidates.size() / 2];
         suggestions.push_back(std::string(f.name) + " " + std::to_string(grain));
     }
-    std::printf("\nsuggested grains (triangles per thread at the best count, median over the sizes where fewer "
-                "than %d threads won):\n",
-                threads.back());
+    std::printf(
+        "\nsuggested grains (triangles per thread at the best count, median over the sizes where fewer "
+        "than %d threads won):\n",
+        threads.back());
     for (const std::string& s : suggestions)
         std::printf("  %s\n", s.c_str());
     return 0;

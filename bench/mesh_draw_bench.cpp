@@ -41,9 +41,18 @@ bool CreateContext()
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
         return false;
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                    EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    24,
                                     EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -146,7 +155,7 @@ int SelectionPick(CObjTriMesh& mesh, int x, int y, unsigned& minDepth)
     return best;
 }
 
-}  // namespace
+}   // namespace
 
 int main()
 {
@@ -198,8 +207,8 @@ int main()
         culledList += DrawFrame(mesh);
     culledList /= kFrames;
     glDisable(GL_CULL_FACE);
-    std::printf("all faces culled: immediate %.1f ms/frame, display list %.1f ms/frame (%.1fx)\n", 1e3 * culledImmediate,
-                1e3 * culledList, culledImmediate / culledList);
+    std::printf("all faces culled: immediate %.1f ms/frame, display list %.1f ms/frame (%.1fx)\n",
+                1e3 * culledImmediate, 1e3 * culledList, culledImmediate / culledList);
 
     // Pick the point under the view centre.
     const int px = kWidth / 2, py = kHeight / 2;
@@ -217,9 +226,9 @@ int main()
     const double rayTime = Seconds(start);
     std::printf("selection-buffer pick: %8.1f ms  (object %d, min depth %u)\n", 1e3 * selectionTime, selected,
                 minDepth);
-    std::printf("CPU ray pick:          %8.1f ms  (t %.3f, triangle %d, vertex %d, at %.3f %.3f %.3f)\n",
-                1e3 * rayTime, static_cast<double>(t), triangle, vertex, static_cast<double>(hit[0]),
-                static_cast<double>(hit[1]), static_cast<double>(hit[2]));
+    std::printf("CPU ray pick:          %8.1f ms  (t %.3f, triangle %d, vertex %d, at %.3f %.3f %.3f)\n", 1e3 * rayTime,
+                static_cast<double>(t), triangle, vertex, static_cast<double>(hit[0]), static_cast<double>(hit[1]),
+                static_cast<double>(hit[2]));
 
     std::printf("display-list redraw vs immediate first draw: %.1fx faster (goal >= 5)\n", first / redraw);
     return 0;

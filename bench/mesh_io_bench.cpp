@@ -37,9 +37,9 @@
 #include "objects/CObjTriMesh.h"
 
 #ifdef ORVENA_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 #endif
 
 namespace {
@@ -52,10 +52,7 @@ struct Result {
     int ok = 0;
 };
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double MaxRssBytes()
 {
@@ -158,16 +155,15 @@ int main(int argc, char** argv)
     }
     std::filesystem::create_directories(folder);
     const int side = std::max(2, static_cast<int>(std::lround(std::sqrt(triangles / 2.0))));
-    std::vector<Format> formats = {
-        {"binary STL", (folder / "mesh.stl").string(), &CORVAImportData::ReadSTL,
-         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteBinarySTL(p, m); }},
-        {"binary PLY", (folder / "mesh.ply").string(), &CORVAImportData::ReadPLY,
-         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, true); }},
-        {"ASCII PLY", (folder / "mesh_ascii.ply").string(), &CORVAImportData::ReadPLY,
-         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, false); },
-         false},
-        {"OBJ", (folder / "mesh.obj").string(), &CORVAImportData::ReadOBJ,
-         [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteOBJ(p, m); }}};
+    std::vector<Format> formats =
+        {{"binary STL", (folder / "mesh.stl").string(), &CORVAImportData::ReadSTL,
+          [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteBinarySTL(p, m); }},
+         {"binary PLY", (folder / "mesh.ply").string(), &CORVAImportData::ReadPLY,
+          [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, true); }},
+         {"ASCII PLY", (folder / "mesh_ascii.ply").string(), &CORVAImportData::ReadPLY,
+          [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, false); }, false},
+         {"OBJ", (folder / "mesh.obj").string(), &CORVAImportData::ReadOBJ,
+          [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteOBJ(p, m); }}};
 
     // Writing (in a child, so that the parent stays small for the reads).
     std::vector<Result> writes(formats.size());
@@ -277,8 +273,8 @@ int main(int argc, char** argv)
         // An indexed peer must give our vertex count; assimp's joining keeps
         // each corner's facet normal, so it does not weld an STL at all.
         if (joined.ok && joined.vertices != ours.vertices)
-            std::printf("%-11s vertices: ours %ld, assimp+join %ld: the joined read is not the same indexed mesh\n",
-                        "", ours.vertices, joined.vertices);
+            std::printf("%-11s vertices: ours %ld, assimp+join %ld: the joined read is not the same indexed mesh\n", "",
+                        ours.vertices, joined.vertices);
         if (!format.inGoals)
             continue;
         if (raw.ok)
@@ -292,11 +288,13 @@ int main(int argc, char** argv)
     const double fileMB = static_cast<double>(std::filesystem::file_size(formats[0].path)) / 1e6;
     std::printf("\nbinary STL records to welded indexed mesh (before adjacency and normals): %.0f MB/s\n",
                 weld.ok ? fileMB / weld.seconds : 0.0);
-    std::printf("ratio: ours / assimp without post-processing; ratio+j: ours / assimp with joined vertices (an indexed "
-                "mesh like ours)\npeak/mesh: peak resident growth of the read over the size of the mesh it produced\n");
-    std::printf("binary STL read %.0f MB/s, welding read %.0f MB/s (goal >= 1000); slowest ratio to assimp %.2f raw, "
-                "%.2f joined (goal >= 3); peak memory %.2f x mesh (goal < 2)\n",
-                stlRate, weld.ok ? fileMB / weld.seconds : 0.0, worstRatio > 1e29 ? 0.0 : worstRatio,
-                worstJoinedRatio > 1e29 ? 0.0 : worstJoinedRatio, worstMemory);
+    std::printf(
+        "ratio: ours / assimp without post-processing; ratio+j: ours / assimp with joined vertices (an indexed "
+        "mesh like ours)\npeak/mesh: peak resident growth of the read over the size of the mesh it produced\n");
+    std::printf(
+        "binary STL read %.0f MB/s, welding read %.0f MB/s (goal >= 1000); slowest ratio to assimp %.2f raw, "
+        "%.2f joined (goal >= 3); peak memory %.2f x mesh (goal < 2)\n",
+        stlRate, weld.ok ? fileMB / weld.seconds : 0.0, worstRatio > 1e29 ? 0.0 : worstRatio,
+        worstJoinedRatio > 1e29 ? 0.0 : worstJoinedRatio, worstMemory);
     return 0;
 }

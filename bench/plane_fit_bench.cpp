@@ -164,7 +164,7 @@ void BM_FitPlaneWithRectangle(benchmark::State& state)
     Report(state, n);
 }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(BM_PeerDoubleScatter)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FitPlaneToArrayDouble)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

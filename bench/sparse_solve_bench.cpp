@@ -120,9 +120,7 @@ void Register()
     for (int side : kSides) {
         benchmark::RegisterBenchmark("BM_SolveSparse", BM_SolveSparse)->Arg(side)->Unit(benchmark::kMillisecond);
 #ifdef ORVENA_BENCH_HAVE_EIGEN
-        benchmark::RegisterBenchmark("BM_EigenSparseLU", BM_EigenSparseLU)
-            ->Arg(side)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_EigenSparseLU", BM_EigenSparseLU)->Arg(side)->Unit(benchmark::kMillisecond);
 #endif
     }
 }
@@ -142,7 +140,7 @@ public:
     std::map<std::string, double> rates;
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

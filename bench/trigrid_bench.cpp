@@ -47,9 +47,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/SyntheticJaw.h"
 
 #ifdef ORVENA_HAVE_CGAL
@@ -94,7 +94,8 @@ CObjTriMesh MakeWavyTorus()
         const float u = twoPi * i / kU;
         for (int j = 0; j < kV; ++j) {
             const float v = twoPi * j / kV;
-            const float r = kTube + 0.4f * std::sin(7.0f * u) * std::cos(5.0f * v) + 0.15f * std::sin(23.0f * u + 3 * v);
+            const float r = kTube + 0.4f * std::sin(7.0f * u) * std::cos(5.0f * v) +
+                            0.15f * std::sin(23.0f * u + 3 * v);
             CORVAPt p;
             p.x = (kMajor + r * std::cos(v)) * std::cos(u);
             p.y = (kMajor + r * std::cos(v)) * std::sin(u);
@@ -210,7 +211,6 @@ struct Summary {
     double build = 1e30, box = 1e30, rays = 1e30, nearSurface = 1e30;
 };
 
-
 Summary RunCase(const char* meshName, CObjTriMesh& mesh)
 {
     Summary summary;
@@ -251,11 +251,12 @@ Summary RunCase(const char* meshName, CObjTriMesh& mesh)
         const double seconds = Seconds(t0);
         const CORVAMeshGrid& grid = *grids.back();
         const double one = Median(gridOneThread[factor == 1.0f ? 0 : 1]);
-        std::printf("grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s one thread "
-                    "(%.2f M triangles/s), %.3f s all threads; holds %.0f MB (+%.0f MB resident), peak %.0f MB\n",
-                    factor, grid.GetNumCells(0), grid.GetNumCells(1), grid.GetNumCells(2), grid.GetNumCubes(),
-                    grid.GetTriangleIndices().size(), one, mesh.GetNumTriangles() / one / 1e6, seconds,
-                    grid.GetMemoryBytes() / 1048576.0, ResidentMb() - before, PeakMb());
+        std::printf(
+            "grid, cell %.0f x edge: %d x %d x %d cells, %d non-empty, %zu entries; build %.3f s one thread "
+            "(%.2f M triangles/s), %.3f s all threads; holds %.0f MB (+%.0f MB resident), peak %.0f MB\n",
+            factor, grid.GetNumCells(0), grid.GetNumCells(1), grid.GetNumCells(2), grid.GetNumCubes(),
+            grid.GetTriangleIndices().size(), one, mesh.GetNumTriangles() / one / 1e6, seconds,
+            grid.GetMemoryBytes() / 1048576.0, ResidentMb() - before, PeakMb());
         char name[32];
         std::snprintf(name, sizeof name, "%.0fx", factor);
         contenders.push_back({name, std::vector<double>(sets.size() + 1, 1e30), {}});
@@ -287,11 +288,12 @@ Summary RunCase(const char* meshName, CObjTriMesh& mesh)
     const double accelSeconds = ThreadSeconds() - start;
     treeBuilds.push_back(treeSeconds + accelSeconds);
     const double treeBuild = Median(treeBuilds);
-    std::printf("CGAL AABB tree: build %.3f s + distance acceleration %.3f s, median %.3f s (%.2f M triangles/s, "
-                "one thread), +%.0f MB resident (tree and search points; its double triangles %.0f MB more), "
-                "peak %.0f MB\n",
-                treeSeconds, accelSeconds, treeBuild, mesh.GetNumTriangles() / treeBuild / 1e6,
-                ResidentMb() - beforeTree, triangles.capacity() * sizeof(Triangle) / 1048576.0, PeakMb());
+    std::printf(
+        "CGAL AABB tree: build %.3f s + distance acceleration %.3f s, median %.3f s (%.2f M triangles/s, "
+        "one thread), +%.0f MB resident (tree and search points; its double triangles %.0f MB more), "
+        "peak %.0f MB\n",
+        treeSeconds, accelSeconds, treeBuild, mesh.GetNumTriangles() / treeBuild / 1e6, ResidentMb() - beforeTree,
+        triangles.capacity() * sizeof(Triangle) / 1048576.0, PeakMb());
     for (int f = 0; f < 2; ++f) {
         const double ratio = treeBuild / Median(gridOneThread[f]);
         std::printf("build on one thread, cell %dx edge: %.2f x CGAL's speed\n", f == 0 ? 1 : 3, ratio);
@@ -315,8 +317,7 @@ Summary RunCase(const char* meshName, CObjTriMesh& mesh)
                     for (int q = 0; q < n; ++q) {
                         float s, t, dist;
                         int code;
-                        if (grid->FindNearestTriangle(&sets[k].points[3 * q], sets[k].maxDist, s, t, dist, code,
-                                                      false))
+                        if (grid->FindNearestTriangle(&sets[k].points[3 * q], sets[k].maxDist, s, t, dist, code, false))
                             out[q] = dist;
                     }
                 } else if (grid) {

@@ -12,9 +12,9 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <clocale>
@@ -94,7 +94,7 @@ public:
     float shift = 0.0f;
 };
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -129,8 +129,8 @@ int main(int argc, char** argv)
         return 1;
     }
     view->MakeCurrent();
-    std::printf("renderer: %s, view %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                view->width(), view->height());
+    std::printf("renderer: %s, view %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), view->width(),
+                view->height());
     CORVADoc* doc = app.GetDocument();
 
     // ---- open a 1 M-triangle STL and draw its first frame ----
@@ -188,7 +188,8 @@ int main(int argc, char** argv)
     doc->OnClearAll();
     doc->AddObject(nullptr, new CObjTriMesh(orvena::test::MakeSyntheticJaw(2000000)), 0);
     doc->UpdateAllViews(0);
-    const int n = doc->GetObjects().GetFirst() ? static_cast<CObjTriMesh*>(doc->GetObjects().GetFirst())->GetNumTriangles() : 0;
+    const int n =
+        doc->GetObjects().GetFirst() ? static_cast<CObjTriMesh*>(doc->GetObjects().GetFirst())->GetNumTriangles() : 0;
     auto turn = [&](int) { view->GetOpenGL().RotateFree(6, 2); };
     app.m_Settings.m_nReduce = 0;
     const double full = PaintSeconds(view, 10, 3, turn);
@@ -215,8 +216,7 @@ int main(int argc, char** argv)
     const double overlay = PaintSeconds(view, 60, 5, [&](int i) { band.shift = static_cast<float>(i % 20); });
     view->FreeCachedFrame();
     frame->SetInteractionElement(nullptr);
-    std::printf("rubber band, full render:        %8.2f ms/frame %7.2f fps\n", 1e3 * fullWithTool,
-                1.0 / fullWithTool);
+    std::printf("rubber band, full render:        %8.2f ms/frame %7.2f fps\n", 1e3 * fullWithTool, 1.0 / fullWithTool);
     std::printf("rubber band over cached frame:   %8.2f ms/frame %7.2f fps\n", 1e3 * overlay, 1.0 / overlay);
     std::printf("overlay-only paint vs full render: %.1fx faster (goal >= 10)\n", fullWithTool / overlay);
     app.ExitInstance();

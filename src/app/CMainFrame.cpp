@@ -49,10 +49,9 @@ QString Elided(const std::string& path)
     return QStringLiteral("...") + p.right(57);
 }
 
-}  // namespace
+}   // namespace
 
-CMainFrame::CMainFrame(CORVAQtApp* app, CORVADoc* doc, QWidget* parent)
-    : QMainWindow(parent), m_pApp(app), m_pDoc(doc)
+CMainFrame::CMainFrame(CORVAQtApp* app, CORVADoc* doc, QWidget* parent) : QMainWindow(parent), m_pApp(app), m_pDoc(doc)
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(FrameTitle());
@@ -323,39 +322,52 @@ void CMainFrame::RegisterFrameCommands()
 {
     using namespace orvena::cmd;
     auto& t = m_frameTarget;
-    t.On(ID_SPLIT, [this] {
+    t.On(
+        ID_SPLIT,
+        [this] {
             if (m_bSideViewsShown)
                 HideSideViews();
             else
                 ShowSideViews();
         },
         [this](CmdUI& ui) { ui.SetCheck(m_bSideViewsShown ? 1 : 0); });
-    t.On(ID_ARRANGE_SPLITS, [this] { ArrangeSplits(); }, [this](CmdUI& ui) { ui.Enable(m_bSideViewsShown); });
-    t.On(ID_LABEL, [this] {
+    t.On(
+        ID_ARRANGE_SPLITS, [this] { ArrangeSplits(); }, [this](CmdUI& ui) { ui.Enable(m_bSideViewsShown); });
+    t.On(
+        ID_LABEL,
+        [this] {
             m_bLabels = !m_bLabels;
             for (CORVAViewWidget* v : GetViews())
                 v->SetLabelMode(m_bLabels);
         },
         [this](CmdUI& ui) { ui.SetCheck(m_bLabels ? 1 : 0); });
-    t.On(ID_HIDDEN_LINE, [this] {
+    t.On(
+        ID_HIDDEN_LINE,
+        [this] {
             m_pApp->m_Settings.m_nHiddenLine = m_pApp->m_Settings.m_nHiddenLine == 1 ? 0 : 1;
             UpdateAllViews(1);
         },
         [this](CmdUI& ui) { ui.SetCheck(m_pApp->m_Settings.m_nHiddenLine == 1 ? 1 : 0); });
-    t.On(ID_IGNORE_TEXTURES, [this] {
+    t.On(
+        ID_IGNORE_TEXTURES,
+        [this] {
             m_pApp->m_bIgnoreTextures = !m_pApp->m_bIgnoreTextures;
             UpdateAllViews(1);
         },
         [this](CmdUI& ui) { ui.SetCheck(m_pApp->m_bIgnoreTextures ? 1 : 0); });
-    t.On(ID_IGNORE_COLORS, [this] {
+    t.On(
+        ID_IGNORE_COLORS,
+        [this] {
             m_pApp->m_bIgnoreColors = !m_pApp->m_bIgnoreColors;
             UpdateAllViews(1);
         },
         [this](CmdUI& ui) { ui.SetCheck(m_pApp->m_bIgnoreColors ? 1 : 0); });
-    t.On(ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); },
-         [this](CmdUI& ui) { ui.SetCheck(m_pToolBar->isVisible() ? 1 : 0); });
-    t.On(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
-         [this](CmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); });
+    t.On(
+        ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); },
+        [this](CmdUI& ui) { ui.SetCheck(m_pToolBar->isVisible() ? 1 : 0); });
+    t.On(
+        ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](CmdUI& ui) { ui.SetCheck(statusBar()->isVisible() ? 1 : 0); });
     // The help is an HTML folder or file next to the program; it is opened by
     // the desktop, never through a command line.
     auto openHelp = [this] {
@@ -401,7 +413,6 @@ void CMainFrame::ResetActiveView()
     if (m_pActiveView)
         m_pActiveView->ResetView();
 }
-
 
 void CMainFrame::SetHiddenObject(int id)
 {

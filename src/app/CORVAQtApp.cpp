@@ -17,10 +17,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "analysis/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
-#include "app/COptionDlg.h"
 #include "app/CORVAViewWidget.h"
+#include "app/COptionDlg.h"
 #include "app/LongOperationStatus.h"
 #include "app/ObjectCommands.h"
 #include "app/PrintSetup.h"
@@ -28,15 +29,14 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
-#include "analysis/MeasuringTools.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
-#include "document/ToolCommands.h"
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
-#include "objects/document/CORVADoc.h"
+#include "document/ToolCommands.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
 #include "platform_qt/QtServices.h"
 #include "platform_qt/QtUi.h"
@@ -108,7 +108,7 @@ std::string FirstFileArgument(const std::vector<std::string>& arguments)
     return {};
 }
 
-}  // namespace
+}   // namespace
 
 // What the import and export operations ask of the application.
 class CORVAQtApp::AppFileHost final : public document::FileHost {
@@ -411,7 +411,8 @@ void CORVAQtApp::LoadQtCatalogue()
         if (!std::filesystem::is_regular_file(path, ec))
             continue;
         auto translator = std::make_unique<QTranslator>();
-        if (translator->load(QFile::decodeName(path.c_str())) && QCoreApplication::installTranslator(translator.get())) {
+        if (translator->load(QFile::decodeName(path.c_str())) &&
+            QCoreApplication::installTranslator(translator.get())) {
             m_pQtTranslator = std::move(translator);
             return;
         }
@@ -657,9 +658,9 @@ bool CORVAQtApp::BrowseForFolder(std::string& path, const std::string& title)
     }
     if (hook)
         return hook(path, title);
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QString::fromStdString(title), QString(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title), QString(),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return false;
     path = QFile::encodeName(chosen).toStdString();
@@ -683,8 +684,9 @@ void CORVAQtApp::RegisterAppCommands()
     t.On(ID_OPTIONS, [this] { OnAppOptions(); });
     if (orvena::app::PrintSetupAvailable())
         t.On(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
-    t.On(ID_TOGGLE_OUTPUT_WINDOW, [this] { OnToggleOutputWindow(); },
-         [](CmdUI& ui) { ui.SetCheck(GetMonitor()->GetOutputWindow() ? 1 : 0); });
+    t.On(
+        ID_TOGGLE_OUTPUT_WINDOW, [this] { OnToggleOutputWindow(); },
+        [](CmdUI& ui) { ui.SetCheck(GetMonitor()->GetOutputWindow() ? 1 : 0); });
     t.On(ID_FLUSH_LOG, [] { GetMonitor()->FlushLog(); });
     t.On(ID_TOGGLE_INVERSE, [this] { OnToggleInverse(); });
     t.On(ID_TOGGLE_NORMALS, [this] { OnToggleNormals(); });

@@ -38,7 +38,7 @@ class IUi;
 class QtServices;
 class QtProfile;
 class QtUi;
-}  // namespace orvena::platform
+}   // namespace orvena::platform
 
 class CORVAQtApp : public CORVAApp {
 public:

@@ -136,7 +136,7 @@ void InstallViewProviders()
     CORVAView::SetStringProvider([](int id) { return orvena::resources::LoadStdString(id); });
 }
 
-}  // namespace
+}   // namespace
 
 CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
     : QOpenGLWidget(parent), CORVAView(doc, app)

@@ -1,9 +1,8 @@
 #include "app/COptionDlg.h"
 
-
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,7 +48,7 @@ bool CopyOne(const std::filesystem::path& from, const std::filesystem::path& to)
     return std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec) && !ec;
 }
 
-}  // namespace
+}   // namespace
 
 COptionDlg::COptionDlg(CORVAQtApp* app, QWidget* parent) : DialogBase(IDD, parent), m_pQtApp(app)
 {

@@ -38,11 +38,12 @@ double SecondsSinceProcessStart()
                 start = std::strtoull(q + 1, nullptr, 10);
         }
     }
-    timespec now {};
+    timespec now{};
     if (field != 22 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return -1.0;
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec) - static_cast<double>(start) / ticks;
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec) -
+           static_cast<double>(start) / ticks;
 }
 
 bool g_logged = false;

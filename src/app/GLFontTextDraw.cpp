@@ -58,7 +58,7 @@ void CompileGlyph(const QFont& font, const QFontMetrics& metrics, int code, GLui
     glEndList();
 }
 
-}  // namespace
+}   // namespace
 
 bool GLFontTextDraw::FontsExist()
 {

@@ -45,4 +45,4 @@ void LongOperationStatus::End()
         m_onEnd();
 }
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -33,4 +33,4 @@ private:
     int m_nWaitDepth = 0;
 };
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -61,7 +61,7 @@ int WorkflowStep(const CORVADoc& doc) { return doc.m_pWorkflowDlg ? doc.m_pWorkf
 // The work model is hidden from the toggle while the wizard shows a step below 4.
 bool WizardBeforeWorkModel(const CORVADoc& doc) { return doc.m_pWorkflowDlg && WorkflowStep(doc) < 4; }
 
-}  // namespace
+}   // namespace
 
 void ToggleThreeState(CORVAObject* object)
 {
@@ -148,15 +148,16 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
         int title;
         int mode;
     };
-    for (const Display& m : {Display{ID_DISPLAY_POINTS, 538, dispPoints}, Display{ID_DISPLAY_WIREFRAME, 537, dispWireframe},
-                             Display{ID_DISPLAY_FLAT, 535, dispShaded}, Display{ID_DISPLAY_GOURAUD, 536, dispMeshDefault},
-                             Display{ID_DISPLAY_TRANSPARENT, 539, dispTransparent},
-                             Display{ID_DISPLAY_FLAT_WIRE, 541, dispShadedExtras}}) {
+    for (const Display& m :
+         {Display{ID_DISPLAY_POINTS, 538, dispPoints}, Display{ID_DISPLAY_WIREFRAME, 537, dispWireframe},
+          Display{ID_DISPLAY_FLAT, 535, dispShaded}, Display{ID_DISPLAY_GOURAUD, 536, dispMeshDefault},
+          Display{ID_DISPLAY_TRANSPARENT, 539, dispTransparent},
+          Display{ID_DISPLAY_FLAT_WIRE, 541, dispShadedExtras}}) {
         target.On(
             m.id, [d, m] { d->SelectObjectsByDisplayMode(Title(m.title), kMeshKinds, m.id, m.mode); },
             [d, m](CmdUI& ui) {
-                const std::vector<int> kinds =
-                    m.id == ID_DISPLAY_FLAT_WIRE ? std::vector<int>{kindTriMesh} : kMeshKinds;
+                const std::vector<int> kinds = m.id == ID_DISPLAY_FLAT_WIRE ? std::vector<int>{kindTriMesh}
+                                                                            : kMeshKinds;
                 ui.Enable(!Busy(*d) && AnyOtherMode(*d, kinds, m.mode));
             });
     }
@@ -333,4 +334,4 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
         });
 }
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -23,4 +23,4 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
 // transparent; otherwise hidden. Null does nothing.
 void ToggleThreeState(CORVAObject* object);
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -28,7 +28,7 @@ QPrinter& Printer()
     return *printer;
 }
 
-}  // namespace
+}   // namespace
 
 bool PrintSetupAvailable() { return true; }
 
@@ -45,4 +45,4 @@ QPrinter* DefaultPrinter() { return nullptr; }
 void RunPrintSetup(QWidget*) {}
 #endif
 
-}  // namespace orvena::app
+}   // namespace orvena::app

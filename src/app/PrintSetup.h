@@ -12,4 +12,4 @@ void RunPrintSetup(QWidget* parent);
 // The program's printer (landscape); null without print support.
 QPrinter* DefaultPrinter();
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -51,7 +51,7 @@ void OnSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[0], &c, 1);
 }
 
-}  // namespace
+}   // namespace
 
 bool PrepareDisplay(std::string& problem)
 {
@@ -65,8 +65,9 @@ bool PrepareDisplay(std::string& problem)
     }
     const char* display = std::getenv("DISPLAY");
     if (IsEmpty(display)) {
-        problem = "No display available: Orvena needs a graphical X11 display. Set DISPLAY, or start it on a "
-                  "machine without a screen under a virtual one, e.g. xvfb-run -a ./orvena";
+        problem =
+            "No display available: Orvena needs a graphical X11 display. Set DISPLAY, or start it on a "
+            "machine without a screen under a virtual one, e.g. xvfb-run -a ./orvena";
         return false;
     }
     if (!CanConnectToX(display)) {
@@ -127,4 +128,4 @@ int RunMainLoop()
     return result;
 }
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -29,4 +29,4 @@ void QuitOnTerminationSignals();
 // first; returns its result (0 then).
 int RunMainLoop();
 
-}  // namespace orvena::app
+}   // namespace orvena::app

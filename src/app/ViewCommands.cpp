@@ -99,4 +99,4 @@ void RegisterViewCommands(CMainFrame& frame, document::CommandTarget& target)
     widget(ID_FILE_PRINT_PREVIEW, &CORVAViewWidget::OnFilePrintPreview, true);
 }
 
-}  // namespace orvena::app
+}   // namespace orvena::app

@@ -13,4 +13,4 @@ namespace orvena::app {
 
 void RegisterViewCommands(CMainFrame& frame, document::CommandTarget& target);
 
-}  // namespace orvena::app
+}   // namespace orvena::app

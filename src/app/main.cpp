@@ -32,7 +32,7 @@ void EndWhenThePlatformFails(QtMsgType type, const QMessageLogContext&, const QS
     }
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

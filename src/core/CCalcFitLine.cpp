@@ -81,7 +81,7 @@ auto RecordPoint(const std::vector<CORVAPt>& points)
     };
 }
 
-}  // namespace
+}   // namespace
 
 CCalcFitLine::CCalcFitLine() {}
 
@@ -123,8 +123,7 @@ int CCalcFitLine::FitLineToObjPointCloud(const std::vector<CORVAPoint*>& points,
     return 0;
 }
 
-int CCalcFitLine::FitLineSegmentToObjPointCloud(const std::vector<CORVAPoint*>& points, float* first,
-                                                float* second)
+int CCalcFitLine::FitLineSegmentToObjPointCloud(const std::vector<CORVAPoint*>& points, float* first, float* second)
 {
     float c[3], u[3];
     if (FitLineToObjPointCloud(points, c, u) != 0)
@@ -137,8 +136,7 @@ int CCalcFitLine::FitLineSegmentToObjPointCloud(const std::vector<CORVAPoint*>& 
     return 0;
 }
 
-int CCalcFitLine::GetPrincipalAxesOfObjPointCloud(const std::vector<CORVAPoint*>& points, float* centre,
-                                                  float* axes)
+int CCalcFitLine::GetPrincipalAxesOfObjPointCloud(const std::vector<CORVAPoint*>& points, float* centre, float* axes)
 {
     if (points.size() < 2)
         return -1;
@@ -148,8 +146,7 @@ int CCalcFitLine::GetPrincipalAxesOfObjPointCloud(const std::vector<CORVAPoint*>
     return InertiaAxes(M, axes);
 }
 
-void CCalcFitLine::TrimLineToObjPointCloud(const std::vector<CORVAPoint*>& points, float* first,
-                                           float* second) const
+void CCalcFitLine::TrimLineToObjPointCloud(const std::vector<CORVAPoint*>& points, float* first, float* second) const
 {
     CFitMath fitMath;
     TrimLine(fitMath, points.size(), ListPoint(points), first, second);
@@ -157,8 +154,7 @@ void CCalcFitLine::TrimLineToObjPointCloud(const std::vector<CORVAPoint*>& point
 
 // ---- forms of CObjPtCloud ------------------------------------------------------
 
-int CCalcFitLine::FitLine(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre,
-                          float* direction)
+int CCalcFitLine::FitLine(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre, float* direction)
 {
     if (points.size() < 2)
         return -1;

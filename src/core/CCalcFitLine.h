@@ -61,8 +61,7 @@ public:
     // also rejects a direction whose squared length is below 0.5.
     int FitLine(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre, float* direction);
     int FitLineSegment(const std::vector<CORVAPt>& points, const float* cloudCentre, float* first, float* second);
-    int GetPrincipalAxes(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre,
-                         float* axes);
+    int GetPrincipalAxes(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre, float* axes);
     void TrimLineToPtCloud(const std::vector<CORVAPt>& points, float* first, float* second) const;
 
     // ---- object forms (objects/CCalcFitLine_Objects.cpp) ---------------------

@@ -157,7 +157,7 @@ int FitNormalAbout(size_t n, const Get& get, const T* centre, T* normal)
     return SolveNormalT(M, normal);
 }
 
-}  // namespace
+}   // namespace
 
 CCalcFitPlane::CCalcFitPlane() {}
 
@@ -207,8 +207,7 @@ int CCalcFitPlane::FitPlaneToObjPointCloud(const std::vector<CORVAPoint*>& point
     return FitNormalAbout<float>(points.size(), ListAccess<float>(points), centre, normal);
 }
 
-int CCalcFitPlane::FitPlaneToObjPointCloudDouble(const std::vector<CORVAPoint*>& points, float* centre,
-                                                 float* normal)
+int CCalcFitPlane::FitPlaneToObjPointCloudDouble(const std::vector<CORVAPoint*>& points, float* centre, float* normal)
 {
     if (points.size() < 3)
         return -1;
@@ -222,8 +221,8 @@ int CCalcFitPlane::FitPlaneToObjPointCloudDouble(const std::vector<CORVAPoint*>&
     return 0;
 }
 
-int CCalcFitPlane::FitPlaneWithAlignedRectangle(const std::vector<CORVAPoint*>& points, float* centre,
-                                                float* normal, float* angle, float* length1, float* length2)
+int CCalcFitPlane::FitPlaneWithAlignedRectangle(const std::vector<CORVAPoint*>& points, float* centre, float* normal,
+                                                float* angle, float* length1, float* length2)
 {
     const size_t n = points.size();
     if (n < 3)
@@ -290,8 +289,7 @@ int CCalcFitPlane::CountPointsNearPlane(const std::vector<CORVAPoint*>& points, 
 
 // ---- forms of CObjPtCloud ------------------------------------------------------
 
-int CCalcFitPlane::FitPlane(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre,
-                            float* normal)
+int CCalcFitPlane::FitPlane(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre, float* normal)
 {
     if (points.size() < 3)
         return -1;
@@ -301,9 +299,8 @@ int CCalcFitPlane::FitPlane(const std::vector<CORVAPt>& points, const float* clo
     return SolveNormal(M, normal);
 }
 
-int CCalcFitPlane::FitPlaneWithRectangle(const std::vector<CORVAPt>& points, const float* cloudCentre,
-                                         float* centre, float* normal, float* angle, float* length1,
-                                         float* length2)
+int CCalcFitPlane::FitPlaneWithRectangle(const std::vector<CORVAPt>& points, const float* cloudCentre, float* centre,
+                                         float* normal, float* angle, float* length1, float* length2)
 {
     if (FitPlane(points, cloudCentre, centre, normal) != 0)
         return -1;
@@ -311,9 +308,8 @@ int CCalcFitPlane::FitPlaneWithRectangle(const std::vector<CORVAPt>& points, con
     return 0;
 }
 
-int CCalcFitPlane::FitPlaneThroughOrigin(const std::vector<CORVAPt>& points, const float* boxMin,
-                                         const float* boxMax, float* centre, float* normal, float* angle,
-                                         float* length1, float* length2)
+int CCalcFitPlane::FitPlaneThroughOrigin(const std::vector<CORVAPt>& points, const float* boxMin, const float* boxMax,
+                                         float* centre, float* normal, float* angle, float* length1, float* length2)
 {
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     float M[9], n[3];

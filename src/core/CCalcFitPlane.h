@@ -64,8 +64,8 @@ public:
     // and the centre moved to the rectangle's middle. 1 (centre and normal
     // written, the rest not) when the line direction is perpendicular to the
     // plane; -1 with nothing written below 3 points.
-    int FitPlaneWithAlignedRectangle(const std::vector<CORVAPoint*>& points, float* centre, float* normal,
-                                     float* angle, float* length1, float* length2);
+    int FitPlaneWithAlignedRectangle(const std::vector<CORVAPoint*>& points, float* centre, float* normal, float* angle,
+                                     float* length1, float* length2);
     // Fits the plane, then counts the points whose sqrt(|signed distance|) is
     // below the tolerance. -1 when no plane can be fitted.
     int CountPointsNearPlane(const std::vector<CORVAPoint*>& points, float tolerance);
@@ -93,8 +93,8 @@ public:
     // CORVAMathCore::ComputeAlignmentTransform (normal onto +Z, centre to
     // the origin), turned by −angle about Z. Without points: angle and
     // lengths 0, centre unchanged.
-    void GetMinimumAreaRectangle(const std::vector<CORVAPt>& points, float* centre, const float* normal,
-                                 float* angle, float* length1, float* length2);
+    void GetMinimumAreaRectangle(const std::vector<CORVAPt>& points, float* centre, const float* normal, float* angle,
+                                 float* length1, float* length2);
 
     // ---- object forms (objects/CCalcFitPlane_Objects.cpp) --------------------
     // The same fits on the clouds' own points. A CObjPtCloud is taken by
@@ -106,12 +106,12 @@ public:
                               float* length2);
     int FitPlaneThroughOrigin(CObjPtCloud& cloud, float* centre, float* normal, float* angle, float* length1,
                               float* length2);
-    void GetMinimumAreaRectangle(CObjPtCloud& cloud, float* centre, const float* normal, float* angle,
-                                 float* length1, float* length2);
+    void GetMinimumAreaRectangle(CObjPtCloud& cloud, float* centre, const float* normal, float* angle, float* length1,
+                                 float* length2);
     // FitPlaneWithRectangle on a copy of the mesh's vertex records (a
     // temporary cloud with its own bounding box and centre).
-    int FitPlaneWithRectangleToMesh(const CObjTriMesh& mesh, float* centre, float* normal, float* angle,
-                                    float* length1, float* length2);
+    int FitPlaneWithRectangleToMesh(const CObjTriMesh& mesh, float* centre, float* normal, float* angle, float* length1,
+                                    float* length2);
     int FitPlaneToObjPointCloud(const CObjPointCloud& cloud, float* centre, float* normal);
     int FitPlaneToObjPointCloudDouble(const CObjPointCloud& cloud, float* centre, float* normal);
     int FitPlaneWithAlignedRectangle(const CObjPointCloud& cloud, float* centre, float* normal, float* angle,
@@ -121,8 +121,7 @@ public:
     // ---- helpers -------------------------------------------------------------
     // d = (p − q)·n; side +1, −1 or 0 by the sign of d; `foot` = p − d·n, the
     // point's foot on the plane; distance = |d|. Always 0.
-    int GetPlaneDistance(const float* p, const float* q, const float* n, int* side, float* foot,
-                         float* distance) const;
+    int GetPlaneDistance(const float* p, const float* q, const float* n, int* side, float* foot, float* distance) const;
     // Mirrors the upper triangle into the lower one and decomposes; the matrix
     // is overwritten. The normal is written only on success.
     int SolveNormal(float* M, float* normal) const;

@@ -12,7 +12,7 @@ namespace {
 
 int PointCount(const CMathFloatVector* coords) { return coords ? std::max(coords->length, 0) / 2 : 0; }
 
-}  // namespace
+}   // namespace
 
 int CFitMath::GetRotationToZ(const float* direction, float* R) const
 {

@@ -43,11 +43,10 @@ public:
     int GetPlaneCoordinates(const std::vector<CORVAPoint*>& points, CMathFloatVector* coords, float* normal,
                             float* centre) const;
     // The same in a given frame, without the fit.
-    void GetPlaneCoordinatesInFrame(const std::vector<CORVAPoint*>& points, const float* normal,
-                                    const float* centre, CMathFloatVector* coords) const;
+    void GetPlaneCoordinatesInFrame(const std::vector<CORVAPoint*>& points, const float* normal, const float* centre,
+                                    CMathFloatVector* coords) const;
     // Object forms: the same on the cloud's point list.
-    int GetPlaneCoordinates(const CObjPointCloud& cloud, CMathFloatVector* coords, float* normal,
-                            float* centre) const;
+    int GetPlaneCoordinates(const CObjPointCloud& cloud, CMathFloatVector* coords, float* normal, float* centre) const;
     void GetPlaneCoordinatesInFrame(const CObjPointCloud& cloud, const float* normal, const float* centre,
                                     CMathFloatVector* coords) const;
     // Inverse of the in-plane coordinates: c + x·(row 0 of R) + y·(row 1 of R).

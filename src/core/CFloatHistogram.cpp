@@ -30,7 +30,7 @@ int TruncateToInt(float x)
     return static_cast<int>(x);
 }
 
-}  // namespace
+}   // namespace
 
 CFloatHistogram::CFloatHistogram() {}
 
@@ -237,8 +237,8 @@ void CFloatHistogram::FindPeaksByWidth(std::vector<float>& peaks, float halfWidt
     FindPeaks(peaks, HalfWindowFromWidth(halfWidth));
 }
 
-int CFloatHistogram::FindPeakIntervals(std::vector<float>& peaks, std::vector<float>& lows,
-                                       std::vector<float>& highs, int h) const
+int CFloatHistogram::FindPeakIntervals(std::vector<float>& peaks, std::vector<float>& lows, std::vector<float>& highs,
+                                       int h) const
 {
     lows.clear();
     highs.clear();

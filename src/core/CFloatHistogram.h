@@ -26,8 +26,7 @@ public:
     // Bounds, bin width and the counts of every bin, for the plot.
     virtual void SetHistogram(float minimum, float maximum, float binWidth, std::vector<int32_t> counts) = 0;
     // Three equally long columns for the window's table; switches the table on.
-    virtual void SetTableColumns(std::vector<float> first, std::vector<float> second,
-                                 std::vector<float> third) = 0;
+    virtual void SetTableColumns(std::vector<float> first, std::vector<float> second, std::vector<float> third) = 0;
     // Creates the modeless window without a parent and shows it. The caller
     // gives the object up with this call: from then on the window deletes
     // itself when the user closes it.
@@ -84,8 +83,7 @@ public:
     void FindPeaksByWidth(std::vector<float>& peaks, float halfWidth) const;
     // FindPeaks, and for each peak the interval of five bin widths to either
     // side, clamped to the bounds. Returns the number of peaks.
-    int FindPeakIntervals(std::vector<float>& peaks, std::vector<float>& lows, std::vector<float>& highs,
-                          int h) const;
+    int FindPeakIntervals(std::vector<float>& peaks, std::vector<float>& lows, std::vector<float>& highs, int h) const;
     int FindPeakIntervalsByWidth(std::vector<float>& peaks, std::vector<float>& lows, std::vector<float>& highs,
                                  float halfWidth) const;
 

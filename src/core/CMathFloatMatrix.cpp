@@ -59,7 +59,7 @@ std::string PadRight(std::string text, size_t width)
     return text;
 }
 
-}  // namespace
+}   // namespace
 
 CMathFloatMatrix::CMathFloatMatrix() : CORVABase(), data(new float[1]()), rows(1), columns(1) {}
 
@@ -261,8 +261,7 @@ void CMathFloatMatrix::Dump(const std::string& name) const
     }
 }
 
-void CMathFloatMatrix::WriteMPS(const std::string& path, int free, int lessEqual, int greaterEqual,
-                                int equal) const
+void CMathFloatMatrix::WriteMPS(const std::string& path, int free, int lessEqual, int greaterEqual, int equal) const
 {
     auto at = [this](int i, int j) { return data[i + j * rows]; };
     std::string out;

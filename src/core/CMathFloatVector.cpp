@@ -62,7 +62,7 @@ struct UmfpackObjects {
     }
 };
 
-}  // namespace
+}   // namespace
 
 CMathFloatVector::CMathFloatVector(int length)
     : CORVABase(), data(new float[Count(length)]()), length(std::max(length, 0))
@@ -311,14 +311,14 @@ int CMathFloatVector::SolveSparse(const CMathFloatSpMatrix* A, const CMathFloatV
         monitor->Log("\nReordering completed ... ");
         double factorEntries = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
         monitor->Log(StrPrintf("\nNumber of nonzeros in factors = %d", static_cast<int>(factorEntries)));
-        monitor->Log(StrPrintf("\nNumber of factorization MFLOPS = %d",
-                               static_cast<int>(info[UMFPACK_FLOPS_ESTIMATE] / 1e6)));
+        monitor->Log(
+            StrPrintf("\nNumber of factorization MFLOPS = %d", static_cast<int>(info[UMFPACK_FLOPS_ESTIMATE] / 1e6)));
     }
 
     // Any warning counts as failure: a singular matrix (UMFPACK has no pivot
     // perturbation) would otherwise come back as Inf/NaN.
-    status = umfpack_di_numeric(rowStart.data(), columnIndex.data(), value.data(), objects.symbolic,
-                                &objects.numeric, control, info);
+    status = umfpack_di_numeric(rowStart.data(), columnIndex.data(), value.data(), objects.symbolic, &objects.numeric,
+                                control, info);
     if (status != UMFPACK_OK)
         return -1;
     if (monitor)

@@ -12,15 +12,9 @@
 
 namespace {
 
-size_t ElementCount(int rows, int columns)
-{
-    return static_cast<size_t>(rows) * static_cast<size_t>(columns);
-}
+size_t ElementCount(int rows, int columns) { return static_cast<size_t>(rows) * static_cast<size_t>(columns); }
 
-double* AllocateZeros(size_t count)
-{
-    return count > 0 ? new double[count]() : nullptr;
-}
+double* AllocateZeros(size_t count) { return count > 0 ? new double[count]() : nullptr; }
 
 // Element (i, j) of a band matrix; the caller stays inside the band.
 inline double Band(const CMathSpMatrix& S, int i, int j)
@@ -28,7 +22,7 @@ inline double Band(const CMathSpMatrix& S, int i, int j)
     return S.data[static_cast<size_t>(i) + static_cast<size_t>(S.subdiagonals + j - i) * static_cast<size_t>(S.rows)];
 }
 
-}  // namespace
+}   // namespace
 
 CMathMatrix::CMathMatrix(int r, int c) : data(nullptr), rows(std::max(r, 0)), columns(std::max(c, 0))
 {
@@ -47,10 +41,7 @@ CMathMatrix::CMathMatrix(CMathMatrix&& A) noexcept
 {
 }
 
-CMathMatrix::CMathMatrix(const CMathSpMatrix& S) : CMathMatrix(S.rows, S.columns)
-{
-    S.Expand(this);
-}
+CMathMatrix::CMathMatrix(const CMathSpMatrix& S) : CMathMatrix(S.rows, S.columns) { S.Expand(this); }
 
 CMathMatrix::CMathMatrix(std::span<const CORVAPt> points) : CMathMatrix(static_cast<int>(points.size()), 3)
 {
@@ -92,10 +83,7 @@ CMathMatrix& CMathMatrix::operator=(CMathMatrix&& A) noexcept
     return *this;
 }
 
-CMathMatrix::~CMathMatrix()
-{
-    delete[] data;
-}
+CMathMatrix::~CMathMatrix() { delete[] data; }
 
 void CMathMatrix::GetSize(int& r, int& c) const
 {

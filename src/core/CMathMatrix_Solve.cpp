@@ -36,15 +36,9 @@ int Fail(double* values, size_t count)
     return kSolveFailed;
 }
 
-int Fail(CMathVector* v)
-{
-    return Fail(v->data, static_cast<size_t>(v->length));
-}
+int Fail(CMathVector* v) { return Fail(v->data, static_cast<size_t>(v->length)); }
 
-int Fail(CMathMatrix* M)
-{
-    return Fail(M->data, static_cast<size_t>(M->rows) * static_cast<size_t>(M->columns));
-}
+int Fail(CMathMatrix* M) { return Fail(M->data, static_cast<size_t>(M->rows) * static_cast<size_t>(M->columns)); }
 
 // Copies the first `count` elements (zero padded to `size`).
 std::vector<double> PaddedCopy(const double* values, int count, int size)
@@ -54,7 +48,7 @@ std::vector<double> PaddedCopy(const double* values, int count, int size)
     return copy;
 }
 
-}  // namespace
+}   // namespace
 
 int CMathMatrix::SolveLinearSystem(CMathVector* b)
 {
@@ -137,8 +131,7 @@ int CMathMatrix::SolveLeastSquares(const CMathVector* b, CMathVector* x) const
     const int minMN = std::min(m, n);
     std::vector<double> work(static_cast<size_t>(std::max({4 * n, minMN + 3 * n, 2 * minMN + nrhs})));
     int rank = 0, info = 0;
-    dgelsx_(&m, &n, &nrhs, a.data(), &m, rhs.data(), &ldb, jpvt.data(), &kLeastSquaresRcond, &rank, work.data(),
-            &info);
+    dgelsx_(&m, &n, &nrhs, a.data(), &m, rhs.data(), &ldb, jpvt.data(), &kLeastSquaresRcond, &rank, work.data(), &info);
     if (info != 0 || !AllFinite(rhs.data(), n))
         return Fail(x);
     std::copy_n(rhs.begin(), n, x->data);
@@ -165,8 +158,7 @@ int CMathMatrix::SolveLeastSquaresMulti(const CMathMatrix* B, CMathMatrix* X) co
     const int minMN = std::min(m, n);
     std::vector<double> work(static_cast<size_t>(std::max(3 * n + minMN, 2 * minMN + r)));
     int rank = 0, info = 0;
-    dgelsx_(&m, &n, &r, a.data(), &m, solved.data, &ldb, jpvt.data(), &kLeastSquaresRcond, &rank, work.data(),
-            &info);
+    dgelsx_(&m, &n, &r, a.data(), &m, solved.data, &ldb, jpvt.data(), &kLeastSquaresRcond, &rank, work.data(), &info);
     if (info != 0 || !AllFinite(solved.data, static_cast<size_t>(ldb) * r)) {
         Fail(&solved);
         X->Copy(&solved);
@@ -217,8 +209,7 @@ int CMathMatrix::SolveSVD(const CMathVector* b, CMathVector* x) const
     const int lwork = std::max(3 * k + std::max(m, n), 5 * k);
     std::vector<double> work(lwork);
     int info = 0;
-    dgesvd_("S", "S", &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &k, work.data(), &lwork, &info, 1,
-            1);
+    dgesvd_("S", "S", &m, &n, a.data(), &m, s.data(), u.data(), &m, vt.data(), &k, work.data(), &lwork, &info, 1, 1);
     if (info != 0)
         return Fail(x);
     // x = V · diag(w) · Uᵀ · b
@@ -254,7 +245,7 @@ int CMathMatrix::SolveGMRES(const CMathVector* b, CMathVector* x) const
 
     // Krylov basis v_0 .. v_steps and the Hessenberg columns, grown per step.
     std::vector<std::vector<double>> v;
-    std::vector<std::vector<double>> h;  // h[j][i] = h_{i,j}, i <= j + 1
+    std::vector<std::vector<double>> h;   // h[j][i] = h_{i,j}, i <= j + 1
     std::vector<double> g(n + 1, 0.0), c(n, 0.0), s(n, 0.0);
     v.emplace_back(b->data, b->data + n);
     for (double& value : v[0])

@@ -18,10 +18,7 @@ size_t BandSize(int rows, int subdiagonals, int superdiagonals)
     return static_cast<size_t>(rows) * static_cast<size_t>(subdiagonals + superdiagonals + 1);
 }
 
-double* AllocateZeros(size_t count)
-{
-    return count > 0 ? new double[count]() : nullptr;
-}
+double* AllocateZeros(size_t count) { return count > 0 ? new double[count]() : nullptr; }
 
 // Storage index of element (i, j), valid only inside the band.
 inline size_t At(const CMathSpMatrix& S, int i, int j)
@@ -69,7 +66,7 @@ bool AllFinite(const double* values, int count)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 CMathSpMatrix::CMathSpMatrix(int r, int c, int sub, int super)
     : data(nullptr),
@@ -123,10 +120,7 @@ CMathSpMatrix& CMathSpMatrix::operator=(CMathSpMatrix&& S) noexcept
     return *this;
 }
 
-CMathSpMatrix::~CMathSpMatrix()
-{
-    delete[] data;
-}
+CMathSpMatrix::~CMathSpMatrix() { delete[] data; }
 
 void CMathSpMatrix::GetSize(int& r, int& c, int& sub, int& super) const
 {
@@ -157,8 +151,7 @@ void CMathSpMatrix::Multiply(const CMathSpMatrix* S, const CMathSpMatrix* S2)
             S2 = &saved.back();
     }
 
-    Reshape(*this, S->rows, S2->columns, S->subdiagonals + S2->subdiagonals,
-            S->superdiagonals + S2->superdiagonals);
+    Reshape(*this, S->rows, S2->columns, S->subdiagonals + S2->subdiagonals, S->superdiagonals + S2->superdiagonals);
     for (int i = 0; i < rows; ++i) {
         const int jEnd = std::min(columns - 1, i + superdiagonals);
         for (int j = std::max(0, i - subdiagonals); j <= jEnd; ++j) {
@@ -184,8 +177,7 @@ void CMathSpMatrix::MultiplyTransposed(const CMathSpMatrix* S, const CMathSpMatr
             S2 = &saved.back();
     }
 
-    Reshape(*this, S->columns, S2->columns, S->superdiagonals + S2->subdiagonals,
-            S->subdiagonals + S2->superdiagonals);
+    Reshape(*this, S->columns, S2->columns, S->superdiagonals + S2->subdiagonals, S->subdiagonals + S2->superdiagonals);
     // l runs over the rows both operands store.
     const int lastRow = std::min(S->rows, S2->rows) - 1;
     for (int i = 0; i < rows; ++i) {
@@ -201,15 +193,9 @@ void CMathSpMatrix::MultiplyTransposed(const CMathSpMatrix* S, const CMathSpMatr
     }
 }
 
-int CMathSpMatrix::ToBandStorage(CMathMatrix* M) const
-{
-    return CopyToBandStorage(*this, M);
-}
+int CMathSpMatrix::ToBandStorage(CMathMatrix* M) const { return CopyToBandStorage(*this, M); }
 
-int CMathSpMatrix::ToBandStorageFloat(CMathFloatMatrix* M) const
-{
-    return CopyToBandStorage(*this, M);
-}
+int CMathSpMatrix::ToBandStorageFloat(CMathFloatMatrix* M) const { return CopyToBandStorage(*this, M); }
 
 void CMathSpMatrix::Expand(CMathMatrix* M) const
 {
@@ -221,10 +207,7 @@ void CMathSpMatrix::Expand(CMathMatrix* M) const
             M->data[i + j * ld] = GetElement(i, j);
 }
 
-int CMathSpMatrix::SolveCG(const CMathVector* b, CMathVector* x) const
-{
-    return RunCG(b, x, 0.0, false);
-}
+int CMathSpMatrix::SolveCG(const CMathVector* b, CMathVector* x) const { return RunCG(b, x, 0.0, false); }
 
 int CMathSpMatrix::SolveCGTolerance(const CMathVector* b, CMathVector* x, double tolerance) const
 {
@@ -270,7 +253,7 @@ int CMathSpMatrix::RunCG(const CMathVector* b, CMathVector* x, double tolerance,
     int result = 0;
     while (iterations < maxIterations) {
         if (rho == 0.0)
-            break;  // exact solution; another step would divide 0 by 0
+            break;   // exact solution; another step would divide 0 by 0
         if (useTolerance && !(rho > limit))
             break;
         multiply(p, q);

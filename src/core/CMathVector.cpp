@@ -9,17 +9,11 @@
 
 namespace {
 
-double* AllocateZeros(int length)
-{
-    return length > 0 ? new double[static_cast<size_t>(length)]() : nullptr;
-}
+double* AllocateZeros(int length) { return length > 0 ? new double[static_cast<size_t>(length)]() : nullptr; }
 
-}  // namespace
+}   // namespace
 
-CMathVector::CMathVector(int n) : data(nullptr), length(std::max(n, 0))
-{
-    data = AllocateZeros(length);
-}
+CMathVector::CMathVector(int n) : data(nullptr), length(std::max(n, 0)) { data = AllocateZeros(length); }
 
 CMathVector::CMathVector(const CMathVector& v) : data(AllocateZeros(v.length)), length(v.length)
 {
@@ -49,10 +43,7 @@ CMathVector& CMathVector::operator=(CMathVector&& v) noexcept
     return *this;
 }
 
-CMathVector::~CMathVector()
-{
-    delete[] data;
-}
+CMathVector::~CMathVector() { delete[] data; }
 
 void CMathVector::Copy(const CMathVector* v)
 {

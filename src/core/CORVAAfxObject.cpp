@@ -38,7 +38,7 @@ void Capture(CORVAAfxObject& record)
     record.m_pApp = app;
 }
 
-}  // namespace
+}   // namespace
 
 CORVAAfxObject::CORVAAfxObject() { Capture(*this); }
 

@@ -55,8 +55,8 @@ std::string LongFileDate(const std::filesystem::path& file)
     if (ec)
         return {};
     const auto system = std::chrono::file_clock::to_sys(written);
-    const std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+    const std::time_t t =
+        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
     std::tm local{};
     localtime_r(&t, &local);
     char text[128] = {};
@@ -64,7 +64,7 @@ std::string LongFileDate(const std::filesystem::path& file)
     return text;
 }
 
-}  // namespace
+}   // namespace
 
 CORVAApp::CORVAApp() : m_strProgramFolder(orvena::platform::Env().ProgramFolder()) { LoadSettings(); }
 
@@ -195,9 +195,8 @@ void CORVAApp::SetLibraryReaders(LibraryReader implants, LibraryReader materials
     GetHooks().materials = std::move(materials);
 }
 
-void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat,
-                           LibraryTable& table, std::filesystem::path& chosen, const LibraryReader& reader,
-                           const char* readerName)
+void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat, LibraryTable& table,
+                           std::filesystem::path& chosen, const LibraryReader& reader, const char* readerName)
 {
     table.Clear();
     chosen.clear();
@@ -210,8 +209,8 @@ void CORVAApp::LoadLibrary(const char* fileName, const char* localFormat, const 
             m_pMonitor->LogFormat(localFormat, LongFileDate(local).c_str());
     }
     if (!m_strCommonDocumentsFolder.empty()) {
-        const std::filesystem::path shared =
-            std::filesystem::path(m_strCommonDocumentsFolder) / "OccluraLibraries" / fileName;
+        const std::filesystem::path shared = std::filesystem::path(m_strCommonDocumentsFolder) / "OccluraLibraries" /
+                                             fileName;
         if (std::filesystem::is_regular_file(shared, ec)) {
             if (m_pMonitor)
                 m_pMonitor->LogFormat(sharedFormat, LongFileDate(shared).c_str());
@@ -265,12 +264,11 @@ void CORVAApp::LoadMaterialLibrary()
         std::lock_guard lock(GetHooks().mutex);
         reader = GetHooks().materials;
     }
-    LoadLibrary("Materials.bin", "LocalMatLib: %s\n", "ExtMatLib: %s\n", m_MaterialTable, m_materialLibraryPath,
-                reader, "Material library reader");
+    LoadLibrary("Materials.bin", "LocalMatLib: %s\n", "ExtMatLib: %s\n", m_MaterialTable, m_materialLibraryPath, reader,
+                "Material library reader");
 }
 
-ScopedStatusText::ScopedStatusText(CORVAApp* app, const std::string& text)
-    : m_pApp(app ? app : CORVAApp::GetCurrent())
+ScopedStatusText::ScopedStatusText(CORVAApp* app, const std::string& text) : m_pApp(app ? app : CORVAApp::GetCurrent())
 {
     Set(text);
 }

@@ -155,8 +155,9 @@ uint64_t CORVAFile::BytesLeft() const
 
 bool CORVAFile::Seek(int64_t offset, SeekPosition from)
 {
-    int64_t base = from == begin ? 0 : from == current ? static_cast<int64_t>(GetPosition())
-                                                       : static_cast<int64_t>(GetLength());
+    int64_t base = from == begin     ? 0
+                   : from == current ? static_cast<int64_t>(GetPosition())
+                                     : static_cast<int64_t>(GetLength());
     int64_t target = base + offset;
     if (target < 0)
         return false;

@@ -129,7 +129,7 @@ void FramesToTransform(const float* srcP, const float* dstP, const float* s1, co
     t[2] = tz;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- vectors -------------------------------------------------------------
 
@@ -159,15 +159,9 @@ int CORVAMathCore::NormalizeDouble(double& x, double& y, double& z) const
     return 0;
 }
 
-void CORVAMathCore::CrossProduct(const float* a, const float* b, float* out) const
-{
-    Cross3(a, b, out);
-}
+void CORVAMathCore::CrossProduct(const float* a, const float* b, float* out) const { Cross3(a, b, out); }
 
-void CORVAMathCore::CrossProductDouble(const double* a, const double* b, double* out) const
-{
-    Cross3(a, b, out);
-}
+void CORVAMathCore::CrossProductDouble(const double* a, const double* b, double* out) const { Cross3(a, b, out); }
 
 int CORVAMathCore::ComputePerpendicularVector(const float* v, float* out) const
 {
@@ -304,10 +298,10 @@ int TriangleAngles(const T* A, const T* B, const T* C, T pi, T* angleA, T* angle
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
-int CORVAMathCore::ComputeTriangleAngles(const float* A, const float* B, const float* C, float* angleA,
-                                         float* angleB, float* angleC) const
+int CORVAMathCore::ComputeTriangleAngles(const float* A, const float* B, const float* C, float* angleA, float* angleB,
+                                         float* angleC) const
 {
     return TriangleAngles(A, B, C, kPiF, angleA, angleB, angleC);
 }
@@ -372,8 +366,7 @@ int CORVAMathCore::ComputeTriangleNormal(const float* A, const float* B, const f
     return rc;
 }
 
-void CORVAMathCore::ComputeTriangleNormalDouble(const double* A, const double* B, const double* C,
-                                                double* out) const
+void CORVAMathCore::ComputeTriangleNormalDouble(const double* A, const double* B, const double* C, double* out) const
 {
     double u[3], v[3], n[3];
     Sub3(B, A, u);
@@ -431,8 +424,8 @@ void CORVAMathCore::ComputeTriangleHeights(const float* A, const float* B, const
     *hC = std::sqrt(K / c2) / 2.0f;
 }
 
-int CORVAMathCore::ComputeCircumcircle(const float* A, const float* B, const float* C, float* centre,
-                                       float* normal, float* radius) const
+int CORVAMathCore::ComputeCircumcircle(const float* A, const float* B, const float* C, float* centre, float* normal,
+                                       float* radius) const
 {
     float u[3], v[3], n[3];
     Sub3(B, A, u);
@@ -618,8 +611,7 @@ void CORVAMathCore::ComputeHalfTurnBetweenVectors(const float* a, const float* b
             M[3 * i + j] = 2.0f * h[i] * h[j] - (i == j ? 1.0f : 0.0f);
 }
 
-void CORVAMathCore::ComputeRotationAboutAxis(const float* P, const float* axis, float angle, float* R,
-                                             float* t) const
+void CORVAMathCore::ComputeRotationAboutAxis(const float* P, const float* axis, float angle, float* R, float* t) const
 {
     float M[9];
     RodriguesMatrix(axis, std::cos(angle), std::sin(angle), M);
@@ -632,8 +624,8 @@ void CORVAMathCore::ComputeRotationAboutAxis(const float* P, const float* axis, 
     t[2] = tz;
 }
 
-void CORVAMathCore::ComputeAlignmentTransform(const float* p, const float* q, const float* a, const float* b,
-                                              float* R, float* t, bool loose) const
+void CORVAMathCore::ComputeAlignmentTransform(const float* p, const float* q, const float* a, const float* b, float* R,
+                                              float* t, bool loose) const
 {
     float M[9];
     if (loose)
@@ -649,8 +641,8 @@ void CORVAMathCore::ComputeAlignmentTransform(const float* p, const float* q, co
     t[2] = tz;
 }
 
-void CORVAMathCore::ComputeAlignmentTransformDouble(const double* p, const double* q, const double* a,
-                                                    const double* b, double* R, double* t) const
+void CORVAMathCore::ComputeAlignmentTransformDouble(const double* p, const double* q, const double* a, const double* b,
+                                                    double* R, double* t) const
 {
     double M[9];
     ComputeRotationBetweenVectorsDouble(a, b, M);
@@ -664,8 +656,8 @@ void CORVAMathCore::ComputeAlignmentTransformDouble(const double* p, const doubl
 }
 
 void CORVAMathCore::ComputeTransformBetweenFrames(const float* srcP, const float* dstP, const float* s1,
-                                                  const float* d1, const float* s2, const float* d2,
-                                                  const float* s3, const float* d3, float* R, float* t) const
+                                                  const float* d1, const float* s2, const float* d2, const float* s3,
+                                                  const float* d3, float* R, float* t) const
 {
     FramesToTransform(srcP, dstP, s1, d1, s2, d2, s3, d3, R, t);
 }
@@ -681,8 +673,8 @@ void CORVAMathCore::ComputeTransformBetweenAxisPairs(const float* srcP, const fl
 }
 
 int CORVAMathCore::ComputeTransformBetweenVectorPairs(const float* srcP, const float* dstP, const float* srcA,
-                                                      const float* dstA, const float* srcB, const float* dstB,
-                                                      float* R, float* t) const
+                                                      const float* dstA, const float* srcB, const float* dstB, float* R,
+                                                      float* t) const
 {
     // Each pair spans a frame: its bisector, its normal and their cross product.
     float m1[3], m2[3], k1[3], k2[3];
@@ -753,8 +745,8 @@ void CORVAMathCore::ConcatenateTransform(float* R1, float* t1, const float* R2, 
     ConcatenateTransformTo(R1, t1, R2, t2, R1, t1);
 }
 
-void CORVAMathCore::ConcatenateTransformTo(const float* R1, const float* t1, const float* R2, const float* t2,
-                                           float* R, float* t) const
+void CORVAMathCore::ConcatenateTransformTo(const float* R1, const float* t1, const float* R2, const float* t2, float* R,
+                                           float* t) const
 {
     float M[9];
     for (int i = 0; i < 3; ++i)
@@ -795,8 +787,7 @@ void CORVAMathCore::TransformPointDouble(const double* p, double* out, const dou
     out[2] = v[2] + t[2];
 }
 
-void CORVAMathCore::InverseTransformPointDouble(const double* p, double* out, const double* R,
-                                                const double* t) const
+void CORVAMathCore::InverseTransformPointDouble(const double* p, double* out, const double* R, const double* t) const
 {
     const double d0 = p[0] - t[0], d1 = p[1] - t[1], d2 = p[2] - t[2];
     out[0] = R[0] * d0 + R[3] * d1 + R[6] * d2;
@@ -804,8 +795,8 @@ void CORVAMathCore::InverseTransformPointDouble(const double* p, double* out, co
     out[2] = R[2] * d0 + R[5] * d1 + R[8] * d2;
 }
 
-void CORVAMathCore::ExtractRotationAxisAngle(const float* R, const float* t, const float* C, float* axis,
-                                             float* angle, float* shift) const
+void CORVAMathCore::ExtractRotationAxisAngle(const float* R, const float* t, const float* C, float* axis, float* angle,
+                                             float* shift) const
 {
     float moved[3];
     TransformPoint(C, moved, R, t);
@@ -859,8 +850,7 @@ void CORVAMathCore::ExtractRotationAxisAngle(const float* R, const float* t, con
 float CORVAMathCore::Determinant3x3(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
                                     float m21, float m22) const
 {
-    return m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21 - m02 * m11 * m20 - m00 * m12 * m21 -
-           m01 * m10 * m22;
+    return m00 * m11 * m22 + m01 * m12 * m20 + m02 * m10 * m21 - m02 * m11 * m20 - m00 * m12 * m21 - m01 * m10 * m22;
 }
 
 float CORVAMathCore::OrientationDeterminant4(const float* a, const float* b, const float* c, const float* d) const

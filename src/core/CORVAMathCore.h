@@ -53,8 +53,8 @@ public:
     // -1 (outputs unwritten) when two corners coincide.
     int ComputeTriangleAngles(const float* A, const float* B, const float* C, float* angleA, float* angleB,
                               float* angleC) const;
-    int ComputeTriangleAnglesDouble(const double* A, const double* B, const double* C, double* angleA,
-                                    double* angleB, double* angleC) const;
+    int ComputeTriangleAnglesDouble(const double* A, const double* B, const double* C, double* angleA, double* angleB,
+                                    double* angleC) const;
     // The two angles of direction v, in degrees (first, then second); a zero
     // vector gives (0, 0).
     void DirectionToAngles(const float* v, float* firstDeg, float* secondDeg) const;
@@ -68,21 +68,19 @@ public:
     void ComputeTriangleNormalDouble(const double* A, const double* B, const double* C, double* out) const;
     float ComputeTriangleArea(const float* A, const float* B, const float* C) const;
     // Distance of each corner from the line of the opposite edge.
-    void ComputeTriangleHeights(const float* A, const float* B, const float* C, float* hA, float* hB,
-                                float* hC) const;
+    void ComputeTriangleHeights(const float* A, const float* B, const float* C, float* hA, float* hB, float* hC) const;
     // -1 for collinear corners: the normal output then holds the zero cross
     // product, centre and radius stay unwritten.
     int ComputeCircumcircle(const float* A, const float* B, const float* C, float* centre, float* normal,
                             float* radius) const;
-    int ComputeCircumcircleDouble(const double* A, const double* B, const double* C, double* centre,
-                                  double* normal, double* radius) const;
+    int ComputeCircumcircleDouble(const double* A, const double* B, const double* C, double* centre, double* normal,
+                                  double* radius) const;
     // A negative tolerance means 1e-4. On failure (-1) centre holds the
     // centroid and radius 0.
     int ComputeIncircle(const float* A, const float* B, const float* C, float* centre, float* radius,
                         float tolerance) const;
     // out = (1 - u - v)·A + u·B + v·C.
-    void PointFromBarycentric(const float* A, const float* B, const float* C, float u, float v,
-                              float* out) const;
+    void PointFromBarycentric(const float* A, const float* B, const float* C, float u, float v, float* out) const;
 
     // Rotations and rigid transforms (R row-major, p -> R·p + t).
     // Rotation turning unit a into unit b about their common normal;
@@ -97,22 +95,21 @@ public:
     // Rotation by angle about the unit axis through P.
     void ComputeRotationAboutAxis(const float* P, const float* axis, float angle, float* R, float* t) const;
     // R turns direction a into b, t moves p onto q.
-    void ComputeAlignmentTransform(const float* p, const float* q, const float* a, const float* b, float* R,
-                                   float* t, bool loose) const;
-    void ComputeAlignmentTransformDouble(const double* p, const double* q, const double* a, const double* b,
-                                         double* R, double* t) const;
+    void ComputeAlignmentTransform(const float* p, const float* q, const float* a, const float* b, float* R, float* t,
+                                   bool loose) const;
+    void ComputeAlignmentTransformDouble(const double* p, const double* q, const double* a, const double* b, double* R,
+                                         double* t) const;
     // R = d1·s1ᵀ + d2·s2ᵀ + d3·s3ᵀ, t = dstP - R·srcP.
     void ComputeTransformBetweenFrames(const float* srcP, const float* dstP, const float* s1, const float* d1,
-                                       const float* s2, const float* d2, const float* s3, const float* d3,
-                                       float* R, float* t) const;
+                                       const float* s2, const float* d2, const float* s3, const float* d3, float* R,
+                                       float* t) const;
     // Third axes are s1 x s2 and d1 x d2 (not normalised).
     void ComputeTransformBetweenAxisPairs(const float* srcP, const float* dstP, const float* s1, const float* d1,
                                           const float* s2, const float* d2, float* R, float* t) const;
     // Frames from the bisector and normal of each pair; -1 (outputs
     // unwritten) when a frame axis cannot be normalised.
-    int ComputeTransformBetweenVectorPairs(const float* srcP, const float* dstP, const float* srcA,
-                                           const float* dstA, const float* srcB, const float* dstB, float* R,
-                                           float* t) const;
+    int ComputeTransformBetweenVectorPairs(const float* srcP, const float* dstP, const float* srcA, const float* dstA,
+                                           const float* srcB, const float* dstB, float* R, float* t) const;
     // Proper rotation and translation taking the plane through P onto z = 0,
     // P to the origin and N to +z.
     void ComputePlaneAlignTransformDouble(const double* P, const double* N, double* R, double* t) const;
@@ -156,19 +153,16 @@ public:
     // Lines: point L0 and unit direction D. Writes t = (P - L0)·D and the foot
     // L0 + t·D; returns |P - foot|.
     float ProjectPointOnLine(const float* P, const float* L0, const float* D, float* t, float* foot) const;
-    double ProjectPointOnLineDouble(const double* P, const double* L0, const double* D, double* t,
-                                    double* foot) const;
+    double ProjectPointOnLineDouble(const double* P, const double* L0, const double* D, double* t, double* foot) const;
     float SquaredDistancePointLine(const float* P, const float* L0, const float* D) const;
     // Line through A and B: t is 0 at A and 1 at B, not clamped; A == B gives
     // t = 0 and foot A. Returns |P - foot|.
-    float ProjectPointOnLineThroughPoints(const float* P, const float* A, const float* B, float* t,
-                                          float* foot) const;
+    float ProjectPointOnLineThroughPoints(const float* P, const float* A, const float* B, float* t, float* foot) const;
     double ProjectPointOnLineThroughPointsDouble(const double* P, const double* A, const double* B, double* t,
                                                  double* foot) const;
     // Segment AB: t clamped to [0, 1] and the closest point written; returns
     // the squared distance (double precision).
-    double SquaredDistancePointSegment(const float* P, const float* A, const float* B, float* t,
-                                       float* closest) const;
+    double SquaredDistancePointSegment(const float* P, const float* A, const float* B, float* t, float* closest) const;
     double SquaredDistancePointSegmentDouble(const double* P, const double* A, const double* B, double* t,
                                              double* closest) const;
     // Foot of P within the segment and P within tolerance of it (inclusive).
@@ -227,8 +221,7 @@ public:
     // false when N·D is exactly 0.
     bool IntersectLinePlane(const float* P, const float* D, const float* Q0, const float* N, float* point) const;
     // false when (Q - P)·N is exactly 0 or the crossing lies outside [0, 1].
-    bool IntersectSegmentPlane(const float* P, const float* Q, const float* Q0, const float* N,
-                               float* point) const;
+    bool IntersectSegmentPlane(const float* P, const float* Q, const float* Q0, const float* N, float* point) const;
     // Unit normals. The direction is written first (the zero vector when the
     // planes are parallel, result -1); the point is the one nearest the origin
     // (-1, point unwritten, when the normals are too close for a finite one).
@@ -240,14 +233,14 @@ public:
     // Cylinder about the axis through C0 and C1: 2 hits (the smaller line
     // parameter first), 0 for a miss, a tangent or a line parallel to the
     // axis, -1 when C0 = C1.
-    int IntersectLineInfiniteCylinder(const float* P, const float* D, const float* C0, const float* C1,
-                                      float radius, float* first, float* second) const;
+    int IntersectLineInfiniteCylinder(const float* P, const float* D, const float* C0, const float* C1, float radius,
+                                      float* first, float* second) const;
     // The infinite-cylinder hits whose foot on the axis lies between C0 and C1.
-    int IntersectLineFiniteCylinder(const float* P, const float* D, const float* C0, const float* C1,
-                                    float radius, float* first, float* second) const;
+    int IntersectLineFiniteCylinder(const float* P, const float* D, const float* C0, const float* C1, float radius,
+                                    float* first, float* second) const;
     // Cylinder through C0 along axisDir (any length); hits on the segment PQ.
-    int IntersectSegmentCylinder(const float* P, const float* Q, const float* C0, const float* axisDir,
-                                 float radius, float* first, float* second) const;
+    int IntersectSegmentCylinder(const float* P, const float* Q, const float* C0, const float* axisDir, float radius,
+                                 float* first, float* second) const;
     // Cylinder about the z axis; the hit with the larger parameter first.
     int IntersectLineZCylinder(const float* P, const float* D, float radius, float* first, float* second) const;
 
@@ -278,9 +271,8 @@ public:
     // The first two faces hit, in face order (x min, x max, y min, y max,
     // z min, z max), not in order along the line. On false the first point
     // and code may already be written. Code pointers may be null.
-    bool IntersectLineBox(const float* P, const float* D, float xMin, float xMax, float yMin, float yMax,
-                          float zMin, float zMax, float* firstPoint, float* secondPoint, int* firstFace,
-                          int* secondFace) const;
+    bool IntersectLineBox(const float* P, const float* D, float xMin, float xMax, float yMin, float yMax, float zMin,
+                          float zMax, float* firstPoint, float* secondPoint, int* firstFace, int* secondFace) const;
     // Separating-axis test of Akenine-Möller; boxSize is the full extent.
     // Touching counts as overlap.
     bool TriangleBoxOverlap(const float* boxMin, const float* boxSize, const float* A, const float* B,
@@ -293,8 +285,8 @@ public:
 
     // Weights computed in the coordinate plane that drops N's largest
     // component; false when the projected triangle is degenerate.
-    bool ComputeBarycentric(const float* P, const float* A, const float* B, const float* C, const float* N,
-                            double* wA, double* wB, double* wC) const;
+    bool ComputeBarycentric(const float* P, const float* A, const float* B, const float* C, const float* N, double* wA,
+                            double* wB, double* wC) const;
     // false when P projects outside the triangle (exact weight test).
     bool ClassifyPointInTriangle(const float* P, const float* A, const float* B, const float* C, const float* N,
                                  int* location) const;
@@ -304,16 +296,15 @@ public:
     // t is written once N·D is non-zero, also when the member then fails.
     bool IntersectRayTriangle(const float* P, const float* D, const float* A, const float* B, const float* C,
                               const float* N, float* point, float* t, int* location) const;
-    bool IntersectLineTriangleByPlane(const float* P, const float* D, const float* A, const float* B,
-                                      const float* C, const float* N, float* point) const;
+    bool IntersectLineTriangleByPlane(const float* P, const float* D, const float* A, const float* B, const float* C,
+                                      const float* N, float* point) const;
     // weights: wA, wB, wC.
     bool IntersectSegmentTriangleBarycentric(const float* P, const float* Q, const float* A, const float* B,
-                                             const float* C, const float* N, float* point,
-                                             float* weights) const;
+                                             const float* C, const float* N, float* point, float* weights) const;
     bool IntersectSegmentTriangleByVolumes(const float* P, const float* Q, const float* A, const float* B,
                                            const float* C, float* point, int* location) const;
-    bool IntersectSegmentTrianglePlucker(const float* P, const float* Q, const float* A, const float* B,
-                                         const float* C, float* point, int* location) const;
+    bool IntersectSegmentTrianglePlucker(const float* P, const float* Q, const float* A, const float* B, const float* C,
+                                         float* point, int* location) const;
 
     // Möller's interval-overlap triangle-triangle test, single precision.
     bool IntersectTriangles(const float* V0, const float* V1, const float* V2, const float* U0, const float* U1,
@@ -322,23 +313,21 @@ public:
     // projected on the chosen axis (vp*) and their distances to the other
     // plane (d*, with d0d1 = d0·d1 and d0d2 = d0·d2). false when all three
     // distances are 0: the triangles are coplanar and no interval is written.
-    bool ComputeTriangleIntervals(float vp0, float vp1, float vp2, float d0, float d1, float d2, float d0d1,
-                                  float d0d2, float* isect0, float* isect1) const;
+    bool ComputeTriangleIntervals(float vp0, float vp1, float vp2, float d0, float d1, float d2, float d0d1, float d0d2,
+                                  float* isect0, float* isect1) const;
     // Where the edges from corner 0 to corners 1 and 2 cross the other plane.
     void ComputeIntervalEnds(float vv0, float vv1, float vv2, float d0, float d1, float d2, float* isect0,
                              float* isect1) const;
     // Coplanar test in the coordinate plane that drops N's largest component.
-    bool IntersectCoplanarTriangles(const float* N, const float* V0, const float* V1, const float* V2,
-                                    const float* U0, const float* U1, const float* U2) const;
+    bool IntersectCoplanarTriangles(const float* N, const float* V0, const float* V1, const float* V2, const float* U0,
+                                    const float* U1, const float* U2) const;
     // Steps of the coplanar test in the coordinates i0, i1.
-    bool EdgeAgainstTriangleEdges(const float* V0, const float* V1, const float* U0, const float* U1,
-                                  const float* U2, int i0, int i1) const;
+    bool EdgeAgainstTriangleEdges(const float* V0, const float* V1, const float* U0, const float* U1, const float* U2,
+                                  int i0, int i1) const;
     // Edge V0 + (ax, ay) against the edge U0U1 (inclusive).
-    bool EdgeEdgeTest(const float* V0, const float* U0, const float* U1, float ax, float ay, int i0,
-                      int i1) const;
+    bool EdgeEdgeTest(const float* V0, const float* U0, const float* U1, float ax, float ay, int i0, int i1) const;
     // Whether P lies strictly inside the triangle U0, U1, U2.
-    bool PointInTriangle2D(const float* P, const float* U0, const float* U1, const float* U2, int i0,
-                           int i1) const;
+    bool PointInTriangle2D(const float* P, const float* U0, const float* U1, const float* U2, int i0, int i1) const;
 
     // 2D: points and directions are (x, y); the cross product is
     // u × v = ux·vy - uy·vx.
@@ -348,8 +337,7 @@ public:
     // 0 with the crossing point, -1 when the segments do not cross. Of the
     // ends of B, one must lie strictly on the negative side of A0→A1 and the
     // other on the non-negative side (and the same for A against B).
-    int IntersectSegments2D(const float* A0, const float* A1, const float* B0, const float* B1,
-                            float* point) const;
+    int IntersectSegments2D(const float* A0, const float* A1, const float* B0, const float* B1, float* point) const;
     int IntersectSegments2DDouble(const double* A0, const double* A1, const double* B0, const double* B1,
                                   double* point) const;
     // Both parameters are written unless the ray is parallel to the segment

@@ -88,7 +88,7 @@ T ProjectOnLineThroughPoints(const T* P, const T* A, const T* B, T* t, T* foot)
     return std::sqrt(Dot3(e, e));
 }
 
-}  // namespace
+}   // namespace
 
 // ---- planes ------------------------------------------------------------------
 
@@ -121,16 +121,15 @@ double CORVAMathCore::DistancePointPlaneDouble(const double* P, const double* Q,
     return std::fabs(Dot3(d, N));
 }
 
-float CORVAMathCore::DistancePointPlaneScalars(float px, float py, float pz, float qx, float qy, float qz,
-                                               float nx, float ny, float nz) const
+float CORVAMathCore::DistancePointPlaneScalars(float px, float py, float pz, float qx, float qy, float qz, float nx,
+                                               float ny, float nz) const
 {
     return std::fabs((px - qx) * nx + (py - qy) * ny + (pz - qz) * nz);
 }
 
 // ---- lines and segments --------------------------------------------------------
 
-float CORVAMathCore::ProjectPointOnLine(const float* P, const float* L0, const float* D, float* t,
-                                        float* foot) const
+float CORVAMathCore::ProjectPointOnLine(const float* P, const float* L0, const float* D, float* t, float* foot) const
 {
     return ProjectOnLine(P, L0, D, t, foot);
 }
@@ -189,8 +188,8 @@ double CORVAMathCore::SquaredDistancePointSegment(const float* P, const float* A
     return dx * dx + dy * dy + dz * dz;
 }
 
-double CORVAMathCore::SquaredDistancePointSegmentDouble(const double* P, const double* A, const double* B,
-                                                        double* t, double* closest) const
+double CORVAMathCore::SquaredDistancePointSegmentDouble(const double* P, const double* A, const double* B, double* t,
+                                                        double* closest) const
 {
     double ab[3], ap[3];
     Sub3(B, A, ab);
@@ -475,8 +474,8 @@ float CORVAMathCore::DistancePointTriangle(const float* P, const float* A, const
     return static_cast<float>(std::sqrt(best2));
 }
 
-float CORVAMathCore::ApproxDistanceBetweenTriangles(const float* A1, const float* B1, const float* C1,
-                                                    const float* A2, const float* B2, const float* C2) const
+float CORVAMathCore::ApproxDistanceBetweenTriangles(const float* A1, const float* B1, const float* C1, const float* A2,
+                                                    const float* B2, const float* C2) const
 {
     float G1[3], G2[3];
     for (int i = 0; i < 3; ++i) {
@@ -499,8 +498,7 @@ float CORVAMathCore::ApproxDistanceBetweenTriangles(const float* A1, const float
 
 // ---- solids -----------------------------------------------------------------------
 
-float CORVAMathCore::SignedDistancePointCylinder(const float* P, const float* A, const float* B,
-                                                 float radius) const
+float CORVAMathCore::SignedDistancePointCylinder(const float* P, const float* A, const float* B, float radius) const
 {
     float t, foot[3];
     const float axisDist = ProjectPointOnLineThroughPoints(P, A, B, &t, foot);
@@ -512,8 +510,8 @@ float CORVAMathCore::SignedDistancePointCylinder(const float* P, const float* A,
     return d < 0.0f ? -r : r;
 }
 
-float CORVAMathCore::SignedDistancePointRectangle(const float* P, const float* C0, const float* C1,
-                                                  const float* C2, const float* C3) const
+float CORVAMathCore::SignedDistancePointRectangle(const float* P, const float* C0, const float* C1, const float* C2,
+                                                  const float* C3) const
 {
     float G[3], u[3], v[3], n[3], g[3];
     for (int i = 0; i < 3; ++i)
@@ -651,9 +649,8 @@ float CORVAMathCore::ClosestPointsBetweenLines(const float* P1, const float* D1,
     return std::max(0.0f, Dot3(d, d));
 }
 
-float CORVAMathCore::ClosestPointsBetweenSegments(const float* A0, const float* A1, const float* B0,
-                                                  const float* B1, float* sOut, float* tOut,
-                                                  float* midpoint) const
+float CORVAMathCore::ClosestPointsBetweenSegments(const float* A0, const float* A1, const float* B0, const float* B1,
+                                                  float* sOut, float* tOut, float* midpoint) const
 {
     float dA[3], dB[3], w[3];
     Sub3(A1, A0, dA);

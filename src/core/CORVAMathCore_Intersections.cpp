@@ -10,10 +10,7 @@
 
 namespace {
 
-inline float Dot3(const float* a, const float* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 inline void Sub3(const float* a, const float* b, float* out)
 {
@@ -39,10 +36,7 @@ inline float VolumeDouble(const float* d, const float* a, const float* b)
     return static_cast<float>(d[0] * cx + d[1] * cy + d[2] * cz);
 }
 
-inline bool OppositeSigns(float u, float v)
-{
-    return (u > 0.0f && v < 0.0f) || (u < 0.0f && v > 0.0f);
-}
+inline bool OppositeSigns(float u, float v) { return (u > 0.0f && v < 0.0f) || (u < 0.0f && v > 0.0f); }
 
 inline bool AnyOppositeSigns(float v0, float v1, float v2)
 {
@@ -156,10 +150,7 @@ inline bool RangeSeparates(float a, float b, float c, float half)
     return lo > half || hi < -half;
 }
 
-inline float Cross2D(float ux, float uy, float vx, float vy)
-{
-    return ux * vy - uy * vx;
-}
+inline float Cross2D(float ux, float uy, float vx, float vy) { return ux * vy - uy * vx; }
 
 inline int Normalize2D(float& x, float& y)
 {
@@ -184,10 +175,7 @@ inline double Side2D(const T* X, const T* L0, const T* L1)
     return static_cast<double>(dx) * ly - static_cast<double>(dy) * lx;
 }
 
-inline bool StraddlesStrictly(double o0, double o1)
-{
-    return (o0 < 0.0 && o1 >= 0.0) || (o0 >= 0.0 && o1 < 0.0);
-}
+inline bool StraddlesStrictly(double o0, double o1) { return (o0 < 0.0 && o1 >= 0.0) || (o0 >= 0.0 && o1 < 0.0); }
 
 template <typename T>
 int IntersectSegments2DImpl(const T* A0, const T* A1, const T* B0, const T* B1, T* point)
@@ -242,7 +230,7 @@ int IsPointInPolygonImpl(T x, T y, const T* xs, const T* ys, int count, T xMin, 
     return crossings % 2;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- planes, spheres, cylinders ------------------------------------------
 
@@ -277,8 +265,8 @@ bool CORVAMathCore::IntersectSegmentPlane(const float* P, const float* Q, const 
     return true;
 }
 
-int CORVAMathCore::IntersectPlanes(const float* P1, const float* N1, const float* P2, const float* N2,
-                                   float* point, float* direction) const
+int CORVAMathCore::IntersectPlanes(const float* P1, const float* N1, const float* P2, const float* N2, float* point,
+                                   float* direction) const
 {
     CrossProduct(N1, N2, direction);
     if (Normalize(direction[0], direction[1], direction[2]) != 0)
@@ -298,8 +286,8 @@ int CORVAMathCore::IntersectPlanes(const float* P1, const float* N1, const float
     return 0;
 }
 
-int CORVAMathCore::IntersectLineSphere(const float* P, const float* D, const float* centre, float radius,
-                                       float* first, float* second) const
+int CORVAMathCore::IntersectLineSphere(const float* P, const float* D, const float* centre, float radius, float* first,
+                                       float* second) const
 {
     float pc[3];
     Sub3(P, centre, pc);
@@ -489,8 +477,7 @@ bool CORVAMathCore::IntersectRayBox(const float* P, const float* D, float xMin, 
 }
 
 bool CORVAMathCore::IntersectRayBoxDouble(const double* P, const double* D, double xMin, double xMax, double yMin,
-                                          double yMax, double zMin, double zMax, double* point,
-                                          int* faceCode) const
+                                          double yMax, double zMin, double zMax, double* point, int* faceCode) const
 {
     const double bounds[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
     double best[3] = {0.0, 0.0, 0.0};
@@ -522,9 +509,9 @@ bool CORVAMathCore::IntersectRayBoxDouble(const double* P, const double* D, doub
     return true;
 }
 
-bool CORVAMathCore::IntersectLineBox(const float* P, const float* D, float xMin, float xMax, float yMin,
-                                     float yMax, float zMin, float zMax, float* firstPoint, float* secondPoint,
-                                     int* firstFace, int* secondFace) const
+bool CORVAMathCore::IntersectLineBox(const float* P, const float* D, float xMin, float xMax, float yMin, float yMax,
+                                     float zMin, float zMax, float* firstPoint, float* secondPoint, int* firstFace,
+                                     int* secondFace) const
 {
     const float bounds[6] = {xMin, xMax, yMin, yMax, zMin, zMax};
     int counted = 0;
@@ -632,8 +619,8 @@ bool CORVAMathCore::PlaneBoxOverlap(const float* normal, float d, const float* h
 
 // ---- triangles ---------------------------------------------------------------
 
-bool CORVAMathCore::ComputeBarycentric(const float* P, const float* A, const float* B, const float* C,
-                                       const float* N, double* wA, double* wB, double* wC) const
+bool CORVAMathCore::ComputeBarycentric(const float* P, const float* A, const float* B, const float* C, const float* N,
+                                       double* wA, double* wB, double* wC) const
 {
     const float nx = std::fabs(N[0]), ny = std::fabs(N[1]), nz = std::fabs(N[2]);
     int u, v;
@@ -689,8 +676,7 @@ bool CORVAMathCore::ClassifyPointInTriangle(const float* P, const float* A, cons
 }
 
 bool CORVAMathCore::IntersectLineTriangle(const float* P, const float* D, const float* A, const float* B,
-                                          const float* C, const float* N, float* point, float* t,
-                                          int* location) const
+                                          const float* C, const float* N, float* point, float* t, int* location) const
 {
     float a[3], b[3], c[3];
     Sub3(A, P, a);
@@ -729,9 +715,8 @@ bool CORVAMathCore::IntersectLineTriangle(const float* P, const float* D, const 
     return true;
 }
 
-bool CORVAMathCore::IntersectRayTriangle(const float* P, const float* D, const float* A, const float* B,
-                                         const float* C, const float* N, float* point, float* t,
-                                         int* location) const
+bool CORVAMathCore::IntersectRayTriangle(const float* P, const float* D, const float* A, const float* B, const float* C,
+                                         const float* N, float* point, float* t, int* location) const
 {
     const float nd = Dot3(N, D);
     if (nd == 0.0f)
@@ -796,9 +781,9 @@ bool CORVAMathCore::IntersectLineTriangleByPlane(const float* P, const float* D,
     return true;
 }
 
-bool CORVAMathCore::IntersectSegmentTriangleBarycentric(const float* P, const float* Q, const float* A,
-                                                        const float* B, const float* C, const float* N,
-                                                        float* point, float* weights) const
+bool CORVAMathCore::IntersectSegmentTriangleBarycentric(const float* P, const float* Q, const float* A, const float* B,
+                                                        const float* C, const float* N, float* point,
+                                                        float* weights) const
 {
     float d[3];
     Sub3(Q, P, d);
@@ -825,9 +810,8 @@ bool CORVAMathCore::IntersectSegmentTriangleBarycentric(const float* P, const fl
     return true;
 }
 
-bool CORVAMathCore::IntersectSegmentTriangleByVolumes(const float* P, const float* Q, const float* A,
-                                                      const float* B, const float* C, float* point,
-                                                      int* location) const
+bool CORVAMathCore::IntersectSegmentTriangleByVolumes(const float* P, const float* Q, const float* A, const float* B,
+                                                      const float* C, float* point, int* location) const
 {
     float d[3], a[3], b[3], c[3];
     Sub3(Q, P, d);
@@ -864,9 +848,8 @@ bool CORVAMathCore::IntersectSegmentTriangleByVolumes(const float* P, const floa
     return true;
 }
 
-bool CORVAMathCore::IntersectSegmentTrianglePlucker(const float* P, const float* Q, const float* A,
-                                                    const float* B, const float* C, float* point,
-                                                    int* location) const
+bool CORVAMathCore::IntersectSegmentTrianglePlucker(const float* P, const float* Q, const float* A, const float* B,
+                                                    const float* C, float* point, int* location) const
 {
     double pa[3], pb[3], pc[3], pp[3], pq[3];
     for (int i = 0; i < 3; ++i) {
@@ -1027,8 +1010,8 @@ bool CORVAMathCore::IntersectTriangles(const float* V0, const float* V1, const f
     return !(isect1[1] < isect2[0] || isect2[1] < isect1[0]);
 }
 
-bool CORVAMathCore::ComputeTriangleIntervals(float vp0, float vp1, float vp2, float d0, float d1, float d2,
-                                             float d0d1, float d0d2, float* isect0, float* isect1) const
+bool CORVAMathCore::ComputeTriangleIntervals(float vp0, float vp1, float vp2, float d0, float d1, float d2, float d0d1,
+                                             float d0d2, float* isect0, float* isect1) const
 {
     // Start from the corner that lies alone on its side of the plane (or on
     // it), so that both edges leaving it cross the plane.
@@ -1047,8 +1030,8 @@ bool CORVAMathCore::ComputeTriangleIntervals(float vp0, float vp1, float vp2, fl
     return true;
 }
 
-void CORVAMathCore::ComputeIntervalEnds(float vv0, float vv1, float vv2, float d0, float d1, float d2,
-                                        float* isect0, float* isect1) const
+void CORVAMathCore::ComputeIntervalEnds(float vv0, float vv1, float vv2, float d0, float d1, float d2, float* isect0,
+                                        float* isect1) const
 {
     *isect0 = vv0 + (vv1 - vv0) * d0 / (d0 - d1);
     *isect1 = vv0 + (vv2 - vv0) * d0 / (d0 - d2);
@@ -1147,8 +1130,8 @@ int CORVAMathCore::IntersectSegments2D(const float* A0, const float* A1, const f
     return IntersectSegments2DImpl(A0, A1, B0, B1, point);
 }
 
-int CORVAMathCore::IntersectSegments2DDouble(const double* A0, const double* A1, const double* B0,
-                                             const double* B1, double* point) const
+int CORVAMathCore::IntersectSegments2DDouble(const double* A0, const double* A1, const double* B0, const double* B1,
+                                             double* point) const
 {
     return IntersectSegments2DImpl(A0, A1, B0, B1, point);
 }
@@ -1182,8 +1165,8 @@ int CORVAMathCore::IsPointInPolygon2D(float x, float y, const float* xs, const f
     return IsPointInPolygonImpl<float, float>(x, y, xs, ys, count, xMin, xMax, yMin, yMax);
 }
 
-int CORVAMathCore::IsPointInPolygon2DInt(int x, int y, const int* xs, const int* ys, int count, int xMin,
-                                         int xMax, int yMin, int yMax) const
+int CORVAMathCore::IsPointInPolygon2DInt(int x, int y, const int* xs, const int* ys, int count, int xMin, int xMax,
+                                         int yMin, int yMax) const
 {
     return IsPointInPolygonImpl<int, int64_t>(x, y, xs, ys, count, xMin, xMax, yMin, yMax);
 }

@@ -57,10 +57,7 @@ bool CORVAMonitor::OpenFile()
     return m_bFileOpen;
 }
 
-int64_t CORVAMonitor::Counter()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
+int64_t CORVAMonitor::Counter() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 void CORVAMonitor::WriteLine(const char* text, size_t length)
 {

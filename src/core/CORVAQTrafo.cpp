@@ -3,8 +3,8 @@
 #include <cmath>
 
 CORVAQTrafo::CORVAQTrafo()
-    : m_dQw(1.0), m_dQx(0.0), m_dQy(0.0), m_dQz(0.0), m_dTx(0.0), m_dTy(0.0), m_dTz(0.0),
-      m_dR{1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0}
+    : m_dQw(1.0), m_dQx(0.0), m_dQy(0.0), m_dQz(0.0), m_dTx(0.0), m_dTy(0.0), m_dTz(0.0), m_dR{1.0, 0.0, 0.0, 0.0, 1.0,
+                                                                                               0.0, 0.0, 0.0, 1.0}
 {
 }
 
@@ -74,8 +74,7 @@ void CORVAQTrafo::SetFromMatrix(double m00, double m10, double m20, double m01, 
     m_dTz = tz;
 }
 
-void CORVAQTrafo::SetRotationAboutAxis(double px, double py, double pz, double ax, double ay, double az,
-                                       double angle)
+void CORVAQTrafo::SetRotationAboutAxis(double px, double py, double pz, double ax, double ay, double az, double angle)
 {
     const double c = std::cos(angle), s = std::sin(angle), C = 1.0 - c;
     // Rodrigues matrix of the (unit) axis.

@@ -21,8 +21,8 @@ public:
     void UpdateMatrix();
     // Rotation from a matrix given column by column (renormalised through the
     // quaternion) and a translation.
-    void SetFromMatrix(double m00, double m10, double m20, double m01, double m11, double m21, double m02,
-                       double m12, double m22, double tx, double ty, double tz);
+    void SetFromMatrix(double m00, double m10, double m20, double m01, double m11, double m21, double m02, double m12,
+                       double m22, double tx, double ty, double tz);
     // Rotation by `angle` radians about the line through (px, py, pz) with unit
     // direction (ax, ay, az); the point stays fixed.
     void SetRotationAboutAxis(double px, double py, double pz, double ax, double ay, double az, double angle);

@@ -47,7 +47,10 @@ void WriteDecimal(const char* section, const char* key, float value)
 
 struct Reader {
     void operator()(const char* s, const char* k, const Dec& d) const { ReadDecimal(s, k, d); }
-    void operator()(const char* s, const char* k, const Int& i) const { i.value = Profile().GetInt(s, k, i.defaultValue); }
+    void operator()(const char* s, const char* k, const Int& i) const
+    {
+        i.value = Profile().GetInt(s, k, i.defaultValue);
+    }
     void operator()(const char* s, const char* k, const IntText& i) const
     {
         NumericLocale::ParseInt(Profile().GetString(s, k, i.defaultText), i.value);
@@ -202,7 +205,7 @@ constexpr const char* DefaultCustom2Password = "wnoppnap817?&&k*69cQ";
 constexpr const char* DefaultImplantsPassword = "ptwqe918&4471mzrk?&wpmzp-qr2";
 constexpr const char* DefaultMaterialsPassword = "nmvbro518wqyl92&717t-n92vk";
 
-}  // namespace
+}   // namespace
 
 CORVASettings::CORVASettings()
 {

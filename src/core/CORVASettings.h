@@ -22,28 +22,28 @@
 class CORVASettings {
 public:
     // ---- "Settings" -------------------------------------------------------
-    int m_nStartmaxwnd = 1;          // 1: main window maximised at start
-    std::string m_strDataPath;       // working folder (folder of the last file loaded)
-    int m_nSelectFrame = 1;          // not read; written as 1
-    int m_nKOD = 0;                  // not read; written as 0; preset of "Keep old data"
-    int m_nReduce = 0;               // 1: draw objects reduced while the view changes
-    int m_nReload = 0;               // not read; written as 0
-    int m_nSTLVMode = 0;             // not read; written as 0
-    int m_nMosaicOn = 0;             // not read; written as 0; initial mosaic state of the document
-    int m_nForceObjSel = 0;          // 1: object commands always ask through the selection dialog
-    int m_nDefaultPtSize = 0;        // base point size added to all point sizes (pixels)
-    int m_nInverse = 0;              // 1: inverted display colours
-    int m_nModern = 1;               // not read; written as 1; gradient background
-    int m_nSplit = 0;                // 1: the two side views are shown
-    int m_nDispSampling = 1;         // clouds draw every n-th point; at least 1
-    int m_nRealTranspa = 1;          // not read; written as 1; depth-sorted transparency
-    int m_nHiddenLine = 1;           // 1: depth test on, unshaded pass first
-    float m_fReflection = 0.0f;      // specular reflection of the material (default 0.3)
-    float m_fAlignFactor = 0.0f;     // rotation per mouse movement of the placement tools (default 0.5)
-    std::string m_strArchivePath;    // order folder
-    int m_nJobCounter = 0;           // running job number
-    int m_nRegVersionCtr = -1;       // 1: restore the tool-bar state at start; written as 1
-    int m_nLanguage = 1;             // 1 German, anything else English (written as 0)
+    int m_nStartmaxwnd = 1;         // 1: main window maximised at start
+    std::string m_strDataPath;      // working folder (folder of the last file loaded)
+    int m_nSelectFrame = 1;         // not read; written as 1
+    int m_nKOD = 0;                 // not read; written as 0; preset of "Keep old data"
+    int m_nReduce = 0;              // 1: draw objects reduced while the view changes
+    int m_nReload = 0;              // not read; written as 0
+    int m_nSTLVMode = 0;            // not read; written as 0
+    int m_nMosaicOn = 0;            // not read; written as 0; initial mosaic state of the document
+    int m_nForceObjSel = 0;         // 1: object commands always ask through the selection dialog
+    int m_nDefaultPtSize = 0;       // base point size added to all point sizes (pixels)
+    int m_nInverse = 0;             // 1: inverted display colours
+    int m_nModern = 1;              // not read; written as 1; gradient background
+    int m_nSplit = 0;               // 1: the two side views are shown
+    int m_nDispSampling = 1;        // clouds draw every n-th point; at least 1
+    int m_nRealTranspa = 1;         // not read; written as 1; depth-sorted transparency
+    int m_nHiddenLine = 1;          // 1: depth test on, unshaded pass first
+    float m_fReflection = 0.0f;     // specular reflection of the material (default 0.3)
+    float m_fAlignFactor = 0.0f;    // rotation per mouse movement of the placement tools (default 0.5)
+    std::string m_strArchivePath;   // order folder
+    int m_nJobCounter = 0;          // running job number
+    int m_nRegVersionCtr = -1;      // 1: restore the tool-bar state at start; written as 1
+    int m_nLanguage = 1;            // 1 German, anything else English (written as 0)
     std::string m_strImportPath;
     std::string m_strExportPath;
 
@@ -137,7 +137,7 @@ public:
     struct IntraOralSettings {
         float m_fMeshMaxSideLen = 0.0f;
         float m_fRegSeachRadFac = 0.0f;
-        int m_nSmoothIter = 0;         // stored as a text ("%d")
+        int m_nSmoothIter = 0;   // stored as a text ("%d")
         std::string m_strDataPath;
         int m_nInvNrv = 0;
     };

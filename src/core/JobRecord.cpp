@@ -144,7 +144,7 @@ int ReadInt(const IniValues& values, const char* section, const char* key, int d
     return NumericLocale::ParseInt(*v, n) ? n : 0;
 }
 
-}  // namespace
+}   // namespace
 
 void JobRecord::Clear() { *this = JobRecord{}; }
 

@@ -16,7 +16,7 @@ std::atomic<int> g_illegalArguments{0};
 
 int IllegalArgumentCount() { return g_illegalArguments.load(std::memory_order_relaxed); }
 
-}  // namespace orvena::lapack
+}   // namespace orvena::lapack
 
 // Overrides the reference XERBLA, which prints and then executes STOP (the
 // process would end with status 0 in the middle of an operation). Returning
@@ -30,6 +30,6 @@ extern "C" void xerbla_(const char* name, const int* argument, std::size_t nameL
         routine.pop_back();
     int number = argument ? *argument : 0;
     if (CORVAMonitor* monitor = GetMonitor())
-        monitor->Log(StrPrintf("** On entry to %s parameter number %d had an illegal value\n", routine.c_str(),
-                               number));
+        monitor->Log(
+            StrPrintf("** On entry to %s parameter number %d had an illegal value\n", routine.c_str(), number));
 }

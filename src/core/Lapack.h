@@ -20,18 +20,17 @@ extern "C" {
 
 // --- BLAS level 2 and 3 -----------------------------------------------------
 
-void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-            const float* alpha, const float* a, const int* lda, const float* b, const int* ldb,
-            const float* beta, float* c, const int* ldc, std::size_t transaLen, std::size_t transbLen);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
-            const double* alpha, const double* a, const int* lda, const double* b, const int* ldb,
-            const double* beta, double* c, const int* ldc, std::size_t transaLen, std::size_t transbLen);
+void sgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const float* alpha,
+            const float* a, const int* lda, const float* b, const int* ldb, const float* beta, float* c, const int* ldc,
+            std::size_t transaLen, std::size_t transbLen);
+void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
+            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
+            const int* ldc, std::size_t transaLen, std::size_t transbLen);
 
 void sgemv_(const char* trans, const int* m, const int* n, const float* alpha, const float* a, const int* lda,
             const float* x, const int* incx, const float* beta, float* y, const int* incy, std::size_t transLen);
 void dgemv_(const char* trans, const int* m, const int* n, const double* alpha, const double* a, const int* lda,
-            const double* x, const int* incx, const double* beta, double* y, const int* incy,
-            std::size_t transLen);
+            const double* x, const int* incx, const double* beta, double* y, const int* incy, std::size_t transLen);
 
 void ssyr_(const char* uplo, const int* n, const float* alpha, const float* x, const int* incx, float* a,
            const int* lda, std::size_t uploLen);
@@ -39,26 +38,24 @@ void dsyr_(const char* uplo, const int* n, const double* alpha, const double* x,
            const int* lda, std::size_t uploLen);
 
 void ssyrk_(const char* uplo, const char* trans, const int* n, const int* k, const float* alpha, const float* a,
-            const int* lda, const float* beta, float* c, const int* ldc, std::size_t uploLen,
-            std::size_t transLen);
-void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha,
-            const double* a, const int* lda, const double* beta, double* c, const int* ldc,
-            std::size_t uploLen, std::size_t transLen);
+            const int* lda, const float* beta, float* c, const int* ldc, std::size_t uploLen, std::size_t transLen);
+void dsyrk_(const char* uplo, const char* trans, const int* n, const int* k, const double* alpha, const double* a,
+            const int* lda, const double* beta, double* c, const int* ldc, std::size_t uploLen, std::size_t transLen);
 
 // --- Singular values and symmetric eigenvalues ----------------------------
 
 void sgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, float* a, const int* lda, float* s,
              float* u, const int* ldu, float* vt, const int* ldvt, float* work, const int* lwork, int* info,
              std::size_t jobuLen, std::size_t jobvtLen);
-void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a, const int* lda,
-             double* s, double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork,
-             int* info, std::size_t jobuLen, std::size_t jobvtLen);
+void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a, const int* lda, double* s,
+             double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork, int* info,
+             std::size_t jobuLen, std::size_t jobvtLen);
 
 // Eigenvalues come back in ascending order.
 void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
             const int* lwork, int* info, std::size_t jobzLen, std::size_t uploLen);
-void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
-            double* work, const int* lwork, int* info, std::size_t jobzLen, std::size_t uploLen);
+void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w, double* work,
+            const int* lwork, int* info, std::size_t jobzLen, std::size_t uploLen);
 
 // --- LU of general and band matrices ----------------------------------------
 
@@ -87,18 +84,18 @@ void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, cons
 // Deprecated in LAPACK but still exported by the reference build; the rank
 // decision with rcond is what callers depend on. work: max(min(m,n) + 3n,
 // 2 min(m,n) + nrhs) elements.
-void sgelsx_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb,
-             int* jpvt, const float* rcond, int* rank, float* work, int* info);
+void sgelsx_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb, int* jpvt,
+             const float* rcond, int* rank, float* work, int* info);
 void dgelsx_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
              int* jpvt, const double* rcond, int* rank, double* work, int* info);
 
-void sgelsy_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb,
-             int* jpvt, const float* rcond, int* rank, float* work, const int* lwork, int* info);
+void sgelsy_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb, int* jpvt,
+             const float* rcond, int* rank, float* work, const int* lwork, int* info);
 void dgelsy_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
              int* jpvt, const double* rcond, int* rank, double* work, const int* lwork, int* info);
 
-void sgelss_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb,
-             float* s, const float* rcond, int* rank, float* work, const int* lwork, int* info);
+void sgelss_(const int* m, const int* n, const int* nrhs, float* a, const int* lda, float* b, const int* ldb, float* s,
+             const float* rcond, int* rank, float* work, const int* lwork, int* info);
 void dgelss_(const int* m, const int* n, const int* nrhs, double* a, const int* lda, double* b, const int* ldb,
              double* s, const double* rcond, int* rank, double* work, const int* lwork, int* info);
 
@@ -114,7 +111,7 @@ void dgels_(const char* trans, const int* m, const int* n, const int* nrhs, doub
 // offending argument.
 void xerbla_(const char* name, const int* argument, std::size_t nameLen);
 
-}  // extern "C"
+}   // extern "C"
 
 namespace orvena::lapack {
 
@@ -129,4 +126,4 @@ int IllegalArgumentCount();
 extern const int kErrorHandlerLinked;
 [[maybe_unused]] __attribute__((used)) static const int* const kErrorHandlerAnchor = &kErrorHandlerLinked;
 
-}  // namespace orvena::lapack
+}   // namespace orvena::lapack

@@ -1,17 +1,17 @@
 #include "core/NumericLocale.h"
 
-#include <clocale>
 #include <locale.h>
+#include <clocale>
 
+#include <sys/types.h>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <cstddef>
-#include <sys/types.h>
 
 namespace {
 
@@ -85,7 +85,7 @@ bool ScanOne(const std::string& text, const char* format, T& value)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 NumericLocale::Kind NumericLocale::Get() { return static_cast<Kind>(g_kind.load(std::memory_order_relaxed)); }
 
@@ -160,14 +160,39 @@ std::string NumericLocale::FormatV(Kind kind, const char* format, va_list args)
         }
         // Length modifiers: 0 none, 1 hh, 2 h, 3 l, 4 ll, 5 L, 6 j, 7 z, 8 t.
         int length = 0;
-        if (q[0] == 'h' && q[1] == 'h') { length = 1; spec += "hh"; q += 2; }
-        else if (q[0] == 'h') { length = 2; spec += 'h'; ++q; }
-        else if (q[0] == 'l' && q[1] == 'l') { length = 4; spec += "ll"; q += 2; }
-        else if (q[0] == 'l') { length = 3; spec += 'l'; ++q; }
-        else if (q[0] == 'L' || q[0] == 'q') { length = 5; spec += 'L'; ++q; }
-        else if (q[0] == 'j') { length = 6; spec += 'j'; ++q; }
-        else if (q[0] == 'z' || q[0] == 'Z') { length = 7; spec += 'z'; ++q; }
-        else if (q[0] == 't') { length = 8; spec += 't'; ++q; }
+        if (q[0] == 'h' && q[1] == 'h') {
+            length = 1;
+            spec += "hh";
+            q += 2;
+        } else if (q[0] == 'h') {
+            length = 2;
+            spec += 'h';
+            ++q;
+        } else if (q[0] == 'l' && q[1] == 'l') {
+            length = 4;
+            spec += "ll";
+            q += 2;
+        } else if (q[0] == 'l') {
+            length = 3;
+            spec += 'l';
+            ++q;
+        } else if (q[0] == 'L' || q[0] == 'q') {
+            length = 5;
+            spec += 'L';
+            ++q;
+        } else if (q[0] == 'j') {
+            length = 6;
+            spec += 'j';
+            ++q;
+        } else if (q[0] == 'z' || q[0] == 'Z') {
+            length = 7;
+            spec += 'z';
+            ++q;
+        } else if (q[0] == 't') {
+            length = 8;
+            spec += 't';
+            ++q;
+        }
         const char conv = *q;
         if (!conv) {
             out.append(p);
@@ -179,12 +204,24 @@ std::string NumericLocale::FormatV(Kind kind, const char* format, va_list args)
         case 'd':
         case 'i':
             switch (length) {
-            case 3: AppendPrintf(out, spec, va_arg(ap, long), separator, false); break;
-            case 4: AppendPrintf(out, spec, va_arg(ap, long long), separator, false); break;
-            case 6: AppendPrintf(out, spec, va_arg(ap, intmax_t), separator, false); break;
-            case 7: AppendPrintf(out, spec, va_arg(ap, ssize_t), separator, false); break;
-            case 8: AppendPrintf(out, spec, va_arg(ap, ptrdiff_t), separator, false); break;
-            default: AppendPrintf(out, spec, va_arg(ap, int), separator, false); break;
+            case 3:
+                AppendPrintf(out, spec, va_arg(ap, long), separator, false);
+                break;
+            case 4:
+                AppendPrintf(out, spec, va_arg(ap, long long), separator, false);
+                break;
+            case 6:
+                AppendPrintf(out, spec, va_arg(ap, intmax_t), separator, false);
+                break;
+            case 7:
+                AppendPrintf(out, spec, va_arg(ap, ssize_t), separator, false);
+                break;
+            case 8:
+                AppendPrintf(out, spec, va_arg(ap, ptrdiff_t), separator, false);
+                break;
+            default:
+                AppendPrintf(out, spec, va_arg(ap, int), separator, false);
+                break;
             }
             break;
         case 'u':
@@ -192,12 +229,24 @@ std::string NumericLocale::FormatV(Kind kind, const char* format, va_list args)
         case 'x':
         case 'X':
             switch (length) {
-            case 3: AppendPrintf(out, spec, va_arg(ap, unsigned long), separator, false); break;
-            case 4: AppendPrintf(out, spec, va_arg(ap, unsigned long long), separator, false); break;
-            case 6: AppendPrintf(out, spec, va_arg(ap, uintmax_t), separator, false); break;
-            case 7: AppendPrintf(out, spec, va_arg(ap, size_t), separator, false); break;
-            case 8: AppendPrintf(out, spec, va_arg(ap, ptrdiff_t), separator, false); break;
-            default: AppendPrintf(out, spec, va_arg(ap, unsigned int), separator, false); break;
+            case 3:
+                AppendPrintf(out, spec, va_arg(ap, unsigned long), separator, false);
+                break;
+            case 4:
+                AppendPrintf(out, spec, va_arg(ap, unsigned long long), separator, false);
+                break;
+            case 6:
+                AppendPrintf(out, spec, va_arg(ap, uintmax_t), separator, false);
+                break;
+            case 7:
+                AppendPrintf(out, spec, va_arg(ap, size_t), separator, false);
+                break;
+            case 8:
+                AppendPrintf(out, spec, va_arg(ap, ptrdiff_t), separator, false);
+                break;
+            default:
+                AppendPrintf(out, spec, va_arg(ap, unsigned int), separator, false);
+                break;
             }
             break;
         case 'f':

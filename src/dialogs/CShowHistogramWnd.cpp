@@ -74,8 +74,7 @@ void CShowHistogramWnd::SetHistogram(float minimum, float maximum, float binWidt
     plotKind = 0;
 }
 
-void CShowHistogramWnd::SetHistogramMarks(std::vector<float> marks, std::vector<float> starts,
-                                          std::vector<float> ends)
+void CShowHistogramWnd::SetHistogramMarks(std::vector<float> marks, std::vector<float> starts, std::vector<float> ends)
 {
     markValues = std::move(marks);
     rangeStarts = std::move(starts);
@@ -84,8 +83,7 @@ void CShowHistogramWnd::SetHistogramMarks(std::vector<float> marks, std::vector<
     plotKind = 0;
 }
 
-void CShowHistogramWnd::SetTableColumns(std::vector<float> first, std::vector<float> second,
-                                        std::vector<float> third)
+void CShowHistogramWnd::SetTableColumns(std::vector<float> first, std::vector<float> second, std::vector<float> third)
 {
     SetHistogramMarks(std::move(first), std::move(second), std::move(third));
 }
@@ -184,7 +182,9 @@ void CShowHistogramWnd::DrawHistogram(QPainter& p)
     for (int k = 0; k <= 9; ++k)
         p.drawLine(w + 20, 15 + k * rowStep, lastTick + 1, 15 + k * rowStep);
 
-    auto barX = [&](int i) { return n > 1 ? static_cast<int>(x0 + static_cast<double>(i) * (lastTick - x0) / (n - 1)) : x0; };
+    auto barX = [&](int i) {
+        return n > 1 ? static_cast<int>(x0 + static_cast<double>(i) * (lastTick - x0) / (n - 1)) : x0;
+    };
     auto barY = [&](int i) {
         return static_cast<int>(y0 - counts[static_cast<size_t>(i)] / Span(maxCount) * (y0 - 15));
     };
@@ -238,7 +238,8 @@ void CShowHistogramWnd::DrawCurve(QPainter& p)
     auto py = [&](double v) { return static_cast<int>(y0 - (v - vmin) / Span(vmax - vmin) * (y0 - 15)); };
     p.setPen(kAxis);
     for (int i = first; i < last; ++i)
-        p.drawLine(px(i), py(curveValues[static_cast<size_t>(i)]), px(i + 1), py(curveValues[static_cast<size_t>(i + 1)]));
+        p.drawLine(px(i), py(curveValues[static_cast<size_t>(i)]), px(i + 1),
+                   py(curveValues[static_cast<size_t>(i + 1)]));
     for (int i = first; i <= last; ++i)
         Cross(p, px(i), py(curveValues[static_cast<size_t>(i)]), kRed);
     p.setPen(kAxis);

@@ -247,13 +247,19 @@ void DeleteLater(CInteractionDlg* tool)
 CToolPanel* BuildToolPanel(int templateId)
 {
     switch (templateId) {
-    case 291: return BuildPrincipalCurvatures();
+    case 291:
+        return BuildPrincipalCurvatures();
     case 324:
-    case 398: return BuildObjectSelection(templateId);
-    case 329: return BuildObjectInformation();
-    case 412: return BuildDisplayFlags();
-    case 440: return BuildPicking();
-    default: return nullptr;
+    case 398:
+        return BuildObjectSelection(templateId);
+    case 329:
+        return BuildObjectInformation();
+    case 412:
+        return BuildDisplayFlags();
+    case 440:
+        return BuildPicking();
+    default:
+        return nullptr;
     }
 }
 

@@ -105,8 +105,8 @@ bool CBPCFile::Load(const std::string& path)
                         return finish(Fail("The file ends inside a scan matrix"));
             }
             if (scan.width < 0 || scan.height < 0)
-                return finish(Fail(StrPrintf("Scan \"%s\" has the size %d x %d", scan.name.c_str(), scan.width,
-                                             scan.height)));
+                return finish(
+                    Fail(StrPrintf("Scan \"%s\" has the size %d x %d", scan.name.c_str(), scan.width, scan.height)));
         }
 
         // All grids must be in the file before any of them is allocated.

@@ -49,7 +49,7 @@ struct LibraryTable;
 namespace orvena::document {
 class ZipReader;
 class ZipWriter;
-}
+}   // namespace orvena::document
 
 class CCastIO : public CORVABase {
 public:

@@ -99,7 +99,8 @@ bool ReadMeshBlockInto(const std::vector<uint8_t>& entry, size_t& pos, CObjTriMe
         mesh.m_vTriangles.resize(firstTriangle);
         return false;
     }
-    pos = in.Position() + static_cast<size_t>(static_cast<uint64_t>(p) * perPoint + static_cast<uint64_t>(t) * perTriangle);
+    pos = in.Position() +
+          static_cast<size_t>(static_cast<uint64_t>(p) * perPoint + static_cast<uint64_t>(t) * perTriangle);
     FinishMesh(mesh);
     return true;
 }
@@ -183,9 +184,9 @@ void CCastIO::LogError(const std::string& what) const
 
 void CCastIO::BuildInfoRecord(const OrderRecord& order, std::vector<uint8_t>& out)
 {
-    const std::string texts[6] = {Utf8ToAnsi(order.m_strJobId),      Utf8ToAnsi(order.m_strPatient),
-                                  Utf8ToAnsi(order.m_strDate),       Utf8ToAnsi(order.m_strTechnician),
-                                  Utf8ToAnsi(order.m_strSaveDate),   Utf8ToAnsi(order.m_strSaveTime)};
+    const std::string texts[6] = {Utf8ToAnsi(order.m_strJobId),    Utf8ToAnsi(order.m_strPatient),
+                                  Utf8ToAnsi(order.m_strDate),     Utf8ToAnsi(order.m_strTechnician),
+                                  Utf8ToAnsi(order.m_strSaveDate), Utf8ToAnsi(order.m_strSaveTime)};
     out.clear();
     for (const std::string& t : texts)
         PutInt32(out, static_cast<int32_t>(t.size()));
@@ -196,9 +197,9 @@ void CCastIO::BuildInfoRecord(const OrderRecord& order, std::vector<uint8_t>& ou
 
 void CCastIO::BuildInfo2Record(const OrderRecord& order, std::vector<uint8_t>& out)
 {
-    const std::string texts[7] = {Utf8ToAnsi(order.m_strDentist),          Utf8ToAnsi(order.m_strComment),
-                                  Utf8ToAnsi(order.m_strSpacerGeneral),    Utf8ToAnsi(order.m_strThicknessGeneral),
-                                  Utf8ToAnsi(order.m_strThicknessEdge),    Utf8ToAnsi(order.m_strSpacerLocal),
+    const std::string texts[7] = {Utf8ToAnsi(order.m_strDentist),       Utf8ToAnsi(order.m_strComment),
+                                  Utf8ToAnsi(order.m_strSpacerGeneral), Utf8ToAnsi(order.m_strThicknessGeneral),
+                                  Utf8ToAnsi(order.m_strThicknessEdge), Utf8ToAnsi(order.m_strSpacerLocal),
                                   Utf8ToAnsi(order.m_strMaterialCode)};
     out.clear();
     for (const std::string& t : texts)

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -170,9 +170,9 @@ int CCastIO::BuildIndexRecord(std::vector<uint8_t>& out, const std::string& jobI
                               const std::string& saveTime, const std::string& fileName, const std::string& dentist,
                               const std::string& comment, int32_t state)
 {
-    const std::string texts[9] = {Utf8ToAnsi(jobId),    Utf8ToAnsi(patient),  Utf8ToAnsi(date),
+    const std::string texts[9] = {Utf8ToAnsi(jobId),      Utf8ToAnsi(patient),  Utf8ToAnsi(date),
                                   Utf8ToAnsi(technician), Utf8ToAnsi(saveDate), Utf8ToAnsi(saveTime),
-                                  Utf8ToAnsi(fileName), Utf8ToAnsi(dentist),  Utf8ToAnsi(comment)};
+                                  Utf8ToAnsi(fileName),   Utf8ToAnsi(dentist),  Utf8ToAnsi(comment)};
     out.clear();
     size_t total = 40;
     for (const std::string& t : texts)

@@ -363,9 +363,9 @@ void CCastIO::SortIndications(std::vector<std::string>& names, std::vector<int32
     std::copy(sortedSecond.begin(), sortedSecond.end(), second.begin());
 }
 
-bool CCastIO::ReadPackageLists(const std::string& path, const std::string& password, bool implants,
-                               LibraryTable& table, std::vector<std::string>& english1,
-                               std::vector<std::string>& english2, std::vector<int32_t>& info)
+bool CCastIO::ReadPackageLists(const std::string& path, const std::string& password, bool implants, LibraryTable& table,
+                               std::vector<std::string>& english1, std::vector<std::string>& english2,
+                               std::vector<int32_t>& info)
 {
     ZipReader package;
     if (!package.Open(path, password)) {
@@ -474,7 +474,8 @@ int CCastIO::LoadMaterialLibrary(const std::string& path, LibraryTable& table)
     for (int64_t i = 0; fits && i < n; ++i) {
         const int64_t from = table.m_First[static_cast<size_t>(i)];
         const int64_t count = table.m_Second[static_cast<size_t>(i)];
-        fits = from >= n && count >= 0 && from + count <= labels && from + count <= static_cast<int64_t>(table.m_First.size());
+        fits = from >= n && count >= 0 && from + count <= labels &&
+               from + count <= static_cast<int64_t>(table.m_First.size());
         for (int64_t m = from; fits && m < from + count; ++m) {
             const int64_t at = table.m_First[static_cast<size_t>(m)];
             fits = at >= 0 && at + 8 <= static_cast<int64_t>(table.m_Values.size());

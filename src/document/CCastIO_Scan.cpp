@@ -4,8 +4,7 @@
 #include "document/FileHost.h"
 #include "platform/Services.h"
 
-bool CCastIO::SelectScanFile(const std::string& title, std::string& path, std::string& fileTitle,
-                             bool preferJobFolder)
+bool CCastIO::SelectScanFile(const std::string& title, std::string& path, std::string& fileTitle, bool preferJobFolder)
 {
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
     orvena::document::FileHost& host = orvena::document::GetFileHost();

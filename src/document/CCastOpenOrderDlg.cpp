@@ -70,9 +70,9 @@ CCastOpenOrderDlg::CCastOpenOrderDlg()
 {
     CORVAApp* app = CORVAApp::GetCurrent();
     m_StateTexts = {"Constructing", "Exported", "All states"};
-    m_ColumnTitles = {app->GetString(231, "Job-ID"),     app->GetString(232, "Patient"),
+    m_ColumnTitles = {app->GetString(231, "Job-ID"),        app->GetString(232, "Patient"),
                       app->GetString(233, "Creation Date"), app->GetString(234, "Dentist"),
-                      app->GetString(235, "Technician"), app->GetString(236, "Processing State"),
+                      app->GetString(235, "Technician"),    app->GetString(236, "Processing State"),
                       app->GetString(237, "Comment")};
     m_ColumnWidths.assign(ColumnCount, 0);
 }
@@ -220,8 +220,10 @@ void CCastOpenOrderDlg::OnClearFields()
 int CCastOpenOrderDlg::CompareItems(const OrderListItem& a, const OrderListItem& b, int column)
 {
     switch (column) {
-    case 0: return CompareText(a.jobId, b.jobId);
-    case 1: return CompareText(a.patient, b.patient);
+    case 0:
+        return CompareText(a.jobId, b.jobId);
+    case 1:
+        return CompareText(a.patient, b.patient);
     case 2: {
         int da[3] = {}, db[3] = {};
         if (ReadDate(a.date, da) && ReadDate(b.date, db)) {
@@ -233,11 +235,16 @@ int CCastOpenOrderDlg::CompareItems(const OrderListItem& a, const OrderListItem&
         }
         return CompareText(a.date, b.date);
     }
-    case 3: return CompareText(a.dentist, b.dentist);
-    case 4: return CompareText(a.technician, b.technician);
-    case 5: return Sign(static_cast<long long>(a.state) - b.state);
-    case 6: return CompareText(a.comment, b.comment);
-    default: return 0;
+    case 3:
+        return CompareText(a.dentist, b.dentist);
+    case 4:
+        return CompareText(a.technician, b.technician);
+    case 5:
+        return Sign(static_cast<long long>(a.state) - b.state);
+    case 6:
+        return CompareText(a.comment, b.comment);
+    default:
+        return 0;
     }
 }
 

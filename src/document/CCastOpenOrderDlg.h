@@ -39,7 +39,7 @@ public:
         std::string jobId, patient, date, dentist, technician;
         int32_t state = 0;   // 0 constructing, 1 exported
         std::string comment;
-        int32_t row = 0;     // the row it was inserted at: its index into the display names
+        int32_t row = 0;   // the row it was inserted at: its index into the display names
     };
 
     CCastOpenOrderDlg();

@@ -7,8 +7,8 @@
 #include "core/Hooks.h"
 #include "document/CommandIds.h"
 #include "mesh/CORVAMeshFunc.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 namespace {
@@ -77,16 +77,16 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::DeleteObjects] = {DeleteObjects, true};
     table[cmd::ShowObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 1); }, true};
     table[cmd::HideObjects] = {[](CORVADoc& doc) { SetVisibility(doc, 0); }, true};
-    const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},      {cmd::MeshesWireframe, 4},
-                                         {cmd::MeshesFlatShaded, 6},    {cmd::MeshesGouraudShaded, 12},
-                                         {cmd::MeshesTransparent, 11},  {cmd::MeshesFlatWireframe, 14}};
+    const std::pair<int, int> modes[] = {{cmd::MeshesAsPoints, 3},     {cmd::MeshesWireframe, 4},
+                                         {cmd::MeshesFlatShaded, 6},   {cmd::MeshesGouraudShaded, 12},
+                                         {cmd::MeshesTransparent, 11}, {cmd::MeshesFlatWireframe, 14}};
     for (const auto& [id, mode] : modes) {
         const int m = mode;
         table[id] = {[m](CORVADoc& doc) { SetDisplayModes(doc, m); }, true};
     }
     // The mesh functions take the document of the program-wide record.
-    table[cmd::ClearSingleVertexConnections] = {
-        [](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
+    table[cmd::ClearSingleVertexConnections] =
+        {[](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};

@@ -2,8 +2,8 @@
 
 #include "core/Hooks.h"
 #include "document/DocumentHooks.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
 
 // Tags hold luminance × 1000, so that the value display reads tag / 1000 as
 // the luminance in colour-byte units (0 to 255).

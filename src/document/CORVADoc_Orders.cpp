@@ -176,9 +176,12 @@ void RegisterOrderCommands(CORVADoc& doc, CommandTarget& target)
     };
     const auto anyObject = [d](CmdUI& ui) { d->EnableIfObjectsOfKinds({-1}, ui); };
 
-    target.On(cmd::NewOrder, [d] { d->OnNewOrder(); }, notBusy);
-    target.On(cmd::OpenOrder, [d] { d->OnOpenOrder(); }, notBusy);
-    target.On(cmd::ClearAllObjects, [d] { d->OnClearAll(); }, anyObject);
+    target.On(
+        cmd::NewOrder, [d] { d->OnNewOrder(); }, notBusy);
+    target.On(
+        cmd::OpenOrder, [d] { d->OnOpenOrder(); }, notBusy);
+    target.On(
+        cmd::ClearAllObjects, [d] { d->OnClearAll(); }, anyObject);
     target.On(
         cmd::ExportObject, [d] { d->OnExportObject(); },
         [d](CmdUI& ui) {
@@ -186,7 +189,8 @@ void RegisterOrderCommands(CORVADoc& doc, CommandTarget& target)
             d->GetObjects().CollectByStatus("CastConst", cast);
             ui.Enable(d->m_nBusy != 1 && cast.size() == 1 && FindFinalConstruction(*d) != nullptr);
         });
-    target.On(cmd::UpdateLibraries, [d] { d->OnUpdateLibraries(); }, notBusy);
+    target.On(
+        cmd::UpdateLibraries, [d] { d->OnUpdateLibraries(); }, notBusy);
     target.On(
         cmd::Import,
         [d] {

@@ -9,8 +9,8 @@
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
 #include "document/CommandTable.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/Services.h"
 
@@ -44,8 +44,8 @@ std::vector<CORVAObject*> LookUp(const CORVADataStructure& list, const std::vect
 }
 
 // Steps 2 to 6 of the gathering, common to every variant.
-void RunSelection(CORVADoc& doc, const std::string& title, const std::vector<CORVAObject*>& candidates,
-                  int commandId, int slot, int mode)
+void RunSelection(CORVADoc& doc, const std::string& title, const std::vector<CORVAObject*>& candidates, int commandId,
+                  int slot, int mode)
 {
     if (candidates.empty())
         return;

@@ -8,16 +8,14 @@
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 using orvena::document::GetFileHost;
 
 CORVAExportData::CORVAExportData(CORVAApp* app)
-    : m_pApp(app ? app : CORVAApp::GetCurrent()),
-      m_pView(GetAfxObject()->m_pView),
-      m_pDoc(GetAfxObject()->m_pDoc)
+    : m_pApp(app ? app : CORVAApp::GetCurrent()), m_pView(GetAfxObject()->m_pView), m_pDoc(GetAfxObject()->m_pDoc)
 {
 }
 
@@ -92,8 +90,8 @@ bool CORVAExportData::SelectExportFile(std::string& path, std::string& extension
     const OrderRecord order = m_pDoc ? m_pDoc->m_Order : OrderRecord();
     orvena::platform::FileDialogRequest request;
     request.title = "Export Object";
-    request.fileName =
-        BuildDefaultExportName(order.m_strPatient, order.m_strDentist, order.m_strTechnician, order.m_strDate);
+    request.fileName = BuildDefaultExportName(order.m_strPatient, order.m_strDentist, order.m_strTechnician,
+                                              order.m_strDate);
     request.promptOverwrite = true;
     request.pathMustExist = true;
     if (object && object->GetKind() == kindTriMesh) {

@@ -1,7 +1,7 @@
 // Binary point-cloud and triangle-cloud files with a 256-byte text banner.
 
-#include <ctime>
 #include <locale.h>
+#include <ctime>
 #include <new>
 
 #include "core/CORVAString.h"
@@ -46,10 +46,10 @@ int CheckKinds(const std::vector<CORVAObject*>& objects, int kind)
 
 std::string CORVAExportData::BuildBanner(bool triangleCloud, std::time_t when)
 {
-    std::string banner = triangleCloud ? std::string("Norwick - Software Solutions (") + MakerAddress +
-                                             ") binary triang cloud with duplex structure "
-                                       : std::string("Norwick Software Solutions (") + MakerAddress +
-                                             ") binary point cloud ";
+    std::string banner = triangleCloud
+                             ? std::string("Norwick - Software Solutions (") + MakerAddress +
+                                   ") binary triang cloud with duplex structure "
+                             : std::string("Norwick Software Solutions (") + MakerAddress + ") binary point cloud ";
     banner += FormatBannerTime(when);
     banner.resize(BannerSize, ' ');
     return banner;

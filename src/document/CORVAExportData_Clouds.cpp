@@ -238,11 +238,13 @@ int CORVAExportData::WritePLY(const std::string& path, CObjPtCloud& cloud)
     text +=
         "\r\nproperty float x\r\nproperty float y\r\nproperty float z\r\nelement face 0\r\n"
         "property list uchar int vertex_indices\r\nend_header\r\n";
-    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) {
-        AppendFixed6Point(text, p.x, p.y, p.z, "  ");
-        text += "\r\n";
-        FlushFullText(out, text);
-    });
+    WriteEachPoint(
+        out, cloud, [this](int p) { SetProgress(p); },
+        [&](const CORVAPt& p) {
+            AppendFixed6Point(text, p.x, p.y, p.z, "  ");
+            text += "\r\n";
+            FlushFullText(out, text);
+        });
     out.Append(text);
     SetProgress(0);
     return CommitWrite(out, path);
@@ -257,7 +259,8 @@ int CORVAExportData::WriteSBP(const std::string& path, CObjPtCloud& cloud)
         return Fail("Cannot create " + path + ": " + out.Error());
     const size_t n = cloud.m_vPoints.size();
     out.WriteInt32(static_cast<int32_t>(n));
-    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) { WritePosition(out, p); });
+    WriteEachPoint(
+        out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) { WritePosition(out, p); });
     SetProgress(0);
     return CommitWrite(out, path);
 }
@@ -279,12 +282,14 @@ int CORVAExportData::WritePXA(const std::string& path, CObjPtCloud& cloud)
     out.WriteInt32(row(cloud.m_nScanGridSize));
     out.Write(cloud.m_fFrameRotation, 9 * sizeof(float));
     out.Write(cloud.m_fFrameTranslation, 3 * sizeof(float));
-    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) {
-        WritePosition(out, p);
-        out.WriteInt32(column(p.tag));
-        out.WriteInt32(row(p.tag));
-        out.WriteFloat(p.nx);
-    });
+    WriteEachPoint(
+        out, cloud, [this](int p) { SetProgress(p); },
+        [&](const CORVAPt& p) {
+            WritePosition(out, p);
+            out.WriteInt32(column(p.tag));
+            out.WriteInt32(row(p.tag));
+            out.WriteFloat(p.nx);
+        });
     SetProgress(0);
     return CommitWrite(out, path);
 }
@@ -327,7 +332,8 @@ int CORVAExportData::WriteScanLines(const std::string& path, CObjPtCloud& cloud)
     out.WriteInt32(static_cast<int32_t>(lines.size()));
     out.Write(lines.data(), lines.size() * sizeof(int32_t));
     out.WriteInt32(static_cast<int32_t>(n));
-    WriteEachPoint(out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) { WritePosition(out, p); });
+    WriteEachPoint(
+        out, cloud, [this](int p) { SetProgress(p); }, [&](const CORVAPt& p) { WritePosition(out, p); });
     out.WriteInt32(static_cast<int32_t>(n));
     for (const CORVAPt& p : cloud.m_vPoints)
         out.WriteFloat(static_cast<float>(p.tag & 1023) / 1000.0f);

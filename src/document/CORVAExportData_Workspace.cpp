@@ -10,8 +10,8 @@
 #include "document/CORVAExportData.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CStorableVP.h"
 #include "platform/Services.h"
@@ -130,8 +130,7 @@ int CORVAExportData::SaveWorkspace(const std::string& path)
             if (IsSavedWorkspaceKind(kind)) {
                 WriteObjectHeader(entry, *object);
                 if (!object->Save(entry))
-                    return failed(StrPrintf("Object %d of %d (%s) cannot be written", i, n,
-                                            object->GetName().c_str()));
+                    return failed(StrPrintf("Object %d of %d (%s) cannot be written", i, n, object->GetName().c_str()));
             }
             AppendBuffer(out, entry);
             if (out.Failed())

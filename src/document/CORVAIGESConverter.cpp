@@ -14,8 +14,8 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "core/NumericLocale.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/CObjTriMesh.h"
 #include "platform/Services.h"
 
 using orvena::document::GetFileHost;
@@ -99,10 +99,9 @@ bool CORVAImportData::LoadFile(const std::string& path)
         CObjTriMesh* mesh =
             extension == "stl"
                 ? ImportSTLObject(path, name)
-                : ImportObject<CObjTriMesh>(name, {.honourKeepOut = true, .englishNumbers = true},
-                                            [&](CObjTriMesh& m) {
-                                                return extension == "ply" ? ReadPLY(path, m) : ReadOBJ(path, m);
-                                            });
+                : ImportObject<CObjTriMesh>(name, {.honourKeepOut = true, .englishNumbers = true}, [&](CObjTriMesh& m) {
+                      return extension == "ply" ? ReadPLY(path, m) : ReadOBJ(path, m);
+                  });
         // Kept out of the document, the mesh would belong to nobody.
         if (mesh && m_bKeepOut)
             delete mesh;

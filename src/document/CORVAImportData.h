@@ -20,9 +20,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -401,8 +401,7 @@ protected:
     // failure it is deleted and null comes back. Returns the object, which
     // the document owns unless it was kept out.
     template <typename Object, typename Read>
-    Object* ImportObject(std::unique_ptr<Object> object, const std::string& name, const ImportSteps& steps,
-                         Read&& read)
+    Object* ImportObject(std::unique_ptr<Object> object, const std::string& name, const ImportSteps& steps, Read&& read)
     {
         Object& target = *object;
         return static_cast<Object*>(RunImport(std::move(object), name, steps, [&]() { return read(target); }));

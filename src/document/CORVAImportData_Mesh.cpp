@@ -53,9 +53,11 @@ void FinishMesh(CObjTriMesh& mesh, bool withAdjacency)
 
 CObjTriMesh* CORVAImportData::ImportSTLObject(const std::string& path, const std::string& name)
 {
-    return ImportObject<CObjTriMesh>(
-        name, {.honourKeepOut = true, .englishNumbers = true, .noDocumentReason = NoDocumentForMesh},
-        [&](CObjTriMesh& mesh) { return ReadSTL(path, mesh); });
+    return ImportObject<CObjTriMesh>(name,
+                                     {.honourKeepOut = true,
+                                      .englishNumbers = true,
+                                      .noDocumentReason = NoDocumentForMesh},
+                                     [&](CObjTriMesh& mesh) { return ReadSTL(path, mesh); });
 }
 
 CObjTriMesh* CORVAImportData::ImportASCIISTLObject(const std::string& path, const std::string& name)
@@ -106,24 +108,27 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
     if (n > MaxTrianglesPerRead)
         return Fail(StrPrintf("%llu triangles are more than one mesh can hold", static_cast<unsigned long long>(n)));
 
-    return GuardedRead([&]() -> int {
-        orvena::platform::WaitCursor wait;
-        SetStatus("Loading data...");
-        const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    return GuardedRead(
+        [&]() -> int {
+            orvena::platform::WaitCursor wait;
+            SetStatus("Loading data...");
+            const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
 
-        std::string error;
-        if (!ReadWeldedBinarySTL(file, n, mesh, [this](int p) { SetProgress(p); }, error))
-            return Fail(error);
-        file.Close();
+            std::string error;
+            if (!ReadWeldedBinarySTL(
+                    file, n, mesh, [this](int p) { SetProgress(p); }, error))
+                return Fail(error);
+            file.Close();
 
-        SetProgress(0);
-        SetStatus("Processing...");
-        FinishMesh(mesh, true);
-        if (m_pMonitor)
-            m_pMonitor->StopTimer(timer, "Mesh import");
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            SetProgress(0);
+            SetStatus("Processing...");
+            FinishMesh(mesh, true);
+            if (m_pMonitor)
+                m_pMonitor->StopTimer(timer, "Mesh import");
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
@@ -134,94 +139,95 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
 
-    return GuardedRead([&]() -> int {
-        SetStatus(FormatLoadingStatus(path, length));
-        // Room for length / 188 triangles, the size of one facet in ASCII.
-        std::vector<float> corners;
-        corners.reserve(static_cast<size_t>(length / 188) * 9);
+    return GuardedRead(
+        [&]() -> int {
+            SetStatus(FormatLoadingStatus(path, length));
+            // Room for length / 188 triangles, the size of one facet in ASCII.
+            std::vector<float> corners;
+            corners.reserve(static_cast<size_t>(length / 188) * 9);
 
-        if (length == 0)
-            return Fail("The file is empty");
-        if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
-            return Fail(utf16);
-        LineReader lines(file);
-        std::string_view line;
-        uint64_t lineCount = 0;
-        // The "outer loop" being read: its line and its corners so far. Files
-        // without loop lines are read corner by corner.
-        uint64_t loopLine = 0;
-        int loopCorners = 0;
-        auto closeLoop = [&]() -> bool {
-            if (loopLine != 0 && loopCorners != 3) {
-                Fail(StrPrintf("Line %llu: the loop holds %d vertices instead of 3",
-                               static_cast<unsigned long long>(loopLine), loopCorners));
-                return false;
-            }
-            loopLine = 0;
-            return true;
-        };
-        auto isWord = [](std::string_view w, const char* lower) {
-            for (size_t i = 0; i < w.size(); ++i)
-                if ((w[i] | 0x20) != lower[i])
+            if (length == 0)
+                return Fail("The file is empty");
+            if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
+                return Fail(utf16);
+            LineReader lines(file);
+            std::string_view line;
+            uint64_t lineCount = 0;
+            // The "outer loop" being read: its line and its corners so far. Files
+            // without loop lines are read corner by corner.
+            uint64_t loopLine = 0;
+            int loopCorners = 0;
+            auto closeLoop = [&]() -> bool {
+                if (loopLine != 0 && loopCorners != 3) {
+                    Fail(StrPrintf("Line %llu: the loop holds %d vertices instead of 3",
+                                   static_cast<unsigned long long>(loopLine), loopCorners));
                     return false;
-            return lower[w.size()] == '\0';
-        };
-        ThrottledProgress progress([this](int p) { SetProgress(p); });
-        while (lines.Next(line)) {
-            if (++lineCount % 200 == 0 && length > 0)
-                progress(static_cast<int>(lines.Position() * 1000 / length));
-            // Text STL holds no zero byte; a binary STL whose length does not
-            // fit its count arrives here and is refused rather than read as
-            // an empty text file.
-            if (std::memchr(line.data(), '\0', line.size()))
-                return Fail("Not an STL file (binary data whose length does not fit the triangle count)");
-            line = TrimLeft(line);
-            size_t blank = FindSpace(line);
-            if (blank == std::string_view::npos)
-                blank = line.size();
-            if (blank == 5 && isWord(line.substr(0, 5), "outer")) {
-                if (!closeLoop())
-                    return ReadFailed;
-                loopLine = lineCount;
-                loopCorners = 0;
-                continue;
+                }
+                loopLine = 0;
+                return true;
+            };
+            auto isWord = [](std::string_view w, const char* lower) {
+                for (size_t i = 0; i < w.size(); ++i)
+                    if ((w[i] | 0x20) != lower[i])
+                        return false;
+                return lower[w.size()] == '\0';
+            };
+            ThrottledProgress progress([this](int p) { SetProgress(p); });
+            while (lines.Next(line)) {
+                if (++lineCount % 200 == 0 && length > 0)
+                    progress(static_cast<int>(lines.Position() * 1000 / length));
+                // Text STL holds no zero byte; a binary STL whose length does not
+                // fit its count arrives here and is refused rather than read as
+                // an empty text file.
+                if (std::memchr(line.data(), '\0', line.size()))
+                    return Fail("Not an STL file (binary data whose length does not fit the triangle count)");
+                line = TrimLeft(line);
+                size_t blank = FindSpace(line);
+                if (blank == std::string_view::npos)
+                    blank = line.size();
+                if (blank == 5 && isWord(line.substr(0, 5), "outer")) {
+                    if (!closeLoop())
+                        return ReadFailed;
+                    loopLine = lineCount;
+                    loopCorners = 0;
+                    continue;
+                }
+                if (blank == 7 && isWord(line.substr(0, 7), "endloop")) {
+                    if (!closeLoop())
+                        return ReadFailed;
+                    continue;
+                }
+                if (blank != 6 || blank == line.size() || !isWord(line.substr(0, 6), "vertex"))
+                    continue;
+                float p[3];
+                if (ScanF(line.substr(6), " %f %f %f", &p[0], &p[1], &p[2]) != 3)
+                    return Fail(StrPrintf("Line %llu: a vertex needs three numbers",
+                                          static_cast<unsigned long long>(lineCount)));
+                if (!AllFinite(p, 3))
+                    return Fail(StrPrintf("Line %llu: a coordinate is not a finite number",
+                                          static_cast<unsigned long long>(lineCount)));
+                if (corners.size() / 3 >= 3 * MaxTrianglesPerRead)
+                    return Fail("The file holds more triangles than one mesh can hold");
+                corners.insert(corners.end(), p, p + 3);
+                ++loopCorners;
             }
-            if (blank == 7 && isWord(line.substr(0, 7), "endloop")) {
-                if (!closeLoop())
-                    return ReadFailed;
-                continue;
-            }
-            if (blank != 6 || blank == line.size() || !isWord(line.substr(0, 6), "vertex"))
-                continue;
-            float p[3];
-            if (ScanF(line.substr(6), " %f %f %f", &p[0], &p[1], &p[2]) != 3)
-                return Fail(StrPrintf("Line %llu: a vertex needs three numbers",
-                                      static_cast<unsigned long long>(lineCount)));
-            if (!AllFinite(p, 3))
-                return Fail(StrPrintf("Line %llu: a coordinate is not a finite number",
-                                      static_cast<unsigned long long>(lineCount)));
-            if (corners.size() / 3 >= 3 * MaxTrianglesPerRead)
-                return Fail("The file holds more triangles than one mesh can hold");
-            corners.insert(corners.end(), p, p + 3);
-            ++loopCorners;
-        }
-        if (!closeLoop())
-            return ReadFailed;
-        if (corners.size() < 9)
-            return Fail("The file holds no triangle: not an STL file, or a solid without facets");
-        file.Close();
-        AppendWeldedCorners(corners.data(), corners.size() / 3, mesh, [&corners]() {
-            std::vector<float>().swap(corners);
-        });
-        mesh.m_vPoints.shrink_to_fit();
-        mesh.m_vTriangles.shrink_to_fit();
+            if (!closeLoop())
+                return ReadFailed;
+            if (corners.size() < 9)
+                return Fail("The file holds no triangle: not an STL file, or a solid without facets");
+            file.Close();
+            AppendWeldedCorners(corners.data(), corners.size() / 3, mesh,
+                                [&corners]() { std::vector<float>().swap(corners); });
+            mesh.m_vPoints.shrink_to_fit();
+            mesh.m_vTriangles.shrink_to_fit();
 
-        SetProgress(0);
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh, true);
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            SetProgress(0);
+            SetStatus("Calculating normals...");
+            FinishMesh(mesh, true);
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- PLY -------------------------------------------------------------------------------------------
@@ -237,9 +243,9 @@ bool PLYTypeFromName(std::string_view name, PLYType& type)
         const char* a;
         const char* b;
         PLYType t;
-    } names[] = {{"char", "int8", PLYType::Int8},       {"uchar", "uint8", PLYType::UInt8},
-                 {"short", "int16", PLYType::Int16},    {"ushort", "uint16", PLYType::UInt16},
-                 {"int", "int32", PLYType::Int32},      {"uint", "uint32", PLYType::UInt32},
+    } names[] = {{"char", "int8", PLYType::Int8},        {"uchar", "uint8", PLYType::UInt8},
+                 {"short", "int16", PLYType::Int16},     {"ushort", "uint16", PLYType::UInt16},
+                 {"int", "int32", PLYType::Int32},       {"uint", "uint32", PLYType::UInt32},
                  {"float", "float32", PLYType::Float32}, {"double", "float64", PLYType::Float64}};
     for (const auto& n : names)
         if (name == n.a || name == n.b) {
@@ -609,8 +615,8 @@ bool ScanPLYTextRecord(std::string_view line, const PLYElement& e, std::vector<d
     return true;
 }
 
-bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h, uint64_t bytesLeft,
-                     PLYBody& body, std::string& error)
+bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h, uint64_t bytesLeft, PLYBody& body,
+                     std::string& error)
 {
     uint64_t total = 0;
     for (const PLYElement& e : h.elements)
@@ -661,10 +667,10 @@ bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h
                     return false;
                 }
                 body.xyz.push_back({p[0], p[1], p[2]});
-                body.colours.push_back(vertexColours ? PLYColourByte(scalars[h.red]) << 16 |
-                                                           PLYColourByte(scalars[h.green]) << 8 |
-                                                           PLYColourByte(scalars[h.blue])
-                                                     : CORVAPt::DefaultColour);
+                body.colours.push_back(vertexColours
+                                           ? PLYColourByte(scalars[h.red]) << 16 |
+                                                 PLYColourByte(scalars[h.green]) << 8 | PLYColourByte(scalars[h.blue])
+                                           : CORVAPt::DefaultColour);
             } else {
                 if (static_cast<int>(ei) < h.vertexElement) {
                     error = "The PLY faces come before the vertices";
@@ -820,10 +826,10 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
 
     GrowAdvised(mesh.m_vPoints, base + static_cast<size_t>(nVertices));
     CORVAPt* points = mesh.m_vPoints.data() + base;
-    const RecordFailure vertexFailure =
-        DecodeRecords(file, vertexStart, nVertices, vertexStride, [&, points](const uint8_t* p, uint64_t i) {
-            return DecodePLYVertex(p, h, ve, plainXYZ, points[i]);
-        });
+    const RecordFailure vertexFailure = DecodeRecords(file, vertexStart, nVertices, vertexStride,
+                                                      [&, points](const uint8_t* p, uint64_t i) {
+                                                          return DecodePLYVertex(p, h, ve, plainXYZ, points[i]);
+                                                      });
     if (vertexFailure.code != 0) {
         undo();
         if (vertexFailure.code < 0)
@@ -872,29 +878,32 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
             const uint64_t countSize = PLYSize(list.countType), itemSize = PLYSize(list.type);
             const bool plainIndices = !h.bigEndian && list.type == PLYType::Int32;
             const int64_t limit = static_cast<int64_t>(nVertices);
-            const RecordFailure failure = DecodeRecords(
-                file, vertexStart + vertexStride * nVertices, fe.count, stride, [&](const uint8_t* p, uint64_t i) {
-                    const uint8_t* q = p + cornerOffset;
-                    const bool three = countSize == 1 ? q[0] == 3 : PLYValue(q, list.countType, h.bigEndian) == 3.0;
-                    if (!three)
-                        return NotTriangle;
-                    int64_t c[3];
-                    if (plainIndices) {
-                        int32_t v[3];
-                        std::memcpy(v, q + countSize, 12);
-                        c[0] = v[0], c[1] = v[1], c[2] = v[2];
-                    } else {
-                        for (int k = 0; k < 3; ++k)
-                            c[k] = static_cast<int64_t>(PLYValue(q + countSize + k * itemSize, list.type, h.bigEndian));
-                    }
-                    for (int64_t v : c)
-                        if (v < 0 || v >= limit)
-                            return VertexMissing;
-                    tris[i].i0 = offset + static_cast<int32_t>(c[0]);
-                    tris[i].i1 = offset + static_cast<int32_t>(c[1]);
-                    tris[i].i2 = offset + static_cast<int32_t>(c[2]);
-                    return 0;
-                });
+            const RecordFailure failure =
+                DecodeRecords(file, vertexStart + vertexStride * nVertices, fe.count, stride,
+                              [&](const uint8_t* p, uint64_t i) {
+                                  const uint8_t* q = p + cornerOffset;
+                                  const bool three = countSize == 1 ? q[0] == 3
+                                                                    : PLYValue(q, list.countType, h.bigEndian) == 3.0;
+                                  if (!three)
+                                      return NotTriangle;
+                                  int64_t c[3];
+                                  if (plainIndices) {
+                                      int32_t v[3];
+                                      std::memcpy(v, q + countSize, 12);
+                                      c[0] = v[0], c[1] = v[1], c[2] = v[2];
+                                  } else {
+                                      for (int k = 0; k < 3; ++k)
+                                          c[k] = static_cast<int64_t>(
+                                              PLYValue(q + countSize + k * itemSize, list.type, h.bigEndian));
+                                  }
+                                  for (int64_t v : c)
+                                      if (v < 0 || v >= limit)
+                                          return VertexMissing;
+                                  tris[i].i0 = offset + static_cast<int32_t>(c[0]);
+                                  tris[i].i1 = offset + static_cast<int32_t>(c[1]);
+                                  tris[i].i2 = offset + static_cast<int32_t>(c[2]);
+                                  return 0;
+                              });
             if (failure.code == 0)
                 return true;
             mesh.m_vTriangles.resize(triBase);
@@ -954,44 +963,46 @@ int CORVAImportData::ReadPLY(const std::string& path, CObjTriMesh& mesh)
     if (!file.Open(path))
         return Fail("Cannot open " + path);
 
-    return GuardedRead([&]() -> int {
-        orvena::platform::WaitCursor wait;
-        SetStatus("Loading data...");
-        LineReader lines(file);
-        PLYHeader header;
-        std::string error;
-        if (!ReadPLYHeader(lines, header, error))
-            return Fail(error);
-        const uint64_t bodyStart = lines.Position();
-        const uint64_t bytesLeft = file.Length() - std::min(file.Length(), bodyStart);
-        bool coloured = false;
-        if (header.ascii) {
-            // Line numbers count the header's lines too.
-            LineReader counted(file);
-            std::string_view skip;
-            uint64_t headerLines = 0;
-            while (counted.Position() < bodyStart && counted.Next(skip))
-                ++headerLines;
-            PLYBody body;
-            if (!ReadPLYTextBody(counted, headerLines, header, bytesLeft, body, error))
+    return GuardedRead(
+        [&]() -> int {
+            orvena::platform::WaitCursor wait;
+            SetStatus("Loading data...");
+            LineReader lines(file);
+            PLYHeader header;
+            std::string error;
+            if (!ReadPLYHeader(lines, header, error))
                 return Fail(error);
-            file.Close();
-            AppendPLYBody(body, mesh);
-            coloured = body.coloured;
-        } else {
-            if (!ReadPLYBinaryBody(file, bodyStart, bytesLeft, header, mesh, coloured, error))
-                return Fail(error);
-            file.Close();
-        }
+            const uint64_t bodyStart = lines.Position();
+            const uint64_t bytesLeft = file.Length() - std::min(file.Length(), bodyStart);
+            bool coloured = false;
+            if (header.ascii) {
+                // Line numbers count the header's lines too.
+                LineReader counted(file);
+                std::string_view skip;
+                uint64_t headerLines = 0;
+                while (counted.Position() < bodyStart && counted.Next(skip))
+                    ++headerLines;
+                PLYBody body;
+                if (!ReadPLYTextBody(counted, headerLines, header, bytesLeft, body, error))
+                    return Fail(error);
+                file.Close();
+                AppendPLYBody(body, mesh);
+                coloured = body.coloured;
+            } else {
+                if (!ReadPLYBinaryBody(file, bodyStart, bytesLeft, header, mesh, coloured, error))
+                    return Fail(error);
+                file.Close();
+            }
 
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh, false);
-        // Marked as drawn with its vertex colours only when colours were read.
-        if (coloured)
-            mesh.m_bVertexColors = 1;
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            SetStatus("Calculating normals...");
+            FinishMesh(mesh, false);
+            // Marked as drawn with its vertex colours only when colours were read.
+            if (coloured)
+                mesh.m_bVertexColors = 1;
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- OBJ ----------------------------------------------------------------------------------------
@@ -1016,9 +1027,9 @@ struct OBJChunk {
     uint64_t coloured = 0;
     MappedArray<int32_t> corners;   // vertex index from 0, or -1 while relative
     struct Relative {
-        uint64_t line;     // within the chunk, from 1
-        size_t corner;     // position in corners
-        int64_t offset;    // chunk vertices before the face + the negative number
+        uint64_t line;    // within the chunk, from 1
+        size_t corner;    // position in corners
+        int64_t offset;   // chunk vertices before the face + the negative number
     };
     std::vector<Relative> relative;
     uint64_t lines = 0;
@@ -1191,8 +1202,8 @@ std::vector<OBJChunk> SplitAtLines(const InputFile& file, uint64_t length, size_
 std::vector<OBJChunk> ParseOBJStretches(const InputFile& file, uint64_t length, int threads,
                                         const std::function<void(int)>& progress)
 {
-    const size_t parts = static_cast<size_t>(
-        std::clamp<uint64_t>(length >> 20, 1, static_cast<uint64_t>(4 * std::max(threads, 1))));
+    const size_t parts =
+        static_cast<size_t>(std::clamp<uint64_t>(length >> 20, 1, static_cast<uint64_t>(4 * std::max(threads, 1))));
     std::vector<OBJChunk> chunks = SplitAtLines(file, length, parts);
     std::atomic<size_t> parsed{0};
     const int64_t nChunks = static_cast<int64_t>(chunks.size());
@@ -1402,34 +1413,37 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
 
-    return GuardedRead([&]() -> int {
-        orvena::platform::WaitCursor wait;
-        SetStatus("Loading data...");
-        // The stretches' results are joined in file order, so they are those
-        // of one pass.
-        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(length / 64));
-        if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
-            return Fail(utf16);
-        std::vector<OBJChunk> chunks = ParseOBJStretches(file, length, threads, [this](int p) { SetProgress(p); });
-        file.Close();
+    return GuardedRead(
+        [&]() -> int {
+            orvena::platform::WaitCursor wait;
+            SetStatus("Loading data...");
+            // The stretches' results are joined in file order, so they are those
+            // of one pass.
+            const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(length / 64));
+            if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
+                return Fail(utf16);
+            std::vector<OBJChunk> chunks = ParseOBJStretches(file, length, threads, [this](int p) { SetProgress(p); });
+            file.Close();
 
-        OBJGeometry geometry;
-        std::string error;
-        if (!CountOBJVertices(chunks, geometry.vertices, error) || !JoinOBJStretches(chunks, threads, geometry, error))
-            return Fail(error);
-        chunks.clear();
-        if (geometry.corners == 0)
-            return Fail("The file holds no faces: not a mesh in OBJ form");
-        const std::vector<uint32_t> colours = TakeOBJColours(geometry);
-        const std::vector<uint32_t> sourceOfNew = MergeOBJVertices(geometry, threads);
-        AppendOBJMesh(geometry, colours, sourceOfNew, threads, mesh);
-        if (!colours.empty())
-            mesh.m_bVertexColors = 1;
+            OBJGeometry geometry;
+            std::string error;
+            if (!CountOBJVertices(chunks, geometry.vertices, error) ||
+                !JoinOBJStretches(chunks, threads, geometry, error))
+                return Fail(error);
+            chunks.clear();
+            if (geometry.corners == 0)
+                return Fail("The file holds no faces: not a mesh in OBJ form");
+            const std::vector<uint32_t> colours = TakeOBJColours(geometry);
+            const std::vector<uint32_t> sourceOfNew = MergeOBJVertices(geometry, threads);
+            AppendOBJMesh(geometry, colours, sourceOfNew, threads, mesh);
+            if (!colours.empty())
+                mesh.m_bVertexColors = 1;
 
-        SetProgress(0);
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh, false);
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            SetProgress(0);
+            SetStatus("Calculating normals...");
+            FinishMesh(mesh, false);
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }

@@ -19,11 +19,11 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 using namespace orvena::document;
@@ -95,7 +95,7 @@ enum class RawMeshLayout { Plain, WithNormals };
 // Counts, vertices and triangles of a raw binary mesh, checked against the
 // file and the vertex count. 0, or -1 with the reason.
 int ReadRawMeshBody(CORVAFile& file, RawMeshLayout layout, std::vector<CORVAPt>& points,
-                           std::vector<CORVAMeshTri>& triangles, std::string& error)
+                    std::vector<CORVAMeshTri>& triangles, std::string& error)
 {
     const bool normals = layout == RawMeshLayout::WithNormals;
     const uint64_t vertexBytes = normals ? 24 : 12, triangleBytes = normals ? 24 : 12;
@@ -176,8 +176,7 @@ int ReadRawMeshInto(CORVAFile& file, RawMeshLayout layout, bool withTexture, COb
 
 }   // namespace
 
-int CORVAImportData::ReadRawMeshFile(const std::string& path, CObjTriMesh& mesh, bool withNormals,
-                                     bool withTexture)
+int CORVAImportData::ReadRawMeshFile(const std::string& path, CObjTriMesh& mesh, bool withNormals, bool withTexture)
 {
     ClearError();
     CORVAFile file;
@@ -185,21 +184,23 @@ int CORVAImportData::ReadRawMeshFile(const std::string& path, CObjTriMesh& mesh,
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
-    return GuardedRead([&]() -> int {
-        std::string error;
-        const RawMeshLayout layout = withNormals ? RawMeshLayout::WithNormals : RawMeshLayout::Plain;
-        if (ReadRawMeshInto(file, layout, withTexture, mesh, error) != 0)
-            return Fail(error);
-        if (withNormals) {
-            // The file's normals stay; no adjacency is built.
-            mesh.ComputeBoundingBox();
-        } else {
-            SetStatus("Calculating normals...");
-            FinishMesh(mesh);
-        }
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return GuardedRead(
+        [&]() -> int {
+            std::string error;
+            const RawMeshLayout layout = withNormals ? RawMeshLayout::WithNormals : RawMeshLayout::Plain;
+            if (ReadRawMeshInto(file, layout, withTexture, mesh, error) != 0)
+                return Fail(error);
+            if (withNormals) {
+                // The file's normals stay; no adjacency is built.
+                mesh.ComputeBoundingBox();
+            } else {
+                SetStatus("Calculating normals...");
+                FinishMesh(mesh);
+            }
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadBinaryMesh(const std::string& path, CObjTriMesh& mesh)
@@ -227,97 +228,100 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
     SetStatus("Loading " + FileTitle(path) + " ...");
-    return GuardedRead([&]() -> int {
-        LineReader lines(file);
-        std::string_view line;
-        uint64_t lineCount = 1;
-        // Past the header, blank lines and "#" comments carry nothing.
-        auto nextData = [&]() {
-            while (lines.Next(line)) {
-                ++lineCount;
-                const std::string_view t = TrimLeft(line);
-                if (!t.empty() && t.front() != '#')
-                    return true;
+    return GuardedRead(
+        [&]() -> int {
+            LineReader lines(file);
+            std::string_view line;
+            uint64_t lineCount = 1;
+            // Past the header, blank lines and "#" comments carry nothing.
+            auto nextData = [&]() {
+                while (lines.Next(line)) {
+                    ++lineCount;
+                    const std::string_view t = TrimLeft(line);
+                    if (!t.empty() && t.front() != '#')
+                        return true;
+                }
+                return false;
+            };
+            // The first line as it stands (only the platform's line end dropped):
+            // "OFF" or "COFF", in any case, alone or followed by the counts.
+            if (!lines.Next(line))
+                return Fail("Not an OFF file (first line \"OFF\")");
+            const std::string first = ToLower(StripCarriageReturn(line));
+            const size_t keyword = first.rfind("coff", 0) == 0 ? 4 : first.rfind("off", 0) == 0 ? 3 : 0;
+            if (keyword == 0 || (first.size() > keyword && !IsSpace(first[keyword])))
+                return Fail("Not an OFF file (first line \"OFF\")");
+            std::string_view counts = std::string_view(first).substr(keyword);
+            if (counts.empty()) {
+                if (!nextData())
+                    return Fail("The file holds no vertex and face counts");
+                counts = line;
             }
-            return false;
-        };
-        // The first line as it stands (only the platform's line end dropped):
-        // "OFF" or "COFF", in any case, alone or followed by the counts.
-        if (!lines.Next(line))
-            return Fail("Not an OFF file (first line \"OFF\")");
-        const std::string first = ToLower(StripCarriageReturn(line));
-        const size_t keyword = first.rfind("coff", 0) == 0 ? 4 : first.rfind("off", 0) == 0 ? 3 : 0;
-        if (keyword == 0 || (first.size() > keyword && !IsSpace(first[keyword])))
-            return Fail("Not an OFF file (first line \"OFF\")");
-        std::string_view counts = std::string_view(first).substr(keyword);
-        if (counts.empty()) {
-            if (!nextData())
-                return Fail("The file holds no vertex and face counts");
-            counts = line;
-        }
-        int v = 0, f = 0, e = 0;
-        if (ScanF(counts, "%d %d %d", &v, &f, &e) != 3 || v <= 0 || f <= 0)
-            return Fail("The header does not hold positive vertex and face counts");
+            int v = 0, f = 0, e = 0;
+            if (ScanF(counts, "%d %d %d", &v, &f, &e) != 3 || v <= 0 || f <= 0)
+                return Fail("The header does not hold positive vertex and face counts");
 
-        // Reserved from the counts only as far as the file can hold them.
-        std::vector<CORVAPt> points;
-        points.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(v), length / 6 + 1)));
-        std::vector<CORVAMeshTri> triangles;
-        triangles.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(f), length / 8 + 1)));
-        // Vertex lines may carry colours (COFF) after the position; they are not used.
-        while (points.size() < static_cast<size_t>(v) && nextData()) {
-            float p[3];
-            if (ScanF(line, "%f %f %f", &p[0], &p[1], &p[2]) != 3)
-                continue;
-            if (!AllFinite(p, 3))
-                return Fail(StrPrintf("Line %llu: a coordinate is not finite", static_cast<unsigned long long>(lineCount)));
-            points.push_back(MakePoint(p[0], p[1], p[2]));
-        }
-        // A face line: the corner count, the corners, then perhaps a colour
-        // (not used). A face of n corners becomes the fan (c0, c1, c2),
-        // (c0, c2, c3), ... over its corners in file order.
-        int faces = 0;
-        std::vector<int> corners;
-        while (faces < f && nextData()) {
-            int c[4];
-            if (ScanF(line, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]) != 4)
-                continue;
-            const unsigned long long at = lineCount;
-            if (c[0] < 3)
-                return Fail(StrPrintf("Line %llu: a face needs at least three corners", at));
-            if (static_cast<uint64_t>(c[0]) > line.size())
-                return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
-            corners.clear();
-            const char* p = line.data();
-            const char* const end = p + line.size();
-            int ignored = 0;
-            ScanInt(p, end, ignored);
-            for (int k = 0; k < c[0]; ++k) {
-                int index = 0;
-                if (!ScanInt(p, end, index) || (p < end && !IsSpace(*p)))
-                    return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
-                if (index < 0 || index >= v)
-                    return Fail(StrPrintf("Line %llu: a corner lies outside the %d vertices", at, v));
-                corners.push_back(index);
+            // Reserved from the counts only as far as the file can hold them.
+            std::vector<CORVAPt> points;
+            points.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(v), length / 6 + 1)));
+            std::vector<CORVAMeshTri> triangles;
+            triangles.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(f), length / 8 + 1)));
+            // Vertex lines may carry colours (COFF) after the position; they are not used.
+            while (points.size() < static_cast<size_t>(v) && nextData()) {
+                float p[3];
+                if (ScanF(line, "%f %f %f", &p[0], &p[1], &p[2]) != 3)
+                    continue;
+                if (!AllFinite(p, 3))
+                    return Fail(
+                        StrPrintf("Line %llu: a coordinate is not finite", static_cast<unsigned long long>(lineCount)));
+                points.push_back(MakePoint(p[0], p[1], p[2]));
             }
-            if (triangles.size() + corners.size() - 2 > MaxTrianglesPerRead)
-                return Fail("The file holds more triangles than one mesh can hold");
-            for (size_t k = 1; k + 1 < corners.size(); ++k)
-                triangles.emplace_back(corners[0], corners[k], corners[k + 1]);
-            ++faces;
-        }
-        file.Close();
-        SetProgress(0);
-        // A short file changes nothing.
-        if (points.size() < static_cast<size_t>(v) || faces < f)
-            return Fail(StrPrintf("The file ends after %zu of %d vertices and %d of %d faces", points.size(), v, faces,
-                                  f));
-        AppendGeometry(mesh, points, triangles);
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh);
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            // A face line: the corner count, the corners, then perhaps a colour
+            // (not used). A face of n corners becomes the fan (c0, c1, c2),
+            // (c0, c2, c3), ... over its corners in file order.
+            int faces = 0;
+            std::vector<int> corners;
+            while (faces < f && nextData()) {
+                int c[4];
+                if (ScanF(line, "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]) != 4)
+                    continue;
+                const unsigned long long at = lineCount;
+                if (c[0] < 3)
+                    return Fail(StrPrintf("Line %llu: a face needs at least three corners", at));
+                if (static_cast<uint64_t>(c[0]) > line.size())
+                    return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
+                corners.clear();
+                const char* p = line.data();
+                const char* const end = p + line.size();
+                int ignored = 0;
+                ScanInt(p, end, ignored);
+                for (int k = 0; k < c[0]; ++k) {
+                    int index = 0;
+                    if (!ScanInt(p, end, index) || (p < end && !IsSpace(*p)))
+                        return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
+                    if (index < 0 || index >= v)
+                        return Fail(StrPrintf("Line %llu: a corner lies outside the %d vertices", at, v));
+                    corners.push_back(index);
+                }
+                if (triangles.size() + corners.size() - 2 > MaxTrianglesPerRead)
+                    return Fail("The file holds more triangles than one mesh can hold");
+                for (size_t k = 1; k + 1 < corners.size(); ++k)
+                    triangles.emplace_back(corners[0], corners[k], corners[k + 1]);
+                ++faces;
+            }
+            file.Close();
+            SetProgress(0);
+            // A short file changes nothing.
+            if (points.size() < static_cast<size_t>(v) || faces < f)
+                return Fail(
+                    StrPrintf("The file ends after %zu of %d vertices and %d of %d faces", points.size(), v, faces, f));
+            AppendGeometry(mesh, points, triangles);
+            SetStatus("Calculating normals...");
+            FinishMesh(mesh);
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- VRML ----------------------------------------------------------------------------------------
@@ -332,96 +336,98 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     SetStatus(FormatLoadingStatus(path, length));
 
-    return GuardedRead([&]() -> int {
-        LineReader lines(file);
-        std::string_view line;
-        uint64_t lineCount = 0;
-        auto next = [&]() {
-            if (!lines.Next(line))
+    return GuardedRead(
+        [&]() -> int {
+            LineReader lines(file);
+            std::string_view line;
+            uint64_t lineCount = 0;
+            auto next = [&]() {
+                if (!lines.Next(line))
+                    return false;
+                if (++lineCount % 200 == 0)
+                    SetProgress(Permille(lines.Position(), length, 2000));
+                return true;
+            };
+            auto skipTo = [&](std::string_view marker) {
+                while (next())
+                    if (line.find(marker) != std::string_view::npos)
+                        return true;
                 return false;
-            if (++lineCount % 200 == 0)
-                SetProgress(Permille(lines.Position(), length, 2000));
-            return true;
-        };
-        auto skipTo = [&](std::string_view marker) {
-            while (next())
-                if (line.find(marker) != std::string_view::npos)
-                    return true;
-            return false;
-        };
+            };
 
-        if (!skipTo("ImageTexture"))
-            return Fail("No \"ImageTexture\" in " + path);
-        std::string textureName;
-        const size_t q1 = line.find('"');
-        const size_t q2 = q1 == std::string_view::npos ? q1 : line.find('"', q1 + 1);
-        if (q2 != std::string_view::npos)
-            textureName = std::string(line.substr(q1 + 1, q2 - q1 - 1));
-        if (!IsContainedRelativePath(textureName))
-            return Fail("The texture \"" + textureName + "\" does not lie in the file's folder");
-        // Logged when found; the image itself is loaded only once the whole file has been read.
-        const std::string texturePath = (folder / textureName).string();
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Texture: %s\n", texturePath.c_str());
+            if (!skipTo("ImageTexture"))
+                return Fail("No \"ImageTexture\" in " + path);
+            std::string textureName;
+            const size_t q1 = line.find('"');
+            const size_t q2 = q1 == std::string_view::npos ? q1 : line.find('"', q1 + 1);
+            if (q2 != std::string_view::npos)
+                textureName = std::string(line.substr(q1 + 1, q2 - q1 - 1));
+            if (!IsContainedRelativePath(textureName))
+                return Fail("The texture \"" + textureName + "\" does not lie in the file's folder");
+            // Logged when found; the image itself is loaded only once the whole file has been read.
+            const std::string texturePath = (folder / textureName).string();
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Texture: %s\n", texturePath.c_str());
 
-        if (!skipTo("Coordinate") || !next())
-            return Fail("No \"Coordinate\" list in " + path);
-        std::vector<CORVAPt> points;
-        points.reserve(ReserveAhead);
-        while (next()) {
-            float v[3];
-            if (ScanF(line, "%f %f %f ,", &v[0], &v[1], &v[2]) != 3)
-                break;
-            if (!AllFinite(v, 3))
-                return Fail("A coordinate is not finite");
-            points.push_back(MakePoint(v[0] * 298.648241f, v[1] * 433.57407f, v[2] * 287.598024f));
-        }
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Vertices: %d\n", static_cast<int>(points.size()));
+            if (!skipTo("Coordinate") || !next())
+                return Fail("No \"Coordinate\" list in " + path);
+            std::vector<CORVAPt> points;
+            points.reserve(ReserveAhead);
+            while (next()) {
+                float v[3];
+                if (ScanF(line, "%f %f %f ,", &v[0], &v[1], &v[2]) != 3)
+                    break;
+                if (!AllFinite(v, 3))
+                    return Fail("A coordinate is not finite");
+                points.push_back(MakePoint(v[0] * 298.648241f, v[1] * 433.57407f, v[2] * 287.598024f));
+            }
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Vertices: %d\n", static_cast<int>(points.size()));
 
-        // The line that ended the list may itself hold the marker.
-        if (line.find("coordIndex") == std::string_view::npos && !skipTo("coordIndex"))
-            return Fail("No \"coordIndex\" list in " + path);
-        std::vector<CORVAMeshTri> triangles;
-        triangles.reserve(ReserveAhead);
-        while (next()) {
-            int c[4];
-            if (ScanF(line, "%d, %d, %d, %d,", &c[0], &c[1], &c[2], &c[3]) != 4)
-                break;
-            const CORVAMeshTri t(c[0], c[1], c[2]);
-            if (!CornersValid(t, static_cast<int64_t>(points.size())))
-                return Fail(StrPrintf("Triangle %zu has a corner outside the %zu vertices", triangles.size(),
-                                      points.size()));
-            triangles.push_back(t);
-        }
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Triangles: %d\n", static_cast<int>(triangles.size()));
+            // The line that ended the list may itself hold the marker.
+            if (line.find("coordIndex") == std::string_view::npos && !skipTo("coordIndex"))
+                return Fail("No \"coordIndex\" list in " + path);
+            std::vector<CORVAMeshTri> triangles;
+            triangles.reserve(ReserveAhead);
+            while (next()) {
+                int c[4];
+                if (ScanF(line, "%d, %d, %d, %d,", &c[0], &c[1], &c[2], &c[3]) != 4)
+                    break;
+                const CORVAMeshTri t(c[0], c[1], c[2]);
+                if (!CornersValid(t, static_cast<int64_t>(points.size())))
+                    return Fail(StrPrintf("Triangle %zu has a corner outside the %zu vertices", triangles.size(),
+                                          points.size()));
+                triangles.push_back(t);
+            }
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Triangles: %d\n", static_cast<int>(triangles.size()));
 
-        if (line.find("TextureCoordinate") == std::string_view::npos && !skipTo("TextureCoordinate"))
-            return Fail("No \"TextureCoordinate\" list in " + path);
-        std::vector<float> texCoords;
-        while (next()) {
-            float t[6];
-            if (ScanF(line, "%f %f,%f %f,%f %f", &t[0], &t[1], &t[2], &t[3], &t[4], &t[5]) != 6)
-                break;
-            texCoords.insert(texCoords.end(), t, t + 6);
-        }
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("TexCoords: %d\n", static_cast<int>(texCoords.size()));
-        file.Close();
+            if (line.find("TextureCoordinate") == std::string_view::npos && !skipTo("TextureCoordinate"))
+                return Fail("No \"TextureCoordinate\" list in " + path);
+            std::vector<float> texCoords;
+            while (next()) {
+                float t[6];
+                if (ScanF(line, "%f %f,%f %f,%f %f", &t[0], &t[1], &t[2], &t[3], &t[4], &t[5]) != 6)
+                    break;
+                texCoords.insert(texCoords.end(), t, t + 6);
+            }
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("TexCoords: %d\n", static_cast<int>(texCoords.size()));
+            file.Close();
 
-        // The image is decoded before the mesh changes, so a texture that is
-        // missing or unreadable leaves the mesh as it was.
-        if (!mesh.LoadTextureImage(texturePath))
-            return Fail("The texture image " + texturePath + " is missing or cannot be read");
-        AppendGeometry(mesh, points, triangles);
-        mesh.m_vTexCoords.insert(mesh.m_vTexCoords.end(), texCoords.begin(), texCoords.end());
-        SetProgress(0);
-        SetStatus("Calculating normals...");
-        FinishMesh(mesh);
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            // The image is decoded before the mesh changes, so a texture that is
+            // missing or unreadable leaves the mesh as it was.
+            if (!mesh.LoadTextureImage(texturePath))
+                return Fail("The texture image " + texturePath + " is missing or cannot be read");
+            AppendGeometry(mesh, points, triangles);
+            mesh.m_vTexCoords.insert(mesh.m_vTexCoords.end(), texCoords.begin(), texCoords.end());
+            SetProgress(0);
+            SetStatus("Calculating normals...");
+            FinishMesh(mesh);
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- Base64 vertices -------------------------------------------------------------------------------
@@ -504,61 +510,63 @@ int CORVAImportData::ReadEncodedVertexFile(const std::string& path, CObjPtCloud&
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
-    return GuardedRead([&]() -> int {
-        LineReader lines(file);
-        long long declared = 0;
-        std::string data;
-        ReadTaggedSection(lines, "vertex_count", 14, "</Vertices", declared, data);
+    return GuardedRead(
+        [&]() -> int {
+            LineReader lines(file);
+            long long declared = 0;
+            std::string data;
+            ReadTaggedSection(lines, "vertex_count", 14, "</Vertices", declared, data);
 
-        // Every 16 characters that count are 12 bytes: x, y, z as float32.
-        std::vector<CORVAPt> points;
-        uint8_t bytes[12];
-        uint32_t bits = 0;
-        int nBits = 0, nBytes = 0;
-        for (char c : data) {
-            if (!IsBase64Char(c))
-                continue;
-            bits = (bits << 6) | static_cast<uint32_t>(Base64Value(c));
-            nBits += 6;
-            if (nBits >= 8) {
-                nBits -= 8;
-                bytes[nBytes++] = static_cast<uint8_t>((bits >> nBits) & 0xFFu);
-                if (nBytes == 12) {
-                    float v[3];
-                    std::memcpy(v, bytes, 12);
-                    if (!AllFinite(v, 3))
-                        return Fail(StrPrintf("Vertex %zu is not a finite position", points.size()));
-                    points.push_back(MakePoint(v[0], v[1], v[2]));
-                    nBytes = 0;
-                }
-            }
-        }
-        if (static_cast<long long>(points.size()) != declared) {
-            orvena::platform::Ui().Message("Invalid file description");
-            if (m_pMonitor)
-                m_pMonitor->LogFormat(" Invalid file description: %lld points declared, %d points detected ", declared,
-                                      static_cast<int>(points.size()));
-            return Fail("Invalid file description");
-        }
-
-        // The facets give no triangles; their bits go to the log.
-        long long facets = 0;
-        std::string facetData;
-        if (ReadTaggedSection(lines, "facet_count", 13, "</Facets>", facets, facetData) && m_pMonitor) {
-            char text[7];
-            for (char c : facetData) {
+            // Every 16 characters that count are 12 bytes: x, y, z as float32.
+            std::vector<CORVAPt> points;
+            uint8_t bytes[12];
+            uint32_t bits = 0;
+            int nBits = 0, nBytes = 0;
+            for (char c : data) {
                 if (!IsBase64Char(c))
                     continue;
-                SixBitsToText(Base64Value(c), text);
-                for (int k = 0; k < 6; ++k)
-                    m_pMonitor->LogFormat("%c\n", text[k]);
+                bits = (bits << 6) | static_cast<uint32_t>(Base64Value(c));
+                nBits += 6;
+                if (nBits >= 8) {
+                    nBits -= 8;
+                    bytes[nBytes++] = static_cast<uint8_t>((bits >> nBits) & 0xFFu);
+                    if (nBytes == 12) {
+                        float v[3];
+                        std::memcpy(v, bytes, 12);
+                        if (!AllFinite(v, 3))
+                            return Fail(StrPrintf("Vertex %zu is not a finite position", points.size()));
+                        points.push_back(MakePoint(v[0], v[1], v[2]));
+                        nBytes = 0;
+                    }
+                }
             }
-        }
-        file.Close();
-        AppendCloudPointsAndBox(cloud, points);
-        SetStatus("Ready");
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            if (static_cast<long long>(points.size()) != declared) {
+                orvena::platform::Ui().Message("Invalid file description");
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat(" Invalid file description: %lld points declared, %d points detected ",
+                                          declared, static_cast<int>(points.size()));
+                return Fail("Invalid file description");
+            }
+
+            // The facets give no triangles; their bits go to the log.
+            long long facets = 0;
+            std::string facetData;
+            if (ReadTaggedSection(lines, "facet_count", 13, "</Facets>", facets, facetData) && m_pMonitor) {
+                char text[7];
+                for (char c : facetData) {
+                    if (!IsBase64Char(c))
+                        continue;
+                    SixBitsToText(Base64Value(c), text);
+                    for (int k = 0; k < 6; ++k)
+                        m_pMonitor->LogFormat("%c\n", text[k]);
+                }
+            }
+            file.Close();
+            AppendCloudPointsAndBox(cloud, points);
+            SetStatus("Ready");
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- raw binary clouds -------------------------------------------------------------------------------
@@ -595,24 +603,26 @@ int CORVAImportData::ReadSBPCloud(const std::string& path, CObjPtCloud& cloud)
     InputFile file;
     if (!file.Open(path))
         return Fail("Cannot open " + path);
-    return GuardedRead([&]() -> int {
-        std::vector<uint8_t> records;
-        int32_t n = 0;
-        std::string error;
-        if (!ReadCountedRecords(file, 12, records, n, error))
-            return Fail(error);
-        file.Close();
-        std::vector<CORVAPt> points(static_cast<size_t>(n));
-        for (size_t i = 0; i < points.size(); ++i) {
-            float v[3];
-            std::memcpy(v, records.data() + 12 * i, 12);
-            if (!AllFinite(v, 3))
-                return Fail(StrPrintf("Point %zu is not a finite position", i));
-            points[i] = MakePoint(v[0], v[1], v[2]);
-        }
-        AppendCloudPointsAndBox(cloud, points);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return GuardedRead(
+        [&]() -> int {
+            std::vector<uint8_t> records;
+            int32_t n = 0;
+            std::string error;
+            if (!ReadCountedRecords(file, 12, records, n, error))
+                return Fail(error);
+            file.Close();
+            std::vector<CORVAPt> points(static_cast<size_t>(n));
+            for (size_t i = 0; i < points.size(); ++i) {
+                float v[3];
+                std::memcpy(v, records.data() + 12 * i, 12);
+                if (!AllFinite(v, 3))
+                    return Fail(StrPrintf("Point %zu is not a finite position", i));
+                points[i] = MakePoint(v[0], v[1], v[2]);
+            }
+            AppendCloudPointsAndBox(cloud, points);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadBinaryCloudWithNormals(const std::string& path, CObjPtCloud& cloud)
@@ -623,31 +633,33 @@ int CORVAImportData::ReadBinaryCloudWithNormals(const std::string& path, CObjPtC
         return Fail("Cannot open " + path);
     orvena::platform::WaitCursor wait;
     SetStatus("Loading file...");
-    return GuardedRead([&]() -> int {
-        std::vector<uint8_t> records;
-        int32_t n = 0;
-        std::string error;
-        if (!ReadCountedRecords(file, 28, records, n, error))
-            return Fail(error);
-        file.Close();
-        std::vector<CORVAPt> points(static_cast<size_t>(n));
-        for (size_t i = 0; i < points.size(); ++i) {
-            const uint8_t* r = records.data() + 28 * i;
-            float v[6];
-            int32_t tag = 0;
-            std::memcpy(v, r, 24);
-            std::memcpy(&tag, r + 24, 4);
-            if (!AllFinite(v, 6))
-                return Fail(StrPrintf("Point %zu holds a number that is not finite", i));
-            CORVAPt& p = points[i];
-            p = MakePoint(v[0], v[1], v[2], tag);
-            p.nx = v[3];
-            p.ny = v[4];
-            p.nz = v[5];
-        }
-        AppendCloudPointsAndBox(cloud, points);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return GuardedRead(
+        [&]() -> int {
+            std::vector<uint8_t> records;
+            int32_t n = 0;
+            std::string error;
+            if (!ReadCountedRecords(file, 28, records, n, error))
+                return Fail(error);
+            file.Close();
+            std::vector<CORVAPt> points(static_cast<size_t>(n));
+            for (size_t i = 0; i < points.size(); ++i) {
+                const uint8_t* r = records.data() + 28 * i;
+                float v[6];
+                int32_t tag = 0;
+                std::memcpy(v, r, 24);
+                std::memcpy(&tag, r + 24, 4);
+                if (!AllFinite(v, 6))
+                    return Fail(StrPrintf("Point %zu holds a number that is not finite", i));
+                CORVAPt& p = points[i];
+                p = MakePoint(v[0], v[1], v[2], tag);
+                p.nx = v[3];
+                p.ny = v[4];
+                p.nz = v[5];
+            }
+            AppendCloudPointsAndBox(cloud, points);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- scan-grid files -------------------------------------------------------------------------------
@@ -657,56 +669,58 @@ int CORVAImportData::ReadBPCClouds(const std::string& path, std::vector<CObjPoin
     ClearError();
     if (add && !m_pDoc)
         return Fail("There is no document to add the scans to");
-    return GuardedRead([&]() -> int {
-        CBPCFile bpc(m_pApp);
-        if (!bpc.Load(path))
-            return Fail(bpc.GetLastError());
-        const float noData = bpc.GetNoDataValue();
-        const float limit = noData - 1.0f;
-        std::vector<std::unique_ptr<CObjPointCloud>> read;
-        for (int i = 0; i < bpc.GetScanCount(); ++i) {
-            auto cloud = std::make_unique<CObjPointCloud>(0, 1);
-            int width = 0, height = 0;
-            bpc.GetScanSize(i, width, height);
-            const int cells = width * height;   // CBPCFile keeps W·H within int
-            float box[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-            bool first = true;
-            for (int j = 0; j < cells; ++j) {
-                float x, y, z;
-                bpc.GetPoint(i, j, x, y, z);
-                // Kept above the no-data value less 1. For the usual -1.0e8
-                // that difference rounds away; for a small no-data value the
-                // cells holding it would pass, so they are left out too.
-                if (!(z > limit) || z == noData)
-                    continue;
-                cloud->AddNewPoint(x, y, z);
-                if (first) {
-                    box[0] = box[1] = x;
-                    box[2] = box[3] = y;
-                    box[4] = box[5] = z;
-                    first = false;
-                } else {
-                    box[0] = std::min(box[0], x);
-                    box[1] = std::max(box[1], x);
-                    box[2] = std::min(box[2], y);
-                    box[3] = std::max(box[3], y);
-                    box[4] = std::min(box[4], z);
-                    box[5] = std::max(box[5], z);
+    return GuardedRead(
+        [&]() -> int {
+            CBPCFile bpc(m_pApp);
+            if (!bpc.Load(path))
+                return Fail(bpc.GetLastError());
+            const float noData = bpc.GetNoDataValue();
+            const float limit = noData - 1.0f;
+            std::vector<std::unique_ptr<CObjPointCloud>> read;
+            for (int i = 0; i < bpc.GetScanCount(); ++i) {
+                auto cloud = std::make_unique<CObjPointCloud>(0, 1);
+                int width = 0, height = 0;
+                bpc.GetScanSize(i, width, height);
+                const int cells = width * height;   // CBPCFile keeps W·H within int
+                float box[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+                bool first = true;
+                for (int j = 0; j < cells; ++j) {
+                    float x, y, z;
+                    bpc.GetPoint(i, j, x, y, z);
+                    // Kept above the no-data value less 1. For the usual -1.0e8
+                    // that difference rounds away; for a small no-data value the
+                    // cells holding it would pass, so they are left out too.
+                    if (!(z > limit) || z == noData)
+                        continue;
+                    cloud->AddNewPoint(x, y, z);
+                    if (first) {
+                        box[0] = box[1] = x;
+                        box[2] = box[3] = y;
+                        box[4] = box[5] = z;
+                        first = false;
+                    } else {
+                        box[0] = std::min(box[0], x);
+                        box[1] = std::max(box[1], x);
+                        box[2] = std::min(box[2], y);
+                        box[3] = std::max(box[3], y);
+                        box[4] = std::min(box[4], z);
+                        box[5] = std::max(box[5], z);
+                    }
                 }
+                cloud->SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+                std::string name;
+                bpc.GetScanName(i, name);
+                cloud->SetName(name);
+                read.push_back(std::move(cloud));
             }
-            cloud->SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-            std::string name;
-            bpc.GetScanName(i, name);
-            cloud->SetName(name);
-            read.push_back(std::move(cloud));
-        }
-        for (auto& cloud : read) {
-            if (add)
-                AddImported(cloud.get(), cloud->GetName(), false);
-            clouds.push_back(cloud.release());
-        }
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            for (auto& cloud : read) {
+                if (add)
+                    AddImported(cloud.get(), cloud->GetName(), false);
+                clouds.push_back(cloud.release());
+            }
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 void CORVAImportData::ImportBPCClouds(const std::string& path)
@@ -770,12 +784,14 @@ int CORVAImportData::ImportBannerPointClouds(const std::string& path)
 {
     ClearError();
     orvena::platform::WaitCursor wait;
-    const int result = GuardedRead([&]() -> int {
-        return ImportBannerClouds<CObjPointCloud>(
-            m_pDoc, path, 4, [this](const std::string& r) { return Fail(r); },
-            [this](const std::string& s) { SetStatus(s); },
-            [this](CORVAObject* o, const std::string& n) { return AddImported(o, n, false); });
-    }, [this](const std::string& reason) { return Fail(reason); });
+    const int result = GuardedRead(
+        [&]() -> int {
+            return ImportBannerClouds<CObjPointCloud>(
+                m_pDoc, path, 4, [this](const std::string& r) { return Fail(r); },
+                [this](const std::string& s) { SetStatus(s); },
+                [this](CORVAObject* o, const std::string& n) { return AddImported(o, n, false); });
+        },
+        [this](const std::string& reason) { return Fail(reason); });
     if (result == ReadOk) {
         SetStatus("Ready");
         SetProgress(0);
@@ -787,12 +803,14 @@ bool CORVAImportData::ImportBannerTriangleClouds(const std::string& path)
 {
     ClearError();
     orvena::platform::WaitCursor wait;
-    const int result = GuardedRead([&]() -> int {
-        return ImportBannerClouds<CObjTriangCloud>(
-            m_pDoc, path, 8, [this](const std::string& r) { return Fail(r); },
-            [this](const std::string& s) { SetStatus(s); },
-            [this](CORVAObject* o, const std::string& n) { return AddImported(o, n, false); });
-    }, [this](const std::string& reason) { return Fail(reason); });
+    const int result = GuardedRead(
+        [&]() -> int {
+            return ImportBannerClouds<CObjTriangCloud>(
+                m_pDoc, path, 8, [this](const std::string& r) { return Fail(r); },
+                [this](const std::string& s) { SetStatus(s); },
+                [this](CORVAObject* o, const std::string& n) { return AddImported(o, n, false); });
+        },
+        [this](const std::string& reason) { return Fail(reason); });
     if (result == ReadOk) {
         SetStatus("Ready");
         SetProgress(0);
@@ -841,8 +859,7 @@ CObjTriMesh* CORVAImportData::ImportBinaryTexturedMeshObject(const std::string& 
 
 CObjTriMesh* CORVAImportData::ImportOFFObject(const std::string& path, const std::string& name)
 {
-    return ImportObject<CObjTriMesh>(name, {.honourKeepOut = true},
-                                     [&](CObjTriMesh& m) { return ReadOFF(path, m); });
+    return ImportObject<CObjTriMesh>(name, {.honourKeepOut = true}, [&](CObjTriMesh& m) { return ReadOFF(path, m); });
 }
 
 void CORVAImportData::ImportTexturedVRMLObject(const std::string& path, const std::string& name)

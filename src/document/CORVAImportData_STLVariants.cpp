@@ -163,8 +163,7 @@ int CORVAImportData::ReadBinarySTLTriangleCloud(const std::string& path, CObjTri
             return Fail("Cannot open " + path);
         const uint64_t n = ReadSTLCount(file);
         if (!CountFitsLength(file, n))
-            return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes",
-                                  static_cast<unsigned long long>(n),
+            return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
                                   static_cast<unsigned long long>(file.Length())));
     }
     // The soup reader of the scene objects; what it appended is checked for
@@ -291,7 +290,8 @@ int CORVAImportData::ReadBinarySTLStream(const std::string& path, CObjTriMesh& m
         return Fail("The file holds more triangles than one mesh can hold");
     try {
         std::string error;
-        if (!ReadWeldedBinarySTL(file, n, mesh, [this](int p) { SetProgress(p); }, error))
+        if (!ReadWeldedBinarySTL(
+                file, n, mesh, [this](int p) { SetProgress(p); }, error))
             return Fail(error);
         file.Close();
         SetProgress(0);
@@ -331,8 +331,8 @@ int CORVAImportData::ReadASCIISTLStdio(const std::string& path, CObjTriMesh& mes
                 return Fail("Not an ASCII STL file");
             for (size_t at = 0; at <= line.size(); at += Piece) {
                 if (++pieces % 200 == 0 && size > 0)
-                    SetProgress(static_cast<int>(static_cast<double>(lines.Position()) / static_cast<double>(size) *
-                                                 1000.0));
+                    SetProgress(
+                        static_cast<int>(static_cast<double>(lines.Position()) / static_cast<double>(size) * 1000.0));
                 float p[3];
                 if (ScanF(line.substr(at, Piece), " vertex %f %f %f", &p[0], &p[1], &p[2]) != 3)
                     continue;

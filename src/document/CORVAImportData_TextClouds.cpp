@@ -12,9 +12,9 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 using namespace orvena::document;
@@ -85,45 +85,49 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
     const uint64_t length = file.Length();
     if (const std::string reason = BinaryReason(file); !reason.empty())
         return Fail(reason);
-    return GuardedRead([&]() -> int {
-        SetStatus(FormatLoadingStatus(path, length));
-        std::vector<CORVAPt> points;
-        points.reserve(ReserveFor(length));
-        std::string scratch;
-        float normal[3] = {0.0f, 0.0f, 0.0f};
-        size_t withNormal = 0;
-        LineReader lines(file);
-        std::string_view line;
-        uint64_t lineCount = 0;
-        while (lines.Next(line)) {
-            if (++lineCount % 200 == 0)
-                SetProgress(Permille(lines.Position(), length));
-            float v[6];
-            const int k = ScanF(SeparatorsAsBlanks(line, scratch), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-            if (k < 3)
-                continue;
-            if (!AllFinite(v, static_cast<size_t>(k)))
-                return Fail(StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
-            if (k == 6) {
-                std::copy(v + 3, v + 6, normal);
-                ++withNormal;
+    return GuardedRead(
+        [&]() -> int {
+            SetStatus(FormatLoadingStatus(path, length));
+            std::vector<CORVAPt> points;
+            points.reserve(ReserveFor(length));
+            std::string scratch;
+            float normal[3] = {0.0f, 0.0f, 0.0f};
+            size_t withNormal = 0;
+            LineReader lines(file);
+            std::string_view line;
+            uint64_t lineCount = 0;
+            while (lines.Next(line)) {
+                if (++lineCount % 200 == 0)
+                    SetProgress(Permille(lines.Position(), length));
+                float v[6];
+                const int k = ScanF(SeparatorsAsBlanks(line, scratch), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3],
+                                    &v[4], &v[5]);
+                if (k < 3)
+                    continue;
+                if (!AllFinite(v, static_cast<size_t>(k)))
+                    return Fail(
+                        StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
+                if (k == 6) {
+                    std::copy(v + 3, v + 6, normal);
+                    ++withNormal;
+                }
+                CORVAPt p = MakePoint(v[0], v[1], v[2]);
+                p.nx = normal[0];
+                p.ny = normal[1];
+                p.nz = normal[2];
+                points.push_back(p);
             }
-            CORVAPt p = MakePoint(v[0], v[1], v[2]);
-            p.nx = normal[0];
-            p.ny = normal[1];
-            p.nz = normal[2];
-            points.push_back(p);
-        }
-        file.Close();
-        if (points.empty())
-            return Fail("No point could be read from " + path);
-        AppendCloudPoints(cloud, points);
-        cloud.m_bHasNormals = withNormal == points.size() ? 1 : 0;
-        cloud.ComputeBoundingBox();
-        SetStatus("Ready");
-        SetProgress(0);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            file.Close();
+            if (points.empty())
+                return Fail("No point could be read from " + path);
+            AppendCloudPoints(cloud, points);
+            cloud.m_bHasNormals = withNormal == points.size() ? 1 : 0;
+            cloud.ComputeBoundingBox();
+            SetStatus("Ready");
+            SetProgress(0);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadXYZCloud(const std::string& path, CObjPointCloud& cloud)
@@ -145,32 +149,35 @@ int CORVAImportData::ReadXYZPoints(const std::string& path, const std::function<
     const uint64_t length = file.Length();
     if (const std::string reason = BinaryReason(file); !reason.empty())
         return Fail(reason);
-    return GuardedRead([&]() -> int {
-        SetStatus(FormatLoadingStatus(path, length));
-        std::vector<float> xyz;
-        std::string scratch;
-        LineReader lines(file);
-        std::string_view line;
-        uint64_t lineCount = 0;
-        while (lines.Next(line)) {
-            if (++lineCount % 200 == 0)
-                SetProgress(Permille(lines.Position(), length));
-            float v[3];
-            if (ScanF(SeparatorsAsBlanks(line, scratch), "%f %f %f", &v[0], &v[1], &v[2]) != 3)
-                continue;
-            if (!AllFinite(v, 3))
-                return Fail(StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
-            xyz.insert(xyz.end(), v, v + 3);
-        }
-        file.Close();
-        if (xyz.empty())
-            return Fail("No point could be read from " + path);
-        for (size_t i = 0; i < xyz.size(); i += 3)
-            addPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
-        SetStatus("Ready");
-        SetProgress(0);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return GuardedRead(
+        [&]() -> int {
+            SetStatus(FormatLoadingStatus(path, length));
+            std::vector<float> xyz;
+            std::string scratch;
+            LineReader lines(file);
+            std::string_view line;
+            uint64_t lineCount = 0;
+            while (lines.Next(line)) {
+                if (++lineCount % 200 == 0)
+                    SetProgress(Permille(lines.Position(), length));
+                float v[3];
+                if (ScanF(SeparatorsAsBlanks(line, scratch), "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+                    continue;
+                if (!AllFinite(v, 3))
+                    return Fail(
+                        StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
+                xyz.insert(xyz.end(), v, v + 3);
+            }
+            file.Close();
+            if (xyz.empty())
+                return Fail("No point could be read from " + path);
+            for (size_t i = 0; i < xyz.size(); i += 3)
+                addPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
+            SetStatus("Ready");
+            SetProgress(0);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadTaggedCloud(const std::string& path, CObjPtCloud& cloud)
@@ -180,35 +187,38 @@ int CORVAImportData::ReadTaggedCloud(const std::string& path, CObjPtCloud& cloud
     if (!file.Open(path))
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
-    return GuardedRead([&]() -> int {
-        SetStatus(FormatLoadingStatus(path, length));
-        std::vector<CORVAPt> points;
-        points.reserve(ReserveFor(length));
-        LineReader lines(file);
-        std::string_view line;
-        uint64_t lineCount = 0;
-        while (lines.Next(line)) {
-            ++lineCount;
-            float v[3];
-            int tag = 0;
-            if (line.find(',') != std::string_view::npos) {
-                if (ScanF(line, "%f, %f, %f, %d", &v[0], &v[1], &v[2], &tag) != 4)
+    return GuardedRead(
+        [&]() -> int {
+            SetStatus(FormatLoadingStatus(path, length));
+            std::vector<CORVAPt> points;
+            points.reserve(ReserveFor(length));
+            LineReader lines(file);
+            std::string_view line;
+            uint64_t lineCount = 0;
+            while (lines.Next(line)) {
+                ++lineCount;
+                float v[3];
+                int tag = 0;
+                if (line.find(',') != std::string_view::npos) {
+                    if (ScanF(line, "%f, %f, %f, %d", &v[0], &v[1], &v[2], &tag) != 4)
+                        continue;
+                } else if (ScanF(line, "%f %f %f", &v[0], &v[1], &v[2]) != 3) {
                     continue;
-            } else if (ScanF(line, "%f %f %f", &v[0], &v[1], &v[2]) != 3) {
-                continue;
+                }
+                if (!AllFinite(v, 3))
+                    return Fail(
+                        StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
+                points.push_back(MakePoint(v[0], v[1], v[2], tag));
+                if (points.size() % 200 == 0)
+                    SetProgress(Permille(lines.Position(), length));
             }
-            if (!AllFinite(v, 3))
-                return Fail(StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
-            points.push_back(MakePoint(v[0], v[1], v[2], tag));
-            if (points.size() % 200 == 0)
-                SetProgress(Permille(lines.Position(), length));
-        }
-        file.Close();
-        AppendCloudPointsAndBox(cloud, points);
-        SetStatus("Ready");
-        SetProgress(0);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            file.Close();
+            AppendCloudPointsAndBox(cloud, points);
+            SetStatus("Ready");
+            SetProgress(0);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cloud)
@@ -218,34 +228,36 @@ int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cl
     if (!file.Open(path))
         return Fail("Cannot open " + path);
     const uint64_t length = file.Length();
-    return GuardedRead([&]() -> int {
-        SetStatus(FormatLoadingStatus(path, length));
-        LineReader lines(file);
-        std::string_view line;
-        bool found = false;
-        while (!found && lines.Next(line))
-            found = StripCarriageReturn(line) == "point [";
-        if (!found)
-            return Fail("No point list (\"point [\") in " + path);
+    return GuardedRead(
+        [&]() -> int {
+            SetStatus(FormatLoadingStatus(path, length));
+            LineReader lines(file);
+            std::string_view line;
+            bool found = false;
+            while (!found && lines.Next(line))
+                found = StripCarriageReturn(line) == "point [";
+            if (!found)
+                return Fail("No point list (\"point [\") in " + path);
 
-        std::vector<CORVAPt> points;
-        uint64_t lineCount = 0;
-        while (lines.Next(line)) {
-            float v[3];
-            if (ScanF(line, "%f %f %f ,", &v[0], &v[1], &v[2]) != 3)
-                break;
-            if (!AllFinite(v, 3))
-                return Fail("A coordinate of the point list is not finite");
-            points.push_back(MakePoint(v[0], v[1], v[2]));
-            if (++lineCount % 200 == 0)
-                SetProgress(Permille(lines.Position(), length, 2000));
-        }
-        file.Close();
-        AppendCloudPointsAndBox(cloud, points);
-        SetStatus("Ready");
-        SetProgress(0);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+            std::vector<CORVAPt> points;
+            uint64_t lineCount = 0;
+            while (lines.Next(line)) {
+                float v[3];
+                if (ScanF(line, "%f %f %f ,", &v[0], &v[1], &v[2]) != 3)
+                    break;
+                if (!AllFinite(v, 3))
+                    return Fail("A coordinate of the point list is not finite");
+                points.push_back(MakePoint(v[0], v[1], v[2]));
+                if (++lineCount % 200 == 0)
+                    SetProgress(Permille(lines.Position(), length, 2000));
+            }
+            file.Close();
+            AppendCloudPointsAndBox(cloud, points);
+            SetStatus("Ready");
+            SetProgress(0);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 int CORVAImportData::ReadHTMLPointCloud(const std::string& path, CObjPtCloud& cloud)
@@ -254,22 +266,24 @@ int CORVAImportData::ReadHTMLPointCloud(const std::string& path, CObjPtCloud& cl
     InputFile file;
     if (!file.Open(path))
         return Fail("Cannot open " + path);
-    return GuardedRead([&]() -> int {
-        std::vector<CORVAPt> points;
-        LineReader lines(file);
-        std::string_view line;
-        while (lines.Next(line)) {
-            float v[3];
-            if (ScanF(TrimLeft(line), "<p>%f %f %f</p>", &v[0], &v[1], &v[2]) != 3)
-                continue;
-            if (!AllFinite(v, 3))
-                return Fail("A coordinate is not finite");
-            points.push_back(MakePoint(v[0], v[1], v[2]));
-        }
-        file.Close();
-        AppendCloudPointsAndBox(cloud, points);
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    return GuardedRead(
+        [&]() -> int {
+            std::vector<CORVAPt> points;
+            LineReader lines(file);
+            std::string_view line;
+            while (lines.Next(line)) {
+                float v[3];
+                if (ScanF(TrimLeft(line), "<p>%f %f %f</p>", &v[0], &v[1], &v[2]) != 3)
+                    continue;
+                if (!AllFinite(v, 3))
+                    return Fail("A coordinate is not finite");
+                points.push_back(MakePoint(v[0], v[1], v[2]));
+            }
+            file.Close();
+            AppendCloudPointsAndBox(cloud, points);
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- several clouds in one file ------------------------------------------------------------------
@@ -337,18 +351,20 @@ void CORVAImportData::ImportMultiCloudObjects(const std::string& path, const std
     orvena::platform::WaitCursor wait;
     const uint64_t length = file.Length();
     const std::string fileName = std::filesystem::path(path).filename().string();
-    GuardedRead([&]() -> int {
-        LineReader lines(file);
-        bool more = true;
-        for (int i = 1; more; ++i) {
-            auto cloud = std::make_unique<CObjPointCloud>(0, 1);
-            more = ReadCloudSegment(lines, length, fileName, *cloud);
-            const std::string name = more || i > 1 ? StrPrintf("%s_%d", baseName.c_str(), i) : baseName;
-            if (cloud->GetNumPoints() > 0 && AddImported(cloud.get(), name, false))
-                cloud.release();
-        }
-        return ReadOk;
-    }, [this](const std::string& reason) { return Fail(reason); });
+    GuardedRead(
+        [&]() -> int {
+            LineReader lines(file);
+            bool more = true;
+            for (int i = 1; more; ++i) {
+                auto cloud = std::make_unique<CObjPointCloud>(0, 1);
+                more = ReadCloudSegment(lines, length, fileName, *cloud);
+                const std::string name = more || i > 1 ? StrPrintf("%s_%d", baseName.c_str(), i) : baseName;
+                if (cloud->GetNumPoints() > 0 && AddImported(cloud.get(), name, false))
+                    cloud.release();
+            }
+            return ReadOk;
+        },
+        [this](const std::string& reason) { return Fail(reason); });
 }
 
 // ---- import operations ---------------------------------------------------------------------------

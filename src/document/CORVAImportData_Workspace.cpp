@@ -18,13 +18,12 @@
 #include <vector>
 
 #include "core/CORVAFile.h"
+#include "core/CORVAPoint.h"
 #include "core/CORVAString.h"
 #include "document/CORVAImportData.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
 #include "document/ObjectReadSupport.h"
-#include "objects/document/CORVADoc.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjCylinder.h"
@@ -39,7 +38,8 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
-#include "core/CORVAPoint.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/document/CStorableVP.h"
 #include "platform/Services.h"
 
@@ -444,8 +444,8 @@ int CORVAImportData::LoadWorkspace(const std::string& path, bool add)
                 break;
             default:
                 // A version this program does not know, or not a workspace at all.
-                result = Fail(StrPrintf("Not a workspace this program reads (version field %d): %s", version,
-                                        path.c_str()));
+                result =
+                    Fail(StrPrintf("Not a workspace this program reads (version field %d): %s", version, path.c_str()));
                 break;
             }
         }

@@ -95,10 +95,7 @@ void CObjInformationDlg::ExpandFilter()
     w->SetWindowHeight(fullHeight);
 }
 
-int CObjInformationDlg::MeasureListText(const std::string& text) const
-{
-    return static_cast<int>(text.size()) * 6 + 6;
-}
+int CObjInformationDlg::MeasureListText(const std::string& text) const { return static_cast<int>(text.size()) * 6 + 6; }
 
 void CObjInformationDlg::FillList()
 {

@@ -17,10 +17,7 @@ constexpr int kJustOneString = 279;
 
 CObjectSelectionDlg::CObjectSelectionDlg() : CObjectSelectionDlg(IDD) {}
 
-CObjectSelectionDlg::CObjectSelectionDlg(int templateId) : CInteractionDlg(templateId)
-{
-    pickMode = PickModeObjects;
-}
+CObjectSelectionDlg::CObjectSelectionDlg(int templateId) : CInteractionDlg(templateId) { pickMode = PickModeObjects; }
 
 CObjectSelectionSinDlg::CObjectSelectionSinDlg() : CObjectSelectionDlg(IDD) {}
 

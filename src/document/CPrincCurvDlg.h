@@ -28,8 +28,7 @@ public:
     // points it used, values with kmax, kmin, kavg and directions with three
     // unit vectors (nine floats). 0 on success.
     using CurvatureFunction = std::function<int(CORVAObject& cloud, int pointIndex, float radius,
-                                                CObjPointCloud& neighbourhood, float values[3],
-                                                float directions[9])>;
+                                                CObjPointCloud& neighbourhood, float values[3], float directions[9])>;
     static CurvatureFunction SetCurvatureFunction(CurvatureFunction function);
 
     CPrincCurvDlg();

@@ -161,8 +161,8 @@ void AppendWeldedCorners(const float* corners, size_t nCorners, CObjTriMesh& mes
     AppendFromFirstPositions(corners, nCorners, ids.data(), threads, mesh, releaseCorners);
 }
 
-bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
-                         const std::function<void(int)>& progress, std::string& error)
+bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh, const std::function<void(int)>& progress,
+                         std::string& error)
 {
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), LoopGrain::STLWeld);
     const uint64_t nCorners = 3 * n;

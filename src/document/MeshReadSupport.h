@@ -53,8 +53,8 @@ private:
 // as int(i / n x 1000) at multiples of 200 records, throttled as
 // ThrottledProgress does. False, with the reason and the mesh unchanged, on a
 // read error or a non-finite coordinate.
-bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh,
-                         const std::function<void(int)>& progress, std::string& error);
+bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh, const std::function<void(int)>& progress,
+                         std::string& error);
 
 // Reads `count` fixed-size records from `start` in parallel blocks and calls
 // decode(record, index) for each; decode returns 0, or a non-zero code to

@@ -16,12 +16,9 @@ struct Category {
 };
 
 const Category kCategories[KindCategoryCount] = {
-    {270, "All Objects", {}},
-    {271, "Pointclouds", {1, 17}},
-    {272, "Triangle Meshes", {2, 15}},
-    {273, "Geometric Primitives", {3, 4, 5, 7, 8, 9, 11, 12}},
-    {274, "Curves", {5, 6, 8, 9}},
-    {275, "Surfaces", {3, 4, 7, 10, 11, 12, 13}},
+    {270, "All Objects", {}},          {271, "Pointclouds", {1, 17}},
+    {272, "Triangle Meshes", {2, 15}}, {273, "Geometric Primitives", {3, 4, 5, 7, 8, 9, 11, 12}},
+    {274, "Curves", {5, 6, 8, 9}},     {275, "Surfaces", {3, 4, 7, 10, 11, 12, 13}},
     {276, "CT-Imagestack", {14}},
 };
 

@@ -25,7 +25,10 @@ inline void PutFloat(std::vector<uint8_t>& out, float v)
     PutInt32(out, static_cast<int32_t>(u));
 }
 
-inline void PutBytes(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void PutBytes(std::vector<uint8_t>& out, const std::string& text)
+{
+    out.insert(out.end(), text.begin(), text.end());
+}
 
 // Writes into a buffer sized beforehand (the host is little-endian, as the files are).
 class ByteWriter {
@@ -59,10 +62,7 @@ public:
     size_t Position() const { return m_pos; }
     const uint8_t* Here() const { return m_data + m_pos; }
     // True when `count` records of `bytesEach` bytes are there.
-    bool Has(uint64_t count, uint64_t bytesEach) const
-    {
-        return bytesEach == 0 || count <= Left() / bytesEach;
-    }
+    bool Has(uint64_t count, uint64_t bytesEach) const { return bytesEach == 0 || count <= Left() / bytesEach; }
 
     bool Int32(int32_t& v) { return Raw(&v, 4); }
     bool UInt32(uint32_t& v) { return Raw(&v, 4); }

@@ -152,10 +152,7 @@ bool DeflateChunk(const uint8_t* in, size_t n, bool last, std::vector<uint8_t>& 
 
 ZipWriter::ZipWriter(std::string password) : m_password(std::move(password)) {}
 
-ZipWriter::~ZipWriter()
-{
-    std::fill(m_password.begin(), m_password.end(), '\0');
-}
+ZipWriter::~ZipWriter() { std::fill(m_password.begin(), m_password.end(), '\0'); }
 
 bool ZipWriter::AddEntry(const std::string& name, std::vector<uint8_t> bytes)
 {
@@ -494,8 +491,8 @@ bool ZipReader::ReadRaw(int index, Raw& raw)
 
     if (raw.deflated) {
         zip_uint16_t length = 0;
-        const zip_uint8_t* field =
-            zip_file_extra_field_get_by_id(m_archive, u, ChunkFieldId, 0, &length, ZIP_FL_CENTRAL);
+        const zip_uint8_t* field = zip_file_extra_field_get_by_id(m_archive, u, ChunkFieldId, 0, &length,
+                                                                  ZIP_FL_CENTRAL);
         if (field && length >= 4) {
             const uint32_t n = GetU32(field);
             if (n > 1 && static_cast<uint64_t>(length) == 4 + 8ull * n) {
@@ -527,8 +524,7 @@ bool ZipReader::ReadEntry(int index, std::vector<uint8_t>& out)
     return ok;
 }
 
-bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::vector<uint8_t>>& out,
-                            int& failedIndex)
+bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::vector<uint8_t>>& out, int& failedIndex)
 {
     out.assign(indices.size(), {});
     failedIndex = -1;

@@ -20,7 +20,7 @@ constexpr double kMinCentreDistance = 1e-6;
 constexpr float kSingularRatioFloat = 1e-6f;
 constexpr double kSingularRatio = 1e-12;
 
-}  // namespace
+}   // namespace
 
 CCalcFitCircle::CCalcFitCircle() {}
 
@@ -165,8 +165,7 @@ void CCalcFitCircle::LocalToWorld(const std::vector<double>& params, double* cen
     m_MathCore.InverseTransformPointDouble(local, centre, m_dFrameRotation, m_dFrameTranslation);
 }
 
-void CCalcFitCircle::ParametersToWorld(const std::vector<double>& params, float* centre, float* radius,
-                                       float* normal)
+void CCalcFitCircle::ParametersToWorld(const std::vector<double>& params, float* centre, float* radius, float* normal)
 {
     double c[3];
     LocalToWorld(params, c);

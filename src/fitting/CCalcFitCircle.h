@@ -30,8 +30,8 @@ public:
     // and receives the fitted plane's normal.
     int FitCircleWithNormal(CObjPtCloud& cloud, float* centre, float* radius, float* normal);
     // Fits x, y, z triples; the result object (owned by the caller) or null.
-    std::unique_ptr<CORVAObject> FitCircleToPoints(const std::vector<double>& points, double* centre,
-                                                   double* normal, double* radius);
+    std::unique_ptr<CORVAObject> FitCircleToPoints(const std::vector<double>& points, double* centre, double* normal,
+                                                   double* radius);
 
     // Algebraic circle of the points' x and y about the cloud's centre (single
     // precision, LAPACK sgesvd of the 2x2 scatter matrix); the centre's z is

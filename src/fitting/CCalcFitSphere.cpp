@@ -47,7 +47,7 @@ int SolveAlgebraicSphere(Real* M, const Real* b, Real sMean, Real singularRatio,
     return 0;
 }
 
-}  // namespace
+}   // namespace
 
 CCalcFitSphere::CCalcFitSphere() {}
 
@@ -122,8 +122,7 @@ int CCalcFitSphere::FitSphereAlgebraic(CObjPtCloud& cloud, float* centre, float*
     M[2] = M[6];
     M[5] = M[7];
     float offset[3], r;
-    if (SolveAlgebraicSphere<float>(M, b, s / static_cast<float>(points.size()), kSingularRatioFloat, offset, &r) !=
-        0)
+    if (SolveAlgebraicSphere<float>(M, b, s / static_cast<float>(points.size()), kSingularRatioFloat, offset, &r) != 0)
         return fitFailed;
     for (int k = 0; k < 3; ++k)
         centre[k] = c[k] + offset[k];

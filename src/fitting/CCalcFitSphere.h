@@ -21,8 +21,7 @@ public:
     // The radius held at the given value.
     int FitSphereFixedRadius(CObjPtCloud& cloud, float* centre, float radius);
     // Fits x, y, z triples; the result object (owned by the caller) or null.
-    std::unique_ptr<CORVAObject> FitSphereToPoints(const std::vector<double>& points, double* centre,
-                                                   double* radius);
+    std::unique_ptr<CORVAObject> FitSphereToPoints(const std::vector<double>& points, double* centre, double* radius);
 
     // Algebraic sphere (least squares of |p - c|² - r²) about the cloud's
     // centre, single precision with LAPACK sgesvd of the 3x3 scatter matrix.

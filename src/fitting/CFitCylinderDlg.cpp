@@ -60,8 +60,8 @@ void CFitCylinderDlg::OnOK()
 
 bool CFitCylinderDlg::DoModal()
 {
-    using orvena::platform::DialogModel;
     using orvena::platform::DialogField;
+    using orvena::platform::DialogModel;
     OnInitDialog();
     DialogModel model(IDD, m_strTitle);
     model.AddBool(IDC_FIXED, m_strFixedLabel, m_bCheckControl);

@@ -15,8 +15,8 @@
 class CFitCylinderDlg {
 public:
     static constexpr int IDD = 336;
-    static constexpr int IDC_FIXED = 1005;         // check box
-    static constexpr int IDC_VALUE = 1329;         // edit field
+    static constexpr int IDC_FIXED = 1005;   // check box
+    static constexpr int IDC_VALUE = 1329;   // edit field
 
     CFitCylinderDlg();
     virtual ~CFitCylinderDlg();

@@ -7,7 +7,7 @@
 namespace {
 // Below this magnitude an error counts as zero and the iteration stops at once.
 constexpr float kZeroValue = 1e-6f;
-}  // namespace
+}   // namespace
 
 CMultiDiffCheck::CMultiDiffCheck() {}
 

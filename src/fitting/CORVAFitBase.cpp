@@ -7,8 +7,8 @@
 #include "core/CORVAString.h"
 #include "core/Lapack.h"
 #include "fitting/CMultiDiffCheck.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVARandom.h"
 
@@ -17,7 +17,7 @@ namespace {
 // Reciprocal condition limit of the rank decision in the step solve.
 constexpr double kStepRcond = 1e-8;
 
-}  // namespace
+}   // namespace
 
 CORVAFitBase::CORVAFitBase() {}
 
@@ -56,10 +56,7 @@ void CORVAFitBase::ClearJacobian(int rows, int columns)
     m_vJacobian.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0.0);
 }
 
-void CORVAFitBase::PrepareResiduals()
-{
-    m_vRhs.resize(static_cast<size_t>(GetPointCount()));
-}
+void CORVAFitBase::PrepareResiduals() { m_vRhs.resize(static_cast<size_t>(GetPointCount())); }
 
 double CORVAFitBase::SumOfSquaredResiduals() const
 {
@@ -154,8 +151,8 @@ int CORVAFitBase::SolveStep(std::vector<double>& step)
     const int lda = std::max(rows, 1);
     int rank = 0;
     int info = 0;
-    dgelsy_(&rows, &columns, &nrhs, m_vJacobian.data(), &lda, m_vRhs.data(), &lda, jpvt.data(), &kStepRcond,
-            &rank, work.data(), &lwork, &info);
+    dgelsy_(&rows, &columns, &nrhs, m_vJacobian.data(), &lda, m_vRhs.data(), &lda, jpvt.data(), &kStepRcond, &rank,
+            work.data(), &lwork, &info);
     if (info != 0)
         return fitFailed;
     if (step.size() < static_cast<size_t>(columns))
@@ -317,8 +314,7 @@ void CORVAFitBase::FitObjects(const std::vector<CORVAObject*>& selection)
         if (!object)
             continue;
         std::unique_ptr<CORVAObject> result;
-        if (object->GetKind() == kindPtCloud &&
-            FitCloud(static_cast<CObjPtCloud&>(*object), params, fixed) == fitOk)
+        if (object->GetKind() == kindPtCloud && FitCloud(static_cast<CObjPtCloud&>(*object), params, fixed) == fitOk)
             result = CreateResultObject(params);
         if (!result) {
             orvena::platform::Ui().Message(StrPrintf("Error in Fit Object %s", object->GetName().c_str()),

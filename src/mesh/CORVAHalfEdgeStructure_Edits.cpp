@@ -242,7 +242,8 @@ void CORVAHalfEdgeStructure::CollapseTetrahedron(CHalfEdge* h, CHalfEdgeVertex* 
     m_nLiveTriangles -= 4;
 }
 
-void CORVAHalfEdgeStructure::CollapseEdge(CHalfEdge* h, std::vector<CHalfEdge*>& list, const std::vector<float>& normals)
+void CORVAHalfEdgeStructure::CollapseEdge(CHalfEdge* h, std::vector<CHalfEdge*>& list,
+                                          const std::vector<float>& normals)
 {
     CHalfEdgeVertex* A = StartVertex(h);
     CHalfEdgeVertex* B = h->vertex;

@@ -7,11 +7,11 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/MeshAdjacency.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 
 using orvena::mesh::EnsureAdjacency;
@@ -428,8 +428,8 @@ void CORVAMeshBoundaries::ConnectPieces(PartTrace& work, std::vector<CObjPtCloud
             }
         }
     }
-    m_pMonitor->LogFormat("Connected %d part(s) to %d curve(s), deleted: %d\n", static_cast<int>(pieces.size()),
-                          curves, deleted);
+    m_pMonitor->LogFormat("Connected %d part(s) to %d curve(s), deleted: %d\n", static_cast<int>(pieces.size()), curves,
+                          deleted);
 }
 
 std::string CORVAMeshBoundaries::FormatVertexList(const PartTrace& work, const CObjPtCloud& curve) const
@@ -458,8 +458,7 @@ void CORVAMeshBoundaries::AddClosedCurve(PartTrace& work, CObjPtCloud& curve, st
 
 // ---- border vertices ---------------------------------------------------------------------
 
-int CORVAMeshBoundaries::GetBoundaryVertices(CObjTriMesh& mesh, CObjPtCloud& outCloud,
-                                             std::vector<bool>* vertexFlags)
+int CORVAMeshBoundaries::GetBoundaryVertices(CObjTriMesh& mesh, CObjPtCloud& outCloud, std::vector<bool>* vertexFlags)
 {
     std::vector<bool> localFlags;
     std::vector<bool>& flags = vertexFlags ? *vertexFlags : localFlags;
@@ -494,8 +493,7 @@ void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject
     orvena::platform::WaitCursor wait;
     ScopedStatusText status(m_pApp, "Mesh boundaries...");
     for (CORVAObject* object : selection) {
-        auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object)
-                                                                              : nullptr;
+        auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object) : nullptr;
         if (!mesh)
             continue;
         std::vector<CObjPtCloud*> curves;

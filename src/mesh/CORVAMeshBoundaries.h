@@ -68,8 +68,8 @@ public:
 protected:
     // One open edge of GetBoundaryClouds, in order of triangle, then slot.
     struct BorderEdge {
-        int32_t start;      // vertex at the slot
-        int32_t end;        // vertex at the next slot
+        int32_t start;   // vertex at the slot
+        int32_t end;     // vertex at the next slot
         int32_t triangle;
         int32_t slot;
         uint8_t used;

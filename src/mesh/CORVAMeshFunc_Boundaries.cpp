@@ -11,9 +11,9 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/CObjPtCloud.h"
 #include "platform/Services.h"
 
 using orvena::mesh::CornersInRange;
@@ -119,8 +119,7 @@ CORVAMeshTri* CORVAMeshFunc::NextBoundaryEdge(CObjTriMesh& mesh, CORVAMeshTri*& 
     return nullptr;
 }
 
-CORVAMeshTri* CORVAMeshFunc::NextBoundaryEdgeAtVertex(CObjTriMesh& mesh, CORVAMeshTri*& inOutTriangle,
-                                                      int& inOutSlot)
+CORVAMeshTri* CORVAMeshFunc::NextBoundaryEdgeAtVertex(CObjTriMesh& mesh, CORVAMeshTri*& inOutTriangle, int& inOutSlot)
 {
     CORVAMeshTri* tri = inOutTriangle;
     const int t = TriangleIndexOf(mesh, tri);
@@ -202,12 +201,10 @@ int CORVAMeshFunc::ShowTrackingStep(CObjTriMesh& mesh, const CORVAMeshTri* trian
         if (t >= 0 && CornersInRange(mesh, *triangle)) {
             for (int k = 0; k < 3; ++k)
                 m_pView->AddMarkerLine(&mesh.m_vPoints[triangle->Corner(k)].x,
-                                       &mesh.m_vPoints[triangle->Corner((k + 1) % 3)].x, 1.0f,
-                                       TrackingTriangleColour);
+                                       &mesh.m_vPoints[triangle->Corner((k + 1) % 3)].x, 1.0f, TrackingTriangleColour);
             if (slot >= 0 && slot < 3)
                 m_pView->AddMarkerLine(&mesh.m_vPoints[triangle->Corner(slot)].x,
-                                       &mesh.m_vPoints[triangle->Corner((slot + 1) % 3)].x, 1.0f,
-                                       TrackingEdgeColour);
+                                       &mesh.m_vPoints[triangle->Corner((slot + 1) % 3)].x, 1.0f, TrackingEdgeColour);
         }
     }
     if (m_pDoc)

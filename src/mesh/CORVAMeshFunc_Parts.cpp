@@ -11,8 +11,8 @@
 #include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
-#include "objects/document/ObjectCommand.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/document/ObjectCommand.h"
 #include "platform/StandardDialogs.h"
 
 using orvena::document::ObjectCommand;
@@ -274,8 +274,8 @@ int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float m
     else
         mesh.CopyWithoutDeletedTriangles(out);
     out.ComputeBoundingBox();
-    const auto deleted =
-        std::count_if(counts.begin(), counts.end(), [minimum](int32_t c) { return static_cast<float>(c) < minimum; });
+    const auto deleted = std::count_if(counts.begin(), counts.end(),
+                                       [minimum](int32_t c) { return static_cast<float>(c) < minimum; });
     if (m_pMonitor)
         m_pMonitor->LogFormat("Splitting: deleted %d parts\n", static_cast<int>(deleted));
     return 0;
@@ -300,8 +300,9 @@ void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAO
 
 void CORVAMeshFunc::RemoveCollapsedTrianglesCommand(const std::vector<CORVAObject*>& objects)
 {
-    const ObjectCommand command{
-        .undoLabel = "Remove Degenerated Triangles", .statusText = "Processing...", .resultStatus = "Cleaned"};
+    const ObjectCommand command{.undoLabel = "Remove Degenerated Triangles",
+                                .statusText = "Processing...",
+                                .resultStatus = "Cleaned"};
     RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
         if (RemoveCollapsedTriangles(mesh, *result) < 0)

@@ -12,9 +12,9 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 using orvena::mesh::CornersInRange;
 using orvena::mesh::CurrentAdjacency;
@@ -271,8 +271,8 @@ void CORVAMeshFunc::MarkPolylineEnds(std::vector<CObjPtCloud*>& clouds)
     }
 }
 
-void CORVAMeshFunc::KeepTrianglesNearPoint(CObjTriMesh& mesh, std::vector<CORVAMeshTri*>& triangles,
-                                           const float* point, float radius)
+void CORVAMeshFunc::KeepTrianglesNearPoint(CObjTriMesh& mesh, std::vector<CORVAMeshTri*>& triangles, const float* point,
+                                           float radius)
 {
     // Vertex tags: 0 not yet classified, 2 within the radius, 1 outside.
     constexpr int32_t Unclassified = 0, Outside = 1, Within = 2;
@@ -341,8 +341,7 @@ namespace {
 
 // Shared body of the two part copies. Triangles tagged 1 may still join the
 // part; a triangle is tagged 0 when it is pushed, so it is copied once.
-int CopyConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh, std::vector<CORVAMeshTri*>& seeds,
-                      bool acrossVertices)
+int CopyConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh, std::vector<CORVAMeshTri*>& seeds, bool acrossVertices)
 {
     constexpr int32_t Unvisited = 1, Visited = 0;
     CORVAMeshEdges* edges = &outMesh == &mesh ? nullptr : CurrentAdjacency(mesh);
@@ -403,8 +402,7 @@ int CORVAMeshFunc::CopyEdgeConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh
     return CopyConnectedPart(mesh, outMesh, seeds, false);
 }
 
-int CORVAMeshFunc::CopyVertexConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh,
-                                           std::vector<CORVAMeshTri*>& seeds)
+int CORVAMeshFunc::CopyVertexConnectedPart(CObjTriMesh& mesh, CObjTriMesh& outMesh, std::vector<CORVAMeshTri*>& seeds)
 {
     return CopyConnectedPart(mesh, outMesh, seeds, true);
 }
@@ -464,8 +462,7 @@ bool CORVAMeshFunc::IsRedundantTrianglePair(const CObjTriMesh& mesh, const CORVA
         if (!IsSamePosition(corner, p[b.i0]) && !IsSamePosition(corner, p[b.i1]) && !IsSamePosition(corner, p[b.i2]))
             return false;
     }
-    return !IsSamePosition(p[a.i0], p[a.i1]) && !IsSamePosition(p[a.i1], p[a.i2]) &&
-           !IsSamePosition(p[a.i0], p[a.i2]);
+    return !IsSamePosition(p[a.i0], p[a.i1]) && !IsSamePosition(p[a.i1], p[a.i2]) && !IsSamePosition(p[a.i0], p[a.i2]);
 }
 
 int CORVAMeshFunc::AssignPointsToPartClouds(CObjTriMesh& mesh, const std::vector<CORVAPoint*>& points,

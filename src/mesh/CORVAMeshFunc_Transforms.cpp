@@ -68,8 +68,8 @@ void CORVAMeshFunc::TransformInverse(CObjTriMesh& source, CObjTriMesh& target, c
     target.ReserveTrianglesAndPoints(source.GetNumTriangles(), source.GetNumPoints());
     // Computing the length reads the corners; a mesh with a corner outside
     // its points passes on whatever its cache holds.
-    target.m_fAverageEdgeLength =
-        orvena::mesh::HasValidCorners(source) ? source.GetAverageEdgeLength() : source.m_fAverageEdgeLength;
+    target.m_fAverageEdgeLength = orvena::mesh::HasValidCorners(source) ? source.GetAverageEdgeLength()
+                                                                        : source.m_fAverageEdgeLength;
     for (const CORVAPt& p : source.m_vPoints) {
         CORVAPt q = p;
         math->InverseTransformPoint(&p.x, &q.x, R, t);

@@ -18,8 +18,7 @@ namespace {
 // Coordinates 0..2 of control point `row` (column-major matrix).
 CORVAPt ControlPointAsPt(const CMathMatrix& m, int row)
 {
-    return orvena::objects::MakeSamplePoint(static_cast<float>(m.data[row]),
-                                            static_cast<float>(m.data[row + m.rows]),
+    return orvena::objects::MakeSamplePoint(static_cast<float>(m.data[row]), static_cast<float>(m.data[row + m.rows]),
                                             static_cast<float>(m.data[row + 2 * m.rows]));
 }
 

@@ -15,16 +15,16 @@ int CCalcFitPlane::FitPlane(CObjPtCloud& cloud, float* centre, float* normal)
     return FitPlane(cloud.m_vPoints, cloudCentre, centre, normal);
 }
 
-int CCalcFitPlane::FitPlaneWithRectangle(CObjPtCloud& cloud, float* centre, float* normal, float* angle,
-                                         float* length1, float* length2)
+int CCalcFitPlane::FitPlaneWithRectangle(CObjPtCloud& cloud, float* centre, float* normal, float* angle, float* length1,
+                                         float* length2)
 {
     float cloudCentre[3];
     cloud.GetCenter(cloudCentre);
     return FitPlaneWithRectangle(cloud.m_vPoints, cloudCentre, centre, normal, angle, length1, length2);
 }
 
-int CCalcFitPlane::FitPlaneThroughOrigin(CObjPtCloud& cloud, float* centre, float* normal, float* angle,
-                                         float* length1, float* length2)
+int CCalcFitPlane::FitPlaneThroughOrigin(CObjPtCloud& cloud, float* centre, float* normal, float* angle, float* length1,
+                                         float* length2)
 {
     // The cached box, as it stands: the lengths describe the cloud the caller
     // last measured.
@@ -59,8 +59,8 @@ int CCalcFitPlane::FitPlaneToObjPointCloudDouble(const CObjPointCloud& cloud, fl
     return FitPlaneToObjPointCloudDouble(cloud.m_vPoints, centre, normal);
 }
 
-int CCalcFitPlane::FitPlaneWithAlignedRectangle(const CObjPointCloud& cloud, float* centre, float* normal,
-                                                float* angle, float* length1, float* length2)
+int CCalcFitPlane::FitPlaneWithAlignedRectangle(const CObjPointCloud& cloud, float* centre, float* normal, float* angle,
+                                                float* length1, float* length2)
 {
     return FitPlaneWithAlignedRectangle(cloud.m_vPoints, centre, normal, angle, length1, length2);
 }

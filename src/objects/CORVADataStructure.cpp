@@ -26,7 +26,7 @@ void Collect(CORVAObject* head, Pred pred, std::vector<CORVAObject*>& out)
 
 bool Unlocked(const CORVAObject& o) { return o.m_nLockFlag == 0; }
 
-}  // namespace
+}   // namespace
 
 CORVADataStructure::~CORVADataStructure() { DeleteAll(); }
 
@@ -127,8 +127,7 @@ CORVAObject* CORVADataStructure::FindByNameAndTag(const std::string& name, const
                      [&](const CORVAObject& o) { return Unlocked(o) && o.m_strName == name && o.m_strTag == tag; });
 }
 
-CORVAObject* CORVADataStructure::FindByNameAndTagIncludingLocked(const std::string& name,
-                                                                 const std::string& tag) const
+CORVAObject* CORVADataStructure::FindByNameAndTagIncludingLocked(const std::string& name, const std::string& tag) const
 {
     return FindFirst(m_pHead, [&](const CORVAObject& o) { return o.m_strName == name && o.m_strTag == tag; });
 }
@@ -142,17 +141,20 @@ CORVAObject* CORVADataStructure::FindByNameAndStatus(const std::string& name, co
 
 void CORVADataStructure::CollectByName(const std::string& name, std::vector<CORVAObject*>& out) const
 {
-    Collect(m_pHead, [&](const CORVAObject& o) { return Unlocked(o) && o.m_strName == name; }, out);
+    Collect(
+        m_pHead, [&](const CORVAObject& o) { return Unlocked(o) && o.m_strName == name; }, out);
 }
 
 void CORVADataStructure::CollectByNameIncludingLocked(const std::string& name, std::vector<CORVAObject*>& out) const
 {
-    Collect(m_pHead, [&](const CORVAObject& o) { return o.m_strName == name; }, out);
+    Collect(
+        m_pHead, [&](const CORVAObject& o) { return o.m_strName == name; }, out);
 }
 
 void CORVADataStructure::CollectByStatus(const std::string& status, std::vector<CORVAObject*>& out) const
 {
-    Collect(m_pHead, [&](const CORVAObject& o) { return Unlocked(o) && o.m_strStatus == status; }, out);
+    Collect(
+        m_pHead, [&](const CORVAObject& o) { return Unlocked(o) && o.m_strStatus == status; }, out);
 }
 
 void CORVADataStructure::CollectByNameAndStatus(const std::string& name, const std::string& status,

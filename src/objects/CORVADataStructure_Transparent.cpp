@@ -16,9 +16,9 @@
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/CORVAObject.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
 
 namespace {
 
@@ -150,8 +150,8 @@ TransparentObject PrepareObject(CORVAObject* object)
     TransparentObject t;
     t.geometry = TransparentGeometry(object, t.isPlane);
     t.alpha = 1.0f - object->m_fTransparency;
-    const uint32_t baseColour =
-        object->m_nMosaicFlag == 1 ? CORVAView::GetPaletteColor(object->m_nMosaicIndex) : object->m_nColor;
+    const uint32_t baseColour = object->m_nMosaicFlag == 1 ? CORVAView::GetPaletteColor(object->m_nMosaicIndex)
+                                                           : object->m_nColor;
     SetObjectColour(baseColour, t.alpha, t.base);
     SetObjectColour(object->m_nColor, t.alpha, t.own);
     t.drawFlags = object->m_cDrawFlags;

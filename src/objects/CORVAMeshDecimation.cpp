@@ -34,8 +34,8 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         orvena::hooks::ReportNotInstalled("Mesh decimation");
         return Failed;
     }
-    return (*implementation)(*this, source, toleranceMm, flag, passLimit <= 0 ? 3 : passLimit, maxEdgeLengthMm,
-                             options, output);
+    return (*implementation)(*this, source, toleranceMm, flag, passLimit <= 0 ? 3 : passLimit, maxEdgeLengthMm, options,
+                             output);
 }
 
 void CORVAMeshDecimation::SetImplementation(Implementation implementation)

@@ -20,9 +20,9 @@ public:
 
     // The reduction behind Decimate: the reducer object, then Decimate's
     // arguments in order. Returns 0, -1 on an error, -2 when cancelled.
-    using Implementation = std::function<int(CORVAMeshDecimation& reducer, const CObjTriMesh& source,
-                                             float toleranceMm, int flag, int passLimit, float maxEdgeLengthMm,
-                                             uint8_t options, CObjTriMesh& output)>;
+    using Implementation =
+        std::function<int(CORVAMeshDecimation& reducer, const CObjTriMesh& source, float toleranceMm, int flag,
+                          int passLimit, float maxEdgeLengthMm, uint8_t options, CObjTriMesh& output)>;
 
     // Created on the stack for one reduction; uses one thread per processor.
     CORVAMeshDecimation();

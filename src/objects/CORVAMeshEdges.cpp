@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/MeshIncidence.h"
 #include "objects/LoopGrain.h"
+#include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVAView.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ void CORVAMeshEdges::Build()
     const int64_t nT = static_cast<int64_t>(triangles.size());
     const int64_t nP = static_cast<int64_t>(m_pMesh->m_vPoints.size());
 
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT), orvena::objects::LoopGrain::Adjacency);
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT),
+                                                         orvena::objects::LoopGrain::Adjacency);
     // Every entry is written below; the storage is not initialised first.
     m_vNeighbours.resize(static_cast<size_t>(3 * nT));
     m_vVertexOffsets.resize(static_cast<size_t>(nP) + 1);
     m_vVertexTriangles.resize(static_cast<size_t>(3 * nT));
     orvena::objects::detail::BuildVertexIncidence(base, nT, nP, threads, m_vVertexOffsets.data(),
-                                                  m_vVertexTriangles.data(),
-                                                  [base](int64_t t) { return base + t; });
+                                                  m_vVertexTriangles.data(), [base](int64_t t) { return base + t; });
 
     // Neighbour across slot s of t: the other triangle that uses both end
     // vertices, the highest-indexed one on a non-manifold edge. The list of
@@ -221,8 +221,7 @@ int CORVAMeshEdges::AppendNeighbourVertices(int v, std::vector<CORVAPt*>& out, s
     return static_cast<int>(out.size() - before);
 }
 
-int CORVAMeshEdges::WalkFanDirection(int start, int v, bool forward, std::vector<CORVAMeshTri*>& out,
-                                     size_t& collected)
+int CORVAMeshEdges::WalkFanDirection(int start, int v, bool forward, std::vector<CORVAMeshTri*>& out, size_t& collected)
 {
     // Returns 1 when the walk came back to start (closed fan), 0 at a border,
     // -1 when the collection limit was reached.

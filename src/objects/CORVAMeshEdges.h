@@ -23,8 +23,8 @@
 
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
-#include "objects/CObjTriMesh.h"
 #include "objects/CORVAMeshTri.h"
+#include "objects/CObjTriMesh.h"
 
 class CORVAMeshEdges : public CORVABase {
 public:

@@ -47,8 +47,14 @@ void CORVAObject::GetBoundingBox(float& xmin, float& xmax, float& ymin, float& y
     zmax = m_fBBox[5];
 }
 
-void CORVAObject::GetFrameRotation(float rotation[9]) const { std::memcpy(rotation, m_fFrameRotation, sizeof m_fFrameRotation); }
-void CORVAObject::SetFrameRotation(const float rotation[9]) { std::memcpy(m_fFrameRotation, rotation, sizeof m_fFrameRotation); }
+void CORVAObject::GetFrameRotation(float rotation[9]) const
+{
+    std::memcpy(rotation, m_fFrameRotation, sizeof m_fFrameRotation);
+}
+void CORVAObject::SetFrameRotation(const float rotation[9])
+{
+    std::memcpy(m_fFrameRotation, rotation, sizeof m_fFrameRotation);
+}
 void CORVAObject::GetFrameTranslation(float translation[3]) const
 {
     std::memcpy(translation, m_fFrameTranslation, sizeof m_fFrameTranslation);
@@ -57,8 +63,14 @@ void CORVAObject::SetFrameTranslation(const float translation[3])
 {
     std::memcpy(m_fFrameTranslation, translation, sizeof m_fFrameTranslation);
 }
-void CORVAObject::GetViewDirection(float direction[3]) const { std::memcpy(direction, m_fViewDirection, sizeof m_fViewDirection); }
-void CORVAObject::SetViewDirection(const float direction[3]) { std::memcpy(m_fViewDirection, direction, sizeof m_fViewDirection); }
+void CORVAObject::GetViewDirection(float direction[3]) const
+{
+    std::memcpy(direction, m_fViewDirection, sizeof m_fViewDirection);
+}
+void CORVAObject::SetViewDirection(const float direction[3])
+{
+    std::memcpy(m_fViewDirection, direction, sizeof m_fViewDirection);
+}
 
 // ---- other operations -----------------------------------------------------------
 
@@ -159,7 +171,9 @@ void CORVAObject::DrawLabel(const float position[3])
     const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     // Three quarters of the way from the object's colour to white.
-    auto lighten = [](uint32_t component) { return (255.0f - (255.0f - static_cast<float>(component)) * 0.25f) / 255.0f; };
+    auto lighten = [](uint32_t component) {
+        return (255.0f - (255.0f - static_cast<float>(component)) * 0.25f) / 255.0f;
+    };
     glColor3f(lighten(m_nColor & 0xFFu), lighten((m_nColor >> 8) & 0xFFu), lighten((m_nColor >> 16) & 0xFFu));
     glRasterPos3f(position[0], position[1], position[2]);
     if (m_pView)
@@ -255,8 +269,7 @@ void CORVAObject::CopyTexture(const CORVAObject& source)
     m_vTexCoords.clear();
     m_bHasTexture = 0;
     m_pTextureImage.reset();
-    if (!source.m_bHasTexture || !source.m_pTextureImage || source.m_nTextureWidth <= 0 ||
-        source.m_nTextureHeight <= 0)
+    if (!source.m_bHasTexture || !source.m_pTextureImage || source.m_nTextureWidth <= 0 || source.m_nTextureHeight <= 0)
         return;
     m_vTexCoords = source.m_vTexCoords;
     m_nTextureWidth = source.m_nTextureWidth;

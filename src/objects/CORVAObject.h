@@ -123,8 +123,7 @@ public:
     // with "07" gives "Tooth_07"); other names stay unchanged.
     void SetNameSuffix(const std::string& suffix);
     // The views' picking entry: the widened bounding box first, then Pick.
-    float PickChecked(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
-                      float* pHitPoint);
+    float PickChecked(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement, float* pHitPoint);
     bool HitsBoundingBox(const float* S, const float* D, float tolerance2);
     void DrawBoundingBox();
     void DrawLabel(const float position[3]);

@@ -38,7 +38,7 @@ bool ReadFloats(CORVAFile& file, float* values, int n)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void CORVAObject::WriteAttributeBlock(CORVAFile& file)
 {
@@ -95,8 +95,7 @@ bool CORVAObject::ReadAttributeBlock(CORVAFile& file, int version)
     uint8_t vertexColors = 0;
 
     if (version == 9) {
-        if (!ReadFloats(file, rotation, 9) || !ReadFloats(file, translation, 3) ||
-            !ReadFloats(file, direction, 3))
+        if (!ReadFloats(file, rotation, 9) || !ReadFloats(file, translation, 3) || !ReadFloats(file, direction, 3))
             return false;
     } else {
         int32_t m = 0, k = 0;

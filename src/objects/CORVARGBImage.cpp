@@ -14,7 +14,10 @@ namespace {
 // gigabytes.
 constexpr int64_t kMaxPixels = int64_t(1) << 26;
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool ReadAt(std::ifstream& in, uint64_t offset, void* buffer, uint64_t n)
@@ -30,8 +33,7 @@ bool ReadAt(std::ifstream& in, uint64_t offset, void* buffer, uint64_t n)
 // or a later variant, or the 12-byte core header). Every header field is
 // checked against the file size before pixels are read, and only the pixel
 // rows are read.
-bool ReadBitmap(const std::filesystem::path& path, std::unique_ptr<uint8_t[]>& pixels, int32_t& width,
-                int32_t& height)
+bool ReadBitmap(const std::filesystem::path& path, std::unique_ptr<uint8_t[]>& pixels, int32_t& width, int32_t& height)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -107,7 +109,7 @@ bool ReadBitmap(const std::filesystem::path& path, std::unique_ptr<uint8_t[]>& p
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 CORVARGBImage::CORVARGBImage(const std::filesystem::path& path) { LoadFromBitmapFile(path); }
 

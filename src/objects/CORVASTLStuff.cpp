@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "objects/CObjTriangCloud.h"
-#include "objects/grids/CSTLDuplexGrid.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "objects/grids/CSTLDuplexGrid.h"
 #include "platform/Services.h"
 
 int CORVASTLStuff::MergeCoincidentPoints(CObjTriangCloud& source, CObjTriangCloud& target)

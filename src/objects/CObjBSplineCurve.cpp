@@ -10,10 +10,7 @@
 
 using orvena::objects::MakeSamplePoint;
 
-CObjBSplineCurve::CObjBSplineCurve() : m_pSamples(std::make_unique<CObjPtCloud>())
-{
-    m_Calculator.SetCurve(this);
-}
+CObjBSplineCurve::CObjBSplineCurve() : m_pSamples(std::make_unique<CObjPtCloud>()) { m_Calculator.SetCurve(this); }
 
 CObjBSplineCurve::CObjBSplineCurve(int id) : CObjBSplineCurve()
 {
@@ -22,8 +19,7 @@ CObjBSplineCurve::CObjBSplineCurve(int id) : CObjBSplineCurve()
     m_nDisplayMode = dispPolyline;
 }
 
-CObjBSplineCurve::CObjBSplineCurve(int dimension, int degree, int controlPointCount, int knotCount)
-    : CObjBSplineCurve()
+CObjBSplineCurve::CObjBSplineCurve(int dimension, int degree, int controlPointCount, int knotCount) : CObjBSplineCurve()
 {
     m_nDimension = dimension;
     m_nDegree = degree;

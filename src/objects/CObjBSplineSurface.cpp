@@ -119,7 +119,7 @@ void CObjBSplineSurface::FillTestSurface()
     std::copy(v, v + 10, knotsV->data);
     SetKnotsU(knotsU);
     SetKnotsV(knotsV);
-    auto fill = [](const double (&values)[4][6]) {
+    auto fill = [](const double(&values)[4][6]) {
         auto* m = new CMathMatrix(4, 6);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 6; ++j)
@@ -328,7 +328,8 @@ void CObjBSplineSurface::Draw(int pass, int)
 {
     if (!m_pControlX || !m_pControlY || !m_pControlZ)
         return;
-    orvena::objects::DrawPrimitivePass(*this, pass, [this] { DrawIsoCurves(); }, [this] { DrawShaded(); });
+    orvena::objects::DrawPrimitivePass(
+        *this, pass, [this] { DrawIsoCurves(); }, [this] { DrawShaded(); });
 }
 
 void CObjBSplineSurface::GetInfo(std::string& text)

@@ -11,7 +11,7 @@ namespace prim = orvena::objects;
 
 namespace {
 float Degrees(float radians) { return radians * 180.0f / 3.1415927f; }
-}
+}   // namespace
 
 CObjBox::CObjBox(int id)
 {
@@ -206,7 +206,8 @@ void CObjBox::DrawShaded()
 
 void CObjBox::Draw(int pass, int)
 {
-    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
+    prim::DrawPrimitivePass(
+        *this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
 }
 
 void CObjBox::GetInfo(std::string& text)

@@ -65,8 +65,7 @@ void CObjCircle::PrepareSamples()
     prim::MarkClosedPolyline(*m_pSamples);
 }
 
-float CObjCircle::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
-                       float* pHitPoint)
+float CObjCircle::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement, float* pHitPoint)
 {
     return prim::PickSampleCloud(*m_pSamples, S, D, tolerance2, pnIndex, pnElement, pHitPoint);
 }

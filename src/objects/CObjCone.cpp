@@ -45,7 +45,10 @@ void CObjCone::SetTopCenter(float x, float y, float z)
 
 void CObjCone::GetTopCenter(float& x, float& y, float& z) const { prim::GetPoint3(m_fTopCenter, x, y, z); }
 
-void CObjCone::GetAxis(float& x, float& y, float& z) const { prim::GetDifference3(m_fBaseCenter, m_fTopCenter, x, y, z); }
+void CObjCone::GetAxis(float& x, float& y, float& z) const
+{
+    prim::GetDifference3(m_fBaseCenter, m_fTopCenter, x, y, z);
+}
 
 void CObjCone::SampleRims(int n, const float* baseCenter, const float* topCenter, float baseRadius, float topRadius,
                           CObjPtCloud& cloud)
@@ -140,7 +143,8 @@ void CObjCone::DrawShaded()
 
 void CObjCone::Draw(int pass, int)
 {
-    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
+    prim::DrawPrimitivePass(
+        *this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
 }
 
 void CObjCone::GetInfo(std::string& text)

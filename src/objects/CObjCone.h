@@ -33,8 +33,8 @@ public:
 
     // For i = 0 .. n−1 (θ = i·2π/n) appends the base rim point and then the
     // top rim point, then lets the cloud compute its bounding box.
-    static void SampleRims(int n, const float* baseCenter, const float* topCenter, float baseRadius,
-                           float topRadius, CObjPtCloud& cloud);
+    static void SampleRims(int n, const float* baseCenter, const float* topCenter, float baseRadius, float topRadius,
+                           CObjPtCloud& cloud);
     // p -> R·p + t in double, stored as float.
     static void TransformPoint(const CORVAQTrafo& trafo, float* p);
 

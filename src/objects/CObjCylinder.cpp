@@ -44,10 +44,7 @@ std::vector<float> CObjCylinder::RangeStripAngles(float s, float e)
 
 namespace {
 
-void RimVertex(float r, float theta, float z)
-{
-    glVertex3f(r * std::sin(theta), r * std::cos(theta), z);
-}
+void RimVertex(float r, float theta, float z) { glVertex3f(r * std::sin(theta), r * std::cos(theta), z); }
 
 }   // namespace
 
@@ -126,8 +123,8 @@ float CObjCylinder::Pick(const float* S, const float* D, float, int* pnIndex, in
 {
     prim::ClearPickIndices(pnIndex, pnElement);
     float first[3], second[3];
-    const int crossings =
-        m_pMathCore->IntersectLineFiniteCylinder(S, D, m_fBaseCenter, m_fTopCenter, m_fRadius, first, second);
+    const int crossings = m_pMathCore->IntersectLineFiniteCylinder(S, D, m_fBaseCenter, m_fTopCenter, m_fRadius, first,
+                                                                   second);
     return prim::TakeNearerCrossing(S, crossings, first, second, pHitPoint);
 }
 
@@ -222,7 +219,8 @@ void CObjCylinder::DrawShadedSimple()
 
 void CObjCylinder::Draw(int pass, int label)
 {
-    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
+    prim::DrawPrimitivePass(
+        *this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
     if (label == 1)
         prim::DrawNameLabel(*this, m_fBaseCenter);
 }

@@ -72,8 +72,8 @@ void CObjEllipse::SampleToCloud(int n, CObjPtCloud& cloud) const
         float x = m_fAxisA * std::cos(t);
         float y = m_fAxisB * std::sin(t);
         fitMath.Rotate2D(m, &x, &y);
-        cloud.AddPoint(prim::MakeSamplePoint(c[0] + x * u[0] + y * v[0], c[1] + x * u[1] + y * v[1],
-                                             c[2] + x * u[2] + y * v[2]));
+        cloud.AddPoint(
+            prim::MakeSamplePoint(c[0] + x * u[0] + y * v[0], c[1] + x * u[1] + y * v[1], c[2] + x * u[2] + y * v[2]));
     }
 }
 
@@ -154,8 +154,8 @@ void CObjEllipse::GetInfo(std::string& text)
 // The file order puts the centre before the normal, unlike the field order.
 bool CObjEllipse::Load(CORVAFile& file)
 {
-    if (!prim::ReadFloatFields(
-            file, {{m_fEllipseCenter, 3}, {m_fNormal, 3}, {&m_fAngle, 1}, {&m_fAxisA, 1}, {&m_fAxisB, 1}}))
+    if (!prim::ReadFloatFields(file,
+                               {{m_fEllipseCenter, 3}, {m_fNormal, 3}, {&m_fAngle, 1}, {&m_fAxisA, 1}, {&m_fAxisB, 1}}))
         return false;
     m_bCenterValid = 0;
     return true;

@@ -82,13 +82,12 @@ void CObjLine::FillDrawingCloud()
     m_pCloud->SetDisplayMode(dispPolyline);
 }
 
-float CObjLine::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
-                     float* pHitPoint)
+float CObjLine::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement, float* pHitPoint)
 {
     prim::ClearPickIndices(pnIndex, pnElement);
     float first[3], second[3];
-    const int crossings =
-        m_pMathCore->IntersectSegmentCylinder(m_fStart, m_fEnd, S, D, std::sqrt(tolerance2), first, second);
+    const int crossings = m_pMathCore->IntersectSegmentCylinder(m_fStart, m_fEnd, S, D, std::sqrt(tolerance2), first,
+                                                                second);
     return prim::TakeNearerCrossing(S, crossings, first, second, pHitPoint);
 }
 

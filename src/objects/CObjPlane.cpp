@@ -199,8 +199,7 @@ void CObjPlane::Flip()
     prim::InvertOrientation(m_DisplayMesh);
 }
 
-float CObjPlane::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement,
-                      float* pHitPoint)
+float CObjPlane::Pick(const float* S, const float* D, float tolerance2, int* pnIndex, int* pnElement, float* pHitPoint)
 {
     prim::ClearPickIndices(pnIndex, pnElement);
     float c[4][3];
@@ -249,7 +248,8 @@ void CObjPlane::Draw(int pass, int)
     if (pass == 1 && m_nDisplayMode == dispTransparent)
         DrawOutlineAndMesh();
     else
-        prim::DrawPrimitivePass(*this, pass, [this] { DrawOutline(); }, [this] { DrawShaded(); });
+        prim::DrawPrimitivePass(
+            *this, pass, [this] { DrawOutline(); }, [this] { DrawShaded(); });
 }
 
 void CObjPlane::GetInfo(std::string& text)
@@ -270,7 +270,8 @@ void CObjPlane::GetInfo(std::string& text)
     text += prim::StrPrintfC("Dir2 (%.4f / %.4f / %.4f): %.4f mm\n", f(d2[0]), f(d2[1]), f(d2[2]), l2);
     // The superscript two is the single byte 0xB2 of the code page the
     // program's texts are kept in.
-    text += prim::StrPrintfC("Surface area: %.4f mm\xB2\n", static_cast<double>(static_cast<float>(l1) * static_cast<float>(l2)));
+    text += prim::StrPrintfC("Surface area: %.4f mm\xB2\n",
+                             static_cast<double>(static_cast<float>(l1) * static_cast<float>(l2)));
 }
 
 bool CObjPlane::Load(CORVAFile& file)

@@ -23,7 +23,7 @@ inline float Distance(const CORVAPoint& a, const CORVAPoint& b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-}  // namespace
+}   // namespace
 
 CObjPointCloud::CObjPointCloud(int id, uint8_t ownsPoints) : m_bOwnsPoints(ownsPoints)
 {

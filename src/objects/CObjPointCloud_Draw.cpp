@@ -43,8 +43,8 @@ float CObjPointCloud::Pick(const float* S, const float* D, float tolerance2, int
         return -1.0f;
     CORVAPoint* const* points = m_vPoints.data();
     return orvena::objects::PickNearestCloudPoint(
-        m_vPoints.size(), [points](size_t i) { return points[i] ? &points[i]->x : nullptr; }, S, D, tolerance2,
-        pnIndex, pnElement, pHitPoint);
+        m_vPoints.size(), [points](size_t i) { return points[i] ? &points[i]->x : nullptr; }, S, D, tolerance2, pnIndex,
+        pnElement, pHitPoint);
 }
 
 void CObjPointCloud::Draw(int pass, int)

@@ -6,8 +6,8 @@
 #include <new>
 
 #include "core/CORVAString.h"
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAEdgeGrid.h"
 
 namespace {
@@ -27,7 +27,7 @@ inline float SquaredDistance(const CORVAPt& a, const CORVAPt& b)
     return std::max(0.0f, dx * dx + dy * dy + dz * dz);
 }
 
-}  // namespace
+}   // namespace
 
 CObjPtCloud::CObjPtCloud()
 {
@@ -347,7 +347,7 @@ CORVAPt* ProjectOnNearestTangentPlane(CObjPtCloud& cloud, CORVACloudGrid* grid, 
     return q;
 }
 
-}  // namespace
+}   // namespace
 
 int CObjPtCloud::ProjectOntoLocalPlane(const float* position, float searchDistance, float normalRadius,
                                        float maxOffset2, float* projected, float* distance)

@@ -117,13 +117,13 @@ public:
                               float* projected, float* distance);
     // As above without the pull-back: the foot is always written once Q is
     // found; -1 when it lies farther than sqrt(maxOffset2) from Q.
-    int ProjectOntoLocalPlaneIfNear(const float* position, float searchDistance, float normalRadius,
-                                    float maxOffset2, float* projected);
+    int ProjectOntoLocalPlaneIfNear(const float* position, float searchDistance, float normalRadius, float maxOffset2,
+                                    float* projected);
     // Hit of the ray with the plane fitted around the point nearest to the
     // origin among those within sqrt(lineTolerance2) of the line; true when
     // the hit lies within 2 x radius of that point.
-    bool IntersectRayWithLocalPlane(const float* origin, const float* direction, float lineTolerance2,
-                                    float radius, float* hit);
+    bool IntersectRayWithLocalPlane(const float* origin, const float* direction, float lineTolerance2, float radius,
+                                    float* hit);
 
     // ---- virtual operations -------------------------------------------------
 

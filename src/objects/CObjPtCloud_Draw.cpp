@@ -16,11 +16,11 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CloudPickRule.h"
 #include "objects/PrimitiveObjectUtils.h"
+#include "objects/document/CORVAView.h"
 
 namespace {
 
@@ -117,8 +117,7 @@ float CObjPtCloud::Pick(const float* S, const float* D, float tolerance2, int* p
         return -1.0f;
     const CORVAPt* points = m_vPoints.data();
     return orvena::objects::PickNearestCloudPoint(
-        m_vPoints.size(), [points](size_t i) { return &points[i].x; }, S, D, tolerance2, pnIndex, pnElement,
-        pHitPoint);
+        m_vPoints.size(), [points](size_t i) { return &points[i].x; }, S, D, tolerance2, pnIndex, pnElement, pHitPoint);
 }
 
 float CObjPtCloud::PickSegment(const float* A, const float* B, const float* S, const float* D, float tolerance2,

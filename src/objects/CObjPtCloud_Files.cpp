@@ -32,7 +32,7 @@ bool ReadBoundedCount(CORVAFile& file, size_t elementBytes, size_t trailingBytes
     return file.BytesLeft() >= need;
 }
 
-}  // namespace
+}   // namespace
 
 bool CObjPtCloud::Load(CORVAFile& file)
 {

@@ -68,8 +68,8 @@ float CObjQuadric::IntersectLineLocal(const float* P, const float* D, float* loc
     const float* c = m_fCoefficients;
     // w = h(u, v) along the line: C·s² + B·s + K = 0.
     const float C = c[0] * du * du + c[1] * du * dv + c[2] * dv * dv;
-    const float B = 2.0f * c[0] * ua * du + c[1] * (du * va + dv * ua) + 2.0f * c[2] * va * dv + c[3] * du +
-                    c[4] * dv - dw;
+    const float B = 2.0f * c[0] * ua * du + c[1] * (du * va + dv * ua) + 2.0f * c[2] * va * dv + c[3] * du + c[4] * dv -
+                    dw;
     const float K = c[0] * ua * ua + c[1] * ua * va + c[2] * va * va + c[3] * ua + c[4] * va - wa;
 
     auto localPoint = [&](float s, float* out) {
@@ -358,7 +358,8 @@ void CObjQuadric::DrawShadedInWorld()
 
 void CObjQuadric::Draw(int pass, int)
 {
-    prim::DrawPrimitivePass(*this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
+    prim::DrawPrimitivePass(
+        *this, pass, [this] { DrawWire(); }, [this] { DrawShaded(); });
 }
 
 void CObjQuadric::GetInfo(std::string& text)

@@ -359,8 +359,7 @@ void CObjSplineCurve::GetInfo(std::string& text)
     text += prim::StrPrintfC("Polynomial degree: %d\n", GetDegree());
 }
 
-bool CObjSplineCurve::ReadCurveRecord(CORVAFile& file, std::vector<float>& knots, CObjPtCloud& control,
-                                      int32_t& span)
+bool CObjSplineCurve::ReadCurveRecord(CORVAFile& file, std::vector<float>& knots, CObjPtCloud& control, int32_t& span)
 {
     int32_t K = 0;
     if (!file.ReadCount(K, 4))

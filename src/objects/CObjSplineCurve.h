@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/CObjPtCloud.h"
 #include "objects/CORVAObject.h"
+#include "objects/CObjPtCloud.h"
 
 class CObjSplineCurve : public CORVAObject {
 public:
@@ -74,8 +74,7 @@ public:
     // false, with its outputs in an unspecified state, for a short or corrupt
     // record.
     static bool ReadCurveRecord(CORVAFile& file, std::vector<float>& knots, CObjPtCloud& control, int32_t& span);
-    static void WriteCurveRecord(CORVAFile& file, const std::vector<float>& knots, CObjPtCloud& control,
-                                 int32_t span);
+    static void WriteCurveRecord(CORVAFile& file, const std::vector<float>& knots, CObjPtCloud& control, int32_t span);
     int GetSpan() const { return m_nSpan; }
     void SetSpan(int span) { m_nSpan = span; }
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 using orvena::objects::MeshLoopThreads;
 namespace LoopGrain = orvena::objects::LoopGrain;

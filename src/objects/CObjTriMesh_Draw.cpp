@@ -391,8 +391,8 @@ uint64_t HashJobs(const std::vector<HashJob>& jobs)
 #pragma omp parallel for schedule(static) num_threads(std::max(1, threads))
     for (int64_t c = 0; c < nChunks; ++c) {
         const Chunk& chunk = chunks[static_cast<size_t>(c)];
-        chunkHashes[static_cast<size_t>(c)] =
-            jobs[chunk.job].hashRange(chunk.begin, chunk.end, static_cast<uint64_t>(c) + 1);
+        chunkHashes[static_cast<size_t>(c)] = jobs[chunk.job].hashRange(chunk.begin, chunk.end,
+                                                                        static_cast<uint64_t>(c) + 1);
     }
     uint64_t h = 0x5EED;
     size_t c = 0;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "objects/CObjTriMesh.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/LoopGrain.h"
 #include "objects/MeshIncidence.h"
 #include "objects/MeshObjectUtils.h"
@@ -35,8 +35,7 @@ bool IsCreaseVertex(CORVAMeshTri* const* list, int count)
 
 }   // namespace
 
-void CObjTriMesh::ComputeNormalOfPoints(const CORVAPt& p0, const CORVAPt& p1, const CORVAPt& p2,
-                                        float* normal) const
+void CObjTriMesh::ComputeNormalOfPoints(const CORVAPt& p0, const CORVAPt& p1, const CORVAPt& p2, float* normal) const
 {
     const float a[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
     const float b[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
@@ -308,8 +307,8 @@ void CObjTriMesh::ComputeCreaseNormals()
                     continue;
                 ++tris;
                 normals += k;
-                areas[static_cast<size_t>(t)] = m_pMathCore->ComputeTriangleArea(
-                    &m_vPoints[tri.i0].x, &m_vPoints[tri.i1].x, &m_vPoints[tri.i2].x);
+                areas[static_cast<size_t>(t)] =
+                    m_pMathCore->ComputeTriangleArea(&m_vPoints[tri.i0].x, &m_vPoints[tri.i1].x, &m_vPoints[tri.i2].x);
             }
             blockTriangles[static_cast<size_t>(b) + 1] = tris;
             blockNormals[static_cast<size_t>(b) + 1] = normals;

@@ -6,9 +6,9 @@
 
 #include "core/CCalcFitPlane.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "core/CORVAString.h"
 #include "objects/CKP_TriangCloud.h"
 #include "objects/CObjPointCloud.h"
-#include "objects/grids/CObjTriangCloudGrid.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "objects/grids/CObjTriangCloudGrid.h"
 
 namespace {
 

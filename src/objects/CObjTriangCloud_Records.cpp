@@ -29,10 +29,7 @@ inline float Dist2(const CSTLDuplexPoint* p, const CSTLDuplexPoint* q)
     return dx * dx + dy * dy + dz * dz;
 }
 
-inline int Permille(uint64_t part, uint64_t whole)
-{
-    return whole ? static_cast<int>(part * 1000u / whole) : 0;
-}
+inline int Permille(uint64_t part, uint64_t whole) { return whole ? static_cast<int>(part * 1000u / whole) : 0; }
 
 // Collects the record in a buffer and hands it to the file in large blocks.
 class BlockWriter {

@@ -74,8 +74,7 @@ void BuildVertexIncidence(const CORVAMeshTri* triangles, int64_t nT, int64_t nP,
 
     // Buckets of about 2048 vertices keep a bucket's counts and rows in the
     // cache; at least 8 per thread for an even load.
-    const int64_t perBucket =
-        std::max<int64_t>(256, std::min<int64_t>(2048, (nP + 8 * threads - 1) / (8 * threads)));
+    const int64_t perBucket = std::max<int64_t>(256, std::min<int64_t>(2048, (nP + 8 * threads - 1) / (8 * threads)));
     const int64_t nBuckets = std::max<int64_t>(1, (nP + perBucket - 1) / perBucket);
     const int64_t nBlocks = threads;
     auto blockBegin = [nT, nBlocks](int64_t b) { return nT * b / nBlocks; };

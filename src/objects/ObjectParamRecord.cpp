@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "core/CORVAPt.h"
+#include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/CORVAMeshTri.h"
 
 // Records are packed little-endian 32-bit values in the machine's order (the
 // program runs on little-endian machines only). A store runs its writer twice:
@@ -342,7 +342,7 @@ void CopyOut(T* out, const T* in, int n)
     std::memcpy(out, in, sizeof(T) * static_cast<size_t>(n));
 }
 
-}  // namespace
+}   // namespace
 
 // ---- 0: stabilizer ----------------------------------------------------------------------
 
@@ -632,8 +632,8 @@ int ObjectParamRecord::LoadOKBase(float floats[3], int32_t& value, CObjPtCloud* 
 // ---- 8: retention area --------------------------------------------------------------------------
 
 void ObjectParamRecord::StoreRetentionArea(const float floats[3], const int32_t ints[4], const float points[6],
-                                           const CObjPtCloud* cloud, const CObjTriMesh* mesh1,
-                                           const CObjTriMesh* mesh2, const std::vector<const CObjTriMesh*>& meshList)
+                                           const CObjPtCloud* cloud, const CObjTriMesh* mesh1, const CObjTriMesh* mesh2,
+                                           const std::vector<const CObjTriMesh*>& meshList)
 {
     Store(*this, typeRetentionArea, 2, [&](Out& out) {
         out.F32(floats[0]);

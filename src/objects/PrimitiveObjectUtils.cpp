@@ -16,9 +16,9 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAQTrafo.h"
 #include "core/CORVAString.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
 
 namespace orvena::objects {
 

@@ -25,9 +25,11 @@ public:
         std::fprintf(stderr, "%s\n", text.c_str());
         switch (buttons) {
         case MsgButtons::Ok:
-        case MsgButtons::OkCancel: return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+            return MsgResult::Ok;
         case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel: return MsgResult::Yes;
+        case MsgButtons::YesNoCancel:
+            return MsgResult::Yes;
         }
         return MsgResult::Ok;
     }
@@ -183,7 +185,7 @@ T* Or(T* value, T* fallback)
     return value ? value : fallback;
 }
 
-}  // namespace
+}   // namespace
 
 IUi& Ui() { return *Installed().ui; }
 IStatus& Status() { return *Installed().status; }
@@ -199,10 +201,9 @@ Services InstallServices(const Services& services)
 {
     Services previous = Installed();
     const Services& d = Defaults();
-    Installed() = Services{Or(services.ui, d.ui),         Or(services.status, d.status),
-                           Or(services.profile, d.profile), Or(services.env, d.env),
-                           Or(services.clock, d.clock),   Or(services.timers, d.timers)};
+    Installed() = Services{Or(services.ui, d.ui),   Or(services.status, d.status), Or(services.profile, d.profile),
+                           Or(services.env, d.env), Or(services.clock, d.clock),   Or(services.timers, d.timers)};
     return previous;
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -122,4 +122,4 @@ const DialogField* DialogModel::FirstOutOfRange() const
     return nullptr;
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -17,11 +17,11 @@ struct DialogField {
     int controlId = 0;
     FieldKind kind = FieldKind::Float;
     std::string label;
-    double number = 0.0;              // Float and Int values
-    bool flag = false;                // Bool value
-    int choice = 0;                   // index into choices
+    double number = 0.0;   // Float and Int values
+    bool flag = false;     // Bool value
+    int choice = 0;        // index into choices
     std::vector<std::string> choices;
-    std::string text;                 // Text value
+    std::string text;   // Text value
     bool enabled = true;
     bool hasRange = false;
     double minimum = 0.0;
@@ -82,4 +82,4 @@ private:
     std::vector<DialogField> m_fields;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

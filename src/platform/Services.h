@@ -37,16 +37,16 @@ struct FileDialogRequest {
     std::string fileName;           // proposed name (save dialogs)
     std::vector<std::pair<std::string, std::string>> filters;
     std::string defaultExtension;
-    bool allowMultiple = false;     // open dialogs: more than one file may be chosen
-    bool promptOverwrite = true;    // save dialogs: ask before replacing a file
+    bool allowMultiple = false;    // open dialogs: more than one file may be chosen
+    bool promptOverwrite = true;   // save dialogs: ask before replacing a file
     bool pathMustExist = true;
 };
 
 // One object offered by the object chooser.
 struct ObjectChoice {
     int id = 0;
-    int kind = 0;                  // object type code
-    std::string displayName;       // name, then " (" status text ")"
+    int kind = 0;              // object type code
+    std::string displayName;   // name, then " (" status text ")"
     bool visible = true;
     bool locked = false;
 };
@@ -86,7 +86,7 @@ public:
     {
         return Message(text, buttons,
                        buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgIcon::Question
-                                                                                         : MsgIcon::Exclamation);
+                                                                                          : MsgIcon::Exclamation);
     }
     // A modal parameter dialog; true when the user confirmed it.
     virtual bool RunDialog(DialogModel& model) = 0;
@@ -238,4 +238,4 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -80,7 +80,7 @@ bool Ask(Request& r)
     ReadModel(m, r);
     return true;
 }
-}  // namespace
+}   // namespace
 
 bool AskSingleParam(SingleParamRequest& r) { return Ask(r); }
 bool AskKeepOldData(KeepOldDataRequest& r) { return Ask(r); }
@@ -88,4 +88,4 @@ bool AskRenameObj(RenameObjRequest& r) { return Ask(r); }
 bool AskStringInput(StringInputRequest& r) { return Ask(r); }
 bool AskSortObj(SortObjRequest& r) { return Ask(r); }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

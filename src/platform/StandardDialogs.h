@@ -42,7 +42,7 @@ constexpr int SortObjTemplate = 207;
 constexpr int SortObjMaxDistance = 1129;
 constexpr int SortObjUseAllPoints = 1130;
 constexpr int SortObjGridSize = 1080;
-}  // namespace dlg
+}   // namespace dlg
 
 struct SingleParamRequest {
     std::string title;       // caption
@@ -53,7 +53,7 @@ struct SingleParamRequest {
 };
 
 struct KeepOldDataRequest {
-    std::string title;       // caption; empty keeps "Merge Objects"
+    std::string title;   // caption; empty keeps "Merge Objects"
     int keepOldData = 0;
 };
 
@@ -69,7 +69,7 @@ struct StringInputRequest {
 struct SortObjRequest {
     float maxDistance = 0.0f;   // in units of the average point distance
     int useAllPoints = 0;
-    float gridSize = 0.0f;      // in units of the average point distance
+    float gridSize = 0.0f;   // in units of the average point distance
 };
 
 DialogModel MakeModel(const SingleParamRequest& r);
@@ -91,4 +91,4 @@ bool AskRenameObj(RenameObjRequest& r);
 bool AskStringInput(StringInputRequest& r);
 bool AskSortObj(SortObjRequest& r);
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -43,7 +43,7 @@ private:
     QString m_text;
 };
 
-}  // namespace
+}   // namespace
 
 CIconButton::CIconButton(QWidget* parent) : CIconButton(QString(), parent) {}
 
@@ -185,7 +185,8 @@ void CIconButton::paintEvent(QPaintEvent*)
     const int mnemonic = StripMnemonic(text);
     const QFontMetrics fm(font());
     const QSize textSize(fm.horizontalAdvance(text), fm.height());
-    const bool hasIcon = (disabled ? m_nDisabledIconId : m_nIconId) != 0 || !(disabled ? m_disabledIcon : m_icon).isNull();
+    const bool hasIcon = (disabled ? m_nDisabledIconId : m_nIconId) != 0 ||
+                         !(disabled ? m_disabledIcon : m_icon).isNull();
     const QSize iconSize(m_nIconWidth ? m_nIconWidth : 32, m_nIconHeight ? m_nIconHeight : 32);
     const Layout l = ComputeLayout(item, textSize, iconSize, m_nIconPos, hasIcon, !text.isEmpty(), pushed);
     const QRect textRect(l.text, textSize);
@@ -235,10 +236,7 @@ void CIconButton::paintEvent(QPaintEvent*)
     }
 }
 
-QWidget* CIconButton::TipWindow() const
-{
-    return window() != this && parentWidget() ? parentWidget() : nullptr;
-}
+QWidget* CIconButton::TipWindow() const { return window() != this && parentWidget() ? parentWidget() : nullptr; }
 
 void CIconButton::enterEvent(QEnterEvent* event)
 {

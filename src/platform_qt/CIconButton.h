@@ -66,11 +66,11 @@ public:
     int m_nIconPos = IconLeft;
     FontDescription m_Font;
     QString m_strFaceName;
-    int m_nIconWidth = 32;      // 0 counts as 32 when drawn
+    int m_nIconWidth = 32;   // 0 counts as 32 when drawn
     int m_nIconHeight = 32;
-    uint16_t m_nIconId = 0;     // 0: no icon
+    uint16_t m_nIconId = 0;   // 0: no icon
     uint16_t m_nDisabledIconId = 0;
-    QIcon m_icon;               // used when set, else looked up by id
+    QIcon m_icon;   // used when set, else looked up by id
     QIcon m_disabledIcon;
     QColor m_TextColor;
     bool m_bTipEnabled = false;
@@ -78,8 +78,8 @@ public:
     QString m_strTipText;
     int m_nTipWidth = 0;
     int m_nTipHeight = 0;
-    QPoint m_TipAnchor;         // screen position of the cursor when the tip was asked for
-    QRect m_TipRect;            // in the tip window's coordinates
+    QPoint m_TipAnchor;   // screen position of the cursor when the tip was asked for
+    QRect m_TipRect;      // in the tip window's coordinates
 
 protected:
     void paintEvent(QPaintEvent* event) override;

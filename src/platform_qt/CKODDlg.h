@@ -15,7 +15,7 @@ public:
 
     explicit CKODDlg(QWidget* parent = nullptr);
 
-    std::string title;       // caption; empty keeps "Merge Objects"
+    std::string title;   // caption; empty keeps "Merge Objects"
     int keepOldData = 0;
 
     bool OnInitDialog() override;

@@ -20,7 +20,7 @@ constexpr int InitialWidth = 520;
 constexpr int InitialHeight = 240;
 constexpr int Margin = 7;
 
-}  // namespace
+}   // namespace
 
 COutputWndDlg::COutputWndDlg(QWidget* parent) : CResizingDialog(IDD, parent)
 {
@@ -71,7 +71,8 @@ void COutputWndDlg::showEvent(QShowEvent* event)
 void COutputWndDlg::AppendText(const std::string& text)
 {
     if (!OnGuiThread()) {
-        QMetaObject::invokeMethod(this, [this, text] { AppendText(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { AppendText(text); }, Qt::QueuedConnection);
         return;
     }
     m_strText += text;
@@ -93,7 +94,8 @@ void COutputWndDlg::AppendText(const std::string& text)
 void COutputWndDlg::ClearText()
 {
     if (!OnGuiThread()) {
-        QMetaObject::invokeMethod(this, [this] { ClearText(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ClearText(); }, Qt::QueuedConnection);
         return;
     }
     m_strText.clear();
@@ -103,7 +105,8 @@ void COutputWndDlg::ClearText()
 void COutputWndDlg::Destroy()
 {
     if (!OnGuiThread()) {
-        QMetaObject::invokeMethod(this, [this] { Destroy(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Destroy(); }, Qt::QueuedConnection);
         return;
     }
     DestroyWindow();

@@ -36,8 +36,8 @@ public:
 
     bool m_bRememberSize = true;
     bool m_bDrawGripper = true;
-    QSize m_minSize;            // client size at creation
-    int m_nLastWidth = 0;       // client size at the last size event
+    QSize m_minSize;        // client size at creation
+    int m_nLastWidth = 0;   // client size at the last size event
     int m_nLastHeight = 0;
     bool m_bResized = false;
     std::vector<uint32_t> m_anchors;   // flags << 16 | control id
@@ -52,7 +52,7 @@ private:
     void SaveSize();
     void ApplyRememberedOuterSize();
 
-    QSize m_rememberedOuter;      // CX, CY read at opening
-    QSize m_restoreClient;        // the client size the restore asked for
+    QSize m_rememberedOuter;   // CX, CY read at opening
+    QSize m_restoreClient;     // the client size the restore asked for
     bool m_sizeSaved = false;
 };

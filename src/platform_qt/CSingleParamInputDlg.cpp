@@ -20,7 +20,7 @@ constexpr int BottomMargin = 12;
 constexpr int EditWidth = 70;
 constexpr int ButtonWidth = 75;
 
-}  // namespace
+}   // namespace
 
 CSingleParamInputDlg::CSingleParamInputDlg(QWidget* parent) : DialogBase(IDD, parent), m_pView(ActiveView())
 {

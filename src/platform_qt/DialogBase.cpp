@@ -56,7 +56,7 @@ QString ButtonText(const std::string& text)
     return ToQString(text);
 }
 
-}  // namespace
+}   // namespace
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
 std::string ToStd(const QString& text) { return text.toStdString(); }
@@ -94,8 +94,12 @@ QWidget* DialogBase::AddControl(const ControlSpec& spec)
     const QString text = ToQString(spec.text);
     QWidget* w = nullptr;
     switch (spec.type) {
-    case Ctl::Static: w = new QLabel(text, this); break;
-    case Ctl::Edit: w = new QLineEdit(text, this); break;
+    case Ctl::Static:
+        w = new QLabel(text, this);
+        break;
+    case Ctl::Edit:
+        w = new QLineEdit(text, this);
+        break;
     case Ctl::ReadOnlyEdit: {
         auto* e = new QLineEdit(text, this);
         e->setReadOnly(true);
@@ -124,7 +128,9 @@ QWidget* DialogBase::AddControl(const ControlSpec& spec)
         w = c;
         break;
     }
-    case Ctl::Radio: w = new QRadioButton(text, this); break;
+    case Ctl::Radio:
+        w = new QRadioButton(text, this);
+        break;
     case Ctl::Combo: {
         auto* c = new QComboBox(this);
         c->addItems(Items(spec.text));
@@ -137,7 +143,9 @@ QWidget* DialogBase::AddControl(const ControlSpec& spec)
         w = l;
         break;
     }
-    case Ctl::Group: w = new QGroupBox(text, this); break;
+    case Ctl::Group:
+        w = new QGroupBox(text, this);
+        break;
     case Ctl::Slider: {
         auto* s = new QSlider(Qt::Horizontal, this);
         s->setRange(spec.minimum, spec.maximum);
@@ -330,15 +338,24 @@ void DialogBase::BindDouble(int id, double& member, double minimum, double maxim
     AddBinding({id, BindKind::Double, &member, true, minimum, maximum, format, {}, {}, 0.0});
 }
 
-void DialogBase::BindInt(int id, int& member) { AddBinding({id, BindKind::Int, &member, false, 0, 0, "%d", {}, {}, 0}); }
+void DialogBase::BindInt(int id, int& member)
+{
+    AddBinding({id, BindKind::Int, &member, false, 0, 0, "%d", {}, {}, 0});
+}
 
 void DialogBase::BindInt(int id, int& member, int minimum, int maximum)
 {
     AddBinding({id, BindKind::Int, &member, true, double(minimum), double(maximum), "%d", {}, {}, 0});
 }
 
-void DialogBase::BindCheck(int id, int& member) { AddBinding({id, BindKind::Check, &member, false, 0, 0, "", {}, {}, 0}); }
-void DialogBase::BindBool(int id, bool& member) { AddBinding({id, BindKind::Bool, &member, false, 0, 0, "", {}, {}, 0}); }
+void DialogBase::BindCheck(int id, int& member)
+{
+    AddBinding({id, BindKind::Check, &member, false, 0, 0, "", {}, {}, 0});
+}
+void DialogBase::BindBool(int id, bool& member)
+{
+    AddBinding({id, BindKind::Bool, &member, false, 0, 0, "", {}, {}, 0});
+}
 void DialogBase::BindText(int id, std::string& member)
 {
     AddBinding({id, BindKind::Text, &member, false, 0, 0, "", {}, {}, 0});
@@ -373,7 +390,7 @@ bool DialogBase::UpdateData(bool saveAndValidate)
         case BindKind::Float:
         case BindKind::Double:
         case BindKind::Int: {
-            const double v = b.kind == BindKind::Float  ? double(*static_cast<float*>(b.member))
+            const double v = b.kind == BindKind::Float    ? double(*static_cast<float*>(b.member))
                              : b.kind == BindKind::Double ? *static_cast<double*>(b.member)
                                                           : double(*static_cast<int*>(b.member));
             const std::string text = b.kind == BindKind::Int ? NumericLocale::Format("%d", *static_cast<int*>(b.member))
@@ -383,9 +400,15 @@ bool DialogBase::UpdateData(bool saveAndValidate)
             SetItemText(b.id, text);
             break;
         }
-        case BindKind::Check: SetCheck(b.id, *static_cast<int*>(b.member)); break;
-        case BindKind::Bool: SetCheck(b.id, *static_cast<bool*>(b.member) ? 1 : 0); break;
-        case BindKind::Text: SetItemText(b.id, *static_cast<std::string*>(b.member)); break;
+        case BindKind::Check:
+            SetCheck(b.id, *static_cast<int*>(b.member));
+            break;
+        case BindKind::Bool:
+            SetCheck(b.id, *static_cast<bool*>(b.member) ? 1 : 0);
+            break;
+        case BindKind::Text:
+            SetItemText(b.id, *static_cast<std::string*>(b.member));
+            break;
         case BindKind::ComboIndex:
             if (auto* c = qobject_cast<QComboBox*>(w))
                 c->setCurrentIndex(*static_cast<int*>(b.member));
@@ -448,9 +471,15 @@ bool DialogBase::SaveBinding(Binding& b)
         }
         return true;
     }
-    case BindKind::Check: *static_cast<int*>(b.member) = GetCheck(b.id); return true;
-    case BindKind::Bool: *static_cast<bool*>(b.member) = GetCheck(b.id) != 0; return true;
-    case BindKind::Text: *static_cast<std::string*>(b.member) = GetItemText(b.id); return true;
+    case BindKind::Check:
+        *static_cast<int*>(b.member) = GetCheck(b.id);
+        return true;
+    case BindKind::Bool:
+        *static_cast<bool*>(b.member) = GetCheck(b.id) != 0;
+        return true;
+    case BindKind::Text:
+        *static_cast<std::string*>(b.member) = GetItemText(b.id);
+        return true;
     case BindKind::ComboIndex:
         if (auto* c = qobject_cast<QComboBox*>(w))
             *static_cast<int*>(b.member) = c->currentIndex();
@@ -628,4 +657,4 @@ QWidget* DialogBase::ActiveView()
     return nullptr;
 }
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

@@ -59,21 +59,21 @@ std::string NotNumericText();
 std::string RangeText(double minimum, double maximum);
 
 enum class Ctl {
-    Static,        // QLabel
-    Edit,          // QLineEdit
-    ReadOnlyEdit,  // QLineEdit, read-only
-    MultiLine,     // QPlainTextEdit, read-only
-    Button,        // QPushButton
-    DefButton,     // QPushButton, the default button
-    Check,         // QCheckBox
-    Check3,        // QCheckBox with the third, "highlighted" state
-    Radio,         // QRadioButton
-    Combo,         // QComboBox (drop-down list); text: items separated by '\n'
-    List,          // QListWidget; text: items separated by '\n'
-    Group,         // QGroupBox
-    Slider,        // QSlider, horizontal; range minimum..maximum
-    Spin,          // QSpinBox; range minimum..maximum
-    Progress,      // QProgressBar; range minimum..maximum
+    Static,         // QLabel
+    Edit,           // QLineEdit
+    ReadOnlyEdit,   // QLineEdit, read-only
+    MultiLine,      // QPlainTextEdit, read-only
+    Button,         // QPushButton
+    DefButton,      // QPushButton, the default button
+    Check,          // QCheckBox
+    Check3,         // QCheckBox with the third, "highlighted" state
+    Radio,          // QRadioButton
+    Combo,          // QComboBox (drop-down list); text: items separated by '\n'
+    List,           // QListWidget; text: items separated by '\n'
+    Group,          // QGroupBox
+    Slider,         // QSlider, horizontal; range minimum..maximum
+    Spin,           // QSpinBox; range minimum..maximum
+    Progress,       // QProgressBar; range minimum..maximum
 };
 
 struct ControlSpec {
@@ -84,8 +84,7 @@ struct ControlSpec {
     {
     }
     // At a fixed client rectangle, outside the grid (controls that anchors move).
-    ControlSpec(int id, Ctl type, std::string text, QRect rect)
-        : id(id), type(type), text(std::move(text)), rect(rect)
+    ControlSpec(int id, Ctl type, std::string text, QRect rect) : id(id), type(type), text(std::move(text)), rect(rect)
     {
     }
     // Slider, Spin and Progress.
@@ -96,7 +95,7 @@ struct ControlSpec {
         return *this;
     }
 
-    int id = 0;          // control id; 0 for a control nobody addresses
+    int id = 0;   // control id; 0 for a control nobody addresses
     Ctl type = Ctl::Static;
     std::string text;
     int row = -1;
@@ -226,7 +225,7 @@ private:
         double maximum = 0.0;
         const char* format = "%.6g";
         std::vector<int> radioIds;
-        QString shownText;    // what the control got, to keep untouched numbers exact
+        QString shownText;   // what the control got, to keep untouched numbers exact
         double shownValue = 0.0;
     };
     void AddBinding(Binding b);
@@ -251,4 +250,4 @@ private:
     int m_dockMargin = 0;
 };
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

@@ -11,7 +11,7 @@ std::map<int, DialogFactory>& Registry()
     static std::map<int, DialogFactory> registry;
     return registry;
 }
-}  // namespace
+}   // namespace
 
 void RegisterDialog(int templateId, DialogFactory factory) { Registry()[templateId] = std::move(factory); }
 
@@ -34,4 +34,4 @@ bool RunModelDialog(platform::DialogModel& model, QWidget* parent)
     return dlg.DoModal() == IDOK;
 }
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

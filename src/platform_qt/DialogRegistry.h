@@ -26,4 +26,4 @@ bool RunModelDialog(platform::DialogModel& model, QWidget* parent);
 // The standard input dialogs: templates 221, 137, 365, 428 and 207.
 void RegisterStandardDialogs();
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

@@ -15,4 +15,4 @@ public:
     virtual CORVADoc* GetViewDocument() const = 0;
 };
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

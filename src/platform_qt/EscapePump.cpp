@@ -117,7 +117,7 @@ private:
     QPointer<QObject> m_lastWatched;
 };
 
-}  // namespace
+}   // namespace
 
 bool PumpEventsDroppingInput()
 {
@@ -134,4 +134,4 @@ bool PumpEventsDroppingInput()
     return filter.escapePressed;
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

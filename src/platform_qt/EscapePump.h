@@ -11,4 +11,4 @@ namespace orvena::platform {
 
 bool PumpEventsDroppingInput();
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -16,34 +16,60 @@ int VirtualKeyFromQtKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 112 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Plus: return 187;     // VK_OEM_PLUS
-    case Qt::Key_Comma: return 188;    // VK_OEM_COMMA
-    case Qt::Key_Minus: return 189;    // VK_OEM_MINUS
-    case Qt::Key_Period: return 190;   // VK_OEM_PERIOD
-    default: return 0;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Print:
+        return 44;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Plus:
+        return 187;   // VK_OEM_PLUS
+    case Qt::Key_Comma:
+        return 188;   // VK_OEM_COMMA
+    case Qt::Key_Minus:
+        return 189;   // VK_OEM_MINUS
+    case Qt::Key_Period:
+        return 190;   // VK_OEM_PERIOD
+    default:
+        return 0;
     }
 }
 
@@ -65,13 +91,20 @@ KeyStateTracker* KeyStateTracker::Current() { return g_current; }
 bool KeyStateTracker::IsKeyDown(int vk) const
 {
     switch (vk) {
-    case 1: return QGuiApplication::mouseButtons() & Qt::LeftButton;
-    case 2: return QGuiApplication::mouseButtons() & Qt::RightButton;
-    case 4: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
-    case 16: return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    case 17: return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-    case 18: return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
-    default: return vk > 0 && vk < 256 && m_down.test(static_cast<size_t>(vk));
+    case 1:
+        return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case 2:
+        return QGuiApplication::mouseButtons() & Qt::RightButton;
+    case 4:
+        return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+    case 16:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    case 17:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+    case 18:
+        return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    default:
+        return vk > 0 && vk < 256 && m_down.test(static_cast<size_t>(vk));
     }
 }
 
@@ -103,4 +136,4 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -42,4 +42,4 @@ private:
     std::bitset<256> m_down;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -61,9 +61,15 @@ ModelDialog::ModelDialog(platform::DialogModel& model, QWidget* parent)
             else
                 BindInt(f.controlId, v.integer);
             break;
-        case FieldKind::Bool: BindBool(f.controlId, v.flag); break;
-        case FieldKind::Choice: BindComboIndex(f.controlId, v.choice); break;
-        case FieldKind::Text: BindText(f.controlId, v.text); break;
+        case FieldKind::Bool:
+            BindBool(f.controlId, v.flag);
+            break;
+        case FieldKind::Choice:
+            BindComboIndex(f.controlId, v.choice);
+            break;
+        case FieldKind::Text:
+            BindText(f.controlId, v.text);
+            break;
         }
     }
     AddOkCancel();
@@ -76,14 +82,22 @@ bool ModelDialog::OnInitDialog()
         const DialogField& f = m_model.Fields()[i];
         if (!f.enabled) {
             switch (f.kind) {
-            case FieldKind::Float: SetItemText(f.controlId, NumericLocale::Format("%.6g", f.number)); break;
-            case FieldKind::Int: SetItemText(f.controlId, NumericLocale::Format("%d", static_cast<int>(f.number))); break;
-            case FieldKind::Bool: SetCheck(f.controlId, f.flag ? 1 : 0); break;
+            case FieldKind::Float:
+                SetItemText(f.controlId, NumericLocale::Format("%.6g", f.number));
+                break;
+            case FieldKind::Int:
+                SetItemText(f.controlId, NumericLocale::Format("%d", static_cast<int>(f.number)));
+                break;
+            case FieldKind::Bool:
+                SetCheck(f.controlId, f.flag ? 1 : 0);
+                break;
             case FieldKind::Choice:
                 if (auto* c = Control<QComboBox>(f.controlId))
                     c->setCurrentIndex(f.choice);
                 break;
-            case FieldKind::Text: SetItemText(f.controlId, f.text); break;
+            case FieldKind::Text:
+                SetItemText(f.controlId, f.text);
+                break;
             }
         }
         if (f.onChange)
@@ -151,14 +165,24 @@ void ModelDialog::OnOK()
             continue;
         const Value& v = m_values[i];
         switch (f.kind) {
-        case FieldKind::Float: f.number = v.number; break;
-        case FieldKind::Int: f.number = v.integer; break;
-        case FieldKind::Bool: f.flag = v.flag; break;
-        case FieldKind::Choice: f.choice = v.choice; break;
-        case FieldKind::Text: f.text = v.text; break;
+        case FieldKind::Float:
+            f.number = v.number;
+            break;
+        case FieldKind::Int:
+            f.number = v.integer;
+            break;
+        case FieldKind::Bool:
+            f.flag = v.flag;
+            break;
+        case FieldKind::Choice:
+            f.choice = v.choice;
+            break;
+        case FieldKind::Text:
+            f.text = v.text;
+            break;
         }
     }
     EndDialog(IDOK);
 }
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

@@ -34,4 +34,4 @@ private:
     std::vector<Value> m_values;   // sized once: the bindings point into it
 };
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

@@ -14,4 +14,4 @@ std::filesystem::path QtEnv::ProgramFolder() const
     return std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -24,4 +24,4 @@ private:
     KeyStateTracker m_keys;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -26,7 +26,7 @@ QString ValueText(const QVariant& v)
     return v.toString();
 }
 
-}  // namespace
+}   // namespace
 
 QtProfile::QtProfile()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Norwick"),
@@ -35,8 +35,7 @@ QtProfile::QtProfile()
     MakePrivate();
 }
 
-QtProfile::QtProfile(const QString& iniFile)
-    : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
+QtProfile::QtProfile(const QString& iniFile) : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
 {
     MakePrivate();
 }
@@ -112,4 +111,4 @@ void QtProfile::Flush()
     MakePrivate();
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -42,4 +42,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -7,8 +7,7 @@
 
 namespace orvena::platform {
 
-QtServices::QtServices(QMainWindow* mainWindow)
-    : ui(mainWindow), status(mainWindow ? mainWindow->statusBar() : nullptr)
+QtServices::QtServices(QMainWindow* mainWindow) : ui(mainWindow), status(mainWindow ? mainWindow->statusBar() : nullptr)
 {
     ui::DialogBase::SetMainWindow(mainWindow);
     Services s;
@@ -31,4 +30,4 @@ std::unique_ptr<QtServices> InstallQtServices(QMainWindow* mainWindow)
     return std::make_unique<QtServices>(mainWindow);
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -43,4 +43,4 @@ private:
 // Installs the services; they stay in force until the returned object goes.
 std::unique_ptr<QtServices> InstallQtServices(QMainWindow* mainWindow);
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -29,7 +29,7 @@ QString ProgressFormat(const std::string& text)
     return s;
 }
 
-}  // namespace
+}   // namespace
 
 QtStatus::QtStatus(QStatusBar* bar) : m_bar(bar)
 {
@@ -56,10 +56,7 @@ QtStatus::~QtStatus()
         PopWaitCursor();
 }
 
-QLabel* QtStatus::TextPane(int pane) const
-{
-    return pane == 0 ? m_main.data() : pane == 1 ? m_second.data() : nullptr;
-}
+QLabel* QtStatus::TextPane(int pane) const { return pane == 0 ? m_main.data() : pane == 1 ? m_second.data() : nullptr; }
 
 QProgressBar* QtStatus::ProgressPane() const { return m_progress.data(); }
 
@@ -116,4 +113,4 @@ void QtStatus::PopWaitCursor()
     --m_waitDepth;
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -52,4 +52,4 @@ private:
     int m_waitDepth = 0;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -40,4 +40,4 @@ void QtTimers::StopTimer(int id)
     m_timers.erase(it);
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -26,4 +26,4 @@ private:
     int m_nextId = 1;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -4,8 +4,8 @@
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
-#include <QRegularExpression>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "platform_qt/CChooseObjDlg.h"
@@ -22,17 +22,22 @@ auto OnGuiThread(F&& f) -> decltype(f())
     if (!app || QThread::currentThread() == app->thread())
         return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
 QMessageBox::Icon ToQtIcon(MsgIcon icon)
 {
     switch (icon) {
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
     }
     return QMessageBox::Warning;
 }
@@ -40,17 +45,27 @@ QMessageBox::Icon ToQtIcon(MsgIcon icon)
 QMessageBox::StandardButtons ToQtButtons(MsgButtons buttons)
 {
     switch (buttons) {
-    case MsgButtons::Ok: return QMessageBox::Ok;
-    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::Ok:
+        return QMessageBox::Ok;
+    case MsgButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
 
-std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+std::filesystem::path ToPath(const QString& file)
+{
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
 
-QString FromPath(const std::filesystem::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
+QString FromPath(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
 
 void Prepare(QFileDialog& dialog, const FileDialogRequest& request)
 {
@@ -67,7 +82,7 @@ void Prepare(QFileDialog& dialog, const FileDialogRequest& request)
         dialog.selectFile(QString::fromStdString(request.fileName));
 }
 
-}  // namespace
+}   // namespace
 
 QStringList QtUi::NameFilters(const FileDialogRequest& request)
 {
@@ -97,7 +112,7 @@ bool QtUi::OpenFiles(const FileDialogRequest& request, std::vector<std::filesyst
         QFileDialog dialog(DialogParent());
         Prepare(dialog, request);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles
+        dialog.setFileMode(request.allowMultiple   ? QFileDialog::ExistingFiles
                            : request.pathMustExist ? QFileDialog::ExistingFile
                                                    : QFileDialog::AnyFile);
         if (dialog.exec() != QDialog::Accepted)
@@ -144,13 +159,17 @@ MsgResult QtUi::Message(const std::string& text, MsgButtons buttons, MsgIcon ico
                                                                                                 : QMessageBox::Ok);
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
-        case QMessageBox::Yes: return MsgResult::Yes;
-        case QMessageBox::No: return MsgResult::No;
-        case QMessageBox::Ok: return MsgResult::Ok;
-        case QMessageBox::Cancel: return MsgResult::Cancel;
+        case QMessageBox::Yes:
+            return MsgResult::Yes;
+        case QMessageBox::No:
+            return MsgResult::No;
+        case QMessageBox::Ok:
+            return MsgResult::Ok;
+        case QMessageBox::Cancel:
+            return MsgResult::Cancel;
         default:
             // Closed without a button: what Escape would have answered.
-            return buttons == MsgButtons::Ok ? MsgResult::Ok
+            return buttons == MsgButtons::Ok      ? MsgResult::Ok
                    : buttons == MsgButtons::YesNo ? MsgResult::No
                                                   : MsgResult::Cancel;
         }
@@ -208,4 +227,4 @@ bool QtUi::ChooseColor(uint32_t& color)
     });
 }
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

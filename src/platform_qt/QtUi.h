@@ -54,4 +54,4 @@ private:
     QPointer<QWidget> m_mainWindow;
 };
 
-}  // namespace orvena::platform
+}   // namespace orvena::platform

@@ -72,4 +72,4 @@ void RegisterStandardDialogs()
     });
 }
 
-}  // namespace orvena::ui
+}   // namespace orvena::ui

@@ -25,7 +25,7 @@ CORVAPixelArray::GridIndexAssigner CurrentAssigner()
 int PackedColumn(int32_t packed) { return static_cast<int>(static_cast<uint32_t>(packed) & 0xFFFFu); }
 int PackedRow(int32_t packed) { return static_cast<int>((static_cast<uint32_t>(packed) >> 16) & 0xFFFFu); }
 
-}  // namespace
+}   // namespace
 
 CORVAPixelArray::GridIndexAssigner CORVAPixelArray::SetGridIndexAssigner(GridIndexAssigner assigner)
 {
@@ -190,9 +190,8 @@ int CORVAPixelArray::GetPointsInRadius(int column, int row, std::vector<CORVAPt*
 
 // ---- normals --------------------------------------------------------------------------------
 
-int CORVAPixelArray::ComputePointNormal(const CORVAPt* point, const CORVAPt* previousColumn,
-                                        const CORVAPt* nextColumn, const CORVAPt* nextRow,
-                                        const CORVAPt* previousRow, float* normal) const
+int CORVAPixelArray::ComputePointNormal(const CORVAPt* point, const CORVAPt* previousColumn, const CORVAPt* nextColumn,
+                                        const CORVAPt* nextRow, const CORVAPt* previousRow, float* normal) const
 {
     if ((!previousColumn && !nextColumn) || (!nextRow && !previousRow))
         return -1;

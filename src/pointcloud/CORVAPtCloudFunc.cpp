@@ -40,7 +40,7 @@ const CObjPtCloud& Unaliased(const CObjPtCloud& input, const CObjPtCloud& output
     return copy;
 }
 
-}  // namespace
+}   // namespace
 
 CORVAPtCloudFunc::CORVAPtCloudFunc()
 {
@@ -126,8 +126,7 @@ void CORVAPtCloudFunc::ProjectPointOntoPolyline(const float* point, const CObjPt
     *arcLength = static_cast<float>(arc);
 }
 
-float CORVAPtCloudFunc::GetDistanceToPolyline(const float* point, const CObjPtCloud& polyline, bool closed,
-                                              float* foot)
+float CORVAPtCloudFunc::GetDistanceToPolyline(const float* point, const CObjPtCloud& polyline, bool closed, float* foot)
 {
     const std::vector<CORVAPt>& p = polyline.m_vPoints;
     const int n = polyline.GetNumPoints();
@@ -254,8 +253,7 @@ bool CORVAPtCloudFunc::IsCounterClockwiseByArea(const CObjPtCloud& polyline)
 
 // ---- resampling ---------------------------------------------------------------------------
 
-void CORVAPtCloudFunc::ResampleOpenPolylineByCount(const CObjPtCloud& input, CObjPtCloud& output, int n,
-                                                   bool endFlag)
+void CORVAPtCloudFunc::ResampleOpenPolylineByCount(const CObjPtCloud& input, CObjPtCloud& output, int n, bool endFlag)
 {
     if (input.GetNumPoints() < 2 || n < 1 || n > kMaxResampledPoints)
         return;
@@ -360,8 +358,8 @@ void CORVAPtCloudFunc::ResampleClosedPolylineByCount(const CObjPtCloud& input, C
     FinishOutput(output);
 }
 
-void CORVAPtCloudFunc::ResampleClosedPolylineBySpacing(const CObjPtCloud& input, CObjPtCloud& output,
-                                                       float spacing, int minimumCount)
+void CORVAPtCloudFunc::ResampleClosedPolylineBySpacing(const CObjPtCloud& input, CObjPtCloud& output, float spacing,
+                                                       int minimumCount)
 {
     if (spacing == 0.0f || std::isnan(spacing) || input.GetNumPoints() == 0)
         return;
@@ -472,8 +470,8 @@ void CORVAPtCloudFunc::DensifyPolyline(const CObjPtCloud& input, CObjPtCloud& ou
     FinishOutput(output);
 }
 
-void CORVAPtCloudFunc::SamplePolylineByDistance(const CObjPtCloud& input, CObjPtCloud& output,
-                                                float squaredDistance, int mode)
+void CORVAPtCloudFunc::SamplePolylineByDistance(const CObjPtCloud& input, CObjPtCloud& output, float squaredDistance,
+                                                int mode)
 {
     CObjPtCloud copy;
     const std::vector<CORVAPt>& p = Unaliased(input, output, copy).m_vPoints;

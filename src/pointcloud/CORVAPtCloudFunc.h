@@ -78,8 +78,7 @@ public:
     // Distance to the nearest segment (closing segment with the closed flag
     // from 3 points on); -1 without a segment. `foot` (optional) receives the
     // foot of the nearest segment.
-    float GetDistanceToPolyline(const float* point, const CObjPtCloud& polyline, bool closed,
-                                float* foot = nullptr);
+    float GetDistanceToPolyline(const float* point, const CObjPtCloud& polyline, bool closed, float* foot = nullptr);
     // Orientation of a closed curve in the XY plane by its summed turning
     // angle; false below 3 points.
     bool IsCounterClockwiseByTurning(const CObjPtCloud& polyline);
@@ -176,8 +175,8 @@ public:
     // plane (band points paired across the plane); with radius above 0 only
     // near the band point closest to the plane point. Source tags must be 0
     // and are 0 again afterwards. 1 when section points were appended, else 0.
-    int ComputePlaneSection(CObjPtCloud& source, CObjPtCloud& output, const float* planePoint,
-                            const float* planeNormal, float bandWidth, float radius);
+    int ComputePlaneSection(CObjPtCloud& source, CObjPtCloud& output, const float* planePoint, const float* planeNormal,
+                            float bandWidth, float radius);
     // Partner of band point q on the other side of the plane within the
     // radius: 1 with its position (its tag becomes ±2), else -1.
     int FindPartnerAcrossPlane(CObjPtCloud& source, CORVAPt* q, float radius, float* position);
@@ -216,8 +215,8 @@ public:
     // SpaceSampleNormals in a parallel loop on all processors; the number and
     // order of the samples depend on the threads' timing. 0, or -1 when a
     // loop body failed. Progress (per mille of visited points) from thread 0.
-    int SpaceSampleParallel(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode,
-                            float normalLimit, uint8_t progress);
+    int SpaceSampleParallel(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode, float normalLimit,
+                            uint8_t progress);
     // One point per occupied grid cell (the one nearest the cell centre);
     // 0, or -1 (target untouched) when no cell held a point.
     int SampleByGrid(CObjPtCloud& source, float cellSize, CObjPtCloud& target);
@@ -228,16 +227,14 @@ public:
     int EqualizePolylineSpacing(const CObjPtCloud& source, int first, int last, float blend, CObjPtCloud& target);
     // As SpaceSample, but only points already tagged 1 seed, tags are left
     // as the sampling set them, and samples get the default colour.
-    void SpaceSampleFlagged(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode,
-                            int normalMode);
+    void SpaceSampleFlagged(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode, int normalMode);
     // Space sampling that seeds at the cloud's border first, where border
     // seeds stay on their local plane.
     void SpaceSampleBorderAware(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode,
                                 int normalMode);
     // The `count` points of highest curvature value after the points of a
     // rough space sample were lifted above all; 0.
-    int CurvatureSample(CObjPtCloud& source, CObjPtCloud& target, int count, float curvatureRadius,
-                        float sampleRadius);
+    int CurvatureSample(CObjPtCloud& source, CObjPtCloud& target, int count, float curvatureRadius, float sampleRadius);
     // Per point (tag >= 0) sqrt(Σ|Δn|² / Σ|Δp|²) / count over its neighbours
     // with tag >= 0; -1 for the others. Minimum and maximum of the values set,
     // -1 when none.
@@ -247,8 +244,8 @@ public:
     // (radians) around them; appended to `border` in point order; returns
     // how many were found.
     int FindBorderPoints(CObjPtCloud& cloud, float radius, float gapLimit, std::vector<CORVAPt*>& border);
-    int FindBorderPointsInList(CObjPtCloud& cloud, const std::vector<CORVAPt*>& points, float radius,
-                               float gapLimit, std::vector<CORVAPt*>& border);
+    int FindBorderPointsInList(CObjPtCloud& cloud, const std::vector<CORVAPt*>& points, float radius, float gapLimit,
+                               std::vector<CORVAPt*>& border);
     // Largest angle between consecutive neighbours around the point in their
     // fitted plane (radians); -1 without usable neighbours.
     float GetMaxAngularGap(const CObjPtCloud& neighbours, const CORVAPt& point, std::vector<float>& angles);

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CloudObjectUtils.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVARandom.h"
 #include "pointcloud/PtCloudFuncSupport.h"
@@ -20,7 +20,7 @@ const float kZero[3] = {0.0f, 0.0f, 0.0f};
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-}  // namespace
+}   // namespace
 
 // ---- frames --------------------------------------------------------------------------------
 
@@ -40,8 +40,7 @@ void CORVAPtCloudFunc::TransformPoint(const CORVAPt& source, CORVAPt& target, co
     target.tag = source.tag;
 }
 
-void CORVAPtCloudFunc::TransformPointInverse(const CORVAPt& source, CORVAPt& target, const float* R,
-                                             const float* t)
+void CORVAPtCloudFunc::TransformPointInverse(const CORVAPt& source, CORVAPt& target, const float* R, const float* t)
 {
     float p[3] = {source.x, source.y, source.z};
     float n[3] = {source.nx, source.ny, source.nz};
@@ -62,8 +61,7 @@ void CORVAPtCloudFunc::TransformCloud(CObjPtCloud& source, CObjPtCloud& target, 
     orvena::objects::TransformCloud(source, target, R, t);
 }
 
-void CORVAPtCloudFunc::TransformCloudInverse(CObjPtCloud& source, CObjPtCloud& target, const float* R,
-                                             const float* t)
+void CORVAPtCloudFunc::TransformCloudInverse(CObjPtCloud& source, CObjPtCloud& target, const float* R, const float* t)
 {
     if (&source == &target) {
         // In place: the average point distance stays valid; grids and centre
@@ -178,9 +176,8 @@ CORVAPt* CORVAPtCloudFunc::KeepBandPointsNearPoint(std::vector<CORVAPt*>& band, 
 
 // ---- projection and selection --------------------------------------------------------------
 
-void CORVAPtCloudFunc::ProjectPointsOntoCloud(const CObjPtCloud& polyline, CObjPtCloud& target,
-                                              const float* direction, float lineLimit, float radius, float spacing,
-                                              CObjPtCloud& output)
+void CORVAPtCloudFunc::ProjectPointsOntoCloud(const CObjPtCloud& polyline, CObjPtCloud& target, const float* direction,
+                                              float lineLimit, float radius, float spacing, CObjPtCloud& output)
 {
     // Each polyline point yields at most one hit.
     CObjPtCloud hits;

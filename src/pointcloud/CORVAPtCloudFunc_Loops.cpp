@@ -7,10 +7,10 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CORVAObject.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/PtCloudFuncSupport.h"
@@ -48,15 +48,14 @@ void WriteKeptPoints(CObjPtCloud& input, CObjPtCloud& output, const std::vector<
     output.DeleteSearchGrids();
 }
 
-}  // namespace
+}   // namespace
 
 // ---- self-intersection loops ---------------------------------------------------------------
 
 // Touching segments are found through a grid over 12 samples per segment:
 // only the segments sampled within one longest segment length of a
 // segment's midpoint are tested against it.
-int CORVAPtCloudFunc::RemoveSelfIntersectionLoops(CObjPtCloud& input, CObjPtCloud& output, float tolerance,
-                                                  bool closed)
+int CORVAPtCloudFunc::RemoveSelfIntersectionLoops(CObjPtCloud& input, CObjPtCloud& output, float tolerance, bool closed)
 {
     const std::vector<CORVAPt>& p = input.m_vPoints;
     const int n = input.GetNumPoints();
@@ -287,8 +286,8 @@ void CORVAPtCloudFunc::CheckPlanarIntersections(const std::vector<CORVAObject*>&
     app->SetStatusText("Ready", 0);
 }
 
-void CORVAPtCloudFunc::FindIntersectingPolylinePairs(const std::vector<CObjPtCloud*>& clouds,
-                                                     const float* direction, std::vector<std::pair<int, int>>& pairs)
+void CORVAPtCloudFunc::FindIntersectingPolylinePairs(const std::vector<CObjPtCloud*>& clouds, const float* direction,
+                                                     std::vector<std::pair<int, int>>& pairs)
 {
     const float up[3] = {0.0f, 0.0f, 1.0f};
     float R[9];

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/CORVAMonitor.h"
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/PtCloudFuncSupport.h"
 
@@ -26,7 +26,7 @@ CObjPtCloud* AppendPartCloud(std::vector<CObjPtCloud*>& parts)
     return part.release();
 }
 
-}  // namespace
+}   // namespace
 
 void CORVAPtCloudFunc::GrowPart(CObjPtCloud& source, CObjPtCloud& part, std::vector<CORVAPt*>& stack, float radius)
 {

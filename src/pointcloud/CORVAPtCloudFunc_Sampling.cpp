@@ -9,9 +9,9 @@
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "objects/grids/CORVACloudGrid.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/PtCloudFuncSupport.h"
 
@@ -55,13 +55,12 @@ float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + 
 // normal filter only those whose normal meets the limit. The seed always
 // belongs to its own neighbourhood (also when its normal misses the limit or
 // the radius is not usable), so every seed is consumed.
-void CollectNeighbours(const CORVACloudGrid* grid, CORVAPt& seed, float radius, bool filterByNormal,
-                       float normalLimit, std::vector<CORVAPt*>& out)
+void CollectNeighbours(const CORVACloudGrid* grid, CORVAPt& seed, float radius, bool filterByNormal, float normalLimit,
+                       std::vector<CORVAPt*>& out)
 {
     out.clear();
     if (grid && filterByNormal)
-        grid->GetPointsInRadiusWithNormal(seed.x, seed.y, seed.z, seed.nx, seed.ny, seed.nz, out, radius,
-                                          normalLimit);
+        grid->GetPointsInRadiusWithNormal(seed.x, seed.y, seed.z, seed.nx, seed.ny, seed.nz, out, radius, normalLimit);
     else if (grid)
         grid->GetPointsInRadius(seed.x, seed.y, seed.z, out, radius);
     if (std::find(out.begin(), out.end(), &seed) == out.end())
@@ -128,7 +127,7 @@ auto IntoSelf(CObjPtCloud& cloud, Run run)
     return result;
 }
 
-}  // namespace
+}   // namespace
 
 // ---- SpaceSample family ------------------------------------------------------------------
 
@@ -174,8 +173,8 @@ void CORVAPtCloudFunc::ApplyNormalMode(const std::vector<CORVAPt*>& neighbours, 
 // empty); a seed's neighbours get tag 0 and the sample takes the seed's
 // saved tag from m_vSavedTags. Points that are not finite are consumed
 // without a sample.
-void CORVAPtCloudFunc::RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid,
-                                        float radius, const SampleRule& rule, const std::vector<CORVAPt*>& order,
+void CORVAPtCloudFunc::RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid, float radius,
+                                        const SampleRule& rule, const std::vector<CORVAPt*>& order,
                                         const std::vector<uint8_t>* borderSeeds)
 {
     CORVAPt* base = source.m_vPoints.data();
@@ -190,8 +189,7 @@ void CORVAPtCloudFunc::RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target
         for (CORVAPt* q : m_vPointRefs)
             q->tag = 0;
         const size_t index = static_cast<size_t>(&seed - base);
-        CORVAPt sample = PositionSample(m_vPointRefs, seed, rule.positionMode, rule.copySeedNormal,
-                                        rule.defaultColour);
+        CORVAPt sample = PositionSample(m_vPointRefs, seed, rule.positionMode, rule.copySeedNormal, rule.defaultColour);
         if (borderSeeds && (*borderSeeds)[index] && rule.positionMode == PositionMean) {
             // A border seed stays on the local surface instead of being
             // pulled inwards by the mean.
@@ -284,8 +282,8 @@ void CORVAPtCloudFunc::SpaceSampleNormals(CObjPtCloud& source, CObjPtCloud& targ
 // that another sample consumed; which of two close seeds wins depends on the
 // threads' timing, and so do the number and order of the samples. Tags are
 // read and written atomically.
-int CORVAPtCloudFunc::SpaceSampleParallel(CObjPtCloud& source, CObjPtCloud& target, float radius,
-                                          int positionMode, float normalLimit, uint8_t progress)
+int CORVAPtCloudFunc::SpaceSampleParallel(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode,
+                                          float normalLimit, uint8_t progress)
 {
     if (&source == &target)
         return IntoSelf(source, [&](CObjPtCloud& samples) {
@@ -391,8 +389,8 @@ void CORVAPtCloudFunc::SpaceSampleFlagged(CObjPtCloud& source, CObjPtCloud& targ
     FinishOutput(target);
 }
 
-void CORVAPtCloudFunc::SpaceSampleBorderAware(CObjPtCloud& source, CObjPtCloud& target, float radius,
-                                              int positionMode, int normalMode)
+void CORVAPtCloudFunc::SpaceSampleBorderAware(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode,
+                                              int normalMode)
 {
     if (&source == &target) {
         IntoSelf(source, [&](CObjPtCloud& samples) {
@@ -651,8 +649,7 @@ void CORVAPtCloudFunc::ComputeCurvatureValues(CObjPtCloud& cloud, float radius, 
 
 // ---- border points -------------------------------------------------------------------------
 
-int CORVAPtCloudFunc::FindBorderPoints(CObjPtCloud& cloud, float radius, float gapLimit,
-                                       std::vector<CORVAPt*>& border)
+int CORVAPtCloudFunc::FindBorderPoints(CObjPtCloud& cloud, float radius, float gapLimit, std::vector<CORVAPt*>& border)
 {
     std::vector<CORVAPt*> all;
     cloud.GetPointPointers(all);

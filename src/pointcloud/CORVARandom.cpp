@@ -27,7 +27,7 @@ uint64_t SeededState(unsigned int seed) { return Step(Step(0) + seed); }
 // seeded with 1.
 std::atomic<uint64_t> g_state{SeededState(1)};
 
-}  // namespace
+}   // namespace
 
 void CORVARandom::SeedGenerator(unsigned int seed) { g_state.store(SeededState(seed), std::memory_order_relaxed); }
 

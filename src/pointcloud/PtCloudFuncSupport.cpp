@@ -4,16 +4,16 @@
 #include <cmath>
 #include <limits>
 
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVACloudGrid.h"
 
 namespace orvena::pointcloud {
 
 namespace {
 // CObjPtCloud::GetCloudGrid keeps a cached grid whose size is this close.
 constexpr float kGridSizeMatch = 0.001f;
-}  // namespace
+}   // namespace
 
 int ProcessorThreads()
 {
@@ -77,4 +77,4 @@ void FinishOutput(CObjPtCloud& cloud)
     cloud.m_bCenterValid = 0;
 }
 
-}  // namespace orvena::pointcloud
+}   // namespace orvena::pointcloud

@@ -73,4 +73,4 @@ inline CORVAPt InterpolatePoint(const CORVAMathCore& math, const CORVAPt& a, con
     return p;
 }
 
-}  // namespace orvena::pointcloud
+}   // namespace orvena::pointcloud

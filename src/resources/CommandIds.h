@@ -124,4 +124,4 @@ constexpr int ID_INTRAORAL_OPTIONS = 33281;
 constexpr int ID_TOVAK_OPTIONS = 33356;
 constexpr int ID_REGISTER_FILE_TYPES = 33499;
 
-}  // namespace orvena::cmd
+}   // namespace orvena::cmd

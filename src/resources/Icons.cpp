@@ -102,7 +102,9 @@ void Draw(QPainter& p, int id)
         p.drawLine(QPointF(16, 13), QPointF(16, 23));
         p.drawLine(QPointF(11, 18), QPointF(21, 18));
         break;
-    case ID_ORDER_OPEN: DrawFolder(p); break;
+    case ID_ORDER_OPEN:
+        DrawFolder(p);
+        break;
     case ID_EDIT_UNDO: {
         p.setPen(QPen(kBlue, 3, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
@@ -147,13 +149,27 @@ void Draw(QPainter& p, int id)
         p.setPen(QPen(kInk, 3.5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(23.5, 23.5), QPointF(29, 29));
         break;
-    case ID_VIEW_TOP: DrawCubeWithLetter(p, 0, QStringLiteral("T")); break;
-    case ID_VIEW_BOTTOM: DrawCubeWithLetter(p, -1, QStringLiteral("B")); break;
-    case ID_VIEW_LEFT: DrawCubeWithLetter(p, 1, QStringLiteral("L")); break;
-    case ID_VIEW_RIGHT: DrawCubeWithLetter(p, 2, QStringLiteral("R")); break;
-    case ID_VIEW_FRONT: DrawCubeWithLetter(p, 1, QStringLiteral("F")); break;
-    case ID_VIEW_BACK: DrawCubeWithLetter(p, 2, QStringLiteral("K")); break;
-    case ID_VIEW_ISOMETRIC: DrawCube(p, -1); break;
+    case ID_VIEW_TOP:
+        DrawCubeWithLetter(p, 0, QStringLiteral("T"));
+        break;
+    case ID_VIEW_BOTTOM:
+        DrawCubeWithLetter(p, -1, QStringLiteral("B"));
+        break;
+    case ID_VIEW_LEFT:
+        DrawCubeWithLetter(p, 1, QStringLiteral("L"));
+        break;
+    case ID_VIEW_RIGHT:
+        DrawCubeWithLetter(p, 2, QStringLiteral("R"));
+        break;
+    case ID_VIEW_FRONT:
+        DrawCubeWithLetter(p, 1, QStringLiteral("F"));
+        break;
+    case ID_VIEW_BACK:
+        DrawCubeWithLetter(p, 2, QStringLiteral("K"));
+        break;
+    case ID_VIEW_ISOMETRIC:
+        DrawCube(p, -1);
+        break;
     case ID_TOGGLE_BASIS:
         p.setPen(QPen(kInk, 1.5));
         p.setBrush(QColor(180, 200, 225));
@@ -208,11 +224,12 @@ void Draw(QPainter& p, int id)
         p.drawEllipse(QPointF(16, 16), 4, 4);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
-}  // namespace
+}   // namespace
 
 bool HasCommandIcon(int commandId)
 {
@@ -237,8 +254,10 @@ bool HasCommandIcon(int commandId)
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_PREVIEW:
     case ID_APP_ABOUT:
-    case ID_OPTIONS: return true;
-    default: return false;
+    case ID_OPTIONS:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -301,4 +320,4 @@ QPixmap AboutPicture()
 
 QIcon AppIcon() { return QIcon(CommandPixmap(ID_TOGGLE_MODEL, 64)); }
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

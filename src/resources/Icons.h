@@ -20,4 +20,4 @@ QPixmap AboutPicture();
 // The application's window icon.
 QIcon AppIcon();
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

@@ -149,13 +149,19 @@ constexpr Accelerator kAccelerators[] = {
 };
 
 constexpr int kMainToolBar[] = {
-    ID_ORDER_NEW, ID_ORDER_OPEN,  ID_EDIT_UNDO,   0,           ID_CLEAR_ALL_OBJECTS, 0,
-    ID_CENTER_VIEW, ID_RESET_VIEW, ID_RECT_ZOOM,  0,           ID_VIEW_TOP,          ID_VIEW_BOTTOM,
-    ID_VIEW_LEFT, ID_VIEW_RIGHT,  ID_VIEW_FRONT,  ID_VIEW_BACK, ID_VIEW_ISOMETRIC,   0,
-    ID_TOGGLE_BASIS, ID_TOGGLE_MODEL,
+    ID_ORDER_NEW,         ID_ORDER_OPEN,
+    ID_EDIT_UNDO,         0,
+    ID_CLEAR_ALL_OBJECTS, 0,
+    ID_CENTER_VIEW,       ID_RESET_VIEW,
+    ID_RECT_ZOOM,         0,
+    ID_VIEW_TOP,          ID_VIEW_BOTTOM,
+    ID_VIEW_LEFT,         ID_VIEW_RIGHT,
+    ID_VIEW_FRONT,        ID_VIEW_BACK,
+    ID_VIEW_ISOMETRIC,    0,
+    ID_TOGGLE_BASIS,      ID_TOGGLE_MODEL,
 };
 
-}  // namespace
+}   // namespace
 
 std::span<const MenuEntry> MainMenu() { return kMainMenu; }
 std::span<const MenuEntry> WorkspaceMenuItems() { return kWorkspaceItems; }
@@ -163,4 +169,4 @@ QString MenuText(const char* englishText) { return QCoreApplication::translate("
 std::span<const Accelerator> Accelerators() { return kAccelerators; }
 std::span<const int> MainToolBar() { return kMainToolBar; }
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

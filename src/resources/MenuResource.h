@@ -34,4 +34,4 @@ std::span<const Accelerator> Accelerators();
 // Tool bar 448: command ids in order, 0 for a separator.
 std::span<const int> MainToolBar();
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

@@ -49,8 +49,8 @@ constexpr Entry kTable[] = {
     {235, QT_TRANSLATE_NOOP3("StringTable", "Technician", "235")},
     {236, QT_TRANSLATE_NOOP3("StringTable", "Processing State", "236")},
     {237, QT_TRANSLATE_NOOP3("StringTable", "Comment", "237")},
-    {254, QT_TRANSLATE_NOOP3("StringTable", "Selected language extension not found.\nUsing English as default.",
-                             "254")},
+    {254,
+     QT_TRANSLATE_NOOP3("StringTable", "Selected language extension not found.\nUsing English as default.", "254")},
     {255, QT_TRANSLATE_NOOP3("StringTable", "Language will be changed after restart of application.", "255")},
     {257, QT_TRANSLATE_NOOP3("StringTable", "MRU-File %s no longer valid!", "257")},
     {258, QT_TRANSLATE_NOOP3("StringTable", "Unable to load %s!", "258")},
@@ -124,8 +124,7 @@ constexpr Entry kTable[] = {
     {33069, QT_TRANSLATE_NOOP3("StringTable", "Shows hidden and hides shown objects\nToggle Show/Hide", "33069")},
     {33158, QT_TRANSLATE_NOOP3("StringTable", "Copies the view to the clipboard\nSnap Screen", "33158")},
     {33181, QT_TRANSLATE_NOOP3("StringTable", "Adds a Moldara workspace\nAdd Workspace", "33181")},
-    {33215, QT_TRANSLATE_NOOP3("StringTable", "Draws objects flat-shaded with wire frame\nFlat + Wireframe",
-                               "33215")},
+    {33215, QT_TRANSLATE_NOOP3("StringTable", "Draws objects flat-shaded with wire frame\nFlat + Wireframe", "33215")},
     {33296, QT_TRANSLATE_NOOP3("StringTable", "Looks from the top\nTop", "33296")},
     {33297, QT_TRANSLATE_NOOP3("StringTable", "Looks from the bottom\nBottom", "33297")},
     {33298, QT_TRANSLATE_NOOP3("StringTable", "Looks from the left\nLeft", "33298")},
@@ -137,8 +136,7 @@ constexpr Entry kTable[] = {
     {33309, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Y axis\nY-Axis", "33309")},
     {33310, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Z axis\nZ-Axis", "33310")},
     {33479, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the millimetre grid\nDraw Grid", "33479")},
-    {33500, QT_TRANSLATE_NOOP3("StringTable", "Measures a distance in the screen plane\nPoint Distance 2D",
-                               "33500")},
+    {33500, QT_TRANSLATE_NOOP3("StringTable", "Measures a distance in the screen plane\nPoint Distance 2D", "33500")},
     {33615, QT_TRANSLATE_NOOP3("StringTable", "Open an existing order\nOpen Order", "33615")},
     {33621, QT_TRANSLATE_NOOP3("StringTable", "Create a new order\nNew Order", "33621")},
     {33645, QT_TRANSLATE_NOOP3("StringTable", "Exports the final object\nExport Object", "33645")},
@@ -148,13 +146,14 @@ constexpr Entry kTable[] = {
     {33711, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the model\nToggle Model", "33711")},
     {33714, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the basis\nToggle Basis", "33714")},
     {33717, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the occlusal plane\nToggle Occlusal Plane", "33717")},
-    {33718, QT_TRANSLATE_NOOP3("StringTable",
-                             "Customizes the software using individual logo and /or geometries\nCustomizing", "33718")},
+    {33718,
+     QT_TRANSLATE_NOOP3("StringTable", "Customizes the software using individual logo and /or geometries\nCustomizing",
+                        "33718")},
     {33719, QT_TRANSLATE_NOOP3("StringTable", "Defines material parameters\nMaterials", "33719")},
-    {33738, QT_TRANSLATE_NOOP3("StringTable",
-                             "Updates the implant and/or material library\nUpdate Libraries", "33738")},
-    {33740, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the implant cylinders\nToggle Implant Cylinders",
-                               "33740")},
+    {33738,
+     QT_TRANSLATE_NOOP3("StringTable", "Updates the implant and/or material library\nUpdate Libraries", "33738")},
+    {33740,
+     QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the implant cylinders\nToggle Implant Cylinders", "33740")},
     {57344, QT_TRANSLATE_NOOP3("StringTable", "Lumidra base", "57344")},
     {57606, QT_TRANSLATE_NOOP3("StringTable", "Changes the printer and the page settings\nPrint Setup", "57606")},
     {57607, QT_TRANSLATE_NOOP3("StringTable", "Prints the view\nPrint", "57607")},
@@ -191,7 +190,7 @@ QString Prompt(int commandId, int part)
     return part < parts.size() ? parts[part] : QString();
 }
 
-}  // namespace
+}   // namespace
 
 const char* EnglishString(int id)
 {
@@ -224,4 +223,4 @@ QString CommandToolTip(int commandId) { return Prompt(commandId, 1); }
 
 QString AppTitle() { return LoadString(IDS_APP_TITLE); }
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

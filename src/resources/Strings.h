@@ -13,7 +13,7 @@ namespace orvena::resources {
 
 // Ids of the string table used by the application shell.
 enum StringId : int {
-    IDS_TEMPLATE = 128,              // document template: "Tessaly\n..."
+    IDS_TEMPLATE = 128,   // document template: "Tessaly\n..."
     IDS_TOOLBAR = 145,
     IDS_UNTITLED = 169,
     IDS_SELECT_DATABASE = 170,
@@ -29,9 +29,9 @@ enum StringId : int {
     IDS_LANGUAGE_CHANGED = 255,
     IDS_MRU_INVALID = 257,
     IDS_UNABLE_TO_LOAD = 258,
-    IDS_UNDO_PREFIX = 264,           // "Undo " before the step's label in the Edit menu
-    IDS_UNDO_SHORTCUT = 265,         // "\tCtrl+Z" after it
-    IDS_UNDO_LABEL = 266,            // the label of an undone step
+    IDS_UNDO_PREFIX = 264,     // "Undo " before the step's label in the Edit menu
+    IDS_UNDO_SHORTCUT = 265,   // "\tCtrl+Z" after it
+    IDS_UNDO_LABEL = 266,      // the label of an undone step
     IDS_DIMENSIONS_RESET = 313,
     IDS_ENGLISH = 383,
     IDS_GERMAN = 384,
@@ -60,4 +60,4 @@ QString CommandToolTip(int commandId);
 // The program title ("Lumidra base", string 57344).
 QString AppTitle();
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

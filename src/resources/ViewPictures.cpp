@@ -95,7 +95,7 @@ QImage Picture(int resourceId)
     return image;
 }
 
-}  // namespace
+}   // namespace
 
 QImage ViewBitmap(int resourceId)
 {
@@ -129,4 +129,4 @@ QCursor PickCursor()
     return QCursor(pixmap, 16, 16);
 }
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

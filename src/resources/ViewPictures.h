@@ -15,4 +15,4 @@ namespace orvena::resources {
 QImage ViewBitmap(int resourceId);
 QCursor PickCursor();
 
-}  // namespace orvena::resources
+}   // namespace orvena::resources

@@ -107,7 +107,7 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-}  // namespace
+}   // namespace
 
 std::filesystem::path HomeFolder() { return Home().path().toStdString(); }
 
@@ -175,8 +175,8 @@ void RunningApp::Stop()
     Settle(10);
 }
 
-std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments, orvena::platform::IUi* ui,
-                                     bool english, bool realUi)
+std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments, orvena::platform::IUi* ui, bool english,
+                                     bool realUi)
 {
     if (english)
         PresetSetting(QStringLiteral("Settings/Language"), 0);
@@ -214,4 +214,4 @@ void WriteCubeStl(const std::filesystem::path& path, float edge)
     }
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

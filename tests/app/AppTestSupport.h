@@ -51,4 +51,4 @@ std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments =
 // A small binary STL file: an axis-aligned cube of the given edge centred on the origin.
 void WriteCubeStl(const std::filesystem::path& path, float edge);
 
-}  // namespace orvena::test
+}   // namespace orvena::test

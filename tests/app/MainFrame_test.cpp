@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QOpenGLContext>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -18,8 +18,8 @@
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "core/CORVAMonitor.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "resources/CommandIds.h"
 #include "resources/MenuResource.h"
@@ -271,4 +271,4 @@ TEST(MainFrame, AnObjectOperationIsUndoneThroughTheDocumentCommands)
     EXPECT_EQ(doc->GetObjects().GetCount(), 0);
 }
 
-}  // namespace
+}   // namespace

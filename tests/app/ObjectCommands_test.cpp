@@ -85,8 +85,10 @@ TEST_F(ObjectCommands, ToggleModelCyclesHiddenShownTransparentAndWaitsForTheWiza
     EXPECT_FALSE(Enabled(ID_TOGGLE_MODEL));
     CObjTriMesh* model = AddMesh("WorkModel");
     model->SetVisible(0);
-    const std::vector<std::pair<int, int>> expected = {{1, dispMeshDefault}, {1, dispTransparent},
-                                                       {0, dispTransparent}, {1, dispMeshDefault}};
+    const std::vector<std::pair<int, int>> expected = {{1, dispMeshDefault},
+                                                       {1, dispTransparent},
+                                                       {0, dispTransparent},
+                                                       {1, dispMeshDefault}};
     for (const auto& [visible, mode] : expected) {
         ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_MODEL));
         EXPECT_EQ(model->GetVisible(), visible);
@@ -190,4 +192,4 @@ TEST_F(ObjectCommands, PointDistanceHandsASingleCandidateToItsTool)
     EXPECT_EQ(handed[0], doc->GetObjects().GetFirst());
 }
 
-}  // namespace
+}   // namespace

@@ -249,4 +249,4 @@ TEST(OptionDlg, RefusesNumbersOutsideTheirRangesAndChangesNothing)
     EXPECT_FLOAT_EQ(app.m_Settings.m_fDefImpRedTol, 1.0f);
 }
 
-}  // namespace
+}   // namespace

@@ -4,9 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
-#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 
 #include <filesystem>
@@ -238,8 +238,11 @@ TEST(Shell, ALitFlatFaceFacingTheViewerIsShadedNotSaturated)
         uint32_t colour;
         float reflection;
     };
-    const Case cases[] = {{cube->GetColor(), 0.3f}, {cube->GetColor(), 0.0f}, {cube->GetColor(), 0.6f},
-                          {0xFFFFFFu, 0.3f},        {0x4080C0u, 0.3f}};
+    const Case cases[] = {{cube->GetColor(), 0.3f},
+                          {cube->GetColor(), 0.0f},
+                          {cube->GetColor(), 0.6f},
+                          {0xFFFFFFu, 0.3f},
+                          {0x4080C0u, 0.3f}};
     int defaultBrightness = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.colour << std::dec << " reflection " << c.reflection);
@@ -263,4 +266,4 @@ TEST(Shell, ALitFlatFaceFacingTheViewerIsShadedNotSaturated)
     EXPECT_GT(defaultBrightness, 180);
 }
 
-}  // namespace
+}   // namespace

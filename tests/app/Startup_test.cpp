@@ -2,16 +2,16 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
-#include <QStatusBar>
-#include <QPushButton>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <chrono>
@@ -65,10 +65,10 @@ TEST(Startup, TheExitWritesEverySettingAndASecondStartReadsThem)
         EXPECT_FALSE(std::filesystem::exists(orders / "autosave.tmp"));
     }
     QSettings ini(orvena::test::SettingsFile(), QSettings::IniFormat);
-    const char* keys[] = {"Startmaxwnd", "DataPath", "SelectFrame", "KOD", "Reduce", "Reload", "STLVMode", "MosaicOn",
-                          "ForceObjSel", "DefaultPtSize", "Inverse", "Modern", "Split", "DispSampling", "RealTranspa",
-                          "HiddenLine", "Reflection", "AlignFactor", "ArchivePath", "JobCounter", "RegVersionCtr",
-                          "Language", "ImportPath", "ExportPath"};
+    const char* keys[] = {"Startmaxwnd", "DataPath",     "SelectFrame",   "KOD",           "Reduce",     "Reload",
+                          "STLVMode",    "MosaicOn",     "ForceObjSel",   "DefaultPtSize", "Inverse",    "Modern",
+                          "Split",       "DispSampling", "RealTranspa",   "HiddenLine",    "Reflection", "AlignFactor",
+                          "ArchivePath", "JobCounter",   "RegVersionCtr", "Language",      "ImportPath", "ExportPath"};
     for (const char* key : keys)
         EXPECT_TRUE(ini.contains(QStringLiteral("Settings/") + key)) << key;
     EXPECT_EQ(ini.value("Settings/RegVersionCtr").toInt(), 1);
@@ -100,7 +100,7 @@ TEST(Startup, TheExitWritesEverySettingAndASecondStartReadsThem)
 
     // An autosave file found at start that nobody could restore is kept.
     const auto autosave = std::filesystem::path(ini.value("Settings/ArchivePath").toString().toStdString()) /
-                           "autosave.tmp";
+                          "autosave.tmp";
     std::ofstream(autosave) << "left from a crash";
     auto third = StartApp();
     ASSERT_TRUE(third->started);
@@ -216,7 +216,9 @@ TEST(Startup, TheGermanInterfaceShowsQtsOwnTextsInGermanToo)
         // The key names in the menu are the ones Qt gives the accelerators.
         CMainFrame* frame = running->app->GetMainFrame();
         auto keysOf = [frame](int id) { return frame->FindAction(id)->text().section(QLatin1Char('\t'), 1); };
-        auto native = [](const char* keys) { return QKeySequence(QString::fromLatin1(keys)).toString(QKeySequence::NativeText); };
+        auto native = [](const char* keys) {
+            return QKeySequence(QString::fromLatin1(keys)).toString(QKeySequence::NativeText);
+        };
         EXPECT_EQ(keysOf(ID_CLEAR_ALL_OBJECTS), native("Shift+Del"));
         EXPECT_EQ(keysOf(ID_CLEAR_ALL_OBJECTS), "Umschalt+Entf");
         EXPECT_EQ(keysOf(ID_OBJECT_INFO), native("Ctrl+I"));
@@ -394,4 +396,4 @@ TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "analysis/CEditDistanceMeasureDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
-#include "analysis/CEditDistanceMeasureDlg.h"
 #include "core/CFloatHistogram.h"
 #include "document/CEditTriInfoDlg.h"
 #include "document/CObjInformationDlg.h"

@@ -159,4 +159,4 @@ TEST(ViewWidgetViewpoint, WorkspaceSavedFromOneViewReopensWithItsCameraInAnother
     ExpectSameCamera(Viewpoint(view), camera);
 }
 
-}  // namespace
+}   // namespace

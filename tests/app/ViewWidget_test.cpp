@@ -25,8 +25,8 @@
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
-#include "app/CToolTip2.h"
 #include "app/CORVAViewWidget.h"
+#include "app/CToolTip2.h"
 #include "app/GLFontTextDraw.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -402,8 +402,8 @@ TEST_F(ViewWidget, NavigationByMouseAndWheelThroughTheWidget)
     EXPECT_NE(c[2] + c[1] + c[0], c0[2] + c0[1] + c0[0]);
     // A wheel notch magnifies by 1.06.
     const float zoom = view->GetZoom();
-    QWheelEvent wheel(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view, &wheel);
     EXPECT_NEAR(view->GetZoom(), zoom / 1.06f, 1e-6f);
 }
@@ -456,8 +456,8 @@ TEST_F(ViewWidget, TheStepBarAndItsHoverTextOnlyWhileAWizardIsRegistered)
 
     const std::vector<int>& x = view->GetOpenGL().GetStepPositions();
     auto move = [&](int px, int py) {
-        QMouseEvent e(QEvent::MouseMove, QPoint(px, py), view->mapToGlobal(QPoint(px, py)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+        QMouseEvent e(QEvent::MouseMove, QPoint(px, py), view->mapToGlobal(QPoint(px, py)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
         QCoreApplication::sendEvent(view, &e);
     };
     move(x[3] + 20, h - 60);
@@ -527,4 +527,4 @@ TEST_F(ViewWidget, PrintingToAPdfFilePlacesTheViewImageOnAWhiteBackground)
     EXPECT_EQ(Grab(), screen);
 }
 
-}  // namespace
+}   // namespace

@@ -58,9 +58,7 @@ std::vector<LineForm> AllForms()
         {"FitLineToPointList",
          [](CCalcFitLine& f, const PointSet& s, float* c, float* d) { return f.FitLineToPointList(s.list, c, d); }},
         {"FitLineToObjPointCloud",
-         [](CCalcFitLine& f, const PointSet& s, float* c, float* d) {
-             return f.FitLineToObjPointCloud(s.list, c, d);
-         }},
+         [](CCalcFitLine& f, const PointSet& s, float* c, float* d) { return f.FitLineToObjPointCloud(s.list, c, d); }},
         {"FitLine",
          [](CCalcFitLine& f, const PointSet& s, float* c, float* d) {
              float mean[3];
@@ -183,7 +181,7 @@ TEST(CCalcFitLineTest, PrincipalAxesRunFromLeastToMostSpread)
     CCalcFitLine fit;
     float centre[3], axes[9];
     ASSERT_EQ(fit.GetPrincipalAxesOfObjPointCloud(s.list, centre, axes), 0);
-    EXPECT_GT(std::fabs(Dot(axes, e3)), 0.999f);       // a plane normal first
+    EXPECT_GT(std::fabs(Dot(axes, e3)), 0.999f);   // a plane normal first
     EXPECT_GT(std::fabs(Dot(axes + 3, e2)), 0.999f);
     EXPECT_GT(std::fabs(Dot(axes + 6, e1)), 0.999f);   // the line direction last
     for (int i = 0; i < 3; ++i)
@@ -260,4 +258,4 @@ TEST(CCalcFitLineTest, TrimMovesTheGivenEndsToTheFeet)
     EXPECT_EQ(h[0], 2.0f);
 }
 
-}  // namespace
+}   // namespace

@@ -65,10 +65,8 @@ std::vector<FitForm> AllForms()
     return {
         {"FitPlaneToPointList",
          [](CCalcFitPlane& f, const PointSet& s, float* c, float* n) { return f.FitPlaneToPointList(s.list, c, n); }},
-        {"FitPlaneToArray",
-         [](CCalcFitPlane& f, const PointSet& s, float* c, float* n) {
-             return f.FitPlaneToArray(s.packed.data(), s.Size(), c, n);
-         }},
+        {"FitPlaneToArray", [](CCalcFitPlane& f, const PointSet& s, float* c,
+                               float* n) { return f.FitPlaneToArray(s.packed.data(), s.Size(), c, n); }},
         {"FitPlaneToArrayDouble",
          [](CCalcFitPlane& f, const PointSet& s, float* c, float* n) {
              double cd[3] = {c[0], c[1], c[2]}, nd[3] = {n[0], n[1], n[2]};
@@ -79,14 +77,10 @@ std::vector<FitForm> AllForms()
              }
              return r;
          }},
-        {"FitPlaneToObjPointCloud",
-         [](CCalcFitPlane& f, const PointSet& s, float* c, float* n) {
-             return f.FitPlaneToObjPointCloud(s.list, c, n);
-         }},
-        {"FitPlaneToObjPointCloudDouble",
-         [](CCalcFitPlane& f, const PointSet& s, float* c, float* n) {
-             return f.FitPlaneToObjPointCloudDouble(s.list, c, n);
-         }},
+        {"FitPlaneToObjPointCloud", [](CCalcFitPlane& f, const PointSet& s, float* c,
+                                       float* n) { return f.FitPlaneToObjPointCloud(s.list, c, n); }},
+        {"FitPlaneToObjPointCloudDouble", [](CCalcFitPlane& f, const PointSet& s, float* c,
+                                             float* n) { return f.FitPlaneToObjPointCloudDouble(s.list, c, n); }},
         {"FitPlane",
          [](CCalcFitPlane& f, const PointSet& s, float* c, float* n) {
              float mean[3];
@@ -376,10 +370,8 @@ TEST(CCalcFitPlaneTest, MinimumAreaRectangleFindsATurnedRectangleAndItsMiddle)
         bool skew;
         float l1, l2;
     } cases[] = {
-        {up, 30 * delta, 30, false, 16, 4},
-        {up, 30 * delta, 30, true, 16, 4},
-        {tilted, 30 * delta, 30, true, 16, 4},
-        {tilted, 120 * delta, 30, false, 4, 16},
+        {up, 30 * delta, 30, false, 16, 4},    {up, 30 * delta, 30, true, 16, 4},
+        {tilted, 30 * delta, 30, true, 16, 4}, {tilted, 120 * delta, 30, false, 4, 16},
         {up, 17.3f * delta, 17, false, 16, 4},   // between two steps: the nearer one
     };
     for (const auto& c : cases) {
@@ -524,4 +516,4 @@ TEST(CCalcFitPlaneTest, CountPointsNearPlaneComparesTheRootOfTheDistance)
     EXPECT_EQ(fit.CountPointsNearPlane(two.list, 1.0f), -1);
 }
 
-}  // namespace
+}   // namespace

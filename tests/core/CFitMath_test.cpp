@@ -32,10 +32,10 @@ TEST(CFitMathTest, RotationToZForTheNamedDirections)
     } cases[] = {
         {{0, 0, -5}, 0, true, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
         {{0, 0, 2}, 0, true, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
-        {{1e-3f, 0, 1}, 0, true, {1, 0, 0, 0, 1, 0, 0, 0, 1}},       // within 1e-4 in cosine
+        {{1e-3f, 0, 1}, 0, true, {1, 0, 0, 0, 1, 0, 0, 0, 1}},   // within 1e-4 in cosine
         {{1e-3f, 0, -1}, 0, true, {1, 0, 0, 0, -1, 0, 0, 0, -1}},
-        {{1, 0, 0}, 0, true, {0, 0, -1, 0, 1, 0, 1, 0, 0}},          // quarter turn about -Y
-        {{0, 3, 0}, 0, true, {1, 0, 0, 0, 0, -1, 0, 1, 0}},          // quarter turn about +X
+        {{1, 0, 0}, 0, true, {0, 0, -1, 0, 1, 0, 1, 0, 0}},   // quarter turn about -Y
+        {{0, 3, 0}, 0, true, {1, 0, 0, 0, 0, -1, 0, 1, 0}},   // quarter turn about +X
         {{0, 0, 0}, 0, false, {}},
         {{5e-5f, 0, 0}, 0, false, {}},
         {{nan, 0, 1}, 1, false, {}},
@@ -47,8 +47,8 @@ TEST(CFitMathTest, RotationToZForTheNamedDirections)
         std::fill(R, R + 9, 7.0f);
         EXPECT_EQ(fm.GetRotationToZ(c.d, R), c.result) << c.d[0] << " " << c.d[1] << " " << c.d[2];
         for (int k = 0; k < 9; ++k)
-            EXPECT_NEAR(R[k], c.written ? c.R[k] : 7.0f, 1e-6) << "element " << k << " of " << c.d[0] << " "
-                                                                 << c.d[1] << " " << c.d[2];
+            EXPECT_NEAR(R[k], c.written ? c.R[k] : 7.0f, 1e-6)
+                << "element " << k << " of " << c.d[0] << " " << c.d[1] << " " << c.d[2];
     }
 }
 
@@ -165,11 +165,8 @@ TEST(CFitMathTest, ProjectPointOnLineDoesNotClamp)
         float foot[3];
         float d2;
     } cases[] = {
-        {{2, 4, 0}, 0.5f, {2, 1, 0}, 9.0f},
-        {{-1, 1, 2}, -1.0f, {-1, 1, 0}, 4.0f},
-        {{7, 0, 0}, 3.0f, {7, 1, 0}, 1.0f},
-        {{1, 1, 0}, 0.0f, {1, 1, 0}, 0.0f},
-        {{3, 1, 0}, 1.0f, {3, 1, 0}, 0.0f},
+        {{2, 4, 0}, 0.5f, {2, 1, 0}, 9.0f}, {{-1, 1, 2}, -1.0f, {-1, 1, 0}, 4.0f}, {{7, 0, 0}, 3.0f, {7, 1, 0}, 1.0f},
+        {{1, 1, 0}, 0.0f, {1, 1, 0}, 0.0f}, {{3, 1, 0}, 1.0f, {3, 1, 0}, 0.0f},
     };
     CFitMath fm;
     for (const auto& c : cases) {
@@ -231,7 +228,7 @@ TEST(CFitMathTest, CopyPointsEvenlyTakesEvenIndexSteps)
     } cases[] = {
         {3, {0, 3, 6}},
         {8, {0, 1, 2, 3, 4, 5, 6, 7}},
-        {9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},     // k = n - 1: all points
+        {9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},   // k = n - 1: all points
         {50, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {0, {}},
         {-2, {}},
@@ -281,4 +278,4 @@ TEST(CFitMathTest, CentroidRadiusAndMeanLength2D)
     EXPECT_EQ(radius, 0.0f);
 }
 
-}  // namespace
+}   // namespace

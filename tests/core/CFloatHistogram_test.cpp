@@ -98,9 +98,18 @@ TEST_F(CFloatHistogramTest, ValuesCountInTheirBinAndOutsideValuesInTheEndBins)
         float value;
         int bin;
     } cases[] = {
-        {1.0f, 19},  {-0.2f, 0},  {7.5f, 19},   {0.0f, 0},  {0.999f, 19},
-        {0.52f, 10}, {0.049f, 0}, {-1e30f, 0},  {1e30f, 19}, {std::numeric_limits<float>::quiet_NaN(), 0},
-        {std::numeric_limits<float>::infinity(), 19}, {-std::numeric_limits<float>::infinity(), 0},
+        {1.0f, 19},
+        {-0.2f, 0},
+        {7.5f, 19},
+        {0.0f, 0},
+        {0.999f, 19},
+        {0.52f, 10},
+        {0.049f, 0},
+        {-1e30f, 0},
+        {1e30f, 19},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 19},
+        {-std::numeric_limits<float>::infinity(), 0},
     };
     CFloatHistogram h;
     h.Init(0.0f, 1.0f, 20);
@@ -150,9 +159,9 @@ TEST_F(CFloatHistogramTest, InitByWidthTakesWholeBinsAndKeepsTheWidth)
     EXPECT_EQ(h.GetBinWidth(), 0.3f);
     EXPECT_EQ(h.GetBinIndex(0.95f), 2);   // beyond 3 widths: still the last bin
 
-    h.InitByWidth(0.0f, 1.0f, 5.0f);      // wider than the range: one bin
+    h.InitByWidth(0.0f, 1.0f, 5.0f);   // wider than the range: one bin
     EXPECT_EQ(h.GetBinCount(), 1);
-    h.InitByWidth(0.0f, 1.0f, -0.1f);     // nonsense width: one bin, no crash on adding
+    h.InitByWidth(0.0f, 1.0f, -0.1f);   // nonsense width: one bin, no crash on adding
     EXPECT_EQ(h.GetBinCount(), 1);
     h.AddValue(0.5f);
     EXPECT_EQ(h.GetCount(0), 1);
@@ -217,7 +226,7 @@ TEST_F(CFloatHistogramTest, PercentileIsTheLowerEdgeOfTheFirstBinBeforeWhichPPer
     const struct {
         int p;
         float expected;
-    } cases[] = {{0, 10.0f}, {5, 10.0f}, {10, 11.0f}, {30, 13.0f}, {35, 13.0f},
+    } cases[] = {{0, 10.0f},  {5, 10.0f},  {10, 11.0f}, {30, 13.0f}, {35, 13.0f},
                  {90, 19.0f}, {95, 19.0f}, {99, 19.0f}, {100, 20.0f}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(h.GetPercentile(c.p), c.expected) << "p = " << c.p;
@@ -240,9 +249,9 @@ TEST_F(CFloatHistogramTest, SmoothRoundsTheWindowMeanAndKeepsTheTotal)
         int h;
         std::vector<int> out;
     } cases[] = {
-        {{0, 3, 0}, 1, {1, 1, 1}},          // 1.5 -> 1, 1.0 -> 1, 1.5 -> 1
-        {{0, 2, 0}, 1, {1, 1, 1}},          // 0.67 -> 1
-        {{0, 5, 0}, 1, {2, 2, 2}},          // 2.5 -> 2, 1.67 -> 2
+        {{0, 3, 0}, 1, {1, 1, 1}},   // 1.5 -> 1, 1.0 -> 1, 1.5 -> 1
+        {{0, 2, 0}, 1, {1, 1, 1}},   // 0.67 -> 1
+        {{0, 5, 0}, 1, {2, 2, 2}},   // 2.5 -> 2, 1.67 -> 2
         {{4, 0, 0, 0, 8}, 0, {4, 0, 0, 0, 8}},
         {{4, 0, 0, 0, 8}, -2, {4, 0, 0, 0, 8}},
         {{6, 0, 0, 0, 6}, 2, {2, 1, 2, 1, 2}},   // 6/3, 6/4, 12/5, 6/4, 6/3
@@ -267,9 +276,9 @@ TEST_F(CFloatHistogramTest, LocalMaximaRiseAndFallStrictly)
     } cases[] = {
         {{0, 1, 3, 2, 0, 4, 4, 1}, 1, {2}},
         {{0, 1, 3, 2, 0, 4, 4, 1}, 2, {2}},
-        {{3, 1, 2, 0}, 1, {0, 2}},          // edge bins compare only inside pairs
-        {{0, 2, 1, 3}, 3, {}},              // bin 3 needs 1 < 3 and 2 < 1: fails
-        {{2, 1, 2}, 0, {0, 1, 2}},          // k <= 0: every bin
+        {{3, 1, 2, 0}, 1, {0, 2}},   // edge bins compare only inside pairs
+        {{0, 2, 1, 3}, 3, {}},       // bin 3 needs 1 < 3 and 2 < 1: fails
+        {{2, 1, 2}, 0, {0, 1, 2}},   // k <= 0: every bin
     };
     for (const auto& c : cases) {
         CFloatHistogram h;
@@ -289,16 +298,16 @@ TEST_F(CFloatHistogramTest, PeaksNeedAFirstPlateauBinAboveOneThatStandsOut)
         int h;
         std::vector<int> peakBins;
     } cases[] = {
-        {{0, 5, 5, 1, 0}, 2, {1}},                 // bin 2 equals its left neighbour
-        {{0, 1, 0, 0}, 1, {}},                     // a count of 1 is never a peak
+        {{0, 5, 5, 1, 0}, 2, {1}},   // bin 2 equals its left neighbour
+        {{0, 1, 0, 0}, 1, {}},       // a count of 1 is never a peak
         {{0, 5, 0, 7, 0}, 1, {1, 3}},
-        {{0, 5, 0, 7, 0}, 2, {3}},                 // bin 1 sees the 7
-        {{0, 5, 0, 7, 0}, 0, {}},                  // no window: nothing stands out
+        {{0, 5, 0, 7, 0}, 2, {3}},   // bin 1 sees the 7
+        {{0, 5, 0, 7, 0}, 0, {}},    // no window: nothing stands out
         {{0, 5, 0, 7, 0}, -1, {}},
-        {{0, 1000, 0, 0, 4, 0}, 1, {1}},           // 4 rises less than 0.5 % of 1000
-        {{0, 1000, 0, 0, 5, 0}, 1, {1, 4}},        // exactly 0.5 %: a peak
-        {{3, 3, 3}, 1, {}},                        // flat: rises by nothing
-        {{7, 2, 0}, 1, {0}},                       // bin 0 has no left neighbour to equal
+        {{0, 1000, 0, 0, 4, 0}, 1, {1}},      // 4 rises less than 0.5 % of 1000
+        {{0, 1000, 0, 0, 5, 0}, 1, {1, 4}},   // exactly 0.5 %: a peak
+        {{3, 3, 3}, 1, {}},                   // flat: rises by nothing
+        {{7, 2, 0}, 1, {0}},                  // bin 0 has no left neighbour to equal
     };
     for (const auto& c : cases) {
         CFloatHistogram h;
@@ -452,4 +461,4 @@ TEST_F(CFloatHistogramTest, ShowAreasLogsThePeaksAndShowsThemAsTable)
     EXPECT_EQ(shown[1].first, shown[0].first);
 }
 
-}  // namespace
+}   // namespace

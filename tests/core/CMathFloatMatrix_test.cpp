@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <numbers>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -50,7 +50,7 @@ std::string ReadFile(const std::filesystem::path& path)
     return ss.str();
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CMathFloatMatrix, ConstructionAndResizeGiveZeros)
 {
@@ -116,10 +116,10 @@ TEST(CMathFloatMatrix, SetIdentityOnlyFillsTheDiagonalOfSquareMatrices)
 TEST(CMathFloatMatrix, BlockOperations)
 {
     CMathFloatMatrix b(2, 2);
-    b.data[0] = 1.0f;  // (0,0)
-    b.data[1] = 2.0f;  // (1,0)
-    b.data[2] = 3.0f;  // (0,1)
-    b.data[3] = 4.0f;  // (1,1)
+    b.data[0] = 1.0f;   // (0,0)
+    b.data[1] = 2.0f;   // (1,0)
+    b.data[2] = 3.0f;   // (0,1)
+    b.data[3] = 4.0f;   // (1,1)
 
     CMathFloatMatrix m(4, 4);
     m.SetBlockNegated(&b, 1, 2);
@@ -235,7 +235,7 @@ namespace {
 // dominant, and its LAPACK band storage with fill-in rows.
 struct BandSystem {
     int n, kl, ku;
-    std::vector<double> dense;  // column-major
+    std::vector<double> dense;   // column-major
     CMathFloatMatrix band;
     BandSystem(int n_, int kl_, int ku_)
         : n(n_), kl(kl_), ku(ku_), dense(static_cast<size_t>(n_ * n_), 0.0), band(2 * kl_ + ku_ + 1, n_)
@@ -249,7 +249,7 @@ struct BandSystem {
     }
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CMathFloatMatrix, SolveBandSolvesEveryRightHandSide)
 {
@@ -316,10 +316,10 @@ TEST(CMathFloatMatrix, DumpFormatsEachElement)
     LogCapture log;
     CMathFloatMatrix m(2, 2);
     m.m_pMonitor = log.Monitor();
-    m.data[0] = 12345.0f;  // (0,0)
-    m.data[1] = 9998.5f;   // (1,0)
-    m.data[2] = 9999.0f;   // (0,1)
-    m.data[3] = -0.25f;    // (1,1)
+    m.data[0] = 12345.0f;   // (0,0)
+    m.data[1] = 9998.5f;    // (1,0)
+    m.data[2] = 9999.0f;    // (0,1)
+    m.data[3] = -0.25f;     // (1,1)
     m.Dump("M");
     EXPECT_EQ(log.Text(), "\nElements of Matrix M:\n>=10000\t>=10000\t\n9998.5000\t-0.2500\t\n");
 }
@@ -386,8 +386,7 @@ TEST(Lapack, IllegalArgumentComesBackAsNegativeInfo)
     sgetrf_(&m, &n, a, &lda, ipiv, &info);
     EXPECT_EQ(info, -1);
     EXPECT_EQ(orvena::lapack::IllegalArgumentCount(), before + 1);
-    EXPECT_NE(window->text.find("** On entry to SGETRF parameter number 1 had an illegal value\n"),
-              std::string::npos)
+    EXPECT_NE(window->text.find("** On entry to SGETRF parameter number 1 had an illegal value\n"), std::string::npos)
         << window->text;
 
     // Through the class: a negative subdiagonal count fails instead of ending the program.

@@ -60,7 +60,7 @@ void FillWith(CMathFloatVector& v, float value)
         v.data[i] = value;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CMathFloatSpMatrix, ConstructionGivesEmptyRows)
 {
@@ -79,7 +79,7 @@ TEST(CMathFloatSpMatrix, DumpListsEntriesByRowAndColumn)
     a.m_pMonitor = log.Monitor();
     a.rows[1][3] = 2.0f;
     a.rows[1][0] = -1.0f;
-    a.rows[0][1] = 0.0f;  // stored although zero
+    a.rows[0][1] = 0.0f;   // stored although zero
     a.Dump("S");
     EXPECT_EQ(log.Text(), "\nElements of Matrix S:\n0/1: 0.00000000\n1/0: -1.00000000\n1/3: 2.00000000\n");
 }
@@ -114,7 +114,7 @@ TEST(CMathFloatSpMatrixSolve, InsertionOrderDoesNotMatter)
     CMathFloatSpMatrix ascending(n), descending(n);
     CMathFloatVector b(n), b2(n);
     BuildGridSystem(side, ascending, b);
-    BuildGridSystem(side, descending, b2);  // fills b2 the same
+    BuildGridSystem(side, descending, b2);   // fills b2 the same
     // Rebuild every row of the second matrix from the highest column down.
     for (auto& row : descending.rows) {
         std::vector<std::pair<int, float>> entries(row.rbegin(), row.rend());
@@ -203,19 +203,20 @@ TEST(CMathFloatSpMatrixSolve, FailuresLeaveTheVectorUnchanged)
     };
     constexpr int side = 4, n = side * side;
     const Case cases[] = {
-        {"row repeated (numerically singular)",
-         [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[5] = a.rows[4]; }, n},
-        {"zero column", [](CMathFloatSpMatrix& a, CMathFloatVector&) {
+        {"row repeated (numerically singular)", [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[5] = a.rows[4]; },
+         n},
+        {"zero column",
+         [](CMathFloatSpMatrix& a, CMathFloatVector&) {
              for (auto& row : a.rows)
                  if (row.count(3))
                      row[3] = 0.0f;
-         }, n},
+         },
+         n},
         {"row without entries", [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[7].clear(); }, n},
         {"column beyond the system", [&](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[2][n] = 1.0f; }, n},
         {"negative column", [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[2][-1] = 1.0f; }, n},
         {"NaN entry",
-         [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[3][3] = std::numeric_limits<float>::quiet_NaN(); },
-         n},
+         [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows[3][3] = std::numeric_limits<float>::quiet_NaN(); }, n},
         {"infinite right-hand side",
          [](CMathFloatSpMatrix&, CMathFloatVector& b) { b.data[0] = std::numeric_limits<float>::infinity(); }, n},
         {"matrix with fewer rows than b", [](CMathFloatSpMatrix& a, CMathFloatVector&) { a.rows.pop_back(); }, n},

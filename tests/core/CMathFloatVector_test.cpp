@@ -60,7 +60,7 @@ std::vector<double> Residual(const CMathFloatMatrix& a, const float* x, const fl
     return r;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CMathFloatVector, ElementOperations)
 {
@@ -68,7 +68,7 @@ TEST(CMathFloatVector, ElementOperations)
     ASSERT_EQ(v.length, 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(v.data[i], 0.0f);
-        v.data[i] = static_cast<float>(i + 1);  // 1 2 3 4 5
+        v.data[i] = static_cast<float>(i + 1);   // 1 2 3 4 5
     }
 
     CMathFloatVector w(3);
@@ -78,13 +78,13 @@ TEST(CMathFloatVector, ElementOperations)
 
     CMathFloatVector big(6);
     big.data[5] = 9.0f;
-    big.Copy(&v);  // keeps its own length and the element past v's
+    big.Copy(&v);   // keeps its own length and the element past v's
     EXPECT_EQ(big.length, 6);
     EXPECT_EQ(big.data[4], 5.0f);
     EXPECT_EQ(big.data[5], 9.0f);
 
-    v.SetSubVector(&w, 0);  // 3 4 5 4 5
-    v.AddSubVector(&w, 1);  // 3 7 9 9 5
+    v.SetSubVector(&w, 0);   // 3 4 5 4 5
+    v.AddSubVector(&w, 1);   // 3 7 9 9 5
     const float expected[5] = {3, 7, 9, 9, 5};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(v.data[i], expected[i]);
@@ -137,7 +137,7 @@ TEST(CMathFloatVector, ProductsMatchTheDefinition)
         for (int j = 0; j < n; ++j)
             s += static_cast<double>(At(a, i, j)) * x.data[j];
         EXPECT_NEAR(ax.data[i], 2.0 * s, 1e-5);
-        EXPECT_NEAR(y.data[i], s + yBefore.data[i], 1e-5);  // y itself changes
+        EXPECT_NEAR(y.data[i], s + yBefore.data[i], 1e-5);   // y itself changes
         EXPECT_EQ(sum.data[i], y.data[i]);
     }
     for (int j = 0; j < n; ++j) {

@@ -45,10 +45,7 @@ CMathVector RandomVector(int n, std::mt19937& rng)
     return v;
 }
 
-double At(const CMathMatrix& M, int i, int j)
-{
-    return M.data[i + j * M.rows];
-}
+double At(const CMathMatrix& M, int i, int j) { return M.data[i + j * M.rows]; }
 
 // max_i |(A x - b)_i| for an m × n matrix A.
 double MaxResidual(const CMathMatrix& A, const double* x, const double* b)
@@ -138,7 +135,7 @@ TEST(CMathMatrix, CopyResizeAndShrink)
     EXPECT_NE(D.data[0], 42.0);
 
     const double kept = D.data[7];
-    D.ShrinkTo(5, 3);  // would grow: ignored
+    D.ShrinkTo(5, 3);   // would grow: ignored
     EXPECT_EQ(D.rows, 4);
     D.ShrinkTo(2, 2);
     EXPECT_EQ(D.rows, 2);
@@ -570,4 +567,4 @@ TEST(CMathMatrix, WriteToFile)
     EXPECT_EQ(M.WriteToFile(::testing::TempDir() + "no/such/folder/m.txt"), -1);
 }
 
-}  // namespace
+}   // namespace

@@ -58,7 +58,8 @@ void ExpectBandEquals(const CMathSpMatrix& S, const std::vector<double>& dense, 
         for (int j = 0; j < S.columns; ++j) {
             const double expected = dense[i + j * S.rows];
             if (j < i - S.subdiagonals || j > i + S.superdiagonals)
-                EXPECT_NEAR(expected, 0.0, tolerance) << "product has an element outside the band at " << i << ", " << j;
+                EXPECT_NEAR(expected, 0.0, tolerance)
+                    << "product has an element outside the band at " << i << ", " << j;
             else
                 EXPECT_NEAR(S.GetElement(i, j), expected, tolerance) << "element " << i << ", " << j;
         }
@@ -84,9 +85,9 @@ TEST(CMathSpMatrix, RowAlignedLayout)
     for (int k = 0; k < 15; ++k)
         EXPECT_EQ(S.data[k], 0.0);
 
-    S.data[0 + 1 * 5] = 10.0;  // (0, 0)
-    S.data[4 + 0 * 5] = 43.0;  // (4, 3)
-    S.data[0 + 2 * 5] = 1.0;   // (0, 1)
+    S.data[0 + 1 * 5] = 10.0;   // (0, 0)
+    S.data[4 + 0 * 5] = 43.0;   // (4, 3)
+    S.data[0 + 2 * 5] = 1.0;    // (0, 1)
     EXPECT_EQ(S.GetElement(0, 0), 10.0);
     EXPECT_EQ(S.GetElement(4, 3), 43.0);
     EXPECT_EQ(S.GetElement(0, 1), 1.0);
@@ -115,7 +116,7 @@ TEST(CMathSpMatrix, ProductOfTwoTridiagonalMatricesIsPentadiagonal)
 }
 
 struct BandShape {
-    int m, k, n;                  // S is m × k (Multiply) or k × m (transposed), S2 is k × n
+    int m, k, n;   // S is m × k (Multiply) or k × m (transposed), S2 is k × n
     int sub1, super1, sub2, super2;
 };
 
@@ -266,8 +267,8 @@ TEST(CMathSpMatrix, ConjugateGradientsSolveASymmetricPositiveBandSystem)
     for (int i = 0; i < n; ++i) {
         S.data[i + 2 * n] = 6.0;
         if (i + 1 < n) {
-            S.data[i + 3 * n] = -1.0;        // (i, i + 1)
-            S.data[(i + 1) + 1 * n] = -1.0;  // (i + 1, i)
+            S.data[i + 3 * n] = -1.0;         // (i, i + 1)
+            S.data[(i + 1) + 1 * n] = -1.0;   // (i + 1, i)
         }
         if (i + 2 < n) {
             S.data[i + 4 * n] = -0.5;
@@ -341,11 +342,11 @@ TEST(CMathSpMatrix, ConjugateGradientsFailureValues)
 TEST(CMathSpMatrix, WriteToFileDumpsPackedAndExpandedForms)
 {
     CMathSpMatrix S(3, 3, 1, 0);
-    S.data[0 + 1 * 3] = 1.0;  // (0, 0)
-    S.data[1 + 0 * 3] = 2.0;  // (1, 0)
-    S.data[1 + 1 * 3] = 3.0;  // (1, 1)
-    S.data[2 + 0 * 3] = 4.0;  // (2, 1)
-    S.data[2 + 1 * 3] = 5.0;  // (2, 2)
+    S.data[0 + 1 * 3] = 1.0;   // (0, 0)
+    S.data[1 + 0 * 3] = 2.0;   // (1, 0)
+    S.data[1 + 1 * 3] = 3.0;   // (1, 1)
+    S.data[2 + 0 * 3] = 4.0;   // (2, 1)
+    S.data[2 + 1 * 3] = 5.0;   // (2, 2)
     const std::string path = ::testing::TempDir() + "CMathSpMatrix_dump.txt";
     ASSERT_EQ(S.WriteToFile(path), 0);
     EXPECT_EQ(ReadFile(path),
@@ -376,4 +377,4 @@ TEST(CMathSpMatrix, CopiesOwnTheirStorage)
     EXPECT_NE(assigned.data, copy.data);
 }
 
-}  // namespace
+}   // namespace

@@ -95,7 +95,7 @@ TEST(CMathVector, NormDotAndTransposedProduct)
 
     // A is 3 × 2: this[i] = Σ_j A(j, i) x[j].
     CMathMatrix A(3, 2);
-    const double values[] = {1, 2, 3, 4, 5, 6};  // columns (1,2,3) and (4,5,6)
+    const double values[] = {1, 2, 3, 4, 5, 6};   // columns (1,2,3) and (4,5,6)
     std::copy(values, values + 6, A.data);
     CMathVector y(2);
     y.MultiplyTransposed(&A, &a);
@@ -162,4 +162,4 @@ TEST(CMathVector, WriteToFileWritesOneLinePerElementAndABlankLine)
     EXPECT_EQ(v.WriteToFile(::testing::TempDir() + "no/such/folder/v.txt"), -1);
 }
 
-}  // namespace
+}   // namespace

@@ -77,8 +77,8 @@ TEST(CORVAAppCommandLine, ClassifiesTheFileByItsExtension)
         bool keptName;
     };
     const Case cases[] = {
-        {"", 0, true},          {"model.stl", 0, true}, {"Model.STL", 0, true}, {"scan.ply", 0, true},
-        {"scan.obj ", 0, true}, {"work.ovw", 0, true},  {"old.ovs", -1, true},  {"noextension", -1, true},
+        {"", 0, true},           {"model.stl", 0, true},   {"Model.STL", 0, true}, {"scan.ply", 0, true},
+        {"scan.obj ", 0, true},  {"work.ovw", 0, true},    {"old.ovs", -1, true},  {"noextension", -1, true},
         {"notes.txt", -1, true}, {"missing.r2", -1, true},
     };
     for (const Case& c : cases) {
@@ -202,4 +202,4 @@ TEST(CORVAAppLibraries, TheNewerSharedLibraryWinsAndMissingFilesLeaveTheTablesEm
     CORVAApp::SetLibraryReaders({}, {});
 }
 
-}  // namespace
+}   // namespace

@@ -107,4 +107,4 @@ TEST(CORVAApp, CurrentApplicationAndProgramFolder)
     EXPECT_EQ(CORVAApp::GetCurrent(), headless);
 }
 
-}  // namespace
+}   // namespace

@@ -95,4 +95,4 @@ TEST(CORVAAfxObject, CapturedOnceAndOverridable)
     EXPECT_EQ(after.m_pView, nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -66,8 +66,8 @@ TEST(CORVAFile, CountsAreBoundedByTheBytesLeft)
         bool ok;
     };
     const Case cases[] = {
-        {0, 4, 0, true},     {3, 4, 12, true},          {4, 4, 12, false},  {-1, 4, 100, false},
-        {0x7FFFFFFF, 50, 100, false}, {2, 0, 0, true},
+        {0, 4, 0, true}, {3, 4, 12, true}, {4, 4, 12, false}, {-1, 4, 100, false}, {0x7FFFFFFF, 50, 100, false},
+        {2, 0, 0, true},
     };
     for (const auto& c : cases) {
         CORVAFile out = CORVAFile::MemoryWriter();
@@ -129,4 +129,4 @@ TEST(CORVAFile, SeekAndSkipStayInside)
     EXPECT_EQ(b, 0);
 }
 
-}  // namespace
+}   // namespace

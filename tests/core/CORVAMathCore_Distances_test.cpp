@@ -87,10 +87,10 @@ TEST_F(MathCoreDistancesTest, ProjectPointOnLineThroughPoints)
         float dist;
     };
     const Case cases[] = {
-        {{2, 1, 0}, {0, 0, 0}, {1, 0, 0}, 2.0f, {2, 0, 0}, 1.0f},     // beyond B, not clamped
-        {{-1, 0, 3}, {0, 0, 0}, {2, 0, 0}, -0.5f, {-1, 0, 0}, 3.0f},  // before A
+        {{2, 1, 0}, {0, 0, 0}, {1, 0, 0}, 2.0f, {2, 0, 0}, 1.0f},      // beyond B, not clamped
+        {{-1, 0, 3}, {0, 0, 0}, {2, 0, 0}, -0.5f, {-1, 0, 0}, 3.0f},   // before A
         {{0.5f, 2, 0}, {0, 0, 0}, {1, 0, 0}, 0.5f, {0.5f, 0, 0}, 2.0f},
-        {{3, 4, 0}, {1, 1, 1}, {1, 1, 1}, 0.0f, {1, 1, 1}, std::sqrt(14.0f)},  // A = B
+        {{3, 4, 0}, {1, 1, 1}, {1, 1, 1}, 0.0f, {1, 1, 1}, std::sqrt(14.0f)},   // A = B
     };
     for (const Case& c : cases) {
         float t, foot[3];
@@ -118,7 +118,7 @@ TEST_F(MathCoreDistancesTest, SquaredDistancePointSegmentClamps)
         {{2, 1, 0}, {0, 0, 0}, {1, 0, 0}, 1.0f, {1, 0, 0}, 2.0},    // clamped to B
         {{-1, 1, 0}, {0, 0, 0}, {1, 0, 0}, 0.0f, {0, 0, 0}, 2.0},   // clamped to A
         {{0.25f, 3, 0}, {0, 0, 0}, {1, 0, 0}, 0.25f, {0.25f, 0, 0}, 9.0},
-        {{1, 2, 2}, {1, 0, 0}, {1, 0, 0}, 0.0f, {1, 0, 0}, 8.0},    // A = B
+        {{1, 2, 2}, {1, 0, 0}, {1, 0, 0}, 0.0f, {1, 0, 0}, 8.0},   // A = B
     };
     for (const Case& c : cases) {
         float t, closest[3];
@@ -258,13 +258,26 @@ TEST_F(MathCoreDistancesTest, SquaredDistancePointTriangleMatchesBruteForce)
         ASSERT_LE(d2, best + 1e-3 * (1.0 + best)) << i;
         // The code agrees with (s, t).
         switch (code) {
-        case CORVAMathCore::LocCornerA: EXPECT_TRUE(s == 0 && t == 0); break;
-        case CORVAMathCore::LocCornerB: EXPECT_TRUE(s == 1 && t == 0); break;
-        case CORVAMathCore::LocCornerC: EXPECT_TRUE(s == 0 && t == 1); break;
-        case CORVAMathCore::LocEdgeAB: EXPECT_TRUE(t == 0 && s > 0 && s < 1); break;
-        case CORVAMathCore::LocEdgeCA: EXPECT_TRUE(s == 0 && t > 0 && t < 1); break;
-        case CORVAMathCore::LocEdgeBC: EXPECT_NEAR(s + t, 1.0f, 1e-6f); break;
-        default: EXPECT_EQ(code, CORVAMathCore::LocInside);
+        case CORVAMathCore::LocCornerA:
+            EXPECT_TRUE(s == 0 && t == 0);
+            break;
+        case CORVAMathCore::LocCornerB:
+            EXPECT_TRUE(s == 1 && t == 0);
+            break;
+        case CORVAMathCore::LocCornerC:
+            EXPECT_TRUE(s == 0 && t == 1);
+            break;
+        case CORVAMathCore::LocEdgeAB:
+            EXPECT_TRUE(t == 0 && s > 0 && s < 1);
+            break;
+        case CORVAMathCore::LocEdgeCA:
+            EXPECT_TRUE(s == 0 && t > 0 && t < 1);
+            break;
+        case CORVAMathCore::LocEdgeBC:
+            EXPECT_NEAR(s + t, 1.0f, 1e-6f);
+            break;
+        default:
+            EXPECT_EQ(code, CORVAMathCore::LocInside);
         }
     }
 }
@@ -346,8 +359,8 @@ TEST_F(MathCoreDistancesTest, SignedDistancePointCylinder)
         {{2, 0, 0.5f}, 1.0f},
         {{0.5f, 0, 0.5f}, -0.5f},
         {{2, 0, 2}, std::sqrt(2.0f)},
-        {{0, 0, 0}, -1.0f},            // t = 0 is within the axis segment
-        {{0.5f, 0, -1}, -std::sqrt(1.25f)},  // inside the radius, below A
+        {{0, 0, 0}, -1.0f},                   // t = 0 is within the axis segment
+        {{0.5f, 0, -1}, -std::sqrt(1.25f)},   // inside the radius, below A
         {{0, 3, -4}, std::sqrt(4.0f + 16.0f)},
     };
     for (const Case& c : cases)
@@ -384,11 +397,11 @@ TEST_F(MathCoreDistancesTest, DistancePointConeDouble)
         double d;
     };
     const Case cases[] = {
-        {{1, 0, 0}, 0.0},                    // on the base rim
-        {{0, 0, 0}, -std::sqrt(0.5)},        // axis point inside
+        {{1, 0, 0}, 0.0},               // on the base rim
+        {{0, 0, 0}, -std::sqrt(0.5)},   // axis point inside
         {{2, 0, 0}, std::sqrt(0.5)},
-        {{0, 0, 3}, 2.0},                    // above the apex: distance to the apex
-        {{0.5, 0, 0.5}, 0.0},                // on the slanted side
+        {{0, 0, 3}, 2.0},       // above the apex: distance to the apex
+        {{0.5, 0, 0.5}, 0.0},   // on the slanted side
     };
     for (const Case& c : cases)
         EXPECT_NEAR(m.DistancePointConeDouble(c.P.data(), O, U, alpha, 1.0), c.d, 1e-12);
@@ -402,12 +415,12 @@ TEST_F(MathCoreDistancesTest, ClosestPointOnTruncatedCone)
         std::array<float, 3> P, expected;
     };
     const Case cases[] = {
-        {{3, 0, 0}, {2, 0, 0}},        // beyond the rim of A
-        {{0.5f, 0, -1}, {0.5f, 0, 0}},  // below the disc at A
-        {{0, 0.5f, 3}, {0, 0.5f, 2}},  // above the disc at B
-        {{0, 0.5f, 1.9f}, {0, 0.5f, 2}},  // inside, nearest the top disc
-        {{0, 1.4f, 1.9f}, {0, 1.12f, 1.76f}},  // outside the side near the top rim
-        {{0, 3, 1.5f}, {0, 1.6f, 0.8f}},       // outside the slanted side
+        {{3, 0, 0}, {2, 0, 0}},                 // beyond the rim of A
+        {{0.5f, 0, -1}, {0.5f, 0, 0}},          // below the disc at A
+        {{0, 0.5f, 3}, {0, 0.5f, 2}},           // above the disc at B
+        {{0, 0.5f, 1.9f}, {0, 0.5f, 2}},        // inside, nearest the top disc
+        {{0, 1.4f, 1.9f}, {0, 1.12f, 1.76f}},   // outside the side near the top rim
+        {{0, 3, 1.5f}, {0, 1.6f, 0.8f}},        // outside the slanted side
     };
     for (const Case& c : cases) {
         float out[3];
@@ -459,12 +472,12 @@ TEST_F(MathCoreDistancesTest, ClosestPointsBetweenSegments)
     const float D0[3] = {-1, 1, 0}, D1[3] = {1, 1, 0};
     EXPECT_EQ(m.ClosestPointsBetweenSegments(A0, A1, D0, D1, &s, &t, mid), -1.0f);
     EXPECT_EQ(m.ClosestPointsBetweenSegments(A0, A0, B0, B1, &s, &t, mid), -1.0f);
-    const float E0[3] = {3, -1, 0}, E1[3] = {3, 1, 0};  // A's closest point lies beyond A1
+    const float E0[3] = {3, -1, 0}, E1[3] = {3, 1, 0};   // A's closest point lies beyond A1
     float keep[3] = {kSentinel, kSentinel, kSentinel};
     EXPECT_EQ(m.ClosestPointsBetweenSegments(A0, A1, E0, E1, &s, &t, keep), -1.0f);
-    EXPECT_EQ(t, 0.5f);  // t is written before s is tested
+    EXPECT_EQ(t, 0.5f);   // t is written before s is tested
     EXPECT_EQ(s, 2.0f);
     EXPECT_EQ(keep[0], kSentinel);
 }
 
-}  // namespace
+}   // namespace

@@ -22,16 +22,13 @@ protected:
 // Marks an output as untouched so that tests can check "left unwritten".
 constexpr float kUnset = -777.0f;
 
-void Fill3(float* p, float v = kUnset)
-{
-    p[0] = p[1] = p[2] = v;
-}
+void Fill3(float* p, float v = kUnset) { p[0] = p[1] = p[2] = v; }
 
 // ---- planes ------------------------------------------------------------------
 
 TEST_F(MathCoreIntersections, LinePlaneAndSegmentPlane)
 {
-    const float q0[3] = {0, 0, 2}, n[3] = {0, 0, 3};  // z = 2, normal of any length
+    const float q0[3] = {0, 0, 2}, n[3] = {0, 0, 3};   // z = 2, normal of any length
     const float p[3] = {1, 1, 0}, d[3] = {1, 0, 4};
     float out[3];
     ASSERT_TRUE(m.IntersectLinePlane(p, d, q0, n, out));
@@ -54,10 +51,10 @@ TEST_F(MathCoreIntersections, LinePlaneAndSegmentPlane)
         float z;
     };
     const Row rows[] = {
-        {{1, 1, 4}, true, 2},     // crosses in the middle
-        {{1, 1, 2}, true, 2},     // ends on the plane (t = 1)
-        {{1, 1, 1.5f}, false, 0},  // stops short
-        {{3, 1, 0}, false, 0},    // parallel
+        {{1, 1, 4}, true, 2},       // crosses in the middle
+        {{1, 1, 2}, true, 2},       // ends on the plane (t = 1)
+        {{1, 1, 1.5f}, false, 0},   // stops short
+        {{3, 1, 0}, false, 0},      // parallel
     };
     for (const Row& r : rows) {
         Fill3(out);
@@ -72,8 +69,8 @@ TEST_F(MathCoreIntersections, LinePlaneAndSegmentPlane)
 
 TEST_F(MathCoreIntersections, IntersectPlanesGivesLineNearestOrigin)
 {
-    const float p1[3] = {1, 5, 7}, n1[3] = {1, 0, 0};  // x = 1
-    const float p2[3] = {3, 2, -4}, n2[3] = {0, 1, 0};  // y = 2
+    const float p1[3] = {1, 5, 7}, n1[3] = {1, 0, 0};    // x = 1
+    const float p2[3] = {3, 2, -4}, n2[3] = {0, 1, 0};   // y = 2
     float point[3], dir[3];
     ASSERT_EQ(m.IntersectPlanes(p1, n1, p2, n2, point, dir), 0);
     const float ep[3] = {1, 2, 0}, ed[3] = {0, 0, 1};
@@ -112,9 +109,9 @@ TEST_F(MathCoreIntersections, LineSphereTable)
         {{0, 0, 0}, {1, 0, 0}, 2, {1, 0, 0}, {-1, 0, 0}},
         {{-3, 0, 0}, {1, 0, 0}, 2, {-1, 0, 0}, {1, 0, 0}},
         {{3, 0, 0}, {2, 0, 0}, 2, {1, 0, 0}, {-1, 0, 0}},
-        {{0, 1, 0}, {1, 0, 0}, 1, {0, 1, 0}, {0, 0, 0}},  // tangent
+        {{0, 1, 0}, {1, 0, 0}, 1, {0, 1, 0}, {0, 0, 0}},   // tangent
         {{0, 2, 0}, {1, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}},
-        {{0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}},  // no direction
+        {{0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}},   // no direction
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "p=(" << r.p[0] << "," << r.p[1] << ") d=(" << r.d[0] << ")");
@@ -146,9 +143,9 @@ TEST_F(MathCoreIntersections, InfiniteCylinderTable)
     const Row rows[] = {
         {{-5, 0, 2}, {1, 0, 0}, 2, {-1, 0, 2}, {1, 0, 2}},
         {{5, 0, 2}, {1, 0, 0}, 2, {-1, 0, 2}, {1, 0, 2}},   // smaller parameter first
-        {{0, 0, 9}, {0, 3, 0}, 2, {0, -1, 9}, {0, 1, 9}},  // beyond the axis points
-        {{-5, 1, 2}, {1, 0, 0}, 0, {}, {}},                // tangent
-        {{0.5f, 0, 0}, {0, 0, 1}, 0, {}, {}},              // parallel to the axis
+        {{0, 0, 9}, {0, 3, 0}, 2, {0, -1, 9}, {0, 1, 9}},   // beyond the axis points
+        {{-5, 1, 2}, {1, 0, 0}, 0, {}, {}},                 // tangent
+        {{0.5f, 0, 0}, {0, 0, 1}, 0, {}, {}},               // parallel to the axis
         {{-5, 3, 2}, {1, 0, 0}, 0, {}, {}},
     };
     for (const Row& r : rows) {
@@ -228,9 +225,9 @@ TEST_F(MathCoreIntersections, FiniteCylinderAndSegmentCylinderKeepHitsInRange)
         {{-2, 0, 0.5f}, {2, 0, 0.5f}, 2, {-1, 0, 0.5f}},
         {{-2, 0, 0.5f}, {0, 0, 0.5f}, 1, {-1, 0, 0.5f}},
         {{2, 0, 0.5f}, {0, 0, 0.5f}, 1, {1, 0, 0.5f}},
-        {{0, -2, 10}, {0, 0, 10}, 1, {0, -1, 10}},  // the cylinder is infinite
+        {{0, -2, 10}, {0, 0, 10}, 1, {0, -1, 10}},   // the cylinder is infinite
         {{-3, 0, 0.5f}, {-2, 0, 0.5f}, 0, {}},
-        {{-2, 0, 0.5f}, {-2, 0, 0.5f}, 0, {}},     // P = Q
+        {{-2, 0, 0.5f}, {-2, 0, 0.5f}, 0, {}},   // P = Q
     };
     for (const Row& r : rows) {
         Fill3(a);
@@ -267,13 +264,13 @@ TEST_F(MathCoreIntersections, AxisPlaneTable)
         float p[3], d[3];
         float c;
         int axis;
-        int ray, line;  // results of the ray and the line member
+        int ray, line;   // results of the ray and the line member
     };
     const Row rows[] = {
         {"ahead", {0, 0, 0}, {1, 2, 3}, 2, 'X', 1, 1},
         {"behind", {0, 0, 0}, {1, 2, 3}, -2, 'X', 0, 1},
         {"y plane", {1, 1, 1}, {0, -1, 0}, -3, 'Y', 1, 1},
-        {"z plane", {1, 1, 1}, {0, 0, 2}, 1, 'Z', 1, 1},  // starts on it: t = 0
+        {"z plane", {1, 1, 1}, {0, 0, 2}, 1, 'Z', 1, 1},   // starts on it: t = 0
         {"parallel", {0, 0, 0}, {1, 1e-7f, 0}, 1, 'Y', -1, -1},
         {"unknown letter", {0, 0, 0}, {1, 1, 1}, 1, 'W', 0, 0},
         {"lower case", {0, 0, 0}, {1, 1, 1}, 1, 'x', 0, 0},
@@ -290,7 +287,7 @@ TEST_F(MathCoreIntersections, AxisPlaneTable)
         EXPECT_EQ(m.IntersectLineAxisPlane(r.p, r.d, r.c, r.axis, out), r.line);
         if (r.line == 1) {
             const int k = r.axis - 'X';
-            EXPECT_EQ(out[k], r.c);  // exact, not P + t·D
+            EXPECT_EQ(out[k], r.c);   // exact, not P + t·D
             const float t = (r.c - r.p[k]) / r.d[k];
             for (int i = 0; i < 3; ++i)
                 if (i != k) {
@@ -300,7 +297,7 @@ TEST_F(MathCoreIntersections, AxisPlaneTable)
 
         const double pd[3] = {r.p[0], r.p[1], r.p[2]}, dd[3] = {r.d[0], r.d[1], r.d[2]};
         double outd[3];
-        const int expectedDouble = std::string(r.what) == "parallel" ? 1 : r.ray;  // 1e-7 is no parallel in double
+        const int expectedDouble = std::string(r.what) == "parallel" ? 1 : r.ray;   // 1e-7 is no parallel in double
         EXPECT_EQ(m.IntersectRayAxisPlaneDouble(pd, dd, r.c, r.axis, outd), expectedDouble);
     }
     // The axis coordinate is set to c even where P + t·D rounds away from it.
@@ -443,7 +440,7 @@ TEST_F(MathCoreIntersections, TriangleBoxOverlapTable)
     }
 
     const float half[3] = {1, 1, 1}, n[3] = {0, 0, 1};
-    EXPECT_TRUE(m.PlaneBoxOverlap(n, -1.0f, half));  // z = 1 touches
+    EXPECT_TRUE(m.PlaneBoxOverlap(n, -1.0f, half));   // z = 1 touches
     EXPECT_FALSE(m.PlaneBoxOverlap(n, -1.01f, half));
     EXPECT_FALSE(m.PlaneBoxOverlap(n, 1.01f, half));
 }
@@ -511,7 +508,7 @@ const TriPointCase kTriPoints[] = {
 
 TEST_F(MathCoreIntersections, BarycentricWeightsAndProjectionPlane)
 {
-    const float p[3] = {1, 1, 5};  // height above the plane does not matter
+    const float p[3] = {1, 1, 5};   // height above the plane does not matter
     double wA, wB, wC;
     ASSERT_TRUE(m.ComputeBarycentric(p, kA, kB, kC, kN, &wA, &wB, &wC));
     EXPECT_EQ(wA, 0.5);
@@ -574,9 +571,9 @@ TEST_F(MathCoreIntersections, SegmentTriangleBarycentricRange)
     };
     const Row rows[] = {
         {{1, 1, -2}, true},
-        {{1, 1, 0}, true},    // ends on the triangle
-        {{1, 1, 0.5f}, false},  // stops short
-        {{3, 1, 2}, false},   // parallel
+        {{1, 1, 0}, true},       // ends on the triangle
+        {{1, 1, 0.5f}, false},   // stops short
+        {{3, 1, 2}, false},      // parallel
     };
     for (const Row& r : rows) {
         Fill3(out);
@@ -649,7 +646,7 @@ TEST_F(MathCoreIntersections, RayTriangleTable)
         const char* what;
         float p[3], d[3];
         bool hit;
-        float t;  // expected t output when it is written
+        float t;   // expected t output when it is written
         int code;
     };
     const Row rows[] = {
@@ -672,7 +669,7 @@ TEST_F(MathCoreIntersections, RayTriangleTable)
         int code = -1;
         Fill3(out);
         ASSERT_EQ(m.IntersectRayTriangle(r.p, r.d, kA, kB, kC, kN, out, &t, &code), r.hit);
-        EXPECT_FLOAT_EQ(t, r.t);  // written on failure as well
+        EXPECT_FLOAT_EQ(t, r.t);   // written on failure as well
         if (r.hit) {
             EXPECT_EQ(code, r.code);
             EXPECT_NEAR(out[2], 0.0f, 1e-6f);
@@ -791,7 +788,7 @@ TEST_F(MathCoreIntersections, LineTriangleVariantsAgreeOnRandomCases)
         const double dLen = std::sqrt(dd[0] * dd[0] + dd[1] * dd[1] + dd[2] * dd[2]);
         const double nd = nx * dd[0] + ny * dd[1] + nz * dd[2];
         if (std::fabs(nd) < 0.05 * nLen * dLen)
-            continue;  // too oblique for float agreement
+            continue;   // too oblique for float agreement
         const double t = (nx * ap[0] + ny * ap[1] + nz * ap[2]) / nd;
         double x[3];
         for (int i = 0; i < 3; ++i)
@@ -806,7 +803,7 @@ TEST_F(MathCoreIntersections, LineTriangleVariantsAgreeOnRandomCases)
         const double s = (h1 * g22 - h2 * g12) / det, r = (g11 * h2 - g12 * h1) / det;
         const double wMin = std::fmin(1.0 - s - r, std::fmin(s, r));
         if (std::fabs(wMin) < 1e-3 || t < 0.05)
-            continue;  // near an edge or near the start: rounding may decide
+            continue;   // near an edge or near the start: rounding may decide
         const bool expectHit = wMin > 0;
         double expected[3];
         for (int i = 0; i < 3; ++i)
@@ -873,20 +870,50 @@ TEST_F(MathCoreIntersections, TrianglesTable)
         {"pierce", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.5f, 0.5f, -1}, {0.5f, 0.5f, 1}, {3, 3, 0.5f}, true},
         {"planes cross beside", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {3, 3, -1}, {3, 3, 1}, {4, 3, 0.5f}, false},
         {"all on one side", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 1}, {1, 0, 2}, {0, 1, 3}, false},
-        {"corner touches the inside", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.5f, 0.5f, 0}, {1, 0.5f, 1},
-         {0.5f, 1, 1}, true},
-        {"edge lies on the inside", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0.5f, 0.2f, 0}, {0.2f, 0.5f, 0},
-         {0.5f, 0.5f, 1}, true},
-        {"corner touches the plane beside", {0, 0, 0}, {2, 0, 0}, {0, 2, 0},
-         {2.5f, 2.5f, 0}, {3, 2.5f, 1}, {2.5f, 3, 1}, false},
+        {"corner touches the inside",
+         {0, 0, 0},
+         {2, 0, 0},
+         {0, 2, 0},
+         {0.5f, 0.5f, 0},
+         {1, 0.5f, 1},
+         {0.5f, 1, 1},
+         true},
+        {"edge lies on the inside",
+         {0, 0, 0},
+         {2, 0, 0},
+         {0, 2, 0},
+         {0.5f, 0.2f, 0},
+         {0.2f, 0.5f, 0},
+         {0.5f, 0.5f, 1},
+         true},
+        {"corner touches the plane beside",
+         {0, 0, 0},
+         {2, 0, 0},
+         {0, 2, 0},
+         {2.5f, 2.5f, 0},
+         {3, 2.5f, 1},
+         {2.5f, 3, 1},
+         false},
         {"coplanar overlap", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, true},
         {"coplanar contained", {0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}, true},
         {"coplanar shared edge", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, true},
         {"coplanar far apart", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}, false},
-        {"parallel 1e-7 apart", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2f, 0.2f, 1e-7f}, {0.8f, 0.2f, 1e-7f},
-         {0.2f, 0.8f, 1e-7f}, true},
-        {"parallel 1e-3 apart", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2f, 0.2f, 1e-3f}, {0.8f, 0.2f, 1e-3f},
-         {0.2f, 0.8f, 1e-3f}, false},
+        {"parallel 1e-7 apart",
+         {0, 0, 0},
+         {1, 0, 0},
+         {0, 1, 0},
+         {0.2f, 0.2f, 1e-7f},
+         {0.8f, 0.2f, 1e-7f},
+         {0.2f, 0.8f, 1e-7f},
+         true},
+        {"parallel 1e-3 apart",
+         {0, 0, 0},
+         {1, 0, 0},
+         {0, 1, 0},
+         {0.2f, 0.2f, 1e-3f},
+         {0.8f, 0.2f, 1e-3f},
+         {0.2f, 0.8f, 1e-3f},
+         false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -916,7 +943,7 @@ TEST_F(MathCoreIntersections, TriangleStepsFollowThePublishedTest)
     const float in[3] = {0.5f, 0.5f, 0}, out[3] = {3, 3, 0}, onEdge[3] = {1, 0, 0};
     EXPECT_TRUE(m.PointInTriangle2D(in, a, b, c, 0, 1));
     EXPECT_FALSE(m.PointInTriangle2D(out, a, b, c, 0, 1));
-    EXPECT_FALSE(m.PointInTriangle2D(onEdge, a, b, c, 0, 1));  // strict
+    EXPECT_FALSE(m.PointInTriangle2D(onEdge, a, b, c, 0, 1));   // strict
 
     // Crossing edges, and edges that only touch at an end (inclusive).
     const float e0[3] = {1, -1, 0}, e1[3] = {1, 1, 0};
@@ -1020,7 +1047,7 @@ TEST_F(MathCoreIntersections, Segments2DTable)
 TEST_F(MathCoreIntersections, Segments2DFloatAndDoubleAgreeOnRandomCases)
 {
     std::mt19937 rng(99);
-    std::uniform_int_distribution<int> u(-100, 100);  // integers: exact in both precisions
+    std::uniform_int_distribution<int> u(-100, 100);   // integers: exact in both precisions
     int crossings = 0;
     for (int trial = 0; trial < 5000; ++trial) {
         float f[4][2];
@@ -1161,4 +1188,4 @@ TEST_F(MathCoreIntersections, VertexBisector2DTable)
     }
 }
 
-}  // namespace
+}   // namespace

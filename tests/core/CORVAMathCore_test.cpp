@@ -90,7 +90,7 @@ TEST_F(MathCoreTest, NormalizeScalesToUnitOrZeroesAndFails)
         {{0, 0, 0}, -1, {0, 0, 0}},
         {{3, 0, 4}, 0, {0.6f, 0, 0.8f}},
         {{0, -2, 0}, 0, {0, -1, 0}},
-        {{1e-30f, 0, 0}, -1, {0, 0, 0}},  // the squared length underflows to zero
+        {{1e-30f, 0, 0}, -1, {0, 0, 0}},   // the squared length underflows to zero
     };
     for (const Case& c : cases) {
         float v[3] = {c.in[0], c.in[1], c.in[2]};
@@ -110,7 +110,7 @@ TEST_F(MathCoreTest, CrossProductIsRightHandedAndMayOverwriteAnInput)
     m.CrossProduct(x, y, z);
     const float ez[3] = {0, 0, 1};
     EXPECT_TRUE(Near3(z, ez, 0.0));
-    m.CrossProduct(y, x, x);  // out is the first input
+    m.CrossProduct(y, x, x);   // out is the first input
     const float mz[3] = {0, 0, -1};
     EXPECT_TRUE(Near3(x, mz, 0.0));
     double a[3] = {1, 2, 3}, b[3] = {4, 5, 6}, c[3];
@@ -126,10 +126,10 @@ TEST_F(MathCoreTest, PerpendicularVectorFollowsLargestComponentWithTiesToXThenY)
         std::array<float, 3> expected;
     };
     const Case cases[] = {
-        {{2, 1, 0}, {1, -2, 0}},    // x largest: (vy, -vx, 0)
-        {{1, 1, 1}, {1, -1, 0}},    // three-way tie goes to x
-        {{0, 3, 3}, {0, 3, -3}},    // y, z tie goes to y: (0, vz, -vy)
-        {{1, 0, -5}, {5, 0, 1}},    // z largest: (-vz, 0, vx)
+        {{2, 1, 0}, {1, -2, 0}},   // x largest: (vy, -vx, 0)
+        {{1, 1, 1}, {1, -1, 0}},   // three-way tie goes to x
+        {{0, 3, 3}, {0, 3, -3}},   // y, z tie goes to y: (0, vz, -vy)
+        {{1, 0, -5}, {5, 0, 1}},   // z largest: (-vz, 0, vx)
         {{-4, 0, 0}, {0, 4, 0}},
     };
     for (const Case& c : cases) {
@@ -169,8 +169,8 @@ TEST_F(MathCoreTest, AngleBetweenVectorsMatchesReferenceOverAllBranches)
         float a[3], b[3];
         RandomUnit(a);
         RandomUnit(b);
-        const double ref = std::acos(std::clamp(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2],
-                                                -1.0, 1.0));
+        const double ref =
+            std::acos(std::clamp(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2], -1.0, 1.0));
         const float got = m.AngleBetweenVectors(a, b);
         ASSERT_GE(got, 0.0f);
         ASSERT_LE(got, kPiF);
@@ -197,11 +197,11 @@ TEST_F(MathCoreTest, MinAndMaxTriangleAngle)
     };
     const float h = std::sqrt(3.0f) / 2.0f;
     const Case cases[] = {
-        {{0, 0, 0}, {1, 0, 0}, {0.5f, h, 0}, kPiF / 3, kPiF / 3},              // equilateral (ties)
-        {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}, std::atan(0.75f), kPiF / 2},         // 3-4-5, right angle at A
-        {{0, 0, 0}, {4, 0, 0}, {2, 1, 0}, std::atan(0.5f), kPiF - 2 * std::atan(0.5f)},  // obtuse at C
-        {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}, 0.0f, kPiF / 2},                    // A = B
-        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 0.0f, kPiF / 2},                    // all equal
+        {{0, 0, 0}, {1, 0, 0}, {0.5f, h, 0}, kPiF / 3, kPiF / 3},                         // equilateral (ties)
+        {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}, std::atan(0.75f), kPiF / 2},                    // 3-4-5, right angle at A
+        {{0, 0, 0}, {4, 0, 0}, {2, 1, 0}, std::atan(0.5f), kPiF - 2 * std::atan(0.5f)},   // obtuse at C
+        {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}, 0.0f, kPiF / 2},                                // A = B
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 0.0f, kPiF / 2},                                // all equal
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(m.ComputeMinTriangleAngle(c.A.data(), c.B.data(), c.C.data()), c.minAngle, 2e-6f);
@@ -321,7 +321,7 @@ TEST_F(MathCoreTest, TriangleNormalAndArea)
     EXPECT_TRUE(Near3(nd, zero, 0.0));
 
     EXPECT_NEAR(m.ComputeTriangleArea(A, B, C), 6.0f, 1e-5f);
-    const float area = m.ComputeTriangleArea(A, B, D);  // collinear: radicand <= 0
+    const float area = m.ComputeTriangleArea(A, B, D);   // collinear: radicand <= 0
     EXPECT_FALSE(std::isnan(area));
     EXPECT_NEAR(area, 0.0f, 1e-3f);
     EXPECT_EQ(m.ComputeTriangleArea(A, A, A), 0.0f);
@@ -335,9 +335,9 @@ TEST_F(MathCoreTest, TriangleHeights)
     };
     const Case cases[] = {
         {{0, 0, 0}, {3, 0, 0}, {0, 4, 0}, {2.4f, 3, 4}},
-        {{0, 0, 0}, {2, 2, 0}, {2, 2, 0}, {std::sqrt(8.0f), 0, 0}},  // B = C
-        {{0, 0, 0}, {0, 0, 5}, {0, 0, 0}, {0, 5, 0}},                // A = C
-        {{1, 1, 1}, {1, 1, 1}, {1, 4, 5}, {0, 0, 5}},                // A = B
+        {{0, 0, 0}, {2, 2, 0}, {2, 2, 0}, {std::sqrt(8.0f), 0, 0}},   // B = C
+        {{0, 0, 0}, {0, 0, 5}, {0, 0, 0}, {0, 5, 0}},                 // A = C
+        {{1, 1, 1}, {1, 1, 1}, {1, 4, 5}, {0, 0, 5}},                 // A = B
     };
     for (const Case& c : cases) {
         float h[3];
@@ -361,7 +361,7 @@ TEST_F(MathCoreTest, CircumcircleFixedCaseAndFailure)
     ASSERT_EQ(m.ComputeCircumcircleDouble(Ad, Bd, Cd, cd, nd, &rd), 0);
     EXPECT_TRUE(Near3(cd, ec, 1e-12));
     EXPECT_TRUE(Near3(nd, en, 1e-12));
-    EXPECT_EQ(rd, double(std::sqrt(2.0f)));  // the radius passes through single precision
+    EXPECT_EQ(rd, double(std::sqrt(2.0f)));   // the radius passes through single precision
 
     // Collinear: -1, the normal holds the zero cross product, the rest unwritten.
     const float D[3] = {4, 0, 0};
@@ -593,7 +593,7 @@ TEST_F(MathCoreTest, RotationAboutAxisThroughPoint)
     m.TransformPoint(q, out, R, t);
     const float e[3] = {1, 1, 5};
     EXPECT_TRUE(Near3(out, e, 1e-6));
-    m.TransformPoint(P, out, R, t);  // the axis point stays put
+    m.TransformPoint(P, out, R, t);   // the axis point stays put
     EXPECT_TRUE(Near3(out, P, 1e-6));
 }
 
@@ -693,9 +693,8 @@ TEST_F(MathCoreTest, TransformsBetweenFramesAndPairs)
 
 TEST_F(MathCoreTest, PlaneAlignTransformTakesPlaneToZ0WithNormalUp)
 {
-    std::vector<std::array<double, 3>> normals = {{0, 0, 1},  {0, 0, -1}, {1, 0, 0},     {-1, 0, 0},
-                                                  {0, 1, 0},  {0, -1, 0}, {0.3, 0, -0.954}, {0.6, 0.8, 0},
-                                                  {0, 0.6, -0.8}};
+    std::vector<std::array<double, 3>> normals = {{0, 0, 1},  {0, 0, -1},       {1, 0, 0},     {-1, 0, 0},    {0, 1, 0},
+                                                  {0, -1, 0}, {0.3, 0, -0.954}, {0.6, 0.8, 0}, {0, 0.6, -0.8}};
     for (int i = 0; i < 200; ++i) {
         double n[3];
         RandomUnitD(n);
@@ -738,7 +737,7 @@ TEST_F(MathCoreTest, PlaneAlignTransformTakesPlaneToZ0WithNormalUp)
 TEST_F(MathCoreTest, ConcatenateTransformAppliesFirstThenSecond)
 {
     float R1[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}, t1[3] = {1, 0, 0};
-    const float R2[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}, t2[3] = {0, 0, 0};  // pi/2 about z
+    const float R2[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1}, t2[3] = {0, 0, 0};   // pi/2 about z
     m.ConcatenateTransform(R1, t1, R2, t2);
     const float et[3] = {0, 1, 0};
     EXPECT_TRUE(Near3(t1, et, 0.0));
@@ -867,7 +866,7 @@ TEST_F(MathCoreTest, Determinants)
     const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0}, d[3] = {0, 0, 1};
     EXPECT_EQ(m.OrientationDeterminant4(a, b, c, d), -1.0f);
     EXPECT_EQ(m.OrientationDeterminant4(b, a, c, d), 1.0f);
-    const float e[3] = {1, 1, 0};  // coplanar with a, b, c
+    const float e[3] = {1, 1, 0};   // coplanar with a, b, c
     EXPECT_EQ(m.OrientationDeterminant4(a, b, c, e), 0.0f);
     // It is -6 times the signed volume (b - a)·((c - a) x (d - a)) / 6.
     for (int i = 0; i < 50; ++i) {
@@ -898,4 +897,4 @@ TEST_F(MathCoreTest, Solve2x2Double)
     EXPECT_EQ(y, kSentinel);
 }
 
-}  // namespace
+}   // namespace

@@ -172,7 +172,8 @@ TEST_F(MonitorTest, ScopedStopwatchLogsOnceWithItsLastLabel)
     EXPECT_TRUE(m.m_bLogging);
     m.FlushLog();
     const std::string log = ReadFile(folder / "Logfile.txt");
-    EXPECT_TRUE(std::regex_match(log, std::regex(R"(Part, 12 triangles: \d+\.\d{3} sec\.\r\nWhole: \d+\.\d{3} sec\.\r\n)")))
+    EXPECT_TRUE(
+        std::regex_match(log, std::regex(R"(Part, 12 triangles: \d+\.\d{3} sec\.\r\nWhole: \d+\.\d{3} sec\.\r\n)")))
         << log;
 }
 
@@ -292,4 +293,4 @@ TEST(GetMonitor, SingleInstance)
     delete[] bytes;
 }
 
-}  // namespace
+}   // namespace

@@ -79,8 +79,7 @@ TEST(CORVAQTrafo, ScaledMatrixYieldsUnitQuaternion)
     ref.SetRotationAboutAxis(0, 0, 0, 0, 0.6, 0.8, 0.7);
     CORVAQTrafo t;
     const double* m = ref.m_dR;
-    t.SetFromMatrix(2 * m[0], 2 * m[1], 2 * m[2], 2 * m[3], 2 * m[4], 2 * m[5], 2 * m[6], 2 * m[7], 2 * m[8], 0, 0,
-                    0);
+    t.SetFromMatrix(2 * m[0], 2 * m[1], 2 * m[2], 2 * m[3], 2 * m[4], 2 * m[5], 2 * m[6], 2 * m[7], 2 * m[8], 0, 0, 0);
     double len = std::sqrt(t.m_dQw * t.m_dQw + t.m_dQx * t.m_dQx + t.m_dQy * t.m_dQy + t.m_dQz * t.m_dQz);
     EXPECT_NEAR(len, 1.0, 1e-12);
     ExpectOrthonormal(t);
@@ -148,4 +147,4 @@ TEST(CORVAQTrafo, CopyFromKeepsOwnMathCore)
     EXPECT_EQ(c.m_pMonitor, a.m_pMonitor);
 }
 
-}  // namespace
+}   // namespace

@@ -36,22 +36,44 @@ TEST(CORVASettings, FreshProfileGivesTheDefaultsAndTheFirstExitWritesEveryKey)
     EXPECT_EQ(s.m_nAutoSave, 1);
 
     s.SaveAtExit();
-    const char* settingsKeys[] = {"Startmaxwnd", "DataPath", "SelectFrame", "KOD", "Reduce", "Reload",
-                                  "STLVMode", "MosaicOn", "ForceObjSel", "DefaultPtSize", "Inverse", "Modern",
-                                  "Split", "DispSampling", "RealTranspa", "HiddenLine", "Reflection",
-                                  "AlignFactor", "ArchivePath", "JobCounter", "RegVersionCtr", "Language",
-                                  "ImportPath", "ExportPath"};
+    const char* settingsKeys[] = {"Startmaxwnd",   "DataPath",   "SelectFrame", "KOD",          "Reduce",
+                                  "Reload",        "STLVMode",   "MosaicOn",    "ForceObjSel",  "DefaultPtSize",
+                                  "Inverse",       "Modern",     "Split",       "DispSampling", "RealTranspa",
+                                  "HiddenLine",    "Reflection", "AlignFactor", "ArchivePath",  "JobCounter",
+                                  "RegVersionCtr", "Language",   "ImportPath",  "ExportPath"};
     for (const char* key : settingsKeys)
         EXPECT_TRUE(t.profile.Has("Settings", key)) << key;
-    const char* trayKeys[] = {"DefSpacer", "DefThickness", "DefBorderThickness", "DefLocSpacer",
-                              "DefAlterBorderVal", "TrayTransDist", "DefHandlePenetration", "DefFoldDistance",
-                              "DefImpRedTol", "DefOkRetAreaDiameter", "DefOkRetAreaDistance", "DefOkRetAreaHeight",
-                              "HoleAreaInnerDiameter", "HoleAreaOuterDiameter", "HoleAreaDistance",
-                              "AddHolesInnerDiameter", "AddHolesOuterDiameter", "AddImplantHolesInnerDiameter",
-                              "AddImplantHolesOuterDiameter", "AddStopsDiameter", "BiteRimOccDistance",
-                              "BiteRimFrontWidth", "BiteRimLeftWidth", "BiteRimRightWidth", "BiteRimLeftDecrease",
-                              "BiteRimRightDecrease", "BiteRimNotchDistance", "BiteRimNotchType",
-                              "BeadingOuterThickness", "StoreDimensions", "AutoSave"};
+    const char* trayKeys[] = {"DefSpacer",
+                              "DefThickness",
+                              "DefBorderThickness",
+                              "DefLocSpacer",
+                              "DefAlterBorderVal",
+                              "TrayTransDist",
+                              "DefHandlePenetration",
+                              "DefFoldDistance",
+                              "DefImpRedTol",
+                              "DefOkRetAreaDiameter",
+                              "DefOkRetAreaDistance",
+                              "DefOkRetAreaHeight",
+                              "HoleAreaInnerDiameter",
+                              "HoleAreaOuterDiameter",
+                              "HoleAreaDistance",
+                              "AddHolesInnerDiameter",
+                              "AddHolesOuterDiameter",
+                              "AddImplantHolesInnerDiameter",
+                              "AddImplantHolesOuterDiameter",
+                              "AddStopsDiameter",
+                              "BiteRimOccDistance",
+                              "BiteRimFrontWidth",
+                              "BiteRimLeftWidth",
+                              "BiteRimRightWidth",
+                              "BiteRimLeftDecrease",
+                              "BiteRimRightDecrease",
+                              "BiteRimNotchDistance",
+                              "BiteRimNotchType",
+                              "BeadingOuterThickness",
+                              "StoreDimensions",
+                              "AutoSave"};
     for (const char* key : trayKeys)
         EXPECT_TRUE(t.profile.Has("TRAYCONST", key)) << key;
     EXPECT_EQ(t.profile.GetInt("Settings", "RegVersionCtr", 0), 1);
@@ -93,19 +115,43 @@ TEST(CORVASettings, TheExitWritesSettingsThenTrayKeysInTheirTableOrder)
     orvena::platform::ScopedServices scoped(services);
     CORVASettings s;
     s.SaveAtExit();
-    const std::vector<std::string> settings = {
-        "Startmaxwnd", "DataPath",   "SelectFrame",  "KOD",          "Reduce",       "Reload",
-        "STLVMode",    "MosaicOn",   "ForceObjSel",  "DefaultPtSize", "Inverse",     "Modern",
-        "Split",       "DispSampling", "RealTranspa", "HiddenLine",  "Reflection",   "AlignFactor",
-        "ArchivePath", "JobCounter", "RegVersionCtr", "Language",    "ImportPath",   "ExportPath"};
-    const std::vector<std::string> tray = {
-        "DefSpacer", "DefThickness", "DefBorderThickness", "DefLocSpacer", "DefAlterBorderVal", "TrayTransDist",
-        "DefHandlePenetration", "DefFoldDistance", "DefImpRedTol", "DefOkRetAreaDiameter", "DefOkRetAreaDistance",
-        "DefOkRetAreaHeight", "HoleAreaInnerDiameter", "HoleAreaOuterDiameter", "HoleAreaDistance",
-        "AddHolesInnerDiameter", "AddHolesOuterDiameter", "AddImplantHolesInnerDiameter",
-        "AddImplantHolesOuterDiameter", "AddStopsDiameter", "BiteRimOccDistance", "BiteRimFrontWidth",
-        "BiteRimLeftWidth", "BiteRimRightWidth", "BiteRimLeftDecrease", "BiteRimRightDecrease",
-        "BiteRimNotchDistance", "BiteRimNotchType", "BeadingOuterThickness", "StoreDimensions", "AutoSave"};
+    const std::vector<std::string> settings = {"Startmaxwnd",   "DataPath",      "SelectFrame", "KOD",
+                                               "Reduce",        "Reload",        "STLVMode",    "MosaicOn",
+                                               "ForceObjSel",   "DefaultPtSize", "Inverse",     "Modern",
+                                               "Split",         "DispSampling",  "RealTranspa", "HiddenLine",
+                                               "Reflection",    "AlignFactor",   "ArchivePath", "JobCounter",
+                                               "RegVersionCtr", "Language",      "ImportPath",  "ExportPath"};
+    const std::vector<std::string> tray = {"DefSpacer",
+                                           "DefThickness",
+                                           "DefBorderThickness",
+                                           "DefLocSpacer",
+                                           "DefAlterBorderVal",
+                                           "TrayTransDist",
+                                           "DefHandlePenetration",
+                                           "DefFoldDistance",
+                                           "DefImpRedTol",
+                                           "DefOkRetAreaDiameter",
+                                           "DefOkRetAreaDistance",
+                                           "DefOkRetAreaHeight",
+                                           "HoleAreaInnerDiameter",
+                                           "HoleAreaOuterDiameter",
+                                           "HoleAreaDistance",
+                                           "AddHolesInnerDiameter",
+                                           "AddHolesOuterDiameter",
+                                           "AddImplantHolesInnerDiameter",
+                                           "AddImplantHolesOuterDiameter",
+                                           "AddStopsDiameter",
+                                           "BiteRimOccDistance",
+                                           "BiteRimFrontWidth",
+                                           "BiteRimLeftWidth",
+                                           "BiteRimRightWidth",
+                                           "BiteRimLeftDecrease",
+                                           "BiteRimRightDecrease",
+                                           "BiteRimNotchDistance",
+                                           "BiteRimNotchType",
+                                           "BeadingOuterThickness",
+                                           "StoreDimensions",
+                                           "AutoSave"};
     std::vector<std::string> expected;
     for (const auto& key : settings)
         expected.push_back("Settings/" + key);
@@ -117,16 +163,16 @@ TEST(CORVASettings, TheExitWritesSettingsThenTrayKeysInTheirTableOrder)
 TEST(CORVASettings, FixedKeysAreWrittenWithTheirFixedValuesWhateverTheProfileHeld)
 {
     TestServices t;
-    const std::pair<const char*, int> held[] = {{"SelectFrame", 0}, {"KOD", 1},   {"Reload", 1},
-                                                {"STLVMode", 1},    {"MosaicOn", 1}, {"Modern", 0},
+    const std::pair<const char*, int> held[] = {{"SelectFrame", 0}, {"KOD", 1},           {"Reload", 1},
+                                                {"STLVMode", 1},    {"MosaicOn", 1},      {"Modern", 0},
                                                 {"RealTranspa", 0}, {"RegVersionCtr", 7}, {"Language", 5}};
     for (auto [key, value] : held)
         t.profile.WriteInt("Settings", key, value);
     CORVASettings s;
     s.Load();
     s.SaveAtExit();
-    const std::pair<const char*, int> written[] = {{"SelectFrame", 1}, {"KOD", 0},   {"Reload", 0},
-                                                   {"STLVMode", 0},    {"MosaicOn", 0}, {"Modern", 1},
+    const std::pair<const char*, int> written[] = {{"SelectFrame", 1}, {"KOD", 0},           {"Reload", 0},
+                                                   {"STLVMode", 0},    {"MosaicOn", 0},      {"Modern", 1},
                                                    {"RealTranspa", 1}, {"RegVersionCtr", 1}, {"Language", 0}};
     for (auto [key, value] : written)
         EXPECT_EQ(t.profile.GetInt("Settings", key, -99), value) << key;
@@ -251,4 +297,4 @@ TEST(CORVASettings, ModuleSectionsReadTheirDefaultsAndRoundTrip)
     EXPECT_EQ(r.m_QRX.m_strRefFileName, "ref.stl");
 }
 
-}  // namespace
+}   // namespace

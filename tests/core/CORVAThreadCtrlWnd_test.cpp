@@ -99,4 +99,4 @@ TEST_F(ThreadCtrlWndTest, StartFailsWithoutTimer)
     job->DestroyWindow();
 }
 
-}  // namespace
+}   // namespace

@@ -72,8 +72,8 @@ TEST_F(JobFile, LongTextsAreCutButPathsAreTakenWhole)
     const std::string longText(600, 'p');
     const std::string longPath = "/scans/" + std::string(600, 'd') + "/upper.stl";
     JobRecord job;
-    ASSERT_TRUE(ReadJobFile(Write("[AuftragInfos]\nPatient=" + longText + "\n[STL-Files]\nPfad_1=" + longPath + "\n"),
-                            job));
+    ASSERT_TRUE(
+        ReadJobFile(Write("[AuftragInfos]\nPatient=" + longText + "\n[STL-Files]\nPfad_1=" + longPath + "\n"), job));
     EXPECT_EQ(job.m_strPatient, longText.substr(0, 511));
     ASSERT_EQ(job.m_ScanPaths.size(), 1u);
     EXPECT_EQ(job.m_ScanPaths[0], longPath);
@@ -88,4 +88,4 @@ TEST_F(JobFile, AnUnreadableFileGivesAnEmptyRecord)
     EXPECT_TRUE(job.m_ScanPaths.empty());
 }
 
-}  // namespace
+}   // namespace

@@ -60,8 +60,8 @@ TEST(NumericLocale, FormatsOnlyFloatingConversionsWithTheSeparator)
     const std::string english = NumericLocale::FormatIn(NumericLocale::English, "%s: %.2f %d", "scan.stl", 1.5, 1234);
     EXPECT_EQ(english, "scan.stl: 1.50 1234");
     // Width and precision taken from the arguments, long integers, characters.
-    EXPECT_EQ(NumericLocale::FormatIn(NumericLocale::German, "%*.*f|%ld|%c|%05d", 8, 3, 3.14159, 1234567890123L,
-                                      'x', 42),
+    EXPECT_EQ(NumericLocale::FormatIn(NumericLocale::German, "%*.*f|%ld|%c|%05d", 8, 3, 3.14159, 1234567890123L, 'x',
+                                      42),
               "   3,142|1234567890123|x|00042");
     EXPECT_EQ(NumericLocale::FormatIn(NumericLocale::German, "%.*f", -1, 1.5), "1,500000");
 }
@@ -84,4 +84,4 @@ TEST(NumericLocale, ScopeRestoresAndFormatFollowsTheCurrentLocale)
     EXPECT_EQ(NumericLocale::Get(), NumericLocale::English);
 }
 
-}  // namespace
+}   // namespace

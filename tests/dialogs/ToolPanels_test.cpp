@@ -116,8 +116,8 @@ TEST_F(ToolPanelTest, TheSelectionPanelDocksReportsClicksCollapsesAndRunsTheComm
     // A click in the list reaches the tool: the views highlight the entry.
     list->item(0)->setSelected(true);
     list->item(2)->setSelected(true);
-    EXPECT_EQ(tools.views.selected, (std::vector<uint32_t>{static_cast<uint32_t>(a->GetId()),
-                                                           static_cast<uint32_t>(c->GetId())}));
+    EXPECT_EQ(tools.views.selected,
+              (std::vector<uint32_t>{static_cast<uint32_t>(a->GetId()), static_cast<uint32_t>(c->GetId())}));
     // A pick in the view shows in the list, without a report back.
     const float hit[3] = {0.0f, 0.0f, 0.0f};
     dlg->OnObjectPicked(c, -1, -1, hit, MouseKeyLeft);
@@ -180,7 +180,8 @@ TEST_F(ToolPanelTest, TheObjectInformationPanelShowsTheCountsOfTheChosenMesh)
     auto* list = Find<QListWidget>(panel, CObjInformationDlg::IDC_LIST);
     ASSERT_EQ(list->count(), 1);
     list->setCurrentRow(0);
-    EXPECT_TRUE(report->toPlainText().startsWith("*** Jaw:\nPoints: 8\nTriangles: 12\n")) << report->toPlainText().toStdString();
+    EXPECT_TRUE(report->toPlainText().startsWith("*** Jaw:\nPoints: 8\nTriangles: 12\n"))
+        << report->toPlainText().toStdString();
     EXPECT_TRUE(report->toPlainText().contains("xmax = 10.000"));
 
     // The list tells its tool about a right-button release.

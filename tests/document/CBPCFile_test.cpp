@@ -74,8 +74,8 @@ TEST_F(BannerFileTest, ScanGridFileAnswersForItsCells)
     EXPECT_EQ(name, "scan1");
     EXPECT_EQ(file.GetScanMatrix(0)[15], 15.0f);
     EXPECT_EQ(file.GetScanBytes(0)[2], 3);
-    EXPECT_EQ(services.status.Texts(0).front(), "Loading v2 (" + std::to_string(ReadBytes(dir.File("v2.bpc")).size()) +
-                                                     " Bytes)");
+    EXPECT_EQ(services.status.Texts(0).front(),
+              "Loading v2 (" + std::to_string(ReadBytes(dir.File("v2.bpc")).size()) + " Bytes)");
     EXPECT_EQ(services.status.Texts(0).back(), "Ready");
 
     ASSERT_TRUE(file.Load(Write("v1.bpc", ScanGrid(1, {{2, 2}}))));

@@ -159,7 +159,7 @@ TEST_F(CCastIOArchive, AnOrderSavedAndReopenedComesBackWithItsObjectsRecordsAndI
     ExpectSameMesh(*model, modelCopy);
     ASSERT_NE(model->GetReducedMesh(), nullptr);
     ExpectSameMesh(*model->GetReducedMesh(), reducedCopy);
-    EXPECT_NE(model->GetMeshEdges(), nullptr);          // adjacency rebuilt
+    EXPECT_NE(model->GetMeshEdges(), nullptr);             // adjacency rebuilt
     EXPECT_NEAR(model->m_vTriangles[0].nz, 1.0f, 1e-6f);   // normals rebuilt
     EXPECT_EQ(wax->GetTag(), "upper");
     EXPECT_EQ(wax->GetVisible(), 0);
@@ -170,12 +170,12 @@ TEST_F(CCastIOArchive, AnOrderSavedAndReopenedComesBackWithItsObjectsRecordsAndI
     EXPECT_EQ(cloud->m_vPoints[4].colour, 0xD0D0C0u);
 
     EXPECT_EQ(doc.m_Order.m_nState, saved.m_nState);
-    for (auto field : {&OrderRecord::m_strJobId, &OrderRecord::m_strPatient, &OrderRecord::m_strDate,
-                       &OrderRecord::m_strDentist, &OrderRecord::m_strTechnician, &OrderRecord::m_strSaveDate,
-                       &OrderRecord::m_strSaveTime, &OrderRecord::m_strFileName, &OrderRecord::m_strComment,
-                       &OrderRecord::m_strSpacerGeneral, &OrderRecord::m_strThicknessGeneral,
-                       &OrderRecord::m_strThicknessEdge, &OrderRecord::m_strSpacerLocal,
-                       &OrderRecord::m_strMaterialCode})
+    for (auto field :
+         {&OrderRecord::m_strJobId, &OrderRecord::m_strPatient, &OrderRecord::m_strDate, &OrderRecord::m_strDentist,
+          &OrderRecord::m_strTechnician, &OrderRecord::m_strSaveDate, &OrderRecord::m_strSaveTime,
+          &OrderRecord::m_strFileName, &OrderRecord::m_strComment, &OrderRecord::m_strSpacerGeneral,
+          &OrderRecord::m_strThicknessGeneral, &OrderRecord::m_strThicknessEdge, &OrderRecord::m_strSpacerLocal,
+          &OrderRecord::m_strMaterialCode})
         EXPECT_EQ(doc.m_Order.*field, saved.*field);
     EXPECT_EQ(doc.m_bChanged, 0);
 }
@@ -376,11 +376,17 @@ TEST_F(CCastIOArchive, ABadArchiveFailsTheLoadAndLeavesTheDocumentAsItWas)
         EXPECT_EQ(doc.GetObjects().GetCount(), 3);
         EXPECT_EQ(doc.m_Order.m_strPatient, before);
         EXPECT_FALSE(capture.Contains("Wizard opener"));   // no wizard for a failed load
-        EXPECT_FALSE(capture.Text().empty());             // the reason is in the log
+        EXPECT_FALSE(capture.Text().empty());              // the reason is in the log
     }
     // What Open Order shows then.
     struct Runner {
-        Runner() { CCastOpenOrderDlg::SetRunner([](CCastOpenOrderDlg& d) { d.m_strResult = "1.kxo"; return 1; }); }
+        Runner()
+        {
+            CCastOpenOrderDlg::SetRunner([](CCastOpenOrderDlg& d) {
+                d.m_strResult = "1.kxo";
+                return 1;
+            });
+        }
         ~Runner() { CCastOpenOrderDlg::SetRunner({}); }
     } runner;
     WriteBytes((Folder() / "1.kxo").string(), good.substr(0, 100));
@@ -424,10 +430,10 @@ TEST_F(CCastIOArchive, EntryNamesAreReadInAnyCaseAndUnknownEntriesAreSkipped)
     ASSERT_EQ(io.LoadOrder(dir.File("mixed.kxo"), ""), CCastIO::Loaded) << capture.Text();
     ASSERT_EQ(doc.GetObjects().GetCount(), 2);
     CORVAObject* first = doc.GetObjects().GetFirst();
-    EXPECT_EQ(first->GetName(), "A");                   // up to the first marker
+    EXPECT_EQ(first->GetName(), "A");   // up to the first marker
     EXPECT_EQ(first->GetTag(), "B___1893__");
-    EXPECT_EQ(first->GetId(), 1);                       // layout 1 keeps the id it was given
-    EXPECT_EQ(doc.GetObjects().GetLast()->GetId(), 0);  // layout 37: the stored id
+    EXPECT_EQ(first->GetId(), 1);                        // layout 1 keeps the id it was given
+    EXPECT_EQ(doc.GetObjects().GetLast()->GetId(), 0);   // layout 37: the stored id
     EXPECT_EQ(doc.m_Order.m_strPatient, "P");
     EXPECT_TRUE(doc.m_Order.m_strFileName.empty());
 }
@@ -484,11 +490,10 @@ TEST_F(CCastIOArchive, TheAutosaveNamesItsOrderAndARestoredOrderKeepsThatName)
 TEST_F(CCastIOArchive, AnOfnEntryThatIsNoArchiveNameCountsAsAbsent)
 {
     CCastIO io;
-    for (const std::string name : {"", "../../x.kxo", "/etc/passwd", "sub/1.kxo", "..", "1.kxo/..", "abc.kxo",
-                                   "12345678901.kxo"}) {
+    for (const std::string name :
+         {"", "../../x.kxo", "/etc/passwd", "sub/1.kxo", "..", "1.kxo/..", "abc.kxo", "12345678901.kxo"}) {
         SCOPED_TRACE(name);
-        WriteBytes(io.GetAutosavePath().string(),
-                   ArchiveOf({{"Info", InfoEntry()}, {"Ofn: " + name, {0}}}));
+        WriteBytes(io.GetAutosavePath().string(), ArchiveOf({{"Info", InfoEntry()}, {"Ofn: " + name, {0}}}));
         doc.m_Order.m_strFileName = "kept.kxo";
         ASSERT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
         EXPECT_TRUE(doc.m_Order.m_strFileName.empty());

@@ -110,8 +110,8 @@ TEST_F(CCastIOIndex, ANameThatIsNoArchiveNameIsNeitherOpenedNorDeleted)
     const std::string victim = outside.File("victim.kxo");
     WriteBytes(victim, "precious");
     const std::string relative = "../" + outside.Path().filename().string() + "/victim.kxo";
-    const std::string names[] = {relative, victim, "sub/1.kxo", "..", "1.kxo/..", "1.KXO", "x.kxo", "12345678901.kxo",
-                                 "1.kxo ", "C:\\1.kxo", ""};
+    const std::string names[] = {relative,          victim,   "sub/1.kxo", "..", "1.kxo/..", "1.KXO", "x.kxo",
+                                 "12345678901.kxo", "1.kxo ", "C:\\1.kxo", ""};
     std::vector<Record> records;
     for (const std::string& name : names)
         records.push_back(Order("j", name));

@@ -114,8 +114,8 @@ TEST_F(CCastIOPackages, BuiltInGeometryIsFoundByNameInAnyCase)
     EXPECT_EQ(holder.m_vPoints[3].tag, 13);
     EXPECT_EQ(holder.m_vTriangles[3].tag, 23);
     CObjTriMesh other;
-    EXPECT_EQ(io.LoadBuiltInGeometry("Model.stl", other), -1);   // an entry, but not a geometry
-    EXPECT_EQ(io.LoadBuiltInGeometry("Broken.ois", other), -1);  // a corner outside the points
+    EXPECT_EQ(io.LoadBuiltInGeometry("Model.stl", other), -1);    // an entry, but not a geometry
+    EXPECT_EQ(io.LoadBuiltInGeometry("Broken.ois", other), -1);   // a corner outside the points
     EXPECT_EQ(other.GetNumPoints(), 0);
     EXPECT_EQ(io.LoadBuiltInGeometry("Missing.ois", other), -1);
     CObjTriMesh byName;
@@ -125,9 +125,11 @@ TEST_F(CCastIOPackages, BuiltInGeometryIsFoundByNameInAnyCase)
 TEST_F(CCastIOPackages, CustomElementsAreListedUnderEitherPassword)
 {
     const auto info = [](const std::string& text) { return Text(text); };
-    WritePackage(CustomFolder() / "a.kxg", {{"info.txt", info("3\r\nMy Adapter\r\n2\r\n")}, {"geom.ois", Tetrahedron(false)}},
+    WritePackage(CustomFolder() / "a.kxg",
+                 {{"info.txt", info("3\r\nMy Adapter\r\n2\r\n")}, {"geom.ois", Tetrahedron(false)}},
                  Passwords().m_strCustom1);
-    WritePackage(CustomFolder() / "b.KXG", {{"Info.txt", info("0\r\nHandle\r\n7\r\nFIXEDSIZE")}, {"geom.ois", Tetrahedron(false)}},
+    WritePackage(CustomFolder() / "b.KXG",
+                 {{"Info.txt", info("0\r\nHandle\r\n7\r\nFIXEDSIZE")}, {"geom.ois", Tetrahedron(false)}},
                  Passwords().m_strCustom2);
     WritePackage(CustomFolder() / "c.kxg", {{"info.txt", info("1\r\nForeign\r\n1\r\n")}}, "someone else's");
     WritePackage(CustomFolder() / "d.kxg", {{"info.txt", info("1\r\nNothing\r\n0\r\n")}}, Passwords().m_strCustom1);
@@ -235,31 +237,38 @@ TEST_F(CCastIOLibraries, APackageWhoseIndicesOrCountsDoNotFitIsNotUsed)
         Entries entries;
     };
     const Case cases[] = {
-        {"implant count past the names", true,
+        {"implant count past the names",
+         true,
          {{"labels", Strings({"a"})}, {"idx1", Ints({0, 0})}, {"vals", Floats(4)}, {"info", RawInts({2, 0})}}},
-        {"implant values past the list", true,
+        {"implant values past the list",
+         true,
          {{"labels", Strings({"a", "b"})}, {"idx1", Ints({0, 3})}, {"vals", Floats(4)}, {"info", RawInts({2, 0})}}},
-        {"negative first index", true,
+        {"negative first index",
+         true,
          {{"labels", Strings({"a"})}, {"idx1", Ints({-1})}, {"vals", Floats(4)}, {"info", RawInts({1, 0})}}},
-        {"negative English start", true,
+        {"negative English start",
+         true,
          {{"labels", Strings({"a"})}, {"idx1", Ints({0})}, {"vals", Floats(2)}, {"info", RawInts({1, -5})}}},
         {"short info", true, {{"info", RawInts({1})}}},
         {"list count past the entry", true, {{"labels", longList}}},
         {"text length past the entry", false, {{"labels", longText}}},
         {"indication count past the names", false, {{"labels", Strings({"a"})}, {"info", RawInts({2})}}},
-        {"materials past the names", false,
+        {"materials past the names",
+         false,
          {{"labels", Strings({"i", "m"})},
           {"idx1", Ints({1, 0})},
           {"idx2", Ints({2})},
           {"vals", Floats(8)},
           {"info", RawInts({1})}}},
-        {"material values past the list", false,
+        {"material values past the list",
+         false,
          {{"labels", Strings({"i", "m"})},
           {"idx1", Ints({1, 4})},
           {"idx2", Ints({1})},
           {"vals", Floats(8)},
           {"info", RawInts({1})}}},
-        {"an indication among its own materials", false,
+        {"an indication among its own materials",
+         false,
          {{"labels", Strings({"i", "m"})},
           {"idx1", Ints({0, 0})},
           {"idx2", Ints({1})},
@@ -282,14 +291,18 @@ TEST_F(CCastIOLibraries, APackageWhoseIndicesOrCountsDoNotFitIsNotUsed)
 
 TEST_F(CCastIOLibraries, ADamagedSharedLibraryGivesWayToTheProgramFoldersCopy)
 {
-    CORVAApp::SetLibraryReaders(
-        [](const std::filesystem::path& f, LibraryTable& t) { return CCastIO().LoadImplantLibrary(f.string(), t) == 0; },
-        [](const std::filesystem::path& f, LibraryTable& t) { return CCastIO().LoadMaterialLibrary(f.string(), t) == 0; });
+    CORVAApp::SetLibraryReaders([](const std::filesystem::path& f,
+                                   LibraryTable& t) { return CCastIO().LoadImplantLibrary(f.string(), t) == 0; },
+                                [](const std::filesystem::path& f, LibraryTable& t) {
+                                    return CCastIO().LoadMaterialLibrary(f.string(), t) == 0;
+                                });
     const auto local = app.GetProgramFolder() / "Implants.bin";
     const auto shared = capture.services.env.commonDocumentsFolder / "OccluraLibraries" / "Implants.bin";
-    WritePackage(local, {{"labels", Strings({"local"})}, {"idx1", Ints({0})}, {"vals", Floats(2)}, {"info", RawInts({1, 0})}},
+    WritePackage(local,
+                 {{"labels", Strings({"local"})}, {"idx1", Ints({0})}, {"vals", Floats(2)}, {"info", RawInts({1, 0})}},
                  Passwords().m_strImplants);
-    WritePackage(shared, {{"labels", Strings({"shared"})}, {"idx1", Ints({7})}, {"vals", Floats(2)}, {"info", RawInts({1, 0})}},
+    WritePackage(shared,
+                 {{"labels", Strings({"shared"})}, {"idx1", Ints({7})}, {"vals", Floats(2)}, {"info", RawInts({1, 0})}},
                  Passwords().m_strImplants);
     const auto now = std::filesystem::file_time_type::clock::now();
     std::filesystem::last_write_time(local, now - std::chrono::hours(1));

@@ -62,8 +62,8 @@ protected:
 TEST_F(CCastOpenOrderDialog, TheListShowsEveryOrderInIndexOrderWithItsState)
 {
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Abel", "ABT", "Kabat", "Ölmann", "Nina"}));
-    EXPECT_EQ(Column(5), (std::vector<std::string>{"Constructing", "Exported", "Exported", "Constructing",
-                                                   "Constructing"}));
+    EXPECT_EQ(Column(5),
+              (std::vector<std::string>{"Constructing", "Exported", "Exported", "Constructing", "Constructing"}));
     EXPECT_TRUE(dlg.m_bOkEnabled);
     EXPECT_EQ(dlg.m_nSelectionMark, 0);
     EXPECT_EQ(dlg.m_nFocusControl, CCastOpenOrderDlg::IDC_LIST);
@@ -81,21 +81,45 @@ TEST_F(CCastOpenOrderDialog, TheSearchMaskNarrowsTheList)
         std::vector<std::string> patients;
     };
     const Case cases[] = {
-        {"patient begins with, any case", &CCastOpenOrderDlg::m_strPatientFilter, CCastOpenOrderDlg::IDC_PATIENT,
-         " ab ", {"Abel", "ABT"}},
-        {"umlauts in any case", &CCastOpenOrderDlg::m_strPatientFilter, CCastOpenOrderDlg::IDC_PATIENT, "öl",
-         {"Ölmann"}},
-        {"job id equal, not contained", &CCastOpenOrderDlg::m_strJobIdFilter, CCastOpenOrderDlg::IDC_JOB_ID, "123",
-         {"ABT"}},
-        {"dentist begins with", &CCastOpenOrderDlg::m_strDentistFilter, CCastOpenOrderDlg::IDC_DENTIST, "ADL",
-         {"ABT", "Nina"}},
-        {"technician begins with", &CCastOpenOrderDlg::m_strTechnicianFilter, CCastOpenOrderDlg::IDC_TECHNICIAN,
-         "to", {"Abel", "Ölmann", "Nina"}},
-        {"date as numbers", &CCastOpenOrderDlg::m_strDateFilter, CCastOpenOrderDlg::IDC_DATE, "03.4.2026",
+        {"patient begins with, any case",
+         &CCastOpenOrderDlg::m_strPatientFilter,
+         CCastOpenOrderDlg::IDC_PATIENT,
+         " ab ",
          {"Abel", "ABT"}},
-        {"a date without a year filters nothing", &CCastOpenOrderDlg::m_strDateFilter, CCastOpenOrderDlg::IDC_DATE,
-         "3.4", {"Abel", "ABT", "Kabat", "Ölmann", "Nina"}},
-        {"comment anywhere", &CCastOpenOrderDlg::m_strCommentFilter, CCastOpenOrderDlg::IDC_COMMENT, "JAW",
+        {"umlauts in any case",
+         &CCastOpenOrderDlg::m_strPatientFilter,
+         CCastOpenOrderDlg::IDC_PATIENT,
+         "öl",
+         {"Ölmann"}},
+        {"job id equal, not contained",
+         &CCastOpenOrderDlg::m_strJobIdFilter,
+         CCastOpenOrderDlg::IDC_JOB_ID,
+         "123",
+         {"ABT"}},
+        {"dentist begins with",
+         &CCastOpenOrderDlg::m_strDentistFilter,
+         CCastOpenOrderDlg::IDC_DENTIST,
+         "ADL",
+         {"ABT", "Nina"}},
+        {"technician begins with",
+         &CCastOpenOrderDlg::m_strTechnicianFilter,
+         CCastOpenOrderDlg::IDC_TECHNICIAN,
+         "to",
+         {"Abel", "Ölmann", "Nina"}},
+        {"date as numbers",
+         &CCastOpenOrderDlg::m_strDateFilter,
+         CCastOpenOrderDlg::IDC_DATE,
+         "03.4.2026",
+         {"Abel", "ABT"}},
+        {"a date without a year filters nothing",
+         &CCastOpenOrderDlg::m_strDateFilter,
+         CCastOpenOrderDlg::IDC_DATE,
+         "3.4",
+         {"Abel", "ABT", "Kabat", "Ölmann", "Nina"}},
+        {"comment anywhere",
+         &CCastOpenOrderDlg::m_strCommentFilter,
+         CCastOpenOrderDlg::IDC_COMMENT,
+         "JAW",
          {"Abel", "ABT", "Nina"}},
         {"nothing matches", &CCastOpenOrderDlg::m_strPatientFilter, CCastOpenOrderDlg::IDC_PATIENT, "zz", {}},
     };
@@ -170,7 +194,7 @@ TEST_F(CCastOpenOrderDialog, TheDeleteKeyActsOnlyWhileTheListHasTheFocus)
 
     dlg.OnClearFields();
     dlg.OnHeaderClick(3);
-    dlg.OnHeaderClick(3);   // dentists descending: Zorn, Mayer, Böhm, adler, Adler
+    dlg.OnHeaderClick(3);       // dentists descending: Zorn, Mayer, Böhm, adler, Adler
     dlg.m_nSelectionMark = 1;   // Mayer, "3.kxo"
     dlg.m_nFocusControl = CCastOpenOrderDlg::IDC_LIST;
     ui.ExpectMessage("Do you really want to delete this order?", MsgResult::No);

@@ -18,12 +18,12 @@
 #include "document/FileHost.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CFitCylinderDlg.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/document/CORVAViewSet.h"
 #include "objects/CObjPtCloud.h"
-#include "objects/document/DocumentDialogs.h"
 #include "objects/ObjectTestSupport.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAViewSet.h"
+#include "objects/document/DocumentDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MonitorCapture.h"
 
@@ -150,7 +150,8 @@ TEST_F(DispatchTest, ColourAndUnboundIds)
 
     // A tool is opened without a redraw.
     int opened = 0;
-    CORVADispatcher::Register(99999, [&](CORVADoc&) { ++opened; }, false);
+    CORVADispatcher::Register(
+        99999, [&](CORVADoc&) { ++opened; }, false);
     Run(99999, {a});
     CORVADispatcher::Unregister(99999);
     EXPECT_EQ(opened, 1);
@@ -166,11 +167,13 @@ TEST(CommandRouter, RoutingOrderAndTheRecheckBeforeRunning)
     router.AddTarget(&document);
     std::vector<std::string> ran;
     bool enabled = true;
-    document.On(10, [&] { ran.push_back("doc 10"); }, [&](CmdUI& ui) { ui.Enable(enabled); });
+    document.On(
+        10, [&] { ran.push_back("doc 10"); }, [&](CmdUI& ui) { ui.Enable(enabled); });
     view.On(10, [&] { ran.push_back("view 10"); });
-    document.On(11, [&] { ran.push_back("doc 11"); });   // no update handler: enabled
+    document.On(11, [&] { ran.push_back("doc 11"); });        // no update handler: enabled
     document.On(12, {}, [](CmdUI& ui) { ui.SetCheck(1); });   // update handler only: disabled
-    document.On(13, [&] { ran.push_back("doc 13"); }, [](CmdUI& ui) { ui.SetText("Thirteen"); });
+    document.On(
+        13, [&] { ran.push_back("doc 13"); }, [](CmdUI& ui) { ui.SetText("Thirteen"); });
 
     // The first handler in route order runs; the update handler comes from
     // whichever target has one.
@@ -251,10 +254,14 @@ TEST_F(DispatchTest, UndoTextsComeFromTheStringTable)
         std::string GetString(int id, const char* englishText) const override
         {
             switch (id) {
-            case 264: return "Rückgängig: ";
-            case 265: return "\tStrg+Z";
-            case 266: return "Rückgängig";
-            default: return CORVAApp::GetString(id, englishText);
+            case 264:
+                return "Rückgängig: ";
+            case 265:
+                return "\tStrg+Z";
+            case 266:
+                return "Rückgängig";
+            default:
+                return CORVAApp::GetString(id, englishText);
             }
         }
     };
@@ -324,12 +331,11 @@ TEST(DocumentHooks, BrightnessTagsAndTheValueDisplay)
         cloud.m_vPoints.push_back(p);
     }
     std::string title;
-    orvena::document::SetValueDisplayHook(
-        [&](CORVADoc& d, CObjPtCloud& c, const std::string& t) {
-            EXPECT_EQ(&d, &doc);
-            EXPECT_EQ(&c, &cloud);
-            title = t;
-        });
+    orvena::document::SetValueDisplayHook([&](CORVADoc& d, CObjPtCloud& c, const std::string& t) {
+        EXPECT_EQ(&d, &doc);
+        EXPECT_EQ(&c, &cloud);
+        title = t;
+    });
     doc.ShowBrightness(cloud);
     orvena::document::SetValueDisplayHook(nullptr);
     EXPECT_EQ(title, "Brightness");
@@ -358,4 +364,4 @@ TEST(DocumentHooks, EmptySlotsSayInTheLogWhenUsed)
               "File host: not installed\n");
 }
 
-}  // namespace
+}   // namespace

@@ -47,10 +47,10 @@ TEST_F(OrderCommands, TheItemsEnableThemselves)
         bool busy;    // enabled while a tool runs (objects present)
     };
     const Expect items[] = {
-        {cmd::NewOrder, true, false},       {cmd::OpenOrder, true, false},     {cmd::UpdateLibraries, true, false},
+        {cmd::NewOrder, true, false},         {cmd::OpenOrder, true, false},      {cmd::UpdateLibraries, true, false},
         {cmd::ClearAllObjects, false, false}, {cmd::SaveWorkspace, false, false}, {cmd::Import, true, false},
-        {cmd::OpenWorkspace, true, false},  {cmd::AddWorkspace, true, false},  {cmd::ExportObject, false, false},
-        {cmd::Customizing, false, false},   {cmd::Materials, false, false},
+        {cmd::OpenWorkspace, true, false},    {cmd::AddWorkspace, true, false},   {cmd::ExportObject, false, false},
+        {cmd::Customizing, false, false},     {cmd::Materials, false, false},
     };
     for (const Expect& e : items)
         EXPECT_EQ(Enabled(e.id), e.empty) << e.id;
@@ -201,9 +201,11 @@ TEST_F(OrderCommands, UpdateLibrariesInstallsThePackagesUnderTheirNamesAndReport
     };
     WriteBytes(dir.File("IMPLANTS.BIN"), package("new implant"));
     WriteBytes(dir.File("other.bin"), "x");
-    CORVAApp::SetLibraryReaders(
-        [](const std::filesystem::path& f, LibraryTable& t) { return CCastIO().LoadImplantLibrary(f.string(), t) == 0; },
-        [](const std::filesystem::path& f, LibraryTable& t) { return CCastIO().LoadMaterialLibrary(f.string(), t) == 0; });
+    CORVAApp::SetLibraryReaders([](const std::filesystem::path& f,
+                                   LibraryTable& t) { return CCastIO().LoadImplantLibrary(f.string(), t) == 0; },
+                                [](const std::filesystem::path& f, LibraryTable& t) {
+                                    return CCastIO().LoadMaterialLibrary(f.string(), t) == 0;
+                                });
     ui.ExpectOpenFiles({std::filesystem::path(dir.File("IMPLANTS.BIN")), std::filesystem::path(dir.File("other.bin")),
                         std::filesystem::path(dir.File("materials.bin"))});
     ui.ExpectMessage("Implant library successfully updated!\nError updating material library!\n");

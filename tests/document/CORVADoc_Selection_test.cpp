@@ -11,10 +11,10 @@
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
 #include "document/CommandTable.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/document/DocumentDialogs.h"
 #include "objects/ObjectTestSupport.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/DocumentDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/ToolTestSupport.h"
 
@@ -285,11 +285,12 @@ TEST_F(SelectionTest, ChooseObjectsModal)
     TestObject* b = Add(kindLine, "b");
     std::vector<ObjectSelectionRequest> requests;
     auto chooseAt = [&](size_t position, bool ok) {
-        tools.services.ui.ExpectObjectSelection([&, position, ok](const ObjectSelectionRequest& r, std::vector<int>& ids) {
-            requests.push_back(r);
-            ids.push_back(r.candidates.at(position).id);
-            return ok;
-        });
+        tools.services.ui.ExpectObjectSelection(
+            [&, position, ok](const ObjectSelectionRequest& r, std::vector<int>& ids) {
+                requests.push_back(r);
+                ids.push_back(r.candidates.at(position).id);
+                return ok;
+            });
     };
     chooseAt(1, true);
     out.clear();
@@ -311,8 +312,11 @@ TEST_F(SelectionTest, EnableIfObjectsOfKinds)
     };
     Add(kindTriMesh, "mesh");
     Add(kindPtCloud, "locked", 1, 1);
-    const Case cases[] = {{0, {-1}, true},     {1, {-1}, false},       {0, {17, 1}, false},
-                          {0, {17, 1, 15, 2}, true}, {1, {17, 1, 15, 2}, false}};
+    const Case cases[] = {{0, {-1}, true},
+                          {1, {-1}, false},
+                          {0, {17, 1}, false},
+                          {0, {17, 1, 15, 2}, true},
+                          {1, {17, 1, 15, 2}, false}};
     for (const Case& c : cases) {
         doc.m_nBusy = c.busy;
         CmdUI ui(1);
@@ -322,7 +326,7 @@ TEST_F(SelectionTest, EnableIfObjectsOfKinds)
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -336,4 +340,4 @@ TEST(SelectionHeadless, WithoutAUserInterfaceTheChooserChoosesNothing)
     EXPECT_TRUE(out.empty());
 }
 
-}  // namespace
+}   // namespace

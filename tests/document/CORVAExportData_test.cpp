@@ -68,7 +68,8 @@ TEST(ExportName, BuiltFromTheOrderRecord)
     for (const Case& c : cases)
         EXPECT_EQ(CORVAExportData::BuildDefaultExportName(c.patient, c.dentist, c.technician, c.date), c.expected)
             << c.patient;
-    const std::string longName = CORVAExportData::BuildDefaultExportName(std::string(600, 'a') + "\xc3\xa9", "b", "", "");
+    const std::string longName = CORVAExportData::BuildDefaultExportName(std::string(600, 'a') + "\xc3\xa9", "b", "",
+                                                                         "");
     EXPECT_LE(longName.size(), CORVAExportData::MaxDefaultNameLength);
 }
 
@@ -196,7 +197,8 @@ TEST_F(ExportTest, BinarySTLFailuresWriteNothingAndKeepThePreviousFile)
     EXPECT_EQ(ReadBytes(path), "previous");
     // A write that fails part-way leaves the previous file and no partial one.
     CObjTriMesh big = MakeGrid(200, 100);   // 40000 triangles, 2 MB
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &saved);
     struct rlimit old {};
@@ -294,9 +296,11 @@ TEST_P(RoundTripTest, OwnFilesReadBackAndWriteAgainBitForBit)
 INSTANTIATE_TEST_SUITE_P(
     Formats, RoundTripTest,
     ::testing::Values(
-        RoundTrip{"stlb", [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteBinarySTL(p, m); },
+        RoundTrip{"stlb",
+                  [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteBinarySTL(p, m); },
                   &CORVAImportData::ReadSTL, true, false},
-        RoundTrip{"stla", [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteAsciiSTL(p, m); },
+        RoundTrip{"stla",
+                  [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteAsciiSTL(p, m); },
                   &CORVAImportData::ReadSTL, false, false},
         RoundTrip{"plyb",
                   [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, true); },
@@ -380,8 +384,7 @@ TEST_F(ExportTest, PointCloudTextAndBinaryFiles)
     ASSERT_EQ(exporter.WritePtCloudXYZ(dir.File("c.xyz"), cloud), 0);
     EXPECT_EQ(ReadBytes(dir.File("c.xyz")), "1.000000 2.000000 3.000000\r\n-0.500000 0.000000 0.000000\r\n");
     ASSERT_EQ(exporter.WritePtCloudXYZNormals(dir.File("n.xyz"), cloud), 0);
-    EXPECT_EQ(ReadBytes(dir.File("n.xyz")).substr(55),
-              "-0.500000 0.000000 0.000000 1.000000 0.000000 0.000000\r\n");
+    EXPECT_EQ(ReadBytes(dir.File("n.xyz")).substr(55), "-0.500000 0.000000 0.000000 1.000000 0.000000 0.000000\r\n");
 
     CObjPointCloud indexed(0, 1);
     indexed.AddNewPoint(4, 5, 6);

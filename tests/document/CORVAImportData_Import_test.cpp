@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "support/MonitorCapture.h"
 #include "core/CORVAMonitor.h"
 #include "document/CORVAImportData.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
+#include "support/MonitorCapture.h"
 
 namespace {
 
@@ -68,19 +68,17 @@ std::vector<ImportCase> ImportCases()
     const std::string stl = BinarySTL(TwoTriangles());
     const std::string binaryMesh = Bytes<int32_t>({3, 1}) + Bytes<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}) +
                                    Bytes<int32_t>({0, 1, 2});
-    const std::string cloudWithNormals =
-        Bytes<int32_t>({1}) + Bytes<float>({1, 2, 3, 0, 0, 1}) + Bytes<int32_t>({7});
+    const std::string cloudWithNormals = Bytes<int32_t>({1}) + Bytes<float>({1, 2, 3, 0, 0, 1}) + Bytes<int32_t>({7});
     using I = CORVAImportData;
     return {
-        {"STL", "a.stl", stl,
-         [](I& i, const std::string& p, const std::string& n) { return i.ImportSTLObject(p, n); },
+        {"STL", "a.stl", stl, [](I& i, const std::string& p, const std::string& n) { return i.ImportSTLObject(p, n); },
          ReadInto<CObjTriMesh>(&I::ReadSTL), true, "There is no document to add the mesh to", Ready::Never, 2},
         {"ASCII STL", "a.stl", "solid a\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n",
          [](I& i, const std::string& p, const std::string& n) { return i.ImportASCIISTLObject(p, n); },
-         ReadInto<CObjTriMesh>(&I::ReadASCIISTL), false, "There is no document to add the mesh to", Ready::Never,
-         1},
+         ReadInto<CObjTriMesh>(&I::ReadASCIISTL), false, "There is no document to add the mesh to", Ready::Never, 1},
         {"PLY", "a.ply",
-         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\nelement face 1\n"
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\nelement face "
+         "1\n"
          "property list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
          [](I& i, const std::string& p, const std::string& n) { return i.ImportPLYObject(p, n); },
          ReadInto<CObjTriMesh>(&I::ReadPLY), true, "There is no document to add the mesh to", Ready::Never, 1},

@@ -133,15 +133,16 @@ TEST_F(ImportTest, LargeBinarySTLGivesTheSameMeshOnOneThreadAndOnMany)
 
 // ---- ASCII STL -----------------------------------------------------------------------------
 
-const char* AsciiFacet = "solid part\n"
-                         "  facet normal 0 0 1\n"
-                         "    outer loop\n"
-                         "      vertex 0 0 0\n"
-                         "      VERTEX 1 0 0\n"
-                         "      Vertex 0 1 0\n"
-                         "    endloop\n"
-                         "  endfacet\n"
-                         "endsolid part\n";
+const char* AsciiFacet =
+    "solid part\n"
+    "  facet normal 0 0 1\n"
+    "    outer loop\n"
+    "      vertex 0 0 0\n"
+    "      VERTEX 1 0 0\n"
+    "      Vertex 0 1 0\n"
+    "    endloop\n"
+    "  endfacet\n"
+    "endsolid part\n";
 
 TEST_F(ImportTest, AsciiSTLReadsVertexLinesInAnyCase)
 {
@@ -222,18 +223,25 @@ std::vector<BadFile> STLCases()
          "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
         {"binary whose count does not fit, no zero byte", std::string(204, '\x41'), -1, 0},
         {"garbage without zero bytes", std::string(3000, '\x7f') + "\x80\x81\xfe", -1, 0},
-        {"tabs between tokens", "solid\n facet normal 0 0 1\n  outer loop\n\tvertex\t0 0 0\n\tvertex 1\t0\t0\n"
-                                "vertex\t0 1 0\n  endloop\n endfacet\nendsolid\n", 0, 1},
-        {"CR-only line ends", "solid\r facet normal 0 0 1\r outer loop\r vertex 0 0 0\r vertex 1 0 0\r"
-                              " vertex 0 1 0\r endloop\r endfacet\rendsolid\r", 0, 1},
-        {"loop with four vertices", "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
-                                    "vertex 0 1 0\nvertex 1 1 0\nendloop\nendfacet\nfacet normal 0 0 1\nouter loop\n"
-                                    "vertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n",
+        {"tabs between tokens",
+         "solid\n facet normal 0 0 1\n  outer loop\n\tvertex\t0 0 0\n\tvertex 1\t0\t0\n"
+         "vertex\t0 1 0\n  endloop\n endfacet\nendsolid\n",
+         0, 1},
+        {"CR-only line ends",
+         "solid\r facet normal 0 0 1\r outer loop\r vertex 0 0 0\r vertex 1 0 0\r"
+         " vertex 0 1 0\r endloop\r endfacet\rendsolid\r",
+         0, 1},
+        {"loop with four vertices",
+         "solid\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+         "vertex 0 1 0\nvertex 1 1 0\nendloop\nendfacet\nfacet normal 0 0 1\nouter loop\n"
+         "vertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\nendsolid\n",
          -1, 0, "Line 3: the loop holds 4 vertices instead of 3"},
-        {"loop with two vertices", "solid\nfacet normal 0 0 1\n OUTER LOOP\nvertex 0 0 0\nvertex 1 0 0\nendloop\n"
-                                   "endfacet\nendsolid\n", -1, 0, "Line 3: the loop holds 2 vertices instead of 3"},
-        {"loop without its end", "solid\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n",
-         -1, 0, "Line 2: the loop holds 4 vertices instead of 3"},
+        {"loop with two vertices",
+         "solid\nfacet normal 0 0 1\n OUTER LOOP\nvertex 0 0 0\nvertex 1 0 0\nendloop\n"
+         "endfacet\nendsolid\n",
+         -1, 0, "Line 3: the loop holds 2 vertices instead of 3"},
+        {"loop without its end", "solid\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\n", -1, 0,
+         "Line 2: the loop holds 4 vertices instead of 3"},
         {"truncated record", two.substr(0, two.size() - 7), -1, 0},
         {"one byte too many", two + "x", -1, 0},
         {"count of four billion", BinarySTL(TwoTriangles(), "binary", 0xFFFFFFFFll), -1, 0},
@@ -282,9 +290,9 @@ std::string BinaryTriangle(int a, int b, int c, uint8_t count = 3)
 
 TEST_F(ImportTest, BinaryPLYWithFourColourBytesUsesTheFirstThree)
 {
-    std::string f = PLYHeader(false,
-                              XYZ + "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n",
-                              3, 1);
+    std::string f =
+        PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\nproperty uchar blue\nproperty uchar alpha\n",
+                  3, 1);
     const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     for (int i = 0; i < 3; ++i) {
         for (float v : p[i])
@@ -448,72 +456,78 @@ std::vector<BadFile> PLYCases()
         {"valid ascii", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 0, 1, ""},
         {"empty file", "", -1, 0, "Not a PLY file"},
         {"not ply", "plz\nend_header\n", -1, 0, "Not a PLY file"},
-        {"no face element", "ply\nformat ascii 1.0\nelement vertex 1\n" + XYZ + "end_header\n0 0 0\n",
-         -1, 0, "The PLY file has no vertices or no faces"},
-        {"zero faces", PLYHeader(true, XYZ, 3, 0) + "0 0 0\n1 0 0\n0 1 0\n",
-         -1, 0, "The PLY file has no vertices or no faces"},
-        {"negative vertex count", PLYHeader(true, XYZ, -3, 1) + "3 0 1 2\n",
-         -1, 0, "The PLY file has no vertices or no faces"},
-        {"huge counts", PLYHeader(false, XYZ, 2000000000, 2000000000) + "xx",
-         -1, 0, "The PLY file is shorter than its element counts"},
-        {"huge ascii counts", PLYHeader(true, XYZ, 2000000000, 1) + "0 0 0\n",
-         -1, 0, "The PLY file is shorter than its element counts"},
-        {"truncated binary face", body + BinaryTriangle(0, 1, 2).substr(0, 9),
-         -1, 0, "The PLY file ends before its last face"},
+        {"no face element", "ply\nformat ascii 1.0\nelement vertex 1\n" + XYZ + "end_header\n0 0 0\n", -1, 0,
+         "The PLY file has no vertices or no faces"},
+        {"zero faces", PLYHeader(true, XYZ, 3, 0) + "0 0 0\n1 0 0\n0 1 0\n", -1, 0,
+         "The PLY file has no vertices or no faces"},
+        {"negative vertex count", PLYHeader(true, XYZ, -3, 1) + "3 0 1 2\n", -1, 0,
+         "The PLY file has no vertices or no faces"},
+        {"huge counts", PLYHeader(false, XYZ, 2000000000, 2000000000) + "xx", -1, 0,
+         "The PLY file is shorter than its element counts"},
+        {"huge ascii counts", PLYHeader(true, XYZ, 2000000000, 1) + "0 0 0\n", -1, 0,
+         "The PLY file is shorter than its element counts"},
+        {"truncated binary face", body + BinaryTriangle(0, 1, 2).substr(0, 9), -1, 0,
+         "The PLY file ends before its last face"},
         {"binary index too large", body + BinaryTriangle(0, 1, 3), -1, 0, "Face 0 uses vertex 3, which does not exist"},
-        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0, "Face 0 uses vertex -1, which does not exist"},
+        {"binary negative index", body + BinaryTriangle(0, -1, 2), -1, 0,
+         "Face 0 uses vertex -1, which does not exist"},
         {"binary quad cut short", body + BinaryTriangle(0, 1, 2, 4), -1, 0, "The PLY file ends before its last face"},
         {"binary quad as a fan", body + BinaryTriangle(0, 1, 2, 4) + std::string("\0\0\0\0", 4), 0, 2, ""},
         {"binary two corners", body + BinaryTriangle(0, 1, 2, 2), -1, 0, "Face 0 has fewer than three corners"},
-        {"binary not a number", nanBody + BinaryTriangle(0, 1, 2),
-         -1, 0, "Vertex 1 has a coordinate that is not a finite number"},
+        {"binary not a number", nanBody + BinaryTriangle(0, 1, 2), -1, 0,
+         "Vertex 1 has a coordinate that is not a finite number"},
         {"big endian doubles, int16 count, uint indices",
          "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty double x\nproperty double y\n"
          "property double z\nelement face 1\nproperty list short uint vertex_indices\nend_header\n" +
-             BigEndianBody(), 0, 1, ""},
-        {"no z property", PLYHeader(false, "property float x\nproperty float y\n", 3, 1) + std::string(24, '\0') +
-                              BinaryTriangle(0, 1, 2),
+             BigEndianBody(),
+         0, 1, ""},
+        {"no z property",
+         PLYHeader(false, "property float x\nproperty float y\n", 3, 1) + std::string(24, '\0') +
+             BinaryTriangle(0, 1, 2),
          -1, 0, "The PLY vertices have no z property"},
-        {"no coordinates at all", PLYHeader(false, "property float u\n", 3, 1) + std::string(12, '\0') +
-                                      BinaryTriangle(0, 1, 2),
-         -1, 0, "The PLY vertices have no x, y, z property"},
-        {"two colour bytes: no colour", PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\n", 3, 1) +
-                                            std::string(42, '\0') + BinaryTriangle(0, 1, 2),
+        {"no coordinates at all",
+         PLYHeader(false, "property float u\n", 3, 1) + std::string(12, '\0') + BinaryTriangle(0, 1, 2), -1, 0,
+         "The PLY vertices have no x, y, z property"},
+        {"two colour bytes: no colour",
+         PLYHeader(false, XYZ + "property uchar red\nproperty uchar green\n", 3, 1) + std::string(42, '\0') +
+             BinaryTriangle(0, 1, 2),
          0, 1, ""},
         {"unused element and properties skipped by size",
          "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty uchar flag\nproperty float x\n"
          "property float y\nproperty float z\nproperty double quality\nelement face 1\nproperty int tag\n"
          "property list uint8 int32 vertex_indices\nelement edge 1\nproperty int a\nproperty int b\nend_header\n" +
-             SkippedBody(), 0, 1, ""},
-        {"faces without vertex_indices", PLYHeader(false, XYZ, 3, 1, "property int n\n") + std::string(40, '\0'),
-         -1, 0, "The PLY faces have no vertex_indices list"},
-        {"ascii index too large", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n",
-         -1, 0, "Line 13: Face 0 uses vertex 3, which does not exist"},
-        {"ascii negative index", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n",
-         -1, 0, "Line 13: Face 0 uses vertex -1, which does not exist"},
-        {"ascii empty vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n",
-         -1, 0, "Line 11: the vertex does not hold its properties"},
-        {"ascii vertex line with two numbers", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0\n0 1 0\n3 0 1 2\n",
-         -1, 0, "Line 11: the vertex does not hold its properties"},
-        {"ascii face line that does not parse", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 x 2\n",
-         -1, 0, "Line 13: the face does not hold its properties"},
-        {"ascii face line short of its corners", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n",
-         -1, 0, "Line 13: the face does not hold its properties"},
-        {"ascii quad and pentagon as fans", PLYHeader(true, XYZ, 5, 2) +
-                                                "0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 2 0\n4 0 1 2 3\n5 0 1 2 3 4\n",
-         0, 5, ""},
-        {"ascii tabs and CR-only line ends", "ply\rformat ascii 1.0\relement vertex 3\rproperty float x\r"
-                                             "property float y\rproperty float z\relement face 1\r"
-                                             "property list uchar int vertex_indices\rend_header\r"
-                                             "0\t0\t0\r1 0 0\r0\t1 0\r3\t0 1 2\r", 0, 1, ""},
-        {"ascii missing face line", PLYHeader(true, XYZ, 3, 2) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
-         -1, 0, "The PLY file ends before its last face"},
-        {"ascii missing vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n",
-         -1, 0, "The PLY file ends before its last vertex"},
-        {"ascii infinity", PLYHeader(true, XYZ, 3, 1) + "inf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
-         -1, 0, "Line 10: a vertex coordinate is not a finite number"},
-        {"header without end", "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\n",
-         -1, 0, "The PLY header has no end_header line"},
+             SkippedBody(),
+         0, 1, ""},
+        {"faces without vertex_indices", PLYHeader(false, XYZ, 3, 1, "property int n\n") + std::string(40, '\0'), -1, 0,
+         "The PLY faces have no vertex_indices list"},
+        {"ascii index too large", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n", -1, 0,
+         "Line 13: Face 0 uses vertex 3, which does not exist"},
+        {"ascii negative index", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n", -1, 0,
+         "Line 13: Face 0 uses vertex -1, which does not exist"},
+        {"ascii empty vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n\n0 1 0\n3 0 1 2\n", -1, 0,
+         "Line 11: the vertex does not hold its properties"},
+        {"ascii vertex line with two numbers", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0\n0 1 0\n3 0 1 2\n", -1, 0,
+         "Line 11: the vertex does not hold its properties"},
+        {"ascii face line that does not parse", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n3 0 x 2\n", -1, 0,
+         "Line 13: the face does not hold its properties"},
+        {"ascii face line short of its corners", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n0 1 0\n4 0 1 2\n", -1, 0,
+         "Line 13: the face does not hold its properties"},
+        {"ascii quad and pentagon as fans",
+         PLYHeader(true, XYZ, 5, 2) + "0 0 0\n1 0 0\n1 1 0\n0 1 0\n0 2 0\n4 0 1 2 3\n5 0 1 2 3 4\n", 0, 5, ""},
+        {"ascii tabs and CR-only line ends",
+         "ply\rformat ascii 1.0\relement vertex 3\rproperty float x\r"
+         "property float y\rproperty float z\relement face 1\r"
+         "property list uchar int vertex_indices\rend_header\r"
+         "0\t0\t0\r1 0 0\r0\t1 0\r3\t0 1 2\r",
+         0, 1, ""},
+        {"ascii missing face line", PLYHeader(true, XYZ, 3, 2) + "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0,
+         "The PLY file ends before its last face"},
+        {"ascii missing vertex line", PLYHeader(true, XYZ, 3, 1) + "0 0 0\n1 0 0\n", -1, 0,
+         "The PLY file ends before its last vertex"},
+        {"ascii infinity", PLYHeader(true, XYZ, 3, 1) + "inf 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", -1, 0,
+         "Line 10: a vertex coordinate is not a finite number"},
+        {"header without end", "ply\nformat ascii 1.0\nelement vertex 3\nelement face 1\n", -1, 0,
+         "The PLY header has no end_header line"},
         {"random bytes", "ply\n" + Garbage(3000), -1, 0, "The PLY file has no vertices or no faces"},
     };
 }
@@ -601,21 +615,26 @@ std::vector<BadFile> OBJCases()
         {"pentagon with v//n corners as a fan", v + "v 1 1 0\nv 2 2 0\nf 1//1 2//1 4//1 5//1 3//1\n", 0, 3, ""},
         {"v/t/n corner after three good ones", v + "v 1 1 0\nf 1/1 2/2 3/3 4/4/4\n", -1, 0,
          "Line 5: face corners must be v, v//n or v/t"},
-        {"UTF-16 text", std::string("v\0 \0""0\0 \0""0\0 \0""0\0\n\0", 16), -1, 0,
-         "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
+        {"UTF-16 text",
+         std::string("v\0 \0"
+                     "0\0 \0"
+                     "0\0 \0"
+                     "0\0\n\0",
+                     16),
+         -1, 0, "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)"},
         {"crlf and blanks", "  v 0 0 0 \r\nv 1 0 0\r\nv 0 1 0\r\n\r\nf 1 2 3\r\n", 0, 1, ""},
         {"v/t/n corners", v + "f 1/1/1 2/2/2 3/3/3\n", -1, 0, "Line 4: face corners must be v, v//n or v/t"},
         {"vertex with two numbers", "v 0 0\n" + v + "f 1 2 3\n", -1, 0, "Line 1: a vertex needs three numbers"},
         {"face with two corners", v + "f 1 2\n", -1, 0, "Line 4: a face needs three vertex numbers"},
         {"zero index", v + "f 0 1 2\n", -1, 0, "Line 4: vertex number 0 does not exist"},
         {"index beyond the vertices", v + "f 1 2 4\n", -1, 0, "A face uses vertex 4 of 3"},
-        {"relative index before the first vertex", v + "f -4 1 2\n",
-         -1, 0, "Line 4: vertex number counted back before the first vertex"},
+        {"relative index before the first vertex", v + "f -4 1 2\n", -1, 0,
+         "Line 4: vertex number counted back before the first vertex"},
         {"index overflow", v + "f 1 2 99999999999\n", -1, 0, "A face uses vertex 2147483647 of 3"},
         {"forward reference", "f 1 2 3\n" + v, 0, 1, ""},
         {"not a number", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0, "Line 1: a value is not a finite number"},
-        {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-         -1, 0, "Line 1: a value is not a finite number"},
+        {"infinite colour", "v 0 0 0 inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", -1, 0,
+         "Line 1: a value is not a finite number"},
         {"random bytes", Garbage(3000), -1, 0, nullptr},
     };
 }
@@ -771,7 +790,8 @@ TEST_F(ImportTest, LargeOBJWithRelativeNumbersAcrossStretches)
 
     // A bad line deep in the file is reported with its line number.
     const size_t at = text.find('\n', text.size() * 3 / 4) + 1;
-    const size_t line = static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
+    const size_t line =
+        static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + 1;
     std::string broken = text;
     broken.insert(at, "f 1/2/3 4/5/6 7/8/9\n");
     CObjTriMesh none;

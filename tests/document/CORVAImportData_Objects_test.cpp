@@ -135,7 +135,8 @@ TEST_F(ObjectReaderTest, TexturedBinaryMeshCarriesItsTextureBlock)
 TEST_F(ObjectReaderTest, OffFiles)
 {
     CObjTriMesh mesh;
-    ASSERT_EQ(importer.ReadOFF(Write("a.off", "OFF\n4 1 0\n0 0 0\n# comment\n1 0 0\n0 1 0\n1 1 0\n4 0 1 2 3\n"), mesh), 0);
+    ASSERT_EQ(importer.ReadOFF(Write("a.off", "OFF\n4 1 0\n0 0 0\n# comment\n1 0 0\n0 1 0\n1 1 0\n4 0 1 2 3\n"), mesh),
+              0);
     EXPECT_EQ(mesh.GetNumPoints(), 4);
     // The quad is a fan over its corners in file order.
     ASSERT_EQ(mesh.GetNumTriangles(), 2);
@@ -153,10 +154,13 @@ TEST_F(ObjectReaderTest, OffFiles)
         int points;
         int triangles;
     } good[] = {
-        {"comments and blank lines", "OFF\n# made by hand\n# counts\n\n3 1 0\n# v\n0 0 0\n1 0 0\n0 1 0\n#f\n3 0 1 2\n", 3, 1},
+        {"comments and blank lines", "OFF\n# made by hand\n# counts\n\n3 1 0\n# v\n0 0 0\n1 0 0\n0 1 0\n#f\n3 0 1 2\n",
+         3, 1},
         {"counts on the header line", "OFF 3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 3, 1},
-        {"COFF with colours", "COFF\n3 1 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n0 1 0 0 0 255 255\n"
-                              "3 0 1 2 10 20 30\n", 3, 1},
+        {"COFF with colours",
+         "COFF\n3 1 0\n0 0 0 255 0 0 255\n1 0 0 0 255 0 255\n0 1 0 0 0 255 255\n"
+         "3 0 1 2 10 20 30\n",
+         3, 1},
         {"TAB and CR-only line ends", "OFF\r3\t1\t0\r0\t0\t0\r1\t0\t0\r0\t1\t0\r3\t0\t1\t2\r", 3, 1},
         {"pentagon", "off\n5 1 0\n0 0 0\n1 0 0\n2 1 0\n1 2 0\n0 1 0\n5 0 1 2 3 4\n", 5, 3},
         {"duplicate positions kept", "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n0 0 0\n3 0 1 2\n3 3 2 1\n", 4, 2},

@@ -28,15 +28,16 @@ protected:
     }
 };
 
-const char* LowerCaseFacet = "solid s\n"
-                             "facet normal 0 0 1\n"
-                             " outer loop\n"
-                             "  vertex 0 0 0\n"
-                             "  vertex 2 0 0\n"
-                             "  vertex 0 3 0\n"
-                             " endloop\n"
-                             "endfacet\n"
-                             "endsolid s\n";
+const char* LowerCaseFacet =
+    "solid s\n"
+    "facet normal 0 0 1\n"
+    " outer loop\n"
+    "  vertex 0 0 0\n"
+    "  vertex 2 0 0\n"
+    "  vertex 0 3 0\n"
+    " endloop\n"
+    "endfacet\n"
+    "endsolid s\n";
 
 TEST_F(AlternativeSTLTest, AsciiSoupTakesKeywordsAsWritten)
 {
@@ -136,8 +137,8 @@ TEST_F(AlternativeSTLTest, StreamReaderWeldsLikeTheMainReader)
 TEST_F(AlternativeSTLTest, StdioReaderReadsPiecesOfNinetyNineCharacters)
 {
     std::string text = "solid s\n  vertex 0 0 0\nvertex 1 0 0\n\tvertex 0 1 0\n";
-    text += "VERTEX 5 5 5\n";                                      // keyword as written only
-    text += "vertex 7 7" + std::string(95, ' ') + "7\n";           // cut before its third number
+    text += "VERTEX 5 5 5\n";                              // keyword as written only
+    text += "vertex 7 7" + std::string(95, ' ') + "7\n";   // cut before its third number
     text += "vertex 2 0 0\nvertex 3 0 0\nvertex 2 1 0\n";
     CORVAImportData importer;
     CObjTriMesh mesh;

@@ -19,11 +19,12 @@ constexpr float Pi = 3.14159265358979f;
 
 class ScanGridTest : public WorkspaceFixture {
 protected:
-    ScanGridTest() : m_saved(CORVAApp::GetCurrent()->m_Settings.m_RivIRO), m_services(CORVAImportData::GetScanServices())
+    ScanGridTest()
+        : m_saved(CORVAApp::GetCurrent()->m_Settings.m_RivIRO), m_services(CORVAImportData::GetScanServices())
     {
         // A mesher that records what it was given and makes one triangle.
         CORVAImportData::GetScanServices().meshGridCloud = [this](CObjPtCloud& cloud, CObjTriMesh& mesh, bool indexed,
-                                                                   float maxEdge, bool flip) {
+                                                                  float maxEdge, bool flip) {
             meshedPoints = cloud.GetNumPoints();
             meshedRaster = cloud.m_nScanGridSize;
             meshedIndexed = indexed;
@@ -239,9 +240,11 @@ TEST_F(ScanGridTest, SegmentedScanMarksSegmentStarts)
     } cases[] = {
         {"version 2", Bytes().I32(2).Floats({0, 0, 1}).I32(0).I32(0).I32(0).str()},
         {"values do not match points", Bytes().I32(1).Floats({0, 0, 1}).I32(0).I32(1).Floats({1, 2, 3}).I32(0).str()},
-        {"lengths do not add up", Bytes().I32(1).Floats({0, 0, 1}).I32(1).I32(2).I32(1).Floats({1, 2, 3}).I32(1).F32(0).str()},
+        {"lengths do not add up",
+         Bytes().I32(1).Floats({0, 0, 1}).I32(1).I32(2).I32(1).Floats({1, 2, 3}).I32(1).F32(0).str()},
         {"point count beyond the file", Bytes().I32(1).Floats({0, 0, 1}).I32(0).I32(0x10000000).str()},
-        {"value out of range", Bytes().I32(1).Floats({0, 0, 1}).I32(0).I32(1).Floats({1, 2, 3}).I32(1).F32(1e30f).str()},
+        {"value out of range",
+         Bytes().I32(1).Floats({0, 0, 1}).I32(0).I32(1).Floats({1, 2, 3}).I32(1).F32(1e30f).str()},
         {"short", Bytes().I32(1).Floats({0, 0}).str()},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,6 @@ TEST_F(TextCloudTest, SixColumnsGiveNormals)
     EXPECT_EQ(mixed.m_vPoints[0].nz, 0.0f);
     EXPECT_EQ(mixed.m_vPoints[2].nz, 1.0f);
     EXPECT_EQ(mixed.m_bHasNormals, 0);
-
 }
 
 TEST_F(TextCloudTest, ThreeColumnsIntoEitherCloud)
@@ -74,12 +73,7 @@ TEST_F(TextCloudTest, TaggedLinesNeedAllTheirValues)
         int points;
         int tag;
     } cases[] = {
-        {"1, 2, 3, 7", 1, 7},
-        {"1,2,3,7", 1, 7},
-        {"1, 2, 3", 0, 0},
-        {"1 2 3", 1, 0},
-        {"1 2", 0, 0},
-        {"text", 0, 0},
+        {"1, 2, 3, 7", 1, 7}, {"1,2,3,7", 1, 7}, {"1, 2, 3", 0, 0}, {"1 2 3", 1, 0}, {"1 2", 0, 0}, {"text", 0, 0},
     };
     for (const auto& c : cases) {
         CObjPtCloud cloud;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/TriangCloudTestSupport.h"
 #include "core/CORVAApp.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/TriangCloudTestSupport.h"
 
 using orvena::platform::testing::TestServices;
 using orvena::test::CubeFacets;
@@ -35,7 +35,7 @@ protected:
     std::filesystem::path m_path;
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(ReadBinarySTL, ReadsASoupWithTheFileNormalsBitForBit)
 {

@@ -11,8 +11,8 @@
 #include "WorkspaceTestSupport.h"
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
-#include "objects/CObjBox.h"
 #include "objects/CObjBSplineSurface.h"
+#include "objects/CObjBox.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
@@ -82,14 +82,14 @@ TEST_F(WorkspaceTest, EmptyDocumentIsVersionViewpointAndZeroCount)
     const std::string bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), 84u);
     EXPECT_EQ(ValueAt<int32_t>(bytes, 0), 18);
-    EXPECT_EQ(ValueAt<int32_t>(bytes, 4), 0);   // reserved
-    EXPECT_EQ(ValueAt<float>(bytes, 8), 0.0f);   // right x
-    EXPECT_EQ(ValueAt<float>(bytes, 12), 1.0f);   // right y
-    EXPECT_EQ(ValueAt<float>(bytes, 44), 2.5f);   // zoom
+    EXPECT_EQ(ValueAt<int32_t>(bytes, 4), 0);      // reserved
+    EXPECT_EQ(ValueAt<float>(bytes, 8), 0.0f);     // right x
+    EXPECT_EQ(ValueAt<float>(bytes, 12), 1.0f);    // right y
+    EXPECT_EQ(ValueAt<float>(bytes, 44), 2.5f);    // zoom
     EXPECT_EQ(ValueAt<float>(bytes, 48), 80.0f);   // scene radius
-    EXPECT_EQ(ValueAt<float>(bytes, 52), 1.0f);   // view centre x
+    EXPECT_EQ(ValueAt<float>(bytes, 52), 1.0f);    // view centre x
     EXPECT_EQ(ValueAt<float>(bytes, 72), -3.0f);   // rotation centre z
-    EXPECT_EQ(ValueAt<int32_t>(bytes, 76), 0);   // stored flag of a fresh record
+    EXPECT_EQ(ValueAt<int32_t>(bytes, 76), 0);     // stored flag of a fresh record
     EXPECT_EQ(ValueAt<int32_t>(bytes, 80), 0);
     EXPECT_EQ(view.gets, 1);
     EXPECT_EQ(host.recent, std::vector<std::string>{path});
@@ -113,13 +113,13 @@ TEST_F(WorkspaceTest, HeaderFieldsAreWrittenAsTheTableSays)
     EXPECT_EQ(ValueAt<int32_t>(b, o + 8), 0);   // empty name: four zero bytes
     EXPECT_EQ(ValueAt<int32_t>(b, o + 12), 2);
     EXPECT_EQ(b.substr(o + 16, 2), "St");
-    o += 18 + 4;   // tag ""
-    EXPECT_EQ(ValueAt<int32_t>(b, o), 1);   // visible
-    EXPECT_EQ(ValueAt<int32_t>(b, o + 8), 1);   // point size 1.5 stored as 1
-    o += 4 * 6 + 1 + 4 + 4;   // visible .. raster, draw flags, id, lock
-    EXPECT_EQ(ValueAt<int32_t>(b, o), 0);   // part ids
-    o += 4 + 12;   // parameter record of type -1 without bytes
-    EXPECT_EQ(ValueAt<int32_t>(b, o), 0);   // no reduced copy ...
+    o += 18 + 4;                                    // tag ""
+    EXPECT_EQ(ValueAt<int32_t>(b, o), 1);           // visible
+    EXPECT_EQ(ValueAt<int32_t>(b, o + 8), 1);       // point size 1.5 stored as 1
+    o += 4 * 6 + 1 + 4 + 4;                         // visible .. raster, draw flags, id, lock
+    EXPECT_EQ(ValueAt<int32_t>(b, o), 0);           // part ids
+    o += 4 + 12;                                    // parameter record of type -1 without bytes
+    EXPECT_EQ(ValueAt<int32_t>(b, o), 0);           // no reduced copy ...
     EXPECT_EQ(static_cast<uint8_t>(b[o + 4]), 1);   // ... then the vertex-colour flag
 
     CORVADoc other;
@@ -618,7 +618,8 @@ TEST_F(WorkspaceTest, CloudAndMeshRecordsRefuseNonFiniteCoordinates)
             WriteBytes(path, bytes);
             CORVAImportData importer;
             EXPECT_EQ(importer.LoadWorkspace(path, true), -1) << marker << " " << bad;
-            EXPECT_NE(importer.GetLastError().find("not a finite number"), std::string::npos) << importer.GetLastError();
+            EXPECT_NE(importer.GetLastError().find("not a finite number"), std::string::npos)
+                << importer.GetLastError();
             EXPECT_EQ(doc.GetObjects().GetCount(), 1);
         }
 }

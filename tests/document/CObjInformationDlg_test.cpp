@@ -57,8 +57,9 @@ TEST_F(ObjectInformationTest, TheSummaryListsTheOrderAndTheObjectsByKind)
     Dlg* dlg = Open();
     // An empty order record: "n/a" on every header line, no comment line;
     // only meshes: one category line.
-    const std::string summary = "Job-ID: n/a\nPatient: n/a\nDentist: n/a\nTechnician: n/a\nCreation Date:n/a\n"
-                                "Date: n/a\nTime: n/a\nNumber of Objects: 2\nTriangle Meshes: 2\n\n";
+    const std::string summary =
+        "Job-ID: n/a\nPatient: n/a\nDentist: n/a\nTechnician: n/a\nCreation Date:n/a\n"
+        "Date: n/a\nTime: n/a\nNumber of Objects: 2\nTriangle Meshes: 2\n\n";
     EXPECT_EQ(Report(dlg), summary);
     EXPECT_EQ(dlg->reportText, summary);
     EXPECT_NE(tools.LogText().find(summary), std::string::npos) << "every report text goes to the log";

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/CObjTriMesh.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace orvena::test {
@@ -85,8 +85,7 @@ void Put(std::string& s, T v)
 
 // Binary STL bytes: the header text blank-padded to 80 bytes, the count
 // (the number of triangles unless given) and 50-byte records.
-inline std::string BinarySTL(const std::vector<Tri>& tris, const std::string& header = "binary",
-                             int64_t count = -1)
+inline std::string BinarySTL(const std::vector<Tri>& tris, const std::string& header = "binary", int64_t count = -1)
 {
     std::string s = header;
     s.resize(80, ' ');

@@ -67,8 +67,8 @@ TEST_P(ScanAgreesWithSscanf, SameCountAndValues)
         got = ScanF(text, c.format, &d2[0], &d2[1], &d2[2], &d2[3], &d2[4], &d2[5]);
     } else {
         ASSERT_TRUE(c.floats == 6 && c.ints == 4);
-        expected = std::sscanf(c.text, c.format, &f1[0], &f1[1], &f1[2], &f1[3], &f1[4], &f1[5], &d1[0], &d1[1],
-                               &d1[2], &d1[3]);
+        expected = std::sscanf(c.text, c.format, &f1[0], &f1[1], &f1[2], &f1[3], &f1[4], &f1[5], &d1[0], &d1[1], &d1[2],
+                               &d1[3]);
         got = ScanF(text, c.format, &f2[0], &f2[1], &f2[2], &f2[3], &f2[4], &f2[5], &d2[0], &d2[1], &d2[2], &d2[3]);
     }
     EXPECT_EQ(got, std::max(expected, 0)) << '"' << c.text << "\" with \"" << c.format << '"';
@@ -121,8 +121,8 @@ TEST(ScanInt, OutOfRangeIntegersClampSoThatIndexChecksRejectThem)
 TEST(Formatting, FixedSixMatchesPrintfIncludingTies)
 {
     std::mt19937 rng(7);
-    std::vector<float> values = {0.0f, -0.0f, 0.0078125f, -0.0078125f, 2.5e-7f, 5e-7f, 0.5f, 1e30f, -3.4e38f,
-                                 1.17549435e-38f, 123456.789f};
+    std::vector<float> values = {0.0f, -0.0f, 0.0078125f, -0.0078125f,     2.5e-7f,    5e-7f,
+                                 0.5f, 1e30f, -3.4e38f,   1.17549435e-38f, 123456.789f};
     for (int k = 1; k < 2000; ++k)
         values.push_back(static_cast<float>(k) / 128.0f + 1000.0f);   // exact binary values ending in ...5
     std::uniform_real_distribution<float> u(-200.0f, 200.0f);
@@ -287,7 +287,8 @@ TEST(AtomicFileWriter, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile)
     const std::string path = dir.File("big.bin");
     WriteBytes(path, "previous");
     // The file-size limit makes the write fail part-way (EFBIG instead of the signal).
-    struct sigaction ignore {}, saved {};
+    struct sigaction ignore {
+    }, saved{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
     struct rlimit old {};

@@ -19,10 +19,10 @@
 #include "support/MeshShapes.h"
 
 #ifdef ORVENA_HAVE_ASSIMP
-#include <assimp/Exporter.hpp>
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
 #endif
 
 namespace {
@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         OurFormat{"AsciiPLY", "ply",
                   [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WritePLYMesh(p, m, false); },
                   1e-5},
-        OurFormat{"OBJ", "obj", [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteOBJ(p, m); },
-                  1e-5}),
+        OurFormat{"OBJ", "obj",
+                  [](CORVAExportData& e, const std::string& p, CObjTriMesh& m) { return e.WriteOBJ(p, m); }, 1e-5}),
     [](const ::testing::TestParamInfo<OurFormat>& info) { return std::string(info.param.name); });
 
 struct TheirFormat {

@@ -84,10 +84,8 @@ TEST(ObjectDistance, SpheresAndAxesAreMeasuredOtherPairsAreNot)
         const char* banner;
     };
     const Case cases[] = {
-        {&s1, &s2, "Points distance: 5.00000"},
-        {&line, &s1, "Points distance: 10.00000"},
-        {&s1, &line, "Points distance: 10.00000"},
-        {&line, &other, "Points distance: -1.00000"},
+        {&s1, &s2, "Points distance: 5.00000"},     {&line, &s1, "Points distance: 10.00000"},
+        {&s1, &line, "Points distance: 10.00000"},  {&line, &other, "Points distance: -1.00000"},
         {&plane, &s1, "Points distance: -2.00000"},
     };
     for (const Case& c : cases) {

@@ -47,8 +47,8 @@ TEST_F(ToolCommandsTest, TheDispatcherOpensTheToolsOfItsIdsOnTheSelection)
         int id;
         bool shown;
     };
-    for (const Case& c : {Case{cmd::PickingTest, true}, Case{cmd::TriangleInformation, false},
-                          Case{cmd::DisplayFlags, true}}) {
+    for (const Case& c :
+         {Case{cmd::PickingTest, true}, Case{cmd::TriangleInformation, false}, Case{cmd::DisplayFlags, true}}) {
         tools.doc.m_nCommandId = c.id;
         tools.doc.m_Selection1 = {&a};
         const int updates = tools.views.updates;

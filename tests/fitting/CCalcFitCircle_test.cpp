@@ -24,13 +24,13 @@ struct CircleCase {
     double normal[3];
     double radius;
     int count;
-    double arc;       // radians, from angle 0
-    double noise;     // mm, uniform
+    double arc;     // radians, from angle 0
+    double noise;   // mm, uniform
     double centreTolerance;
     double radiusTolerance;
 };
 
-}  // namespace
+}   // namespace
 
 // Known circles (tilted, far from the origin, full and partial arcs, exact and
 // noisy, more and fewer points than the iteration uses) are recovered within
@@ -234,8 +234,8 @@ TEST(CCalcFitCircle, PointAtTheCentreGivesAZeroRow)
     EXPECT_EQ(fit.m_nColumns, 3);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(fit.m_vJacobian[static_cast<size_t>(c) * 4], 0.0);
-    EXPECT_DOUBLE_EQ(fit.m_vJacobian[1], -1.0);        // row 1, p0: -dx/d
-    EXPECT_DOUBLE_EQ(fit.m_vJacobian[2 * 4 + 1], -1.0);  // row 1, p2
+    EXPECT_DOUBLE_EQ(fit.m_vJacobian[1], -1.0);           // row 1, p0: -dx/d
+    EXPECT_DOUBLE_EQ(fit.m_vJacobian[2 * 4 + 1], -1.0);   // row 1, p2
     // Only three usable rows remain with the point at the centre, which is
     // enough for three columns but not once another point is gone.
     fit.m_vPoints.resize(9);

@@ -29,7 +29,7 @@ struct SphereCase {
     double radiusTolerance;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CCalcFitSphere, RecoversKnownSpheres)
 {

@@ -24,7 +24,7 @@ int FirstStop(const StopCase& c)
     return -1;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CMultiDiffCheck, StopsWhereTheDecreaseEnds)
 {

@@ -66,7 +66,7 @@ private:
     int m_parameters;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(CORVAFitBase, GaussNewtonReturnsTheBestEvaluatedIterate)
 {

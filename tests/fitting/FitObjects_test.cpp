@@ -12,11 +12,11 @@
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CCalcFitSphere.h"
 #include "fitting/CFitCylinderDlg.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {
@@ -63,7 +63,7 @@ private:
     CORVAAfxObject::ScopedOverride m_override;
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(FitObjectsTest, FitsEveryCloudAndReportsOtherObjects)
 {

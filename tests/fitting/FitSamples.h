@@ -97,4 +97,4 @@ inline void SampleSphere(CObjPtCloud& cloud, const double* centre, double radius
     }
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

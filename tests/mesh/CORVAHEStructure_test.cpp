@@ -182,14 +182,15 @@ TEST_P(CopyOverFixtures, BisectingEveryEdgeKeepsTheSurface)
     EXPECT_NEAR(SurfaceArea(out), SurfaceArea(mesh), 1e-4f * SurfaceArea(mesh));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, CopyOverFixtures,
-                         ::testing::Values(orvena::test::NamedMesh{"tetrahedron", [] { return orvena::test::MakeTetrahedron(); }},
-                                           orvena::test::NamedMesh{"strip", [] { return orvena::test::MakeStrip(3); }},
-                                           orvena::test::NamedMesh{"annulus", [] { return orvena::test::MakeAnnulus(5); }},
-                                           orvena::test::NamedMesh{"cube", [] { return orvena::test::MakeCube(); }},
-                                           orvena::test::NamedMesh{"cube_with_hole", [] { return orvena::test::MakeCubeWithHole(); }},
-                                           orvena::test::NamedMesh{"sphere", [] { return orvena::test::MakeSphere(4, 6); }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, CopyOverFixtures,
+    ::testing::Values(orvena::test::NamedMesh{"tetrahedron", [] { return orvena::test::MakeTetrahedron(); }},
+                      orvena::test::NamedMesh{"strip", [] { return orvena::test::MakeStrip(3); }},
+                      orvena::test::NamedMesh{"annulus", [] { return orvena::test::MakeAnnulus(5); }},
+                      orvena::test::NamedMesh{"cube", [] { return orvena::test::MakeCube(); }},
+                      orvena::test::NamedMesh{"cube_with_hole", [] { return orvena::test::MakeCubeWithHole(); }},
+                      orvena::test::NamedMesh{"sphere", [] { return orvena::test::MakeSphere(4, 6); }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(CORVAHEStructureTest, BisectionCounts)
 {
@@ -315,7 +316,7 @@ TEST_F(CopyCleaningTest, SingleVertexConnectionsAreSplit)
 TEST_F(CopyCleaningTest, TrianglesWithRepeatedCornersAreDropped)
 {
     CObjTriMesh mesh = orvena::test::MakeStrip(2);   // 6 points, 4 triangles
-    orvena::test::AddPoint(mesh, 5, 5, 5);          // 6: used only by the collapsed triangle
+    orvena::test::AddPoint(mesh, 5, 5, 5);           // 6: used only by the collapsed triangle
     mesh.m_vTriangles.emplace_back(6, 6, 0);
     mesh.m_vTriangles.back().tag = -1;
     CORVAHEStructure s;

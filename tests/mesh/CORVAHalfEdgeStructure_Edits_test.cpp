@@ -547,7 +547,9 @@ TEST(CORVAHalfEdgeEditsTest, CapsAreFlippedAtTheLimit)
     const struct {
         float limit;
         int flips;
-    } cases[] = {{Pi + 0.1f, 0}, {170.0f * Pi / 180.0f, 0}, {150.0f * Pi / 180.0f, 1},
+    } cases[] = {{Pi + 0.1f, 0},
+                 {170.0f * Pi / 180.0f, 0},
+                 {150.0f * Pi / 180.0f, 1},
                  // Slot 1, tested after slot 0's flip, flips the diagonal back.
                  {0.0f, 2}};
     for (const auto& c : cases) {

@@ -70,8 +70,8 @@ TEST_P(BuildOverFixtures, BuildMatchesTheMesh)
     for (int v = 0; v < s.GetNumVertices(); ++v) {
         const CHalfEdgeVertex* rec = s.GetVertex(v);
         const CORVAPt& p = mesh.m_vPoints[v];
-        EXPECT_EQ(rec->state, borderPoints.count(v) ? CORVAHalfEdgeStructure::StateBorder
-                                                    : CORVAHalfEdgeStructure::StateInterior)
+        EXPECT_EQ(rec->state,
+                  borderPoints.count(v) ? CORVAHalfEdgeStructure::StateBorder : CORVAHalfEdgeStructure::StateInterior)
             << "vertex " << v;
         EXPECT_EQ(rec->x, p.x);
         EXPECT_EQ(rec->y, p.y);

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
-#include "objects/document/CORVADoc.h"
+#include "mesh/MeshFuncTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "support/MeshShapes.h"
-#include "mesh/MeshFuncTestSupport.h"
 
 namespace {
 
@@ -54,13 +54,20 @@ struct BoundaryCase {
 const BoundaryCase BoundaryCases[] = {
     {"open strip", [] { return orvena::test::MakeStrip(2); }, {{0, 2, 4, 5, 3, 1}}, {{0, 2, 4, 5, 3, 1}}},
     // Outer rim counter-clockwise, inner rim clockwise seen from the normals (+z).
-    {"annulus", [] { return orvena::test::MakeAnnulus(4); }, {{1, 3, 5, 7}, {2, 0, 6, 4}}, {{1, 3, 5, 7}, {2, 0, 6, 4}}},
+    {"annulus",
+     [] { return orvena::test::MakeAnnulus(4); },
+     {{1, 3, 5, 7}, {2, 0, 6, 4}},
+     {{1, 3, 5, 7}, {2, 0, 6, 4}}},
     {"closed cube", [] { return orvena::test::MakeCube(); }, {}, {}},
     {"closed tetrahedron", [] { return orvena::test::MakeTetrahedron(); }, {}, {}},
     {"cube with hole", [] { return orvena::test::MakeCubeWithHole(); }, {{5, 4, 6, 7}}, {{5, 4, 6, 7}}},
-    {"bow-tie vertex", [] { return orvena::test::MakeBowTieFan(3); }, {{0, 1, 2, 3, 4}, {0, 5, 6, 7, 8}},
+    {"bow-tie vertex",
+     [] { return orvena::test::MakeBowTieFan(3); },
+     {{0, 1, 2, 3, 4}, {0, 5, 6, 7, 8}},
      {{0, 1, 2, 3, 4, 0, 5, 6, 7, 8}}},
-    {"bow-tie traced from inside a run", BowTieMiddleFirst, {{2, 3, 4, 0, 1}, {0, 5, 6, 7, 8}},
+    {"bow-tie traced from inside a run",
+     BowTieMiddleFirst,
+     {{2, 3, 4, 0, 1}, {0, 5, 6, 7, 8}},
      {{0, 1, 2, 3, 4, 0, 5, 6, 7, 8}}},
     {"single triangle", SingleTriangle, {{0, 1, 2}}, {{0, 1, 2}}},
     {"two triangles sharing a vertex", TwoTrianglesSharingAVertex, {{0, 1, 2}, {0, 3, 4}}, {{0, 1, 2, 0, 3, 4}}},
@@ -118,7 +125,8 @@ TEST_P(BoundaryShapes, LongestLoopIsTheFirstWithMostPoints)
         CORVAPt marker;
         marker.x = 42.0f;
         out.m_vPoints.push_back(marker);
-        const int result = parts ? boundaries.GetLongestPartBoundary(mesh, out) : boundaries.GetLongestBoundary(mesh, out);
+        const int result = parts ? boundaries.GetLongestPartBoundary(mesh, out)
+                                 : boundaries.GetLongestBoundary(mesh, out);
         if (expected.empty()) {
             EXPECT_EQ(result, -1);
             ASSERT_EQ(out.GetNumPoints(), 1);   // untouched
@@ -134,14 +142,13 @@ TEST_P(BoundaryShapes, LongestLoopIsTheFirstWithMostPoints)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, BoundaryShapes, ::testing::ValuesIn(BoundaryCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, BoundaryShapes, ::testing::ValuesIn(BoundaryCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
 
 class MeshBoundariesTest : public ::testing::Test {
 protected:
@@ -180,9 +187,18 @@ TEST_F(MeshBoundariesTest, MaxPointsRejectsLongerLoops)
 {
     // A triangle, a quad and a pentagon, apart from each other: rims of 3, 4
     // and 5 edges.
-    CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0},                                  // triangle
-                                 {5, 0, 0}, {6, 0, 0}, {6, 1, 0}, {5, 1, 0},                        // quad
-                                 {10, 0, 0}, {11, 0, 0}, {11.5f, 1, 0}, {10.5f, 2, 0}, {9.5f, 1, 0}},  // pentagon
+    CObjTriMesh mesh = MeshFrom({{0, 0, 0},
+                                 {1, 0, 0},
+                                 {0, 1, 0},   // triangle
+                                 {5, 0, 0},
+                                 {6, 0, 0},
+                                 {6, 1, 0},
+                                 {5, 1, 0},   // quad
+                                 {10, 0, 0},
+                                 {11, 0, 0},
+                                 {11.5f, 1, 0},
+                                 {10.5f, 2, 0},
+                                 {9.5f, 1, 0}},   // pentagon
                                 {{0, 1, 2}, {3, 4, 5}, {3, 5, 6}, {7, 8, 9}, {7, 9, 10}, {7, 10, 11}});
     const struct {
         int maxPoints;
@@ -224,9 +240,9 @@ TEST_F(MeshBoundariesTest, PartBoundariesLogTheirStages)
     CObjTriMesh mesh = orvena::test::MakeBowTieFan(3);
     std::vector<CObjPtCloud*> clouds;
     boundaries.GetPartBoundaries(mesh, clouds);
-    for (const char* line : {"Edges: ", "Singularitites: ", "Border: ", "Tracking: ", "Connecting: ",
-                             "Part boundaries total: ", "#singularities: 9\n",
-                             "Connected 2 part(s) to 1 curve(s), deleted: 0\n"})
+    for (const char* line :
+         {"Edges: ", "Singularitites: ", "Border: ", "Tracking: ", "Connecting: ", "Part boundaries total: ",
+          "#singularities: 9\n", "Connected 2 part(s) to 1 curve(s), deleted: 0\n"})
         EXPECT_TRUE(log.Contains(line)) << line << "\n" << log.Text();
     EXPECT_FALSE(log.Contains("Added closed curve")) << log.Text();
     EXPECT_TRUE(log.Monitor()->m_bLogging);

@@ -7,8 +7,8 @@
 #include "MeshFuncTestSupport.h"
 #include "core/CORVAAfxObject.h"
 #include "mesh/CORVAMeshFunc.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "support/MeshShapes.h"
 
@@ -115,8 +115,16 @@ TEST(ClearSingleVertexConnections, SplitsTheSecondFanOffTowardsItsFirstTriangle)
 TEST(ClearSingleVertexConnections, ThreeFansGetTwoVerticesInFanOrder)
 {
     // Three separate fans of two triangles around vertex 0, in the plane.
-    CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 0.2f, 0}, {-1, -0.8f, 0},
-                                 {-0.2f, -1, 0}, {0.5f, -1, 0}, {1, -1, 0}, {1, -0.5f, 0}},
+    CObjTriMesh mesh = MeshFrom({{0, 0, 0},
+                                 {1, 0, 0},
+                                 {1, 1, 0},
+                                 {0, 1, 0},
+                                 {-1, 0.2f, 0},
+                                 {-1, -0.8f, 0},
+                                 {-0.2f, -1, 0},
+                                 {0.5f, -1, 0},
+                                 {1, -1, 0},
+                                 {1, -0.5f, 0}},
                                 {{0, 1, 2}, {0, 2, 3}, {0, 4, 5}, {0, 5, 6}, {0, 7, 8}, {0, 8, 9}});
     CORVAMeshFunc func;
     CObjTriMesh out;

@@ -10,9 +10,9 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/TestSupport.h"
 
@@ -111,7 +111,7 @@ TEST_F(SectionSteps, EndPointIsTheFartherCrossing)
         {3, {1.5f, 1.0f, 0}, {1.5f, 0.5f, 0}, 0},
         {3, {1.5f, 0.75f, 0}, {1.5f, 1.0f, 0}, 1},   // tie: the pair's second
         // Triangle 2 = (1, 2, 6), pair (2, 0): crossings (1.5, 0.5) and (1.5, 0).
-        {2, {1.5f, 0.25f, 0}, {1.5f, 0.0f, 0}, 0},    // tie: the pair's second is slot 0
+        {2, {1.5f, 0.25f, 0}, {1.5f, 0.0f, 0}, 0},   // tie: the pair's second is slot 0
         {2, {1.5f, 0.0f, 0}, {1.5f, 0.5f, 0}, 2},
     };
     for (const auto& row : rows) {
@@ -213,7 +213,9 @@ TEST(JoinPolylines, JoinsAtTheNearestEnds)
         std::vector<CORVAPt> first, second;
         std::vector<float> joined;
     } rows[] = {
-        {"starts meet: first reversed, then second", {Pt(0, 0), Pt(-1, 0), Pt(-2, 0)}, {Pt(0.1f, 0), Pt(1, 0)},
+        {"starts meet: first reversed, then second",
+         {Pt(0, 0), Pt(-1, 0), Pt(-2, 0)},
+         {Pt(0.1f, 0), Pt(1, 0)},
          {-2, -1, 0, 0.1f, 1}},
         {"first starts where second ends", {Pt(5, 0), Pt(6, 0)}, {Pt(0, 0), Pt(4.9f, 0)}, {0, 4.9f, 5, 6}},
         {"ends meet", {Pt(0, 0), Pt(1, 0)}, {Pt(3, 0), Pt(1.1f, 0)}, {3, 1.1f, 1, 0}},
@@ -486,7 +488,8 @@ TEST(IsRedundantTrianglePair, SameIndicesOrSameDistinctPositions)
 TEST(AssignPointsToPartClouds, PointsGoToTheNearestPatchWithinTheDistance)
 {
     LogCapture log;
-    CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {{0, 1, 2}, {3, 4, 5}});
+    CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}},
+                                {{0, 1, 2}, {3, 4, 5}});
     mesh.m_vTriangles[0].tag = 1;
     mesh.m_vTriangles[1].tag = 0;
     CORVAApp app;   // a fresh progress state

@@ -7,8 +7,8 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/TestSupport.h"
 

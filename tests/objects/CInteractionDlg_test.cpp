@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/document/CInteractionDlg.h"
 #include "objects/ObjectTestSupport.h"
+#include "objects/document/CInteractionDlg.h"
 #include "support/ToolTestSupport.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "support/PointSets.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
+#include "support/PointSets.h"
 
 using orvena::test::Dist2;
 using orvena::test::MakePt;
@@ -124,7 +124,7 @@ protected:
     std::vector<CORVAPt*> pointers;   // cloud order
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(CloudGridRandom, NearestQueriesMatchBruteForce)
 {
@@ -290,8 +290,8 @@ TEST_F(CloudGridRandom, LineQueriesAmongTheCellsTheRayCrosses)
         float toStart2 = -1.0f, toLine2 = -1.0f;
         EXPECT_EQ(grid.FindNearestPointToLine(start, dir, limit2, &toStart2, &toLine2), nearestToLine);
         if (nearestToLine) {
-            EXPECT_EQ(toStart2, Dist2(nearestToLine->x, nearestToLine->y, nearestToLine->z, start[0], start[1],
-                                      start[2]));
+            EXPECT_EQ(toStart2,
+                      Dist2(nearestToLine->x, nearestToLine->y, nearestToLine->z, start[0], start[1], start[2]));
             EXPECT_EQ(toLine2, bestLine2);
         } else {
             EXPECT_EQ(toStart2, -1.0f);   // untouched
@@ -497,11 +497,11 @@ TEST(CORVACloudGrid, BoundaryCases)
     EXPECT_EQ(grid.FindNearestPoint(NAN, 1, 1, 10.0f), nullptr);
 
     std::vector<CORVAPt*> out;
-    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 0.0f), 2);    // inclusive: both copies
-    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 1.0f), 5);    // exactly at the radius counts
-    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, -1.0f), 5);   // negative: nothing
-    EXPECT_EQ(grid.GetPointsInRadius(40, 1, 1, out, 1.0f), 5);   // outside: nothing near
-    EXPECT_EQ(grid.GetPointsInRadius(40, 1, 1, out, 38.5f), 6);  // outside, reaching in
+    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 0.0f), 2);     // inclusive: both copies
+    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, 1.0f), 5);     // exactly at the radius counts
+    EXPECT_EQ(grid.GetPointsInRadius(1, 1, 1, out, -1.0f), 5);    // negative: nothing
+    EXPECT_EQ(grid.GetPointsInRadius(40, 1, 1, out, 1.0f), 5);    // outside: nothing near
+    EXPECT_EQ(grid.GetPointsInRadius(40, 1, 1, out, 38.5f), 6);   // outside, reaching in
     EXPECT_EQ(out.back(), &cloud.m_vPoints[2]);
 }
 

@@ -9,14 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "MeshDrawTestSupport.h"
+#include "ObjectTestSupport.h"
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjTriMesh.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
-#include "MeshDrawTestSupport.h"
-#include "ObjectTestSupport.h"
 
 using orvena::test::AppendQuad;
 using orvena::test::NearRgb;
@@ -54,17 +54,17 @@ std::vector<int> RecordIds(const CORVADataStructure& list)
 TEST(CORVADataStructureTransparent, OnlyVisibleUnlockedTransparentMeshesAndPlanesContribute)
 {
     CORVADataStructure list;
-    CObjTriMesh* shown = AddTransparentQuad(list, 0.0f, 0xFFu);          // id 0: 2 triangles
-    AddTransparentQuad(list, 0.0f, 0xFFu)->SetVisible(0);                // id 1: hidden
-    AddTransparentQuad(list, 0.0f, 0xFFu)->m_nLockFlag = 1;              // id 2: locked
-    AddTransparentQuad(list, 0.0f, 0xFFu)->SetDisplayMode(12);           // id 3: opaque
-    AddTransparentQuad(list, 0.0f, 0xFFu);                               // id 4: excluded
+    CObjTriMesh* shown = AddTransparentQuad(list, 0.0f, 0xFFu);   // id 0: 2 triangles
+    AddTransparentQuad(list, 0.0f, 0xFFu)->SetVisible(0);         // id 1: hidden
+    AddTransparentQuad(list, 0.0f, 0xFFu)->m_nLockFlag = 1;       // id 2: locked
+    AddTransparentQuad(list, 0.0f, 0xFFu)->SetDisplayMode(12);    // id 3: opaque
+    AddTransparentQuad(list, 0.0f, 0xFFu);                        // id 4: excluded
     auto* cloud = new orvena::test::TestObject(kindPtCloud, dispTransparent);
-    list.AddObject(cloud);                                               // id 5: not a mesh
+    list.AddObject(cloud);   // id 5: not a mesh
     auto* plane = new CObjPlane(0);
     plane->SetDisplayMode(dispTransparent);
     plane->BuildMesh();
-    list.AddObject(plane);                                               // id 6: display mesh
+    list.AddObject(plane);   // id 6: display mesh
 
     const int count = list.CollectTransparentTriangles(kOrigin, kTowardEye, 4);
     const int planeTriangles = plane->GetDisplayMesh().GetNumTriangles();
@@ -289,7 +289,7 @@ struct CornerColourCase {
 
 TEST_F(TransparentPassGL, CornerColoursFollowDrawFlagsAndSwitches)
 {
-    const Rgb own = {128, 64, 32};   // object colour 0x00204080
+    const Rgb own = {128, 64, 32};     // object colour 0x00204080
     const Rgb palette = {0, 255, 0};   // mosaic index 2: green
     const Rgb red = {255, 0, 0};       // the vertex colour
     const CornerColourCase cases[] = {
@@ -375,4 +375,4 @@ TEST_F(TransparentPassGL, StateAfterThePass)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -12,8 +12,7 @@ using orvena::test::TestObject;
 
 // Counts destructions so that ownership can be checked.
 struct TrackedObject : TestObject {
-    explicit TrackedObject(int* deaths, const std::string& name = "", const std::string& status = "")
-        : m_deaths(deaths)
+    explicit TrackedObject(int* deaths, const std::string& name = "", const std::string& status = "") : m_deaths(deaths)
     {
         SetName(name);
         SetStatus(status);
@@ -140,12 +139,12 @@ protected:
     void SetUp() override
     {
         // id: name, status, tag, locked
-        Add("Tray", "Imported", "a", 0);         // 0
-        Add("Tray", "Imported", "b", 1);         // 1 locked
-        Add("WorkModel", "Imported", "a", 0);    // 2
-        Add("Tray", "Cut", "b", 0);              // 3
-        Add("tray", "Imported", "a", 0);         // 4 (other case)
-        Add("Tray", "Imported", "b", 0);         // 5
+        Add("Tray", "Imported", "a", 0);        // 0
+        Add("Tray", "Imported", "b", 1);        // 1 locked
+        Add("WorkModel", "Imported", "a", 0);   // 2
+        Add("Tray", "Cut", "b", 0);             // 3
+        Add("tray", "Imported", "a", 0);        // 4 (other case)
+        Add("Tray", "Imported", "b", 0);        // 5
     }
     void Add(const std::string& name, const std::string& status, const std::string& tag, int locked)
     {
@@ -213,8 +212,7 @@ TEST(CORVADataStructureNames, MakeDisplayNamesUniqueNumbersTheRepeats)
         std::vector<std::string> statuses;
     } cases[] = {
         {{{"Tray", "Imported"}, {"Tray", "Imported"}}, {"Imported", "Imported_2"}},
-        {{{"Tray", "Imported"}, {"Tray", "Imported"}, {"Tray", "Imported"}},
-         {"Imported", "Imported_2", "Imported_3"}},
+        {{{"Tray", "Imported"}, {"Tray", "Imported"}, {"Tray", "Imported"}}, {"Imported", "Imported_2", "Imported_3"}},
         {{{"Tray", "Imported"}, {"Model", "Imported"}}, {"Imported", "Imported"}},
         {{{"Tray", "Cut_4"}, {"Tray", "Cut_4"}}, {"Cut_4", "Cut_5"}},
         {{{"Tray", "a_b_x"}, {"Tray", "a_b_x"}}, {"a_b_x", "a_b_2"}},
@@ -236,4 +234,4 @@ TEST(CORVADataStructureNames, MakeDisplayNamesUniqueNumbersTheRepeats)
     }
 }
 
-}  // namespace
+}   // namespace

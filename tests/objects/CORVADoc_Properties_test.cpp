@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ObjectTestSupport.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/document/DocumentDialogs.h"
@@ -165,8 +165,8 @@ TEST(CORVADocLookups, NamedObjectsOfTheOrder)
         CORVAObject* workModel;
         CORVAObject* tray;
     };
-    const Case cases[] = {{0, nullptr, nullptr}, {3, nullptr, nullptr}, {4, work, nullptr},   {5, work, nullptr},
-                          {6, work, initial},    {7, work, merged},     {8, work, merged},    {-1, nullptr, nullptr}};
+    const Case cases[] = {{0, nullptr, nullptr}, {3, nullptr, nullptr}, {4, work, nullptr}, {5, work, nullptr},
+                          {6, work, initial},    {7, work, merged},     {8, work, merged},  {-1, nullptr, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         wizard.step = c.step;
@@ -313,4 +313,4 @@ TEST(CORVADocProperties, RenameStopsAtCancel)
     EXPECT_TRUE(services.ui.Done());
 }
 
-}  // namespace
+}   // namespace

@@ -183,4 +183,4 @@ TEST(CORVADoc, JobWindowHookSetsTheBusyFlag)
     EXPECT_EQ(doc.m_nBusy, 0);
 }
 
-}  // namespace
+}   // namespace

@@ -10,11 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "support/PointSets.h"
 #include "core/CORVAMonitor.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
 #include "support/MonitorCapture.h"
+#include "support/PointSets.h"
 
 using orvena::test::MakePt;
 using orvena::test::MonitorCapture;
@@ -94,7 +94,7 @@ std::vector<Key> Triples(const std::vector<int32_t>& flat)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CORVAEdgeGrid, NearestEdgeMatchesBruteForce)
 {
@@ -381,8 +381,8 @@ TEST(CORVAEdgeGrid, FirstCrossingInThePlaneMatchesBruteForce)
     for (int i = 0; i < 240; ++i) {
         const double angle = 2.0 * M_PI * i / 240.0;
         const float r = 5.0f + shape.Uniform(-1.5f, 1.5f);
-        polygon.AddPoint(MakePt(r * static_cast<float>(std::cos(angle)), r * static_cast<float>(std::sin(angle)),
-                                0.0f));
+        polygon.AddPoint(
+            MakePt(r * static_cast<float>(std::cos(angle)), r * static_cast<float>(std::sin(angle)), 0.0f));
     }
     polygon.ComputeBoundingBox();
     CORVAEdgeGrid grid(&polygon, 0.5f, 1);
@@ -501,11 +501,11 @@ TEST(CORVAEdgeGrid, PointsOnOppositeSides2D)
         bool expected;
     };
     const Case cases[] = {
-        {{0.0, 2.0}, {5.0, 0.0}, 0.5, true},     // above and below
-        {{0.0, 2.0}, {5.0, 3.0}, 0.5, false},    // same side
-        {{0.0, 1.2}, {5.0, 0.0}, 0.5, false},    // one too near
-        {{0.0, 1.5}, {5.0, 0.5}, 0.5, true},     // exactly at the tolerance
-        {{0.0, 1.0}, {5.0, 0.0}, 0.0, false},    // one on the line
+        {{0.0, 2.0}, {5.0, 0.0}, 0.5, true},    // above and below
+        {{0.0, 2.0}, {5.0, 3.0}, 0.5, false},   // same side
+        {{0.0, 1.2}, {5.0, 0.0}, 0.5, false},   // one too near
+        {{0.0, 1.5}, {5.0, 0.5}, 0.5, true},    // exactly at the tolerance
+        {{0.0, 1.0}, {5.0, 0.0}, 0.0, false},   // one on the line
         {{-3.0, 1.1}, {9.0, 0.9}, 0.05, true},
     };
     for (const Case& c : cases) {
@@ -527,8 +527,7 @@ TEST(CORVAEdgeGrid, ParallelNearestEdgeMatchesSerial)
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int q = 0; q < queries; ++q) {
             SeededRandom rnd(static_cast<uint32_t>(q) + 7u);
-            const double p[3] = {mid.x + rnd.Uniform(-8, 8), mid.y + rnd.Uniform(-8, 8),
-                                 mid.z + rnd.Uniform(-3, 3)};
+            const double p[3] = {mid.x + rnd.Uniform(-8, 8), mid.y + rnd.Uniform(-8, 8), mid.z + rnd.Uniform(-3, 3)};
             int edge = -1;
             double t = 0.0;
             float foot[3] = {0, 0, 0};

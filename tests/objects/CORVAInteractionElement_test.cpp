@@ -11,8 +11,8 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/document/CORVAInteractionElement.h"
 #include "objects/ObjectTestSupport.h"
+#include "objects/document/CORVAInteractionElement.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
@@ -165,8 +165,8 @@ TEST_F(PickTest, GeometryCoveringThePickBoxIsHitEvenWithAllCornersOutside)
 {
     // One large triangle around the cursor and one small one far from it.
     CObjTriMesh mesh;
-    for (auto [x, y] : {std::pair{-40.0f, -40.0f}, {40.0f, -40.0f}, {0.0f, 40.0f}, {30.0f, 30.0f}, {40.0f, 30.0f},
-                        {35.0f, 40.0f}}) {
+    for (auto [x, y] :
+         {std::pair{-40.0f, -40.0f}, {40.0f, -40.0f}, {0.0f, 40.0f}, {30.0f, 30.0f}, {40.0f, 30.0f}, {35.0f, 40.0f}}) {
         CORVAPt p;
         p.x = x;
         p.y = y;
@@ -188,7 +188,7 @@ TEST_F(PickTest, AnOverflowingSelectionBufferGivesNoHitsNeverPartialRecords)
 {
     // Every triangle of a fine grid lies under the pick box: five values per
     // hit, so more than 20,000 triangles cannot be recorded.
-    CObjTriMesh fits = Square(-1.0f, -1.0f, 2.0f, 0.0f, 60);      // 7,200 triangles
+    CObjTriMesh fits = Square(-1.0f, -1.0f, 2.0f, 0.0f, 60);         // 7,200 triangles
     CObjTriMesh overflows = Square(-1.0f, -1.0f, 2.0f, 0.0f, 110);   // 24,200 triangles
     std::vector<SelectionHit> hits;
     element.SetObjectList({&fits});

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "objects/document/CORVAView.h"
+#include "WeldedSoupMesh.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVAView.h"
 #include "support/MeshShapes.h"
-#include "WeldedSoupMesh.h"
 
 namespace {
 
@@ -75,9 +75,12 @@ TEST(CORVAMeshEdges, NeighbourTableMatchesReferenceOnSharedShapes)
         const char* name;
         CObjTriMesh mesh;
     };
-    Row rows[] = {{"tetrahedron", MakeTetrahedron()}, {"strip", MakeStrip(4)},
-                  {"annulus", MakeAnnulus(7)},       {"cube", MakeCube()},
-                  {"cube with hole", MakeCubeWithHole()}, {"bow-tie", MakeBowTieFan(3)},
+    Row rows[] = {{"tetrahedron", MakeTetrahedron()},
+                  {"strip", MakeStrip(4)},
+                  {"annulus", MakeAnnulus(7)},
+                  {"cube", MakeCube()},
+                  {"cube with hole", MakeCubeWithHole()},
+                  {"bow-tie", MakeBowTieFan(3)},
                   {"sphere", MakeSphere(5, 7)}};
     for (Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -242,7 +245,8 @@ TEST(CORVAMeshEdges, TablesAreIdenticalForOneAndSixteenThreadsAndMatchReference)
         EXPECT_EQ(offsets[0], offsets[2]);
         EXPECT_EQ(offsets[1].size(), r.mesh.m_vPoints.size() + 1);
         EXPECT_EQ(offsets[1].back(), 3 * r.mesh.GetNumTriangles());
-        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" && std::string(r.name) != "cube with hole") {
+        if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" &&
+            std::string(r.name) != "cube with hole") {
             EXPECT_FALSE(check.vertexManifold && check.edgeManifold);
         }
     }

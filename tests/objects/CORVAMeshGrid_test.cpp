@@ -162,8 +162,8 @@ std::multiset<int> BruteSegmentCrossings(const CObjTriMesh& mesh, const float* a
         const CORVAMeshTri& tri = mesh.m_vTriangles[i];
         float point[3];
         int code;
-        if (math.IntersectSegmentTriangleByVolumes(a, b, Pos(mesh, tri.i0), Pos(mesh, tri.i1), Pos(mesh, tri.i2),
-                                                   point, &code))
+        if (math.IntersectSegmentTriangleByVolumes(a, b, Pos(mesh, tri.i0), Pos(mesh, tri.i1), Pos(mesh, tri.i2), point,
+                                                   &code))
             result.insert(static_cast<int>(i));
     }
     return result;
@@ -300,11 +300,8 @@ TEST(CORVAMeshGrid, CellCountsAndCellSize)
     // A 4 x 3 grid in z = 0: one cell across z (the flat axis of the mesh's
     // box is 0.02 mm thick, widened by 0.001 cell sizes).
     const Case cases[] = {
-        {1.0f, 1.0f, 5, 4, 1},
-        {0.0f, 1.0f, 5, 4, 1},
-        {-2.0f, 1.0f, 5, 4, 1},
-        {0.5f, 0.5f, 9, 7, 1},
-        {10.0f, 10.0f, 1, 1, 1},
+        {1.0f, 1.0f, 5, 4, 1}, {0.0f, 1.0f, 5, 4, 1},   {-2.0f, 1.0f, 5, 4, 1},
+        {0.5f, 0.5f, 9, 7, 1}, {10.0f, 10.0f, 1, 1, 1},
     };
     CObjTriMesh mesh = MakeGrid(4, 3);
     for (const Case& c : cases) {
@@ -349,16 +346,17 @@ TEST(CORVAMeshGrid, StatisticsBlock)
     CORVAMeshGrid grid(&mesh, 0.5f);   // 3 x 3 x 1 cells
     grid.PrintStatistics();
     // Both triangles' boxes span all nine cells.
-    const std::string expected = "\nGrid statistics:\n"
-                                 "  grid resolution: 0.44 * average side length\n"
-                                 "  # tris: 2\n"
-                                 "  max # collisions = 1\n"
-                                 "  # virtual cubes: 3 x 3 x 1 = 9\n"
-                                 "  # non-empty cubes: " +
-                                 std::to_string(grid.GetNumCubes()) +
-                                 " (without extra test: 9)\n"
-                                 "  # inserted tris (multiple): " +
-                                 std::to_string(grid.GetTriangleIndices().size()) + " (without extra test: 18)\n";
+    const std::string expected =
+        "\nGrid statistics:\n"
+        "  grid resolution: 0.44 * average side length\n"
+        "  # tris: 2\n"
+        "  max # collisions = 1\n"
+        "  # virtual cubes: 3 x 3 x 1 = 9\n"
+        "  # non-empty cubes: " +
+        std::to_string(grid.GetNumCubes()) +
+        " (without extra test: 9)\n"
+        "  # inserted tris (multiple): " +
+        std::to_string(grid.GetTriangleIndices().size()) + " (without extra test: 18)\n";
     EXPECT_NE(log.Text().find(expected), std::string::npos) << log.Text();
     char ratios[200];
     std::snprintf(ratios, sizeof ratios, "  # tris per cube: %f (without extra test: %f)\n\n",
@@ -530,9 +528,9 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
                     const PlainResult plain = PlainShellSearch(grid, mesh, p, maxDist, facing ? dir : nullptr);
                     float s = -1, t = -1, d = -1;
                     int code = -1;
-                    const CORVAMeshTri* tri =
-                        facing ? grid.FindNearestTriangleFacing(p, dir, maxDist, s, t, d, code, false)
-                               : grid.FindNearestTriangle(p, maxDist, s, t, d, code, false);
+                    const CORVAMeshTri* tri = facing ? grid.FindNearestTriangleFacing(p, dir, maxDist, s, t, d, code,
+                                                                                      false)
+                                                     : grid.FindNearestTriangle(p, maxDist, s, t, d, code, false);
                     ASSERT_EQ(tri, plain.tri) << "shape " << shape << " cell " << cell << " point " << i;
                     if (!tri)
                         continue;
@@ -837,8 +835,7 @@ TEST(CORVAMeshGrid, RadiusQueriesMatchExhaustiveSearchAndRestoreTags)
         std::set<const CORVAPt*> vertices;
         for (const CORVAPt& v : mesh.m_vPoints) {
             const float q[3] = {v.x, v.y, v.z};
-            if ((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]) <=
-                r * r)
+            if ((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]) <= r * r)
                 vertices.insert(&v);
         }
         std::set<const CORVAMeshTri*> triangles;
@@ -870,8 +867,7 @@ TEST(CORVAMeshGrid, RadiusQueriesMatchExhaustiveSearchAndRestoreTags)
     ASSERT_GT(all.size(), 3u);
     all[0]->tag = 7;
     std::vector<CORVAPt*> again;
-    EXPECT_EQ(grid.GetVerticesInRadius(centre[0], centre[1], centre[2], again, 1.0f),
-              static_cast<int>(all.size()) - 1);
+    EXPECT_EQ(grid.GetVerticesInRadius(centre[0], centre[1], centre[2], again, 1.0f), static_cast<int>(all.size()) - 1);
     EXPECT_EQ(std::count(again.begin(), again.end(), all[0]), 0);
     EXPECT_EQ(all[0]->tag, 7);
     all[0]->tag = 0;
@@ -1300,8 +1296,8 @@ TEST(CORVAMeshGrid, WholeLineCrossingsInBoxFaceOrder)
         const float* g = sphereGrid.GetBounds();
         const float w = 0.001893f;
         float a[3], b[3];
-        ASSERT_TRUE(CORVAMathCore().IntersectLineBox(p, dir, g[0] - w, g[1] + w, g[2] - w, g[3] + w, g[4] - w,
-                                                     g[5] + w, a, b, nullptr, nullptr));
+        ASSERT_TRUE(CORVAMathCore().IntersectLineBox(p, dir, g[0] - w, g[1] + w, g[2] - w, g[3] + w, g[4] - w, g[5] + w,
+                                                     a, b, nullptr, nullptr));
         std::vector<CORVAMeshTri*> tris;
         std::vector<int32_t> codes;
         std::vector<float> points;
@@ -1465,4 +1461,4 @@ TEST(CORVAMeshGridDisplay, DrawCellAddsTheTwelveEdgesToTheView)
     }
 }
 
-}  // namespace
+}   // namespace

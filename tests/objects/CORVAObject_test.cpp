@@ -7,10 +7,10 @@
 
 #include <GL/gl.h>
 
-#include "support/GLContext.h"
 #include "ObjectTestSupport.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
+#include "support/GLContext.h"
 
 namespace {
 
@@ -67,10 +67,8 @@ TEST(CORVAObjectBase, SetBoundingBoxWidensOnlyAxesThinnerThanATenthOfAMicron)
     struct Case {
         float lo, hi, expectLo, expectHi;
     } cases[] = {
-        {5.0f, 5.0f, 5.0f - 0.01f, 5.0f + 0.01f},
-        {0.0f, 0.0002f, 0.0f, 0.0002f},
-        {0.0f, 0.00005f, -0.01f, 0.00005f + 0.01f},
-        {-3.0f, 4.0f, -3.0f, 4.0f},
+        {5.0f, 5.0f, 5.0f - 0.01f, 5.0f + 0.01f},   {0.0f, 0.0002f, 0.0f, 0.0002f},
+        {0.0f, 0.00005f, -0.01f, 0.00005f + 0.01f}, {-3.0f, 4.0f, -3.0f, 4.0f},
         {2.0f, 1.0f, 2.0f - 0.01f, 1.0f + 0.01f},   // inverted extents count as thin
     };
     for (const Case& c : cases) {
@@ -664,8 +662,8 @@ TEST_F(CORVAObjectGL, DrawBoundingBoxOutlinesTheBoxAndRestoresTheColour)
     // square outline, drawn in (0, 0.4, 0.9).
     for (auto [x, y] : {std::pair{16, 32}, std::pair{47, 32}, std::pair{32, 16}, std::pair{32, 47}}) {
         const auto px = m_gl->ReadPixel(x, y);
-        EXPECT_TRUE(Near(px, 0, 102, 230)) << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " "
-                                           << int(px[2]);
+        EXPECT_TRUE(Near(px, 0, 102, 230))
+            << x << "," << y << ": " << int(px[0]) << " " << int(px[1]) << " " << int(px[2]);
     }
     EXPECT_TRUE(Near(m_gl->ReadPixel(32, 32), 0, 0, 0));
     EXPECT_TRUE(Near(m_gl->ReadPixel(4, 4), 0, 0, 0));
@@ -809,4 +807,4 @@ TEST_F(CORVAObjectGL, TextureExactForPowerOfTwoImages)
     EXPECT_EQ(back, pic);
 }
 
-}  // namespace
+}   // namespace

@@ -24,8 +24,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
 
 void WriteAll(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Put32(std::vector<uint8_t>& b, size_t offset, uint32_t v) { std::memcpy(&b[offset], &v, 4); }
@@ -142,4 +142,4 @@ TEST(CORVARGBImage, CoreHeaderBitmapsAreRead)
     EXPECT_EQ(0, std::memcmp(image->m_pData.get(), pic.data(), pic.size()));
 }
 
-}  // namespace
+}   // namespace

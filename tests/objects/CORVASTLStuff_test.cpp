@@ -8,11 +8,11 @@
 #include <set>
 #include <vector>
 
-#include "support/TriangCloudTestSupport.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/TriangCloudTestSupport.h"
 
 using orvena::platform::testing::TestServices;
 using orvena::test::CubeFacets;

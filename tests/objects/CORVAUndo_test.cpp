@@ -7,8 +7,8 @@
 
 #include "ObjectTestSupport.h"
 #include "core/CORVASettings.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 
@@ -292,9 +292,9 @@ TEST(CORVADocLifecycle, OrderRecordFieldsAndClear)
     OrderRecord r;
     EXPECT_EQ(r.m_nState, 0);
     r.m_nState = 3 + 16;
-    std::string* texts[] = {&r.m_strJobId,         &r.m_strPatient,        &r.m_strDate,
-                            &r.m_strDentist,       &r.m_strTechnician,     &r.m_strSaveDate,
-                            &r.m_strSaveTime,      &r.m_strFileName,       &r.m_strComment,
+    std::string* texts[] = {&r.m_strJobId,         &r.m_strPatient,          &r.m_strDate,
+                            &r.m_strDentist,       &r.m_strTechnician,       &r.m_strSaveDate,
+                            &r.m_strSaveTime,      &r.m_strFileName,         &r.m_strComment,
                             &r.m_strSpacerGeneral, &r.m_strThicknessGeneral, &r.m_strThicknessEdge,
                             &r.m_strSpacerLocal,   &r.m_strMaterialCode};
     for (std::string* t : texts)
@@ -321,9 +321,10 @@ TEST(CORVADocLifecycle, DestructionDeletesListAndStepObjects)
 TEST(CORVADocLifecycle, ApplyMosaicFlagsByCategory)
 {
     CORVADoc doc;
-    const int kinds[] = {kindPointCloud, kindPtCloud,  kindTriangCloud, kindTriMesh, 0,         kindLine,
-                         kindCircle,     kindEllipse,  kindSplineCurve, kindCylinder, kindPlane, kindSphere,
-                         kindCone,       kindBox,      kindBSplineSurface, kindQuadric, kindCTImageStack};
+    const int kinds[] = {kindPointCloud, kindPtCloud,     kindTriangCloud, kindTriMesh,     0,
+                         kindLine,       kindCircle,      kindEllipse,     kindSplineCurve, kindCylinder,
+                         kindPlane,      kindSphere,      kindCone,        kindBox,         kindBSplineSurface,
+                         kindQuadric,    kindCTImageStack};
     for (const int kind : kinds) {
         auto* p = new TestObject(kind);
         p->m_nMosaicFlag = 7;
@@ -340,4 +341,4 @@ TEST(CORVADocLifecycle, ApplyMosaicFlagsByCategory)
         EXPECT_EQ(p->m_nMosaicFlag, expected[i]) << "kind " << p->GetKind();
 }
 
-}  // namespace
+}   // namespace

@@ -221,8 +221,8 @@ TEST_F(ViewDraw, ACachedFrameIsCopiedAndOnlyTheOverlayDrawnOverIt)
     view.OnDraw();
     EXPECT_EQ(view.GetRenderCount(), 1u);
     EXPECT_EQ(tool.draws, 1);
-    EXPECT_TRUE(Reddish(m_gl->ReadPixel(16, 16)));      // the frozen box
-    EXPECT_EQ(m_gl->ReadPixel(32, 32)[1], 255);          // the overlay over it
+    EXPECT_TRUE(Reddish(m_gl->ReadPixel(16, 16)));   // the frozen box
+    EXPECT_EQ(m_gl->ReadPixel(32, 32)[1], 255);      // the overlay over it
     EXPECT_EQ(tool.currentView, &view);
 
     // A resize renders once and captures again.
@@ -276,7 +276,7 @@ TEST_F(ViewDraw, ReportImageDrawsTheDocumentWithoutMarkers)
     EXPECT_EQ(corner[0], 255);   // not cleared: the caller's white stays
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -346,4 +346,4 @@ TEST_F(ViewPick, ASelectionBufferOverflowGivesNoHitsRatherThanSomeOfThem)
     EXPECT_EQ(hits.size(), 300u);
 }
 
-}  // namespace
+}   // namespace

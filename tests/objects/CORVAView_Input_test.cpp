@@ -98,10 +98,7 @@ Camera Snapshot(const CORVAView& view)
     return c;
 }
 
-bool Same(const Camera& a, const Camera& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool Same(const Camera& a, const Camera& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class ViewInput : public ::testing::Test {
 protected:
@@ -186,8 +183,8 @@ TEST_F(ViewInput, TheToolSeesEveryEventFirstAndMayKeepTheDrag)
     view.OnLButtonDblClk(CORVAView::MK_SHIFT, 7, 8);
     view.OnKeyDown(27, 1, 0);
     view.OnKeyUp(65, 1, 0);
-    EXPECT_EQ(element.log, (std::vector<std::string>{"move", "rdown", "move", "drag", "rup", "dblclk 4 7", "cancel",
-                                                    "keyup 65"}));
+    EXPECT_EQ(element.log,
+              (std::vector<std::string>{"move", "rdown", "move", "drag", "rup", "dblclk 4 7", "cancel", "keyup 65"}));
     EXPECT_EQ(element.currentView, &view);
 }
 
@@ -230,11 +227,12 @@ TEST_F(ViewInput, WheelZoomsUnlessTheToolOwnsOrConsumesIt)
         int modellingTakes;
         bool zooms;
     };
-    const Row rows[] = {
-        {0, false, false, 0, true},  {1, false, false, 0, false}, {3, false, false, 0, false},
-        {1, true, false, 0, true},   {0, true, true, 0, false},   {2, false, false, 0, true},
-        {0, false, false, 1, true},   // the modelling tool is asked only in modelling mode 2
-    };
+    const Row rows[] =
+        {
+            {0, false, false, 0, true}, {1, false, false, 0, false}, {3, false, false, 0, false},
+            {1, true, false, 0, true},  {0, true, true, 0, false},   {2, false, false, 0, true},
+            {0, false, false, 1, true},   // the modelling tool is asked only in modelling mode 2
+        };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "interaction " << row.interactionMode);
         view.SetInteractionMode(row.interactionMode);
@@ -334,9 +332,12 @@ TEST_F(ViewInput, ArrowCommandsStepByNavigationMode)
     };
     auto still = [](const Camera& a, const Camera& b) { return Same(a, b); };
     const Row rows[] = {
-        {3, 32793, zoomedIn},  {3, 32794, zoomedOut}, {3, 32795, zoomedOut}, {3, 32796, zoomedIn},
-        {2, 32795, turned},    {4, 32793, moved},     {5, 32795, still},     {5, 32793, [](auto& a, auto& b) { return !Same(a, b); }},
-        {6, 32793, still},     {6, 32796, turned},    {7, 32795, turned},    {1, 32793, still},
+        {3, 32793, zoomedIn},  {3, 32794, zoomedOut},
+        {3, 32795, zoomedOut}, {3, 32796, zoomedIn},
+        {2, 32795, turned},    {4, 32793, moved},
+        {5, 32795, still},     {5, 32793, [](auto& a, auto& b) { return !Same(a, b); }},
+        {6, 32793, still},     {6, 32796, turned},
+        {7, 32795, turned},    {1, 32793, still},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " command " << row.command);
@@ -455,4 +456,4 @@ TEST_F(ViewInput, DrawOriginAddsThreeAxisLines)
     EXPECT_EQ(lines[2].colour, CORVAView::GetPaletteColor(1));
 }
 
-}  // namespace
+}   // namespace

@@ -156,7 +156,7 @@ TEST(CORVAView, SideViewsUnregisterThemselves)
     ASSERT_NE(view.GetTextDraw(), nullptr);   // never null
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -196,4 +196,4 @@ TEST(CORVAViewTemporary, CloudCopiesKeepOrReplaceLook)
     EXPECT_TRUE(view.GetTemporaryClouds().empty());
 }
 
-}  // namespace
+}   // namespace

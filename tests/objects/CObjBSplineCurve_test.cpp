@@ -90,7 +90,8 @@ TEST(CObjBSplineCurve, EvaluationMatchesKnownValues)
     std::vector<std::array<double, 3>> onLine;
     for (int i = 0; i < 6; ++i) {
         const double g = (knots[static_cast<size_t>(i) + 1] + knots[static_cast<size_t>(i) + 2] +
-                          knots[static_cast<size_t>(i) + 3]) / 3.0;
+                          knots[static_cast<size_t>(i) + 3]) /
+                         3.0;
         onLine.push_back({{2 * g + 1, -g, 5}});
     }
     auto line = MakeCurve(3, knots, onLine);
@@ -246,4 +247,4 @@ TEST_F(BSplineCurveDoc, DuplicateCopiesTheData)
     EXPECT_EQ(copy->GetKind(), 6);
 }
 
-}  // namespace
+}   // namespace

@@ -171,4 +171,4 @@ TEST_F(BSplineSurfaceDoc, DuplicateCopiesTheNet)
     EXPECT_EQ(copy->GetStatus(), "Test surface, copied");
 }
 
-}  // namespace
+}   // namespace

@@ -129,4 +129,4 @@ TEST_F(BoxDoc, DuplicateIsCalledCopied)
     EXPECT_EQ(bb[5], 3.0f);
 }
 
-}  // namespace
+}   // namespace

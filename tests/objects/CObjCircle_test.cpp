@@ -207,4 +207,4 @@ TEST_F(EllipseDoc, DuplicateCopiesFields)
     EXPECT_EQ(copy->GetStatus(), "Read, copied");
 }
 
-}  // namespace
+}   // namespace

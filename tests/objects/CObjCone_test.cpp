@@ -64,4 +64,4 @@ TEST_F(ConeDoc, DuplicateCopiesFieldsAndBox)
     ExpectBox(*copy, {0, 1, -0.5f, 0.5f, -0.5f, 0.5f});
 }
 
-}  // namespace
+}   // namespace

@@ -140,4 +140,4 @@ TEST_F(CylinderDoc, DuplicateCopiesTheRanges)
     EXPECT_EQ(copy->GetDisplayMode(), 13);
 }
 
-}  // namespace
+}   // namespace

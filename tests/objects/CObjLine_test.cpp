@@ -123,4 +123,4 @@ TEST_F(LineDoc, DuplicateHasTheSamePointsAndItsOwnEmptyDrawing)
     EXPECT_EQ(b[5], 6.0f);
 }
 
-}  // namespace
+}   // namespace

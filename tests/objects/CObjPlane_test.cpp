@@ -184,4 +184,4 @@ TEST_F(PlaneDoc, DuplicateCopiesCornersAndMesh)
     EXPECT_EQ(copy->GetDisplayMode(), 11);
 }
 
-}  // namespace
+}   // namespace

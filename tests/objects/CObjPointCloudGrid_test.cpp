@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "support/PointSets.h"
 #include "objects/CObjPointCloud.h"
+#include "support/PointSets.h"
 
 using orvena::test::Dist2;
 using orvena::test::SeededRandom;
@@ -27,7 +27,7 @@ void FillCube(CObjPointCloud& cloud, int n)
 
 void Counts(const CObjPointCloudGrid& grid, int& nx, int& ny, int& nz) { grid.GetCellCounts(nx, ny, nz); }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjPointCloudGrid, AutomaticCellCounts)
 {
@@ -61,7 +61,7 @@ TEST(CObjPointCloudGrid, FixedCellSizeAndUpperFaces)
     cloud.AddNewPoint(0, 0, 0);
     cloud.AddNewPoint(3.5f, 2.0f, 0.0f);   // on the upper faces in x and y
     cloud.AddNewPoint(1.2f, 0.5f, 0.0f);
-    cloud.ComputeBoundingBox();            // 3.5 x 2 x 0.02
+    cloud.ComputeBoundingBox();   // 3.5 x 2 x 0.02
     CObjPointCloudGrid grid(&cloud, 1.0f);
     grid.Build();
     int nx, ny, nz;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <tuple>
 
-#include "support/PointSets.h"
 #include "objects/CObjPointCloud.h"
+#include "support/PointSets.h"
 
 using orvena::test::Dist2;
 using orvena::test::SeededRandom;
@@ -56,7 +56,7 @@ void FillCube(CObjPointCloud& cloud, int n)
     cloud.ComputeBoundingBox();
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjPointCloudHashGrid, Dimensions)
 {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "support/PointSets.h"
 #include "objects/CObjPointCloud.h"
+#include "support/PointSets.h"
 
 using orvena::test::Dist2;
 

@@ -179,4 +179,4 @@ TEST(PointCloudPickTest, RayPointTestAndBorrowedPoints)
     EXPECT_EQ(view.Pick(S, D, 0.25f, nullptr, nullptr, nullptr), -1.0f);
 }
 
-}  // namespace
+}   // namespace

@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "support/PointSets.h"
 #include "core/CMathVector.h"
 #include "core/CORVAQTrafo.h"
 #include "objects/grids/CObjPointCloudGrid.h"
 #include "objects/grids/CObjPointCloudHashGrid.h"
 #include "objects/grids/CObjPointCloudOctree.h"
 #include "support/GLContext.h"
+#include "support/PointSets.h"
 
 #include <GL/gl.h>
 
@@ -71,7 +71,7 @@ float ReferenceAverage(const CObjPointCloud& cloud, float a)
     return count ? static_cast<float>(sum / count) : a;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjPointCloud, ConstructionAndOwnership)
 {

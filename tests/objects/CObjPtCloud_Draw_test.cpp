@@ -17,8 +17,8 @@
 #include "MeshDrawTestSupport.h"
 #include "PrimitiveTestSupport.h"
 #include "core/CORVAApp.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVAView.h"
 #include "platform/testing/TestDoubles.h"
 
 namespace {
@@ -78,8 +78,7 @@ protected:
     // the object's colour word, or from the palette while the mosaic is on.
     static void ApplyViewColour(const CORVAObject& object)
     {
-        SetViewColour(object.m_nMosaicFlag == 1 ? CORVAView::GetPaletteColor(object.m_nMosaicIndex)
-                                                : object.m_nColor);
+        SetViewColour(object.m_nMosaicFlag == 1 ? CORVAView::GetPaletteColor(object.m_nMosaicIndex) : object.m_nColor);
     }
 
     void Redraw(CObjPtCloud& cloud, int pass = 1)
@@ -299,7 +298,7 @@ TEST_F(PtCloudDraw, ArrowHeadForTools)
     const float base[3] = {32, 16, 0}, tip[3] = {32, 48, 0};
     cloud.DrawArrowHead(base, tip, 8.0f);
     EXPECT_TRUE(Lit(32, 40));
-    EXPECT_TRUE(Lit(28, 24));    // radius 6 at y = 24
+    EXPECT_TRUE(Lit(28, 24));   // radius 6 at y = 24
     EXPECT_FALSE(Lit(22, 24));
     EXPECT_FALSE(Lit(32, 52));
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
@@ -576,4 +575,4 @@ TEST_P(PtCloudPolylinePick, SegmentAndHitPoint)
 INSTANTIATE_TEST_SUITE_P(Rows, PtCloudPolylinePick, ::testing::ValuesIn(PolylineCases()),
                          [](const auto& info) { return info.param.name; });
 
-}  // namespace
+}   // namespace

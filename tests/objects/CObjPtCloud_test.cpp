@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "support/PointSets.h"
 #include "core/CORVAQTrafo.h"
-#include "objects/grids/CORVACloudGrid.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAEdgeGrid.h"
+#include "support/PointSets.h"
 
 #include <GL/gl.h>
 #include "support/GLContext.h"
@@ -73,7 +73,7 @@ float ReferenceSampledAverage(const CObjPtCloud& cloud, float a)
     return count ? static_cast<float>(sum / count) : a;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjPtCloud, NewCloudDefaults)
 {

@@ -85,8 +85,8 @@ TEST(CObjQuadric, GridCounts)
         float width, length;
         int nu, nv;
     } cases[] = {
-        {10, 4, 50, 20}, {10, 0.3f, 50, 2}, {4, 10, 20, 50}, {7, 7, 50, 50}, {10, 0.5f, 50, 3}, {0, 0, 0, 0},
-        {10, 0, 50, 2},
+        {10, 4, 50, 20},   {10, 0.3f, 50, 2}, {4, 10, 20, 50}, {7, 7, 50, 50},
+        {10, 0.5f, 50, 3}, {0, 0, 0, 0},      {10, 0, 50, 2},
     };
     for (const Case& c : cases) {
         CObjQuadric q(0);
@@ -170,4 +170,4 @@ TEST_F(QuadricDoc, DuplicateIsCalledCopied)
     EXPECT_FLOAT_EQ(b[5], 29.0f);
 }
 
-}  // namespace
+}   // namespace

@@ -75,4 +75,4 @@ TEST(CObjSphere, DuplicateWithoutDocumentMakesNoCopy)
     EXPECT_EQ(s.Duplicate(), -1);
 }
 
-}  // namespace
+}   // namespace

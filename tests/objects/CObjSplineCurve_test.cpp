@@ -285,4 +285,4 @@ TEST_F(SplineDoc, DuplicateCopiesTheCurve)
     EXPECT_EQ(copy->GetStatus(), "Smoothed, copied");
 }
 
-}  // namespace
+}   // namespace

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/TestSupport.h"
 
@@ -148,8 +148,8 @@ TEST(CObjTriMeshCleaning, MergeDuplicateVerticesWeldsExactPositionsOnly)
     const float nudged = std::nextafter(1.0f, 2.0f);
     // Two triangles sharing the edge (1,0,0)-(0,1,0) through duplicates, a
     // third touching a position that differs in the last bit.
-    const CORVAPt pts[] = {Point(0, 0, 0, 1), Point(1, 0, 0, 2), Point(0, 1, 0, 3), Point(0, 1, 0, 4),
-                           Point(1, 0, 0, 5), Point(1, 1, 0, 6), Point(-5, -5, -5, 7), Point(nudged, 0, 0, 8),
+    const CORVAPt pts[] = {Point(0, 0, 0, 1),  Point(1, 0, 0, 2),  Point(0, 1, 0, 3),    Point(0, 1, 0, 4),
+                           Point(1, 0, 0, 5),  Point(1, 1, 0, 6),  Point(-5, -5, -5, 7), Point(nudged, 0, 0, 8),
                            Point(1, -1, 0, 9), Point(2, -1, 0, 10)};
     for (const CORVAPt& p : pts)
         mesh.AddVertex(p);
@@ -505,11 +505,11 @@ TEST(CObjTriMeshQueries, CommonTriangleOfTwoEdges)
         int result;
         int32_t out1, out2;
     } cases[] = {
-        {0, 3, 0, 0, 2},       // the first edge's triangle holds 0-3 too
-        {2, 4, 1, 3, 4},       // only the second edge's triangle holds both
-        {3, 11, 0, 2, 1},      // the triangle across both edges
-        {4, 7, -1, 4, 7},      // 3-1 and 4-5 share no triangle
-        {4, 300, -1, 4, 300},  // an edge code outside the mesh
+        {0, 3, 0, 0, 2},        // the first edge's triangle holds 0-3 too
+        {2, 4, 1, 3, 4},        // only the second edge's triangle holds both
+        {3, 11, 0, 2, 1},       // the triangle across both edges
+        {4, 7, -1, 4, 7},       // 3-1 and 4-5 share no triangle
+        {4, 300, -1, 4, 300},   // an edge code outside the mesh
     };
     for (const Case& c : cases) {
         int32_t e1 = c.e1, e2 = c.e2;

@@ -13,15 +13,15 @@
 #include <random>
 #include <vector>
 
+#include "MeshDrawTestSupport.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CORVAMeshDecimation.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVAView.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
-#include "MeshDrawTestSupport.h"
 
 using orvena::test::AnyLitNear;
 using orvena::test::AppendQuad;
@@ -65,7 +65,8 @@ public:
 private:
     struct Saved {
         explicit Saved(const CORVAApp& app)
-            : ignoreColors(app.m_bIgnoreColors), ignoreTextures(app.m_bIgnoreTextures),
+            : ignoreColors(app.m_bIgnoreColors),
+              ignoreTextures(app.m_bIgnoreTextures),
               defaultPtSize(app.m_fDefaultPtSize)
         {
         }
@@ -110,9 +111,9 @@ struct DisplayModeCase {
 TEST_F(MeshDrawGL, DisplayModesCoverTheirPixels)
 {
     const DisplayModeCase cases[] = {
-        {3, "points", false, false, true, false},       {4, "wireframe", false, true, true, false},
-        {6, "flat", true, true, true, false},           {12, "smooth", true, true, true, false},
-        {14, "flat and wire", true, true, true, true},  {0, "nothing", false, false, false, false},
+        {3, "points", false, false, true, false},      {4, "wireframe", false, true, true, false},
+        {6, "flat", true, true, true, false},          {12, "smooth", true, true, true, false},
+        {14, "flat and wire", true, true, true, true}, {0, "nothing", false, false, false, false},
         {13, "nothing", false, false, false, false},
     };
     for (const DisplayModeCase& c : cases) {
@@ -205,8 +206,7 @@ TEST_F(MeshDrawGL, ColourModesColourTheVertices)
     const Rgb red = {255, 0, 0};
     // Highlight with strength 0: 20 % of the way from the object colour to orange.
     const Rgb highlight20 = {Channel(128.0f / 255.0f + (1.0f - 128.0f / 255.0f) * 0.2f),
-                             Channel(64.0f / 255.0f + (0.5f - 64.0f / 255.0f) * 0.2f),
-                             Channel(32.0f / 255.0f * 0.8f)};
+                             Channel(64.0f / 255.0f + (0.5f - 64.0f / 255.0f) * 0.2f), Channel(32.0f / 255.0f * 0.8f)};
     const ColourModeCase cases[] = {
         {"plain takes the view's colour", 12, 0, 0, 0, 0, false, 0, kBrownRgb},
         {"plain with vertex colours", 12, 0, 0, 1, 0, false, 0, red},
@@ -769,9 +769,9 @@ struct PickCase {
     const char* name;
     float S[3];
     float D[3];
-    float t;         // -1 for no hit
+    float t;   // -1 for no hit
     int triangle;
-    int vertex;      // 99: not written
+    int vertex;   // 99: not written
 };
 
 TEST(CObjTriMeshPick, RaysAgainstAQuad)
@@ -902,8 +902,8 @@ TEST(CObjTriMeshPick, ThreadCountDoesNotChangeTheResult)
         const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         if (n < 0.1f)
             continue;
-        rays.push_back({20.0f * d[0] / n + u(random), 20.0f * d[1] / n + u(random), 20.0f * d[2] / n,
-                        d[0] / n, d[1] / n, d[2] / n});
+        rays.push_back({20.0f * d[0] / n + u(random), 20.0f * d[1] / n + u(random), 20.0f * d[2] / n, d[0] / n,
+                        d[1] / n, d[2] / n});
     }
     auto pickAll = [&](int threads) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
@@ -1028,4 +1028,4 @@ TEST_F(MeshDrawGL, SelectionBufferAndRayPickAgreeOnTheNearestObject)
     }
 }
 
-}  // namespace
+}   // namespace

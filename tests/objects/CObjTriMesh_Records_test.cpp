@@ -112,7 +112,7 @@ TEST(CObjTriMeshRecords, GenerationThreeLayoutPutsTheTagBeforeTheColour)
     // Second vertex at 8 + 32: tag at +24, colour at +28.
     EXPECT_EQ(Get32(bytes, 8 + 32 + 24), 2000u);
     EXPECT_EQ(Get32(bytes, 8 + 32 + 28), 0x00112234u);
-    EXPECT_EQ(Get32(bytes, 8 + 96 + 4), 1u);     // i1 of the triangle
+    EXPECT_EQ(Get32(bytes, 8 + 96 + 4), 1u);   // i1 of the triangle
     EXPECT_EQ(Get32(bytes, 8 + 96 + 24), static_cast<uint32_t>(-7));
     float average;
     std::memcpy(&average, &bytes[132], 4);
@@ -246,7 +246,8 @@ TEST(CObjTriMeshRecords, CorruptRecordsAreRefusedWithoutPartialResults)
         {"negative vertex count", [](Bytes& b) { b[3] = 0x80; }},
         {"negative triangle count", [](Bytes& b) { b[7] = 0xFF; }},
         {"vertex count beyond the file", [](Bytes& b) { b[0] = 9; }},
-        {"huge counts", [](Bytes& b) {
+        {"huge counts",
+         [](Bytes& b) {
              std::fill(b.begin(), b.begin() + 3, 0xFF);
              b[3] = 0x7F;
              std::fill(b.begin() + 4, b.begin() + 7, 0xFF);
@@ -282,8 +283,8 @@ TEST(CObjTriMeshRecords, CorruptRecordsAreRefusedWithoutPartialResults)
 
 TEST(CObjTriMeshRecords, OisFileLayout)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orvena_ois_" + std::to_string(::getpid()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("orvena_ois_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     CObjTriMesh mesh = OneTriangle();
     const std::filesystem::path path = dir / "one.ois";
@@ -414,10 +415,10 @@ TEST(CObjTriMeshRecords, DamagedOisFilesAreRefusedAndLeaveTheMeshAlone)
     index[8 + 36 + 4] = 3;   // corner 1 names vertex 3 of 3
     damaged.emplace_back("corner outside", index);
     Bytes negative = bytes;
-    negative[3] = 0xFF;      // N < 0
+    negative[3] = 0xFF;   // N < 0
     damaged.emplace_back("negative count", negative);
     Bytes huge = bytes;
-    huge[7] = 0x7F;          // M far beyond the file
+    huge[7] = 0x7F;   // M far beyond the file
     damaged.emplace_back("huge count", huge);
 
     for (const auto& [what, content] : damaged) {

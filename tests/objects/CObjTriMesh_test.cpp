@@ -8,15 +8,15 @@
 #include <functional>
 #include <vector>
 
+#include "WeldedSoupMesh.h"
 #include "core/CORVAQTrafo.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 #include "support/TestSupport.h"
-#include "WeldedSoupMesh.h"
 
 namespace {
 
@@ -785,4 +785,4 @@ TEST(CObjTriMesh, TransformMovesCentreAndReducedCopy)
     EXPECT_NEAR(mesh.GetReducedMesh()->m_vPoints[0].x, mesh.m_vPoints[0].x, 1e-5f);
 }
 
-}  // namespace
+}   // namespace

@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "support/TriangCloudTestSupport.h"
 #include "core/CORVAPoint.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "support/TriangCloudTestSupport.h"
 
 using orvena::test::Facet;
 using orvena::test::FillSoup;
@@ -36,7 +36,7 @@ const Facet UnitFacet = {0, 0, 0, 1, 1, 0, 0, 0, 1};
 // A small triangle whose centroid is exactly (c, 0, 0).
 Facet CentredAt(float c) { return {c - 0.25f, -0.25f, 0, c + 0.25f, -0.25f, 0, c, 0.5f, 0}; }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjTriangCloudGrid, TiltedTriangleEntersOnlyTheCellsItsPlaneAndEdgePlanesReach)
 {

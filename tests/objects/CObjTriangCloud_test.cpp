@@ -11,17 +11,17 @@
 #include <memory>
 #include <vector>
 
-#include "support/TriangCloudTestSupport.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "objects/CKP_TriangCloud.h"
 #include "objects/CORVASTLStuff.h"
-#include "objects/grids/CObjTriangCloudGrid.h"
 #include "objects/CSTLDuplexPoint.h"
 #include "objects/CSTLDuplexTriangle.h"
+#include "objects/grids/CObjTriangCloudGrid.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/GLContext.h"
 #include "support/TestSupport.h"
+#include "support/TriangCloudTestSupport.h"
 
 using orvena::platform::testing::TestServices;
 using orvena::test::CubeFacets;
@@ -79,7 +79,7 @@ std::vector<uint8_t> OneTriangleRecord(float nx = 0.0f, float ny = 0.0f, float n
     return bytes;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjTriangCloud, NewCloudDefaultsFollowTheSTLVModeSetting)
 {
@@ -179,8 +179,8 @@ TEST(CObjTriangCloud, LoadRestoresPositionsCornerOrderUnitNormalsAndMinimumSide)
     };
     const Case cases[] = {
         {{0, 0, 1}, {0, 0, 1}},
-        {{0, 0, 2}, {0, 0, 1}},       // length 2 is halved
-        {{0, 0, 0}, {0, 0, 1}},       // computed from the corners
+        {{0, 0, 2}, {0, 0, 1}},               // length 2 is halved
+        {{0, 0, 0}, {0, 0, 1}},               // computed from the corners
         {{0.6f, 0.8f, 0}, {0.6f, 0.8f, 0}},   // kept even though not the corners' normal
     };
     for (const Case& c : cases) {
@@ -219,8 +219,8 @@ TEST(CObjTriangCloud, RecordsRoundTripBitForBit)
     std::unique_ptr<CObjTriangCloud> cube = WeldedCube(2.0f);
     // Normals that only rounding makes unit length.
     CObjTriangCloud odd(0, true);
-    FillSoup(odd, {Facet{0, 0, 0, 1, 2, 3, -2, 0.5f, 7},
-                   Facet{0.1f, 0.2f, 0.3f, 1.7f, -0.4f, 0.9f, 0.3f, 3.3f, -1.1f}});
+    FillSoup(odd,
+             {Facet{0, 0, 0, 1, 2, 3, -2, 0.5f, 7}, Facet{0.1f, 0.2f, 0.3f, 1.7f, -0.4f, 0.9f, 0.3f, 3.3f, -1.1f}});
 
     for (CObjTriangCloud* source : {cube.get(), &odd}) {
         const std::vector<uint8_t> first = SaveBytes(*source);
@@ -486,8 +486,8 @@ TEST(CObjTriangCloud, NearestCornerStatePrefersEarlierCornersAtTies)
         float p[3];
         int32_t state;
     };
-    const Case cases[] = {{{0.1f, 0.1f, 0}, 10}, {{1.9f, 0, 0}, 11}, {{0, 1.5f, 0}, 12},
-                          {{1, 0, 0}, 10}, {{1, 1, 0}, 10}, {{1.5f, 1.5f, 0}, 11}, {{0, 0, 5}, 10}};
+    const Case cases[] = {{{0.1f, 0.1f, 0}, 10}, {{1.9f, 0, 0}, 11},    {{0, 1.5f, 0}, 12}, {{1, 0, 0}, 10},
+                          {{1, 1, 0}, 10},       {{1.5f, 1.5f, 0}, 11}, {{0, 0, 5}, 10}};
     for (const Case& k : cases)
         EXPECT_EQ(cloud.GetNearestCornerState(&t, k.p), k.state);
 }
@@ -547,7 +547,7 @@ std::unique_ptr<CObjTriangCloud> TwoLayers()
     return cloud;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(CObjTriangCloud, PickTable)
 {
@@ -635,7 +635,7 @@ std::unique_ptr<CObjTriangCloud> BigTriangle(int mode)
     return cloud;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(CObjTriangCloudGL, ShadedModesFillTheTriangleAndRestoreTheState)
 {
@@ -646,8 +646,8 @@ TEST_F(CObjTriangCloudGL, ShadedModesFillTheTriangleAndRestoreTheState)
             glColor3f(1.0f, 1.0f, 1.0f);
             std::unique_ptr<CObjTriangCloud> cloud = BigTriangle(mode);
             cloud->Draw(1, 0);
-            EXPECT_TRUE(Lit(m_gl->ReadPixel(20, 20))) << mode;   // inside
-            EXPECT_FALSE(Lit(m_gl->ReadPixel(50, 50))) << mode;  // beyond the hypotenuse
+            EXPECT_TRUE(Lit(m_gl->ReadPixel(20, 20))) << mode;    // inside
+            EXPECT_FALSE(Lit(m_gl->ReadPixel(50, 50))) << mode;   // beyond the hypotenuse
             EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
             EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
             EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), depthOn ? GL_TRUE : GL_FALSE);
@@ -663,10 +663,10 @@ TEST_F(CObjTriangCloudGL, WireframeDrawsTheEdgesOnlyAndResetsTheLineWidth)
     std::unique_ptr<CObjTriangCloud> cloud = BigTriangle(4);
     cloud->SetPointSize(3.0f);
     cloud->Draw(1, 0);
-    EXPECT_TRUE(White(m_gl->ReadPixel(30, 8)));   // bottom edge
-    EXPECT_TRUE(White(m_gl->ReadPixel(8, 30)));   // left edge
-    EXPECT_TRUE(White(m_gl->ReadPixel(32, 32)));  // hypotenuse
-    EXPECT_FALSE(Lit(m_gl->ReadPixel(20, 20)));   // interior stays empty
+    EXPECT_TRUE(White(m_gl->ReadPixel(30, 8)));    // bottom edge
+    EXPECT_TRUE(White(m_gl->ReadPixel(8, 30)));    // left edge
+    EXPECT_TRUE(White(m_gl->ReadPixel(32, 32)));   // hypotenuse
+    EXPECT_FALSE(Lit(m_gl->ReadPixel(20, 20)));    // interior stays empty
     GLfloat width = 0;
     glGetFloatv(GL_LINE_WIDTH, &width);
     EXPECT_EQ(width, 1.0f);
@@ -688,10 +688,10 @@ TEST_F(CObjTriangCloudGL, PointModeAndOtherModes)
         glColor3f(1.0f, 1.0f, 1.0f);
         std::unique_ptr<CObjTriangCloud> cloud = BigTriangle(mode);
         cloud->Draw(1, 0);
-        EXPECT_EQ(White(m_gl->ReadPixel(8, 8)), drawn) << mode;     // corner A
-        EXPECT_EQ(White(m_gl->ReadPixel(56, 8)), drawn) << mode;    // corner B
-        EXPECT_FALSE(Lit(m_gl->ReadPixel(30, 8))) << mode;          // no edges
-        EXPECT_FALSE(Lit(m_gl->ReadPixel(20, 20))) << mode;         // no fill
+        EXPECT_EQ(White(m_gl->ReadPixel(8, 8)), drawn) << mode;    // corner A
+        EXPECT_EQ(White(m_gl->ReadPixel(56, 8)), drawn) << mode;   // corner B
+        EXPECT_FALSE(Lit(m_gl->ReadPixel(30, 8))) << mode;         // no edges
+        EXPECT_FALSE(Lit(m_gl->ReadPixel(20, 20))) << mode;        // no fill
     }
     GLfloat size = 0;
     glGetFloatv(GL_POINT_SIZE, &size);
@@ -713,7 +713,7 @@ TEST_F(CObjTriangCloudGL, PassTwoDrawsTheBoxAndEveryTenthPointPassSevenTheBoxOnl
     for (int pass : {2, 7}) {
         m_gl->SetupOrtho(-1.0, 1.0, -1.0, 1.0);
         glColor3f(1.0f, 1.0f, 1.0f);
-        cloud.Draw(pass, 1);   // the label argument is not read
+        cloud.Draw(pass, 1);                                // the label argument is not read
         EXPECT_TRUE(Lit(m_gl->ReadPixel(2, 40))) << pass;   // box outline
         for (int i = 0; i < 25; ++i) {
             const bool expected = pass == 2 && i % 10 == 0;

@@ -11,10 +11,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/CORVAPoint.h"
@@ -152,8 +152,8 @@ TEST_F(COpenGLFuncGL, CameraMathsAgreesWithGLU)
         for (const auto& [x, y, depth] : {std::tuple{0, 0, 0.1}, std::tuple{c.width / 3, c.height / 2, 0.5},
                                           std::tuple{c.width - 1, c.height - 1, 0.9}}) {
             double expected[3];
-            ASSERT_TRUE(gluUnProject(x, c.height - y, depth, mv, proj, viewport, &expected[0], &expected[1],
-                                     &expected[2]));
+            ASSERT_TRUE(
+                gluUnProject(x, c.height - y, depth, mv, proj, viewport, &expected[0], &expected[1], &expected[2]));
             float got[3];
             ASSERT_TRUE(f.ClientToWorld(x, y, depth, got));
             for (int k = 0; k < 3; ++k)
@@ -210,7 +210,7 @@ TEST_F(COpenGLFuncGL, FreeRotationKeepsTheRotationCentreOnItsPixel)
         EXPECT_EQ(c0[k], c1[k]);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -466,4 +466,4 @@ TEST_F(COpenGLFuncGL, StepBarHitTestUsesStrictIconBounds)
     EXPECT_EQ(f.HitTestStepBar(x[3] + 10, 500 - 105), -1);
 }
 
-}  // namespace
+}   // namespace

@@ -26,12 +26,12 @@ protected:
 // Requested size whose cell edge (x 1.01) is 1 within float rounding.
 constexpr float UnitRequest = static_cast<float>(1.0 / 1.01);
 
-}  // namespace
+}   // namespace
 
 TEST_F(DuplexGridTest, FindPointsNearTakesUnmergedPointsUpToTheRadiusInCellOrder)
 {
     cloud.SetBoundingBox(0.0f, 4.0f, 0.0f, 4.0f, 0.0f, 4.0f);
-    CSTLDuplexPoint* far = Add(1.5f, 0.0f, 0.0f);     // next cell along x
+    CSTLDuplexPoint* far = Add(1.5f, 0.0f, 0.0f);   // next cell along x
     CSTLDuplexPoint* p0 = Add(0.5f, 0.0f, 0.0f);
     CSTLDuplexPoint* atRadius = Add(0.0f, 0.0f, 0.0f);
     CSTLDuplexPoint* merged = Add(0.6f, 0.0f, 0.0f);
@@ -72,9 +72,9 @@ TEST_F(DuplexGridTest, CellEdgeTriplesOnlyAboveAMillionCells)
 {
     struct Case {
         float zmax;
-        int n;       // cells along x and y
+        int n;   // cells along x and y
         int nz;
-        float edge;  // resulting cell edge
+        float edge;   // resulting cell edge
     };
     const Case cases[] = {
         {99.5f, 100, 100, 1.0f},   // exactly 1,000,000 cells: kept
@@ -103,7 +103,7 @@ TEST_F(DuplexGridTest, FindNearestPointIgnoresStateAndNeedsStrictlyInside)
     grid.Build(cloud, UnitRequest);
     nearest->state = -1;
     EXPECT_EQ(grid.FindNearestPoint(1.0f, 1.0f, 0.0f, 0.5f), nearest);
-    EXPECT_EQ(grid.FindNearestPoint(1.0f, 0.0f, 0.0f, 0.5f), first);   // equal distances: first met
+    EXPECT_EQ(grid.FindNearestPoint(1.0f, 0.0f, 0.0f, 0.5f), first);      // equal distances: first met
     EXPECT_EQ(grid.FindNearestPoint(1.0f, 0.0f, 0.0f, 0.25f), nullptr);   // exactly at the radius
     (void)tie;
 }

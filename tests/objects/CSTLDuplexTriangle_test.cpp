@@ -38,7 +38,7 @@ protected:
 
 using CSTLDuplexTriangleTest = DuplexFixture;
 
-}  // namespace
+}   // namespace
 
 TEST_F(CSTLDuplexTriangleTest, DefaultsAndStoredNormalUnchanged)
 {

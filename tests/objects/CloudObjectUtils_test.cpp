@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/PointSets.h"
 #include "objects/CObjPtCloud.h"
+#include "support/PointSets.h"
 #include "support/TestSupport.h"
 
 using orvena::test::MakePt;
@@ -13,7 +13,7 @@ namespace {
 // A quarter turn about z, row by row.
 const float kQuarterZ[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
 
-}  // namespace
+}   // namespace
 
 TEST(CloudObjectUtils, TransformIntoAnotherCloud)
 {

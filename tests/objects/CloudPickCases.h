@@ -29,8 +29,8 @@ inline std::vector<CloudPickCase> CloudPickCases()
     const float down[3] = {0.0f, 0.0f, -1.0f};
     auto row = [&](std::string name, std::vector<std::array<float, 3>> points, float sx, float sy, float sz,
                    float tolerance2, int index, float distance) {
-        CloudPickCase c{std::move(name), std::move(points), {sx, sy, sz}, {down[0], down[1], down[2]},
-                        tolerance2, index, distance};
+        CloudPickCase c{std::move(name), std::move(points), {sx, sy, sz}, {down[0], down[1], down[2]}, tolerance2,
+                        index,           distance};
         return c;
     };
     std::vector<CloudPickCase> rows;
@@ -47,8 +47,7 @@ inline std::vector<CloudPickCase> CloudPickCases()
     // The window is open at its far end: 5 + 0.5 is outside.
     rows.push_back(row("WindowEndIsExcluded", {{0.4f, 0, 5}, {0.1f, 0, 4.5f}}, 0, 0, 10, 0.25f, 0, 5));
     rows.push_back(row("EqualOffsetsTheFirstWins", {{0.3f, 0, 5}, {-0.3f, 0, 4.8f}}, 0, 0, 10, 0.25f, 0, 5));
-    rows.push_back(
-        row("EqualOffsetsTheFirstWinsReversed", {{-0.3f, 0, 4.8f}, {0.3f, 0, 5}}, 0, 0, 10, 0.25f, 0, 5.2f));
+    rows.push_back(row("EqualOffsetsTheFirstWinsReversed", {{-0.3f, 0, 4.8f}, {0.3f, 0, 5}}, 0, 0, 10, 0.25f, 0, 5.2f));
     // Along-ray distances are absolute: a point 2 behind the origin is
     // nearer than one 3 in front.
     rows.push_back(row("BehindTheOriginCounts", {{0, 0, 7}, {0, 0, 12}}, 0, 0, 10, 0.25f, 1, 2));
@@ -60,4 +59,4 @@ inline std::vector<CloudPickCase> CloudPickCases()
     return rows;
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

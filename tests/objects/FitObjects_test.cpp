@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/PointSets.h"
 #include "core/CCalcFitLine.h"
 #include "core/CCalcFitPlane.h"
 #include "core/CFitMath.h"
@@ -21,6 +20,7 @@
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/PointSets.h"
 #include "support/TestSupport.h"
 
 using orvena::test::MakePt;
@@ -113,15 +113,12 @@ std::vector<WrapperCase> WrapperCases()
     return {
         // ---- CCalcFitLine on CObjPtCloud ----
         {"FitLine", 2, [](FitClouds& c, float* o) { return CCalcFitLine().FitLine(c.pt, o, o + 3); },
-         [](FitClouds& c, float* o) {
-             return CCalcFitLine().FitLine(c.pt.m_vPoints, c.PtCentre().data(), o, o + 3);
-         }},
+         [](FitClouds& c, float* o) { return CCalcFitLine().FitLine(c.pt.m_vPoints, c.PtCentre().data(), o, o + 3); }},
         {"FitLineSegment", 2, [](FitClouds& c, float* o) { return CCalcFitLine().FitLineSegment(c.pt, o, o + 3); },
          [](FitClouds& c, float* o) {
              return CCalcFitLine().FitLineSegment(c.pt.m_vPoints, c.PtCentre().data(), o, o + 3);
          }},
-        {"GetPrincipalAxes", 2,
-         [](FitClouds& c, float* o) { return CCalcFitLine().GetPrincipalAxes(c.pt, o, o + 3); },
+        {"GetPrincipalAxes", 2, [](FitClouds& c, float* o) { return CCalcFitLine().GetPrincipalAxes(c.pt, o, o + 3); },
          [](FitClouds& c, float* o) {
              return CCalcFitLine().GetPrincipalAxes(c.pt.m_vPoints, c.PtCentre().data(), o, o + 3);
          }},
@@ -139,9 +136,7 @@ std::vector<WrapperCase> WrapperCases()
         // ---- CCalcFitLine on CObjPointCloud ----
         {"FitLineToObjPointCloud", 2,
          [](FitClouds& c, float* o) { return CCalcFitLine().FitLineToObjPointCloud(c.indexed, o, o + 3); },
-         [](FitClouds& c, float* o) {
-             return CCalcFitLine().FitLineToObjPointCloud(c.indexed.m_vPoints, o, o + 3);
-         }},
+         [](FitClouds& c, float* o) { return CCalcFitLine().FitLineToObjPointCloud(c.indexed.m_vPoints, o, o + 3); }},
         {"FitLineSegmentToObjPointCloud", 2,
          [](FitClouds& c, float* o) { return CCalcFitLine().FitLineSegmentToObjPointCloud(c.indexed, o, o + 3); },
          [](FitClouds& c, float* o) {
@@ -173,8 +168,8 @@ std::vector<WrapperCase> WrapperCases()
              return CCalcFitPlane().FitPlaneWithRectangle(c.pt, o, o + 3, o + 6, o + 7, o + 8);
          },
          [](FitClouds& c, float* o) {
-             return CCalcFitPlane().FitPlaneWithRectangle(c.pt.m_vPoints, c.PtCentre().data(), o, o + 3, o + 6,
-                                                          o + 7, o + 8);
+             return CCalcFitPlane().FitPlaneWithRectangle(c.pt.m_vPoints, c.PtCentre().data(), o, o + 3, o + 6, o + 7,
+                                                          o + 8);
          }},
         {"FitPlaneThroughOrigin", 0,
          [](FitClouds& c, float* o) {
@@ -205,15 +200,13 @@ std::vector<WrapperCase> WrapperCases()
              return CCalcFitPlane().FitPlaneWithRectangleToMesh(c.mesh, o, o + 3, o + 6, o + 7, o + 8);
          },
          [](FitClouds& c, float* o) {
-             return CCalcFitPlane().FitPlaneWithRectangle(c.mesh.m_vPoints, c.PtCentre().data(), o, o + 3, o + 6,
-                                                          o + 7, o + 8);
+             return CCalcFitPlane().FitPlaneWithRectangle(c.mesh.m_vPoints, c.PtCentre().data(), o, o + 3, o + 6, o + 7,
+                                                          o + 8);
          }},
         // ---- CCalcFitPlane on CObjPointCloud ----
         {"FitPlaneToObjPointCloud", 3,
          [](FitClouds& c, float* o) { return CCalcFitPlane().FitPlaneToObjPointCloud(c.indexed, o, o + 3); },
-         [](FitClouds& c, float* o) {
-             return CCalcFitPlane().FitPlaneToObjPointCloud(c.indexed.m_vPoints, o, o + 3);
-         }},
+         [](FitClouds& c, float* o) { return CCalcFitPlane().FitPlaneToObjPointCloud(c.indexed.m_vPoints, o, o + 3); }},
         {"FitPlaneToObjPointCloudDouble", 3,
          [](FitClouds& c, float* o) { return CCalcFitPlane().FitPlaneToObjPointCloudDouble(c.indexed, o, o + 3); },
          [](FitClouds& c, float* o) {
@@ -224,8 +217,7 @@ std::vector<WrapperCase> WrapperCases()
              return CCalcFitPlane().FitPlaneWithAlignedRectangle(c.indexed, o, o + 3, o + 6, o + 7, o + 8);
          },
          [](FitClouds& c, float* o) {
-             return CCalcFitPlane().FitPlaneWithAlignedRectangle(c.indexed.m_vPoints, o, o + 3, o + 6, o + 7,
-                                                                 o + 8);
+             return CCalcFitPlane().FitPlaneWithAlignedRectangle(c.indexed.m_vPoints, o, o + 3, o + 6, o + 7, o + 8);
          }},
         // The count is the result; out holds nothing of it.
         {"CountPointsNearPlane", 3,
@@ -261,8 +253,7 @@ std::vector<WrapperCase> WrapperCases()
          },
          [](FitClouds& c, float* o) {
              return WithCoords(c, o, [&](CMathFloatVector& v) {
-                 CFitMath().GetPlaneCoordinatesInFrame(c.indexed.m_vPoints, kTiltedNormal, c.PtCentre().data(),
-                                                       &v);
+                 CFitMath().GetPlaneCoordinatesInFrame(c.indexed.m_vPoints, kTiltedNormal, c.PtCentre().data(), &v);
                  return 0;
              });
          }},
@@ -295,7 +286,7 @@ Outputs Untouched()
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 TEST(FitObjects, EveryObjectFormGivesWhatItsContainerFormGives)
 {
@@ -452,8 +443,8 @@ TEST(FitObjects, MatrixFromCloudsHoldsOnePointPerRow)
 TEST(FitObjects, CopyPointsEvenlyIntoTheSourceCloud)
 {
     FitClouds clouds({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
-    CFitMath().CopyPointsEvenly(clouds.indexed, 2, clouds.indexed);   // indices 0 and 2
-    CFitMath().CopyPointsEvenly(clouds.indexed, 99, clouds.indexed);  // all seven
+    CFitMath().CopyPointsEvenly(clouds.indexed, 2, clouds.indexed);    // indices 0 and 2
+    CFitMath().CopyPointsEvenly(clouds.indexed, 99, clouds.indexed);   // all seven
     const float expected[] = {0, 1, 2, 3, 4, 0, 2, 0, 1, 2, 3, 4, 0, 2};
     ASSERT_EQ(clouds.indexed.GetNumPoints(), 14);
     for (int i = 0; i < 14; ++i)

@@ -122,4 +122,4 @@ protected:
     }
 };
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -147,11 +147,8 @@ TEST(ObjectParamRecord, ClaspVersionOneModesAreConverted)
         float first, second, third;
         int32_t modeAfter;
     } cases[] = {
-        {1, 5.0f, 4.0f, 7.0f, 1},
-        {2, 4.0f, 2.0f, 7.0f, 0},
-        {3, 4.0f, 6.0f, 7.0f, 0},
-        {0, 4.0f, 4.0f, 7.0f, 0},
-        {5, 4.0f, 4.0f, 7.0f, 5},
+        {1, 5.0f, 4.0f, 7.0f, 1}, {2, 4.0f, 2.0f, 7.0f, 0}, {3, 4.0f, 6.0f, 7.0f, 0},
+        {0, 4.0f, 4.0f, 7.0f, 0}, {5, 4.0f, 4.0f, 7.0f, 5},
     };
     for (const Case& c : cases) {
         const Record r = OldClasp(4.0f, 7.0f, c.mode);
@@ -436,7 +433,8 @@ struct TypeCase {
 std::vector<TypeCase> AllTypes()
 {
     std::vector<TypeCase> cases;
-    cases.push_back({"stabilizer", [](Record& r, const CObjPtCloud* c, const CObjTriMesh*) { r.StoreStabilizer(1.5f, *c); },
+    cases.push_back({"stabilizer",
+                     [](Record& r, const CObjPtCloud* c, const CObjTriMesh*) { r.StoreStabilizer(1.5f, *c); },
                      [](const Record& r, CObjPtCloud* c, CObjTriMesh*, Record& out) {
                          float v;
                          int res = r.LoadStabilizer(v, c);
@@ -594,4 +592,4 @@ TEST(ObjectParamRecord, CornerIndexOutsideTheMeshIsRefused)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -43,7 +43,7 @@ public:
     float pickResult = 3.5f;
 };
 
-}  // namespace orvena::test
+}   // namespace orvena::test
 
 #include <cstdint>
 #include <filesystem>
@@ -97,8 +97,8 @@ inline void WriteBmp24(const std::filesystem::path& path, int width, int height,
         for (uint32_t pad = static_cast<uint32_t>(width) * 3u; pad < stride; ++pad)
             f.push_back(0xEE);
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                                static_cast<std::streamsize>(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 // A picture whose every byte differs from its neighbours: pixel (x, y) =
@@ -115,4 +115,4 @@ inline std::vector<uint8_t> TestPicture(int width, int height)
     return rgb;
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -139,9 +139,9 @@ TEST_F(PrimitiveDrawing, CylindersAreDrawnAlongTheirAxisWhicheverWayItPoints)
     struct Case {
         float base[3], top[3];
     } cases[] = {
-        {{0, -10, 0}, {0, 10, 0}},   // +y
-        {{0, 10, 0}, {0, -10, 0}},   // −y
-        {{-3, -10, 0}, {3, 10, 0}},  // slanted in the xy plane
+        {{0, -10, 0}, {0, 10, 0}},    // +y
+        {{0, 10, 0}, {0, -10, 0}},    // −y
+        {{-3, -10, 0}, {3, 10, 0}},   // slanted in the xy plane
     };
     for (const Case& c : cases) {
         CObjCylinder cyl(0);
@@ -470,4 +470,4 @@ TEST_F(PrimitiveDrawing, LabelsAreDrawnByTheClassesThatHaveThem)
     }
 }
 
-}  // namespace
+}   // namespace

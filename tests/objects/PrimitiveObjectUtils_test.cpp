@@ -36,8 +36,8 @@ public:
             return;
         m_folder = std::filesystem::temp_directory_path() / ("orvena_locale_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + (m_folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + (m_folder / "de_DE.UTF-8").string() +
+                                    "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return;
         const char* previous = std::getenv("LOCPATH");
@@ -139,7 +139,7 @@ TEST(PrimitiveObjectUtils, FrameRowsAndTwist)
     EXPECT_NEAR(n[2], 0.0f, 1e-6f);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -154,8 +154,7 @@ TEST(PrimitiveObjectUtils, NearerCrossingAndCrossingAtAParameter)
         float hit[3];
     };
     const Case cases[] = {
-        {2, {1, 0, 0}, {2, 0, 0}, 1.0f, {1, 0, 0}},
-        {2, {0, 4, 0}, {0, 0, 2}, 2.0f, {0, 0, 2}},
+        {2, {1, 0, 0}, {2, 0, 0}, 1.0f, {1, 0, 0}},   {2, {0, 4, 0}, {0, 0, 2}, 2.0f, {0, 0, 2}},
         {2, {3, 0, 0}, {-3, 0, 0}, 3.0f, {-3, 0, 0}},   // a tie takes the second
         {1, {5, 0, 0}, {1, 0, 0}, 5.0f, {5, 0, 0}},     // one crossing: the second is not read
         {0, {1, 0, 0}, {1, 0, 0}, -1.0f, {9, 9, 9}},    // none: hit point untouched
@@ -214,4 +213,4 @@ TEST(PrimitiveObjectUtils, BoxOfPointsWidensFlatAxes)
     EXPECT_FLOAT_EQ(b[5], 5.01f);
 }
 
-}  // namespace
+}   // namespace

@@ -38,9 +38,9 @@ struct PickCase {
     float S[3];
     float D[3];
     float tolerance2;
-    float expected;      // -1 for no hit
-    float hit[3];        // checked when expected >= 0
-    float accuracy;      // of distance and hit
+    float expected;   // -1 for no hit
+    float hit[3];     // checked when expected >= 0
+    float accuracy;   // of distance and hit
     Needs needs = Needs::Nothing;
 };
 
@@ -133,8 +133,14 @@ std::vector<PickCase> Cases()
     c.push_back({"SphereHit", [] { return Sphere(2, 1, 1, 1); }, {-10, 1, 1}, {1, 0, 0}, T, 9, {-1, 1, 1}, 1e-5f});
     c.push_back({"SphereMiss", [] { return Sphere(2, 1, 1, 1); }, {-10, 4, 1}, {1, 0, 0}, T, -1, {}, 0});
     c.push_back({"SphereGrazing", [] { return Sphere(2, 1, 1, 1); }, {-10, 3, 1}, {1, 0, 0}, T, 11, {1, 3, 1}, 1e-5f});
-    c.push_back({"SphereNearerOfTwoFromBehind", [] { return Sphere(2, 1, 1, 1); }, {10, 1, 1}, {1, 0, 0}, T, 7,
-                 {3, 1, 1}, 1e-5f});
+    c.push_back({"SphereNearerOfTwoFromBehind",
+                 [] { return Sphere(2, 1, 1, 1); },
+                 {10, 1, 1},
+                 {1, 0, 0},
+                 T,
+                 7,
+                 {3, 1, 1},
+                 1e-5f});
     c.push_back({"CylinderHit", Cylinder, {-5, 0, 5}, {1, 0, 0}, T, 4, {-1, 0, 5}, 1e-5f});
     c.push_back({"CylinderBeyondTop", Cylinder, {-5, 0, 12}, {1, 0, 0}, T, -1, {}, 0});
     c.push_back({"CylinderNearerOfTwo", Cylinder, {5, 0, 5}, {-1, 0, 0}, T, 4, {1, 0, 5}, 1e-5f});
@@ -142,53 +148,97 @@ std::vector<PickCase> Cases()
     c.push_back({"ConeHit", Cone, {-5, 0, 2}, {1, 0, 0}, T, 3.5f, {-1.5f, 0, 2}, 1e-5f});
     c.push_back({"ConeAboveTop", Cone, {-5, 0, 5}, {1, 0, 0}, T, -1, {}, 0});
     c.push_back({"ConeThroughTheOpenTop", Cone, {0.5f, 0, 10}, {0, 0, -1}, T, -1, {}, 0});
-    c.push_back({"BoxHit", [] {
+    c.push_back({"BoxHit",
+                 [] {
                      auto b = std::make_unique<CObjBox>(0);
                      b->ComputeBoundingBox();
                      return std::unique_ptr<CORVAObject>(std::move(b));
                  },
-                 {-5, 0, 0}, {1, 0, 0}, T, 4.5f, {-0.5f, 0, 0}, 1e-5f});
-    c.push_back({"BoxTurnedMiss", [] {
+                 {-5, 0, 0},
+                 {1, 0, 0},
+                 T,
+                 4.5f,
+                 {-0.5f, 0, 0},
+                 1e-5f});
+    c.push_back({"BoxTurnedMiss",
+                 [] {
                      auto b = std::make_unique<CObjBox>(0);
                      b->SetAngles(0, 0, 3.1415927f / 2);   // the 2 mm side now runs along x
                      b->ComputeBoundingBox();
                      return std::unique_ptr<CORVAObject>(std::move(b));
                  },
-                 {-5, 0.8f, 0}, {1, 0, 0}, T, -1, {}, 0});
+                 {-5, 0.8f, 0},
+                 {1, 0, 0},
+                 T,
+                 -1,
+                 {},
+                 0});
     c.push_back({"QuadricTieTakesTheFirstRoot", Bowl, {0, 0, 4}, {1, 0, 0}, T, 2, {-2, 0, 4}, 1e-5f});
     c.push_back({"QuadricOutsideThePatch", Bowl, {0, 0, 36}, {1, 0, 0}, T, -1, {}, 0});
     c.push_back({"QuadricMiss", Bowl, {0, 0, -1}, {1, 0, 0}, T, -1, {}, 0});
     c.push_back({"QuadricAlongTheAxis", Bowl, {1, 1, 10}, {0, 0, -1}, T, 8, {1, 1, 2}, 1e-5f});
-    c.push_back({"QuadricParallelToAFlatPatch", [] {
+    c.push_back({"QuadricParallelToAFlatPatch",
+                 [] {
                      auto q = std::make_unique<CObjQuadric>(0);
                      q->m_fSize[0] = q->m_fSize[1] = 4;
                      return std::unique_ptr<CORVAObject>(std::move(q));
                  },
-                 {0, 0, 1}, {1, 0, 0}, T, -1, {}, 0});
+                 {0, 0, 1},
+                 {1, 0, 0},
+                 T,
+                 -1,
+                 {},
+                 0});
     // The slanted ray crosses the 0.1 mm cylinder's wall where the segment
     // is 0.125 from x = 2; the crossing at 1.875 is the nearer one.
-    c.push_back({"LineCrossing", [] { return Line(0, 0, 0, 4, 0, 0); }, {-1, 0, -4}, {0.6f, 0, 0.8f}, T,
-                 std::sqrt(2.875f * 2.875f + 16.0f), {1.875f, 0, 0}, 1e-4f});
+    c.push_back({"LineCrossing",
+                 [] { return Line(0, 0, 0, 4, 0, 0); },
+                 {-1, 0, -4},
+                 {0.6f, 0, 0.8f},
+                 T,
+                 std::sqrt(2.875f * 2.875f + 16.0f),
+                 {1.875f, 0, 0},
+                 1e-4f});
     c.push_back({"LineBeside", [] { return Line(0, 0, 0, 4, 0, 0); }, {2, 0.2f, -5}, {0, 0, 1}, T, -1, {}, 0});
-    c.push_back({"LineEndOnInsideTheTolerance", [] { return Line(0, 0.01f, 0, 0, 0.02f, 1); }, {0, 0, -5}, {0, 0, 1},
-                 T, -1, {}, 0});
+    c.push_back({"LineEndOnInsideTheTolerance",
+                 [] { return Line(0, 0.01f, 0, 0, 0.02f, 1); },
+                 {0, 0, -5},
+                 {0, 0, 1},
+                 T,
+                 -1,
+                 {},
+                 0});
     c.push_back({"LineDegenerate", [] { return Line(1, 1, 1, 1, 1, 1); }, {1, 1, -5}, {0, 0, 1}, T, -1, {}, 0});
-    c.push_back({"PlaneHit", [] {
+    c.push_back({"PlaneHit",
+                 [] {
                      auto p = std::make_unique<CObjPlane>(0);
                      p->ComputeBoundingBox();
                      return std::unique_ptr<CORVAObject>(std::move(p));
                  },
-                 {0.2f, 0.1f, 5}, {0, 0, 1}, T, 5, {0.2f, 0.1f, 0}, 1e-5f, Needs::MeshPick});
-    c.push_back({"PlaneMiss", [] { return std::unique_ptr<CORVAObject>(new CObjPlane(0)); }, {2, 2, 5}, {0, 0, 1}, T,
-                 -1, {}, 0, Needs::MeshPick});
-    c.push_back({"CircleHit", [] { return Circle(true); }, {2, 0, 5}, {0, 0, 1}, T, 5, {2, 0, 0}, 0.11f,
-                 Needs::PolylinePick});
+                 {0.2f, 0.1f, 5},
+                 {0, 0, 1},
+                 T,
+                 5,
+                 {0.2f, 0.1f, 0},
+                 1e-5f,
+                 Needs::MeshPick});
+    c.push_back({"PlaneMiss",
+                 [] { return std::unique_ptr<CORVAObject>(new CObjPlane(0)); },
+                 {2, 2, 5},
+                 {0, 0, 1},
+                 T,
+                 -1,
+                 {},
+                 0,
+                 Needs::MeshPick});
+    c.push_back(
+        {"CircleHit", [] { return Circle(true); }, {2, 0, 5}, {0, 0, 1}, T, 5, {2, 0, 0}, 0.11f, Needs::PolylinePick});
     c.push_back({"CircleNeverPrepared", [] { return Circle(false); }, {2, 0, 5}, {0, 0, 1}, T, -1, {}, 0});
     c.push_back({"CircleCentreIsNoHit", [] { return Circle(true); }, {0, 0, 5}, {0, 0, 1}, T, -1, {}, 0});
     c.push_back({"SplineCurveHit", Cubic, {1.5f, 0, 5}, {0, 0, 1}, T, 5, {1.5f, 0, 0}, 0.11f, Needs::PolylinePick});
     c.push_back({"SplineCurveMiss", Cubic, {1.5f, 1, 5}, {0, 0, 1}, T, -1, {}, 0});
-    c.push_back({"BSplineCurveHit", StraightBSpline, {1.5f, 0, 5}, {0, 0, 1}, T, 5, {1.5f, 0, 0}, 0.11f,
-                 Needs::PolylinePick});
+    c.push_back(
+        {"BSplineCurveHit", StraightBSpline, {1.5f, 0, 5}, {0, 0, 1}, T, 5, {1.5f, 0, 0}, 0.11f, Needs::PolylinePick});
     c.push_back({"BSplineCurveMiss", StraightBSpline, {1.5f, 1, 5}, {0, 0, 1}, T, -1, {}, 0});
     return c;
 }
@@ -266,4 +316,4 @@ TEST(PrimitivePickScene, NearestObjectWinsAndHiddenObjectsCanBeSkipped)
     EXPECT_EQ(nearest(), 0);
 }
 
-}  // namespace
+}   // namespace

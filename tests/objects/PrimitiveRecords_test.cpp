@@ -106,7 +106,8 @@ std::vector<RecordCase> Cases()
                          c->SetTopRadius(PayloadNaN());
                          return c;
                      },
-                     [] { return std::make_unique<CObjCone>(0); }, Bytes().F3(1, 2, 3).F(2).F3(4, 5, 6).F(PayloadNaN()).b});
+                     [] { return std::make_unique<CObjCone>(0); },
+                     Bytes().F3(1, 2, 3).F(2).F3(4, 5, 6).F(PayloadNaN()).b});
     cases.push_back({"Circle",
                      [] {
                          auto c = std::make_unique<CObjCircle>();
@@ -149,30 +150,20 @@ std::vector<RecordCase> Cases()
                          return l;
                      },
                      [] { return std::make_unique<CObjLine>(0); }, Bytes().F3(1, 2, 3).F3(4, 5, 6).b});
-    cases.push_back({"PlaneWithCorners",
-                     [] {
-                         auto p = std::make_unique<CObjPlane>(0);
-                         p->SetCenter(1, 2, 3);
-                         p->SetRotationAngle(0.5f);
-                         p->SetDir1Length(2);
-                         p->SetDir2Length(3);
-                         const float c0[3] = {0, 0, 0}, c1[3] = {1, 0, 0}, c2[3] = {1, 1, 0}, c3[3] = {0, 1, 0};
-                         p->SetCornerPoints(c0, c1, c2, c3);
-                         return p;
-                     },
-                     [] { return std::make_unique<CObjPlane>(0); },
-                     Bytes()
-                         .F3(1, 2, 3)
-                         .F3(0, 0, 1)
-                         .F(0.5f)
-                         .F(2)
-                         .F(3)
-                         .I(4)
-                         .F3(0, 0, 0)
-                         .F3(1, 0, 0)
-                         .F3(1, 1, 0)
-                         .F3(0, 1, 0)
-                         .b});
+    cases.push_back(
+        {"PlaneWithCorners",
+         [] {
+             auto p = std::make_unique<CObjPlane>(0);
+             p->SetCenter(1, 2, 3);
+             p->SetRotationAngle(0.5f);
+             p->SetDir1Length(2);
+             p->SetDir2Length(3);
+             const float c0[3] = {0, 0, 0}, c1[3] = {1, 0, 0}, c2[3] = {1, 1, 0}, c3[3] = {0, 1, 0};
+             p->SetCornerPoints(c0, c1, c2, c3);
+             return p;
+         },
+         [] { return std::make_unique<CObjPlane>(0); },
+         Bytes().F3(1, 2, 3).F3(0, 0, 1).F(0.5f).F(2).F(3).I(4).F3(0, 0, 0).F3(1, 0, 0).F3(1, 1, 0).F3(0, 1, 0).b});
     cases.push_back({"PlaneWithoutCorners", [] { return std::make_unique<CObjPlane>(0); },
                      [] { return std::make_unique<CObjPlane>(0); },
                      Bytes().F3(0, 0, 0).F3(0, 0, 1).F(0).F(1).F(1).I(0).b});
@@ -198,7 +189,8 @@ std::vector<RecordCase> Cases()
                          return c;
                      },
                      [] { return std::make_unique<CObjBSplineCurve>(0); }, CubicCurveRecord(3).b});
-    cases.push_back({"Box", [] { return std::make_unique<CObjBox>(0); }, [] { return std::make_unique<CObjBox>(0); }, {}});
+    cases.push_back(
+        {"Box", [] { return std::make_unique<CObjBox>(0); }, [] { return std::make_unique<CObjBox>(0); }, {}});
     cases.push_back({"BSplineSurface",
                      [] {
                          auto s = std::make_unique<CObjBSplineSurface>(0);
@@ -290,7 +282,8 @@ TEST(PrimitiveRecordCounts, CylinderWithoutRangesIs32BytesAndLoadsWithNoRanges)
 TEST(PrimitiveRecordCounts, PlaneLoadAppendsCornersWithDefaultAttributes)
 {
     CObjPlane p(0);
-    ASSERT_TRUE(LoadBytes(p, Bytes().F3(0, 0, 0).F3(0, 0, 1).F(0).F(9).F(9).I(4).F3(0, 0, 0).F3(1, 0, 0).F3(1, 1, 0).F3(0, 1, 0).b));
+    ASSERT_TRUE(LoadBytes(
+        p, Bytes().F3(0, 0, 0).F3(0, 0, 1).F(0).F(9).F(9).I(4).F3(0, 0, 0).F3(1, 0, 0).F3(1, 1, 0).F3(0, 1, 0).b));
     ASSERT_EQ(p.GetCornerCloud().GetNumPoints(), 4);
     for (const CORVAPt& q : p.GetCornerCloud().m_vPoints) {
         EXPECT_EQ(q.colour, CORVAPt::DefaultColour);
@@ -330,4 +323,4 @@ TEST(PrimitiveRecordCounts, BSplineCurveRecordReadsBackAsSplineCurve)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -15,11 +15,11 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAFile.h"
 #include "core/CORVAQTrafo.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
-#include "objects/document/CORVAView.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 
 namespace orvena::test {
 
@@ -119,4 +119,4 @@ public:
     std::vector<int> fonts;
 };
 
-}  // namespace orvena::test
+}   // namespace orvena::test

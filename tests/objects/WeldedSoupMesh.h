@@ -72,10 +72,10 @@ inline CObjTriMesh MakeSpecialCases()
         mesh.AddVertex(p);
     }
     const int32_t n = static_cast<int32_t>(mesh.m_vPoints.size());
-    mesh.m_vTriangles.emplace_back(0, 1, n - 3);                     // fin on edge 0-1
-    mesh.m_vTriangles.emplace_back(1, 0, n - 2);                     // and another
-    mesh.m_vTriangles.push_back(mesh.m_vTriangles[0]);               // duplicate
-    mesh.m_vTriangles.emplace_back(0, 0, 5);                         // degenerate
+    mesh.m_vTriangles.emplace_back(0, 1, n - 3);                                      // fin on edge 0-1
+    mesh.m_vTriangles.emplace_back(1, 0, n - 2);                                      // and another
+    mesh.m_vTriangles.push_back(mesh.m_vTriangles[0]);                                // duplicate
+    mesh.m_vTriangles.emplace_back(0, 0, 5);                                          // degenerate
     mesh.m_vTriangles.insert(mesh.m_vTriangles.begin() + 2, CORVAMeshTri(2, 1, 0));   // flipped copy
     mesh.UpdateNormals(false);
     return mesh;

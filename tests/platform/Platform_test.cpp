@@ -115,4 +115,4 @@ TEST(MemoryProfile, IntsAndDecimalStrings)
     EXPECT_EQ(Profile().GetInt("settings", "Language", 5), 5);   // sections are case-sensitive
 }
 
-}  // namespace
+}   // namespace

@@ -75,4 +75,4 @@ TEST(StandardDialogs, EachRequestUsesItsTemplate)
     EXPECT_TRUE(t.ui.Done());
 }
 
-}  // namespace
+}   // namespace

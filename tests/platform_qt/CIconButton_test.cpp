@@ -28,8 +28,8 @@ TEST(CIconButton, PlacesTextAndIconByTheirPosition)
         {CIconButton::IconLeft, true, true, true, {48, 15}, {7, 9}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "position " << c.position << " icon " << c.hasIcon << " text "
-                                        << c.hasText << " pushed " << c.pushed);
+        SCOPED_TRACE(testing::Message() << "position " << c.position << " icon " << c.hasIcon << " text " << c.hasText
+                                        << " pushed " << c.pushed);
         const auto l = CIconButton::ComputeLayout(QRect(0, 0, 100, 40), c.hasText ? QSize(30, 12) : QSize(0, 12),
                                                   QSize(24, 24), c.position, c.hasIcon, c.hasText, c.pushed);
         EXPECT_EQ(l.text, c.text);
@@ -80,4 +80,4 @@ TEST(CIconButton, DrawsAZeroSizedIconAt32PixelsAndTheDisabledIconWhenDisabled)
     EXPECT_EQ(Bounds(disabled, qRgb(0, 0, 255), &count), QRect(24, 8, 32, 32));
 }
 
-}  // namespace
+}   // namespace

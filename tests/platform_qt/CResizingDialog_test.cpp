@@ -10,9 +10,9 @@
 
 #include "QtTestSupport.h"
 #include "core/CORVAMonitor.h"
+#include "platform/testing/TestDoubles.h"
 #include "platform_qt/COutputWndDlg.h"
 #include "platform_qt/QtUi.h"
-#include "platform/testing/TestDoubles.h"
 
 namespace {
 
@@ -124,4 +124,4 @@ TEST(COutputWndDlg, MirrorsTheMonitorAndClosesThroughIt)
     monitor.Log("after close\n");   // no window any more
 }
 
-}  // namespace
+}   // namespace

@@ -94,4 +94,4 @@ TEST(QtProfile, ProgramSettingsRoundTripThroughTheIniFile)
     EXPECT_EQ(b.m_nRegVersionCtr, 1);
 }
 
-}  // namespace
+}   // namespace

@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -67,12 +67,13 @@ TEST(StandardInputDialogs, ExchangeTheirMembersByControlId)
 
     RenameObjRequest rename{"Scan 1", "Imported"};
     ModalScript r;
-    r.Then([](QWidget* w) { return w->windowTitle() == "Rename Object"; }, [&](QWidget* d) {
-        EXPECT_EQ(edit(d, dlg::RenameObjName)->text(), "Scan 1");
-        EXPECT_EQ(edit(d, dlg::RenameObjAttribute)->text(), "Imported");
-        edit(d, dlg::RenameObjName)->setText("Upper jaw");
-        ok(d);
-    });
+    r.Then([](QWidget* w) { return w->windowTitle() == "Rename Object"; },
+           [&](QWidget* d) {
+               EXPECT_EQ(edit(d, dlg::RenameObjName)->text(), "Scan 1");
+               EXPECT_EQ(edit(d, dlg::RenameObjAttribute)->text(), "Imported");
+               edit(d, dlg::RenameObjName)->setText("Upper jaw");
+               ok(d);
+           });
     r.Start();
     ASSERT_TRUE(AskRenameObj(rename));
     EXPECT_EQ(rename.name, "Upper jaw");
@@ -80,24 +81,26 @@ TEST(StandardInputDialogs, ExchangeTheirMembersByControlId)
 
     StringInputRequest prefix{"UK"};
     ModalScript p;
-    p.Then([](QWidget* w) { return w->windowTitle() == "Enter Object Prefix"; }, [&](QWidget* d) {
-        EXPECT_EQ(edit(d, dlg::StringInputText)->text(), "UK");
-        edit(d, dlg::StringInputText)->setText("BU");
-        ok(d);
-    });
+    p.Then([](QWidget* w) { return w->windowTitle() == "Enter Object Prefix"; },
+           [&](QWidget* d) {
+               EXPECT_EQ(edit(d, dlg::StringInputText)->text(), "UK");
+               edit(d, dlg::StringInputText)->setText("BU");
+               ok(d);
+           });
     p.Start();
     ASSERT_TRUE(AskStringInput(prefix));
     EXPECT_EQ(prefix.text, "BU");
 
     SortObjRequest sort{2.0f, 0, 0.5f};
     ModalScript s;
-    s.Then([](QWidget* w) { return w->windowTitle() == "Sort By Nearest"; }, [&](QWidget* d) {
-        EXPECT_EQ(edit(d, dlg::SortObjMaxDistance)->text(), "2");
-        EXPECT_EQ(edit(d, dlg::SortObjGridSize)->text(), "0.5");
-        edit(d, dlg::SortObjGridSize)->setText("1.5");
-        d->findChild<QCheckBox*>(ControlName(dlg::SortObjUseAllPoints))->setChecked(true);
-        ok(d);
-    });
+    s.Then([](QWidget* w) { return w->windowTitle() == "Sort By Nearest"; },
+           [&](QWidget* d) {
+               EXPECT_EQ(edit(d, dlg::SortObjMaxDistance)->text(), "2");
+               EXPECT_EQ(edit(d, dlg::SortObjGridSize)->text(), "0.5");
+               edit(d, dlg::SortObjGridSize)->setText("1.5");
+               d->findChild<QCheckBox*>(ControlName(dlg::SortObjUseAllPoints))->setChecked(true);
+               ok(d);
+           });
     s.Start();
     ASSERT_TRUE(AskSortObj(sort));
     EXPECT_FLOAT_EQ(sort.maxDistance, 2.0f);
@@ -105,4 +108,4 @@ TEST(StandardInputDialogs, ExchangeTheirMembersByControlId)
     EXPECT_FLOAT_EQ(sort.gridSize, 1.5f);
 }
 
-}  // namespace
+}   // namespace

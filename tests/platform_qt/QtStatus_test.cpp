@@ -88,7 +88,7 @@ TEST(EscapePump, WindowCloseRequestsWaitUntilTheOperationEnds)
     }
     QtStatus status(nullptr);
     QCoreApplication::postEvent(userClosed.windowHandle(), new QCloseEvent);   // the close box
-    QTimer::singleShot(0, &codeClosed, [&] {                                  // timers still run
+    QTimer::singleShot(0, &codeClosed, [&] {                                   // timers still run
         timerRan = true;
         codeClosed.close();
     });
@@ -151,4 +151,4 @@ TEST(QtStatus, PanesShowTheirTextsAtOnceAndTheWaitCursorBalances)
     EXPECT_EQ(status.WaitCursorDepth(), 0);
 }
 
-}  // namespace
+}   // namespace

@@ -38,7 +38,7 @@ private:
 [[maybe_unused]] ::testing::Environment* const g_env =
     ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-}  // namespace
+}   // namespace
 
 QString ConfigFolder()
 {
@@ -125,4 +125,4 @@ void ModalScript::Poll()
     });
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

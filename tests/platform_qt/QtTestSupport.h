@@ -59,4 +59,4 @@ ModalScript::Match Is()
     return [](QWidget* w) { return qobject_cast<W*>(w) != nullptr; };
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -65,8 +65,8 @@ TEST_F(QtUiChoicesTest, ModalChooserOffersLockedVisibleObjectsAndSelectsAll)
     script.Then(Is<CChooseObjDlg>(), [](QWidget* d) {
         EXPECT_EQ(d->objectName(), "dlg_135");
         EXPECT_EQ(d->windowTitle(), "Choose");
-        EXPECT_EQ(Entries(d), QStringList({"Upper jaw (Scan)", "Tool mesh (Locked)", "Lower jaw (Scan)",
-                                           "Margin (Curve)"}));
+        EXPECT_EQ(Entries(d),
+                  QStringList({"Upper jaw (Scan)", "Tool mesh (Locked)", "Lower jaw (Scan)", "Margin (Curve)"}));
         ASSERT_EQ(List(d)->selectedItems().size(), 1);
         EXPECT_EQ(List(d)->selectedItems().front()->text(), "Upper jaw (Scan)") << "first entry preselected";
         Click(d, 1300);
@@ -110,4 +110,4 @@ TEST_F(QtUiChoicesTest, ColourDialogConvertsColourWordsBothWays)
     EXPECT_EQ(color, 0x0080FFu);
 }
 
-}  // namespace
+}   // namespace

@@ -5,11 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -238,4 +238,4 @@ TEST_F(QtUiTest, FileDialogsMatchPatternsOfEitherCaseAndAddTheDefaultExtension)
     EXPECT_EQ(chosen, std::filesystem::path(dir.path().toStdString()) / "tray.stl");
 }
 
-}  // namespace
+}   // namespace

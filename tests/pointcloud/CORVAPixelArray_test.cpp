@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "PtCloudTestSupport.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAPixelArray.h"
-#include "PtCloudTestSupport.h"
 #include "support/TestSupport.h"
 
 using orvena::test::Near3;
@@ -42,7 +42,7 @@ protected:
     CORVAPixelArray array;
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(PixelArrayTest, BuildPlacesPointsByTheirPackedPositions)
 {
@@ -159,9 +159,8 @@ TEST_F(PixelArrayTest, NormalEdgeCases)
 {
     // Pixel (3, 1) has no horizontal neighbour; pixel (0, 2)'s vertical
     // neighbours are missing; pixel (1, 0) has only a right neighbour.
-    CObjPtCloud scan = Scan(5, 3, 1.0f, Flat, [](int c, int r) {
-        return (r == 1 && (c == 2 || c == 4)) || (c == 0 && r != 2);
-    });
+    CObjPtCloud scan = Scan(5, 3, 1.0f, Flat,
+                            [](int c, int r) { return (r == 1 && (c == 2 || c == 4)) || (c == 0 && r != 2); });
     for (CORVAPt& p : scan.m_vPoints)
         p.nx = 7.0f;
     ASSERT_TRUE(array.BuildFromCloud(scan, true));

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#include "PtCloudTestSupport.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "PtCloudTestSupport.h"
 #include "support/TestSupport.h"
 
 using orvena::test::CloudOf;
+using orvena::test::LogCapture;
 using orvena::test::Near3;
 using orvena::test::Pt;
-using orvena::test::LogCapture;
 
 namespace {
 
@@ -52,7 +52,7 @@ CObjPtCloud Sheet()
     return cloud;
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(FramesTest, PointTransformsRoundTrip)
 {
@@ -191,10 +191,22 @@ TEST_F(FramesTest, EnclosedAreaByMonteCarlo)
         const float s = static_cast<float>(i % 10) / 10.0f * 2.0f;
         float x, y;
         switch (i / 10) {
-            case 0: x = s; y = 0; break;
-            case 1: x = 2; y = s; break;
-            case 2: x = 2 - s; y = 2; break;
-            default: x = 0; y = 2 - s; break;
+        case 0:
+            x = s;
+            y = 0;
+            break;
+        case 1:
+            x = 2;
+            y = s;
+            break;
+        case 2:
+            x = 2 - s;
+            y = 2;
+            break;
+        default:
+            x = 0;
+            y = 2 - s;
+            break;
         }
         square.AddPoint(Pt(x, y, 0));
     }

@@ -5,13 +5,13 @@
 #include <set>
 #include <vector>
 
-#include "pointcloud/CORVAPtCloudFunc.h"
 #include "PtCloudTestSupport.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 
 using orvena::test::CloudOf;
+using orvena::test::LogCapture;
 using orvena::test::PartLabels;
 using orvena::test::Pt;
-using orvena::test::LogCapture;
 using orvena::test::RandomCloud;
 using orvena::test::Tags;
 
@@ -36,7 +36,7 @@ struct OwnedParts {
 // A sparse random cloud: many parts of different sizes.
 CObjPtCloud Scattered(uint32_t seed) { return RandomCloud(1500, seed, 20.0f, 2.0f); }
 
-}  // namespace
+}   // namespace
 
 TEST_F(PartsTest, SplitIntoPartsMatchesUnionFind)
 {
@@ -119,8 +119,8 @@ TEST_F(PartsTest, RemoveOutlierParts)
     EXPECT_EQ(Tags(sparse), (std::vector<int32_t>{50, 51, 52, 53, 54, 55}));
 
     // Two parts of 3 and one of 1: a negative minimum keeps both largest.
-    CObjPtCloud clusters = CloudOf({{0, 0, 0}, {10, 0, 0}, {0.5f, 0, 0}, {20, 0, 0}, {10.5f, 0, 0}, {1, 0, 0},
-                                    {11, 0, 0}});
+    CObjPtCloud clusters =
+        CloudOf({{0, 0, 0}, {10, 0, 0}, {0.5f, 0, 0}, {20, 0, 0}, {10.5f, 0, 0}, {1, 0, 0}, {11, 0, 0}});
     for (size_t i = 0; i < clusters.m_vPoints.size(); ++i)
         clusters.m_vPoints[i].tag = static_cast<int32_t>(i);
     clusters.m_bHasNormals = 1;
@@ -197,8 +197,10 @@ TEST_F(PartsTest, GrowthLoopsWithoutAGridOnlyTakeTheStack)
 TEST_F(PartsTest, DegenerateClouds)
 {
     const float nan = orvena::test::NaNf();
-    const std::vector<std::vector<orvena::test::P3>> inputs = {
-        {}, {{1, 2, 3}}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {{nan, 0, 0}, {0, 0, 0}, {0.1f, nan, 0}, {0.1f, 0, 0}}};
+    const std::vector<std::vector<orvena::test::P3>> inputs = {{},
+                                                               {{1, 2, 3}},
+                                                               {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
+                                                               {{nan, 0, 0}, {0, 0, 0}, {0.1f, nan, 0}, {0.1f, 0, 0}}};
     const std::vector<size_t> expectedParts = {0, 1, 1, 3};
     for (size_t c = 0; c < inputs.size(); ++c) {
         CObjPtCloud cloud = CloudOf(inputs[c]);

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <vector>
 
+#include "PtCloudTestSupport.h"
 #include "objects/document/CORVAView.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "PtCloudTestSupport.h"
 #include "support/TestSupport.h"
 
 using orvena::test::CloudOf;
+using orvena::test::LogCapture;
 using orvena::test::Near3;
 using orvena::test::Pt;
-using orvena::test::LogCapture;
 using orvena::test::UnitSquare;
 
 namespace {
@@ -51,11 +51,17 @@ void ExpectNear(const std::vector<float>& actual, const std::vector<float>& expe
 // clockwise one on the left, crossing at the origin.
 CObjPtCloud FigureEight()
 {
-    return CloudOf({{0.5f, -0.5f, 0}, {3, -1, 0}, {4, 0, 0}, {3, 1, 0}, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0},
-                    {-1, 0, 0}, {-0.5f, 0.5f, 0}});
+    return CloudOf({{0.5f, -0.5f, 0},
+                    {3, -1, 0},
+                    {4, 0, 0},
+                    {3, 1, 0},
+                    {0.5f, 0.5f, 0},
+                    {-0.5f, -0.5f, 0},
+                    {-1, 0, 0},
+                    {-0.5f, 0.5f, 0}});
 }
 
-}  // namespace
+}   // namespace
 
 TEST_F(PolylineTest, LengthsFollowTheClosingRules)
 {
@@ -195,8 +201,8 @@ TEST_F(PolylineTest, OpenResamplingByCount)
     EXPECT_TRUE(Near3(n, expected, 1e-6));
     EXPECT_EQ(mid.m_vPoints[1].colour, CORVAPt::DefaultColour);
     EXPECT_EQ(mid.m_vPoints[1].tag, 0);
-    EXPECT_EQ(mid.m_vPoints[0].tag, 0);   // first point is computed
-    EXPECT_EQ(mid.m_vPoints[2].ny, 1.0f); // last point is a copy
+    EXPECT_EQ(mid.m_vPoints[0].tag, 0);     // first point is computed
+    EXPECT_EQ(mid.m_vPoints[2].ny, 1.0f);   // last point is a copy
 }
 
 TEST_F(PolylineTest, OpenResamplingBySpacing)
@@ -351,8 +357,8 @@ TEST_F(PolylineTest, RemoveSelfIntersectionLoopsCutsTheSmallLoop)
 {
     // A closed rectangle whose bottom edge makes a small loop: segment 1
     // (2,0)->(3,1) crosses segment 3 (2,1)->(3,0) at (2.5, 0.5).
-    CObjPtCloud curve = CloudOf({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {2, 1, 0}, {3, 0, 0}, {6, 0, 0}, {6, 4, 0},
-                                 {0, 4, 0}});
+    CObjPtCloud curve =
+        CloudOf({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {2, 1, 0}, {3, 0, 0}, {6, 0, 0}, {6, 4, 0}, {0, 4, 0}});
     CObjPtCloud out;
     EXPECT_EQ(f.RemoveSelfIntersectionLoops(curve, out, 0.05f, true), 2);
     EXPECT_TRUE(log.Contains("self-intersection: point 2 -> 3\n")) << log.Text();

@@ -7,18 +7,18 @@
 #include <tuple>
 #include <vector>
 
-#include "core/CORVAApp.h"
-#include "objects/document/CORVAView.h"
-#include "objects/MeshObjectUtils.h"
-#include "pointcloud/CORVAPtCloudFunc.h"
 #include "PtCloudTestSupport.h"
+#include "core/CORVAApp.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVAView.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/TestSupport.h"
 
 using orvena::test::CloudOf;
 using orvena::test::GreedySeeds;
+using orvena::test::LogCapture;
 using orvena::test::NeighboursOf;
 using orvena::test::Pt;
-using orvena::test::LogCapture;
 using orvena::test::RandomCloud;
 using orvena::test::Tags;
 
@@ -39,8 +39,7 @@ CObjPtCloud Sheet(int n, float step)
     CObjPtCloud cloud;
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i) {
-            CORVAPt p = Pt(step * static_cast<float>(i), step * static_cast<float>(j), 0.0f,
-                           1000 + j * (n + 1) + i);
+            CORVAPt p = Pt(step * static_cast<float>(i), step * static_cast<float>(j), 0.0f, 1000 + j * (n + 1) + i);
             p.nz = 1.0f;
             cloud.AddPoint(p);
         }
@@ -114,7 +113,7 @@ struct SampleCase {
 
 class SpaceSampleBruteForce : public SamplingTest, public ::testing::WithParamInterface<SampleCase> {};
 
-}  // namespace
+}   // namespace
 
 // Seeds, positions and tags against the greedy rule computed by brute force.
 TEST_P(SpaceSampleBruteForce, MatchesTheGreedyRule)
@@ -449,8 +448,8 @@ TEST_F(SamplingTest, EqualizePolylineSpacing)
 
     // A wrapping range on a closed square chain: points 6, 7, 0 and 1 move,
     // the others stay.
-    CObjPtCloud ring = CloudOf({{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {1, 0.5f, 0}, {1, 1, 0}, {0.5f, 1, 0},
-                                {0, 1, 0}, {0, 0.9f, 0}});
+    CObjPtCloud ring =
+        CloudOf({{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {1, 0.5f, 0}, {1, 1, 0}, {0.5f, 1, 0}, {0, 1, 0}, {0, 0.9f, 0}});
     CObjPtCloud wrapped;
     EXPECT_EQ(f.EqualizePolylineSpacing(ring, 5, 2, 1.0f, wrapped), 0);
     for (int i = 2; i <= 5; ++i)

@@ -27,7 +27,7 @@ std::vector<int> Draws(int n, int seed, int count)
     return values;
 }
 
-}  // namespace
+}   // namespace
 
 // The generator is the program's own: these values must never change, on any
 // machine, or every seeded sample of the program changes with them.

@@ -154,4 +154,4 @@ inline float Dist(const CORVAPt& a, const CORVAPt& b)
 
 inline float NaNf() { return std::numeric_limits<float>::quiet_NaN(); }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

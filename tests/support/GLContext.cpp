@@ -34,7 +34,7 @@ EGLDisplay SharedDisplay(std::string& error)
     return display;
 }
 
-}  // namespace
+}   // namespace
 
 GLContext::GLContext(int width, int height) : m_width(width), m_height(height)
 {
@@ -45,9 +45,18 @@ GLContext::GLContext(int width, int height) : m_width(width), m_height(height)
         m_error = "OpenGL API not available through EGL";
         return;
     }
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                    EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                    EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE,
+                                    EGL_PBUFFER_BIT,
+                                    EGL_RENDERABLE_TYPE,
+                                    EGL_OPENGL_BIT,
+                                    EGL_RED_SIZE,
+                                    8,
+                                    EGL_GREEN_SIZE,
+                                    8,
+                                    EGL_BLUE_SIZE,
+                                    8,
+                                    EGL_DEPTH_SIZE,
+                                    24,
                                     EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
@@ -140,4 +149,4 @@ void GLTest::TearDown()
     m_gl = nullptr;
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -51,4 +51,4 @@ protected:
     GLContext* m_gl = nullptr;
 };
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -33,4 +33,4 @@ private:
     orvena::platform::testing::ScriptedUi::Window* m_window = nullptr;
 };
 
-}  // namespace orvena::test
+}   // namespace orvena::test

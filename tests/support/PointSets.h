@@ -89,4 +89,4 @@ inline void AppendFloats(std::vector<uint8_t>& out, std::initializer_list<float>
     }
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -15,10 +15,7 @@ const char* __asan_default_options()
     return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1";
 }
 
-const char* __ubsan_default_options()
-{
-    return "print_stacktrace=1";
-}
+const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 
 // Memory that system libraries keep until exit or lose by design. Each entry
 // names a library we do not build; none covers our own code.
@@ -33,7 +30,7 @@ const char* __lsan_default_suppressions()
         "leak:__argz_add_sep\n";
 }
 
-}  // extern "C"
+}   // extern "C"
 
 namespace {
 
@@ -64,4 +61,4 @@ const bool registered = [] {
     return true;
 }();
 
-}  // namespace
+}   // namespace

@@ -17,9 +17,8 @@ constexpr double PhiMax = 100.0 * Pi / 180.0;
 
 // Cross-section seen along the arch: (offset outwards from the centreline,
 // height), from the outer lower edge over the ridge to the inner lower edge.
-constexpr double Profile[][2] = {{7.5, 0.0},   {7.0, 8.0},   {6.4, 15.0}, {5.0, 19.5}, {2.6, 22.0},
-                                 {0.0, 22.8},  {-2.6, 22.0}, {-5.0, 19.5}, {-6.4, 15.0}, {-7.0, 8.0},
-                                 {-7.5, 0.0}};
+constexpr double Profile[][2] = {{7.5, 0.0},   {7.0, 8.0},   {6.4, 15.0},  {5.0, 19.5}, {2.6, 22.0}, {0.0, 22.8},
+                                 {-2.6, 22.0}, {-5.0, 19.5}, {-6.4, 15.0}, {-7.0, 8.0}, {-7.5, 0.0}};
 constexpr int ProfilePoints = sizeof(Profile) / sizeof(Profile[0]);
 
 // A uniform value in [-1, 1) from integers (a fixed hash, no library generator).
@@ -81,8 +80,8 @@ std::vector<double> ArchLengths(int n)
     std::vector<double> len(static_cast<size_t>(n) + 1, 0.0);
     for (int i = 1; i <= n; ++i) {
         const double a0 = -PhiMax + 2 * PhiMax * (i - 1) / n, a1 = -PhiMax + 2 * PhiMax * i / n;
-        len[static_cast<size_t>(i)] =
-            len[static_cast<size_t>(i) - 1] + std::hypot(A * (std::sin(a1) - std::sin(a0)), B * (std::cos(a1) - std::cos(a0)));
+        len[static_cast<size_t>(i)] = len[static_cast<size_t>(i) - 1] +
+                                      std::hypot(A * (std::sin(a1) - std::sin(a0)), B * (std::cos(a1) - std::cos(a0)));
     }
     return len;
 }
@@ -148,8 +147,10 @@ CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed)
                                  std::clamp((p.z - 15.0) / 6.0, 0.0, 1.0);
             if (j == 0 || j == nv)
                 z += ragged + 0.5 * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 1);
-            const double x = cx + ox * p.offset + noise * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 2);
-            const double y = cy + oy * p.offset + noise * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 3);
+            const double x = cx + ox * p.offset +
+                             noise * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 2);
+            const double y = cy + oy * p.offset +
+                             noise * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 3);
             z += noise * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 4);
             CORVAPt pt;
             pt.x = static_cast<float>(x);

@@ -21,4 +21,4 @@ template <typename A, typename B>
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

@@ -136,4 +136,4 @@ inline ::testing::AssertionResult DuplexConsistent(const CObjTriangCloud& cloud)
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace orvena::test
+}   // namespace orvena::test

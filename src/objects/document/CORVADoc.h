@@ -130,8 +130,8 @@ public:
     // kinds whose id is not in the exclusion list (1: single-object dialog);
     // 2 hidden and 3 visible matching objects, never "RetentionOffset".
     // Without candidates nothing changes.
-    void SelectObjectsAndRun(const std::string& title, const std::vector<int>& kinds, int commandId, int slot,
-                             int mode, const std::vector<CORVAObject*>* exclusion = nullptr);
+    void SelectObjectsAndRun(const std::string& title, const std::vector<int>& kinds, int commandId, int slot, int mode,
+                             const std::vector<CORVAObject*>* exclusion = nullptr);
     // Slot 1, several-object dialog: matching objects whose display mode
     // differs from `displayMode`.
     void SelectObjectsByDisplayMode(const std::string& title, const std::vector<int>& kinds, int commandId,
@@ -140,12 +140,10 @@ public:
     // single-object dialog.
     void SelectObjectsByStatus(const std::string& title, const std::string& status, int commandId, int mode);
     // As SelectObjectsByStatus, only objects with a parameter record.
-    void SelectObjectsWithParamsByStatus(const std::string& title, const std::string& status, int commandId,
-                                         int mode);
+    void SelectObjectsWithParamsByStatus(const std::string& title, const std::string& status, int commandId, int mode);
     // The modal chooser: appends the chosen objects and returns their number
     // (0 on Cancel or without candidates).
-    int ChooseObjectsModal(const std::string& title, const std::vector<int>& kinds,
-                           std::vector<CORVAObject*>& out);
+    int ChooseObjectsModal(const std::string& title, const std::vector<int>& kinds, std::vector<CORVAObject*>& out);
     // Disabled while busy; otherwise enabled exactly when an unlocked object
     // of a listed kind exists (any unlocked object for -1).
     void EnableIfObjectsOfKinds(const std::vector<int>& kinds, orvena::document::CmdUI& ui) const;
@@ -167,8 +165,7 @@ public:
     // (CollectVisibleObjects: the number appended).
     int CollectObjects(const std::vector<int>& kinds, std::vector<CORVAObject*>& out,
                        const std::vector<CORVAObject*>* exclusion = nullptr) const;
-    int CollectObjectsByVisibility(const std::vector<int>& kinds, std::vector<CORVAObject*>& out,
-                                   int visible) const;
+    int CollectObjectsByVisibility(const std::vector<int>& kinds, std::vector<CORVAObject*>& out, int visible) const;
     int CollectObjectsByDisplayMode(const std::vector<int>& kinds, std::vector<CORVAObject*>& out,
                                     int displayMode) const;
     // Visible objects of a listed kind, or every visible one for -1 (locked included).

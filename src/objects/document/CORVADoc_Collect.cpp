@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 
 namespace {
 

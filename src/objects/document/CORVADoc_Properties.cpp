@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/Services.h"

@@ -16,10 +16,7 @@ CORVAFrontView::CORVAFrontView(CORVADoc* doc, CORVAApp* app) : CORVAFixedSideVie
     m_OpenGL.SetOrientationXZ();
 }
 
-CORVATopView::CORVATopView(CORVADoc* doc, CORVAApp* app) : CORVAFixedSideView(doc, app)
-{
-    m_OpenGL.SetOrientationYZ();
-}
+CORVATopView::CORVATopView(CORVADoc* doc, CORVAApp* app) : CORVAFixedSideView(doc, app) { m_OpenGL.SetOrientationYZ(); }
 
 void CORVAFixedSideView::OnUpdate(int hint)
 {

@@ -253,8 +253,8 @@ CORVAObject* CORVAInteractionElement::PickFromList(std::vector<CORVAObject*> lis
     elementIndex = -1;
     distance = -1.0f;
     float o[3], d[3], o7[3];
-    if (!PickRay(x, y, o, d) || !m_pView->ClientToWorld(x + PickTolerancePixels, y + PickTolerancePixels,
-                                                        kPickDepth, o7))
+    if (!PickRay(x, y, o, d) ||
+        !m_pView->ClientToWorld(x + PickTolerancePixels, y + PickTolerancePixels, kPickDepth, o7))
         return nullptr;
     // The world size of a 7-pixel step in both directions.
     const float tolerance = std::max(0.0f, SquaredDistance(o, o7));
@@ -280,8 +280,7 @@ CORVAObject* CORVAInteractionElement::PickFromList(std::vector<CORVAObject*> lis
     return best;
 }
 
-CORVAObject* CORVAInteractionElement::PickObjectAt(int x, int y, int& pointIndex, int& elementIndex,
-                                                   float hitPoint[3])
+CORVAObject* CORVAInteractionElement::PickObjectAt(int x, int y, int& pointIndex, int& elementIndex, float hitPoint[3])
 {
     float distance = 0.0f;
     return PickFromList(objects, x, y, pointIndex, elementIndex, hitPoint, distance);
@@ -334,8 +333,7 @@ int CORVAInteractionElement::NearestTriangleCorner(int triangleIndex, const floa
     return NearestCornerOf(*static_cast<CObjTriMesh*>(pickedObject), triangleIndex, point);
 }
 
-CORVAObject* CORVAInteractionElement::PickAtCursor(int x, int y, int& pointIndex, int& elementIndex,
-                                                   float hitPoint[3])
+CORVAObject* CORVAInteractionElement::PickAtCursor(int x, int y, int& pointIndex, int& elementIndex, float hitPoint[3])
 {
     pointIndex = -1;
     elementIndex = -1;
@@ -391,10 +389,10 @@ CORVAObject* CORVAInteractionElement::PickAtCursor(int x, int y, int& pointIndex
             if (TriangleValid(t, mesh->GetNumPoints())) {
                 const float n[3] = {t.nx, t.ny, t.nz};
                 float point[3];
-                crossed = m_pMathCore->IntersectLineTriangleByPlane(
-                    o, d, &mesh->m_vPoints[static_cast<size_t>(t.i0)].x,
-                    &mesh->m_vPoints[static_cast<size_t>(t.i1)].x, &mesh->m_vPoints[static_cast<size_t>(t.i2)].x,
-                    n, point);
+                crossed = m_pMathCore->IntersectLineTriangleByPlane(o, d, &mesh->m_vPoints[static_cast<size_t>(t.i0)].x,
+                                                                    &mesh->m_vPoints[static_cast<size_t>(t.i1)].x,
+                                                                    &mesh->m_vPoints[static_cast<size_t>(t.i2)].x, n,
+                                                                    point);
                 if (crossed) {
                     walkElement = hit.elementIndex;
                     Copy3(point, walkHit);
@@ -439,8 +437,7 @@ void CORVAInteractionElement::SelectHits(int x, int y, std::vector<SelectionHit>
     glRenderMode(GL_SELECT);
     glInitNames();
     glLoadIdentity();
-    gluPickMatrix(static_cast<double>(x), static_cast<double>(h - y), SelectionBoxPixels, SelectionBoxPixels,
-                  viewport);
+    gluPickMatrix(static_cast<double>(x), static_cast<double>(h - y), SelectionBoxPixels, SelectionBoxPixels, viewport);
     glMultMatrixd(m_pView->GetProjectionMatrix());
     // The camera as the view holds it, not whatever the last paint left.
     glMatrixMode(GL_MODELVIEW);

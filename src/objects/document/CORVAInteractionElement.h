@@ -32,10 +32,10 @@ class CInteractionDlg;
 // What the tool does with a left click in the view (and which interaction
 // mode its dialog puts the main view into: none, 1, 2, 3).
 enum CORVAPickMode : int32_t {
-    PickModeNone = -1,    // view left as it is; clicks reach OnLButtonDown only
-    PickModeTool = 0,     // mode 1: the tool owns the mouse
-    PickModeObjects = 1,  // mode 2: clicks pick among the tool's objects
-    PickModeTool2 = 2,    // mode 3: as mode 1
+    PickModeNone = -1,     // view left as it is; clicks reach OnLButtonDown only
+    PickModeTool = 0,      // mode 1: the tool owns the mouse
+    PickModeObjects = 1,   // mode 2: clicks pick among the tool's objects
+    PickModeTool2 = 2,     // mode 3: as mode 1
 };
 
 // Mouse-key flags of the mouse slots.
@@ -49,9 +49,9 @@ constexpr int VirtualKeyEscape = 27;
 
 // One record of the selection-buffer pass.
 struct SelectionHit {
-    int32_t elementIndex;    // triangle of a mesh, point of a cloud
-    int32_t objectPosition;  // position of the object in the element's list
-    float depth;             // nearest window depth of the hit, as the buffer's integer
+    int32_t elementIndex;     // triangle of a mesh, point of a cloud
+    int32_t objectPosition;   // position of the object in the element's list
+    float depth;              // nearest window depth of the hit, as the buffer's integer
 };
 
 class CORVAInteractionElement : public CORVABase {

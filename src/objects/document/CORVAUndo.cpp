@@ -1,8 +1,8 @@
 #include "objects/document/CORVAUndo.h"
 
 #include "core/CORVAApp.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
 
 CORVAUndo::~CORVAUndo() { Clear(); }
 

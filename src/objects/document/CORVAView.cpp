@@ -59,7 +59,7 @@ std::function<int()>& ModellingModeProvider()
     return provider;
 }
 
-}  // namespace
+}   // namespace
 
 CORVAView::CORVAView() = default;
 
@@ -262,13 +262,13 @@ void CORVAView::OnCenterView()
 }
 
 #define ORVENA_ORIENTATION_COMMAND(Command, Orientation) \
-    void CORVAView::Command()                              \
-    {                                                      \
-        if (m_bViewLock)                                   \
-            return;                                        \
-        MakeCurrent();                                     \
-        m_OpenGL.Orientation();                            \
-        Redraw();                                          \
+    void CORVAView::Command()                            \
+    {                                                    \
+        if (m_bViewLock)                                 \
+            return;                                      \
+        MakeCurrent();                                   \
+        m_OpenGL.Orientation();                          \
+        Redraw();                                        \
     }
 
 ORVENA_ORIENTATION_COMMAND(OnViewXYProjection, SetOrientationXY)
@@ -389,7 +389,7 @@ std::string LoadText(int stringId) { return Strings() ? Strings()(stringId) : st
 
 int ModellingMode() { return ModellingModeProvider() ? ModellingModeProvider()() : 0; }
 
-}  // namespace orvena::objects::view_detail
+}   // namespace orvena::objects::view_detail
 
 void CORVAView::LoadImages()
 {

@@ -61,8 +61,15 @@ public:
     static constexpr int ZoomAnimationTimer = 1;
     static constexpr int WheelTimer = 2;
     // Navigation modes.
-    enum NavigationMode { NavNothing = 1, NavRotateFree = 2, NavZoom = 3, NavMove = 4, NavRotateX = 5,
-                          NavRotateY = 6, NavRotateZ = 7 };
+    enum NavigationMode {
+        NavNothing = 1,
+        NavRotateFree = 2,
+        NavZoom = 3,
+        NavMove = 4,
+        NavRotateX = 5,
+        NavRotateY = 6,
+        NavRotateZ = 7
+    };
 
     CORVAView();
     CORVAView(CORVADoc* doc, CORVAApp* app);
@@ -322,8 +329,7 @@ public:
     void AddTemporaryKPCloud(const CKP_TriangCloud& cloud, int style, uint32_t colour);
     void AddTemporaryCircle(const float centre[3], const float normal[3], float radius, int paletteIndex);
     virtual void AddTemporaryMesh(const CObjTriMesh& mesh, int displayMode, int paletteIndex);
-    void AddTemporaryPlane(const float centre[3], const float normal[3], float length1, float length2,
-                           int displayMode);
+    void AddTemporaryPlane(const float centre[3], const float normal[3], float length1, float length2, int displayMode);
 
     void ClearMarkerPoints();
     void ClearMarkerLines();

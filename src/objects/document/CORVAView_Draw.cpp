@@ -31,7 +31,7 @@ bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefau
 // Step k of the step bar has hover text 443 + k ("Order" .. "Finalize").
 constexpr int kFirstStepText = 443;
 
-}  // namespace
+}   // namespace
 
 CORVAView::DrawSettings CORVAView::Settings() const
 {

@@ -24,7 +24,7 @@ bool KeysDown(std::initializer_list<char> keys)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 void CORVAView::OnLButtonDown(int x, int y, unsigned flags)
 {

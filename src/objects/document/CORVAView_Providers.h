@@ -15,4 +15,4 @@ std::string LoadText(int stringId);
 // The main frame's modelling mode; 0 without a frame.
 int ModellingMode();
 
-}  // namespace orvena::objects::view_detail
+}   // namespace orvena::objects::view_detail

@@ -42,7 +42,7 @@ void SetObjectColour(const CORVAObject& object, bool asMaterial)
     }
 }
 
-}  // namespace
+}   // namespace
 
 // ---- markers --------------------------------------------------------------------------------------
 
@@ -407,7 +407,10 @@ void CORVAView::DrawLabel(const float point[3], const std::string& text)
     glEnd();
 
     const int n = static_cast<int>(text.size());
-    const int corners[4][2] = {{x + 47, y - 47}, {x + 47, y - 63}, {x + 11 * n + 53, y - 63}, {x + 11 * n + 53, y - 47}};
+    const int corners[4][2] = {{x + 47, y - 47},
+                               {x + 47, y - 63},
+                               {x + 11 * n + 53, y - 63},
+                               {x + 11 * n + 53, y - 47}};
     glColor3f(0.9f, 0.9f, 0.9f);
     glBegin(GL_QUADS);
     for (const auto& c : corners) {

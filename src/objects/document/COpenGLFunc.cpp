@@ -106,7 +106,7 @@ void Set3(float v[3], float x, float y, float z)
 
 bool Finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-}  // namespace
+}   // namespace
 
 // ---- text --------------------------------------------------------------------------------------
 
@@ -357,9 +357,10 @@ void COpenGLFunc::Zoom(int dx, int dy)
 {
     if (Locked())
         return;
-    float d = std::sqrt(static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy)) /
-                  500.0f +
-              1.0f;
+    float d =
+        std::sqrt(static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy)) /
+            500.0f +
+        1.0f;
     if (dy - dx > 0)
         d = 1.0f / d;
     // The limits are tested before the step, so one step may pass them.
@@ -595,8 +596,7 @@ bool COpenGLFunc::ClientToWorld(double clientX, double clientY, double depth, fl
     return true;
 }
 
-bool COpenGLFunc::ClientToWorldAtPointDepth(const float point[3], double clientX, double clientY,
-                                            float world[3]) const
+bool COpenGLFunc::ClientToWorldAtPointDepth(const float point[3], double clientX, double clientY, float world[3]) const
 {
     const double p[3] = {point[0], point[1], point[2]};
     double window[3];

@@ -147,8 +147,8 @@ public:
     // The point of an indexed cloud (kind 17) or triangle cloud (kind 15)
     // nearest to the line through `linePoint` along the toward-eye vector;
     // false for other kinds and empty clouds. Ties keep the earlier point.
-    bool NearestObjectPointToViewLine(const CORVAObject& object, const float linePoint[3], int& index,
-                                      float point[3], float& distance) const;
+    bool NearestObjectPointToViewLine(const CORVAObject& object, const float linePoint[3], int& index, float point[3],
+                                      float& distance) const;
     // The same over the visible objects of the document; ties keep the
     // earlier object. Object null when none yields a point.
     void NearestDocumentPointToViewLine(CORVADoc* doc, const float linePoint[3], CORVAObject*& object, int& index,

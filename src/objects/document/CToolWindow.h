@@ -24,10 +24,10 @@ class CORVAView;
 
 // How a control reports to its tool (the notification code of OnCommand).
 enum CToolNotify : int {
-    NotifyClicked = 0,     // button clicked, check box or radio button toggled
-    NotifySelChange = 1,   // list or combo box selection changed
-    NotifyDblClk = 2,      // list entry double-clicked
-    NotifyEditChange = 3,  // an edit field's text changed
+    NotifyClicked = 0,      // button clicked, check box or radio button toggled
+    NotifySelChange = 1,    // list or combo box selection changed
+    NotifyDblClk = 2,       // list entry double-clicked
+    NotifyEditChange = 3,   // an edit field's text changed
 };
 
 class CToolWindow {

@@ -13,18 +13,18 @@ struct OrderRecord {
     int32_t m_nState = 0;
     std::string m_strJobId;
     std::string m_strPatient;
-    std::string m_strDate;          // order date
+    std::string m_strDate;   // order date
     std::string m_strDentist;
     std::string m_strTechnician;
-    std::string m_strSaveDate;      // long date format of the user's locale
-    std::string m_strSaveTime;      // "%s o'clock"
-    std::string m_strFileName;      // "%lu.kxo"; empty until the order is first saved
+    std::string m_strSaveDate;   // long date format of the user's locale
+    std::string m_strSaveTime;   // "%s o'clock"
+    std::string m_strFileName;   // "%lu.kxo"; empty until the order is first saved
     std::string m_strComment;
     std::string m_strSpacerGeneral;
     std::string m_strThicknessGeneral;
     std::string m_strThicknessEdge;
     std::string m_strSpacerLocal;
-    std::string m_strMaterialCode;  // selected material as a decimal number
+    std::string m_strMaterialCode;   // selected material as a decimal number
 
     // All fourteen texts empty, state 0.
     void Clear() { *this = OrderRecord(); }

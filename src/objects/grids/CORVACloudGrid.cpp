@@ -92,7 +92,7 @@ void AddCellBoxMarkers(CORVAView* view, const float* lo, const float* hi)
                 view->AddMarkerLine(corner[c], corner[c | bit], 1.0f, 7);
 }
 
-}  // namespace
+}   // namespace
 
 CORVACloudGrid::CORVACloudGrid(CObjPtCloud* cloud, float cellSize) : m_pCloud(cloud)
 {
@@ -366,8 +366,8 @@ int CORVACloudGrid::GetPointsInRadiusWithNormal(float x, float y, float z, float
 
 // The cube around the centre holds the sphere through the cylinder's rims.
 template <class Accept>
-void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float radius, float halfLength,
-                                   float minDot, Accept&& accept) const
+void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float radius, float halfLength, float minDot,
+                                   Accept&& accept) const
 {
     float A[3], B[3];
     for (int a = 0; a < 3; ++a) {
@@ -383,8 +383,7 @@ void CORVACloudGrid::CylinderQuery(const float* centre, const float* axis, float
 }
 
 int CORVACloudGrid::GetPointsInCylinder(float x, float y, float z, float ax, float ay, float az,
-                                        std::vector<CORVAPt*>& out, float radius, float halfLength,
-                                        float minDot) const
+                                        std::vector<CORVAPt*>& out, float radius, float halfLength, float minDot) const
 {
     const float centre[3] = {x, y, z}, axis[3] = {ax, ay, az};
     CylinderQuery(centre, axis, radius, halfLength, minDot, [&](int32_t index) { out.push_back(PointPtr(index)); });
@@ -449,8 +448,8 @@ int CORVACloudGrid::GetListPointIndicesInNormalCylinder(const CORVAPt& record, s
 template <class Accept>
 int CORVACloudGrid::FindNearestIndex(float x, float y, float z, float maxDistance, Accept&& accept) const
 {
-    if (m_vQToCell.empty() || !(maxDistance >= 0.0f) || !std::isfinite(x) || !std::isfinite(y) ||
-        !std::isfinite(z) || Shrunk())
+    if (m_vQToCell.empty() || !(maxDistance >= 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) ||
+        Shrunk())
         return -1;
     const float size = m_fCellSize;
     const float pos[3] = {x, y, z};
@@ -678,8 +677,8 @@ CORVAPt* CORVACloudGrid::FindNearestPointAlongLine(const float* start, const flo
 }
 
 CORVAPt* CORVACloudGrid::FindNearestPointOnSurfaceAlongLine(const float* start, const float* reference,
-                                                            const float* direction, float limit2,
-                                                            float normalRadius, float minAbsCos, float* hit)
+                                                            const float* direction, float limit2, float normalRadius,
+                                                            float minAbsCos, float* hit)
 {
     m_vScratchPoints.clear();
     GetPointsNearLine(start, direction, limit2, m_vScratchPoints);

@@ -45,7 +45,7 @@ public:
         int32_t next;    // next cell of the same bucket, -1 at the end
         int32_t first;   // offset of the cell's first entry in the point indices
         int32_t count;
-        int32_t mark;    // 1 while a ray collection holds the cell
+        int32_t mark;   // 1 while a ray collection holds the cell
     };
 
     // Cloud mode: bounds from the cloud's stored bounding box (not
@@ -73,8 +73,8 @@ public:
     // Every point with squared distance <= radius² to (x, y, z).
     int GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const;
     // As GetPointsInRadius, and normal · (nx, ny, nz) >= minDot.
-    int GetPointsInRadiusWithNormal(float x, float y, float z, float nx, float ny, float nz,
-                                    std::vector<CORVAPt*>& out, float radius, float minDot) const;
+    int GetPointsInRadiusWithNormal(float x, float y, float z, float nx, float ny, float nz, std::vector<CORVAPt*>& out,
+                                    float radius, float minDot) const;
     // Points within `radius` of the segment centre ± halfLength·axis (foot
     // inside the segment) whose normal · axis >= minDot. Axis of unit length.
     int GetPointsInCylinder(float x, float y, float z, float ax, float ay, float az, std::vector<CORVAPt*>& out,
@@ -89,9 +89,8 @@ public:
     // direction.
     int GetListPointsInRadiusWithNormal(const CORVAPt& record, std::vector<int32_t>& indices,
                                         std::vector<CORVAPt*>& out, float radius, float minDot) const;
-    int GetListPointsInNormalCylinder(const CORVAPt& record, std::vector<int32_t>& indices,
-                                      std::vector<CORVAPt*>& out, float radius, float halfLength,
-                                      float minDot) const;
+    int GetListPointsInNormalCylinder(const CORVAPt& record, std::vector<int32_t>& indices, std::vector<CORVAPt*>& out,
+                                      float radius, float halfLength, float minDot) const;
     // Returns the index vector's size.
     int GetListPointIndicesInNormalCylinder(const CORVAPt& record, std::vector<int32_t>& indices, float radius,
                                             float halfLength, float minDot) const;

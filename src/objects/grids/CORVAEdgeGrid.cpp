@@ -57,10 +57,11 @@ void AddCellBoxMarkers(CORVAView* view, const float* lo, const float* hi)
                 view->AddMarkerLine(corner[c], corner[c | bit], 1.0f, 7);
 }
 
-}  // namespace
+}   // namespace
 
 CORVAEdgeGrid::CORVAEdgeGrid(CObjPtCloud* polyline, float cellSize, uint8_t closed)
-    : m_fCellSize((cellSize > 0.0f && std::isfinite(cellSize)) ? cellSize : 1.0f), m_pPolyline(polyline),
+    : m_fCellSize((cellSize > 0.0f && std::isfinite(cellSize)) ? cellSize : 1.0f),
+      m_pPolyline(polyline),
       m_bClosed(closed)
 {
     float box[6];

@@ -80,8 +80,8 @@ public:
     // True when both points lie at least `tolerance` from the line (point,
     // direction), measured by the cross product with the direction, and on
     // opposite sides of it. 2-D.
-    bool PointsOnOppositeSides2D(const double* linePoint, const double* direction, const double* p,
-                                 const double* q, double tolerance) const;
+    bool PointsOnOppositeSides2D(const double* linePoint, const double* direction, const double* p, const double* q,
+                                 double tolerance) const;
     // Debug display: the 12 edges of the cell's box as marker lines of width
     // 1 and palette colour 7 in the active view.
     void DrawCell(int i, int j, int k) const;

@@ -27,7 +27,8 @@ CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
         // that cell arithmetic never overflows; its triangles beyond the cap
         // are then reported as not inserted.
         const float cells = std::ceil((m_fBounds[2 * a + 1] - m_fBounds[2 * a]) / m_fCellSize);
-        m_nCells[a] = !(cells > 0.0f) ? 1 : (cells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int32_t>(cells));
+        m_nCells[a] =
+            !(cells > 0.0f) ? 1 : (cells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int32_t>(cells));
     }
     m_vTriResetList.reserve(1000);
     m_nHashTableSize = HashTableSize;
@@ -217,8 +218,10 @@ void CORVAMeshGrid::BuildOccupancy()
     if (m_bBlockTable) {
         m_vBlockBits.assign((blocks + 63) / 64, 0);
         for (const CGridCube& cube : m_vCubes) {
-            const uint64_t bit = (static_cast<uint64_t>(cube.i >> m_nBlockShift) * m_nBlocks[1] +
-                                  (cube.j >> m_nBlockShift)) * m_nBlocks[2] + (cube.k >> m_nBlockShift);
+            const uint64_t bit =
+                (static_cast<uint64_t>(cube.i >> m_nBlockShift) * m_nBlocks[1] + (cube.j >> m_nBlockShift)) *
+                    m_nBlocks[2] +
+                (cube.k >> m_nBlockShift);
             m_vBlockBits[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
     }

@@ -111,8 +111,7 @@ public:
     // -1 with index -1; one that crosses the box without a hit returns index
     // -1, the box point where the walk began (start outside) or ended (start
     // inside) and its distance.
-    float IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
-                       int* location) const;
+    float IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint, int* location) const;
     // Older form of the ray walk: enters the box along the ray, steps with
     // direction components below 0.001 cell sizes raised to that size, and
     // without a hit reports the ray's box point and its distance.
@@ -250,8 +249,8 @@ private:
         if (!m_bBlockTable)
             return true;
         const int S = m_nBlockShift;
-        const uint64_t bit =
-            (static_cast<uint64_t>(c[0] >> S) * m_nBlocks[1] + (c[1] >> S)) * m_nBlocks[2] + (c[2] >> S);
+        const uint64_t bit = (static_cast<uint64_t>(c[0] >> S) * m_nBlocks[1] + (c[1] >> S)) * m_nBlocks[2] +
+                             (c[2] >> S);
         return (m_vBlockBits[bit >> 6] >> (bit & 63)) & 1u;
     }
     void CellOf(const float* p, int* c) const;
@@ -277,8 +276,8 @@ private:
 
     // Cell test of the line (o, dir): the crossing at or ahead of o nearest to
     // it; its distance from o, or -1 when the cell has none.
-    float IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex,
-                           float* hitPoint, float& param, int& location) const;
+    float IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex, float* hitPoint,
+                           float& param, int& location) const;
     // Start cell and steps of a walk along the line (o, dir) over length L.
     void StartWalk(const float* o, const float* dir, float L, const int* cell, LineWalk& walk) const;
     // The walk's step to its next cell; false when the walk ends instead (the

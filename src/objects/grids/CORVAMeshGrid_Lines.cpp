@@ -10,8 +10,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
 
@@ -228,8 +228,7 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
             int index = -1, loc = 0;
             float point[3], param = 0.0f;
             const float d = IntersectRayCell(cube, o, dir, index, point, param, loc);
-            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] &&
-                param <= walk.tMax[2]) {
+            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] && param <= walk.tMax[2]) {
                 triangleIndex = index;
                 std::copy(point, point + 3, hitPoint);
                 if (location)
@@ -292,8 +291,7 @@ float CORVAMeshGrid::IntersectRayOld(const float* start, const float* dir, int& 
             int index = -1, loc = 0;
             float point[3], param = 0.0f;
             const float d = IntersectRayCell(cube, o, dir, index, point, param, loc);
-            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] &&
-                param <= walk.tMax[2]) {
+            if (d >= 0.0f && param >= 0.0f && param <= walk.tMax[0] && param <= walk.tMax[1] && param <= walk.tMax[2]) {
                 triangleIndex = index;
                 std::copy(point, point + 3, hitPoint);
                 if (location)
@@ -320,8 +318,8 @@ bool CORVAMeshGrid::StartSegmentWalk(const float* start, const float* end, float
     int cell[3];
     if (!GetCellIndex(start, cell[0], cell[1], cell[2])) {
         float boxPoint[3];
-        if (!m_MathCore.IntersectRayBox(start, u, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3],
-                                        m_fBounds[4], m_fBounds[5], boxPoint, nullptr))
+        if (!m_MathCore.IntersectRayBox(start, u, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3], m_fBounds[4],
+                                        m_fBounds[5], boxPoint, nullptr))
             return false;
         if (Distance3(boxPoint, start) > L)
             return false;
@@ -467,8 +465,8 @@ void CORVAMeshGrid::IntersectLineParallel(const float* point, const float* dir, 
     float first[3], second[3];
     if (!m_MathCore.IntersectLineBox(point, dir, m_fBounds[0] - LineBoxMargin, m_fBounds[1] + LineBoxMargin,
                                      m_fBounds[2] - LineBoxMargin, m_fBounds[3] + LineBoxMargin,
-                                     m_fBounds[4] - LineBoxMargin, m_fBounds[5] + LineBoxMargin, first, second,
-                                     nullptr, nullptr))
+                                     m_fBounds[4] - LineBoxMargin, m_fBounds[5] + LineBoxMargin, first, second, nullptr,
+                                     nullptr))
         return;
     IntersectSegmentParallel(first, second, triangles, locations, points);
 }

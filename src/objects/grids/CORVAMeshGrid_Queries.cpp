@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "objects/CORVAMeshEdges.h"
-#include "objects/grids/CORVAMeshGrid.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
 
@@ -123,8 +123,7 @@ void CORVAMeshGrid::NearestInCell(const CGridCube* cube, const float* p, float m
 }
 
 void CORVAMeshGrid::NearestFacingInCell(const CGridCube* cube, const float* p, const float* direction, float maxD2,
-                                        const CORVAMeshTri*& best, float& bestD2, float& s, float& t,
-                                        int& code) const
+                                        const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code) const
 {
     NearestInRun<true>(cube, p, direction, maxD2, best, bestD2, s, t, code, nullptr);
 }
@@ -461,8 +460,8 @@ struct CORVAMeshGrid::NearestSearch {
 };
 
 template <bool Facing>
-CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s,
-                                         float& t, float& distance, int& location, bool signedDistance) const
+CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
+                                         float& distance, int& location, bool signedDistance) const
 {
     if (std::isnan(maxDist))
         return nullptr;
@@ -484,8 +483,8 @@ CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direct
     return const_cast<CORVAMeshTri*>(search.best);
 }
 
-CORVAMeshTri* CORVAMeshGrid::FindNearestTriangle(const float* point, float maxDist, float& s, float& t,
-                                                 float& distance, int& location, bool signedDistance) const
+CORVAMeshTri* CORVAMeshGrid::FindNearestTriangle(const float* point, float maxDist, float& s, float& t, float& distance,
+                                                 int& location, bool signedDistance) const
 {
     return FindNearest<false>(point, nullptr, maxDist, s, t, distance, location, signedDistance);
 }
@@ -602,8 +601,8 @@ int CORVAMeshGrid::GetTrianglesInRadius(float x, float y, float z, std::vector<C
                             continue;
                         float s, t;
                         int loc;
-                        const float d2 = m_MathCore.SquaredDistancePointTriangle(
-                            p, Position(tri.i0), Position(tri.i1), Position(tri.i2), &s, &t, &loc);
+                        const float d2 = m_MathCore.SquaredDistancePointTriangle(p, Position(tri.i0), Position(tri.i1),
+                                                                                 Position(tri.i2), &s, &t, &loc);
                         if (d2 <= r2) {
                             out.push_back(&tri);
                             tri.tag = 1;

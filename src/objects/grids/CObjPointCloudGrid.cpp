@@ -18,7 +18,9 @@ CORVAPoint* CObjPointCloudGrid::CORVAPointArray::GetAt(int index) const
 }
 
 CObjPointCloudGrid::CObjPointCloudGrid(CObjPointCloud* cloud, float cellSize)
-    : m_pCloud(cloud), m_pQueryMin(std::make_unique<CORVAPoint>()), m_pQueryMax(std::make_unique<CORVAPoint>()),
+    : m_pCloud(cloud),
+      m_pQueryMin(std::make_unique<CORVAPoint>()),
+      m_pQueryMax(std::make_unique<CORVAPoint>()),
       m_fRequestedSize(cellSize)
 {
     m_pQueryMin->mark = 0;
@@ -31,8 +33,8 @@ bool CObjPointCloudGrid::ComputeFixedSize()
 {
     m_pCloud->GetBoundingBox(m_fBox[0], m_fBox[1], m_fBox[2], m_fBox[3], m_fBox[4], m_fBox[5]);
     GridDims dims;
-    if (!orvena::objects::detail::DimensionFixed(
-            m_fBox, m_fRequestedSize, orvena::objects::detail::MaxGridCells(m_pCloud->GetNumPoints()), dims))
+    if (!orvena::objects::detail::DimensionFixed(m_fBox, m_fRequestedSize,
+                                                 orvena::objects::detail::MaxGridCells(m_pCloud->GetNumPoints()), dims))
         return false;
     std::copy(dims.n, dims.n + 3, m_n);
     std::copy(dims.size, dims.size + 3, m_fCellSize);
@@ -58,7 +60,7 @@ CObjPointCloudGrid* CObjPointCloudGrid::Build()
     m_vCells.clear();
     m_nCellCount = 0;
     bool dimensioned = (m_fRequestedSize > 0.0f && std::isfinite(m_fRequestedSize)) ? ComputeFixedSize()
-                                                                                      : ComputeAutomaticSize();
+                                                                                    : ComputeAutomaticSize();
     if (!dimensioned) {
         m_n[0] = m_n[1] = m_n[2] = 0;
         return this;

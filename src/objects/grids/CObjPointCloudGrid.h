@@ -48,8 +48,8 @@ public:
     // Mean of cell (i, j, k) (clamped) as a new point owned by the caller, or
     // null for an empty cell.
     CORVAPoint* GetCellMean(int i, int j, int k) const;
-    void GetStatistics(int& emptyCells, int& usedCells, int& filedPoints, float& pointsPerCell,
-                       int& pointsPerUsedCell, int& largestCell) const;
+    void GetStatistics(int& emptyCells, int& usedCells, int& filedPoints, float& pointsPerCell, int& pointsPerUsedCell,
+                       int& largestCell) const;
     void GetCellCounts(int& nx, int& ny, int& nz) const;
     void GetCellSizes(float& dx, float& dy, float& dz) const;
     int GetPointCount() const;

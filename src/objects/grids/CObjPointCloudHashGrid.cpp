@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kNoCell = -1;
 
-}  // namespace
+}   // namespace
 
 CObjPointCloudHashGrid::CObjPointCloudHashGrid(CObjPointCloud* cloud, float cellSize)
     : m_pCloud(cloud),
@@ -35,8 +35,8 @@ bool CObjPointCloudHashGrid::ComputeFixedSize()
 {
     m_pCloud->GetBoundingBox(m_fBox[0], m_fBox[1], m_fBox[2], m_fBox[3], m_fBox[4], m_fBox[5]);
     GridDims dims;
-    if (!orvena::objects::detail::DimensionFixed(
-            m_fBox, m_fRequestedSize, orvena::objects::detail::MaxGridCells(m_pCloud->GetNumPoints()), dims))
+    if (!orvena::objects::detail::DimensionFixed(m_fBox, m_fRequestedSize,
+                                                 orvena::objects::detail::MaxGridCells(m_pCloud->GetNumPoints()), dims))
         return false;
     std::copy(dims.n, dims.n + 3, m_n);
     std::copy(dims.size, dims.size + 3, m_fCellSize);
@@ -66,7 +66,7 @@ CObjPointCloudHashGrid* CObjPointCloudHashGrid::Build()
     m_nIterPos = 0;
     m_bPrepared = false;
     m_bBuilt = (m_fRequestedSize > 0.0f && std::isfinite(m_fRequestedSize)) ? ComputeFixedSize()
-                                                                             : ComputeAutomaticSize();
+                                                                            : ComputeAutomaticSize();
     if (!m_bBuilt) {
         m_n[0] = m_n[1] = m_n[2] = 1;
         m_nCellTotal = 0;

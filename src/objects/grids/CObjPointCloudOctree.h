@@ -31,7 +31,7 @@ public:
         int m_nCapacity = 10;
         bool m_bSplit = false;
         int m_nPoints = 0;
-        float m_fBox[6];     // xmin, xmax, ymin, ymax, zmin, zmax
+        float m_fBox[6];   // xmin, xmax, ymin, ymax, zmin, zmax
         float m_fMiddle[3];
         int m_nDepth;
         std::unique_ptr<OctreeNode> m_pChildren[8];

@@ -346,8 +346,8 @@ int CObjTriangCloudGrid::NextRayCell(float& distance2)
         float X[3];
         crossing(a, plane[a], X);
         const int b = (a + 1) % 3, c = (a + 2) % 3;
-        nearest[a] = std::min({std::fabs(X[b] - lo[b]), std::fabs(X[b] - hi[b]), std::fabs(X[c] - lo[c]),
-                               std::fabs(X[c] - hi[c])});
+        nearest[a] = std::min(
+            {std::fabs(X[b] - lo[b]), std::fabs(X[b] - hi[b]), std::fabs(X[c] - lo[c]), std::fabs(X[c] - hi[c])});
     }
     if (std::isnan(nearest[0]) || std::isnan(nearest[1]) || std::isnan(nearest[2]))
         return -1;
@@ -397,16 +397,15 @@ void CObjTriangCloudGrid::CollectNear(const float* centre, const CSTLDuplexTrian
             }
 }
 
-void CObjTriangCloudGrid::CollectNearbyTrianglesToCloud(CSTLDuplexTriangle* triangle, CObjTriangCloud& target,
-                                                        float r)
+void CObjTriangCloudGrid::CollectNearbyTrianglesToCloud(CSTLDuplexTriangle* triangle, CObjTriangCloud& target, float r)
 {
     float c[3];
     triangle->GetCenter(c[0], c[1], c[2]);
     CollectNear(c, triangle, *target.m_pTriangles, r);
 }
 
-void CObjTriangCloudGrid::CollectNearbyTriangles(CSTLDuplexTriangle* triangle,
-                                                 std::vector<CSTLDuplexTriangle*>& result, float r)
+void CObjTriangCloudGrid::CollectNearbyTriangles(CSTLDuplexTriangle* triangle, std::vector<CSTLDuplexTriangle*>& result,
+                                                 float r)
 {
     result.clear();
     float c[3];

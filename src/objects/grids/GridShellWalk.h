@@ -64,4 +64,4 @@ void WalkCellShells(const int64_t ci[3], const int32_t n[3], int64_t smax, Stop 
     }
 }
 
-}  // namespace orvena::objects
+}   // namespace orvena::objects

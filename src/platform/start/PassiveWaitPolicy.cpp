@@ -20,7 +20,7 @@ namespace {
 
 void RequestPassiveWaiting(int, char**, char**) { ::setenv("OMP_WAIT_POLICY", "passive", 0); }
 
-__attribute__((section(".preinit_array"), used)) void (*const g_requestPassiveWaiting)(int, char**, char**) =
-    RequestPassiveWaiting;
+__attribute__((section(".preinit_array"), used)) void (*const g_requestPassiveWaiting)(int, char**,
+                                                                                       char**) = RequestPassiveWaiting;
 
 }   // namespace

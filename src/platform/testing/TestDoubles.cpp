@@ -37,9 +37,9 @@ MsgResult ScriptedUi::Message(const std::string& text, MsgButtons buttons, MsgIc
         m_unexpected = true;
         ADD_FAILURE() << "unexpected message box: \"" << text << "\""
                       << (m_expected.empty() ? std::string(" (none expected)")
-                                             : m_expected.front().isDialog
-                                                   ? " (expected dialog " + std::to_string(m_expected.front().templateId) + ")"
-                                                   : " (expected \"" + m_expected.front().text + "\")");
+                          : m_expected.front().isDialog
+                              ? " (expected dialog " + std::to_string(m_expected.front().templateId) + ")"
+                              : " (expected \"" + m_expected.front().text + "\")");
         return buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgResult::No : MsgResult::Cancel;
     }
     MsgResult answer = m_expected.front().answer;
@@ -138,8 +138,8 @@ bool ScriptedUi::OpenFiles(const FileDialogRequest& request, std::vector<std::fi
 ScriptedUi::FileScript::~FileScript()
 {
     if (!expected.empty())
-        ADD_FAILURE() << expected.size() << " expected file dialog(s) never came; first: "
-                      << (expected.front().save ? "save" : "open");
+        ADD_FAILURE() << expected.size()
+                      << " expected file dialog(s) never came; first: " << (expected.front().save ? "save" : "open");
 }
 
 // ---- ScriptedUi: object selection and colour dialogs --------------------------------
@@ -157,8 +157,7 @@ bool ScriptedUi::ChooseObjects(const ObjectSelectionRequest& request, std::vecto
     ids.clear();
     if (m_choiceScript.selections.empty()) {
         m_choiceScript.unexpected = true;
-        ADD_FAILURE() << "unexpected object selection dialog " << request.templateId << " \"" << request.title
-                      << "\"";
+        ADD_FAILURE() << "unexpected object selection dialog " << request.templateId << " \"" << request.title << "\"";
         return false;
     }
     auto handler = std::move(m_choiceScript.selections.front());
@@ -362,11 +361,8 @@ int ManualTimers::FireAll()
 
 // ---- TestServices ----------------------------------------------------------------
 
-TestServices::TestServices()
-    : m_previous(InstallServices(Services{&ui, &status, &profile, &env, &clock, &timers}))
-{
-}
+TestServices::TestServices() : m_previous(InstallServices(Services{&ui, &status, &profile, &env, &clock, &timers})) {}
 
 TestServices::~TestServices() { InstallServices(m_previous); }
 
-}  // namespace orvena::platform::testing
+}   // namespace orvena::platform::testing

@@ -143,9 +143,9 @@ public:
     void EscapeAtCall(int k) { m_escapeAt = k; }
 
     std::vector<std::string> Texts(int pane) const;   // every text set on the pane, in order
-    std::vector<int> Progress() const;                 // every progress value, in order
+    std::vector<int> Progress() const;                // every progress value, in order
     int ProgressCalls() const;
-    int WaitCursorDepth() const;                       // pushes minus pops
+    int WaitCursorDepth() const;   // pushes minus pops
     int MaxWaitCursorDepth() const;
 
 private:
@@ -234,4 +234,4 @@ private:
     Services m_previous;
 };
 
-}  // namespace orvena::platform::testing
+}   // namespace orvena::platform::testing

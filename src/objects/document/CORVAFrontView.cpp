@@ -10,6 +10,7 @@
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
+#include "objects/document/COpenGLFunc.h"
 
 CORVAFrontView::CORVAFrontView(CORVADoc* doc, CORVAApp* app) : CORVAFixedSideView(doc, app)
 {
@@ -29,33 +30,8 @@ void CORVAFixedSideView::OnUpdate(int hint)
 
 void CORVAFixedSideView::FitToDocument()
 {
-    float box[6] = {0, 0, 0, 0, 0, 0};
-    bool empty = true;
-    auto extend = [&](const float b[6]) {
-        if (empty) {
-            std::memcpy(box, b, sizeof box);
-            empty = false;
-            return;
-        }
-        for (int k = 0; k < 3; ++k) {
-            box[2 * k] = std::min(box[2 * k], b[2 * k]);
-            box[2 * k + 1] = std::max(box[2 * k + 1], b[2 * k + 1]);
-        }
-    };
-    if (m_pElement) {
-        float e[6];
-        if (m_pElement->GetExtent(e[0], e[1], e[2], e[3], e[4], e[5]))
-            extend(e);
-    }
-    if (m_pDocument)
-        for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
-            if (o->GetVisible() != 1)
-                continue;
-            float b[6];
-            o->GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-            extend(b);
-        }
-    if (empty)
+    float box[6];
+    if (!COpenGLFunc::GetSceneBox(m_pDocument, m_pElement, box))
         for (int k = 0; k < 3; ++k) {
             box[2 * k] = -50.0f;
             box[2 * k + 1] = 50.0f;

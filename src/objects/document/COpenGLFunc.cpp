@@ -433,20 +433,19 @@ void COpenGLFunc::ResetView(CORVADoc* doc, CORVAInteractionElement* element)
     FitToDocument(doc, element);
 }
 
-void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element)
+bool COpenGLFunc::GetSceneBox(CORVADoc* doc, CORVAInteractionElement* element, float box[6])
 {
-    m_fZoom = 1.0f;
-    float box[6] = {0, 0, 0, 0, 0, 0};
+    float acc[6] = {0, 0, 0, 0, 0, 0};
     bool empty = true;
     auto extend = [&](const float b[6]) {
         if (empty) {
-            std::memcpy(box, b, sizeof box);
+            std::memcpy(acc, b, sizeof acc);
             empty = false;
             return;
         }
         for (int k = 0; k < 3; ++k) {
-            box[2 * k] = std::min(box[2 * k], b[2 * k]);
-            box[2 * k + 1] = std::max(box[2 * k + 1], b[2 * k + 1]);
+            acc[2 * k] = std::min(acc[2 * k], b[2 * k]);
+            acc[2 * k + 1] = std::max(acc[2 * k + 1], b[2 * k + 1]);
         }
     };
     if (element) {
@@ -463,6 +462,16 @@ void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element)
             extend(b);
         }
     if (empty)
+        return false;
+    std::memcpy(box, acc, sizeof acc);
+    return true;
+}
+
+void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element)
+{
+    m_fZoom = 1.0f;
+    float box[6];
+    if (!GetSceneBox(doc, element, box))
         for (int k = 0; k < 3; ++k) {
             box[2 * k] = -10.0f;
             box[2 * k + 1] = 10.0f;

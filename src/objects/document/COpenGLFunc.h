@@ -120,6 +120,10 @@ public:
     // 10 on every axis when nothing contributes); scene radius the box
     // diagonal. The orientation stays.
     void FitToDocument(CORVADoc* doc, CORVAInteractionElement* element);
+    // The box (xmin, xmax, ymin, ymax, zmin, zmax) around the document's
+    // visible objects and the tool's extent; false, box untouched, when there
+    // is nothing to enclose.
+    static bool GetSceneBox(CORVADoc* doc, CORVAInteractionElement* element, float box[6]);
     // XY orientation, centres on the object's box centre, radius its box
     // diagonal; the zoom stays.
     void ZoomToObject(const CORVAObject& object);

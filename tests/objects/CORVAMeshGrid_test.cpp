@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1349,41 +1348,51 @@ TEST(CORVAMeshGrid, ParallelSegmentQueriesGiveTheSerialResults)
         return std::make_tuple(found, where, firsts);
     };
     const auto serial = run(1);
-    const auto parallel = run(16);
-    EXPECT_EQ(std::get<0>(serial), std::get<0>(parallel));
-    EXPECT_EQ(std::get<1>(serial), std::get<1>(parallel));
-    EXPECT_EQ(std::get<2>(serial), std::get<2>(parallel));
+    for (int threads : {16, 40}) {
+        const auto parallel = run(threads);
+        EXPECT_EQ(std::get<0>(serial), std::get<0>(parallel)) << threads;
+        EXPECT_EQ(std::get<1>(serial), std::get<1>(parallel)) << threads;
+        EXPECT_EQ(std::get<2>(serial), std::get<2>(parallel)) << threads;
+    }
 }
 
-TEST(CORVAMeshGrid, ParallelQueriesThrowFromThread32)
+TEST(CORVAMeshGrid, ParallelQueriesServeTeamsLargerThan32Threads)
 {
-    CObjTriMesh strip = MakeStrip(1);
-    CORVAMeshGrid grid(&strip, 0.25f);
-    const float a[3] = {0.5f, 0.5f, -1.0f}, b[3] = {0.5f, 0.5f, 1.0f};
-    int thrown = 0, team = 0;
-#pragma omp parallel num_threads(33)
+    // Every thread of a 40-thread team, thread numbers past the old fixed 32
+    // slots included, gets the serial crossings, on repeated calls too.
+    CObjTriMesh mesh = MakeBumpySphere(5);
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    const float a[3] = {0.3f, -0.2f, -9.0f}, b[3] = {-0.1f, 0.4f, 9.0f}, dir[3] = {-0.4f, 0.6f, 18.0f};
+    std::vector<CORVAMeshTri*> serialTris;
+    std::vector<int32_t> serialCodes;
+    std::vector<float> serialPoints;
+    grid.IntersectSegment(a, b, serialTris, serialCodes, serialPoints);
+    ASSERT_FALSE(serialTris.empty());
+    const int team = 40;
+    std::vector<int> agree(team, 0), ran(team, 0);
+    int failed = 0;
+#pragma omp parallel num_threads(team)
     {
-        if (omp_get_thread_num() == 0)
-            team = omp_get_num_threads();
-        if (omp_get_thread_num() == 32) {
-            std::vector<CORVAMeshTri*> t;
-            std::vector<int32_t> c;
-            std::vector<float> p;
-            for (int line = 0; line < 2; ++line) {
-                try {
-                    if (line)
-                        grid.IntersectLineParallel(a, b, t, c, p);
-                    else
-                        grid.IntersectSegmentParallel(a, b, t, c, p);
-                } catch (const std::runtime_error& e) {
-                    thrown += std::string(e.what()) == "Error in mesh grid!!";
-                }
+        const int t = omp_get_thread_num();
+        ran[t] = 1;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<CORVAMeshTri*> tris, lineTris;
+            std::vector<int32_t> codes, lineCodes;
+            std::vector<float> points, linePoints;
+            try {
+                grid.IntersectSegmentParallel(a, b, tris, codes, points);
+                grid.IntersectLineParallel(a, dir, lineTris, lineCodes, linePoints);
+            } catch (...) {
+#pragma omp atomic
+                ++failed;
             }
+            agree[t] += tris == serialTris && codes == serialCodes && points == serialPoints &&
+                        lineTris.size() == serialTris.size();
         }
     }
-    if (team < 33)
-        GTEST_SKIP() << "the OpenMP run time gave only " << team << " threads";
-    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ran, std::vector<int>(team, 1)) << "the run time gave a smaller team";
+    EXPECT_EQ(agree, std::vector<int>(team, 3));
 }
 
 TEST(CORVAMeshGrid, CellHelpers)

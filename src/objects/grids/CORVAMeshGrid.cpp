@@ -34,10 +34,7 @@ CORVAMeshGrid::CORVAMeshGrid(CObjTriMesh* mesh, float cellSize)
     m_nHashTableSize = HashTableSize;
     m_nHashModulus = HashModulus;
     Build();
-    m_nThreadSlots = ThreadSlots;
-    const size_t words = (mesh->m_vTriangles.size() + 31) / 32;
-    m_vThreadFlags.assign(ThreadSlots, std::vector<uint32_t>(words, 0u));
-    m_vThreadVisits.assign(ThreadSlots, std::vector<int32_t>());
+    m_nFlagWords = (mesh->m_vTriangles.size() + 31) / 32;
 }
 
 CORVAMeshGrid::~CORVAMeshGrid() {}
@@ -454,12 +451,16 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vTriResetList);
     add(m_vCutCells);
     add(m_vVertexResetList);
-    add(m_vThreadFlags);
-    for (const auto& flags : m_vThreadFlags)
-        add(flags);
-    add(m_vThreadVisits);
-    for (const auto& visits : m_vThreadVisits)
-        add(visits);
+    for (int s = 0; s < SlotSegments; ++s) {
+        const CThreadSlot* segment = m_aSlotSegments[s].load(std::memory_order_acquire);
+        if (!segment)
+            continue;
+        bytes += (size_t{32} << s) * sizeof(CThreadSlot);
+        for (size_t i = 0; i < (size_t{32} << s); ++i) {
+            add(segment[i].flags);
+            add(segment[i].visits);
+        }
+    }
     add(m_vCellBits);
     add(m_vCellBitRank);
     add(m_vCellRuns);

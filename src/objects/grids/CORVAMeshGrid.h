@@ -16,15 +16,20 @@
 //   IntersectRayOld, IntersectSegmentFirst and CollectRayCells only read and
 //   may run on many threads at once while the mesh is unchanged;
 // - IntersectSegmentParallel and IntersectLineParallel keep their marks in
-//   the calling OpenMP thread's slot (thread numbers 0 to 31): threads of one
-//   parallel loop may call them together, one thread not two at once;
+//   the calling OpenMP thread's slot, made on the thread's first call for any
+//   thread number: threads of one parallel loop may call them together, one
+//   thread not two at once;
 // - GetVerticesInRadius, GetTrianglesInRadius, GetTrianglesCutByPlane and
 //   IntersectSegment use the tags of the mesh's points or triangles and the
 //   grid's scratch lists: one thread at a time, and nothing else may use those
 //   tags meanwhile. They leave the tags they mark at 0.
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -47,7 +52,6 @@ public:
 
     static constexpr int HashTableSize = 262144;
     static constexpr int HashModulus = 64;
-    static constexpr int ThreadSlots = 32;
 
     // Builds the grid at once. A cell size of 0 or less becomes 1.
     CORVAMeshGrid(CObjTriMesh* mesh, float cellSize);
@@ -129,8 +133,7 @@ public:
     void IntersectSegment(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
                           std::vector<int32_t>& locations, std::vector<float>& points);
     // The same crossings with the calling OpenMP thread's own marks; callable
-    // from the threads of a parallel loop. Throws std::runtime_error("Error in
-    // mesh grid!!") on OpenMP thread 32 or above.
+    // from the threads of a parallel loop of any size.
     void IntersectSegmentParallel(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
                                   std::vector<int32_t>& locations, std::vector<float>& points);
     // Every crossing of the whole line through point along dir: the segment
@@ -310,10 +313,20 @@ private:
     std::vector<CORVAMeshTri*> m_vTriResetList;
     std::vector<CGridCube*> m_vCutCells;
     std::vector<CORVAPt*> m_vVertexResetList;
-    int32_t m_nThreadSlots = 0;
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
-    std::vector<std::vector<uint32_t>> m_vThreadFlags;
-    std::vector<std::vector<int32_t>> m_vThreadVisits;
+    // Slots live in segments that never move once made (segment s holds
+    // 32 << s slots), so a thread reaches its slot without a lock while others
+    // add segments; a team of any size gets one slot per thread number.
+    struct CThreadSlot {
+        std::vector<uint32_t> flags;
+        std::vector<int32_t> visits;
+    };
+    static constexpr int SlotSegments = 27;
+    CThreadSlot& ThreadSlot(int thread);
+    size_t m_nFlagWords = 0;
+    std::array<std::atomic<CThreadSlot*>, SlotSegments> m_aSlotSegments{};
+    std::array<std::unique_ptr<CThreadSlot[]>, SlotSegments> m_aSlotOwners;
+    std::mutex m_SlotMutex;
 
     // Search aids beside the cells (not part of the cell layout): one bit per
     // cell of the grid that exists, and over blocks of 2^m_nBlockShift cells

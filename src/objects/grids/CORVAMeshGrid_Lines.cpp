@@ -6,9 +6,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -430,15 +430,34 @@ void CORVAMeshGrid::IntersectSegment(const float* start, const float* end, std::
     CollectSegmentCrossings(start, end, mark, triangles, locations, points);
 }
 
+CORVAMeshGrid::CThreadSlot& CORVAMeshGrid::ThreadSlot(int thread)
+{
+    // Slots 0-31 in segment 0, 32-95 in segment 1, 96-223 in segment 2, ...
+    const uint32_t t = static_cast<uint32_t>(std::max(thread, 0));
+    const int s = std::bit_width(t / 32 + 1) - 1;
+    const uint32_t offset = t - 32u * ((1u << s) - 1u);
+    CThreadSlot* segment = m_aSlotSegments[s].load(std::memory_order_acquire);
+    if (!segment) {
+        std::lock_guard<std::mutex> lock(m_SlotMutex);
+        segment = m_aSlotSegments[s].load(std::memory_order_relaxed);
+        if (!segment) {
+            m_aSlotOwners[s] = std::make_unique<CThreadSlot[]>(size_t{32} << s);
+            segment = m_aSlotOwners[s].get();
+            m_aSlotSegments[s].store(segment, std::memory_order_release);
+        }
+    }
+    return segment[offset];
+}
+
 void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* end,
                                              std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
                                              std::vector<float>& points)
 {
-    const int slot = omp_get_thread_num();
-    if (slot >= m_nThreadSlots)
-        throw std::runtime_error("Error in mesh grid!!");
-    std::vector<uint32_t>& flags = m_vThreadFlags[slot];
-    std::vector<int32_t>& visits = m_vThreadVisits[slot];
+    CThreadSlot& slot = ThreadSlot(omp_get_thread_num());
+    std::vector<uint32_t>& flags = slot.flags;
+    std::vector<int32_t>& visits = slot.visits;
+    if (flags.size() != m_nFlagWords)
+        flags.assign(m_nFlagWords, 0u);
     visits.clear();
     OnExit reset([&] {
         for (int32_t index : visits)
@@ -460,8 +479,6 @@ void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* en
 void CORVAMeshGrid::IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,
                                           std::vector<int32_t>& locations, std::vector<float>& points)
 {
-    if (omp_get_thread_num() >= m_nThreadSlots)
-        throw std::runtime_error("Error in mesh grid!!");
     float first[3], second[3];
     if (!m_MathCore.IntersectLineBox(point, dir, m_fBounds[0] - LineBoxMargin, m_fBounds[1] + LineBoxMargin,
                                      m_fBounds[2] - LineBoxMargin, m_fBounds[3] + LineBoxMargin,

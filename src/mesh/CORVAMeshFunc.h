@@ -174,6 +174,22 @@ public:
     // length (computed on the source when not yet known).
     void TransformInverse(CObjTriMesh& source, CObjTriMesh& target, const float* R, const float* t);
 
+    // ---- measures (CORVAMeshFunc_Measures.cpp) ----------------------------------------
+    // The mesh information text uses the same functions (objects/MeshObjectUtils.h).
+    // A mesh with a corner outside its points gives 0 from each.
+
+    // The enclosed volume (mm³): |sum of the signed tetrahedra| / 6, taken
+    // about the vertex centroid (for a closed, consistently oriented mesh the
+    // same value about any point); 0 for a mesh without vertices.
+    float ComputeVolume(const CObjTriMesh& mesh) const;
+    // The sum of the triangle areas (mm²).
+    float ComputeSurfaceArea(const CObjTriMesh& mesh) const;
+    // Vertices (every vertex in the list, used or not) minus distinct
+    // undirected edges plus triangles. Counting each edge once by its corner
+    // pair, not per triangle side, keeps the count true on meshes whose
+    // orientation is not consistent.
+    int ComputeEulerCharacteristic(const CObjTriMesh& mesh) const;
+
     // ---- mesh parts and cleaning (CORVAMeshFunc_Parts.cpp) ---------------------------
     // A collapsed triangle names one vertex twice (equal positions do not
     // count). A fan of a vertex is a maximal run of its triangles in which

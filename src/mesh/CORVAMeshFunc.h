@@ -235,6 +235,30 @@ public:
     // keep-old-data choice first; Cancel changes nothing.
     void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
 
+    // ---- simple solids (CORVAMeshFunc_Solids.cpp) -----------------------------------
+    // The output is emptied first. Each returns 0, or -1 with the output empty
+    // for a radius that is not a positive finite number, a non-finite centre or
+    // end point, or more than MaxSphereSubdivisions steps.
+
+    // Most subdivision steps a sphere accepts (20 · 4^10 triangles).
+    static constexpr int MaxSphereSubdivisions = 10;
+
+    // Closed sphere about centre: an icosahedron subdivided `subdivisions`
+    // times (none for a count <= 0), 10 · 4^k + 2 points and 20 · 4^k
+    // triangles, every point at radius from the centre, oriented outwards.
+    // Adjacency, normals and bounding box built.
+    int CreateIcosphere(const float* centre, float radius, int32_t subdivisions, CObjTriMesh& mesh);
+    // The upper half (z >= centre z) of a sphere of max(subdivisions, 2) steps
+    // turned so that a vertex sits at the pole and a ring of vertices on the
+    // equator: open along that ring. Radial normals, bounding box; no adjacency.
+    int CreateHemisphere(const float* centre, float radius, int32_t subdivisions, CObjTriMesh& mesh);
+    // Closed capsule: a cylinder of radius from first to second with a
+    // hemispherical cap (4 steps) about each end point; the cylinder is cut
+    // into bands about as high as the rims' edges are long. Coincident end
+    // points give a closed sphere of the radius (4 steps) about them.
+    // Normals built; no adjacency.
+    int CreateRoundedRod(const float* first, const float* second, float radius, CObjTriMesh& mesh);
+
 protected:
     // Work lists that members empty before use: triangles (near a plane,
     // around a vertex), a mesh (sub-mesh near a plane) and integers (saved tags).

@@ -235,6 +235,34 @@ public:
     // keep-old-data choice first; Cancel changes nothing.
     void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
 
+    // ---- degenerate and folded triangles (CORVAMeshFunc_Degenerate.cpp) -----------------
+    // Collapses needles (an edge shorter than ratio times another edge of its
+    // triangle, when the link test allows; skipped for ratio <= 0) and flips
+    // the first edge of caps (an angle at the third corner of at least
+    // maxAngle radians; skipped for maxAngle <= 0) in a half-edge structure.
+    // When something changed, out is emptied and rewritten from the structure
+    // with box, adjacency and normals; otherwise out becomes an exact copy of
+    // the input. 0; -1 when a pass reports a negative count. out must not be
+    // the input.
+    int RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out);
+    // Repeated half-edge fold-over repair of interior triangles, then
+    // RemoveFoldedBorderTriangles; out gets box, adjacency and normals.
+    // When the repair flipped nothing the border pass reads the input, whose
+    // triangle tags end at 0 and -1. 0; -1 when the repair reports a
+    // negative count. out must not be the input.
+    int CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out);
+    // Deletes every triangle with an open edge whose normal makes at least
+    // maxAngle radians with one of its existing neighbours' normals (stored
+    // normals), with the vertices only they used; interior and isolated
+    // triangles always stay. out may be mesh (in place). Leaves the mesh's
+    // tags at 0 and -1 and gives it adjacency tables. Always 0.
+    int RemoveFoldedBorderTriangles(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out);
+    // out = mesh; with weld 1, points of equal tag become one point (the
+    // first of the tag, in point order) and triangles are renumbered. Then
+    // triangles naming a vertex twice are removed with the vertices only they
+    // used; the kept triangles end with tag 0. Always 0. out must not be mesh.
+    int WeldPointsByTag(CObjTriMesh& mesh, uint8_t weld, CObjTriMesh& out);
+
     // ---- simple solids (CORVAMeshFunc_Solids.cpp) -----------------------------------
     // The output is emptied first. Each returns 0, or -1 with the output empty
     // for a radius that is not a positive finite number, a non-finite centre or

@@ -1,0 +1,182 @@
+// Degenerate and folded triangles: needles and caps in a half-edge structure,
+// fold-over repair with the border pass, and welding points by tag.
+
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "mesh/CORVAHalfEdgeStructure.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
+
+using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::HasValidCorners;
+
+namespace {
+
+inline bool HasRepeatedCorner(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2; }
+
+// The finishing steps of a rewritten mesh.
+void FinishMesh(CObjTriMesh& mesh)
+{
+    mesh.ComputeBoundingBox();
+    mesh.RebuildMeshEdges();
+    mesh.UpdateNormals(false);
+}
+
+}   // namespace
+
+int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out)
+{
+    ScopedStopwatch total(m_pMonitor, "Removing degenerate triangles");
+    CORVAHalfEdgeStructure he;
+    {
+        ScopedStopwatch step(m_pMonitor, "mesh -> HE");
+        he.BuildFromMesh(mesh);
+    }
+    int collapses = 0;
+    if (ratio > 0.0f) {
+        ScopedStopwatch step(m_pMonitor, "Needles");
+        collapses = he.CollapseNeedles(ratio);
+        if (collapses < 0)
+            return -1;
+    }
+    int swaps = 0;
+    if (maxAngle > 0.0f) {
+        ScopedStopwatch step(m_pMonitor, "Caps");
+        swaps = he.SwapCaps(maxAngle);
+        if (swaps < 0)
+            return -1;
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%d edge collapses (needles), %d swaps (caps)\n", collapses, swaps);
+
+    if (collapses > 0 || swaps > 0) {
+        out.Clear();
+        {
+            ScopedStopwatch step(m_pMonitor, "HE -> mesh");
+            he.WriteToMesh(out);
+        }
+        ScopedStopwatch step(m_pMonitor, "Normals");
+        FinishMesh(out);
+    } else if (&out != &mesh) {
+        // Nothing to do: the caller gets the input as it is, vertex order and all.
+        out = mesh;
+    }
+    return 0;
+}
+
+int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out)
+{
+    CORVAHalfEdgeStructure he;
+    he.BuildFromMesh(mesh);
+    const int flips = he.RepairFoldOversRepeated(maxAngle);
+    if (flips < 0)
+        return -1;
+    if (flips > 0) {
+        out.Clear();
+        he.WriteToMesh(out);
+        // Flips keep the old triangle normals; the border pass compares normals.
+        out.UpdateNormals(false);
+        RemoveFoldedBorderTriangles(out, maxAngle, out);
+    } else {
+        RemoveFoldedBorderTriangles(mesh, maxAngle, out);
+    }
+    FinishMesh(out);
+    return 0;
+}
+
+int CORVAMeshFunc::RemoveFoldedBorderTriangles(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out)
+{
+    const float c = std::cos(maxAngle);
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.tag = 0;
+    CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges) {
+        if (&out != &mesh)
+            out = mesh;
+        return 0;
+    }
+    const int n = mesh.GetNumTriangles();
+    bool any = false;
+    for (int t = 0; t < n; ++t) {
+        CORVAMeshTri* neighbours[3];
+        bool open = false;
+        for (int k = 0; k < 3; ++k) {
+            neighbours[k] = edges->GetNeighbour(t, k);
+            open = open || neighbours[k] == nullptr;
+        }
+        if (!open)
+            continue;
+        CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        for (int k = 0; k < 3; ++k) {
+            const CORVAMeshTri* nb = neighbours[k];
+            if (!nb)
+                continue;
+            const float dot = tri.nx * nb->nx + tri.ny * nb->ny + tri.nz * nb->nz;
+            if (dot <= c) {
+                tri.tag = -1;
+                any = true;
+                break;
+            }
+        }
+    }
+    if (any)
+        mesh.CopyWithoutDeletedTriangles(out);   // in place when out is the mesh
+    else if (&out != &mesh)
+        out = mesh;
+    return 0;
+}
+
+int CORVAMeshFunc::WeldPointsByTag(CObjTriMesh& mesh, uint8_t weld, CObjTriMesh& out)
+{
+    out = mesh;
+    if (weld == 1 && HasValidCorners(mesh)) {
+        const int nPoints = mesh.GetNumPoints();
+        std::unordered_map<int32_t, int32_t> newIndexOfTag;
+        std::vector<int32_t> firstPointOfIndex;
+        for (int i = 0; i < nPoints; ++i) {
+            const int32_t tag = mesh.m_vPoints[static_cast<size_t>(i)].tag;
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Point %d, flag = %d\n", i, tag);
+            if (newIndexOfTag.emplace(tag, static_cast<int32_t>(firstPointOfIndex.size())).second)
+                firstPointOfIndex.push_back(i);
+        }
+        const int distinct = static_cast<int>(firstPointOfIndex.size());
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("single points: %d/%d\n", distinct, nPoints);
+        if (distinct < nPoints) {
+            auto renumber = [&](int32_t v) { return newIndexOfTag[mesh.m_vPoints[static_cast<size_t>(v)].tag]; };
+            for (size_t t = 0; t < out.m_vTriangles.size(); ++t) {
+                CORVAMeshTri& tri = out.m_vTriangles[t];
+                const int32_t a = renumber(tri.i0), b = renumber(tri.i1), d = renumber(tri.i2);
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("tri %d, old = %d %d %d, new = %d %d %d\n", static_cast<int>(t), tri.i0,
+                                          tri.i1, tri.i2, a, b, d);
+                tri.i0 = a;
+                tri.i1 = b;
+                tri.i2 = d;
+            }
+            for (int j = 0; j < distinct; ++j)
+                out.m_vPoints[static_cast<size_t>(j)] = mesh.m_vPoints[static_cast<size_t>(firstPointOfIndex[j])];
+            out.m_vPoints.resize(static_cast<size_t>(distinct));
+            out.DeleteMeshEdges();
+            out.DeleteMeshGrid();
+        }
+    }
+
+    bool any = false;
+    for (CORVAMeshTri& t : out.m_vTriangles) {
+        t.tag = HasRepeatedCorner(t) ? -1 : 0;
+        any = any || t.tag == -1;
+    }
+    if (any) {
+        out.CopyWithoutDeletedTriangles(out);
+        out.DeleteMeshEdges();
+        out.DeleteMeshGrid();
+    }
+    return 0;
+}

@@ -73,6 +73,36 @@ public:
     // whose first two points share no triangle, stay as they are.
     void OrientSectionPolyline(CObjTriMesh& mesh, CObjPtCloud& cloud, const float* planeNormal);
 
+    // ---- plane sections (CORVAMeshFunc_Sections.cpp) ---------------------------------
+    // Plane (planePoint, planeNormal); the normal need not be of unit length. Point tags are
+    // edge codes, or triangle indices (code / 3) where a member says so. Section points have a
+    // zero normal and the default colour.
+
+    // Appends one new polyline per section piece (the caller owns them). A vertex with
+    // signed distance >= 0 is on the positive side, so a vertex on the plane crosses its
+    // triangles. A closed piece ends with a copy of its first position. Triangle tags are
+    // restored; a mesh with a corner outside its points gives nothing.
+    void IntersectWithPlane(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
+                            std::vector<CObjPtCloud*>& outClouds, bool keepEdgeCodes);
+    // All pieces joined into outCloud (tags are triangle indices); outCloud unchanged when
+    // the plane cuts nothing.
+    void GetPlaneSectionCurve(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
+                              CObjPtCloud& outCloud);
+    // The grid variants cut only the triangles the mesh grid (cell 3 x average edge length,
+    // bounding box current) reports as cut; that query counts only distances > 0 as positive,
+    // so a triangle that merely touches the plane from the negative side is left out. They
+    // leave the grid's triangle tags 0. As IntersectWithPlane; tags refer to the full mesh.
+    void IntersectWithPlaneByGrid(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
+                                  std::vector<CObjPtCloud*>& outClouds, bool keepEdgeCodes);
+    // With radius > 0 only triangles with a corner within radius of planePoint (corner tags
+    // left 2 or 1). Either all pieces joined with end marks (tags 1 at each piece's ends, -1
+    // elsewhere) or, with longestOnly, the first piece of most points with triangle indices.
+    void GetPlaneSectionCurveNearPoint(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
+                                       CObjPtCloud& outCloud, float radius, bool longestOnly);
+    // All pieces joined into outCloud; its tags carry no meaning for the caller.
+    void GetPlaneSectionCurveByGrid(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
+                                    CObjPtCloud& outCloud);
+
     // ---- polyline helpers (CORVAMeshFunc_Topology.cpp) ----------------------------
 
     // Joins heap-allocated polylines end to end, nearest ends first, until one
@@ -288,6 +318,10 @@ public:
     int CreateRoundedRod(const float* first, const float* second, float radius, CObjTriMesh& mesh);
 
 protected:
+    // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its
+    // adjacency; false, scratch mesh empty, when there are none.
+    bool CutSubMeshByGrid(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal, float radius);
+
     // Work lists that members empty before use: triangles (near a plane,
     // around a vertex), a mesh (sub-mesh near a plane) and integers (saved tags).
     std::vector<CORVAMeshTri*> m_vScratchTriangles;

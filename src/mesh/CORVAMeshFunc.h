@@ -259,6 +259,22 @@ public:
     // Normals built; no adjacency.
     int CreateRoundedRod(const float* first, const float* second, float radius, CObjTriMesh& mesh);
 
+    // ---- sampling (CORVAMeshFunc_Sampling.cpp) ---------------------------------------
+    // Random draws come from the program's own generator (CORVARandom), seeded
+    // with the vertex count on every call, so the same mesh gives the same
+    // samples on every machine.
+
+    // Appends area-weighted random surface points to cloud until it holds
+    // count points: position and normal interpolated over the triangle
+    // (normal normalised, zero where the vertex normals cancel), default
+    // colour, tag of the triangle. The first triangle visited takes at least
+    // one point while the cloud is empty; the last takes the rest. Then sets
+    // the normals flag and the bounding box. A count at or below the cloud's
+    // size, a mesh without triangles or with a corner outside its points
+    // adds nothing.
+    void SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cloud, int count);
+
+
 protected:
     // Work lists that members empty before use: triangles (near a plane,
     // around a vertex), a mesh (sub-mesh near a plane) and integers (saved tags).

@@ -274,6 +274,27 @@ public:
     // adds nothing.
     void SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cloud, int count);
 
+    // Samples about `resolution` apart: about three random points per
+    // (resolution / 1.1)² of surface (at most MaxRandomSamples), thinned by
+    // space sampling at resolution / 1.1 with the mean normal of the points
+    // each sample absorbs. Marks the cloud as having normals. 0; -1, cloud
+    // untouched, for a resolution that is not a positive finite number.
+    int SampleMeshToCloud(const CObjTriMesh& mesh, float resolution, CObjPtCloud& cloud);
+    // 2.5 random points per resolution² of surface, thinned by the
+    // normal-aware space sampling at resolution (neighbours whose normal has
+    // at least normalLimit dot product with the seed's; the sampler sets the
+    // normals flag). 0; -1, cloud untouched, for a resolution that is not a
+    // positive finite number.
+    int SampleMeshToCloudNormalAware(const CObjTriMesh& mesh, float resolution, CObjPtCloud& cloud, float normalLimit);
+    // Appends copies (position, normal, colour; tag = vertex index) of a
+    // maximal set of vertices no two of which share an edge, picked from
+    // vertex 0 on and spread depth first over the surface. Builds the
+    // adjacency when missing; the mesh's point tags are restored. Computes the
+    // cloud's bounding box. A mesh with a corner outside its points adds nothing.
+    void SampleMeshUmbrella(CObjTriMesh& mesh, CObjPtCloud& cloud);
+
+    // Upper limit of the random points that SampleMeshToCloud draws.
+    static constexpr int MaxRandomSamples = 2000000;
 
 protected:
     // Work lists that members empty before use: triangles (near a plane,

@@ -1,10 +1,15 @@
 // Point samplings of a mesh surface.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVARandom.h"
 
 void CORVAMeshFunc::SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cloud, int count)
@@ -81,5 +86,123 @@ void CORVAMeshFunc::SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cl
         }
     }
     cloud.m_bHasNormals = 1;
+    cloud.ComputeBoundingBox();
+}
+
+namespace {
+
+bool IsUsableResolution(float resolution) { return std::isfinite(resolution) && resolution > 0.0f; }
+
+// The integer part of factor · area / radius², kept within [0, limit].
+int RandomSampleCount(float area, float factor, float radius, int limit)
+{
+    const double n = static_cast<double>(factor) * area / (static_cast<double>(radius) * radius);
+    if (!(n > 0.0))
+        return 0;
+    return n >= static_cast<double>(limit) ? limit : static_cast<int>(n);
+}
+
+}   // namespace
+
+int CORVAMeshFunc::SampleMeshToCloud(const CObjTriMesh& mesh, float resolution, CObjPtCloud& cloud)
+{
+    if (!IsUsableResolution(resolution))
+        return -1;
+    const float radius = resolution / 1.1f;
+    const int count = RandomSampleCount(ComputeSurfaceArea(mesh), 3.0f, radius, MaxRandomSamples);
+    CObjPtCloud scratch;
+    SampleSurfaceRandom(mesh, scratch, count);
+    CORVAPtCloudFunc cloudFunc;
+    cloudFunc.SpaceSample(scratch, cloud, radius, 0, CORVAPtCloudFunc::NormalMean);
+    cloud.m_bHasNormals = 1;
+    return 0;
+}
+
+int CORVAMeshFunc::SampleMeshToCloudNormalAware(const CObjTriMesh& mesh, float resolution, CObjPtCloud& cloud,
+                                                float normalLimit)
+{
+    if (!IsUsableResolution(resolution))
+        return -1;
+    // No limit of its own: the int range only keeps the count defined.
+    const int count = RandomSampleCount(ComputeSurfaceArea(mesh), 2.5f, resolution, std::numeric_limits<int>::max());
+    CObjPtCloud scratch;
+    SampleSurfaceRandom(mesh, scratch, count);
+    CORVAPtCloudFunc cloudFunc;
+    cloudFunc.SpaceSampleNormals(scratch, cloud, resolution, 0, normalLimit);
+    return 0;
+}
+
+void CORVAMeshFunc::SampleMeshUmbrella(CObjTriMesh& mesh, CObjPtCloud& cloud)
+{
+    if (!orvena::mesh::HasValidCorners(mesh)) {
+        cloud.ComputeBoundingBox();
+        return;
+    }
+    mesh.EnsureMeshEdges();
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    ScopedStopwatch stopwatch(m_pMonitor, "Umbrella sampling");
+
+    constexpr int32_t freeTag = -1;
+    constexpr int32_t coveredTag = 0;
+    constexpr int32_t pickedTag = 1;
+    std::vector<CORVAPt>& points = mesh.m_vPoints;
+    m_vScratchInts.clear();
+    m_vScratchInts.reserve(points.size());
+    for (CORVAPt& p : points) {
+        m_vScratchInts.push_back(p.tag);
+        p.tag = freeTag;
+    }
+
+    CORVAPt* const base = points.data();
+    const auto pick = [&](int v) {
+        CORVAPt copy;
+        const CORVAPt& p = points[static_cast<size_t>(v)];
+        copy.x = p.x;
+        copy.y = p.y;
+        copy.z = p.z;
+        copy.nx = p.nx;
+        copy.ny = p.ny;
+        copy.nz = p.nz;
+        copy.colour = p.colour;
+        copy.tag = v;
+        cloud.AddPoint(copy);
+        points[static_cast<size_t>(v)].tag = pickedTag;
+    };
+    std::vector<CORVAPt*> ring;
+    std::vector<CORVAPt*> stack;
+    const int pointCount = static_cast<int>(points.size());
+    for (int i = 0; i < pointCount; ++i) {
+        if (points[static_cast<size_t>(i)].tag != freeTag)
+            continue;
+        pick(i);
+        ring.clear();
+        edges->GetNeighbourVertices(i, ring);
+        for (CORVAPt* q : ring) {
+            stack.push_back(q);
+            q->tag = coveredTag;
+        }
+        while (!stack.empty()) {
+            CORVAPt* q = stack.back();
+            stack.pop_back();
+            const int v = static_cast<int>(q - base);
+            if (q->tag == coveredTag) {
+                ring.clear();
+                edges->GetNeighbourVertices(v, ring);
+                for (CORVAPt* r : ring)
+                    if (r->tag == freeTag)
+                        stack.push_back(r);
+            } else if (q->tag == freeTag) {
+                pick(v);
+                ring.clear();
+                edges->GetNeighbourVertices(v, ring);
+                for (CORVAPt* r : ring)
+                    if (r->tag == freeTag)
+                        r->tag = coveredTag;
+            }
+        }
+    }
+
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i].tag = m_vScratchInts[i];
     cloud.ComputeBoundingBox();
 }

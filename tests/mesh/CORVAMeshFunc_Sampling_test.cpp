@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,137 @@ TEST(CORVAMeshFuncSampling, CancellingVertexNormalsGiveZeroNormals)
     ASSERT_EQ(cloud.GetNumPoints(), 20);
     for (const CORVAPt& p : cloud.m_vPoints)
         EXPECT_EQ(Normal(p), (Floats3{0.0f, 0.0f, 0.0f}));
+}
+
+// Smallest distance between two points of the cloud (brute force).
+double SmallestSpacing(const CObjPtCloud& cloud)
+{
+    double best = std::numeric_limits<double>::max();
+    for (size_t i = 0; i < cloud.m_vPoints.size(); ++i)
+        for (size_t j = i + 1; j < cloud.m_vPoints.size(); ++j)
+            best = std::min(best, std::sqrt(Dot(Sub(cloud.m_vPoints[i], cloud.m_vPoints[j]),
+                                                Sub(cloud.m_vPoints[i], cloud.m_vPoints[j]))));
+    return best;
+}
+
+// Distance of p from the nearest triangle's plane among the triangles that
+// contain its foot point (brute force over the mesh).
+double DistanceToSurface(const CObjTriMesh& mesh, const CORVAPt& p)
+{
+    double best = std::numeric_limits<double>::max();
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        double planeDistance = 0.0, minBarycentric = 0.0;
+        PlaceOnTriangle(mesh, t, p, planeDistance, minBarycentric);
+        if (minBarycentric > -1e-5)
+            best = std::min(best, planeDistance);
+    }
+    return best;
+}
+
+TEST(CORVAMeshFuncSampling, ResolutionSamplingSpacesPointsOnTheSurface)
+{
+    // Area 100 at resolution 1.1: 300 random points thinned at radius 1.
+    const CObjTriMesh square = MeshFrom({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    CObjPtCloud cloud;
+    CORVAMeshFunc func;
+    ASSERT_EQ(func.SampleMeshToCloud(square, 1.1f, cloud), 0);
+    EXPECT_EQ(cloud.m_bHasNormals, 1);
+    EXPECT_GT(cloud.GetNumPoints(), 40);
+    EXPECT_LE(cloud.GetNumPoints(), 300);
+    EXPECT_GE(SmallestSpacing(cloud), 1.0 - 1e-4);
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+        EXPECT_NEAR(p.nz, 1.0f, 1e-5f);
+    }
+
+    const CObjTriMesh sphere = orvena::test::MakeSphere(12, 18, 5.0f);
+    CObjPtCloud first, second;
+    ASSERT_EQ(func.SampleMeshToCloud(sphere, 1.0f, first), 0);
+    ASSERT_EQ(func.SampleMeshToCloud(sphere, 1.0f, second), 0);
+    ASSERT_GT(first.GetNumPoints(), 50);
+    EXPECT_GE(SmallestSpacing(first), 1.0 / 1.1 - 1e-4);
+    for (const CORVAPt& p : first.m_vPoints)
+        EXPECT_LT(DistanceToSurface(sphere, p), 1e-4);
+    ASSERT_EQ(first.GetNumPoints(), second.GetNumPoints());
+    for (int i = 0; i < first.GetNumPoints(); ++i)
+        ASSERT_EQ(PositionAndNormal(first.m_vPoints[static_cast<size_t>(i)]),
+                  PositionAndNormal(second.m_vPoints[static_cast<size_t>(i)]));
+}
+
+TEST(CORVAMeshFuncSampling, NormalAwareSamplingPlacesPointsOnTheSurface)
+{
+    const CObjTriMesh cube = orvena::test::MakeCube(10.0f);
+    CObjPtCloud cloud;
+    CORVAMeshFunc func;
+    ASSERT_EQ(func.SampleMeshToCloudNormalAware(cube, 1.0f, cloud, 0.5f), 0);
+    EXPECT_GT(cloud.GetNumPoints(), 100);
+    for (const CORVAPt& p : cloud.m_vPoints)
+        EXPECT_LT(DistanceToSurface(cube, p), 1e-4);
+}
+
+TEST(CORVAMeshFuncSampling, AreaSamplingRefusesBadResolutionsAndEmptyMeshes)
+{
+    const CObjTriMesh cube = orvena::test::MakeCube(10.0f);
+    CORVAMeshFunc func;
+    for (float resolution :
+         {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(resolution);
+        CObjPtCloud cloud;
+        EXPECT_EQ(func.SampleMeshToCloud(cube, resolution, cloud), -1);
+        EXPECT_EQ(func.SampleMeshToCloudNormalAware(cube, resolution, cloud, 0.0f), -1);
+        EXPECT_EQ(cloud.GetNumPoints(), 0);
+    }
+    const CObjTriMesh empty;
+    CObjPtCloud a, b;
+    EXPECT_EQ(func.SampleMeshToCloud(empty, 1.0f, a), 0);
+    EXPECT_EQ(func.SampleMeshToCloudNormalAware(empty, 1.0f, b, 0.0f), 0);
+    EXPECT_EQ(a.GetNumPoints(), 0);
+    EXPECT_EQ(b.GetNumPoints(), 0);
+}
+
+TEST(CORVAMeshFuncSampling, UmbrellaPicksAnIndependentCoveringSet)
+{
+    for (CObjTriMesh mesh :
+         {orvena::test::MakeSphere(10, 16, 5.0f), orvena::test::MakeGrid(6, 5), orvena::test::MakeBowTieFan(4)}) {
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+            mesh.m_vPoints[i].tag = static_cast<int32_t>(7 * i + 3);
+        CObjPtCloud cloud;
+        CORVAMeshFunc func;
+        func.SampleMeshUmbrella(mesh, cloud);
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+            ASSERT_EQ(mesh.m_vPoints[i].tag, static_cast<int32_t>(7 * i + 3));
+        ASSERT_GT(cloud.GetNumPoints(), 0);
+        EXPECT_EQ(cloud.m_vPoints[0].tag, 0);
+
+        std::vector<int> picked(mesh.m_vPoints.size(), 0);
+        for (const CORVAPt& p : cloud.m_vPoints) {
+            ASSERT_GE(p.tag, 0);
+            ASSERT_LT(p.tag, mesh.GetNumPoints());
+            EXPECT_EQ(picked[static_cast<size_t>(p.tag)], 0) << "vertex picked twice";
+            picked[static_cast<size_t>(p.tag)] = 1;
+            const CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(p.tag)];
+            EXPECT_EQ(PositionAndNormal(p), PositionAndNormal(v));
+        }
+        std::vector<int> covered = picked;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                EXPECT_FALSE(picked[static_cast<size_t>(a)] && picked[static_cast<size_t>(b)])
+                    << "edge " << a << "-" << b << " joins two picks";
+                if (picked[static_cast<size_t>(a)])
+                    covered[static_cast<size_t>(b)] = 1;
+                if (picked[static_cast<size_t>(b)])
+                    covered[static_cast<size_t>(a)] = 1;
+            }
+        for (size_t i = 0; i < covered.size(); ++i)
+            EXPECT_EQ(covered[i], 1) << "vertex " << i << " neither picked nor next to a pick";
+    }
+
+    CObjTriMesh empty;
+    CObjPtCloud cloud;
+    CORVAMeshFunc func;
+    func.SampleMeshUmbrella(empty, cloud);
+    EXPECT_EQ(cloud.GetNumPoints(), 0);
 }
 
 }   // namespace

@@ -317,6 +317,43 @@ public:
     // Normals built; no adjacency.
     int CreateRoundedRod(const float* first, const float* second, float radius, CObjTriMesh& mesh);
 
+    // ---- sampling (CORVAMeshFunc_Sampling.cpp) ---------------------------------------
+    // Random draws come from the program's own generator (CORVARandom), seeded
+    // with the vertex count on every call, so the same mesh gives the same
+    // samples on every machine.
+
+    // Appends area-weighted random surface points to cloud until it holds
+    // count points: position and normal interpolated over the triangle
+    // (normal normalised, zero where the vertex normals cancel), default
+    // colour, tag of the triangle. The first triangle visited takes at least
+    // one point while the cloud is empty; the last takes the rest. Then sets
+    // the normals flag and the bounding box. A count at or below the cloud's
+    // size, a mesh without triangles or with a corner outside its points
+    // adds nothing.
+    void SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cloud, int count);
+
+    // Samples about `resolution` apart: about three random points per
+    // (resolution / 1.1)² of surface (at most MaxRandomSamples), thinned by
+    // space sampling at resolution / 1.1 with the mean normal of the points
+    // each sample absorbs. Marks the cloud as having normals. 0; -1, cloud
+    // untouched, for a resolution that is not a positive finite number.
+    int SampleMeshToCloud(const CObjTriMesh& mesh, float resolution, CObjPtCloud& cloud);
+    // 2.5 random points per resolution² of surface, thinned by the
+    // normal-aware space sampling at resolution (neighbours whose normal has
+    // at least normalLimit dot product with the seed's; the sampler sets the
+    // normals flag). 0; -1, cloud untouched, for a resolution that is not a
+    // positive finite number.
+    int SampleMeshToCloudNormalAware(const CObjTriMesh& mesh, float resolution, CObjPtCloud& cloud, float normalLimit);
+    // Appends copies (position, normal, colour; tag = vertex index) of a
+    // maximal set of vertices no two of which share an edge, picked from
+    // vertex 0 on and spread depth first over the surface. Builds the
+    // adjacency when missing; the mesh's point tags are restored. Computes the
+    // cloud's bounding box. A mesh with a corner outside its points adds nothing.
+    void SampleMeshUmbrella(CObjTriMesh& mesh, CObjPtCloud& cloud);
+
+    // Upper limit of the random points that SampleMeshToCloud draws.
+    static constexpr int MaxRandomSamples = 2000000;
+
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its
     // adjacency; false, scratch mesh empty, when there are none.

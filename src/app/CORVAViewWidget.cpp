@@ -27,6 +27,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
+#include "platform_qt/KeyState.h"
 #include "resources/Strings.h"
 #include "resources/ViewPictures.h"
 
@@ -47,60 +48,6 @@ unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier)
         flags |= CORVAView::MK_CONTROL;
     return flags;
-}
-
-// Windows virtual-key codes, which tools compare keys with (0: no code).
-unsigned VirtualKey(int key)
-{
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
-        return static_cast<unsigned>(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112u + static_cast<unsigned>(key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    case Qt::Key_Plus:
-        return 0xBB;
-    case Qt::Key_Minus:
-        return 0xBD;
-    default:
-        return 0;
-    }
 }
 
 // Resources as the Qt-free view wants them: BGRA bytes, rows bottom-up.
@@ -377,7 +324,7 @@ void CORVAViewWidget::wheelEvent(QWheelEvent* event)
 
 void CORVAViewWidget::keyPressEvent(QKeyEvent* event)
 {
-    const unsigned key = VirtualKey(event->key());
+    const auto key = static_cast<unsigned>(orvena::platform::VirtualKeyFromQtKey(event->key()));
     if (key == 0) {
         QOpenGLWidget::keyPressEvent(event);
         return;
@@ -387,7 +334,7 @@ void CORVAViewWidget::keyPressEvent(QKeyEvent* event)
 
 void CORVAViewWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    const unsigned key = VirtualKey(event->key());
+    const auto key = static_cast<unsigned>(orvena::platform::VirtualKeyFromQtKey(event->key()));
     if (key == 0 || event->isAutoRepeat()) {
         QOpenGLWidget::keyReleaseEvent(event);
         return;

@@ -21,7 +21,7 @@ PACKAGES=(
   # headless X for GUI and GL tests, fonts for glyph rasterising
   xvfb xauth fonts-dejavu-core fonts-liberation2
   # peers for benchmarks and interop tests only; never linked into the program
-  libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libassimp-dev admesh libadmesh-dev
+  libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libtbb-dev libassimp-dev admesh libadmesh-dev
 )
 
 missing=()

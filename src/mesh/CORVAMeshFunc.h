@@ -250,13 +250,6 @@ public:
     // negative minimum keeps only the largest part (all parts of that size).
     // Kept triangles end with tag 0. 0; -1 for an invalid mesh.
     int RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float minimum);
-    // Numbers the fans of vertex v (triangles: v's triangles in ascending
-    // order) 0, 1, 2, ... in fanTable (one entry per triangle of the mesh)
-    // and appends a moved copy of v to newVertices for each fan after the
-    // first. The number of fans; -1 when the adjacency or the table does not
-    // fit the mesh.
-    int SplitVertexFans(CObjTriMesh& mesh, int v, const std::vector<CORVAMeshTri*>& triangles,
-                        std::vector<int32_t>& fanTable, std::vector<CORVAPt>& newVertices);
     // Commands on the selected objects; results enter the document in place
     // of their sources (status "Cleaned", or "Filtered" for small parts).
     void ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects);
@@ -264,6 +257,64 @@ public:
     // Asks for the minimum size ("Remove Small Parts", default 1000) and the
     // keep-old-data choice first; Cancel changes nothing.
     void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
+
+    // ---- vertex fans, multi-edges and orientation (CORVAMeshFunc_Orientation.cpp) ------
+    // Two triangles sharing an edge are consistently oriented when they run it
+    // in opposite directions; inverting a triangle swaps its corners 1 and 2.
+    // A multi-edge is an edge of more than two triangles. Triangle tags are
+    // marks as each member states; the members that walk adjacency build it
+    // when missing.
+
+    // The neighbour of tri across edge slot k (a = corner k, b = corner k + 1)
+    // when it runs that edge from b to a and lists tri across it; else null.
+    CORVAMeshTri* GetFanNeighbour(CObjTriMesh& mesh, const CORVAMeshTri* tri, int slot);
+    // Numbers the fans of vertex v (triangles: v's triangles, in the order
+    // given) 0, 1, 2, ... in fanTable (one entry per triangle of the mesh):
+    // from each unnumbered triangle it walks over fan neighbours around v,
+    // first across the edge leaving v, then across the edge arriving at v.
+    // For each fan after the first it appends a copy of v moved 0.001893 mm
+    // towards the centroid of the fan's first triangle (halfway when that is
+    // nearer) to newVertices. The number of fans; -1 when v, a listed
+    // triangle or the table does not fit the mesh.
+    int SeparateVertexFans(CObjTriMesh& mesh, int v, const std::vector<CORVAMeshTri*>& triangles,
+                           std::vector<int32_t>& fanTable, std::vector<CORVAPt>& newVertices);
+    // True when v's live triangles (tag not -1) have at least two more
+    // distinct other corners than there are of them: more than one fan. Uses
+    // the scratch lists; the corners' tags are restored. False for a vertex
+    // without triangles or outside the mesh.
+    bool HasSingleVertexConnection(CObjTriMesh& mesh, int v);
+    // Keeps the largest fan of v (the lowest numbered among equals; walks
+    // cross the plain neighbour table and stop at an open edge, a triangle
+    // tagged -1 or back at the start). Expects v's triangles tagged below -1
+    // ("not visited", callers use -2) or -1 (deleted); kept triangles end -2,
+    // the others -1. The number newly set to -1; 0 for a single fan, and with
+    // testFirst when HasSingleVertexConnection is false. A broken fan (a walk
+    // that leaves v or is longer than v's triangle list) deletes all of v's
+    // triangles and gives 0.
+    int KeepLargestVertexFan(CObjTriMesh& mesh, int v, bool testFirst);
+    // As KeepLargestVertexFan without the test: 0 when smaller fans were
+    // removed, -1 for a single fan or a broken one; a broken fan is logged
+    // with its triangles and corners.
+    int KeepLargestVertexFanLogged(CObjTriMesh& mesh, int v);
+    // Whether q runs slot k of t (from corner k to corner k + 1) in the
+    // opposite direction; also true when q lacks the slot's end corner.
+    bool IsOrientationConsistent(const CORVAMeshTri& q, const CORVAMeshTri& t, int slot) const;
+    // Empties the stack (last in, first out), giving every triangle tagged 0
+    // reached over the neighbour table the class of the triangle it was
+    // reached from when it runs the shared edge consistently, the other class
+    // (1 or -1) otherwise; only consistent joins count, into plus (class 1)
+    // or minus (class -1). Triangles with other tags are not entered. Callers
+    // push a seed tagged 1 with plus = 1, minus = 0.
+    void PropagateOrientation(CObjTriMesh& mesh, std::vector<CORVAMeshTri*>& stack, int& plus, int& minus);
+    // Inverts the class -1 triangles when minus < plus, else (ties included)
+    // the class 1 triangles; then every triangle with a non-zero tag gets 2.
+    // Stored normals are not recomputed.
+    void FlipMinorityOrientation(CObjTriMesh& mesh, int plus, int minus);
+    // pairs: triangle indices read two at a time (a last odd entry is
+    // ignored), each pair a neighbour pair found inconsistent. Counts the
+    // triangles that appear more often than their number of neighbours - 2,
+    // each once. Entries of counted or checked triangles become -1.
+    int CountInconsistentTriangles(CObjTriMesh& mesh, std::vector<int32_t>& pairs);
 
     // ---- degenerate and folded triangles (CORVAMeshFunc_Degenerate.cpp) -----------------
     // Collapses needles (an edge shorter than ratio times another edge of its

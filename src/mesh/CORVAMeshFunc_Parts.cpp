@@ -23,9 +23,6 @@ using orvena::mesh::TriangleIndexOf;
 
 namespace {
 
-// How far (mm) the copy of a split vertex moves towards its fan.
-constexpr float FanSplitOffset = 0.001893f;
-
 inline bool IsCollapsed(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2; }
 
 }   // namespace
@@ -73,71 +70,6 @@ int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
     return count;
 }
 
-int CORVAMeshFunc::SplitVertexFans(CObjTriMesh& mesh, int v, const std::vector<CORVAMeshTri*>& triangles,
-                                   std::vector<int32_t>& fanTable, std::vector<CORVAPt>& newVertices)
-{
-    CORVAMeshEdges* edges = orvena::mesh::CurrentAdjacency(mesh);
-    if (!edges || v < 0 || v >= mesh.GetNumPoints() || fanTable.size() != mesh.m_vTriangles.size())
-        return -1;
-    for (CORVAMeshTri* t : triangles) {
-        const int index = TriangleIndexOf(mesh, t);
-        if (index < 0 || t->CornerSlot(v) < 0)
-            return -1;
-        fanTable[static_cast<size_t>(index)] = -1;
-    }
-
-    // From triangle t, cross its edge at v in one direction: forward over the
-    // edge leaving v (slot of v), backward over the edge arriving at v. The
-    // neighbour joins the fan when it is unnumbered, uses v, runs the shared
-    // edge the other way and lists t across it.
-    auto step = [&](int t, bool forward) -> int {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        const int s = tri.CornerSlot(v);
-        const int slot = forward ? s : (s + 2) % 3;
-        CORVAMeshTri* n = edges->GetNeighbour(t, slot);
-        const int ni = TriangleIndexOf(mesh, n);
-        if (ni < 0 || fanTable[static_cast<size_t>(ni)] != -1)
-            return -1;
-        const int ns = n->CornerSlot(v);
-        if (ns < 0)
-            return -1;
-        // Opposite directions: the edge that leaves v in t arrives at v in n.
-        const int nSlot = forward ? (ns + 2) % 3 : ns;
-        const int32_t other = forward ? tri.Corner((s + 1) % 3) : tri.Corner((s + 2) % 3);
-        const int32_t nOther = forward ? n->Corner((ns + 2) % 3) : n->Corner((ns + 1) % 3);
-        if (other != nOther || edges->GetNeighbour(ni, nSlot) != &tri)
-            return -1;
-        return ni;
-    };
-
-    const CORVAPt& centre = mesh.m_vPoints[static_cast<size_t>(v)];
-    int fans = 0;
-    for (CORVAMeshTri* start : triangles) {
-        const int first = TriangleIndexOf(mesh, start);
-        if (fanTable[static_cast<size_t>(first)] != -1)
-            continue;
-        const int fan = fans++;
-        fanTable[static_cast<size_t>(first)] = fan;
-        for (bool forward : {true, false})
-            for (int t = step(first, forward); t >= 0; t = step(t, forward))
-                fanTable[static_cast<size_t>(t)] = fan;
-        if (fan == 0)
-            continue;
-        // A copy of v for this fan, a little towards its first triangle.
-        float c[3];
-        mesh.GetTriangleCenter(first, c);
-        const float d[3] = {c[0] - centre.x, c[1] - centre.y, c[2] - centre.z};
-        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const float f = length > FanSplitOffset ? FanSplitOffset / length : 0.5f;
-        CORVAPt copy = centre;
-        copy.x += f * d[0];
-        copy.y += f * d[1];
-        copy.z += f * d[2];
-        newVertices.push_back(copy);
-    }
-    return fans;
-}
-
 int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& out)
 {
     if (mesh.m_vTriangles.empty())
@@ -168,7 +100,7 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
             continue;
         around.clear();
         edges->GetVertexTriangles(v, around);
-        const int fans = SplitVertexFans(src, v, around, fanTable, newVertices);
+        const int fans = SeparateVertexFans(src, v, around, fanTable, newVertices);
         if (fans <= 1)
             continue;
         ++svcPoints;

@@ -287,4 +287,28 @@ MeshCheck CheckMesh(const CObjTriMesh& mesh)
     return check;
 }
 
+CObjTriMesh MakeSphereFlipped300Against100()
+{
+    CObjTriMesh mesh = MakeSphere(11, 20);
+    for (int t = 0; t < 100; ++t)
+        std::swap(mesh.m_vTriangles[static_cast<size_t>(t)].i1, mesh.m_vTriangles[static_cast<size_t>(t)].i2);
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeThreeTrianglesOnOneEdge()
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, 0, 0, 0);
+    AddPoint(mesh, 1, 0, 0);
+    AddPoint(mesh, 0.5f, 1, 0);
+    AddPoint(mesh, 0.5f, -1, 0);
+    AddPoint(mesh, 0.5f, 0, 1);
+    AddTriangle(mesh, 0, 1, 2);
+    AddTriangle(mesh, 1, 0, 3);
+    AddTriangle(mesh, 0, 1, 4);
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -63,4 +63,14 @@ struct MeshCheck {
 
 MeshCheck CheckMesh(const CObjTriMesh& mesh);
 
+// The closed UV sphere of 11 rings and 20 segments (radius 1, 400 triangles)
+// with its first 100 triangles inverted: the south cap and the two bands
+// above it (one connected region) run against the other 300.
+CObjTriMesh MakeSphereFlipped300Against100();
+
+// Three triangles sharing the edge from vertex 0 (0, 0, 0) to vertex 1
+// (1, 0, 0), the third corners (0.5, 1, 0), (0.5, -1, 0) and (0.5, 0, 1): one
+// edge of three triangles (a multi-edge), 5 vertices.
+CObjTriMesh MakeThreeTrianglesOnOneEdge();
+
 }   // namespace orvena::test

@@ -1,0 +1,402 @@
+// Vertex fans (single vertex connections) and the consistency of triangle
+// orientation between neighbours.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
+
+using orvena::mesh::CornersInRange;
+using orvena::mesh::CurrentAdjacency;
+using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::TriangleIndexOf;
+
+namespace {
+
+// How far (mm) the copy of a split vertex moves towards its fan.
+constexpr float FanSplitOffset = 0.001893f;
+
+// Triangle tags of the orientation flood.
+constexpr int32_t ClassPlus = 1;
+constexpr int32_t ClassMinus = -1;
+constexpr int32_t ClassDone = 2;
+
+inline size_t At(int32_t index) { return static_cast<size_t>(index); }
+
+// Result of numbering the fans of a vertex for the largest-fan operations.
+struct FanNumbering {
+    int fans = 0;
+    bool broken = false;
+};
+
+}   // namespace
+
+// ---- vertex fans ----------------------------------------------------------------------------
+
+CORVAMeshTri* CORVAMeshFunc::GetFanNeighbour(CObjTriMesh& mesh, const CORVAMeshTri* tri, int slot)
+{
+    CORVAMeshEdges* edges = CurrentAdjacency(mesh);
+    const int t = TriangleIndexOf(mesh, tri);
+    if (!edges || t < 0 || slot < 0 || slot > 2)
+        return nullptr;
+    CORVAMeshTri* q = edges->GetNeighbour(t, slot);
+    if (!q)
+        return nullptr;
+    const int32_t a = tri->Corner(slot);
+    const int32_t b = tri->Corner((slot + 1) % 3);
+    // q's edge from b to a: a at q's slot s makes it the edge of slot s + 2.
+    const int s = q->CornerSlot(a);
+    if (s < 0)
+        return nullptr;
+    const int e = (s + 2) % 3;
+    if (q->Corner(e) != b || edges->GetNeighbourIndex(mesh.GetTriangleIndex(q), e) != t)
+        return nullptr;
+    return q;
+}
+
+int CORVAMeshFunc::SeparateVertexFans(CObjTriMesh& mesh, int v, const std::vector<CORVAMeshTri*>& triangles,
+                                      std::vector<int32_t>& fanTable, std::vector<CORVAPt>& newVertices)
+{
+    CORVAMeshEdges* edges = CurrentAdjacency(mesh);
+    if (!edges || v < 0 || v >= mesh.GetNumPoints() || fanTable.size() != mesh.m_vTriangles.size())
+        return -1;
+    for (CORVAMeshTri* t : triangles) {
+        const int index = TriangleIndexOf(mesh, t);
+        if (index < 0 || t->CornerSlot(v) < 0)
+            return -1;
+        fanTable[At(index)] = -1;
+    }
+
+    // Forward crosses the edge leaving v (slot of v), backward the edge
+    // arriving at v; only unnumbered fan neighbours join.
+    auto step = [&](int t, bool forward) -> int {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[At(t)];
+        const int s = tri.CornerSlot(v);
+        CORVAMeshTri* n = GetFanNeighbour(mesh, &tri, forward ? s : (s + 2) % 3);
+        if (!n)
+            return -1;
+        const int ni = mesh.GetTriangleIndex(n);
+        return fanTable[At(ni)] == -1 ? ni : -1;
+    };
+
+    const CORVAPt& centre = mesh.m_vPoints[At(v)];
+    int fans = 0;
+    for (CORVAMeshTri* start : triangles) {
+        const int first = mesh.GetTriangleIndex(start);
+        if (fanTable[At(first)] >= 0)
+            continue;
+        const int fan = fans++;
+        fanTable[At(first)] = fan;
+        for (bool forward : {true, false})
+            for (int t = step(first, forward); t >= 0; t = step(t, forward))
+                fanTable[At(t)] = fan;
+        if (fan == 0)
+            continue;
+        float c[3];
+        mesh.GetTriangleCenter(first, c);
+        const float d[3] = {c[0] - centre.x, c[1] - centre.y, c[2] - centre.z};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const float f = length > FanSplitOffset ? FanSplitOffset / length : 0.5f;
+        CORVAPt copy = centre;
+        copy.x += f * d[0];
+        copy.y += f * d[1];
+        copy.z += f * d[2];
+        newVertices.push_back(copy);
+    }
+    return fans;
+}
+
+bool CORVAMeshFunc::HasSingleVertexConnection(CObjTriMesh& mesh, int v)
+{
+    CORVAMeshEdges* edges = CurrentAdjacency(mesh);
+    if (!edges || v < 0 || v >= mesh.GetNumPoints())
+        return false;
+    m_vScratchTriangles.clear();
+    edges->GetVertexTriangles(v, m_vScratchTriangles);
+    if (m_vScratchTriangles.empty())
+        return false;
+    for (const CORVAMeshTri* t : m_vScratchTriangles)
+        if (!CornersInRange(mesh, *t))
+            return false;
+
+    // All tags are saved before any is cleared, so a corner shared by several
+    // triangles gets its own tag back, not the 0 written in between.
+    m_vScratchInts.clear();
+    for (const CORVAMeshTri* t : m_vScratchTriangles)
+        for (int k = 0; k < 3; ++k)
+            m_vScratchInts.push_back(mesh.m_vPoints[At(t->Corner(k))].tag);
+    for (const CORVAMeshTri* t : m_vScratchTriangles)
+        for (int k = 0; k < 3; ++k)
+            mesh.m_vPoints[At(t->Corner(k))].tag = 0;
+    int live = 0, corners = 0;
+    for (const CORVAMeshTri* t : m_vScratchTriangles) {
+        if (t->tag == -1)
+            continue;
+        ++live;
+        for (int k = 0; k < 3; ++k) {
+            CORVAPt& p = mesh.m_vPoints[At(t->Corner(k))];
+            if (t->Corner(k) != v && p.tag == 0) {
+                p.tag = 1;
+                ++corners;
+            }
+        }
+    }
+    size_t i = 0;
+    for (const CORVAMeshTri* t : m_vScratchTriangles)
+        for (int k = 0; k < 3; ++k)
+            mesh.m_vPoints[At(t->Corner(k))].tag = m_vScratchInts[i++];
+    return corners >= live + 2;
+}
+
+namespace {
+
+// Numbers the fans of v among `listed` (v's triangles) in their tags: every
+// triangle tagged below -1 starts a fan; walks cross the plain neighbour
+// table. Stops at an open edge, a deleted triangle or back at the start; a
+// walk that reaches a triangle without v or runs longer than the list is a
+// broken fan (tags then partly numbered).
+FanNumbering NumberVertexFans(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int v,
+                              const std::vector<CORVAMeshTri*>& listed)
+{
+    FanNumbering result;
+    const size_t limit = listed.size();
+    // Walks from start; true when it came back to start, false at a stop.
+    auto walk = [&](int start, bool forward, int fan, bool& broken) -> bool {
+        int current = start;
+        for (size_t steps = 0;; ++steps) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[At(current)];
+            const int s = tri.CornerSlot(v);
+            if (s < 0 || steps > limit) {
+                broken = true;
+                return false;
+            }
+            const int32_t next = edges.GetNeighbourIndex(current, forward ? s : (s + 2) % 3);
+            if (next < 0 || mesh.m_vTriangles[At(next)].tag == -1)
+                return false;
+            if (next == start)
+                return true;
+            mesh.m_vTriangles[At(next)].tag = fan;
+            current = next;
+        }
+    };
+    for (CORVAMeshTri* t : listed) {
+        if (t->tag >= -1)
+            continue;
+        const int fan = result.fans++;
+        t->tag = fan;
+        const int start = mesh.GetTriangleIndex(t);
+        bool broken = false;
+        const bool closed = walk(start, true, fan, broken);
+        if (!broken && !closed)
+            walk(start, false, fan, broken);
+        if (broken) {
+            result.broken = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+// With two or more fans: the largest (lowest number among equals) keeps its
+// triangles at -2, the rest go to -1; returns how many went.
+int KeepLargestFan(const std::vector<CORVAMeshTri*>& listed, int fans)
+{
+    std::vector<int> sizes(static_cast<size_t>(fans), 0);
+    for (const CORVAMeshTri* t : listed)
+        if (t->tag >= 0 && t->tag < fans)
+            ++sizes[static_cast<size_t>(t->tag)];
+    const int largest = static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    int removed = 0;
+    for (CORVAMeshTri* t : listed) {
+        if (t->tag == -1)
+            continue;
+        if (t->tag == largest) {
+            t->tag = -2;
+        } else {
+            t->tag = -1;
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void MarkKept(const std::vector<CORVAMeshTri*>& listed)
+{
+    for (CORVAMeshTri* t : listed)
+        if (t->tag != -1)
+            t->tag = -2;
+}
+
+}   // namespace
+
+int CORVAMeshFunc::KeepLargestVertexFan(CObjTriMesh& mesh, int v, bool testFirst)
+{
+    if (testFirst && !HasSingleVertexConnection(mesh, v))
+        return 0;
+    CORVAMeshEdges* edges = CurrentAdjacency(mesh);
+    if (!edges || v < 0 || v >= mesh.GetNumPoints())
+        return 0;
+    m_vScratchTriangles.clear();
+    edges->GetVertexTriangles(v, m_vScratchTriangles);
+    const FanNumbering numbering = NumberVertexFans(mesh, *edges, v, m_vScratchTriangles);
+    if (numbering.broken) {
+        for (CORVAMeshTri* t : m_vScratchTriangles)
+            t->tag = -1;
+        return 0;
+    }
+    if (numbering.fans >= 2)
+        return KeepLargestFan(m_vScratchTriangles, numbering.fans);
+    MarkKept(m_vScratchTriangles);
+    return 0;
+}
+
+int CORVAMeshFunc::KeepLargestVertexFanLogged(CObjTriMesh& mesh, int v)
+{
+    CORVAMeshEdges* edges = CurrentAdjacency(mesh);
+    if (!edges || v < 0 || v >= mesh.GetNumPoints())
+        return -1;
+    m_vScratchTriangles.clear();
+    edges->GetVertexTriangles(v, m_vScratchTriangles);
+    const FanNumbering numbering = NumberVertexFans(mesh, *edges, v, m_vScratchTriangles);
+    if (numbering.broken) {
+        if (m_pMonitor) {
+            m_pMonitor->LogFormat("CSVC: broken loop at vertex %d\n", v);
+            for (const CORVAMeshTri* t : m_vScratchTriangles)
+                if (t->tag != -1)
+                    m_pMonitor->LogFormat("tri %d: %d  %d  %d\n", mesh.GetTriangleIndex(t), t->i0, t->i1, t->i2);
+        }
+        std::vector<int32_t> corners;
+        for (CORVAMeshTri* t : m_vScratchTriangles) {
+            t->tag = -1;
+            corners.insert(corners.end(), {t->i0, t->i1, t->i2});
+        }
+        std::sort(corners.begin(), corners.end());
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+        if (m_pMonitor)
+            for (int32_t c : corners) {
+                const CORVAPt& p = mesh.m_vPoints[At(c)];
+                m_pMonitor->LogFormat("%d: %.8f  %.8f  %.8f\n", c, static_cast<double>(p.x), static_cast<double>(p.y),
+                                      static_cast<double>(p.z));
+            }
+        return -1;
+    }
+    if (numbering.fans >= 2) {
+        KeepLargestFan(m_vScratchTriangles, numbering.fans);
+        return 0;
+    }
+    MarkKept(m_vScratchTriangles);
+    return -1;
+}
+
+// ---- orientation consistency --------------------------------------------------------------
+
+bool CORVAMeshFunc::IsOrientationConsistent(const CORVAMeshTri& q, const CORVAMeshTri& t, int slot) const
+{
+    const int32_t b = t.Corner(slot);
+    const int32_t a = t.Corner((slot + 1) % 3);
+    const int s = q.CornerSlot(a);
+    return s < 0 || q.Corner((s + 1) % 3) == b;
+}
+
+namespace {
+
+// The flood of PropagateOrientation on triangle indices; every triangle that
+// receives a class is appended to `reached` when given.
+void FloodOrientation(CObjTriMesh& mesh, const CORVAMeshEdges& edges, std::vector<int32_t>& stack, int& plus,
+                      int& minus, std::vector<int32_t>* reached)
+{
+    CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    const int32_t* neighbours = edges.m_vNeighbours.data();
+    while (!stack.empty()) {
+        const int32_t t = stack.back();
+        stack.pop_back();
+        const CORVAMeshTri& tri = tris[t];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t qi = neighbours[3 * At(t) + At(k)];
+            if (qi < 0)
+                continue;
+            CORVAMeshTri& q = tris[qi];
+            if (q.tag != 0)
+                continue;
+            // Consistent when q holds the edge's end corner a followed by its
+            // start corner b, or lacks a.
+            const int32_t b = tri.Corner(k);
+            const int32_t a = tri.Corner((k + 1) % 3);
+            const bool consistent = q.i0 == a ? q.i1 == b : (q.i1 == a ? q.i2 == b : (q.i2 == a ? q.i0 == b : true));
+            if (consistent) {
+                q.tag = tri.tag;
+                (tri.tag == ClassPlus ? plus : minus) += 1;
+            } else {
+                q.tag = -tri.tag;
+            }
+            stack.push_back(qi);
+            if (reached)
+                reached->push_back(qi);
+        }
+    }
+}
+
+inline void Invert(CORVAMeshTri& t) { std::swap(t.i1, t.i2); }
+
+}   // namespace
+
+void CORVAMeshFunc::PropagateOrientation(CObjTriMesh& mesh, std::vector<CORVAMeshTri*>& stack, int& plus, int& minus)
+{
+    CORVAMeshEdges* edges = CurrentAdjacency(mesh);
+    std::vector<int32_t> indices;
+    indices.reserve(stack.size());
+    for (CORVAMeshTri* t : stack) {
+        const int index = TriangleIndexOf(mesh, t);
+        // Only seeds of this mesh with a class can pass one on.
+        if (index >= 0 && (t->tag == ClassPlus || t->tag == ClassMinus))
+            indices.push_back(index);
+    }
+    stack.clear();
+    if (edges)
+        FloodOrientation(mesh, *edges, indices, plus, minus, nullptr);
+}
+
+void CORVAMeshFunc::FlipMinorityOrientation(CObjTriMesh& mesh, int plus, int minus)
+{
+    const int32_t inverted = minus < plus ? ClassMinus : ClassPlus;
+    for (CORVAMeshTri& t : mesh.m_vTriangles) {
+        if (t.tag == inverted)
+            Invert(t);
+        if (t.tag != 0)
+            t.tag = ClassDone;
+    }
+}
+
+int CORVAMeshFunc::CountInconsistentTriangles(CObjTriMesh& mesh, std::vector<int32_t>& pairs)
+{
+    CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges)
+        return 0;
+    const int nT = mesh.GetNumTriangles();
+    int count = 0;
+    const size_t paired = pairs.size() / 2 * 2;
+    for (size_t i = 0; i < paired; i += 2) {
+        const int32_t t1 = pairs[i];
+        const int32_t t2 = pairs[i + 1];
+        for (int j = 0; j < 2; ++j) {
+            const int32_t t = j == 0 ? t1 : t2;
+            // A triangle paired with itself counts once.
+            if (t < 0 || t >= nT || (j == 1 && t == t1))
+                continue;
+            const auto k = std::count(pairs.begin(), pairs.end(), t);
+            int m = 0;
+            for (int s = 0; s < 3; ++s)
+                m += edges->GetNeighbourIndex(t, s) >= 0 ? 1 : 0;
+            if (k > m - 2)
+                ++count;
+        }
+        for (int32_t& entry : pairs)
+            if ((entry == t1 || entry == t2) && entry >= 0)
+                entry = -1;
+    }
+    return count;
+}

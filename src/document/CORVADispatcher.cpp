@@ -87,6 +87,9 @@ std::map<int, Binding> BuiltInBindings()
     // The mesh functions take the document of the program-wide record.
     table[cmd::ClearSingleVertexConnections] =
         {[](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
+    table[cmd::AlignNormals] = {[](CORVADoc& doc) { CORVAMeshFunc().AlignNormalsCommand(doc.m_Selection1); }, true};
+    table[cmd::RemoveMultiEdges] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveMultiEdgesCommand(doc.m_Selection1); },
+                                    true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};

@@ -66,6 +66,7 @@ constexpr int PrincipalCurvature = 32985;
 constexpr int DisplayFlags = 33353;
 constexpr int ClearSingleVertexConnections = 33258;
 constexpr int AlignNormals = 33275;
+constexpr int RemoveMultiEdges = 33548;
 constexpr int RemoveSmallParts = 33445;
 constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;

@@ -316,6 +316,40 @@ public:
     // each once. Entries of counted or checked triangles become -1.
     int CountInconsistentTriangles(CObjTriMesh& mesh, std::vector<int32_t>& pairs);
 
+    // codes (emptied first): the edge code of every triangle side on a
+    // multi-edge; counts (appended to): the number of triangles of each
+    // multi-edge, in the order of its lower vertex and then of first meeting
+    // the upper one. Logs each multi-edge and its sides. counts' size; 0 for
+    // a mesh with a corner outside its points.
+    int FindMultiEdges(CObjTriMesh& mesh, std::vector<int32_t>& codes, std::vector<int32_t>& counts);
+    // out = mesh without every triangle on a multi-edge (and the vertices
+    // only they used); out may be mesh. The number of collected edge codes;
+    // 0, out a plain copy, when there is none.
+    int RemoveMultiEdges(CObjTriMesh& mesh, CObjTriMesh& out);
+    // True at the first edge shared by more than two triangles.
+    bool HasMultiEdges(CObjTriMesh& mesh);
+    // out = mesh (or mesh itself) with the orientation made consistent in
+    // every part: each part is flooded from its first triangle and the
+    // smaller class is inverted (class 1 on a tie). Triangles on multi-edges
+    // stay out of the flood; they are inverted with the first part's class 1
+    // triangles when those are. Triangle tags end 2; adjacency, normals and
+    // bounding box are rebuilt. Does nothing to a mesh with a corner outside
+    // its points (out a plain copy).
+    void AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out);
+    // Casts 500 rays from outside the bounding box towards its centre (the
+    // same directions on every call) and inverts every triangle when fewer
+    // than half of the first hits face outwards. 1 when the orientation was
+    // kept (also for an empty mesh or no hits), 0 when it was inverted. The
+    // mesh's grid is dropped afterwards.
+    int OrientNormalsOutward(CObjTriMesh& mesh);
+    // Commands on the selected meshes; each asks "Keep old data" first
+    // (preset from the program setting) and Cancel changes nothing.
+    void RemoveMultiEdgesCommand(const std::vector<CORVAObject*>& objects);
+    void AlignNormalsCommand(const std::vector<CORVAObject*>& objects);
+
+    // Rays of OrientNormalsOutward.
+    static constexpr int OrientationRays = 500;
+
     // ---- degenerate and folded triangles (CORVAMeshFunc_Degenerate.cpp) -----------------
     // Collapses needles (an edge shorter than ratio times another edge of its
     // triangle, when the link test allows; skipped for ratio <= 0) and flips

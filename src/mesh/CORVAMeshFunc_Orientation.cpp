@@ -1,18 +1,29 @@
-// Vertex fans (single vertex connections) and the consistency of triangle
-// orientation between neighbours.
+// Vertex fans (single vertex connections), multi-edges and the orientation of
+// triangles: consistency within parts and outward orientation, with the
+// commands that run them on the selection.
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "platform/StandardDialogs.h"
+#include "pointcloud/CORVARandom.h"
 
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
 using orvena::mesh::CornersInRange;
 using orvena::mesh::CurrentAdjacency;
 using orvena::mesh::EnsureAdjacency;
+using orvena::mesh::HasValidCorners;
 using orvena::mesh::TriangleIndexOf;
 
 namespace {
@@ -32,6 +43,13 @@ struct FanNumbering {
     int fans = 0;
     bool broken = false;
 };
+
+// The "Keep old data" preset of the commands: the program setting.
+int KeepOldDataPreset(const CORVABase& owner)
+{
+    const CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
+    return app && app->m_Settings.m_nKOD != 0 ? 1 : 0;
+}
 
 }   // namespace
 
@@ -399,4 +417,276 @@ int CORVAMeshFunc::CountInconsistentTriangles(CObjTriMesh& mesh, std::vector<int
                 entry = -1;
     }
     return count;
+}
+
+// ---- multi-edges ------------------------------------------------------------------------------
+
+int CORVAMeshFunc::FindMultiEdges(CObjTriMesh& mesh, std::vector<int32_t>& codes, std::vector<int32_t>& counts)
+{
+    codes.clear();
+    CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges)
+        return static_cast<int>(counts.size());
+    const int nV = mesh.GetNumPoints();
+    std::vector<int32_t> counter(At(nV), 0);
+    std::vector<int32_t> touched;
+    const CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    for (int e = 0; e < nV; ++e) {
+        CORVAMeshTri* const* around = nullptr;
+        const int n = edges->GetVertexTriangleList(e, around);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t w = around[i]->Corner(k);
+                if (w > e && counter[At(w)]++ == 0)
+                    touched.push_back(w);
+            }
+        for (int32_t w : touched) {
+            if (counter[At(w)] <= 2)
+                continue;
+            counts.push_back(counter[At(w)]);
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("%d-fold edge: %d-%d\n", counter[At(w)], e, w);
+            for (int i = 0; i < n; ++i) {
+                const CORVAMeshTri& t = *around[i];
+                const int se = t.CornerSlot(e);
+                const int sw = t.CornerSlot(w);
+                if (sw < 0)
+                    continue;
+                // The side joining e and w, whichever way it runs.
+                const int slot = (se + 1) % 3 == sw ? se : sw;
+                const int ti = static_cast<int>(&t - tris);
+                codes.push_back(3 * ti + slot);
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("  tri %d, edge %d\n", ti, slot);
+            }
+        }
+        for (int32_t w : touched)
+            counter[At(w)] = 0;
+        touched.clear();
+    }
+    return static_cast<int>(counts.size());
+}
+
+int CORVAMeshFunc::RemoveMultiEdges(CObjTriMesh& mesh, CObjTriMesh& out)
+{
+    std::vector<int32_t> codes, counts;
+    FindMultiEdges(mesh, codes, counts);
+    if (counts.empty()) {
+        if (&out != &mesh)
+            out = mesh;
+        return 0;
+    }
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.tag = 0;
+    for (int32_t code : codes)
+        mesh.m_vTriangles[At(code / 3)].tag = -1;
+    mesh.CopyWithoutDeletedTriangles(out);   // in place when out is the mesh
+    out.ComputeBoundingBox();
+    const int removed = static_cast<int>(codes.size());
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Deleted %d tris\n", removed);
+    return removed;
+}
+
+bool CORVAMeshFunc::HasMultiEdges(CObjTriMesh& mesh)
+{
+    CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges)
+        return false;
+    const int nV = mesh.GetNumPoints();
+    // Counting only corners above i finds every multi-edge from its lower end.
+    std::vector<int32_t> counter(At(nV), 0);
+    std::vector<int32_t> touched;
+    for (int i = 0; i < nV; ++i) {
+        CORVAMeshTri* const* around = nullptr;
+        const int n = edges->GetVertexTriangleList(i, around);
+        bool found = false;
+        for (int j = 0; j < n; ++j)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t w = around[j]->Corner(k);
+                if (w <= i)
+                    continue;
+                if (counter[At(w)] == 0)
+                    touched.push_back(w);
+                found = ++counter[At(w)] > 2 || found;
+            }
+        if (found)
+            return true;
+        for (int32_t w : touched)
+            counter[At(w)] = 0;
+        touched.clear();
+    }
+    return false;
+}
+
+// ---- aligning and orienting -------------------------------------------------------------------
+
+void CORVAMeshFunc::AlignNormals(CObjTriMesh& mesh, CObjTriMesh& out)
+{
+    if (&out != &mesh)
+        out = mesh;
+    CORVAMeshEdges* edges = EnsureAdjacency(out);
+    if (!edges)
+        return;
+    const int nT = out.GetNumTriangles();
+
+    std::vector<int32_t> codes, counts;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        FindMultiEdges(out, codes, counts);
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%d / %d multi-edges\n", static_cast<int>(codes.size()), 3 * nT);
+
+    std::vector<CORVAMeshTri>& tris = out.m_vTriangles;
+    for (CORVAMeshTri& t : tris)
+        t.tag = 0;
+    std::vector<int32_t> held;   // triangles on multi-edges, each once
+    for (int32_t code : codes) {
+        CORVAMeshTri& t = tris[At(code / 3)];
+        if (t.tag == 0)
+            held.push_back(code / 3);
+        t.tag = ClassPlus;
+    }
+
+    // Each part is flooded from its first triangle; its smaller class is
+    // inverted right away. Only the part's triangles (and, in the first part,
+    // the held ones still carrying class 1) have a class then, so the flip
+    // touches just those.
+    std::vector<int32_t> stack, reached;
+    bool heldPending = !held.empty();
+    int part = 0;
+    for (int seed = 0; seed < nT; ++seed) {
+        if (tris[At(seed)].tag != 0)
+            continue;
+        tris[At(seed)].tag = ClassPlus;
+        int plus = 1, minus = 0;
+        reached.assign(1, seed);
+        stack.assign(1, seed);
+        FloodOrientation(out, *edges, stack, plus, minus, &reached);
+        if (heldPending) {
+            reached.insert(reached.end(), held.begin(), held.end());
+            heldPending = false;
+        }
+        const int32_t inverted = minus < plus ? ClassMinus : ClassPlus;
+        for (int32_t t : reached) {
+            CORVAMeshTri& tri = tris[At(t)];
+            if (tri.tag == inverted)
+                Invert(tri);
+            tri.tag = ClassDone;
+        }
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Align nrv, part %d: %d:%d\n", part, plus, minus);
+        ++part;
+    }
+    // Without any part the held triangles stay as they are, marked done too.
+    for (int32_t t : held)
+        tris[At(t)].tag = ClassDone;
+
+    out.RebuildMeshEdges();
+    out.UpdateNormals(false);
+    out.ComputeBoundingBox();
+}
+
+int CORVAMeshFunc::OrientNormalsOutward(CObjTriMesh& mesh)
+{
+    if (mesh.m_vPoints.empty() || mesh.m_vTriangles.empty() || !HasValidCorners(mesh))
+        return 1;
+    mesh.ComputeBoundingBox();
+    float lo[3], hi[3], centre[3];
+    mesh.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    mesh.m_bCenterValid = 0;
+    mesh.GetCenter(centre);
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(3.0f * mesh.GetAverageEdgeLength());
+
+    // The same 500 directions on every call: the program's generator seeded
+    // with 1, two draws per ray (azimuth, then polar angle).
+    CORVARandom::SeedGenerator(1);
+    constexpr float pi = std::numbers::pi_v<float>;
+    constexpr float rawMax = static_cast<float>(CORVARandom::RawMax);
+    int hits = 0, correct = 0;
+    for (int ray = 0; ray < OrientationRays; ++ray) {
+        const float azimuth = static_cast<float>(CORVARandom::NextRaw()) * 2.0f * pi / rawMax - pi;
+        const float polar = static_cast<float>(CORVARandom::NextRaw()) * pi / rawMax;
+        const float d[3] = {std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)};
+        float boxPoint[3];
+        if (!grid ||
+            !m_pMathCore->IntersectRayBox(centre, d, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], boxPoint, nullptr))
+            continue;
+        const float back[3] = {-d[0], -d[1], -d[2]};
+        int triangle = -1;
+        float hit[3];
+        grid->IntersectRay(boxPoint, back, triangle, hit, nullptr);
+        if (triangle < 0)
+            continue;
+        ++hits;
+        float normal[3];
+        mesh.ComputeTriangleNormalAt(triangle, normal);
+        if (m_pMathCore->AngleBetweenVectors(back, normal) > 0.5f * pi)
+            ++correct;
+    }
+    mesh.DeleteMeshGrid();
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Orientation: %d of %d ok\n", correct, hits);
+    if (hits == 0 || 2 * correct >= hits)
+        return 1;
+
+    // Inverting every triangle turns each edge slot k into slot 2 - k (slot 1
+    // keeps its edge) and negates the normals exactly: adjacency and stored
+    // normals are brought along instead of being left stale.
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    const bool edgesCurrent = edges && edges->m_vNeighbours.size() == 3 * mesh.m_vTriangles.size();
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        Invert(tri);
+        tri.nx = -tri.nx;
+        tri.ny = -tri.ny;
+        tri.nz = -tri.nz;
+        if (edgesCurrent)
+            std::swap(edges->m_vNeighbours[3 * t], edges->m_vNeighbours[3 * t + 2]);
+    }
+    if (edges && !edgesCurrent)
+        mesh.DeleteMeshEdges();
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.nx = -p.nx;
+        p.ny = -p.ny;
+        p.nz = -p.nz;
+    }
+    return 0;
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void CORVAMeshFunc::RemoveMultiEdgesCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::KeepOldDataRequest request{"Remove multi-edges", KeepOldDataPreset(*this)};
+    if (!orvena::platform::AskKeepOldData(request))
+        return;
+    const ObjectCommand command{.undoLabel = "Remove multi-edges",
+                                .resultStatus = "Cleaned",
+                                .keepOldData = request.keepOldData != 0};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
+        auto result = std::make_unique<CObjTriMesh>();
+        RemoveMultiEdges(mesh, *result);
+        result->SetDisplayMode(mesh.GetDisplayMode());
+        return result;
+    });
+}
+
+void CORVAMeshFunc::AlignNormalsCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::KeepOldDataRequest request{"Align Normals", KeepOldDataPreset(*this)};
+    if (!orvena::platform::AskKeepOldData(request))
+        return;
+    const ObjectCommand command{.undoLabel = "Align Normals",
+                                .statusText = "Alinging...",
+                                .resultStatus = "Normals Aligned",
+                                .keepOldData = request.keepOldData != 0,
+                                .stopwatchLabel = "Aligning Normals"};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
+        auto result = std::make_unique<CObjTriMesh>();
+        AlignNormals(mesh, *result);
+        result->SetDisplayMode(mesh.GetDisplayMode());
+        return result;
+    });
 }

@@ -25,7 +25,8 @@ namespace orvena::document {
 struct ObjectCommand {
     // Name of the undo step (no step without a document).
     std::string undoLabel{};
-    // Main status pane while the objects are worked on; "Ready" follows.
+    // Main status pane while the objects are worked on ("Ready" follows);
+    // empty: the pane keeps its text until "Ready".
     std::string statusText{};
     // Status text of every added result ("Cleaned", "Filtered").
     std::string resultStatus{};

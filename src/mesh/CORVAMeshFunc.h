@@ -319,8 +319,8 @@ public:
     // codes (emptied first): the edge code of every triangle side on a
     // multi-edge; counts (appended to): the number of triangles of each
     // multi-edge, in the order of its lower vertex and then of first meeting
-    // the upper one. Logs each multi-edge and its sides. counts' size; 0 for
-    // a mesh with a corner outside its points.
+    // the upper one. Logs each multi-edge and its sides. counts' size
+    // (nothing appended for a mesh with a corner outside its points).
     int FindMultiEdges(CObjTriMesh& mesh, std::vector<int32_t>& codes, std::vector<int32_t>& counts);
     // out = mesh without every triangle on a multi-edge (and the vertices
     // only they used); out may be mesh. The number of collected edge codes;

@@ -501,15 +501,21 @@ bool CORVAMeshFunc::HasMultiEdges(CObjTriMesh& mesh)
         CORVAMeshTri* const* around = nullptr;
         const int n = edges->GetVertexTriangleList(i, around);
         bool found = false;
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; j < n; ++j) {
+            // A triangle counts once for w, even one that names i or w twice
+            // (the list, in ascending order, then holds it twice in a row).
+            if (j > 0 && around[j] == around[j - 1])
+                continue;
             for (int k = 0; k < 3; ++k) {
-                const int32_t w = around[j]->Corner(k);
-                if (w <= i)
+                const CORVAMeshTri& t = *around[j];
+                const int32_t w = t.Corner(k);
+                if (w <= i || (k > 0 && t.i0 == w) || (k == 2 && t.i1 == w))
                     continue;
                 if (counter[At(w)] == 0)
                     touched.push_back(w);
                 found = ++counter[At(w)] > 2 || found;
             }
+        }
         if (found)
             return true;
         for (int32_t w : touched)

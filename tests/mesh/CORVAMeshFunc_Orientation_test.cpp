@@ -390,6 +390,11 @@ TEST(MultiEdges, ACleanMeshHasNoneAndIsCopiedAsItIs)
     EXPECT_EQ(out.GetNumPoints(), sphere.GetNumPoints());
     EXPECT_TRUE(log.Text().empty()) << log.Text();
 
+    // Two triangles on an edge, one of them naming a corner twice: no
+    // multi-edge, since each triangle counts once.
+    CObjTriMesh collapsed = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {1, 0, 0}});
+    EXPECT_FALSE(func.HasMultiEdges(collapsed));
+
     CObjTriMesh empty;
     EXPECT_FALSE(func.HasMultiEdges(empty));
     EXPECT_EQ(func.RemoveMultiEdges(empty, out), 0);

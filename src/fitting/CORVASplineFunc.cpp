@@ -71,6 +71,14 @@ void AddControlPoint(CObjSplineCurve& curve, const CORVAPt& p, float s, const fl
     curve.AddControlPoint(p.x + s * direction[0], p.y + s * direction[1], p.z + s * direction[2]);
 }
 
+// True when the curve holds the m + 6 knots and m + 2 control points of a
+// smoothing spline for m points (m >= 2), the layout every step expects.
+bool HasSmoothingLayout(const CObjSplineCurve& curve, int m)
+{
+    return m >= 2 && curve.m_vKnots.size() == static_cast<size_t>(m) + 6 &&
+           curve.m_ControlPoints.GetNumPoints() == m + 2;
+}
+
 // A (basis values), D (second derivatives) and G (Gram matrix of the hat
 // functions) at the point parameters t_i = u_(i+3) of the smoothing spline.
 void BuildBasisBands(CObjSplineCurve& curve, int m, CMathFloatBandMatrix& A, CMathFloatBandMatrix& D,
@@ -281,7 +289,10 @@ int CORVASplineFunc::FitSmoothingSpline(CObjPtCloud& cloud, CObjSplineCurve& cur
             return -1;
         }
         GetResiduals(local, curve, ResidualStepTolerance, residuals);
-        const float d = std::sqrt(*std::max_element(residuals.begin(), residuals.end()));
+        float largest = 0.0f;
+        for (float r : residuals)
+            largest = std::max(largest, r);
+        const float d = std::sqrt(largest);
         float next;
         if (d < tolerance) {
             next = dHi > 0.0f ? w + (wHi - w) * (tolerance - d) / (dHi - d) : 0.5f * (w + wHi);
@@ -336,6 +347,13 @@ void CORVASplineFunc::BuildSmoothingEquations(CObjPtCloud& cloud, CObjSplineCurv
                                               CMathFloatMatrix& AtP)
 {
     const int m = cloud.GetNumPoints();
+    if (!HasSmoothingLayout(curve, m)) {
+        A.Resize(0, 0, 0, 0);
+        AtA.Resize(0, 0, 0, 0);
+        DtGD.Resize(0, 0, 0, 0);
+        AtP.Resize(0, 3);
+        return;
+    }
     CMathFloatBandMatrix D, G, DtG;
     BuildBasisBands(curve, m, A, D, G);
     AtA.MultiplyTransposed(A, A);
@@ -356,8 +374,11 @@ void CORVASplineFunc::BuildSmoothingEquations(CObjPtCloud& cloud, CObjSplineCurv
 int CORVASplineFunc::SolveSmoothing(CObjSplineCurve& curve, const CMathFloatBandMatrix& AtA,
                                     const CMathFloatBandMatrix& DtGD, const CMathFloatMatrix& AtP, float w)
 {
-    CMathFloatMatrix B(AtP.rows, 3);
-    for (int k = 0; k < 3 * AtP.rows; ++k)
+    const int n = AtP.rows;
+    if (n < 4 || curve.m_ControlPoints.GetNumPoints() != n || AtA.rows != n || DtGD.rows != n)
+        return -1;
+    CMathFloatMatrix B(n, 3);
+    for (int k = 0; k < 3 * n; ++k)
         B.data[k] = (1.0f - w) * AtP.data[k];
     if (SolveWeighted(AtA, DtGD, w, B) != 0)
         return -1;
@@ -370,6 +391,13 @@ void CORVASplineFunc::BuildFixedEndsEquations(CObjPtCloud& cloud, CObjSplineCurv
                                               CMathFloatMatrix& DtGDE)
 {
     const int m = cloud.GetNumPoints();
+    if (!HasSmoothingLayout(curve, m)) {
+        AtA.Resize(0, 0, 0, 0);
+        DtGD.Resize(0, 0, 0, 0);
+        AtP.Resize(0, 3);
+        DtGDE.Resize(0, 3);
+        return;
+    }
     CMathFloatBandMatrix A, D, G, DtG;
     BuildBasisBands(curve, m, A, D, G);
     const CMathFloatBandMatrix AI = ColumnBlock(A, 1, m);
@@ -413,8 +441,12 @@ int CORVASplineFunc::SolveFixedEndsSmoothing(CObjPtCloud& cloud, CObjSplineCurve
                                              const CMathFloatBandMatrix& AtA, const CMathFloatBandMatrix& DtGD,
                                              const CMathFloatMatrix& AtP, const CMathFloatMatrix& DtGDE, float w)
 {
-    CMathFloatMatrix B(AtP.rows, 3);
-    for (int k = 0; k < 3 * AtP.rows; ++k)
+    const int n = AtP.rows;
+    if (n < 2 || cloud.GetNumPoints() != n || curve.m_ControlPoints.GetNumPoints() != n + 2 || AtA.rows != n ||
+        DtGD.rows != n || DtGDE.rows != n)
+        return -1;
+    CMathFloatMatrix B(n, 3);
+    for (int k = 0; k < 3 * n; ++k)
         B.data[k] = (1.0f - w) * AtP.data[k] - w * DtGDE.data[k];
     if (SolveWeighted(AtA, DtGD, w, B) != 0)
         return -1;
@@ -435,6 +467,9 @@ void CORVASplineFunc::GetResiduals(CObjPtCloud& cloud, CObjSplineCurve& curve, f
                                    std::vector<float>& residuals)
 {
     const int m = cloud.GetNumPoints();
+    residuals.clear();
+    if (!HasSmoothingLayout(curve, m))
+        return;
     residuals.assign(static_cast<size_t>(m), 0.0f);
     CObjSplineCurve first, second;
     if (curve.BuildDerivativeCurve(first) != 0 || first.BuildDerivativeCurve(second) != 0)

@@ -17,6 +17,11 @@
 // cloud holds them. When all points coincide (total chord length 0) the
 // parameters are spread evenly instead, so the curve is the one point.
 //
+// The steps of the smoothing fit expect the curve that FitSmoothingSpline
+// lays out for the same cloud (m + 6 knots, m + 2 control points); given
+// another, the builders give empty matrices, the solves -1 and GetResiduals
+// no residuals.
+//
 // Results: 0, or -1 as each operation says. Created on the stack for one
 // call; user-interface thread.
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "FitSamples.h"
+#include "core/CMathFloatMatrix.h"
+#include "fitting/CMathFloatBandMatrix.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSplineCurve.h"
 
@@ -367,4 +369,37 @@ TEST(CORVASplineFunc, CoincidentPointsAndZeroLengthEnds)
     EXPECT_EQ(func.FitSmoothingSpline(doubled, curve, 0.5f, false), -1);
     EXPECT_EQ(curve.m_ControlPoints.GetNumPoints(), 0);
     EXPECT_TRUE(curve.m_vKnots.empty());
+}
+
+TEST(CORVASplineFunc, StepsRefuseACurveLaidOutForAnotherCloud)
+{
+    CORVASplineFunc func;
+    CObjPtCloud cloud = NoisyWave(10, 0.1);
+    CObjPtCloud longer = NoisyWave(14, 0.1);
+    CObjSplineCurve curve;
+    ASSERT_EQ(func.FitSmoothingSpline(cloud, curve, 0.3f, false), 0);
+    const std::vector<Vec> before = ControlPoints(curve);
+
+    CMathFloatBandMatrix A, AtA, DtGD;
+    CMathFloatMatrix AtP, DtGDE;
+    func.BuildSmoothingEquations(longer, curve, A, AtA, DtGD, AtP);
+    EXPECT_EQ(AtA.rows, 0);
+    EXPECT_EQ(AtP.rows, 0);
+    EXPECT_EQ(func.SolveSmoothing(curve, AtA, DtGD, AtP, 0.5f), -1);
+    func.BuildFixedEndsEquations(longer, curve, AtA, DtGD, AtP, DtGDE);
+    EXPECT_EQ(DtGDE.rows, 0);
+    EXPECT_EQ(func.SolveFixedEndsSmoothing(longer, curve, AtA, DtGD, AtP, DtGDE, 0.5f), -1);
+    std::vector<float> residuals(3, 1.0f);
+    func.GetResiduals(longer, curve, CORVASplineFunc::ResidualStepTolerance, residuals);
+    EXPECT_TRUE(residuals.empty());
+    EXPECT_EQ(ControlPoints(curve), before);
+
+    // The matching cloud runs the steps as the fit does.
+    func.BuildSmoothingEquations(cloud, curve, A, AtA, DtGD, AtP);
+    EXPECT_EQ(AtA.rows, 12);
+    EXPECT_EQ(DtGD.subdiagonals, 3);
+    EXPECT_EQ(DtGD.superdiagonals, 3);
+    EXPECT_EQ(func.SolveSmoothing(curve, AtA, DtGD, AtP, 0.5f), 0);
+    func.GetResiduals(cloud, curve, CORVASplineFunc::ResidualStepTolerance, residuals);
+    EXPECT_EQ(residuals.size(), 10u);
 }

@@ -10,7 +10,12 @@
 //   end and simple knots at the chord-length parameters. It minimises
 //   (1 − w)·Σ|C(t_i) − P_i|² + w·∫|C″|², and chooses the weight w by a
 //   bracketing secant search so that the largest distance of a point from
-//   the curve comes near a tolerance.
+//   the curve comes near a tolerance. Near w = 1 the single-precision system
+//   is badly conditioned (the second-derivative term grows with the cube of
+//   the point count), so nearly straight point rows give curves that wander
+//   up to the tolerance instead of lying on the line; the search still stops
+//   only with the largest distance below 1.1 × the tolerance, unless it runs
+//   out of its 50 solves.
 //
 // Both make the curve run from its first to its last control point over
 // [0, 1] (four equal knots at each end). Points are taken in the order the

@@ -403,3 +403,21 @@ TEST(CORVASplineFunc, StepsRefuseACurveLaidOutForAnotherCloud)
     func.GetResiduals(cloud, curve, CORVASplineFunc::ResidualStepTolerance, residuals);
     EXPECT_EQ(residuals.size(), 10u);
 }
+
+TEST(CORVASplineFunc, ToleranceOfZeroOrBelowStopsAfterTheFirstSolve)
+{
+    // The dialog takes any number: the search must neither divide 0 by 0 nor
+    // walk to negative weights. Both stop after the first solve (weight 0.5),
+    // so they give the same curve.
+    CORVASplineFunc func;
+    CObjPtCloud cloud = NoisyWave(30, 0.2);
+    std::vector<std::vector<Vec>> results;
+    for (float tolerance : {0.0f, -1.0f}) {
+        CObjSplineCurve curve;
+        ASSERT_EQ(func.FitSmoothingSpline(cloud, curve, tolerance, false), 0) << tolerance;
+        for (const Vec& q : ControlPoints(curve))
+            EXPECT_TRUE(std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2])) << tolerance;
+        results.push_back(ControlPoints(curve));
+    }
+    EXPECT_EQ(results[0], results[1]);
+}

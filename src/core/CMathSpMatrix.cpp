@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/BandMatrixOps.h"
 #include "core/CMathFloatMatrix.h"
 #include "core/CMathMatrix.h"
 #include "core/CMathVector.h"
@@ -15,16 +15,12 @@ namespace {
 
 size_t BandSize(int rows, int subdiagonals, int superdiagonals)
 {
-    return static_cast<size_t>(rows) * static_cast<size_t>(subdiagonals + superdiagonals + 1);
+    return orvena::band::StorageSize(rows, subdiagonals, superdiagonals);
 }
 
 double* AllocateZeros(size_t count) { return count > 0 ? new double[count]() : nullptr; }
 
-// Storage index of element (i, j), valid only inside the band.
-inline size_t At(const CMathSpMatrix& S, int i, int j)
-{
-    return static_cast<size_t>(i) + static_cast<size_t>(S.subdiagonals + j - i) * static_cast<size_t>(S.rows);
-}
+inline size_t At(const CMathSpMatrix& S, int i, int j) { return orvena::band::At(S, i, j); }
 
 // Gives `target` the four sizes (zeroed storage) unless it has them already.
 void Reshape(CMathSpMatrix& target, int rows, int columns, int subdiagonals, int superdiagonals)
@@ -38,24 +34,6 @@ void Reshape(CMathSpMatrix& target, int rows, int columns, int subdiagonals, int
     target.subdiagonals = subdiagonals;
     target.superdiagonals = superdiagonals;
     target.data = AllocateZeros(BandSize(rows, subdiagonals, superdiagonals));
-}
-
-template <typename Matrix>
-int CopyToBandStorage(const CMathSpMatrix& S, Matrix* M)
-{
-    const int kl = S.subdiagonals;
-    const int ku = S.superdiagonals;
-    if (M->rows != 2 * kl + ku + 1 || M->columns != S.columns)
-        return 1;
-    using Value = std::remove_pointer_t<decltype(M->data)>;
-    const size_t ldab = static_cast<size_t>(M->rows);
-    for (int i = 0; i < S.rows; ++i) {
-        const int jEnd = std::min(S.columns - 1, i + ku);
-        for (int j = std::max(0, i - kl); j <= jEnd; ++j)
-            M->data[static_cast<size_t>(kl + ku + i - j) + static_cast<size_t>(j) * ldab] =
-                static_cast<Value>(S.data[At(S, i, j)]);
-    }
-    return 0;
 }
 
 bool AllFinite(const double* values, int count)
@@ -152,17 +130,7 @@ void CMathSpMatrix::Multiply(const CMathSpMatrix* S, const CMathSpMatrix* S2)
     }
 
     Reshape(*this, S->rows, S2->columns, S->subdiagonals + S2->subdiagonals, S->superdiagonals + S2->superdiagonals);
-    for (int i = 0; i < rows; ++i) {
-        const int jEnd = std::min(columns - 1, i + superdiagonals);
-        for (int j = std::max(0, i - subdiagonals); j <= jEnd; ++j) {
-            const int lBegin = std::max({0, i - S->subdiagonals, j - S2->superdiagonals});
-            const int lEnd = std::min({i + S->superdiagonals, j + S2->subdiagonals, S2->rows - 1});
-            double sum = 0.0;
-            for (int l = lBegin; l <= lEnd; ++l)
-                sum += S->data[At(*S, i, l)] * S2->data[At(*S2, l, j)];
-            data[At(*this, i, j)] = sum;
-        }
-    }
+    orvena::band::Product(*S, *S2, *this);
 }
 
 void CMathSpMatrix::MultiplyTransposed(const CMathSpMatrix* S, const CMathSpMatrix* S2)
@@ -178,24 +146,15 @@ void CMathSpMatrix::MultiplyTransposed(const CMathSpMatrix* S, const CMathSpMatr
     }
 
     Reshape(*this, S->columns, S2->columns, S->superdiagonals + S2->subdiagonals, S->subdiagonals + S2->superdiagonals);
-    // l runs over the rows both operands store.
-    const int lastRow = std::min(S->rows, S2->rows) - 1;
-    for (int i = 0; i < rows; ++i) {
-        const int jEnd = std::min(columns - 1, i + superdiagonals);
-        for (int j = std::max(0, i - subdiagonals); j <= jEnd; ++j) {
-            const int lBegin = std::max({0, i - S->superdiagonals, j - S2->superdiagonals});
-            const int lEnd = std::min({i + S->subdiagonals, j + S2->subdiagonals, lastRow});
-            double sum = 0.0;
-            for (int l = lBegin; l <= lEnd; ++l)
-                sum += S->data[At(*S, l, i)] * S2->data[At(*S2, l, j)];
-            data[At(*this, i, j)] = sum;
-        }
-    }
+    orvena::band::TransposedProduct(*S, *S2, *this);
 }
 
-int CMathSpMatrix::ToBandStorage(CMathMatrix* M) const { return CopyToBandStorage(*this, M); }
+int CMathSpMatrix::ToBandStorage(CMathMatrix* M) const { return orvena::band::CopyToLapackStorage(*this, *M) ? 0 : 1; }
 
-int CMathSpMatrix::ToBandStorageFloat(CMathFloatMatrix* M) const { return CopyToBandStorage(*this, M); }
+int CMathSpMatrix::ToBandStorageFloat(CMathFloatMatrix* M) const
+{
+    return orvena::band::CopyToLapackStorage(*this, *M) ? 0 : 1;
+}
 
 void CMathSpMatrix::Expand(CMathMatrix* M) const
 {

@@ -6,6 +6,7 @@
 
 #include "core/Hooks.h"
 #include "document/CommandIds.h"
+#include "fitting/CORVASplineFunc.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -92,6 +93,8 @@ std::map<int, Binding> BuiltInBindings()
                                     true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
+                                           true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

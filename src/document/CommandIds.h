@@ -72,5 +72,7 @@ constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;
 constexpr int FitSplineCurve = 33593;
+// Smoothing spline of every selected cloud to a tolerance ("Fit spline curve").
+constexpr int FitToleranceSplineCurve = 32878;
 
 }   // namespace orvena::document::cmd

@@ -23,7 +23,10 @@ const DialogFactory* FindDialog(int templateId);
 // Runs a model: its registered factory, else the generic dialog.
 bool RunModelDialog(platform::DialogModel& model, QWidget* parent);
 
-// The standard input dialogs: templates 221, 137, 365, 428 and 207.
+// The standard input dialogs: templates 221, 137, 365, 428 and 207, and
+// with them the curve fit dialogs (RegisterFitCurveDialogs).
 void RegisterStandardDialogs();
+// The curve fit dialogs: templates 147, 149, 171 and 177.
+void RegisterFitCurveDialogs();
 
 }   // namespace orvena::ui

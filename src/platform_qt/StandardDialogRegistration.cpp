@@ -70,6 +70,7 @@ void RegisterStandardDialogs()
         m.SetFloat(dlg::SortObjGridSize, d.gridSize);
         return true;
     });
+    RegisterFitCurveDialogs();
 }
 
 }   // namespace orvena::ui

@@ -24,6 +24,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/DocumentDialogs.h"
+#include "platform/FitCurveDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MonitorCapture.h"
 
@@ -317,6 +318,27 @@ TEST(FitObjectsCommand, UndoesThroughTheDocument)
     doc.m_Undo.Undo();
     EXPECT_EQ(doc.m_Objects.GetCount(), 2);
     EXPECT_EQ(doc.m_Objects.FindById(2), nullptr);
+}
+
+TEST_F(DispatchTest, FitSplineCurveRunsOnThePrimarySelection)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    auto* cloud = new CObjPtCloud;
+    for (int i = 0; i < 12; ++i) {
+        CORVAPt p;
+        p.x = static_cast<float>(i);
+        p.y = static_cast<float>(std::sin(0.5 * i));
+        cloud->m_vPoints.push_back(p);
+    }
+    doc.AddObject(nullptr, cloud, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::FitSSplineTemplate,
+                             [](orvena::platform::DialogModel&) { return true; });
+    Run(cmd::FitToleranceSplineCurve, {cloud});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetKind(), kindSplineCurve);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit spline curve");
+    EXPECT_EQ(views.hints, std::vector<int>{1});
 }
 
 TEST(DocumentHooks, BrightnessTagsAndTheValueDisplay)

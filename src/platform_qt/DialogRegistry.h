@@ -23,7 +23,7 @@ const DialogFactory* FindDialog(int templateId);
 // Runs a model: its registered factory, else the generic dialog.
 bool RunModelDialog(platform::DialogModel& model, QWidget* parent);
 
-// The standard input dialogs: templates 221, 137, 365, 428 and 207.
+// The standard input dialogs: templates 221, 235, 137, 344, 365, 428 and 207.
 void RegisterStandardDialogs();
 
 }   // namespace orvena::ui

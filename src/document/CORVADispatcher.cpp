@@ -89,6 +89,12 @@ std::map<int, Binding> BuiltInBindings()
         {[](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
+                                                 CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
+                                             },
+                                             true};
+    table[cmd::CorrectFoldOvers] = {[](CORVADoc& doc) { CORVAMeshFunc().CorrectFoldOversCommand(doc.m_Selection1); },
+                                    true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -293,6 +293,26 @@ public:
     // used; the kept triangles end with tag 0. Always 0. out must not be mesh.
     int WeldPointsByTag(CObjTriMesh& mesh, uint8_t weld, CObjTriMesh& out);
 
+    // Removes the triangles whose edges are all shorter than `length` (mm):
+    // out = mesh, every triangle tagged 1, CollapseSmallTriangles with the
+    // squared length (logged as "Triangles having short edges: %d\n"), then
+    // the collapsed triangles and the neighbours the collapses left naming a
+    // vertex twice are removed with the vertices only they used. The kept
+    // triangles keep the tags the collapse left (1 or 2). out may be mesh. A
+    // mesh with a corner outside its points is copied unchanged.
+    void RemoveShortEdgeTriangles(CObjTriMesh& mesh, CObjTriMesh& out, float length);
+    // Commands on the selected meshes; each result takes its source's display
+    // mode and enters the document with status "Cleaned" ("Warped" for
+    // skinny triangles), the source kept or replaced as the dialog says.
+    // Asks "Remove Degenerate Tris" (ratio 0.1, angle 150 degrees).
+    void RemoveDegenerateTrianglesCommand(const std::vector<CORVAObject*>& objects);
+    // Asks "Correct Fold-Overs" (90 degrees).
+    void CorrectFoldOversCommand(const std::vector<CORVAObject*>& objects);
+    // Asks "Remove Skinny Triangles" (edge length 0.7 times each mesh's
+    // average edge length; the altitude is asked for but not used). A
+    // length <= 0 is refused with a message.
+    void RemoveSkinnyTrianglesCommand(const std::vector<CORVAObject*>& objects);
+
     // ---- triangle collapse and point insertion (CORVAMeshFunc_Collapse.cpp) ----------
     // Work directly on the vectors and the vertex-triangle lists of the mesh's
     // adjacency (built when missing); the lists are not updated by the edits.

@@ -272,8 +272,10 @@ public:
     // maxAngle radians; skipped for maxAngle <= 0) in a half-edge structure.
     // When something changed, out is emptied and rewritten from the structure
     // with box, adjacency and normals; otherwise out becomes an exact copy of
-    // the input. 0; -1 when a pass reports a negative count. out must not be
-    // the input.
+    // the input. A mesh in which no triangle has a needle edge, a cap angle at
+    // its third corner or a repeated corner is copied without building the
+    // structure (the passes would find nothing). 0; -1 when a pass reports a
+    // negative count. out must not be the input.
     int RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out);
     // Repeated half-edge fold-over repair of interior triangles, then
     // RemoveFoldedBorderTriangles; out gets box, adjacency and normals.

@@ -14,6 +14,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
@@ -41,11 +42,71 @@ void FinishMesh(CObjTriMesh& mesh)
     mesh.UpdateNormals(false);
 }
 
+// Whether the needle or the cap pass of the half-edge structure could find
+// work: a triangle with an edge shorter than ratio times another of its edges,
+// or with an angle of at least maxAngle at its third corner, or one the
+// structure would not take as it is (a repeated corner). The tests are the
+// passes' own, on the same corners (slot k of the structure's triangle t runs
+// from corner k of mesh triangle t), so "no" means both passes would report 0.
+bool MayHaveNeedlesOrCaps(const CObjTriMesh& mesh, float ratio, float maxAngle)
+{
+    const bool needles = ratio > 0.0f;
+    const bool caps = maxAngle > 0.0f;
+    if (!needles && !caps)
+        return false;
+    if (!HasValidCorners(mesh))
+        return true;
+    const float r2 = ratio * ratio;
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const int64_t n = static_cast<int64_t>(mesh.m_vTriangles.size());
+    int found = 0;
+#pragma omp parallel num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(n)))
+    {
+        const CORVAMathCore math;
+#pragma omp for schedule(static) reduction(| : found)
+        for (int64_t t = 0; t < n; ++t) {
+            if (found)
+                continue;   // the answer is known; the rest only runs out
+            const CORVAMeshTri& tri = triangles[t];
+            if (HasRepeatedCorner(tri)) {
+                found = 1;
+                continue;
+            }
+            const float p0[3] = {points[tri.i0].x, points[tri.i0].y, points[tri.i0].z};
+            const float p1[3] = {points[tri.i1].x, points[tri.i1].y, points[tri.i1].z};
+            const float p2[3] = {points[tri.i2].x, points[tri.i2].y, points[tri.i2].z};
+            if (needles) {
+                auto squared = [](const float* a, const float* b) {
+                    const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+                    return dx * dx + dy * dy + dz * dz;
+                };
+                const float len2[3] = {squared(p0, p1), squared(p1, p2), squared(p2, p0)};
+                for (int k = 0; k < 3; ++k)
+                    if (len2[k] < r2 * len2[(k + 1) % 3] || len2[k] < r2 * len2[(k + 2) % 3])
+                        found = 1;
+            }
+            if (caps && !found && math.AngleAtVertex(p0, p2, p1) >= maxAngle)
+                found = 1;
+        }
+    }
+    return found != 0;
+}
+
 }   // namespace
 
 int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out)
 {
     ScopedStopwatch total(m_pMonitor, "Removing degenerate triangles");
+    // A mesh without needles and caps is copied as it is, without building
+    // the structure: its passes would change nothing.
+    if (!MayHaveNeedlesOrCaps(mesh, ratio, maxAngle)) {
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("%d edge collapses (needles), %d swaps (caps)\n", 0, 0);
+        if (&out != &mesh)
+            out = mesh;
+        return 0;
+    }
     CORVAHalfEdgeStructure he;
     {
         ScopedStopwatch step(m_pMonitor, "mesh -> HE");

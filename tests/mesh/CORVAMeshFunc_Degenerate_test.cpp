@@ -143,6 +143,11 @@ TEST(RemoveNeedlesAndCaps, NothingToDoGivesAnExactCopy)
     cases.push_back({"needles, no passes", NeedleGrid(), 0.0f, 0.0f});
     cases.push_back({"cap, no passes", CapQuad(), 0.0f, 0.0f});
     cases.push_back({"empty", CObjTriMesh(), 0.1f, 150.0f * Deg});
+    // The cap pass looks at the third corner only: the same cap at the first
+    // corner is left alone.
+    cases.push_back({"cap at the first corner",
+                     MeshFrom({{0, 0, 0}, {2, 0, 0}, {1, 0.05f, 0}, {1, -1, 0}}, {{2, 0, 1}, {1, 0, 3}}), 0.0f,
+                     150.0f * Deg});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;

@@ -95,6 +95,12 @@ std::map<int, Binding> BuiltInBindings()
                                     true};
     table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
                                            true};
+    table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
+                                                 CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
+                                             },
+                                             true};
+    table[cmd::CorrectFoldOvers] = {[](CORVADoc& doc) { CORVAMeshFunc().CorrectFoldOversCommand(doc.m_Selection1); },
+                                    true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

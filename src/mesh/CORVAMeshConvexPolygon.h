@@ -21,6 +21,7 @@
 
 class CObjTriMesh;
 class CORVAMeshTri;
+class CORVAObject;
 
 class CORVAMeshConvexPolygon : public CORVABase {
 public:
@@ -46,6 +47,13 @@ public:
 
     // Links, costs, queue and sums for the working polygon.
     void InitEars();
+
+    // Meshes every selected point cloud as a polygon in its fitted plane; each
+    // mesh joins the document beside its cloud with status "Meshed" and
+    // display mode 14 (flat with wireframe). A cloud that fails shows "Error
+    // meshing cloud" (with its place in the selection, from 0, when more than
+    // one object is selected). One undo step "Mesh Polygons".
+    void MeshPolygonsCommand(const std::vector<CORVAObject*>& objects);
 
     const CObjPtCloud& GetWorkingPolygon() const { return m_WorkPolygon; }
 

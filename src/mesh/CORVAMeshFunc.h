@@ -357,8 +357,10 @@ public:
     // maxAngle radians; skipped for maxAngle <= 0) in a half-edge structure.
     // When something changed, out is emptied and rewritten from the structure
     // with box, adjacency and normals; otherwise out becomes an exact copy of
-    // the input. 0; -1 when a pass reports a negative count. out must not be
-    // the input.
+    // the input. A mesh in which no triangle has a needle edge, a cap angle at
+    // its third corner or a repeated corner is copied without building the
+    // structure (the passes would find nothing). 0; -1 when a pass reports a
+    // negative count. out must not be the input.
     int RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out);
     // Repeated half-edge fold-over repair of interior triangles, then
     // RemoveFoldedBorderTriangles; out gets box, adjacency and normals.
@@ -377,6 +379,61 @@ public:
     // triangles naming a vertex twice are removed with the vertices only they
     // used; the kept triangles end with tag 0. Always 0. out must not be mesh.
     int WeldPointsByTag(CObjTriMesh& mesh, uint8_t weld, CObjTriMesh& out);
+
+    // Removes the triangles whose edges are all shorter than `length` (mm):
+    // out = mesh, every triangle tagged 1, CollapseSmallTriangles with the
+    // squared length (logged as "Triangles having short edges: %d\n"), then
+    // the collapsed triangles and the neighbours the collapses left naming a
+    // vertex twice are removed with the vertices only they used. The kept
+    // triangles keep the tags the collapse left (1 or 2). out may be mesh. A
+    // mesh with a corner outside its points is copied unchanged.
+    void RemoveShortEdgeTriangles(CObjTriMesh& mesh, CObjTriMesh& out, float length);
+    // Commands on the selected meshes; each result takes its source's display
+    // mode and enters the document with status "Cleaned" ("Warped" for
+    // skinny triangles), the source kept or replaced as the dialog says.
+    // Asks "Remove Degenerate Tris" (ratio 0.1, angle 150 degrees).
+    void RemoveDegenerateTrianglesCommand(const std::vector<CORVAObject*>& objects);
+    // Asks "Correct Fold-Overs" (90 degrees).
+    void CorrectFoldOversCommand(const std::vector<CORVAObject*>& objects);
+    // Asks "Remove Skinny Triangles" (edge length 0.7 times each mesh's
+    // average edge length; the altitude is asked for but not used). A
+    // length <= 0 is refused with a message.
+    void RemoveSkinnyTrianglesCommand(const std::vector<CORVAObject*>& objects);
+
+    // ---- triangle collapse and point insertion (CORVAMeshFunc_Collapse.cpp) ----------
+    // Work directly on the vectors and the vertex-triangle lists of the mesh's
+    // adjacency (built when missing); the lists are not updated by the edits.
+    // Collapsed triangles get tag -1 and stay in the vectors for the caller to
+    // remove; their neighbours keep the now repeated vertex index. Lengths are
+    // compared squared: an edge is short when its squared length is below the
+    // squared limit (mm²).
+
+    // In index order, every triangle tagged 1: collapsed to its incentre when
+    // all three edges are short (counted), tagged 2 when none is. A vertex
+    // merged away by one collapse is followed in later ones, so a run of
+    // neighbouring collapses closes up instead of tearing the surface. The
+    // number collapsed; 0 for a mesh with a corner outside its points.
+    int CollapseSmallTriangles(CObjTriMesh& mesh, float squaredLimit);
+    // Moves the first corner to the incircle centre (the centroid where an
+    // edge or a height is below 1e-4 mm), names it instead of the other two in
+    // their listed triangles and tags the triangle -1.
+    void CollapseTriangleToIncentre(CObjTriMesh& mesh, CORVAMeshTri& triangle);
+    // Edge slot k (0, 1, 2): its start vertex moves to the midpoint and
+    // replaces the end vertex in that vertex's listed triangles; the triangle
+    // gets tag -1. Nothing happens for another slot.
+    void CollapseEdgeToMidpoint(CObjTriMesh& mesh, CORVAMeshTri& triangle, int slot);
+    // 0, 1 or 2 for the short edge found first (0-1, then 1-2, then 2-0), 3
+    // when all three are short, -1 when none is.
+    int ClassifyShortEdges(const float* p0, const float* p1, const float* p2, float squaredLimit) const;
+    // out = mesh with each point inserted into the triangle nearest to it
+    // (within 5 average edge lengths) by splitting that triangle into three
+    // about the point moved strictly inside it (barycentric weights clamped
+    // to [0.1, 0.9], the second and third scaled down together to a sum of
+    // 0.9). A later point over an already split triangle splits the part
+    // it lies in. New vertices and triangles take the triangle's normal,
+    // tag 0. 0; -1, out untouched, when a point has no triangle near it or
+    // the mesh a corner outside its points. out may be mesh.
+    int InsertPointsBySplitting(CObjTriMesh& mesh, CObjTriMesh& out, const std::vector<CORVAPt>& points);
 
     // ---- simple solids (CORVAMeshFunc_Solids.cpp) -----------------------------------
     // The output is emptied first. Each returns 0, or -1 with the output empty

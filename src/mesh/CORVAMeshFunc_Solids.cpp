@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshBoundaries.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CORVAMeshTri.h"
@@ -49,19 +49,6 @@ void ScaleAndMove(CObjTriMesh& mesh, const float* centre, float radius)
         p.x = centre[0] + radius * p.x;
         p.y = centre[1] + radius * p.y;
         p.z = centre[2] + radius * p.z;
-    }
-}
-
-// Mirror in z with the winding repaired, so that the copy stays outward oriented.
-void MirrorInZ(CObjTriMesh& mesh)
-{
-    for (CORVAPt& p : mesh.m_vPoints) {
-        p.z = -p.z;
-        p.nz = -p.nz;
-    }
-    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
-        std::swap(tri.i1, tri.i2);
-        tri.nz = -tri.nz;
     }
 }
 
@@ -187,8 +174,8 @@ int CORVAMeshFunc::CreateRoundedRod(const float* first, const float* second, flo
     if (CreateHemisphere(Origin, radius, RodCapSubdivisions, cap) != 0)
         return -1;
 
-    mesh = cap;
-    MirrorInZ(mesh);
+    // The lower cap: the upper one mirrored in z, still oriented outwards.
+    CORVAEditFunc().FlipMeshCoordinates(cap, mesh, 0, 0, 1);
     for (CORVAPt& p : mesh.m_vPoints)
         p.z -= d;
     const int32_t n = mesh.GetNumPoints();

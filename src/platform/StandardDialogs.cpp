@@ -44,6 +44,26 @@ DialogModel MakeModel(const SortObjRequest& r)
     return m;
 }
 
+DialogModel MakeModel(const DoubleParamRequest& r)
+{
+    DialogModel m(dlg::DoubleParamTemplate, r.title);
+    m.AddFloat(dlg::DoubleParamFirstValue, r.firstLabel, r.first);
+    m.AddText(dlg::DoubleParamFirstUnit, "", r.firstUnit);
+    m.AddFloat(dlg::DoubleParamSecondValue, r.secondLabel, r.second);
+    m.AddText(dlg::DoubleParamSecondUnit, "", r.secondUnit);
+    m.AddBool(dlg::DoubleParamKeepOldData, "Keep Old Data", r.keepOldData != 0);
+    return m;
+}
+
+DialogModel MakeModel(const RemoveSkinnyTrisRequest& r)
+{
+    DialogModel m(dlg::RemoveSkinnyTrisTemplate, "Remove Skinny Triangles");
+    m.AddFloat(dlg::RemoveSkinnyTrisEdgeLength, "Minimal Edge Length:", r.minEdgeLength);
+    m.AddFloat(dlg::RemoveSkinnyTrisAltitude, "Minimal Altitude:", r.minAltitude);
+    m.AddBool(dlg::RemoveSkinnyTrisKeepOldData, "Keep old data", r.keepOldData != 0);
+    return m;
+}
+
 void ReadModel(const DialogModel& m, SingleParamRequest& r)
 {
     r.value = static_cast<float>(m.GetFloat(dlg::SingleParamValue));
@@ -70,6 +90,20 @@ void ReadModel(const DialogModel& m, SortObjRequest& r)
     r.gridSize = static_cast<float>(m.GetFloat(dlg::SortObjGridSize));
 }
 
+void ReadModel(const DialogModel& m, DoubleParamRequest& r)
+{
+    r.first = static_cast<float>(m.GetFloat(dlg::DoubleParamFirstValue));
+    r.second = static_cast<float>(m.GetFloat(dlg::DoubleParamSecondValue));
+    r.keepOldData = m.GetBool(dlg::DoubleParamKeepOldData) ? 1 : 0;
+}
+
+void ReadModel(const DialogModel& m, RemoveSkinnyTrisRequest& r)
+{
+    r.minEdgeLength = static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisEdgeLength));
+    r.minAltitude = static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisAltitude));
+    r.keepOldData = m.GetBool(dlg::RemoveSkinnyTrisKeepOldData) ? 1 : 0;
+}
+
 namespace {
 template <typename Request>
 bool Ask(Request& r)
@@ -87,5 +121,7 @@ bool AskKeepOldData(KeepOldDataRequest& r) { return Ask(r); }
 bool AskRenameObj(RenameObjRequest& r) { return Ask(r); }
 bool AskStringInput(StringInputRequest& r) { return Ask(r); }
 bool AskSortObj(SortObjRequest& r) { return Ask(r); }
+bool AskDoubleParam(DoubleParamRequest& r) { return Ask(r); }
+bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r) { return Ask(r); }
 
 }   // namespace orvena::platform

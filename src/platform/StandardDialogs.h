@@ -1,7 +1,8 @@
 #pragma once
 // The standard input dialogs as Qt-free requests: one number with a label, a
-// unit and "Keep old data"; the keep-old-data question alone; an object's
-// name and attribute; a prefix text; the sort-by-nearest parameters. Each
+// unit and "Keep old data"; two such numbers; the keep-old-data question
+// alone; an object's name and attribute; a prefix text; the sort-by-nearest
+// parameters; the limits of the skinny-triangle removal. Each
 // request becomes a DialogModel with the dialog's template id and control ids,
 // goes through Ui().RunDialog, and is read back only when the user pressed OK.
 //
@@ -42,6 +43,20 @@ constexpr int SortObjTemplate = 207;
 constexpr int SortObjMaxDistance = 1129;
 constexpr int SortObjUseAllPoints = 1130;
 constexpr int SortObjGridSize = 1080;
+// Two numbers: caption, and per value a label and a unit set by the caller.
+constexpr int DoubleParamTemplate = 235;
+constexpr int DoubleParamFirstValue = 1182;
+constexpr int DoubleParamSecondValue = 1183;
+constexpr int DoubleParamFirstLabel = 1003;
+constexpr int DoubleParamFirstUnit = 1004;
+constexpr int DoubleParamSecondLabel = 1523;
+constexpr int DoubleParamSecondUnit = 1524;
+constexpr int DoubleParamKeepOldData = 1087;
+// Remove skinny triangles: both values in average edge lengths.
+constexpr int RemoveSkinnyTrisTemplate = 344;
+constexpr int RemoveSkinnyTrisEdgeLength = 1349;
+constexpr int RemoveSkinnyTrisAltitude = 1350;
+constexpr int RemoveSkinnyTrisKeepOldData = 1015;
 }   // namespace dlg
 
 struct SingleParamRequest {
@@ -49,6 +64,23 @@ struct SingleParamRequest {
     std::string labelText;   // text before the field
     std::string unitText;    // text after the field
     float value = 0.0f;
+    int keepOldData = 0;
+};
+
+struct DoubleParamRequest {
+    std::string title;   // caption
+    std::string firstLabel;
+    std::string firstUnit;
+    std::string secondLabel;
+    std::string secondUnit;
+    float first = 0.0f;
+    float second = 0.0f;
+    int keepOldData = 0;
+};
+
+struct RemoveSkinnyTrisRequest {
+    float minEdgeLength = 0.0f;   // in units of the average edge length
+    float minAltitude = 0.0f;     // in units of the average edge length
     int keepOldData = 0;
 };
 
@@ -77,12 +109,16 @@ DialogModel MakeModel(const KeepOldDataRequest& r);
 DialogModel MakeModel(const RenameObjRequest& r);
 DialogModel MakeModel(const StringInputRequest& r);
 DialogModel MakeModel(const SortObjRequest& r);
+DialogModel MakeModel(const DoubleParamRequest& r);
+DialogModel MakeModel(const RemoveSkinnyTrisRequest& r);
 
 void ReadModel(const DialogModel& m, SingleParamRequest& r);
 void ReadModel(const DialogModel& m, KeepOldDataRequest& r);
 void ReadModel(const DialogModel& m, RenameObjRequest& r);
 void ReadModel(const DialogModel& m, StringInputRequest& r);
 void ReadModel(const DialogModel& m, SortObjRequest& r);
+void ReadModel(const DialogModel& m, DoubleParamRequest& r);
+void ReadModel(const DialogModel& m, RemoveSkinnyTrisRequest& r);
 
 // Runs the dialog; true (and the request updated) when the user pressed OK.
 bool AskSingleParam(SingleParamRequest& r);
@@ -90,5 +126,7 @@ bool AskKeepOldData(KeepOldDataRequest& r);
 bool AskRenameObj(RenameObjRequest& r);
 bool AskStringInput(StringInputRequest& r);
 bool AskSortObj(SortObjRequest& r);
+bool AskDoubleParam(DoubleParamRequest& r);
+bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r);
 
 }   // namespace orvena::platform

@@ -23,8 +23,8 @@ const DialogFactory* FindDialog(int templateId);
 // Runs a model: its registered factory, else the generic dialog.
 bool RunModelDialog(platform::DialogModel& model, QWidget* parent);
 
-// The standard input dialogs: templates 221, 137, 365, 428 and 207, and
-// with them the curve fit dialogs (RegisterFitCurveDialogs).
+// The standard input dialogs: templates 221, 235, 137, 344, 365, 428 and 207,
+// and with them the curve fit dialogs (RegisterFitCurveDialogs).
 void RegisterStandardDialogs();
 // The curve fit dialogs: templates 147, 149, 171 and 177.
 void RegisterFitCurveDialogs();

@@ -3,7 +3,9 @@
 // dialog's members, runs it and copies the members back after OK.
 
 #include "platform/StandardDialogs.h"
+#include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
+#include "platform_qt/CRemoveSkinnyTrisDlg.h"
 #include "platform_qt/CRenameObjDlg.h"
 #include "platform_qt/CSingleParamInputDlg.h"
 #include "platform_qt/CSortObjDlg.h"
@@ -38,6 +40,35 @@ void RegisterStandardDialogs()
         if (d.DoModal() != IDOK)
             return false;
         m.SetBool(dlg::KeepOldDataCheck, d.keepOldData != 0);
+        return true;
+    });
+    RegisterDialog(dlg::DoubleParamTemplate, [](DialogModel& m, QWidget* parent) {
+        CDoubleParamDlg d(parent);
+        d.title = m.Title();
+        d.firstLabel = m.Field(dlg::DoubleParamFirstValue).label;
+        d.secondLabel = m.Field(dlg::DoubleParamSecondValue).label;
+        d.firstUnit = m.Has(dlg::DoubleParamFirstUnit) ? m.GetText(dlg::DoubleParamFirstUnit) : std::string();
+        d.secondUnit = m.Has(dlg::DoubleParamSecondUnit) ? m.GetText(dlg::DoubleParamSecondUnit) : std::string();
+        d.first = static_cast<float>(m.GetFloat(dlg::DoubleParamFirstValue));
+        d.second = static_cast<float>(m.GetFloat(dlg::DoubleParamSecondValue));
+        d.keepOldData = m.GetBool(dlg::DoubleParamKeepOldData) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetFloat(dlg::DoubleParamFirstValue, d.first);
+        m.SetFloat(dlg::DoubleParamSecondValue, d.second);
+        m.SetBool(dlg::DoubleParamKeepOldData, d.keepOldData != 0);
+        return true;
+    });
+    RegisterDialog(dlg::RemoveSkinnyTrisTemplate, [](DialogModel& m, QWidget* parent) {
+        CRemoveSkinnyTrisDlg d(parent);
+        d.minEdgeLength = static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisEdgeLength));
+        d.minAltitude = static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisAltitude));
+        d.keepOldData = m.GetBool(dlg::RemoveSkinnyTrisKeepOldData) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetFloat(dlg::RemoveSkinnyTrisEdgeLength, d.minEdgeLength);
+        m.SetFloat(dlg::RemoveSkinnyTrisAltitude, d.minAltitude);
+        m.SetBool(dlg::RemoveSkinnyTrisKeepOldData, d.keepOldData != 0);
         return true;
     });
     RegisterDialog(dlg::RenameObjTemplate, [](DialogModel& m, QWidget* parent) {

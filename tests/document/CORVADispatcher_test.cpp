@@ -25,6 +25,7 @@
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/FitCurveDialogs.h"
+#include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MonitorCapture.h"
 
@@ -131,6 +132,25 @@ TEST_F(DispatchTest, VisibilityAndDisplayModes)
         EXPECT_EQ(b->GetDisplayMode(), dispMeshDefault);
     }
     EXPECT_EQ(views.hints.size(), 8u);
+}
+
+TEST_F(DispatchTest, DegenerateTriangleCommandsAskForTheirParameters)
+{
+    namespace dlg = orvena::platform::dlg;
+    using orvena::platform::DialogModel;
+    TestObject* a = Add("a");
+    services.ui.ExpectDialog(dlg::DoubleParamTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Remove Degenerate Tris");
+        return false;
+    });
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Correct Fold-Overs");
+        return false;
+    });
+    Run(cmd::RemoveDegenerateTriangles, {a});
+    Run(cmd::CorrectFoldOvers, {a});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Objects.GetCount(), 1);
 }
 
 TEST_F(DispatchTest, ColourAndUnboundIds)

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "mesh/CORVAMeshConvexPolygon.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -276,6 +279,53 @@ TEST(CORVAMeshConvexPolygon, OneInstancePerThreadGivesTheSerialResult)
             EXPECT_EQ(serial[i][k].i2, parallel[i][k].i2);
         }
     }
+}
+
+class MeshPolygonsCommandTest : public ::testing::Test {
+protected:
+    CObjPtCloud* AddCloud(const std::vector<Pt2>& points, const std::string& name)
+    {
+        auto* cloud = new CObjPtCloud(MakePolygon(points));
+        cloud->SetName(name);
+        cloud->ComputeBoundingBox();
+        doc.AddObject(nullptr, cloud, 0);
+        return cloud;
+    }
+
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+};
+
+TEST_F(MeshPolygonsCommandTest, MeshesEachCloudBesideItAndReportsFailuresByPlace)
+{
+    CObjPtCloud* hexagon = AddCloud({{2, 0}, {1, 1.7}, {-1, 1.7}, {-2, 0}, {-1, -1.7}, {1, -1.7}}, "Hexagon");
+    CObjPtCloud* pair = AddCloud({{0, 0}, {1, 0}}, "Pair");
+    services.ui.ExpectMessage("Error meshing cloud 1");
+    CORVAMeshConvexPolygon().MeshPolygonsCommand({hexagon, pair});
+    ASSERT_EQ(doc.GetObjects().GetCount(), 3);   // the clouds stay
+    auto* mesh = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetName(), "Hexagon");
+    EXPECT_EQ(mesh->GetStatus(), "Meshed");
+    EXPECT_EQ(mesh->GetDisplayMode(), 14);
+    EXPECT_EQ(mesh->GetNumPoints(), 6);
+    EXPECT_EQ(mesh->GetNumTriangles(), 4);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*mesh);
+    EXPECT_TRUE(check.noDegenerate && check.oriented && check.edgeManifold) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, 6);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Mesh Polygons");
+    EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Meshing...", "Ready"}));
+
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(doc.GetObjects().GetLast(), pair);
+
+    // One object selected: the message has no number.
+    services.ui.ExpectMessage("Error meshing cloud");
+    CORVAMeshConvexPolygon().MeshPolygonsCommand({pair});
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_TRUE(services.ui.Done());
 }
 
 }   // namespace

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MeshFuncTestSupport.h"
+#include "core/CORVAAfxObject.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/StandardDialogs.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -139,6 +143,11 @@ TEST(RemoveNeedlesAndCaps, NothingToDoGivesAnExactCopy)
     cases.push_back({"needles, no passes", NeedleGrid(), 0.0f, 0.0f});
     cases.push_back({"cap, no passes", CapQuad(), 0.0f, 0.0f});
     cases.push_back({"empty", CObjTriMesh(), 0.1f, 150.0f * Deg});
+    // The cap pass looks at the third corner only: the same cap at the first
+    // corner is left alone.
+    cases.push_back({"cap at the first corner",
+                     MeshFrom({{0, 0, 0}, {2, 0, 0}, {1, 0.05f, 0}, {1, -1, 0}}, {{2, 0, 1}, {1, 0, 3}}), 0.0f,
+                     150.0f * Deg});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
@@ -240,6 +249,149 @@ TEST(WeldPointsByTag, WeldsEqualTagsAndDropsTrianglesThatCollapse)
     EXPECT_EQ(out.GetNumPoints(), 3);
     ExpectValid(out);
     EXPECT_EQ(out.m_vPoints[out.m_vTriangles[0].i0].x, 5.0f);
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+namespace dlg = orvena::platform::dlg;
+using orvena::platform::DialogModel;
+
+class DegenerateCommandTest : public ::testing::Test {
+protected:
+    CObjTriMesh* AddMesh(CObjTriMesh shape)
+    {
+        auto* mesh = new CObjTriMesh(std::move(shape));
+        mesh->SetName("Scan");
+        mesh->SetDisplayMode(dispWireframe);
+        doc.AddObject(nullptr, mesh, 0);
+        return mesh;
+    }
+    CObjTriMesh* Last() { return dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast()); }
+
+    // After Undo the document holds exactly the source again.
+    void ExpectUndoRestores(CObjTriMesh* source)
+    {
+        doc.m_Undo.Undo();
+        EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+        EXPECT_EQ(doc.GetObjects().GetFirst(), source);
+    }
+
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+};
+
+TEST_F(DegenerateCommandTest, RemoveDegenerateTrianglesAsksTwoValuesAndReplacesTheMesh)
+{
+    CObjTriMesh* mesh = AddMesh(NeedleGrid());
+    services.ui.ExpectDialog(dlg::DoubleParamTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Remove Degenerate Tris");
+        EXPECT_EQ(m.Field(dlg::DoubleParamFirstValue).label, "Max ratio:");
+        EXPECT_EQ(m.GetText(dlg::DoubleParamFirstUnit), "");
+        EXPECT_EQ(m.Field(dlg::DoubleParamSecondValue).label, "Max angle:");
+        EXPECT_EQ(m.GetText(dlg::DoubleParamSecondUnit), "\u00B0");
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::DoubleParamFirstValue)), 0.1f);
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::DoubleParamSecondValue)), 150.0f);
+        EXPECT_FALSE(m.GetBool(dlg::DoubleParamKeepOldData));
+        return true;
+    });
+    CORVAMeshFunc().RemoveDegenerateTrianglesCommand({mesh});
+    ASSERT_EQ(doc.GetObjects().GetCount(), 1);
+    CObjTriMesh* result = Last();
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result, mesh);
+    EXPECT_EQ(result->GetStatus(), "Cleaned");
+    EXPECT_EQ(result->GetDisplayMode(), dispWireframe);
+    EXPECT_LT(result->GetNumTriangles(), mesh->GetNumTriangles());
+    ExpectValid(*result);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Remove Degenerate Triangles");
+    EXPECT_TRUE(services.ui.Done());
+    ExpectUndoRestores(mesh);
+}
+
+TEST_F(DegenerateCommandTest, CorrectFoldOversKeepsTheSourceWhenTold)
+{
+    CObjTriMesh* mesh = AddMesh(GridWithFlap({1.5f, 0.5f, 0.01f}));
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Correct Fold-Overs");
+        EXPECT_EQ(m.Field(dlg::SingleParamValue).label, "Max allowed normal angle:");
+        EXPECT_EQ(m.GetText(dlg::SingleParamUnit), "\u00B0     ");
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::SingleParamValue)), 90.0f);
+        m.SetBool(dlg::SingleParamKeepOldData, true);
+        return true;
+    });
+    CORVAMeshFunc().CorrectFoldOversCommand({mesh});
+    ASSERT_EQ(doc.GetObjects().GetCount(), 2);
+    CObjTriMesh* result = Last();
+    EXPECT_EQ(result->GetStatus(), "Cleaned");
+    EXPECT_EQ(result->GetNumTriangles(), mesh->GetNumTriangles() - 1);   // the flap
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Correct fold-overs");
+    ExpectUndoRestores(mesh);
+
+    // An angle of 0 would fold everything: refused, nothing changes.
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, [](DialogModel& m) {
+        m.SetFloat(dlg::SingleParamValue, 0.0);
+        return true;
+    });
+    services.ui.ExpectMessage("The normal angle must be greater than 0!");
+    CORVAMeshFunc().CorrectFoldOversCommand({mesh});
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_TRUE(services.ui.Done());
+}
+
+TEST_F(DegenerateCommandTest, RemoveSkinnyTrianglesScalesTheLengthByTheAverageEdge)
+{
+    CObjTriMesh grid = MakeGrid(4, 4);
+    int inner = -1;
+    for (int t = 0; t < grid.GetNumTriangles() && inner < 0; ++t) {
+        float c[3];
+        grid.GetTriangleCenter(t, c);
+        if (c[0] > 1.0f && c[0] < 2.0f && c[1] > 1.0f && c[1] < 2.0f)
+            inner = t;
+    }
+    ASSERT_GE(inner, 0);
+    // Triangle `inner` shrunk to 5 % of its size about its centroid.
+    float c[3];
+    grid.GetTriangleCenter(inner, c);
+    for (int k = 0; k < 3; ++k) {
+        CORVAPt& p = grid.m_vPoints[grid.m_vTriangles[inner].Corner(k)];
+        p.x = c[0] + 0.05f * (p.x - c[0]);
+        p.y = c[1] + 0.05f * (p.y - c[1]);
+    }
+    grid.UpdateNormals(false);
+    grid.ComputeBoundingBox();
+    CObjTriMesh* mesh = AddMesh(grid);
+    services.ui.ExpectDialog(dlg::RemoveSkinnyTrisTemplate, [](DialogModel& m) {
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisEdgeLength)), 0.7f);
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisAltitude)), 0.8f);
+        EXPECT_FALSE(m.GetBool(dlg::RemoveSkinnyTrisKeepOldData));
+        m.SetFloat(dlg::RemoveSkinnyTrisEdgeLength, 0.15);   // times an average edge of about 1.1
+        return true;
+    });
+    CORVAMeshFunc().RemoveSkinnyTrianglesCommand({mesh});
+    ASSERT_EQ(doc.GetObjects().GetCount(), 1);
+    CObjTriMesh* result = Last();
+    EXPECT_EQ(result->GetStatus(), "Warped");
+    EXPECT_EQ(result->GetDisplayMode(), dispWireframe);
+    EXPECT_EQ(result->GetNumTriangles(), 28);
+    ExpectValid(*result);
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Remove Skinny Triangles");
+    ExpectUndoRestores(mesh);
+
+    // A length of 0 or below is refused; Cancel changes nothing.
+    for (double length : {0.0, -0.7}) {
+        services.ui.ExpectDialog(dlg::RemoveSkinnyTrisTemplate, [length](DialogModel& m) {
+            m.SetFloat(dlg::RemoveSkinnyTrisEdgeLength, length);
+            return true;
+        });
+        services.ui.ExpectMessage("The minimal edge length must be greater than 0!");
+        CORVAMeshFunc().RemoveSkinnyTrianglesCommand({mesh});
+    }
+    services.ui.ExpectDialog(dlg::RemoveSkinnyTrisTemplate, [](DialogModel&) { return false; });
+    CORVAMeshFunc().RemoveSkinnyTrianglesCommand({mesh});
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), mesh);
+    EXPECT_TRUE(services.ui.Done());
 }
 
 }   // namespace

@@ -75,4 +75,54 @@ TEST(StandardDialogs, EachRequestUsesItsTemplate)
     EXPECT_TRUE(t.ui.Done());
 }
 
+TEST(StandardDialogs, TwoValuesAndTheSkinnyTriangleLimitsRoundTrip)
+{
+    TestServices t;
+    t.ui.ExpectDialog(dlg::DoubleParamTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Pyramid Filter");
+        EXPECT_EQ(m.Field(dlg::DoubleParamFirstValue).label, "Max height:");
+        EXPECT_EQ(m.GetText(dlg::DoubleParamFirstUnit), "* average edge length");
+        EXPECT_EQ(m.Field(dlg::DoubleParamSecondValue).label, "Max connected:");
+        EXPECT_EQ(m.GetText(dlg::DoubleParamSecondUnit), "points");
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::DoubleParamFirstValue)), 0.3f);
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::DoubleParamSecondValue)), 4.0f);
+        EXPECT_TRUE(m.GetBool(dlg::DoubleParamKeepOldData));
+        EXPECT_EQ(m.Field(dlg::DoubleParamKeepOldData).label, "Keep Old Data");
+        m.SetFloat(dlg::DoubleParamFirstValue, 0.5);
+        m.SetFloat(dlg::DoubleParamSecondValue, 6.0);
+        m.SetBool(dlg::DoubleParamKeepOldData, false);
+        return true;
+    });
+    t.ui.ExpectDialog(dlg::DoubleParamTemplate, [](DialogModel& m) {
+        m.SetFloat(dlg::DoubleParamFirstValue, 9.0);
+        return false;
+    });
+    t.ui.ExpectDialog(dlg::RemoveSkinnyTrisTemplate, [](DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Remove Skinny Triangles");
+        EXPECT_EQ(m.Field(dlg::RemoveSkinnyTrisEdgeLength).label, "Minimal Edge Length:");
+        EXPECT_EQ(m.Field(dlg::RemoveSkinnyTrisAltitude).label, "Minimal Altitude:");
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisEdgeLength)), 0.7f);
+        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::RemoveSkinnyTrisAltitude)), 0.8f);
+        EXPECT_FALSE(m.GetBool(dlg::RemoveSkinnyTrisKeepOldData));
+        m.SetFloat(dlg::RemoveSkinnyTrisEdgeLength, 0.5);
+        m.SetFloat(dlg::RemoveSkinnyTrisAltitude, 0.25);
+        m.SetBool(dlg::RemoveSkinnyTrisKeepOldData, true);
+        return true;
+    });
+    DoubleParamRequest
+        two{"Pyramid Filter", "Max height:", "* average edge length", "Max connected:", "points", 0.3f, 4.0f, 1};
+    EXPECT_TRUE(AskDoubleParam(two));
+    EXPECT_FLOAT_EQ(two.first, 0.5f);
+    EXPECT_FLOAT_EQ(two.second, 6.0f);
+    EXPECT_EQ(two.keepOldData, 0);
+    EXPECT_FALSE(AskDoubleParam(two));
+    EXPECT_FLOAT_EQ(two.first, 0.5f);   // Cancel changes nothing
+    RemoveSkinnyTrisRequest skinny{0.7f, 0.8f, 0};
+    EXPECT_TRUE(AskRemoveSkinnyTris(skinny));
+    EXPECT_FLOAT_EQ(skinny.minEdgeLength, 0.5f);
+    EXPECT_FLOAT_EQ(skinny.minAltitude, 0.25f);
+    EXPECT_EQ(skinny.keepOldData, 1);
+    EXPECT_TRUE(t.ui.Done());
+}
+
 }   // namespace

@@ -17,7 +17,9 @@
 #include "QtTestSupport.h"
 #include "core/NumericLocale.h"
 #include "platform/StandardDialogs.h"
+#include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
+#include "platform_qt/CRemoveSkinnyTrisDlg.h"
 #include "platform_qt/CSingleParamInputDlg.h"
 #include "platform_qt/ModelDialog.h"
 #include "platform_qt/QtUi.h"
@@ -210,6 +212,66 @@ TEST_F(QtUiTest, KeepOldDataDialogKeepsItsCaptionWithoutTitle)
         EXPECT_EQ(caption.toStdString(), title.empty() ? "Merge Objects" : title);
         EXPECT_EQ(r.keepOldData, 1);
     }
+}
+
+TEST_F(QtUiTest, TwoValueDialogShowsTheCallersTextsAndReturnsBothValues)
+{
+    NumericLocale::Scope english(NumericLocale::English);
+    DoubleParamRequest r{"Remove Degenerate Tris", "Max ratio:", "", "Max angle:", "\u00B0", 0.1f, 150.0f, 1};
+    ModalScript script;
+    script.Then(Is<CDoubleParamDlg>(), [&](QWidget* d) {
+        Settle();
+        EXPECT_EQ(d->windowTitle(), "Remove Degenerate Tris");
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName(1003))->text(), "Max ratio:");
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName(1004))->text(), "");
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName(1523))->text(), "Max angle:");
+        EXPECT_EQ(d->findChild<QLabel*>(ControlName(1524))->text(), QString::fromUtf8("\u00B0"));
+        EXPECT_EQ(Edit(d, 1182)->text(), "0.1");
+        EXPECT_EQ(Edit(d, 1183)->text(), "150");
+        auto* keep = d->findChild<QCheckBox*>(ControlName(1087));
+        EXPECT_EQ(keep->text(), "Keep Old Data");
+        EXPECT_TRUE(keep->isChecked());
+        Edit(d, 1182)->setText("0.2");
+        Edit(d, 1183)->setText("120");
+        keep->setChecked(false);
+        Click(d, IDOK);
+    });
+    script.Start();
+    ASSERT_TRUE(AskDoubleParam(r));
+    EXPECT_FLOAT_EQ(r.first, 0.2f);
+    EXPECT_FLOAT_EQ(r.second, 120.0f);
+    EXPECT_EQ(r.keepOldData, 0);
+}
+
+TEST_F(QtUiTest, SkinnyTriangleDialogReturnsBothLimits)
+{
+    NumericLocale::Scope english(NumericLocale::English);
+    RemoveSkinnyTrisRequest r{0.7f, 0.8f, 0};
+    ModalScript script;
+    script.Then(Is<CRemoveSkinnyTrisDlg>(), [&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Remove Skinny Triangles");
+        EXPECT_EQ(Edit(d, 1349)->text(), "0.7");
+        EXPECT_EQ(Edit(d, 1350)->text(), "0.8");
+        EXPECT_FALSE(d->findChild<QCheckBox*>(ControlName(1015))->isChecked());
+        Edit(d, 1349)->setText("0.5");
+        Edit(d, 1350)->setText("0.6");
+        d->findChild<QCheckBox*>(ControlName(1015))->setChecked(true);
+        Click(d, IDOK);
+    });
+    script.Start();
+    ASSERT_TRUE(AskRemoveSkinnyTris(r));
+    EXPECT_FLOAT_EQ(r.minEdgeLength, 0.5f);
+    EXPECT_FLOAT_EQ(r.minAltitude, 0.6f);
+    EXPECT_EQ(r.keepOldData, 1);
+
+    ModalScript cancel;
+    cancel.Then(Is<CRemoveSkinnyTrisDlg>(), [&](QWidget* d) {
+        Edit(d, 1349)->setText("9");
+        Click(d, IDCANCEL);
+    });
+    cancel.Start();
+    EXPECT_FALSE(AskRemoveSkinnyTris(r));
+    EXPECT_FLOAT_EQ(r.minEdgeLength, 0.5f);
 }
 
 TEST_F(QtUiTest, FileDialogsMatchPatternsOfEitherCaseAndAddTheDefaultExtension)

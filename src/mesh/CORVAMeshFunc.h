@@ -387,6 +387,23 @@ public:
     // Upper limit of the random points that SampleMeshToCloud draws.
     static constexpr int MaxRandomSamples = 2000000;
 
+    // Commands on the selected meshes: one new cloud per mesh, added with the
+    // mesh as source and the mesh kept or replaced as "Keep old data" says
+    // (its check preset from the "KOD" setting); Cancel changes nothing.
+    // "Make Dense Pointcloud": SampleSurfaceRandom with the number asked
+    // (default 1000; below 1 no points), status "Densed".
+    void MakeDensePointcloudCommand(const std::vector<CORVAObject*>& objects);
+    // "Sample Mesh": SampleMeshToCloud at the resolution asked (preset with the
+    // cloud-export resolution "CldExpRes" of section "QRX", default 0.24 mm),
+    // status "Sampled". A resolution that is not a positive number is refused
+    // with a message and changes nothing.
+    void SampleMeshCommand(const std::vector<CORVAObject*>& objects);
+    // "Sample Mesh Umbrella": SampleMeshUmbrella after the keep-old-data
+    // question, status "Sampled".
+    void SampleMeshUmbrellaCommand(const std::vector<CORVAObject*>& objects);
+    // Refusal of SampleMeshCommand.
+    static constexpr const char* BadResolutionMessage = "Please enter a resolution greater than 0 mm!";
+
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its
     // adjacency; false, scratch mesh empty, when there are none.

@@ -27,6 +27,8 @@ struct ObjectCommand {
     std::string undoLabel{};
     // Main status pane while the objects are worked on; "Ready" follows.
     std::string statusText{};
+    // False: the command leaves the status bar as it is (statusText unused).
+    bool showsStatus = true;
     // Status text of every added result ("Cleaned", "Filtered").
     std::string resultStatus{};
     // AddObject's keep flag: the source stays in the document next to its result.

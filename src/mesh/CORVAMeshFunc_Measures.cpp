@@ -138,35 +138,49 @@ int CORVAMeshFunc::ComputeTriangleThickness(CObjTriMesh& mesh, float limit, std:
     const float near2 = 0.001f;
     const int forced = orvena::objects::GetMeshLoopThreadOverride();
     const int threads = forced > 0 ? forced : (n < CObjTriMesh::ParallelThreshold ? 1 : omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int i = 0; i < n; ++i) {
-        if (status.load() != 0)
-            continue;
-        try {
-            const CORVAMeshTri& tri = triangles[i];
-            float g[3];
-            mesh.GetTriangleCenter(i, g);
-            const float nrm[3] = {tri.nx, tri.ny, tri.nz};
-            // Into the material: against the normal, from just below the surface.
-            const float start[3] = {g[0] - 0.001f * nrm[0], g[1] - 0.001f * nrm[1], g[2] - 0.001f * nrm[2]};
-            const float end[3] = {g[0] - limit * nrm[0], g[1] - limit * nrm[1], g[2] - limit * nrm[2]};
-            int hit = -1;
-            float crossing[3];
-            if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) == 0) {
-                const float d[3] = {crossing[0] - start[0], crossing[1] - start[1], crossing[2] - start[2]};
-                const float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-                if (d2 >= near2)
-                    out[i] = d2;
-            }
-            int64_t count;
+    // The finished triangles reach the shared counter in batches: a critical
+    // section per triangle (a segment takes about a microsecond) would
+    // serialise the team.
+    constexpr int ProgressBatch = 64;
+#pragma omp parallel num_threads(threads)
+    {
+        int pending = 0;
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+            if (status.load() != 0)
+                continue;
+            try {
+                const CORVAMeshTri& tri = triangles[i];
+                float g[3];
+                mesh.GetTriangleCenter(i, g);
+                const float nrm[3] = {tri.nx, tri.ny, tri.nz};
+                // Into the material: against the normal, from just below the surface.
+                const float start[3] = {g[0] - 0.001f * nrm[0], g[1] - 0.001f * nrm[1], g[2] - 0.001f * nrm[2]};
+                const float end[3] = {g[0] - limit * nrm[0], g[1] - limit * nrm[1], g[2] - limit * nrm[2]};
+                int hit = -1;
+                float crossing[3];
+                if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) == 0) {
+                    const float d[3] = {crossing[0] - start[0], crossing[1] - start[1], crossing[2] - start[2]};
+                    const float d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                    if (d2 >= near2)
+                        out[i] = d2;
+                }
+                if (++pending == ProgressBatch || i == n - 1) {
+                    int64_t count;
 #pragma omp critical(orvena_thickness_progress)
-            count = ++done;
-            if (omp_get_thread_num() == 0)
-                ThrowIfCancelled(app, static_cast<int>(count * 1000 / n));
-        } catch (const CCancelException&) {
-            status.store(2);
-        } catch (...) {
-            status.store(3);
+                    {
+                        done += pending;
+                        count = done;
+                    }
+                    pending = 0;
+                    if (omp_get_thread_num() == 0)
+                        ThrowIfCancelled(app, static_cast<int>(count * 1000 / n));
+                }
+            } catch (const CCancelException&) {
+                status.store(2);
+            } catch (...) {
+                status.store(3);
+            }
         }
     }
     const int result = status.load();

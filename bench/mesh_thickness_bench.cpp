@@ -14,10 +14,11 @@
 // the ray's full way through the mesh).
 //
 // Also the single-thread rate of the grid's segment walk
-// (CORVAMeshGrid::IntersectSegmentFirst) and of the tree on the same segments.
+// (CORVAMeshGrid::IntersectSegmentFirst) and of the tree on the same segments,
+// in thread CPU time.
 // Last line: our time over CGAL's on the 300 k jaw (goal at most 1.0).
 //
-//   mesh_thickness_bench [--rounds R] [--no-large]
+//   mesh_thickness_bench [--rounds R] [--no-large] [--walk-only]
 
 #include <omp.h>
 
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -123,11 +125,44 @@ uint64_t WalkFingerprint(const CObjTriMesh& mesh, const CORVAMeshGrid& grid)
     return h;
 }
 
+// Thread CPU seconds: the single-thread rates count only this thread's time,
+// which keeps other processes on a busy machine out of them.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
 struct Figures {
     double ours = 1e30, peer = 1e30;
     double oursSerialRate = 0.0, peerSerialRate = 0.0;
     int hits = 0, disagree = 0;
 };
+
+// Only the single-thread walk, for a profiler: mesh_thickness_bench --walk-only
+void WalkOnly(int rounds)
+{
+    CObjTriMesh mesh = orvena::bench::MakeJaw(orvena::bench::kJawTriangles);
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    const int n = mesh.GetNumTriangles();
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const double c0 = ThreadSeconds();
+        int found = 0;
+        for (int i = 0; i < n; ++i) {
+            float s[3], e[3], x[3];
+            SegmentOf(mesh, i, s, e);
+            int index;
+            found += grid->IntersectSegmentFirst(s, e, index, x, nullptr) == 0;
+        }
+        best = std::min(best, ThreadSeconds() - c0);
+        if (found < 0)
+            std::printf("?");
+    }
+    std::printf("walk only: %.3f M segments/s\n", n / best / 1e6);
+}
 
 Figures RunMesh(int triangles, int rounds)
 {
@@ -161,14 +196,14 @@ Figures RunMesh(int triangles, int rounds)
         double best = 1e30;
         for (int r = 0; r < rounds; ++r) {
             int found = 0;
-            t0 = Clock::now();
+            const double c0 = ThreadSeconds();
             for (int i = 0; i < n; ++i) {
                 float s[3], e[3], x[3];
                 SegmentOf(mesh, i, s, e);
                 int index;
                 found += grid->IntersectSegmentFirst(s, e, index, x, nullptr) == 0;
             }
-            best = std::min(best, Seconds(t0));
+            best = std::min(best, ThreadSeconds() - c0);
             if (found < 0)
                 std::printf("?");
         }
@@ -257,10 +292,10 @@ Figures RunMesh(int triangles, int rounds)
         double best = 1e30;
         for (int r = 0; r < rounds; ++r) {
             float sink = 0.0f;
-            t0 = Clock::now();
+            const double c0 = ThreadSeconds();
             for (int i = 0; i < n; ++i)
                 sink += peerQuery(i);
-            best = std::min(best, Seconds(t0));
+            best = std::min(best, ThreadSeconds() - c0);
             if (sink < 0.0f)
                 std::printf("?");
         }
@@ -291,6 +326,10 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++a]));
         else if (!std::strcmp(argv[a], "--no-large"))
             large = false;
+        else if (!std::strcmp(argv[a], "--walk-only")) {
+            WalkOnly(rounds);
+            return 0;
+        }
     }
     GetMonitor()->m_bLogging = false;
     std::printf("Thickness table (limit %.1f mm) against CGAL's AABB tree, best of %d rounds\n", kLimit, rounds);

@@ -242,6 +242,32 @@ double ScopedStopwatch::Stop()
     return seconds;
 }
 
+bool CORVAMonitor::GetEcho() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bEcho;
+}
+
+void CORVAMonitor::SetEcho(bool echo)
+{
+    std::lock_guard lock(m_mutex);
+    m_bEcho = echo;
+}
+
+ScopedEchoOff::ScopedEchoOff(CORVAMonitor* monitor) : m_pMonitor(monitor)
+{
+    if (m_pMonitor) {
+        m_bPrevious = m_pMonitor->GetEcho();
+        m_pMonitor->SetEcho(false);
+    }
+}
+
+ScopedEchoOff::~ScopedEchoOff()
+{
+    if (m_pMonitor)
+        m_pMonitor->SetEcho(m_bPrevious);
+}
+
 ScopedLoggingOff::ScopedLoggingOff(CORVAMonitor* monitor) : m_pMonitor(monitor)
 {
     if (m_pMonitor) {

@@ -61,6 +61,12 @@ public:
     // The file the log goes to (empty while none is open).
     const std::filesystem::path& GetLogFilePath() const { return m_logPath; }
 
+    // Whether lines also reach the output window (they reach the file either
+    // way). Parallel loops switch it off so that only the file gets their
+    // workers' lines; ScopedEchoOff restores it.
+    bool GetEcho() const;
+    void SetEcho(bool echo);
+
     // Master switch of all logging and timing. Callers save it, clear it
     // around noisy calls and restore it.
     bool m_bLogging = true;
@@ -74,7 +80,7 @@ private:
     void WriteLine(const char* text, size_t length);
     static int64_t Counter();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::FILE* m_pFile = nullptr;
     orvena::platform::IOutputWindow* m_pOutputWnd = nullptr;
     std::vector<int64_t> m_nTimers;
@@ -125,6 +131,20 @@ public:
 private:
     CORVAMonitor* m_pMonitor;
     bool m_bPrevious = false;
+};
+
+// Switches the monitor's echo to the output window off for its lifetime and
+// restores the previous setting on every exit; a null monitor is left alone.
+class ScopedEchoOff {
+public:
+    explicit ScopedEchoOff(CORVAMonitor* monitor);
+    ~ScopedEchoOff();
+    ScopedEchoOff(const ScopedEchoOff&) = delete;
+    ScopedEchoOff& operator=(const ScopedEchoOff&) = delete;
+
+private:
+    CORVAMonitor* m_pMonitor;
+    bool m_bPrevious = true;
 };
 
 // Memory checkpoint hook: every operation takes a label and does nothing.

@@ -101,6 +101,15 @@ std::map<int, Binding> BuiltInBindings()
                                              true};
     table[cmd::CorrectFoldOvers] = {[](CORVADoc& doc) { CORVAMeshFunc().CorrectFoldOversCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::MakeDensePointcloud] = {[](CORVADoc& doc) {
+                                           CORVAMeshFunc().MakeDensePointcloudCommand(doc.m_Selection1);
+                                       },
+                                       true};
+    table[cmd::SampleMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().SampleMeshCommand(doc.m_Selection1); }, true};
+    table[cmd::SampleMeshUmbrella] = {[](CORVADoc& doc) {
+                                          CORVAMeshFunc().SampleMeshUmbrellaCommand(doc.m_Selection1);
+                                      },
+                                      true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

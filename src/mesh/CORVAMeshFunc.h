@@ -220,6 +220,39 @@ public:
     // orientation is not consistent.
     int ComputeEulerCharacteristic(const CObjTriMesh& mesh) const;
 
+    // Plane of a closed loop (a polyline whose last point joins its first):
+    // the least-squares plane, its normal turned so that the loop runs
+    // clockwise seen from the side the normal points to (a loop running
+    // counter-clockwise seen from +z gets a normal towards -z). The sense
+    // comes from the sum of the normals of the triangles (p(i+1), p(i),
+    // p(i + n/2)). 0 with centre and normal written; -1 when no plane fits
+    // (fewer than three points) or the loop gives no sense (zero sum).
+    int FitPlaneToLoop(const CObjTriMesh& mesh, CObjPtCloud& loop, float* centre, float* normal);
+    // With a negative radius one point per triangle at the triangle's stored
+    // normal (a cloud on the unit sphere). Otherwise one point per triangle at
+    // its centroid carrying the normal of the plane fitted to the vertices of
+    // the region within radius (mm) of the centroid, turned to the triangle's
+    // side; triangles whose fit fails add nothing. Every region is collected
+    // on its own: the marks of one never cut short the next. Leaves all
+    // triangle and vertex tags 1 (radius >= 0). An invalid mesh adds nothing.
+    void GetNormalCloud(CObjTriMesh& mesh, CObjPtCloud& cloud, float radius);
+
+    // Results of ComputeTriangleThickness.
+    static constexpr int ThicknessCancelled = -2;
+    static constexpr int ThicknessFailed = -1;
+    // Per triangle the squared distance (mm²) from just inside its centroid
+    // (0.001 mm against the normal) to the first wall that the segment of
+    // length `limit` into the material meets; limit + 1 (not squared) where
+    // it meets none or one nearer than sqrt(0.001). table gets one entry per
+    // triangle. Builds the mesh grid (cell: the average edge length) and the
+    // bounding box. A parallel loop (static schedule, the run time's thread
+    // count): thread 0 reports progress per mille and Escape cancels.
+    // 0; ThicknessCancelled after Escape; ThicknessFailed when another
+    // exception ended the loop or a corner lies outside the points (entries
+    // not reached keep limit + 1). The monitor's echo to the output window is
+    // off during the loop and restored on every exit.
+    int ComputeTriangleThickness(CObjTriMesh& mesh, float limit, std::vector<float>& table);
+
     // ---- mesh parts and cleaning (CORVAMeshFunc_Parts.cpp) ---------------------------
     // A collapsed triangle names one vertex twice (equal positions do not
     // count). A fan of a vertex is a maximal run of its triangles in which
@@ -495,6 +528,23 @@ public:
 
     // Upper limit of the random points that SampleMeshToCloud draws.
     static constexpr int MaxRandomSamples = 2000000;
+
+    // Commands on the selected meshes: one new cloud per mesh, added with the
+    // mesh as source and the mesh kept or replaced as "Keep old data" says
+    // (its check preset from the "KOD" setting); Cancel changes nothing.
+    // "Make Dense Pointcloud": SampleSurfaceRandom with the number asked
+    // (default 1000; below 1 no points), status "Densed".
+    void MakeDensePointcloudCommand(const std::vector<CORVAObject*>& objects);
+    // "Sample Mesh": SampleMeshToCloud at the resolution asked (preset with the
+    // cloud-export resolution "CldExpRes" of section "QRX", default 0.24 mm),
+    // status "Sampled". A resolution that is not a positive number is refused
+    // with a message and changes nothing.
+    void SampleMeshCommand(const std::vector<CORVAObject*>& objects);
+    // "Sample Mesh Umbrella": SampleMeshUmbrella after the keep-old-data
+    // question, status "Sampled".
+    void SampleMeshUmbrellaCommand(const std::vector<CORVAObject*>& objects);
+    // Refusal of SampleMeshCommand.
+    static constexpr const char* BadResolutionMessage = "Please enter a resolution greater than 0 mm!";
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

@@ -4,11 +4,16 @@
 #include <cmath>
 #include <limits>
 
+#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/NumericLocale.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/ObjectCommand.h"
+#include "platform/Services.h"
+#include "platform/StandardDialogs.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVARandom.h"
 
@@ -205,4 +210,91 @@ void CORVAMeshFunc::SampleMeshUmbrella(CObjTriMesh& mesh, CObjPtCloud& cloud)
     for (size_t i = 0; i < points.size(); ++i)
         points[i].tag = m_vScratchInts[i];
     cloud.ComputeBoundingBox();
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+namespace {
+
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
+
+// The "Keep old data" preset of the parameter dialogs.
+int KeepOldDataSetting(const CORVAApp* app)
+{
+    if (!app)
+        app = CORVAApp::GetCurrent();
+    return app->m_Settings.m_nKOD != 0 ? 1 : 0;
+}
+
+// The cloud-export resolution (mm) as the scan module's options store it.
+float CloudExportResolution()
+{
+    float value = 0.24f;
+    const std::string text = orvena::platform::Profile().GetString("QRX", "CldExpRes", "0.24");
+    if (!NumericLocale::ParseFloatIn(NumericLocale::English, text, value))
+        value = 0.24f;
+    return value;
+}
+
+}   // namespace
+
+void CORVAMeshFunc::MakeDensePointcloudCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::SingleParamRequest request{"Make Dense Pointcloud", "Size of Sample:", "Points              ",
+                                                 1000.0f, KeepOldDataSetting(m_pApp)};
+    if (!orvena::platform::AskSingleParam(request))
+        return;
+    // Truncated to a count; what lies outside the int range (or is not a
+    // number) must not reach the conversion.
+    const float value = request.value;
+    const int count = value >= 1.0f ? (value < 2147483520.0f ? static_cast<int>(value) : 2147483520) : 0;
+    const ObjectCommand command{.undoLabel = "Dense Pointcloud",
+                                .showsStatus = false,
+                                .resultStatus = "Densed",
+                                .keepOldData = request.keepOldData != 0};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjPtCloud> {
+        auto cloud = std::make_unique<CObjPtCloud>();
+        SampleSurfaceRandom(mesh, *cloud, count);
+        return cloud;
+    });
+}
+
+void CORVAMeshFunc::SampleMeshCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::SingleParamRequest request{"Sample Mesh", "Resolution:       ", "mm            ",
+                                                 CloudExportResolution(), KeepOldDataSetting(m_pApp)};
+    if (!orvena::platform::AskSingleParam(request))
+        return;
+    const float resolution = request.value;
+    if (!(resolution > 0.0f) || !std::isfinite(resolution)) {
+        orvena::platform::Ui().Message(BadResolutionMessage);
+        return;
+    }
+    const ObjectCommand command{.undoLabel = "Sample Mesh",
+                                .showsStatus = false,
+                                .resultStatus = "Sampled",
+                                .keepOldData = request.keepOldData != 0};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjPtCloud> {
+        auto cloud = std::make_unique<CObjPtCloud>();
+        if (SampleMeshToCloud(mesh, resolution, *cloud) != 0)
+            return nullptr;
+        return cloud;
+    });
+}
+
+void CORVAMeshFunc::SampleMeshUmbrellaCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::KeepOldDataRequest request{"Sample Mesh", KeepOldDataSetting(m_pApp)};
+    if (!orvena::platform::AskKeepOldData(request))
+        return;
+    const ObjectCommand command{.undoLabel = "Sample Mesh Umbrella",
+                                .showsStatus = false,
+                                .resultStatus = "Sampled",
+                                .keepOldData = request.keepOldData != 0};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjPtCloud> {
+        auto cloud = std::make_unique<CObjPtCloud>();
+        SampleMeshUmbrella(mesh, *cloud);
+        return cloud;
+    });
 }

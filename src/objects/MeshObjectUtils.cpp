@@ -70,6 +70,8 @@ int MeshLoopThreads(size_t count)
 
 void SetMeshLoopThreadOverride(int threads) { g_threadOverride.store(std::max(0, threads)); }
 
+int GetMeshLoopThreadOverride() { return g_threadOverride.load(std::memory_order_relaxed); }
+
 void InvertOrientation(CObjTriMesh& mesh)
 {
     for (CORVAMeshTri& tri : mesh.m_vTriangles)

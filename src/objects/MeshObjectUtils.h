@@ -21,6 +21,8 @@ int MeshLoopThreads(size_t count);
 // Replaces the rule above while positive (0 restores it). For tests and
 // benchmarks that compare thread counts; not for production code.
 void SetMeshLoopThreadOverride(int threads);
+// The count set above; 0 while the rule applies.
+int GetMeshLoopThreadOverride();
 
 // Swaps corners 1 and 2 of every triangle, then rebuilds the adjacency and
 // the normals.

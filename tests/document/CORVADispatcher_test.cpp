@@ -165,6 +165,8 @@ TEST_F(DispatchTest, ColourAndUnboundIds)
     EXPECT_TRUE(services.ui.ChoicesDone());
 
     views.hints.clear();
+    for (int id : {cmd::MakeDensePointcloud, cmd::SampleMesh, cmd::SampleMeshUmbrella})
+        EXPECT_TRUE(CORVADispatcher::IsRegistered(id)) << id;
     EXPECT_FALSE(CORVADispatcher::IsRegistered(99999));
     Run(99999, {a});
     EXPECT_TRUE(views.hints.empty());

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/StandardDialogs.h"
+#include "platform/testing/TestDoubles.h"
 #include "pointcloud/CORVARandom.h"
 #include "support/MeshShapes.h"
 
@@ -334,6 +338,159 @@ TEST(CORVAMeshFuncSampling, UmbrellaPicksAnIndependentCoveringSet)
     CORVAMeshFunc func;
     func.SampleMeshUmbrella(empty, cloud);
     EXPECT_EQ(cloud.GetNumPoints(), 0);
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+namespace dlg = orvena::platform::dlg;
+using orvena::platform::DialogModel;
+
+class SamplingCommandTest : public ::testing::Test {
+protected:
+    // A sphere in the document, named "Scan", wireframe.
+    CObjTriMesh* AddSphere()
+    {
+        auto* mesh = new CObjTriMesh(orvena::test::MakeSphere(12, 24, 3.0f));
+        mesh->SetName("Scan");
+        doc.AddObject(nullptr, mesh, 0);
+        return mesh;
+    }
+    CORVAObject* OnlyObject()
+    {
+        EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+        return doc.GetObjects().GetFirst();
+    }
+
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+};
+
+struct CommandCase {
+    std::string name;
+    std::function<void(CORVAMeshFunc&, const std::vector<CORVAObject*>&)> run;
+    int dialog;
+    std::string title;
+    std::string undoLabel;
+    std::string status;
+    // Fills the dialog's model (OK), after checking its presets.
+    std::function<void(DialogModel&)> answer;
+    // The expected cloud from a fresh copy of the mesh.
+    std::function<void(CObjTriMesh&, CObjPtCloud&)> expected;
+};
+
+TEST_F(SamplingCommandTest, EachCommandReplacesTheMeshByItsCloudAndUndoBringsItBack)
+{
+    const std::vector<CommandCase> cases = {
+        {"Make Dense Pointcloud",
+         [](CORVAMeshFunc& f, const std::vector<CORVAObject*>& o) { f.MakeDensePointcloudCommand(o); },
+         dlg::SingleParamTemplate, "Make Dense Pointcloud", "Dense Pointcloud", "Densed",
+         [](DialogModel& m) {
+             EXPECT_EQ(m.GetFloat(dlg::SingleParamValue), 1000.0);
+             EXPECT_EQ(m.Field(dlg::SingleParamValue).label, "Size of Sample:");
+             EXPECT_EQ(m.Field(dlg::SingleParamUnit).text, "Points              ");
+             EXPECT_FALSE(m.GetBool(dlg::SingleParamKeepOldData));
+             m.Field(dlg::SingleParamValue).number = 777.9;
+         },
+         [](CObjTriMesh& mesh, CObjPtCloud& cloud) { CORVAMeshFunc().SampleSurfaceRandom(mesh, cloud, 777); }},
+        {"Sample Mesh", [](CORVAMeshFunc& f, const std::vector<CORVAObject*>& o) { f.SampleMeshCommand(o); },
+         dlg::SingleParamTemplate, "Sample Mesh", "Sample Mesh", "Sampled",
+         [](DialogModel& m) {
+             EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::SingleParamValue)), 0.24f);
+             EXPECT_EQ(m.Field(dlg::SingleParamValue).label, "Resolution:       ");
+             EXPECT_EQ(m.Field(dlg::SingleParamUnit).text, "mm            ");
+             m.Field(dlg::SingleParamValue).number = 0.5;
+         },
+         [](CObjTriMesh& mesh, CObjPtCloud& cloud) { CORVAMeshFunc().SampleMeshToCloud(mesh, 0.5f, cloud); }},
+        {"Sample Mesh Umbrella",
+         [](CORVAMeshFunc& f, const std::vector<CORVAObject*>& o) { f.SampleMeshUmbrellaCommand(o); },
+         dlg::KeepOldDataTemplate, "Sample Mesh", "Sample Mesh Umbrella", "Sampled",
+         [](DialogModel& m) { EXPECT_FALSE(m.GetBool(dlg::KeepOldDataCheck)); },
+         [](CObjTriMesh& mesh, CObjPtCloud& cloud) { CORVAMeshFunc().SampleMeshUmbrella(mesh, cloud); }},
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.GetObjects().DeleteAll();
+        CObjTriMesh* mesh = AddSphere();
+        services.ui.ExpectDialog(c.dialog, [&](DialogModel& m) {
+            EXPECT_EQ(m.Title(), c.title);
+            c.answer(m);
+            return true;
+        });
+        CORVAMeshFunc func;
+        c.run(func, {mesh});
+        EXPECT_TRUE(services.ui.Done());
+        auto* cloud = dynamic_cast<CObjPtCloud*>(OnlyObject());
+        ASSERT_NE(cloud, nullptr);
+        EXPECT_EQ(cloud->GetName(), "Scan");
+        EXPECT_EQ(cloud->GetStatus(), c.status);
+        CObjTriMesh copy = orvena::test::MakeSphere(12, 24, 3.0f);
+        CObjPtCloud expected;
+        c.expected(copy, expected);
+        ASSERT_GT(expected.GetNumPoints(), 0);
+        ASSERT_EQ(cloud->GetNumPoints(), expected.GetNumPoints());
+        for (int i = 0; i < expected.GetNumPoints(); ++i)
+            ASSERT_EQ(PositionAndNormal(cloud->m_vPoints[i]), PositionAndNormal(expected.m_vPoints[i])) << i;
+        // The status bar is left alone; the wait cursor came and went.
+        EXPECT_TRUE(services.status.Texts(0).empty());
+        EXPECT_EQ(services.status.WaitCursorDepth(), 0);
+
+        std::string label;
+        doc.m_Undo.GetLabel(label);
+        EXPECT_EQ(label, c.undoLabel);
+        doc.m_Undo.Undo();
+        EXPECT_EQ(OnlyObject(), mesh) << "Undo puts the mesh back in place of the cloud";
+    }
+}
+
+TEST_F(SamplingCommandTest, KeepOldDataAndCancel)
+{
+    CObjTriMesh* mesh = AddSphere();
+    services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel& m) {
+        m.Field(dlg::KeepOldDataCheck).flag = true;
+        return true;
+    });
+    CORVAMeshFunc().SampleMeshUmbrellaCommand({mesh});
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_EQ(doc.GetObjects().GetFirst(), mesh);
+
+    // Cancel in each dialog changes nothing.
+    for (int dialog : {dlg::SingleParamTemplate, dlg::SingleParamTemplate, dlg::KeepOldDataTemplate})
+        services.ui.ExpectDialog(dialog, [](DialogModel&) { return false; });
+    CORVAMeshFunc func;
+    func.MakeDensePointcloudCommand({mesh});
+    func.SampleMeshCommand({mesh});
+    func.SampleMeshUmbrellaCommand({mesh});
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+    EXPECT_TRUE(services.ui.Done());
+}
+
+TEST_F(SamplingCommandTest, SampleMeshTakesTheStoredResolutionAndRefusesNonPositiveOnes)
+{
+    services.profile.WriteString("QRX", "CldExpRes", "1.750000");
+    CObjTriMesh* mesh = AddSphere();
+    for (double bad : {0.0, -0.3, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        services.ui.ExpectDialog(dlg::SingleParamTemplate, [bad](DialogModel& m) {
+            EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(dlg::SingleParamValue)), 1.75f);
+            m.Field(dlg::SingleParamValue).number = bad;
+            return true;
+        });
+        services.ui.ExpectMessage(CORVAMeshFunc::BadResolutionMessage);
+        CORVAMeshFunc().SampleMeshCommand({mesh});
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(OnlyObject(), mesh);
+        EXPECT_TRUE(doc.m_Undo.IsEmpty());
+    }
+    // Count 0 draws nothing: the cloud is empty but still replaces the mesh.
+    services.ui.ExpectDialog(dlg::SingleParamTemplate, [](DialogModel& m) {
+        m.Field(dlg::SingleParamValue).number = -5.0;
+        return true;
+    });
+    CORVAMeshFunc().MakeDensePointcloudCommand({mesh});
+    auto* cloud = dynamic_cast<CObjPtCloud*>(OnlyObject());
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->GetNumPoints(), 0);
 }
 
 }   // namespace

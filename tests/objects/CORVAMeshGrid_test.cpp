@@ -1209,6 +1209,51 @@ TEST(CORVAMeshGrid, SegmentQueriesMatchExhaustiveSearch)
     }
 }
 
+TEST(CORVAMeshGrid, SegmentsEndingShortOfOrJustPastTheFarWall)
+{
+    // Segments from just inside a large sphere across its empty inside: the
+    // walk passes many empty blocks of cells and may stop early once none is
+    // left up to the segment's end. Ends halfway, 0.01 short of the far wall
+    // and 0.01 past it must each agree with the exhaustive search.
+    CObjTriMesh mesh = MakeSphere(60, 120, 10.0f);
+    CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+    ASSERT_GT(grid.GetNumCells(0), 32) << "the inside must span whole empty blocks";
+    Random random{71};
+    int hits = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int t = static_cast<int>(std::fabs(random(1.0f)) * (mesh.GetNumTriangles() - 1));
+        float g[3];
+        mesh.GetTriangleCenter(t, g);
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const float a[3] = {g[0] - 0.001f * tri.nx, g[1] - 0.001f * tri.ny, g[2] - 0.001f * tri.nz};
+        const float target[3] = {random(6.0f), random(6.0f), random(6.0f)};
+        float u[3] = {target[0] - a[0], target[1] - a[1], target[2] - a[2]};
+        const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (float& x : u)
+            x /= length;
+        const Crossing wall = BruteFirstCrossing(mesh, a, u, std::numeric_limits<float>::max());
+        ASSERT_GE(wall.index, 0) << i;
+        for (float L : {0.5f * wall.param, wall.param - 0.01f, wall.param + 0.01f}) {
+            const float b[3] = {a[0] + L * u[0], a[1] + L * u[1], a[2] + L * u[2]};
+            const float segmentLength = Dist(a, b);
+            const float v[3] = {(b[0] - a[0]) / segmentLength, (b[1] - a[1]) / segmentLength,
+                                (b[2] - a[2]) / segmentLength};
+            const Crossing brute = BruteFirstCrossing(mesh, a, v, segmentLength);
+            int index = -2;
+            float point[3];
+            const int result = grid.IntersectSegmentFirst(a, b, index, point, nullptr);
+            if (brute.index < 0) {
+                EXPECT_EQ(result, -1) << i << " length " << L;
+                continue;
+            }
+            ASSERT_EQ(result, 0) << i << " length " << L;
+            EXPECT_NEAR(Dist(point, brute.point), 0.0f, 1e-4f) << i;
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 300);
+}
+
 TEST(CORVAMeshGrid, SegmentEdgeCases)
 {
     CObjTriMesh strip = MakeStrip(1);   // diagonal edge 0-3 shared

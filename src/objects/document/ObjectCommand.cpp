@@ -32,7 +32,7 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
     CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
     if (doc)
         doc->BeginUndoStep(command.undoLabel);
-    if (!command.statusText.empty())
+    if (command.showsStatus && !command.statusText.empty())
         app->SetStatusText(command.statusText, 0);
     orvena::platform::WaitCursor wait;
     std::optional<ScopedStopwatch> stopwatch;
@@ -56,7 +56,8 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
         stopwatch->Stop();
     if (doc)
         doc->UpdateAllViews(1);
-    app->SetStatusText("Ready", 0);
+    if (command.showsStatus)
+        app->SetStatusText("Ready", 0);
 }
 
 }   // namespace orvena::document

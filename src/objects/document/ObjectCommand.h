@@ -28,6 +28,9 @@ struct ObjectCommand {
     // Main status pane while the objects are worked on ("Ready" follows);
     // empty: the pane keeps its text until "Ready".
     std::string statusText{};
+    // False: the command leaves the status bar as it is (statusText unused).
+    // True with an empty statusText: no working text, only "Ready" at the end.
+    bool showsStatus = true;
     // Status text of every added result ("Cleaned", "Filtered").
     std::string resultStatus{};
     // AddObject's keep flag: the source stays in the document next to its result.

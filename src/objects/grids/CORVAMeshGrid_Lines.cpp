@@ -341,9 +341,29 @@ int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, i
     LineWalk walk;
     if (!StartSegmentWalk(start, end, L, u, walk))
         return -1;
+    // The cells the walk can still reach lie between its current cell and
+    // the end point's cell, one cell more on every side for the rounding of
+    // the steps; clamped to the grid.
+    int endLo[3], endHi[3];
+    CellOf(end, endLo);
+    for (int a = 0; a < 3; ++a) {
+        endHi[a] = std::clamp(endLo[a] + 1, 0, m_nCells[a] - 1);
+        endLo[a] = std::clamp(endLo[a] - 1, 0, m_nCells[a] - 1);
+    }
+    const int S = m_nBlockShift;
     for (;;) {
-        if (!SkipEmptyBlocks(walk, L))
-            return -1;
+        if (!BlockOfCellHasCells(walk.cell)) {
+            // In empty space: when no cell is left in the box of blocks from
+            // here to the end, the segment crosses nothing more, and the
+            // steps through the empty blocks up to its end can be left out.
+            int lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(walk.cell[a], endLo[a]) >> S;
+                hi[a] = std::max(walk.cell[a], endHi[a]) >> S;
+            }
+            if (!BlocksHaveCells(lo, hi) || !SkipEmptyBlocks(walk, L))
+                return -1;
+        }
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
             const CGridCube* cube = &found;

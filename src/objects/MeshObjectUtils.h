@@ -23,7 +23,7 @@ int MeshLoopThreads(size_t count);
 void SetMeshLoopThreadOverride(int threads);
 
 // Swaps corners 1 and 2 of every triangle, then rebuilds the adjacency and
-// the normals.
+// the normals; the crease normals are marked for recomputation.
 void InvertOrientation(CObjTriMesh& mesh);
 // Vertices - distinct undirected edges + triangles.
 int32_t ComputeEulerCharacteristic(const CObjTriMesh& mesh);

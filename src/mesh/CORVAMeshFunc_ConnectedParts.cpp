@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -14,6 +15,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshing.h"
 #include "mesh/MeshAdjacency.h"
+#include "mesh/MeshParts.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
@@ -30,9 +32,17 @@ constexpr int32_t Unmarked = -1;
 
 // Labels the edge-connected parts 0, 1, 2, ... in the order of their lowest
 // triangle index (every triangle tag becomes its label) and returns their
-// number. The mesh's adjacency must be current.
-int32_t LabelAllParts(CORVAMeshFunc& func, CObjTriMesh& mesh, std::vector<CORVAMeshTri*>& seeds)
+// number. edges is the mesh's current adjacency. Large meshes are labelled
+// in parallel where that gives the flood's labels.
+int32_t LabelAllParts(CORVAMeshFunc& func, CObjTriMesh& mesh, const CORVAMeshEdges& edges,
+                      std::vector<CORVAMeshTri*>& seeds)
 {
+    const int threads = orvena::mesh::PartLoopThreads(mesh.m_vTriangles.size());
+    if (threads > 1) {
+        const int32_t labels = orvena::mesh::LabelPartsParallel(mesh, edges, threads);
+        if (labels >= 0)
+            return labels;
+    }
     for (CORVAMeshTri& t : mesh.m_vTriangles)
         t.tag = NotLabelled;
     seeds.clear();
@@ -91,6 +101,60 @@ void CompactPart(CObjTriMesh& source, CObjTriMesh& part, std::vector<int32_t>& u
     part.ComputeBoundingBox();
 }
 
+// The copy and compaction of every part in one pass over the source (the
+// same result as copying each labelled triangle to its part and compacting
+// each part's points in turn): part triangles in source order with the source
+// index as tag, part points in order of first use with their own index as
+// tag. A source point's tag holds its index in the part that met it first
+// (owner); a point that edge-separate parts share through a vertex gets its
+// index in the other parts from a map. Leaves the source's triangle tags 0
+// and point tags -1.
+void CopyPartsWithOwnPoints(CObjTriMesh& source, std::vector<std::unique_ptr<CObjTriMesh>>& parts)
+{
+    std::vector<CORVAPt>& points = source.m_vPoints;
+    std::vector<int32_t> owner(points.size(), -1);
+    std::unordered_map<uint64_t, int32_t> shared;
+    const int32_t nT = source.GetNumTriangles();
+    for (int32_t t = 0; t < nT; ++t) {
+        CORVAMeshTri& tri = source.m_vTriangles[static_cast<size_t>(t)];
+        const int32_t p = tri.tag;
+        CObjTriMesh& part = *parts[static_cast<size_t>(p)];
+        CORVAMeshTri& copy = part.m_vTriangles.emplace_back(tri);
+        copy.tag = t;
+        tri.tag = 0;
+        for (int32_t* corner : {&copy.i0, &copy.i1, &copy.i2}) {
+            const int32_t v = *corner;
+            CORVAPt& point = points[static_cast<size_t>(v)];
+            int32_t& first = owner[static_cast<size_t>(v)];
+            int32_t local;
+            if (first == p) {
+                local = point.tag;
+            } else {
+                int32_t* slot = &local;
+                if (first < 0) {
+                    first = p;
+                    slot = &point.tag;
+                } else {
+                    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(p)) << 32) |
+                                         static_cast<uint32_t>(v);
+                    auto [it, added] = shared.try_emplace(key, static_cast<int32_t>(part.m_vPoints.size()));
+                    if (!added) {
+                        *corner = it->second;
+                        continue;
+                    }
+                }
+                *slot = static_cast<int32_t>(part.m_vPoints.size());
+                local = *slot;
+                part.m_vPoints.push_back(point);
+                part.m_vPoints.back().tag = local;
+            }
+            *corner = local;
+        }
+    }
+    for (CORVAPt& point : points)
+        point.tag = Unmarked;
+}
+
 int KeepOldDataPreset(const CORVABase& owner)
 {
     const CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
@@ -123,31 +187,32 @@ std::vector<CObjTriMesh*> SelectedMeshes(const std::vector<CORVAObject*>& object
 
 int CORVAMeshFunc::GetConnectedParts(CObjTriMesh& mesh, std::vector<CObjTriMesh*>& parts)
 {
-    if (!EnsureAdjacency(mesh))
+    const CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges)
         return -1;
     ScopedStopwatch growing(m_pMonitor, "Growing");
-    const int32_t labels = LabelAllParts(*this, mesh, m_vScratchTriangles);
+    const int32_t labels = LabelAllParts(*this, mesh, *edges, m_vScratchTriangles);
     growing.Stop();
     if (m_pMonitor)
         m_pMonitor->FlushLog();
 
-    const std::vector<int32_t> counts = CountLabels(mesh, labels);
     std::vector<std::unique_ptr<CObjTriMesh>> made;
     made.reserve(static_cast<size_t>(labels));
-    for (int32_t count : counts) {
+    for (int32_t label = 0; label < labels; ++label)
         made.push_back(std::make_unique<CObjTriMesh>());
-        made.back()->m_vTriangles.reserve(static_cast<size_t>(count));
+    const int threads = orvena::mesh::PartLoopThreads(mesh.m_vTriangles.size());
+    if (threads <= 1 || !orvena::mesh::CopyPartsParallel(mesh, *edges, labels, made, threads)) {
+        const std::vector<int32_t> counts = CountLabels(mesh, labels);
+        for (int32_t label = 0; label < labels; ++label) {
+            const size_t count = static_cast<size_t>(counts[static_cast<size_t>(label)]);
+            made[static_cast<size_t>(label)]->m_vTriangles.reserve(count);
+            // A closed part has about half as many vertices as triangles.
+            made[static_cast<size_t>(label)]->m_vPoints.reserve(count / 2 + count / 8 + 4);
+        }
+        CopyPartsWithOwnPoints(mesh, made);
     }
-    const int32_t nT = mesh.GetNumTriangles();
-    for (int32_t t = 0; t < nT; ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        CORVAMeshTri& copy = made[static_cast<size_t>(tri.tag)]->m_vTriangles.emplace_back(tri);
-        copy.tag = t;
-    }
-    for (CORVAPt& p : mesh.m_vPoints)
-        p.tag = Unmarked;
     for (auto& part : made)
-        CompactPart(mesh, *part, m_vScratchInts);
+        part->ComputeBoundingBox();
 
     parts.reserve(parts.size() + made.size());
     for (auto& part : made)
@@ -208,13 +273,14 @@ int CORVAMeshFunc::SplitIntoParts(CObjTriMesh& mesh, std::vector<CObjTriMesh*>& 
 
 int CORVAMeshFunc::RemoveOutlierParts(CObjTriMesh& mesh, CObjTriMesh& out, int32_t minimum)
 {
-    if (!EnsureAdjacency(mesh))
+    const CORVAMeshEdges* edges = EnsureAdjacency(mesh);
+    if (!edges)
         return -1;
     const int sourceTriangles = mesh.GetNumTriangles();
     if (m_pMonitor)
         m_pMonitor->LogFormat("Remove outliers: min number of triangles = %d\n", minimum);
     ScopedStopwatch growing(m_pMonitor, "  Growing");
-    const int32_t labels = LabelAllParts(*this, mesh, m_vScratchTriangles);
+    const int32_t labels = LabelAllParts(*this, mesh, *edges, m_vScratchTriangles);
     growing.Stop();
     if (m_pMonitor)
         m_pMonitor->LogFormat("Remove outliers: %d parts\n", labels);

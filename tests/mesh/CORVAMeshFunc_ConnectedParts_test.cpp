@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshing.h"
+#include "mesh/MeshParts.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
@@ -250,6 +251,101 @@ TEST(SplitIntoParts, TheThroughVerticesFlagJoinsTrianglesThatShareOnlyAVertex)
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0]->GetNumPoints(), 7);
     DeleteAll(parts);
+}
+
+// Everything the part workers leave: the parts' points and triangles with
+// their tags, and the source's tags.
+struct PartsResult {
+    std::vector<std::vector<float>> points;
+    std::vector<std::vector<int32_t>> triangles;
+    std::vector<int32_t> sourceTriangleTags, sourcePointTags;
+    bool operator==(const PartsResult&) const = default;
+};
+
+PartsResult Record(const std::vector<CObjTriMesh*>& parts, const CObjTriMesh& source)
+{
+    PartsResult r;
+    for (const CObjTriMesh* part : parts) {
+        std::vector<float> p;
+        for (const CORVAPt& q : part->m_vPoints)
+            p.insert(p.end(), {q.x, q.y, q.z, q.nx, static_cast<float>(q.colour), static_cast<float>(q.tag)});
+        std::vector<int32_t> t;
+        for (const CORVAMeshTri& q : part->m_vTriangles)
+            t.insert(t.end(), {q.i0, q.i1, q.i2, q.tag});
+        r.points.push_back(p);
+        r.triangles.push_back(t);
+    }
+    r.sourceTriangleTags = TriangleTags(source);
+    r.sourcePointTags = PointTags(source);
+    return r;
+}
+
+// A sphere with loose fragments, parts that touch in a vertex and an edge
+// shared by three triangles, so that the parallel forms meet every case.
+CObjTriMesh ManyParts()
+{
+    CObjTriMesh mesh = Joined(MakeSphere(40, 60), Moved(InterleavedParts(), 5.0f));
+    mesh = Joined(mesh, Moved(TouchingTetrahedra(), 10.0f));
+    for (int f = 0; f < 30; ++f)
+        mesh = Joined(mesh, Moved(MakeTetrahedron(), 20.0f + 2.0f * static_cast<float>(f)));
+    // Interleave the triangle order so that parts cross the thread blocks.
+    std::vector<CORVAMeshTri> reordered;
+    const size_t n = mesh.m_vTriangles.size();
+    for (size_t i = 0; i < n; ++i)
+        reordered.push_back(mesh.m_vTriangles[(i * 7919) % n]);
+    mesh.m_vTriangles = reordered;
+    return mesh;
+}
+
+TEST(GetConnectedParts, TheSameResultOnAnyNumberOfThreads)
+{
+    CObjTriMesh fan = ManyParts();
+    // A third triangle on an edge of the first fragment: the parallel
+    // labelling declines and the flood runs.
+    const int base = fan.GetNumPoints() - 4;
+    CORVAPt extra = fan.m_vPoints[static_cast<size_t>(base)];
+    extra.z += 3.0f;
+    fan.AddVertex(extra);
+    fan.m_vTriangles.emplace_back(base + 3, base + 2, fan.GetNumPoints() - 1);
+    const CObjTriMesh plain = ManyParts();
+    {
+        // The parallel forms take the plain shape and decline the fan.
+        CObjTriMesh a = plain, b = fan;
+        a.EnsureMeshEdges();
+        b.EnsureMeshEdges();
+        const int32_t labels = orvena::mesh::LabelPartsParallel(a, *a.GetMeshEdges(), 4);
+        EXPECT_EQ(labels, 36);
+        std::vector<std::unique_ptr<CObjTriMesh>> parts;
+        for (int32_t i = 0; i < labels; ++i)
+            parts.push_back(std::make_unique<CObjTriMesh>());
+        EXPECT_TRUE(orvena::mesh::CopyPartsParallel(a, *a.GetMeshEdges(), labels, parts, 4));
+        b.m_vTriangles[0].tag = 12;
+        EXPECT_EQ(orvena::mesh::LabelPartsParallel(b, *b.GetMeshEdges(), 4), -1);
+        EXPECT_EQ(b.m_vTriangles[0].tag, 12);
+    }
+    for (const CObjTriMesh* shape : std::vector<const CObjTriMesh*>{&fan, &plain}) {
+        const CObjTriMesh& source = *shape;
+        std::vector<PartsResult> results;
+        std::vector<std::vector<int32_t>> outlierTags;
+        for (int threads : {1, 16, 3}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CObjTriMesh mesh = source;
+            CORVAMeshFunc func;
+            std::vector<CObjTriMesh*> parts;
+            EXPECT_EQ(func.GetConnectedParts(mesh, parts), 0);
+            results.push_back(Record(parts, mesh));
+            DeleteAll(parts);
+            CObjTriMesh out, again = source;
+            EXPECT_EQ(func.RemoveOutlierParts(again, out, 3), 0);
+            outlierTags.push_back(TriangleTags(out));
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        EXPECT_GE(results[0].triangles.size(), 35u);
+        EXPECT_TRUE(results[0] == results[1]);
+        EXPECT_TRUE(results[0] == results[2]);
+        EXPECT_EQ(outlierTags[0], outlierTags[1]);
+        EXPECT_EQ(outlierTags[0], outlierTags[2]);
+    }
 }
 
 // ---- outlier parts -----------------------------------------------------------------------

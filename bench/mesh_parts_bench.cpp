@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshParts.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 
 #if ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -53,6 +56,8 @@ struct Figures {
     double peerOutliers = 0.0;
     size_t partCount = 0, peerPartCount = 0;
     int kept = 0, peerKept = 0;
+    int threads = 1;
+    double parts16 = 0.0, outliers16 = 0.0;   // 16 threads forced
 };
 
 #if ORVENA_HAVE_CGAL
@@ -79,6 +84,7 @@ SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh)
 Figures Measure(const CObjTriMesh& jaw)
 {
     Figures f;
+    f.threads = orvena::mesh::PartLoopThreads(jaw.m_vTriangles.size());
     CORVAMeshFunc func;
     CObjTriMesh work = jaw;
     std::vector<CObjTriMesh*> parts;
@@ -113,6 +119,22 @@ Figures Measure(const CObjTriMesh& jaw)
     f.kept = scratch.GetNumTriangles();
     f.outliersWithEdges = Best([&]() { scratch = jaw; }, [&]() { func.RemoveOutlierParts(scratch, scratch, -1); });
 
+    orvena::objects::SetMeshLoopThreadOverride(16);
+    f.parts16 = Best(
+        [&]() {
+            dropParts();
+            work.EnsureMeshEdges();
+        },
+        [&]() { func.GetConnectedParts(work, parts); });
+    dropParts();
+    f.outliers16 = Best(
+        [&]() {
+            scratch = jaw;
+            scratch.EnsureMeshEdges();
+        },
+        [&]() { func.RemoveOutlierParts(scratch, scratch, -1); });
+    orvena::objects::SetMeshLoopThreadOverride(0);
+
 #if ORVENA_HAVE_CGAL
     SurfaceMesh sm = ToSurfaceMesh(jaw);
     auto fcc = sm.add_property_map<SurfaceMesh::Face_index, std::size_t>("f:cc", 0).first;
@@ -127,11 +149,14 @@ Figures Measure(const CObjTriMesh& jaw)
 void Print(const char* name, const CObjTriMesh& jaw, const Figures& f)
 {
     const double n = jaw.GetNumTriangles();
-    std::printf("%s: %d triangles, %d points\n", name, jaw.GetNumTriangles(), jaw.GetNumPoints());
+    std::printf("%s: %d triangles, %d points; %d threads by the loop rule (idle processors)\n", name,
+                jaw.GetNumTriangles(), jaw.GetNumPoints(), f.threads);
     std::printf("  GetConnectedParts        %8.2f ms  %6.1f M tri/s  (%zu parts; with adjacency build %.2f ms)\n",
                 1e3 * f.parts, n / f.parts / 1e6, f.partCount, 1e3 * f.partsWithEdges);
     std::printf("  RemoveOutlierParts(-1)   %8.2f ms  %6.1f M tri/s  (%d kept; with adjacency build %.2f ms)\n",
                 1e3 * f.outliers, n / f.outliers / 1e6, f.kept, 1e3 * f.outliersWithEdges);
+    std::printf("  16 threads forced: GetConnectedParts %.2f ms, RemoveOutlierParts(-1) %.2f ms\n", 1e3 * f.parts16,
+                1e3 * f.outliers16);
 #if ORVENA_HAVE_CGAL
     std::printf("  CGAL connected_components %7.2f ms  %6.1f M tri/s  (%zu parts; Surface_mesh built beforehand)\n",
                 1e3 * f.peerParts, n / f.peerParts / 1e6, f.peerPartCount);
@@ -154,10 +179,10 @@ int main()
     std::printf("Peak memory: %.0f MB\n", orvena::bench::PeakMb());
 #if ORVENA_HAVE_CGAL
     std::printf("Ratio our time / CGAL's (goal <= 0.5; adjacency and Surface_mesh both built beforehand):\n");
-    std::printf("  300 k: GetConnectedParts %.2f, RemoveOutlierParts %.2f\n", small.parts / small.peerParts,
-                small.outliers / small.peerOutliers);
-    std::printf("  1.3 M: GetConnectedParts %.2f, RemoveOutlierParts %.2f\n", big.parts / big.peerParts,
-                big.outliers / big.peerOutliers);
+    for (const auto& [name, f] : {std::pair<const char*, const Figures&>{"300 k", small}, {"1.3 M", big}})
+        std::printf("  %s: GetConnectedParts %.2f (16 threads %.2f), RemoveOutlierParts %.2f (16 threads %.2f)\n", name,
+                    f.parts / f.peerParts, f.parts16 / f.peerParts, f.outliers / f.peerOutliers,
+                    f.outliers16 / f.peerOutliers);
 #else
     std::printf("CGAL not found: no peer figures\n");
 #endif

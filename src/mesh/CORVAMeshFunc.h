@@ -269,7 +269,9 @@ public:
     // Parts are edge-connected (through the neighbour table) unless a member
     // says through vertices. Part meshes are new objects appended to the
     // caller's vector; the caller owns them. A mesh with a corner outside its
-    // points gets -1 with nothing appended and its tags untouched.
+    // points gets -1 with nothing appended and its tags untouched. On large
+    // meshes GetConnectedParts and RemoveOutlierParts run parallel loops
+    // (MeshParts.h); their results do not depend on the thread count.
 
     // One new mesh per part, in order of the part's lowest triangle index.
     // Part triangles keep normal and corners in source order and carry their

@@ -205,9 +205,12 @@ int CORVAMeshFunc::GetConnectedParts(CObjTriMesh& mesh, std::vector<CObjTriMesh*
         const std::vector<int32_t> counts = CountLabels(mesh, labels);
         for (int32_t label = 0; label < labels; ++label) {
             const size_t count = static_cast<size_t>(counts[static_cast<size_t>(label)]);
-            made[static_cast<size_t>(label)]->m_vTriangles.reserve(count);
+            CObjTriMesh& part = *made[static_cast<size_t>(label)];
+            part.m_vTriangles.reserve(count);
+            orvena::mesh::AdviseHugePages(part.m_vTriangles.data(), count * sizeof(CORVAMeshTri));
             // A closed part has about half as many vertices as triangles.
-            made[static_cast<size_t>(label)]->m_vPoints.reserve(count / 2 + count / 8 + 4);
+            part.m_vPoints.reserve(count / 2 + count / 8 + 4);
+            orvena::mesh::AdviseHugePages(part.m_vPoints.data(), part.m_vPoints.capacity() * sizeof(CORVAPt));
         }
         CopyPartsWithOwnPoints(mesh, made);
     }

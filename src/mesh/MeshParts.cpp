@@ -1,6 +1,7 @@
 #include "mesh/MeshParts.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -70,7 +71,27 @@ struct SharedFind {
     int32_t vertex, label, corner;
 };
 
+// Sizes a part's vector, its storage advised for huge pages first.
+template <typename T>
+void ResizeFresh(std::vector<T>& v, size_t n)
+{
+    v.reserve(n);
+    AdviseHugePages(v.data(), n * sizeof(T));
+    v.resize(n);
+}
+
 }   // namespace
+
+void AdviseHugePages(const void* data, size_t bytes)
+{
+    constexpr uintptr_t HugePage = uintptr_t{2} << 20;
+    if (!data || bytes < 4 * HugePage)
+        return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(HugePage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 int PartLoopThreads(size_t triangles) { return orvena::objects::MeshLoopThreads(triangles, PartLoopGrain); }
 
@@ -224,8 +245,8 @@ bool CopyPartsParallel(CObjTriMesh& source, const CORVAMeshEdges& edges, int32_t
             vertices += pointStart[at];
         }
         CObjTriMesh& part = *parts[static_cast<size_t>(label)];
-        part.m_vTriangles.resize(static_cast<size_t>(triangles));
-        part.m_vPoints.resize(static_cast<size_t>(vertices));
+        ResizeFresh(part.m_vTriangles, static_cast<size_t>(triangles));
+        ResizeFresh(part.m_vPoints, static_cast<size_t>(vertices));
     }
 
     // Part indices of the first corners, then triangles and points.

@@ -14,6 +14,13 @@ class CORVAMeshEdges;
 
 namespace orvena::mesh {
 
+// Asks the system for transparent huge pages under fresh, still untouched
+// storage of at least 8 MB (a vector just reserved): the first touch then
+// faults once per 2 MB instead of once per 4 kB, which for the copy of a
+// large part otherwise costs more than the copy itself. Smaller storage and
+// a refusal by the system change nothing.
+void AdviseHugePages(const void* data, size_t bytes);
+
 // Threads of the part loops over a mesh of `triangles` triangles (1 below
 // the size where a second thread pays).
 int PartLoopThreads(size_t triangles);

@@ -165,10 +165,23 @@ void Print(const char* name, const CObjTriMesh& jaw, const Figures& f)
 #endif
 }
 
+// The machine's load when the run starts: the loop rule gives the part loops
+// only the processors other programs leave idle.
+void PrintLoad()
+{
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double one = 0.0;
+        if (std::fscanf(f, "%lf", &one) == 1)
+            std::printf("Load average at start: %.1f\n", one);
+        std::fclose(f);
+    }
+}
+
 }   // namespace
 
 int main()
 {
+    PrintLoad();
     GetMonitor()->m_bLogging = false;
     const CObjTriMesh jaw = orvena::bench::MakeJawWithFragments(orvena::bench::kJawTriangles, kFragments);
     const Figures small = Measure(jaw);

@@ -49,6 +49,11 @@
 //   library fills it (meant for the meshing library); tests install stand-ins. Empty:
 //   BuildFromCloud fails for an unordered cloud.
 //
+// mesh
+// - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/CORVAMeshing.h). No library
+//   fills it (meant for the meshing of clouds and curves); tests install stand-ins. Empty:
+//   MergeMeshList fails with -1, so "Stitch Meshes" shows "Stitching failed!" and adds nothing.
+//
 // document
 // - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,
 //   restored by ~CORVAQtApp. Empty: the file dialogs start where the platform chooses, and no folder or

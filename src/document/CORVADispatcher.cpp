@@ -110,6 +110,15 @@ std::map<int, Binding> BuiltInBindings()
                                           CORVAMeshFunc().SampleMeshUmbrellaCommand(doc.m_Selection1);
                                       },
                                       true};
+    table[cmd::SplitMeshes] = {[](CORVADoc& doc) { CORVAMeshFunc().SplitMeshesCommand(doc.m_Selection1); }, true};
+    table[cmd::InvertNormals] = {[](CORVADoc& doc) { CORVAMeshFunc().InvertOrientationCommand(doc.m_Selection1); },
+                                 true};
+    // Merging needs at least two objects.
+    table[cmd::MergeMeshes] = {[](CORVADoc& doc) {
+                                   if (doc.m_Selection1.size() > 1)
+                                       CORVAMeshFunc().MergeMeshesCommand(doc.m_Selection1);
+                               },
+                               true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -382,6 +382,66 @@ public:
 
     // Rays of OrientNormalsOutward.
     static constexpr int OrientationRays = 500;
+    // ---- connected parts, merging and orientation (CORVAMeshFunc_ConnectedParts.cpp) ------
+    // Parts are edge-connected (through the neighbour table) unless a member
+    // says through vertices. Part meshes are new objects appended to the
+    // caller's vector; the caller owns them. A mesh with a corner outside its
+    // points gets -1 with nothing appended and its tags untouched. On large
+    // meshes GetConnectedParts and RemoveOutlierParts run parallel loops
+    // (MeshParts.h); their results do not depend on the thread count.
+
+    // One new mesh per part, in order of the part's lowest triangle index.
+    // Part triangles keep normal and corners in source order and carry their
+    // source triangle's index as tag; part points are whole copies of the
+    // source points used, numbered in order of first use, tag = own index.
+    // Parts get their bounding box, no adjacency. The source ends with
+    // triangle tags 0 and point tags -1, and with its adjacency. 0 or -1.
+    int GetConnectedParts(CObjTriMesh& mesh, std::vector<CObjTriMesh*>& parts);
+    // One new mesh per part, grown through shared edges or, with
+    // throughVertices set, through shared vertices; parts in order of their
+    // lowest triangle index, triangles in growth order with tag 0, points as
+    // the part copies make them (source position and tag, default colour).
+    // Each part gets triangle and vertex normals and its bounding box, no
+    // adjacency. The source's triangle tags end 0. 0 or -1.
+    int SplitIntoParts(CObjTriMesh& mesh, std::vector<CObjTriMesh*>& parts, uint8_t throughVertices);
+    // part's triangles index source's points and each carries the index of
+    // the source triangle it copies as tag: gives part its own points (whole
+    // copies of the source points, numbered in order of first use, tag = own
+    // index) and its bounding box. The source points used end with tag -1
+    // and the named source triangles with tag 0; other source tags stay.
+    // 0; -1, nothing changed, when a corner or tag does not fit the source or
+    // part is source. (CompactPointsFromSource numbers the same way but makes
+    // fresh points tagged with their triangle's tag, without marks on the source.)
+    int CompactPartPoints(CObjTriMesh& source, CObjTriMesh& part);
+    // out = the parts of mesh with at least `minimum` triangles; a negative
+    // minimum keeps the largest parts (every part of the largest size). out
+    // may be mesh (in place: removed triangles are replaced by the last ones).
+    // Kept triangles carry their part label as tag; in a copy the source's
+    // triangle tags end as labels, -1 on the removed ones. The mesh's
+    // adjacency is dropped. Logs the minimum, the part count and the number
+    // of triangles deleted. 0 or -1 (out untouched).
+    int RemoveOutlierParts(CObjTriMesh& mesh, CObjTriMesh& out, int32_t minimum);
+    // Corners 1 and 2 of every triangle swapped, adjacency and normals rebuilt
+    // (objects/MeshObjectUtils.h). 0; -1, mesh unchanged, for a mesh with a
+    // corner outside its points.
+    int InvertOrientation(CObjTriMesh& mesh);
+    // out = all points (whole copies) and triangles of the list in list order,
+    // corners shifted by the points of the meshes before; each triangle keeps
+    // its normal and takes its mesh's list position as tag (null entries count
+    // as empty meshes). Bounding box computed; no adjacency, normals as
+    // copied. out may be in the list. 0; -1, out untouched, when a mesh has a
+    // corner outside its points or the sums exceed the index range.
+    int MergeMeshes(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out);
+    // Commands on the selected objects. Split, Merge and Stitch ask "Keep old
+    // data" first (preset from the setting "KOD"); Cancel changes nothing.
+    // Split: one new mesh per part of every mesh of two or more parts.
+    void SplitMeshesCommand(const std::vector<CORVAObject*>& objects);
+    // Inverts the selected meshes in place: no undo step, no new object.
+    void InvertOrientationCommand(const std::vector<CORVAObject*>& objects);
+    // One mesh of all selected meshes (MergeMeshes), or their stitched union
+    // (CORVAMeshing::MergeMeshList), with the first as source.
+    void MergeMeshesCommand(const std::vector<CORVAObject*>& objects);
+    void StitchMeshesCommand(const std::vector<CORVAObject*>& objects);
 
     // ---- degenerate and folded triangles (CORVAMeshFunc_Degenerate.cpp) -----------------
     // Collapses needles (an edge shorter than ratio times another edge of its

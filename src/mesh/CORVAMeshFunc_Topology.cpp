@@ -321,17 +321,25 @@ int CORVAMeshFunc::LabelEdgeConnectedPart(CObjTriMesh& mesh, int label, std::vec
         seeds.clear();
         return -1;
     }
+    // A neighbour is labelled when it is pushed, so that it is pushed once;
+    // the labelled set is the same as labelling each triangle when popped.
+    CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const size_t count = mesh.m_vTriangles.size();
+    const int32_t* neighbours = edges->m_vNeighbours.data();
     while (!seeds.empty()) {
         CORVAMeshTri* tri = seeds.back();
         seeds.pop_back();
-        const int t = TriangleIndexOf(mesh, tri);
-        if (t < 0)
+        // Seeds that are not triangles of this mesh are passed over.
+        if (!tri || tri < triangles || tri >= triangles + count)
             continue;
+        const size_t t = static_cast<size_t>(tri - triangles);
         tri->tag = label;
         for (int k = 0; k < 3; ++k) {
-            CORVAMeshTri* neighbour = edges->GetNeighbour(t, k);
-            if (neighbour && neighbour->tag == NotLabelled)
-                seeds.push_back(neighbour);
+            const int32_t n = neighbours[3 * t + static_cast<size_t>(k)];
+            if (n >= 0 && triangles[n].tag == NotLabelled) {
+                triangles[n].tag = label;
+                seeds.push_back(triangles + n);
+            }
         }
     }
     return 0;

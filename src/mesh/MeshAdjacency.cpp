@@ -18,11 +18,14 @@ bool CornersInRange(const CObjTriMesh& mesh, const CORVAMeshTri& tri)
 
 bool HasValidCorners(const CObjTriMesh& mesh)
 {
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
-        if (!CornersInRange(mesh, tri))
-            return false;
-    }
-    return true;
+    // One pass without early exit: the check runs before every walk, and a
+    // branch-free loop over the corners keeps it at memory speed.
+    const uint32_t n = static_cast<uint32_t>(mesh.m_vPoints.size());
+    bool valid = true;
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        valid &= (static_cast<uint32_t>(tri.i0) < n) & (static_cast<uint32_t>(tri.i1) < n) &
+                 (static_cast<uint32_t>(tri.i2) < n);
+    return valid;
 }
 
 namespace {

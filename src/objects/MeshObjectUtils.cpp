@@ -78,6 +78,9 @@ void InvertOrientation(CObjTriMesh& mesh)
         std::swap(tri.i1, tri.i2);
     mesh.RebuildMeshEdges();
     mesh.UpdateNormals(false);
+    // Crease normals belong to corner slots and point the old way: the next
+    // draw computes them again.
+    mesh.m_bCreaseNormalsValid = false;
 }
 
 int32_t ComputeEulerCharacteristic(const CObjTriMesh& mesh)

@@ -25,7 +25,7 @@ void SetMeshLoopThreadOverride(int threads);
 int GetMeshLoopThreadOverride();
 
 // Swaps corners 1 and 2 of every triangle, then rebuilds the adjacency and
-// the normals.
+// the normals; the crease normals are marked for recomputation.
 void InvertOrientation(CObjTriMesh& mesh);
 // Vertices - distinct undirected edges + triangles.
 int32_t ComputeEulerCharacteristic(const CObjTriMesh& mesh);

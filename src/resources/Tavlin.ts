@@ -1003,6 +1003,20 @@ Point Distance 3D</source>
 Punktabstand 3D</translation>
     </message>
     <message>
+        <source>Splits mesh into distinct meshes
+Split</source>
+        <comment>32970</comment>
+        <translation>Teilt ein Netz in getrennte Netze
+Teilen</translation>
+    </message>
+    <message>
+        <source>Inverts all normals
+Invert Normals</source>
+        <comment>32986</comment>
+        <translation>Kehrt alle Normalen um
+Normalen umkehren</translation>
+    </message>
+    <message>
         <source>Shows objects
 Show Objects</source>
         <comment>33042</comment>
@@ -1071,6 +1085,13 @@ Toggle Show/Hide</source>
         <comment>33069</comment>
         <translation>Zeigt verborgene und verbirgt gezeigte Objekte
 Zeigen/Verbergen</translation>
+    </message>
+    <message>
+        <source>Merges meshes into a single one
+Merge Meshes</source>
+        <comment>33074</comment>
+        <translation>Vereinigt Netze zu einem einzigen
+Netze vereinigen</translation>
     </message>
     <message>
         <source>Copies the view to the clipboard

@@ -20,6 +20,7 @@
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/ObjectTestSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
@@ -27,6 +28,7 @@
 #include "platform/FitCurveDialogs.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -103,6 +105,29 @@ TEST_F(DispatchTest, DeleteTakesCompanionsAlongAndUndoBringsThemBack)
     doc.m_Undo.Undo();
     EXPECT_EQ(doc.m_Objects.GetCount(), 9);
     EXPECT_EQ(doc.m_Objects.FindById(area->GetId()), area);
+}
+
+TEST_F(DispatchTest, MergeMeshesRunsOnlyWithMoreThanOneSelectedObject)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* first = new CObjTriMesh(orvena::test::MakeCube());
+    auto* second = new CObjTriMesh(orvena::test::MakeTetrahedron());
+    doc.AddObject(nullptr, first, 0);
+    doc.AddObject(nullptr, second, 0);
+    Run(cmd::MergeMeshes, {first});   // no dialog, nothing merged
+    EXPECT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_TRUE(services.ui.Done());
+
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Merge Meshes");
+        return true;
+    });
+    Run(cmd::MergeMeshes, {first, second});
+    ASSERT_EQ(doc.m_Objects.GetCount(), 1);
+    EXPECT_EQ(static_cast<CObjTriMesh*>(doc.m_Objects.GetFirst())->GetNumTriangles(), 16);
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_TRUE(CORVADispatcher::IsRegistered(cmd::SplitMeshes));
+    EXPECT_TRUE(CORVADispatcher::IsRegistered(cmd::InvertNormals));
 }
 
 TEST_F(DispatchTest, ACompanionSelectedToo)

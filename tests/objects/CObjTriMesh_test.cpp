@@ -697,8 +697,11 @@ TEST(CObjTriMesh, MeshUtilitiesOnSharedShapes)
     EXPECT_EQ(ComputeEulerCharacteristic(MakeCubeWithHole()), 1);
 
     CObjTriMesh tet = MakeTetrahedron();
+    tet.ComputeCreaseNormals();
+    ASSERT_TRUE(tet.m_bCreaseNormalsValid);
     const CORVAMeshTri first = tet.m_vTriangles[0];
     InvertOrientation(tet);
+    EXPECT_FALSE(tet.m_bCreaseNormalsValid);   // they belong to the old corner slots
     EXPECT_EQ(tet.m_vTriangles[0].i1, first.i2);
     EXPECT_EQ(tet.m_vTriangles[0].i2, first.i1);
     EXPECT_NEAR(tet.m_vTriangles[0].nz, -first.nz, 1e-7);

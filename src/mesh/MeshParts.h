@@ -1,0 +1,45 @@
+#pragma once
+// The parallel forms of the part labelling and the part copy of the mesh
+// function class (CORVAMeshFunc_ConnectedParts.cpp). Each gives exactly the
+// result of the serial flood and copy, for any thread count, or declines (and
+// changes nothing) where it cannot; the caller then runs the serial form.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CObjTriMesh;
+class CORVAMeshEdges;
+
+namespace orvena::mesh {
+
+// Asks the system for transparent huge pages under fresh, still untouched
+// storage of at least 8 MB (a vector just reserved): the first touch then
+// faults once per 2 MB instead of once per 4 kB, which for the copy of a
+// large part otherwise costs more than the copy itself. Smaller storage and
+// a refusal by the system change nothing.
+void AdviseHugePages(const void* data, size_t bytes);
+
+// Threads of the part loops over a mesh of `triangles` triangles (1 below
+// the size where a second thread pays).
+int PartLoopThreads(size_t triangles);
+
+// Tags every triangle with the label of its edge-connected part, parts
+// numbered 0, 1, ... in the order of their lowest triangle index, and
+// returns their number. Declines with -1, tags untouched, when the
+// neighbour table is not symmetric (an edge of more than two triangles),
+// where the flood from the lowest seed is not the same as plain
+// connectivity. edges must be the mesh's current adjacency.
+int32_t LabelPartsParallel(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int threads);
+
+// For a mesh whose triangle tags are part labels 0 .. labels - 1: fills the
+// empty meshes of `parts` (one per label) with their triangles in source
+// order (tag = source index) and their own points (whole copies, numbered in
+// order of first use, tag = own index); leaves the source's triangle tags 0
+// and point tags -1. Declines with false, nothing changed, when the labels
+// are too many for the per-thread tables. edges must be current.
+bool CopyPartsParallel(CObjTriMesh& source, const CORVAMeshEdges& edges, int32_t labels,
+                       std::vector<std::unique_ptr<CObjTriMesh>>& parts, int threads);
+
+}   // namespace orvena::mesh

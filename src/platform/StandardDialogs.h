@@ -1,7 +1,8 @@
 #pragma once
 // The standard input dialogs as Qt-free requests: one number with a label, a
 // unit and "Keep old data"; the keep-old-data question alone; an object's
-// name and attribute; a prefix text; the sort-by-nearest parameters. Each
+// name and attribute; a prefix text; the sort-by-nearest parameters; the
+// plane of "Clip Mesh". Each
 // request becomes a DialogModel with the dialog's template id and control ids,
 // goes through Ui().RunDialog, and is read back only when the user pressed OK.
 //
@@ -42,6 +43,14 @@ constexpr int SortObjTemplate = 207;
 constexpr int SortObjMaxDistance = 1129;
 constexpr int SortObjUseAllPoints = 1130;
 constexpr int SortObjGridSize = 1080;
+// Clip mesh: the plane's point ("Center") and normal.
+constexpr int ClipMeshTemplate = 386;
+constexpr int ClipMeshCenterX = 1224;
+constexpr int ClipMeshCenterY = 1225;
+constexpr int ClipMeshCenterZ = 1226;
+constexpr int ClipMeshNormalX = 1154;
+constexpr int ClipMeshNormalY = 1155;
+constexpr int ClipMeshNormalZ = 1156;
 }   // namespace dlg
 
 struct SingleParamRequest {
@@ -72,17 +81,24 @@ struct SortObjRequest {
     float gridSize = 0.0f;   // in units of the average point distance
 };
 
+struct ClipMeshRequest {
+    float center[3] = {0.0f, 0.0f, 0.0f};   // a point of the plane
+    float normal[3] = {0.0f, 0.0f, 1.0f};   // any length; the side it points to stays
+};
+
 DialogModel MakeModel(const SingleParamRequest& r);
 DialogModel MakeModel(const KeepOldDataRequest& r);
 DialogModel MakeModel(const RenameObjRequest& r);
 DialogModel MakeModel(const StringInputRequest& r);
 DialogModel MakeModel(const SortObjRequest& r);
+DialogModel MakeModel(const ClipMeshRequest& r);
 
 void ReadModel(const DialogModel& m, SingleParamRequest& r);
 void ReadModel(const DialogModel& m, KeepOldDataRequest& r);
 void ReadModel(const DialogModel& m, RenameObjRequest& r);
 void ReadModel(const DialogModel& m, StringInputRequest& r);
 void ReadModel(const DialogModel& m, SortObjRequest& r);
+void ReadModel(const DialogModel& m, ClipMeshRequest& r);
 
 // Runs the dialog; true (and the request updated) when the user pressed OK.
 bool AskSingleParam(SingleParamRequest& r);
@@ -90,5 +106,6 @@ bool AskKeepOldData(KeepOldDataRequest& r);
 bool AskRenameObj(RenameObjRequest& r);
 bool AskStringInput(StringInputRequest& r);
 bool AskSortObj(SortObjRequest& r);
+bool AskClipMesh(ClipMeshRequest& r);
 
 }   // namespace orvena::platform

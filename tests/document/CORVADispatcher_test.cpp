@@ -20,11 +20,14 @@
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/ObjectTestSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/DocumentDialogs.h"
+#include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
+#include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -130,6 +133,25 @@ TEST_F(DispatchTest, VisibilityAndDisplayModes)
         EXPECT_EQ(b->GetDisplayMode(), dispMeshDefault);
     }
     EXPECT_EQ(views.hints.size(), 8u);
+}
+
+TEST_F(DispatchTest, ClipMeshReachesTheMeshFunctions)
+{
+    // The mesh functions take the document of the program-wide record.
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* cube = new CObjTriMesh(orvena::test::MakeCube(2.0f));
+    cube->SetName("Cube");
+    doc.AddObject(nullptr, cube, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::ClipMeshTemplate, [](orvena::platform::DialogModel& m) {
+        m.SetFloat(orvena::platform::dlg::ClipMeshCenterZ, 1.0);
+        return true;
+    });
+    Run(cmd::ClipMesh, {cube});
+    EXPECT_TRUE(services.ui.Done());
+    auto* clipped = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetFirst());
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(clipped->GetStatus(), "Clipped");
+    EXPECT_EQ(clipped->GetNumTriangles(), 14);
 }
 
 TEST_F(DispatchTest, ColourAndUnboundIds)

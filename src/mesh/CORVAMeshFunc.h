@@ -90,8 +90,8 @@ public:
                               CObjPtCloud& outCloud);
     // The grid variants cut only the triangles the mesh grid (cell 3 x average edge length,
     // bounding box current) reports as cut; that query counts only distances > 0 as positive,
-    // so a triangle that merely touches the plane from the negative side is left out. They
-    // leave the grid's triangle tags 0. As IntersectWithPlane; tags refer to the full mesh.
+    // so a triangle that merely touches the plane from the negative side is left out. The
+    // mesh's triangle tags are not touched. As IntersectWithPlane; tags refer to the full mesh.
     void IntersectWithPlaneByGrid(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
                                   std::vector<CObjPtCloud*>& outClouds, bool keepEdgeCodes);
     // With radius > 0 only triangles with a corner within radius of planePoint (corner tags

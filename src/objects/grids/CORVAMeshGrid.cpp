@@ -452,6 +452,7 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vCutCells);
     add(m_vTestedTriangles);
     add(m_vTriangleSpheres);
+    add(m_vPlaneCandidates);
     add(m_vCubeCentres);
     add(m_vCubeDistances);
     add(m_vVertexResetList);

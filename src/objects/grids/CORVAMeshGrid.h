@@ -320,6 +320,7 @@ private:
     // the triangles far from the plane without reading their corners.
     std::vector<uint64_t> m_vTestedTriangles;
     std::vector<float> m_vTriangleSpheres;
+    std::vector<int32_t> m_vPlaneCandidates;
     float m_fSphereTolerance = 0.0f;
     // CollectPlaneCells: the cell centres by axis (x of every cube, then y,
     // then z), made on its first call, and the distance of each from the plane.

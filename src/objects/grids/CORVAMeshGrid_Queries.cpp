@@ -707,8 +707,12 @@ void CORVAMeshGrid::GetTrianglesCutByPlane(const float* planePoint, const float*
     // lies wholly on one side has all corners there and is passed over.
     m_vTestedTriangles.assign((nT + 63) / 64, 0);
     uint64_t* tested = m_vTestedTriangles.data();
+    m_vPlaneCandidates.clear();
+    constexpr int32_t SphereAhead = 8;
     for (const CGridCube* cube : m_vCutCells)
         for (int32_t r = 0; r < cube->count; ++r) {
+            if (r + SphereAhead < cube->count)
+                __builtin_prefetch(spheres + 4 * static_cast<size_t>(m_vTriIndices[cube->first + r + SphereAhead]));
             const int32_t index = m_vTriIndices[cube->first + r];
             const uint64_t bit = uint64_t{1} << (index & 63);
             if (tested[index >> 6] & bit)
@@ -718,15 +722,33 @@ void CORVAMeshGrid::GetTrianglesCutByPlane(const float* planePoint, const float*
             const float dc[3] = {sphere[0] - planePoint[0], sphere[1] - planePoint[1], sphere[2] - planePoint[2]};
             if (std::fabs(Dot3(dc, planeNormal)) > sphere[3] * normalLength)
                 continue;
-            CORVAMeshTri& tri = triangles[index];
-            int above = 0;
-            for (int corner = 0; corner < 3; ++corner) {
-                const CORVAPt& q = points[tri.Corner(corner)];
-                const float d[3] = {q.x - planePoint[0], q.y - planePoint[1], q.z - planePoint[2]};
-                if (Dot3(d, planeNormal) > 0.0f)
-                    ++above;
-            }
-            if (above != 0 && above != 3)
-                out.push_back(&tri);
+            m_vPlaneCandidates.push_back(index);
         }
+
+    // The candidates' triangles and corners lie anywhere in memory: each is
+    // fetched a few candidates ahead of its test.
+    constexpr size_t TriangleAhead = 16;
+    constexpr size_t CornersAhead = 8;
+    const size_t count = m_vPlaneCandidates.size();
+    const int32_t* candidates = m_vPlaneCandidates.data();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + TriangleAhead < count)
+            __builtin_prefetch(&triangles[candidates[i + TriangleAhead]]);
+        if (i + CornersAhead < count) {
+            const CORVAMeshTri& ahead = triangles[candidates[i + CornersAhead]];
+            __builtin_prefetch(&points[ahead.i0]);
+            __builtin_prefetch(&points[ahead.i1]);
+            __builtin_prefetch(&points[ahead.i2]);
+        }
+        CORVAMeshTri& tri = triangles[candidates[i]];
+        int above = 0;
+        for (int corner = 0; corner < 3; ++corner) {
+            const CORVAPt& q = points[tri.Corner(corner)];
+            const float d[3] = {q.x - planePoint[0], q.y - planePoint[1], q.z - planePoint[2]};
+            if (Dot3(d, planeNormal) > 0.0f)
+                ++above;
+        }
+        if (above != 0 && above != 3)
+            out.push_back(&tri);
+    }
 }

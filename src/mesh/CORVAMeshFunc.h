@@ -405,7 +405,8 @@ public:
     // that share a vertex index with the edge are not tested, as for a mesh and
     // a copy of it. With a cloud the crossings are appended and their number
     // returned; without one, 1 at the first crossing, else 0. Boxes (as cached)
-    // apart: 0 with neither mesh touched.
+    // apart: 0 with neither mesh touched. -1 for a mesh with a corner outside
+    // its points.
     int IntersectMeshes(CObjTriMesh& meshA, CObjTriMesh& meshB, CObjPtCloud* cloud);
     // TraceCurveBySections on the mesh; on success out becomes the (empty)
     // mesh the tracing leaves untouched. 0; -1, out untouched, on failure.

@@ -429,8 +429,11 @@ int CORVAMeshFunc::IntersectMeshes(CObjTriMesh& meshA, CObjTriMesh& meshB, CObjP
             stopwatch.Cancel();
             return 0;
         }
-    if (meshA.m_vTriangles.empty() || meshB.m_vTriangles.empty() || !HasValidCorners(meshA) ||
-        !HasValidCorners(meshB)) {
+    if (!HasValidCorners(meshA) || !HasValidCorners(meshB)) {
+        stopwatch.Cancel();
+        return -1;
+    }
+    if (meshA.m_vTriangles.empty() || meshB.m_vTriangles.empty()) {
         stopwatch.Cancel();
         return 0;
     }

@@ -464,6 +464,10 @@ TEST(IntersectMeshes, OverlappingCubesCrossAndACopyDoesNot)
     CObjTriMesh copy = a;
     copy.ComputeBoundingBox();
     EXPECT_EQ(func.IntersectMeshes(a, copy, nullptr), 0);
+
+    CObjTriMesh broken = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}});
+    EXPECT_EQ(func.IntersectMeshes(broken, a, &cloud), -1);
+    EXPECT_EQ(func.IntersectMeshes(a, broken, nullptr), -1);
 }
 
 // ---- ExtrudeBorderToZ ----------------------------------------------------------------------

@@ -76,6 +76,7 @@ constexpr int CorrectFoldOvers = 33538;
 constexpr int MakeDensePointcloud = 32920;
 constexpr int SampleMesh = 33191;
 constexpr int SampleMeshUmbrella = 33315;
+constexpr int ClipMesh = 33249;
 constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;

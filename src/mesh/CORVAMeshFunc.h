@@ -90,8 +90,8 @@ public:
                               CObjPtCloud& outCloud);
     // The grid variants cut only the triangles the mesh grid (cell 3 x average edge length,
     // bounding box current) reports as cut; that query counts only distances > 0 as positive,
-    // so a triangle that merely touches the plane from the negative side is left out. They
-    // leave the grid's triangle tags 0. As IntersectWithPlane; tags refer to the full mesh.
+    // so a triangle that merely touches the plane from the negative side is left out. The
+    // mesh's triangle tags are not touched. As IntersectWithPlane; tags refer to the full mesh.
     void IntersectWithPlaneByGrid(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
                                   std::vector<CObjPtCloud*>& outClouds, bool keepEdgeCodes);
     // With radius > 0 only triangles with a corner within radius of planePoint (corner tags
@@ -102,6 +102,14 @@ public:
     // All pieces joined into outCloud; its tags carry no meaning for the caller.
     void GetPlaneSectionCurveByGrid(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
                                     CObjPtCloud& outCloud);
+    // Shows how the closed curve (points with normals) runs over the surface:
+    // for each pair of consecutive points the near-point section through the
+    // first, in the plane of the pair's direction and mean normal, and the
+    // section points on the shorter way between the two feet as green markers
+    // (size 5) in the active view. untouched is not used. 0; -1 at the first
+    // pair whose direction, mean normal or plane normal has zero length
+    // (markers shown so far stay). A pair whose plane cuts nothing shows nothing.
+    int TraceCurveBySections(CObjTriMesh& mesh, CObjTriMesh& untouched, const CObjPtCloud& curve);
 
     // ---- polyline helpers (CORVAMeshFunc_Topology.cpp) ----------------------------
 
@@ -605,6 +613,65 @@ public:
     void SampleMeshUmbrellaCommand(const std::vector<CORVAObject*>& objects);
     // Refusal of SampleMeshCommand.
     static constexpr const char* BadResolutionMessage = "Please enter a resolution greater than 0 mm!";
+    // ---- clipping and point insertion (CORVAMeshFunc_Clipping.cpp) --------------------
+    // Plane (planePoint, planeNormal), the normal of unit length; the positive
+    // side is the one the normal points to, signed distance (p - q)·n.
+
+    // out = the part of mesh on the positive side (distance >= 0): triangles
+    // wholly there stay, those wholly at or below the plane go, crossed ones
+    // are replaced by one or two triangles of the same orientation. Each cut
+    // edge gets one cut point (zero normal, default colour, tag 0) shared by
+    // the triangles on both sides, so a closed mesh stays closed along the
+    // cut apart from the new rim. Triangles tagged -1 (deletion marks) are
+    // not copied. Kept triangles and points keep their order and tags, new
+    // triangles (tag 0) and cut points follow; box, adjacency and normals
+    // rebuilt. Builds the mesh's adjacency. out may be mesh. 0; -1, out
+    // untouched, for a mesh with a corner outside its points.
+    int ClipWithPlane(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal, CObjTriMesh& out);
+    // out = mesh without every triangle that has a corner at or below the
+    // plane and the points only they used; the points' tags in out are their
+    // indices in mesh. Box, adjacency and normals rebuilt. out may be mesh. 0;
+    // -1, out untouched, for a mesh with a corner outside its points.
+    int RemoveTrianglesBelowPlane(CObjTriMesh& mesh, const float* planePoint, const float* planeNormal,
+                                  CObjTriMesh& out);
+    // Inserts each cloud point, whose tag names the triangle of the mesh that
+    // holds it, as a new vertex: the triangle it lies in (descending through
+    // earlier splits of that triangle) becomes three. Afterwards every
+    // triangle from a split carries the index of the original triangle as tag
+    // and the first piece of each split triangle takes its place; the others
+    // follow the original triangles. Points whose tag names no original
+    // triangle are passed over. Drops adjacency, grid, cached edge lengths and
+    // the centre; normals are not recomputed.
+    void InsertPointsIntoMesh(CObjTriMesh& mesh, const CObjPtCloud& cloud);
+    // Projects the cloud along direction onto the mesh (rays from 100
+    // direction lengths behind each point, through the mesh grid at the
+    // average edge length; the bounding box must be current) and inserts the
+    // hits into a copy of mesh in out. 0; -1, out untouched, when nothing hits.
+    int InsertProjectedPointsIntoMesh(CObjTriMesh& mesh, const float* direction, const CObjPtCloud& cloud,
+                                      CObjTriMesh& out);
+    // ((first - origin) × (second - origin))·direction > 0.
+    bool IsOrientedAlong(const float* first, const float* origin, const float* second, const float* direction) const;
+    // Crossings of the edges of meshA with the triangles of meshB (through B's
+    // grid at B's average edge length; B's triangle tags end 0); triangles of B
+    // that share a vertex index with the edge are not tested, as for a mesh and
+    // a copy of it. With a cloud the crossings are appended and their number
+    // returned; without one, 1 at the first crossing, else 0. Boxes (as cached)
+    // apart: 0 with neither mesh touched. -1 for a mesh with a corner outside
+    // its points.
+    int IntersectMeshes(CObjTriMesh& meshA, CObjTriMesh& meshB, CObjPtCloud* cloud);
+    // TraceCurveBySections on the mesh; on success out becomes the (empty)
+    // mesh the tracing leaves untouched. 0; -1, out untouched, on failure.
+    int TraceCurveOnMeshBySections(CObjTriMesh& mesh, CObjTriMesh& out, const CObjPtCloud& curve);
+    // Walls from the longest boundary loop down (or up) to height z: for each
+    // open edge a -> b two new points (a.x, a.y, z), (b.x, b.y, z) and two
+    // triangles oriented with the edge's triangle. Box computed; adjacency and
+    // grid dropped; normals not recomputed. 0; -1 without a boundary.
+    int ExtrudeBorderToZ(CObjTriMesh& mesh, float z);
+    // Command "Clip Mesh": asks for the plane (point (0, 0, 0), normal
+    // (0, 0, 1)); on OK with a non-zero normal every selected mesh is replaced
+    // by its clipped copy (status "Clipped") in one undo step "Clip Mesh".
+    // Cancel or a zero normal change nothing.
+    void ClipMeshCommand(const std::vector<CORVAObject*>& objects);
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

@@ -1,5 +1,7 @@
-// Plane sections of meshes: the full-mesh tracer and its grid variants.
+// Plane sections of meshes: the full-mesh tracer, its grid variants, and the
+// display of a closed curve by local sections.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -7,7 +9,9 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {
 
@@ -15,6 +19,9 @@ namespace {
 constexpr int SectionReserve = 200;
 // Capacity of the scratch triangle list before a grid query.
 constexpr size_t GridListReserve = 1000;
+// Markers of TraceCurveBySections: size and palette colour (green).
+constexpr float TraceMarkerSize = 5.0f;
+constexpr int TraceMarkerColour = 2;
 
 void AppendSectionPoint(CObjPtCloud& cloud, const float* point, int32_t code)
 {
@@ -235,4 +242,48 @@ void CORVAMeshFunc::GetPlaneSectionCurveByGrid(CObjTriMesh& mesh, const float* p
     for (CObjPtCloud* piece : pieces)
         delete piece;
     outCloud.ComputeBoundingBox();
+}
+
+int CORVAMeshFunc::TraceCurveBySections(CObjTriMesh& mesh, CObjTriMesh& untouched, const CObjPtCloud& curve)
+{
+    (void)untouched;
+    CORVAPtCloudFunc cloudFunc;
+    CObjPtCloud section;
+    const size_t n = curve.m_vPoints.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& a = curve.m_vPoints[i];
+        const CORVAPt& b = curve.m_vPoints[(i + 1) % n];
+        float t[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        float m[3] = {0.5f * (a.nx + b.nx), 0.5f * (a.ny + b.ny), 0.5f * (a.nz + b.nz)};
+        if (m_MathCore.Normalize(t[0], t[1], t[2]) != 0 || m_MathCore.Normalize(m[0], m[1], m[2]) != 0)
+            return -1;
+        float c[3];
+        m_MathCore.CrossProduct(t, m, c);
+        if (m_MathCore.Normalize(c[0], c[1], c[2]) != 0)
+            return -1;
+
+        section.Clear();
+        GetPlaneSectionCurveNearPoint(mesh, &a.x, c, section, -1.0f, false);
+        const int k = section.GetNumPoints();
+        // A plane that misses the mesh leaves nothing to show.
+        if (k == 0 || !m_pView)
+            continue;
+        float foot[3], arc = 0.0f;
+        int si = 0, sj = 0;
+        cloudFunc.ProjectPointOntoPolyline(&a.x, section, foot, &arc, &si, false);
+        cloudFunc.ProjectPointOntoPolyline(&b.x, section, foot, &arc, &sj, false);
+        const float whole = cloudFunc.GetPolylineLength(section, false);
+        const float between = cloudFunc.GetPolylineLengthBetween(section, std::min(si + 1, sj), std::max(si + 1, sj));
+        const int lo = std::min(si, sj), hi = std::max(si, sj);
+        if (between < whole - between) {
+            for (int p = lo + 1; p < hi; ++p)
+                m_pView->AddMarkerPoint(&section.m_vPoints[static_cast<size_t>(p)].x, TraceMarkerSize,
+                                        TraceMarkerColour);
+        } else {
+            for (int p = hi + 1; p <= lo + k - 1; ++p)
+                m_pView->AddMarkerPoint(&section.m_vPoints[static_cast<size_t>(p % k)].x, TraceMarkerSize,
+                                        TraceMarkerColour);
+        }
+    }
+    return 0;
 }

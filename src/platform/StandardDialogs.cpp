@@ -64,6 +64,18 @@ DialogModel MakeModel(const RemoveSkinnyTrisRequest& r)
     return m;
 }
 
+DialogModel MakeModel(const ClipMeshRequest& r)
+{
+    DialogModel m(dlg::ClipMeshTemplate, "Clip Mesh");
+    m.AddFloat(dlg::ClipMeshCenterX, "X:", r.center[0]);
+    m.AddFloat(dlg::ClipMeshCenterY, "Y:", r.center[1]);
+    m.AddFloat(dlg::ClipMeshCenterZ, "Z:", r.center[2]);
+    m.AddFloat(dlg::ClipMeshNormalX, "X:", r.normal[0]);
+    m.AddFloat(dlg::ClipMeshNormalY, "Y:", r.normal[1]);
+    m.AddFloat(dlg::ClipMeshNormalZ, "Z:", r.normal[2]);
+    return m;
+}
+
 void ReadModel(const DialogModel& m, SingleParamRequest& r)
 {
     r.value = static_cast<float>(m.GetFloat(dlg::SingleParamValue));
@@ -104,6 +116,16 @@ void ReadModel(const DialogModel& m, RemoveSkinnyTrisRequest& r)
     r.keepOldData = m.GetBool(dlg::RemoveSkinnyTrisKeepOldData) ? 1 : 0;
 }
 
+void ReadModel(const DialogModel& m, ClipMeshRequest& r)
+{
+    r.center[0] = static_cast<float>(m.GetFloat(dlg::ClipMeshCenterX));
+    r.center[1] = static_cast<float>(m.GetFloat(dlg::ClipMeshCenterY));
+    r.center[2] = static_cast<float>(m.GetFloat(dlg::ClipMeshCenterZ));
+    r.normal[0] = static_cast<float>(m.GetFloat(dlg::ClipMeshNormalX));
+    r.normal[1] = static_cast<float>(m.GetFloat(dlg::ClipMeshNormalY));
+    r.normal[2] = static_cast<float>(m.GetFloat(dlg::ClipMeshNormalZ));
+}
+
 namespace {
 template <typename Request>
 bool Ask(Request& r)
@@ -123,5 +145,6 @@ bool AskStringInput(StringInputRequest& r) { return Ask(r); }
 bool AskSortObj(SortObjRequest& r) { return Ask(r); }
 bool AskDoubleParam(DoubleParamRequest& r) { return Ask(r); }
 bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r) { return Ask(r); }
+bool AskClipMesh(ClipMeshRequest& r) { return Ask(r); }
 
 }   // namespace orvena::platform

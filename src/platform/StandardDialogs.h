@@ -2,7 +2,8 @@
 // The standard input dialogs as Qt-free requests: one number with a label, a
 // unit and "Keep old data"; two such numbers; the keep-old-data question
 // alone; an object's name and attribute; a prefix text; the sort-by-nearest
-// parameters; the limits of the skinny-triangle removal. Each
+// parameters; the limits of the skinny-triangle removal; the plane of
+// "Clip Mesh". Each
 // request becomes a DialogModel with the dialog's template id and control ids,
 // goes through Ui().RunDialog, and is read back only when the user pressed OK.
 //
@@ -57,6 +58,14 @@ constexpr int RemoveSkinnyTrisTemplate = 344;
 constexpr int RemoveSkinnyTrisEdgeLength = 1349;
 constexpr int RemoveSkinnyTrisAltitude = 1350;
 constexpr int RemoveSkinnyTrisKeepOldData = 1015;
+// Clip mesh: the plane's point ("Center") and normal.
+constexpr int ClipMeshTemplate = 386;
+constexpr int ClipMeshCenterX = 1224;
+constexpr int ClipMeshCenterY = 1225;
+constexpr int ClipMeshCenterZ = 1226;
+constexpr int ClipMeshNormalX = 1154;
+constexpr int ClipMeshNormalY = 1155;
+constexpr int ClipMeshNormalZ = 1156;
 }   // namespace dlg
 
 struct SingleParamRequest {
@@ -104,6 +113,11 @@ struct SortObjRequest {
     float gridSize = 0.0f;   // in units of the average point distance
 };
 
+struct ClipMeshRequest {
+    float center[3] = {0.0f, 0.0f, 0.0f};   // a point of the plane
+    float normal[3] = {0.0f, 0.0f, 1.0f};   // any length; the side it points to stays
+};
+
 DialogModel MakeModel(const SingleParamRequest& r);
 DialogModel MakeModel(const KeepOldDataRequest& r);
 DialogModel MakeModel(const RenameObjRequest& r);
@@ -111,6 +125,7 @@ DialogModel MakeModel(const StringInputRequest& r);
 DialogModel MakeModel(const SortObjRequest& r);
 DialogModel MakeModel(const DoubleParamRequest& r);
 DialogModel MakeModel(const RemoveSkinnyTrisRequest& r);
+DialogModel MakeModel(const ClipMeshRequest& r);
 
 void ReadModel(const DialogModel& m, SingleParamRequest& r);
 void ReadModel(const DialogModel& m, KeepOldDataRequest& r);
@@ -119,6 +134,7 @@ void ReadModel(const DialogModel& m, StringInputRequest& r);
 void ReadModel(const DialogModel& m, SortObjRequest& r);
 void ReadModel(const DialogModel& m, DoubleParamRequest& r);
 void ReadModel(const DialogModel& m, RemoveSkinnyTrisRequest& r);
+void ReadModel(const DialogModel& m, ClipMeshRequest& r);
 
 // Runs the dialog; true (and the request updated) when the user pressed OK.
 bool AskSingleParam(SingleParamRequest& r);
@@ -128,5 +144,6 @@ bool AskStringInput(StringInputRequest& r);
 bool AskSortObj(SortObjRequest& r);
 bool AskDoubleParam(DoubleParamRequest& r);
 bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r);
+bool AskClipMesh(ClipMeshRequest& r);
 
 }   // namespace orvena::platform

@@ -3,6 +3,7 @@
 // dialog's members, runs it and copies the members back after OK.
 
 #include "platform/StandardDialogs.h"
+#include "platform_qt/CClipMeshDlg.h"
 #include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
 #include "platform_qt/CRemoveSkinnyTrisDlg.h"
@@ -102,6 +103,19 @@ void RegisterStandardDialogs()
         return true;
     });
     RegisterFitCurveDialogs();
+    RegisterDialog(dlg::ClipMeshTemplate, [](DialogModel& m, QWidget* parent) {
+        CClipMeshDlg d(parent);
+        float* const members[6] = {&d.centerX, &d.centerY, &d.centerZ, &d.normalX, &d.normalY, &d.normalZ};
+        const int ids[6] = {dlg::ClipMeshCenterX, dlg::ClipMeshCenterY, dlg::ClipMeshCenterZ,
+                            dlg::ClipMeshNormalX, dlg::ClipMeshNormalY, dlg::ClipMeshNormalZ};
+        for (int k = 0; k < 6; ++k)
+            *members[k] = static_cast<float>(m.GetFloat(ids[k]));
+        if (d.DoModal() != IDOK)
+            return false;
+        for (int k = 0; k < 6; ++k)
+            m.SetFloat(ids[k], *members[k]);
+        return true;
+    });
 }
 
 }   // namespace orvena::ui

@@ -1115,6 +1115,13 @@ Flat + Wireframe</source>
 Flach + Drahtgitter</translation>
     </message>
     <message>
+        <source>Clips a mesh
+Clip Mesh</source>
+        <comment>33249</comment>
+        <translation>Schneidet ein Netz mit einer Ebene
+Netz schneiden</translation>
+    </message>
+    <message>
         <source>Looks from the top
 Top</source>
         <comment>33296</comment>

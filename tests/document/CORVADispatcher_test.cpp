@@ -178,6 +178,25 @@ TEST_F(DispatchTest, DegenerateTriangleCommandsAskForTheirParameters)
     EXPECT_EQ(doc.m_Objects.GetCount(), 1);
 }
 
+TEST_F(DispatchTest, ClipMeshReachesTheMeshFunctions)
+{
+    // The mesh functions take the document of the program-wide record.
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* cube = new CObjTriMesh(orvena::test::MakeCube(2.0f));
+    cube->SetName("Cube");
+    doc.AddObject(nullptr, cube, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::ClipMeshTemplate, [](orvena::platform::DialogModel& m) {
+        m.SetFloat(orvena::platform::dlg::ClipMeshCenterZ, 1.0);
+        return true;
+    });
+    Run(cmd::ClipMesh, {cube});
+    EXPECT_TRUE(services.ui.Done());
+    auto* clipped = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetFirst());
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(clipped->GetStatus(), "Clipped");
+    EXPECT_EQ(clipped->GetNumTriangles(), 14);
+}
+
 TEST_F(DispatchTest, ColourAndUnboundIds)
 {
     TestObject* a = Add("a");

@@ -891,12 +891,20 @@ TEST(CORVAMeshGrid, RadiusQueriesMatchExhaustiveSearchAndRestoreTags)
 TEST(CORVAMeshGrid, PlaneCutMatchesExhaustiveSearch)
 {
     CObjTriMesh mesh = MakeBumpySphere(21);
+    // The query leaves triangle tags alone.
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = 5;
     CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
     Random random{8};
     for (int i = 0; i < 40; ++i) {
-        const float q[3] = {random(4), random(4), random(4)};
+        float q[3] = {random(4), random(4), random(4)};
         float n[3];
         random.Unit(n);
+        // Every fourth plane runs through a vertex, where corners lie exactly on it.
+        if (i % 4 == 0) {
+            const float* v = Pos(mesh, (i * 37) % mesh.GetNumPoints());
+            q[0] = v[0], q[1] = v[1], q[2] = v[2];
+        }
         std::set<const CORVAMeshTri*> expected;
         for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
             int above = 0;
@@ -911,7 +919,8 @@ TEST(CORVAMeshGrid, PlaneCutMatchesExhaustiveSearch)
         grid.GetTrianglesCutByPlane(q, n, out);
         EXPECT_EQ(std::set<const CORVAMeshTri*>(out.begin(), out.end()), expected) << i;
         EXPECT_EQ(out.size(), expected.size()) << "each triangle once";
-        ASSERT_TRUE(AllTagsZero(mesh));
+        for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+            ASSERT_EQ(tri.tag, 5);
     }
     // A plane beside the mesh cuts nothing.
     const float beside[3] = {0, 0, 10}, up[3] = {0, 0, 1};

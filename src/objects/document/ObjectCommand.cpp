@@ -13,13 +13,16 @@ namespace orvena::document {
 
 namespace {
 
-// The message with its "%d" replaced by the place: the text is never used as
-// a printf format.
-std::string FailureText(std::string message, size_t place)
+// The message with its "%d" replaced by the place and its "%s" by the
+// object's name: the text is never used as a printf format.
+std::string FailureText(std::string message, size_t place, const std::string& name)
 {
     const size_t at = message.find("%d");
     if (at != std::string::npos)
         message.replace(at, 2, std::to_string(place));
+    const size_t named = message.find("%s");
+    if (named != std::string::npos)
+        message.replace(named, 2, name);
     return message;
 }
 
@@ -45,7 +48,7 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
         std::unique_ptr<CORVAObject> result = algorithm(*source);
         if (!result) {
             if (!command.failureMessage.empty())
-                orvena::platform::Ui().Message(FailureText(command.failureMessage, i));
+                orvena::platform::Ui().Message(FailureText(command.failureMessage, i, source->GetName()));
             continue;
         }
         CORVAObject* added = result.release();

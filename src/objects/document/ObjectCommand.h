@@ -36,8 +36,8 @@ struct ObjectCommand {
     // AddObject's keep flag: the source stays in the document next to its result.
     bool keepOldData = false;
     // Shown for every object the algorithm failed on; "%d" stands for the
-    // object's place in the list, counted from 0. Empty: failures pass
-    // without a message.
+    // object's place in the list, counted from 0, "%s" for its name. Empty:
+    // failures pass without a message.
     std::string failureMessage{};
     // Logs "<label>: %.3f sec." for the whole loop; empty: not timed.
     std::string stopwatchLabel{};

@@ -450,6 +450,11 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vTriIndices);
     add(m_vTriResetList);
     add(m_vCutCells);
+    add(m_vTestedTriangles);
+    add(m_vTriangleSpheres);
+    add(m_vPlaneCandidates);
+    add(m_vCubeCentres);
+    add(m_vCubeDistances);
     add(m_vVertexResetList);
     for (int s = 0; s < SlotSegments; ++s) {
         const CThreadSlot* segment = m_aSlotSegments[s].load(std::memory_order_acquire);

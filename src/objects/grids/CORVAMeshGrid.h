@@ -19,10 +19,11 @@
 //   the calling OpenMP thread's slot, made on the thread's first call for any
 //   thread number: threads of one parallel loop may call them together, one
 //   thread not two at once;
-// - GetVerticesInRadius, GetTrianglesInRadius, GetTrianglesCutByPlane and
-//   IntersectSegment use the tags of the mesh's points or triangles and the
-//   grid's scratch lists: one thread at a time, and nothing else may use those
-//   tags meanwhile. They leave the tags they mark at 0.
+// - GetVerticesInRadius, GetTrianglesInRadius and IntersectSegment use the
+//   tags of the mesh's points or triangles and the grid's scratch lists: one
+//   thread at a time, and nothing else may use those tags meanwhile. They
+//   leave the tags they mark at 0. GetTrianglesCutByPlane uses only the
+//   grid's scratch lists: one thread at a time.
 
 #include <array>
 #include <atomic>
@@ -99,6 +100,7 @@ public:
     int GetTrianglesInRadius(float x, float y, float z, std::vector<CORVAMeshTri*>& out, float radius);
     // Replaces out by the triangles with corners on both sides of the plane
     // (point, unit normal): signed distances neither all > 0 nor all <= 0.
+    // Triangle tags are not used.
     void GetTrianglesCutByPlane(const float* planePoint, const float* planeNormal, std::vector<CORVAMeshTri*>& out);
 
     // Writes the grid's statistics block to the log.
@@ -312,6 +314,18 @@ private:
     std::vector<int32_t> m_vTriIndices;
     std::vector<CORVAMeshTri*> m_vTriResetList;
     std::vector<CGridCube*> m_vCutCells;
+    // GetTrianglesCutByPlane: one bit per triangle, set once it is tested,
+    // and per triangle its centroid and the radius about it that holds its
+    // corners (four floats, made on the first call), which let it pass over
+    // the triangles far from the plane without reading their corners.
+    std::vector<uint64_t> m_vTestedTriangles;
+    std::vector<float> m_vTriangleSpheres;
+    std::vector<int32_t> m_vPlaneCandidates;
+    float m_fSphereTolerance = 0.0f;
+    // CollectPlaneCells: the cell centres by axis (x of every cube, then y,
+    // then z), made on its first call, and the distance of each from the plane.
+    std::vector<float> m_vCubeCentres;
+    std::vector<float> m_vCubeDistances;
     std::vector<CORVAPt*> m_vVertexResetList;
     // Per OpenMP thread: one visit bit per triangle and the list of set bits.
     // Slots live in segments that never move once made (segment s holds

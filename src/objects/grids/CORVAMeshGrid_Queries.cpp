@@ -622,18 +622,43 @@ void CORVAMeshGrid::CollectPlaneCells(const float* planePoint, const float* plan
     const float c = m_fCellSize;
     // 1.74 cell sizes is about twice the half diagonal of a cube.
     const float reach = 1.74f * c;
-    for (CGridCube& cube : m_vCubes) {
-        const float lo[3] = {m_fBounds[0] + cube.i * c, m_fBounds[2] + cube.j * c, m_fBounds[4] + cube.k * c};
-        const float centre[3] = {m_fBounds[0] + (cube.i + 0.5f) * c, m_fBounds[2] + (cube.j + 0.5f) * c,
-                                 m_fBounds[4] + (cube.k + 0.5f) * c};
-        if (m_MathCore.DistancePointPlane(centre, planePoint, planeNormal) > reach)
+    // Every plane section walks all cells: the centres are kept by axis so
+    // that the distance pass runs over plain arrays. The distances are the
+    // same sums as the math core's plane helpers.
+    const size_t n = m_vCubes.size();
+    if (m_vCubeCentres.size() != 3 * n) {
+        m_vCubeCentres.resize(3 * n);
+        for (size_t i = 0; i < n; ++i) {
+            const CGridCube& cube = m_vCubes[i];
+            m_vCubeCentres[i] = m_fBounds[0] + (cube.i + 0.5f) * c;
+            m_vCubeCentres[n + i] = m_fBounds[2] + (cube.j + 0.5f) * c;
+            m_vCubeCentres[2 * n + i] = m_fBounds[4] + (cube.k + 0.5f) * c;
+        }
+    }
+    m_vCubeDistances.resize(n);
+    const float* cx = m_vCubeCentres.data();
+    const float* cy = cx + n;
+    const float* cz = cy + n;
+    float* distance = m_vCubeDistances.data();
+    const float p0 = planePoint[0], p1 = planePoint[1], p2 = planePoint[2];
+    const float n0 = planeNormal[0], n1 = planeNormal[1], n2 = planeNormal[2];
+    for (size_t i = 0; i < n; ++i)
+        distance[i] = (cx[i] - p0) * n0 + (cy[i] - p1) * n1 + (cz[i] - p2) * n2;
+
+    auto signedDistance = [planePoint, planeNormal](const float* q) {
+        const float d[3] = {q[0] - planePoint[0], q[1] - planePoint[1], q[2] - planePoint[2]};
+        return Dot3(d, planeNormal);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (std::fabs(distance[i]) > reach)
             continue;
+        CGridCube& cube = m_vCubes[i];
+        const float lo[3] = {m_fBounds[0] + cube.i * c, m_fBounds[2] + cube.j * c, m_fBounds[4] + cube.k * c};
         int positive = 0;
         for (int corner = 0; corner < 8; ++corner) {
             const float q[3] = {lo[0] + ((corner & 1) ? c : 0.0f), lo[1] + ((corner & 2) ? c : 0.0f),
                                 lo[2] + ((corner & 4) ? c : 0.0f)};
-            float foot[3];
-            if (m_MathCore.ProjectPointOnPlane(q, planePoint, planeNormal, foot) > 0.0f)
+            if (signedDistance(q) > 0.0f)
                 ++positive;
         }
         if (positive >= 1 && positive <= 7)
@@ -648,23 +673,82 @@ void CORVAMeshGrid::GetTrianglesCutByPlane(const float* planePoint, const float*
     if (m_vCutCells.capacity() < 1000)
         m_vCutCells.reserve(1000);
     CollectPlaneCells(planePoint, planeNormal);
-    // Tag 1: in a cut cell and not yet tested; each triangle is tested once,
-    // in the first cut cell that holds it, and left at 0.
+    const size_t nT = m_pMesh->m_vTriangles.size();
     CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
-    for (const CGridCube* cube : m_vCutCells)
-        for (int32_t r = 0; r < cube->count; ++r)
-            triangles[m_vTriIndices[cube->first + r]].tag = 1;
+    const CORVAPt* points = m_pMesh->m_vPoints.data();
+    if (m_vTriangleSpheres.size() != 4 * nT) {
+        // The tolerance covers the rounding of the distances (a few units in
+        // the last place of the coordinates) many times over.
+        float extent = 0.0f;
+        for (int a = 0; a < 6; ++a)
+            extent = std::max(extent, std::fabs(m_fBounds[a]));
+        m_fSphereTolerance = 1e-5f * (extent + 1.0f);
+        m_vTriangleSpheres.resize(4 * nT);
+        for (size_t t = 0; t < nT; ++t) {
+            const float* a = &points[triangles[t].i0].x;
+            const float* b = &points[triangles[t].i1].x;
+            const float* c = &points[triangles[t].i2].x;
+            float* sphere = &m_vTriangleSpheres[4 * t];
+            float r2 = 0.0f;
+            for (int i = 0; i < 3; ++i)
+                sphere[i] = (a[i] + b[i] + c[i]) / 3.0f;
+            for (const float* v : {a, b, c}) {
+                const float d[3] = {v[0] - sphere[0], v[1] - sphere[1], v[2] - sphere[2]};
+                r2 = std::max(r2, Dot3(d, d));
+            }
+            sphere[3] = std::sqrt(r2) * 1.0001f + m_fSphereTolerance;
+        }
+    }
+    const float normalLength = std::sqrt(Dot3(planeNormal, planeNormal));
+    const float* spheres = m_vTriangleSpheres.data();
+
+    // Each triangle is tested once, in the first cut cell that holds it; the
+    // bit table (cleared per call) says which were. A triangle whose sphere
+    // lies wholly on one side has all corners there and is passed over.
+    m_vTestedTriangles.assign((nT + 63) / 64, 0);
+    uint64_t* tested = m_vTestedTriangles.data();
+    m_vPlaneCandidates.clear();
+    constexpr int32_t SphereAhead = 8;
     for (const CGridCube* cube : m_vCutCells)
         for (int32_t r = 0; r < cube->count; ++r) {
-            CORVAMeshTri& tri = triangles[m_vTriIndices[cube->first + r]];
-            if (tri.tag == 0)
+            if (r + SphereAhead < cube->count)
+                __builtin_prefetch(spheres + 4 * static_cast<size_t>(m_vTriIndices[cube->first + r + SphereAhead]));
+            const int32_t index = m_vTriIndices[cube->first + r];
+            const uint64_t bit = uint64_t{1} << (index & 63);
+            if (tested[index >> 6] & bit)
                 continue;
-            tri.tag = 0;
-            int above = 0;
-            for (int corner = 0; corner < 3; ++corner)
-                if (m_MathCore.SignedDistancePointPlane(Position(tri.Corner(corner)), planePoint, planeNormal) > 0.0f)
-                    ++above;
-            if (above != 0 && above != 3)
-                out.push_back(&tri);
+            tested[index >> 6] |= bit;
+            const float* sphere = spheres + 4 * static_cast<size_t>(index);
+            const float dc[3] = {sphere[0] - planePoint[0], sphere[1] - planePoint[1], sphere[2] - planePoint[2]};
+            if (std::fabs(Dot3(dc, planeNormal)) > sphere[3] * normalLength)
+                continue;
+            m_vPlaneCandidates.push_back(index);
         }
+
+    // The candidates' triangles and corners lie anywhere in memory: each is
+    // fetched a few candidates ahead of its test.
+    constexpr size_t TriangleAhead = 16;
+    constexpr size_t CornersAhead = 8;
+    const size_t count = m_vPlaneCandidates.size();
+    const int32_t* candidates = m_vPlaneCandidates.data();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + TriangleAhead < count)
+            __builtin_prefetch(&triangles[candidates[i + TriangleAhead]]);
+        if (i + CornersAhead < count) {
+            const CORVAMeshTri& ahead = triangles[candidates[i + CornersAhead]];
+            __builtin_prefetch(&points[ahead.i0]);
+            __builtin_prefetch(&points[ahead.i1]);
+            __builtin_prefetch(&points[ahead.i2]);
+        }
+        CORVAMeshTri& tri = triangles[candidates[i]];
+        int above = 0;
+        for (int corner = 0; corner < 3; ++corner) {
+            const CORVAPt& q = points[tri.Corner(corner)];
+            const float d[3] = {q.x - planePoint[0], q.y - planePoint[1], q.z - planePoint[2]};
+            if (Dot3(d, planeNormal) > 0.0f)
+                ++above;
+        }
+        if (above != 0 && above != 3)
+            out.push_back(&tri);
+    }
 }

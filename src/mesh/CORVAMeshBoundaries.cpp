@@ -143,7 +143,11 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
             const int32_t v = rec.end;
             int t = rec.triangle;
             int k = nextSlot;
-            for (size_t step = 0; step < recordCount; ++step) {
+            // Around v the walk may pass every triangle of v before it meets
+            // the next open edge: a small hole at a vertex of high valence
+            // needs more steps than the mesh has open edges.
+            const size_t steps = std::max(recordCount, static_cast<size_t>(edges.GetNumVertexTriangles(v)));
+            for (size_t step = 0; step < steps; ++step) {
                 const CORVAMeshTri* neighbour = GetNeighbourTriangle(edges, t, k);
                 if (!neighbour)
                     break;

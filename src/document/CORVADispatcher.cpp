@@ -89,6 +89,7 @@ std::map<int, Binding> BuiltInBindings()
         {[](CORVADoc& doc) { CORVAMeshFunc().ClearSingleVertexConnectionsCommand(doc.m_Selection1); }, true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::FillSmallHoles] = {[](CORVADoc& doc) { CORVAMeshFunc().FillSmallHolesCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -67,6 +67,7 @@ constexpr int DisplayFlags = 33353;
 constexpr int ClearSingleVertexConnections = 33258;
 constexpr int AlignNormals = 33275;
 constexpr int RemoveSmallParts = 33445;
+constexpr int FillSmallHoles = 33434;
 constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;

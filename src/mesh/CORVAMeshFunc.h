@@ -354,7 +354,8 @@ public:
     // Upper limit of the random points that SampleMeshToCloud draws.
     static constexpr int MaxRandomSamples = 2000000;
 
-    // ---- boundary loops and small holes (CORVAMeshFunc_Holes.cpp) --------------------------
+    // ---- boundary loops, small holes and self-intersections ---------------------------
+    // (CORVAMeshFunc_Holes.cpp, CORVAMeshFunc_SelfIntersections.cpp)
     // A hole loop is a cloud of CORVAMeshBoundaries::GetBoundaryClouds: points in
     // the direction of the open edges, each tagged with the edge code of the open
     // edge that leaves its vertex. New triangles have tag 0 and the unit normal
@@ -406,6 +407,20 @@ public:
     // Command "Fill Small Holes": asks keep-old-data first (Cancel changes
     // nothing); every selected mesh is replaced by a filled copy ("Filled").
     void FillSmallHolesCommand(const std::vector<CORVAObject*>& objects);
+
+    // Every place where an edge of the mesh passes through one of its
+    // triangles that uses neither end of the edge; each edge shared by two
+    // triangles is tested once (from the triangle in which it runs from the
+    // lower to the higher vertex index), open edges always. Uses the mesh's
+    // grid at the average edge length (its bounding box must be current) and
+    // its adjacency, on all processors.
+    // Without a cloud: 1 as soon as one crossing is found, else 0. With one:
+    // appends one point per crossing (normal 0, default colour, tag = edge
+    // code of the crossing edge) in triangle order, whatever the thread
+    // count, logs one line per crossing as one block, and returns the
+    // cloud's point count. -1, cloud untouched, when the search failed (an
+    // invalid mesh, or an error inside the parallel loop).
+    int FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outCloud);
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

@@ -287,4 +287,18 @@ MeshCheck CheckMesh(const CObjTriMesh& mesh)
     return check;
 }
 
+CObjTriMesh MakeOverlappingCubes(float size)
+{
+    CObjTriMesh mesh = MakeCube(size);
+    CObjTriMesh moved = MakeCube(size);
+    for (CORVAPt& p : moved.m_vPoints) {
+        p.x += size / 2;
+        p.y += size / 4;
+        p.z += size / 8;
+    }
+    mesh.AppendMesh(moved);
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

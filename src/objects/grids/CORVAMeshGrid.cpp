@@ -364,11 +364,22 @@ void CORVAMeshGrid::Build()
     std::vector<int32_t> cellOfEntry;
     cellOfEntry.reserve(entries);
     m_vCubes.reserve(1000);
+    // Neighbouring triangles mostly lie in the same few cells: a small table
+    // of the cells met last answers most lookups without the hash chains,
+    // whose heads and records lie far apart in memory. Cells are still made
+    // by FindOrAddCell, in the same order.
+    struct RecentCell {
+        int32_t i, j, k, cell;
+    };
+    constexpr size_t RecentSize = 4096;
+    std::vector<RecentCell> recent(RecentSize, RecentCell{0, 0, 0, -1});
     for (int64_t t = 0; t < n; ++t)
         forEachEntry(t, [&](int i, int j, int k) {
-            const int cell = FindOrAddCell(i, j, k);
-            ++m_vCubes[cell].count;
-            cellOfEntry.push_back(cell);
+            RecentCell& r = recent[static_cast<uint32_t>(i * 73856093 ^ j * 19349663 ^ k * 83492791) % RecentSize];
+            if (r.cell < 0 || r.i != i || r.j != j || r.k != k)
+                r = {i, j, k, FindOrAddCell(i, j, k)};
+            ++m_vCubes[r.cell].count;
+            cellOfEntry.push_back(r.cell);
         });
     lists.clear();
     lists.shrink_to_fit();

@@ -31,7 +31,7 @@ const char* CrossingName(int32_t code) { return code >= 0 && code < 7 ? Crossing
 
 // One thread's query lists and, when the caller wants the crossings, its
 // points and log lines.
-struct SearchThread {
+struct alignas(64) SearchThread {
     std::vector<CORVAMeshTri*> triangles;
     std::vector<int32_t> locations;
     std::vector<float> points;
@@ -58,7 +58,6 @@ int CORVAMeshFunc::FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outClou
     const int64_t nT = mesh.GetNumTriangles();
     CORVAMeshGrid* grid = nT > 0 ? mesh.GetMeshGrid(mesh.GetAverageEdgeLength()) : nullptr;
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
-    const CORVAPt* points = mesh.m_vPoints.data();
 
     const int32_t status = orvena::mesh::RunStoppableLoop(nT, threads, [&](int64_t c, int thread) {
         SearchThread& w = work[static_cast<size_t>(thread)];
@@ -72,11 +71,10 @@ int CORVAMeshFunc::FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outClou
             w.triangles.clear();
             w.locations.clear();
             w.points.clear();
-            grid->IntersectSegmentParallel(&points[h].x, &points[l].x, w.triangles, w.locations, w.points);
+            // Only triangles that use neither h nor l come back.
+            grid->IntersectEdgeParallel(h, l, w.triangles, w.locations, w.points);
             for (size_t j = 0; j < w.triangles.size(); ++j) {
                 const CORVAMeshTri& crossed = *w.triangles[j];
-                if (crossed.CornerSlot(h) >= 0 || crossed.CornerSlot(l) >= 0)
-                    continue;
                 if (!w.cloud)
                     return LoopFound;
                 CORVAPt p;

@@ -24,6 +24,7 @@
 #include "BenchSupport.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 #ifdef ORVENA_HAVE_CGAL
@@ -202,6 +203,23 @@ int main(int argc, char** argv)
         for (const auto& m : meshes) {
             const int nT = m.mesh->GetNumTriangles();
             std::printf("\n== jaw %dk, %s: %d triangles\n", size / 1000, m.name, nT);
+            if (m.mesh == &boxed) {
+                // The same crossings, in the same order, on one thread.
+                std::vector<std::vector<float>> runs;
+                for (const int n : {1, threads}) {
+                    orvena::objects::SetMeshLoopThreadOverride(n);
+                    CObjTriMesh copy = *m.mesh;
+                    CObjPtCloud cloud;
+                    CORVAMeshFunc().FindSelfIntersections(copy, &cloud);
+                    std::vector<float> flat;
+                    for (const CORVAPt& p : cloud.m_vPoints)
+                        flat.insert(flat.end(), {static_cast<float>(p.tag), p.x, p.y, p.z});
+                    runs.push_back(std::move(flat));
+                }
+                orvena::objects::SetMeshLoopThreadOverride(0);
+                std::printf("1 and %d threads: %s crossings\n", threads,
+                            runs[0] == runs[1] ? "identical" : "DIFFERENT");
+            }
 #ifdef ORVENA_HAVE_CGAL
             int refused = 0;
             const auto build = Clock::now();

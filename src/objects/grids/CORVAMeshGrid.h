@@ -15,10 +15,10 @@
 // - FindNearestTriangle, FindNearestTriangleFacing, GetSide, IntersectRay,
 //   IntersectRayOld, IntersectSegmentFirst and CollectRayCells only read and
 //   may run on many threads at once while the mesh is unchanged;
-// - IntersectSegmentParallel and IntersectLineParallel keep their marks in
-//   the calling OpenMP thread's slot, made on the thread's first call for any
-//   thread number: threads of one parallel loop may call them together, one
-//   thread not two at once;
+// - IntersectSegmentParallel, IntersectEdgeParallel and IntersectLineParallel
+//   keep their marks in the calling OpenMP thread's slot, made on the
+//   thread's first call for any thread number: threads of one parallel loop
+//   may call them together, one thread not two at once;
 // - GetVerticesInRadius, GetTrianglesInRadius, GetTrianglesCutByPlane and
 //   IntersectSegment use the tags of the mesh's points or triangles and the
 //   grid's scratch lists: one thread at a time, and nothing else may use those

@@ -291,9 +291,8 @@ void CORVAMeshGrid::Build()
 #pragma omp parallel num_threads(threads) reduction(+ : entryCount)
     {
         std::vector<Entry>& mine = lists[static_cast<size_t>(omp_get_thread_num())];
-        int64_t& myEntries = blockEntries[static_cast<size_t>(omp_get_thread_num())];
-        int64_t& myFirst = blockFirst[static_cast<size_t>(omp_get_thread_num())];
-        int64_t& myEnd = blockEnd[static_cast<size_t>(omp_get_thread_num())];
+        // Kept locally in the loop: the threads' slots share cache lines.
+        int64_t myEntries = 0, myFirst = n, myEnd = 0;
 #pragma omp for schedule(static)
         for (int64_t t = 0; t < n; ++t) {
             myFirst = std::min(myFirst, t);
@@ -335,6 +334,10 @@ void CORVAMeshGrid::Build()
                 status = -1;
             }
         }
+        const size_t me = static_cast<size_t>(omp_get_thread_num());
+        blockEntries[me] = myEntries;
+        blockFirst[me] = myFirst;
+        blockEnd[me] = myEnd;
     }
     if (monitor) {
         monitor->m_bLogging = logging;

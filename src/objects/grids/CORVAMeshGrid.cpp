@@ -381,8 +381,10 @@ void CORVAMeshGrid::Build()
     for (int th = 0; th < threads; ++th)
         blockStart[th + 1] = blockStart[th] + blockEntries[th];
     struct BlockCells {
-        std::vector<Entry> cells;   // i, j, k and (in t) the entry count
-        std::vector<int32_t> global;
+        // i, j, k and in t the block's entry count, later the next free
+        // place of the block's part of the cell's run.
+        std::vector<Entry> cells;
+        std::vector<int32_t> global;   // the cell's global number
     };
     std::vector<BlockCells> blocks(static_cast<size_t>(threads));
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
@@ -448,12 +450,6 @@ void CORVAMeshGrid::Build()
             block.global[u] = global;
         }
     }
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int th = 0; th < threads; ++th) {
-        const std::vector<int32_t>& global = blocks[static_cast<size_t>(th)].global;
-        for (int64_t e = blockStart[th]; e < blockStart[th + 1]; ++e)
-            cellOfEntry[static_cast<size_t>(e)] = global[static_cast<size_t>(cellOfEntry[static_cast<size_t>(e)])];
-    }
     lists.clear();
     lists.shrink_to_fit();
     overlapBits.clear();
@@ -466,13 +462,26 @@ void CORVAMeshGrid::Build()
     if (missing > 0 && monitor)
         monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 
+    // Within a cell's run the triangles ascend: block by block in thread
+    // order, each block's part of the run starting where the earlier blocks'
+    // parts end, so the blocks fill their parts at once.
     StartRuns(entries);
-    size_t e = 0;
-    for (int64_t t = 0; t < n; ++t)
-        for (int32_t r = 0; r < counter[t]; ++r) {
-            CGridCube& cube = m_vCubes[cellOfEntry[e++]];
-            m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
+    for (BlockCells& block : blocks)
+        for (size_t u = 0; u < block.cells.size(); ++u) {
+            CGridCube& cube = m_vCubes[static_cast<size_t>(block.global[u])];
+            const int32_t local = block.cells[u].t;
+            block.cells[u].t = cube.first + cube.count;
+            cube.count += local;
         }
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int th = 0; th < threads; ++th) {
+        std::vector<Entry>& next = blocks[static_cast<size_t>(th)].cells;
+        int64_t e = blockStart[th];
+        for (int64_t t = blockFirst[th]; t < blockEnd[th]; ++t)
+            for (int32_t r = 0; r < counter[t]; ++r)
+                m_vTriIndices[static_cast<size_t>(
+                    next[static_cast<size_t>(cellOfEntry[static_cast<size_t>(e++)])].t++)] = static_cast<int32_t>(t);
+    }
     BuildOccupancy();
     if (monitor) {
         monitor->StopTimer(storeTimer, "Storing tris");

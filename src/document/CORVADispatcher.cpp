@@ -120,6 +120,7 @@ std::map<int, Binding> BuiltInBindings()
                                },
                                true};
     table[cmd::ClipMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().ClipMeshCommand(doc.m_Selection1); }, true};
+    table[cmd::FillSmallHoles] = {[](CORVADoc& doc) { CORVAMeshFunc().FillSmallHolesCommand(doc.m_Selection1); }, true};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

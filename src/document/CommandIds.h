@@ -77,6 +77,7 @@ constexpr int MakeDensePointcloud = 32920;
 constexpr int SampleMesh = 33191;
 constexpr int SampleMeshUmbrella = 33315;
 constexpr int ClipMesh = 33249;
+constexpr int FillSmallHoles = 33434;
 constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;

@@ -143,7 +143,11 @@ int CORVAMeshBoundaries::TraceBoundaryLoop(CObjTriMesh& mesh, const CORVAMeshEdg
             const int32_t v = rec.end;
             int t = rec.triangle;
             int k = nextSlot;
-            for (size_t step = 0; step < recordCount; ++step) {
+            // Around v the walk may pass every triangle of v before it meets
+            // the next open edge: a small hole at a vertex of high valence
+            // needs more steps than the mesh has open edges.
+            const size_t steps = std::max(recordCount, static_cast<size_t>(edges.GetNumVertexTriangles(v)));
+            for (size_t step = 0; step < steps; ++step) {
                 const CORVAMeshTri* neighbour = GetNeighbourTriangle(edges, t, k);
                 if (!neighbour)
                     break;
@@ -486,8 +490,11 @@ int CORVAMeshBoundaries::GetBoundaryVertices(CObjTriMesh& mesh, CObjPtCloud& out
 
 // ---- command -----------------------------------------------------------------------------
 
-void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject*>& selection)
+void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject*>& selection, BoundaryCurves curves)
 {
+    // Colour word of the older form's loops.
+    constexpr uint32_t LoopColour = 255;
+    const bool parts = curves == BoundaryCurves::PartCurves;
     if (m_pDoc)
         m_pDoc->BeginUndoStep("Get Mesh Boundaries");
     orvena::platform::WaitCursor wait;
@@ -496,12 +503,15 @@ void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject
         auto* mesh = object && object->GetKind() == kindTriMesh ? dynamic_cast<CObjTriMesh*>(object) : nullptr;
         if (!mesh)
             continue;
-        std::vector<CObjPtCloud*> curves;
-        GetPartBoundaries(*mesh, curves);
-        m_pMonitor->LogFormat("MB: %d boundaries\n", static_cast<int>(curves.size()));
-        ScopedStopwatch stopwatch(m_pMonitor, "Adding boundaries");
-        for (size_t j = 0; j < curves.size(); ++j) {
-            CObjPtCloud* curve = curves[j];
+        std::vector<CObjPtCloud*> found;
+        if (parts)
+            GetPartBoundaries(*mesh, found);
+        else
+            GetBoundaryClouds(*mesh, found, -1);
+        m_pMonitor->LogFormat("MB: %d boundaries\n", static_cast<int>(found.size()));
+        ScopedStopwatch stopwatch(parts ? m_pMonitor : nullptr, "Adding boundaries");
+        for (size_t j = 0; j < found.size(); ++j) {
+            CObjPtCloud* curve = found[j];
             if (!m_pDoc) {
                 delete curve;
                 continue;
@@ -513,8 +523,12 @@ void CORVAMeshBoundaries::GetMeshBoundariesCommand(const std::vector<CORVAObject
             curve->SetMosaicIndex(curve->GetId());
             curve->SetDisplayMode(dispPolyline);
             curve->m_cDrawFlags |= CObjPtCloud::drawClosed;
-            curve->SetPointSize(CommandLineWidth);
-            curve->SetColor(CORVAView::GetPaletteColor(static_cast<int>(j)));
+            if (parts) {
+                curve->SetPointSize(CommandLineWidth);
+                curve->SetColor(CORVAView::GetPaletteColor(static_cast<int>(j)));
+            } else {
+                curve->SetColor(LoopColour);
+            }
         }
     }
 }

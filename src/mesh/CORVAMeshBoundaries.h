@@ -61,9 +61,15 @@ public:
     // vertex count and flags exactly those vertices. Returns outCloud's point
     // count afterwards; -1, nothing appended, for an invalid mesh.
     int GetBoundaryVertices(CObjTriMesh& mesh, CObjPtCloud& outCloud, std::vector<bool>* vertexFlags);
-    // Command "Get Mesh Boundaries": adds the part boundaries of every
-    // selected mesh to the document as closed polylines of palette colours.
-    void GetMeshBoundariesCommand(const std::vector<CORVAObject*>& selection);
+    // What "Get Mesh Boundaries" adds per mesh: the curves of GetPartBoundaries
+    // in palette colours at line width CommandLineWidth (timed), or, in its
+    // older form, the loops of GetBoundaryClouds in colour 255 with the point
+    // size and colour left as they are.
+    enum class BoundaryCurves { PartCurves, Loops };
+    // Command "Get Mesh Boundaries": adds the boundaries of every selected
+    // mesh to the document as closed polylines, the mesh as source and kept.
+    void GetMeshBoundariesCommand(const std::vector<CORVAObject*>& selection,
+                                  BoundaryCurves curves = BoundaryCurves::PartCurves);
 
 protected:
     // One open edge of GetBoundaryClouds, in order of triangle, then slot.

@@ -672,6 +672,73 @@ public:
     // by its clipped copy (status "Clipped") in one undo step "Clip Mesh".
     // Cancel or a zero normal change nothing.
     void ClipMeshCommand(const std::vector<CORVAObject*>& objects);
+    // ---- boundary loops, small holes and self-intersections ---------------------------
+    // (CORVAMeshFunc_Holes.cpp, CORVAMeshFunc_SelfIntersections.cpp)
+    // A hole loop is a cloud of CORVAMeshBoundaries::GetBoundaryClouds: points in
+    // the direction of the open edges, each tagged with the edge code of the open
+    // edge that leaves its vertex. New triangles have tag 0 and the unit normal
+    // of their corners, and run each rim edge against the direction in which the
+    // triangle beside the hole runs it, so the orientation stays consistent.
+
+    // Appends one loop per boundary loop (CORVAMeshBoundaries::GetBoundaryClouds);
+    // maxPoints > 0 leaves out longer loops. The number appended; -1 for an
+    // invalid mesh.
+    int GetMeshBoundaries(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& outClouds, int maxPoints);
+    // The loop of most points (the first on a tie) into outCloud; 0, or -1 with
+    // outCloud untouched when the mesh has no boundary.
+    int GetLongestMeshBoundary(CObjTriMesh& mesh, CObjPtCloud& outCloud);
+    // triangles gets, per loop edge i (point i to point i + 1), the first
+    // triangle that holds the edge (-1 for none). Returns the number of pairs
+    // of loop edges that lie in the same triangle: 3 for the rim of a lone
+    // triangle, 0 for a hole between three different triangles.
+    int CountSharedHoleTriangles(CObjTriMesh& mesh, const CObjPtCloud& loop, std::vector<int32_t>& triangles);
+    // Appends the triangle that closes a loop of three points. 0; -1, nothing
+    // appended, when the loop has not three points or a tag is not an edge
+    // code of the mesh.
+    int CloseThreeSidedHole(CObjTriMesh& mesh, const CObjPtCloud& loop, std::vector<CORVAMeshTri>& newTriangles);
+    // Appends the two triangles that close a loop of four points across the
+    // diagonal ChooseFourSidedHoleDiagonal picks. 0; -1 as above.
+    int CloseFourSidedHole(CObjTriMesh& mesh, const CObjPtCloud& loop, std::vector<CORVAMeshTri>& newTriangles);
+    // 0 for the diagonal from loop point 0 to 2, 1 for the one from 1 to 3:
+    // never a diagonal that is already an edge of two triangles, else the
+    // shorter, and (1, 3) on equal lengths. -1 for a loop that does not fit.
+    int ChooseFourSidedHoleDiagonal(CObjTriMesh& mesh, const CObjPtCloud& loop);
+    // For edge slot k of triangle t: false when the edge is open or the
+    // triangle across it has the higher index; else true with the table entry
+    // (3 per triangle) of the same edge in that neighbour, so that a numbering
+    // of edges takes each shared edge's number from its lower triangle.
+    bool GetSharedEdgeValue(CObjTriMesh& mesh, int t, int k, const std::vector<int32_t>& edgeTable, int32_t& outValue);
+    // The crossing of the segment with the plane, or the segment start when
+    // they do not meet.
+    void SegmentPlanePoint(const float* start, const float* end, const float* planePoint, const float* planeNormal,
+                           float* outPoint) const;
+    // Older form of "Get Mesh Boundaries": the loops of every selected mesh
+    // as closed polylines in colour 255 (CORVAMeshBoundaries::GetMeshBoundariesCommand).
+    void GetMeshBoundariesCommand(const std::vector<CORVAObject*>& objects);
+
+    // Closes in place every hole of three edges that lie in fewer than three
+    // triangles together and every hole of four edges that lie in at least
+    // three, so the rim of a lone triangle or of a two-triangle quad stays
+    // open. A mesh of exactly three triangles is left as it is. Drops the
+    // mesh's adjacency and grid when it added triangles.
+    void FillSmallHoles(CObjTriMesh& mesh);
+    // Command "Fill Small Holes": asks keep-old-data first (Cancel changes
+    // nothing); every selected mesh is replaced by a filled copy ("Filled").
+    void FillSmallHolesCommand(const std::vector<CORVAObject*>& objects);
+
+    // Every place where an edge of the mesh passes through one of its
+    // triangles that uses neither end of the edge; each edge shared by two
+    // triangles is tested once (from the triangle in which it runs from the
+    // lower to the higher vertex index), open edges always. Uses the mesh's
+    // grid at the average edge length (its bounding box must be current) and
+    // its adjacency, on all processors.
+    // Without a cloud: 1 as soon as one crossing is found, else 0. With one:
+    // appends one point per crossing (normal 0, default colour, tag = edge
+    // code of the crossing edge) in triangle order, whatever the thread
+    // count, logs one line per crossing as one block, and returns the
+    // cloud's point count. -1, cloud untouched, when the search failed (an
+    // invalid mesh, or an error inside the parallel loop).
+    int FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outCloud);
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

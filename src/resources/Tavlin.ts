@@ -1192,6 +1192,13 @@ Z-Axis</source>
 Z-Achse</translation>
     </message>
     <message>
+        <source>Fills small holes
+Small Holes</source>
+        <comment>33434</comment>
+        <translation>Füllt kleine Löcher
+Kleine Löcher</translation>
+    </message>
+    <message>
         <source>Shows or hides the millimetre grid
 Draw Grid</source>
         <comment>33479</comment>

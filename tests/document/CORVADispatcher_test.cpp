@@ -197,6 +197,35 @@ TEST_F(DispatchTest, ClipMeshReachesTheMeshFunctions)
     EXPECT_EQ(clipped->GetNumTriangles(), 14);
 }
 
+TEST_F(DispatchTest, FillSmallHolesClosesTheSelectedMeshAndUndoRestoresIt)
+{
+    // The mesh functions find the document through the program-wide record.
+    CORVAAfxObject::ScopedOverride afx(&doc, nullptr, nullptr);
+    auto* mesh = new CObjTriMesh(orvena::test::MakeCubeWithHole());
+    doc.AddObject(nullptr, mesh, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Fill Small Holes");
+        return true;
+    });
+    ASSERT_TRUE(CORVADispatcher::IsRegistered(cmd::FillSmallHoles));
+    Run(cmd::FillSmallHoles, {mesh});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 1);
+    auto* filled = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetFirst());
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->GetStatus(), "Filled");
+    EXPECT_EQ(filled->GetNumTriangles(), 12);
+    EXPECT_EQ(orvena::test::CheckMesh(*filled).boundaryEdges, 0);
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Fill Small Holes");
+
+    doc.m_Undo.Undo();
+    ASSERT_EQ(doc.m_Objects.GetCount(), 1);
+    EXPECT_EQ(doc.m_Objects.GetFirst(), mesh);
+    EXPECT_EQ(mesh->GetNumTriangles(), 10);
+}
+
 TEST_F(DispatchTest, ColourAndUnboundIds)
 {
     TestObject* a = Add("a");

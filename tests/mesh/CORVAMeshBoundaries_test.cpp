@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -213,6 +214,29 @@ TEST_F(MeshBoundariesTest, MaxPointsRejectsLongerLoops)
         EXPECT_EQ(sizes, row.sizes) << "maxPoints " << row.maxPoints;
         for (size_t i = 0; i < clouds.size(); ++i)
             EXPECT_EQ(clouds[i]->GetStatus(), "Boundary " + std::to_string(i));
+        DeleteAll(clouds);
+    }
+}
+
+TEST_F(MeshBoundariesTest, TheOnlyHoleOfAClosedMeshIsTracedAtAVertexOfHighValence)
+{
+    // One triangle taken from round a pole of twelve: from the hole's first
+    // edge the walk passes ten triangles of the pole before the next open
+    // edge, far more than the mesh has open edges.
+    CObjTriMesh sphere = orvena::test::MakeSphere(4, 12);
+    for (const int removed : {0, 5, 11}) {
+        SCOPED_TRACE(removed);
+        CObjTriMesh mesh = sphere;
+        mesh.m_vTriangles.erase(mesh.m_vTriangles.begin() + removed);
+        std::vector<CObjPtCloud*> clouds;
+        EXPECT_EQ(boundaries.GetBoundaryClouds(mesh, clouds, -1), 1);
+        ASSERT_EQ(clouds.size(), 1u);
+        std::vector<int> vertices = EdgeStartVertices(mesh, *clouds[0]);
+        std::sort(vertices.begin(), vertices.end());
+        const CORVAMeshTri& gone = sphere.m_vTriangles[removed];
+        std::vector<int> expected{gone.i0, gone.i1, gone.i2};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(vertices, expected);
         DeleteAll(clouds);
     }
 }

@@ -1263,6 +1263,46 @@ TEST(CORVAMeshGrid, SegmentsEndingShortOfOrJustPastTheFarWall)
     EXPECT_GT(hits, 300);
 }
 
+TEST(CORVAMeshGrid, EdgeQueriesLeaveOutTheTrianglesRoundTheEnds)
+{
+    // Every edge of a soup whose triangles pass through each other, and of a
+    // closed surface: the segment query's crossings without the triangles
+    // that use an end of the edge, in the same order.
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh mesh = shape == 0 ? MakeBumpySphere(43) : MakeTriangleSoup(12, 700);
+        CORVAMeshGrid grid(&mesh, shape == 0 ? mesh.GetAverageEdgeLength() : 0.4f);
+        int kept = 0;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            for (int k = 0; k < 3; ++k) {
+                const int a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                std::vector<CORVAMeshTri*> all, tris;
+                std::vector<int32_t> allCodes, codes;
+                std::vector<float> allPoints, points;
+                grid.IntersectSegmentParallel(&mesh.m_vPoints[a].x, &mesh.m_vPoints[b].x, all, allCodes, allPoints);
+                grid.IntersectEdgeParallel(a, b, tris, codes, points);
+                std::vector<CORVAMeshTri*> expected;
+                std::vector<int32_t> expectedCodes;
+                std::vector<float> expectedPoints;
+                for (size_t i = 0; i < all.size(); ++i) {
+                    if (all[i]->CornerSlot(a) >= 0 || all[i]->CornerSlot(b) >= 0)
+                        continue;
+                    expected.push_back(all[i]);
+                    expectedCodes.push_back(allCodes[i]);
+                    expectedPoints.insert(expectedPoints.end(), &allPoints[3 * i], &allPoints[3 * i] + 3);
+                }
+                ASSERT_EQ(tris, expected);
+                ASSERT_EQ(codes, expectedCodes);
+                ASSERT_EQ(points, expectedPoints);
+                kept += static_cast<int>(tris.size());
+            }
+        }
+        if (shape == 0)
+            EXPECT_EQ(kept, 0) << "a closed surface that does not cross itself";
+        else
+            EXPECT_GT(kept, 100);
+    }
+}
+
 TEST(CORVAMeshGrid, SegmentEdgeCases)
 {
     CObjTriMesh strip = MakeStrip(1);   // diagonal edge 0-3 shared

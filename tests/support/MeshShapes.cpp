@@ -311,4 +311,18 @@ CObjTriMesh MakeThreeTrianglesOnOneEdge()
     return mesh;
 }
 
+CObjTriMesh MakeOverlappingCubes(float size)
+{
+    CObjTriMesh mesh = MakeCube(size);
+    CObjTriMesh moved = MakeCube(size);
+    for (CORVAPt& p : moved.m_vPoints) {
+        p.x += size / 2;
+        p.y += size / 4;
+        p.z += size / 8;
+    }
+    mesh.AppendMesh(moved);
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -73,4 +73,10 @@ CObjTriMesh MakeSphereFlipped300Against100();
 // edge of three triangles (a multi-edge), 5 vertices.
 CObjTriMesh MakeThreeTrianglesOnOneEdge();
 
+// Two closed cubes [0, size]³, the second moved by (size / 2, size / 4,
+// size / 8): they overlap by half along x and no face of one lies in a face
+// plane of the other, so every crossing is a proper one. 16 vertices (the
+// second cube's from 8 on), 24 triangles; each cube alone is as MakeCube.
+CObjTriMesh MakeOverlappingCubes(float size = 1.0f);
+
 }   // namespace orvena::test

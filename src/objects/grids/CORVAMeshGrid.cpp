@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -282,13 +283,20 @@ void CORVAMeshGrid::Build()
     std::vector<std::vector<Entry>> lists(static_cast<size_t>(threads));
     int status = 0;
     int64_t entryCount = 0;
+    // Each thread's block of triangles [first, end) and its entries.
+    std::vector<int64_t> blockEntries(static_cast<size_t>(threads), 0);
+    std::vector<int64_t> blockFirst(static_cast<size_t>(threads), n), blockEnd(static_cast<size_t>(threads), 0);
     const float c = m_fCellSize;
     const float size[3] = {c, c, c};
 #pragma omp parallel num_threads(threads) reduction(+ : entryCount)
     {
         std::vector<Entry>& mine = lists[static_cast<size_t>(omp_get_thread_num())];
+        // Kept locally in the loop: the threads' slots share cache lines.
+        int64_t myEntries = 0, myFirst = n, myEnd = 0;
 #pragma omp for schedule(static)
         for (int64_t t = 0; t < n; ++t) {
+            myFirst = std::min(myFirst, t);
+            myEnd = t + 1;
             int failed;
 #pragma omp atomic read
             failed = status;
@@ -317,6 +325,7 @@ void CORVAMeshGrid::Build()
                                     mine.push_back({static_cast<int32_t>(t), i, j, k});
                                 ++counter[t];
                                 ++entryCount;
+                                ++myEntries;
                             }
                         }
                 overlapBits[t] = bits;
@@ -325,6 +334,10 @@ void CORVAMeshGrid::Build()
                 status = -1;
             }
         }
+        const size_t me = static_cast<size_t>(omp_get_thread_num());
+        blockEntries[me] = myEntries;
+        blockFirst[me] = myFirst;
+        blockEnd[me] = myEnd;
     }
     if (monitor) {
         monitor->m_bLogging = logging;
@@ -333,9 +346,10 @@ void CORVAMeshGrid::Build()
     if (status != 0)
         return;
 
-    // The entries of triangle t, in the order its loop found them.
-    size_t listIndex = 0, listPos = 0;
-    auto forEachEntry = [&](int64_t t, auto&& f) {
+    // The entries of triangle t, in the order its loop found them; the
+    // larger triangles' entries come from the list of the thread whose block
+    // holds t, read in order (entries of one block, triangles ascending).
+    auto forEachEntry = [&](int64_t t, const std::vector<Entry>& list, size_t& listPos, auto&& f) {
         if (counter[t] == 0)
             return;
         int lo[3], hi[3];
@@ -350,26 +364,92 @@ void CORVAMeshGrid::Build()
             return;
         }
         for (int32_t e = 0; e < counter[t]; ++e) {
-            while (listPos == lists[listIndex].size()) {
-                ++listIndex;
-                listPos = 0;
-            }
-            const Entry& entry = lists[listIndex][listPos++];
+            const Entry& entry = list[listPos++];
             f(entry.i, entry.j, entry.k);
         }
     };
 
+    // Cells are numbered in the order the entries, by ascending triangle,
+    // first name them. Each thread lists the cells of its block in the order
+    // of their first entry there (local numbers); taking the blocks' lists in
+    // thread order then makes the cells in that same global order, with one
+    // hash lookup per cell and block instead of one per entry.
     const int createTimer = monitor ? monitor->StartTimer() : -1;
     const size_t entries = static_cast<size_t>(entryCount);
-    std::vector<int32_t> cellOfEntry;
-    cellOfEntry.reserve(entries);
+    std::vector<int32_t> cellOfEntry(entries);
+    std::vector<int64_t> blockStart(static_cast<size_t>(threads) + 1, 0);
+    for (int th = 0; th < threads; ++th)
+        blockStart[th + 1] = blockStart[th] + blockEntries[th];
+    struct BlockCells {
+        // i, j, k and in t the block's entry count, later the next free
+        // place of the block's part of the cell's run.
+        std::vector<Entry> cells;
+        std::vector<int32_t> global;   // the cell's global number
+    };
+    std::vector<BlockCells> blocks(static_cast<size_t>(threads));
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int th = 0; th < threads; ++th) {
+        BlockCells& block = blocks[static_cast<size_t>(th)];
+        const std::vector<Entry>& list = lists[static_cast<size_t>(th)];
+        size_t listPos = 0;
+        int64_t e = blockStart[th];
+        try {
+            // Open addressing over local numbers (-1 empty), at most half full.
+            std::vector<int32_t> slots(std::max<size_t>(1024, std::bit_ceil(static_cast<size_t>(blockEntries[th]) / 2)),
+                                       -1);
+            auto slotOf = [&](int i, int j, int k) {
+                return static_cast<size_t>(static_cast<uint32_t>(i * 73856093 ^ j * 19349663 ^ k * 83492791)) &
+                       (slots.size() - 1);
+            };
+            auto localCell = [&](int i, int j, int k) {
+                for (size_t s = slotOf(i, j, k);; s = (s + 1) & (slots.size() - 1)) {
+                    const int32_t u = slots[s];
+                    if (u < 0) {
+                        slots[s] = static_cast<int32_t>(block.cells.size());
+                        block.cells.push_back({0, i, j, k});
+                        return slots[s];
+                    }
+                    const Entry& cell = block.cells[static_cast<size_t>(u)];
+                    if (cell.i == i && cell.j == j && cell.k == k)
+                        return u;
+                }
+            };
+            for (int64_t t = blockFirst[th]; t < blockEnd[th]; ++t) {
+                forEachEntry(t, list, listPos, [&](int i, int j, int k) {
+                    const int32_t u = localCell(i, j, k);
+                    ++block.cells[static_cast<size_t>(u)].t;
+                    cellOfEntry[static_cast<size_t>(e++)] = u;
+                });
+                if (2 * block.cells.size() > slots.size()) {
+                    slots.assign(2 * slots.size(), -1);
+                    for (size_t u = 0; u < block.cells.size(); ++u) {
+                        const Entry& cell = block.cells[u];
+                        size_t s = slotOf(cell.i, cell.j, cell.k);
+                        while (slots[s] >= 0)
+                            s = (s + 1) & (slots.size() - 1);
+                        slots[s] = static_cast<int32_t>(u);
+                    }
+                }
+            }
+        } catch (...) {
+#pragma omp atomic write
+            status = -1;
+        }
+    }
+    if (status != 0) {
+        ResetCells();
+        return;
+    }
     m_vCubes.reserve(1000);
-    for (int64_t t = 0; t < n; ++t)
-        forEachEntry(t, [&](int i, int j, int k) {
-            const int cell = FindOrAddCell(i, j, k);
-            ++m_vCubes[cell].count;
-            cellOfEntry.push_back(cell);
-        });
+    for (BlockCells& block : blocks) {
+        block.global.resize(block.cells.size());
+        for (size_t u = 0; u < block.cells.size(); ++u) {
+            const Entry& cell = block.cells[u];
+            const int global = FindOrAddCell(cell.i, cell.j, cell.k);
+            m_vCubes[global].count += cell.t;
+            block.global[u] = global;
+        }
+    }
     lists.clear();
     lists.shrink_to_fit();
     overlapBits.clear();
@@ -382,13 +462,26 @@ void CORVAMeshGrid::Build()
     if (missing > 0 && monitor)
         monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
 
+    // Within a cell's run the triangles ascend: block by block in thread
+    // order, each block's part of the run starting where the earlier blocks'
+    // parts end, so the blocks fill their parts at once.
     StartRuns(entries);
-    size_t e = 0;
-    for (int64_t t = 0; t < n; ++t)
-        for (int32_t r = 0; r < counter[t]; ++r) {
-            CGridCube& cube = m_vCubes[cellOfEntry[e++]];
-            m_vTriIndices[cube.first + cube.count++] = static_cast<int32_t>(t);
+    for (BlockCells& block : blocks)
+        for (size_t u = 0; u < block.cells.size(); ++u) {
+            CGridCube& cube = m_vCubes[static_cast<size_t>(block.global[u])];
+            const int32_t local = block.cells[u].t;
+            block.cells[u].t = cube.first + cube.count;
+            cube.count += local;
         }
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int th = 0; th < threads; ++th) {
+        std::vector<Entry>& next = blocks[static_cast<size_t>(th)].cells;
+        int64_t e = blockStart[th];
+        for (int64_t t = blockFirst[th]; t < blockEnd[th]; ++t)
+            for (int32_t r = 0; r < counter[t]; ++r)
+                m_vTriIndices[static_cast<size_t>(
+                    next[static_cast<size_t>(cellOfEntry[static_cast<size_t>(e++)])].t++)] = static_cast<int32_t>(t);
+    }
     BuildOccupancy();
     if (monitor) {
         monitor->StopTimer(storeTimer, "Storing tris");

@@ -15,10 +15,10 @@
 // - FindNearestTriangle, FindNearestTriangleFacing, GetSide, IntersectRay,
 //   IntersectRayOld, IntersectSegmentFirst and CollectRayCells only read and
 //   may run on many threads at once while the mesh is unchanged;
-// - IntersectSegmentParallel and IntersectLineParallel keep their marks in
-//   the calling OpenMP thread's slot, made on the thread's first call for any
-//   thread number: threads of one parallel loop may call them together, one
-//   thread not two at once;
+// - IntersectSegmentParallel, IntersectEdgeParallel and IntersectLineParallel
+//   keep their marks in the calling OpenMP thread's slot, made on the
+//   thread's first call for any thread number: threads of one parallel loop
+//   may call them together, one thread not two at once;
 // - GetVerticesInRadius, GetTrianglesInRadius and IntersectSegment use the
 //   tags of the mesh's points or triangles and the grid's scratch lists: one
 //   thread at a time, and nothing else may use those tags meanwhile. They
@@ -138,6 +138,11 @@ public:
     // from the threads of a parallel loop of any size.
     void IntersectSegmentParallel(const float* start, const float* end, std::vector<CORVAMeshTri*>& triangles,
                                   std::vector<int32_t>& locations, std::vector<float>& points);
+    // The crossings of the segment from vertex a to vertex b of the mesh with
+    // the triangles that use neither a nor b, as IntersectSegmentParallel
+    // gives them (the same order), for edges of the mesh.
+    void IntersectEdgeParallel(int32_t a, int32_t b, std::vector<CORVAMeshTri*>& triangles,
+                               std::vector<int32_t>& locations, std::vector<float>& points);
     // Every crossing of the whole line through point along dir: the segment
     // between the line's two crossings with the box widened by 0.001893 mm,
     // in the order the box faces report them (x min first), not along dir.
@@ -301,6 +306,12 @@ private:
     void CollectSegmentCrossings(const float* start, const float* end, Mark&& mark,
                                  std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
                                  std::vector<float>& points) const;
+    // CollectSegmentCrossings with the calling thread's visit marks; triangles
+    // for which skip(index) holds are passed over unmarked.
+    template <class Skip>
+    void CollectWithThreadMarks(const float* start, const float* end, Skip&& skip,
+                                std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
+                                std::vector<float>& points);
     void CollectPlaneCells(const float* planePoint, const float* planeNormal);
 
     float m_fCellSize;
@@ -331,7 +342,7 @@ private:
     // Slots live in segments that never move once made (segment s holds
     // 32 << s slots), so a thread reaches its slot without a lock while others
     // add segments; a team of any size gets one slot per thread number.
-    struct CThreadSlot {
+    struct alignas(64) CThreadSlot {
         std::vector<uint32_t> flags;
         std::vector<int32_t> visits;
     };

@@ -469,9 +469,10 @@ CORVAMeshGrid::CThreadSlot& CORVAMeshGrid::ThreadSlot(int thread)
     return segment[offset];
 }
 
-void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* end,
-                                             std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
-                                             std::vector<float>& points)
+template <class Skip>
+void CORVAMeshGrid::CollectWithThreadMarks(const float* start, const float* end, Skip&& skip,
+                                           std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
+                                           std::vector<float>& points)
 {
     CThreadSlot& slot = ThreadSlot(omp_get_thread_num());
     std::vector<uint32_t>& flags = slot.flags;
@@ -485,6 +486,8 @@ void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* en
         visits.clear();
     });
     auto mark = [&](int32_t index) {
+        if (skip(index))
+            return false;
         uint32_t& word = flags[static_cast<uint32_t>(index) >> 5];
         const uint32_t bit = 1u << (index & 31);
         if (word & bit)
@@ -494,6 +497,28 @@ void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* en
         return true;
     };
     CollectSegmentCrossings(start, end, mark, triangles, locations, points);
+}
+
+void CORVAMeshGrid::IntersectSegmentParallel(const float* start, const float* end,
+                                             std::vector<CORVAMeshTri*>& triangles, std::vector<int32_t>& locations,
+                                             std::vector<float>& points)
+{
+    CollectWithThreadMarks(
+        start, end, [](int32_t) { return false; }, triangles, locations, points);
+}
+
+void CORVAMeshGrid::IntersectEdgeParallel(int32_t a, int32_t b, std::vector<CORVAMeshTri*>& triangles,
+                                          std::vector<int32_t>& locations, std::vector<float>& points)
+{
+    const CORVAMeshTri* all = m_pMesh->m_vTriangles.data();
+    // The triangles round either end meet the edge at that end; an index
+    // comparison spares them the crossing test.
+    auto usesEnd = [all, a, b](int32_t index) {
+        const CORVAMeshTri& t = all[index];
+        return t.i0 == a || t.i1 == a || t.i2 == a || t.i0 == b || t.i1 == b || t.i2 == b;
+    };
+    const CORVAPt* p = m_pMesh->m_vPoints.data();
+    CollectWithThreadMarks(&p[a].x, &p[b].x, usesEnd, triangles, locations, points);
 }
 
 void CORVAMeshGrid::IntersectLineParallel(const float* point, const float* dir, std::vector<CORVAMeshTri*>& triangles,

@@ -1,0 +1,611 @@
+#include "mesh/CORVAMeshSharpening.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/CORVAHalfEdgeStructure.h"
+#include "mesh/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVAMeshGrid.h"
+
+namespace {
+
+// Elements from which one more thread pays in the passes: a normal pass costs
+// about a dozen neighbour reads per triangle, a vertex pass about six
+// triangle reads per vertex.
+constexpr size_t NormalPassGrain = 2048;
+constexpr size_t VertexPassGrain = 1024;
+constexpr float OneThird = 1.0f / 3.0f;
+
+// The triangles around each movable vertex, as the vertex passes read them:
+// for movable vertex k, entries [offset[k], offset[k + 1]) of (slot, b, c)
+// with b and c the other two corners in the triangle's order. A vertex whose
+// walk fails, or finds no live triangle, has no entries and stays put.
+struct CVertexFans {
+    std::vector<int64_t> offset;
+    std::vector<int32_t> entries;
+};
+
+// Shared status word of a parallel loop: 0, or -1 once a body failed.
+int ReadStatus(const int& status)
+{
+    int value;
+#pragma omp atomic read
+    value = status;
+    return value;
+}
+
+void SetFailed(int& status)
+{
+#pragma omp atomic write
+    status = -1;
+}
+
+// Fills `fans` for the movable vertices; -1 when a body failed. Two walks
+// per vertex (count, then fill) keep the entries in vertex order whatever the
+// team.
+int BuildVertexFans(const CORVAHalfEdgeStructure& structure, const std::vector<int32_t>& movable, int threads,
+                    CVertexFans& fans)
+{
+    const int64_t m = static_cast<int64_t>(movable.size());
+    fans.offset.assign(static_cast<size_t>(m) + 1, 0);
+    int status = 0;
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CHalfEdge*> walk;
+#pragma omp for schedule(static)
+        for (int64_t k = 0; k < m; ++k) {
+            if (ReadStatus(status) != 0)
+                continue;
+            try {
+                walk.clear();
+                const CHalfEdgeVertex* v = structure.GetVertex(movable[static_cast<size_t>(k)]);
+                const bool ok = v->outgoing && structure.GetVertexLiveHalfEdges(v, walk) == 0;
+                fans.offset[static_cast<size_t>(k) + 1] = ok ? static_cast<int64_t>(walk.size()) : 0;
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    if (status != 0)
+        return -1;
+    for (size_t k = 0; k < static_cast<size_t>(m); ++k)
+        fans.offset[k + 1] += fans.offset[k];
+    try {
+        fans.entries.resize(3 * static_cast<size_t>(fans.offset.back()));
+    } catch (...) {
+        return -1;
+    }
+
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CHalfEdge*> walk;
+#pragma omp for schedule(static)
+        for (int64_t k = 0; k < m; ++k) {
+            const size_t first = static_cast<size_t>(fans.offset[static_cast<size_t>(k)]);
+            const size_t count = static_cast<size_t>(fans.offset[static_cast<size_t>(k) + 1]) - first;
+            if (count == 0 || ReadStatus(status) != 0)
+                continue;
+            try {
+                walk.clear();
+                structure.GetVertexLiveHalfEdges(structure.GetVertex(movable[static_cast<size_t>(k)]), walk);
+                int32_t* out = &fans.entries[3 * first];
+                for (size_t i = 0; i < count; ++i) {
+                    const CHalfEdge* t = walk[i];
+                    out[3 * i] = structure.GetHalfEdgeIndex(t) / 3;
+                    out[3 * i + 1] = structure.GetVertexIndex(t->vertex);
+                    out[3 * i + 2] = structure.GetVertexIndex(structure.NextHalfEdge(t)->vertex);
+                }
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    return status;
+}
+
+// The limit of the vertex update: a position farther than maxDisplacement
+// from where the vertex started is pulled back to within maxDisplacement of
+// the nearest point of the surface as it was (or of the start, where the
+// grid finds no triangle within reach).
+void LimitDisplacement(const CORVAMeshGrid& grid, const CObjTriMesh& mesh, const float* start, float maxDisplacement,
+                       float* p)
+{
+    const float dx = p[0] - start[0], dy = p[1] - start[1], dz = p[2] - start[2];
+    const float moved = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (moved < maxDisplacement)
+        return;
+    float s = 0.0f, t = 0.0f, distance = 0.0f;
+    int location = 0;
+    const CORVAMeshTri* tri = grid.FindNearestTriangle(p, moved + 0.001f, s, t, distance, location, false);
+    float foot[3] = {start[0], start[1], start[2]};
+    if (tri) {
+        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri->i0)];
+        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri->i1)];
+        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(tri->i2)];
+        foot[0] = a.x + s * (b.x - a.x) + t * (c.x - a.x);
+        foot[1] = a.y + s * (b.y - a.y) + t * (c.y - a.y);
+        foot[2] = a.z + s * (b.z - a.z) + t * (c.z - a.z);
+    }
+    const float fx = p[0] - foot[0], fy = p[1] - foot[1], fz = p[2] - foot[2];
+    const float off = std::sqrt(fx * fx + fy * fy + fz * fz);
+    if (off <= maxDisplacement)
+        return;
+    const float scale = maxDisplacement / off;
+    p[0] = foot[0] + fx * scale;
+    p[1] = foot[1] + fy * scale;
+    p[2] = foot[2] + fz * scale;
+}
+
+// One vertex pass: every movable vertex moves from its position in `from`
+// by the mean of L·n over its triangles (n the target normal, L the signed
+// distance along n from the vertex to the triangle's centroid), all read from
+// `from`; the result goes to `to`. -1 when a body failed.
+int MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int32_t>& movable, const CVertexFans& fans,
+                 const std::vector<float>& from, std::vector<float>& to, const std::vector<float>& start,
+                 const CORVAMeshGrid* grid, const CObjTriMesh& mesh, float maxDisplacement, int threads)
+{
+    const int64_t m = static_cast<int64_t>(movable.size());
+    const float* x = from.data();
+    float* y = to.data();
+    int status = 0;
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int64_t k = 0; k < m; ++k) {
+        if (ReadStatus(status) != 0)
+            continue;
+        try {
+            const size_t v = static_cast<size_t>(movable[static_cast<size_t>(k)]);
+            const float* xv = x + 3 * v;
+            float p[3] = {xv[0], xv[1], xv[2]};
+            const int64_t first = fans.offset[static_cast<size_t>(k)];
+            const int64_t last = fans.offset[static_cast<size_t>(k) + 1];
+            if (last > first) {
+                float sum[3] = {0.0f, 0.0f, 0.0f};
+                for (int64_t i = first; i < last; ++i) {
+                    const int32_t* entry = &fans.entries[3 * static_cast<size_t>(i)];
+                    const float* n = structure.GetTriangleNormal(entry[0]);
+                    const float* b = x + 3 * static_cast<size_t>(entry[1]);
+                    const float* c = x + 3 * static_cast<size_t>(entry[2]);
+                    // centroid - x = ((b - x) + (c - x)) / 3, formed from the
+                    // short edge vectors rather than from the coordinates,
+                    // which lose digits far from the origin.
+                    const float e[3] = {(b[0] - xv[0]) + (c[0] - xv[0]), (b[1] - xv[1]) + (c[1] - xv[1]),
+                                        (b[2] - xv[2]) + (c[2] - xv[2])};
+                    const float L = (n[0] * e[0] + n[1] * e[1] + n[2] * e[2]) * OneThird;
+                    sum[0] += L * n[0];
+                    sum[1] += L * n[1];
+                    sum[2] += L * n[2];
+                }
+                const float count = static_cast<float>(last - first);
+                p[0] = xv[0] + sum[0] / count;
+                p[1] = xv[1] + sum[1] / count;
+                p[2] = xv[2] + sum[2] / count;
+                if (grid)
+                    LimitDisplacement(*grid, mesh, &start[3 * v], maxDisplacement, p);
+            }
+            y[3 * v] = p[0];
+            y[3 * v + 1] = p[1];
+            y[3 * v + 2] = p[2];
+        } catch (...) {
+            SetFailed(status);
+        }
+    }
+    return status;
+}
+
+inline void Position(const CHalfEdgeVertex* v, float* out)
+{
+    out[0] = v->x;
+    out[1] = v->y;
+    out[2] = v->z;
+}
+
+inline float SquaredDistance(const CHalfEdgeVertex* a, const CHalfEdgeVertex* b)
+{
+    const float dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}   // namespace
+
+CORVAMeshSharpening::CORVAMeshSharpening() {}
+
+CORVAMeshSharpening::~CORVAMeshSharpening() {}
+
+void CORVAMeshSharpening::ShowStatus(const char* text)
+{
+    if (!m_showProgress)
+        return;
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    app->SetStatusText(text, 0);
+}
+
+void CORVAMeshSharpening::ShowProgress(int permille)
+{
+    if (!m_showProgress)
+        return;
+    // The answer to Escape is not used: the filter has no cancel path.
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    app->SetProgress(permille);
+}
+
+int CORVAMeshSharpening::FilterMesh(const CObjTriMesh& source, float angle, int normalPasses, int vertexPasses,
+                                    float maxDisplacement, CObjTriMesh& result)
+{
+    ScopedStopwatch watch(m_pMonitor, "Sun filter");
+    result = source;
+    if (FilterFaceNormals(result, angle, normalPasses) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+    for (CORVAPt& p : result.m_vPoints)
+        p.tag = 1;
+    if (UpdateVertices(result, vertexPasses, maxDisplacement, false) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+    result.m_fAverageEdgeLength = -1.0f;
+    result.m_fMinEdgeLength = -1.0f;
+    result.m_bCenterValid = 0;
+    result.DeleteMeshGrid();
+    result.ComputeBoundingBox();
+    result.RebuildMeshEdges();
+    result.UpdateNormalsFromAdjacency();
+    watch.Stop();
+    return 0;
+}
+
+int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int passes)
+{
+    ScopedStopwatch whole(m_pMonitor, "Filtering normals");
+    const float T = std::cos(angle);
+    ShowStatus("Calculating neighbors...");
+
+    const CORVAMeshEdges* edges = nullptr;
+    {
+        ScopedStopwatch edgeWatch(m_pMonitor, "Edges");
+        edges = orvena::mesh::EnsureAdjacency(mesh);
+        if (!edges) {
+            // A corner outside the points: no neighbourhood can be read.
+            edgeWatch.Cancel();
+            whole.Cancel();
+            return -1;
+        }
+    }
+
+    ScopedStopwatch neighbourWatch(m_pMonitor, "Neighbors");
+    std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
+    const size_t n = triangles.size();
+    for (CORVAMeshTri& tri : triangles)
+        tri.tag = 0;
+    m_faceFlags.assign(n, 1);
+    m_neighbourStart.assign(n, 0);
+    m_neighbourEnd.assign(n, 0);
+    m_neighbours.clear();
+    m_neighbours.reserve(13 * n);
+    const CORVAMeshTri* base = triangles.data();
+    for (size_t i = 0; i < n; ++i) {
+        ShowProgress(static_cast<int>(1000 * i / n));
+        const size_t first = m_neighbours.size();
+        const CORVAMeshTri& tri = triangles[i];
+        for (int k = 0; k < 3; ++k) {
+            CORVAMeshTri* const* list = nullptr;
+            const int count = edges->GetVertexTriangleList(tri.Corner(k), list);
+            for (int j = 0; j < count; ++j) {
+                if (list[j]->tag != 0)
+                    continue;
+                list[j]->tag = 1;
+                m_neighbours.push_back(static_cast<int32_t>(list[j] - base));
+            }
+        }
+        for (size_t j = first; j < m_neighbours.size(); ++j)
+            triangles[static_cast<size_t>(m_neighbours[j])].tag = 0;
+        m_neighbourStart[i] = static_cast<int32_t>(first);
+        m_neighbourEnd[i] = static_cast<int32_t>(m_neighbours.size());
+    }
+    ShowProgress(0);
+    ShowStatus("Updating normals...");
+    neighbourWatch.Stop();
+
+    // Flat copies of the normals: each pass reads `current` and writes `next`,
+    // so every triangle sees the normals of the pass before.
+    ScopedStopwatch normalWatch(m_pMonitor, "Normals");
+    std::vector<float> current(3 * n), next(3 * n);
+    for (size_t i = 0; i < n; ++i) {
+        current[3 * i] = triangles[i].nx;
+        current[3 * i + 1] = triangles[i].ny;
+        current[3 * i + 2] = triangles[i].nz;
+    }
+    const int threads = orvena::objects::MeshLoopThreads(n, NormalPassGrain);
+    const int64_t count = static_cast<int64_t>(n);
+    const int32_t* neighbours = m_neighbours.data();
+    const int32_t* starts = m_neighbourStart.data();
+    const int32_t* ends = m_neighbourEnd.data();
+    const CORVAMathCore& math = m_MathCore;
+    int status = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        ShowProgress(static_cast<int>(1000LL * pass / passes));
+        const float* from = current.data();
+        float* to = next.data();
+        {
+            ScopedLoggingOff quiet(m_pMonitor);
+#pragma omp parallel for num_threads(threads) schedule(static)
+            for (int64_t i = 0; i < count; ++i) {
+                if (ReadStatus(status) != 0)
+                    continue;
+                try {
+                    const float* ni = from + 3 * i;
+                    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+                    for (int32_t j = starts[i]; j < ends[i]; ++j) {
+                        const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
+                        const float d = Dot(ni, nj) - T;
+                        if (d < 0.0f)
+                            continue;
+                        const float w = d * d;
+                        sx += w * nj[0];
+                        sy += w * nj[1];
+                        sz += w * nj[2];
+                    }
+                    math.Normalize(sx, sy, sz);
+                    to[3 * i] = sx;
+                    to[3 * i + 1] = sy;
+                    to[3 * i + 2] = sz;
+                } catch (...) {
+                    SetFailed(status);
+                }
+            }
+        }
+        if (status != 0)
+            break;
+        current.swap(next);
+    }
+    // After a failed pass the triangles keep the normals of the last whole
+    // pass.
+    for (size_t i = 0; i < n; ++i) {
+        triangles[i].nx = current[3 * i];
+        triangles[i].ny = current[3 * i + 1];
+        triangles[i].nz = current[3 * i + 2];
+    }
+    if (status != 0) {
+        CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+        app->SetProgress(0);
+        normalWatch.Cancel();
+        whole.Cancel();
+        return -1;
+    }
+    ShowProgress(0);
+    normalWatch.Stop();
+    whole.Stop();
+    return 0;
+}
+
+int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float maxDisplacement, bool repair)
+{
+    ScopedStopwatch watch(m_pMonitor, "Vertex update");
+    ShowStatus("Updating vertices...");
+
+    CORVAHalfEdgeStructure structure;
+    // Current adjacency for the build; a mesh with a corner outside its
+    // points gives no structure and stays as it is.
+    if (orvena::mesh::EnsureAdjacency(mesh))
+        structure.BuildFromMesh(mesh);
+    const int nV = structure.GetNumVertices();
+    const int nSlots = structure.GetNumSlots();
+    if (nV == 0 || nSlots == 0) {
+        watch.Cancel();
+        return 0;
+    }
+
+    std::vector<CHalfEdge*> repairList;
+    const int flagged = std::min(nSlots, static_cast<int>(m_faceFlags.size()));
+    for (int t = 0; t < flagged; ++t) {
+        if (m_faceFlags[static_cast<size_t>(t)] == 0)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            repairList.push_back(structure.GetHalfEdge(3 * t + k));
+    }
+    std::vector<int32_t> movable;
+    for (int v = 0; v < nV; ++v) {
+        if (structure.GetVertex(v)->tag != 0)
+            movable.push_back(v);
+    }
+
+    std::vector<float> current(3 * static_cast<size_t>(nV));
+    for (int v = 0; v < nV; ++v)
+        Position(structure.GetVertex(v), &current[3 * static_cast<size_t>(v)]);
+    std::vector<float> next = current;
+    std::vector<float> start;
+    const CORVAMeshGrid* grid = nullptr;
+    if (maxDisplacement > 0.0f) {
+        start = current;
+        const float cell = 3.0f * mesh.GetAverageEdgeLength();
+        mesh.ComputeBoundingBox();
+        grid = mesh.GetMeshGrid(cell);
+    }
+    auto storePositions = [&]() {
+        for (int v = 0; v < nV; ++v)
+            structure.SetVertexPosition(v, &current[3 * static_cast<size_t>(v)]);
+    };
+
+    const int threads = orvena::objects::MeshLoopThreads(movable.size(), VertexPassGrain);
+    CVertexFans fans;
+    bool fansCurrent = false;
+    for (int pass = 0; pass < passes; ++pass) {
+        // Progress g / (P - 1); a single pass shows 0.
+        ShowProgress(static_cast<int>(1000LL * pass / std::max(passes - 1, 1)));
+        if (repair && (pass % RepairInterval == 0 || pass == passes - 1)) {
+            storePositions();
+            const int needles = RemoveNeedles(structure, repairList, NeedleRatio);
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("  removed %d needles\n", needles);
+            const int caps = RemoveCaps(structure, repairList, CapAngleRad);
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("  removed %d caps\n", caps);
+            const int folds = RemoveFoldOvers(structure, repairList, CapAngleRad);
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("  removed %d fold-overs\n", folds);
+            if (needles + caps + folds > 0)
+                fansCurrent = false;
+        }
+        int status = 0;
+        {
+            ScopedLoggingOff quiet(m_pMonitor);
+            if (!fansCurrent) {
+                status = BuildVertexFans(structure, movable, threads, fans);
+                fansCurrent = status == 0;
+            }
+            if (status == 0)
+                status = MoveVertices(structure, movable, fans, current, next, start, grid, mesh, maxDisplacement,
+                                      threads);
+        }
+        if (status != 0) {
+            CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+            app->SetProgress(0);
+            watch.Cancel();
+            return -1;
+        }
+        current.swap(next);
+    }
+
+    storePositions();
+    mesh.Clear();
+    structure.WriteToMesh(mesh);
+    ShowProgress(0);
+    watch.Stop();
+    return 0;
+}
+
+int CORVAMeshSharpening::RemoveNeedles(CORVAHalfEdgeStructure& structure, const std::vector<CHalfEdge*>& list,
+                                       float ratio)
+{
+    // h runs from C to A in triangle (A, B, C): a needle when it is shorter
+    // than `ratio` times one of the other two edges.
+    const float r2 = ratio * ratio;
+    std::vector<CHalfEdge*> needles;
+    for (CHalfEdge* h : list) {
+        if (!h->vertex)
+            continue;
+        const CHalfEdge* nh = structure.NextHalfEdge(h);
+        const CHalfEdgeVertex* A = h->vertex;
+        const CHalfEdgeVertex* B = nh->vertex;
+        const CHalfEdgeVertex* C = structure.NextHalfEdge(nh)->vertex;
+        if (!B || !C)
+            continue;
+        const float ca2 = SquaredDistance(C, A);
+        if (r2 * SquaredDistance(A, B) > ca2 || r2 * SquaredDistance(B, C) > ca2)
+            needles.push_back(h);
+    }
+    int count = 0;
+    std::vector<CHalfEdge*> changed;
+    const std::vector<float> noNormals;
+    for (CHalfEdge* h : needles) {
+        if (!h->vertex || structure.CanCollapseEdge(h, 0) != 0)
+            continue;
+        changed.clear();
+        structure.CollapseEdge(h, changed, noNormals);
+        ++count;
+    }
+    return count;
+}
+
+int CORVAMeshSharpening::RemoveCaps(CORVAHalfEdgeStructure& structure, const std::vector<CHalfEdge*>& list, float angle)
+{
+    int count = 0;
+    for (CHalfEdge* h : list) {
+        if (!h->vertex || !h->opposite || !h->opposite->vertex)
+            continue;
+        const CHalfEdge* nh = structure.NextHalfEdge(h);
+        const CHalfEdgeVertex* B = nh->vertex;
+        const CHalfEdgeVertex* C = structure.NextHalfEdge(nh)->vertex;
+        if (!B || !C)
+            continue;
+        float a[3], b[3], c[3];
+        Position(h->vertex, a);
+        Position(B, b);
+        Position(C, c);
+        if (m_MathCore.AngleAtVertex(a, b, c) < angle)
+            continue;
+        if (structure.FlipEdge(h) == 0)
+            ++count;
+        // Flipped or not, the triangle of h takes the target of its
+        // neighbour across h.
+        const float* across = structure.GetTriangleNormal(structure.GetHalfEdgeIndex(h->opposite) / 3);
+        const float copy[3] = {across[0], across[1], across[2]};
+        structure.SetTriangleNormal(structure.GetHalfEdgeIndex(h) / 3, copy);
+    }
+    return count;
+}
+
+int CORVAMeshSharpening::RemoveFoldOvers(CORVAHalfEdgeStructure& structure, const std::vector<CHalfEdge*>& list,
+                                         float angle)
+{
+    const float limit = std::cos(angle);
+    // The target of a new triangle (the one of half-edge x, with geometric
+    // normal geo): the target of the triangle across next(x), or of the one
+    // across the half-edge after it where that agrees better with geo, or geo
+    // itself when neither exists.
+    auto assignTarget = [&structure](CHalfEdge* x, const float* geo) {
+        float value[3] = {geo[0], geo[1], geo[2]};
+        const CHalfEdge* first = structure.NextHalfEdge(x)->opposite;
+        const CHalfEdge* second = structure.PrevHalfEdge(x)->opposite;
+        bool haveFirst = false;
+        float firstDot = 0.0f;
+        if (first && first->vertex) {
+            const float* n = structure.GetTriangleNormal(structure.GetHalfEdgeIndex(first) / 3);
+            std::copy(n, n + 3, value);
+            haveFirst = true;
+            firstDot = Dot(n, geo);
+        }
+        if (second && second->vertex) {
+            const float* n = structure.GetTriangleNormal(structure.GetHalfEdgeIndex(second) / 3);
+            if (!haveFirst || Dot(n, geo) > firstDot)
+                std::copy(n, n + 3, value);
+        }
+        structure.SetTriangleNormal(structure.GetHalfEdgeIndex(x) / 3, value);
+    };
+
+    int count = 0;
+    for (CHalfEdge* h : list) {
+        if (!h->vertex || !structure.NextHalfEdge(h)->vertex)
+            continue;
+        CHalfEdge* r = h->opposite;
+        if (!r || !r->vertex)
+            continue;
+        int from = -1, to = -1;
+        structure.GetEdgeVertexIndices(h, from, to);
+        if (from < 0 || to < 0 || from >= to)
+            continue;
+        const CHalfEdgeVertex* third = structure.NextHalfEdge(h)->vertex;
+        const CHalfEdgeVertex* fourth = structure.NextHalfEdge(r)->vertex;
+        if (!fourth)
+            continue;
+        float po[3], pt[3], p3[3], p4[3];
+        Position(structure.GetVertex(from), po);
+        Position(h->vertex, pt);
+        Position(third, p3);
+        Position(fourth, p4);
+        float n1[3], n2[3];
+        m_MathCore.ComputeTriangleNormal(po, pt, p3, n1);
+        m_MathCore.ComputeTriangleNormal(pt, po, p4, n2);
+        if (Dot(n1, n2) > limit)
+            continue;
+        if (structure.FlipEdge(h) != 0)
+            continue;
+        ++count;
+        float geo[3];
+        m_MathCore.ComputeTriangleNormal(p3, p4, pt, geo);
+        assignTarget(h, geo);
+        m_MathCore.ComputeTriangleNormal(p4, p3, po, geo);
+        assignTarget(r, geo);
+    }
+    return count;
+}

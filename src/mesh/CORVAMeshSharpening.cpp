@@ -22,6 +22,7 @@ namespace {
 // triangle reads per vertex.
 constexpr size_t NormalPassGrain = 2048;
 constexpr size_t VertexPassGrain = 1024;
+constexpr size_t NeighbourGrain = 4096;
 constexpr float OneThird = 1.0f / 3.0f;
 
 // The triangles around each movable vertex, as the vertex passes read them:
@@ -147,16 +148,14 @@ void LimitDisplacement(const CORVAMeshGrid& grid, const CObjTriMesh& mesh, const
 // One vertex pass: every movable vertex moves from its position in `from`
 // by the mean of L·n over its triangles (n the target normal, L the signed
 // distance along n from the vertex to the triangle's centroid), all read from
-// `from`; the result goes to `to`. -1 when a body failed.
-int MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int32_t>& movable, const CVertexFans& fans,
-                 const std::vector<float>& from, std::vector<float>& to, const std::vector<float>& start,
-                 const CORVAMeshGrid* grid, const CObjTriMesh& mesh, float maxDisplacement, int threads)
+// `from`; the result goes to `to`. A worksharing loop for the threads of the
+// enclosing team; a failed body sets `status` to -1.
+void MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int32_t>& movable, const CVertexFans& fans,
+                  const float* x, float* y, const std::vector<float>& start, const CORVAMeshGrid* grid,
+                  const CObjTriMesh& mesh, float maxDisplacement, int& status)
 {
     const int64_t m = static_cast<int64_t>(movable.size());
-    const float* x = from.data();
-    float* y = to.data();
-    int status = 0;
-#pragma omp parallel for num_threads(threads) schedule(static)
+#pragma omp for schedule(static)
     for (int64_t k = 0; k < m; ++k) {
         if (ReadStatus(status) != 0)
             continue;
@@ -197,7 +196,6 @@ int MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int3
             SetFailed(status);
         }
     }
-    return status;
 }
 
 inline void Position(const CHalfEdgeVertex* v, float* out)
@@ -214,6 +212,26 @@ inline float SquaredDistance(const CHalfEdgeVertex* a, const CHalfEdgeVertex* b)
 }
 
 inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The neighbourhood of triangle i: the triangles around its three corners,
+// in corner order and each vertex's ascending order, each kept the first time
+// it is met (the triangle itself among them).
+void GatherNeighbourhood(const CORVAMeshEdges& edges, const std::vector<CORVAMeshTri>& triangles, size_t i,
+                         std::vector<int32_t>& ring)
+{
+    ring.clear();
+    const CORVAMeshTri* base = triangles.data();
+    const CORVAMeshTri& tri = triangles[i];
+    for (int k = 0; k < 3; ++k) {
+        CORVAMeshTri* const* list = nullptr;
+        const int size = edges.GetVertexTriangleList(tri.Corner(k), list);
+        for (int j = 0; j < size; ++j) {
+            const int32_t t = static_cast<int32_t>(list[j] - base);
+            if (std::find(ring.begin(), ring.end(), t) == ring.end())
+                ring.push_back(t);
+        }
+    }
+}
 
 }   // namespace
 
@@ -285,95 +303,143 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
     ScopedStopwatch neighbourWatch(m_pMonitor, "Neighbors");
     std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
     const size_t n = triangles.size();
+    const int64_t count = static_cast<int64_t>(n);
     for (CORVAMeshTri& tri : triangles)
         tri.tag = 0;
     m_faceFlags.assign(n, 1);
     m_neighbourStart.assign(n, 0);
     m_neighbourEnd.assign(n, 0);
     m_neighbours.clear();
-    m_neighbours.reserve(13 * n);
-    const CORVAMeshTri* base = triangles.data();
-    for (size_t i = 0; i < n; ++i) {
-        ShowProgress(static_cast<int>(1000 * i / n));
-        const size_t first = m_neighbours.size();
-        const CORVAMeshTri& tri = triangles[i];
-        for (int k = 0; k < 3; ++k) {
-            CORVAMeshTri* const* list = nullptr;
-            const int count = edges->GetVertexTriangleList(tri.Corner(k), list);
-            for (int j = 0; j < count; ++j) {
-                if (list[j]->tag != 0)
-                    continue;
-                list[j]->tag = 1;
-                m_neighbours.push_back(static_cast<int32_t>(list[j] - base));
+    int status = 0;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        const int threads = orvena::objects::MeshLoopThreads(n, NeighbourGrain);
+        std::vector<int64_t> offsets(n + 1, 0);
+        // Twice over the triangles in contiguous blocks: first the sizes,
+        // then, at the offsets these give, the indices. Thread 0 reports its
+        // block's share as the progress of the whole.
+#pragma omp parallel num_threads(threads)
+        {
+            const int64_t team = omp_get_num_threads();
+            const int64_t me = omp_get_thread_num();
+            const int64_t begin = count * me / team;
+            const int64_t end = count * (me + 1) / team;
+            std::vector<int32_t> ring;
+            for (int phase = 0; phase < 2; ++phase) {
+                for (int64_t i = begin; i < end; ++i) {
+                    if (me == 0)
+                        ShowProgress(static_cast<int>(500 * phase + 500 * (i - begin) / (end - begin)));
+                    if (ReadStatus(status) != 0)
+                        break;
+                    try {
+                        GatherNeighbourhood(*edges, triangles, static_cast<size_t>(i), ring);
+                        if (phase == 0)
+                            offsets[static_cast<size_t>(i) + 1] = static_cast<int64_t>(ring.size());
+                        else
+                            std::copy(ring.begin(), ring.end(), &m_neighbours[static_cast<size_t>(offsets[i])]);
+                    } catch (...) {
+                        SetFailed(status);
+                    }
+                }
+#pragma omp barrier
+#pragma omp single
+                {
+                    if (phase == 0 && ReadStatus(status) == 0) {
+                        for (size_t i = 0; i < n; ++i)
+                            offsets[i + 1] += offsets[i];
+                        try {
+                            m_neighbours.resize(static_cast<size_t>(offsets[n]));
+                        } catch (...) {
+                            SetFailed(status);
+                        }
+                    }
+                }
             }
         }
-        for (size_t j = first; j < m_neighbours.size(); ++j)
-            triangles[static_cast<size_t>(m_neighbours[j])].tag = 0;
-        m_neighbourStart[i] = static_cast<int32_t>(first);
-        m_neighbourEnd[i] = static_cast<int32_t>(m_neighbours.size());
+        for (size_t i = 0; i < n; ++i) {
+            m_neighbourStart[i] = static_cast<int32_t>(offsets[i]);
+            m_neighbourEnd[i] = static_cast<int32_t>(offsets[i + 1]);
+        }
+    }
+    if (status != 0) {
+        m_neighbours.clear();
+        std::fill(m_neighbourStart.begin(), m_neighbourStart.end(), 0);
+        std::fill(m_neighbourEnd.begin(), m_neighbourEnd.end(), 0);
+        CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+        app->SetProgress(0);
+        neighbourWatch.Cancel();
+        whole.Cancel();
+        return -1;
     }
     ShowProgress(0);
     ShowStatus("Updating normals...");
     neighbourWatch.Stop();
 
-    // Flat copies of the normals: each pass reads `current` and writes `next`,
-    // so every triangle sees the normals of the pass before.
+    // Two flat copies of the normals: pass k reads one and writes the other,
+    // so every triangle sees the normals of the pass before. All passes run
+    // in one team; the barrier closing each pass orders them.
     ScopedStopwatch normalWatch(m_pMonitor, "Normals");
-    std::vector<float> current(3 * n), next(3 * n);
+    std::vector<float> buffers[2] = {std::vector<float>(3 * n), std::vector<float>(3 * n)};
     for (size_t i = 0; i < n; ++i) {
-        current[3 * i] = triangles[i].nx;
-        current[3 * i + 1] = triangles[i].ny;
-        current[3 * i + 2] = triangles[i].nz;
+        buffers[0][3 * i] = triangles[i].nx;
+        buffers[0][3 * i + 1] = triangles[i].ny;
+        buffers[0][3 * i + 2] = triangles[i].nz;
     }
-    const int threads = orvena::objects::MeshLoopThreads(n, NormalPassGrain);
-    const int64_t count = static_cast<int64_t>(n);
     const int32_t* neighbours = m_neighbours.data();
     const int32_t* starts = m_neighbourStart.data();
     const int32_t* ends = m_neighbourEnd.data();
     const CORVAMathCore& math = m_MathCore;
-    int status = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        ShowProgress(static_cast<int>(1000LL * pass / passes));
-        const float* from = current.data();
-        float* to = next.data();
+    int completed = 0;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        const int threads = orvena::objects::MeshLoopThreads(n, NormalPassGrain);
+#pragma omp parallel num_threads(threads)
         {
-            ScopedLoggingOff quiet(m_pMonitor);
-#pragma omp parallel for num_threads(threads) schedule(static)
-            for (int64_t i = 0; i < count; ++i) {
-                if (ReadStatus(status) != 0)
-                    continue;
-                try {
-                    const float* ni = from + 3 * i;
-                    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-                    for (int32_t j = starts[i]; j < ends[i]; ++j) {
-                        const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
-                        const float d = Dot(ni, nj) - T;
-                        if (d < 0.0f)
-                            continue;
-                        const float w = d * d;
-                        sx += w * nj[0];
-                        sy += w * nj[1];
-                        sz += w * nj[2];
+            for (int pass = 0; pass < passes; ++pass) {
+#pragma omp master
+                ShowProgress(static_cast<int>(1000LL * pass / passes));
+                const float* from = buffers[pass % 2].data();
+                float* to = buffers[(pass + 1) % 2].data();
+#pragma omp for schedule(static)
+                for (int64_t i = 0; i < count; ++i) {
+                    if (ReadStatus(status) != 0)
+                        continue;
+                    try {
+                        const float* ni = from + 3 * i;
+                        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+                        for (int32_t j = starts[i]; j < ends[i]; ++j) {
+                            const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
+                            const float d = Dot(ni, nj) - T;
+                            if (d < 0.0f)
+                                continue;
+                            const float w = d * d;
+                            sx += w * nj[0];
+                            sy += w * nj[1];
+                            sz += w * nj[2];
+                        }
+                        math.Normalize(sx, sy, sz);
+                        to[3 * i] = sx;
+                        to[3 * i + 1] = sy;
+                        to[3 * i + 2] = sz;
+                    } catch (...) {
+                        SetFailed(status);
                     }
-                    math.Normalize(sx, sy, sz);
-                    to[3 * i] = sx;
-                    to[3 * i + 1] = sy;
-                    to[3 * i + 2] = sz;
-                } catch (...) {
-                    SetFailed(status);
                 }
+                // Every thread reads the same status after the loop's barrier.
+                if (ReadStatus(status) != 0)
+                    break;
+#pragma omp master
+                completed = pass + 1;
             }
         }
-        if (status != 0)
-            break;
-        current.swap(next);
     }
     // After a failed pass the triangles keep the normals of the last whole
     // pass.
+    const std::vector<float>& result = buffers[completed % 2];
     for (size_t i = 0; i < n; ++i) {
-        triangles[i].nx = current[3 * i];
-        triangles[i].ny = current[3 * i + 1];
-        triangles[i].nz = current[3 * i + 2];
+        triangles[i].nx = result[3 * i];
+        triangles[i].ny = result[3 * i + 1];
+        triangles[i].nz = result[3 * i + 2];
     }
     if (status != 0) {
         CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
@@ -431,19 +497,22 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
         mesh.ComputeBoundingBox();
         grid = mesh.GetMeshGrid(cell);
     }
-    auto storePositions = [&]() {
+    auto storePositions = [&](const std::vector<float>& positions) {
         for (int v = 0; v < nV; ++v)
-            structure.SetVertexPosition(v, &current[3 * static_cast<size_t>(v)]);
+            structure.SetVertexPosition(v, &positions[3 * static_cast<size_t>(v)]);
     };
 
     const int threads = orvena::objects::MeshLoopThreads(movable.size(), VertexPassGrain);
+    auto isRepairPass = [&](int pass) { return repair && (pass % RepairInterval == 0 || pass == passes - 1); };
+    // Two flat copies of the positions: pass g reads buffers[g % 2] and writes
+    // the other, so every vertex sees the positions of the pass before.
+    std::vector<float>* buffers[2] = {&current, &next};
     CVertexFans fans;
     bool fansCurrent = false;
-    for (int pass = 0; pass < passes; ++pass) {
-        // Progress g / (P - 1); a single pass shows 0.
-        ShowProgress(static_cast<int>(1000LL * pass / std::max(passes - 1, 1)));
-        if (repair && (pass % RepairInterval == 0 || pass == passes - 1)) {
-            storePositions();
+    int pass = 0;
+    while (pass < passes) {
+        if (isRepairPass(pass)) {
+            storePositions(*buffers[pass % 2]);
             const int needles = RemoveNeedles(structure, repairList, NeedleRatio);
             if (m_pMonitor)
                 m_pMonitor->LogFormat("  removed %d needles\n", needles);
@@ -456,16 +525,36 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
             if (needles + caps + folds > 0)
                 fansCurrent = false;
         }
+        // The passes up to the next repair run in one team.
+        int last = pass + 1;
+        while (last < passes && !isRepairPass(last))
+            ++last;
         int status = 0;
+        int completed = pass;
         {
             ScopedLoggingOff quiet(m_pMonitor);
             if (!fansCurrent) {
                 status = BuildVertexFans(structure, movable, threads, fans);
                 fansCurrent = status == 0;
             }
-            if (status == 0)
-                status = MoveVertices(structure, movable, fans, current, next, start, grid, mesh, maxDisplacement,
-                                      threads);
+            if (status == 0) {
+#pragma omp parallel num_threads(threads)
+                {
+                    for (int g = pass; g < last; ++g) {
+                        // Progress g / (P - 1); a single pass shows 0.
+#pragma omp master
+                        ShowProgress(static_cast<int>(1000LL * g / std::max(passes - 1, 1)));
+                        MoveVertices(structure, movable, fans, buffers[g % 2]->data(), buffers[(g + 1) % 2]->data(),
+                                     start, grid, mesh, maxDisplacement, status);
+                        // Every thread reads the same status after the loop's
+                        // barrier.
+                        if (ReadStatus(status) != 0)
+                            break;
+#pragma omp master
+                        completed = g + 1;
+                    }
+                }
+            }
         }
         if (status != 0) {
             CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
@@ -473,10 +562,10 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
             watch.Cancel();
             return -1;
         }
-        current.swap(next);
+        pass = completed;
     }
 
-    storePositions();
+    storePositions(*buffers[passes > 0 ? passes % 2 : 0]);
     mesh.Clear();
     structure.WriteToMesh(mesh);
     ShowProgress(0);

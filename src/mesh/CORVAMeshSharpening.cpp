@@ -23,6 +23,12 @@ namespace {
 constexpr size_t NormalPassGrain = 2048;
 constexpr size_t VertexPassGrain = 1024;
 constexpr size_t NeighbourGrain = 4096;
+// Elements a thread takes at a time in the passes. Each element is computed
+// on its own from the snapshot, so the result does not depend on who takes
+// which; taking small chunks lets the other threads finish the share of a
+// thread the system has put aside, instead of waiting for it at the end of
+// every pass.
+constexpr int PassChunk = 512;
 constexpr float OneThird = 1.0f / 3.0f;
 
 // The triangles around each movable vertex, as the vertex passes read them:
@@ -155,7 +161,7 @@ void MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int
                   const CObjTriMesh& mesh, float maxDisplacement, int& status)
 {
     const int64_t m = static_cast<int64_t>(movable.size());
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, PassChunk)
     for (int64_t k = 0; k < m; ++k) {
         if (ReadStatus(status) != 0)
             continue;
@@ -400,7 +406,7 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
                 ShowProgress(static_cast<int>(1000LL * pass / passes));
                 const float* from = buffers[pass % 2].data();
                 float* to = buffers[(pass + 1) % 2].data();
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, PassChunk)
                 for (int64_t i = 0; i < count; ++i) {
                     if (ReadStatus(status) != 0)
                         continue;

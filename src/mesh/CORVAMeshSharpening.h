@@ -22,11 +22,13 @@
 // - triangle tag: 0 after FilterFaceNormals and after UpdateVertices;
 // - triangle normal: the filtered (target) normal between the two stages.
 //
-// Threads: the normal passes and the vertex passes run OpenMP loops that
-// read a snapshot taken before the pass and write only their own element, so
-// the result does not depend on the thread count. Progress (per mille) and
-// status texts come from the calling thread only, between passes; the
-// monitor's logging is off while a pass runs.
+// Threads: the neighbourhoods, the normal passes and the vertex passes run
+// OpenMP loops whose bodies read the positions or normals of the pass before
+// and write only their own element, so the result does not depend on the
+// thread count. Progress (per mille) comes from OpenMP thread 0 (the calling
+// thread) only, status texts and log lines from the calling thread outside
+// the loops; the monitor's logging is off while they run. The repairs run on
+// the calling thread between the passes.
 
 #include <cstdint>
 #include <vector>
@@ -82,7 +84,8 @@ public:
     // structure (vertices renumbered in order of first use, unused ones
     // dropped, triangles with tag 0 and their target normal, corners
     // rotated to b, c, a). A mesh without vertices or triangles stays as it
-    // is. 0; -1 when a pass failed (the mesh is then unchanged).
+    // is, and so does one with a corner outside its points. 0; -1 when a pass
+    // failed (the mesh is then unchanged).
     int UpdateVertices(CObjTriMesh& mesh, int passes, float maxDisplacement, bool repair);
 
     // Repair steps over a list of half-edges; each returns its count.

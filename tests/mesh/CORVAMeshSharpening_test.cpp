@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -260,7 +261,7 @@ TEST(FilterMesh, WithTheTrayParametersLeavesAJawValidAndMapsVerticesByColour)
 
 TEST(FilterMesh, GivesTheSameResultOnOneAndOnEightThreads)
 {
-    CObjTriMesh sphere = MakeSphere(24, 40, 10.0f);
+    CObjTriMesh sphere = MakeSphere(60, 90, 10.0f);
     AddNoise(sphere, 0.2f, 11);
     CObjTriMesh one, eight;
     {
@@ -351,7 +352,8 @@ TEST(FilterMesh, ShowsStatusAndProgressOnlyWhenAsked)
         for (int value : progress)
             EXPECT_TRUE(value >= 0 && value <= 1000) << value;
         EXPECT_EQ(progress.back(), 0);
-        // The vertex passes report g / (P - 1): the last pass shows 1000.
+        // The vertex passes report g / (P - 1): the last pass shows 1000, and
+        // a single pass shows 0 (no division by zero).
         if (c.vertexPasses > 1) {
             EXPECT_NE(std::find(progress.begin(), progress.end(), 1000), progress.end());
         }
@@ -540,6 +542,46 @@ TEST(UpdateVertices, RepairsBeforeTheFirstEveryFourthAndTheLastPassOnlyWhenAsked
         EXPECT_EQ(CountOccurrences(log.Text(), " caps\n"), c.rounds) << c.passes;
         EXPECT_EQ(CountOccurrences(log.Text(), " fold-overs\n"), c.rounds) << c.passes;
     }
+}
+
+TEST(UpdateVertices, RepairsLeaveAValidMeshWithoutTheNeedles)
+{
+    // A noisy grid in which every seventh inner vertex sits almost on its
+    // right-hand neighbour: needles and caps for the repairs.
+    CObjTriMesh grid = MakeGrid(20, 20);
+    CORVARandom random(1001, 4);
+    for (CORVAPt& p : grid.m_vPoints)
+        p.z = 0.05f * (static_cast<float>(random.Draw()) / 1000.0f - 0.5f);
+    int squeezed = 0;
+    for (int j = 1; j < 20; ++j) {
+        for (int i = 1; i < 19; ++i) {
+            if ((j * 19 + i) % 7 != 0)
+                continue;
+            grid.m_vPoints[static_cast<size_t>(j * 21 + i)].x = static_cast<float>(i) + 0.97f;
+            ++squeezed;
+        }
+    }
+    grid.UpdateNormals(false);
+    NumberByColour(grid);
+    LogCapture log;
+    CORVAMeshSharpening filter;
+    filter.m_pMonitor = log.Monitor();
+    ASSERT_EQ(filter.FilterFaceNormals(grid, Pi, 5), 0);
+    for (CORVAPt& p : grid.m_vPoints)
+        p.tag = 1;
+    const int before = grid.GetNumTriangles();
+    ASSERT_EQ(filter.UpdateVertices(grid, 9, -1.0f, true), 0);
+    EXPECT_LE(grid.GetNumTriangles(), before - 2 * squeezed);
+    const MeshCheck check = CheckMesh(grid);
+    EXPECT_TRUE(check.indicesInRange && check.edgeManifold && check.vertexManifold && check.oriented)
+        << check.Describe();
+    EXPECT_EQ(check.unusedVertices, 0);
+    // The first round, before the first pass, finds the needles.
+    const size_t first = log.Text().find("  removed ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_GE(std::atoi(log.Text().c_str() + first + 10), squeezed);
+    for (const CORVAPt& p : grid.m_vPoints)
+        EXPECT_EQ(p.tag, 1);
 }
 
 // ---- repairs on the half-edge structure ------------------------------------------------

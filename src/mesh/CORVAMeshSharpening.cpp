@@ -3,7 +3,10 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "core/CORVAApp.h"
@@ -28,7 +31,7 @@ constexpr size_t NeighbourGrain = 4096;
 // which; taking small chunks lets the other threads finish the share of a
 // thread the system has put aside, instead of waiting for it at the end of
 // every pass.
-constexpr int PassChunk = 512;
+constexpr int64_t PassChunk = 512;
 constexpr float OneThird = 1.0f / 3.0f;
 
 // The triangles around each movable vertex, as the vertex passes read them:
@@ -53,6 +56,79 @@ void SetFailed(int& status)
 {
 #pragma omp atomic write
     status = -1;
+}
+
+// Runs passes firstPass .. lastPass - 1 over `count` elements on a team of
+// `threads`: body(pass, begin, end) computes elements begin .. end - 1 of one
+// pass from the results of the pass before. The passes are cut into chunks of
+// PassChunk elements, handed out in order (all chunks of a pass before any of
+// the next); a chunk starts once every chunk of the pass before is done.
+// Unlike a barrier at the end of each pass, this waits only for unfinished
+// work, not for every thread of the team: a thread the system has put aside
+// while it holds no chunk holds nobody up. Each element is computed on its
+// own, so the result does not depend on the team or on who takes which chunk.
+// Only OpenMP thread 0 calls report(pass), with the latest pass begun, as it
+// takes chunks (the last pass at the latest when it finds none left).
+// 0, or -1 when a body threw (the remaining chunks are then skipped);
+// `completed` gets the number of passes done in full.
+template <class Body, class Report>
+int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& body, Report&& report, int& completed)
+{
+    const int64_t passes = lastPass - firstPass;
+    completed = 0;
+    if (passes <= 0)
+        return 0;
+    const int64_t chunks = std::max<int64_t>(1, (count + PassChunk - 1) / PassChunk);
+    std::unique_ptr<std::atomic<int64_t>[]> done(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
+    for (int64_t p = 0; p < passes; ++p)
+        done[p].store(0, std::memory_order_relaxed);
+    std::atomic<int64_t> nextItem{0};
+    std::atomic<int> status{0};
+#pragma omp parallel num_threads(threads)
+    {
+        const bool reporter = omp_get_thread_num() == 0;
+        int64_t reported = -1;
+        for (;;) {
+            if (status.load(std::memory_order_relaxed) != 0)
+                break;
+            const int64_t item = nextItem.fetch_add(1, std::memory_order_relaxed);
+            const int64_t pass = item / chunks;
+            // Items go out in order: once thread 0 holds one of pass p (or
+            // one past the end), every pass up to it has begun.
+            const int64_t begun = std::min(pass, passes - 1);
+            if (reporter && begun > reported) {
+                reported = begun;
+                try {
+                    report(firstPass + static_cast<int>(begun));
+                } catch (...) {
+                    // A progress display that fails does not stop the passes.
+                }
+            }
+            if (pass >= passes)
+                break;
+            if (pass > 0) {
+                for (int spins = 0; done[pass - 1].load(std::memory_order_acquire) < chunks; ++spins) {
+                    if (status.load(std::memory_order_relaxed) != 0)
+                        break;
+                    if (spins > 64)
+                        std::this_thread::yield();
+                }
+                if (status.load(std::memory_order_relaxed) != 0)
+                    break;
+            }
+            const int64_t chunk = item % chunks;
+            try {
+                body(firstPass + static_cast<int>(pass), chunk * PassChunk, std::min(count, (chunk + 1) * PassChunk));
+            } catch (...) {
+                status.store(-1, std::memory_order_relaxed);
+                break;
+            }
+            done[pass].fetch_add(1, std::memory_order_release);
+        }
+    }
+    while (completed < passes && done[completed].load() == chunks)
+        ++completed;
+    return status.load();
 }
 
 // Fills `fans` for the movable vertices; -1 when a body failed. Two walks
@@ -154,18 +230,13 @@ void LimitDisplacement(const CORVAMeshGrid& grid, const CObjTriMesh& mesh, const
 // One vertex pass: every movable vertex moves from its position in `from`
 // by the mean of L·n over its triangles (n the target normal, L the signed
 // distance along n from the vertex to the triangle's centroid), all read from
-// `from`; the result goes to `to`. A worksharing loop for the threads of the
-// enclosing team; a failed body sets `status` to -1.
+// `from`; the result goes to `to`. Movable vertices begin .. end - 1.
 void MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int32_t>& movable, const CVertexFans& fans,
                   const float* x, float* y, const std::vector<float>& start, const CORVAMeshGrid* grid,
-                  const CObjTriMesh& mesh, float maxDisplacement, int& status)
+                  const CObjTriMesh& mesh, float maxDisplacement, int64_t begin, int64_t end)
 {
-    const int64_t m = static_cast<int64_t>(movable.size());
-#pragma omp for schedule(dynamic, PassChunk)
-    for (int64_t k = 0; k < m; ++k) {
-        if (ReadStatus(status) != 0)
-            continue;
-        try {
+    for (int64_t k = begin; k < end; ++k) {
+        {
             const size_t v = static_cast<size_t>(movable[static_cast<size_t>(k)]);
             const float* xv = x + 3 * v;
             float p[3] = {xv[0], xv[1], xv[2]};
@@ -198,8 +269,6 @@ void MoveVertices(const CORVAHalfEdgeStructure& structure, const std::vector<int
             y[3 * v] = p[0];
             y[3 * v + 1] = p[1];
             y[3 * v + 2] = p[2];
-        } catch (...) {
-            SetFailed(status);
         }
     }
 }
@@ -399,45 +468,30 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
     {
         ScopedLoggingOff quiet(m_pMonitor);
         const int threads = orvena::objects::MeshLoopThreads(n, NormalPassGrain);
-#pragma omp parallel num_threads(threads)
-        {
-            for (int pass = 0; pass < passes; ++pass) {
-#pragma omp master
-                ShowProgress(static_cast<int>(1000LL * pass / passes));
-                const float* from = buffers[pass % 2].data();
-                float* to = buffers[(pass + 1) % 2].data();
-#pragma omp for schedule(dynamic, PassChunk)
-                for (int64_t i = 0; i < count; ++i) {
-                    if (ReadStatus(status) != 0)
+        auto pass = [&](int k, int64_t begin, int64_t end) {
+            const float* from = buffers[k % 2].data();
+            float* to = buffers[(k + 1) % 2].data();
+            for (int64_t i = begin; i < end; ++i) {
+                const float* ni = from + 3 * i;
+                float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+                for (int32_t j = starts[i]; j < ends[i]; ++j) {
+                    const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
+                    const float d = Dot(ni, nj) - T;
+                    if (d < 0.0f)
                         continue;
-                    try {
-                        const float* ni = from + 3 * i;
-                        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-                        for (int32_t j = starts[i]; j < ends[i]; ++j) {
-                            const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
-                            const float d = Dot(ni, nj) - T;
-                            if (d < 0.0f)
-                                continue;
-                            const float w = d * d;
-                            sx += w * nj[0];
-                            sy += w * nj[1];
-                            sz += w * nj[2];
-                        }
-                        math.Normalize(sx, sy, sz);
-                        to[3 * i] = sx;
-                        to[3 * i + 1] = sy;
-                        to[3 * i + 2] = sz;
-                    } catch (...) {
-                        SetFailed(status);
-                    }
+                    const float w = d * d;
+                    sx += w * nj[0];
+                    sy += w * nj[1];
+                    sz += w * nj[2];
                 }
-                // Every thread reads the same status after the loop's barrier.
-                if (ReadStatus(status) != 0)
-                    break;
-#pragma omp master
-                completed = pass + 1;
+                math.Normalize(sx, sy, sz);
+                to[3 * i] = sx;
+                to[3 * i + 1] = sy;
+                to[3 * i + 2] = sz;
             }
-        }
+        };
+        auto report = [&](int k) { ShowProgress(static_cast<int>(1000LL * k / passes)); };
+        status = RunPasses(threads, count, 0, passes, pass, report, completed);
     }
     // After a failed pass the triangles keep the normals of the last whole
     // pass.
@@ -536,7 +590,7 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
         while (last < passes && !isRepairPass(last))
             ++last;
         int status = 0;
-        int completed = pass;
+        int completed = 0;
         {
             ScopedLoggingOff quiet(m_pMonitor);
             if (!fansCurrent) {
@@ -544,22 +598,13 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
                 fansCurrent = status == 0;
             }
             if (status == 0) {
-#pragma omp parallel num_threads(threads)
-                {
-                    for (int g = pass; g < last; ++g) {
-                        // Progress g / (P - 1); a single pass shows 0.
-#pragma omp master
-                        ShowProgress(static_cast<int>(1000LL * g / std::max(passes - 1, 1)));
-                        MoveVertices(structure, movable, fans, buffers[g % 2]->data(), buffers[(g + 1) % 2]->data(),
-                                     start, grid, mesh, maxDisplacement, status);
-                        // Every thread reads the same status after the loop's
-                        // barrier.
-                        if (ReadStatus(status) != 0)
-                            break;
-#pragma omp master
-                        completed = g + 1;
-                    }
-                }
+                auto move = [&](int g, int64_t begin, int64_t end) {
+                    MoveVertices(structure, movable, fans, buffers[g % 2]->data(), buffers[(g + 1) % 2]->data(), start,
+                                 grid, mesh, maxDisplacement, begin, end);
+                };
+                // Progress g / (P - 1); a single pass shows 0.
+                auto report = [&](int g) { ShowProgress(static_cast<int>(1000LL * g / std::max(passes - 1, 1))); };
+                status = RunPasses(threads, static_cast<int64_t>(movable.size()), pass, last, move, report, completed);
             }
         }
         if (status != 0) {
@@ -568,7 +613,7 @@ int CORVAMeshSharpening::UpdateVertices(CObjTriMesh& mesh, int passes, float max
             watch.Cancel();
             return -1;
         }
-        pass = completed;
+        pass += completed;
     }
 
     storePositions(*buffers[passes > 0 ? passes % 2 : 0]);

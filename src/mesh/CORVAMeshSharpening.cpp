@@ -26,11 +26,9 @@ namespace {
 constexpr size_t NormalPassGrain = 2048;
 constexpr size_t VertexPassGrain = 1024;
 constexpr size_t NeighbourGrain = 4096;
-// Elements a thread takes at a time in the passes. Each element is computed
-// on its own from the snapshot, so the result does not depend on who takes
-// which; taking small chunks lets the other threads finish the share of a
-// thread the system has put aside, instead of waiting for it at the end of
-// every pass.
+// Elements a thread takes at a time in the passes (see RunPasses): small
+// enough that the other threads finish the share of a thread the system has
+// put aside, large enough that taking one costs little.
 constexpr int64_t PassChunk = 512;
 constexpr float OneThird = 1.0f / 3.0f;
 

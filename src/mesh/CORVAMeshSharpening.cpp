@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "core/CORVAApp.h"
@@ -77,18 +76,22 @@ int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& bo
     if (passes <= 0)
         return 0;
     const int64_t chunks = std::max<int64_t>(1, (count + PassChunk - 1) / PassChunk);
-    std::unique_ptr<std::atomic<int64_t>[]> done(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
-    for (int64_t p = 0; p < passes; ++p)
-        done[p].store(0, std::memory_order_relaxed);
+    // Per pass: chunks settled (run, skipped or failed; every chunk handed out
+    // is settled once, so no waiter is left behind after a failure) and
+    // chunks run through.
+    std::unique_ptr<std::atomic<int64_t>[]> settled(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
+    std::unique_ptr<std::atomic<int64_t>[]> succeeded(new std::atomic<int64_t>[static_cast<size_t>(passes)]);
+    for (int64_t p = 0; p < passes; ++p) {
+        settled[p].store(0, std::memory_order_relaxed);
+        succeeded[p].store(0, std::memory_order_relaxed);
+    }
     std::atomic<int64_t> nextItem{0};
     std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
     {
         const bool reporter = omp_get_thread_num() == 0;
         int64_t reported = -1;
-        for (;;) {
-            if (status.load(std::memory_order_relaxed) != 0)
-                break;
+        while (status.load(std::memory_order_relaxed) == 0) {
             const int64_t item = nextItem.fetch_add(1, std::memory_order_relaxed);
             const int64_t pass = item / chunks;
             // Items go out in order: once thread 0 holds one of pass p (or
@@ -105,28 +108,109 @@ int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& bo
             if (pass >= passes)
                 break;
             if (pass > 0) {
-                for (int spins = 0; done[pass - 1].load(std::memory_order_acquire) < chunks; ++spins) {
-                    if (status.load(std::memory_order_relaxed) != 0)
-                        break;
-                    if (spins > 64)
-                        std::this_thread::yield();
+                // A short spin, then sleep until the last chunk of the pass
+                // before wakes the waiters.
+                std::atomic<int64_t>& before = settled[pass - 1];
+                int64_t seen = before.load(std::memory_order_acquire);
+                for (int spins = 0; seen < chunks; ++spins) {
+                    if (spins >= 64)
+                        before.wait(seen, std::memory_order_acquire);
+                    seen = before.load(std::memory_order_acquire);
                 }
-                if (status.load(std::memory_order_relaxed) != 0)
-                    break;
             }
-            const int64_t chunk = item % chunks;
-            try {
-                body(firstPass + static_cast<int>(pass), chunk * PassChunk, std::min(count, (chunk + 1) * PassChunk));
-            } catch (...) {
-                status.store(-1, std::memory_order_relaxed);
-                break;
+            if (status.load(std::memory_order_acquire) == 0) {
+                const int64_t chunk = item % chunks;
+                try {
+                    body(firstPass + static_cast<int>(pass), chunk * PassChunk,
+                         std::min(count, (chunk + 1) * PassChunk));
+                    succeeded[pass].fetch_add(1, std::memory_order_relaxed);
+                } catch (...) {
+                    status.store(-1, std::memory_order_release);
+                }
             }
-            done[pass].fetch_add(1, std::memory_order_release);
+            if (settled[pass].fetch_add(1, std::memory_order_acq_rel) + 1 == chunks)
+                settled[pass].notify_all();
         }
     }
-    while (completed < passes && done[completed].load() == chunks)
+    while (completed < passes && succeeded[completed].load() == chunks)
         ++completed;
     return status.load();
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// One normal pass over triangles begin .. end - 1: each new normal is the
+// normalised sum of w·n_j over the neighbourhood in its order, with
+// w = (n_i·n_j - T)² where that difference is not negative, all read from
+// `from`. Four triangles go through the vector lanes side by side, each lane
+// adding its own neighbours in the same order and with the same operations
+// as the single-triangle loop, so both give the same bits; a lane past the
+// end of its neighbourhood, or at a neighbour that does not count, adds
+// w = 0, which leaves the sum exactly as it was.
+void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbours, const int32_t* starts,
+                          const int32_t* ends, float T, const CORVAMathCore& math, int64_t begin, int64_t end)
+{
+    const Float4 limit = {T, T, T, T};
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    int64_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const float* n = from + 3 * i;
+        const Float4 nx = {n[0], n[3], n[6], n[9]};
+        const Float4 ny = {n[1], n[4], n[7], n[10]};
+        const Float4 nz = {n[2], n[5], n[8], n[11]};
+        int32_t first[4], length[4];
+        int32_t longest = 0;
+        for (int q = 0; q < 4; ++q) {
+            first[q] = starts[i + q];
+            length[q] = ends[i + q] - first[q];
+            longest = std::max(longest, length[q]);
+        }
+        Float4 sx = zero, sy = zero, sz = zero;
+        for (int32_t j = 0; j < longest; ++j) {
+            const float* m[4];
+            Int4 live;
+            for (int q = 0; q < 4; ++q) {
+                const bool in = j < length[q];
+                m[q] = from + 3 * static_cast<size_t>(in ? neighbours[first[q] + j] : static_cast<int32_t>(i + q));
+                live[q] = in ? -1 : 0;
+            }
+            const Float4 mx = {m[0][0], m[1][0], m[2][0], m[3][0]};
+            const Float4 my = {m[0][1], m[1][1], m[2][1], m[3][1]};
+            const Float4 mz = {m[0][2], m[1][2], m[2][2], m[3][2]};
+            const Float4 d = nx * mx + ny * my + nz * mz - limit;
+            const Int4 counts = live & ~(d < zero);
+            const Float4 w = reinterpret_cast<Float4>(reinterpret_cast<Int4>(d * d) & counts);
+            sx += w * mx;
+            sy += w * my;
+            sz += w * mz;
+        }
+        for (int q = 0; q < 4; ++q) {
+            float x = sx[q], y = sy[q], z = sz[q];
+            math.Normalize(x, y, z);
+            to[3 * (i + q)] = x;
+            to[3 * (i + q) + 1] = y;
+            to[3 * (i + q) + 2] = z;
+        }
+    }
+    for (; i < end; ++i) {
+        const float* ni = from + 3 * i;
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (int32_t j = starts[i]; j < ends[i]; ++j) {
+            const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
+            const float d = ni[0] * nj[0] + ni[1] * nj[1] + ni[2] * nj[2] - T;
+            if (d < 0.0f)
+                continue;
+            const float w = d * d;
+            sx += w * nj[0];
+            sy += w * nj[1];
+            sz += w * nj[2];
+        }
+        math.Normalize(sx, sy, sz);
+        to[3 * i] = sx;
+        to[3 * i + 1] = sy;
+        to[3 * i + 2] = sz;
+    }
 }
 
 // Fills `fans` for the movable vertices; -1 when a body failed. Two walks
@@ -467,26 +551,8 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
         ScopedLoggingOff quiet(m_pMonitor);
         const int threads = orvena::objects::MeshLoopThreads(n, NormalPassGrain);
         auto pass = [&](int k, int64_t begin, int64_t end) {
-            const float* from = buffers[k % 2].data();
-            float* to = buffers[(k + 1) % 2].data();
-            for (int64_t i = begin; i < end; ++i) {
-                const float* ni = from + 3 * i;
-                float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-                for (int32_t j = starts[i]; j < ends[i]; ++j) {
-                    const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
-                    const float d = Dot(ni, nj) - T;
-                    if (d < 0.0f)
-                        continue;
-                    const float w = d * d;
-                    sx += w * nj[0];
-                    sy += w * nj[1];
-                    sz += w * nj[2];
-                }
-                math.Normalize(sx, sy, sz);
-                to[3 * i] = sx;
-                to[3 * i + 1] = sy;
-                to[3 * i + 2] = sz;
-            }
+            FilterNormalsOfRange(buffers[k % 2].data(), buffers[(k + 1) % 2].data(), neighbours, starts, ends, T, math,
+                                 begin, end);
         };
         auto report = [&](int k) { ShowProgress(static_cast<int>(1000LL * k / passes)); };
         status = RunPasses(threads, count, 0, passes, pass, report, completed);

@@ -228,6 +228,14 @@ public:
     int GetVertexIndex(const CHalfEdgeVertex* v) const { return static_cast<int>(v - m_vVertices.data()); }
     // Three floats of slot t.
     const float* GetTriangleNormal(int slot) const { return &m_vNormals[3 * static_cast<size_t>(slot)]; }
+    // Replaces the stored normal of slot t by three floats.
+    void SetTriangleNormal(int slot, const float* normal)
+    {
+        float* stored = &m_vNormals[3 * static_cast<size_t>(slot)];
+        stored[0] = normal[0];
+        stored[1] = normal[1];
+        stored[2] = normal[2];
+    }
     int GetLiveTriangleCount() const { return m_nLiveTriangles; }
 
     // Diagnostic: true when the links are consistent: slots wholly live or

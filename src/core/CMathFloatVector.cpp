@@ -254,7 +254,16 @@ void CMathFloatVector::SolveLeastSquaresSVD(CMathFloatMatrix* A, CMathFloatVecto
 int CMathFloatVector::SolveSparse(const CMathFloatSpMatrix* A, const CMathFloatVector* b, bool quiet)
 {
     const int n = b ? b->length : 0;
-    if (!A || n <= 0 || A->rows.size() < static_cast<size_t>(n) || length < n)
+    return SolveSparseColumns(A, b, n, 1, quiet);
+}
+
+int CMathFloatVector::SolveSparseColumns(const CMathFloatSpMatrix* A, const CMathFloatVector* b, int n, int columns,
+                                         bool quiet)
+{
+    if (!A || !b || n <= 0 || columns <= 0 || A->rows.size() < static_cast<size_t>(n))
+        return -1;
+    const size_t total = Count(n) * Count(columns);
+    if (static_cast<size_t>(b->length) < total || static_cast<size_t>(length) < total)
         return -1;
 
     size_t entries = 0;
@@ -278,9 +287,6 @@ int CMathFloatVector::SolveSparse(const CMathFloatSpMatrix* A, const CMathFloatV
         }
     }
     rowStart[n] = static_cast<int>(columnIndex.size());
-
-    std::vector<double> rhs(b->data, b->data + n);
-    std::vector<double> x(Count(n), 0.0);
 
     double control[UMFPACK_CONTROL];
     double info[UMFPACK_INFO];
@@ -324,16 +330,23 @@ int CMathFloatVector::SolveSparse(const CMathFloatSpMatrix* A, const CMathFloatV
     if (monitor)
         monitor->Log("\nFactorization completed ... ");
 
-    status = umfpack_di_solve(UMFPACK_At, rowStart.data(), columnIndex.data(), value.data(), x.data(), rhs.data(),
-                              objects.numeric, control, info);
-    if (status != UMFPACK_OK)
-        return -1;
-
-    std::vector<float> solution(Count(n));
-    for (int i = 0; i < n; ++i) {
-        solution[i] = static_cast<float>(x[i]);
-        if (!std::isfinite(solution[i]))
+    // The factors serve every right side; each is solved and refined on its own.
+    std::vector<float> solution(total);
+    std::vector<double> rhs(Count(n));
+    std::vector<double> x(Count(n), 0.0);
+    for (int c = 0; c < columns; ++c) {
+        const float* bc = b->data + Count(n) * Count(c);
+        std::copy(bc, bc + n, rhs.begin());
+        status = umfpack_di_solve(UMFPACK_At, rowStart.data(), columnIndex.data(), value.data(), x.data(), rhs.data(),
+                                  objects.numeric, control, info);
+        if (status != UMFPACK_OK)
             return -1;
+        float* out = solution.data() + Count(n) * Count(c);
+        for (int i = 0; i < n; ++i) {
+            out[i] = static_cast<float>(x[i]);
+            if (!std::isfinite(out[i]))
+                return -1;
+        }
     }
     if (monitor)
         monitor->Log("\nSolve completed ... \n");

@@ -63,6 +63,11 @@ public:
     // -1 on failure, this unchanged. With quiet = false the solver's figures
     // go to the log.
     int SolveSparse(const CMathFloatSpMatrix* A, const CMathFloatVector* b, bool quiet);
+    // The same for `columns` right sides of n elements each, stored one after
+    // another in b, with one factorisation of A: this[c·n .. c·n + n - 1]
+    // receives the solution of column c. -1 (this unchanged) on failure of any
+    // column, or when b or this holds fewer than n · columns elements.
+    int SolveSparseColumns(const CMathFloatSpMatrix* A, const CMathFloatVector* b, int n, int columns, bool quiet);
 
     void Dump(const std::string& name) const;
 

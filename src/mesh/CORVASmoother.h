@@ -180,16 +180,17 @@ public:
 
     // Thin-plate fairing: solves the uniform bi-Laplacian equation for the
     // listed vertices with the rest of the mesh as boundary condition (one
-    // sparse factorisation, three right sides), then moves each listed vertex
-    // `factor` of the way to its faired position and recomputes its normal.
+    // sparse Cholesky factorisation, three right sides), then moves each
+    // listed vertex `factor` of the way to its faired position and recomputes
+    // the normals of its triangles and its own (the rest stay as stored).
     // A vertex listed twice counts once; a listed vertex that no triangle uses
     // stays fixed. When the solve fails it logs "Pardiso aborted!\n" and
     // leaves the mesh unchanged. Returns 0 in every case.
     int FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& vertices, float factor);
     // `iterations` parallel umbrella steps on the listed vertices (unlisted
     // neighbours stay), then each listed vertex moves `factor` of the way to
-    // its smoothed position. 0, or -1 with the mesh unchanged when a parallel
-    // step failed.
+    // its smoothed position; normals as FairVertices. 0, or -1 with the mesh
+    // unchanged when a parallel step failed.
     int SmoothVerticesParallel(CObjTriMesh& mesh, const std::vector<int32_t>& vertices, int iterations, float factor);
     // Umbrella weights: one 1.0 per neighbour appended, sum = neighbour count.
     void UniformWeights(const std::vector<CORVAPt*>& neighbours, std::vector<float>& weights, float& sum) const;

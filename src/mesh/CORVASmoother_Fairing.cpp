@@ -20,6 +20,81 @@ namespace {
 // Shared status of the parallel smoothing: 0 while all is well.
 constexpr int ParallelFailed = -1;
 
+// Normals after moving the listed vertices: the triangles around them (the
+// only ones whose corners moved) and then the listed vertices themselves,
+// the normalised sum of their triangles' normals. The same values as
+// recomputing every triangle of the mesh, at the cost of the patch only.
+// The crease tables are emptied, so shading uses vertex normals until they
+// are rebuilt.
+void UpdatePatchNormals(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const std::vector<int32_t>& vertices)
+{
+    for (int32_t v : vertices) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges.GetVertexTriangleList(v, list);
+        for (int k = 0; k < count; ++k) {
+            float n[3];
+            mesh.ComputeTriangleNormalAt(mesh.GetTriangleIndex(list[k]), n);
+            list[k]->nx = n[0];
+            list[k]->ny = n[1];
+            list[k]->nz = n[2];
+        }
+    }
+    for (int32_t v : vertices) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges.GetVertexTriangleList(v, list);
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            sx += list[k]->nx;
+            sy += list[k]->ny;
+            sz += list[k]->nz;
+        }
+        mesh.m_pMathCore->Normalize(sx, sy, sz);
+        CORVAPt& p = mesh.m_vPoints[v];
+        p.nx = sx;
+        p.ny = sy;
+        p.nz = sz;
+    }
+    mesh.m_vCreaseTriangles.clear();
+    mesh.m_vCreaseNormals.clear();
+    mesh.m_vCreaseCorners.clear();
+}
+
+// True when every connected patch of unknowns (connected through their
+// one-rings) has a fixed vertex in the ring of one of its vertices. A patch
+// without one (a whole closed part listed) has nothing to hold it: its
+// system is singular, though rounding may hide that from the factorisation.
+bool EveryPatchIsHeld(const CORVAMeshEdges& edges, const std::vector<int32_t>& unknowns,
+                      const std::vector<int32_t>& index)
+{
+    std::vector<uint8_t> seen(unknowns.size(), 0);
+    std::vector<int32_t> stack, ring;
+    for (size_t start = 0; start < unknowns.size(); ++start) {
+        if (seen[start])
+            continue;
+        bool held = false;
+        seen[start] = 1;
+        stack.assign(1, unknowns[start]);
+        while (!stack.empty()) {
+            const int32_t v = stack.back();
+            stack.pop_back();
+            ring.clear();
+            AppendOneRing(edges, v, ring);
+            for (int32_t n : ring) {
+                const int32_t k = index[n];
+                if (k < 0) {
+                    held = true;
+                } else if (!seen[k]) {
+                    seen[k] = 1;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 void CORVASmoother::UniformWeights(const std::vector<CORVAPt*>& neighbours, std::vector<float>& weights,
@@ -31,7 +106,7 @@ void CORVASmoother::UniformWeights(const std::vector<CORVAPt*>& neighbours, std:
 
 int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& vertices, float factor)
 {
-    CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(mesh);
+    CORVAMeshEdges* edges = orvena::mesh::CurrentAdjacency(mesh);
     if (!edges)
         return 0;
     const int nP = mesh.GetNumPoints();
@@ -50,8 +125,20 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     if (m == 0)
         return 0;
 
+    if (!EveryPatchIsHeld(*edges, unknowns, index)) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Pardiso aborted!\n");
+        return 0;
+    }
+
     float centre[3];
     mesh.GetCenter(centre);
+    // Block row k states U(U(v)) = 0 for the k-th unknown v with the umbrella
+    // operator U: v - (2/d)·sum of the ring + (1/d)·sum over the ring of the
+    // mean of each neighbour's ring = 0, fixed vertices on the right side.
+    // Multiplied by d = |N(v)| the rows form M·D⁻¹·M restricted to the
+    // unknowns (M the graph Laplacian, D the degrees): symmetric and positive
+    // definite, so a Cholesky factorisation solves it with the same solution.
     // x, y and z never couple: one m × m matrix and three right sides, stored
     // one block per coordinate.
     CMathFloatSpMatrix A(m);
@@ -61,36 +148,37 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     for (int k = 0; k < m; ++k) {
         const int32_t v = unknowns[k];
         std::map<int, float>& row = A.rows[k];
-        row[k] = 1.0f;
         ring.clear();
         const int d = AppendOneRing(*edges, v, ring);
-        const float w1 = 2.0f / static_cast<float>(d);
+        row[k] = static_cast<float>(d);
         for (int32_t n : ring) {
             if (index[n] >= 0) {
-                row[index[n]] += -w1;
+                if (index[n] > k)
+                    row[index[n]] += -2.0f;
             } else {
-                b.data[k] += w1 * (pts[n].x - centre[0]);
-                b.data[m + k] += w1 * (pts[n].y - centre[1]);
-                b.data[2 * m + k] += w1 * (pts[n].z - centre[2]);
+                b.data[k] += 2.0f * (pts[n].x - centre[0]);
+                b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
+                b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
             }
         }
         for (int32_t n : ring) {
             ring2.clear();
-            const int dn = AppendOneRing(*edges, n, ring2);
-            const float w2 = 1.0f / (static_cast<float>(d) * static_cast<float>(dn));
+            const float w = 1.0f / static_cast<float>(AppendOneRing(*edges, n, ring2));
             for (int32_t q : ring2) {
                 if (index[q] >= 0) {
-                    row[index[q]] += w2;
+                    // Only the upper triangle is read.
+                    if (index[q] >= k)
+                        row[index[q]] += w;
                 } else {
-                    b.data[k] -= (pts[q].x - centre[0]) * w2;
-                    b.data[m + k] -= (pts[q].y - centre[1]) * w2;
-                    b.data[2 * m + k] -= (pts[q].z - centre[2]) * w2;
+                    b.data[k] -= (pts[q].x - centre[0]) * w;
+                    b.data[m + k] -= (pts[q].y - centre[1]) * w;
+                    b.data[2 * m + k] -= (pts[q].z - centre[2]) * w;
                 }
             }
         }
     }
 
-    if (x.SolveSparseColumns(&A, &b, m, 3, true) != 0) {
+    if (x.SolveSparseSymmetricColumns(&A, &b, m, 3) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Pardiso aborted!\n");
         return 0;
@@ -101,7 +189,7 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
         p.y += factor * ((centre[1] + x.data[m + k]) - p.y);
         p.z += factor * ((centre[2] + x.data[2 * m + k]) - p.z);
     }
-    mesh.UpdateVertexNormals(unknowns);
+    UpdatePatchNormals(mesh, *edges, unknowns);
     return 0;
 }
 
@@ -168,6 +256,6 @@ int CORVASmoother::SmoothVerticesParallel(CObjTriMesh& mesh, const std::vector<i
         p.y += factor * (q[1] - p.y);
         p.z += factor * (q[2] - p.z);
     }
-    mesh.UpdateVertexNormals(listed);
+    UpdatePatchNormals(mesh, *edges, listed);
     return 0;
 }

@@ -205,48 +205,70 @@ int CORVASmoother::SmoothMeshGeneral(CObjTriMesh& input, CObjTriMesh& output, fl
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Calculate Neighbors");
 
-    std::vector<float> q(3 * static_cast<size_t>(nP)), b(q.size());
+    std::vector<float> q(3 * static_cast<size_t>(nP)), b(q.size()), next(q.size());
     const int threads = PassThreads(static_cast<size_t>(nP));
     for (int it = 1; it <= iterations; ++it) {
         const std::string line = StrPrintf("Iteration: %d\n", it);
         SetStatus(m_pApp, line);
         if (m_pMonitor)
             m_pMonitor->Log(line);
-        AveragePass(table, source, current, median != 0, q, b, threads);
 
-        auto move = [&](int i, float* cand) {
-            Candidate(table, q, b, i, nonShrinking != 0, 0.5f, cand);
-            if (alongNormals) {
-                const CORVAPt& p = output.m_vPoints[i];
-                const float line0[3] = {current[3 * i], current[3 * i + 1], current[3 * i + 2]};
-                const float dir[3] = {p.nx, p.ny, p.nz};
-                float t, foot[3];
-                m_pMathCore->ProjectPointOnLine(cand, line0, dir, &t, foot);
-                cand[0] = foot[0];
-                cand[1] = foot[1];
-                cand[2] = foot[2];
-            }
+        // Foot of the candidate on the line through the vertex's current
+        // position along its (input) normal.
+        auto project = [&](int i, float* cand) {
+            const CORVAPt& p = output.m_vPoints[i];
+            const float* l = current.data() + 3 * static_cast<size_t>(i);
+            const float t = (cand[0] - l[0]) * p.nx + (cand[1] - l[1]) * p.ny + (cand[2] - l[2]) * p.nz;
+            cand[0] = l[0] + t * p.nx;
+            cand[1] = l[1] + t * p.ny;
+            cand[2] = l[2] + t * p.nz;
         };
-        if (topologyCheck) {
-            // Serial: each check reads the moves accepted earlier in the pass.
-            for (int i = 0; i < nP; ++i) {
-                if (table.offsets[i + 1] == table.offsets[i])
-                    continue;
-                float cand[3];
-                move(i, cand);
-                if (CheckVertexMove(output, i, cand, start.data(), accepted.data()) == 0)
-                    for (int c = 0; c < 3; ++c)
-                        accepted[3 * i + c] = current[3 * i + c] = cand[c];
+        if (!topologyCheck && !nonShrinking) {
+            // Without back-correction a vertex needs only its own average:
+            // one sweep into the second buffer, then the buffers swap.
+#pragma omp parallel num_threads(threads)
+            {
+                std::vector<float> scratch;
+#pragma omp for schedule(static)
+                for (int i = 0; i < nP; ++i) {
+                    float* cand = next.data() + 3 * static_cast<size_t>(i);
+                    if (!NeighbourAverage(table, source, i, median != 0, scratch, cand)) {
+                        for (int c = 0; c < 3; ++c)
+                            cand[c] = current[3 * static_cast<size_t>(i) + c];
+                        continue;
+                    }
+                    if (alongNormals)
+                        project(i, cand);
+                }
             }
+            current.swap(next);
         } else {
+            AveragePass(table, source, current, median != 0, q, b, threads);
+            if (topologyCheck) {
+                // Serial: each check reads the moves accepted earlier in the pass.
+                for (int i = 0; i < nP; ++i) {
+                    if (table.offsets[i + 1] == table.offsets[i])
+                        continue;
+                    float cand[3];
+                    Candidate(table, q, b, i, nonShrinking != 0, 0.5f, cand);
+                    if (alongNormals)
+                        project(i, cand);
+                    if (CheckVertexMove(output, i, cand, start.data(), accepted.data()) == 0)
+                        for (int c = 0; c < 3; ++c)
+                            accepted[3 * i + c] = current[3 * i + c] = cand[c];
+                }
+            } else {
 #pragma omp parallel for schedule(static) num_threads(threads)
-            for (int i = 0; i < nP; ++i) {
-                if (table.offsets[i + 1] == table.offsets[i])
-                    continue;
-                float cand[3];
-                move(i, cand);
-                for (int c = 0; c < 3; ++c)
-                    current[3 * i + c] = cand[c];
+                for (int i = 0; i < nP; ++i) {
+                    if (table.offsets[i + 1] == table.offsets[i])
+                        continue;
+                    float cand[3];
+                    Candidate(table, q, b, i, nonShrinking != 0, 0.5f, cand);
+                    if (alongNormals)
+                        project(i, cand);
+                    for (int c = 0; c < 3; ++c)
+                        current[3 * i + c] = cand[c];
+                }
             }
         }
         if (m_pMonitor)

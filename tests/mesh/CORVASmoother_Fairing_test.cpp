@@ -152,6 +152,18 @@ TEST(CORVASmootherFairing, FailedSolveLeavesTheMeshAndLogs)
     EXPECT_EQ(smoother.FairVertices(spike, {1, 7, 8}, 1.0f), 0);
     EXPECT_TRUE(log.Contains("Pardiso aborted!\n"));
     EXPECT_TRUE(SameBits(before, Positions(spike)));
+
+    // Every vertex of a closed mesh listed: nothing holds the patch, the
+    // system is singular.
+    log.Clear();
+    CObjTriMesh sphere = orvena::test::MakeNoisySphere(6, 8, 4.0f, 0.3f);
+    const std::vector<float> sphereBefore = Positions(sphere);
+    std::vector<int32_t> all;
+    for (int v = 0; v < sphere.GetNumPoints(); ++v)
+        all.push_back(v);
+    EXPECT_EQ(smoother.FairVertices(sphere, all, 1.0f), 0);
+    EXPECT_TRUE(log.Contains("Pardiso aborted!\n"));
+    EXPECT_TRUE(SameBits(sphereBefore, Positions(sphere)));
 }
 
 TEST(CORVASmootherFairing, ThreeRightSidesMatchTheInterleavedSystem)
@@ -181,6 +193,25 @@ TEST(CORVASmootherFairing, ThreeRightSidesMatchTheInterleavedSystem)
     for (int i = 0; i < m; ++i)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(xSmall.data[c * m + i], xBig.data[3 * i + c], 1e-6f);
+    // A symmetric positive definite matrix (upper triangle given) by Cholesky
+    // gives the general solve's solution; an indefinite one fails.
+    CMathFloatSpMatrix spd(m), full(m);
+    for (int i = 0; i < m; ++i) {
+        spd.rows[i][i] = full.rows[i][i] = 3.0f + static_cast<float>(i);
+        if (i + 1 < m) {
+            spd.rows[i][i + 1] = full.rows[i][i + 1] = -1.0f;
+            full.rows[i + 1][i] = -1.0f;
+        }
+    }
+    CMathFloatVector xChol(3 * m), xLU(3 * m);
+    ASSERT_EQ(xChol.SolveSparseSymmetricColumns(&spd, &bSmall, m, 3), 0);
+    ASSERT_EQ(xLU.SolveSparseColumns(&full, &bSmall, m, 3, true), 0);
+    for (int i = 0; i < 3 * m; ++i)
+        EXPECT_NEAR(xChol.data[i], xLU.data[i], 1e-5f);
+    spd.rows[1][1] = -4.0f;
+    xChol.data[0] = 9.0f;
+    EXPECT_EQ(xChol.SolveSparseSymmetricColumns(&spd, &bSmall, m, 3), -1);
+    EXPECT_EQ(xChol.data[0], 9.0f);
     // Too short a right side fails and leaves the solution alone.
     CMathFloatVector shortB(m), keep(3 * m);
     keep.data[0] = 7.0f;

@@ -137,25 +137,37 @@ TEST(CORVASmootherGeneral, AlongNormalsMovesOnTheNormalLine)
     EXPECT_LT(out.m_vPoints[40].z, 0.9f);
 }
 
-TEST(CORVASmootherGeneral, IsolatedVertexKeepsItsPlace)
+TEST(CORVASmootherGeneral, VertexWithoutNeighboursKeepsItsPlace)
 {
-    for (uint8_t median : {0, 1})
-        for (int nonShrinking : {0, 1}) {
-            CObjTriMesh mesh = orvena::test::MakeNoisySphere(6, 8, 3.0f, 0.2f);
-            CORVAPt lonely;
-            lonely.x = 9.0f;
-            lonely.y = 8.0f;
-            lonely.z = 7.0f;
-            mesh.m_vPoints.push_back(lonely);
-            GeneralArgs a;
-            a.iterations = 5;
-            a.median = median;
-            a.nonShrinking = nonShrinking;
-            const CObjTriMesh out = General(mesh, a);
-            EXPECT_EQ(Distance(out.m_vPoints.back(), lonely), 0.0f) << int(median) << nonShrinking;
-            for (const CORVAPt& p : out.m_vPoints)
-                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
-        }
+    // Edge mode: a vertex of no triangle has an empty one-ring. Radius mode
+    // with a minimum normal dot of 0.5: its zero normal agrees with no point,
+    // not even itself.
+    struct Case {
+        uint8_t edge, median;
+        int nonShrinking;
+        float minDot;
+    };
+    const Case cases[] = {{1, 0, 0, -1.0f}, {1, 1, 0, -1.0f}, {1, 0, 1, -1.0f}, {1, 1, 1, -1.0f},
+                          {0, 0, 0, 0.5f},  {0, 1, 0, 0.5f},  {0, 0, 1, 0.5f}};
+    for (const Case& c : cases) {
+        CObjTriMesh mesh = orvena::test::MakeNoisySphere(6, 8, 3.0f, 0.2f);
+        CORVAPt lonely;
+        lonely.x = 9.0f;
+        lonely.y = 8.0f;
+        lonely.z = 7.0f;
+        mesh.m_vPoints.push_back(lonely);
+        GeneralArgs a;
+        a.iterations = 5;
+        a.edge = c.edge;
+        a.median = c.median;
+        a.nonShrinking = c.nonShrinking;
+        a.minDot = c.minDot;
+        const CObjTriMesh out = General(mesh, a);
+        EXPECT_EQ(Distance(out.m_vPoints.back(), lonely), 0.0f)
+            << int(c.edge) << int(c.median) << c.nonShrinking << c.minDot;
+        for (const CORVAPt& p : out.m_vPoints)
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    }
 }
 
 TEST(CORVASmootherGeneral, NonShrinkingKeepsTheVolume)
@@ -237,9 +249,9 @@ TEST(CORVASmootherGeneral, CloudSmoothing)
             p.nz = 1.0f;
             cloud.AddPoint(p);
         }
-    CORVAPt lonely;   // no neighbour shares its normal with minimum dot 0.5
-    lonely.x = 50.0f;
-    lonely.nx = 1.0f;
+    CORVAPt lonely;   // zero normal: no point agrees with it at minimum dot 0.5
+    lonely.x = 5.0f;
+    lonely.y = 5.0f;
     cloud.AddPoint(lonely);
     cloud.ComputeBoundingBox();
     CObjPtCloud out;
@@ -254,7 +266,14 @@ TEST(CORVASmootherGeneral, CloudSmoothing)
     }
     EXPECT_LT(maxZ, 0.5f * maxIn);
     EXPECT_LE(MaxMove(out.m_vPoints, cloud.m_vPoints), 0.08f + 1e-6f);
-    EXPECT_EQ(out.m_vPoints.back().x, 50.0f);
+    EXPECT_EQ(out.m_vPoints.back().x, 5.0f);
+    EXPECT_EQ(out.m_vPoints.back().z, 0.0f);
+    CObjPtCloud free;
+    smoother.SmoothCloudGeneral(cloud, free, 1.5f, 3, -1.0f, 0.5f, 0, 1, 0);
+    EXPECT_EQ(free.m_vPoints.back().x, 5.0f);
+    EXPECT_EQ(free.m_vPoints.back().y, 5.0f);
+    for (const CORVAPt& p : free.m_vPoints)
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_EQ(out.m_fAvgPointDistance, -1.0f);
     // In place gives the same.
     CObjPtCloud copy = cloud;

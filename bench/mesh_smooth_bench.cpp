@@ -47,19 +47,13 @@
 #define ORVENA_HAVE_CGAL_FAIR 1
 #endif
 
-#if __has_include("BumpySphere.h")
-#include "BumpySphere.h"
-#define ORVENA_HAVE_SHARED_BUMPY_SPHERE 1
-#endif
-
 namespace {
 
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
-#ifndef ORVENA_HAVE_SHARED_BUMPY_SPHERE
-// Stand-in for the shared generator (bench/BumpySphere.h, not on the main
-// line yet): an icosahedron subdivided 8 times (20 · 4⁸ = 1,310,720
+// The bumpy sphere, made here until the shared generator of the mesh
+// benchmarks (bench/BumpySphere.h) is on the main line: an icosahedron subdivided 8 times (20 · 4⁸ = 1,310,720
 // triangles) with each vertex at radius 30 · (1 + 0.04 · b) mm, b a smooth
 // bump pattern in [-1, 1] of the direction. Deterministic.
 CObjTriMesh MakeBumpySphere(int levels = 8, float radius = 30.0f, float relief = 0.04f)
@@ -114,7 +108,6 @@ CObjTriMesh MakeBumpySphere(int levels = 8, float radius = 30.0f, float relief =
     mesh.ComputeBoundingBox();
     return mesh;
 }
-#endif
 
 struct Row {
     std::string name;

@@ -1,5 +1,6 @@
 #include <omp.h>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <utility>
@@ -144,17 +145,21 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     CMathFloatSpMatrix A(m);
     CMathFloatVector b(3 * m), x(3 * m);
     std::vector<int32_t> ring, ring2;
+    std::vector<std::pair<int, float>> entries;
     const std::vector<CORVAPt>& pts = mesh.m_vPoints;
     for (int k = 0; k < m; ++k) {
         const int32_t v = unknowns[k];
-        std::map<int, float>& row = A.rows[k];
+        // The row's entries in the order they arise, summed per column in
+        // that order once the row is complete (as accumulating in place
+        // would, but without a tree insertion per term).
+        entries.clear();
         ring.clear();
         const int d = AppendOneRing(*edges, v, ring);
-        row[k] = static_cast<float>(d);
+        entries.emplace_back(k, static_cast<float>(d));
         for (int32_t n : ring) {
             if (index[n] >= 0) {
                 if (index[n] > k)
-                    row[index[n]] += -2.0f;
+                    entries.emplace_back(index[n], -2.0f);
             } else {
                 b.data[k] += 2.0f * (pts[n].x - centre[0]);
                 b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
@@ -168,13 +173,24 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
                 if (index[q] >= 0) {
                     // Only the upper triangle is read.
                     if (index[q] >= k)
-                        row[index[q]] += w;
+                        entries.emplace_back(index[q], w);
                 } else {
                     b.data[k] -= (pts[q].x - centre[0]) * w;
                     b.data[m + k] -= (pts[q].y - centre[1]) * w;
                     b.data[2 * m + k] -= (pts[q].z - centre[2]) * w;
                 }
             }
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::map<int, float>& row = A.rows[k];
+        for (size_t e = 0; e < entries.size();) {
+            float sum = entries[e].second;
+            size_t f = e + 1;
+            for (; f < entries.size() && entries[f].first == entries[e].first; ++f)
+                sum += entries[f].second;
+            row.emplace_hint(row.end(), entries[e].first, sum);
+            e = f;
         }
     }
 

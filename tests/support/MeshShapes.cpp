@@ -325,4 +325,89 @@ CObjTriMesh MakeOverlappingCubes(float size)
     return mesh;
 }
 
+void AddNormalNoise(CObjTriMesh& mesh, float amplitude, uint32_t seed)
+{
+    uint32_t state = seed;
+    for (CORVAPt& p : mesh.m_vPoints) {
+        state = state * 1664525u + 1013904223u;
+        const float u = static_cast<float>(state >> 8) / 16777216.0f;   // [0, 1)
+        const float d = amplitude * (2.0f * u - 1.0f);
+        p.x += d * p.nx;
+        p.y += d * p.ny;
+        p.z += d * p.nz;
+    }
+    Finish(mesh);
+}
+
+CObjTriMesh MakeNoisySphere(int rings, int segments, float radius, float amplitude, uint32_t seed)
+{
+    CObjTriMesh mesh = MakeSphere(rings, segments, radius);
+    AddNormalNoise(mesh, amplitude, seed);
+    return mesh;
+}
+
+CObjTriMesh MakeNoisyCube(int n, float size, float amplitude, uint32_t seed)
+{
+    // Points on the cube's surface on an (n + 1)³ lattice, welded through a
+    // lattice index table; each face a grid of n × n squares, outward.
+    CObjTriMesh mesh;
+    const int m = n + 1;
+    std::vector<int> index(static_cast<size_t>(m) * m * m, -1);
+    auto vertex = [&](int i, int j, int k) {
+        int& slot = index[(static_cast<size_t>(k) * m + j) * m + i];
+        if (slot < 0) {
+            slot = static_cast<int>(mesh.m_vPoints.size());
+            const float h = size / static_cast<float>(n);
+            AddPoint(mesh, h * static_cast<float>(i), h * static_cast<float>(j), h * static_cast<float>(k));
+        }
+        return slot;
+    };
+    // Face frames: origin lattice point and two in-face steps whose cross
+    // product points outward.
+    struct Face {
+        int o[3], u[3], v[3];
+    };
+    const Face faces[6] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}},   // z = 0
+        {{0, 0, n}, {1, 0, 0}, {0, 1, 0}},   // z = size
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},   // y = 0
+        {{0, n, 0}, {0, 0, 1}, {1, 0, 0}},   // y = size
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},   // x = 0
+        {{n, 0, 0}, {0, 1, 0}, {0, 0, 1}},   // x = size
+    };
+    for (const Face& f : faces)
+        for (int b = 0; b < n; ++b)
+            for (int a = 0; a < n; ++a) {
+                int ids[4];
+                const int da[4] = {0, 1, 1, 0}, db[4] = {0, 0, 1, 1};
+                for (int c = 0; c < 4; ++c)
+                    ids[c] = vertex(f.o[0] + (a + da[c]) * f.u[0] + (b + db[c]) * f.v[0],
+                                    f.o[1] + (a + da[c]) * f.u[1] + (b + db[c]) * f.v[1],
+                                    f.o[2] + (a + da[c]) * f.u[2] + (b + db[c]) * f.v[2]);
+                AddTriangle(mesh, ids[0], ids[1], ids[2]);
+                AddTriangle(mesh, ids[0], ids[2], ids[3]);
+            }
+    Finish(mesh);
+    if (amplitude > 0.0f)
+        AddNormalNoise(mesh, amplitude, seed);
+    return mesh;
+}
+
+CObjTriMesh MakeSpikeGrid(int n, float height)
+{
+    CObjTriMesh mesh = MakeGrid(n, n);
+    mesh.m_vPoints[static_cast<size_t>(n / 2) * (n + 1) + n / 2].z = height;
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeRidgeGrid(float height)
+{
+    CObjTriMesh mesh = MakeGrid(24, 8);
+    for (int i = 2; i <= 21; ++i)
+        mesh.m_vPoints[4 * 25 + i].z = height;
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -6,6 +6,7 @@
 // (UpdateNormals) and a current bounding box; orientation is outward
 // (counter-clockwise seen from outside) where the shape is closed.
 
+#include <cstdint>
 #include <string>
 
 #include "objects/CObjTriMesh.h"
@@ -78,5 +79,27 @@ CObjTriMesh MakeThreeTrianglesOnOneEdge();
 // plane of the other, so every crossing is a proper one. 16 vertices (the
 // second cube's from 8 on), 24 triangles; each cube alone is as MakeCube.
 CObjTriMesh MakeOverlappingCubes(float size = 1.0f);
+
+// Moves every vertex by a deterministic pseudo-random offset of at most
+// `amplitude` along its vertex normal (a fixed linear congruential sequence
+// from `seed`, the same on every machine), then recomputes normals and box.
+void AddNormalNoise(CObjTriMesh& mesh, float amplitude, uint32_t seed = 1u);
+
+// MakeSphere(rings, segments, radius) with normal noise of `amplitude`.
+CObjTriMesh MakeNoisySphere(int rings, int segments, float radius, float amplitude, uint32_t seed = 1u);
+
+// Closed cube [0, size]³ whose six faces are each a grid of n × n squares
+// (6n² + 2 vertices, 12n² triangles), outward; with normal noise of
+// `amplitude` when it is above 0 (the 8 corners and the 12 edges move too).
+CObjTriMesh MakeNoisyCube(int n, float size, float amplitude, uint32_t seed = 1u);
+
+// MakeGrid(n, n) with its centre vertex (n even; index (n/2)·(n + 1) + n/2)
+// raised to z = height: one spike whose neighbours are flat.
+CObjTriMesh MakeSpikeGrid(int n, float height);
+
+// MakeGrid(24, 8) with the twenty connected vertices (i, 4), i = 2 .. 21,
+// raised to z = height: a ridge of twenty vertices. Their indices are
+// 4 · 25 + i.
+CObjTriMesh MakeRidgeGrid(float height);
 
 }   // namespace orvena::test

@@ -1,0 +1,277 @@
+#include <omp.h>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "core/CMathFloatSpMatrix.h"
+#include "core/CMathFloatVector.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/CORVASmoother.h"
+#include "mesh/MeshAdjacency.h"
+#include "mesh/SmootherSupport.h"
+#include "objects/CORVAMeshEdges.h"
+
+using orvena::mesh::smoothing::AppendOneRing;
+
+namespace {
+
+// Shared status of the parallel smoothing: 0 while all is well.
+constexpr int ParallelFailed = -1;
+
+// Normals after moving the listed vertices: the triangles around them (the
+// only ones whose corners moved) and then the listed vertices themselves,
+// the normalised sum of their triangles' normals. The same values as
+// recomputing every triangle of the mesh, at the cost of the patch only.
+// The crease tables are emptied, so shading uses vertex normals until they
+// are rebuilt.
+void UpdatePatchNormals(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const std::vector<int32_t>& vertices)
+{
+    for (int32_t v : vertices) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges.GetVertexTriangleList(v, list);
+        for (int k = 0; k < count; ++k) {
+            float n[3];
+            mesh.ComputeTriangleNormalAt(mesh.GetTriangleIndex(list[k]), n);
+            list[k]->nx = n[0];
+            list[k]->ny = n[1];
+            list[k]->nz = n[2];
+        }
+    }
+    for (int32_t v : vertices) {
+        CORVAMeshTri* const* list = nullptr;
+        const int count = edges.GetVertexTriangleList(v, list);
+        float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            sx += list[k]->nx;
+            sy += list[k]->ny;
+            sz += list[k]->nz;
+        }
+        mesh.m_pMathCore->Normalize(sx, sy, sz);
+        CORVAPt& p = mesh.m_vPoints[v];
+        p.nx = sx;
+        p.ny = sy;
+        p.nz = sz;
+    }
+    mesh.m_vCreaseTriangles.clear();
+    mesh.m_vCreaseNormals.clear();
+    mesh.m_vCreaseCorners.clear();
+}
+
+// True when every connected patch of unknowns (connected through their
+// one-rings) has a fixed vertex in the ring of one of its vertices. A patch
+// without one (a whole closed part listed) has nothing to hold it: its
+// system is singular, though rounding may hide that from the factorisation.
+bool EveryPatchIsHeld(const CORVAMeshEdges& edges, const std::vector<int32_t>& unknowns,
+                      const std::vector<int32_t>& index)
+{
+    std::vector<uint8_t> seen(unknowns.size(), 0);
+    std::vector<int32_t> stack, ring;
+    for (size_t start = 0; start < unknowns.size(); ++start) {
+        if (seen[start])
+            continue;
+        bool held = false;
+        seen[start] = 1;
+        stack.assign(1, unknowns[start]);
+        while (!stack.empty()) {
+            const int32_t v = stack.back();
+            stack.pop_back();
+            ring.clear();
+            AppendOneRing(edges, v, ring);
+            for (int32_t n : ring) {
+                const int32_t k = index[n];
+                if (k < 0) {
+                    held = true;
+                } else if (!seen[k]) {
+                    seen[k] = 1;
+                    stack.push_back(n);
+                }
+            }
+        }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+void CORVASmoother::UniformWeights(const std::vector<CORVAPt*>& neighbours, std::vector<float>& weights,
+                                   float& sum) const
+{
+    weights.insert(weights.end(), neighbours.size(), 1.0f);
+    sum = static_cast<float>(neighbours.size());
+}
+
+int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& vertices, float factor)
+{
+    CORVAMeshEdges* edges = orvena::mesh::CurrentAdjacency(mesh);
+    if (!edges)
+        return 0;
+    const int nP = mesh.GetNumPoints();
+
+    // Unknowns: the listed vertices that some triangle uses, each once, in
+    // order of first listing. The others stay fixed.
+    std::vector<int32_t> index(static_cast<size_t>(nP), -1);
+    std::vector<int32_t> unknowns;
+    for (int32_t v : vertices) {
+        if (v < 0 || v >= nP || index[v] >= 0 || edges->GetNumVertexTriangles(v) == 0)
+            continue;
+        index[v] = static_cast<int32_t>(unknowns.size());
+        unknowns.push_back(v);
+    }
+    const int m = static_cast<int>(unknowns.size());
+    if (m == 0)
+        return 0;
+
+    if (!EveryPatchIsHeld(*edges, unknowns, index)) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Pardiso aborted!\n");
+        return 0;
+    }
+
+    float centre[3];
+    mesh.GetCenter(centre);
+    // Block row k states U(U(v)) = 0 for the k-th unknown v with the umbrella
+    // operator U: v - (2/d)·sum of the ring + (1/d)·sum over the ring of the
+    // mean of each neighbour's ring = 0, fixed vertices on the right side.
+    // Multiplied by d = |N(v)| the rows form M·D⁻¹·M restricted to the
+    // unknowns (M the graph Laplacian, D the degrees): symmetric and positive
+    // definite, so a Cholesky factorisation solves it with the same solution.
+    // x, y and z never couple: one m × m matrix and three right sides, stored
+    // one block per coordinate.
+    CMathFloatSpMatrix A(m);
+    CMathFloatVector b(3 * m), x(3 * m);
+    std::vector<int32_t> ring, ring2;
+    std::vector<std::pair<int, float>> entries;
+    const std::vector<CORVAPt>& pts = mesh.m_vPoints;
+    for (int k = 0; k < m; ++k) {
+        const int32_t v = unknowns[k];
+        // The row's entries in the order they arise, summed per column in
+        // that order once the row is complete (as accumulating in place
+        // would, but without a tree insertion per term).
+        entries.clear();
+        ring.clear();
+        const int d = AppendOneRing(*edges, v, ring);
+        entries.emplace_back(k, static_cast<float>(d));
+        for (int32_t n : ring) {
+            if (index[n] >= 0) {
+                if (index[n] > k)
+                    entries.emplace_back(index[n], -2.0f);
+            } else {
+                b.data[k] += 2.0f * (pts[n].x - centre[0]);
+                b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
+                b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
+            }
+        }
+        for (int32_t n : ring) {
+            ring2.clear();
+            const float w = 1.0f / static_cast<float>(AppendOneRing(*edges, n, ring2));
+            for (int32_t q : ring2) {
+                if (index[q] >= 0) {
+                    // Only the upper triangle is read.
+                    if (index[q] >= k)
+                        entries.emplace_back(index[q], w);
+                } else {
+                    b.data[k] -= (pts[q].x - centre[0]) * w;
+                    b.data[m + k] -= (pts[q].y - centre[1]) * w;
+                    b.data[2 * m + k] -= (pts[q].z - centre[2]) * w;
+                }
+            }
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::map<int, float>& row = A.rows[k];
+        for (size_t e = 0; e < entries.size();) {
+            float sum = entries[e].second;
+            size_t f = e + 1;
+            for (; f < entries.size() && entries[f].first == entries[e].first; ++f)
+                sum += entries[f].second;
+            row.emplace_hint(row.end(), entries[e].first, sum);
+            e = f;
+        }
+    }
+
+    if (x.SolveSparseSymmetricColumns(&A, &b, m, 3) != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Pardiso aborted!\n");
+        return 0;
+    }
+    for (int k = 0; k < m; ++k) {
+        CORVAPt& p = mesh.m_vPoints[unknowns[k]];
+        p.x += factor * ((centre[0] + x.data[k]) - p.x);
+        p.y += factor * ((centre[1] + x.data[m + k]) - p.y);
+        p.z += factor * ((centre[2] + x.data[2 * m + k]) - p.z);
+    }
+    UpdatePatchNormals(mesh, *edges, unknowns);
+    return 0;
+}
+
+int CORVASmoother::SmoothVerticesParallel(CObjTriMesh& mesh, const std::vector<int32_t>& vertices, int iterations,
+                                          float factor)
+{
+    CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(mesh);
+    if (!edges)
+        return ParallelFailed;
+    const int nP = mesh.GetNumPoints();
+    std::vector<int32_t> listed;
+    listed.reserve(vertices.size());
+    for (int32_t v : vertices)
+        if (v >= 0 && v < nP)
+            listed.push_back(v);
+    const int m = static_cast<int>(listed.size());
+
+    // One-rings of the listed vertices, gathered once for all iterations.
+    std::vector<int32_t> offsets(static_cast<size_t>(m) + 1, 0), rings;
+    for (int j = 0; j < m; ++j)
+        offsets[j + 1] = offsets[j] + AppendOneRing(*edges, listed[j], rings);
+
+    std::vector<float> previous, next;
+    orvena::mesh::smoothing::ReadPositions(mesh.m_vPoints, previous);
+    next = previous;
+    const int threads = orvena::mesh::ProcessorThreads();
+    for (int it = 0; it < iterations; ++it) {
+        int status = 0;
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int j = 0; j < m; ++j) {
+            int seen;
+#pragma omp atomic read
+            seen = status;
+            if (seen != 0)
+                continue;
+            try {
+                const int count = offsets[j + 1] - offsets[j];
+                if (count == 0)
+                    continue;
+                float s[3] = {0.0f, 0.0f, 0.0f};
+                for (int k = offsets[j]; k < offsets[j + 1]; ++k) {
+                    const float* q = previous.data() + 3 * static_cast<size_t>(rings[k]);
+                    s[0] += q[0];
+                    s[1] += q[1];
+                    s[2] += q[2];
+                }
+                float* out = next.data() + 3 * static_cast<size_t>(listed[j]);
+                out[0] = s[0] / static_cast<float>(count);
+                out[1] = s[1] / static_cast<float>(count);
+                out[2] = s[2] / static_cast<float>(count);
+            } catch (...) {
+#pragma omp atomic write
+                status = ParallelFailed;
+            }
+        }
+        if (status != 0)
+            return ParallelFailed;
+        std::swap(previous, next);
+    }
+    for (int32_t v : listed) {
+        CORVAPt& p = mesh.m_vPoints[v];
+        const float* q = previous.data() + 3 * static_cast<size_t>(v);
+        p.x += factor * (q[0] - p.x);
+        p.y += factor * (q[1] - p.y);
+        p.z += factor * (q[2] - p.z);
+    }
+    UpdatePatchNormals(mesh, *edges, listed);
+    return 0;
+}

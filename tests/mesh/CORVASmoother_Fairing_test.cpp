@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/CMathFloatSpMatrix.h"
+#include "core/CMathFloatVector.h"
+#include "mesh/CORVASmoother.h"
+#include "mesh/SmootherTestSupport.h"
+#include "objects/CORVAMeshEdges.h"
+#include "support/LogCapture.h"
+#include "support/MeshShapes.h"
+
+namespace {
+
+using orvena::test::Distance;
+using orvena::test::LogCapture;
+using orvena::test::Positions;
+using orvena::test::SameBits;
+
+// Umbrella operator U(v) = mean of the one-ring - v.
+void Umbrella(CObjTriMesh& mesh, const std::vector<double>& pos, int v, double* out)
+{
+    std::vector<CORVAPt*> ring;
+    mesh.GetMeshEdges()->GetNeighbourVertices(v, ring);
+    for (int c = 0; c < 3; ++c) {
+        double s = 0.0;
+        for (CORVAPt* q : ring)
+            s += pos[3 * (q - mesh.m_vPoints.data()) + c];
+        out[c] = s / static_cast<double>(ring.size()) - pos[3 * v + c];
+    }
+}
+
+// |U(U(v))| of the listed vertices: the faired position makes it zero.
+double MaxBiLaplacian(CObjTriMesh& mesh, const std::vector<int32_t>& list)
+{
+    mesh.EnsureMeshEdges();
+    std::vector<double> pos;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        pos.insert(pos.end(), {p.x, p.y, p.z});
+    std::vector<double> u(pos.size());
+    for (int v = 0; v < mesh.GetNumPoints(); ++v)
+        Umbrella(mesh, pos, v, &u[3 * v]);
+    double worst = 0.0;
+    for (int v : list) {
+        double uu[3];
+        Umbrella(mesh, u, v, uu);
+        worst = std::max(worst, std::sqrt(uu[0] * uu[0] + uu[1] * uu[1] + uu[2] * uu[2]));
+    }
+    return worst;
+}
+
+// A bumped sphere and a patch of listed vertices around its north pole.
+CObjTriMesh BumpedSphere(std::vector<int32_t>& patch)
+{
+    CObjTriMesh mesh = orvena::test::MakeNoisySphere(16, 24, 10.0f, 0.8f);
+    patch.clear();
+    for (int v = 0; v < mesh.GetNumPoints(); ++v)
+        if (mesh.m_vPoints[v].z > 6.0f)
+            patch.push_back(v);
+    return mesh;
+}
+
+TEST(CORVASmootherFairing, FairedPatchSolvesTheBiLaplacian)
+{
+    std::vector<int32_t> patch;
+    CObjTriMesh mesh = BumpedSphere(patch);
+    ASSERT_GT(patch.size(), 20u);
+    const double before = MaxBiLaplacian(mesh, patch);
+    const std::vector<CORVAPt> original = mesh.m_vPoints;
+    CORVASmoother smoother;
+    EXPECT_EQ(smoother.FairVertices(mesh, patch, 1.0f), 0);
+    EXPECT_LT(MaxBiLaplacian(mesh, patch), 1e-3 * before);
+    // Unlisted vertices stay; listed normals are recomputed (unit).
+    std::vector<bool> listed(mesh.m_vPoints.size());
+    for (int v : patch)
+        listed[v] = true;
+    for (int v = 0; v < mesh.GetNumPoints(); ++v) {
+        if (!listed[v]) {
+            EXPECT_EQ(Distance(mesh.m_vPoints[v], original[v]), 0.0f);
+        }
+    }
+    for (int v : patch)
+        EXPECT_NEAR(std::hypot(mesh.m_vPoints[v].nx, mesh.m_vPoints[v].ny, mesh.m_vPoints[v].nz), 1.0f, 1e-5f);
+}
+
+TEST(CORVASmootherFairing, FactorBlendsTowardsTheSolution)
+{
+    std::vector<int32_t> patch;
+    CObjTriMesh faired = BumpedSphere(patch);
+    CORVASmoother().FairVertices(faired, patch, 1.0f);
+    for (float factor : {0.0f, 0.25f, 1.0f}) {
+        CObjTriMesh mesh = BumpedSphere(patch);
+        const std::vector<CORVAPt> original = mesh.m_vPoints;
+        CORVASmoother().FairVertices(mesh, patch, factor);
+        for (int v : patch) {
+            const CORVAPt& p = mesh.m_vPoints[v];
+            const CORVAPt& o = original[v];
+            const CORVAPt& f = faired.m_vPoints[v];
+            EXPECT_NEAR(p.x, o.x + factor * (f.x - o.x), 1e-4f) << factor;
+            EXPECT_NEAR(p.z, o.z + factor * (f.z - o.z), 1e-4f) << factor;
+        }
+    }
+}
+
+TEST(CORVASmootherFairing, EdgeCases)
+{
+    // A raised vertex in a flat grid is faired back into the plane.
+    CObjTriMesh spike = orvena::test::MakeSpikeGrid(10, 3.0f);
+    const int centre = 5 * 11 + 5;
+    CORVASmoother smoother;
+    smoother.FairVertices(spike, {centre}, 1.0f);
+    EXPECT_NEAR(spike.m_vPoints[centre].z, 0.0f, 1e-5f);
+
+    // An empty list moves nothing.
+    CObjTriMesh mesh = orvena::test::MakeNoisySphere(8, 10, 5.0f, 0.3f);
+    const std::vector<float> before = Positions(mesh);
+    smoother.FairVertices(mesh, {}, 1.0f);
+    smoother.SmoothVerticesParallel(mesh, {}, 5, 1.0f);
+    EXPECT_TRUE(SameBits(before, Positions(mesh)));
+
+    // A vertex listed twice counts once; a listed vertex of no triangle and
+    // indices outside the mesh are held fixed.
+    std::vector<int32_t> patch;
+    CObjTriMesh once = BumpedSphere(patch);
+    CObjTriMesh twice = once;
+    CORVAPt lonely;
+    lonely.x = 50.0f;
+    twice.m_vPoints.push_back(lonely);
+    std::vector<int32_t> doubled = patch;
+    doubled.insert(doubled.end(), patch.begin(), patch.begin() + 5);
+    doubled.push_back(twice.GetNumPoints() - 1);
+    doubled.push_back(-3);
+    doubled.push_back(1 << 30);
+    CORVASmoother().FairVertices(once, patch, 1.0f);
+    CORVASmoother().FairVertices(twice, doubled, 1.0f);
+    for (size_t v = 0; v < once.m_vPoints.size(); ++v)
+        EXPECT_NEAR(Distance(once.m_vPoints[v], twice.m_vPoints[v]), 0.0f, 1e-4f);
+    EXPECT_EQ(twice.m_vPoints.back().x, 50.0f);
+}
+
+TEST(CORVASmootherFairing, FailedSolveLeavesTheMeshAndLogs)
+{
+    // A fixed neighbour that is not a number makes the solution not finite.
+    LogCapture log;
+    CObjTriMesh spike = orvena::test::MakeSpikeGrid(6, 2.0f);
+    spike.m_vPoints[0].x = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> before = Positions(spike);
+    CORVASmoother smoother;
+    smoother.m_pMonitor = log.Monitor();
+    EXPECT_EQ(smoother.FairVertices(spike, {1, 7, 8}, 1.0f), 0);
+    EXPECT_TRUE(log.Contains("Pardiso aborted!\n"));
+    EXPECT_TRUE(SameBits(before, Positions(spike)));
+
+    // Every vertex of a closed mesh listed: nothing holds the patch, the
+    // system is singular.
+    log.Clear();
+    CObjTriMesh sphere = orvena::test::MakeNoisySphere(6, 8, 4.0f, 0.3f);
+    const std::vector<float> sphereBefore = Positions(sphere);
+    std::vector<int32_t> all;
+    for (int v = 0; v < sphere.GetNumPoints(); ++v)
+        all.push_back(v);
+    EXPECT_EQ(smoother.FairVertices(sphere, all, 1.0f), 0);
+    EXPECT_TRUE(log.Contains("Pardiso aborted!\n"));
+    EXPECT_TRUE(SameBits(sphereBefore, Positions(sphere)));
+}
+
+TEST(CORVASmootherFairing, ThreeRightSidesMatchTheInterleavedSystem)
+{
+    // The interleaved 3m system of the fairing solved as one, against the
+    // m system with three right sides.
+    const int m = 4;
+    CMathFloatSpMatrix small(m), big(3 * m);
+    CMathFloatVector bSmall(3 * m), bBig(3 * m), xSmall(3 * m), xBig(3 * m);
+    for (int i = 0; i < m; ++i) {
+        small.rows[i][i] = 2.5f;
+        if (i + 1 < m)
+            small.rows[i][i + 1] = -0.5f;
+        if (i > 0)
+            small.rows[i][i - 1] = -0.75f;
+        for (int c = 0; c < 3; ++c) {
+            bSmall.data[c * m + i] = static_cast<float>(i + 1) * static_cast<float>(c + 2);
+            bBig.data[3 * i + c] = bSmall.data[c * m + i];
+        }
+    }
+    for (int i = 0; i < m; ++i)
+        for (const auto& [j, v] : small.rows[i])
+            for (int c = 0; c < 3; ++c)
+                big.rows[3 * i + c][3 * j + c] = v;
+    ASSERT_EQ(xSmall.SolveSparseColumns(&small, &bSmall, m, 3, true), 0);
+    ASSERT_EQ(xBig.SolveSparse(&big, &bBig, true), 0);
+    for (int i = 0; i < m; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(xSmall.data[c * m + i], xBig.data[3 * i + c], 1e-6f);
+    // A symmetric positive definite matrix (upper triangle given) by Cholesky
+    // gives the general solve's solution; an indefinite one fails.
+    CMathFloatSpMatrix spd(m), full(m);
+    for (int i = 0; i < m; ++i) {
+        spd.rows[i][i] = full.rows[i][i] = 3.0f + static_cast<float>(i);
+        if (i + 1 < m) {
+            spd.rows[i][i + 1] = full.rows[i][i + 1] = -1.0f;
+            full.rows[i + 1][i] = -1.0f;
+        }
+    }
+    CMathFloatVector xChol(3 * m), xLU(3 * m);
+    ASSERT_EQ(xChol.SolveSparseSymmetricColumns(&spd, &bSmall, m, 3), 0);
+    ASSERT_EQ(xLU.SolveSparseColumns(&full, &bSmall, m, 3, true), 0);
+    for (int i = 0; i < 3 * m; ++i)
+        EXPECT_NEAR(xChol.data[i], xLU.data[i], 1e-5f);
+    spd.rows[1][1] = -4.0f;
+    xChol.data[0] = 9.0f;
+    EXPECT_EQ(xChol.SolveSparseSymmetricColumns(&spd, &bSmall, m, 3), -1);
+    EXPECT_EQ(xChol.data[0], 9.0f);
+    // Too short a right side fails and leaves the solution alone.
+    CMathFloatVector shortB(m), keep(3 * m);
+    keep.data[0] = 7.0f;
+    EXPECT_EQ(keep.SolveSparseColumns(&small, &shortB, m, 3, true), -1);
+    EXPECT_EQ(keep.data[0], 7.0f);
+}
+
+TEST(CORVASmootherFairing, ParallelSmoothingOfListedVertices)
+{
+    CObjTriMesh mesh = orvena::test::MakeSpikeGrid(10, 3.0f);
+    const int centre = 5 * 11 + 5;
+    const std::vector<CORVAPt> original = mesh.m_vPoints;
+    CORVASmoother smoother;
+    // No iterations: nothing moves.
+    EXPECT_EQ(smoother.SmoothVerticesParallel(mesh, {centre}, 0, 1.0f), 0);
+    EXPECT_EQ(mesh.m_vPoints[centre].z, 3.0f);
+    // One umbrella step of the spike alone: the mean of its flat ring; half way with 0.5.
+    EXPECT_EQ(smoother.SmoothVerticesParallel(mesh, {centre}, 1, 0.5f), 0);
+    EXPECT_FLOAT_EQ(mesh.m_vPoints[centre].z, 1.5f);
+    EXPECT_FLOAT_EQ(mesh.m_vPoints[centre].x, original[centre].x);
+    // Jacobi: two listed neighbours read each other's previous positions.
+    CObjTriMesh two = orvena::test::MakeSpikeGrid(10, 3.0f);
+    two.m_vPoints[centre + 1].z = 3.0f;
+    smoother.SmoothVerticesParallel(two, {centre, centre + 1}, 1, 1.0f);
+    EXPECT_FLOAT_EQ(two.m_vPoints[centre].z, 3.0f / 6.0f);
+    EXPECT_FLOAT_EQ(two.m_vPoints[centre + 1].z, 3.0f / 6.0f);
+}
+
+}   // namespace

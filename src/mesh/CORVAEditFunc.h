@@ -2,7 +2,8 @@
 // Edit functions on clouds and meshes: the edit commands on the document's
 // selection and the small helpers on clouds and meshes that code all over
 // the program calls (mirror copies, copies of mesh vertices, merging,
-// thinning, random samples, planar sections of clouds).
+// thinning, random samples, planar sections of clouds), and the turning of
+// the active view to look along a direction.
 //
 // Object kinds: 1 point cloud (CObjPtCloud), 2 mesh (CObjTriMesh), 15
 // triangle cloud, 17 indexed point cloud. The helpers run on the caller's
@@ -96,6 +97,22 @@ public:
     // 15 a CObjTriangCloud and 17 a CObjPointCloud, both with id 0 and
     // owning their points; null for every other kind.
     static std::unique_ptr<CORVAObject> CreateEmptyResult(int kind);
+
+    // ---- view alignment ----------------------------------------------------------------
+
+    // Turns the active view to look along the object's axis: cylinder and
+    // cone from base to top centre, plane, circle and ellipse along the
+    // normal, line from start to end. Other kinds, and an axis of no length,
+    // leave the view unchanged.
+    void OnAlignView(CORVAObject& object);
+    // Turns the active view by the rotation that takes its toward-eye vector
+    // into the direction, so that the direction points from the scene toward
+    // the viewer; screen right and up turn with it, and the view redraws. The
+    // exact opposite of the current direction turns the view half-way round
+    // about an axis in the screen plane. The direction is used at unit
+    // length; a direction of no length or with a component that is not finite
+    // leaves the view unchanged, as does the lack of an active view.
+    void AlignViewToDirection(const float direction[3]);
 
 private:
     // In the scratch cloud of a section, whose tags hold the sides (+-1 not

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -13,12 +14,16 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAPoint.h"
+#include "objects/CObjCylinder.h"
+#include "objects/CObjLine.h"
+#include "objects/CObjPlane.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjSphere.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
@@ -634,6 +639,162 @@ TEST_F(EditCommandTest, ResultsOfSeveralSourcesTakeTheSourcesOutOnce)
     EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), (std::vector<CORVAObject*>{a, b}));
     doc.m_Undo.Undo();
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+}
+
+// ---- view alignment --------------------------------------------------------------------------
+
+struct Axes {
+    float r[3], u[3], e[3];
+};
+
+Axes ViewAxes(const CORVAView& view)
+{
+    Axes a{};
+    view.GetOpenGL().GetRightVector(a.r);
+    view.GetOpenGL().GetUpVector(a.u);
+    view.GetOpenGL().GetViewDirection(a.e);
+    return a;
+}
+
+float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void ExpectRightHandedFrame(const Axes& a, const float* towardEye)
+{
+    for (const float* v : {a.r, a.u, a.e})
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(std::isfinite(v[k]));
+    EXPECT_NEAR(Dot(a.r, a.r), 1.0f, 1e-5f);
+    EXPECT_NEAR(Dot(a.u, a.u), 1.0f, 1e-5f);
+    EXPECT_NEAR(Dot(a.r, a.u), 0.0f, 1e-5f);
+    EXPECT_NEAR(Dot(a.r, a.e), 0.0f, 1e-5f);
+    EXPECT_NEAR(Dot(a.u, a.e), 0.0f, 1e-5f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a.e[k], towardEye[k], 1e-5f) << k;
+    // r x u = e: the turn is a rotation, not a mirror.
+    const float c[3] = {a.r[1] * a.u[2] - a.r[2] * a.u[1], a.r[2] * a.u[0] - a.r[0] * a.u[2],
+                        a.r[0] * a.u[1] - a.r[1] * a.u[0]};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(c[k], a.e[k], 1e-5f) << k;
+}
+
+class AlignViewTest : public ::testing::Test {
+protected:
+    AlignViewTest()
+    {
+        func.m_pView = &view;
+        const float r[3] = {1, 0, 0}, u[3] = {0, 1, 0}, e[3] = {0, 0, 1};
+        view.SetViewAxes(r, u, e);
+    }
+    CORVAView view;
+    CORVAEditFunc func;
+};
+
+TEST_F(AlignViewTest, TurnsScreenRightAndUpWithTheDirection)
+{
+    struct Case {
+        float d[3];
+        float towardEye[3];
+    };
+    const Case cases[] = {
+        {{1, 0, 0}, {1, 0, 0}},
+        {{0, 3, 0}, {0, 1, 0}},   // used at unit length
+        {{0, 0, 1}, {0, 0, 1}},
+        {{1, 1, 1}, {0.57735027f, 0.57735027f, 0.57735027f}},
+        {{0.001f, 0, -1}, {0.001f, 0, -0.9999995f}},   // nearly opposite
+    };
+    for (const Case& c : cases) {
+        const float r[3] = {1, 0, 0}, u[3] = {0, 1, 0}, e[3] = {0, 0, 1};
+        view.SetViewAxes(r, u, e);
+        func.AlignViewToDirection(c.d);
+        SCOPED_TRACE(c.d[0]);
+        ExpectRightHandedFrame(ViewAxes(view), c.towardEye);
+    }
+    // Turning toward +x about the common normal (y) leaves up as it was.
+    const float r[3] = {1, 0, 0}, u[3] = {0, 1, 0}, e[3] = {0, 0, 1};
+    view.SetViewAxes(r, u, e);
+    const float x[3] = {1, 0, 0};
+    func.AlignViewToDirection(x);
+    const Axes a = ViewAxes(view);
+    EXPECT_NEAR(a.u[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(a.r[2], -1.0f, 1e-6f);
+}
+
+TEST_F(AlignViewTest, TheExactOppositeTurnsTheViewHalfWayRound)
+{
+    const float starts[][3] = {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0.0f, 0.8f}};
+    for (const auto& start : starts) {
+        // Any right vector perpendicular to the start, with up = e x r.
+        float r[3] = {start[2], 0.0f, -start[0]};
+        if (Dot(r, r) == 0.0f) {
+            r[0] = 1.0f;
+            r[2] = 0.0f;
+        }
+        const float n = std::sqrt(Dot(r, r));
+        for (float& v : r)
+            v /= n;
+        const float u[3] = {start[1] * r[2] - start[2] * r[1], start[2] * r[0] - start[0] * r[2],
+                            start[0] * r[1] - start[1] * r[0]};
+        view.SetViewAxes(r, u, start);
+        const float opposite[3] = {-start[0], -start[1], -start[2]};
+        func.AlignViewToDirection(opposite);
+        const Axes a = ViewAxes(view);
+        SCOPED_TRACE(start[0]);
+        ExpectRightHandedFrame(a, opposite);
+        // A half turn about an axis in the screen plane: one of right and up
+        // stays, the other is reversed.
+        const float keepR = Dot(a.r, r), keepU = Dot(a.u, u);
+        EXPECT_NEAR(keepR * keepU, -1.0f, 1e-5f);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_TRUE(std::isfinite(view.GetModelviewMatrix()[k])) << k;
+    }
+}
+
+TEST_F(AlignViewTest, DirectionsWithoutLengthAndMissingViewsLeaveTheViewAlone)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float directions[][3] = {{0, 0, 0}, {nan, 0, 1}, {inf, 0, 0}, {3e38f, 3e38f, 0}, {1e-30f, 0, 0}};
+    const float r[3] = {0, 1, 0}, u[3] = {0, 0, 1}, e[3] = {1, 0, 0};
+    view.SetViewAxes(r, u, e);
+    for (const auto& d : directions) {
+        func.AlignViewToDirection(d);
+        const Axes a = ViewAxes(view);
+        EXPECT_EQ(std::vector<float>(a.e, a.e + 3), std::vector<float>(e, e + 3)) << d[0];
+        EXPECT_EQ(std::vector<float>(a.r, a.r + 3), std::vector<float>(r, r + 3)) << d[0];
+    }
+    CORVAEditFunc noView;
+    noView.m_pView = nullptr;
+    const float z[3] = {0, 0, 1};
+    noView.AlignViewToDirection(z);   // nothing to turn
+}
+
+TEST_F(AlignViewTest, LooksAlongTheAxisOfAPrimitive)
+{
+    CObjLine line(0);
+    line.SetStartPoint(1.0f, 1.0f, 1.0f);
+    line.SetEndPoint(1.0f, 1.0f, -4.0f);
+    CObjCylinder cylinder(0);
+    cylinder.SetBaseCenter(0.0f, 0.0f, 0.0f);
+    cylinder.SetTopCenter(0.0f, 5.0f, 0.0f);
+    CObjPlane plane(0);
+    plane.SetNormal(1.0f, 0.0f, 0.0f);
+    struct Case {
+        CORVAObject* object;
+        float towardEye[3];
+    };
+    const Case cases[] = {{&line, {0, 0, -1}}, {&cylinder, {0, 1, 0}}, {&plane, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        func.OnAlignView(*c.object);
+        ExpectRightHandedFrame(ViewAxes(view), c.towardEye);
+    }
+    // Other kinds and axes of no length change nothing.
+    const Axes before = ViewAxes(view);
+    CObjSphere sphere(0);
+    func.OnAlignView(sphere);
+    CObjCylinder flat(0);
+    func.OnAlignView(flat);
+    const Axes after = ViewAxes(view);
+    EXPECT_EQ(std::vector<float>(after.e, after.e + 3), std::vector<float>(before.e, before.e + 3));
 }
 
 }   // namespace

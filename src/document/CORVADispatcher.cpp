@@ -7,6 +7,7 @@
 #include "core/Hooks.h"
 #include "document/CommandIds.h"
 #include "fitting/CORVASplineFunc.h"
+#include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -121,6 +122,11 @@ std::map<int, Binding> BuiltInBindings()
                                true};
     table[cmd::ClipMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().ClipMeshCommand(doc.m_Selection1); }, true};
     table[cmd::FillSmallHoles] = {[](CORVADoc& doc) { CORVAMeshFunc().FillSmallHolesCommand(doc.m_Selection1); }, true};
+    table[cmd::AlignView] = {[](CORVADoc& doc) {
+                                 if (!doc.m_Selection1.empty() && doc.m_Selection1.front())
+                                     CORVAEditFunc().OnAlignView(*doc.m_Selection1.front());
+                             },
+                             false};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -1,28 +1,54 @@
 #pragma once
-// Edit functions on clouds and meshes. For now the mirror copies at the
-// coordinate planes, which the solids and the polygon triangulation use.
+// Edit functions on clouds and meshes: the edit commands on the document's
+// selection and the small helpers on clouds and meshes that code all over
+// the program calls (mirror copies, copies of mesh vertices, merging,
+// thinning, random samples, planar sections of clouds), and the turning of
+// the active view to look along a direction.
 //
-// A flag equal to 1 negates that coordinate (the sign bit flips, so 0 becomes
-// -0); any other value leaves it. Stack object; one thread at a time.
+// Object kinds: 1 point cloud (CObjPtCloud), 2 mesh (CObjTriMesh), 15
+// triangle cloud, 17 indexed point cloud. The helpers run on the caller's
+// thread, open no dialog and touch neither the document nor the undo step;
+// they do not test the kinds of their arguments. Every helper appends: points
+// already in the output stay in front. An output that receives points drops
+// its search grids and cached average point distance.
+//
+// The commands follow the edit command pattern of ObjectCommand.h
+// (AskEditParameters, then RunObjectCommand); CreateEmptyResult gives the
+// result object for a source kind.
+//
+// Stack object; one thread at a time (the random samplers share a scratch
+// index list).
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/CORVABase.h"
 
+class CORVAObject;
+class CObjPointCloud;
 class CObjPtCloud;
 class CObjTriMesh;
 
 class CORVAEditFunc : public CORVABase {
 public:
+    // Sample sizes from this value on copy every point in source order.
+    static constexpr int CopyAllSampleSize = 1073741824;   // 2^30
+
     CORVAEditFunc() = default;
     ~CORVAEditFunc() override = default;
     CORVAEditFunc(const CORVAEditFunc&) = delete;
     CORVAEditFunc& operator=(const CORVAEditFunc&) = delete;
 
+    // ---- helpers on clouds and meshes --------------------------------------------------
+
     // Negates the flagged coordinates of every point; normals, colours and
     // tags are copied unchanged. target may be source (in place); otherwise
     // the points are appended to it. The target's centre is marked invalid
     // and its bounding box recomputed.
+    //
+    // A flag equal to 1 negates that coordinate (the sign bit flips, so 0
+    // becomes -0); any other value leaves it.
     void FlipCoordinates(CObjPtCloud& source, CObjPtCloud& target, int32_t flipX, int32_t flipY, int32_t flipZ);
     // target (emptied first; may be source) = source with the flagged
     // coordinates of positions and of vertex and triangle normals negated;
@@ -32,4 +58,73 @@ public:
     // swapped) and the adjacency and normals are rebuilt, so an outward
     // oriented mesh stays outward oriented. The bounding box is recomputed.
     void FlipMeshCoordinates(CObjTriMesh& source, CObjTriMesh& target, int32_t flipX, int32_t flipY, int32_t flipZ);
+
+    // Appends a copy of every vertex (position, normal, colour, tag) in
+    // vertex order, so that point i of a cloud that was empty is vertex i;
+    // sets the cloud's has-normals flag and recomputes its bounding box. The
+    // mesh's adjacency is built when missing.
+    void CopyMeshPointsToCloud(CObjTriMesh& mesh, CObjPtCloud& cloud);
+    // Appends copies of the points of every input, inputs in list order (null
+    // entries passed over). The output's has-normals flag becomes 1 when every
+    // input has it (an empty list included), else 0; its bounding box is
+    // recomputed. The output must not be one of the inputs.
+    void MergeClouds(const std::vector<CObjPtCloud*>& clouds, CObjPtCloud& output);
+    // Copies the source's has-normals flag to the output, then appends copies
+    // of min(n, m) distinct source points drawn at random (m source points);
+    // n at or above CopyAllSampleSize appends all points in source order, n of
+    // 0 or less none. The generator is seeded with m, so clouds of one size
+    // always give the same indices. The output's bounding box is recomputed.
+    void SampleCloudRandomly(const CObjPtCloud& source, CObjPtCloud& output, int sampleSize);
+    // The same on the mesh's vertices; the output's has-normals flag stays.
+    void SampleMeshPointsRandomly(const CObjTriMesh& mesh, CObjPtCloud& output, int sampleSize);
+    // Appends a new point at every source point whose index is a multiple of
+    // step (0, step, 2 step, ...), then sets the output's bounding box from
+    // its points ((0, 0, 0) for none). A step below 1 appends nothing.
+    void ThinPointCloud(const CObjPointCloud& source, CObjPointCloud& output, int step);
+    // The section of the cloud with the plane through P with normal N (any
+    // length): the points inside the slab |(P - p) . N| < halfWidth are split
+    // by side; each point pairs with its nearest point of the other side
+    // within 2 x halfWidth, and the segment's crossing with the plane is
+    // appended (position only), as is every point exactly on the plane.
+    // Returns 1 when the output holds points afterwards, else 0; with no
+    // point in the slab the output is left as it was, bounding box included.
+    int SectionCloudByPlane(const CObjPtCloud& cloud, CObjPtCloud& output, const float P[3], const float N[3],
+                            float halfWidth);
+
+    // ---- the edit command pattern ------------------------------------------------------
+
+    // The empty result for a source kind: 1 a CObjPtCloud, 2 a CObjTriMesh,
+    // 15 a CObjTriangCloud and 17 a CObjPointCloud, both with id 0 and
+    // owning their points; null for every other kind.
+    static std::unique_ptr<CORVAObject> CreateEmptyResult(int kind);
+
+    // ---- view alignment ----------------------------------------------------------------
+
+    // Turns the active view to look along the object's axis: cylinder and
+    // cone from base to top centre, plane, circle and ellipse along the
+    // normal, line from start to end. Other kinds, and an axis of no length,
+    // leave the view unchanged.
+    void OnAlignView(CORVAObject& object);
+    // Turns the active view by the rotation that takes its toward-eye vector
+    // into the direction, so that the direction points from the scene toward
+    // the viewer; screen right and up turn with it, and the view redraws. The
+    // exact opposite of the current direction turns the view half-way round
+    // about an axis in the screen plane. The direction is used at unit
+    // length; a direction of no length or with a component that is not finite
+    // leaves the view unchanged, as does the lack of an active view.
+    void AlignViewToDirection(const float direction[3]);
+
+private:
+    // In the scratch cloud of a section, whose tags hold the sides (+-1 not
+    // yet paired, +-2 taken as a partner): the point of the other side
+    // within `radius` of point `index` nearest to it (first found on ties),
+    // or -1. The partner's side becomes +-2.
+    int FindCrossingPartner(CObjPtCloud& scratch, int index, float radius);
+    // The random draw of the samplers over `count` points; appends
+    // copies of points[index] through `append`.
+    template <class Append>
+    void DrawRandomSample(int count, int sampleSize, Append&& append);
+
+    // Scratch index list of the random samplers; its content means nothing between calls.
+    std::vector<int32_t> m_vIndices;
 };

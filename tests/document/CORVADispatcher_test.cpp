@@ -19,10 +19,12 @@
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CORVAObject.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/ObjectTestSupport.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/DocumentDialogs.h"
 #include "platform/FitCurveDialogs.h"
@@ -128,6 +130,23 @@ TEST_F(DispatchTest, MergeMeshesRunsOnlyWithMoreThanOneSelectedObject)
     EXPECT_TRUE(services.ui.Done());
     EXPECT_TRUE(CORVADispatcher::IsRegistered(cmd::SplitMeshes));
     EXPECT_TRUE(CORVADispatcher::IsRegistered(cmd::InvertNormals));
+}
+
+TEST_F(DispatchTest, AlignViewLooksAlongTheFirstSelectedLine)
+{
+    CORVAView view;
+    CORVAAfxObject::ScopedOverride afx{&doc, &view, nullptr};
+    auto* line = new CObjLine(0);
+    line->SetStartPoint(0.0f, 0.0f, 0.0f);
+    line->SetEndPoint(0.0f, -2.0f, 0.0f);
+    doc.AddObject(nullptr, line, 0);
+    Run(cmd::AlignView, {line});
+    float e[3];
+    view.GetOpenGL().GetViewDirection(e);
+    EXPECT_NEAR(e[1], -1.0f, 1e-6f);
+    EXPECT_EQ(doc.m_Objects.GetCount(), 1);
+    Run(cmd::AlignView, {});   // nothing selected: nothing to do
+    EXPECT_TRUE(services.ui.Done());
 }
 
 TEST_F(DispatchTest, ACompanionSelectedToo)

@@ -5,6 +5,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVABase.h"
 #include "core/CORVAMonitor.h"
+#include "core/CORVASettings.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -26,7 +27,45 @@ std::string FailureText(std::string message, size_t place, const std::string& na
     return message;
 }
 
+// "Error in <label> Object <name>": the names are inserted as text, never
+// read as a format.
+std::string UnhandledKindText(const std::string& label, const std::string& name)
+{
+    return "Error in " + label + " Object " + name;
+}
+
 }   // namespace
+
+int KeepOldDataPreset(const CORVABase& owner)
+{
+    const CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
+    return app && app->m_Settings.m_nKOD == 1 ? 1 : 0;
+}
+
+bool AskEditParameters(const CORVABase& owner, orvena::platform::KeepOldDataRequest& request)
+{
+    request.keepOldData = KeepOldDataPreset(owner);
+    return orvena::platform::AskKeepOldData(request);
+}
+
+bool AskEditParameters(const CORVABase& owner, orvena::platform::SingleParamRequest& request)
+{
+    request.keepOldData = KeepOldDataPreset(owner);
+    return orvena::platform::AskSingleParam(request);
+}
+
+void TakeOutIntoUndo(CORVADoc& doc, CORVAObject* object)
+{
+    if (!object || doc.m_Objects.FindById(object->GetId()) != object)
+        return;
+    CORVAObject* removed = doc.m_Objects.RemoveById(object->GetId());
+    if (!removed)
+        return;
+    if (CORVAUndoSink* sink = doc.GetUndoSink())
+        sink->PushRemovedObject(removed);
+    else
+        doc.m_Undo.AddRemovedObject(removed);
+}
 
 void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, const std::vector<CORVAObject*>& objects,
                       const ObjectFilter& accepts, const ObjectAlgorithm& algorithm)
@@ -43,8 +82,13 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
         stopwatch.emplace(owner.m_pMonitor, command.stopwatchLabel);
     for (size_t i = 0; doc && i < objects.size(); ++i) {
         CORVAObject* source = objects[i];
-        if (!source || !accepts(*source))
+        if (!source)
             continue;
+        if (!accepts(*source)) {
+            if (command.reportsUnhandledKinds)
+                orvena::platform::Ui().Message(UnhandledKindText(command.undoLabel, source->GetName()));
+            continue;
+        }
         std::unique_ptr<CORVAObject> result = algorithm(*source);
         if (!result) {
             if (!command.failureMessage.empty())
@@ -54,6 +98,8 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
         CORVAObject* added = result.release();
         doc->AddObject(source, added, command.keepOldData ? 1 : 0);
         added->SetStatus(command.resultStatus);
+        if (command.copiesDisplayMode)
+            added->SetDisplayMode(source->GetDisplayMode());
     }
     if (stopwatch)
         stopwatch->Stop();

@@ -6,6 +6,16 @@
 // hint 1 and "Ready" at the end. The command supplies only the algorithm and
 // the texts.
 //
+// An edit command on the selection runs in this order:
+//   SingleParamRequest request{"Split Clouds", "Search radius:", "* avg. ptdistance", 2.0f};
+//   if (!AskEditParameters(*this, request)) return;   // Cancel: no change, no undo step
+//   RunObjectCommand(*this, {.undoLabel = "Split Clouds", ..., .keepOldData = request.keepOldData != 0,
+//                            .reportsUnhandledKinds = true, .copiesDisplayMode = true},
+//                    objects, accepts, algorithm);
+// Commands that make one result from several sources add it with the keep
+// flag set and then take the sources out with TakeOutIntoUndo unless the
+// user keeps them.
+//
 // It lives with the document, the lowest library that knows CORVADoc: nothing
 // in it is particular to one kind of object, so the cloud, fitting and mesh
 // libraries above can all use it.
@@ -17,7 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/StandardDialogs.h"
+
 class CORVABase;
+class CORVADoc;
 class CORVAObject;
 
 namespace orvena::document {
@@ -41,7 +54,31 @@ struct ObjectCommand {
     std::string failureMessage{};
     // Logs "<label>: %.3f sec." for the whole loop; empty: not timed.
     std::string stopwatchLabel{};
+    // Objects that the command does not take get the message "Error in
+    // <undo label> Object <name>" (OK only) and no result; the run goes on.
+    // False: they are passed over silently. Null entries are always passed over.
+    bool reportsUnhandledKinds = false;
+    // Every result takes its source's display mode (AddObject copies it only
+    // between objects of one kind).
+    bool copiesDisplayMode = false;
 };
+
+// The preset of every "Keep old data" check: 1 when the application's
+// setting "KOD" (section "Settings") is 1, else 0.
+int KeepOldDataPreset(const CORVABase& owner);
+
+// The parameter step of an edit command: presets the request's keep flag
+// with KeepOldDataPreset and runs the dialog. True when the user pressed OK
+// (the request then holds the answers); on any other answer the command ends
+// before it changes anything or begins an undo step.
+bool AskEditParameters(const CORVABase& owner, orvena::platform::KeepOldDataRequest& request);
+bool AskEditParameters(const CORVABase& owner, orvena::platform::SingleParamRequest& request);
+
+// Takes an object that is still in the document's list out of it into the
+// undo step (the document's undo sink when one is set), as AddObject does
+// with a source it does not keep. Null and objects no longer listed are
+// passed over, so a source met twice leaves once.
+void TakeOutIntoUndo(CORVADoc& doc, CORVAObject* object);
 
 // Per object of an accepted kind: its result, or null when the algorithm failed.
 using ObjectAlgorithm = std::function<std::unique_ptr<CORVAObject>(CORVAObject& source)>;

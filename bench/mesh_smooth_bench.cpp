@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
@@ -51,63 +52,6 @@ namespace {
 
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
-
-// The bumpy sphere, made here until the shared generator of the mesh
-// benchmarks (bench/BumpySphere.h) is on the main line: an icosahedron subdivided 8 times (20 · 4⁸ = 1,310,720
-// triangles) with each vertex at radius 30 · (1 + 0.04 · b) mm, b a smooth
-// bump pattern in [-1, 1] of the direction. Deterministic.
-CObjTriMesh MakeBumpySphere(int levels = 8, float radius = 30.0f, float relief = 0.04f)
-{
-    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    std::vector<float> v = {-1, t,  0,  1, t, 0,  -1, -t, 0,  1, -t, 0, 0,  -1, t,  0,  1, t,
-                            0,  -1, -t, 0, 1, -t, t,  0,  -1, t, 0,  1, -t, 0,  -1, -t, 0, 1};
-    std::vector<int32_t> f = {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
-                              4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
-                              6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
-    for (size_t i = 0; i < v.size(); i += 3) {
-        const float l = std::sqrt(v[i] * v[i] + v[i + 1] * v[i + 1] + v[i + 2] * v[i + 2]);
-        v[i] /= l, v[i + 1] /= l, v[i + 2] /= l;
-    }
-    for (int level = 0; level < levels; ++level) {
-        std::unordered_map<uint64_t, int32_t> mid;
-        mid.reserve(f.size());
-        auto midpoint = [&](int32_t a, int32_t b) {
-            const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
-            auto [it, added] = mid.try_emplace(key, static_cast<int32_t>(v.size() / 3));
-            if (added) {
-                float m[3] = {v[3 * a] + v[3 * b], v[3 * a + 1] + v[3 * b + 1], v[3 * a + 2] + v[3 * b + 2]};
-                const float l = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-                v.insert(v.end(), {m[0] / l, m[1] / l, m[2] / l});
-            }
-            return it->second;
-        };
-        std::vector<int32_t> next;
-        next.reserve(4 * f.size());
-        for (size_t i = 0; i < f.size(); i += 3) {
-            const int32_t a = f[i], b = f[i + 1], c = f[i + 2];
-            const int32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-            next.insert(next.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
-        }
-        f.swap(next);
-    }
-    CObjTriMesh mesh;
-    mesh.ReserveTrianglesAndPoints(static_cast<int>(f.size() / 3), static_cast<int>(v.size() / 3));
-    for (size_t i = 0; i < v.size(); i += 3) {
-        const float x = v[i], y = v[i + 1], z = v[i + 2];
-        const float bump = std::sin(7.0f * x + 1.0f) * std::sin(6.0f * y + 2.0f) * std::sin(5.0f * z + 3.0f);
-        const float r = radius * (1.0f + relief * bump);
-        CORVAPt p;
-        p.x = r * x;
-        p.y = r * y;
-        p.z = r * z;
-        mesh.m_vPoints.push_back(p);
-    }
-    for (size_t i = 0; i < f.size(); i += 3)
-        mesh.m_vTriangles.emplace_back(f[i], f[i + 1], f[i + 2]);
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
 
 struct Row {
     std::string name;
@@ -196,7 +140,7 @@ int main(int argc, char** argv)
     if (getloadavg(load, 3) > 0)
         std::printf("load average at start: %.2f (1 min), %.2f (5 min)\n", load[0], load[1]);
     auto start = Clock::now();
-    const CObjTriMesh sphere = MakeBumpySphere();
+    const CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     std::printf("bumpy sphere: %d triangles, %d vertices (made in %.2f s)\n", sphere.GetNumTriangles(),
                 sphere.GetNumPoints(), Seconds(start));
 

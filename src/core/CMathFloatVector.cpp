@@ -6,10 +6,8 @@
 #include <vector>
 
 #if __has_include(<suitesparse/umfpack.h>)
-#include <suitesparse/cholmod.h>
 #include <suitesparse/umfpack.h>
 #else
-#include <cholmod.h>
 #include <umfpack.h>
 #endif
 
@@ -61,28 +59,6 @@ struct UmfpackObjects {
             umfpack_di_free_numeric(&numeric);
         if (symbolic)
             umfpack_di_free_symbolic(&symbolic);
-    }
-};
-
-// CHOLMOD's workspace, factor and matrices, released in every path.
-struct CholmodObjects {
-    cholmod_common common;
-    cholmod_sparse* A = nullptr;
-    cholmod_dense* b = nullptr;
-    cholmod_dense* x = nullptr;
-    cholmod_factor* L = nullptr;
-    CholmodObjects() { cholmod_start(&common); }
-    ~CholmodObjects()
-    {
-        if (x)
-            cholmod_free_dense(&x, &common);
-        if (b)
-            cholmod_free_dense(&b, &common);
-        if (L)
-            cholmod_free_factor(&L, &common);
-        if (A)
-            cholmod_free_sparse(&A, &common);
-        cholmod_finish(&common);
     }
 };
 
@@ -386,73 +362,4 @@ void CMathFloatVector::Dump(const std::string& name) const
     m_pMonitor->Log(StrPrintf("\nElements of Vector %s:\n", name.c_str()));
     for (int i = 0; i < length; ++i)
         m_pMonitor->Log(StrPrintf("%d: %8.8f\n", i, static_cast<double>(data[i])));
-}
-
-int CMathFloatVector::SolveSparseSymmetricColumns(const CMathFloatSpMatrix* A, const CMathFloatVector* b, int n,
-                                                  int columns)
-{
-    if (!A || !b || n <= 0 || columns <= 0 || A->rows.size() < static_cast<size_t>(n))
-        return -1;
-    const size_t total = Count(n) * Count(columns);
-    if (static_cast<size_t>(b->length) < total || static_cast<size_t>(length) < total)
-        return -1;
-
-    // The upper triangle row by row is the lower triangle column by column:
-    // handed to CHOLMOD as a compressed-column matrix with stype -1.
-    size_t entries = 0;
-    for (int i = 0; i < n; ++i)
-        for (auto it = A->rows[i].lower_bound(i); it != A->rows[i].end(); ++it)
-            ++entries;
-    CholmodObjects cm;
-    cm.common.print = 0;
-    // Approximate minimum degree alone: trying nested dissection as well
-    // costs more than it saves on the mesh systems solved here.
-    cm.common.nmethods = 1;
-    cm.common.method[0].ordering = CHOLMOD_AMD;
-    cm.common.postorder = 1;
-    // Supernodal factors are always LLᵀ, so an indefinite matrix is reported
-    // (the simplicial LDLᵀ would factor it without complaint).
-    cm.common.supernodal = CHOLMOD_SUPERNODAL;
-    cm.A = cholmod_allocate_sparse(Count(n), Count(n), entries, 1, 1, -1, CHOLMOD_REAL, &cm.common);
-    if (!cm.A)
-        return -1;
-    int* colStart = static_cast<int*>(cm.A->p);
-    int* rowIndex = static_cast<int*>(cm.A->i);
-    double* value = static_cast<double*>(cm.A->x);
-    size_t k = 0;
-    for (int i = 0; i < n; ++i) {
-        colStart[i] = static_cast<int>(k);
-        for (auto it = A->rows[i].lower_bound(i); it != A->rows[i].end(); ++it) {
-            if (it->first >= n)
-                return -1;
-            rowIndex[k] = it->first;
-            value[k] = static_cast<double>(it->second);
-            ++k;
-        }
-    }
-    colStart[n] = static_cast<int>(k);
-
-    cm.L = cholmod_analyze(cm.A, &cm.common);
-    if (!cm.L || cm.common.status != CHOLMOD_OK)
-        return -1;
-    if (!cholmod_factorize(cm.A, cm.L, &cm.common) || cm.common.status != CHOLMOD_OK)
-        return -1;
-    cm.b = cholmod_allocate_dense(Count(n), Count(columns), Count(n), CHOLMOD_REAL, &cm.common);
-    if (!cm.b)
-        return -1;
-    double* rhs = static_cast<double*>(cm.b->x);
-    for (size_t i = 0; i < total; ++i)
-        rhs[i] = static_cast<double>(b->data[i]);
-    cm.x = cholmod_solve(CHOLMOD_A, cm.L, cm.b, &cm.common);
-    if (!cm.x || cm.common.status != CHOLMOD_OK)
-        return -1;
-    const double* solution = static_cast<const double*>(cm.x->x);
-    std::vector<float> out(total);
-    for (size_t i = 0; i < total; ++i) {
-        out[i] = static_cast<float>(solution[i]);
-        if (!std::isfinite(out[i]))
-            return -1;
-    }
-    std::copy(out.begin(), out.end(), data);
-    return 0;
 }

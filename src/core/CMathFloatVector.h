@@ -68,12 +68,6 @@ public:
     // receives the solution of column c. -1 (this unchanged) on failure of any
     // column, or when b or this holds fewer than n · columns elements.
     int SolveSparseColumns(const CMathFloatSpMatrix* A, const CMathFloatVector* b, int n, int columns, bool quiet);
-    // As SolveSparseColumns for a symmetric positive definite A, of which
-    // only the entries on and above the diagonal are read, by sparse
-    // Cholesky factorisation (CHOLMOD) in double precision: about half the
-    // work of the general solve. -1 (this unchanged) when A is not positive
-    // definite or a solution is not finite. Logs nothing.
-    int SolveSparseSymmetricColumns(const CMathFloatSpMatrix* A, const CMathFloatVector* b, int n, int columns);
 
     void Dump(const std::string& name) const;
 

@@ -180,7 +180,7 @@ public:
 
     // Thin-plate fairing: solves the uniform bi-Laplacian equation for the
     // listed vertices with the rest of the mesh as boundary condition (one
-    // sparse Cholesky factorisation, three right sides), then moves each
+    // sparse LU factorisation, three right sides), then moves each
     // listed vertex `factor` of the way to its faired position and recomputes
     // the normals of its triangles and its own (the rest stay as stored).
     // A vertex listed twice counts once; a listed vertex that no triangle uses

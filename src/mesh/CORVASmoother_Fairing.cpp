@@ -138,8 +138,8 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     // operator U: v - (2/d)·sum of the ring + (1/d)·sum over the ring of the
     // mean of each neighbour's ring = 0, fixed vertices on the right side.
     // Multiplied by d = |N(v)| the rows form M·D⁻¹·M restricted to the
-    // unknowns (M the graph Laplacian, D the degrees): symmetric and positive
-    // definite, so a Cholesky factorisation solves it with the same solution.
+    // unknowns (M the graph Laplacian, D the degrees), a better conditioned
+    // form of the same system; UMFPACK solves it once for all three sides.
     // x, y and z never couple: one m × m matrix and three right sides, stored
     // one block per coordinate.
     CMathFloatSpMatrix A(m);
@@ -158,8 +158,7 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
         entries.emplace_back(k, static_cast<float>(d));
         for (int32_t n : ring) {
             if (index[n] >= 0) {
-                if (index[n] > k)
-                    entries.emplace_back(index[n], -2.0f);
+                entries.emplace_back(index[n], -2.0f);
             } else {
                 b.data[k] += 2.0f * (pts[n].x - centre[0]);
                 b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
@@ -171,9 +170,7 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
             const float w = 1.0f / static_cast<float>(AppendOneRing(*edges, n, ring2));
             for (int32_t q : ring2) {
                 if (index[q] >= 0) {
-                    // Only the upper triangle is read.
-                    if (index[q] >= k)
-                        entries.emplace_back(index[q], w);
+                    entries.emplace_back(index[q], w);
                 } else {
                     b.data[k] -= (pts[q].x - centre[0]) * w;
                     b.data[m + k] -= (pts[q].y - centre[1]) * w;
@@ -194,7 +191,7 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
         }
     }
 
-    if (x.SolveSparseSymmetricColumns(&A, &b, m, 3) != 0) {
+    if (x.SolveSparseColumns(&A, &b, m, 3, true) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Pardiso aborted!\n");
         return 0;

@@ -8,6 +8,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVASmoother.h"
 #include "mesh/MeshAdjacency.h"
 #include "mesh/SmootherSupport.h"
@@ -426,9 +427,7 @@ int CORVASmoother::SmoothHighCurvatureVertices(CObjTriMesh& input, CObjTriMesh& 
         selected[v] = std::fabs(curvature[v]) >= threshold ? 1 : 0;
 
     CObjPtCloud cloud;
-    input.CopyVerticesToCloud(cloud);
-    cloud.m_bHasNormals = 1;
-    cloud.ComputeBoundingBox();
+    CORVAEditFunc().CopyMeshPointsToCloud(input, cloud);
     CORVACloudGrid* grid = cloud.GetCloudGrid(CloudGridCellFactor * cloud.GetAveragePointDistance());
     const CORVAPt* cloudBase = cloud.m_vPoints.data();
 

@@ -193,25 +193,6 @@ TEST(CORVASmootherFairing, ThreeRightSidesMatchTheInterleavedSystem)
     for (int i = 0; i < m; ++i)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(xSmall.data[c * m + i], xBig.data[3 * i + c], 1e-6f);
-    // A symmetric positive definite matrix (upper triangle given) by Cholesky
-    // gives the general solve's solution; an indefinite one fails.
-    CMathFloatSpMatrix spd(m), full(m);
-    for (int i = 0; i < m; ++i) {
-        spd.rows[i][i] = full.rows[i][i] = 3.0f + static_cast<float>(i);
-        if (i + 1 < m) {
-            spd.rows[i][i + 1] = full.rows[i][i + 1] = -1.0f;
-            full.rows[i + 1][i] = -1.0f;
-        }
-    }
-    CMathFloatVector xChol(3 * m), xLU(3 * m);
-    ASSERT_EQ(xChol.SolveSparseSymmetricColumns(&spd, &bSmall, m, 3), 0);
-    ASSERT_EQ(xLU.SolveSparseColumns(&full, &bSmall, m, 3, true), 0);
-    for (int i = 0; i < 3 * m; ++i)
-        EXPECT_NEAR(xChol.data[i], xLU.data[i], 1e-5f);
-    spd.rows[1][1] = -4.0f;
-    xChol.data[0] = 9.0f;
-    EXPECT_EQ(xChol.SolveSparseSymmetricColumns(&spd, &bSmall, m, 3), -1);
-    EXPECT_EQ(xChol.data[0], 9.0f);
     // Too short a right side fails and leaves the solution alone.
     CMathFloatVector shortB(m), keep(3 * m);
     keep.data[0] = 7.0f;

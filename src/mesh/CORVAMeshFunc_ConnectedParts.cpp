@@ -19,6 +19,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 
@@ -153,25 +154,6 @@ void CopyPartsWithOwnPoints(CObjTriMesh& source, std::vector<std::unique_ptr<COb
     }
     for (CORVAPt& point : points)
         point.tag = Unmarked;
-}
-
-int KeepOldDataPreset(const CORVABase& owner)
-{
-    const CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
-    return app->m_Settings.m_nKOD == 1 ? 1 : 0;
-}
-
-// Takes a source out of the document into the undo step, as AddObject does
-// when it does not keep the source.
-void TakeOut(CORVADoc& doc, CORVAObject* object)
-{
-    if (!object || doc.m_Objects.FindById(object->GetId()) != object)
-        return;
-    CORVAObject* removed = doc.m_Objects.RemoveById(object->GetId());
-    if (CORVAUndoSink* sink = doc.GetUndoSink())
-        sink->PushRemovedObject(removed);
-    else
-        doc.m_Undo.AddRemovedObject(removed);
 }
 
 std::vector<CObjTriMesh*> SelectedMeshes(const std::vector<CORVAObject*>& objects)
@@ -363,7 +345,7 @@ int CORVAMeshFunc::MergeMeshes(const std::vector<CObjTriMesh*>& meshes, CObjTriM
 
 void CORVAMeshFunc::SplitMeshesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Split Meshes", KeepOldDataPreset(*this)};
+    orvena::platform::KeepOldDataRequest request{"Split Meshes", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     CORVADoc* doc = m_pDoc;
@@ -399,7 +381,7 @@ void CORVAMeshFunc::SplitMeshesCommand(const std::vector<CORVAObject*>& objects)
         }
         parts.clear();
         if (!request.keepOldData)
-            TakeOut(*doc, mesh);
+            orvena::document::TakeOutIntoUndo(*doc, mesh);
     }
     stopwatch.Stop();
     if (doc)
@@ -429,14 +411,14 @@ void AddMergedMesh(CORVADoc& doc, const std::vector<CObjTriMesh*>& meshes, std::
     result->SetDisplayMode(meshes.front()->GetDisplayMode());
     if (!keepOldData)
         for (CObjTriMesh* mesh : meshes)
-            TakeOut(doc, mesh);
+            orvena::document::TakeOutIntoUndo(doc, mesh);
 }
 
 }   // namespace
 
 void CORVAMeshFunc::MergeMeshesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Merge Meshes", KeepOldDataPreset(*this)};
+    orvena::platform::KeepOldDataRequest request{"Merge Meshes", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     CORVADoc* doc = m_pDoc;
@@ -458,7 +440,7 @@ void CORVAMeshFunc::MergeMeshesCommand(const std::vector<CORVAObject*>& objects)
 
 void CORVAMeshFunc::StitchMeshesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Stitch Meshes", KeepOldDataPreset(*this)};
+    orvena::platform::KeepOldDataRequest request{"Stitch Meshes", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     CORVADoc* doc = m_pDoc;

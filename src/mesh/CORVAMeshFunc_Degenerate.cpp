@@ -31,9 +31,6 @@ inline bool HasRepeatedCorner(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.
 // Degrees typed into the dialogs to radians.
 constexpr float DegreesToRadians = 0.017453292f;
 
-// "Keep old data" starts ticked when the application's keep-old-data setting is 1.
-int KeepOldDataPreset(const CORVAApp* app) { return app && app->m_Settings.m_nKOD == 1 ? 1 : 0; }
-
 // The finishing steps of a rewritten mesh.
 void FinishMesh(CObjTriMesh& mesh)
 {
@@ -285,9 +282,14 @@ void CORVAMeshFunc::RemoveShortEdgeTriangles(CObjTriMesh& mesh, CObjTriMesh& out
 
 void CORVAMeshFunc::RemoveDegenerateTrianglesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::DoubleParamRequest
-        request{"Remove Degenerate Tris", "Max ratio:", "", "Max angle:", "\u00B0", 0.1f, 150.0f,
-                KeepOldDataPreset(m_pApp)};
+    orvena::platform::DoubleParamRequest request{"Remove Degenerate Tris",
+                                                 "Max ratio:",
+                                                 "",
+                                                 "Max angle:",
+                                                 "\u00B0",
+                                                 0.1f,
+                                                 150.0f,
+                                                 orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskDoubleParam(request))
         return;
     const float ratio = request.first;
@@ -309,7 +311,7 @@ void CORVAMeshFunc::RemoveDegenerateTrianglesCommand(const std::vector<CORVAObje
 void CORVAMeshFunc::CorrectFoldOversCommand(const std::vector<CORVAObject*>& objects)
 {
     orvena::platform::SingleParamRequest request{"Correct Fold-Overs", "Max allowed normal angle:", "\u00B0     ",
-                                                 90.0f, KeepOldDataPreset(m_pApp)};
+                                                 90.0f, orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskSingleParam(request))
         return;
     // Every normal deviates by 0 degrees or more: such a limit would flip and
@@ -335,7 +337,7 @@ void CORVAMeshFunc::CorrectFoldOversCommand(const std::vector<CORVAObject*>& obj
 
 void CORVAMeshFunc::RemoveSkinnyTrianglesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::RemoveSkinnyTrisRequest request{0.7f, 0.8f, KeepOldDataPreset(m_pApp)};
+    orvena::platform::RemoveSkinnyTrisRequest request{0.7f, 0.8f, orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskRemoveSkinnyTris(request))
         return;
     // The limit is compared squared: a negative length would act as a positive one.

@@ -243,7 +243,7 @@ void CORVAMeshFunc::FillSmallHoles(CObjTriMesh& mesh)
 
 void CORVAMeshFunc::FillSmallHolesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Fill Small Holes", m_pApp ? m_pApp->m_Settings.m_nKOD : 0};
+    orvena::platform::KeepOldDataRequest request{"Fill Small Holes", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     const ObjectCommand command{.undoLabel = "Fill Small Holes",

@@ -44,13 +44,6 @@ struct FanNumbering {
     bool broken = false;
 };
 
-// The "Keep old data" preset of the commands: the program setting.
-int KeepOldDataPreset(const CORVABase& owner)
-{
-    const CORVAApp* app = owner.m_pApp ? owner.m_pApp : CORVAApp::GetCurrent();
-    return app && app->m_Settings.m_nKOD != 0 ? 1 : 0;
-}
-
 }   // namespace
 
 // ---- vertex fans ----------------------------------------------------------------------------
@@ -665,7 +658,7 @@ int CORVAMeshFunc::OrientNormalsOutward(CObjTriMesh& mesh)
 
 void CORVAMeshFunc::RemoveMultiEdgesCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Remove multi-edges", KeepOldDataPreset(*this)};
+    orvena::platform::KeepOldDataRequest request{"Remove multi-edges", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     const ObjectCommand command{.undoLabel = "Remove multi-edges",
@@ -681,7 +674,7 @@ void CORVAMeshFunc::RemoveMultiEdgesCommand(const std::vector<CORVAObject*>& obj
 
 void CORVAMeshFunc::AlignNormalsCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Align Normals", KeepOldDataPreset(*this)};
+    orvena::platform::KeepOldDataRequest request{"Align Normals", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     const ObjectCommand command{.undoLabel = "Align Normals",

@@ -219,14 +219,6 @@ namespace {
 using orvena::document::ObjectCommand;
 using orvena::document::RunObjectCommand;
 
-// The "Keep old data" preset of the parameter dialogs.
-int KeepOldDataSetting(const CORVAApp* app)
-{
-    if (!app)
-        app = CORVAApp::GetCurrent();
-    return app->m_Settings.m_nKOD != 0 ? 1 : 0;
-}
-
 // The cloud-export resolution (mm) as the scan module's options store it.
 float CloudExportResolution()
 {
@@ -242,7 +234,7 @@ float CloudExportResolution()
 void CORVAMeshFunc::MakeDensePointcloudCommand(const std::vector<CORVAObject*>& objects)
 {
     orvena::platform::SingleParamRequest request{"Make Dense Pointcloud", "Size of Sample:", "Points              ",
-                                                 1000.0f, KeepOldDataSetting(m_pApp)};
+                                                 1000.0f, orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskSingleParam(request))
         return;
     // Truncated to a count; what lies outside the int range (or is not a
@@ -263,7 +255,7 @@ void CORVAMeshFunc::MakeDensePointcloudCommand(const std::vector<CORVAObject*>& 
 void CORVAMeshFunc::SampleMeshCommand(const std::vector<CORVAObject*>& objects)
 {
     orvena::platform::SingleParamRequest request{"Sample Mesh", "Resolution:       ", "mm            ",
-                                                 CloudExportResolution(), KeepOldDataSetting(m_pApp)};
+                                                 CloudExportResolution(), orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskSingleParam(request))
         return;
     const float resolution = request.value;
@@ -285,7 +277,7 @@ void CORVAMeshFunc::SampleMeshCommand(const std::vector<CORVAObject*>& objects)
 
 void CORVAMeshFunc::SampleMeshUmbrellaCommand(const std::vector<CORVAObject*>& objects)
 {
-    orvena::platform::KeepOldDataRequest request{"Sample Mesh", KeepOldDataSetting(m_pApp)};
+    orvena::platform::KeepOldDataRequest request{"Sample Mesh", orvena::document::KeepOldDataPreset(*this)};
     if (!orvena::platform::AskKeepOldData(request))
         return;
     const ObjectCommand command{.undoLabel = "Sample Mesh Umbrella",

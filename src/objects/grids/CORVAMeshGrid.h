@@ -205,7 +205,17 @@ private:
     void StartRuns(size_t entries);
     // The cell bits with their ranks and runs, and the block table, from the
     // cell records: the searches pass over empty space without hash lookups.
-    void BuildOccupancy();
+    // With cellBitsReady the build has made the cell bits, their ranks and
+    // runs, the block bits and the block marks; only the marks are summed.
+    void BuildOccupancy(bool cellBitsReady = false);
+    // The build through the cell bits: the cells found by their rank among
+    // the set bits instead of a hash table. Used when the grid has cell bits;
+    // false (nothing built) when its entries do not fit its counters or
+    // memory runs out.
+    bool BuildDense();
+    // The build through per-thread hash tables, for grids too large for cell
+    // bits.
+    void BuildSparse();
     // The record of cell (i, j, k) (inside the grid) into out, through the
     // occupancy bits when there are any, else the hash table; false when the
     // cell does not exist. out.next is not filled.

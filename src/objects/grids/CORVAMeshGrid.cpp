@@ -264,7 +264,8 @@ void CORVAMeshGrid::Build()
 {
     ResetCells();
     // One thread: through the cell bits when the grid has them. Many: the
-    // per-thread hash tables, whose build needs fewer joins of the threads.
+    // per-thread hash tables; a parallel form of the rank build joins the
+    // threads more often and, with sleeping idle threads, was no faster.
     const size_t n = m_pMesh->m_vTriangles.size();
     if (m_bCellBits && orvena::objects::MeshLoopThreads(n) == 1 && BuildDense())
         return;
@@ -436,7 +437,6 @@ void CORVAMeshGrid::BuildSparse()
     struct Entry {
         int32_t t, i, j, k;
     };
-    ResetCells();
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int64_t n = static_cast<int64_t>(triangles.size());
     std::vector<int32_t> counter(static_cast<size_t>(n), 0);

@@ -208,13 +208,12 @@ private:
     // With cellBitsReady the build has made the cell bits, their ranks and
     // runs, the block bits and the block marks; only the marks are summed.
     void BuildOccupancy(bool cellBitsReady = false);
-    // The build through the cell bits: the cells found by their rank among
-    // the set bits instead of a hash table. Used when the grid has cell bits;
-    // false (nothing built) when its entries do not fit its counters or
-    // memory runs out.
+    // The one-thread build through the cell bits, on cells just reset: a
+    // cell is found by the rank of its bit instead of a hash chain. Needs
+    // the cell bits; false (cells reset, nothing built) when the entries do
+    // not fit 32-bit run starts.
     bool BuildDense();
-    // The build through per-thread hash tables, for grids too large for cell
-    // bits.
+    // The build through per-thread hash tables, on cells just reset.
     void BuildSparse();
     // The record of cell (i, j, k) (inside the grid) into out, through the
     // occupancy bits when there are any, else the hash table; false when the

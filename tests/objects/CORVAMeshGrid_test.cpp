@@ -1565,3 +1565,97 @@ TEST(CORVAMeshGridDisplay, DrawCellAddsTheTwelveEdgesToTheView)
 }
 
 }   // namespace
+
+// The one-thread build (through the cell bits), the many-thread build (per
+// thread hash tables) and BuildSerial give the same cells, chains, runs and
+// search aids, so every query answers alike: checked on meshes with
+// triangles outside the box, a vertex that is not finite, triangles spanning
+// hundreds of cells, and a mesh below the size where the build goes parallel.
+TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float cellSize;
+    };
+    std::vector<Case> cases;
+    {
+        CObjTriMesh mesh = MakeBumpySphere(7);
+        mesh.AppendMesh(MakeTriangleSoup(9, 200));
+        mesh.ComputeBoundingBox();
+        cases.push_back({"sphere and soup", std::move(mesh), 0.15f});
+    }
+    {
+        // Appended after the box: outside it, in no cell. One corner not
+        // finite: no cell either.
+        CObjTriMesh mesh = MakeBumpySphere(8);
+        const int base = mesh.GetNumPoints();
+        const float extra[4][3] = {{20, 0, 5}, {21, 0, 5}, {20, 1, 5}, {std::nanf(""), 0, 0}};
+        for (const auto& v : extra) {
+            CORVAPt p;
+            p.x = v[0];
+            p.y = v[1];
+            p.z = v[2];
+            mesh.m_vPoints.push_back(p);
+        }
+        mesh.m_vTriangles.emplace_back(base, base + 1, base + 2);
+        mesh.m_vTriangles.emplace_back(0, 1, base + 3);
+        cases.push_back({"outside and not finite", std::move(mesh), 0.4f});
+    }
+    cases.push_back({"small soup", MakeTriangleSoup(4, 150), 0.3f});
+
+    auto layout = [](const CORVAMeshGrid& grid) {
+        std::vector<int32_t> all;
+        for (const auto& c : grid.GetCubes())
+            all.insert(all.end(), {c.i, c.j, c.k, c.next, c.first, c.count});
+        all.insert(all.end(), grid.GetTriangleIndices().begin(), grid.GetTriangleIndices().end());
+        for (int i = 0; i < grid.GetNumCells(0); ++i)
+            for (int j = 0; j < grid.GetNumCells(1); ++j)
+                for (int k = 0; k < grid.GetNumCells(2); ++k) {
+                    const CORVAMeshGrid::CGridCube* cube = grid.FindCell(i, j, k);
+                    all.push_back(cube ? static_cast<int32_t>(cube - grid.GetCubes().data()) : -1);
+                }
+        return all;
+    };
+    // Nearest triangles and first ray hits from scattered points.
+    auto answers = [](const CORVAMeshGrid& grid) {
+        std::vector<float> all;
+        Random random{77};
+        for (int q = 0; q < 300; ++q) {
+            const float p[3] = {random(6.0f), random(6.0f), random(6.0f)};
+            float s = 0, t = 0, d = 0;
+            int code = 0;
+            const CORVAMeshTri* tri = grid.FindNearestTriangle(p, 2.0f, s, t, d, code, false);
+            all.insert(all.end(), {tri ? static_cast<float>(tri - grid.GetMesh()->m_vTriangles.data()) : -1.0f, s, t, d,
+                                   static_cast<float>(code)});
+            float dir[3];
+            random.Unit(dir);
+            int index = -1;
+            float hit[3] = {0, 0, 0};
+            const float dist = grid.IntersectRay(p, dir, index, hit, &code);
+            all.insert(all.end(), {dist, static_cast<float>(index), hit[0], hit[1], hit[2]});
+        }
+        return all;
+    };
+    for (Case& c : cases) {
+        std::vector<std::vector<int32_t>> layouts;
+        std::vector<std::vector<float>> results;
+        for (int threads : {1, 16}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CORVAMeshGrid grid(&c.mesh, c.cellSize);
+            layouts.push_back(layout(grid));
+            results.push_back(answers(grid));
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        CORVAMeshGrid grid(&c.mesh, c.cellSize);
+        grid.BuildSerial();
+        layouts.push_back(layout(grid));
+        results.push_back(answers(grid));
+        ASSERT_GT(grid.GetNumCubes(), 100) << c.name;
+        for (size_t i = 1; i < layouts.size(); ++i) {
+            EXPECT_EQ(layouts[i], layouts[0]) << c.name << " build " << i;
+            // Bitwise: NaN-free answers, so == is exact.
+            EXPECT_EQ(results[i], results[0]) << c.name << " build " << i;
+        }
+    }
+}

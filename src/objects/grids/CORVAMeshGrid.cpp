@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <unordered_set>
 
@@ -166,15 +167,17 @@ void CORVAMeshGrid::ResetCells()
     BuildOccupancy();
 }
 
-void CORVAMeshGrid::BuildOccupancy()
+void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady)
 {
     // At most 2^28 bits (32 MB) for the cells and 2^22 blocks for the table;
     // the blocks grow from 8 cells per axis until they fit.
     constexpr uint64_t MaxCellBits = uint64_t(1) << 28;
     constexpr uint64_t MaxBlocks = uint64_t(1) << 22;
     const uint64_t cells = static_cast<uint64_t>(m_nCells[0]) * m_nCells[1] * m_nCells[2];
-    m_bCellBits = cells <= MaxCellBits;
-    m_vCellBits.assign(m_bCellBits ? (cells + 63) / 64 : 0, 0);
+    if (!cellBitsReady) {
+        m_bCellBits = cells <= MaxCellBits;
+        m_vCellBits.assign(m_bCellBits ? (cells + 63) / 64 : 0, 0);
+    }
     m_nBlockShift = 3;
     uint64_t blocks = 0;
     for (;; ++m_nBlockShift) {
@@ -186,16 +189,17 @@ void CORVAMeshGrid::BuildOccupancy()
     }
     m_bBlockTable = blocks <= MaxBlocks;
     const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
-    m_vBlockTable.assign(m_bBlockTable ? static_cast<size_t>(sx * (m_nBlocks[0] + 1)) : 0, 0);
+    if (!cellBitsReady)
+        m_vBlockTable.assign(m_bBlockTable ? static_cast<size_t>(sx * (m_nBlocks[0] + 1)) : 0, 0);
     auto cellBit = [&](const CGridCube& cube) {
         return (static_cast<uint64_t>(cube.i) * m_nCells[1] + cube.j) * m_nCells[2] + cube.k;
     };
     for (const CGridCube& cube : m_vCubes) {
-        if (m_bCellBits) {
+        if (m_bCellBits && !cellBitsReady) {
             const uint64_t bit = cellBit(cube);
             m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
-        if (m_bBlockTable) {
+        if (m_bBlockTable && !cellBitsReady) {
             // Marks the block (at its +1 slot); summed below.
             const int64_t at = ((cube.i >> m_nBlockShift) + 1) * sx + ((cube.j >> m_nBlockShift) + 1) * sy +
                                (cube.k >> m_nBlockShift) + 1;
@@ -212,6 +216,8 @@ void CORVAMeshGrid::BuildOccupancy()
                         m_vBlockTable[(i - 1) * sx + j * sy + k - 1] - m_vBlockTable[i * sx + (j - 1) * sy + k - 1] +
                         m_vBlockTable[(i - 1) * sx + (j - 1) * sy + k - 1];
     }
+    if (cellBitsReady)
+        return;
     m_vBlockBits.clear();
     if (m_bBlockTable) {
         m_vBlockBits.assign((blocks + 63) / 64, 0);
@@ -256,10 +262,181 @@ void CORVAMeshGrid::StartRuns(size_t entries)
 
 void CORVAMeshGrid::Build()
 {
+    ResetCells();
+    // One thread: through the cell bits when the grid has them. Many: the
+    // per-thread hash tables; a parallel form of the rank build joins the
+    // threads more often and, with sleeping idle threads, was no faster.
+    const size_t n = m_pMesh->m_vTriangles.size();
+    if (m_bCellBits && orvena::objects::MeshLoopThreads(n) == 1 && BuildDense())
+        return;
+    BuildSparse();
+}
+
+namespace {
+
+// rank[w] = set bits of words[0..w); returns the total.
+uint32_t RankWords(const std::vector<uint64_t>& words, std::vector<uint32_t>& rank)
+{
+    rank.resize(words.size());
+    uint32_t bits = 0;
+    for (size_t w = 0; w < words.size(); ++w) {
+        rank[w] = bits;
+        bits += static_cast<uint32_t>(__builtin_popcountll(words[w]));
+    }
+    return bits;
+}
+
+uint32_t RankOfBit(const std::vector<uint64_t>& words, const std::vector<uint32_t>& rank, uint64_t bit)
+{
+    const uint64_t word = words[bit >> 6];
+    return rank[bit >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & ((uint64_t(1) << (bit & 63)) - 1)));
+}
+
+}   // namespace
+
+bool CORVAMeshGrid::BuildDense()
+{
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const size_t n = triangles.size();
+    CORVAMonitor* monitor = m_pMonitor;
+    const int totalTimer = monitor ? monitor->StartTimer() : -1;
+    const int overlapTimer = monitor ? monitor->StartTimer() : -1;
+
+    // The entries (triangle, cell) by ascending triangle, each triangle's in
+    // loop order (i outermost), as linear cell indices; the cell bits are set
+    // as they come.
+    std::vector<int32_t> counter(n, 0);
+    std::vector<uint32_t> entries;
+    entries.reserve(4 * n);
+    const float c = m_fCellSize;
+    const float size[3] = {c, c, c};
+    const uint64_t ny = static_cast<uint64_t>(m_nCells[1]), nz = static_cast<uint64_t>(m_nCells[2]);
+    for (size_t t = 0; t < n; ++t) {
+        const CORVAMeshTri& tri = triangles[t];
+        int lo[3], hi[3];
+        if (!ClampedTriangleCellRange(tri, lo, hi))
+            continue;
+        const float* A = Position(tri.i0);
+        const float* B = Position(tri.i1);
+        const float* C = Position(tri.i2);
+        int32_t found = 0;
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j)
+                for (int k = lo[2]; k <= hi[2]; ++k) {
+                    const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+                    if (!m_MathCore.TriangleBoxOverlap(corner, size, A, B, C))
+                        continue;
+                    const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
+                                         static_cast<uint64_t>(k);
+                    entries.push_back(static_cast<uint32_t>(bit));
+                    m_vCellBits[bit >> 6] |= uint64_t(1) << (bit & 63);
+                    ++found;
+                }
+        counter[t] = found;
+    }
+    if (monitor)
+        monitor->StopTimer(overlapTimer, "Cube overlaps");
+    // Run starts and entry numbers are 32-bit.
+    if (entries.size() >= size_t(INT32_MAX)) {
+        ResetCells();
+        return false;
+    }
+    const int createTimer = monitor ? monitor->StartTimer() : -1;
+
+    // Cell numbers are the ranks of their bits. Each entry becomes its cell's
+    // number; per cell the entry count and the place of its record: cells are
+    // created in the order their first entries come.
+    const uint32_t cells = RankWords(m_vCellBits, m_vCellBitRank);
+    std::vector<int32_t> count(cells, 0);
+    std::vector<uint32_t> placeOf(cells);
+    uint32_t created = 0;
+    for (uint32_t& entry : entries) {
+        const uint32_t cell = RankOfBit(m_vCellBits, m_vCellBitRank, entry);
+        entry = cell;
+        if (count[cell]++ == 0)
+            placeOf[cell] = created++;
+    }
+
+    // The records at their places, their cells' runs in order of creation,
+    // and the blocks holding cells marked (table at its +1 slots, summed by
+    // BuildOccupancy, and bits).
+    m_vCubes.resize(cells);
+    std::vector<uint32_t> cellAt(cells);
+    const int S = m_nBlockShift;
+    const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
+    {
+        for (size_t w = 0; w < m_vCellBits.size(); ++w) {
+            uint32_t cell = m_vCellBitRank[w];
+            for (uint64_t bits = m_vCellBits[w]; bits; bits &= bits - 1, ++cell) {
+                const uint64_t bit = static_cast<uint64_t>(w) * 64 + static_cast<uint64_t>(__builtin_ctzll(bits));
+                const uint64_t ij = bit / nz;
+                const int32_t i = static_cast<int32_t>(ij / ny), j = static_cast<int32_t>(ij % ny),
+                              k = static_cast<int32_t>(bit % nz);
+                const uint32_t at = placeOf[cell];
+                m_vCubes[at] = {i, j, k, -1, 0, count[cell]};
+                cellAt[at] = cell;
+                if (m_bBlockTable) {
+                    m_vBlockTable[static_cast<size_t>(((i >> S) + 1) * sx + ((j >> S) + 1) * sy + (k >> S) + 1)] = 1;
+                    const uint64_t block =
+                        (static_cast<uint64_t>(i >> S) * m_nBlocks[1] + static_cast<uint64_t>(j >> S)) * m_nBlocks[2] +
+                        static_cast<uint64_t>(k >> S);
+                    m_vBlockBits[block >> 6] |= uint64_t(1) << (block & 63);
+                }
+            }
+        }
+    }
+    placeOf = {};
+    // Hash chains in order of creation, as a cell joins the end of its chain;
+    // the runs follow each other in that order too. count becomes each
+    // cell's next free place in its run.
+    m_vCellRuns.resize(cells);
+    {
+        std::vector<int32_t> last(HashTableSize, -1);
+        int32_t start = 0;
+        for (int32_t cube = 0; cube < static_cast<int32_t>(cells); ++cube) {
+            CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+            record.first = start;
+            start += record.count;
+            const uint32_t cell = cellAt[static_cast<size_t>(cube)];
+            m_vCellRuns[cell] = {record.first, record.count};
+            count[cell] = record.first;
+            const int h = HashCell(record.i, record.j, record.k);
+            if (last[h] >= 0)
+                m_vCubes[static_cast<size_t>(last[h])].next = cube;
+            else
+                m_vChainHeads[h] = cube;
+            last[h] = cube;
+        }
+    }
+    cellAt = {};
+    if (monitor)
+        monitor->StopTimer(createTimer, "Creating cubes");
+    const int storeTimer = monitor ? monitor->StartTimer() : -1;
+
+    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    if (missing > 0 && monitor)
+        monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
+
+    // Triangle after triangle: every run ascends.
+    m_vTriIndices.resize(entries.size());
+    size_t e = 0;
+    for (size_t t = 0; t < n; ++t)
+        for (int32_t r = 0; r < counter[t]; ++r)
+            m_vTriIndices[static_cast<size_t>(count[entries[e++]]++)] = static_cast<int32_t>(t);
+    entries = {};
+    BuildOccupancy(true);
+    if (monitor) {
+        monitor->StopTimer(storeTimer, "Storing tris");
+        monitor->LogFormat("Parallel grid (%d threads): %.3f sec\n", 1, monitor->GetElapsedTime(totalTimer));
+    }
+    return true;
+}
+
+void CORVAMeshGrid::BuildSparse()
+{
     struct Entry {
         int32_t t, i, j, k;
     };
-    ResetCells();
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const int64_t n = static_cast<int64_t>(triangles.size());
     std::vector<int32_t> counter(static_cast<size_t>(n), 0);

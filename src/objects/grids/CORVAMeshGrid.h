@@ -205,7 +205,16 @@ private:
     void StartRuns(size_t entries);
     // The cell bits with their ranks and runs, and the block table, from the
     // cell records: the searches pass over empty space without hash lookups.
-    void BuildOccupancy();
+    // With cellBitsReady the build has made the cell bits, their ranks and
+    // runs, the block bits and the block marks; only the marks are summed.
+    void BuildOccupancy(bool cellBitsReady = false);
+    // The one-thread build through the cell bits, on cells just reset: a
+    // cell is found by the rank of its bit instead of a hash chain. Needs
+    // the cell bits; false (cells reset, nothing built) when the entries do
+    // not fit 32-bit run starts.
+    bool BuildDense();
+    // The build through per-thread hash tables, on cells just reset.
+    void BuildSparse();
     // The record of cell (i, j, k) (inside the grid) into out, through the
     // occupancy bits when there are any, else the hash table; false when the
     // cell does not exist. out.next is not filled.

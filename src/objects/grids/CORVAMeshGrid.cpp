@@ -575,7 +575,9 @@ void CORVAMeshGrid::BuildSparse()
             std::vector<int32_t> slots(std::max<size_t>(1024, std::bit_ceil(static_cast<size_t>(blockEntries[th]) / 2)),
                                        -1);
             auto slotOf = [&](int i, int j, int k) {
-                return static_cast<size_t>(static_cast<uint32_t>(i * 73856093 ^ j * 19349663 ^ k * 83492791)) &
+                return static_cast<size_t>((static_cast<uint32_t>(i) * 73856093u ^
+                                            static_cast<uint32_t>(j) * 19349663u ^
+                                            static_cast<uint32_t>(k) * 83492791u)) &
                        (slots.size() - 1);
             };
             auto localCell = [&](int i, int j, int k) {

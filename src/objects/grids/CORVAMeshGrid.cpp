@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "core/CORVAMonitor.h"
+#include "core/TriangleBoxOverlap.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
@@ -324,7 +325,7 @@ bool CORVAMeshGrid::BuildDense()
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
                     const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                    if (!m_MathCore.TriangleBoxOverlap(corner, size, A, B, C))
+                    if (!orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C))
                         continue;
                     const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
                                          static_cast<uint64_t>(k);
@@ -495,7 +496,7 @@ void CORVAMeshGrid::BuildSparse()
                     for (int j = lo[1]; j <= hi[1]; ++j)
                         for (int k = lo[2]; k <= hi[2]; ++k, ++bit) {
                             const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                            if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                            if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C)) {
                                 if (span <= 64)
                                     bits |= uint64_t(1) << bit;
                                 else
@@ -689,7 +690,7 @@ void CORVAMeshGrid::BuildSerial()
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
                     const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                    if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                    if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C)) {
                         const int cell = FindOrAddCell(i, j, k);
                         ++m_vCubes[cell].count;
                         cellOfEntry.push_back(cell);

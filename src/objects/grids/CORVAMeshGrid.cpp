@@ -635,7 +635,7 @@ void CORVAMeshGrid::BuildSparse()
     // The entries (triangle, cell) of a triangle whose bounding box spans at
     // most 64 cells are kept as one bit per cell of that box, in loop order
     // (i outermost, k innermost); only larger triangles keep entry records,
-    // in per-thread lists. Far less memory than a record per entry.
+    // in per-chunk lists. Far less memory than a record per entry.
     std::vector<uint64_t> overlapBits(static_cast<size_t>(n), 0);
 
     CORVAMonitor* monitor = m_pMonitor;
@@ -646,43 +646,41 @@ void CORVAMeshGrid::BuildSparse()
     if (monitor)
         monitor->m_bLogging = false;
 
-    // Static schedule: each thread takes one contiguous block of triangles,
-    // blocks in thread order, so the lists joined in thread order hold the
-    // entries by ascending triangle. The runs below rely on that.
-    std::vector<std::vector<Entry>> lists(static_cast<size_t>(threads));
+    // The triangles go in chunks that the threads take as they come free (a
+    // thread that wakes late takes fewer). Each chunk keeps its own list of
+    // larger triangles' entries, so nothing depends on which thread took it.
+    constexpr int64_t ChunkSize = 1024;
+    const int64_t chunks = (n + ChunkSize - 1) / ChunkSize;
+    std::vector<std::vector<Entry>> lists(static_cast<size_t>(chunks));
+    std::vector<int64_t> chunkEntries(static_cast<size_t>(chunks), 0);
     int status = 0;
-    int64_t entryCount = 0;
-    // Each thread's block of triangles [first, end) and its entries.
-    std::vector<int64_t> blockEntries(static_cast<size_t>(threads), 0);
-    std::vector<int64_t> blockFirst(static_cast<size_t>(threads), n), blockEnd(static_cast<size_t>(threads), 0);
     const float c = m_fCellSize;
     const float size[3] = {c, c, c};
-#pragma omp parallel num_threads(threads) reduction(+ : entryCount)
-    {
-        std::vector<Entry>& mine = lists[static_cast<size_t>(omp_get_thread_num())];
-        // Kept locally in the loop: the threads' slots share cache lines.
-        int64_t myEntries = 0, myFirst = n, myEnd = 0;
-#pragma omp for schedule(static)
-        for (int64_t t = 0; t < n; ++t) {
-            myFirst = std::min(myFirst, t);
-            myEnd = t + 1;
-            int failed;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        int failed;
 #pragma omp atomic read
-            failed = status;
-            if (failed)
-                continue;
-            try {
-                const CORVAMeshTri& tri = triangles[t];
-                const float* A = Position(tri.i0);
-                const float* B = Position(tri.i1);
-                const float* C = Position(tri.i2);
+        failed = status;
+        if (failed)
+            continue;
+        // Filled here and moved in: the chunks' vectors share cache lines.
+        std::vector<Entry> mine;
+        int64_t found = 0;
+        try {
+            const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
+            for (int64_t t = chunk * ChunkSize; t < end; ++t) {
+                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
                 int lo[3], hi[3];
                 if (!ClampedTriangleCellRange(tri, lo, hi))
                     continue;
+                const float* A = Position(tri.i0);
+                const float* B = Position(tri.i1);
+                const float* C = Position(tri.i2);
                 const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) *
                                      (hi[2] - lo[2] + 1);
                 uint64_t bits = 0;
                 int bit = 0;
+                int32_t count = 0;
                 for (int i = lo[0]; i <= hi[0]; ++i)
                     for (int j = lo[1]; j <= hi[1]; ++j)
                         for (int k = lo[2]; k <= hi[2]; ++k, ++bit) {
@@ -692,21 +690,19 @@ void CORVAMeshGrid::BuildSparse()
                                     bits |= uint64_t(1) << bit;
                                 else
                                     mine.push_back({static_cast<int32_t>(t), i, j, k});
-                                ++counter[t];
-                                ++entryCount;
-                                ++myEntries;
+                                ++count;
                             }
                         }
-                overlapBits[t] = bits;
-            } catch (...) {
-#pragma omp atomic write
-                status = -1;
+                overlapBits[static_cast<size_t>(t)] = bits;
+                counter[static_cast<size_t>(t)] = count;
+                found += count;
             }
+            lists[static_cast<size_t>(chunk)] = std::move(mine);
+        } catch (...) {
+#pragma omp atomic write
+            status = -1;
         }
-        const size_t me = static_cast<size_t>(omp_get_thread_num());
-        blockEntries[me] = myEntries;
-        blockFirst[me] = myFirst;
-        blockEnd[me] = myEnd;
+        chunkEntries[static_cast<size_t>(chunk)] = found;
     }
     if (monitor) {
         monitor->m_bLogging = logging;
@@ -715,9 +711,23 @@ void CORVAMeshGrid::BuildSparse()
     if (status != 0)
         return;
 
+    // One block of whole chunks per thread, in triangle order: block th holds
+    // the triangles [blockFirst[th], blockEnd[th]) and their entries.
+    int64_t entryCount = 0;
+    std::vector<int64_t> blockEntries(static_cast<size_t>(threads), 0);
+    std::vector<int64_t> blockFirst(static_cast<size_t>(threads)), blockEnd(static_cast<size_t>(threads));
+    for (int th = 0; th < threads; ++th) {
+        const int64_t firstChunk = chunks * th / threads, endChunk = chunks * (th + 1) / threads;
+        blockFirst[th] = std::min(n, firstChunk * ChunkSize);
+        blockEnd[th] = std::min(n, endChunk * ChunkSize);
+        for (int64_t chunk = firstChunk; chunk < endChunk; ++chunk)
+            blockEntries[th] += chunkEntries[static_cast<size_t>(chunk)];
+        entryCount += blockEntries[th];
+    }
+
     // The entries of triangle t, in the order its loop found them; the
-    // larger triangles' entries come from the list of the thread whose block
-    // holds t, read in order (entries of one block, triangles ascending).
+    // larger triangles' entries come from the list of t's chunk, read in
+    // order (triangles ascending).
     auto forEachEntry = [&](int64_t t, const std::vector<Entry>& list, size_t& listPos, auto&& f) {
         if (counter[t] == 0)
             return;
@@ -759,7 +769,6 @@ void CORVAMeshGrid::BuildSparse()
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int th = 0; th < threads; ++th) {
         BlockCells& block = blocks[static_cast<size_t>(th)];
-        const std::vector<Entry>& list = lists[static_cast<size_t>(th)];
         size_t listPos = 0;
         int64_t e = blockStart[th];
         try {
@@ -784,7 +793,9 @@ void CORVAMeshGrid::BuildSparse()
                 }
             };
             for (int64_t t = blockFirst[th]; t < blockEnd[th]; ++t) {
-                forEachEntry(t, list, listPos, [&](int i, int j, int k) {
+                if (t % ChunkSize == 0)
+                    listPos = 0;
+                forEachEntry(t, lists[static_cast<size_t>(t / ChunkSize)], listPos, [&](int i, int j, int k) {
                     const int32_t u = localCell(i, j, k);
                     ++block.cells[static_cast<size_t>(u)].t;
                     cellOfEntry[static_cast<size_t>(e++)] = u;

@@ -1,5 +1,7 @@
 #include "core/CORVAMathCore.h"
 
+#include "core/TriangleBoxOverlap.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -131,23 +133,6 @@ inline const float* CornerOf(int location, const float* A, const float* B, const
     default:
         return nullptr;
     }
-}
-
-// One of the nine edge-cross-axis tests of the triangle-box overlap: the
-// projections p0, p1 of two corners (the third equals one of them) against
-// the box radius on that axis.
-inline bool AxisSeparates(float p0, float p1, float rad)
-{
-    const float lo = p0 < p1 ? p0 : p1;
-    const float hi = p0 < p1 ? p1 : p0;
-    return lo > rad || hi < -rad;
-}
-
-inline bool RangeSeparates(float a, float b, float c, float half)
-{
-    const float lo = std::fmin(a, std::fmin(b, c));
-    const float hi = std::fmax(a, std::fmax(b, c));
-    return lo > half || hi < -half;
 }
 
 inline float Cross2D(float ux, float uy, float vx, float vy) { return ux * vy - uy * vx; }
@@ -539,82 +524,12 @@ bool CORVAMathCore::IntersectLineBox(const float* P, const float* D, float xMin,
 bool CORVAMathCore::TriangleBoxOverlap(const float* boxMin, const float* boxSize, const float* A, const float* B,
                                        const float* C) const
 {
-    // Akenine-Möller, "Fast 3D triangle-box overlap testing": separating axes
-    // with the box centred at the origin.
-    float half[3], centre[3];
-    for (int i = 0; i < 3; ++i) {
-        half[i] = boxSize[i] / 2.0f;
-        centre[i] = boxMin[i] + half[i];
-    }
-    float v0[3], v1[3], v2[3];
-    Sub3(A, centre, v0);
-    Sub3(B, centre, v1);
-    Sub3(C, centre, v2);
-    float e0[3], e1[3], e2[3];
-    Sub3(v1, v0, e0);
-    Sub3(v2, v1, e1);
-    Sub3(v0, v2, e2);
-
-    // Edge × x axis projects a corner v to a·vy - b·vz; edge × y to
-    // -a·vx + b·vz; edge × z to a·vx - b·vy. Each edge is tested with the two
-    // corners whose projections differ (the third equals one of them).
-    auto projX = [](const float* v, float a, float b) { return a * v[1] - b * v[2]; };
-    auto projY = [](const float* v, float a, float b) { return -a * v[0] + b * v[2]; };
-    auto projZ = [](const float* v, float a, float b) { return a * v[0] - b * v[1]; };
-
-    {
-        const float fex = std::fabs(e0[0]), fey = std::fabs(e0[1]), fez = std::fabs(e0[2]);
-        if (AxisSeparates(projX(v0, e0[2], e0[1]), projX(v2, e0[2], e0[1]), fez * half[1] + fey * half[2]))
-            return false;
-        if (AxisSeparates(projY(v0, e0[2], e0[0]), projY(v2, e0[2], e0[0]), fez * half[0] + fex * half[2]))
-            return false;
-        if (AxisSeparates(projZ(v1, e0[1], e0[0]), projZ(v2, e0[1], e0[0]), fey * half[0] + fex * half[1]))
-            return false;
-    }
-    {
-        const float fex = std::fabs(e1[0]), fey = std::fabs(e1[1]), fez = std::fabs(e1[2]);
-        if (AxisSeparates(projX(v0, e1[2], e1[1]), projX(v2, e1[2], e1[1]), fez * half[1] + fey * half[2]))
-            return false;
-        if (AxisSeparates(projY(v0, e1[2], e1[0]), projY(v2, e1[2], e1[0]), fez * half[0] + fex * half[2]))
-            return false;
-        if (AxisSeparates(projZ(v0, e1[1], e1[0]), projZ(v1, e1[1], e1[0]), fey * half[0] + fex * half[1]))
-            return false;
-    }
-    {
-        const float fex = std::fabs(e2[0]), fey = std::fabs(e2[1]), fez = std::fabs(e2[2]);
-        if (AxisSeparates(projX(v0, e2[2], e2[1]), projX(v1, e2[2], e2[1]), fez * half[1] + fey * half[2]))
-            return false;
-        if (AxisSeparates(projY(v0, e2[2], e2[0]), projY(v1, e2[2], e2[0]), fez * half[0] + fex * half[2]))
-            return false;
-        if (AxisSeparates(projZ(v1, e2[1], e2[0]), projZ(v2, e2[1], e2[0]), fey * half[0] + fex * half[1]))
-            return false;
-    }
-
-    for (int i = 0; i < 3; ++i)
-        if (RangeSeparates(v0[i], v1[i], v2[i], half[i]))
-            return false;
-
-    float normal[3];
-    CrossProduct(e0, e1, normal);
-    const float d = -Dot3(normal, v0);
-    return PlaneBoxOverlap(normal, d, half);
+    return orvena::geometry::TriangleBoxOverlap(boxMin, boxSize, A, B, C);
 }
 
 bool CORVAMathCore::PlaneBoxOverlap(const float* normal, float d, const float* halfSize) const
 {
-    float vmin[3], vmax[3];
-    for (int i = 0; i < 3; ++i) {
-        if (normal[i] > 0.0f) {
-            vmin[i] = -halfSize[i];
-            vmax[i] = halfSize[i];
-        } else {
-            vmin[i] = halfSize[i];
-            vmax[i] = -halfSize[i];
-        }
-    }
-    if (Dot3(normal, vmin) + d > 0.0f)
-        return false;
-    return Dot3(normal, vmax) + d >= 0.0f;
+    return orvena::geometry::PlaneBoxOverlap(normal, d, halfSize);
 }
 
 // ---- triangles ---------------------------------------------------------------

@@ -1603,18 +1603,42 @@ TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
         cases.push_back({"outside and not finite", std::move(mesh), 0.4f});
     }
     cases.push_back({"small soup", MakeTriangleSoup(4, 150), 0.3f});
+    {
+        // Two soups thousands of cells apart on every axis: too many cells
+        // for one bit each, the build without cell bits.
+        CObjTriMesh mesh = MakeTriangleSoup(4, 150);
+        CObjTriMesh far = MakeTriangleSoup(5, 120);
+        for (CORVAPt& p : far.m_vPoints) {
+            p.x += 4000.0f;
+            p.y += 4000.0f;
+            p.z += 4000.0f;
+        }
+        mesh.AppendMesh(far);
+        mesh.ComputeBoundingBox();
+        cases.push_back({"far apart", std::move(mesh), 0.3f});
+    }
 
     auto layout = [](const CORVAMeshGrid& grid) {
         std::vector<int32_t> all;
         for (const auto& c : grid.GetCubes())
             all.insert(all.end(), {c.i, c.j, c.k, c.next, c.first, c.count});
         all.insert(all.end(), grid.GetTriangleIndices().begin(), grid.GetTriangleIndices().end());
-        for (int i = 0; i < grid.GetNumCells(0); ++i)
-            for (int j = 0; j < grid.GetNumCells(1); ++j)
-                for (int k = 0; k < grid.GetNumCells(2); ++k) {
-                    const CORVAMeshGrid::CGridCube* cube = grid.FindCell(i, j, k);
-                    all.push_back(cube ? static_cast<int32_t>(cube - grid.GetCubes().data()) : -1);
-                }
+        const int64_t cells = int64_t(grid.GetNumCells(0)) * grid.GetNumCells(1) * grid.GetNumCells(2);
+        auto find = [&](int i, int j, int k) {
+            const CORVAMeshGrid::CGridCube* cube = grid.FindCell(i, j, k);
+            all.push_back(cube ? static_cast<int32_t>(cube - grid.GetCubes().data()) : -1);
+        };
+        if (cells <= 1000000) {
+            for (int i = 0; i < grid.GetNumCells(0); ++i)
+                for (int j = 0; j < grid.GetNumCells(1); ++j)
+                    for (int k = 0; k < grid.GetNumCells(2); ++k)
+                        find(i, j, k);
+        } else {
+            for (const auto& c : grid.GetCubes()) {
+                find(c.i, c.j, c.k);
+                find(c.i + 1, c.j, c.k);
+            }
+        }
         return all;
     };
     // Nearest triangles and first ray hits from scattered points.
@@ -1640,7 +1664,7 @@ TEST(CORVAMeshGrid, BuildPathsGiveTheSameGridAndAnswers)
     for (Case& c : cases) {
         std::vector<std::vector<int32_t>> layouts;
         std::vector<std::vector<float>> results;
-        for (int threads : {1, 16}) {
+        for (int threads : {1, 3, 16}) {
             orvena::objects::SetMeshLoopThreadOverride(threads);
             CORVAMeshGrid grid(&c.mesh, c.cellSize);
             layouts.push_back(layout(grid));

@@ -7,12 +7,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <unordered_set>
 
 #include "core/CORVAMonitor.h"
+#include "core/TriangleBoxOverlap.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
@@ -263,12 +265,14 @@ void CORVAMeshGrid::StartRuns(size_t entries)
 void CORVAMeshGrid::Build()
 {
     ResetCells();
-    // One thread: through the cell bits when the grid has them. Many: the
-    // per-thread hash tables; a parallel form of the rank build joins the
-    // threads more often and, with sleeping idle threads, was no faster.
+    // Through the cell bits when the grid has them; without, per-thread hash
+    // tables. All give the same cells, chains and runs.
     const size_t n = m_pMesh->m_vTriangles.size();
-    if (m_bCellBits && orvena::objects::MeshLoopThreads(n) == 1 && BuildDense())
-        return;
+    if (m_bCellBits) {
+        const int threads = orvena::objects::MeshLoopThreads(n);
+        if (threads == 1 ? BuildDense() : BuildDenseParallel(threads))
+            return;
+    }
     BuildSparse();
 }
 
@@ -279,9 +283,12 @@ uint32_t RankWords(const std::vector<uint64_t>& words, std::vector<uint32_t>& ra
 {
     rank.resize(words.size());
     uint32_t bits = 0;
+    // Most words of a grid's cell bits are empty; the count is a library call
+    // on the baseline processor.
     for (size_t w = 0; w < words.size(); ++w) {
         rank[w] = bits;
-        bits += static_cast<uint32_t>(__builtin_popcountll(words[w]));
+        if (words[w])
+            bits += static_cast<uint32_t>(__builtin_popcountll(words[w]));
     }
     return bits;
 }
@@ -293,6 +300,77 @@ uint32_t RankOfBit(const std::vector<uint64_t>& words, const std::vector<uint32_
 }
 
 }   // namespace
+
+void CORVAMeshGrid::MakeCellRecords(std::vector<int32_t>& count, const std::vector<uint32_t>& placeOf, int threads)
+{
+    const uint32_t cells = static_cast<uint32_t>(count.size());
+    // Cell bits are at most 2^28: 32-bit division is enough and far cheaper.
+    const uint32_t ny = static_cast<uint32_t>(m_nCells[1]), nz = static_cast<uint32_t>(m_nCells[2]);
+    // The records at their places, their cells' runs in order of creation,
+    // and the blocks holding cells marked (table at its +1 slots, summed by
+    // BuildOccupancy, and bits).
+    m_vCubes.resize(cells);
+    std::vector<uint32_t> cellAt(cells);
+    const int S = m_nBlockShift;
+    const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
+    {
+        const int64_t words = static_cast<int64_t>(m_vCellBits.size());
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+        for (int64_t w = 0; w < words; ++w) {
+            uint32_t cell = m_vCellBitRank[static_cast<size_t>(w)];
+            for (uint64_t bits = m_vCellBits[w]; bits; bits &= bits - 1, ++cell) {
+                const uint32_t bit = static_cast<uint32_t>(w * 64) + static_cast<uint32_t>(__builtin_ctzll(bits));
+                const uint32_t ij = bit / nz, iy = ij / ny;
+                const int32_t i = static_cast<int32_t>(iy), j = static_cast<int32_t>(ij - iy * ny),
+                              k = static_cast<int32_t>(bit - ij * nz);
+                const uint32_t at = placeOf[cell];
+                m_vCubes[at] = {i, j, k, -1, 0, count[cell]};
+                cellAt[at] = cell;
+                if (m_bBlockTable) {
+                    // Cells of one block may lie in other threads' words.
+                    std::atomic_ref<int32_t>(
+                        m_vBlockTable[static_cast<size_t>(((i >> S) + 1) * sx + ((j >> S) + 1) * sy + (k >> S) + 1)])
+                        .store(1, std::memory_order_relaxed);
+                    const uint64_t block =
+                        (static_cast<uint64_t>(i >> S) * m_nBlocks[1] + static_cast<uint64_t>(j >> S)) * m_nBlocks[2] +
+                        static_cast<uint64_t>(k >> S);
+                    std::atomic_ref<uint64_t> blockWord(m_vBlockBits[block >> 6]);
+                    const uint64_t mask = uint64_t(1) << (block & 63);
+                    if (!(blockWord.load(std::memory_order_relaxed) & mask))
+                        blockWord.fetch_or(mask, std::memory_order_relaxed);
+                }
+            }
+        }
+    }
+    // The runs follow each other in order of creation. count becomes each
+    // cell's next free place in its run.
+    m_vCellRuns.resize(cells);
+    int32_t start = 0;
+    for (int32_t cube = 0; cube < static_cast<int32_t>(cells); ++cube) {
+        CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+        record.first = start;
+        start += record.count;
+        const uint32_t cell = cellAt[static_cast<size_t>(cube)];
+        m_vCellRuns[cell] = {record.first, record.count};
+        count[cell] = record.first;
+    }
+    cellAt = {};
+}
+
+void CORVAMeshGrid::LinkChains()
+{
+    // In order of creation, as a cell joins the end of its chain.
+    std::vector<int32_t> last(HashTableSize, -1);
+    for (int32_t cube = 0; cube < static_cast<int32_t>(m_vCubes.size()); ++cube) {
+        const CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+        const int h = HashCell(record.i, record.j, record.k);
+        if (last[h] >= 0)
+            m_vCubes[static_cast<size_t>(last[h])].next = cube;
+        else
+            m_vChainHeads[h] = cube;
+        last[h] = cube;
+    }
+}
 
 bool CORVAMeshGrid::BuildDense()
 {
@@ -324,7 +402,7 @@ bool CORVAMeshGrid::BuildDense()
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
                     const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                    if (!m_MathCore.TriangleBoxOverlap(corner, size, A, B, C))
+                    if (!orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C))
                         continue;
                     const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
                                          static_cast<uint64_t>(k);
@@ -357,58 +435,9 @@ bool CORVAMeshGrid::BuildDense()
             placeOf[cell] = created++;
     }
 
-    // The records at their places, their cells' runs in order of creation,
-    // and the blocks holding cells marked (table at its +1 slots, summed by
-    // BuildOccupancy, and bits).
-    m_vCubes.resize(cells);
-    std::vector<uint32_t> cellAt(cells);
-    const int S = m_nBlockShift;
-    const int64_t sy = m_nBlocks[2] + 1, sx = sy * (m_nBlocks[1] + 1);
-    {
-        for (size_t w = 0; w < m_vCellBits.size(); ++w) {
-            uint32_t cell = m_vCellBitRank[w];
-            for (uint64_t bits = m_vCellBits[w]; bits; bits &= bits - 1, ++cell) {
-                const uint64_t bit = static_cast<uint64_t>(w) * 64 + static_cast<uint64_t>(__builtin_ctzll(bits));
-                const uint64_t ij = bit / nz;
-                const int32_t i = static_cast<int32_t>(ij / ny), j = static_cast<int32_t>(ij % ny),
-                              k = static_cast<int32_t>(bit % nz);
-                const uint32_t at = placeOf[cell];
-                m_vCubes[at] = {i, j, k, -1, 0, count[cell]};
-                cellAt[at] = cell;
-                if (m_bBlockTable) {
-                    m_vBlockTable[static_cast<size_t>(((i >> S) + 1) * sx + ((j >> S) + 1) * sy + (k >> S) + 1)] = 1;
-                    const uint64_t block =
-                        (static_cast<uint64_t>(i >> S) * m_nBlocks[1] + static_cast<uint64_t>(j >> S)) * m_nBlocks[2] +
-                        static_cast<uint64_t>(k >> S);
-                    m_vBlockBits[block >> 6] |= uint64_t(1) << (block & 63);
-                }
-            }
-        }
-    }
+    MakeCellRecords(count, placeOf, 1);
     placeOf = {};
-    // Hash chains in order of creation, as a cell joins the end of its chain;
-    // the runs follow each other in that order too. count becomes each
-    // cell's next free place in its run.
-    m_vCellRuns.resize(cells);
-    {
-        std::vector<int32_t> last(HashTableSize, -1);
-        int32_t start = 0;
-        for (int32_t cube = 0; cube < static_cast<int32_t>(cells); ++cube) {
-            CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
-            record.first = start;
-            start += record.count;
-            const uint32_t cell = cellAt[static_cast<size_t>(cube)];
-            m_vCellRuns[cell] = {record.first, record.count};
-            count[cell] = record.first;
-            const int h = HashCell(record.i, record.j, record.k);
-            if (last[h] >= 0)
-                m_vCubes[static_cast<size_t>(last[h])].next = cube;
-            else
-                m_vChainHeads[h] = cube;
-            last[h] = cube;
-        }
-    }
-    cellAt = {};
+    LinkChains();
     if (monitor)
         monitor->StopTimer(createTimer, "Creating cubes");
     const int storeTimer = monitor ? monitor->StartTimer() : -1;
@@ -432,6 +461,169 @@ bool CORVAMeshGrid::BuildDense()
     return true;
 }
 
+bool CORVAMeshGrid::BuildDenseParallel(int threads)
+{
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int64_t n = static_cast<int64_t>(triangles.size());
+    CORVAMonitor* monitor = m_pMonitor;
+    const int totalTimer = monitor ? monitor->StartTimer() : -1;
+    const int overlapTimer = monitor ? monitor->StartTimer() : -1;
+
+    // Chunks of triangles that the threads take as they come free (a thread
+    // that wakes late takes fewer). Each chunk lists its entries (triangle,
+    // cell) by ascending triangle, each triangle's in loop order (i
+    // outermost), as linear cell indices, and sets the cell bits. Nothing
+    // below depends on which thread took a chunk.
+    constexpr int64_t ChunkSize = 1024;
+    const int64_t chunks = (n + ChunkSize - 1) / ChunkSize;
+    std::vector<std::vector<uint32_t>> chunkEntries(static_cast<size_t>(chunks));
+    std::vector<int32_t> counter(static_cast<size_t>(n), 0);
+    int status = 0;
+    const float c = m_fCellSize;
+    const float size[3] = {c, c, c};
+    const uint64_t ny = static_cast<uint64_t>(m_nCells[1]), nz = static_cast<uint64_t>(m_nCells[2]);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        int failed;
+#pragma omp atomic read
+        failed = status;
+        if (failed)
+            continue;
+        try {
+            // Filled here and moved in: the chunks' vectors share cache lines.
+            std::vector<uint32_t> mine;
+            mine.reserve(4 * ChunkSize);
+            const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
+            for (int64_t t = chunk * ChunkSize; t < end; ++t) {
+                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+                int lo[3], hi[3];
+                if (!ClampedTriangleCellRange(tri, lo, hi))
+                    continue;
+                const float* A = Position(tri.i0);
+                const float* B = Position(tri.i1);
+                const float* C = Position(tri.i2);
+                int32_t found = 0;
+                for (int i = lo[0]; i <= hi[0]; ++i)
+                    for (int j = lo[1]; j <= hi[1]; ++j)
+                        for (int k = lo[2]; k <= hi[2]; ++k) {
+                            const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
+                            if (!orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C))
+                                continue;
+                            const uint64_t bit = (static_cast<uint64_t>(i) * ny + static_cast<uint64_t>(j)) * nz +
+                                                 static_cast<uint64_t>(k);
+                            mine.push_back(static_cast<uint32_t>(bit));
+                            std::atomic_ref<uint64_t> word(m_vCellBits[bit >> 6]);
+                            const uint64_t mask = uint64_t(1) << (bit & 63);
+                            if (!(word.load(std::memory_order_relaxed) & mask))
+                                word.fetch_or(mask, std::memory_order_relaxed);
+                            ++found;
+                        }
+                counter[static_cast<size_t>(t)] = found;
+            }
+            chunkEntries[static_cast<size_t>(chunk)] = std::move(mine);
+        } catch (...) {
+#pragma omp atomic write
+            status = -1;
+        }
+    }
+    if (monitor)
+        monitor->StopTimer(overlapTimer, "Cube overlaps");
+    // Run starts and entry numbers are 32-bit.
+    std::vector<uint32_t> chunkStart(static_cast<size_t>(chunks));
+    uint64_t entries = 0;
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        chunkStart[static_cast<size_t>(chunk)] = static_cast<uint32_t>(entries);
+        entries += chunkEntries[static_cast<size_t>(chunk)].size();
+    }
+    if (status != 0 || entries >= uint64_t(INT32_MAX)) {
+        ResetCells();
+        return false;
+    }
+    const int createTimer = monitor ? monitor->StartTimer() : -1;
+
+    // Cell numbers are the ranks of their bits. Each entry becomes its cell's
+    // number; per cell the entry count and the first entry (in the order by
+    // ascending triangle), whatever order the chunks come in.
+    const uint32_t cells = RankWords(m_vCellBits, m_vCellBitRank);
+    std::vector<int32_t> count(cells, 0);
+    std::vector<uint32_t> firstEntry(cells, UINT32_MAX);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        uint32_t e = chunkStart[static_cast<size_t>(chunk)];
+        for (uint32_t& entry : chunkEntries[static_cast<size_t>(chunk)]) {
+            const uint32_t cell = RankOfBit(m_vCellBits, m_vCellBitRank, entry);
+            entry = cell;
+            std::atomic_ref<int32_t>(count[cell]).fetch_add(1, std::memory_order_relaxed);
+            std::atomic_ref<uint32_t> first(firstEntry[cell]);
+            uint32_t seen = first.load(std::memory_order_relaxed);
+            while (e < seen && !first.compare_exchange_weak(seen, e, std::memory_order_relaxed)) {
+            }
+            ++e;
+        }
+    }
+
+    // Cells are created in the order of their first entries: a cell's place
+    // is the number of first entries before its own.
+    std::vector<uint32_t> placeOf(cells);
+    {
+        std::vector<uint64_t> firsts((entries + 63) / 64, 0);
+        for (uint32_t cell = 0; cell < cells; ++cell)
+            firsts[firstEntry[cell] >> 6] |= uint64_t(1) << (firstEntry[cell] & 63);
+        std::vector<uint32_t> firstsRank;
+        RankWords(firsts, firstsRank);
+        for (uint32_t cell = 0; cell < cells; ++cell)
+            placeOf[cell] = RankOfBit(firsts, firstsRank, firstEntry[cell]);
+    }
+    firstEntry = {};
+    MakeCellRecords(count, placeOf, threads);
+    placeOf = {};
+    LinkChains();
+    if (monitor)
+        monitor->StopTimer(createTimer, "Creating cubes");
+    const int storeTimer = monitor ? monitor->StartTimer() : -1;
+
+    const int64_t missing = std::count(counter.begin(), counter.end(), 0);
+    if (missing > 0 && monitor)
+        monitor->LogFormat("Grid insertion: %d triangles not inserted !\n", static_cast<int>(missing));
+
+    // The triangles join their cells' runs in whatever order the chunks come;
+    // each run is then sorted, which gives the one ascending order (a
+    // triangle enters a cell once).
+    m_vTriIndices.resize(static_cast<size_t>(entries));
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+            const uint32_t* cell = chunkEntries[static_cast<size_t>(chunk)].data();
+            const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
+            for (int64_t t = chunk * ChunkSize; t < end; ++t)
+                for (int32_t r = 0; r < counter[static_cast<size_t>(t)]; ++r) {
+                    const int32_t at = std::atomic_ref<int32_t>(count[*cell++]).fetch_add(1, std::memory_order_relaxed);
+                    m_vTriIndices[static_cast<size_t>(at)] = static_cast<int32_t>(t);
+                }
+        }
+#pragma omp for schedule(dynamic, 4096)
+        for (int64_t cube = 0; cube < static_cast<int64_t>(cells); ++cube) {
+            const CGridCube& record = m_vCubes[static_cast<size_t>(cube)];
+            int32_t* run = m_vTriIndices.data() + record.first;
+            for (int32_t a = 1; a < record.count; ++a) {
+                const int32_t t = run[a];
+                int32_t b = a;
+                for (; b > 0 && run[b - 1] > t; --b)
+                    run[b] = run[b - 1];
+                run[b] = t;
+            }
+        }
+    }
+    chunkEntries = {};
+    BuildOccupancy(true);
+    if (monitor) {
+        monitor->StopTimer(storeTimer, "Storing tris");
+        monitor->LogFormat("Parallel grid (%d threads): %.3f sec\n", threads, monitor->GetElapsedTime(totalTimer));
+    }
+    return true;
+}
+
 void CORVAMeshGrid::BuildSparse()
 {
     struct Entry {
@@ -443,7 +635,7 @@ void CORVAMeshGrid::BuildSparse()
     // The entries (triangle, cell) of a triangle whose bounding box spans at
     // most 64 cells are kept as one bit per cell of that box, in loop order
     // (i outermost, k innermost); only larger triangles keep entry records,
-    // in per-thread lists. Far less memory than a record per entry.
+    // in per-chunk lists. Far less memory than a record per entry.
     std::vector<uint64_t> overlapBits(static_cast<size_t>(n), 0);
 
     CORVAMonitor* monitor = m_pMonitor;
@@ -454,67 +646,63 @@ void CORVAMeshGrid::BuildSparse()
     if (monitor)
         monitor->m_bLogging = false;
 
-    // Static schedule: each thread takes one contiguous block of triangles,
-    // blocks in thread order, so the lists joined in thread order hold the
-    // entries by ascending triangle. The runs below rely on that.
-    std::vector<std::vector<Entry>> lists(static_cast<size_t>(threads));
+    // The triangles go in chunks that the threads take as they come free (a
+    // thread that wakes late takes fewer). Each chunk keeps its own list of
+    // larger triangles' entries, so nothing depends on which thread took it.
+    constexpr int64_t ChunkSize = 1024;
+    const int64_t chunks = (n + ChunkSize - 1) / ChunkSize;
+    std::vector<std::vector<Entry>> lists(static_cast<size_t>(chunks));
+    std::vector<int64_t> chunkEntries(static_cast<size_t>(chunks), 0);
     int status = 0;
-    int64_t entryCount = 0;
-    // Each thread's block of triangles [first, end) and its entries.
-    std::vector<int64_t> blockEntries(static_cast<size_t>(threads), 0);
-    std::vector<int64_t> blockFirst(static_cast<size_t>(threads), n), blockEnd(static_cast<size_t>(threads), 0);
     const float c = m_fCellSize;
     const float size[3] = {c, c, c};
-#pragma omp parallel num_threads(threads) reduction(+ : entryCount)
-    {
-        std::vector<Entry>& mine = lists[static_cast<size_t>(omp_get_thread_num())];
-        // Kept locally in the loop: the threads' slots share cache lines.
-        int64_t myEntries = 0, myFirst = n, myEnd = 0;
-#pragma omp for schedule(static)
-        for (int64_t t = 0; t < n; ++t) {
-            myFirst = std::min(myFirst, t);
-            myEnd = t + 1;
-            int failed;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        int failed;
 #pragma omp atomic read
-            failed = status;
-            if (failed)
-                continue;
-            try {
-                const CORVAMeshTri& tri = triangles[t];
-                const float* A = Position(tri.i0);
-                const float* B = Position(tri.i1);
-                const float* C = Position(tri.i2);
+        failed = status;
+        if (failed)
+            continue;
+        // Filled here and moved in: the chunks' vectors share cache lines.
+        std::vector<Entry> mine;
+        int64_t found = 0;
+        try {
+            const int64_t end = std::min(n, (chunk + 1) * ChunkSize);
+            for (int64_t t = chunk * ChunkSize; t < end; ++t) {
+                const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
                 int lo[3], hi[3];
                 if (!ClampedTriangleCellRange(tri, lo, hi))
                     continue;
+                const float* A = Position(tri.i0);
+                const float* B = Position(tri.i1);
+                const float* C = Position(tri.i2);
                 const int64_t span = static_cast<int64_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) *
                                      (hi[2] - lo[2] + 1);
                 uint64_t bits = 0;
                 int bit = 0;
+                int32_t count = 0;
                 for (int i = lo[0]; i <= hi[0]; ++i)
                     for (int j = lo[1]; j <= hi[1]; ++j)
                         for (int k = lo[2]; k <= hi[2]; ++k, ++bit) {
                             const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                            if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                            if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C)) {
                                 if (span <= 64)
                                     bits |= uint64_t(1) << bit;
                                 else
                                     mine.push_back({static_cast<int32_t>(t), i, j, k});
-                                ++counter[t];
-                                ++entryCount;
-                                ++myEntries;
+                                ++count;
                             }
                         }
-                overlapBits[t] = bits;
-            } catch (...) {
-#pragma omp atomic write
-                status = -1;
+                overlapBits[static_cast<size_t>(t)] = bits;
+                counter[static_cast<size_t>(t)] = count;
+                found += count;
             }
+            lists[static_cast<size_t>(chunk)] = std::move(mine);
+        } catch (...) {
+#pragma omp atomic write
+            status = -1;
         }
-        const size_t me = static_cast<size_t>(omp_get_thread_num());
-        blockEntries[me] = myEntries;
-        blockFirst[me] = myFirst;
-        blockEnd[me] = myEnd;
+        chunkEntries[static_cast<size_t>(chunk)] = found;
     }
     if (monitor) {
         monitor->m_bLogging = logging;
@@ -523,9 +711,23 @@ void CORVAMeshGrid::BuildSparse()
     if (status != 0)
         return;
 
+    // One block of whole chunks per thread, in triangle order: block th holds
+    // the triangles [blockFirst[th], blockEnd[th]) and their entries.
+    int64_t entryCount = 0;
+    std::vector<int64_t> blockEntries(static_cast<size_t>(threads), 0);
+    std::vector<int64_t> blockFirst(static_cast<size_t>(threads)), blockEnd(static_cast<size_t>(threads));
+    for (int th = 0; th < threads; ++th) {
+        const int64_t firstChunk = chunks * th / threads, endChunk = chunks * (th + 1) / threads;
+        blockFirst[th] = std::min(n, firstChunk * ChunkSize);
+        blockEnd[th] = std::min(n, endChunk * ChunkSize);
+        for (int64_t chunk = firstChunk; chunk < endChunk; ++chunk)
+            blockEntries[th] += chunkEntries[static_cast<size_t>(chunk)];
+        entryCount += blockEntries[th];
+    }
+
     // The entries of triangle t, in the order its loop found them; the
-    // larger triangles' entries come from the list of the thread whose block
-    // holds t, read in order (entries of one block, triangles ascending).
+    // larger triangles' entries come from the list of t's chunk, read in
+    // order (triangles ascending).
     auto forEachEntry = [&](int64_t t, const std::vector<Entry>& list, size_t& listPos, auto&& f) {
         if (counter[t] == 0)
             return;
@@ -567,7 +769,6 @@ void CORVAMeshGrid::BuildSparse()
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int th = 0; th < threads; ++th) {
         BlockCells& block = blocks[static_cast<size_t>(th)];
-        const std::vector<Entry>& list = lists[static_cast<size_t>(th)];
         size_t listPos = 0;
         int64_t e = blockStart[th];
         try {
@@ -594,7 +795,9 @@ void CORVAMeshGrid::BuildSparse()
                 }
             };
             for (int64_t t = blockFirst[th]; t < blockEnd[th]; ++t) {
-                forEachEntry(t, list, listPos, [&](int i, int j, int k) {
+                if (t % ChunkSize == 0)
+                    listPos = 0;
+                forEachEntry(t, lists[static_cast<size_t>(t / ChunkSize)], listPos, [&](int i, int j, int k) {
                     const int32_t u = localCell(i, j, k);
                     ++block.cells[static_cast<size_t>(u)].t;
                     cellOfEntry[static_cast<size_t>(e++)] = u;
@@ -691,7 +894,7 @@ void CORVAMeshGrid::BuildSerial()
             for (int j = lo[1]; j <= hi[1]; ++j)
                 for (int k = lo[2]; k <= hi[2]; ++k) {
                     const float corner[3] = {m_fBounds[0] + i * c, m_fBounds[2] + j * c, m_fBounds[4] + k * c};
-                    if (m_MathCore.TriangleBoxOverlap(corner, size, A, B, C)) {
+                    if (orvena::geometry::TriangleBoxOverlap(corner, size, A, B, C)) {
                         const int cell = FindOrAddCell(i, j, k);
                         ++m_vCubes[cell].count;
                         cellOfEntry.push_back(cell);

@@ -213,6 +213,13 @@ private:
     // the cell bits; false (cells reset, nothing built) when the entries do
     // not fit 32-bit run starts.
     bool BuildDense();
+    bool BuildDenseParallel(int threads);
+    // The hash chains of the cell records, in their order.
+    void LinkChains();
+    // From the cell bits and their ranks: the record of cell (rank) r at
+    // placeOf[r] with its run of count[r] triangles, runs in order of
+    // places, and the blocks marked. count[r] becomes the start of r's run.
+    void MakeCellRecords(std::vector<int32_t>& count, const std::vector<uint32_t>& placeOf, int threads);
     // The build through per-thread hash tables, on cells just reset.
     void BuildSparse();
     // The record of cell (i, j, k) (inside the grid) into out, through the

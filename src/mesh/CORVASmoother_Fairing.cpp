@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <map>
 #include <utility>
 #include <vector>
 
-#include "core/CMathFloatSpMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
+#include "core/SparseOrdering.h"
 #include "mesh/CORVASmoother.h"
 #include "mesh/MeshAdjacency.h"
 #include "mesh/SmootherSupport.h"
@@ -141,22 +140,33 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     // unknowns (M the graph Laplacian, D the degrees), a better conditioned
     // form of the same system; UMFPACK solves it once for all three sides.
     // x, y and z never couple: one m × m matrix and three right sides, stored
-    // one block per coordinate.
-    CMathFloatSpMatrix A(m);
+    // one block per coordinate. The rows go straight into compressed form.
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex;
+    std::vector<double> value;
     CMathFloatVector b(3 * m), x(3 * m);
-    std::vector<int32_t> ring, ring2;
+    // The one-rings of the unknowns and of their neighbours, each gathered
+    // once though every row reads several of them.
+    std::vector<int32_t> slot(static_cast<size_t>(nP), -1), rings;
+    std::vector<size_t> ringStart(1, 0);
+    auto ringOf = [&](int32_t v) {
+        if (slot[v] < 0) {
+            slot[v] = static_cast<int32_t>(ringStart.size() - 1);
+            AppendOneRing(*edges, v, rings);
+            ringStart.push_back(rings.size());
+        }
+        return slot[v];
+    };
     std::vector<std::pair<int, float>> entries;
     const std::vector<CORVAPt>& pts = mesh.m_vPoints;
     for (int k = 0; k < m; ++k) {
-        const int32_t v = unknowns[k];
         // The row's entries in the order they arise, summed per column in
-        // that order once the row is complete (as accumulating in place
-        // would, but without a tree insertion per term).
+        // that order once the row is complete.
         entries.clear();
-        ring.clear();
-        const int d = AppendOneRing(*edges, v, ring);
+        const int32_t s = ringOf(unknowns[k]);
+        const int d = static_cast<int>(ringStart[s + 1] - ringStart[s]);
         entries.emplace_back(k, static_cast<float>(d));
-        for (int32_t n : ring) {
+        for (size_t i = ringStart[s]; i < ringStart[s + 1]; ++i) {
+            const int32_t n = rings[i];
             if (index[n] >= 0) {
                 entries.emplace_back(index[n], -2.0f);
             } else {
@@ -165,10 +175,13 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
                 b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
             }
         }
-        for (int32_t n : ring) {
-            ring2.clear();
-            const float w = 1.0f / static_cast<float>(AppendOneRing(*edges, n, ring2));
-            for (int32_t q : ring2) {
+        for (size_t i = ringStart[s]; i < ringStart[s + 1]; ++i) {
+            // ringOf may grow the table: read the neighbour's range after it.
+            const int32_t t = ringOf(rings[i]);
+            const size_t first = ringStart[t], last = ringStart[t + 1];
+            const float w = 1.0f / static_cast<float>(last - first);
+            for (size_t j = first; j < last; ++j) {
+                const int32_t q = rings[j];
                 if (index[q] >= 0) {
                     entries.emplace_back(index[q], w);
                 } else {
@@ -180,18 +193,29 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
         }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::map<int, float>& row = A.rows[k];
         for (size_t e = 0; e < entries.size();) {
             float sum = entries[e].second;
             size_t f = e + 1;
             for (; f < entries.size() && entries[f].first == entries[e].first; ++f)
                 sum += entries[f].second;
-            row.emplace_hint(row.end(), entries[e].first, sum);
+            columnIndex.push_back(entries[e].first);
+            value.push_back(static_cast<double>(sum));
             e = f;
         }
+        rowStart[k + 1] = static_cast<int>(columnIndex.size());
     }
 
-    if (x.SolveSparseColumns(&A, &b, m, 3, true) != 0) {
+    // The pattern is symmetric (unknowns j and k couple exactly when they
+    // share a neighbour or are neighbours), so the unknowns' positions give a
+    // nested-dissection elimination order: the factors come out a good deal
+    // sparser than by minimum degree.
+    std::vector<float> xyz;
+    xyz.reserve(3 * static_cast<size_t>(m));
+    for (int32_t v : unknowns)
+        xyz.insert(xyz.end(), {pts[v].x, pts[v].y, pts[v].z});
+    const std::vector<int> order = NestedDissectionOrder(m, rowStart.data(), columnIndex.data(), xyz.data());
+    if (x.SolveSparseRows(m, rowStart.data(), columnIndex.data(), value.data(), order.empty() ? nullptr : order.data(),
+                          &b, 3, true) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Pardiso aborted!\n");
         return 0;

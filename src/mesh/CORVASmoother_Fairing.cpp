@@ -1,6 +1,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -141,49 +142,64 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     // form of the same system; UMFPACK solves it once for all three sides.
     // x, y and z never couple: one m × m matrix and three right sides, stored
     // one block per coordinate. The rows go straight into compressed form.
-    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex;
-    std::vector<double> value;
     CMathFloatVector b(3 * m), x(3 * m);
-    // The one-rings of the unknowns and of their neighbours, each gathered
-    // once though every row reads several of them.
-    std::vector<int32_t> slot(static_cast<size_t>(nP), -1), rings;
+    // The one-rings of the unknowns and of their neighbours, gathered once
+    // though every row reads several of them: ring r is rings[ringStart[r] ..
+    // ringStart[r + 1]), the k-th unknown's is ring k, and a fixed neighbour
+    // n that is not an unknown has ring -2 - index[n].
+    std::vector<int32_t> rings;
     std::vector<size_t> ringStart(1, 0);
-    auto ringOf = [&](int32_t v) {
-        if (slot[v] < 0) {
-            slot[v] = static_cast<int32_t>(ringStart.size() - 1);
-            AppendOneRing(*edges, v, rings);
-            ringStart.push_back(rings.size());
+    for (int32_t v : unknowns) {
+        AppendOneRing(*edges, v, rings);
+        ringStart.push_back(rings.size());
+    }
+    for (int k = 0; k < m; ++k)
+        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+            const int32_t n = rings[i];
+            if (index[n] == -1) {
+                index[n] = -2 - static_cast<int32_t>(ringStart.size() - 1);
+                AppendOneRing(*edges, n, rings);
+                ringStart.push_back(rings.size());
+            }
         }
-        return slot[v];
-    };
-    std::vector<std::pair<int, float>> entries;
+    auto ringOf = [&index](int32_t v) { return index[v] >= 0 ? index[v] : -2 - index[v]; };
+
+    // A row's terms are summed per column in the order they arise.
     const std::vector<CORVAPt>& pts = mesh.m_vPoints;
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex, columns;
+    std::vector<double> value;
+    std::vector<float> sum(static_cast<size_t>(m));
+    std::vector<uint8_t> touched(static_cast<size_t>(m), 0);
+    auto add = [&](int c, float w) {
+        if (touched[c]) {
+            sum[c] += w;
+        } else {
+            touched[c] = 1;
+            sum[c] = w;
+            columns.push_back(c);
+        }
+    };
     for (int k = 0; k < m; ++k) {
-        // The row's entries in the order they arise, summed per column in
-        // that order once the row is complete.
-        entries.clear();
-        const int32_t s = ringOf(unknowns[k]);
-        const int d = static_cast<int>(ringStart[s + 1] - ringStart[s]);
-        entries.emplace_back(k, static_cast<float>(d));
-        for (size_t i = ringStart[s]; i < ringStart[s + 1]; ++i) {
+        columns.clear();
+        add(k, static_cast<float>(ringStart[k + 1] - ringStart[k]));
+        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
             const int32_t n = rings[i];
             if (index[n] >= 0) {
-                entries.emplace_back(index[n], -2.0f);
+                add(index[n], -2.0f);
             } else {
                 b.data[k] += 2.0f * (pts[n].x - centre[0]);
                 b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
                 b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
             }
         }
-        for (size_t i = ringStart[s]; i < ringStart[s + 1]; ++i) {
-            // ringOf may grow the table: read the neighbour's range after it.
-            const int32_t t = ringOf(rings[i]);
-            const size_t first = ringStart[t], last = ringStart[t + 1];
+        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+            const int32_t r = ringOf(rings[i]);
+            const size_t first = ringStart[r], last = ringStart[r + 1];
             const float w = 1.0f / static_cast<float>(last - first);
             for (size_t j = first; j < last; ++j) {
                 const int32_t q = rings[j];
                 if (index[q] >= 0) {
-                    entries.emplace_back(index[q], w);
+                    add(index[q], w);
                 } else {
                     b.data[k] -= (pts[q].x - centre[0]) * w;
                     b.data[m + k] -= (pts[q].y - centre[1]) * w;
@@ -191,16 +207,11 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
                 }
             }
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t e = 0; e < entries.size();) {
-            float sum = entries[e].second;
-            size_t f = e + 1;
-            for (; f < entries.size() && entries[f].first == entries[e].first; ++f)
-                sum += entries[f].second;
-            columnIndex.push_back(entries[e].first);
-            value.push_back(static_cast<double>(sum));
-            e = f;
+        std::sort(columns.begin(), columns.end());
+        for (int c : columns) {
+            columnIndex.push_back(c);
+            value.push_back(static_cast<double>(sum[c]));
+            touched[c] = 0;
         }
         rowStart[k + 1] = static_cast<int>(columnIndex.size());
     }

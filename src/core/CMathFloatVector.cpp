@@ -49,6 +49,9 @@ void Gemv(const char* trans, const CMathFloatMatrix* A, float alpha, const float
     sgemv_(trans, &m, &n, &alpha, A->data, &lda, x, &one, &beta, y, &one, 1);
 }
 
+// Below this many unknowns the right sides are solved one after another.
+constexpr int kParallelSolveSize = 2000;
+
 // Owns UMFPACK's symbolic and numeric objects for the length of one solve.
 struct UmfpackObjects {
     void* symbolic = nullptr;
@@ -288,6 +291,18 @@ int CMathFloatVector::SolveSparseColumns(const CMathFloatSpMatrix* A, const CMat
     }
     rowStart[n] = static_cast<int>(columnIndex.size());
 
+    return SolveSparseRows(n, rowStart.data(), columnIndex.data(), value.data(), nullptr, b, columns, quiet);
+}
+
+int CMathFloatVector::SolveSparseRows(int n, const int* rowStart, const int* columnIndex, const double* value,
+                                      const int* order, const CMathFloatVector* b, int columns, bool quiet)
+{
+    if (!rowStart || !columnIndex || !value || !b || n <= 0 || columns <= 0)
+        return -1;
+    const size_t total = Count(n) * Count(columns);
+    if (static_cast<size_t>(b->length) < total || static_cast<size_t>(length) < total)
+        return -1;
+
     double control[UMFPACK_CONTROL];
     double info[UMFPACK_INFO];
     umfpack_di_defaults(control);
@@ -299,15 +314,23 @@ int CMathFloatVector::SolveSparseColumns(const CMathFloatSpMatrix* A, const CMat
     control[UMFPACK_IRSTEP] = 2;
 
     UmfpackObjects objects;
-    int status = umfpack_di_symbolic(n, n, rowStart.data(), columnIndex.data(), value.data(), &objects.symbolic,
-                                     control, info);
+    int status;
+    if (order) {
+        // The caller's order for a matrix of symmetric pattern: kept as the
+        // elimination order, pivots taken from the diagonal where they can.
+        control[UMFPACK_ORDERING] = UMFPACK_ORDERING_GIVEN;
+        control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_SYMMETRIC;
+        status = umfpack_di_qsymbolic(n, n, rowStart, columnIndex, value, order, &objects.symbolic, control, info);
+    } else {
+        status = umfpack_di_symbolic(n, n, rowStart, columnIndex, value, &objects.symbolic, control, info);
+    }
     if (status != UMFPACK_OK && status != UMFPACK_ERROR_invalid_matrix) {
         // Let UMFPACK choose its own ordering when AMD fails.
         if (objects.symbolic)
             umfpack_di_free_symbolic(&objects.symbolic);
         control[UMFPACK_ORDERING] = UMFPACK_ORDERING_BEST;
-        status = umfpack_di_symbolic(n, n, rowStart.data(), columnIndex.data(), value.data(), &objects.symbolic,
-                                     control, info);
+        control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_AUTO;
+        status = umfpack_di_symbolic(n, n, rowStart, columnIndex, value, &objects.symbolic, control, info);
     }
     if (status != UMFPACK_OK)
         return -1;
@@ -323,31 +346,44 @@ int CMathFloatVector::SolveSparseColumns(const CMathFloatSpMatrix* A, const CMat
 
     // Any warning counts as failure: a singular matrix (UMFPACK has no pivot
     // perturbation) would otherwise come back as Inf/NaN.
-    status = umfpack_di_numeric(rowStart.data(), columnIndex.data(), value.data(), objects.symbolic, &objects.numeric,
-                                control, info);
+    status = umfpack_di_numeric(rowStart, columnIndex, value, objects.symbolic, &objects.numeric, control, info);
     if (status != UMFPACK_OK)
         return -1;
     if (monitor)
         monitor->Log("\nFactorization completed ... ");
 
-    // The factors serve every right side; each is solved and refined on its own.
+    // The factors serve every right side; each is solved and refined on its
+    // own, in its own workspace (the solve only reads the factors), so the
+    // sides may run side by side with the same result as one after another.
     std::vector<float> solution(total);
-    std::vector<double> rhs(Count(n));
-    std::vector<double> x(Count(n), 0.0);
+    int failed = 0;
+    const bool parallel = columns > 1 && n >= kParallelSolveSize;
+#pragma omp parallel for schedule(static, 1) num_threads(columns) if (parallel) reduction(+ : failed)
     for (int c = 0; c < columns; ++c) {
-        const float* bc = b->data + Count(n) * Count(c);
-        std::copy(bc, bc + n, rhs.begin());
-        status = umfpack_di_solve(UMFPACK_At, rowStart.data(), columnIndex.data(), value.data(), x.data(), rhs.data(),
-                                  objects.numeric, control, info);
-        if (status != UMFPACK_OK)
-            return -1;
-        float* out = solution.data() + Count(n) * Count(c);
-        for (int i = 0; i < n; ++i) {
-            out[i] = static_cast<float>(x[i]);
-            if (!std::isfinite(out[i]))
-                return -1;
+        try {
+            std::vector<double> rhs(Count(n)), x(Count(n), 0.0), work(5 * Count(n));
+            std::vector<int> pattern(Count(n));
+            const float* bc = b->data + Count(n) * Count(c);
+            std::copy(bc, bc + n, rhs.begin());
+            if (umfpack_di_wsolve(UMFPACK_At, rowStart, columnIndex, value, x.data(), rhs.data(), objects.numeric,
+                                  control, nullptr, pattern.data(), work.data()) != UMFPACK_OK) {
+                ++failed;
+                continue;
+            }
+            float* out = solution.data() + Count(n) * Count(c);
+            for (int i = 0; i < n; ++i) {
+                out[i] = static_cast<float>(x[i]);
+                if (!std::isfinite(out[i])) {
+                    ++failed;
+                    break;
+                }
+            }
+        } catch (...) {
+            ++failed;
         }
     }
+    if (failed != 0)
+        return -1;
     if (monitor)
         monitor->Log("\nSolve completed ... \n");
 

@@ -68,6 +68,13 @@ public:
     // receives the solution of column c. -1 (this unchanged) on failure of any
     // column, or when b or this holds fewer than n · columns elements.
     int SolveSparseColumns(const CMathFloatSpMatrix* A, const CMathFloatVector* b, int n, int columns, bool quiet);
+    // The same for a matrix given as compressed rows (0-based, ascending
+    // columns in each row, n + 1 row starts). `order`, when given, is the
+    // elimination order (a permutation of 0 … n-1) for a matrix whose pattern
+    // is symmetric, such as NestedDissectionOrder gives; without it the
+    // solver orders by approximate minimum degree, as SolveSparseColumns does.
+    int SolveSparseRows(int n, const int* rowStart, const int* columnIndex, const double* value, const int* order,
+                        const CMathFloatVector* b, int columns, bool quiet);
 
     void Dump(const std::string& name) const;
 

@@ -1,14 +1,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <map>
 #include <utility>
 #include <vector>
 
-#include "core/CMathFloatSpMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
+#include "core/SparseOrdering.h"
 #include "mesh/CORVASmoother.h"
 #include "mesh/MeshAdjacency.h"
 #include "mesh/SmootherSupport.h"
@@ -141,36 +141,65 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     // unknowns (M the graph Laplacian, D the degrees), a better conditioned
     // form of the same system; UMFPACK solves it once for all three sides.
     // x, y and z never couple: one m × m matrix and three right sides, stored
-    // one block per coordinate.
-    CMathFloatSpMatrix A(m);
+    // one block per coordinate. The rows go straight into compressed form.
     CMathFloatVector b(3 * m), x(3 * m);
-    std::vector<int32_t> ring, ring2;
-    std::vector<std::pair<int, float>> entries;
+    // The one-rings of the unknowns and of their neighbours, gathered once
+    // though every row reads several of them: ring r is rings[ringStart[r] ..
+    // ringStart[r + 1]), the k-th unknown's is ring k, and a fixed neighbour
+    // n that is not an unknown has ring -2 - index[n].
+    std::vector<int32_t> rings;
+    std::vector<size_t> ringStart(1, 0);
+    for (int32_t v : unknowns) {
+        AppendOneRing(*edges, v, rings);
+        ringStart.push_back(rings.size());
+    }
+    for (int k = 0; k < m; ++k)
+        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+            const int32_t n = rings[i];
+            if (index[n] == -1) {
+                index[n] = -2 - static_cast<int32_t>(ringStart.size() - 1);
+                AppendOneRing(*edges, n, rings);
+                ringStart.push_back(rings.size());
+            }
+        }
+    auto ringOf = [&index](int32_t v) { return index[v] >= 0 ? index[v] : -2 - index[v]; };
+
+    // A row's terms are summed per column in the order they arise.
     const std::vector<CORVAPt>& pts = mesh.m_vPoints;
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex, columns;
+    std::vector<double> value;
+    std::vector<float> sum(static_cast<size_t>(m));
+    std::vector<uint8_t> touched(static_cast<size_t>(m), 0);
+    auto add = [&](int c, float w) {
+        if (touched[c]) {
+            sum[c] += w;
+        } else {
+            touched[c] = 1;
+            sum[c] = w;
+            columns.push_back(c);
+        }
+    };
     for (int k = 0; k < m; ++k) {
-        const int32_t v = unknowns[k];
-        // The row's entries in the order they arise, summed per column in
-        // that order once the row is complete (as accumulating in place
-        // would, but without a tree insertion per term).
-        entries.clear();
-        ring.clear();
-        const int d = AppendOneRing(*edges, v, ring);
-        entries.emplace_back(k, static_cast<float>(d));
-        for (int32_t n : ring) {
+        columns.clear();
+        add(k, static_cast<float>(ringStart[k + 1] - ringStart[k]));
+        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+            const int32_t n = rings[i];
             if (index[n] >= 0) {
-                entries.emplace_back(index[n], -2.0f);
+                add(index[n], -2.0f);
             } else {
                 b.data[k] += 2.0f * (pts[n].x - centre[0]);
                 b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
                 b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
             }
         }
-        for (int32_t n : ring) {
-            ring2.clear();
-            const float w = 1.0f / static_cast<float>(AppendOneRing(*edges, n, ring2));
-            for (int32_t q : ring2) {
+        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+            const int32_t r = ringOf(rings[i]);
+            const size_t first = ringStart[r], last = ringStart[r + 1];
+            const float w = 1.0f / static_cast<float>(last - first);
+            for (size_t j = first; j < last; ++j) {
+                const int32_t q = rings[j];
                 if (index[q] >= 0) {
-                    entries.emplace_back(index[q], w);
+                    add(index[q], w);
                 } else {
                     b.data[k] -= (pts[q].x - centre[0]) * w;
                     b.data[m + k] -= (pts[q].y - centre[1]) * w;
@@ -178,20 +207,26 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
                 }
             }
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::map<int, float>& row = A.rows[k];
-        for (size_t e = 0; e < entries.size();) {
-            float sum = entries[e].second;
-            size_t f = e + 1;
-            for (; f < entries.size() && entries[f].first == entries[e].first; ++f)
-                sum += entries[f].second;
-            row.emplace_hint(row.end(), entries[e].first, sum);
-            e = f;
+        std::sort(columns.begin(), columns.end());
+        for (int c : columns) {
+            columnIndex.push_back(c);
+            value.push_back(static_cast<double>(sum[c]));
+            touched[c] = 0;
         }
+        rowStart[k + 1] = static_cast<int>(columnIndex.size());
     }
 
-    if (x.SolveSparseColumns(&A, &b, m, 3, true) != 0) {
+    // The pattern is symmetric (unknowns j and k couple exactly when they
+    // share a neighbour or are neighbours), so the unknowns' positions give a
+    // nested-dissection elimination order: the factors come out a good deal
+    // sparser than by minimum degree.
+    std::vector<float> xyz;
+    xyz.reserve(3 * static_cast<size_t>(m));
+    for (int32_t v : unknowns)
+        xyz.insert(xyz.end(), {pts[v].x, pts[v].y, pts[v].z});
+    const std::vector<int> order = NestedDissectionOrder(m, rowStart.data(), columnIndex.data(), xyz.data());
+    if (x.SolveSparseRows(m, rowStart.data(), columnIndex.data(), value.data(), order.empty() ? nullptr : order.data(),
+                          &b, 3, true) != 0) {
         if (m_pMonitor)
             m_pMonitor->Log("Pardiso aborted!\n");
         return 0;

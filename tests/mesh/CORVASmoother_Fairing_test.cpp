@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/CMathFloatSpMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "mesh/CORVASmoother.h"
+#include "mesh/SmootherSupport.h"
 #include "mesh/SmootherTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
 #include "support/LogCapture.h"
@@ -83,6 +85,78 @@ TEST(CORVASmootherFairing, FairedPatchSolvesTheBiLaplacian)
     }
     for (int v : patch)
         EXPECT_NEAR(std::hypot(mesh.m_vPoints[v].nx, mesh.m_vPoints[v].ny, mesh.m_vPoints[v].nz), 1.0f, 1e-5f);
+}
+
+// The fairing system assembled row by row into the map matrix and solved
+// with the solver's own ordering: the straightforward form of FairVertices,
+// positions of the listed vertices (each once) in listing order.
+std::vector<float> FairedByMapMatrix(CObjTriMesh mesh, const std::vector<int32_t>& patch)
+{
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    std::vector<int> index(mesh.m_vPoints.size(), -1);
+    std::vector<int32_t> unknowns;
+    for (int32_t v : patch)
+        if (index[v] < 0) {
+            index[v] = static_cast<int>(unknowns.size());
+            unknowns.push_back(v);
+        }
+    const int m = static_cast<int>(unknowns.size());
+    float centre[3];
+    mesh.GetCenter(centre);
+    CMathFloatSpMatrix A(m);
+    CMathFloatVector b(3 * m), x(3 * m);
+    const auto& pts = mesh.m_vPoints;
+    auto fixed = [&](int k, int32_t q, float w) {
+        b.data[k] -= (pts[q].x - centre[0]) * w;
+        b.data[m + k] -= (pts[q].y - centre[1]) * w;
+        b.data[2 * m + k] -= (pts[q].z - centre[2]) * w;
+    };
+    for (int k = 0; k < m; ++k) {
+        std::vector<int32_t> ring;
+        const int d = orvena::mesh::smoothing::AppendOneRing(edges, unknowns[k], ring);
+        A.rows[k][k] += static_cast<float>(d);
+        for (int32_t n : ring)
+            index[n] >= 0 ? void(A.rows[k][index[n]] += -2.0f) : fixed(k, n, -2.0f);
+        for (int32_t n : ring) {
+            std::vector<int32_t> ring2;
+            const float w = 1.0f / static_cast<float>(orvena::mesh::smoothing::AppendOneRing(edges, n, ring2));
+            for (int32_t q : ring2)
+                index[q] >= 0 ? void(A.rows[k][index[q]] += w) : fixed(k, q, w);
+        }
+    }
+    EXPECT_EQ(x.SolveSparseColumns(&A, &b, m, 3, true), 0);
+    std::vector<float> out;
+    for (int k = 0; k < m; ++k)
+        out.insert(out.end(), {centre[0] + x.data[k], centre[1] + x.data[m + k], centre[2] + x.data[2 * m + k]});
+    return out;
+}
+
+TEST(CORVASmootherFairing, MatchesTheMapMatrixSolve)
+{
+    // Small patches (ordered as one part) and large ones (dissected, the
+    // three sides solved side by side), one vertex listed twice.
+    for (int rings : {16, 90}) {
+        CObjTriMesh mesh = orvena::test::MakeNoisySphere(rings, rings + 8, 10.0f, 0.8f);
+        mesh.EnsureMeshEdges();
+        std::vector<int32_t> patch;
+        for (int v = 0; v < mesh.GetNumPoints(); ++v)
+            if (mesh.m_vPoints[v].z > (rings == 16 ? 6.0f : -2.0f))
+                patch.push_back(v);
+        patch.push_back(patch.front());
+        const std::vector<float> expected = FairedByMapMatrix(mesh, patch);
+        ASSERT_EQ(expected.size(), 3 * (patch.size() - 1));
+        EXPECT_EQ(CORVASmoother().FairVertices(mesh, patch, 1.0f), 0);
+        double worst = 0.0;
+        for (size_t k = 0; k + 1 < patch.size(); ++k) {
+            const CORVAPt& p = mesh.m_vPoints[patch[k]];
+            worst =
+                std::max({worst, std::fabs(double(p.x) - expected[3 * k]), std::fabs(double(p.y) - expected[3 * k + 1]),
+                          std::fabs(double(p.z) - expected[3 * k + 2])});
+        }
+        // A few units in the last place of coordinates near 10.
+        EXPECT_LT(worst, 1e-5) << rings << " rings, " << patch.size() - 1 << " unknowns";
+    }
 }
 
 TEST(CORVASmootherFairing, FactorBlendsTowardsTheSolution)

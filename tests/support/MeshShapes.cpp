@@ -410,4 +410,17 @@ CObjTriMesh MakeRidgeGrid(float height)
     return mesh;
 }
 
+CObjTriMesh MakeHemisphere(int rings, int segments, float radius)
+{
+    CObjTriMesh mesh = MakeSphere(rings, segments, radius);
+    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
+        float centre[3];
+        mesh.GetTriangleCenter(mesh.GetTriangleIndex(&tri), centre);
+        tri.tag = centre[2] < 0.0f ? -1 : 0;
+    }
+    mesh.PurgeDeletedTriangles();
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -102,4 +102,9 @@ CObjTriMesh MakeSpikeGrid(int n, float height);
 // 4 · 25 + i.
 CObjTriMesh MakeRidgeGrid(float height);
 
+// Upper half (z >= 0) of MakeSphere(rings, segments, radius), rings even:
+// an open dome whose rim of `segments` edges lies in z = 0. Normals and
+// bounding box computed.
+CObjTriMesh MakeHemisphere(int rings, int segments, float radius = 1.0f);
+
 }   // namespace orvena::test

@@ -40,6 +40,8 @@ void CORVAMeshingUC::CEdges::Reset(CObjPtCloud* workCloud, CObjTriMesh* outMesh)
     Clear();
     m_pWorkCloud = workCloud;
     m_pOutMesh = outMesh;
+    if (outMesh)
+        m_vMap.reserve(outMesh->m_vPoints.size());
 }
 
 void CORVAMeshingUC::CEdges::Clear()
@@ -262,6 +264,9 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
         int a = 0, b = 0, behind = 0;
         while (m_Edges.PopFront(a, b, behind)) {
             SetProgress(kept > 0 ? m + (f - m) * static_cast<float>(m_nAddedPoints) / static_cast<float>(kept) : m);
+            // Queued edges are open; a closed one would mean a broken map.
+            if (behind >= 0)
+                continue;
             const CORVAMeshTri& tri = out.m_vTriangles[~behind];
             const float n[3] = {tri.nx, tri.ny, tri.nz};
             const int u = FindBestCandidate(a, b, n);

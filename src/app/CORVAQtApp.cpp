@@ -35,6 +35,7 @@
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
+#include "mesh/CORVAMeshPoints.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -159,6 +160,8 @@ CORVAQtApp::~CORVAQtApp()
         document::InstallFileHost(m_pPreviousFileHost);
     ui::DialogBase::SetActiveViewLookup({});
     CORVAAfxObject::SetProvider({});
+    if (m_bGridIndexAssignerInstalled)
+        CORVAPixelArray::SetGridIndexAssigner(std::move(m_PreviousGridIndexAssigner));
     SetCurrent(nullptr);
     CORVAAfxObject* record = GetAfxObject();
     record->m_pDoc = nullptr;
@@ -172,6 +175,12 @@ CORVAQtApp::~CORVAQtApp()
 bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
 {
     SetCurrent(this);
+    // Unordered scanner clouds get their raster from the meshing library.
+    if (!m_bGridIndexAssignerInstalled) {
+        m_PreviousGridIndexAssigner = CORVAPixelArray::SetGridIndexAssigner(
+            [](CObjPtCloud& cloud, float& spacing) { return CORVAMeshPoints().AssignGridIndices(cloud, spacing); });
+        m_bGridIndexAssignerInstalled = true;
+    }
 
     if (m_bShowSplash) {
         m_pSplash = new QSplashScreen(resources::SplashPicture());

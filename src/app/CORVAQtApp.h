@@ -23,6 +23,7 @@
 #include "document/CommandTable.h"
 #include "document/FileHost.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAPixelArray.h"
 
 class CMainFrame;
 class CORVADoc;
@@ -152,6 +153,10 @@ private:
     orvena::document::CommandTarget m_appTarget;
     std::vector<std::string> m_RecentFiles;
     orvena::document::FileHost* m_pPreviousFileHost = nullptr;
+    // The raster assignment in force before this application installed the
+    // meshing library's; restored at its end.
+    CORVAPixelArray::GridIndexAssigner m_PreviousGridIndexAssigner;
+    bool m_bGridIndexAssignerInstalled = false;
     bool m_bGermanLoaded = false;
     bool m_bInitialized = false;
     bool m_bExited = false;

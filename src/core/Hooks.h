@@ -45,9 +45,10 @@
 //   Default: one thread per processor.
 //
 // pointcloud
-// - "Grid index assigner": CORVAPixelArray::SetGridIndexAssigner (pointcloud/CORVAPixelArray.h). No
-//   library fills it (meant for the meshing library); tests install stand-ins. Empty:
-//   BuildFromCloud fails for an unordered cloud.
+// - "Grid index assigner": CORVAPixelArray::SetGridIndexAssigner (pointcloud/CORVAPixelArray.h). Filled
+//   by CORVAQtApp::InitInstance with CORVAMeshPoints::AssignGridIndices (mesh/CORVAMeshPoints.h),
+//   restored by ~CORVAQtApp; the mesh tests install the same in their global environment, the
+//   point-cloud tests install stand-ins. Empty: BuildFromCloud fails for an unordered cloud.
 //
 // mesh
 // - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/CORVAMeshing.h). No library

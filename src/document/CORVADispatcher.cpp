@@ -9,6 +9,7 @@
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVAMeshPoints.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -120,6 +121,11 @@ std::map<int, Binding> BuiltInBindings()
                                        CORVAMeshFunc().MergeMeshesCommand(doc.m_Selection1);
                                },
                                true};
+    table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
+    table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
+                                            CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
+                                        },
+                                        true};
     table[cmd::ClipMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().ClipMeshCommand(doc.m_Selection1); }, true};
     table[cmd::FillSmallHoles] = {[](CORVADoc& doc) { CORVAMeshFunc().FillSmallHolesCommand(doc.m_Selection1); }, true};
     table[cmd::AlignView] = {[](CORVADoc& doc) {

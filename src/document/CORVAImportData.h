@@ -299,15 +299,10 @@ public:
     void ImportRangeImageMeshObject(const std::string& path, const std::string& name);
     void ImportRangeScanMeshObject(const std::string& path, const std::string& name, bool binary);
 
-    // Services of the meshing and range-scan libraries, which lie above this
-    // one and install them at start-up. A reader whose service is missing
-    // fails with the reason.
+    // The range-scan reader of the scanner library, which lies above this one
+    // and installs it at start-up. Without it the range-scan readers fail
+    // with the reason.
     struct ScanServices {
-        // CORVAMeshPoints::MeshGridCloud: cloud, mesh, indexed flag, maximum
-        // edge length (negative: none), flip flag; 0 or negative.
-        std::function<int(CObjPtCloud&, CObjTriMesh&, bool, float, bool)> meshGridCloud;
-        // CORVAMeshPoints::RemoveGridCloudSpikes: cloud, distance.
-        std::function<void(CObjPtCloud&, float)> removeGridCloudSpikes;
         // CQRXFileIO::Read3DV (binary) or Read3D: path, cloud; negative on failure.
         std::function<int(const std::string&, CObjPtCloud&, bool)> readRangeScan;
     };

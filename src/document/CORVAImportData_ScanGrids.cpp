@@ -17,6 +17,7 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "mesh/CORVAMeshPoints.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/Services.h"
@@ -415,9 +416,6 @@ int CORVAImportData::ReadGridScanMesh(const std::string& path, CObjTriMesh& mesh
     InputFile file;
     if (!file.Open(path))
         return Fail("Cannot open " + path);
-    const ScanServices& services = GetScanServices();
-    if (!services.meshGridCloud)
-        return Fail("Meshing of scan grids is not available");
     SetStatus("Loading file...");
     return GuardedRead(
         [&]() -> int {
@@ -432,7 +430,7 @@ int CORVAImportData::ReadGridScanMesh(const std::string& path, CObjTriMesh& mesh
             cloud.m_nScanGridSize = PackRaster(static_cast<uint32_t>(rows), static_cast<uint32_t>(columns));
             cloud.ComputeBoundingBox();
             SetStatus("Calculating mesh...");
-            if (services.meshGridCloud(cloud, mesh, true, 4.0f, false) != 0) {
+            if (CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, 4.0f, false) != 0) {
                 mesh.Clear();
                 return Fail("The scan grid could not be meshed");
             }
@@ -472,9 +470,6 @@ int CORVAImportData::ReadTextGridScanMesh(const std::string& path, CObjTriMesh& 
     InputFile file;
     if (!file.Open(path))
         return Fail("Cannot open " + path);
-    const ScanServices& services = GetScanServices();
-    if (!services.meshGridCloud || !services.removeGridCloudSpikes)
-        return Fail("Meshing of scan grids is not available");
     SetStatus("Loading file...");
     return GuardedRead(
         [&]() -> int {
@@ -500,8 +495,8 @@ int CORVAImportData::ReadTextGridScanMesh(const std::string& path, CObjTriMesh& 
             cloud.ComputeBoundingBox();
             SetStatus("Calculating mesh...");
             const float spacing = cloud.GetAveragePointDistance();
-            services.removeGridCloudSpikes(cloud, 2.0f * spacing);
-            const int result = services.meshGridCloud(cloud, mesh, true, -1.0f, false);
+            CORVAMeshPoints().RemoveGridCloudSpikes(cloud, 2.0f * spacing);
+            const int result = CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, -1.0f, false);
             SetStatus("Ready");
             SetProgress(0);
             if (result != 0) {
@@ -521,9 +516,6 @@ int CORVAImportData::ReadRangeImageMesh(const std::string& path, CObjTriMesh& me
     InputFile file;
     if (!file.Open(path))
         return Fail("Cannot open " + path);
-    const ScanServices& services = GetScanServices();
-    if (!services.meshGridCloud)
-        return Fail("Meshing of scan grids is not available");
     SetStatus("Reading file...");
     return GuardedRead(
         [&]() -> int {
@@ -552,7 +544,7 @@ int CORVAImportData::ReadRangeImageMesh(const std::string& path, CObjTriMesh& me
             cloud.m_fAvgPointDistance = 1.1f;
             cloud.ComputeBoundingBox();
             SetStatus("Calculate confidence values...");
-            if (services.meshGridCloud(cloud, mesh, true, 4.0f, false) != 0) {
+            if (CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, 4.0f, false) != 0) {
                 mesh.Clear();
                 return Fail("The range image could not be meshed");
             }
@@ -565,7 +557,7 @@ int CORVAImportData::ReadRangeScanMesh(const std::string& path, CObjTriMesh& mes
 {
     ClearError();
     const ScanServices& services = GetScanServices();
-    if (!services.readRangeScan || !services.meshGridCloud)
+    if (!services.readRangeScan)
         return Fail("Range-scan files cannot be read in this build");
     SetStatus("Loading file...");
     return GuardedRead(
@@ -575,7 +567,7 @@ int CORVAImportData::ReadRangeScanMesh(const std::string& path, CObjTriMesh& mes
             if (services.readRangeScan(path, cloud, binary) < 0)
                 return Fail("Cannot read the range scan " + path);
             SetStatus("Calculating mesh...");
-            if (services.meshGridCloud(cloud, mesh, true, 2.0f, false) != 0) {
+            if (CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, 2.0f, false) != 0) {
                 mesh.Clear();
                 return Fail("The range scan could not be meshed");
             }

@@ -82,6 +82,9 @@ constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;
 constexpr int FitSplineCurve = 33593;
+// Ordered scanner clouds: "Mesh Pixelarray" and "Preprocess Pixelarray".
+constexpr int MeshPixelArray = 33105;
+constexpr int PreprocessPixelArray = 33106;
 // Turns the active view to look along the first selected primitive's axis.
 constexpr int AlignView = 33114;
 // Smoothing spline of every selected cloud to a tolerance ("Fit spline curve").

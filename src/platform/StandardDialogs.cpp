@@ -116,6 +116,22 @@ void ReadModel(const DialogModel& m, RemoveSkinnyTrisRequest& r)
     r.keepOldData = m.GetBool(dlg::RemoveSkinnyTrisKeepOldData) ? 1 : 0;
 }
 
+DialogModel MakeModel(const PreProcessPixelArrayRequest& r)
+{
+    DialogModel m(dlg::PreProcessPixelArrayTemplate, "Preprocess Pixelarray");
+    m.AddInt(dlg::PreProcessPixelArraySmoothingMask, "Smoothing mask:", r.smoothingMask);
+    m.AddInt(dlg::PreProcessPixelArraySkipPixels, "Skip pixels:", r.skipPixels);
+    m.AddBool(dlg::PreProcessPixelArrayKeepOldData, "Keep old data", r.keepOldData != 0);
+    return m;
+}
+
+void ReadModel(const DialogModel& m, PreProcessPixelArrayRequest& r)
+{
+    r.smoothingMask = m.GetInt(dlg::PreProcessPixelArraySmoothingMask);
+    r.skipPixels = m.GetInt(dlg::PreProcessPixelArraySkipPixels);
+    r.keepOldData = m.GetBool(dlg::PreProcessPixelArrayKeepOldData) ? 1 : 0;
+}
+
 void ReadModel(const DialogModel& m, ClipMeshRequest& r)
 {
     r.center[0] = static_cast<float>(m.GetFloat(dlg::ClipMeshCenterX));
@@ -146,5 +162,6 @@ bool AskSortObj(SortObjRequest& r) { return Ask(r); }
 bool AskDoubleParam(DoubleParamRequest& r) { return Ask(r); }
 bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r) { return Ask(r); }
 bool AskClipMesh(ClipMeshRequest& r) { return Ask(r); }
+bool AskPreProcessPixelArray(PreProcessPixelArrayRequest& r) { return Ask(r); }
 
 }   // namespace orvena::platform

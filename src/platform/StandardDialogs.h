@@ -3,7 +3,7 @@
 // unit and "Keep old data"; two such numbers; the keep-old-data question
 // alone; an object's name and attribute; a prefix text; the sort-by-nearest
 // parameters; the limits of the skinny-triangle removal; the plane of
-// "Clip Mesh". Each
+// "Clip Mesh"; the window and step of "Preprocess Pixelarray". Each
 // request becomes a DialogModel with the dialog's template id and control ids,
 // goes through Ui().RunDialog, and is read back only when the user pressed OK.
 //
@@ -66,6 +66,11 @@ constexpr int ClipMeshCenterZ = 1226;
 constexpr int ClipMeshNormalX = 1154;
 constexpr int ClipMeshNormalY = 1155;
 constexpr int ClipMeshNormalZ = 1156;
+// Preprocess a scanner raster: smoothing window half size and pixel step.
+constexpr int PreProcessPixelArrayTemplate = 342;
+constexpr int PreProcessPixelArraySmoothingMask = 1345;
+constexpr int PreProcessPixelArraySkipPixels = 1094;
+constexpr int PreProcessPixelArrayKeepOldData = 1015;
 }   // namespace dlg
 
 struct SingleParamRequest {
@@ -113,6 +118,12 @@ struct SortObjRequest {
     float gridSize = 0.0f;   // in units of the average point distance
 };
 
+struct PreProcessPixelArrayRequest {
+    int smoothingMask = 3;   // half size of the smoothing window, in pixels
+    int skipPixels = 2;      // every skipPixels-th column and row is kept
+    int keepOldData = 0;
+};
+
 struct ClipMeshRequest {
     float center[3] = {0.0f, 0.0f, 0.0f};   // a point of the plane
     float normal[3] = {0.0f, 0.0f, 1.0f};   // any length; the side it points to stays
@@ -126,6 +137,7 @@ DialogModel MakeModel(const SortObjRequest& r);
 DialogModel MakeModel(const DoubleParamRequest& r);
 DialogModel MakeModel(const RemoveSkinnyTrisRequest& r);
 DialogModel MakeModel(const ClipMeshRequest& r);
+DialogModel MakeModel(const PreProcessPixelArrayRequest& r);
 
 void ReadModel(const DialogModel& m, SingleParamRequest& r);
 void ReadModel(const DialogModel& m, KeepOldDataRequest& r);
@@ -135,6 +147,7 @@ void ReadModel(const DialogModel& m, SortObjRequest& r);
 void ReadModel(const DialogModel& m, DoubleParamRequest& r);
 void ReadModel(const DialogModel& m, RemoveSkinnyTrisRequest& r);
 void ReadModel(const DialogModel& m, ClipMeshRequest& r);
+void ReadModel(const DialogModel& m, PreProcessPixelArrayRequest& r);
 
 // Runs the dialog; true (and the request updated) when the user pressed OK.
 bool AskSingleParam(SingleParamRequest& r);
@@ -145,5 +158,6 @@ bool AskSortObj(SortObjRequest& r);
 bool AskDoubleParam(DoubleParamRequest& r);
 bool AskRemoveSkinnyTris(RemoveSkinnyTrisRequest& r);
 bool AskClipMesh(ClipMeshRequest& r);
+bool AskPreProcessPixelArray(PreProcessPixelArrayRequest& r);
 
 }   // namespace orvena::platform

@@ -6,6 +6,7 @@
 #include "platform_qt/CClipMeshDlg.h"
 #include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
+#include "platform_qt/CPreProcessPixelArrayDlg.h"
 #include "platform_qt/CRemoveSkinnyTrisDlg.h"
 #include "platform_qt/CRenameObjDlg.h"
 #include "platform_qt/CSingleParamInputDlg.h"
@@ -70,6 +71,18 @@ void RegisterStandardDialogs()
         m.SetFloat(dlg::RemoveSkinnyTrisEdgeLength, d.minEdgeLength);
         m.SetFloat(dlg::RemoveSkinnyTrisAltitude, d.minAltitude);
         m.SetBool(dlg::RemoveSkinnyTrisKeepOldData, d.keepOldData != 0);
+        return true;
+    });
+    RegisterDialog(dlg::PreProcessPixelArrayTemplate, [](DialogModel& m, QWidget* parent) {
+        CPreProcessPixelArrayDlg d(parent);
+        d.smoothingMask = m.GetInt(dlg::PreProcessPixelArraySmoothingMask);
+        d.skipPixels = m.GetInt(dlg::PreProcessPixelArraySkipPixels);
+        d.keepOldData = m.GetBool(dlg::PreProcessPixelArrayKeepOldData) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetInt(dlg::PreProcessPixelArraySmoothingMask, d.smoothingMask);
+        m.SetInt(dlg::PreProcessPixelArraySkipPixels, d.skipPixels);
+        m.SetBool(dlg::PreProcessPixelArrayKeepOldData, d.keepOldData != 0);
         return true;
     });
     RegisterDialog(dlg::RenameObjTemplate, [](DialogModel& m, QWidget* parent) {

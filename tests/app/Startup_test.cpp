@@ -24,11 +24,13 @@
 #include "core/CORVAMonitor.h"
 #include "core/NumericLocale.h"
 #include "document/CCastIO.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 #include "platform/testing/TestDoubles.h"
 #include "platform_qt/COutputWndDlg.h"
 #include "platform_qt/DialogBase.h"
+#include "pointcloud/CORVAPixelArray.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -162,6 +164,32 @@ TEST(Startup, AnAutosaveFileLeftBehindIsOfferedOnceAfterTheStart)
     }
     CORVAQtApp::SetAutosaveRestorer({});
     std::filesystem::remove(autosave);
+}
+
+TEST(Startup, TheStartInstallsTheGridIndexAssignmentAndTheExitRemovesIt)
+{
+    // A profile scan delivered without raster positions: zigzag profiles side by side.
+    CObjPtCloud scan;
+    for (int c = 0; c < 6; ++c) {
+        for (int j = 0; j < 5; ++j) {
+            CORVAPt p;
+            p.x = 0.5f * c;
+            p.y = 0.5f * j;
+            p.z = 0.5f * (j % 2);
+            scan.AddPoint(p);
+        }
+    }
+    scan.ComputeBoundingBox();
+    {
+        auto running = StartApp();
+        ASSERT_TRUE(running->started);
+        CORVAPixelArray array;
+        ASSERT_TRUE(array.BuildFromCloud(scan, false));
+        EXPECT_EQ(array.GetWidth(), 6);
+        EXPECT_EQ(array.GetHeight(), 5);
+    }
+    CORVAPixelArray after;
+    EXPECT_FALSE(after.BuildFromCloud(scan, false));
 }
 
 TEST(Startup, TheLanguageCatalogueIsLoadedFromTheProgramFolderOnly)

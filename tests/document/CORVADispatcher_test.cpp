@@ -216,6 +216,45 @@ TEST_F(DispatchTest, ClipMeshReachesTheMeshFunctions)
     EXPECT_EQ(clipped->GetNumTriangles(), 14);
 }
 
+TEST_F(DispatchTest, PixelarrayCommandsMeshAndPreprocessTheSelectedScan)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    // A 3 x 2 raster of unit spacing.
+    auto* scan = new CObjPtCloud;
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            CORVAPt p;
+            p.x = static_cast<float>(c);
+            p.y = static_cast<float>(r);
+            p.tag = c + 65536 * r;
+            scan->AddPoint(p);
+        }
+    }
+    scan->m_nScanGridSize = 3 + 65536 * 2;
+    scan->ComputeBoundingBox();
+    doc.AddObject(nullptr, scan, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Mesh Pixelarray");
+        m.SetBool(orvena::platform::dlg::KeepOldDataCheck, true);
+        return true;
+    });
+    Run(cmd::MeshPixelArray, {scan});
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    auto* mesh = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetLast());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetNumTriangles(), 4);
+    doc.m_Undo.Undo();
+    EXPECT_EQ(doc.m_Objects.GetCount(), 1);
+
+    // Too few points for a raster from the scan order.
+    services.ui.ExpectDialog(orvena::platform::dlg::PreProcessPixelArrayTemplate,
+                             [](orvena::platform::DialogModel&) { return true; });
+    services.ui.ExpectMessage("Error preprocessing ");
+    Run(cmd::PreprocessPixelArray, {scan});
+    EXPECT_EQ(doc.m_Objects.GetCount(), 1);
+    EXPECT_TRUE(services.ui.Done());
+}
+
 TEST_F(DispatchTest, FillSmallHolesClosesTheSelectedMeshAndUndoRestoresIt)
 {
     // The mesh functions find the document through the program-wide record.

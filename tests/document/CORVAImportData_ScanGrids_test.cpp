@@ -19,33 +19,8 @@ constexpr float Pi = 3.14159265358979f;
 
 class ScanGridTest : public WorkspaceFixture {
 protected:
-    ScanGridTest()
-        : m_saved(CORVAApp::GetCurrent()->m_Settings.m_RivIRO), m_services(CORVAImportData::GetScanServices())
-    {
-        // A mesher that records what it was given and makes one triangle.
-        CORVAImportData::GetScanServices().meshGridCloud = [this](CObjPtCloud& cloud, CObjTriMesh& mesh, bool indexed,
-                                                                  float maxEdge, bool flip) {
-            meshedPoints = cloud.GetNumPoints();
-            meshedRaster = cloud.m_nScanGridSize;
-            meshedIndexed = indexed;
-            meshedMaxEdge = maxEdge;
-            meshedFlip = flip;
-            if (cloud.GetNumPoints() < 3)
-                return -1;
-            for (int k = 0; k < 3; ++k)
-                mesh.AddVertex(cloud.m_vPoints[static_cast<size_t>(k)]);
-            mesh.m_vTriangles.emplace_back(0, 1, 2);
-            return 0;
-        };
-        CORVAImportData::GetScanServices().removeGridCloudSpikes = [this](CObjPtCloud&, float distance) {
-            spikeDistance = distance;
-        };
-    }
-    ~ScanGridTest() override
-    {
-        CORVAApp::GetCurrent()->m_Settings.m_RivIRO = m_saved;
-        CORVAImportData::GetScanServices() = m_services;
-    }
+    ScanGridTest() : m_saved(CORVAApp::GetCurrent()->m_Settings.m_RivIRO) {}
+    ~ScanGridTest() override { CORVAApp::GetCurrent()->m_Settings.m_RivIRO = m_saved; }
     CORVASettings::RivIROSettings& Scanner() { return CORVAApp::GetCurrent()->m_Settings.m_RivIRO; }
     std::string Write(const std::string& name, const std::string& bytes)
     {
@@ -55,17 +30,22 @@ protected:
     }
 
     CORVAImportData importer;
-    int meshedPoints = -1;
-    int32_t meshedRaster = 0;
-    bool meshedIndexed = false;
-    float meshedMaxEdge = 0.0f;
-    bool meshedFlip = true;
-    float spikeDistance = 0.0f;
 
 private:
     CORVASettings::RivIROSettings m_saved;
-    CORVAImportData::ScanServices m_services;
 };
+
+// Every triangle indexes the mesh's vertices and has its unit normal.
+void ExpectMeshedWhole(const CObjTriMesh& mesh)
+{
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(t.Corner(k), 0);
+            EXPECT_LT(t.Corner(k), mesh.GetNumPoints());
+        }
+        EXPECT_NEAR(t.nx * t.nx + t.ny * t.ny + t.nz * t.nz, 1.0f, 1e-4f);
+    }
+}
 
 TEST_F(ScanGridTest, HeightGridUsesTheScannerSettings)
 {
@@ -267,14 +247,17 @@ TEST_F(ScanGridTest, MicrometreGridAsCloudAndMesh)
     EXPECT_EQ(cloud.m_vPoints[1].y, 2.0f);
     EXPECT_EQ(cloud.m_vPoints[1].tag, 0);
 
+    // The three present corners of the one cell make its triangle, lower row
+    // first; each vertex keeps its raster position.
     CObjTriMesh mesh;
     ASSERT_EQ(importer.ReadGridScanMesh(path, mesh), 0);
-    EXPECT_EQ(meshedPoints, 3);
-    EXPECT_EQ(meshedRaster, (2 << 16) + 2);
-    EXPECT_TRUE(meshedIndexed);
-    EXPECT_EQ(meshedMaxEdge, 4.0f);
-    EXPECT_FALSE(meshedFlip);
-    EXPECT_EQ(mesh.GetNumTriangles(), 1);
+    ASSERT_EQ(mesh.GetNumPoints(), 3);
+    ASSERT_EQ(mesh.GetNumTriangles(), 1);
+    ExpectMeshedWhole(mesh);
+    std::vector<int32_t> tags;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        tags.push_back(p.tag);
+    EXPECT_EQ(tags, (std::vector<int32_t>{1 << 16, (1 << 16) + 1, 1}));
 
     for (const std::string& bad : {Bytes().I16(-1).I16(2).str(), Bytes().I16(100).I16(100).Zeros(24).str(),
                                    b.str().substr(0, b.size() - 2), std::string("\x01", 1)}) {
@@ -282,38 +265,49 @@ TEST_F(ScanGridTest, MicrometreGridAsCloudAndMesh)
         EXPECT_EQ(importer.ReadGridScanCloud(Write("bad.bin", bad), other), -1);
         EXPECT_EQ(other.GetNumPoints(), 0);
     }
-
-    CORVAImportData::GetScanServices().meshGridCloud = nullptr;
-    CObjTriMesh unmeshed;
-    EXPECT_EQ(importer.ReadGridScanMesh(path, unmeshed), -1);
 }
 
 TEST_F(ScanGridTest, FixedGridsAreMeshedWhole)
 {
+    // A flat raster of unit spacing with one point thrown 100 mm aside: the
+    // spike and the neighbours it jumps against leave, the rest is meshed.
+    constexpr int Rows = 144, Columns = 176;
     std::string text;
-    for (int i = 0; i < 144 * 176; ++i)
-        text += std::to_string(i % 176) + " " + std::to_string(i / 176) + " 1 0\n";
+    for (int i = 0; i < Rows * Columns; ++i) {
+        const int column = i % Columns;
+        const int x = i == 10 * Columns + 10 ? column + 100 : column;
+        text += std::to_string(x) + " " + std::to_string(i / Columns) + " 1 0\n";
+    }
     CObjTriMesh mesh;
     ASSERT_EQ(importer.ReadTextGridScanMesh(Write("grid.txt", text), mesh), 0);
-    EXPECT_EQ(meshedPoints, 144 * 176);
-    EXPECT_EQ(meshedRaster, (144 << 16) + 176);
-    EXPECT_EQ(meshedMaxEdge, -1.0f);
-    EXPECT_NEAR(spikeDistance, 2.0f, 1e-5f);   // twice the spacing of 1
+    EXPECT_LT(mesh.GetNumPoints(), Rows * Columns);
+    EXPECT_GT(mesh.GetNumPoints(), Rows * Columns - 10);
+    EXPECT_GT(mesh.GetNumTriangles(), 2 * (Rows - 1) * (Columns - 1) - 40);
+    for (const CORVAPt& p : mesh.m_vPoints)
+        EXPECT_LT(p.x, static_cast<float>(Columns));
+    ExpectMeshedWhole(mesh);
     CObjTriMesh shortMesh;
     EXPECT_EQ(importer.ReadTextGridScanMesh(Write("short.txt", text.substr(0, text.size() / 2)), shortMesh), -1);
     EXPECT_EQ(shortMesh.GetNumPoints(), 0);
 
+    std::string whole;
+    for (int i = 0; i < Rows * Columns; ++i)
+        whole += std::to_string(i % Columns) + " " + std::to_string(i / Columns) + " 1 0\n";
+    CObjTriMesh full;
+    ASSERT_EQ(importer.ReadTextGridScanMesh(Write("whole.txt", whole), full), 0);
+    EXPECT_EQ(full.GetNumPoints(), Rows * Columns);
+    EXPECT_EQ(full.GetNumTriangles(), 2 * (Rows - 1) * (Columns - 1));
+
     std::string image(600 * 800 * 3, '\0');
-    const size_t cell = 3 * (302 * 800 + 406);
-    image[cell] = 0x00;
-    image[cell + 1] = 0x01;
-    image[cell + 2] = 0x00;   // 256, big-endian
-    for (size_t c : {size_t{0}, size_t{3 * 799}})
+    // Heights 1 at rows 0 and 1 of columns 0 and 1, but not at row 1, column 1.
+    for (size_t c : {size_t{0}, size_t{3}, size_t{3 * 800}})
         image[c + 2] = 1;
+    image[3 * 799 + 2] = 1;   // alone at the end of row 0
     CObjTriMesh range;
     ASSERT_EQ(importer.ReadRangeImageMesh(Write("range.raw", image), range), 0);
-    EXPECT_EQ(meshedPoints, 3);
-    EXPECT_EQ(meshedRaster, (600 << 16) + 800);
+    EXPECT_EQ(range.GetNumPoints(), 3);
+    EXPECT_EQ(range.GetNumTriangles(), 1);
+    ExpectMeshedWhole(range);
     CObjTriMesh rangeShort;
     EXPECT_EQ(importer.ReadRangeImageMesh(Write("range2.raw", image.substr(1)), rangeShort), -1);
 }
@@ -321,25 +315,18 @@ TEST_F(ScanGridTest, FixedGridsAreMeshedWhole)
 TEST_F(ScanGridTest, RangeImageCellsAsTheSensorSeesThem)
 {
     std::string image(600 * 800 * 3, '\0');
-    const size_t cell = 3 * (302 * 800 + 406);
-    image[cell + 1] = 0x01;   // height 256 at row 302, column 406
-    image[3 * 800 + 2] = 1;   // height 1 at row 1, column 0
-    image[3 * 801 + 2] = 1;   // and column 1
-    CObjPtCloud seen;
-    CORVAImportData::GetScanServices().meshGridCloud = [&seen](CObjPtCloud& cloud, CObjTriMesh&, bool, float, bool) {
-        seen.m_vPoints = cloud.m_vPoints;
-        seen.m_fAvgPointDistance = cloud.m_fAvgPointDistance;
-        return 0;
-    };
+    // Height 256 at row 302, columns 406 and 407, and at row 303, column 406.
+    for (size_t cell : {size_t{302 * 800 + 406}, size_t{302 * 800 + 407}, size_t{303 * 800 + 406}})
+        image[3 * cell + 1] = 0x01;
     CObjTriMesh mesh;
     ASSERT_EQ(importer.ReadRangeImageMesh(Write("range.raw", image), mesh), 0);
-    ASSERT_EQ(seen.GetNumPoints(), 3);
-    const CORVAPt& p = seen.m_vPoints[2];
+    ASSERT_EQ(mesh.GetNumPoints(), 3);
+    ASSERT_EQ(mesh.GetNumTriangles(), 1);
+    const CORVAPt& p = mesh.m_vPoints[0];   // the cell's first corner
     EXPECT_EQ(p.z, -256.0f);
     EXPECT_EQ(p.tag, (302 << 16) + 406);
     EXPECT_EQ(p.x, (256.0f / 12.72f) * ((406.0f - 406.658f) * 0.0084f));
     EXPECT_EQ(p.y, -((256.0f / 12.72f) * ((302.0f - 302.038f) * 0.0084f)));
-    EXPECT_EQ(seen.m_fAvgPointDistance, 1.1f);
 }
 
 }   // namespace

@@ -19,6 +19,7 @@
 #include "platform/StandardDialogs.h"
 #include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
+#include "platform_qt/CPreProcessPixelArrayDlg.h"
 #include "platform_qt/CRemoveSkinnyTrisDlg.h"
 #include "platform_qt/CSingleParamInputDlg.h"
 #include "platform_qt/ModelDialog.h"
@@ -272,6 +273,36 @@ TEST_F(QtUiTest, SkinnyTriangleDialogReturnsBothLimits)
     cancel.Start();
     EXPECT_FALSE(AskRemoveSkinnyTris(r));
     EXPECT_FLOAT_EQ(r.minEdgeLength, 0.5f);
+}
+
+TEST_F(QtUiTest, PreprocessDialogReturnsWindowStepAndKeepFlag)
+{
+    PreProcessPixelArrayRequest r{3, 2, 1};
+    ModalScript script;
+    script.Then(Is<CPreProcessPixelArrayDlg>(), [&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Preprocess Pixelarray");
+        EXPECT_EQ(Edit(d, 1345)->text(), "3");
+        EXPECT_EQ(Edit(d, 1094)->text(), "2");
+        EXPECT_TRUE(d->findChild<QCheckBox*>(ControlName(1015))->isChecked());
+        Edit(d, 1345)->setText("1");
+        Edit(d, 1094)->setText("4");
+        d->findChild<QCheckBox*>(ControlName(1015))->setChecked(false);
+        Click(d, IDOK);
+    });
+    script.Start();
+    ASSERT_TRUE(AskPreProcessPixelArray(r));
+    EXPECT_EQ(r.smoothingMask, 1);
+    EXPECT_EQ(r.skipPixels, 4);
+    EXPECT_EQ(r.keepOldData, 0);
+
+    ModalScript cancel;
+    cancel.Then(Is<CPreProcessPixelArrayDlg>(), [&](QWidget* d) {
+        Edit(d, 1094)->setText("9");
+        Click(d, IDCANCEL);
+    });
+    cancel.Start();
+    EXPECT_FALSE(AskPreProcessPixelArray(r));
+    EXPECT_EQ(r.skipPixels, 4);
 }
 
 TEST_F(QtUiTest, FileDialogsMatchPatternsOfEitherCaseAndAddTheDefaultExtension)

@@ -1,0 +1,5 @@
+#include "mesh/CORVAMeshPoints.h"
+
+CORVAMeshPoints::CORVAMeshPoints() = default;
+
+CORVAMeshPoints::~CORVAMeshPoints() = default;

@@ -29,14 +29,6 @@ namespace {
 constexpr int32_t StatusCancelled = -2;
 constexpr int32_t StatusFailed = -1;
 
-// Both loops use one thread per processor; tests and benchmarks that compare
-// thread counts set the override.
-int LoopThreads()
-{
-    const int threads = orvena::objects::GetMeshLoopThreadOverride();
-    return threads > 0 ? threads : std::max(1, omp_get_num_procs());
-}
-
 // Only thread 0 reports progress and sees Escape; the others count silently.
 class LoopProgress {
 public:
@@ -75,6 +67,14 @@ CORVAView* ActiveView(const CORVABase& base)
 }
 
 }   // namespace
+
+// Both loops use one thread per processor; tests and benchmarks that compare
+// thread counts set the override.
+int CORVAMeshingDelaunay::LoopThreads()
+{
+    const int threads = orvena::objects::GetMeshLoopThreadOverride();
+    return threads > 0 ? threads : std::max(1, omp_get_num_procs());
+}
 
 // ---- star table ------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 // Created on the stack for one command or call; the star table is scratch
 // data of one run.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -49,7 +50,17 @@ public:
         // -1 when absent.
         int Find(int point, int32_t neighbour) const;
         void Release();
+        // Removes the entry at `position` of the star of `point`; the rest
+        // of that star moves left and its repeat follows the first entry.
+        void RemoveNeighbourAt(int point, int position);
+        // Moves the star of `point` to the end of Neighbours with
+        // `neighbour` inserted at `position`, followed by the repeat.
+        void InsertNeighbourAt(int point, int32_t neighbour, int position);
     };
+
+    // Triangles (A, B, C) of A's fan that the star of B does not confirm;
+    // the queue is worked last in, first out.
+    using CTriangleQueue = std::vector<std::array<int32_t, 3>>;
 
     CORVAMeshingDelaunay();
     ~CORVAMeshingDelaunay() override;
@@ -91,10 +102,35 @@ public:
     int32_t BuildTriangles(const CObjPtCloud& cloud);
     void MergeTriangles(CObjTriMesh& mesh);
 
+    // ---- repair of the stars by conflicting triangles (not part of the run) ----
+
+    // True when the star of `owner` has at most 2 entries, or holds `a` with
+    // `c` next to it (either side). `found` (may be null): 1 when the star
+    // is that small or holds `a`, else 0.
+    bool IsTriangleInStar(int32_t a, int32_t owner, int32_t c, int32_t* found) const;
+    // Queues (a, owner, c) unless the star of owner confirms it; true when
+    // queued.
+    bool QueueConflictingTriangle(CTriangleQueue& queue, int32_t a, int32_t owner, int32_t c) const;
+    // Queues the unconfirmed triangles of every fan (both orientations of
+    // each pair of neighbours), in point order. 0, or -1 when an iteration
+    // failed.
+    int32_t FindConflictingTriangles(CTriangleQueue& queue, int32_t& asymmetricEdges, int32_t& conflictingStars);
+    // Edits the stars until no queued triangle conflicts, then logs what is
+    // left. 0, or -1 when the first search failed.
+    int32_t ResolveConflictingTriangles(const CObjPtCloud& cloud);
+    // Adds the fan of one point's star as a hidden mesh "Fan <point>" to the
+    // document (for looking at single stars).
+    void AddFanMesh(const CObjPtCloud& cloud, int point);
+
     CStars Stars;
     std::vector<std::vector<CORVAMeshTri>> ThreadTriangles;
 
 private:
+    // Threads of the per-point loops: one per processor, or the tests' override.
+    static int LoopThreads();
+    // Replaces the entry at `position` of the star of `point` by
+    // RemoveNeighbourAt and queues the fan triangle that closes the gap.
+    void RemoveAndRequeue(CTriangleQueue& queue, int point, int position);
     // Star of one point from its projected, sorted neighbourhood; empty when
     // the point gets none.
     void BuildLocalStar(std::vector<CORVAPt>& records, std::vector<int32_t>& star, std::vector<int32_t>& previous,

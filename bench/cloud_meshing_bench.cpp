@@ -8,12 +8,15 @@
 // Prints seconds, triangles and the peak resident memory, and last the ratio
 // of our 16-thread time to CGAL's.
 //
-// Usage: cloud_meshing_bench [points (default 1000000)]
+// Usage: cloud_meshing_bench [points (default 1000000)] [phases]
+// With "phases" the monitor log keeps the phase times of our runs (its path
+// is printed).
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -70,7 +73,10 @@ Result RunOurs(CObjPtCloud& cloud, float radius, int threads)
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 1000000;
-    GetMonitor()->m_bLogging = false;
+    const bool phases = argc > 2 && std::string(argv[2]) == "phases";
+    GetMonitor()->m_bLogging = phases;
+    if (phases)
+        GetMonitor()->SetEcho(false);
 
     const CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     CObjPtCloud cloud;
@@ -88,6 +94,10 @@ int main(int argc, char** argv)
     std::printf("  ours, 16 threads    %8.3f s  %8d triangles  %8d vertices  (same mesh as 1 thread: %s)\n",
                 many.seconds, many.triangles, many.vertices, many.corners == one.corners ? "yes" : "NO");
     std::printf("  peak memory after ours %.0f MB\n", orvena::bench::PeakMb());
+    if (phases) {
+        std::printf("  phase times in %s\n", GetMonitor()->GetLogFilePath().c_str());
+        GetMonitor()->m_bLogging = false;
+    }
 
 #ifdef ORVENA_HAVE_CGAL
     using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;

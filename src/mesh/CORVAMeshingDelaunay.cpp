@@ -28,6 +28,8 @@ namespace {
 
 constexpr int32_t StatusCancelled = -2;
 constexpr int32_t StatusFailed = -1;
+// Entries a thread collects before it takes them into the shared star store.
+constexpr size_t PendingStarEntries = 1 << 14;
 
 // Only thread 0 reports progress and sees Escape; the others count silently.
 class LoopProgress {
@@ -352,6 +354,27 @@ int32_t CORVAMeshingDelaunay::TriangulateLocally(CObjPtCloud& cloud, float radiu
         std::vector<CORVAPt*> found;
         std::vector<CORVAPt> records;
         std::vector<int32_t> star, previous, next;
+        // Finished stars wait here (point, count, then the entries with the
+        // repeat) and go into the shared store a block at a time, so that
+        // the threads seldom meet at the critical section.
+        std::vector<int32_t> pending;
+        const auto flush = [&]() {
+            if (pending.empty())
+                return;
+#pragma omp critical(orvena_delaunay_star_store)
+            {
+                for (size_t k = 0; k < pending.size();) {
+                    const auto point = static_cast<size_t>(pending[k]);
+                    const int32_t count = pending[k + 1];
+                    Stars.Start[point] = static_cast<int32_t>(Stars.Neighbours.size());
+                    Stars.Count[point] = count;
+                    Stars.Neighbours.insert(Stars.Neighbours.end(), pending.begin() + static_cast<ptrdiff_t>(k + 2),
+                                            pending.begin() + static_cast<ptrdiff_t>(k + 3 + count));
+                    k += 3 + static_cast<size_t>(count);
+                }
+            }
+            pending.clear();
+        };
 #pragma omp for schedule(static)
         for (int p = 0; p < n; ++p) {
             if (status.load(std::memory_order_relaxed) != 0)
@@ -366,19 +389,19 @@ int32_t CORVAMeshingDelaunay::TriangulateLocally(CObjPtCloud& cloud, float radiu
                 BuildLocalStar(records, star, previous, next);
                 if (star.empty())
                     continue;
-#pragma omp critical(orvena_delaunay_star_store)
-                {
-                    Stars.Start[static_cast<size_t>(p)] = static_cast<int32_t>(Stars.Neighbours.size());
-                    Stars.Count[static_cast<size_t>(p)] = static_cast<int32_t>(star.size());
-                    Stars.Neighbours.insert(Stars.Neighbours.end(), star.begin(), star.end());
-                    Stars.Neighbours.push_back(star.front());
-                }
+                pending.push_back(p);
+                pending.push_back(static_cast<int32_t>(star.size()));
+                pending.insert(pending.end(), star.begin(), star.end());
+                pending.push_back(star.front());
+                if (pending.size() >= PendingStarEntries)
+                    flush();
             } catch (const CCancelException&) {
                 SetStatusOnException(status, StatusCancelled);
             } catch (...) {
                 SetStatusOnException(status, StatusFailed);
             }
         }
+        flush();
     }
     return status.load();
 }

@@ -13,6 +13,7 @@
 // is printed).
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -43,6 +44,18 @@ struct Result {
     int triangles = 0;
     int vertices = 0;
     std::vector<int32_t> corners;
+
+    // FNV-1a over the corners: compares runs in different processes (for
+    // instance one under taskset).
+    uint64_t Checksum() const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (int32_t c : corners) {
+            h ^= static_cast<uint32_t>(c);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
 };
 
 Result RunOurs(CObjPtCloud& cloud, float radius, int threads)
@@ -93,6 +106,7 @@ int main(int argc, char** argv)
     const Result many = RunOurs(cloud, radius, 16);
     std::printf("  ours, 16 threads    %8.3f s  %8d triangles  %8d vertices  (same mesh as 1 thread: %s)\n",
                 many.seconds, many.triangles, many.vertices, many.corners == one.corners ? "yes" : "NO");
+    std::printf("  mesh checksum %016llx\n", static_cast<unsigned long long>(many.Checksum()));
     std::printf("  peak memory after ours %.0f MB\n", orvena::bench::PeakMb());
     if (phases) {
         std::printf("  phase times in %s\n", GetMonitor()->GetLogFilePath().c_str());

@@ -234,6 +234,11 @@ bool CORVAMeshingDelaunay::ProjectNeighbourhood(const CObjPtCloud& cloud, int po
         record.z = 0.0f;
         record.nx = record.ny = record.nz = 0.0f;
     }
+    // A neighbour straight along the normal lands on the centre and has no
+    // direction to sort by; the nearest one (on the x axis) never does.
+    records.erase(std::remove_if(records.begin() + 1, records.end(),
+                                 [](const CORVAPt& record) { return record.x == 0.0f && record.y == 0.0f; }),
+                  records.end());
     return true;
 }
 

@@ -79,8 +79,9 @@ public:
     // Fills `records` with the neighbours of cloud point `point` (pointers
     // into the cloud) in the point's tangent frame: nearest neighbour first,
     // on the positive x axis; z = 0, tag = cloud index. Coincident points
-    // and the point itself are left out. False when the frame cannot be set
-    // up (zero normal, or the nearest neighbour along the normal).
+    // and the point itself are left out, and so are neighbours that project
+    // onto the centre. False when the frame cannot be set up (zero normal,
+    // or the nearest neighbour along the normal).
     bool ProjectNeighbourhood(const CObjPtCloud& cloud, int point, const std::vector<CORVAPt*>& neighbours,
                               std::vector<CORVAPt>& records) const;
     // Whether B stays a Delaunay neighbour of the origin between its angular

@@ -260,6 +260,7 @@ TEST(MeshCloudDelaunay, ProjectionLeavesOutCoincidentPointsAndPutsTheNearestOnX)
     cloud.AddPoint(Point(0, 2, 0.1f));         // farther
     cloud.AddPoint(Point(-1, -1, 0));          // 1.41 away
     cloud.AddPoint(Point(0.6f, 0.6f, 0));      // nearest (0.85 away)
+    cloud.AddPoint(Point(0, 0, 1.5f));         // straight above: no direction in the plane
     Finish(cloud);
     std::vector<CORVAPt*> all;
     cloud.GetPointPointers(all);

@@ -10,6 +10,7 @@
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshPoints.h"
+#include "mesh/CORVAMeshingDelaunay.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -95,6 +96,8 @@ std::map<int, Binding> BuiltInBindings()
                                     true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
+                                   true};
     table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
                                            true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {

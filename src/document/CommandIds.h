@@ -71,6 +71,7 @@ constexpr int MergeMeshes = 33074;
 constexpr int AlignNormals = 33275;
 constexpr int RemoveMultiEdges = 33548;
 constexpr int RemoveSmallParts = 33445;
+constexpr int MeshingDelaunay = 33604;
 constexpr int RemoveDegenerateTriangles = 33112;
 constexpr int CorrectFoldOvers = 33538;
 constexpr int MakeDensePointcloud = 32920;

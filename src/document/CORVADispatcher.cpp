@@ -9,6 +9,7 @@
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVAMeshPolygon.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -94,6 +95,7 @@ std::map<int, Binding> BuiltInBindings()
                                     true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
     table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
                                            true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/CCalcFitPlane.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // Below this many reflex vertices the ear test walks them all.
-constexpr size_t MinReflexForGrid = 24;
+constexpr size_t MinReflexForGrid = 8;
 
 // Twice the signed area of p, q, r in x and y, in double: the float
 // coordinates' differences and products keep almost all their bits, which
@@ -58,12 +59,12 @@ bool CORVAMeshPolygon::ReflexInTriangle(int a, int b, int c, int d) const
 
 bool CORVAMeshPolygon::IsEar(int a, int b, int c) const
 {
-    if (m_Reflex.empty())
+    if (m_vReflex.empty())
         return true;
     bool blocked = false;
     if (m_bGrid && QueryReflexGrid(a, b, c, blocked))
         return !blocked;
-    for (int32_t d : m_Reflex)
+    for (int32_t d : m_vReflex)
         if (ReflexInTriangle(a, b, c, d))
             return false;
     return true;
@@ -76,11 +77,20 @@ float CORVAMeshPolygon::EarQuality(int a, int b, int c) const
                                                 &pts[static_cast<size_t>(c)].x);
 }
 
+// Cell column or row of a coordinate; the same monotone formula files the
+// reflex vertices and bounds the search, so a vertex inside the search box
+// is always in a searched cell.
+int CORVAMeshPolygon::CellIndex(double v, float origin, int count) const
+{
+    const double f = (v - origin) * static_cast<double>(m_fGridInv);
+    return static_cast<int>(std::clamp(std::floor(f), 0.0, static_cast<double>(count - 1)));
+}
+
 void CORVAMeshPolygon::BuildReflexGrid()
 {
     m_bGrid = false;
     const std::vector<CORVAPt>& pts = m_Planar.m_vPoints;
-    if (!UseReflexGrid || m_Reflex.size() < MinReflexForGrid)
+    if (!UseReflexGrid || m_vReflex.size() < MinReflexForGrid)
         return;
     float minX = std::numeric_limits<float>::max(), minY = minX;
     float maxX = -minX, maxY = -minX;
@@ -95,7 +105,7 @@ void CORVAMeshPolygon::BuildReflexGrid()
     if (!(w > 0.0 && h > 0.0) || !std::isfinite(w) || !std::isfinite(h))
         return;
     // About one reflex vertex per cell.
-    const double cell = std::sqrt(w * h / static_cast<double>(m_Reflex.size()));
+    const double cell = std::sqrt(w * h / static_cast<double>(m_vReflex.size()));
     m_nGridX = static_cast<int>(std::clamp(std::ceil(w / cell), 1.0, 2048.0));
     m_nGridY = static_cast<int>(std::clamp(std::ceil(h / cell), 1.0, 2048.0));
     m_fGridX0 = minX;
@@ -107,19 +117,17 @@ void CORVAMeshPolygon::BuildReflexGrid()
     m_vCellOf.assign(pts.size(), -1);
     m_vSlot.assign(pts.size(), -1);
     auto cellOf = [&](const CORVAPt& p) {
-        const int cx = std::clamp(static_cast<int>((p.x - m_fGridX0) * m_fGridInv), 0, m_nGridX - 1);
-        const int cy = std::clamp(static_cast<int>((p.y - m_fGridY0) * m_fGridInv), 0, m_nGridY - 1);
-        return cy * m_nGridX + cx;
+        return CellIndex(p.y, m_fGridY0, m_nGridY) * m_nGridX + CellIndex(p.x, m_fGridX0, m_nGridX);
     };
-    for (int32_t v : m_Reflex) {
+    for (int32_t v : m_vReflex) {
         const int cell = cellOf(pts[static_cast<size_t>(v)]);
         m_vCellOf[static_cast<size_t>(v)] = cell;
         ++m_vCellStart[static_cast<size_t>(cell) + 1];
     }
     for (size_t i = 0; i < cells; ++i)
         m_vCellStart[i + 1] += m_vCellStart[i];
-    m_vCellItems.resize(m_Reflex.size());
-    for (int32_t v : m_Reflex) {
+    m_vCellItems.resize(m_vReflex.size());
+    for (int32_t v : m_vReflex) {
         const size_t cell = static_cast<size_t>(m_vCellOf[static_cast<size_t>(v)]);
         const int32_t slot = m_vCellStart[cell] + m_vCellCount[cell]++;
         m_vCellItems[static_cast<size_t>(slot)] = v;
@@ -140,32 +148,28 @@ bool CORVAMeshPolygon::QueryReflexGrid(int a, int b, int c, bool& blocked) const
     const double area2 = Orient2D(A, B, C);
     if (!(area2 > 0.0))
         return false;
-    auto len = [](const CORVAPt& p, const CORVAPt& q) {
-        return std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y);
+    auto len2 = [](const CORVAPt& p, const CORVAPt& q) {
+        const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
+        return dx * dx + dy * dy;
     };
-    double e[3] = {len(B, C), len(C, A), len(A, B)};
+    double e[3] = {len2(B, C), len2(C, A), len2(A, B)};   // squared edge lengths
     std::sort(e, e + 3);
-    if (!(e[0] > 0.0))
+    // Every orientation test of the walk errs by at most d = 128 u R^2 (u
+    // the double rounding unit, R the polygon's extent), so a point that
+    // passes all three lies at most t = d / shortest edge outside each edge
+    // line; the triangle grown that way stays within t / sin(smallest angle
+    // / 2) <= 2 t / sin(smallest angle) of its bounding box, and
+    // sin(smallest angle) = 2 area / (product of the two longer edges).
+    const double product2 = e[1] * e[2];
+    if (!(e[0] > 0.0) || !(area2 * area2 > 1e-12 * product2))
         return false;
-    // Every orientation test of the walk errs by at most 128 u R^2 (u the
-    // double rounding unit, R the polygon's extent), so a point that passes
-    // all three lies at most t = 128 u R^2 / shortest edge outside each edge
-    // line; the triangle grown that way stays within t / sin(smallest angle / 2)
-    // of its bounding box.
-    const double t = 128.0 * std::numeric_limits<double>::epsilon() * 0.5 * m_dExtent * m_dExtent / e[0];
-    const double sinMin = area2 / (e[1] * e[2]);
-    if (!(sinMin > 1e-6))
-        return false;
-    const double margin = t / (0.5 * sinMin) + 1e-7 * m_dExtent;
+    const double d = 64.0 * std::numeric_limits<double>::epsilon() * m_dExtent * m_dExtent;
+    const double margin = 2.0 * d * std::sqrt(product2 / e[0]) / area2 + 1e-7 * m_dExtent;
     const double x0 = std::min({A.x, B.x, C.x}) - margin, x1 = std::max({A.x, B.x, C.x}) + margin;
     const double y0 = std::min({A.y, B.y, C.y}) - margin, y1 = std::max({A.y, B.y, C.y}) + margin;
-    auto cellIndex = [&](double v, float origin, int count) {
-        const double f = (v - origin) * m_fGridInv;
-        return static_cast<int>(std::clamp(std::floor(f), 0.0, static_cast<double>(count - 1)));
-    };
-    const int cx0 = cellIndex(x0, m_fGridX0, m_nGridX), cx1 = cellIndex(x1, m_fGridX0, m_nGridX);
-    const int cy0 = cellIndex(y0, m_fGridY0, m_nGridY), cy1 = cellIndex(y1, m_fGridY0, m_nGridY);
-    if (static_cast<size_t>(cx1 - cx0 + 1) * static_cast<size_t>(cy1 - cy0 + 1) > 4 * m_Reflex.size())
+    const int cx0 = CellIndex(x0, m_fGridX0, m_nGridX), cx1 = CellIndex(x1, m_fGridX0, m_nGridX);
+    const int cy0 = CellIndex(y0, m_fGridY0, m_nGridY), cy1 = CellIndex(y1, m_fGridY0, m_nGridY);
+    if (static_cast<size_t>(cx1 - cx0 + 1) * static_cast<size_t>(cy1 - cy0 + 1) > 4 * m_vReflex.size())
         return false;
     blocked = false;
     for (int cy = cy0; cy <= cy1; ++cy)
@@ -181,37 +185,140 @@ bool CORVAMeshPolygon::QueryReflexGrid(int a, int b, int c, bool& blocked) const
     return true;
 }
 
+void CORVAMeshPolygon::EnterReflex(int v)
+{
+    m_vReflexPlace[static_cast<size_t>(v)] = static_cast<int32_t>(m_vReflex.size());
+    m_vReflex.push_back(v);
+}
+
 void CORVAMeshPolygon::LeaveReflex(int v)
 {
-    if (m_Reflex.erase(v) == 0 || !m_bGrid)
+    const int32_t place = m_vReflexPlace[static_cast<size_t>(v)];
+    if (place < 0)
+        return;
+    const int32_t moved = m_vReflex.back();
+    m_vReflex[static_cast<size_t>(place)] = moved;
+    m_vReflexPlace[static_cast<size_t>(moved)] = place;
+    m_vReflex.pop_back();
+    m_vReflexPlace[static_cast<size_t>(v)] = -1;
+    if (!m_bGrid)
         return;
     const size_t cell = static_cast<size_t>(m_vCellOf[static_cast<size_t>(v)]);
     const int32_t slot = m_vSlot[static_cast<size_t>(v)];
     const int32_t last = m_vCellStart[cell] + --m_vCellCount[cell];
-    const int32_t moved = m_vCellItems[static_cast<size_t>(last)];
-    m_vCellItems[static_cast<size_t>(slot)] = moved;
-    m_vSlot[static_cast<size_t>(moved)] = slot;
+    const int32_t other = m_vCellItems[static_cast<size_t>(last)];
+    m_vCellItems[static_cast<size_t>(slot)] = other;
+    m_vSlot[static_cast<size_t>(other)] = slot;
     m_vCellItems[static_cast<size_t>(last)] = v;
     m_vSlot[static_cast<size_t>(v)] = last;
+}
+
+bool CORVAMeshPolygon::Better(int32_t a, int32_t b) const
+{
+    const float qa = m_vQuality[static_cast<size_t>(a)], qb = m_vQuality[static_cast<size_t>(b)];
+    return qa != qb ? qa > qb : a < b;
+}
+
+void CORVAMeshPolygon::RankSiftUp(size_t at)
+{
+    const int32_t v = m_vRankHeap[at];
+    while (at > 0) {
+        const size_t parent = (at - 1) / 2;
+        const int32_t u = m_vRankHeap[parent];
+        if (!Better(v, u))
+            break;
+        m_vRankHeap[at] = u;
+        m_vRankPlace[static_cast<size_t>(u)] = static_cast<int32_t>(at);
+        at = parent;
+    }
+    m_vRankHeap[at] = v;
+    m_vRankPlace[static_cast<size_t>(v)] = static_cast<int32_t>(at);
+}
+
+void CORVAMeshPolygon::RankSiftDown(size_t at)
+{
+    const int32_t v = m_vRankHeap[at];
+    const size_t size = m_vRankHeap.size();
+    for (;;) {
+        size_t child = 2 * at + 1;
+        if (child >= size)
+            break;
+        if (child + 1 < size && Better(m_vRankHeap[child + 1], m_vRankHeap[child]))
+            ++child;
+        const int32_t u = m_vRankHeap[child];
+        if (!Better(u, v))
+            break;
+        m_vRankHeap[at] = u;
+        m_vRankPlace[static_cast<size_t>(u)] = static_cast<int32_t>(at);
+        at = child;
+    }
+    m_vRankHeap[at] = v;
+    m_vRankPlace[static_cast<size_t>(v)] = static_cast<int32_t>(at);
+}
+
+// The `count` best ranked ears in order (fewer when the heap holds fewer):
+// a best-first walk from the heap's root, which meets them within its first
+// levels.
+int CORVAMeshPolygon::TopRanked(int count, int32_t* out) const
+{
+    size_t open[16];
+    int numOpen = 0, found = 0;
+    if (!m_vRankHeap.empty())
+        open[numOpen++] = 0;
+    while (found < count && numOpen > 0) {
+        int best = 0;
+        for (int i = 1; i < numOpen; ++i)
+            if (Better(m_vRankHeap[open[i]], m_vRankHeap[open[best]]))
+                best = i;
+        const size_t at = open[best];
+        open[best] = open[--numOpen];
+        out[found++] = m_vRankHeap[at];
+        for (size_t child = 2 * at + 1; child <= 2 * at + 2 && child < m_vRankHeap.size(); ++child)
+            open[numOpen++] = child;
+    }
+    return found;
 }
 
 void CORVAMeshPolygon::SetQuality(int v, float quality)
 {
     float& stored = m_vQuality[static_cast<size_t>(v)];
-    if (stored >= 0.0f)
-        m_Ranking.erase({stored, v});
+    const int32_t place = m_vRankPlace[static_cast<size_t>(v)];
+    if (quality < 0.0f) {
+        stored = quality;
+        if (place < 0)
+            return;
+        const int32_t last = m_vRankHeap.back();
+        m_vRankHeap.pop_back();
+        m_vRankPlace[static_cast<size_t>(v)] = -1;
+        if (last == v)
+            return;
+        m_vRankHeap[static_cast<size_t>(place)] = last;
+        m_vRankPlace[static_cast<size_t>(last)] = place;
+        RankSiftUp(static_cast<size_t>(place));
+        RankSiftDown(static_cast<size_t>(m_vRankPlace[static_cast<size_t>(last)]));
+        return;
+    }
     stored = quality;
-    if (quality >= 0.0f)
-        m_Ranking.insert({quality, v});
+    if (place < 0) {
+        m_vRankHeap.push_back(v);
+        RankSiftUp(m_vRankHeap.size() - 1);
+    } else {
+        RankSiftUp(static_cast<size_t>(place));
+        RankSiftDown(static_cast<size_t>(m_vRankPlace[static_cast<size_t>(v)]));
+    }
 }
 
 void CORVAMeshPolygon::InitEarLists()
 {
     const int n = m_Planar.GetNumPoints();
     m_vRing.resize(3 * static_cast<size_t>(n));
-    m_Reflex.clear();
-    m_Ears.clear();
-    m_Ranking.clear();
+    m_vReflex.clear();
+    m_vReflexPlace.assign(static_cast<size_t>(n), -1);
+    m_nEars = 0;
+    m_vEarHeap.clear();
+    m_vRankHeap.clear();
+    m_vRankPlace.assign(static_cast<size_t>(n), -1);
+    m_Peek[0].k = m_Peek[1].k = -1;
     if (!FirstEarOnly)
         m_vQuality.assign(static_cast<size_t>(n), -1.0f);
     m_dExtent = 0.0;
@@ -226,7 +333,7 @@ void CORVAMeshPolygon::InitEarLists()
             Type(i) = 1;
         } else {
             Type(i) = 0;
-            m_Reflex.insert(i);
+            EnterReflex(i);
         }
     }
     BuildReflexGrid();
@@ -234,28 +341,41 @@ void CORVAMeshPolygon::InitEarLists()
         if (Type(j) == 0 || !IsEar(Prev(j), j, Next(j)))
             continue;
         Type(j) = 2;
-        m_Ears.insert(j);
+        ++m_nEars;
+        m_vEarHeap.push_back(j);   // ascending: already a min-heap
         if (!FirstEarOnly)
             SetQuality(j, EarQuality(Prev(j), j, Next(j)));
     }
 }
 
 // Best quality left after clipping k: the two new corners' ears and every
-// other ear's stored quality (the ranking's best that is not k or one of
+// other ear's stored quality (the best ranked ear that is not k or one of
 // its neighbours).
-float CORVAMeshPolygon::LookAhead(int k) const
+float CORVAMeshPolygon::LookAhead(int k, Peek& peek, const int32_t* top, int found) const
 {
     const int p = Prev(k), q = Next(k), pp = Prev(p), qq = Next(q);
+    peek = Peek{k, pp, p, q, qq, -1, -1, -1.0f, -1.0f};
     float best = -1.0f;
-    if ((Type(p) != 0 || IsConvex(pp, p, q)) && IsEar(pp, p, q))
-        best = std::max(best, EarQuality(pp, p, q));
-    if ((Type(q) != 0 || IsConvex(p, q, qq)) && IsEar(p, q, qq))
-        best = std::max(best, EarQuality(p, q, qq));
+    if (Type(p) != 0 || IsConvex(pp, p, q)) {
+        peek.earP = IsEar(pp, p, q) ? 1 : 0;
+        if (peek.earP) {
+            peek.qualityP = EarQuality(pp, p, q);
+            best = std::max(best, peek.qualityP);
+        }
+    }
+    if (Type(q) != 0 || IsConvex(p, q, qq)) {
+        peek.earQ = IsEar(p, q, qq) ? 1 : 0;
+        if (peek.earQ) {
+            peek.qualityQ = EarQuality(p, q, qq);
+            best = std::max(best, peek.qualityQ);
+        }
+    }
     if (qq != p) {
-        for (const auto& [quality, v] : m_Ranking) {
+        for (int i = 0; i < found; ++i) {
+            const int v = top[i];
             if (v == p || v == k || v == q)
                 continue;
-            best = std::max(best, quality);
+            best = std::max(best, m_vQuality[static_cast<size_t>(v)]);
             break;
         }
     }
@@ -264,29 +384,45 @@ float CORVAMeshPolygon::LookAhead(int k) const
 
 int CORVAMeshPolygon::SelectEar(int count) const
 {
-    if (FirstEarOnly || count <= 3 || m_Ears.size() < 2) {
-        if (!m_Ears.empty())
-            return *m_Ears.begin();
-        if (!m_Reflex.empty())
-            return *m_Reflex.begin();
+    m_Peek[0].k = m_Peek[1].k = -1;
+    if (FirstEarOnly || count <= 3 || m_nEars < 2) {
+        if (m_nEars > 0) {
+            // Entries of vertices that left the ear set are dropped on the way.
+            while (Type(m_vEarHeap.front()) != 2) {
+                std::pop_heap(m_vEarHeap.begin(), m_vEarHeap.end(), std::greater<int32_t>());
+                m_vEarHeap.pop_back();
+            }
+            return m_vEarHeap.front();
+        }
+        if (!m_vReflex.empty())
+            return *std::min_element(m_vReflex.begin(), m_vReflex.end());
         return -1;
     }
-    auto it = m_Ranking.begin();
-    const auto [qualityB, best] = *it;
-    const auto [qualityS, second] = *++it;
-    const float scoreB = std::min(LookAhead(best), qualityB);
-    const float scoreS = std::min(LookAhead(second), qualityS);
+    // Four ranked ears: the best two, and past the three that a clip
+    // removes or changes, the best that stays.
+    int32_t top[4];
+    const int found = TopRanked(4, top);
+    const int best = top[0], second = top[1];
+    const float scoreB = std::min(LookAhead(best, m_Peek[0], top, found), m_vQuality[static_cast<size_t>(best)]);
+    const float scoreS = std::min(LookAhead(second, m_Peek[1], top, found), m_vQuality[static_cast<size_t>(second)]);
     return scoreB > scoreS ? best : second;
 }
 
 void CORVAMeshPolygon::RemoveEar(int p, int v, int q)
 {
+    const int pp0 = Prev(p), qq0 = Next(q);
+    const Peek* peek = nullptr;
+    for (const Peek& candidate : m_Peek)
+        if (candidate.k == v && candidate.p == p && candidate.q == q && candidate.pp == pp0 && candidate.qq == qq0)
+            peek = &candidate;
     m_vRing[3 * static_cast<size_t>(p) + 1] = q;
     m_vRing[3 * static_cast<size_t>(q)] = p;
-    m_Ears.erase(v);
+    if (Type(v) == 2)
+        --m_nEars;
     // A reflex vertex is clipped only when no ear is left; once cut off it
     // must neither block later ears nor be chosen again.
     LeaveReflex(v);
+    Type(v) = -1;
     if (!FirstEarOnly)
         SetQuality(v, -1.0f);
     const int pp = Prev(p), qq = Next(q);
@@ -298,26 +434,33 @@ void CORVAMeshPolygon::RemoveEar(int p, int v, int q)
         Type(q) = 1;
         LeaveReflex(q);
     }
-    auto update = [this](int a, int b, int c) {
+    // The corners of the tested triangle are never counted against it, so
+    // the look-ahead's answers still hold after p and q changed type.
+    auto update = [this](int a, int b, int c, int8_t knownEar, float knownQuality) {
         if (Type(b) == 0)
             return;
         const int before = Type(b);
-        if (IsEar(a, b, c)) {
+        const bool ear = knownEar >= 0 ? knownEar == 1 : IsEar(a, b, c);
+        if (ear) {
             Type(b) = 2;
             if (!FirstEarOnly)
-                SetQuality(b, EarQuality(a, b, c));
+                SetQuality(b, knownEar >= 0 ? knownQuality : EarQuality(a, b, c));
         } else {
             Type(b) = 1;
             if (!FirstEarOnly)
                 SetQuality(b, -1.0f);
         }
-        if (before == 1 && Type(b) == 2)
-            m_Ears.insert(b);
-        else if (before == 2 && Type(b) == 1)
-            m_Ears.erase(b);
+        if (before == 1 && Type(b) == 2) {
+            ++m_nEars;
+            m_vEarHeap.push_back(b);
+            std::push_heap(m_vEarHeap.begin(), m_vEarHeap.end(), std::greater<int32_t>());
+        } else if (before == 2 && Type(b) == 1) {
+            --m_nEars;
+        }
     };
-    update(pp, p, q);
-    update(p, q, qq);
+    update(pp, p, q, peek ? peek->earP : int8_t{-1}, peek ? peek->qualityP : -1.0f);
+    update(p, q, qq, peek ? peek->earQ : int8_t{-1}, peek ? peek->qualityQ : -1.0f);
+    m_Peek[0].k = m_Peek[1].k = -1;
 }
 
 bool CORVAMeshPolygon::HasSelfIntersection() const
@@ -352,8 +495,9 @@ int CORVAMeshPolygon::TriangulateIn2D(CObjPtCloud& polygon, const float* normal,
     float R[9], t[3];
     m_pMathCore->ComputeAlignmentTransform(centre, origin, normal, zAxis, R, t, false);
     CORVAPtCloudFunc cloudFunc;
-    m_Planar.m_vPoints.clear();
-    cloudFunc.TransformCloud(polygon, m_Planar, R, t);
+    m_Planar.m_vPoints.resize(static_cast<size_t>(n));
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+        cloudFunc.TransformPoint(polygon.m_vPoints[i], m_Planar.m_vPoints[i], R, t);
 
     if (CheckOrientation && !cloudFunc.IsCounterClockwiseByTurning(m_Planar)) {
         CORVAEditFunc().FlipCoordinates(m_Planar, m_Planar, 1, 0, 0);

@@ -12,8 +12,6 @@
 // tessellator (odd winding rule) and collects its triangles; it needs no GL
 // context.
 #include <cstdint>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -78,34 +76,52 @@ public:
     uint8_t UseReflexGrid = 1;
 
 private:
+    struct Peek;
     int Prev(int v) const { return m_vRing[3 * static_cast<size_t>(v)]; }
     int Next(int v) const { return m_vRing[3 * static_cast<size_t>(v) + 1]; }
     int& Type(int v) { return m_vRing[3 * static_cast<size_t>(v) + 2]; }
     int Type(int v) const { return m_vRing[3 * static_cast<size_t>(v) + 2]; }
     void SetQuality(int v, float quality);
+    void EnterReflex(int v);
     void LeaveReflex(int v);
-    float LookAhead(int k) const;
+    float LookAhead(int k, Peek& peek, const int32_t* top, int found) const;
     bool HasSelfIntersection() const;
     void BuildReflexGrid();
+    int CellIndex(double v, float origin, int count) const;
     bool ReflexInTriangle(int a, int b, int c, int d) const;
     bool QueryReflexGrid(int a, int b, int c, bool& blocked) const;
 
     CObjPtCloud m_Planar;
-    std::set<int32_t> m_Reflex;
-    std::set<int32_t> m_Ears;
-    std::vector<int32_t> m_vRing;   // previous, next, type per vertex
+    // The reflex set: its members in no particular order (an ear test only
+    // asks whether one lies in a triangle) and each vertex's place, -1 when
+    // not a member.
+    std::vector<int32_t> m_vReflex;
+    std::vector<int32_t> m_vReflexPlace;
+    // The ear set: the vertices of type 2, counted, and a lazy min-heap
+    // whose first entry of type 2 is the smallest ear.
+    int m_nEars = 0;
+    mutable std::vector<int32_t> m_vEarHeap;
+    std::vector<int32_t> m_vRing;   // previous, next, type per vertex (-1 once clipped)
     std::vector<float> m_vQuality;
 
-    // Ears by quality, best first (equal qualities by ascending index): the
-    // best and second best ear and the best quality left after a clip are
-    // read from its head instead of walking the ring.
-    struct RankOrder {
-        bool operator()(const std::pair<float, int32_t>& l, const std::pair<float, int32_t>& r) const
-        {
-            return l.first != r.first ? l.first > r.first : l.second < r.second;
-        }
+    // Ears by quality, best first (equal qualities by ascending index), as an
+    // indexed heap: the best and second best ear and the best quality left
+    // after a clip are read from its top instead of walking the ring.
+    bool Better(int32_t a, int32_t b) const;
+    void RankSiftUp(size_t at);
+    void RankSiftDown(size_t at);
+    int TopRanked(int count, int32_t* out) const;
+    std::vector<int32_t> m_vRankHeap;
+    std::vector<int32_t> m_vRankPlace;
+
+    // The look-ahead's ear tests of the two new corners, kept for the clip
+    // that follows it: RemoveEar asks the same questions of the same ring.
+    struct Peek {
+        int32_t k = -1, pp = -1, p = -1, q = -1, qq = -1;
+        int8_t earP = -1, earQ = -1;   // -1 not asked
+        float qualityP = -1.0f, qualityQ = -1.0f;
     };
-    std::set<std::pair<float, int32_t>, RankOrder> m_Ranking;
+    mutable Peek m_Peek[2];
 
     // Reflex vertices by cell of the planar bounding box, so that an ear test
     // visits only those near its triangle.

@@ -83,7 +83,9 @@ float CORVAMeshPolygon::EarQuality(int a, int b, int c) const
 int CORVAMeshPolygon::CellIndex(double v, float origin, int count) const
 {
     const double f = (v - origin) * static_cast<double>(m_fGridInv);
-    return static_cast<int>(std::clamp(std::floor(f), 0.0, static_cast<double>(count - 1)));
+    if (!(f > 0.0))
+        return 0;
+    return f < count ? static_cast<int>(f) : count - 1;
 }
 
 void CORVAMeshPolygon::BuildReflexGrid()
@@ -152,19 +154,19 @@ bool CORVAMeshPolygon::QueryReflexGrid(int a, int b, int c, bool& blocked) const
         const double dx = static_cast<double>(q.x) - p.x, dy = static_cast<double>(q.y) - p.y;
         return dx * dx + dy * dy;
     };
-    double e[3] = {len2(B, C), len2(C, A), len2(A, B)};   // squared edge lengths
-    std::sort(e, e + 3);
+    const double ea = len2(B, C), eb = len2(C, A), ec = len2(A, B);   // squared edge lengths
+    const double shortest = std::min({ea, eb, ec});
     // Every orientation test of the walk errs by at most d = 128 u R^2 (u
     // the double rounding unit, R the polygon's extent), so a point that
     // passes all three lies at most t = d / shortest edge outside each edge
     // line; the triangle grown that way stays within t / sin(smallest angle
     // / 2) <= 2 t / sin(smallest angle) of its bounding box, and
     // sin(smallest angle) = 2 area / (product of the two longer edges).
-    const double product2 = e[1] * e[2];
-    if (!(e[0] > 0.0) || !(area2 * area2 > 1e-12 * product2))
+    const double product2 = ea * eb * ec / shortest;
+    if (!(shortest > 0.0) || !(area2 * area2 > 1e-12 * product2))
         return false;
     const double d = 64.0 * std::numeric_limits<double>::epsilon() * m_dExtent * m_dExtent;
-    const double margin = 2.0 * d * std::sqrt(product2 / e[0]) / area2 + 1e-7 * m_dExtent;
+    const double margin = 2.0 * d * std::sqrt(product2 / shortest) / area2 + 1e-7 * m_dExtent;
     const double x0 = std::min({A.x, B.x, C.x}) - margin, x1 = std::max({A.x, B.x, C.x}) + margin;
     const double y0 = std::min({A.y, B.y, C.y}) - margin, y1 = std::max({A.y, B.y, C.y}) + margin;
     const int cx0 = CellIndex(x0, m_fGridX0, m_nGridX), cx1 = CellIndex(x1, m_fGridX0, m_nGridX);
@@ -201,6 +203,7 @@ void CORVAMeshPolygon::LeaveReflex(int v)
     m_vReflexPlace[static_cast<size_t>(moved)] = place;
     m_vReflex.pop_back();
     m_vReflexPlace[static_cast<size_t>(v)] = -1;
+    ++m_nReflexVersion;
     if (!m_bGrid)
         return;
     const size_t cell = static_cast<size_t>(m_vCellOf[static_cast<size_t>(v)]);
@@ -283,6 +286,8 @@ void CORVAMeshPolygon::SetQuality(int v, float quality)
 {
     float& stored = m_vQuality[static_cast<size_t>(v)];
     const int32_t place = m_vRankPlace[static_cast<size_t>(v)];
+    if (quality == stored)
+        return;
     if (quality < 0.0f) {
         stored = quality;
         if (place < 0)
@@ -319,6 +324,7 @@ void CORVAMeshPolygon::InitEarLists()
     m_vRankHeap.clear();
     m_vRankPlace.assign(static_cast<size_t>(n), -1);
     m_Peek[0].k = m_Peek[1].k = -1;
+    m_vMemo.assign(static_cast<size_t>(n), EarMemo{});
     if (!FirstEarOnly)
         m_vQuality.assign(static_cast<size_t>(n), -1.0f);
     m_dExtent = 0.0;
@@ -348,6 +354,20 @@ void CORVAMeshPolygon::InitEarLists()
     }
 }
 
+bool CORVAMeshPolygon::RememberedEar(int a, int b, int c, float& quality) const
+{
+    EarMemo& memo = m_vMemo[static_cast<size_t>(b)];
+    if (memo.a != a || memo.c != c || (!memo.ear && memo.version != m_nReflexVersion)) {
+        memo.a = a;
+        memo.c = c;
+        memo.version = m_nReflexVersion;
+        memo.ear = IsEar(a, b, c) ? 1 : 0;
+        memo.quality = memo.ear ? EarQuality(a, b, c) : -1.0f;
+    }
+    quality = memo.quality;
+    return memo.ear != 0;
+}
+
 // Best quality left after clipping k: the two new corners' ears and every
 // other ear's stored quality (the best ranked ear that is not k or one of
 // its neighbours).
@@ -357,18 +377,14 @@ float CORVAMeshPolygon::LookAhead(int k, Peek& peek, const int32_t* top, int fou
     peek = Peek{k, pp, p, q, qq, -1, -1, -1.0f, -1.0f};
     float best = -1.0f;
     if (Type(p) != 0 || IsConvex(pp, p, q)) {
-        peek.earP = IsEar(pp, p, q) ? 1 : 0;
-        if (peek.earP) {
-            peek.qualityP = EarQuality(pp, p, q);
+        peek.earP = RememberedEar(pp, p, q, peek.qualityP) ? 1 : 0;
+        if (peek.earP)
             best = std::max(best, peek.qualityP);
-        }
     }
     if (Type(q) != 0 || IsConvex(p, q, qq)) {
-        peek.earQ = IsEar(p, q, qq) ? 1 : 0;
-        if (peek.earQ) {
-            peek.qualityQ = EarQuality(p, q, qq);
+        peek.earQ = RememberedEar(p, q, qq, peek.qualityQ) ? 1 : 0;
+        if (peek.earQ)
             best = std::max(best, peek.qualityQ);
-        }
     }
     if (qq != p) {
         for (int i = 0; i < found; ++i) {
@@ -440,11 +456,18 @@ void CORVAMeshPolygon::RemoveEar(int p, int v, int q)
         if (Type(b) == 0)
             return;
         const int before = Type(b);
-        const bool ear = knownEar >= 0 ? knownEar == 1 : IsEar(a, b, c);
+        float quality = knownQuality;
+        bool ear;
+        if (knownEar >= 0)
+            ear = knownEar == 1;
+        else if (FirstEarOnly)
+            ear = IsEar(a, b, c);
+        else
+            ear = RememberedEar(a, b, c, quality);
         if (ear) {
             Type(b) = 2;
             if (!FirstEarOnly)
-                SetQuality(b, knownEar >= 0 ? knownQuality : EarQuality(a, b, c));
+                SetQuality(b, quality);
         } else {
             Type(b) = 1;
             if (!FirstEarOnly)
@@ -498,6 +521,7 @@ int CORVAMeshPolygon::TriangulateIn2D(CObjPtCloud& polygon, const float* normal,
     m_Planar.m_vPoints.resize(static_cast<size_t>(n));
     for (size_t i = 0; i < static_cast<size_t>(n); ++i)
         cloudFunc.TransformPoint(polygon.m_vPoints[i], m_Planar.m_vPoints[i], R, t);
+    m_Planar.m_bCenterValid = 0;
 
     if (CheckOrientation && !cloudFunc.IsCounterClockwiseByTurning(m_Planar)) {
         CORVAEditFunc().FlipCoordinates(m_Planar, m_Planar, 1, 0, 0);

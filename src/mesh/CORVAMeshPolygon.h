@@ -123,6 +123,20 @@ private:
     };
     mutable Peek m_Peek[2];
 
+    // Per vertex, the last ear test with it as the middle corner: the
+    // triangle's other corners, the answer and its quality. An ear stays an
+    // ear while its triangle is the same (the reflex set only shrinks); a
+    // refusal holds until a reflex vertex leaves the set.
+    struct EarMemo {
+        int32_t a = -1, c = -1;
+        uint32_t version = 0;
+        int8_t ear = 0;
+        float quality = -1.0f;
+    };
+    bool RememberedEar(int a, int b, int c, float& quality) const;
+    mutable std::vector<EarMemo> m_vMemo;
+    uint32_t m_nReflexVersion = 0;
+
     // Reflex vertices by cell of the planar bounding box, so that an ear test
     // visits only those near its triangle.
     bool m_bGrid = false;

@@ -216,31 +216,30 @@ void CORVAMeshPolygon::LeaveReflex(int v)
     m_vSlot[static_cast<size_t>(v)] = last;
 }
 
-bool CORVAMeshPolygon::Better(int32_t a, int32_t b) const
+bool CORVAMeshPolygon::Better(const RankEntry& a, const RankEntry& b)
 {
-    const float qa = m_vQuality[static_cast<size_t>(a)], qb = m_vQuality[static_cast<size_t>(b)];
-    return qa != qb ? qa > qb : a < b;
+    return a.quality != b.quality ? a.quality > b.quality : a.vertex < b.vertex;
 }
 
 void CORVAMeshPolygon::RankSiftUp(size_t at)
 {
-    const int32_t v = m_vRankHeap[at];
+    const RankEntry e = m_vRankHeap[at];
     while (at > 0) {
         const size_t parent = (at - 1) / 2;
-        const int32_t u = m_vRankHeap[parent];
-        if (!Better(v, u))
+        const RankEntry& u = m_vRankHeap[parent];
+        if (!Better(e, u))
             break;
+        m_vRankPlace[static_cast<size_t>(u.vertex)] = static_cast<int32_t>(at);
         m_vRankHeap[at] = u;
-        m_vRankPlace[static_cast<size_t>(u)] = static_cast<int32_t>(at);
         at = parent;
     }
-    m_vRankHeap[at] = v;
-    m_vRankPlace[static_cast<size_t>(v)] = static_cast<int32_t>(at);
+    m_vRankHeap[at] = e;
+    m_vRankPlace[static_cast<size_t>(e.vertex)] = static_cast<int32_t>(at);
 }
 
 void CORVAMeshPolygon::RankSiftDown(size_t at)
 {
-    const int32_t v = m_vRankHeap[at];
+    const RankEntry e = m_vRankHeap[at];
     const size_t size = m_vRankHeap.size();
     for (;;) {
         size_t child = 2 * at + 1;
@@ -248,15 +247,15 @@ void CORVAMeshPolygon::RankSiftDown(size_t at)
             break;
         if (child + 1 < size && Better(m_vRankHeap[child + 1], m_vRankHeap[child]))
             ++child;
-        const int32_t u = m_vRankHeap[child];
-        if (!Better(u, v))
+        const RankEntry& u = m_vRankHeap[child];
+        if (!Better(u, e))
             break;
+        m_vRankPlace[static_cast<size_t>(u.vertex)] = static_cast<int32_t>(at);
         m_vRankHeap[at] = u;
-        m_vRankPlace[static_cast<size_t>(u)] = static_cast<int32_t>(at);
         at = child;
     }
-    m_vRankHeap[at] = v;
-    m_vRankPlace[static_cast<size_t>(v)] = static_cast<int32_t>(at);
+    m_vRankHeap[at] = e;
+    m_vRankPlace[static_cast<size_t>(e.vertex)] = static_cast<int32_t>(at);
 }
 
 // The `count` best ranked ears in order (fewer when the heap holds fewer):
@@ -275,7 +274,7 @@ int CORVAMeshPolygon::TopRanked(int count, int32_t* out) const
                 best = i;
         const size_t at = open[best];
         open[best] = open[--numOpen];
-        out[found++] = m_vRankHeap[at];
+        out[found++] = m_vRankHeap[at].vertex;
         for (size_t child = 2 * at + 1; child <= 2 * at + 2 && child < m_vRankHeap.size(); ++child)
             open[numOpen++] = child;
     }
@@ -288,26 +287,26 @@ void CORVAMeshPolygon::SetQuality(int v, float quality)
     const int32_t place = m_vRankPlace[static_cast<size_t>(v)];
     if (quality == stored)
         return;
+    stored = quality;
     if (quality < 0.0f) {
-        stored = quality;
         if (place < 0)
             return;
-        const int32_t last = m_vRankHeap.back();
+        const RankEntry last = m_vRankHeap.back();
         m_vRankHeap.pop_back();
         m_vRankPlace[static_cast<size_t>(v)] = -1;
-        if (last == v)
+        if (last.vertex == v)
             return;
         m_vRankHeap[static_cast<size_t>(place)] = last;
-        m_vRankPlace[static_cast<size_t>(last)] = place;
+        m_vRankPlace[static_cast<size_t>(last.vertex)] = place;
         RankSiftUp(static_cast<size_t>(place));
-        RankSiftDown(static_cast<size_t>(m_vRankPlace[static_cast<size_t>(last)]));
+        RankSiftDown(static_cast<size_t>(m_vRankPlace[static_cast<size_t>(last.vertex)]));
         return;
     }
-    stored = quality;
     if (place < 0) {
-        m_vRankHeap.push_back(v);
+        m_vRankHeap.push_back({quality, v});
         RankSiftUp(m_vRankHeap.size() - 1);
     } else {
+        m_vRankHeap[static_cast<size_t>(place)].quality = quality;
         RankSiftUp(static_cast<size_t>(place));
         RankSiftDown(static_cast<size_t>(m_vRankPlace[static_cast<size_t>(v)]));
     }

@@ -107,11 +107,15 @@ private:
     // Ears by quality, best first (equal qualities by ascending index), as an
     // indexed heap: the best and second best ear and the best quality left
     // after a clip are read from its top instead of walking the ring.
-    bool Better(int32_t a, int32_t b) const;
+    struct RankEntry {
+        float quality;
+        int32_t vertex;
+    };
+    static bool Better(const RankEntry& a, const RankEntry& b);
     void RankSiftUp(size_t at);
     void RankSiftDown(size_t at);
     int TopRanked(int count, int32_t* out) const;
-    std::vector<int32_t> m_vRankHeap;
+    std::vector<RankEntry> m_vRankHeap;
     std::vector<int32_t> m_vRankPlace;
 
     // The look-ahead's ear tests of the two new corners, kept for the clip

@@ -418,6 +418,16 @@ int CORVAMeshPolygon::SelectEar(int count) const
     int32_t top[4];
     const int found = TopRanked(4, top);
     const int best = top[0], second = top[1];
+    const float qualityS = m_vQuality[static_cast<size_t>(second)];
+    if (Prev(best) != second && Next(best) != second) {
+        // Apart, each keeps the other in its look-ahead: S scores its own
+        // quality, and B beats it only when B is better and leaves a new ear
+        // better than S.
+        if (!(m_vQuality[static_cast<size_t>(best)] > qualityS))
+            return second;
+        const float scoreB = std::min(LookAhead(best, m_Peek[0], top, found), m_vQuality[static_cast<size_t>(best)]);
+        return scoreB > qualityS ? best : second;
+    }
     const float scoreB = std::min(LookAhead(best, m_Peek[0], top, found), m_vQuality[static_cast<size_t>(best)]);
     const float scoreS = std::min(LookAhead(second, m_Peek[1], top, found), m_vQuality[static_cast<size_t>(second)]);
     return scoreB > scoreS ? best : second;

@@ -10,6 +10,7 @@
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshPoints.h"
+#include "mesh/CORVAMeshPolygon.h"
 #include "mesh/CORVAMeshingDelaunay.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -98,6 +99,7 @@ std::map<int, Binding> BuiltInBindings()
                                     true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
+    table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
     table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
                                            true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {

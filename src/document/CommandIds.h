@@ -72,6 +72,8 @@ constexpr int AlignNormals = 33275;
 constexpr int RemoveMultiEdges = 33548;
 constexpr int RemoveSmallParts = 33445;
 constexpr int MeshingDelaunay = 33604;
+// Caps every selected closed polygon with triangles ("Mesh Polygon").
+constexpr int MeshPolygon = 33340;
 constexpr int RemoveDegenerateTriangles = 33112;
 constexpr int CorrectFoldOvers = 33538;
 constexpr int MakeDensePointcloud = 32920;

@@ -6,19 +6,15 @@
 #include <string>
 
 #include "core/CCalcFitPlane.h"
-#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/MeshPolygonsCommand.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/document/CORVADoc.h"
-#include "platform/Services.h"
 
 namespace {
 
 constexpr float Pi = 3.1415927f;
 constexpr float SharpEarThreshold = 0.99444443f;
-// Display mode of the meshed polygons: flat shaded with the wireframe on top.
-constexpr int MeshedPolygonDisplayMode = 14;
 
 // Smallest interior angle of a triangle in the xy plane; 0 when degenerate.
 float MinAngle2D(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c)
@@ -291,28 +287,7 @@ int CORVAMeshConvexPolygon::MeshPolygon(const CObjPtCloud& polygon, CObjTriMesh&
 
 void CORVAMeshConvexPolygon::MeshPolygonsCommand(const std::vector<CORVAObject*>& objects)
 {
-    CORVADoc* doc = m_pDoc;
-    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
-    if (doc)
-        doc->BeginUndoStep("Mesh Polygons");
-    orvena::platform::WaitCursor wait;
-    app->SetStatusText("Meshing...", 0);
-    for (size_t i = 0; doc && i < objects.size(); ++i) {
-        auto* cloud = dynamic_cast<CObjPtCloud*>(objects[i]);
-        if (!cloud)
-            continue;
-        auto mesh = std::make_unique<CObjTriMesh>();
-        if (MeshPolygon(*cloud, *mesh, nullptr) != 0) {
-            orvena::platform::Ui().Message(objects.size() == 1 ? std::string("Error meshing cloud")
-                                                               : "Error meshing cloud " + std::to_string(i));
-            continue;
-        }
-        CObjTriMesh* added = mesh.release();
-        doc->AddObject(cloud, added, 1);
-        added->SetStatus("Meshed");
-        added->SetDisplayMode(MeshedPolygonDisplayMode);
-    }
-    if (doc)
-        doc->UpdateAllViews(1);
-    app->SetStatusText("Ready", 0);
+    orvena::mesh::RunMeshPolygonsCommand(m_pDoc, m_pApp, objects, [this](CObjPtCloud& cloud, CObjTriMesh& mesh) {
+        return MeshPolygon(cloud, mesh, nullptr);
+    });
 }

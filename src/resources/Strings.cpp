@@ -139,6 +139,7 @@ constexpr Entry kTable[] = {
     {33308, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's X axis\nX-Axis", "33308")},
     {33309, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Y axis\nY-Axis", "33309")},
     {33310, QT_TRANSLATE_NOOP3("StringTable", "Rotates about the screen's Z axis\nZ-Axis", "33310")},
+    {33340, QT_TRANSLATE_NOOP3("StringTable", "Meshes polygon\nMesh Polygon", "33340")},
     {33434, QT_TRANSLATE_NOOP3("StringTable", "Fills small holes\nSmall Holes", "33434")},
     {33479, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the millimetre grid\nDraw Grid", "33479")},
     {33500, QT_TRANSLATE_NOOP3("StringTable", "Measures a distance in the screen plane\nPoint Distance 2D", "33500")},

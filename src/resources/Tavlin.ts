@@ -1192,6 +1192,13 @@ Z-Axis</source>
 Z-Achse</translation>
     </message>
     <message>
+        <source>Meshes polygon
+Mesh Polygon</source>
+        <comment>33340</comment>
+        <translation>Vernetzt ein Polygon
+Polygon vernetzen</translation>
+    </message>
+    <message>
         <source>Fills small holes
 Small Holes</source>
         <comment>33434</comment>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -282,6 +283,56 @@ TEST_F(DispatchTest, FillSmallHolesClosesTheSelectedMeshAndUndoRestoresIt)
     ASSERT_EQ(doc.m_Objects.GetCount(), 1);
     EXPECT_EQ(doc.m_Objects.GetFirst(), mesh);
     EXPECT_EQ(mesh->GetNumTriangles(), 10);
+}
+
+TEST_F(DispatchTest, MeshPolygonCapsEachCloudRejectsCrossingOutlinesAndUndoes)
+{
+    CORVAAfxObject::ScopedOverride afx(&doc, nullptr, nullptr);
+    auto addCloud = [&](const std::vector<std::array<float, 2>>& points, const std::string& name) {
+        auto* cloud = new CObjPtCloud();
+        for (const auto& xy : points) {
+            CORVAPt p;
+            p.x = xy[0];
+            p.y = xy[1];
+            p.z = 2.0f;
+            cloud->AddPoint(p);
+        }
+        cloud->ComputeBoundingBox();
+        doc.AddObject(nullptr, cloud, 0);
+        cloud->SetName(name);
+        return cloud;
+    };
+    CObjPtCloud* ell = addCloud({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, "Ell");
+    CObjPtCloud* bowTie = addCloud({{0, 0}, {1, 1}, {1, 0}, {0, 1}}, "BowTie");
+    services.ui.ExpectMessage("Error meshing cloud 1");
+    ASSERT_TRUE(CORVADispatcher::IsRegistered(cmd::MeshPolygon));
+    Run(cmd::MeshPolygon, {ell, bowTie});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 3);
+    auto* mesh = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetLast());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetName(), "Ell");
+    EXPECT_EQ(mesh->GetStatus(), "Meshed");
+    EXPECT_EQ(mesh->GetDisplayMode(), 14);
+    EXPECT_EQ(mesh->GetNumPoints(), 6);
+    EXPECT_EQ(mesh->GetNumTriangles(), 4);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*mesh);
+    EXPECT_TRUE(check.noDegenerate && check.oriented && check.edgeManifold) << check.Describe();
+    EXPECT_EQ(check.boundaryEdges, 6);
+    EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Meshing...", "Ready"}));
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Mesh Polygons");
+
+    doc.m_Undo.Undo();
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(doc.m_Objects.GetLast(), bowTie);
+
+    // Alone, the crossing outline's message has no number.
+    services.ui.ExpectMessage("Error meshing cloud");
+    Run(cmd::MeshPolygon, {bowTie});
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(doc.m_Objects.GetCount(), 2);
 }
 
 TEST_F(DispatchTest, ColourAndUnboundIds)

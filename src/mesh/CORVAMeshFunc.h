@@ -637,9 +637,9 @@ public:
     // Inserts each cloud point, whose tag names the triangle of the mesh that
     // holds it, as a new vertex: the triangle it lies in (descending through
     // earlier splits of that triangle) becomes three. Afterwards every
-    // triangle from a split carries the index of the original triangle as tag
+    // triangle from a split carries the index of the initial triangle as tag
     // and the first piece of each split triangle takes its place; the others
-    // follow the original triangles. Points whose tag names no original
+    // follow the initial triangles. Points whose tag names no initial
     // triangle are passed over. Drops adjacency, grid, cached edge lengths and
     // the centre; normals are not recomputed.
     void InsertPointsIntoMesh(CObjTriMesh& mesh, const CObjPtCloud& cloud);

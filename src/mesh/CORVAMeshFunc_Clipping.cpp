@@ -350,17 +350,17 @@ void CORVAMeshFunc::InsertPointsIntoMesh(CObjTriMesh& mesh, const CObjPtCloud& c
         split.resize(split.size() + 9, -1);
     }
 
-    // The first surviving piece of a split original takes its place; the
-    // rest close up behind the originals.
+    // The first surviving piece of a split initial triangle takes its place;
+    // the rest close up behind the initial triangles.
     std::vector<uint8_t> filled(static_cast<size_t>(initialTriangles), 0);
     size_t write = static_cast<size_t>(initialTriangles);
     for (size_t read = static_cast<size_t>(initialTriangles); read < tris.size(); ++read) {
         if (tris[read].tag == -1)
             continue;
-        const size_t original = static_cast<size_t>(tris[read].tag);
-        if (!filled[original]) {
-            filled[original] = 1;
-            tris[original] = tris[read];
+        const size_t initial = static_cast<size_t>(tris[read].tag);
+        if (!filled[initial]) {
+            filled[initial] = 1;
+            tris[initial] = tris[read];
         } else {
             tris[write++] = tris[read];
         }

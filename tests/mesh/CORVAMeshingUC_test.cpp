@@ -54,7 +54,7 @@ struct Holed {
     CObjPtCloud allBorder;   // every border vertex of the region
 };
 
-// The dome with patches removed, samples of the original sphere in and a
+// The dome with patches removed, samples of the full sphere in and a
 // little around the patches (spacing about the edge length), the rim.
 Holed MakeHoledDome(int samplesOnSphere = 6000)
 {

@@ -279,6 +279,15 @@ void CORVAExtMCGrid::BuildCubeTemplate()
     cubeTemplate.GetMeshGrid(0.1f);
 }
 
+void CORVAExtMCGrid::TruncateVoxels(size_t n)
+{
+    if (n >= voxels.size())
+        return;
+    voxels.resize(n);
+    edgePoints.resize(std::min(edgePoints.size(), 3 * n));
+    ClearColumnIndex();
+}
+
 float MaxNormDistance(const float* a, const float* b)
 {
     return std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});

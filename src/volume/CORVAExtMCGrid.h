@@ -28,6 +28,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
+class CORVAObject;
+class CORVAPt;
+
 class CExtMCVoxel {
 public:
     int32_t x = 0, y = 0, z = 0;
@@ -83,6 +86,73 @@ public:
     // cell size 0.1.
     void BuildCubeTemplate();
 
+    // Cuts the store back to its first n voxels (positions below n stay
+    // valid). The caller restores the hash chains it changed meanwhile.
+    void TruncateVoxels(size_t n);
+
+    // Scan conversion (CORVAExtMCGrid_Scan.cpp): fills the grid from a closed
+    // mesh with outward normals, a sphere or a cylinder (rounded ends).
+    void ScanConvertObject(CORVAObject* object, float cellSize);
+    void TransferVertexTags(CObjTriMesh& mesh, float maxDistance);
+    void RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed);
+    static void IntersectLineSphere(const float* origin, const float* direction, const float* centre, float radius,
+                                    CObjPtCloud& hits);
+    static void IntersectLineCylinder(const float* origin, const float* direction, const float* base, const float* top,
+                                      float radius, CObjPtCloud& hits);
+    void SmoothHitNormals(CObjTriMesh& mesh, CObjPtCloud& hits, int32_t first);
+
+    // Grid Booleans (CORVAExtMCGrid_Boolean.cpp): in place, the other grid's
+    // voxel (i, j, k) meeting this grid's (i + dx, j + dy, k + dz).
+    int UniteGrid(int32_t dx, int32_t dy, int32_t dz, const CORVAExtMCGrid& other);
+    int SubtractGrid(int32_t dx, int32_t dy, int32_t dz, const CORVAExtMCGrid& other);
+    int SubtractSphere(const float* centre, float radius);
+    int ReplaceRegion(const CORVAExtMCGrid& other);
+
+    // Difference, split and union (CORVAExtMCGrid_Partial.cpp).
+    int DifferenceSplitUnion(int32_t dx, int32_t dy, int32_t dz, const CORVAExtMCGrid& reference,
+                             const CORVAExtMCGrid& tool, const float* direction);
+    unsigned SplitAndSelectPart(CObjTriMesh& mesh, const float* direction, CObjTriMesh& selected);
+    void BuildPartialVolume(const CORVAExtMCGrid& source, const CObjTriMesh& sourceMesh, const CObjTriMesh& part);
+
+    // Tool strokes with a local mesh update (CORVAExtMCGrid_Tool.cpp). A region
+    // box is {x0, y0, z0, x1, y1, z1}, closed.
+    int SubtractCylinderAndUpdateMesh(const CORVAExtMCGrid& protectedGrid, const float* p1, const float* p2,
+                                      float radius, CORVAExtMCGrid& scratch, CObjTriMesh& mesh, int& firstNewTriangle);
+    int ApplyToolAndUpdateMesh(const CORVAExtMCGrid& reference, const float* p1, const float* p2, float radius,
+                               CORVAExtMCGrid& scratch, const float* direction, CObjTriMesh& mesh,
+                               int& firstNewTriangle);
+    int UpdateMeshLocally(CORVAExtMCGrid& scratch, const int32_t* regionBox, CObjTriMesh& mesh, int& firstNewTriangle,
+                          bool transferTags);
+    int SubtractAlongCurveAndUpdateMesh(const CORVAExtMCGrid& tool, const CObjPtCloud& curve,
+                                        const CORVAExtMCGrid& protectedGrid, CORVAExtMCGrid& scratch,
+                                        CObjTriMesh& mesh);
+    int UniteAlongCurveAndUpdateMesh(const CORVAExtMCGrid& reference, const CORVAExtMCGrid& tool,
+                                     const CObjPtCloud& curve, CORVAExtMCGrid& scratch, const float* direction,
+                                     CObjTriMesh& mesh);
+    int SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, float radius, CORVAExtMCGrid& scratch,
+                                      CObjTriMesh& mesh);
+    int SmoothRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1, float radius,
+                     CORVAExtMCGrid& scratch);
+
+    // Dual marching cubes (CORVAExtMCGrid_DMC.cpp). The mesh must be empty.
+    int MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide);
+    // The surface cubes around the crossed edges of the three lists, as
+    // (i, j, k) triples, each once; the grid comes out exactly as it went in.
+    void CollectSurfaceCubes(const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                             const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
+    // Signs (+1 / -1) of a cube's eight corners; a missing corner (null)
+    // copies a neighbour's sign along the cube edges.
+    static void ComputeCornerSigns(const CExtMCVoxel* const corners[8], float signs[8]);
+    void CopySubGrid(int32_t i0, int32_t i1, int32_t j0, int32_t j1, int32_t k0, int32_t k1,
+                     CORVAExtMCGrid& target) const;
+    int FindNextOrderedVoxel(const CExtMCVoxel* from, int32_t i, int32_t j, int32_t k, int32_t& x, int32_t& y,
+                             int32_t& z) const;
+    // Polygons of the dual marching cubes row of a cube (records' tags = edge bits).
+    int GetCubePolygons(const float values[8], CORVAPt polygons[4]) const;
+
+    // Marching cubes (CORVAExtMCGrid_MC.cpp). The mesh must be empty.
+    int MeshMarchingCubes(CObjTriMesh& mesh);
+
     float cellSize = 1.0f;
     float tolerance = 0.01f;
     int32_t minX = 0, minY = 0, minZ = 0;
@@ -118,3 +188,7 @@ private:
 
 // The largest absolute coordinate difference of two points.
 float MaxNormDistance(const float* a, const float* b);
+
+// Keeps the hits of one line (from index first on) that take the nesting
+// depth between 0 and 1; returns the number removed.
+int RemoveNestedHits(CObjPtCloud& hits, int32_t first, const float* direction);

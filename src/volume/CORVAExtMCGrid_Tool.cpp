@@ -83,6 +83,15 @@ void LogSeconds(CORVAMonitor* monitor, const std::string& label, double seconds)
 
 int32_t CellOf(float coordinate, float cellSize) { return static_cast<int32_t>(std::lround(coordinate / cellSize)); }
 
+// Room for `more` elements, growing geometrically as appending would.
+template <typename T>
+void ReserveGrowing(std::vector<T>& v, size_t more)
+{
+    const size_t needed = v.size() + more;
+    if (needed > v.capacity())
+        v.reserve(std::max(needed, 2 * v.capacity()));
+}
+
 bool VertexCubesMatch(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh)
 {
     return grid.vertexCubes.size() == 3 * static_cast<size_t>(mesh.GetNumPoints());
@@ -232,18 +241,6 @@ int UpdateMeshInRegion(CORVAExtMCGrid& grid, CORVAExtMCGrid& scratch, const Regi
     }
 
     const int updateSlot = StartStep(monitor);
-    slot = StartStep(monitor);
-    const int deleted = CORVAExtMCGrid::DeleteListedTriangles(mesh, selected);
-    firstNewTriangle = mesh.GetNumTriangles();
-    if (options.deletedAsLine) {
-        if (monitor)
-            monitor->LogFormat("Deleted %d tris\n", deleted);
-    } else {
-        char label[64];
-        std::snprintf(label, sizeof(label), "Deleted %d tris", deleted);
-        LogSeconds(monitor, label, selectSeconds + Elapsed(monitor, slot));
-    }
-
     // Keep the patch triangles of the same cubes as the deleted ones.
     std::vector<CORVAMeshTri>& tris = patch.m_vTriangles;
     const auto patchPoints = static_cast<int32_t>(patch.m_vPoints.size());
@@ -263,10 +260,25 @@ int UpdateMeshInRegion(CORVAExtMCGrid& grid, CORVAExtMCGrid& scratch, const Regi
         tris[i] = tris.back();
         tris.pop_back();
     }
-
     if (options.transferTags && grid.referenceMesh) {
         ScopedLoggingOff quiet(monitor);
         grid.TransferVertexTags(patch, 0.002f);
+    }
+    // Room first, so that nothing can fail once M starts to change.
+    ReserveGrowing(mesh.m_vTriangles, tris.size());
+    ReserveGrowing(mesh.m_vPoints, patch.m_vPoints.size());
+    ReserveGrowing(grid.vertexCubes, scratch.vertexCubes.size());
+
+    slot = StartStep(monitor);
+    const int deleted = CORVAExtMCGrid::DeleteListedTriangles(mesh, selected);
+    firstNewTriangle = mesh.GetNumTriangles();
+    if (options.deletedAsLine) {
+        if (monitor)
+            monitor->LogFormat("Deleted %d tris\n", deleted);
+    } else {
+        char label[64];
+        std::snprintf(label, sizeof(label), "Deleted %d tris", deleted);
+        LogSeconds(monitor, label, selectSeconds + Elapsed(monitor, slot));
     }
     mesh.AppendMesh(patch);
     grid.vertexCubes.insert(grid.vertexCubes.end(), scratch.vertexCubes.begin(), scratch.vertexCubes.end());

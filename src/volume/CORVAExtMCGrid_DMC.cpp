@@ -94,126 +94,23 @@ std::string Format(const char* format, long long a)
 
 }   // namespace
 
-namespace orvena::volume::detail {
-
-int32_t CubeIndex::Find(int32_t x, int32_t y, int32_t z) const
-{
-    if (m_slots.empty())
-        return -1;
-    for (size_t s = Bucket(x, y, z);; s = (s + 1) & m_mask) {
-        const int32_t pos = m_slots[s];
-        if (pos < 0)
-            return -1;
-        const int32_t* c = &(*m_cubes)[3 * static_cast<size_t>(pos)];
-        if (c[0] == x && c[1] == y && c[2] == z)
-            return pos;
-    }
-}
-
-bool CubeIndex::Insert(int32_t x, int32_t y, int32_t z)
-{
-    if (2 * (m_count + 1) > m_slots.size())
-        Grow();
-    for (size_t s = Bucket(x, y, z);; s = (s + 1) & m_mask) {
-        const int32_t pos = m_slots[s];
-        if (pos < 0) {
-            m_slots[s] = static_cast<int32_t>(m_count);
-            m_cubes->push_back(x);
-            m_cubes->push_back(y);
-            m_cubes->push_back(z);
-            ++m_count;
-            return true;
-        }
-        const int32_t* c = &(*m_cubes)[3 * static_cast<size_t>(pos)];
-        if (c[0] == x && c[1] == y && c[2] == z)
-            return false;
-    }
-}
-
-void CubeIndex::Reserve(size_t cubes)
-{
-    size_t size = 64;
-    while (size < 2 * cubes + 2)
-        size *= 2;
-    if (size > m_slots.size())
-        Rehash(size);
-}
-
-void CubeIndex::Grow() { Rehash(std::max<size_t>(64, 2 * m_slots.size())); }
-
-void CubeIndex::Rehash(size_t size)
-{
-    m_slots.assign(size, -1);
-    m_mask = size - 1;
-    for (size_t pos = 0; pos < m_count; ++pos) {
-        const int32_t* c = &(*m_cubes)[3 * pos];
-        size_t s = Bucket(c[0], c[1], c[2]);
-        while (m_slots[s] >= 0)
-            s = (s + 1) & m_mask;
-        m_slots[s] = static_cast<int32_t>(pos);
-    }
-}
-
-void CubeIndex::Build(std::vector<int32_t>& cubes)
-{
-    m_cubes = &cubes;
-    m_count = 0;
-    m_slots.clear();
-    const size_t n = cubes.size() / 3;
-    Reserve(n);
-    for (size_t pos = 0; pos < n; ++pos) {
-        const int32_t* c = &cubes[3 * pos];
-        size_t s = Bucket(c[0], c[1], c[2]);
-        while (m_slots[s] >= 0)
-            s = (s + 1) & m_mask;
-        m_slots[s] = static_cast<int32_t>(pos);
-        ++m_count;
-    }
-}
-
-size_t CubeIndex::Bucket(int32_t x, int32_t y, int32_t z) const
-{
-    uint64_t h = static_cast<uint32_t>(x) * 0x9E3779B97F4A7C15ull;
-    h ^= static_cast<uint32_t>(y) * 0xC2B2AE3D27D4EB4Full;
-    h ^= static_cast<uint32_t>(z) * 0x165667B19E3779F9ull;
-    h ^= h >> 29;
-    return static_cast<size_t>(h) & m_mask;
-}
-
-void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
-
-bool Failed(const std::atomic<int>& status) { return status.load(std::memory_order_relaxed) != 0; }
-
-int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count)); }
-
-void CornerPositions(const CORVAExtMCGrid& grid, int32_t i, int32_t j, int32_t k, int32_t corners[8])
-{
-    for (int c = 0; c < 8; ++c) {
-        const CExtMCVoxel* v = grid.FindVoxel(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1],
-                                              k + DualMCCornerOffset[c][2]);
-        corners[c] = v ? static_cast<int32_t>(v - grid.voxels.data()) : -1;
-    }
-}
-
-uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8])
-{
-    const CExtMCVoxel* voxels[8];
-    for (int c = 0; c < 8; ++c)
-        voxels[c] = corners[c] >= 0 ? &grid.voxels[static_cast<size_t>(corners[c])] : nullptr;
-    float signs[8];
-    CORVAExtMCGrid::ComputeCornerSigns(voxels, signs);
-    uint8_t config = 0;
-    for (int c = 0; c < 8; ++c)
-        if (signs[c] > 0.0f)
-            config = static_cast<uint8_t>(config | (1u << c));
-    return config;
-}
-
-}   // namespace orvena::volume::detail
-
 int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
                                       std::vector<int32_t>& zList) const
 {
+    VoxelIndex index;
+    index.Build(*this);
+    std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
+    return orvena::volume::detail::ComputeEdgePoints(*this, index, points, lists);
+}
+
+namespace orvena::volume::detail {
+
+int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
+                      std::vector<int32_t>* lists[3])
+{
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const std::vector<int32_t>& edgePoints = grid.edgePoints;
+    const CObjPtCloud& normalCloud = grid.normalCloud;
     const size_t n = voxels.size();
     const int threads = LoopThreads(n);
     struct Local {
@@ -233,8 +130,8 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
                 const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
                 const bool outside = IsOutside(v);
                 for (int a = 0; a < 3; ++a) {
-                    const CExtMCVoxel* nb = FindVoxel(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                    if (!nb || IsOutside(*nb) == outside)
+                    const int32_t nb = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+                    if (nb < 0 || IsOutside(voxels[static_cast<size_t>(nb)]) == outside)
                         continue;
                     const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
                     if (id >= edgePoints.size())
@@ -255,7 +152,6 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
     }
     if (Failed(status))
         return -1;
-    std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
     size_t total = 0;
     for (const Local& l : local)
         total += l.points.size();
@@ -267,6 +163,8 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
     }
     return 0;
 }
+
+}   // namespace orvena::volume::detail
 
 void CORVAExtMCGrid::BuildEdgePointMaps(const CObjPtCloud& points, std::vector<int32_t> maps[3]) const
 {
@@ -286,46 +184,8 @@ void CORVAExtMCGrid::BuildEdgePointMaps(const CObjPtCloud& points, std::vector<i
 void CORVAExtMCGrid::CollectSurfaceCubes(const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
                                          const std::vector<int32_t>& zList, std::vector<int32_t>& cubes) const
 {
-    CubeIndex index;
-    CollectCubes(*this, xList, yList, zList, cubes, index);
+    CollectCubes(*this, xList, yList, zList, cubes);
 }
-
-namespace orvena::volume::detail {
-
-void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, CubeIndex& index)
-{
-    cubes.clear();
-    index.Attach(cubes);
-    index.Reserve(xList.size() + yList.size() + zList.size());
-    const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
-    const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
-                             int64_t(grid.minZ) + grid.countZ - 1};
-    const std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
-    // Around an edge along axis a, with b and c the other axes in order, the
-    // cubes come as offsets (0, 0), (-1, 0), (-1, -1), (0, -1) on (b, c).
-    constexpr int32_t kAround[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
-    for (int a = 0; a < 3; ++a) {
-        const int b = a == 0 ? 1 : 0;
-        const int c = a == 2 ? 1 : 2;
-        for (int32_t pos : *lists[a]) {
-            const CExtMCVoxel* v = grid.GetVoxel(pos);
-            if (!v)
-                continue;
-            const int32_t coord[3] = {v->x, v->y, v->z};
-            if (coord[b] == first[b] || coord[b] == last[b] || coord[c] == first[c] || coord[c] == last[c])
-                continue;
-            for (const auto& o : kAround) {
-                int32_t cube[3] = {coord[0], coord[1], coord[2]};
-                cube[b] += o[0];
-                cube[c] += o[1];
-                index.Insert(cube[0], cube[1], cube[2]);
-            }
-        }
-    }
-}
-
-}   // namespace orvena::volume::detail
 
 void CORVAExtMCGrid::ComputeCornerSigns(const CExtMCVoxel* const corners[8], float signs[8])
 {
@@ -358,7 +218,11 @@ void CORVAExtMCGrid::GatherGroupEdgePoints(int32_t edgeMask, int32_t i, int32_t 
                                            std::vector<CORVAPt>& group) const
 {
     int32_t corners[8];
-    CornerPositions(*this, i, j, k, corners);
+    for (int c = 0; c < 8; ++c) {
+        const CExtMCVoxel* v = FindVoxel(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1],
+                                         k + DualMCCornerOffset[c][2]);
+        corners[c] = v ? static_cast<int32_t>(v - voxels.data()) : -1;
+    }
     GatherGroupPoints(edgeMask, corners, maps, points.m_vPoints.data(), group);
 }
 
@@ -384,6 +248,16 @@ void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::ve
 int CORVAExtMCGrid::PlaceDualVertex(const std::vector<CORVAPt>& group, const float corner[3], float position[3],
                                     std::vector<double>& work) const
 {
+    float maxAngle = 0.0f;
+    return PlaceVertex(*this, group, corner, position, work, maxAngle);
+}
+
+namespace orvena::volume::detail {
+
+int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
+                std::vector<double>& work, float& maxAngle)
+{
+    const float cellSize = grid.cellSize;
     const float s = cellSize;
     const float h = 0.01f * s;
     const size_t n = group.size();
@@ -405,14 +279,14 @@ int CORVAExtMCGrid::PlaceDualVertex(const std::vector<CORVAPt>& group, const flo
         return true;
     };
     CORVAMathCore math;
-    float maxAngle = -1.0f;
+    maxAngle = 0.0f;
     int32_t pa = -1, pb = -1;
     for (size_t p = 0; p < n; ++p)
         for (size_t q = p + 1; q < n; ++q) {
             const float np[3] = {group[p].nx, group[p].ny, group[p].nz};
             const float nq[3] = {group[q].nx, group[q].ny, group[q].nz};
             const float angle = math.AngleBetweenVectors(np, nq);
-            if (angle > maxAngle) {
+            if (angle > maxAngle || pa < 0) {
                 maxAngle = angle;
                 pa = static_cast<int32_t>(p);
                 pb = static_cast<int32_t>(q);
@@ -456,7 +330,7 @@ int CORVAExtMCGrid::PlaceDualVertex(const std::vector<CORVAPt>& group, const flo
         std::copy(v, v + 3, position);
         return 0;
     }
-    const int corrected = CorrectDualVertex(group, pa, pb, corner, position);
+    const int corrected = grid.CorrectDualVertex(group, pa, pb, corner, position);
     if (corrected == 0)
         return 1;
     if (corrected == 1)
@@ -464,6 +338,20 @@ int CORVAExtMCGrid::PlaceDualVertex(const std::vector<CORVAPt>& group, const flo
     std::copy(v, v + 3, position);
     return 3;
 }
+
+// The feature test of a group whose normals are at most maxAngle apart.
+// With e the largest eigenvector, the two smaller eigenvalues of sum n n^T
+// add up to sum (1 - (n·e)^2) <= n sin^2(maxAngle); below 0.15 (with a
+// margin for rounding) neither can reach it, and the solver is not needed.
+bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle)
+{
+    const float spread = std::sin(maxAngle);
+    if (static_cast<float>(group.size()) * spread * spread < 0.14f)
+        return false;
+    return FeatureNormals(group.data(), group.size());
+}
+
+}   // namespace orvena::volume::detail
 
 int CORVAExtMCGrid::CorrectDualVertex(const std::vector<CORVAPt>& group, int32_t a, int32_t b, const float corner[3],
                                       float position[3]) const
@@ -521,15 +409,36 @@ bool CORVAExtMCGrid::HasFeatureNormals(const CObjPtCloud& cloud)
 
 namespace orvena::volume::detail {
 
-void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
-                const CubeIndex& index, const std::vector<int32_t>& firstVertex, const std::vector<int32_t>& corners,
-                int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads, std::atomic<int>& status)
+void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
+                const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                std::atomic<int>& status)
 {
-    const size_t nCubes = cubes.size() / 3;
+    const size_t nCubes = firstVertex.size();
     const int threads = LoopThreads(nCubes);
-    std::vector<std::vector<CORVAExtMCGrid::DualQuad>> local(static_cast<size_t>(threads));
     const auto count = static_cast<int64_t>(nCubes);
     const CORVAPt* points = mesh.m_vPoints.data();
+    // Per grid edge (edge id) and quad position k, the listed cube that holds
+    // it. Each slot has one writer: the cube at that position.
+    const size_t slotCount = 12 * grid.voxels.size();
+    std::unique_ptr<int32_t[]> holder;
+    try {
+        holder.reset(new int32_t[slotCount]);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    int32_t* slots = holder.get();
+    // The quad position of each cube edge in its pass.
+    constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
+    const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
+        const int32_t wPos = cubeCorners[DualMCEdgeCorners[e][0]];
+        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
+        if (wPos < 0 || uPos < 0)
+            return -1;
+        if (IsOutside(grid.voxels[static_cast<size_t>(wPos)]) == IsOutside(grid.voxels[static_cast<size_t>(uPos)]))
+            return -1;
+        return 3 * wPos + DualMCEdgeAxis[e];
+    };
     // The cube's vertex for cube edge e: the first of its vertices whose tag
     // holds the edge's bit.
     const auto vertexFor = [&](int32_t cube, int32_t e) -> int32_t {
@@ -541,61 +450,73 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                 return v;
         return -1;
     };
-    for (int pass = 0; pass < 3 && !Failed(status); ++pass) {
-        for (auto& l : local)
-            l.clear();
+    std::vector<std::vector<CORVAExtMCGrid::DualQuad>> local(3 * static_cast<size_t>(threads));
 #pragma omp parallel num_threads(threads)
-        {
-            const int64_t team = omp_get_num_threads();
-            const int64_t me = omp_get_thread_num();
-            auto& mine = local[static_cast<size_t>(me)];
-            for (int64_t c = count * me / team; c < count * (me + 1) / team && !Failed(status); ++c) {
-                try {
-                    const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                    for (int k = 0; k < 4; ++k) {
-                        const int32_t e = kPassEdges[pass][k];
-                        const int32_t wPos = cubeCorners[DualMCEdgeCorners[e][0]];
-                        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
-                        if (wPos < 0 || uPos < 0)
-                            continue;
-                        const CExtMCVoxel& w = grid.voxels[static_cast<size_t>(wPos)];
-                        const CExtMCVoxel& u = grid.voxels[static_cast<size_t>(uPos)];
-                        if (IsOutside(w) == IsOutside(u))
-                            continue;
-                        // The quad belongs to the first listed cube around the edge.
-                        int32_t around[4];
-                        bool owner = true;
-                        for (int m = 0; m < 4; ++m) {
-                            const int32_t* off = kPassCubeOffset[pass][m];
-                            around[m] = m == k ? static_cast<int32_t>(c)
-                                               : index.Find(w.x + off[0], w.y + off[1], w.z + off[2]);
-                            if (around[m] >= 0 && around[m] < c)
-                                owner = false;
-                        }
-                        if (!owner)
-                            continue;
-                        CORVAExtMCGrid::DualQuad quad;
-                        const bool wOutside = IsOutside(w);
-                        quad.outsideVoxel = wOutside ? wPos : uPos;
-                        quad.insideVoxel = wOutside ? uPos : wPos;
-                        quad.edgeId = 3 * wPos + pass;
-                        for (int m = 0; m < 4; ++m) {
-                            if (around[m] < 0)
-                                continue;
-                            quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
-                        }
-                        mine.push_back(quad);
-                    }
-                } catch (...) {
-                    SetFailed(status);
-                }
+    {
+        const int64_t team = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        const int64_t begin = count * me / team, end = count * (me + 1) / team;
+        const auto slotCount64 = static_cast<int64_t>(slotCount);
+        for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
+            slots[s] = -1;
+#pragma omp barrier
+        for (int64_t c = begin; c < end && !Failed(status); ++c) {
+            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            for (int32_t e = 0; e < 12; ++e) {
+                const int32_t id = crossedEdge(cubeCorners, e);
+                if (id >= 0)
+                    slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
             }
         }
-        if (Failed(status))
-            return;
-        for (auto& l : local)
-            quads.insert(quads.end(), l.begin(), l.end());
+#pragma omp barrier
+        // The quad belongs to the first listed cube around its edge; passes x,
+        // y, z are kept apart so that the quads come out pass by pass.
+        for (int64_t c = begin; c < end && !Failed(status); ++c) {
+            try {
+                const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                for (int pass = 0; pass < 3; ++pass) {
+                    auto& mine = local[3 * static_cast<size_t>(me) + static_cast<size_t>(pass)];
+                    for (int k = 0; k < 4; ++k) {
+                        const int32_t e = kPassEdges[pass][k];
+                        const int32_t id = crossedEdge(cubeCorners, e);
+                        if (id < 0)
+                            continue;
+                        const int32_t* around = &slots[4 * static_cast<size_t>(id)];
+                        int32_t owner = std::numeric_limits<int32_t>::max();
+                        for (int m = 0; m < 4; ++m)
+                            if (around[m] >= 0)
+                                owner = std::min(owner, around[m]);
+                        if (owner != c)
+                            continue;
+                        const int32_t wPos = id / 3;
+                        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
+                        const bool wOutside = IsOutside(grid.voxels[static_cast<size_t>(wPos)]);
+                        CORVAExtMCGrid::DualQuad quad;
+                        quad.outsideVoxel = wOutside ? wPos : uPos;
+                        quad.insideVoxel = wOutside ? uPos : wPos;
+                        quad.edgeId = id;
+                        for (int m = 0; m < 4; ++m)
+                            if (around[m] >= 0)
+                                quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
+                        mine.push_back(quad);
+                    }
+                }
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
     }
+    if (Failed(status))
+        return;
+    size_t total = quads.size();
+    for (const auto& l : local)
+        total += l.size();
+    quads.reserve(total);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int t = 0; t < threads; ++t) {
+            const auto& l = local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)];
+            quads.insert(quads.end(), l.begin(), l.end());
+        }
 }
 
 }   // namespace orvena::volume::detail
@@ -603,21 +524,23 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
 void CORVAExtMCGrid::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
                                     const std::vector<int32_t>& firstVertex, std::vector<DualQuad>& quads) const
 {
-    std::vector<int32_t> cubeList = cubes;
-    CubeIndex index;
-    index.Build(cubeList);
-    const size_t n = cubeList.size() / 3;
+    VoxelIndex index;
+    index.Build(*this);
+    const size_t n = std::min(cubes.size() / 3, firstVertex.size());
     std::vector<int32_t> corners(8 * n);
-    for (size_t c = 0; c < n; ++c)
-        CornerPositions(*this, cubeList[3 * c], cubeList[3 * c + 1], cubeList[3 * c + 2], &corners[8 * c]);
     int32_t dualVertices = 0;
-    for (size_t c = 0; c < n && c < firstVertex.size(); ++c)
+    for (size_t c = 0; c < n; ++c) {
+        CornerPositions(index, cubes[3 * c], cubes[3 * c + 1], cubes[3 * c + 2], &corners[8 * c]);
         if (firstVertex[c] >= 0)
-            dualVertices = firstVertex[c] +
-                           orvena::volume::DualMCGroupTable()[CornerConfig(*this, &corners[8 * c])].count;
+            dualVertices = std::max(dualVertices,
+                                    firstVertex[c] +
+                                        orvena::volume::DualMCGroupTable()[CornerConfig(*this, &corners[8 * c])].count);
+    }
+    dualVertices = std::min(dualVertices, mesh.GetNumPoints());
     std::atomic<int> status{0};
     quads.clear();
-    BuildQuads(*this, mesh, cubeList, index, firstVertex, corners, dualVertices, quads, status);
+    const std::vector<int32_t> firsts(firstVertex.begin(), firstVertex.begin() + static_cast<std::ptrdiff_t>(n));
+    BuildQuads(*this, mesh, firsts, corners, dualVertices, quads, status);
 }
 
 int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3])
@@ -840,9 +763,16 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         }
     };
 
+    VoxelIndex index;
+    try {
+        index.Build(*this);
+    } catch (...) {
+        return -1;
+    }
     CObjPtCloud edgePointCloud;
     std::vector<int32_t> lists[3];
-    if (ComputeEdgePoints(edgePointCloud, lists[0], lists[1], lists[2]) != 0)
+    std::vector<int32_t>* listPointers[3] = {&lists[0], &lists[1], &lists[2]};
+    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers) != 0)
         return -1;
     stopStep(Format("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
@@ -850,8 +780,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     BuildEdgePointMaps(edgePointCloud, maps);
 
     std::vector<int32_t> cubes;
-    CubeIndex index;
-    CollectCubes(*this, lists[0], lists[1], lists[2], cubes, index);
+    CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
     const size_t nCubes = cubes.size() / 3;
     stopStep(Format("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
@@ -886,7 +815,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
             try {
                 const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                 int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                CornerPositions(*this, cube[0], cube[1], cube[2], cubeCorners);
+                CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
                 const auto& groups = groupTable[CornerConfig(*this, cubeCorners)];
                 if (groups.count == 0)
                     continue;
@@ -898,7 +827,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                     group.clear();
                     GatherGroupPoints(groups.masks[g], cubeCorners, maps, points, group);
                     CORVAPt vertex;
-                    const int result = PlaceDualVertex(group, corner, &vertex.x, work);
+                    float maxAngle = 0.0f;
+                    const int result = PlaceVertex(*this, group, corner, &vertex.x, work, maxAngle);
                     vertex.tag = groups.masks[g];
                     if (result == 1)
                         ++mine.corrected;
@@ -908,7 +838,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                         ++mine.outside;
                         vertex.tag |= OutsideVertexFlag;
                     }
-                    if (FeatureNormals(group.data(), group.size()))
+                    if (GroupHasFeature(group, maxAngle))
                         vertex.tag |= FeatureVertexFlag;
                     vertex.colour = CORVAPt::DefaultColour;
                     mine.vertices.push_back(vertex);
@@ -949,7 +879,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, cubes, index, firstVertex, corners, dualVertices, quads, status);
+    BuildQuads(*this, mesh, firstVertex, corners, dualVertices, quads, status);
     if (Failed(status))
         return -1;
     stopStep(Format("  Calculating %d quads", static_cast<long long>(quads.size())));

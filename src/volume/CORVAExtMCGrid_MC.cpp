@@ -53,6 +53,12 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     };
     const float s = cellSize;
     std::atomic<int> status{0};
+    VoxelIndex index;
+    try {
+        index.Build(*this);
+    } catch (...) {
+        return -1;
+    }
 
     // 1. A vertex on every crossed edge whose two voxels exist, in store
     // order (x before y before z per voxel).
@@ -75,8 +81,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     const bool outside = v.ex > 0.0f;
                     const float values[3] = {v.ex, v.ey, v.ez};
                     for (int a = 0; a < 3; ++a) {
-                        const CExtMCVoxel* nb = FindVoxel(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                        if (!nb || (nb->ex > 0.0f) == outside)
+                        const int32_t nb = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+                        if (nb < 0 || (voxels[static_cast<size_t>(nb)].ex > 0.0f) == outside)
                             continue;
                         CORVAPt vertex;
                         vertex.x = v.x * s;
@@ -117,8 +123,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         lists[tag % 3].push_back(tag / 3);
     }
     std::vector<int32_t> cubes;
-    CubeIndex index;
-    CollectCubes(*this, lists[0], lists[1], lists[2], cubes, index);
+    CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
     const size_t nCubes = cubes.size() / 3;
     stopStep(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
@@ -143,7 +148,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 try {
                     const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                     int32_t corners[8];
-                    CornerPositions(*this, cube[0], cube[1], cube[2], corners);
+                    CornerPositions(index, cube[0], cube[1], cube[2], corners);
                     const CMarchingCubes33::TableRow& row =
                         CMarchingCubes33::ClassicTableRow(CornerConfig(*this, corners));
                     for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {

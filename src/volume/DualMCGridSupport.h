@@ -1,10 +1,12 @@
 #pragma once
 // Pieces the two grid meshers share (dual marching cubes and marching
-// cubes): the cube list's index, the corner lookups and the worker status.
+// cubes): a voxel lookup table, the surface cube list, corner lookups and
+// the status of the parallel loops.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CORVAPt.h"
@@ -12,53 +14,66 @@
 
 namespace orvena::volume::detail {
 
-// Open-addressing set of cubes (i, j, k) over a flat triple list that it
-// appends to; Find gives a cube's position in the list. Readers may run on
-// many threads once the list is complete.
-class CubeIndex {
-public:
-    void Attach(std::vector<int32_t>& cubes)
-    {
-        m_cubes = &cubes;
-        m_count = cubes.size() / 3;
-        Rehash(64);
-    }
-    // Indexes an existing list whose cubes are distinct.
-    void Build(std::vector<int32_t>& cubes);
-    void Reserve(size_t cubes);
-    // Appends the cube unless it is listed; true when appended.
-    bool Insert(int32_t x, int32_t y, int32_t z);
-    int32_t Find(int32_t x, int32_t y, int32_t z) const;
-
-private:
-    void Grow();
-    void Rehash(size_t size);
-    size_t Bucket(int32_t x, int32_t y, int32_t z) const;
-
-    std::vector<int32_t>* m_cubes = nullptr;
-    std::vector<int32_t> m_slots;
-    size_t m_mask = 0;
-    size_t m_count = 0;
-};
-
 void SetFailed(std::atomic<int>& status);
 bool Failed(const std::atomic<int>& status);
 // Threads of a mesher loop over `count` items (the processor count, or the
 // test override).
 int LoopThreads(size_t count);
 
+// Cell coordinates packed into 64 bits, 21 bits per axis, relative to two
+// cells below the voxels' smallest coordinates: room for every voxel and
+// its neighbours one cell away. Grids that span 2^21 - 8 cells or more on an
+// axis do not pack; callers then take the grid's own lookups.
+class PackedCoords {
+public:
+    static constexpr uint64_t Empty = ~0ull;
+    bool Init(const CORVAExtMCGrid& grid);
+    bool Pack(int32_t x, int32_t y, int32_t z, uint64_t& key) const;
+    // Bucket of a packed key in a table of mask + 1 slots; neighbours along z
+    // fall into neighbouring slots.
+    static size_t Bucket(uint64_t key, size_t mask);
+
+private:
+    int64_t m_base[3] = {0, 0, 0};
+    int64_t m_span[3] = {0, 0, 0};
+};
+
+// Store positions of the grid's voxels by coordinates, through the grid's
+// hash chains; a voxel's +z neighbour is first looked for right after it in
+// the store, where a grid filled in (x, y, z) order keeps it.
+class VoxelIndex {
+public:
+    void Build(const CORVAExtMCGrid& grid) { m_grid = &grid; }
+    int32_t Find(int32_t x, int32_t y, int32_t z) const;
+    // The voxel one cell above the voxel at store position `below`.
+    int32_t FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) const;
+
+private:
+    const CORVAExtMCGrid* m_grid = nullptr;
+};
+
 // The cube list of the crossed edges of the three lists (see
-// CORVAExtMCGrid::CollectSurfaceCubes), with its index.
+// CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
+// lists first reach it; the same list for any thread count.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, CubeIndex& index);
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
 // Store positions of the cube's eight corner voxels, -1 where missing.
-void CornerPositions(const CORVAExtMCGrid& grid, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
+void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.
 uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8]);
+
 void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::vector<int32_t> maps[3],
                        const CORVAPt* points, std::vector<CORVAPt>& group);
-void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
-                const CubeIndex& index, const std::vector<int32_t>& firstVertex, const std::vector<int32_t>& corners,
-                int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads, std::atomic<int>& status);
+// PlaceDualVertex, with the largest angle between two of the group's normals
+// (0 for fewer than two).
+int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
+                std::vector<double>& work, float& maxAngle);
+bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
+int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
+                      std::vector<int32_t>* lists[3]);
+// Quads of the cubes (corners: eight store positions per cube).
+void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
+                const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                std::atomic<int>& status);
 
 }   // namespace orvena::volume::detail

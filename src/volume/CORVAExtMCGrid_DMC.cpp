@@ -720,21 +720,21 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         triangles += l.two.size() + l.four.size();
         centres += l.centres.size();
     }
-    mesh.m_vPoints.reserve(mesh.m_vPoints.size() + centres);
-    mesh.m_vTriangles.reserve(mesh.m_vTriangles.size() + triangles);
     // Two-triangle splits first, then the subdivided quads, each in quad
     // order: what one thread makes.
+    std::vector<const std::vector<CORVAMeshTri>*> parts;
     for (const Local& l : local)
-        mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), l.two.begin(), l.two.end());
-    for (const Local& l : local) {
+        parts.push_back(&l.two);
+    for (Local& l : local) {
         const int32_t offset = mesh.GetNumPoints();
         for (const CORVAPt& c : l.centres)
             mesh.AddVertex(c);
-        for (CORVAMeshTri tri : l.four) {
+        for (CORVAMeshTri& tri : l.four)
             tri.i2 += offset;
-            mesh.m_vTriangles.push_back(tri);
-        }
+        parts.push_back(&l.four);
     }
+    mesh.m_vTriangles.reserve(mesh.m_vTriangles.size() + triangles);
+    JoinInOrder(mesh.m_vTriangles, parts);
     centreVertices = static_cast<int32_t>(centres);
     if (CORVAMonitor* monitor = GetMonitor()) {
         if (subdivide)
@@ -859,16 +859,18 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         outside += l.outside;
         nVertices += l.vertices.size();
     }
-    mesh.m_vPoints.reserve(nVertices);
+    std::vector<const std::vector<CORVAPt>*> vertexParts;
+    int32_t offset = 0;
     for (int t = 0; t < team; ++t) {
-        const auto offset = static_cast<int32_t>(mesh.m_vPoints.size());
         for (int64_t c = count * t / team; c < count * (t + 1) / team; ++c)
             if (firstVertex[static_cast<size_t>(c)] >= 0)
                 firstVertex[static_cast<size_t>(c)] += offset;
-        Local& l = local[static_cast<size_t>(t)];
-        mesh.m_vPoints.insert(mesh.m_vPoints.end(), l.vertices.begin(), l.vertices.end());
-        std::vector<CORVAPt>().swap(l.vertices);
+        offset += static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
+        vertexParts.push_back(&local[static_cast<size_t>(t)].vertices);
     }
+    JoinInOrder(mesh.m_vPoints, vertexParts);
+    for (Local& l : local)
+        std::vector<CORVAPt>().swap(l.vertices);
     const int32_t dualVertices = mesh.GetNumPoints();
     if (monitor) {
         char label[200];

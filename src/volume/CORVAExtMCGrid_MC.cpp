@@ -103,11 +103,11 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         size_t vertices = 0;
         for (const Local& l : local)
             vertices += l.vertices.size();
+        std::vector<const std::vector<CORVAPt>*> parts;
+        for (const Local& l : local)
+            parts.push_back(&l.vertices);
         mesh.m_vPoints.reserve(vertices);
-        for (Local& l : local) {
-            mesh.m_vPoints.insert(mesh.m_vPoints.end(), l.vertices.begin(), l.vertices.end());
-            std::vector<CORVAPt>().swap(l.vertices);
-        }
+        JoinInOrder(mesh.m_vPoints, parts);
     }
     stopStep(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
@@ -179,11 +179,11 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             triangles += l.triangles.size();
             skipped += l.skipped;
         }
+        std::vector<const std::vector<CORVAMeshTri>*> parts;
+        for (const Local& l : local)
+            parts.push_back(&l.triangles);
         mesh.m_vTriangles.reserve(triangles);
-        for (Local& l : local) {
-            mesh.m_vTriangles.insert(mesh.m_vTriangles.end(), l.triangles.begin(), l.triangles.end());
-            std::vector<CORVAMeshTri>().swap(l.triangles);
-        }
+        JoinInOrder(mesh.m_vTriangles, parts);
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);
     }

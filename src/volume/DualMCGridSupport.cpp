@@ -3,7 +3,9 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "objects/MeshObjectUtils.h"
 #include "volume/DualMCTable.h"
@@ -186,25 +188,33 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
-    // Every candidate cube takes the smallest candidate number that names it;
-    // the candidates that hold their cube's number are the list, in order.
+    // Every candidate cube takes the smallest candidate number that names it
+    // (kept as its complement, so that a zeroed slot means none); the
+    // candidates that hold their cube's number are the list, in order. Cube
+    // keys are never 0 (every cube lies above the packing base), so the table
+    // starts as zeroed memory.
     struct Slot {
         uint64_t key;
-        uint32_t first;
+        uint32_t firstComplement;
         uint32_t unused;
     };
     // A surface has about one cube per crossed edge; should the cubes fill
     // the table after all, a probe runs long and the serial form takes over.
     size_t size = 64;
-    while (size < 3 * entries)
+    while (2 * size < 3 * entries)
         size *= 2;
-    std::unique_ptr<Slot[]> table(new Slot[size]);
+    struct FreeDeleter {
+        void operator()(Slot* p) const { std::free(p); }
+    };
+    std::unique_ptr<Slot, FreeDeleter> holder(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!holder)
+        throw std::bad_alloc();
+    Slot* table = holder.get();
     const size_t mask = size - 1;
     constexpr size_t kMaxProbe = 4096;
     std::atomic<int> overflow{0};
     std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
     const auto count = static_cast<int64_t>(entries);
-    const auto slots = static_cast<int64_t>(size);
     const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
     const auto entryAt = [&](int64_t e, int& axis) {
         axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
@@ -220,9 +230,6 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     {
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
-        for (int64_t s = BlockBegin(slots, me, team); s < BlockBegin(slots, me + 1, team); ++s)
-            table[s] = {PackedCoords::Empty, std::numeric_limits<uint32_t>::max(), 0};
-#pragma omp barrier
         const int64_t begin = BlockBegin(count, me, team), end = BlockBegin(count, me + 1, team);
         for (int64_t e = begin; e < end; ++e) {
             int axis = 0;
@@ -241,12 +248,12 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
                         break;
                     }
                     std::atomic_ref<uint64_t> slotKey(table[s].key);
-                    uint64_t expected = PackedCoords::Empty;
+                    uint64_t expected = 0;
                     if (slotKey.compare_exchange_strong(expected, key, std::memory_order_acq_rel) || expected == key) {
-                        std::atomic_ref<uint32_t> slotFirst(table[s].first);
+                        std::atomic_ref<uint32_t> slotFirst(table[s].firstComplement);
                         uint32_t seen = slotFirst.load(std::memory_order_relaxed);
-                        while (number < seen &&
-                               !slotFirst.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
+                        while (~number > seen &&
+                               !slotFirst.compare_exchange_weak(seen, ~number, std::memory_order_relaxed)) {
                         }
                         break;
                     }
@@ -264,7 +271,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
             for (uint32_t o = 0; o < 4; ++o) {
                 uint64_t key = 0;
                 coords.Pack(around[o][0], around[o][1], around[o][2], key);
-                if (slotOf(key).first == static_cast<uint32_t>(4 * e) + o)
+                if (slotOf(key).firstComplement == ~(static_cast<uint32_t>(4 * e) + o))
                     mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
             }
         }

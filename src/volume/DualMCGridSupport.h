@@ -3,6 +3,7 @@
 // cubes): a voxel lookup table, the surface cube list, corner lookups and
 // the status of the parallel loops.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,22 @@ bool Failed(const std::atomic<int>& status);
 // Threads of a mesher loop over `count` items (the processor count, or the
 // test override).
 int LoopThreads(size_t count);
+
+// Appends the parts to out in their order, copying them in parallel.
+template <class T>
+void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& parts)
+{
+    std::vector<size_t> offsets(parts.size() + 1, out.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        offsets[p + 1] = offsets[p] + parts[p]->size();
+    out.resize(offsets.back());
+    const auto n = static_cast<int64_t>(parts.size());
+    const int threads = LoopThreads(offsets.back() - offsets.front());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t p = 0; p < n; ++p)
+        std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
+}
 
 // Cell coordinates packed into 64 bits, 21 bits per axis, relative to two
 // cells below the voxels' smallest coordinates: room for every voxel and

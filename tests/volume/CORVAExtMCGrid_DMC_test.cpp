@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -18,6 +19,7 @@
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "volume/CORVAExtMCGrid.h"
+#include "volume/DualMCGridSupport.h"
 #include "volume/DualMCTable.h"
 #include "volume/VoxelShapes.h"
 
@@ -329,6 +331,44 @@ TEST(CORVAExtMCGridDMC, FeatureNormalsNeedTwoDirections)
             cloud.AddPoint(p);
         EXPECT_EQ(CORVAExtMCGrid::HasFeatureNormals(cloud), c.feature) << c.points.size() << " normals";
     }
+}
+
+// The eigenvalue test is skipped where the normals' largest angle rules a
+// feature out; the decision must be the solver's on every group.
+TEST(CORVAExtMCGridDMC, FeatureShortcutAgreesWithTheEigenvalues)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const auto random = [&] { return uniform(rng); };
+    CORVAExtMCGrid grid;
+    int features = 0, groups = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const int n = 2 + round % 11;
+        // Spreads from a flat patch to a corner.
+        const double spread = 0.01 + 0.9 * (round % 37) / 36.0;
+        std::vector<CORVAPt> group;
+        CObjPtCloud cloud;
+        for (int p = 0; p < n; ++p) {
+            const double theta = spread * random(), phi = 2 * kPi * random();
+            CORVAPt pt = Point(static_cast<float>(random()), static_cast<float>(random()), static_cast<float>(random()),
+                               static_cast<float>(std::sin(theta) * std::cos(phi)),
+                               static_cast<float>(std::sin(theta) * std::sin(phi)),
+                               static_cast<float>(std::cos(theta)));
+            group.push_back(pt);
+            cloud.AddPoint(pt);
+        }
+        float v[3], maxAngle = 0.0f;
+        std::vector<double> work;
+        const float corner[3] = {0, 0, 0};
+        orvena::volume::detail::PlaceVertex(grid, group, corner, v, work, maxAngle);
+        const bool expected = CORVAExtMCGrid::HasFeatureNormals(cloud);
+        ASSERT_EQ(orvena::volume::detail::GroupHasFeature(group, maxAngle), expected) << "round " << round;
+        features += expected;
+        ++groups;
+    }
+    // Both answers occur often.
+    EXPECT_GT(features, groups / 10);
+    EXPECT_LT(features, groups - groups / 10);
 }
 
 // ---- quads to triangles ---------------------------------------------------------------------
@@ -774,6 +814,13 @@ TEST(CORVAExtMCGridDMC, SurfaceCubesAreListedOnceInFirstReachedOrder)
         EXPECT_LT(points.m_vPoints[p - 1].tag, points.m_vPoints[p].tag);
     grid.CollectSurfaceCubes(lists[0], lists[1], lists[2], cubes);
     EXPECT_TRUE(GridState(grid) == before);
+    // One thread and many give the same list.
+    for (int threads : {1, 4, 9}) {
+        ThreadOverride many(threads);
+        std::vector<int32_t> again;
+        grid.CollectSurfaceCubes(lists[0], lists[1], lists[2], again);
+        EXPECT_EQ(again, cubes) << threads << " threads";
+    }
     // The same list as a plain walk with a set of seen cubes.
     std::set<std::tuple<int32_t, int32_t, int32_t>> seen;
     std::vector<int32_t> expected;

@@ -150,9 +150,7 @@ int SelectInnerTriangles(const CObjTriMesh& mesh, const std::vector<int32_t>& cu
 
 // Refills the scratch grid with V's voxels inside the closed box and the
 // crossing points of those not on the box's maximum faces, re-tagged for
-// the scratch grid. Every point of V's normal cloud is looked at, also
-// points that no edge refers to any longer; the last one copied for an edge
-// is the one the scratch grid's edge table names.
+// the scratch grid, in the order of V's normal cloud.
 void FillPartialVolume(const CORVAExtMCGrid& grid, const RegionBox& box, CORVAExtMCGrid& scratch, CORVAMonitor* monitor)
 {
     int slot = StartStep(monitor);
@@ -181,6 +179,12 @@ void FillPartialVolume(const CORVAExtMCGrid& grid, const RegionBox& box, CORVAEx
         const CExtMCVoxel& v = grid.voxels[voxel];
         if (target < 0 || box.OnMaximumFace(v.x, v.y, v.z))
             continue;
+        // Only the point the edge refers to: a crossing that a Boolean
+        // dropped or replaced stays in the cloud and must not come back.
+        const auto index = static_cast<int32_t>(&point - grid.normalCloud.m_vPoints.data());
+        if (static_cast<size_t>(point.tag) >= grid.edgePoints.size() ||
+            grid.edgePoints[static_cast<size_t>(point.tag)] != index)
+            continue;
         CORVAPt copy = point;
         copy.tag = point.tag % 3 + 3 * target;
         scratch.normalCloud.AddPoint(copy);
@@ -190,6 +194,85 @@ void FillPartialVolume(const CORVAExtMCGrid& grid, const RegionBox& box, CORVAEx
     for (size_t i = 0; i < points.size(); ++i)
         scratch.edgePoints[static_cast<size_t>(points[i].tag)] = static_cast<int32_t>(i);
     StopStep(monitor, slot, "Normal cloud");
+}
+
+// What dual marching cubes reads of V inside a box, taken before a Boolean:
+// each voxel's side and the crossing point each of its edges refers to.
+struct BoxSnapshot {
+    struct Entry {
+        int32_t position;
+        bool outside;
+        int32_t points[3];
+    };
+    RegionBox box;
+    size_t voxelCount = 0;
+    std::vector<Entry> entries;
+};
+
+BoxSnapshot TakeSnapshot(const CORVAExtMCGrid& grid, const RegionBox& box)
+{
+    BoxSnapshot snapshot{box, grid.voxels.size(), {}};
+    for (size_t p = 0; p < grid.voxels.size(); ++p) {
+        const CExtMCVoxel& v = grid.voxels[p];
+        if (!box.Contains(v.x, v.y, v.z))
+            continue;
+        BoxSnapshot::Entry entry{static_cast<int32_t>(p), v.ex > 0.0f, {-1, -1, -1}};
+        for (size_t a = 0; a < 3 && 3 * p + a < grid.edgePoints.size(); ++a)
+            entry.points[a] = grid.edgePoints[3 * p + a];
+        snapshot.entries.push_back(entry);
+    }
+    return snapshot;
+}
+
+bool SamePoint(const CObjPtCloud& cloud, int32_t a, int32_t b)
+{
+    if (a == b)
+        return true;
+    if (a < 0 || b < 0 || a >= cloud.GetNumPoints() || b >= cloud.GetNumPoints())
+        return false;
+    const CORVAPt& p = cloud.m_vPoints[static_cast<size_t>(a)];
+    const CORVAPt& q = cloud.m_vPoints[static_cast<size_t>(b)];
+    return p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.ny == q.ny && p.nz == q.nz;
+}
+
+// The snapshot's box, widened where needed so that every cube whose corner
+// side or crossing point changed since the snapshot lies one cell inside
+// the inner region: the kept triangles around the inner region then meet
+// the patch in equal vertices. A Boolean changes only the cubes its tool
+// crosses, so the box usually stays; a tool grid with a stray voxel near
+// its box edge would otherwise leave the old surface beside the new one.
+RegionBox WidenForChanges(const CORVAExtMCGrid& grid, const BoxSnapshot& snapshot)
+{
+    bool changed = false;
+    int32_t lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    const auto note = [&](const CExtMCVoxel& v) {
+        const int32_t c[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = changed ? std::min(lo[a], c[a] - 1) : c[a] - 1;
+            hi[a] = changed ? std::max(hi[a], c[a]) : c[a];
+        }
+        changed = true;
+    };
+    for (const BoxSnapshot::Entry& entry : snapshot.entries) {
+        const auto p = static_cast<size_t>(entry.position);
+        const CExtMCVoxel& v = grid.voxels[p];
+        bool differs = (v.ex > 0.0f) != entry.outside;
+        for (size_t a = 0; a < 3 && !differs; ++a) {
+            const int32_t now = 3 * p + a < grid.edgePoints.size() ? grid.edgePoints[3 * p + a] : -1;
+            differs = !SamePoint(grid.normalCloud, entry.points[a], now);
+        }
+        if (differs)
+            note(v);
+    }
+    for (size_t p = snapshot.voxelCount; p < grid.voxels.size(); ++p)
+        note(grid.voxels[p]);
+    RegionBox box = snapshot.box;
+    if (changed)
+        for (int a = 0; a < 3; ++a) {
+            box.lo[a] = std::min(box.lo[a], lo[a] - 2);
+            box.hi[a] = std::max(box.hi[a], hi[a] + 3);
+        }
+    return box;
 }
 
 // How the variants of the local update differ.
@@ -374,10 +457,11 @@ int CORVAExtMCGrid::SubtractCylinderAndUpdateMesh(const CORVAExtMCGrid& protecte
         return -1;
 
     CylinderIntoScratch(*this, p1, p2, radius, scratch);
+    const BoxSnapshot before = TakeSnapshot(*this, GridBox(scratch));
     if (protectedGrid.GetNumVoxels() > 0)
         scratch.SubtractGrid(0, 0, 0, protectedGrid);
     SubtractGrid(0, 0, 0, scratch);
-    return UpdateMeshInRegion(*this, scratch, GridBox(scratch), mesh, firstNewTriangle, options);
+    return UpdateMeshInRegion(*this, scratch, WidenForChanges(*this, before), mesh, firstNewTriangle, options);
 }
 
 int CORVAExtMCGrid::ApplyToolAndUpdateMesh(const CORVAExtMCGrid& reference, const float* p1, const float* p2,
@@ -391,9 +475,10 @@ int CORVAExtMCGrid::ApplyToolAndUpdateMesh(const CORVAExtMCGrid& reference, cons
         return -1;
 
     CylinderIntoScratch(*this, p1, p2, radius, scratch);
+    const BoxSnapshot before = TakeSnapshot(*this, GridBox(scratch));
     if (DifferenceSplitUnion(0, 0, 0, reference, scratch, direction) != 0)
         return -1;
-    return UpdateMeshInRegion(*this, scratch, GridBox(scratch), mesh, firstNewTriangle, options);
+    return UpdateMeshInRegion(*this, scratch, WidenForChanges(*this, before), mesh, firstNewTriangle, options);
 }
 
 int CORVAExtMCGrid::UpdateMeshLocally(CORVAExtMCGrid& scratch, const int32_t* regionBox, CObjTriMesh& mesh,
@@ -417,15 +502,22 @@ int CORVAExtMCGrid::SubtractAlongCurveAndUpdateMesh(const CORVAExtMCGrid& tool, 
 
     const int slot = StartStep(m_pMonitor);
     scratch.Reset(cellSize, 0, 0, 0, 0, 0, 0);
+    std::vector<std::array<int32_t, 3>> offsets;
+    offsets.reserve(curve.m_vPoints.size());
     RegionBox box = GridBox(tool);
-    int32_t lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
     for (size_t i = 0; i < curve.m_vPoints.size(); ++i) {
         const CORVAPt& p = curve.m_vPoints[i];
-        const int32_t o[3] = {CellOf(p.x, cellSize), CellOf(p.y, cellSize), CellOf(p.z, cellSize)};
-        for (int a = 0; a < 3; ++a) {
-            lowest[a] = i == 0 ? o[a] : std::min(lowest[a], o[a]);
-            highest[a] = i == 0 ? o[a] : std::max(highest[a], o[a]);
-        }
+        offsets.push_back({CellOf(p.x, cellSize), CellOf(p.y, cellSize), CellOf(p.z, cellSize)});
+    }
+    // The tool's box widened by the smallest and largest offsets.
+    for (int a = 0; a < 3; ++a) {
+        const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end(),
+                                                     [a](const auto& u, const auto& v) { return u[a] < v[a]; });
+        box.lo[a] += (*low)[a];
+        box.hi[a] += (*high)[a];
+    }
+    const BoxSnapshot before = TakeSnapshot(*this, box);
+    for (const std::array<int32_t, 3>& o : offsets) {
         int result = 0;
         if (protectedGrid.GetNumVoxels() > 0) {
             scratch = tool;
@@ -438,17 +530,13 @@ int CORVAExtMCGrid::SubtractAlongCurveAndUpdateMesh(const CORVAExtMCGrid& tool, 
         if (result != 0)
             return -1;
     }
-    for (int a = 0; a < 3; ++a) {
-        box.lo[a] += lowest[a];
-        box.hi[a] += highest[a];
-    }
     char label[64];
     std::snprintf(label, sizeof(label), "Subtracted %d curve segments", curve.GetNumPoints());
     StopStep(m_pMonitor, slot, label);
 
     LocalUpdateOptions options;
     options.totalSlot = StartStep(m_pMonitor);
-    return UpdateMeshInRegion(*this, scratch, box, mesh, firstNewTriangle, options);
+    return UpdateMeshInRegion(*this, scratch, WidenForChanges(*this, before), mesh, firstNewTriangle, options);
 }
 
 int CORVAExtMCGrid::UniteAlongCurveAndUpdateMesh(const CORVAExtMCGrid& reference, const CORVAExtMCGrid& tool,
@@ -483,19 +571,19 @@ int CORVAExtMCGrid::UniteAlongCurveAndUpdateMesh(const CORVAExtMCGrid& reference
         if (scratch.UniteGrid(c[0] - first[0], c[1] - first[1], c[2] - first[2], tool) != 0)
             return -1;
     }
-    if (DifferenceSplitUnion(first[0], first[1], first[2], reference, scratch, direction) != 0)
-        return -1;
-    if (m_pMonitor && m_pMonitor->m_bLogging)
-        m_pMonitor->LogFormat("%d points, avgDist = %f, g = %f\n", curve.GetNumPoints(), AverageDistance(curve),
-                              cellSize);
-
     // The region covers the tool at every cell the curve reached.
     RegionBox box = GridBox(tool);
     for (int a = 0; a < 3; ++a) {
         box.lo[a] += lowest[a];
         box.hi[a] += highest[a];
     }
-    return UpdateMeshInRegion(*this, scratch, box, mesh, firstNewTriangle, options);
+    const BoxSnapshot before = TakeSnapshot(*this, box);
+    if (DifferenceSplitUnion(first[0], first[1], first[2], reference, scratch, direction) != 0)
+        return -1;
+    if (m_pMonitor && m_pMonitor->m_bLogging)
+        m_pMonitor->LogFormat("%d points, avgDist = %f, g = %f\n", curve.GetNumPoints(), AverageDistance(curve),
+                              cellSize);
+    return UpdateMeshInRegion(*this, scratch, WidenForChanges(*this, before), mesh, firstNewTriangle, options);
 }
 
 int CORVAExtMCGrid::SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, float radius, CORVAExtMCGrid& scratch,
@@ -512,15 +600,21 @@ int CORVAExtMCGrid::SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, floa
 
     const auto reach = static_cast<int32_t>(std::ceil(radius / cellSize)) + 2;
     const RegionBox grid = GridBox(*this);
-    RegionBox box{};
-    for (size_t i = 0; i < curve.m_vPoints.size(); ++i) {
-        const CORVAPt& p = curve.m_vPoints[i];
-        const int32_t c[3] = {CellOf(p.x, cellSize), CellOf(p.y, cellSize), CellOf(p.z, cellSize)};
+    std::vector<std::array<int32_t, 3>> cells;
+    for (const CORVAPt& p : curve.m_vPoints)
+        cells.push_back({CellOf(p.x, cellSize), CellOf(p.y, cellSize), CellOf(p.z, cellSize)});
+    // The region: the union of the points' boxes before clamping.
+    RegionBox box = {{cells[0][0], cells[0][1], cells[0][2]}, {cells[0][0], cells[0][1], cells[0][2]}};
+    for (const std::array<int32_t, 3>& c : cells)
+        for (int a = 0; a < 3; ++a) {
+            box.lo[a] = std::min(box.lo[a], c[a] - reach);
+            box.hi[a] = std::max(box.hi[a], c[a] + reach);
+        }
+    const BoxSnapshot before = TakeSnapshot(*this, box);
+    for (const std::array<int32_t, 3>& c : cells) {
         int32_t lo[3], hi[3];
         bool empty = false;
         for (int a = 0; a < 3; ++a) {
-            box.lo[a] = i == 0 ? c[a] - reach : std::min(box.lo[a], c[a] - reach);
-            box.hi[a] = i == 0 ? c[a] + reach : std::max(box.hi[a], c[a] + reach);
             lo[a] = std::max(c[a] - reach, grid.lo[a]);
             hi[a] = std::min(c[a] + reach, grid.hi[a]);
             empty = empty || lo[a] > hi[a];
@@ -534,7 +628,7 @@ int CORVAExtMCGrid::SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, floa
     if (m_pMonitor && m_pMonitor->m_bLogging)
         m_pMonitor->LogFormat("%d points, avgDist = %f, g = %f\n", curve.GetNumPoints(), AverageDistance(curve),
                               cellSize);
-    return UpdateMeshInRegion(*this, scratch, box, mesh, firstNewTriangle, options);
+    return UpdateMeshInRegion(*this, scratch, WidenForChanges(*this, before), mesh, firstNewTriangle, options);
 }
 
 int CORVAExtMCGrid::SmoothRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1, float radius,

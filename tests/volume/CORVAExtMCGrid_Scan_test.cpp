@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "volume/BlockLoop.h"
 #include "volume/CORVAExtMCGrid.h"
 #include "volume/CORVAMCGrid.h"
 #include "volume/VoxelShapes.h"
@@ -240,6 +242,9 @@ std::vector<ScanCase> ScanCases()
          4e-3},
         {"sphere_object", [c] { return MakeSphereObject(c, 1.0f); }, orvena::test::SphereSolid(cd, 1.0), 0.1f, 1e-4,
          1e-5},
+        // Enough voxels for the order chain to be sorted on several threads.
+        {"sphere_object_fine", [c] { return MakeSphereObject(c, 1.0f); }, orvena::test::SphereSolid(cd, 1.0), 0.02f,
+         1e-4, 1e-5},
         {"sphere_object_coarse", [c] { return MakeSphereObject(c, 1.0f); }, orvena::test::SphereSolid(cd, 1.0), 0.25f,
          1e-4, 1e-5},
         {"tilted_cylinder", [b, e] { return MakeCylinderObject(b, e, 0.35f); },
@@ -811,6 +816,57 @@ TEST(CORVAMCGrid, StartsEmptyWithItsDefaults)
     EXPECT_EQ(v.hashNext, -1);
     EXPECT_EQ(v.flag, 0);
     EXPECT_EQ(v.ex + v.ey + v.ez, 0.0f);
+}
+
+}   // namespace
+
+// ---- the ray loop ----------------------------------------------------------------------------
+
+namespace {
+
+TEST(RunBlocks, BlocksJoinedInOrderVisitEveryIndexOnceForAnyThreadCount)
+{
+    struct Row {
+        int32_t count, blocks;
+        int threads;
+    };
+    for (const Row row : {Row{0, 24, 24}, Row{5, 24, 24}, Row{100, 24, 1}, Row{100, 24, 7}, Row{1000, 24, 24},
+                          Row{1000, 24, 40}, Row{37, 1, 4}}) {
+        std::vector<std::vector<int32_t>> seen(static_cast<size_t>(row.blocks));
+        const int status = orvena::volume::RunBlocks(row.count, row.blocks, row.threads,
+                                                     [&](int32_t b, int32_t i) { seen[size_t(b)].push_back(i); });
+        EXPECT_EQ(status, 0);
+        std::vector<int32_t> joined;
+        for (const auto& list : seen)
+            joined.insert(joined.end(), list.begin(), list.end());
+        ASSERT_EQ(joined.size(), size_t(row.count)) << row.count << " " << row.threads;
+        for (int32_t i = 0; i < row.count; ++i)
+            EXPECT_EQ(joined[size_t(i)], i);
+    }
+}
+
+TEST(RunBlocks, AThrowingBodyBecomesTheStatusAndStopsTheLoop)
+{
+    struct Row {
+        int threads;
+        int32_t throwAt;
+    };
+    for (const Row row : {Row{1, 0}, Row{1, 57}, Row{24, 57}, Row{4, 999}}) {
+        std::vector<std::vector<int32_t>> seen(24);
+        const int status = orvena::volume::RunBlocks(1000, 24, row.threads, [&](int32_t b, int32_t i) {
+            seen[size_t(b)].push_back(i);
+            if (i == row.throwAt)
+                throw std::runtime_error("line failed");
+        });
+        EXPECT_EQ(status, -1);
+        size_t visited = 0;
+        for (const auto& list : seen)
+            visited += list.size();
+        // One thread stops right at the failing index.
+        if (row.threads == 1) {
+            EXPECT_EQ(visited, size_t(row.throwAt) + 1);
+        }
+    }
 }
 
 }   // namespace

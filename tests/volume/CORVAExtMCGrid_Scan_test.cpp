@@ -492,6 +492,28 @@ TEST(ScanConvertObject, AWallThinnerThanACellLeavesBothNodesOutside)
             EXPECT_EQ(GridNodeState(grid, i, 0, k), 1);
 }
 
+TEST(ScanConvertObject, EveryLineChecksBothNodesOfItsFirstCrossing)
+{
+    // Two thin boxes met by two y lines only, (0, 0) and (0, 2) in (x, z):
+    // the first leaves through y cell 10, the second enters through y cell
+    // 10. The second line's first crossing still puts both its nodes on the
+    // check list, which the grid keeps after the y pass.
+    CObjTriMesh mesh = MakeBoxMesh({-0.05f, 0.23f, -0.05f}, {0.05f, 1.03f, 0.05f});
+    mesh.AppendMesh(MakeBoxMesh({-0.05f, 1.07f, 0.15f}, {0.05f, 1.55f, 0.25f}));
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(&mesh, 0.1f);
+    std::vector<std::array<int32_t, 3>> checked;
+    for (const int32_t p : grid.workList) {
+        const CExtMCVoxel& v = grid.voxels[size_t(p)];
+        checked.push_back({v.x, v.y, v.z});
+    }
+    const std::vector<std::array<int32_t, 3>> expected = {{0, 2, 0},  {0, 3, 0},  {0, 10, 0}, {0, 11, 0},
+                                                          {0, 10, 2}, {0, 11, 2}, {0, 15, 2}, {0, 16, 2}};
+    EXPECT_EQ(checked, expected);
+}
+
 // ---- line intersections -------------------------------------------------------------------
 
 TEST(IntersectLineCylinder, RoundedEndsMantleAndMisses)

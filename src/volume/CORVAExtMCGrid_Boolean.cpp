@@ -145,6 +145,7 @@ public:
         SetGridBox(m_g, walkBox);
         m_addedBox = ownBox;
         m_head = HeadPosition(m_g);
+        const int32_t firstNew = m_g.GetNumVoxels();
 
         const auto otherCount = static_cast<size_t>(m_o.GetNumVoxels());
         size_t steps = 0;
@@ -173,6 +174,7 @@ public:
             b = steps < otherCount ? q : -1;
         }
 
+        LinkNewVoxels(firstNew);
         if (m_kind == BooleanKind::Unite)
             SetGridBox(m_g, m_addedBox);
         else
@@ -181,6 +183,46 @@ public:
     }
 
 private:
+    // Appends the voxels from store position first on to the ends of their
+    // hash chains, in store order, as FindOrAddVoxel would have.
+    void LinkNewVoxels(int32_t first)
+    {
+        const auto count = static_cast<size_t>(m_g.GetNumVoxels());
+        const auto begin = static_cast<size_t>(first);
+        if (begin >= count)
+            return;
+        std::vector<CExtMCVoxel>& store = m_g.voxels;
+        const auto linkAtEnd = [&](size_t j, int32_t tail) {
+            const int32_t bucket = m_g.HashIndex(store[j].x, store[j].y, store[j].z);
+            if (tail < 0)
+                m_g.hashHeads[static_cast<size_t>(bucket)] = static_cast<int32_t>(j);
+            else
+                store[static_cast<size_t>(tail)].hashNext = static_cast<int32_t>(j);
+        };
+        if (count - begin < begin / 64 + 64) {
+            // Few new voxels: walk their chains.
+            for (size_t j = begin; j < count; ++j) {
+                int32_t tail = -1;
+                const int32_t bucket = m_g.HashIndex(store[j].x, store[j].y, store[j].z);
+                for (int32_t q = m_g.hashHeads[static_cast<size_t>(bucket)]; q >= 0;
+                     q = store[static_cast<size_t>(q)].hashNext)
+                    tail = q;
+                linkAtEnd(j, tail);
+            }
+            return;
+        }
+        // Many: the chain ends of the old voxels in one pass over the store.
+        std::vector<int32_t> tails(m_g.hashHeads.size(), -1);
+        for (size_t i = 0; i < begin; ++i)
+            if (store[i].hashNext < 0)
+                tails[static_cast<size_t>(m_g.HashIndex(store[i].x, store[i].y, store[i].z))] = static_cast<int32_t>(i);
+        for (size_t j = begin; j < count; ++j) {
+            const auto bucket = static_cast<size_t>(m_g.HashIndex(store[j].x, store[j].y, store[j].z));
+            linkAtEnd(j, tails[bucket]);
+            tails[bucket] = static_cast<int32_t>(j);
+        }
+    }
+
     void WalkColumn(const std::vector<int32_t>& column, int otherState)
     {
         const CExtMCVoxel& first = m_o.voxels[static_cast<size_t>(column.front())];
@@ -265,9 +307,14 @@ private:
         // A voxel of the other grid where this grid has none: it becomes the
         // content here, linked after the last voxel before it.
         const CExtMCVoxel b = m_o.voxels[static_cast<size_t>(bHere)];
-        bool added = false;
-        CExtMCVoxel* v = m_g.FindOrAddVoxel(x, y, z, added);
-        const int32_t pos = PositionOf(m_g, v);
+        // The merged walk shows that this grid has no voxel here; the new
+        // voxel joins its hash chain when the walk ends (LinkNewVoxels).
+        const int32_t pos = m_g.GetNumVoxels();
+        m_g.voxels.emplace_back();
+        CExtMCVoxel* v = &m_g.voxels.back();
+        v->x = x;
+        v->y = y;
+        v->z = z;
         const float sign = unite ? 1.0f : -1.0f;
         v->ex = sign * b.ex;
         v->ey = sign * b.ey;

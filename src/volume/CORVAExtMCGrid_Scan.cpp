@@ -263,7 +263,9 @@ void BuildPassVoxels(CORVAExtMCGrid& grid, const Pass& pass, std::vector<CObjPtC
             const float dl = offset;
             const float du = s - dl;
             // A second crossing in the same cell of a line leaves the lower
-            // node as the first crossing set it.
+            // node as the first crossing set it and checks neither node again.
+            // Cells are compared within a line only: the first crossing of a
+            // line is always checked, whatever line or list came before it.
             const bool sameCell = !newLine && n == previousCell;
             previousCell = n;
             bool added = false;

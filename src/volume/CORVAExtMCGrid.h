@@ -132,7 +132,15 @@ public:
     static constexpr int SmallPartLimit = 50;
 
     // Tool strokes with a local mesh update (CORVAExtMCGrid_Tool.cpp). A region
-    // box is {x0, y0, z0, x1, y1, z1}, closed.
+    // box is {x0, y0, z0, x1, y1, z1}, closed; the triangles of the work mesh
+    // whose vertex cubes (vertexCubes, three per mesh vertex) all lie in its
+    // inner region x0 + 1 .. x1 - 2 (likewise y, z) are replaced by those of a
+    // re-meshing of the box, appended unwelded from firstNewTriangle on. The
+    // box is meshed before anything is deleted: -1 with the mesh and
+    // vertexCubes untouched when that fails ("Meshing partial volume
+    // failed!"), when a subtraction along a curve or the difference fails,
+    // or when vertexCubes does not describe the mesh. Strokes widen the tool's
+    // box when their Boolean changed cubes at its edge.
     int SubtractCylinderAndUpdateMesh(const CORVAExtMCGrid& protectedGrid, const float* p1, const float* p2,
                                       float radius, CORVAExtMCGrid& scratch, CObjTriMesh& mesh, int& firstNewTriangle);
     int ApplyToolAndUpdateMesh(const CORVAExtMCGrid& reference, const float* p1, const float* p2, float radius,

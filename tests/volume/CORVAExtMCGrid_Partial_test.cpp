@@ -292,6 +292,10 @@ struct UnionCase {
     // Expected volume afterwards: the slab united with this (null: the slab).
     std::function<double(const std::array<double, 3>&)> added;
     bool unchanged;
+    // One piece: the whole tool is united, exactly as a plain union.
+    bool wholeTool;
+    // The split's count as logged.
+    std::string splitLine;
 };
 
 class DifferenceSplitUnionCaseTest : public ::testing::TestWithParam<UnionCase> {};
@@ -308,9 +312,15 @@ TEST_P(DifferenceSplitUnionCaseTest, AddsOnlyTheSelectedPiece)
 
     orvena::test::MonitorCapture log;
     EXPECT_EQ(volume.DifferenceSplitUnion(0, 0, 0, reference, tool, c.direction.data()), 0);
+    EXPECT_TRUE(log.Contains(c.splitLine)) << log.Text();
     if (c.unchanged) {
         ExpectSameGrid(volume, reference);
         return;
+    }
+    if (c.wholeTool) {
+        CORVAExtMCGrid plain(reference);
+        plain.UniteGrid(0, 0, 0, tool);
+        ExpectSameGrid(volume, plain);
     }
     const auto slab = kSlab.f;
     const auto added = c.added;
@@ -344,12 +354,56 @@ const ImplicitSolid kOneSide = SphereSolid({1.1, 0.3, 1.8}, 1.7);
 INSTANTIATE_TEST_SUITE_P(
     Cases, DifferenceSplitUnionCaseTest,
     ::testing::Values(
-        UnionCase{"ToolInsideAddsNothing", kInside, {0, 0, 1}, nullptr, true},
-        UnionCase{"OnePieceUnitesTheWholeTool", kOneSide, {0, 0, 1}, kOneSide.f, false},
-        UnionCase{"TwoPiecesUpAddsTheTopCap", kThrough, {0, 0, 1}, CapAbove(kThrough, 1.13), false},
-        UnionCase{"TwoPiecesDownAddsTheBottomCap", kThrough, {0, 0, -1}, CapBelow(kThrough, -0.91), false},
-        UnionCase{"CrumbBelowIsLeftOut", kShallowBelow, {0, 0, -1}, CapAbove(kShallowBelow, 1.13), false}),
+        UnionCase{"ToolInsideAddsNothing", kInside, {0, 0, 1}, nullptr, true, false, "Split into 0 parts"},
+        UnionCase{"OnePieceUnitesTheWholeTool", kOneSide, {0, 0, 1}, kOneSide.f, false, true, "Split into 1 parts"},
+        UnionCase{"TwoPiecesUpAddsTheTopCap",
+                  kThrough,
+                  {0, 0, 1},
+                  CapAbove(kThrough, 1.13),
+                  false,
+                  false,
+                  "Split into 2 parts"},
+        UnionCase{"TwoPiecesDownAddsTheBottomCap",
+                  kThrough,
+                  {0, 0, -1},
+                  CapBelow(kThrough, -0.91),
+                  false,
+                  false,
+                  "Split into 2 parts"},
+        // The crumb is counted by the split, so only the large piece's partial volume is united.
+        UnionCase{"CrumbBelowIsLeftOut",
+                  kShallowBelow,
+                  {0, 0, -1},
+                  CapAbove(kShallowBelow, 1.13),
+                  false,
+                  false,
+                  "Split into 2 parts"}),
     [](const ::testing::TestParamInfo<UnionCase>& info) { return info.param.name; });
+
+// The crumb under the slab holds nodes inside the tool: a plain union would
+// take them in, the selected piece leaves them outside.
+TEST(DifferenceSplitUnionTest, CrumbNodesStayOutside)
+{
+    const CORVAExtMCGrid reference = GridOf(kSlab);
+    const CORVAExtMCGrid tool = GridOf(kShallowBelow);
+    CORVAExtMCGrid volume(reference);
+    CORVAExtMCGrid plain(reference);
+    plain.UniteGrid(0, 0, 0, tool);
+    const float down[3] = {0, 0, -1};
+    ASSERT_EQ(volume.DifferenceSplitUnion(0, 0, 0, reference, tool, down), 0);
+    int crumbNodes = 0;
+    for (int32_t i = -4; i <= 4; ++i)
+        for (int32_t j = -4; j <= 4; ++j)
+            for (int32_t k = -4; k <= -1; ++k) {
+                const std::array<double, 3> p{i * kCell, j * kCell, k * kCell};
+                if (kShallowBelow.f(p) >= 0.0 || kSlab.f(p) <= 0.0)
+                    continue;
+                ++crumbNodes;
+                EXPECT_EQ(GridNodeState(plain, i, j, k), -1) << i << "," << j << "," << k;
+                EXPECT_EQ(GridNodeState(volume, i, j, k), 1) << i << "," << j << "," << k;
+            }
+    EXPECT_GT(crumbNodes, 0);
+}
 
 TEST(DifferenceSplitUnionTest, LogsItsStepsForTwoPieces)
 {

@@ -221,6 +221,46 @@ TEST(ToolStrokeTest, SubtractedCylinderKeepsTheMeshClosedAndRemovesTheCut)
     EXPECT_NEAR(before - after, cut, 0.1 * cut);
 }
 
+// A cut carries the reference mesh's vertex tags onto the new vertices that
+// lie on it; vertices of the cut surface, far from it, get -1. Without a
+// reference mesh they keep the mesher's edge bits.
+TEST(ToolStrokeTest, CutTakesTagsFromTheReferenceMesh)
+{
+    for (const bool withReference : {true, false}) {
+        SCOPED_TRACE(withReference ? "with reference" : "without reference");
+        Model m;
+        MakeSphereModel(m);
+        CObjTriMesh reference(m.mesh);
+        for (CORVAPt& p : reference.m_vPoints)
+            p.tag = 7;
+        reference.ComputeBoundingBox();
+        if (withReference)
+            m.grid.referenceMesh = &reference;
+        const auto oldPoints = static_cast<int32_t>(m.mesh.m_vPoints.size());
+        const float p1[3] = {-2.03f, 0.47f, 6.52f}, p2[3] = {2.46f, -0.53f, 5.47f};
+        CORVAExtMCGrid none;
+        int first = -1;
+        ASSERT_EQ(m.grid.SubtractCylinderAndUpdateMesh(none, p1, p2, 1.47f, m.scratch, m.mesh, first), 0);
+        int onReference = 0, cut = 0, other = 0;
+        for (size_t t = static_cast<size_t>(first); t < m.mesh.m_vTriangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t v = m.mesh.m_vTriangles[t].Corner(k);
+                ASSERT_GE(v, oldPoints);
+                const int32_t tag = m.mesh.m_vPoints[static_cast<size_t>(v)].tag;
+                // Weights summing to a hair under 1 truncate 7 to 6.
+                (tag == 7 || tag == 6 ? onReference : tag == -1 ? cut : other)++;
+            }
+        if (withReference) {
+            EXPECT_GT(onReference, 0);
+            EXPECT_GT(cut, 0);
+            EXPECT_EQ(other, 0);
+        } else {
+            EXPECT_EQ(cut, 0);
+            EXPECT_GT(other, 0);
+        }
+    }
+}
+
 // A sequence of strokes: the table stays aligned, the first new triangle is
 // the count left after deletion, and nothing depends on the thread count.
 struct StrokeResult {

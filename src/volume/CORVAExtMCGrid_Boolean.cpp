@@ -437,6 +437,16 @@ int CORVAExtMCGrid::SubtractGrid(int32_t dx, int32_t dy, int32_t dz, const CORVA
     return 0;
 }
 
+int CORVAExtMCGrid::SubtractSphere(const float* centre, float radius)
+{
+    CObjSphere sphere(0);
+    sphere.SetCenter(centre[0], centre[1], centre[2]);
+    sphere.SetRadius(radius);
+    CORVAExtMCGrid tool;
+    tool.ScanConvertObject(&sphere, cellSize);
+    return SubtractGrid(0, 0, 0, tool);
+}
+
 int CORVAExtMCGrid::ReplaceRegion(const CORVAExtMCGrid& other)
 {
     if (voxels.empty() || other.voxels.empty())

@@ -212,6 +212,17 @@ std::vector<SolidPair> SolidPairs()
          SphereSolid({0, 0, 0}, 1.2),
          BoxSolid({5, 5, 5}, {0.8, 0.5, 0.6}, 0.4),
          {-18, -20, -19}},
+        // Operands much smaller than the grid: the walk asks the column index
+        // for the voxel before each column.
+        {"small sphere on a big sphere", SphereSolid({0, 0, 0}, 2.2), SphereSolid({1.6, 1.2, 0.7}, 0.45), {0, 0, 0}},
+        {"small box deep inside a big sphere",
+         SphereSolid({0, 0, 0}, 2.2),
+         BoxSolid({0.2, -0.3, 0.1}, {0.3, 0.25, 0.35}, 0.6),
+         {0, 0, 0}},
+        {"small capsule through a big box",
+         BoxSolid({0, 0, 0}, {2.0, 1.6, 1.4}, 0.15),
+         CapsuleSolid({1.5, -1.9, 0.2}, {2.3, -1.2, 0.4}, 0.3),
+         {0, 0, 0}},
     };
 }
 
@@ -228,6 +239,9 @@ TEST_P(GridBooleanProperty, NodeStatesFollowTheOperandStates)
     FillGridFromSolid(g, pair.a, kCell);
     FillGridFromSolid(other, pair.b, kCell);
     const CORVAExtMCGrid before = g;
+    // With its column index built before the operation, the grid's index
+    // must take in the voxels that the walk adds.
+    g.FindPreviousVoxel(g.minX + g.countX, 0, 0);
     const int32_t* d = pair.offset.data();
     Apply(op, g, d, other);
     CheckGridStructure(g);

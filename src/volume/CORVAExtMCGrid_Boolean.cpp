@@ -114,6 +114,13 @@ void CopyPoint(CORVAExtMCGrid& g, int32_t voxel, int axis, const CORVAPt& source
     g.normalCloud.AddPoint(p);
 }
 
+template <typename T>
+void ReserveGrowing(std::vector<T>& v, size_t needed)
+{
+    if (v.capacity() < needed)
+        v.reserve(std::max(needed, v.capacity() + v.capacity() / 2));
+}
+
 class BooleanWalk {
 public:
     BooleanWalk(CORVAExtMCGrid& grid, const CORVAExtMCGrid& other, int32_t dx, int32_t dy, int32_t dz, BooleanKind kind)
@@ -133,13 +140,15 @@ public:
         if (m_g.edgePoints.size() < 3 * m_g.voxels.size())
             m_g.edgePoints.resize(3 * m_g.voxels.size(), -1);
         // At most one new voxel and three copied points per voxel of the
-        // operand: the tables grow once instead of by doubling.
+        // operand: the tables grow at most once here, and geometrically, so
+        // that repeated small operations (tool strokes) do not copy them each
+        // time.
         const size_t most = m_g.voxels.size() + m_o.voxels.size();
-        m_g.voxels.reserve(most);
-        m_g.edgePoints.reserve(3 * most);
         const size_t otherPoints = static_cast<size_t>(m_o.normalCloud.GetNumPoints());
-        m_g.normalCloud.m_vPoints.reserve(m_g.normalCloud.m_vPoints.size() +
-                                          std::min(otherPoints, 3 * m_o.voxels.size()));
+        ReserveGrowing(m_g.voxels, most);
+        ReserveGrowing(m_g.edgePoints, 3 * most);
+        ReserveGrowing(m_g.normalCloud.m_vPoints,
+                       m_g.normalCloud.m_vPoints.size() + std::min(otherPoints, 3 * m_o.voxels.size()));
 
         const Box ownBox = GridBox(m_g);
         const Box otherBox = GridBox(m_o, m_offset[0], m_offset[1], m_offset[2]);

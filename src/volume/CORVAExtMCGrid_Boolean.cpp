@@ -433,6 +433,17 @@ private:
     BooleanCounts m_counts;
 };
 
+// A grid whose head coordinates name no voxel has no order chain to walk:
+// new voxels could not be placed, and existing ones would be added twice.
+bool HasOrderChain(const CORVAExtMCGrid& g) { return g.voxels.empty() || HeadPosition(g) >= 0; }
+
+int RefuseBrokenGrid()
+{
+    if (CORVAMonitor* monitor = GetMonitor())
+        monitor->LogString("Grid Boolean: a grid's first voxel is missing, nothing combined\n");
+    return -1;
+}
+
 std::string CountsLabel(const BooleanCounts& c, int total)
 {
     char text[160];
@@ -452,6 +463,8 @@ int CORVAExtMCGrid::UniteGrid(int32_t dx, int32_t dy, int32_t dz, const CORVAExt
         const CORVAExtMCGrid copy(other);
         return UniteGrid(dx, dy, dz, copy);
     }
+    if (!HasOrderChain(*this) || !HasOrderChain(other))
+        return RefuseBrokenGrid();
     ScopedStopwatch stopwatch(GetMonitor(), "");
     if (voxels.empty()) {
         // An empty grid takes the operand's box, head and cell size; its
@@ -478,6 +491,8 @@ int CORVAExtMCGrid::SubtractGrid(int32_t dx, int32_t dy, int32_t dz, const CORVA
         const CORVAExtMCGrid copy(other);
         return SubtractGrid(dx, dy, dz, copy);
     }
+    if (!HasOrderChain(*this) || !HasOrderChain(other))
+        return RefuseBrokenGrid();
     ScopedStopwatch stopwatch(GetMonitor(), "");
     const BooleanCounts counts = BooleanWalk(*this, other, dx, dy, dz, BooleanKind::Subtract).Run();
     stopwatch.SetLabel(CountsLabel(counts, GetNumVoxels()));

@@ -558,6 +558,25 @@ TEST(GridBoolean, WholeGridEdgeCases)
     }
 }
 
+// A grid whose head coordinates name no voxel is refused with -1 and stays
+// as it was, in either role: the walk could not place new voxels in order and
+// would store existing ones twice.
+TEST(GridBoolean, GridWithoutHeadVoxelIsRefused)
+{
+    for (const Op op : {Op::Unite, Op::Subtract})
+        for (const bool brokenThis : {true, false}) {
+            CORVAExtMCGrid g, other;
+            FillSphere(g, 1.0);
+            FillGridFromSolid(other, SphereSolid({0.5, 0.2, 0.1}, 0.9), kCell);
+            CORVAExtMCGrid& broken = brokenThis ? g : other;
+            broken.headX = broken.minX - 5;
+            const CORVAExtMCGrid before = g;
+            const int rc = op == Op::Unite ? g.UniteGrid(0, 0, 0, other) : g.SubtractGrid(0, 0, 0, other);
+            EXPECT_EQ(rc, -1);
+            EXPECT_TRUE(SameGrid(before, g));
+        }
+}
+
 // A grid as its own operand: the same as with a copy.
 TEST(GridBoolean, OwnGridAsOperand)
 {

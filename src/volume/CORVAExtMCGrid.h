@@ -295,9 +295,13 @@ private:
     // Ascending in x: the ordered view the predecessor search walks back in.
     mutable std::vector<IndexPlane> m_planes;
     // Open-addressing table from the packed (x, y) to the column number
-    // (-1 = free slot); its size is a power of two, at most half full.
-    mutable std::vector<uint64_t> m_columnKeys;
-    mutable std::vector<int32_t> m_columnSlots;
+    // (-1 = free slot); its size is a power of two, at most half full. Key
+    // and number share a slot, so a probe reads one cache line.
+    struct ColumnSlot {
+        uint64_t key = 0;
+        int32_t column = -1;
+    };
+    mutable std::vector<ColumnSlot> m_columnTable;
     mutable uint64_t m_lastColumnKey = 0;
     mutable int32_t m_lastColumn = -1;
     mutable std::atomic<size_t> m_indexedCount{0};

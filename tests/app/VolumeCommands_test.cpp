@@ -26,10 +26,11 @@
 
 namespace {
 
-// A closed sphere of radius 10 (5120 triangles) as a binary STL.
+// A closed sphere of radius 10 (5120 triangles) as a binary STL, a few
+// hundredths of a millimetre off the origin as a scan lies.
 void WriteSphereStl(const std::filesystem::path& path, CObjTriMesh& mesh)
 {
-    const float centre[3] = {0, 0, 0};
+    const float centre[3] = {0.0123f, 0.0071f, 0.0037f};
     CORVAMeshFunc().CreateIcosphere(centre, 10.0f, 4, mesh);
     std::ofstream out(path, std::ios::binary);
     char header[80] = {};

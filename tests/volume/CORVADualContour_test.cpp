@@ -63,9 +63,11 @@ double MeanEdgeLength(CObjTriMesh& mesh)
     return ::testing::AssertionSuccess();
 }
 
+// An icosphere about (cx, cy, cz) moved by a few hundredths of a millimetre,
+// as a scan lies: its vertices stay off the grid's lattice planes.
 CObjTriMesh Sphere(float radius, float cx = 0.0f, float cy = 0.0f, float cz = 0.0f, int level = 4)
 {
-    const float centre[3] = {cx, cy, cz};
+    const float centre[3] = {cx + 0.0123f, cy + 0.0071f, cz + 0.0037f};
     CObjTriMesh mesh;
     CORVAMeshFunc().CreateIcosphere(centre, radius, level, mesh);
     return mesh;

@@ -85,6 +85,23 @@ void Log(CORVAMonitor* monitor, const char* text)
         monitor->Log(text);
 }
 
+// A remeshed closed mesh must come back closed and with triangles: an empty
+// one (a grid refused as too large, a mesh smaller than a cell) or one with
+// holes (a grid whose crossings do not match its node states) would replace a
+// good mesh. Such results are failures, and the input stays.
+bool IsUsableRemesh(CObjTriMesh& result, CORVAMonitor* monitor)
+{
+    if (result.GetNumTriangles() == 0) {
+        Log(monitor, "Remeshing gave no triangles!\n");
+        return false;
+    }
+    if (!CORVADualContour::IsClosedMesh(result)) {
+        Log(monitor, "Remeshed mesh is open!\n");
+        return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 // ---- helpers ------------------------------------------------------------------------------
@@ -137,10 +154,8 @@ int32_t CORVADualContour::RemeshClosedMesh(CObjTriMesh& mesh, float cellSize, CO
         CORVAExtMCGrid grid;
         grid.ScanConvertObject(&mesh, cellSize);
         result.Clear();
-        // A closed mesh that comes back without triangles was lost (a grid
-        // refused as too large, or a mesh smaller than a cell): a failure,
-        // never an empty replacement.
-        if (grid.MeshDualMarchingCubes(result, true) != 0 || result.GetNumTriangles() == 0) {
+        if (grid.MeshDualMarchingCubes(result, true) != 0 || !IsUsableRemesh(result, m_pMonitor)) {
+            result.Clear();
             total.Cancel();
             return -1;
         }
@@ -174,7 +189,7 @@ int32_t CORVADualContour::RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, 
         {
             CORVAExtMCGrid grid;
             grid.ScanConvertObject(&mesh, cellSize);
-            if (grid.MeshMarchingCubes(raw) != 0 || raw.GetNumTriangles() == 0) {
+            if (grid.MeshMarchingCubes(raw) != 0) {
                 total.Cancel();
                 return -1;
             }
@@ -187,9 +202,15 @@ int32_t CORVADualContour::RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, 
             cleanUp.Cancel();
             total.Cancel();
             Log(m_pMonitor, "Removing degenerated tris failed!\n");
+            result.Clear();
             return -1;
         }
         cleanUp.Stop();
+        if (!IsUsableRemesh(result, m_pMonitor)) {
+            result.Clear();
+            total.Cancel();
+            return -1;
+        }
     } catch (const std::bad_alloc&) {
         total.Cancel();
         Log(m_pMonitor, "Out of memory!\n");

@@ -202,6 +202,41 @@ TEST(DualContourRefusals, ACorruptMeshIsNotTakenForClosed)
     EXPECT_FALSE(CORVADualContour::IsClosedMesh(dome));
 }
 
+TEST(DualContourRefusals, ARemeshIsNeverASuccessWithoutAClosedResult)
+{
+    // Meshes whose vertices and edges lie on the grid's lattice planes, and
+    // one smaller than a cell: whatever the grid makes of them, success
+    // means a closed result, failure an empty one.
+    struct Row {
+        const char* what;
+        float radius;
+        int level;
+        float cell;
+    };
+    const Row rows[] = {{"sphere on the lattice, 0.3", 3.0f, 3, 0.3f},
+                        {"sphere on the lattice, 0.25", 3.0f, 3, 0.25f},
+                        {"sphere on the lattice, 0.5", 5.0f, 4, 0.5f},
+                        {"smaller than a cell", 0.01f, 1, 1.0f}};
+    using Remesh = int32_t (CORVADualContour::*)(CObjTriMesh&, float, CObjTriMesh&);
+    for (Remesh remesh : {Remesh(&CORVADualContour::RemeshClosedMesh), Remesh(&CORVADualContour::RemeshClosedMeshMC)})
+        for (const Row& row : rows) {
+            LogCapture log;
+            const float origin[3] = {0.0f, 0.0f, 0.0f};
+            CObjTriMesh mesh;
+            CORVAMeshFunc().CreateIcosphere(origin, row.radius, row.level, mesh);
+            CORVADualContour dc;
+            dc.m_pMonitor = log.Monitor();
+            CObjTriMesh result;
+            if ((dc.*remesh)(mesh, row.cell, result) == 0) {
+                EXPECT_TRUE(ClosedManifoldOutward(result)) << row.what;
+                EXPECT_TRUE(log.Contains("Remeshing total")) << row.what;
+            } else {
+                EXPECT_EQ(result.GetNumTriangles(), 0) << row.what;
+                EXPECT_FALSE(log.Contains("Remeshing total")) << row.what;
+            }
+        }
+}
+
 // ---- remeshing and grid Booleans ----------------------------------------------------------------
 
 TEST(DualContourRemeshing, AClosedSphereComesBackClosedAtTheChosenResolution)

@@ -342,9 +342,11 @@ public:
 class RecordingViewSet : public CORVAViewSet {
 public:
     void UpdateAllViews(int) override {}
-    CORVAView* GetActiveView() override { return &view; }
+    // Without an active view a grid union has no direction.
+    CORVAView* GetActiveView() override { return hasView ? &view : nullptr; }
     void SetFrameTitle(const std::string& title) override { titles.push_back(title); }
     CursorView view;
+    bool hasView = true;
     std::vector<std::string> titles;
 };
 
@@ -468,32 +470,57 @@ TEST_F(DualContourCommandTest, TheDispatcherRunsRemeshingOnThePrimarySelection)
     CORVADispatcher::Unregister(orvena::document::cmd::Remeshing);
 }
 
-TEST_F(DualContourCommandTest, GridUnionReplacesBothMeshesUntilUndo)
+TEST_F(DualContourCommandTest, GridBooleanAddsItsResultAndTakesTheSourcesOutUntilUndo)
 {
-    CObjTriMesh* a = Add(Sphere(3.0f, 0.0f, 0.0f, 0.0f, 3), "First");
-    CObjTriMesh* b = Add(Sphere(3.0f, 2.0f, 0.0f, 0.0f, 3), "Second");
-    a->SetDisplayMode(dispWireframe);
-    services().ui.ExpectDialog(dlg::KeepOldDataTemplate, [](orvena::platform::DialogModel& m) {
-        EXPECT_EQ(m.Title(), "Union");
-        return true;
-    });
-    CORVADualContour dc;
-    dc.OnGridBoolean(*a, *b, 1);
-    EXPECT_TRUE(services().ui.Done());
-    const std::vector<CORVAObject*> after = Objects();
-    ASSERT_EQ(after.size(), 1u);
-    auto* result = dynamic_cast<CObjTriMesh*>(after[0]);
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->GetName(), "First");
-    EXPECT_EQ(result->GetStatus(), "Union");
-    EXPECT_EQ(result->GetDisplayMode(), dispWireframe);
-    EXPECT_TRUE(ClosedManifoldOutward(*result));
-    EXPECT_EQ(services().status.Texts(0), (std::vector<std::string>{"Union...", "Ready"}));
-    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Union");
-    EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), (std::vector<CORVAObject*>{a, b}));
-    EXPECT_TRUE(views.titles.empty());
-    doc.m_Undo.Undo();
-    EXPECT_EQ(Objects().size(), 2u);
+    struct Row {
+        const char* what;
+        int type;
+        bool hasView;
+        bool keep;
+        const char* caption;
+        double expectedVolume;
+    };
+    const double r = 3.0;
+    const double d = 2.0;
+    const Row rows[] = {
+        {"union along the view", 1, true, false, "Union", TwoSphereUnionVolume(r, d)},
+        {"union without a view", 1, false, false, "Union", TwoSphereUnionVolume(r, d)},
+        {"difference, sources kept", 3, true, true, "Difference", 4.0 / 3.0 * Pi * r * r * r - LensVolume(r, d)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        doc.m_Objects.DeleteAll();
+        views.hasView = row.hasView;
+        CObjTriMesh* a = Add(Sphere(float(r), 0.0f, 0.0f, 0.0f, 3), "First");
+        CObjTriMesh* b = Add(Sphere(float(r), float(d), 0.0f, 0.0f, 3), "Second");
+        a->SetDisplayMode(dispWireframe);
+        const double scale = SignedVolume(*a) / (4.0 / 3.0 * Pi * r * r * r);
+        services().ui.ExpectDialog(dlg::KeepOldDataTemplate, [&row](orvena::platform::DialogModel& m) {
+            EXPECT_EQ(m.Title(), row.caption);
+            m.Field(dlg::KeepOldDataCheck).flag = row.keep;
+            return true;
+        });
+        CORVADualContour dc;
+        dc.OnGridBoolean(*a, *b, row.type);
+        EXPECT_TRUE(services().ui.Done());
+        const std::vector<CORVAObject*> after = Objects();
+        ASSERT_EQ(after.size(), row.keep ? 3u : 1u);
+        auto* result = dynamic_cast<CObjTriMesh*>(after.back());
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->GetName(), "First");
+        EXPECT_EQ(result->GetStatus(), row.caption);
+        EXPECT_EQ(result->GetDisplayMode(), dispWireframe);
+        EXPECT_TRUE(ClosedManifoldOutward(*result));
+        EXPECT_NEAR(SignedVolume(*result), row.expectedVolume * scale, 0.03 * row.expectedVolume);
+        EXPECT_EQ(services().status.Texts(0).back(), "Ready");
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), row.caption);
+        const std::vector<CORVAObject*> takenOut = row.keep ? std::vector<CORVAObject*>{}
+                                                            : std::vector<CORVAObject*>{a, b};
+        EXPECT_EQ(doc.m_Undo.GetRemovedObjects(), takenOut);
+        EXPECT_TRUE(views.titles.empty());
+        doc.m_Undo.Undo();
+        EXPECT_EQ(Objects(), (std::vector<CORVAObject*>{a, b}));
+    }
 }
 
 TEST_F(DualContourCommandTest, GridBooleanFailuresAndEmptyResults)
@@ -511,6 +538,7 @@ TEST_F(DualContourCommandTest, GridBooleanFailuresAndEmptyResults)
         {"difference of an open mesh", 3, true, false, "Difference failed!", false},
         {"empty union", 1, false, true, nullptr, true},
     };
+    views.hasView = false;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         doc.m_Objects.DeleteAll();

@@ -359,13 +359,23 @@ CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass)
             node[pass.axis] = c - 1;
             value = static_cast<float>(previousSide) * s;
         }
-        if (make) {
+        if (make && !grid.FindVoxel(node[0], node[1], node[2])) {
+            // The pairing above guesses the missing neighbour's side from
+            // the order of the list, which holds only while every line
+            // alternates lower and upper nodes of separate crossings. Two
+            // crossings in one cell (a grazing line) or a node the passes
+            // see on different sides (a crossing on the node) break it, and
+            // the guess is then the wrong side for a node well off the
+            // surface. Without a voxel the node's side is already given by
+            // the voxel before it (outside when there is none), which the
+            // z pass set from that node's own line: the new voxel takes that
+            // side, so it agrees with the guess wherever the guess is right.
+            const CExtMCVoxel* before = grid.FindPreviousVoxel(node[0], node[1], node[2]);
+            const float side = before && !(before->ex > 0.0f) ? -1.0f : 1.0f;
             bool added = false;
             CExtMCVoxel* n = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
-            if (added) {
-                n->ex = n->ey = n->ez = value;
-                ++counts.newVoxels;
-            }
+            n->ex = n->ey = n->ez = std::fabs(value) * side;
+            ++counts.newVoxels;
         }
         previousSide = zSide;
     }

@@ -405,6 +405,8 @@ TEST_P(RandomSolidScanTest, NodesOffTheSurfaceHaveTheSolidsSide)
     auto object = sc.object();
     CORVAExtMCGrid grid;
     grid.ScanConvertObject(object.get(), sc.cell);
+    // A node on the surface may still have a crossed edge without its point:
+    // a line tangent to the surface at the node adds no crossing.
     CheckGridConsistency(grid, &sc.solid, sc.band);
     CheckAgainstSolid(grid, sc.solid, sc.band, sc.surfaceError);
 }
@@ -614,6 +616,33 @@ TEST(ScanConvertObject, ANeighbourTheSignCheckAddsTakesItsNodesSide)
     EXPECT_EQ(v->ez, 0.5f);
     for (int32_t k = -4; k < grid.minZ + grid.countZ; ++k)
         EXPECT_EQ(GridNodeState(grid, -2, -12, k), 1) << k;
+}
+
+TEST(ScanConvertObject, ACrossingThroughANodeIsFiledUnderTheEdgeItCrosses)
+{
+    // The capsule's surface runs through node (2, -13, 4) at cell 0.5. The x
+    // line meets it a hair before the node and puts the node outside, the z
+    // line puts it inside, and the sign check sides with z: the crossing then
+    // lies on the node's +x edge, which must carry the point, while the -x
+    // edge, no longer crossed, has none.
+    auto capsule = MakeCylinderObject({0.04f, -6.17f, -1.03f}, {0.52f, -5.78f, 1.46f}, 1.02f);
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(capsule.get(), 0.5f);
+    const CExtMCVoxel* before = grid.FindVoxel(1, -13, 4);
+    const CExtMCVoxel* node = grid.FindVoxel(2, -13, 4);
+    const CExtMCVoxel* after = grid.FindVoxel(3, -13, 4);
+    ASSERT_TRUE(before && node && after);
+    EXPECT_LT(before->ex, 0.0f);
+    EXPECT_LT(node->ex, 0.0f);
+    EXPECT_GT(after->ex, 0.0f);
+    const auto pointOf = [&](const CExtMCVoxel* v) { return grid.edgePoints[3 * size_t(v - grid.voxels.data())]; };
+    EXPECT_EQ(pointOf(before), -1);
+    const int32_t point = pointOf(node);
+    ASSERT_GE(point, 0);
+    const CORVAPt& q = grid.normalCloud.m_vPoints[size_t(point)];
+    EXPECT_NEAR(q.x, 1.0f, grid.tolerance);
+    EXPECT_EQ(q.tag, 3 * int32_t(node - grid.voxels.data()));
+    CheckGridConsistency(grid);
 }
 
 TEST(ScanConvertObject, EveryLineChecksBothNodesOfItsFirstCrossing)

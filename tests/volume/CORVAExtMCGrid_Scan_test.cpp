@@ -719,6 +719,61 @@ TEST(IntersectLineCylinder, RoundedEndsMantleAndMisses)
     }
 }
 
+TEST(IntersectLine, LinesThroughSharedEdgesAndCornersCrossAClosedMeshOncePerSide)
+{
+    // The scan's parity rule needs exactly one hit where a line crosses the
+    // surface, also where it passes through an edge or a corner that several
+    // triangles share: axis lines through every vertex and every edge
+    // midpoint of an icosphere, and through the diagonals of a cube's faces.
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"icosphere", orvena::test::MakeIcosphere(3, 1.0f)});
+    rows.push_back({"cube", MakeBoxMesh({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f})});
+    for (Row& row : rows) {
+        CObjTriMesh& mesh = row.mesh;
+        mesh.ComputeAverageEdgeLength();
+        mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+        std::vector<std::array<float, 3>> through;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt& u = mesh.m_vPoints[size_t(t.Corner(k))];
+                const CORVAPt& w = mesh.m_vPoints[size_t(t.Corner((k + 1) % 3))];
+                through.push_back({u.x, u.y, u.z});
+                for (const float f : {0.5f, 0.25f})
+                    through.push_back({u.x + f * (w.x - u.x), u.y + f * (w.y - u.y), u.z + f * (w.z - u.z)});
+            }
+        int lines = 0;
+        for (const auto& p : through)
+            for (int a = 0; a < 3; ++a) {
+                // Lines that only graze the surface may give 0 hits; skip the
+                // outer rim of the icosphere and the cube's side faces.
+                const float r2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] - p[size_t(a)] * p[size_t(a)];
+                const bool onRim = std::string(row.name) == "icosphere"
+                                       ? r2 > 0.9f
+                                       : std::min({p[(a + 1) % 3], 1.0f - p[(a + 1) % 3], p[(a + 2) % 3],
+                                                   1.0f - p[(a + 2) % 3]}) < 1e-6f;
+                if (onRim)
+                    continue;
+                float origin[3] = {p[0], p[1], p[2]};
+                origin[a] = -3.0f;
+                float dir[3] = {0.0f, 0.0f, 0.0f};
+                dir[a] = 1.0f;
+                CObjPtCloud hits;
+                mesh.IntersectLine(origin, dir, hits);
+                ++lines;
+                ASSERT_EQ(hits.GetNumPoints(), 2)
+                    << row.name << " axis " << a << " through " << p[0] << "," << p[1] << "," << p[2];
+                const auto& h = hits.m_vPoints;
+                EXPECT_LT(h[0].nx * dir[0] + h[0].ny * dir[1] + h[0].nz * dir[2], 0.0f);
+                EXPECT_GT(h[1].nx * dir[0] + h[1].ny * dir[1] + h[1].nz * dir[2], 0.0f);
+            }
+        EXPECT_GT(lines, 20) << row.name;
+    }
+}
+
 TEST(IntersectLineSphere, TwoHitsInLineOrderWithOutwardNormals)
 {
     CObjPtCloud hits;

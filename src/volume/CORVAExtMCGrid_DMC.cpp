@@ -98,7 +98,11 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
                                       std::vector<int32_t>& zList) const
 {
     VoxelIndex index;
-    index.Build(*this);
+    try {
+        index.Build(*this);
+    } catch (...) {
+        return -1;
+    }
     std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
     return orvena::volume::detail::ComputeEdgePoints(*this, index, points, lists);
 }

@@ -153,7 +153,93 @@ size_t PackedCoords::Bucket(uint64_t key, size_t mask)
     return static_cast<size_t>(h + (key & static_cast<uint64_t>(kLimit))) & mask;
 }
 
-int32_t VoxelIndex::Find(int32_t x, int32_t y, int32_t z) const
+void VoxelIndex::Build(const CORVAExtMCGrid& grid)
+{
+    m_grid = &grid;
+    m_dense = false;
+    m_start.clear();
+    m_entries.clear();
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const size_t n = voxels.size();
+    if (n == 0 || n >= size_t(std::numeric_limits<int32_t>::max()))
+        return;
+    const int threads = LoopThreads(n);
+    const auto count = static_cast<int64_t>(n);
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
+    for (int64_t p = 0; p < count; ++p) {
+        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+        loX = std::min(loX, v.x);
+        hiX = std::max(hiX, v.x);
+        loY = std::min(loY, v.y);
+        hiY = std::max(hiY, v.y);
+    }
+    const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
+    const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
+    // A sparse (x, y) range would make the column table larger than the
+    // store: the hash chains serve such grids.
+    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22))
+        return;
+    m_x0 = loX;
+    m_y0 = loY;
+    m_nx = nx;
+    m_ny = ny;
+    const size_t columns = static_cast<size_t>(nx * ny);
+    m_start.assign(columns + 1, 0);
+    m_entries.resize(n);
+    uint32_t* start = m_start.data();
+    Entry* entries = m_entries.data();
+    const auto columnOf = [&](const CExtMCVoxel& v) {
+        return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
+                                   static_cast<uint64_t>(int64_t(v.y) - m_y0));
+    };
+    if (threads == 1) {
+        for (const CExtMCVoxel& v : voxels)
+            ++start[columnOf(v) + 1];
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        for (size_t p = 0; p < n; ++p) {
+            const CExtMCVoxel& v = voxels[p];
+            entries[cursor[columnOf(v)]++] = {v.z, static_cast<int32_t>(p)};
+        }
+        // Store order within a column: filled in store order, sorted by z below.
+    } else {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p)
+            std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
+                .fetch_add(1, std::memory_order_relaxed);
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        uint32_t* next = cursor.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = {v.z, static_cast<int32_t>(p)};
+        }
+    }
+    // Ascending z, then store position (the first of equal coordinates is
+    // the one the hash chain finds): the same table for any thread count.
+    const auto columns64 = static_cast<int64_t>(columns);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < columns64; ++c) {
+        Entry* first = entries + start[c];
+        Entry* last = entries + start[c + 1];
+        for (Entry* e = first + 1; e < last; ++e) {
+            const Entry value = *e;
+            Entry* to = e;
+            for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
+                *to = to[-1];
+            *to = value;
+        }
+    }
+    m_dense = true;
+}
+
+int32_t VoxelIndex::FindInGrid(int32_t x, int32_t y, int32_t z) const
 {
     const CExtMCVoxel* v = m_grid->FindVoxel(x, y, z);
     return v ? static_cast<int32_t>(v - m_grid->voxels.data()) : -1;
@@ -290,9 +376,9 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
 
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])
 {
-    for (int c = 0; c < 8; ++c)
-        corners[c] = index.Find(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1],
-                                k + DualMCCornerOffset[c][2]);
+    // Corners c and c + 4 share a column.
+    for (int c = 0; c < 4; ++c)
+        index.FindPair(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], k, corners[c], corners[c + 4]);
 }
 
 uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8])

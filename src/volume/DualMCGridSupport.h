@@ -55,18 +55,77 @@ private:
     int64_t m_span[3] = {0, 0, 0};
 };
 
-// Store positions of the grid's voxels by coordinates, through the grid's
-// hash chains; a voxel's +z neighbour is first looked for right after it in
-// the store, where a grid filled in (x, y, z) order keeps it.
+// Store positions of the grid's voxels by coordinates. Built once per
+// meshing: the voxels sorted into their (x, y) columns, ascending in z, with
+// a dense table of column starts over the voxels' (x, y) range, so that a
+// lookup reads one short, contiguous column instead of a hash chain spread
+// over the store. Grids whose (x, y) range is far larger than their voxel
+// count take the grid's own hash chains instead.
 class VoxelIndex {
 public:
-    void Build(const CORVAExtMCGrid& grid) { m_grid = &grid; }
-    int32_t Find(int32_t x, int32_t y, int32_t z) const;
+    void Build(const CORVAExtMCGrid& grid);
+    int32_t Find(int32_t x, int32_t y, int32_t z) const
+    {
+        if (!m_dense)
+            return FindInGrid(x, y, z);
+        const size_t column = Column(x, y);
+        if (column == NoColumn)
+            return -1;
+        const Entry* e = m_entries.data() + m_start[column];
+        const Entry* end = m_entries.data() + m_start[column + 1];
+        for (; e < end && e->z < z; ++e) {
+        }
+        return e < end && e->z == z ? e->pos : -1;
+    }
     // The voxel one cell above the voxel at store position `below`.
     int32_t FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) const;
+    // The voxels at (x, y, z) and (x, y, z + 1), -1 where missing.
+    void FindPair(int32_t x, int32_t y, int32_t z, int32_t& lower, int32_t& upper) const
+    {
+        if (!m_dense) {
+            lower = FindInGrid(x, y, z);
+            upper = FindInGrid(x, y, z + 1);
+            return;
+        }
+        lower = upper = -1;
+        const size_t column = Column(x, y);
+        if (column == NoColumn)
+            return;
+        const Entry* e = m_entries.data() + m_start[column];
+        const Entry* end = m_entries.data() + m_start[column + 1];
+        for (; e < end && e->z < z; ++e) {
+        }
+        if (e < end && e->z == z) {
+            lower = e->pos;
+            ++e;
+        }
+        // z + 1 in 64 bits: no voxel lies above the largest coordinate.
+        if (e < end && int64_t(e->z) == int64_t(z) + 1)
+            upper = e->pos;
+    }
 
 private:
+    struct Entry {
+        int32_t z;
+        int32_t pos;
+    };
+    static constexpr size_t NoColumn = ~size_t(0);
+    size_t Column(int32_t x, int32_t y) const
+    {
+        const uint64_t cx = static_cast<uint64_t>(int64_t(x) - m_x0);
+        const uint64_t cy = static_cast<uint64_t>(int64_t(y) - m_y0);
+        if (cx >= m_nx || cy >= m_ny)
+            return NoColumn;
+        return static_cast<size_t>(cx * m_ny + cy);
+    }
+    int32_t FindInGrid(int32_t x, int32_t y, int32_t z) const;
+
     const CORVAExtMCGrid* m_grid = nullptr;
+    bool m_dense = false;
+    int64_t m_x0 = 0, m_y0 = 0;
+    uint64_t m_nx = 0, m_ny = 0;
+    std::vector<uint32_t> m_start;
+    std::vector<Entry> m_entries;
 };
 
 // The cube list of the crossed edges of the three lists (see

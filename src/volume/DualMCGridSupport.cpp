@@ -16,9 +16,6 @@ namespace orvena::volume::detail {
 
 namespace {
 
-constexpr int kBits = 21;
-constexpr int64_t kLimit = (int64_t(1) << kBits) - 1;
-
 // Block [begin, end) of thread `me` of `team` over n items.
 int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; }
 
@@ -108,50 +105,6 @@ void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_re
 bool Failed(const std::atomic<int>& status) { return status.load(std::memory_order_relaxed) != 0; }
 
 int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count)); }
-
-bool PackedCoords::Init(const CORVAExtMCGrid& grid)
-{
-    if (grid.voxels.empty())
-        return false;
-    int64_t lo[3] = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
-                     std::numeric_limits<int64_t>::max()};
-    int64_t hi[3] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min(),
-                     std::numeric_limits<int64_t>::min()};
-    for (const CExtMCVoxel& v : grid.voxels) {
-        const int64_t c[3] = {v.x, v.y, v.z};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], c[a]);
-            hi[a] = std::max(hi[a], c[a]);
-        }
-    }
-    for (int a = 0; a < 3; ++a) {
-        m_base[a] = lo[a] - 2;
-        m_span[a] = hi[a] + 2 - m_base[a];
-        // All ones on every axis is the empty key: keep one value free.
-        if (m_span[a] >= kLimit)
-            return false;
-    }
-    return true;
-}
-
-bool PackedCoords::Pack(int32_t x, int32_t y, int32_t z, uint64_t& key) const
-{
-    const int64_t c[3] = {x - m_base[0], y - m_base[1], z - m_base[2]};
-    for (int a = 0; a < 3; ++a)
-        if (c[a] < 0 || c[a] > m_span[a])
-            return false;
-    key = (static_cast<uint64_t>(c[0]) << (2 * kBits)) | (static_cast<uint64_t>(c[1]) << kBits) |
-          static_cast<uint64_t>(c[2]);
-    return true;
-}
-
-size_t PackedCoords::Bucket(uint64_t key, size_t mask)
-{
-    const uint64_t column = key >> kBits;
-    uint64_t h = column * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 31;
-    return static_cast<size_t>(h + (key & static_cast<uint64_t>(kLimit))) & mask;
-}
 
 void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {
@@ -265,113 +218,152 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
                              int64_t(grid.minZ) + grid.countZ - 1};
     const std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
     const size_t entries = xList.size() + yList.size() + zList.size();
-    PackedCoords coords;
-    // Candidate numbers (4 per list entry) must fit the table's 32 bits.
-    const int threads = LoopThreads(entries);
     if (entries == 0)
         return;
-    if (threads == 1 || !coords.Init(grid) || entries >= (size_t(1) << 29)) {
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const int threads = LoopThreads(entries);
+    // Candidate numbers (4 per list entry) must fit 32 bits.
+    // One thread keeps the plain insertion-ordered hash set, which is faster
+    // alone than the three passes below.
+    if (threads == 1 || voxels.empty() || entries >= (size_t(1) << 29)) {
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
-    // Every candidate cube takes the smallest candidate number that names it
-    // (kept as its complement, so that a zeroed slot means none); the
-    // candidates that hold their cube's number are the list, in order. Cube
-    // keys are never 0 (every cube lies above the packing base), so the table
-    // starts as zeroed memory.
-    struct Slot {
-        uint64_t key;
-        uint32_t firstComplement;
-        uint32_t unused;
+    // Every cube lies in a column (i, j) with i in [loX - 1, hiX] and j in
+    // [loY - 1, hiY] of the voxels' range.
+    const auto nVoxels = static_cast<int64_t>(voxels.size());
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
+    for (int64_t p = 0; p < nVoxels; ++p) {
+        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+        loX = std::min(loX, v.x);
+        hiX = std::max(hiX, v.x);
+        loY = std::min(loY, v.y);
+        hiY = std::max(hiY, v.y);
+    }
+    const int64_t baseX = int64_t(loX) - 1, baseY = int64_t(loY) - 1;
+    const auto nx = static_cast<uint64_t>(int64_t(hiX) - baseX + 1);
+    const auto ny = static_cast<uint64_t>(int64_t(hiY) - baseY + 1);
+    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(entries) + (uint64_t(1) << 22)) {
+        CollectCubesSerial(grid, lists, first, last, cubes);
+        return;
+    }
+    // The candidates (4 per entry, numbered 4 x entry + position around the
+    // edge) are sorted into the cubes' columns, then by k and number; the
+    // first candidate of each cube wins, and the winners, in number order,
+    // are the list. No step depends on the thread count.
+    const size_t columns = static_cast<size_t>(nx * ny);
+    const auto columnOf = [&](const int32_t* cube) {
+        return static_cast<size_t>(static_cast<uint64_t>(int64_t(cube[0]) - baseX) * ny +
+                                   static_cast<uint64_t>(int64_t(cube[1]) - baseY));
     };
-    // A surface has about one cube per crossed edge; should the cubes fill
-    // the table after all, a probe runs long and the serial form takes over.
-    size_t size = 64;
-    while (2 * size < 3 * entries)
-        size *= 2;
-    struct FreeDeleter {
-        void operator()(Slot* p) const { std::free(p); }
-    };
-    std::unique_ptr<Slot, FreeDeleter> holder(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
-    if (!holder)
-        throw std::bad_alloc();
-    Slot* table = holder.get();
-    const size_t mask = size - 1;
-    constexpr size_t kMaxProbe = 4096;
-    std::atomic<int> overflow{0};
-    std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
     const auto count = static_cast<int64_t>(entries);
     const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
     const auto entryAt = [&](int64_t e, int& axis) {
         axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
         return (*lists[axis])[static_cast<size_t>(e) - base[axis]];
     };
-    const auto slotOf = [&](uint64_t key) -> Slot& {
-        size_t s = PackedCoords::Bucket(key, mask);
-        while (table[s].key != key)
-            s = (s + 1) & mask;
-        return table[s];
+    struct Record {
+        int32_t k;
+        uint32_t number;
     };
+    std::vector<uint32_t> start(columns + 1, 0);
+    uint32_t* counts = start.data() + 1;
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        int axis = 0;
+        const int32_t pos = entryAt(e, axis);
+        int32_t around[4][3];
+        if (!EntryCubes(grid, axis, pos, first, last, around))
+            continue;
+        for (const auto& cube : around)
+            std::atomic_ref<uint32_t>(counts[columnOf(cube)]).fetch_add(1, std::memory_order_relaxed);
+    }
+    for (size_t c = 0; c < columns; ++c)
+        start[c + 1] += start[c];
+    const size_t candidates = start[columns];
+    std::unique_ptr<Record[]> records(new Record[candidates]);
+    std::unique_ptr<uint8_t[]> wins(new uint8_t[4 * entries]());
+    {
+        std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
+        uint32_t* next = cursor.data();
+        Record* out = records.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t e = 0; e < count; ++e) {
+            int axis = 0;
+            const int32_t pos = entryAt(e, axis);
+            int32_t around[4][3];
+            if (!EntryCubes(grid, axis, pos, first, last, around))
+                continue;
+            for (uint32_t o = 0; o < 4; ++o) {
+                const uint32_t slot =
+                    std::atomic_ref<uint32_t>(next[columnOf(around[o])]).fetch_add(1, std::memory_order_relaxed);
+                out[slot] = {around[o][2], static_cast<uint32_t>(4 * e) + o};
+            }
+        }
+    }
+    const auto columns64 = static_cast<int64_t>(columns);
+    Record* all = records.get();
+    uint8_t* won = wins.get();
+#pragma omp parallel for schedule(dynamic, 256) num_threads(threads)
+    for (int64_t c = 0; c < columns64; ++c) {
+        Record* from = all + start[static_cast<size_t>(c)];
+        Record* to = all + start[static_cast<size_t>(c) + 1];
+        const auto less = [](const Record& a, const Record& b) {
+            return a.k < b.k || (a.k == b.k && a.number < b.number);
+        };
+        if (to - from > 24) {
+            std::sort(from, to, less);
+        } else {
+            for (Record* r = from + 1; r < to; ++r) {
+                const Record value = *r;
+                Record* at = r;
+                for (; at > from && less(value, at[-1]); --at)
+                    *at = at[-1];
+                *at = value;
+            }
+        }
+        for (Record* r = from; r < to; ++r)
+            if (r == from || r[-1].k != r->k)
+                won[r->number] = 1;
+    }
+    std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
+    std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
-        const int64_t begin = BlockBegin(count, me, team), end = BlockBegin(count, me + 1, team);
-        for (int64_t e = begin; e < end; ++e) {
-            int axis = 0;
-            const int32_t pos = entryAt(e, axis);
-            int32_t around[4][3];
-            if (!EntryCubes(grid, axis, pos, first, last, around))
-                continue;
-            for (uint32_t o = 0; o < 4; ++o) {
-                uint64_t key = 0;
-                coords.Pack(around[o][0], around[o][1], around[o][2], key);
-                const auto number = static_cast<uint32_t>(4 * e) + o;
-                size_t probe = 0;
-                for (size_t s = PackedCoords::Bucket(key, mask);; s = (s + 1) & mask) {
-                    if (++probe > kMaxProbe) {
-                        overflow.store(1, std::memory_order_relaxed);
-                        break;
-                    }
-                    std::atomic_ref<uint64_t> slotKey(table[s].key);
-                    uint64_t expected = 0;
-                    if (slotKey.compare_exchange_strong(expected, key, std::memory_order_acq_rel) || expected == key) {
-                        std::atomic_ref<uint32_t> slotFirst(table[s].firstComplement);
-                        uint32_t seen = slotFirst.load(std::memory_order_relaxed);
-                        while (~number > seen &&
-                               !slotFirst.compare_exchange_weak(seen, ~number, std::memory_order_relaxed)) {
-                        }
-                        break;
-                    }
-                }
-            }
-        }
-#pragma omp barrier
         std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
-        for (int64_t e = begin; e < end && overflow.load(std::memory_order_relaxed) == 0; ++e) {
+        try {
+            // One cube per crossed edge is about what a surface gives.
+            mine.reserve(3 * static_cast<size_t>((count + team - 1) / team));
+        } catch (...) {
+            SetFailed(status);
+        }
+        for (int64_t e = BlockBegin(count, me, team); e < BlockBegin(count, me + 1, team) && !Failed(status); ++e) {
+            const uint8_t* w = won + 4 * e;
+            if ((w[0] | w[1] | w[2] | w[3]) == 0)
+                continue;
             int axis = 0;
             const int32_t pos = entryAt(e, axis);
             int32_t around[4][3];
-            if (!EntryCubes(grid, axis, pos, first, last, around))
-                continue;
-            for (uint32_t o = 0; o < 4; ++o) {
-                uint64_t key = 0;
-                coords.Pack(around[o][0], around[o][1], around[o][2], key);
-                if (slotOf(key).firstComplement == ~(static_cast<uint32_t>(4 * e) + o))
-                    mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
+            EntryCubes(grid, axis, pos, first, last, around);
+            try {
+                for (int o = 0; o < 4; ++o)
+                    if (w[o])
+                        mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
+            } catch (...) {
+                SetFailed(status);
             }
         }
     }
-    if (overflow.load() != 0) {
-        CollectCubesSerial(grid, lists, first, last, cubes);
-        return;
-    }
-    size_t total = 0;
+    if (Failed(status))
+        throw std::bad_alloc();
+    std::vector<const std::vector<int32_t>*> parts;
     for (const auto& l : local)
-        total += l.size();
-    cubes.reserve(total);
-    for (const auto& l : local)
-        cubes.insert(cubes.end(), l.begin(), l.end());
+        parts.push_back(&l);
+    JoinInOrder(cubes, parts);
 }
 
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])

@@ -37,24 +37,6 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
                   out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
 }
 
-// Cell coordinates packed into 64 bits, 21 bits per axis, relative to two
-// cells below the voxels' smallest coordinates: room for every voxel and
-// its neighbours one cell away. Grids that span 2^21 - 8 cells or more on an
-// axis do not pack; callers then take the grid's own lookups.
-class PackedCoords {
-public:
-    static constexpr uint64_t Empty = ~0ull;
-    bool Init(const CORVAExtMCGrid& grid);
-    bool Pack(int32_t x, int32_t y, int32_t z, uint64_t& key) const;
-    // Bucket of a packed key in a table of mask + 1 slots; neighbours along z
-    // fall into neighbouring slots.
-    static size_t Bucket(uint64_t key, size_t mask);
-
-private:
-    int64_t m_base[3] = {0, 0, 0};
-    int64_t m_span[3] = {0, 0, 0};
-};
-
 // Store positions of the grid's voxels by coordinates. Built once per
 // meshing: the voxels sorted into their (x, y) columns, ascending in z, with
 // a dense table of column starts over the voxels' (x, y) range, so that a

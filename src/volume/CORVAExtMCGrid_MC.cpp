@@ -7,9 +7,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -61,69 +63,104 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
 
     // 1. A vertex on every crossed edge whose two voxels exist, in store
-    // order (x before y before z per voxel).
+    // order (x before y before z per voxel). Each block of voxels first marks
+    // its voxels' crossed edges, then writes their vertices at the block's
+    // offset; 2. with them, per axis and voxel, the vertex on the voxel's
+    // edge and the list of voxels with a crossed edge.
+    const size_t n = voxels.size();
+    std::vector<int32_t> maps[3];
+    std::vector<int32_t> lists[3];
     {
-        const size_t n = voxels.size();
         const int threads = LoopThreads(n);
-        struct Local {
-            std::vector<CORVAPt> vertices;
-        };
-        std::vector<Local> local(static_cast<size_t>(threads));
+        std::unique_ptr<uint8_t[]> crossed;
+        std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+        try {
+            crossed.reset(new uint8_t[n]);
+            for (auto& map : maps)
+                map.resize(n);
+        } catch (...) {
+            return -1;
+        }
+        uint8_t* marks = crossed.get();
+        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+            const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
+            uint8_t mask = 0;
+            for (int a = 0; a < 3; ++a)
+                if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside)
+                    mask = static_cast<uint8_t>(mask | (1u << a));
+            marks[p] = mask;
+        });
         const auto count = static_cast<int64_t>(n);
+        int team = 1;
 #pragma omp parallel num_threads(threads)
         {
-            const int64_t team = omp_get_num_threads();
+            const int64_t size = omp_get_num_threads();
             const int64_t me = omp_get_thread_num();
-            Local& mine = local[static_cast<size_t>(me)];
-            for (int64_t p = count * me / team; p < count * (me + 1) / team && !Failed(status); ++p) {
-                try {
+            if (me == 0)
+                team = static_cast<int>(size);
+            std::array<int64_t, 3> c = {0, 0, 0};
+            for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
+                const uint8_t mask = marks[p];
+                c[0] += mask & 1u;
+                c[1] += (mask >> 1) & 1u;
+                c[2] += mask >> 2;
+            }
+            blockCounts[static_cast<size_t>(me)] = c;
+        }
+        // Offsets of the blocks' vertices and list entries.
+        std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+        for (int t = 0; t < team; ++t) {
+            const auto& c = blockCounts[static_cast<size_t>(t)];
+            const auto& o = offsets[static_cast<size_t>(t)];
+            offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+        }
+        const auto& totals = offsets[static_cast<size_t>(team)];
+        try {
+            mesh.m_vPoints.resize(static_cast<size_t>(totals[3]));
+            for (int a = 0; a < 3; ++a)
+                lists[a].resize(static_cast<size_t>(totals[a]));
+        } catch (...) {
+            return -1;
+        }
+        CORVAPt* out = mesh.m_vPoints.data();
+#pragma omp parallel num_threads(threads)
+        {
+            const int64_t size = omp_get_num_threads();
+            for (int64_t block = omp_get_thread_num(); block < team; block += size) {
+                std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+                for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
+                    const uint8_t mask = crossed[static_cast<size_t>(p)];
+                    for (int a = 0; a < 3; ++a)
+                        maps[a][static_cast<size_t>(p)] = -1;
+                    if (mask == 0)
+                        continue;
                     const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    const bool outside = v.ex > 0.0f;
                     const float values[3] = {v.ex, v.ey, v.ez};
                     for (int a = 0; a < 3; ++a) {
-                        const int32_t nb = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                        if (nb < 0 || (voxels[static_cast<size_t>(nb)].ex > 0.0f) == outside)
+                        if (!(mask & (1u << a)))
                             continue;
-                        CORVAPt vertex;
+                        CORVAPt& vertex = out[at[3]];
                         vertex.x = v.x * s;
                         vertex.y = v.y * s;
                         vertex.z = v.z * s;
                         (&vertex.x)[a] += std::fabs(values[a]);
                         vertex.colour = CORVAPt::DefaultColour;
                         vertex.tag = static_cast<int32_t>(3 * p + a);
-                        mine.vertices.push_back(vertex);
+                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]++);
+                        lists[a][static_cast<size_t>(at[a]++)] = static_cast<int32_t>(p);
                     }
-                } catch (...) {
-                    SetFailed(status);
                 }
             }
         }
-        if (Failed(status))
-            return -1;
-        size_t vertices = 0;
-        for (const Local& l : local)
-            vertices += l.vertices.size();
-        std::vector<const std::vector<CORVAPt>*> parts;
-        for (const Local& l : local)
-            parts.push_back(&l.vertices);
-        mesh.m_vPoints.reserve(vertices);
-        JoinInOrder(mesh.m_vPoints, parts);
     }
     stopStep(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
-    // 2. Per axis and voxel, the vertex on the voxel's edge; 3. the cube list.
-    std::vector<int32_t> maps[3];
-    std::vector<int32_t> lists[3];
-    for (int a = 0; a < 3; ++a)
-        maps[a].assign(voxels.size(), -1);
-    const int32_t nVertices = mesh.GetNumPoints();
-    for (int32_t v = 0; v < nVertices; ++v) {
-        const int32_t tag = mesh.m_vPoints[static_cast<size_t>(v)].tag;
-        maps[tag % 3][static_cast<size_t>(tag / 3)] = v;
-        lists[tag % 3].push_back(tag / 3);
-    }
     std::vector<int32_t> cubes;
-    CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    try {
+        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return -1;
+    }
     const size_t nCubes = cubes.size() / 3;
     stopStep(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 

@@ -53,14 +53,18 @@ public:
         const size_t column = Column(x, y);
         if (column == NoColumn)
             return -1;
-        const Entry* e = m_entries.data() + m_start[column];
         const Entry* end = m_entries.data() + m_start[column + 1];
-        for (; e < end && e->z < z; ++e) {
-        }
+        const Entry* e = Seek(m_entries.data() + m_start[column], end, z);
         return e < end && e->z == z ? e->pos : -1;
     }
     // The voxel one cell above the voxel at store position `below`.
     int32_t FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) const;
+    // Calls f(position, next) for every voxel, next = the store positions of
+    // its +x, +y and +z neighbours (-1 where missing). Parallel over the
+    // columns (or store blocks where the table is not built); the calls'
+    // order is not defined, each voxel is called once.
+    template <class F>
+    void ForEachWithNeighbours(int threads, F f) const;
     // The voxels at (x, y, z) and (x, y, z + 1), -1 where missing.
     void FindPair(int32_t x, int32_t y, int32_t z, int32_t& lower, int32_t& upper) const
     {
@@ -73,10 +77,8 @@ public:
         const size_t column = Column(x, y);
         if (column == NoColumn)
             return;
-        const Entry* e = m_entries.data() + m_start[column];
         const Entry* end = m_entries.data() + m_start[column + 1];
-        for (; e < end && e->z < z; ++e) {
-        }
+        const Entry* e = Seek(m_entries.data() + m_start[column], end, z);
         if (e < end && e->z == z) {
             lower = e->pos;
             ++e;
@@ -101,6 +103,16 @@ private:
         return static_cast<size_t>(cx * m_ny + cy);
     }
     int32_t FindInGrid(int32_t x, int32_t y, int32_t z) const;
+    // The first entry of [e, end) with z at least `z`; long columns (along a
+    // surface that runs with the z axis) are searched by halves.
+    static const Entry* Seek(const Entry* e, const Entry* end, int32_t z)
+    {
+        if (end - e > 16)
+            return std::lower_bound(e, end, z, [](const Entry& a, int32_t value) { return a.z < value; });
+        for (; e < end && e->z < z; ++e) {
+        }
+        return e;
+    }
 
     const CORVAExtMCGrid* m_grid = nullptr;
     bool m_dense = false;
@@ -109,6 +121,68 @@ private:
     std::vector<uint32_t> m_start;
     std::vector<Entry> m_entries;
 };
+
+template <class F>
+void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
+{
+    if (!m_dense) {
+        const auto count = static_cast<int64_t>(m_grid->voxels.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = m_grid->voxels[static_cast<size_t>(p)];
+            const int32_t next[3] = {FindInGrid(v.x + 1, v.y, v.z), FindInGrid(v.x, v.y + 1, v.z),
+                                     FindInGrid(v.x, v.y, v.z + 1)};
+            f(static_cast<int32_t>(p), next);
+        }
+        return;
+    }
+    // Column (cx, cy) meets its +x neighbour column ny columns on and its +y
+    // neighbour the next column; all three ascend in z, so one merge finds
+    // every neighbour.
+    const auto columns = static_cast<int64_t>(m_nx * m_ny);
+    const Entry* entries = m_entries.data();
+    const uint32_t* start = m_start.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < columns; ++c) {
+        const Entry* e = entries + start[c];
+        const Entry* end = entries + start[c + 1];
+        if (e == end)
+            continue;
+        const auto cx = static_cast<uint64_t>(c) / m_ny;
+        const auto cy = static_cast<uint64_t>(c) % m_ny;
+        const Entry* px = entries;
+        const Entry* pxEnd = entries;
+        if (cx + 1 < m_nx) {
+            px = entries + start[static_cast<uint64_t>(c) + m_ny];
+            pxEnd = entries + start[static_cast<uint64_t>(c) + m_ny + 1];
+        }
+        const Entry* py = entries;
+        const Entry* pyEnd = entries;
+        if (cy + 1 < m_ny) {
+            py = entries + start[c + 1];
+            pyEnd = entries + start[c + 2];
+        }
+        for (; e < end; ++e) {
+            const int32_t z = e->z;
+            int32_t next[3] = {-1, -1, -1};
+            for (; px < pxEnd && px->z < z; ++px) {
+            }
+            if (px < pxEnd && px->z == z)
+                next[0] = px->pos;
+            for (; py < pyEnd && py->z < z; ++py) {
+            }
+            if (py < pyEnd && py->z == z)
+                next[1] = py->pos;
+            // Equal coordinates (not made by the grid) keep the first.
+            const Entry* up = e + 1;
+            for (; up < end && up->z == z; ++up) {
+            }
+            if (up < end && int64_t(up->z) == int64_t(z) + 1)
+                next[2] = up->pos;
+            f(e->pos, next);
+        }
+    }
+}
 
 // The cube list of the crossed edges of the three lists (see
 // CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the

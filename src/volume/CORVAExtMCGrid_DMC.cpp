@@ -11,10 +11,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "core/CORVAMathCore.h"
@@ -110,60 +112,108 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
 namespace orvena::volume::detail {
 
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3])
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const std::vector<int32_t>& edgePoints = grid.edgePoints;
     const CObjPtCloud& normalCloud = grid.normalCloud;
     const size_t n = voxels.size();
     const int threads = LoopThreads(n);
-    struct Local {
-        std::vector<CORVAPt> points;
-        std::vector<int32_t> lists[3];
-    };
-    std::vector<Local> local(static_cast<size_t>(threads));
-    std::atomic<int> status{0};
+    const int32_t cloudSize = normalCloud.GetNumPoints();
+    // Each voxel's crossed edges with a recorded point (3 bits), then every
+    // block of voxels writes its points and list entries at its offsets.
+    std::unique_ptr<uint8_t[]> crossed;
+    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+    try {
+        crossed.reset(new uint8_t[n]);
+        if (maps)
+            for (int a = 0; a < 3; ++a)
+                maps[a].resize(n);
+    } catch (...) {
+        return -1;
+    }
+    uint8_t* marks = crossed.get();
+    index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        const bool outside = IsOutside(voxels[static_cast<size_t>(p)]);
+        uint8_t mask = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (next[a] < 0 || IsOutside(voxels[static_cast<size_t>(next[a])]) == outside)
+                continue;
+            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+            if (id >= edgePoints.size())
+                continue;
+            const int32_t q = edgePoints[id];
+            if (q < 0 || q >= cloudSize)
+                continue;
+            mask = static_cast<uint8_t>(mask | (1u << a));
+        }
+        marks[p] = mask;
+    });
     const auto count = static_cast<int64_t>(n);
+    int team = 1;
 #pragma omp parallel num_threads(threads)
     {
-        const int64_t team = omp_get_num_threads();
+        const int64_t size = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
-        Local& mine = local[static_cast<size_t>(me)];
-        for (int64_t p = count * me / team; p < count * (me + 1) / team && !Failed(status); ++p) {
-            try {
-                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const bool outside = IsOutside(v);
+        if (me == 0)
+            team = static_cast<int>(size);
+        std::array<int64_t, 3> c = {0, 0, 0};
+        for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
+            const uint8_t mask = marks[p];
+            c[0] += mask & 1u;
+            c[1] += (mask >> 1) & 1u;
+            c[2] += mask >> 2;
+        }
+        blockCounts[static_cast<size_t>(me)] = c;
+    }
+    const size_t firstPoint = points.m_vPoints.size();
+    size_t firstEntry[3];
+    for (int a = 0; a < 3; ++a)
+        firstEntry[a] = lists[a]->size();
+    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+    offsets[0] = {static_cast<int64_t>(firstEntry[0]), static_cast<int64_t>(firstEntry[1]),
+                  static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)};
+    for (int t = 0; t < team; ++t) {
+        const auto& c = blockCounts[static_cast<size_t>(t)];
+        const auto& o = offsets[static_cast<size_t>(t)];
+        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+    }
+    const auto& totals = offsets[static_cast<size_t>(team)];
+    try {
+        points.m_vPoints.resize(static_cast<size_t>(totals[3]));
+        for (int a = 0; a < 3; ++a)
+            lists[a]->resize(static_cast<size_t>(totals[a]));
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* out = points.m_vPoints.data();
+    int32_t* listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
+    const CORVAPt* cloud = normalCloud.m_vPoints.data();
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        for (int64_t block = omp_get_thread_num(); block < team; block += size) {
+            std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+            for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
+                const uint8_t mask = marks[p];
+                if (maps)
+                    for (int a = 0; a < 3; ++a)
+                        maps[a][static_cast<size_t>(p)] = -1;
                 for (int a = 0; a < 3; ++a) {
-                    const int32_t nb = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                    if (nb < 0 || IsOutside(voxels[static_cast<size_t>(nb)]) == outside)
+                    if (!(mask & (1u << a)))
                         continue;
                     const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
-                    if (id >= edgePoints.size())
-                        continue;
-                    const int32_t q = edgePoints[id];
-                    if (q < 0 || q >= normalCloud.GetNumPoints())
-                        continue;
-                    CORVAPt pt = normalCloud.m_vPoints[static_cast<size_t>(q)];
+                    CORVAPt& pt = out[at[3]];
+                    pt = cloud[edgePoints[id]];
                     pt.colour = CORVAPt::DefaultColour;
                     pt.tag = static_cast<int32_t>(id);
-                    mine.points.push_back(pt);
-                    mine.lists[a].push_back(static_cast<int32_t>(p));
+                    if (maps)
+                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]);
+                    ++at[3];
+                    listData[a][at[a]++] = static_cast<int32_t>(p);
                 }
-            } catch (...) {
-                SetFailed(status);
             }
         }
-    }
-    if (Failed(status))
-        return -1;
-    size_t total = 0;
-    for (const Local& l : local)
-        total += l.points.size();
-    points.m_vPoints.reserve(points.m_vPoints.size() + total);
-    for (Local& l : local) {
-        points.m_vPoints.insert(points.m_vPoints.end(), l.points.begin(), l.points.end());
-        for (int a = 0; a < 3; ++a)
-            lists[a]->insert(lists[a]->end(), l.lists[a].begin(), l.lists[a].end());
     }
     return 0;
 }
@@ -776,15 +826,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     CObjPtCloud edgePointCloud;
     std::vector<int32_t> lists[3];
     std::vector<int32_t>* listPointers[3] = {&lists[0], &lists[1], &lists[2]};
-    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers) != 0)
+    std::vector<int32_t> maps[3];
+    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
         return -1;
     stopStep(Format("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
-    std::vector<int32_t> maps[3];
-    BuildEdgePointMaps(edgePointCloud, maps);
-
     std::vector<int32_t> cubes;
-    CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    try {
+        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return -1;
+    }
     const size_t nCubes = cubes.size() / 3;
     stopStep(Format("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 

@@ -201,8 +201,11 @@ void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::ve
 int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
                 std::vector<double>& work, float& maxAngle);
 bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
+// The crossed edges with a recorded point (see CORVAExtMCGrid::
+// ComputeEdgePoints), appended to points and lists; with maps, also what
+// CORVAExtMCGrid::BuildEdgePointMaps makes of the points.
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3]);
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr);
 // Quads of the cubes (corners: eight store positions per cube).
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
                 const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,

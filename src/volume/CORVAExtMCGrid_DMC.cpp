@@ -510,6 +510,14 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         const int64_t begin = count * me / team, end = count * (me + 1) / team;
+        try {
+            // About one quad per cube, a third of them per axis.
+            for (int pass = 0; pass < 3; ++pass)
+                local[3 * static_cast<size_t>(me) + static_cast<size_t>(pass)].reserve(
+                    static_cast<size_t>((end - begin) * 2 / 5 + 64));
+        } catch (...) {
+            SetFailed(status);
+        }
         const auto slotCount64 = static_cast<int64_t>(slotCount);
         for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
             slots[s] = -1;
@@ -866,7 +874,13 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         Local& mine = local[static_cast<size_t>(me)];
         std::vector<CORVAPt> group;
         std::vector<double> work;
-        group.reserve(12);
+        try {
+            group.reserve(12);
+            // About one vertex per cube.
+            mine.vertices.reserve(static_cast<size_t>(count / teamSize + 64));
+        } catch (...) {
+            SetFailed(status);
+        }
         for (int64_t c = count * me / teamSize; c < count * (me + 1) / teamSize && !Failed(status); ++c) {
             try {
                 const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];

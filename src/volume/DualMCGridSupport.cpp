@@ -98,6 +98,59 @@ void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* 
         }
 }
 
+// One thread: the cubes seen so far as bits of the box around the voxels
+// (a bit per cell, x-major, so that a column's cubes share words); false
+// when that box would take more memory than the list's work is worth.
+bool CollectCubesInBitmap(const CORVAExtMCGrid& grid, const std::vector<int32_t>* lists[3], const int64_t first[3],
+                          const int64_t last[3], std::vector<int32_t>& cubes)
+{
+    int64_t lo[3] = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
+                     std::numeric_limits<int64_t>::max()};
+    int64_t hi[3] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min(),
+                     std::numeric_limits<int64_t>::min()};
+    for (const CExtMCVoxel& v : grid.voxels) {
+        const int64_t c[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    // Cubes lie one cell below the voxels at most.
+    uint64_t span[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] -= 1;
+        span[a] = static_cast<uint64_t>(hi[a] - lo[a] + 1);
+        if (span[a] > (uint64_t(1) << 21))
+            return false;
+    }
+    const size_t entries = lists[0]->size() + lists[1]->size() + lists[2]->size();
+    const uint64_t bits = span[0] * span[1] * span[2];
+    if (bits > std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries)))
+        return false;
+    std::vector<uint64_t> seen(static_cast<size_t>((bits + 63) / 64), 0);
+    cubes.clear();
+    cubes.reserve(3 * entries + 12);
+    for (int a = 0; a < 3; ++a)
+        for (int32_t pos : *lists[a]) {
+            int32_t around[4][3];
+            if (!EntryCubes(grid, a, pos, first, last, around))
+                continue;
+            for (const auto& cube : around) {
+                const uint64_t bit =
+                    (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) *
+                        span[2] +
+                    static_cast<uint64_t>(cube[2] - lo[2]);
+                uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
+                const uint64_t mask = uint64_t(1) << (bit & 63);
+                if (word & mask)
+                    continue;
+                word |= mask;
+                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+            }
+        }
+    return true;
+}
+
 }   // namespace
 
 void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
@@ -223,10 +276,13 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const int threads = LoopThreads(entries);
     // Candidate numbers (4 per list entry) must fit 32 bits.
-    // One thread keeps the plain insertion-ordered hash set, which is faster
-    // alone than the three passes below.
-    if (threads == 1 || voxels.empty() || entries >= (size_t(1) << 29)) {
+    if (voxels.empty() || entries >= (size_t(1) << 29)) {
         CollectCubesSerial(grid, lists, first, last, cubes);
+        return;
+    }
+    if (threads == 1) {
+        if (!CollectCubesInBitmap(grid, lists, first, last, cubes))
+            CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
     // Every cube lies in a column (i, j) with i in [loX - 1, hiX] and j in

@@ -98,36 +98,55 @@ void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* 
         }
 }
 
-// One thread: the cubes seen so far as bits of the box around the voxels
-// (a bit per cell, x-major, so that a column's cubes share words); false
-// when that box would take more memory than the list's work is worth.
-bool CollectCubesInBitmap(const CORVAExtMCGrid& grid, const std::vector<int32_t>* lists[3], const int64_t first[3],
-                          const int64_t last[3], std::vector<int32_t>& cubes)
-{
-    int64_t lo[3] = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
-                     std::numeric_limits<int64_t>::max()};
-    int64_t hi[3] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min(),
-                     std::numeric_limits<int64_t>::min()};
-    for (const CExtMCVoxel& v : grid.voxels) {
-        const int64_t c[3] = {v.x, v.y, v.z};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], c[a]);
-            hi[a] = std::max(hi[a], c[a]);
+// The box around the voxels with room for the cubes one cell below them, a
+// bit per cube, x-major (a column's cubes share words).
+struct CubeBox {
+    int64_t lo[3] = {0, 0, 0};
+    uint64_t span[3] = {0, 0, 0};
+    uint64_t bits = 0;
+
+    // False when the box would take more memory than the list's work is worth.
+    bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
+    {
+        const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+        const auto n = static_cast<int64_t>(voxels.size());
+        int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+        int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
+        for (int64_t p = 0; p < n; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            loX = std::min(loX, v.x);
+            hiX = std::max(hiX, v.x);
+            loY = std::min(loY, v.y);
+            hiY = std::max(hiY, v.y);
+            loZ = std::min(loZ, v.z);
+            hiZ = std::max(hiZ, v.z);
         }
+        const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = l[a] - 1;
+            span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
+            if (n == 0 || span[a] > (uint64_t(1) << 21))
+                return false;
+        }
+        bits = span[0] * span[1] * span[2];
+        return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
     }
-    // Cubes lie one cell below the voxels at most.
-    uint64_t span[3];
-    for (int a = 0; a < 3; ++a) {
-        lo[a] -= 1;
-        span[a] = static_cast<uint64_t>(hi[a] - lo[a] + 1);
-        if (span[a] > (uint64_t(1) << 21))
-            return false;
+    uint64_t Bit(const int32_t* cube) const
+    {
+        return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
+               static_cast<uint64_t>(cube[2] - lo[2]);
     }
+};
+
+// One thread: the cubes seen so far as bits of the box.
+void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const std::vector<int32_t>* lists[3],
+                          const int64_t first[3], const int64_t last[3], std::vector<int32_t>& cubes)
+{
     const size_t entries = lists[0]->size() + lists[1]->size() + lists[2]->size();
-    const uint64_t bits = span[0] * span[1] * span[2];
-    if (bits > std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries)))
-        return false;
-    std::vector<uint64_t> seen(static_cast<size_t>((bits + 63) / 64), 0);
+    std::vector<uint64_t> seen(static_cast<size_t>((box.bits + 63) / 64), 0);
     cubes.clear();
     cubes.reserve(3 * entries + 12);
     for (int a = 0; a < 3; ++a)
@@ -136,10 +155,7 @@ bool CollectCubesInBitmap(const CORVAExtMCGrid& grid, const std::vector<int32_t>
             if (!EntryCubes(grid, a, pos, first, last, around))
                 continue;
             for (const auto& cube : around) {
-                const uint64_t bit =
-                    (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) *
-                        span[2] +
-                    static_cast<uint64_t>(cube[2] - lo[2]);
+                const uint64_t bit = box.Bit(cube);
                 uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
                 const uint64_t mask = uint64_t(1) << (bit & 63);
                 if (word & mask)
@@ -148,7 +164,6 @@ bool CollectCubesInBitmap(const CORVAExtMCGrid& grid, const std::vector<int32_t>
                 cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
             }
         }
-    return true;
 }
 
 }   // namespace
@@ -273,59 +288,37 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     const size_t entries = xList.size() + yList.size() + zList.size();
     if (entries == 0)
         return;
-    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const int threads = LoopThreads(entries);
+    CubeBox box;
     // Candidate numbers (4 per list entry) must fit 32 bits.
-    if (voxels.empty() || entries >= (size_t(1) << 29)) {
+    if (entries >= (size_t(1) << 29) || !box.Init(grid, entries, threads)) {
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
-    if (threads == 1) {
-        if (!CollectCubesInBitmap(grid, lists, first, last, cubes))
-            CollectCubesSerial(grid, lists, first, last, cubes);
+    // The parallel form below does about four times the work of this one.
+    if (threads < 4) {
+        CollectCubesInBitmap(grid, box, lists, first, last, cubes);
         return;
     }
-    // Every cube lies in a column (i, j) with i in [loX - 1, hiX] and j in
-    // [loY - 1, hiY] of the voxels' range.
-    const auto nVoxels = static_cast<int64_t>(voxels.size());
-    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
-    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
-    for (int64_t p = 0; p < nVoxels; ++p) {
-        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-        loX = std::min(loX, v.x);
-        hiX = std::max(hiX, v.x);
-        loY = std::min(loY, v.y);
-        hiY = std::max(hiY, v.y);
-    }
-    const int64_t baseX = int64_t(loX) - 1, baseY = int64_t(loY) - 1;
-    const auto nx = static_cast<uint64_t>(int64_t(hiX) - baseX + 1);
-    const auto ny = static_cast<uint64_t>(int64_t(hiY) - baseY + 1);
-    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(entries) + (uint64_t(1) << 22)) {
-        CollectCubesSerial(grid, lists, first, last, cubes);
-        return;
-    }
-    // The candidates (4 per entry, numbered 4 x entry + position around the
-    // edge) are sorted into the cubes' columns, then by k and number; the
-    // first candidate of each cube wins, and the winners, in number order,
-    // are the list. No step depends on the thread count.
-    const size_t columns = static_cast<size_t>(nx * ny);
-    const auto columnOf = [&](const int32_t* cube) {
-        return static_cast<size_t>(static_cast<uint64_t>(int64_t(cube[0]) - baseX) * ny +
-                                   static_cast<uint64_t>(int64_t(cube[1]) - baseY));
-    };
+    // Several threads: every candidate (4 per entry, numbered 4 x entry +
+    // position around the edge) sets its cube's bit; a cube's rank among the
+    // set bits names it, and the smallest candidate number per cube wins.
+    // The winners, in number order, are the list; no step depends on the
+    // thread count.
     const auto count = static_cast<int64_t>(entries);
     const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
     const auto entryAt = [&](int64_t e, int& axis) {
         axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
         return (*lists[axis])[static_cast<size_t>(e) - base[axis]];
     };
-    struct Record {
-        int32_t k;
-        uint32_t number;
-    };
-    std::vector<uint32_t> start(columns + 1, 0);
-    uint32_t* counts = start.data() + 1;
+    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+    std::unique_ptr<uint64_t[]> seen(new uint64_t[static_cast<size_t>(words)]);
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[static_cast<size_t>(words) + 1]);
+    uint64_t* bitmap = seen.get();
+    uint32_t* ranks = rank.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t w = 0; w < words; ++w)
+        bitmap[w] = 0;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         int axis = 0;
@@ -333,81 +326,87 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         int32_t around[4][3];
         if (!EntryCubes(grid, axis, pos, first, last, around))
             continue;
-        for (const auto& cube : around)
-            std::atomic_ref<uint32_t>(counts[columnOf(cube)]).fetch_add(1, std::memory_order_relaxed);
+        for (const auto& cube : around) {
+            const uint64_t bit = box.Bit(cube);
+            const uint64_t mask = uint64_t(1) << (bit & 63);
+            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+            if ((word.load(std::memory_order_relaxed) & mask) == 0)
+                word.fetch_or(mask, std::memory_order_relaxed);
+        }
     }
-    for (size_t c = 0; c < columns; ++c)
-        start[c + 1] += start[c];
-    const size_t candidates = start[columns];
-    std::unique_ptr<Record[]> records(new Record[candidates]);
-    std::unique_ptr<uint8_t[]> wins(new uint8_t[4 * entries]());
+    // Exclusive prefix of the words' bit counts, block by block.
+    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
     {
-        std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
-        uint32_t* next = cursor.data();
-        Record* out = records.get();
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t e = 0; e < count; ++e) {
-            int axis = 0;
-            const int32_t pos = entryAt(e, axis);
-            int32_t around[4][3];
-            if (!EntryCubes(grid, axis, pos, first, last, around))
-                continue;
-            for (uint32_t o = 0; o < 4; ++o) {
-                const uint32_t slot =
-                    std::atomic_ref<uint32_t>(next[columnOf(around[o])]).fetch_add(1, std::memory_order_relaxed);
-                out[slot] = {around[o][2], static_cast<uint32_t>(4 * e) + o};
-            }
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
+        uint32_t sum = 0;
+        for (int64_t w = begin; w < end; ++w) {
+            ranks[w] = sum;
+            sum += static_cast<uint32_t>(__builtin_popcountll(bitmap[w]));
         }
+        blockSums[static_cast<size_t>(me) + 1] = sum;
+#pragma omp barrier
+#pragma omp single
+        for (int64_t t = 0; t < size; ++t)
+            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
+        const uint32_t offset = blockSums[static_cast<size_t>(me)];
+        for (int64_t w = begin; w < end; ++w)
+            ranks[w] += offset;
     }
-    const auto columns64 = static_cast<int64_t>(columns);
-    Record* all = records.get();
-    uint8_t* won = wins.get();
-#pragma omp parallel for schedule(dynamic, 256) num_threads(threads)
-    for (int64_t c = 0; c < columns64; ++c) {
-        Record* from = all + start[static_cast<size_t>(c)];
-        Record* to = all + start[static_cast<size_t>(c) + 1];
-        const auto less = [](const Record& a, const Record& b) {
-            return a.k < b.k || (a.k == b.k && a.number < b.number);
-        };
-        if (to - from > 24) {
-            std::sort(from, to, less);
-        } else {
-            for (Record* r = from + 1; r < to; ++r) {
-                const Record value = *r;
-                Record* at = r;
-                for (; at > from && less(value, at[-1]); --at)
-                    *at = at[-1];
-                *at = value;
+    const uint32_t nCubes = blockSums[static_cast<size_t>(team)];
+    const auto cubeOf = [&](const int32_t* cube) {
+        const uint64_t bit = box.Bit(cube);
+        return ranks[bit >> 6] +
+               static_cast<uint32_t>(__builtin_popcountll(bitmap[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
+    };
+    std::unique_ptr<uint32_t[]> winner(new uint32_t[nCubes]);
+    uint32_t* wins = winner.get();
+    const auto nCubes64 = static_cast<int64_t>(nCubes);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < nCubes64; ++c)
+        wins[c] = std::numeric_limits<uint32_t>::max();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        int axis = 0;
+        const int32_t pos = entryAt(e, axis);
+        int32_t around[4][3];
+        if (!EntryCubes(grid, axis, pos, first, last, around))
+            continue;
+        for (uint32_t o = 0; o < 4; ++o) {
+            const uint32_t number = static_cast<uint32_t>(4 * e) + o;
+            std::atomic_ref<uint32_t> slot(wins[cubeOf(around[o])]);
+            uint32_t seenNumber = slot.load(std::memory_order_relaxed);
+            while (number < seenNumber && !slot.compare_exchange_weak(seenNumber, number, std::memory_order_relaxed)) {
             }
         }
-        for (Record* r = from; r < to; ++r)
-            if (r == from || r[-1].k != r->k)
-                won[r->number] = 1;
     }
     std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
     std::atomic<int> status{0};
 #pragma omp parallel num_threads(threads)
     {
-        const int64_t team = omp_get_num_threads();
+        const int64_t size = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
         try {
             // One cube per crossed edge is about what a surface gives.
-            mine.reserve(3 * static_cast<size_t>((count + team - 1) / team));
+            mine.reserve(3 * static_cast<size_t>((count + size - 1) / size));
         } catch (...) {
             SetFailed(status);
         }
-        for (int64_t e = BlockBegin(count, me, team); e < BlockBegin(count, me + 1, team) && !Failed(status); ++e) {
-            const uint8_t* w = won + 4 * e;
-            if ((w[0] | w[1] | w[2] | w[3]) == 0)
-                continue;
+        for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
             int axis = 0;
             const int32_t pos = entryAt(e, axis);
             int32_t around[4][3];
-            EntryCubes(grid, axis, pos, first, last, around);
+            if (!EntryCubes(grid, axis, pos, first, last, around))
+                continue;
             try {
-                for (int o = 0; o < 4; ++o)
-                    if (w[o])
+                for (uint32_t o = 0; o < 4; ++o)
+                    if (wins[cubeOf(around[o])] == static_cast<uint32_t>(4 * e) + o)
                         mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
             } catch (...) {
                 SetFailed(status);

@@ -482,6 +482,14 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     int32_t* slots = holder.get();
+    std::unique_ptr<uint8_t[]> flags;
+    try {
+        flags = OutsideFlags(grid, threads);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    const uint8_t* outside = flags.get();
     // The quad position of each cube edge in its pass.
     constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
     const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
@@ -489,7 +497,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
         if (wPos < 0 || uPos < 0)
             return -1;
-        if (IsOutside(grid.voxels[static_cast<size_t>(wPos)]) == IsOutside(grid.voxels[static_cast<size_t>(uPos)]))
+        if (outside[wPos] == outside[uPos])
             return -1;
         return 3 * wPos + DualMCEdgeAxis[e];
     };
@@ -552,7 +560,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                             continue;
                         const int32_t wPos = id / 3;
                         const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
-                        const bool wOutside = IsOutside(grid.voxels[static_cast<size_t>(wPos)]);
+                        const bool wOutside = outside[wPos] != 0;
                         CORVAExtMCGrid::DualQuad quad;
                         quad.outsideVoxel = wOutside ? wPos : uPos;
                         quad.insideVoxel = wOutside ? uPos : wPos;
@@ -853,6 +861,12 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> corners(8 * nCubes);
     std::vector<int32_t> firstVertex(nCubes, -1);
     const int threads = LoopThreads(nCubes);
+    std::unique_ptr<uint8_t[]> outsideFlags;
+    try {
+        outsideFlags = OutsideFlags(*this, threads);
+    } catch (...) {
+        return -1;
+    }
     struct Local {
         std::vector<CORVAPt> vertices;
         int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
@@ -886,7 +900,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                 int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
                 CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-                const auto& groups = groupTable[CornerConfig(*this, cubeCorners)];
+                const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
                 if (groups.count == 0)
                     continue;
                 if (groups.count > 1)

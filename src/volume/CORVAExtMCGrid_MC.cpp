@@ -170,6 +170,12 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // out, so no triangle names a vertex that does not exist.
     {
         const int threads = LoopThreads(nCubes);
+        std::unique_ptr<uint8_t[]> outside;
+        try {
+            outside = OutsideFlags(*this, threads);
+        } catch (...) {
+            return -1;
+        }
         struct Local {
             std::vector<CORVAMeshTri> triangles;
             int32_t skipped = 0;
@@ -193,7 +199,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     int32_t corners[8];
                     CornerPositions(index, cube[0], cube[1], cube[2], corners);
                     const CMarchingCubes33::TableRow& row =
-                        CMarchingCubes33::ClassicTableRow(CornerConfig(*this, corners));
+                        CMarchingCubes33::ClassicTableRow(CornerConfig(outside.get(), corners));
                     for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
                         int32_t ids[3];
                         bool valid = true;

@@ -443,3 +443,47 @@ uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8])
 }
 
 }   // namespace orvena::volume::detail
+
+namespace orvena::volume::detail {
+
+std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads)
+{
+    const auto n = static_cast<int64_t>(grid.voxels.size());
+    std::unique_ptr<uint8_t[]> flags(new uint8_t[static_cast<size_t>(n) + 1]);
+    uint8_t* out = flags.get();
+    const CExtMCVoxel* voxels = grid.voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t p = 0; p < n; ++p)
+        out[p] = voxels[p].ex > 0.0f ? 1 : 0;
+    return flags;
+}
+
+uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
+{
+    // The walk of ComputeCornerSigns: a missing corner takes the sign last
+    // met along it, corners never reached read outside.
+    static constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
+    int8_t sign[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int setCount = 0;
+    int8_t current = 0;
+    for (int step = 0; step < 16 && setCount < 8; ++step) {
+        const int c = kWalk[step % 8];
+        if (sign[c] != 0) {
+            current = sign[c];
+        } else if (corners[c] >= 0) {
+            sign[c] = outside[corners[c]] ? 1 : -1;
+            current = sign[c];
+            ++setCount;
+        } else if (current != 0) {
+            sign[c] = current;
+            ++setCount;
+        }
+    }
+    uint8_t config = 0;
+    for (int c = 0; c < 8; ++c)
+        if (sign[c] >= 0)
+            config = static_cast<uint8_t>(config | (1u << c));
+    return config;
+}
+
+}   // namespace orvena::volume::detail

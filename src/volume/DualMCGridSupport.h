@@ -193,6 +193,11 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.
 uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8]);
+// Per voxel, 1 where it reads outside (ex > 0), else 0: one byte to read
+// instead of a voxel record.
+std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads);
+// CornerConfig from those flags.
+uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8]);
 
 void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::vector<int32_t> maps[3],
                        const CORVAPt* points, std::vector<CORVAPt>& group);

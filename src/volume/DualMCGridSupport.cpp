@@ -172,7 +172,10 @@ void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_re
 
 bool Failed(const std::atomic<int>& status) { return status.load(std::memory_order_relaxed) != 0; }
 
-int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count)); }
+// A thread is worth waking from about this many voxels, cubes or quads on.
+constexpr size_t kLoopGrain = 2048;
+
+int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count, kLoopGrain)); }
 
 void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {

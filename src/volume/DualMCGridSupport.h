@@ -17,8 +17,9 @@ namespace orvena::volume::detail {
 
 void SetFailed(std::atomic<int>& status);
 bool Failed(const std::atomic<int>& status);
-// Threads of a mesher loop over `count` items (the processor count, or the
-// test override).
+// Threads of a mesher loop over `count` items: one per processor that other
+// programs leave idle just now, fewer for short loops (or the test
+// override). Results never depend on it.
 int LoopThreads(size_t count);
 
 // Appends the parts to out in their order, copying them in parallel.

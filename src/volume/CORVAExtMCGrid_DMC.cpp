@@ -999,7 +999,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
     stopStep("Flagging vertices");
 
-    mesh.ComputeBoundingBox();
+    ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
     stopStep("  Normals");
     if (monitor)

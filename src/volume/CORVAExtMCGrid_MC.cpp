@@ -238,7 +238,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
     stopStep(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
-    mesh.ComputeBoundingBox();
+    ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
     stopStep("  Normals");
     if (monitor)

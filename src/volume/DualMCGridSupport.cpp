@@ -182,7 +182,7 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
     m_grid = &grid;
     m_dense = false;
     m_start.clear();
-    m_entries.clear();
+    m_entries.reset();
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const size_t n = voxels.size();
     if (n == 0 || n >= size_t(std::numeric_limits<int32_t>::max()))
@@ -211,9 +211,9 @@ void VoxelIndex::Build(const CORVAExtMCGrid& grid)
     m_ny = ny;
     const size_t columns = static_cast<size_t>(nx * ny);
     m_start.assign(columns + 1, 0);
-    m_entries.resize(n);
+    m_entries.reset(new Entry[n]);
     uint32_t* start = m_start.data();
-    Entry* entries = m_entries.data();
+    Entry* entries = m_entries.get();
     const auto columnOf = [&](const CExtMCVoxel& v) {
         return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
                                    static_cast<uint64_t>(int64_t(v.y) - m_y0));
@@ -487,6 +487,66 @@ uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
         if (sign[c] >= 0)
             config = static_cast<uint8_t>(config | (1u << c));
     return config;
+}
+
+}   // namespace orvena::volume::detail
+
+namespace orvena::volume::detail {
+
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
+{
+    const size_t n = mesh.m_vPoints.size();
+    if (n == 0) {
+        mesh.ComputeBoundingBox();
+        return;
+    }
+    const int threads = LoopThreads(n);
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes(static_cast<size_t>(threads));
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const auto count = static_cast<int64_t>(n);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(count, me, size), end = BlockBegin(count, me + 1, size);
+        if (begin < end) {
+            const CORVAPt& p0 = points[begin];
+            Box b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
+            for (int64_t i = begin; i < end; ++i) {
+                const CORVAPt& p = points[i];
+                b.lo[0] = std::min(b.lo[0], p.x);
+                b.hi[0] = std::max(b.hi[0], p.x);
+                b.lo[1] = std::min(b.lo[1], p.y);
+                b.hi[1] = std::max(b.hi[1], p.y);
+                b.lo[2] = std::min(b.lo[2], p.z);
+                b.hi[2] = std::max(b.hi[2], p.z);
+            }
+            boxes[static_cast<size_t>(me)] = b;
+        }
+    }
+    Box total{};
+    bool any = false;
+    for (int t = 0; t < team; ++t) {
+        if (BlockBegin(count, t, team) == BlockBegin(count, t + 1, team))
+            continue;
+        const Box& b = boxes[static_cast<size_t>(t)];
+        if (!any) {
+            total = b;
+            any = true;
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            total.lo[a] = std::min(total.lo[a], b.lo[a]);
+            total.hi[a] = std::max(total.hi[a], b.hi[a]);
+        }
+    }
+    mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
 }
 
 }   // namespace orvena::volume::detail

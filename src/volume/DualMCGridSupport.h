@@ -54,8 +54,8 @@ public:
         const size_t column = Column(x, y);
         if (column == NoColumn)
             return -1;
-        const Entry* end = m_entries.data() + m_start[column + 1];
-        const Entry* e = Seek(m_entries.data() + m_start[column], end, z);
+        const Entry* end = m_entries.get() + m_start[column + 1];
+        const Entry* e = Seek(m_entries.get() + m_start[column], end, z);
         return e < end && e->z == z ? e->pos : -1;
     }
     // The voxel one cell above the voxel at store position `below`.
@@ -78,8 +78,8 @@ public:
         const size_t column = Column(x, y);
         if (column == NoColumn)
             return;
-        const Entry* end = m_entries.data() + m_start[column + 1];
-        const Entry* e = Seek(m_entries.data() + m_start[column], end, z);
+        const Entry* end = m_entries.get() + m_start[column + 1];
+        const Entry* e = Seek(m_entries.get() + m_start[column], end, z);
         if (e < end && e->z == z) {
             lower = e->pos;
             ++e;
@@ -120,7 +120,8 @@ private:
     int64_t m_x0 = 0, m_y0 = 0;
     uint64_t m_nx = 0, m_ny = 0;
     std::vector<uint32_t> m_start;
-    std::vector<Entry> m_entries;
+    // Every entry is written by Build: left uninitialised.
+    std::unique_ptr<Entry[]> m_entries;
 };
 
 template <class F>
@@ -141,7 +142,7 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
     // neighbour the next column; all three ascend in z, so one merge finds
     // every neighbour.
     const auto columns = static_cast<int64_t>(m_nx * m_ny);
-    const Entry* entries = m_entries.data();
+    const Entry* entries = m_entries.get();
     const uint32_t* start = m_start.data();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t c = 0; c < columns; ++c) {
@@ -194,6 +195,10 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.
 uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8]);
+// CObjTriMesh::ComputeBoundingBox over blocks of points in parallel: each
+// block keeps its first extreme value, the blocks are met in order, so the
+// box is the one the serial pass gives.
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh);
 // Per voxel, 1 where it reads outside (ex > 0), else 0: one byte to read
 // instead of a voxel record.
 std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads);

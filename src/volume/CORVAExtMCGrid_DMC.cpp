@@ -464,7 +464,7 @@ bool CORVAExtMCGrid::HasFeatureNormals(const CObjPtCloud& cloud)
 namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
-                const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status)
 {
     const size_t nCubes = firstVertex.size();
@@ -610,7 +610,7 @@ void CORVAExtMCGrid::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<i
     std::atomic<int> status{0};
     quads.clear();
     const std::vector<int32_t> firsts(firstVertex.begin(), firstVertex.begin() + static_cast<std::ptrdiff_t>(n));
-    BuildQuads(*this, mesh, firsts, corners, dualVertices, quads, status);
+    BuildQuads(*this, mesh, firsts, corners.data(), dualVertices, quads, status);
 }
 
 int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3])
@@ -858,11 +858,14 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     // Dual vertices, cube by cube; each thread keeps its vertices and, per
     // cube, the local index of its first vertex.
-    std::vector<int32_t> corners(8 * nCubes);
-    std::vector<int32_t> firstVertex(nCubes, -1);
+    // Every cube writes its eight corners: left uninitialised.
+    std::unique_ptr<int32_t[]> corners;
+    std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
     std::unique_ptr<uint8_t[]> outsideFlags;
     try {
+        corners.reset(new int32_t[8 * nCubes]);
+        firstVertex.assign(nCubes, -1);
         outsideFlags = OutsideFlags(*this, threads);
     } catch (...) {
         return -1;
@@ -965,11 +968,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, firstVertex, corners, dualVertices, quads, status);
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
     if (Failed(status))
         return -1;
     stopStep(Format("  Calculating %d quads", static_cast<long long>(quads.size())));
-    std::vector<int32_t>().swap(corners);
+    corners.reset();
 
     int32_t centres = 0;
     if (TriangulateDualQuads(quads, subdivide, mesh, centres) != 0)

@@ -219,7 +219,7 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
                       std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr);
 // Quads of the cubes (corners: eight store positions per cube).
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
-                const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status);
 
 }   // namespace orvena::volume::detail

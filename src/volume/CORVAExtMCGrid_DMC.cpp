@@ -513,19 +513,21 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return -1;
     };
     std::vector<std::vector<CORVAExtMCGrid::DualQuad>> local(3 * static_cast<size_t>(threads));
+    // About one quad per cube, a third of them per axis; reserved before the
+    // threads start.
+    try {
+        for (auto& l : local)
+            l.reserve(nCubes * 2 / 5 / static_cast<size_t>(threads) + 64);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         const int64_t begin = count * me / team, end = count * (me + 1) / team;
-        try {
-            // About one quad per cube, a third of them per axis.
-            for (int pass = 0; pass < 3; ++pass)
-                local[3 * static_cast<size_t>(me) + static_cast<size_t>(pass)].reserve(
-                    static_cast<size_t>((end - begin) * 2 / 5 + 64));
-        } catch (...) {
-            SetFailed(status);
-        }
+
         const auto slotCount64 = static_cast<int64_t>(slotCount);
         for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
             slots[s] = -1;
@@ -704,6 +706,13 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     std::vector<Local> local(static_cast<size_t>(threads));
     std::atomic<int> status{0};
     const auto count = static_cast<int64_t>(n);
+    // Two triangles per quad; reserved before the threads start.
+    try {
+        for (Local& l : local)
+            l.two.reserve(static_cast<size_t>(2 * (count / threads + 1)));
+    } catch (...) {
+        return -1;
+    }
     const CORVAPt* points = mesh.m_vPoints.data();
     const int32_t dualVertices = mesh.GetNumPoints();
     const float s = cellSize;
@@ -712,11 +721,6 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         Local& mine = local[static_cast<size_t>(me)];
-        try {
-            mine.two.reserve(static_cast<size_t>(2 * (count / team + 1)));
-        } catch (...) {
-            SetFailed(status);
-        }
         for (int64_t q = count * me / team; q < count * (me + 1) / team && !Failed(status); ++q) {
             try {
                 const DualQuad& quad = quads[static_cast<size_t>(q)];
@@ -876,6 +880,14 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     };
     std::vector<Local> local(static_cast<size_t>(threads));
     std::vector<int64_t> blockStart(static_cast<size_t>(threads) + 1, 0);
+    // About one vertex per cube. Reserved before the threads start: large
+    // allocations do not run well side by side.
+    try {
+        for (Local& l : local)
+            l.vertices.reserve(nCubes / static_cast<size_t>(threads) + 64);
+    } catch (...) {
+        return -1;
+    }
     std::atomic<int> status{0};
     const auto count = static_cast<int64_t>(nCubes);
     const auto& groupTable = orvena::volume::DualMCGroupTable();
@@ -893,8 +905,6 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         std::vector<double> work;
         try {
             group.reserve(12);
-            // About one vertex per cube.
-            mine.vertices.reserve(static_cast<size_t>(count / teamSize + 64));
         } catch (...) {
             SetFailed(status);
         }

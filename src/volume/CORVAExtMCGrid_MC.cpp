@@ -182,17 +182,19 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         };
         std::vector<Local> local(static_cast<size_t>(threads));
         const auto count = static_cast<int64_t>(nCubes);
+        // About two triangles per cube on a smooth surface. Reserved before
+        // the threads start: large allocations do not run well side by side.
+        try {
+            for (Local& l : local)
+                l.triangles.reserve(static_cast<size_t>(2 * (count / threads + 1) + 64));
+        } catch (...) {
+            return -1;
+        }
 #pragma omp parallel num_threads(threads)
         {
             const int64_t team = omp_get_num_threads();
             const int64_t me = omp_get_thread_num();
             Local& mine = local[static_cast<size_t>(me)];
-            try {
-                // About two triangles per cube on a smooth surface.
-                mine.triangles.reserve(static_cast<size_t>(2 * (count / team + 1) + 64));
-            } catch (...) {
-                SetFailed(status);
-            }
             for (int64_t c = count * me / team; c < count * (me + 1) / team && !Failed(status); ++c) {
                 try {
                     const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];

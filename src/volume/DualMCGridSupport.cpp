@@ -390,17 +390,15 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     }
     std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
     std::atomic<int> status{0};
+    // About one cube per crossed edge. Reserved before the threads start:
+    // large allocations do not run well side by side.
+    for (auto& l : local)
+        l.reserve(3 * static_cast<size_t>(nCubes / static_cast<uint32_t>(threads) + 64));
 #pragma omp parallel num_threads(threads)
     {
         const int64_t size = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
-        try {
-            // One cube per crossed edge is about what a surface gives.
-            mine.reserve(3 * static_cast<size_t>((count + size - 1) / size));
-        } catch (...) {
-            SetFailed(status);
-        }
         for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
             int axis = 0;
             const int32_t pos = entryAt(e, axis);

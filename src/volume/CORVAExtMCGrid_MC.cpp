@@ -176,8 +176,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         } catch (...) {
             return -1;
         }
+        // Each thread keeps its triangles as corner triples (12 bytes, not
+        // a mesh triangle's 40); they are written into the mesh in place.
         struct Local {
-            std::vector<CORVAMeshTri> triangles;
+            std::vector<int32_t> corners;
             int32_t skipped = 0;
         };
         std::vector<Local> local(static_cast<size_t>(threads));
@@ -186,7 +188,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         // the threads start: large allocations do not run well side by side.
         try {
             for (Local& l : local)
-                l.triangles.reserve(static_cast<size_t>(2 * (count / threads + 1) + 64));
+                l.corners.reserve(static_cast<size_t>(6 * (count / threads + 1) + 192));
         } catch (...) {
             return -1;
         }
@@ -215,7 +217,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                             ++mine.skipped;
                             continue;
                         }
-                        mine.triangles.emplace_back(ids[0], ids[1], ids[2]);
+                        mine.corners.insert(mine.corners.end(), ids, ids + 3);
                     }
                 } catch (...) {
                     SetFailed(status);
@@ -226,15 +228,29 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         size_t triangles = 0;
         int32_t skipped = 0;
-        for (const Local& l : local) {
-            triangles += l.triangles.size();
-            skipped += l.skipped;
+        std::vector<size_t> offsets(local.size() + 1, 0);
+        for (size_t t = 0; t < local.size(); ++t) {
+            offsets[t + 1] = offsets[t] + local[t].corners.size() / 3;
+            skipped += local[t].skipped;
         }
-        std::vector<const std::vector<CORVAMeshTri>*> parts;
-        for (const Local& l : local)
-            parts.push_back(&l.triangles);
-        mesh.m_vTriangles.reserve(triangles);
-        JoinInOrder(mesh.m_vTriangles, parts);
+        triangles = offsets.back();
+        try {
+            mesh.m_vTriangles.resize(triangles);
+        } catch (...) {
+            return -1;
+        }
+        CORVAMeshTri* out = mesh.m_vTriangles.data();
+        const auto parts = static_cast<int64_t>(local.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int64_t t = 0; t < parts; ++t) {
+            const std::vector<int32_t>& ids = local[static_cast<size_t>(t)].corners;
+            CORVAMeshTri* tri = out + offsets[static_cast<size_t>(t)];
+            for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
+                tri->i0 = ids[k];
+                tri->i1 = ids[k + 1];
+                tri->i2 = ids[k + 2];
+            }
+        }
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);
     }

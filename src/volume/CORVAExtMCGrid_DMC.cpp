@@ -677,17 +677,21 @@ bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
     return L > M;
 }
 
-void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<CORVAMeshTri>& out)
+// A triangle's corners and tag as the threads keep them (16 bytes, not a
+// mesh triangle's 40), written into the mesh in place at the end.
+struct PackedTriangle {
+    int32_t i0, i1, i2, tag;
+};
+
+void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<PackedTriangle>& out)
 {
     if (diagonal02) {
-        out.emplace_back(v[0], v[1], v[2]);
-        out.emplace_back(v[2], v[3], v[0]);
+        out.push_back({v[0], v[1], v[2], tag});
+        out.push_back({v[2], v[3], v[0], tag});
     } else {
-        out.emplace_back(v[0], v[1], v[3]);
-        out.emplace_back(v[2], v[3], v[1]);
+        out.push_back({v[0], v[1], v[3], tag});
+        out.push_back({v[2], v[3], v[1], tag});
     }
-    out[out.size() - 1].tag = tag;
-    out[out.size() - 2].tag = tag;
 }
 
 }   // namespace
@@ -699,7 +703,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     const size_t n = quads.size();
     const int threads = LoopThreads(n);
     struct Local {
-        std::vector<CORVAMeshTri> two, four;
+        std::vector<PackedTriangle> two, four;
         std::vector<CORVAPt> centres;
         int32_t outsideQuads = 0, subdivided = 0;
     };
@@ -770,8 +774,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                             const auto local = static_cast<int32_t>(mine.centres.size());
                             mine.centres.push_back(centre);
                             for (int k = 0; k < 4; ++k) {
-                                mine.four.emplace_back(quad.v[k], quad.v[(k + 1) % 4], local);
-                                mine.four.back().tag = quad.edgeId;
+                                mine.four.push_back({quad.v[k], quad.v[(k + 1) % 4], local, quad.edgeId});
                             }
                             ++mine.subdivided;
                             continue;
@@ -796,19 +799,42 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     }
     // Two-triangle splits first, then the subdivided quads, each in quad
     // order: what one thread makes.
-    std::vector<const std::vector<CORVAMeshTri>*> parts;
-    for (const Local& l : local)
-        parts.push_back(&l.two);
-    for (Local& l : local) {
-        const int32_t offset = mesh.GetNumPoints();
+    struct Part {
+        const std::vector<PackedTriangle>* triangles;
+        int32_t centreOffset;
+        size_t first;
+    };
+    std::vector<Part> parts;
+    size_t at = mesh.m_vTriangles.size();
+    for (const Local& l : local) {
+        parts.push_back({&l.two, 0, at});
+        at += l.two.size();
+    }
+    for (const Local& l : local) {
+        parts.push_back({&l.four, mesh.GetNumPoints(), at});
+        at += l.four.size();
         for (const CORVAPt& c : l.centres)
             mesh.AddVertex(c);
-        for (CORVAMeshTri& tri : l.four)
-            tri.i2 += offset;
-        parts.push_back(&l.four);
     }
-    mesh.m_vTriangles.reserve(mesh.m_vTriangles.size() + triangles);
-    JoinInOrder(mesh.m_vTriangles, parts);
+    try {
+        mesh.m_vTriangles.resize(at);
+    } catch (...) {
+        return -1;
+    }
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const auto partCount = static_cast<int64_t>(parts.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t k = 0; k < partCount; ++k) {
+        const Part& part = parts[static_cast<size_t>(k)];
+        CORVAMeshTri* tri = out + part.first;
+        for (const PackedTriangle& t : *part.triangles) {
+            tri->i0 = t.i0;
+            tri->i1 = t.i1;
+            tri->i2 = t.i2 + part.centreOffset;
+            tri->tag = t.tag;
+            ++tri;
+        }
+    }
     centreVertices = static_cast<int32_t>(centres);
     if (CORVAMonitor* monitor = GetMonitor()) {
         if (subdivide)

@@ -901,7 +901,13 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     }
     struct Local {
-        std::vector<CORVAPt> vertices;
+        // Position and tag (16 bytes, not a mesh point's 40), written into
+        // the mesh in place at the end.
+        struct Vertex {
+            float x, y, z;
+            int32_t tag;
+        };
+        std::vector<Vertex> vertices;
         int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
     };
     std::vector<Local> local(static_cast<size_t>(threads));
@@ -964,7 +970,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                     if (GroupHasFeature(group, maxAngle))
                         vertex.tag |= FeatureVertexFlag;
                     vertex.colour = CORVAPt::DefaultColour;
-                    mine.vertices.push_back(vertex);
+                    mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});
                 }
             } catch (...) {
                 SetFailed(status);
@@ -982,18 +988,33 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         outside += l.outside;
         nVertices += l.vertices.size();
     }
-    std::vector<const std::vector<CORVAPt>*> vertexParts;
-    int32_t offset = 0;
+    std::vector<int32_t> vertexOffsets(static_cast<size_t>(team) + 1, 0);
+    for (int t = 0; t < team; ++t)
+        vertexOffsets[static_cast<size_t>(t) + 1] = vertexOffsets[static_cast<size_t>(t)] +
+                                                    static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
+    try {
+        mesh.m_vPoints.resize(static_cast<size_t>(vertexOffsets.back()));
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* outPoints = mesh.m_vPoints.data();
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int t = 0; t < team; ++t) {
+        const int32_t offset = vertexOffsets[static_cast<size_t>(t)];
         for (int64_t c = count * t / team; c < count * (t + 1) / team; ++c)
             if (firstVertex[static_cast<size_t>(c)] >= 0)
                 firstVertex[static_cast<size_t>(c)] += offset;
-        offset += static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
-        vertexParts.push_back(&local[static_cast<size_t>(t)].vertices);
+        CORVAPt* p = outPoints + offset;
+        for (const auto& v : local[static_cast<size_t>(t)].vertices) {
+            p->x = v.x;
+            p->y = v.y;
+            p->z = v.z;
+            p->colour = CORVAPt::DefaultColour;
+            p->tag = v.tag;
+            ++p;
+        }
+        decltype(local[0].vertices)().swap(local[static_cast<size_t>(t)].vertices);
     }
-    JoinInOrder(mesh.m_vPoints, vertexParts);
-    for (Local& l : local)
-        std::vector<CORVAPt>().swap(l.vertices);
     const int32_t dualVertices = mesh.GetNumPoints();
     if (monitor) {
         char label[200];

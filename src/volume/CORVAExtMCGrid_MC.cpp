@@ -68,7 +68,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // offset; 2. with them, per axis and voxel, the vertex on the voxel's
     // edge and the list of voxels with a crossed edge.
     const size_t n = voxels.size();
-    std::vector<int32_t> maps[3];
+    // Every voxel writes its three entries: left uninitialised.
+    std::unique_ptr<int32_t[]> maps[3];
     std::vector<int32_t> lists[3];
     {
         const int threads = LoopThreads(n);
@@ -77,7 +78,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         try {
             crossed.reset(new uint8_t[n]);
             for (auto& map : maps)
-                map.resize(n);
+                map.reset(new int32_t[n]);
         } catch (...) {
             return -1;
         }

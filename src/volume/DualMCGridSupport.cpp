@@ -315,13 +315,18 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         return (*lists[axis])[static_cast<size_t>(e) - base[axis]];
     };
     const auto words = static_cast<int64_t>((box.bits + 63) / 64);
-    std::unique_ptr<uint64_t[]> seen(new uint64_t[static_cast<size_t>(words)]);
+    // Zeroed memory from the allocator (fresh pages come zeroed): no pass
+    // of the threads to clear it.
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint64_t, FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), sizeof(uint64_t))));
     std::unique_ptr<uint32_t[]> rank(new uint32_t[static_cast<size_t>(words) + 1]);
+    if (!seen)
+        throw std::bad_alloc();
     uint64_t* bitmap = seen.get();
     uint32_t* ranks = rank.get();
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t w = 0; w < words; ++w)
-        bitmap[w] = 0;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         int axis = 0;
@@ -367,12 +372,12 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         return ranks[bit >> 6] +
                static_cast<uint32_t>(__builtin_popcountll(bitmap[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
     };
-    std::unique_ptr<uint32_t[]> winner(new uint32_t[nCubes]);
+    // Per cube the complement of its smallest candidate number so far (0:
+    // none yet), in zeroed memory.
+    std::unique_ptr<uint32_t, FreeDeleter> winner(static_cast<uint32_t*>(std::calloc(nCubes + 1, sizeof(uint32_t))));
+    if (!winner)
+        throw std::bad_alloc();
     uint32_t* wins = winner.get();
-    const auto nCubes64 = static_cast<int64_t>(nCubes);
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t c = 0; c < nCubes64; ++c)
-        wins[c] = std::numeric_limits<uint32_t>::max();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         int axis = 0;
@@ -381,10 +386,11 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         if (!EntryCubes(grid, axis, pos, first, last, around))
             continue;
         for (uint32_t o = 0; o < 4; ++o) {
-            const uint32_t number = static_cast<uint32_t>(4 * e) + o;
+            const uint32_t complement = ~(static_cast<uint32_t>(4 * e) + o);
             std::atomic_ref<uint32_t> slot(wins[cubeOf(around[o])]);
-            uint32_t seenNumber = slot.load(std::memory_order_relaxed);
-            while (number < seenNumber && !slot.compare_exchange_weak(seenNumber, number, std::memory_order_relaxed)) {
+            uint32_t seenComplement = slot.load(std::memory_order_relaxed);
+            while (complement > seenComplement &&
+                   !slot.compare_exchange_weak(seenComplement, complement, std::memory_order_relaxed)) {
             }
         }
     }
@@ -407,7 +413,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
                 continue;
             try {
                 for (uint32_t o = 0; o < 4; ++o)
-                    if (wins[cubeOf(around[o])] == static_cast<uint32_t>(4 * e) + o)
+                    if (wins[cubeOf(around[o])] == ~(static_cast<uint32_t>(4 * e) + o))
                         mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
             } catch (...) {
                 SetFailed(status);

@@ -236,7 +236,7 @@ int32_t CORVAExtMCGrid::FindPreviousPosition(int32_t x, int32_t y, int32_t z) co
         const int32_t ky = it->first.second;
         if (kx < minX)
             return -1;
-        if (ky > hiY + 1) {
+        if (ky > hiY) {
             it = m_columns.upper_bound({kx, hiY});
             continue;
         }

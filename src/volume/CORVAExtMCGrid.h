@@ -134,20 +134,80 @@ public:
     int SmoothRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1, float radius,
                      CORVAExtMCGrid& scratch);
 
-    // Dual marching cubes (CORVAExtMCGrid_DMC.cpp). The mesh must be empty.
+    // Dual marching cubes (CORVAExtMCGrid_DMC.cpp). The mesh must be empty
+    // (-1 otherwise, nothing changed). Vertex tags: the cube-edge bits of the
+    // vertex's group, plus FeatureVertexFlag and OutsideVertexFlag; a quad
+    // centre's tag is the store position of the outside voxel of its edge.
+    // Triangle tags: the grid edge id of the quad. Rebuilds vertexCubes; the
+    // grid is otherwise left exactly as it was. Vertex, triangle and
+    // vertexCubes orders do not depend on the thread count.
     int MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide);
+
+    static constexpr int32_t FeatureVertexFlag = 0x1000;
+    static constexpr int32_t OutsideVertexFlag = 0x2000;
+
+    // One crossed grid edge's quad: the dual vertices of the four cubes around
+    // it (-1 where a cube gave none), counter-clockwise seen from outside.
+    struct DualQuad {
+        int32_t v[4] = {-1, -1, -1, -1};
+        int32_t outsideVoxel = -1;
+        int32_t insideVoxel = -1;
+        // Grid edge id (3 x store position of the lower voxel + axis).
+        int32_t edgeId = -1;
+    };
+
+    // The crossed edges with a recorded crossing point, in store order (x
+    // before y before z per voxel): the points (tag = edge id) and, per axis,
+    // the lower voxels' store positions. 0, or -1 when a worker failed.
+    int ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
+                          std::vector<int32_t>& zList) const;
+    // Per axis, one entry per voxel: the index of its edge's point, or -1.
+    void BuildEdgePointMaps(const CObjPtCloud& points, std::vector<int32_t> maps[3]) const;
     // The surface cubes around the crossed edges of the three lists, as
-    // (i, j, k) triples, each once; the grid comes out exactly as it went in.
+    // (i, j, k) triples, each once, in the order the lists first reach them;
+    // voxels on the index box's faces across the edge are skipped. The marks
+    // live in a set of their own: the grid is not touched.
     void CollectSurfaceCubes(const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                             const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
+                             const std::vector<int32_t>& zList, std::vector<int32_t>& cubes) const;
     // Signs (+1 / -1) of a cube's eight corners; a missing corner (null)
-    // copies a neighbour's sign along the cube edges.
+    // copies a neighbour's sign along the cube edges; a cube without any
+    // voxel reads outside.
     static void ComputeCornerSigns(const CExtMCVoxel* const corners[8], float signs[8]);
+    // The edge points of the group's edges (bits of edgeMask, ascending) of
+    // cube (i, j, k), appended to group.
+    void GatherGroupEdgePoints(int32_t edgeMask, int32_t i, int32_t j, int32_t k, const std::vector<int32_t> maps[3],
+                               const CObjPtCloud& points, std::vector<CORVAPt>& group) const;
+    // Dual vertex of a group in the cube with minimum corner `corner`:
+    // 0 plain, 1 corrected, 2 approximated, 3 outside (the unconstrained
+    // least-squares point), -1 when the solver failed (the centroid).
+    int PlaceDualVertex(const std::vector<CORVAPt>& group, const float corner[3], float position[3],
+                        std::vector<double>& work) const;
+    // Places the vertex on the line where the planes of points a and b meet:
+    // 0 inside the shrunk cube, 1 on its boundary near the line, -1 neither.
+    int CorrectDualVertex(const std::vector<CORVAPt>& group, int32_t a, int32_t b, const float corner[3],
+                          float position[3]) const;
+    // Quads of the crossed grid edges (x, then y, then z edges), each made
+    // once, in the order the cube list first reaches its edge. firstVertex:
+    // per cube its first dual vertex in the mesh, -1 for none.
+    void BuildDualQuads(const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
+                        const std::vector<int32_t>& firstVertex, std::vector<DualQuad>& quads) const;
+    // Two triangles per complete quad (four around a centre vertex where the
+    // quad's edge sees two or more reflex corners and subdivide is set).
+    // Returns 0, -1 when a worker failed.
+    int TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
+                             int32_t& centreVertices) const;
+    // Reflex corners of a quad seen from its edge's outside voxel a and inside
+    // voxel b: -1 none, the corner (0 to 3) when only one, 4 for two or more.
+    static int ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3]);
+    // Whether the normals spread in more than one direction (two eigenvalues
+    // of the sum of n n^T of at least 0.15).
+    static bool HasFeatureNormals(const CObjPtCloud& cloud);
     void CopySubGrid(int32_t i0, int32_t i1, int32_t j0, int32_t j1, int32_t k0, int32_t k1,
                      CORVAExtMCGrid& target) const;
     int FindNextOrderedVoxel(const CExtMCVoxel* from, int32_t i, int32_t j, int32_t k, int32_t& x, int32_t& y,
                              int32_t& z) const;
-    // Polygons of the dual marching cubes row of a cube (records' tags = edge bits).
+    // Polygons of the dual marching cubes row of a cube (records' tags = edge
+    // bits); values > 0 are outside. Returns the number of polygons.
     int GetCubePolygons(const float values[8], CORVAPt polygons[4]) const;
 
     // Marching cubes (CORVAExtMCGrid_MC.cpp). The mesh must be empty.

@@ -1,6 +1,7 @@
 #include "support/MeshShapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -419,6 +420,54 @@ CObjTriMesh MakeHemisphere(int rings, int segments, float radius)
         tri.tag = centre[2] < 0.0f ? -1 : 0;
     }
     mesh.PurgeDeletedTriangles();
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeIcosphere(int level, float radius, float cx, float cy, float cz)
+{
+    const double g = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<std::array<double, 3>> v = {{-1, g, 0},  {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
+                                            {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
+    std::vector<std::array<int, 3>> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                         {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                         {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                         {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    const auto unit = [](std::array<double, 3> p) {
+        const double len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        return std::array<double, 3>{p[0] / len, p[1] / len, p[2] / len};
+    };
+    for (auto& p : v)
+        p = unit(p);
+    for (int l = 0; l < level; ++l) {
+        std::map<std::pair<int, int>, int> middle;
+        const auto mid = [&](int a, int b) {
+            const auto key = std::minmax(a, b);
+            const auto it = middle.find(key);
+            if (it != middle.end())
+                return it->second;
+            v.push_back(unit({v[a][0] + v[b][0], v[a][1] + v[b][1], v[a][2] + v[b][2]}));
+            const int index = static_cast<int>(v.size()) - 1;
+            middle.emplace(key, index);
+            return index;
+        };
+        std::vector<std::array<int, 3>> finer;
+        finer.reserve(4 * f.size());
+        for (const auto& t : f) {
+            const int ab = mid(t[0], t[1]), bc = mid(t[1], t[2]), ca = mid(t[2], t[0]);
+            finer.push_back({t[0], ab, ca});
+            finer.push_back({t[1], bc, ab});
+            finer.push_back({t[2], ca, bc});
+            finer.push_back({ab, bc, ca});
+        }
+        f = std::move(finer);
+    }
+    CObjTriMesh mesh;
+    for (const auto& p : v)
+        AddPoint(mesh, static_cast<float>(cx + radius * p[0]), static_cast<float>(cy + radius * p[1]),
+                 static_cast<float>(cz + radius * p[2]));
+    for (const auto& t : f)
+        AddTriangle(mesh, t[0], t[1], t[2]);
     Finish(mesh);
     return mesh;
 }

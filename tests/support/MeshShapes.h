@@ -107,4 +107,9 @@ CObjTriMesh MakeRidgeGrid(float height);
 // bounding box computed.
 CObjTriMesh MakeHemisphere(int rings, int segments, float radius = 1.0f);
 
+// The icosahedron with every triangle split into four `level` times, its
+// vertices pushed onto the sphere of the radius about the centre: closed,
+// outward, 20 x 4^level triangles of nearly equal size.
+CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float cy = 0.0f, float cz = 0.0f);
+
 }   // namespace orvena::test

@@ -265,6 +265,7 @@ TEST(ExtMCGrid, FindPreviousVoxelCases)
         {"limited query finds the voxel before the corner", {{5, 5, 4}}, {9, 9, 9}, 0},
         {"voxels outside the box in z are skipped", {{3, 3, 1}, {3, 3, 6}, {3, 2, 4}}, {3, 3, 5}, 2},
         {"voxels outside the box in y are skipped", {{3, 6, 3}, {3, 1, 3}, {2, 5, 5}}, {3, 2, 2}, 2},
+        {"a column just past the last y of an earlier plane is skipped", {{2, 3, 3}, {3, 6, 3}}, {5, 2, 2}, 0},
         {"voxels left of the box are never reached", {{1, 5, 5}}, {2, 5, 5}, -1},
         {"query left of the box still walks its own column", {{1, 3, 2}}, {1, 3, 4}, 0},
         {"query left of the box walks its own plane's rows", {{1, 2, 5}}, {1, 3, 4}, 0},

@@ -1,0 +1,711 @@
+// Scan conversion: lines through the grid nodes along z, x and y find where
+// they cross the object's surface; the nodes at both ends of every crossed
+// cell edge become voxels with signed distances to the crossing.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPt.h"
+#include "objects/CORVAMeshTri.h"
+#include "objects/CObjCylinder.h"
+#include "objects/CObjSphere.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "volume/CORVAExtMCGrid.h"
+
+namespace {
+
+// The rays of scan conversion always run on this many threads (one hit list
+// each), whatever the processor count; the lists are joined in their order,
+// so the result does not depend on how many threads really run.
+constexpr int kScanThreads = 24;
+// A line code keeps each of the line's two cell coordinates in 16 bits.
+constexpr int64_t kMaxCellsPerAxis = 65536;
+// Vertex normals within this angle of a hit's triangle normal smooth it (20 degrees).
+constexpr float kSmoothAngle = 0.34906587f;
+
+struct Pass {
+    int axis;    // the lines' direction; 0 = x, 1 = y, 2 = z
+    int outer;   // axis of the outer loop, the line code's first coordinate
+    int inner;   // axis of the inner loop, the line code's second coordinate
+    char name;   // 'Z', 'X' or 'Y' in the log labels
+};
+
+// In this order: z, then x, then y. The x and y passes correct their signs
+// against the z pass.
+constexpr Pass kPasses[3] = {{2, 0, 1, 'Z'}, {0, 1, 2, 'X'}, {1, 0, 2, 'Y'}};
+
+std::string Format(const char* format, long long a, long long b)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+std::string IsectLabel(char pass, long long rays, long long hits)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%c isect, %lld rays, %lld intersections", pass, rays, hits);
+    return text;
+}
+
+float Coordinate(const CORVAPt& p, int axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
+
+int SideOf(float value) { return value > 0.0f ? 1 : -1; }
+
+float& EdgeValue(CExtMCVoxel& v, int axis) { return axis == 0 ? v.ex : (axis == 1 ? v.ey : v.ez); }
+
+int32_t VoxelCoordinate(const CExtMCVoxel& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+int32_t LineCode(int32_t outerOffset, int32_t innerOffset)
+{
+    // Packed in unsigned arithmetic: an inner offset above 32767 sets the top bit.
+    return static_cast<int32_t>(static_cast<uint32_t>(innerOffset) * 65536u + static_cast<uint32_t>(outerOffset));
+}
+
+// Which threads the rays run on: the fixed count, or a test's override.
+int ScanThreadCount()
+{
+    const int over = orvena::objects::GetMeshLoopThreadOverride();
+    return over > 0 ? over : kScanThreads;
+}
+
+}   // namespace
+
+// ---- line intersections ---------------------------------------------------------------------
+
+void CORVAExtMCGrid::IntersectLineSphere(const float* origin, const float* direction, const float* centre, float radius,
+                                         CObjPtCloud& hits)
+{
+    CORVAMathCore math;
+    float points[2][3];
+    if (math.IntersectLineSphere(origin, direction, centre, radius, points[0], points[1]) < 2)
+        return;
+    for (const float* q : points) {
+        CORVAPt hit;
+        hit.x = q[0];
+        hit.y = q[1];
+        hit.z = q[2];
+        hit.nx = q[0] - centre[0];
+        hit.ny = q[1] - centre[1];
+        hit.nz = q[2] - centre[2];
+        math.Normalize(hit.nx, hit.ny, hit.nz);
+        hits.m_vPoints.push_back(hit);
+    }
+}
+
+void CORVAExtMCGrid::IntersectLineCylinder(const float* origin, const float* direction, const float* base,
+                                           const float* top, float radius, CObjPtCloud& hits)
+{
+    CORVAMathCore math;
+    float a[3] = {top[0] - base[0], top[1] - base[1], top[2] - base[2]};
+    math.Normalize(a[0], a[1], a[2]);
+    // The mantle reaches a little beyond both end circles, so that a line
+    // grazing an end circle still finds the mantle or a cap sphere.
+    const float b0[3] = {base[0] - 0.0001f * a[0], base[1] - 0.0001f * a[1], base[2] - 0.0001f * a[2]};
+    const float e0[3] = {top[0] + 0.0001f * a[0], top[1] + 0.0001f * a[1], top[2] + 0.0001f * a[2]};
+
+    CORVAPt found[6];
+    int count = 0;
+    const auto add = [&](const float* q, const float* normalFrom) {
+        CORVAPt& hit = found[count++];
+        hit.x = q[0];
+        hit.y = q[1];
+        hit.z = q[2];
+        hit.nx = q[0] - normalFrom[0];
+        hit.ny = q[1] - normalFrom[1];
+        hit.nz = q[2] - normalFrom[2];
+        math.Normalize(hit.nx, hit.ny, hit.nz);
+    };
+    float points[2][3];
+    const int mantle = math.IntersectLineFiniteCylinder(origin, direction, b0, e0, radius, points[0], points[1]);
+    for (int k = 0; k < mantle; ++k) {
+        float t = 0.0f, foot[3];
+        math.ProjectPointOnLineThroughPoints(points[k], base, top, &t, foot);
+        add(points[k], foot);
+    }
+    for (const float* centre : {base, top}) {
+        const int n = math.IntersectLineSphere(origin, direction, centre, radius, points[0], points[1]);
+        for (int k = 0; k < n; ++k)
+            add(points[k], centre);
+    }
+    if (count < 2)
+        return;
+    // The rounded cylinder is convex: its entry and exit are the extreme hits.
+    int lo = 0, hi = 0;
+    float dLo = 0.0f, dHi = 0.0f;
+    for (int k = 0; k < count; ++k) {
+        const float d = found[k].x * direction[0] + found[k].y * direction[1] + found[k].z * direction[2];
+        if (k == 0 || d < dLo) {
+            lo = k;
+            dLo = d;
+        }
+        if (k == 0 || d > dHi) {
+            hi = k;
+            dHi = d;
+        }
+    }
+    hits.m_vPoints.push_back(found[lo]);
+    hits.m_vPoints.push_back(found[hi]);
+}
+
+int RemoveNestedHits(CObjPtCloud& hits, int32_t first, const float* direction)
+{
+    std::vector<CORVAPt>& points = hits.m_vPoints;
+    if (first < 0)
+        first = 0;
+    int depth = 0, removed = 0;
+    size_t kept = static_cast<size_t>(first);
+    for (size_t i = static_cast<size_t>(first); i < points.size(); ++i) {
+        const CORVAPt& p = points[i];
+        const bool enters = p.nx * direction[0] + p.ny * direction[1] + p.nz * direction[2] < 0.0f;
+        const int before = depth;
+        depth += enters ? 1 : -1;
+        if ((before == 0 && depth == 1) || (before == 1 && depth == 0))
+            points[kept++] = p;
+        else
+            ++removed;
+    }
+    points.resize(kept);
+    return removed;
+}
+
+void CORVAExtMCGrid::SmoothHitNormals(CObjTriMesh& mesh, CObjPtCloud& hits, int32_t first)
+{
+    const int32_t nT = mesh.GetNumTriangles();
+    for (size_t i = static_cast<size_t>(std::max(first, 0)); i < hits.m_vPoints.size(); ++i) {
+        CORVAPt& hit = hits.m_vPoints[i];
+        if (hit.tag < 0 || hit.tag >= nT)
+            continue;
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(hit.tag)];
+        const float n[3] = {hit.nx, hit.ny, hit.nz};
+        float sum[3] = {n[0], n[1], n[2]};
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& v = mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))];
+            const float vn[3] = {v.nx, v.ny, v.nz};
+            if (m_pMathCore->AngleBetweenVectors(n, vn) < kSmoothAngle)
+                for (int a = 0; a < 3; ++a)
+                    sum[a] += vn[a];
+        }
+        m_pMathCore->Normalize(sum[0], sum[1], sum[2]);
+        hit.nx = sum[0];
+        hit.ny = sum[1];
+        hit.nz = sum[2];
+    }
+}
+
+// ---- voxels from hits -------------------------------------------------------------------------
+
+namespace {
+
+struct CheckCounts {
+    int64_t signChanges = 0;
+    int64_t newVoxels = 0;
+};
+
+// The side a line starts with: outside, or with a seed grid the side the
+// seed has at the line's first node inside the box.
+int StartSide(const CORVAExtMCGrid* seed, const int32_t* node)
+{
+    if (!seed)
+        return 1;
+    const CExtMCVoxel* v = seed->FindVoxel(node[0], node[1], node[2]);
+    if (!v)
+        v = seed->FindPreviousVoxel(node[0], node[1], node[2]);
+    return v ? SideOf(v->ex) : 1;
+}
+
+// Turns one pass's hits (lists in order, each list's hits in order) into
+// voxels. Every line starts on its start side and flips at each hit. The x
+// and y passes record the voxels they touch in the grid's work list.
+void BuildPassVoxels(CORVAExtMCGrid& grid, const Pass& pass, std::vector<CObjPtCloud>& lists,
+                     const CORVAExtMCGrid* seed)
+{
+    const float s = grid.cellSize;
+    const float t = grid.tolerance;
+    const int32_t boxMin[3] = {grid.minX, grid.minY, grid.minZ};
+    const int32_t boxCount[3] = {grid.countX, grid.countY, grid.countZ};
+    const bool zPass = pass.axis == 2;
+    if (!zPass)
+        grid.workList.clear();
+    // A hit gives the cell n (nodes n and n + 1 along the pass axis); only
+    // cells inside the box, which every hit of a line through it lies in.
+    const double firstCell = boxMin[pass.axis];
+    const double lastCell = static_cast<double>(boxMin[pass.axis]) + boxCount[pass.axis] - 2;
+    for (CObjPtCloud& list : lists) {
+        int32_t node[3] = {0, 0, 0};
+        int32_t previousTag = 0;
+        int32_t previousCell = 0;
+        float sign = 1.0f;
+        for (size_t i = 0; i < list.m_vPoints.size(); ++i) {
+            const CORVAPt hit = list.m_vPoints[i];
+            const bool newLine = i == 0 || hit.tag != previousTag;
+            if (newLine) {
+                const auto code = static_cast<uint32_t>(hit.tag);
+                node[pass.outer] = boxMin[pass.outer] + static_cast<int32_t>(code & 0xFFFFu);
+                node[pass.inner] = boxMin[pass.inner] + static_cast<int32_t>(code >> 16);
+                node[pass.axis] = boxMin[pass.axis];
+                sign = static_cast<float>(StartSide(seed, node));
+            }
+            previousTag = hit.tag;
+            const double c = Coordinate(hit, pass.axis);
+            const double cell = std::floor(c / s);
+            if (!(cell >= firstCell && cell <= lastCell))
+                continue;
+            const auto n = static_cast<int32_t>(cell);
+            const float offset = std::clamp(static_cast<float>(c - cell * s), t, s - t);
+            const float dl = offset;
+            const float du = s - dl;
+            // A second crossing in the same cell of a line leaves the lower
+            // node as the first crossing set it.
+            const bool sameCell = !newLine && n == previousCell;
+            previousCell = n;
+            bool added = false;
+            if (!sameCell) {
+                node[pass.axis] = n;
+                CExtMCVoxel* v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
+                const auto p = static_cast<int32_t>(v - grid.voxels.data());
+                if (zPass) {
+                    if (added)
+                        v->ex = v->ey = s;
+                    v->ex = std::fabs(v->ex) * sign;
+                    v->ey = std::fabs(v->ey) * sign;
+                    v->ez = dl * sign;
+                } else if (pass.axis == 0) {
+                    v->ex = sign * dl;
+                    v->ey = sign * s;
+                    if (added)
+                        v->ez = sign * s;
+                } else {
+                    v->ey = sign * dl;
+                    if (added)
+                        v->ex = v->ez = sign * s;
+                }
+                if (!zPass)
+                    grid.workList.push_back(p);
+                CORVAPt point = hit;
+                point.tag = 3 * p + pass.axis;
+                grid.normalCloud.AddPoint(point);
+            }
+            node[pass.axis] = n + 1;
+            CExtMCVoxel* v = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
+            const auto p = static_cast<int32_t>(v - grid.voxels.data());
+            sign = -sign;
+            const float noCrossing = s - t / 2;
+            if (zPass) {
+                if (added)
+                    v->ex = v->ey = s;
+                v->ex = std::fabs(v->ex) * sign;
+                v->ey = std::fabs(v->ey) * sign;
+                v->ez = du * sign;
+            } else if (pass.axis == 0) {
+                v->ex = sign * du;
+                v->ey = sign * s;
+                if (added || std::fabs(v->ez) > noCrossing)
+                    v->ez = sign * s;
+            } else {
+                v->ey = sign * du;
+                if (added || (std::fabs(v->ez) > noCrossing && std::fabs(v->ex) > noCrossing))
+                    v->ex = v->ez = sign * s;
+            }
+            if (!zPass && !sameCell)
+                grid.workList.push_back(p);
+        }
+        list.Clear();
+    }
+}
+
+// The x and y passes side with the z pass where they disagree, and make sure
+// each checked voxel has the neighbour along the pass axis that closes its
+// crossing.
+CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass)
+{
+    CheckCounts counts;
+    const float s = grid.cellSize;
+    const int32_t boxMin[3] = {grid.minX, grid.minY, grid.minZ};
+    const int32_t boxCount[3] = {grid.countX, grid.countY, grid.countZ};
+    const int32_t first = boxMin[pass.axis];
+    const int32_t last = boxMin[pass.axis] + boxCount[pass.axis] - 1;
+    int previousSide = 1;
+    for (const int32_t p : grid.workList) {
+        CExtMCVoxel& v = grid.voxels[static_cast<size_t>(p)];
+        const int passSide = SideOf(EdgeValue(v, pass.axis));
+        const int zSide = SideOf(v.ez);
+        if (passSide != zSide) {
+            ++counts.signChanges;
+            const auto z = static_cast<float>(zSide);
+            v.ey = std::fabs(v.ey) * z;
+            if (pass.axis == 0)
+                v.ex = std::fabs(v.ex) * z;
+        }
+        int32_t node[3] = {v.x, v.y, v.z};
+        const int32_t c = VoxelCoordinate(v, pass.axis);
+        float value = 0.0f;
+        bool make = false;
+        if (zSide == previousSide) {
+            make = c < last;
+            node[pass.axis] = c + 1;
+            value = -static_cast<float>(previousSide) * s;
+        } else {
+            make = c > first;
+            node[pass.axis] = c - 1;
+            value = static_cast<float>(previousSide) * s;
+        }
+        if (make) {
+            bool added = false;
+            CExtMCVoxel* n = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
+            if (added) {
+                n->ex = n->ey = n->ez = value;
+                ++counts.newVoxels;
+            }
+        }
+        previousSide = zSide;
+    }
+    return counts;
+}
+
+// Links the voxels for which `keep` holds in ascending (x, y, z) order from
+// the head; the others are left unlinked.
+template <class Keep>
+void BuildOrderChain(CORVAExtMCGrid& grid, Keep keep)
+{
+    std::vector<int32_t> order;
+    order.reserve(grid.voxels.size());
+    for (size_t p = 0; p < grid.voxels.size(); ++p) {
+        grid.voxels[p].orderNext = -1;
+        if (keep(grid.voxels[p]))
+            order.push_back(static_cast<int32_t>(p));
+    }
+    const std::vector<CExtMCVoxel>& v = grid.voxels;
+    std::sort(order.begin(), order.end(), [&v](int32_t a, int32_t b) {
+        const CExtMCVoxel& va = v[static_cast<size_t>(a)];
+        const CExtMCVoxel& vb = v[static_cast<size_t>(b)];
+        if (va.x != vb.x)
+            return va.x < vb.x;
+        if (va.y != vb.y)
+            return va.y < vb.y;
+        return va.z < vb.z;
+    });
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        grid.voxels[static_cast<size_t>(order[i])].orderNext = order[i + 1];
+    if (!order.empty()) {
+        const CExtMCVoxel& head = grid.voxels[static_cast<size_t>(order.front())];
+        grid.headX = head.x;
+        grid.headY = head.y;
+        grid.headZ = head.z;
+    }
+}
+
+void BuildEdgePoints(CORVAExtMCGrid& grid)
+{
+    grid.edgePoints.assign(3 * grid.voxels.size(), -1);
+    const std::vector<CORVAPt>& points = grid.normalCloud.m_vPoints;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto tag = static_cast<size_t>(points[i].tag);
+        if (points[i].tag >= 0 && tag < grid.edgePoints.size())
+            grid.edgePoints[tag] = static_cast<int32_t>(i);
+    }
+}
+
+}   // namespace
+
+// ---- scan conversion ----------------------------------------------------------------------
+
+namespace {
+
+// The index box of bounds [lo, hi] per axis at cell size s: two cells below
+// the bounds and at least three beyond. False when it cannot be packed into
+// line codes (more than 65536 cells on an axis) or held in int32; the box is
+// then still written where it fits, for the log.
+bool ComputeIndexBox(const float* lo, const float* hi, float s, int64_t* boxMin, int64_t* boxCount)
+{
+    bool ok = std::isfinite(s) && s > 0.0f;
+    for (int a = 0; a < 3; ++a) {
+        const double first = std::floor(static_cast<double>(lo[a]) / s) - 2.0;
+        const double end = std::ceil(static_cast<double>(hi[a]) / s) + 3.0;
+        constexpr double limit = static_cast<double>(std::numeric_limits<int32_t>::max());
+        if (!(std::fabs(first) <= limit && std::fabs(end) <= limit && end > first)) {
+            boxMin[a] = 0;
+            boxCount[a] = 0;
+            ok = false;
+            continue;
+        }
+        boxMin[a] = static_cast<int64_t>(first);
+        boxCount[a] = static_cast<int64_t>(end) - boxMin[a];
+        ok = ok && boxCount[a] <= kMaxCellsPerAxis;
+    }
+    return ok;
+}
+
+// One pass's lines, appended to the lists: list b holds the lines of the b-th
+// contiguous block of outer coordinates, each list's lines in (outer, inner)
+// order. The intersector appends a line's hits in order along the direction
+// and returns how many it removed. Every exception inside the loop becomes
+// the result -1 (then the lists are incomplete); else 0.
+template <class Intersect>
+int CollectLineHits(const CORVAExtMCGrid& grid, const Pass& pass, double originAxisOffset, int threads,
+                    std::vector<CObjPtCloud>& lists, std::vector<int64_t>& removed, Intersect intersect)
+{
+    const int32_t boxMin[3] = {grid.minX, grid.minY, grid.minZ};
+    const int32_t boxCount[3] = {grid.countX, grid.countY, grid.countZ};
+    const float s = grid.cellSize;
+    const int32_t outerCount = boxCount[pass.outer];
+    const int32_t innerCount = boxCount[pass.inner];
+    const auto blocks = static_cast<int32_t>(lists.size());
+    std::atomic<int> status{0};
+#pragma omp parallel num_threads(threads)
+    {
+        const int running = omp_get_num_threads();
+        for (int32_t b = omp_get_thread_num(); b < blocks; b += running) {
+            CObjPtCloud& hits = lists[static_cast<size_t>(b)];
+            const auto from = static_cast<int32_t>(static_cast<int64_t>(outerCount) * b / blocks);
+            const auto to = static_cast<int32_t>(static_cast<int64_t>(outerCount) * (b + 1) / blocks);
+            for (int32_t o = from; o < to; ++o) {
+                if (status.load(std::memory_order_relaxed) != 0)
+                    break;
+                try {
+                    float origin[3];
+                    float direction[3] = {0.0f, 0.0f, 0.0f};
+                    direction[pass.axis] = 1.0f;
+                    origin[pass.axis] =
+                        static_cast<float>(boxMin[pass.axis] * static_cast<double>(s) + originAxisOffset);
+                    origin[pass.outer] = static_cast<float>(boxMin[pass.outer] + o) * s;
+                    for (int32_t i = 0; i < innerCount; ++i) {
+                        origin[pass.inner] = static_cast<float>(boxMin[pass.inner] + i) * s;
+                        const auto first = static_cast<size_t>(hits.GetNumPoints());
+                        removed[static_cast<size_t>(b)] += intersect(origin, direction, hits);
+                        const int32_t code = LineCode(o, i);
+                        for (size_t k = first; k < hits.m_vPoints.size(); ++k)
+                            hits.m_vPoints[k].tag = code;
+                    }
+                } catch (...) {
+                    status.store(-1);
+                }
+            }
+        }
+    }
+    return status.load();
+}
+
+int64_t CountHits(const std::vector<CObjPtCloud>& lists)
+{
+    int64_t n = 0;
+    for (const CObjPtCloud& list : lists)
+        n += list.GetNumPoints();
+    return n;
+}
+
+}   // namespace
+
+void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
+{
+    CORVAMonitor* monitor = m_pMonitor;
+    ScopedStopwatch total(monitor, "Scan conversion total");
+
+    CObjTriMesh* mesh = nullptr;
+    float centre[3] = {0.0f, 0.0f, 0.0f}, top[3] = {0.0f, 0.0f, 0.0f};
+    float radius = 0.0f;
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+    const int kind = object ? object->GetKind() : 0;
+    if (kind == kindTriMesh && (mesh = dynamic_cast<CObjTriMesh*>(object)) != nullptr) {
+        ScopedStopwatch gridTime(monitor, "Grid");
+        ScopedLoggingOff quiet(monitor);
+        if (mesh->GetAverageEdgeLength() < 0.0f)
+            mesh->ComputeAverageEdgeLength();
+        // Built here, before the rays, which then only read it.
+        mesh->GetMeshGrid(mesh->GetAverageEdgeLength());
+        mesh->GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    } else if (auto* sphere = kind == kindSphere ? dynamic_cast<CObjSphere*>(object) : nullptr) {
+        sphere->GetCenter(centre[0], centre[1], centre[2]);
+        radius = sphere->GetRadius();
+        // From centre and radius, the sphere's own box, which a caller that
+        // just moved the sphere may not have recomputed.
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = centre[a] - radius;
+            hi[a] = centre[a] + radius;
+        }
+    } else if (auto* cylinder = kind == kindCylinder ? dynamic_cast<CObjCylinder*>(object) : nullptr) {
+        cylinder->GetBaseCenter(centre[0], centre[1], centre[2]);
+        cylinder->GetTopCenter(top[0], top[1], top[2]);
+        radius = cylinder->GetRadius();
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(centre[a], top[a]) - radius;
+            hi[a] = std::max(centre[a], top[a]) + radius;
+        }
+    } else {
+        Reset(newCellSize, 0, 0, 0, 0, 0, 0);
+        if (monitor)
+            monitor->LogFormat("Scan conversion: object kind %d is not converted\n", kind);
+        return;
+    }
+
+    int64_t boxMin[3], boxCount[3];
+    const bool boxOk = ComputeIndexBox(lo, hi, newCellSize, boxMin, boxCount);
+    const int64_t maxVoxels = boxCount[0] * boxCount[1] * boxCount[2];
+    if (!boxOk) {
+        // Line codes hold 16 bits per axis; a wider box would mix up lines.
+        Reset(newCellSize, static_cast<int32_t>(boxMin[0]), static_cast<int32_t>(boxMin[1]),
+              static_cast<int32_t>(boxMin[2]), static_cast<int32_t>(boxCount[0]), static_cast<int32_t>(boxCount[1]),
+              static_cast<int32_t>(boxCount[2]));
+        workList.clear();
+        if (monitor)
+            monitor->LogFormat(
+                "Scan conversion refused: %lld x %lld x %lld cells at res = %.3f, at most %lld per "
+                "axis; grid left empty\n",
+                static_cast<long long>(boxCount[0]), static_cast<long long>(boxCount[1]),
+                static_cast<long long>(boxCount[2]), static_cast<double>(newCellSize),
+                static_cast<long long>(kMaxCellsPerAxis));
+        return;
+    }
+    Reset(newCellSize, static_cast<int32_t>(boxMin[0]), static_cast<int32_t>(boxMin[1]),
+          static_cast<int32_t>(boxMin[2]), static_cast<int32_t>(boxCount[0]), static_cast<int32_t>(boxCount[1]),
+          static_cast<int32_t>(boxCount[2]));
+    if (monitor)
+        monitor->LogFormat("Scan conversion: %d x %d x %d, max %lld voxels, minIdx = %d, %d, %d, res = %.3f\n", countX,
+                           countY, countZ, static_cast<long long>(maxVoxels), minX, minY, minZ,
+                           static_cast<double>(cellSize));
+
+    const int threads = ScanThreadCount();
+    std::vector<CObjPtCloud> lists(static_cast<size_t>(kScanThreads));
+    std::vector<int64_t> removed(lists.size(), 0);
+    const auto intersect = [&](const float* origin, const float* direction, CObjPtCloud& hits) -> int {
+        if (mesh) {
+            const int32_t first = hits.GetNumPoints();
+            mesh->IntersectLine(origin, direction, hits);
+            return RemoveNestedHits(hits, first, direction);
+        }
+        if (kind == kindSphere)
+            IntersectLineSphere(origin, direction, centre, radius, hits);
+        else
+            IntersectLineCylinder(origin, direction, centre, top, radius, hits);
+        return 0;
+    };
+
+    const int32_t counts[3] = {countX, countY, countZ};
+    for (const Pass& pass : kPasses) {
+        const int64_t rays = static_cast<int64_t>(counts[pass.outer]) * counts[pass.inner];
+        {
+            ScopedStopwatch isect(monitor, "");
+            if (CollectLineHits(*this, pass, -1.0, threads, lists, removed, intersect) != 0) {
+                isect.Cancel();
+                Reset(cellSize, minX, minY, minZ, countX, countY, countZ);
+                workList.clear();
+                if (monitor)
+                    monitor->LogFormat(
+                        "Scan conversion failed in the %c pass: line intersection error; grid left "
+                        "empty\n",
+                        pass.name);
+                return;
+            }
+            isect.SetLabel(IsectLabel(pass.name, rays, CountHits(lists)));
+        }
+        {
+            ScopedStopwatch build(monitor, "Building voxels");
+            BuildPassVoxels(*this, pass, lists, nullptr);
+        }
+        if (pass.axis != 2) {
+            ScopedStopwatch check(monitor, "");
+            const CheckCounts c = CheckSigns(*this, pass);
+            check.SetLabel(Format(pass.axis == 0 ? "X isect: %lld sign changes, %lld new voxel"
+                                                 : "Y isect: %lld sign changes, %lld new voxels",
+                                  c.signChanges, c.newVoxels));
+        }
+    }
+    if (mesh && monitor) {
+        int64_t sum = 0;
+        for (const int64_t r : removed)
+            sum += r;
+        monitor->LogFormat("Removed %lld SIs using nrv idx\n", static_cast<long long>(sum));
+    }
+    {
+        ScopedStopwatch sortTime(monitor, "Sorted voxel indices");
+        BuildOrderChain(*this, [](const CExtMCVoxel&) { return true; });
+    }
+    BuildEdgePoints(*this);
+}
+
+// ---- tags from the reference mesh ------------------------------------------------------------
+
+void CORVAExtMCGrid::TransferVertexTags(CObjTriMesh& mesh, float maxDistance)
+{
+    CObjTriMesh* reference = referenceMesh;
+    if (!reference || reference->GetNumTriangles() == 0)
+        return;
+    const CORVAMeshGrid* grid = nullptr;
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        if (reference->GetAverageEdgeLength() < 0.0f)
+            reference->ComputeAverageEdgeLength();
+        grid = reference->GetMeshGrid(3.0f * reference->GetAverageEdgeLength());
+    }
+    const bool colours = reference->m_bVertexColors != 0;
+    for (CORVAPt& vertex : mesh.m_vPoints) {
+        const float p[3] = {vertex.x, vertex.y, vertex.z};
+        float w1 = 0.0f, w2 = 0.0f, distance = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* tri = grid->FindNearestTriangle(p, maxDistance, w1, w2, distance, location, false);
+        if (!tri) {
+            vertex.tag = -1;
+            continue;
+        }
+        const CORVAPt& v0 = reference->m_vPoints[static_cast<size_t>(tri->i0)];
+        const CORVAPt& v1 = reference->m_vPoints[static_cast<size_t>(tri->i1)];
+        const CORVAPt& v2 = reference->m_vPoints[static_cast<size_t>(tri->i2)];
+        if (v0.tag < 0 || v1.tag < 0 || v2.tag < 0) {
+            vertex.tag = -1;
+            continue;
+        }
+        const float w0 = 1.0f - w1 - w2;
+        vertex.tag = static_cast<int32_t>(w0 * static_cast<float>(v0.tag) + w1 * static_cast<float>(v1.tag) +
+                                          w2 * static_cast<float>(v2.tag));
+        if (!colours)
+            continue;
+        uint32_t colour = 0;
+        for (const int shift : {16, 8, 0}) {
+            const auto channel = [shift](const CORVAPt& q) { return static_cast<float>((q.colour >> shift) & 0xFFu); };
+            const auto value = static_cast<int32_t>(w0 * channel(v0) + w1 * channel(v1) + w2 * channel(v2));
+            colour |= (static_cast<uint32_t>(value) & 0xFFu) << shift;
+        }
+        vertex.colour = colour;
+    }
+}
+
+// ---- sequential rescan ------------------------------------------------------------------------
+
+void CORVAExtMCGrid::RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed)
+{
+    const int32_t counts[3] = {countX, countY, countZ};
+    for (const int32_t c : counts)
+        if (c <= 0 || c > kMaxCellsPerAxis)
+            return;
+    ScopedLoggingOff quiet(m_pMonitor);
+    std::vector<CObjPtCloud> lists(1);
+    std::vector<int64_t> removed(1, 0);
+    const auto intersect = [&](const float* origin, const float* direction, CObjPtCloud& hits) -> int {
+        const int32_t first = hits.GetNumPoints();
+        mesh.IntersectLine(origin, direction, hits);
+        SmoothHitNormals(mesh, hits, first);
+        return 0;
+    };
+    for (const Pass& pass : kPasses) {
+        if (CollectLineHits(*this, pass, -0.5 * cellSize, 1, lists, removed, intersect) != 0)
+            return;
+        BuildPassVoxels(*this, pass, lists, &seed);
+        if (pass.axis != 2)
+            CheckSigns(*this, pass);
+    }
+    // The chain runs through the voxels inside the box, as a walk over the box would meet them.
+    const int64_t boxEnd[3] = {int64_t(minX) + countX, int64_t(minY) + countY, int64_t(minZ) + countZ};
+    BuildOrderChain(*this, [&](const CExtMCVoxel& v) {
+        return v.x >= minX && v.x < boxEnd[0] && v.y >= minY && v.y < boxEnd[1] && v.z >= minZ && v.z < boxEnd[2];
+    });
+    BuildEdgePoints(*this);
+}

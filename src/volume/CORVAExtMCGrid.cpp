@@ -1,6 +1,7 @@
 #include "volume/CORVAExtMCGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -149,7 +150,82 @@ CExtMCVoxel* CORVAExtMCGrid::GetVoxel(int32_t position)
 void CORVAExtMCGrid::ClearColumnIndex()
 {
     m_columns.clear();
+    m_planes.clear();
+    m_columnKeys.clear();
+    m_columnSlots.clear();
+    m_lastColumn = -1;
     m_indexedCount.store(0, std::memory_order_release);
+}
+
+namespace {
+
+uint64_t PackColumn(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y)); }
+
+size_t ColumnSlot(uint64_t key, size_t mask)
+{
+    // A 64-bit mix (the finaliser of splitmix64) spreads both halves of the key.
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EBull;
+    key ^= key >> 31;
+    return static_cast<size_t>(key) & mask;
+}
+
+}   // namespace
+
+int32_t CORVAExtMCGrid::FindIndexColumn(int32_t x, int32_t y) const
+{
+    if (m_columnSlots.empty())
+        return -1;
+    const uint64_t key = PackColumn(x, y);
+    const size_t mask = m_columnSlots.size() - 1;
+    for (size_t slot = ColumnSlot(key, mask);; slot = (slot + 1) & mask) {
+        const int32_t column = m_columnSlots[slot];
+        if (column < 0)
+            return -1;
+        if (m_columnKeys[slot] == key)
+            return column;
+    }
+}
+
+int32_t CORVAExtMCGrid::AddIndexColumn(int32_t x, int32_t y) const
+{
+    const auto column = static_cast<int32_t>(m_columns.size());
+    m_columns.emplace_back();
+    if (2 * m_columns.size() > m_columnSlots.size()) {
+        const size_t size = std::max<size_t>(1024, std::bit_ceil(4 * m_columns.size()));
+        std::vector<uint64_t> keys(size, 0);
+        std::vector<int32_t> slots(size, -1);
+        for (size_t i = 0; i < m_columnSlots.size(); ++i) {
+            if (m_columnSlots[i] < 0)
+                continue;
+            size_t slot = ColumnSlot(m_columnKeys[i], size - 1);
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & (size - 1);
+            keys[slot] = m_columnKeys[i];
+            slots[slot] = m_columnSlots[i];
+        }
+        m_columnKeys.swap(keys);
+        m_columnSlots.swap(slots);
+    }
+    const uint64_t key = PackColumn(x, y);
+    const size_t mask = m_columnSlots.size() - 1;
+    size_t slot = ColumnSlot(key, mask);
+    while (m_columnSlots[slot] >= 0)
+        slot = (slot + 1) & mask;
+    m_columnKeys[slot] = key;
+    m_columnSlots[slot] = column;
+
+    auto plane = std::lower_bound(m_planes.begin(), m_planes.end(), x,
+                                  [](const IndexPlane& p, int32_t value) { return p.x < value; });
+    if (plane == m_planes.end() || plane->x != x)
+        plane = m_planes.insert(plane, IndexPlane{x, {}});
+    auto& rows = plane->rows;
+    const auto row = std::lower_bound(rows.begin(), rows.end(), y,
+                                      [](const IndexRow& r, int32_t value) { return r.y < value; });
+    rows.insert(row, IndexRow{y, column});
+    return column;
 }
 
 void CORVAExtMCGrid::UpdateColumnIndex() const
@@ -160,9 +236,20 @@ void CORVAExtMCGrid::UpdateColumnIndex() const
     size_t done = m_indexedCount.load(std::memory_order_relaxed);
     for (; done < voxels.size(); ++done) {
         const CExtMCVoxel& v = voxels[done];
-        Column& column = m_columns[{v.x, v.y}];
+        // Consecutive voxels often share a column.
+        const uint64_t key = PackColumn(v.x, v.y);
+        if (m_lastColumn < 0 || key != m_lastColumnKey) {
+            m_lastColumn = FindIndexColumn(v.x, v.y);
+            if (m_lastColumn < 0)
+                m_lastColumn = AddIndexColumn(v.x, v.y);
+            m_lastColumnKey = key;
+        }
+        Column& column = m_columns[static_cast<size_t>(m_lastColumn)];
         const std::pair<int32_t, int32_t> entry(v.z, static_cast<int32_t>(done));
-        column.insert(std::upper_bound(column.begin(), column.end(), entry), entry);
+        if (column.empty() || column.back() < entry)
+            column.push_back(entry);
+        else
+            column.insert(std::upper_bound(column.begin(), column.end(), entry), entry);
     }
     m_indexedCount.store(done, std::memory_order_release);
 }
@@ -174,7 +261,7 @@ int32_t LastInRange(const std::vector<std::pair<int32_t, int32_t>>& column, int6
 {
     lo = std::max(lo, kInt32Min);
     hi = std::min(hi, kInt32Max);
-    if (hi < lo)
+    if (hi < lo || column.empty())
         return -1;
     auto it = std::upper_bound(column.begin(), column.end(), static_cast<int32_t>(hi),
                                [](int32_t value, const std::pair<int32_t, int32_t>& e) { return value < e.first; });
@@ -185,6 +272,26 @@ int32_t LastInRange(const std::vector<std::pair<int32_t, int32_t>>& column, int6
 }
 
 }   // namespace
+
+int32_t CORVAExtMCGrid::LastInPlane(const IndexPlane& plane, int64_t yLo, int64_t yHi, int64_t zLo, int64_t zHi) const
+{
+    yLo = std::max(yLo, kInt32Min);
+    yHi = std::min(yHi, kInt32Max);
+    if (yHi < yLo)
+        return -1;
+    const auto& rows = plane.rows;
+    auto it = std::upper_bound(rows.begin(), rows.end(), static_cast<int32_t>(yHi),
+                               [](int32_t value, const IndexRow& r) { return value < r.y; });
+    while (it != rows.begin()) {
+        --it;
+        if (it->y < yLo)
+            return -1;
+        const int32_t pos = LastInRange(m_columns[static_cast<size_t>(it->column)], zLo, zHi);
+        if (pos >= 0)
+            return pos;
+    }
+    return -1;
+}
 
 int32_t CORVAExtMCGrid::FindPreviousPosition(int32_t x, int32_t y, int32_t z) const
 {
@@ -201,50 +308,42 @@ int32_t CORVAExtMCGrid::FindPreviousPosition(int32_t x, int32_t y, int32_t z) co
     const int64_t fullZLo = std::min<int64_t>(minZ, lastZ);
     const int64_t fullYLo = std::min<int64_t>(minY, lastY);
 
-    const bool startColumnExists = cx >= kInt32Min && cy >= kInt32Min;
-    if (startColumnExists && cz - 1 >= minZ) {
-        auto it = m_columns.find({static_cast<int32_t>(cx), static_cast<int32_t>(cy)});
-        if (it != m_columns.end()) {
-            const int32_t pos = LastInRange(it->second, minZ, cz - 1);
+    const bool startInRange = cx >= kInt32Min && cy >= kInt32Min;
+    // The start column below the start.
+    if (startInRange && cz - 1 >= minZ) {
+        const int32_t column = FindIndexColumn(static_cast<int32_t>(cx), static_cast<int32_t>(cy));
+        if (column >= 0) {
+            const int32_t pos = LastInRange(m_columns[static_cast<size_t>(column)], minZ, cz - 1);
             if (pos >= 0)
                 return pos;
         }
     }
+    const auto planeBefore = [this](int64_t bound) {
+        // First plane with x > bound.
+        if (bound < kInt32Min)
+            return m_planes.begin();
+        if (bound >= kInt32Max)
+            return m_planes.end();
+        return std::upper_bound(m_planes.begin(), m_planes.end(), static_cast<int32_t>(bound),
+                                [](int32_t value, const IndexPlane& p) { return value < p.x; });
+    };
     // The rest of the start plane: rows minY .. cy - 1, whole columns.
-    if (cy - 1 >= minY) {
-        auto it = m_columns.lower_bound({static_cast<int32_t>(cx), static_cast<int32_t>(cy)});
-        while (it != m_columns.begin()) {
-            --it;
-            if (it->first.first != cx || it->first.second < minY)
-                break;
-            const int32_t pos = LastInRange(it->second, fullZLo, lastZ);
+    if (startInRange && cy - 1 >= minY) {
+        auto plane = planeBefore(cx);
+        if (plane != m_planes.begin() && (plane - 1)->x == cx) {
+            const int32_t pos = LastInPlane(*(plane - 1), minY, cy - 1, fullZLo, lastZ);
             if (pos >= 0)
                 return pos;
         }
     }
-    // Whole planes minX .. cx - 1, rows fullYLo .. lastY.
+    // Whole planes cx - 1 down to minX, rows fullYLo .. lastY.
     if (cx - 1 < minX)
         return -1;
-    const auto hiY = static_cast<int32_t>(std::min(lastY, kInt32Max));
-    const auto loY = static_cast<int32_t>(std::max(fullYLo, kInt32Min));
-    if (int64_t(hiY) < int64_t(loY) || lastY < kInt32Min)
-        return -1;
-    auto it = m_columns.upper_bound({static_cast<int32_t>(cx - 1), hiY});
-    while (it != m_columns.begin()) {
-        --it;
-        const int32_t kx = it->first.first;
-        const int32_t ky = it->first.second;
-        if (kx < minX)
+    for (auto plane = planeBefore(cx - 1); plane != m_planes.begin();) {
+        --plane;
+        if (plane->x < minX)
             return -1;
-        if (ky > hiY) {
-            it = m_columns.upper_bound({kx, hiY});
-            continue;
-        }
-        if (ky < loY) {
-            it = m_columns.lower_bound({kx, std::numeric_limits<int32_t>::min()});
-            continue;
-        }
-        const int32_t pos = LastInRange(it->second, fullZLo, lastZ);
+        const int32_t pos = LastInPlane(*plane, fullYLo, lastY, fullZLo, lastZ);
         if (pos >= 0)
             return pos;
     }

@@ -19,7 +19,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -233,15 +232,37 @@ public:
 private:
     // Per (x, y) column: the voxels' (z, store position), ascending in z.
     using Column = std::vector<std::pair<int32_t, int32_t>>;
-    using ColumnIndex = std::map<std::pair<int32_t, int32_t>, Column>;
+    struct IndexRow {
+        int32_t y;
+        int32_t column;
+    };
+    // The columns of one x, ascending in y.
+    struct IndexPlane {
+        int32_t x;
+        std::vector<IndexRow> rows;
+    };
 
     // Brings the column index up to the voxel count. Only grids that ask for
     // predecessors pay for it; concurrent readers catch up under the lock.
     void UpdateColumnIndex() const;
     void ClearColumnIndex();
     int32_t FindPreviousPosition(int32_t x, int32_t y, int32_t z) const;
+    // Column number of (x, y) in m_columns, -1 when it has no voxel.
+    int32_t FindIndexColumn(int32_t x, int32_t y) const;
+    int32_t AddIndexColumn(int32_t x, int32_t y) const;
+    // Store position of the last voxel in rows yLo .. yHi of a plane whose z
+    // lies in zLo .. zHi, -1 when none.
+    int32_t LastInPlane(const IndexPlane& plane, int64_t yLo, int64_t yHi, int64_t zLo, int64_t zHi) const;
 
-    mutable ColumnIndex m_columns;
+    mutable std::vector<Column> m_columns;
+    // Ascending in x: the ordered view the predecessor search walks back in.
+    mutable std::vector<IndexPlane> m_planes;
+    // Open-addressing table from the packed (x, y) to the column number
+    // (-1 = free slot); its size is a power of two, at most half full.
+    mutable std::vector<uint64_t> m_columnKeys;
+    mutable std::vector<int32_t> m_columnSlots;
+    mutable uint64_t m_lastColumnKey = 0;
+    mutable int32_t m_lastColumn = -1;
     mutable std::atomic<size_t> m_indexedCount{0};
     mutable std::mutex m_indexMutex;
 };

@@ -2,10 +2,7 @@
 // they cross the object's surface; the nodes at both ends of every crossed
 // cell edge become voxels with signed distances to the crossing.
 
-#include <omp.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -19,6 +16,7 @@
 #include "objects/CObjSphere.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "volume/BlockLoop.h"
 #include "volume/CORVAExtMCGrid.h"
 
 namespace {
@@ -265,7 +263,9 @@ void BuildPassVoxels(CORVAExtMCGrid& grid, const Pass& pass, std::vector<CObjPtC
             const float dl = offset;
             const float du = s - dl;
             // A second crossing in the same cell of a line leaves the lower
-            // node as the first crossing set it.
+            // node as the first crossing set it and checks neither node again.
+            // Cells are compared within a line only: the first crossing of a
+            // line is always checked, whatever line or list came before it.
             const bool sameCell = !newLine && n == previousCell;
             previousCell = n;
             bool added = false;
@@ -372,32 +372,53 @@ CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass)
     return counts;
 }
 
-// Links the voxels for which `keep` holds in ascending (x, y, z) order from
-// the head; the others are left unlinked.
-template <class Keep>
-void BuildOrderChain(CORVAExtMCGrid& grid, Keep keep)
+// Links the voxels inside the index box in ascending (x, y, z) order from
+// the head; any others are left unlinked. A counting sort by x, then each x
+// slab sorted by (y, z) on its own thread: the order is the same for any
+// thread count, as the keys are unique.
+void BuildOrderChain(CORVAExtMCGrid& grid)
 {
-    std::vector<int32_t> order;
-    order.reserve(grid.voxels.size());
-    for (size_t p = 0; p < grid.voxels.size(); ++p) {
-        grid.voxels[p].orderNext = -1;
-        if (keep(grid.voxels[p]))
-            order.push_back(static_cast<int32_t>(p));
+    const int64_t countX = grid.countX, countY = grid.countY, countZ = grid.countZ;
+    const auto inBox = [&](const CExtMCVoxel& v) {
+        return v.x >= grid.minX && v.x - int64_t(grid.minX) < countX && v.y >= grid.minY &&
+               v.y - int64_t(grid.minY) < countY && v.z >= grid.minZ && v.z - int64_t(grid.minZ) < countZ;
+    };
+    std::vector<int64_t> slabStart(static_cast<size_t>(countX) + 1, 0);
+    for (CExtMCVoxel& v : grid.voxels) {
+        v.orderNext = -1;
+        if (inBox(v))
+            ++slabStart[static_cast<size_t>(v.x - int64_t(grid.minX)) + 1];
     }
-    const std::vector<CExtMCVoxel>& v = grid.voxels;
-    std::sort(order.begin(), order.end(), [&v](int32_t a, int32_t b) {
-        const CExtMCVoxel& va = v[static_cast<size_t>(a)];
-        const CExtMCVoxel& vb = v[static_cast<size_t>(b)];
-        if (va.x != vb.x)
-            return va.x < vb.x;
-        if (va.y != vb.y)
-            return va.y < vb.y;
-        return va.z < vb.z;
-    });
+    for (size_t i = 1; i < slabStart.size(); ++i)
+        slabStart[i] += slabStart[i - 1];
+    struct Entry {
+        int64_t key;
+        int32_t position;
+    };
+    std::vector<Entry> order(static_cast<size_t>(slabStart.back()));
+    {
+        std::vector<int64_t> fill(slabStart.begin(), slabStart.end() - 1);
+        for (size_t p = 0; p < grid.voxels.size(); ++p) {
+            const CExtMCVoxel& v = grid.voxels[p];
+            if (!inBox(v))
+                continue;
+            const int64_t key = (v.y - int64_t(grid.minY)) * countZ + (v.z - int64_t(grid.minZ));
+            order[static_cast<size_t>(fill[static_cast<size_t>(v.x - int64_t(grid.minX))]++)] = {key,
+                                                                                                 static_cast<int32_t>(
+                                                                                                     p)};
+        }
+    }
+    const auto slabs = static_cast<int64_t>(countX);
+    const int threads = orvena::objects::MeshLoopThreads(order.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < slabs; ++i)
+        std::sort(order.begin() + slabStart[static_cast<size_t>(i)],
+                  order.begin() + slabStart[static_cast<size_t>(i) + 1],
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
     for (size_t i = 0; i + 1 < order.size(); ++i)
-        grid.voxels[static_cast<size_t>(order[i])].orderNext = order[i + 1];
+        grid.voxels[static_cast<size_t>(order[i].position)].orderNext = order[i + 1].position;
     if (!order.empty()) {
-        const CExtMCVoxel& head = grid.voxels[static_cast<size_t>(order.front())];
+        const CExtMCVoxel& head = grid.voxels[static_cast<size_t>(order.front().position)];
         grid.headX = head.x;
         grid.headY = head.y;
         grid.headZ = head.z;
@@ -460,39 +481,22 @@ int CollectLineHits(const CORVAExtMCGrid& grid, const Pass& pass, double originA
     const int32_t outerCount = boxCount[pass.outer];
     const int32_t innerCount = boxCount[pass.inner];
     const auto blocks = static_cast<int32_t>(lists.size());
-    std::atomic<int> status{0};
-#pragma omp parallel num_threads(threads)
-    {
-        const int running = omp_get_num_threads();
-        for (int32_t b = omp_get_thread_num(); b < blocks; b += running) {
-            CObjPtCloud& hits = lists[static_cast<size_t>(b)];
-            const auto from = static_cast<int32_t>(static_cast<int64_t>(outerCount) * b / blocks);
-            const auto to = static_cast<int32_t>(static_cast<int64_t>(outerCount) * (b + 1) / blocks);
-            for (int32_t o = from; o < to; ++o) {
-                if (status.load(std::memory_order_relaxed) != 0)
-                    break;
-                try {
-                    float origin[3];
-                    float direction[3] = {0.0f, 0.0f, 0.0f};
-                    direction[pass.axis] = 1.0f;
-                    origin[pass.axis] =
-                        static_cast<float>(boxMin[pass.axis] * static_cast<double>(s) + originAxisOffset);
-                    origin[pass.outer] = static_cast<float>(boxMin[pass.outer] + o) * s;
-                    for (int32_t i = 0; i < innerCount; ++i) {
-                        origin[pass.inner] = static_cast<float>(boxMin[pass.inner] + i) * s;
-                        const auto first = static_cast<size_t>(hits.GetNumPoints());
-                        removed[static_cast<size_t>(b)] += intersect(origin, direction, hits);
-                        const int32_t code = LineCode(o, i);
-                        for (size_t k = first; k < hits.m_vPoints.size(); ++k)
-                            hits.m_vPoints[k].tag = code;
-                    }
-                } catch (...) {
-                    status.store(-1);
-                }
-            }
+    return orvena::volume::RunBlocks(outerCount, blocks, threads, [&](int32_t b, int32_t o) {
+        CObjPtCloud& hits = lists[static_cast<size_t>(b)];
+        float origin[3];
+        float direction[3] = {0.0f, 0.0f, 0.0f};
+        direction[pass.axis] = 1.0f;
+        origin[pass.axis] = static_cast<float>(boxMin[pass.axis] * static_cast<double>(s) + originAxisOffset);
+        origin[pass.outer] = static_cast<float>(boxMin[pass.outer] + o) * s;
+        for (int32_t i = 0; i < innerCount; ++i) {
+            origin[pass.inner] = static_cast<float>(boxMin[pass.inner] + i) * s;
+            const auto first = static_cast<size_t>(hits.GetNumPoints());
+            removed[static_cast<size_t>(b)] += intersect(origin, direction, hits);
+            const int32_t code = LineCode(o, i);
+            for (size_t k = first; k < hits.m_vPoints.size(); ++k)
+                hits.m_vPoints[k].tag = code;
         }
-    }
-    return status.load();
+    });
 }
 
 int64_t CountHits(const std::vector<CObjPtCloud>& lists)
@@ -627,7 +631,7 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
     }
     {
         ScopedStopwatch sortTime(monitor, "Sorted voxel indices");
-        BuildOrderChain(*this, [](const CExtMCVoxel&) { return true; });
+        BuildOrderChain(*this);
     }
     BuildEdgePoints(*this);
 }
@@ -703,9 +707,6 @@ void CORVAExtMCGrid::RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed)
             CheckSigns(*this, pass);
     }
     // The chain runs through the voxels inside the box, as a walk over the box would meet them.
-    const int64_t boxEnd[3] = {int64_t(minX) + countX, int64_t(minY) + countY, int64_t(minZ) + countZ};
-    BuildOrderChain(*this, [&](const CExtMCVoxel& v) {
-        return v.x >= minX && v.x < boxEnd[0] && v.y >= minY && v.y < boxEnd[1] && v.z >= minZ && v.z < boxEnd[2];
-    });
+    BuildOrderChain(*this);
     BuildEdgePoints(*this);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "volume/BlockLoop.h"
 #include "volume/CORVAExtMCGrid.h"
 #include "volume/CORVAMCGrid.h"
 #include "volume/VoxelShapes.h"
@@ -240,6 +242,9 @@ std::vector<ScanCase> ScanCases()
          4e-3},
         {"sphere_object", [c] { return MakeSphereObject(c, 1.0f); }, orvena::test::SphereSolid(cd, 1.0), 0.1f, 1e-4,
          1e-5},
+        // Enough voxels for the order chain to be sorted on several threads.
+        {"sphere_object_fine", [c] { return MakeSphereObject(c, 1.0f); }, orvena::test::SphereSolid(cd, 1.0), 0.02f,
+         1e-4, 1e-5},
         {"sphere_object_coarse", [c] { return MakeSphereObject(c, 1.0f); }, orvena::test::SphereSolid(cd, 1.0), 0.25f,
          1e-4, 1e-5},
         {"tilted_cylinder", [b, e] { return MakeCylinderObject(b, e, 0.35f); },
@@ -485,6 +490,28 @@ TEST(ScanConvertObject, AWallThinnerThanACellLeavesBothNodesOutside)
     for (int32_t i = grid.minX; i < grid.minX + grid.countX; ++i)
         for (int32_t k = grid.minZ; k < grid.minZ + grid.countZ; ++k)
             EXPECT_EQ(GridNodeState(grid, i, 0, k), 1);
+}
+
+TEST(ScanConvertObject, EveryLineChecksBothNodesOfItsFirstCrossing)
+{
+    // Two thin boxes met by two y lines only, (0, 0) and (0, 2) in (x, z):
+    // the first leaves through y cell 10, the second enters through y cell
+    // 10. The second line's first crossing still puts both its nodes on the
+    // check list, which the grid keeps after the y pass.
+    CObjTriMesh mesh = MakeBoxMesh({-0.05f, 0.23f, -0.05f}, {0.05f, 1.03f, 0.05f});
+    mesh.AppendMesh(MakeBoxMesh({-0.05f, 1.07f, 0.15f}, {0.05f, 1.55f, 0.25f}));
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(&mesh, 0.1f);
+    std::vector<std::array<int32_t, 3>> checked;
+    for (const int32_t p : grid.workList) {
+        const CExtMCVoxel& v = grid.voxels[size_t(p)];
+        checked.push_back({v.x, v.y, v.z});
+    }
+    const std::vector<std::array<int32_t, 3>> expected = {{0, 2, 0},  {0, 3, 0},  {0, 10, 0}, {0, 11, 0},
+                                                          {0, 10, 2}, {0, 11, 2}, {0, 15, 2}, {0, 16, 2}};
+    EXPECT_EQ(checked, expected);
 }
 
 // ---- line intersections -------------------------------------------------------------------
@@ -811,6 +838,57 @@ TEST(CORVAMCGrid, StartsEmptyWithItsDefaults)
     EXPECT_EQ(v.hashNext, -1);
     EXPECT_EQ(v.flag, 0);
     EXPECT_EQ(v.ex + v.ey + v.ez, 0.0f);
+}
+
+}   // namespace
+
+// ---- the ray loop ----------------------------------------------------------------------------
+
+namespace {
+
+TEST(RunBlocks, BlocksJoinedInOrderVisitEveryIndexOnceForAnyThreadCount)
+{
+    struct Row {
+        int32_t count, blocks;
+        int threads;
+    };
+    for (const Row row : {Row{0, 24, 24}, Row{5, 24, 24}, Row{100, 24, 1}, Row{100, 24, 7}, Row{1000, 24, 24},
+                          Row{1000, 24, 40}, Row{37, 1, 4}}) {
+        std::vector<std::vector<int32_t>> seen(static_cast<size_t>(row.blocks));
+        const int status = orvena::volume::RunBlocks(row.count, row.blocks, row.threads,
+                                                     [&](int32_t b, int32_t i) { seen[size_t(b)].push_back(i); });
+        EXPECT_EQ(status, 0);
+        std::vector<int32_t> joined;
+        for (const auto& list : seen)
+            joined.insert(joined.end(), list.begin(), list.end());
+        ASSERT_EQ(joined.size(), size_t(row.count)) << row.count << " " << row.threads;
+        for (int32_t i = 0; i < row.count; ++i)
+            EXPECT_EQ(joined[size_t(i)], i);
+    }
+}
+
+TEST(RunBlocks, AThrowingBodyBecomesTheStatusAndStopsTheLoop)
+{
+    struct Row {
+        int threads;
+        int32_t throwAt;
+    };
+    for (const Row row : {Row{1, 0}, Row{1, 57}, Row{24, 57}, Row{4, 999}}) {
+        std::vector<std::vector<int32_t>> seen(24);
+        const int status = orvena::volume::RunBlocks(1000, 24, row.threads, [&](int32_t b, int32_t i) {
+            seen[size_t(b)].push_back(i);
+            if (i == row.throwAt)
+                throw std::runtime_error("line failed");
+        });
+        EXPECT_EQ(status, -1);
+        size_t visited = 0;
+        for (const auto& list : seen)
+            visited += list.size();
+        // One thread stops right at the failing index.
+        if (row.threads == 1) {
+            EXPECT_EQ(visited, size_t(row.throwAt) + 1);
+        }
+    }
 }
 
 }   // namespace

@@ -155,6 +155,28 @@ Spheres MakeSpheres()
     return s;
 }
 
+// An index box and its cell size.
+struct GridBox {
+    float cellSize = 1.0f;
+    int32_t min[3] = {0, 0, 0};
+    int32_t count[3] = {0, 0, 0};
+    double Voxels() const { return double(count[0]) * double(count[1]) * double(count[2]); }
+};
+
+// The smallest box that holds both grids' index boxes: the box of their union.
+GridBox CoveringBox(const CORVAExtMCGrid& a, const CORVAExtMCGrid& b)
+{
+    GridBox box;
+    box.cellSize = a.cellSize;
+    const int32_t amin[3] = {a.minX, a.minY, a.minZ}, acount[3] = {a.countX, a.countY, a.countZ};
+    const int32_t bmin[3] = {b.minX, b.minY, b.minZ}, bcount[3] = {b.countX, b.countY, b.countZ};
+    for (int k = 0; k < 3; ++k) {
+        box.min[k] = std::min(amin[k], bmin[k]);
+        box.count[k] = std::max(amin[k] + acount[k], bmin[k] + bcount[k]) - box.min[k];
+    }
+    return box;
+}
+
 double BoxVoxels(const CORVAExtMCGrid& grid)
 {
     return static_cast<double>(grid.countX) * static_cast<double>(grid.countY) * static_cast<double>(grid.countZ);
@@ -257,6 +279,7 @@ void TimeStage(Stage& stage, int repeats, Prepare prepare, Run run)
 struct OursResult {
     Stage scanA, scanB, unite, merge, dmc, mc, remesh;
     std::unique_ptr<CORVAExtMCGrid> united;   // for the dense image of the peers
+    GridBox operandBox;                       // both operands' boxes: that of a correct union
 };
 
 double TimeScan(const CObjTriMesh& mesh, float cell, CORVAExtMCGrid& grid)
@@ -292,6 +315,7 @@ OursResult RunOurs(const Spheres& spheres, float cell, int repeats)
     out.scanB.voxels = gridB->GetNumVoxels();
     out.scanB.surface = CrossedEdges(*gridB);
     out.scanB.surfaceWhat = "crossed edges";
+    out.operandBox = CoveringBox(*gridA, *gridB);
 
     // The union works in place: each run starts from a copy of the first grid.
     auto united = std::make_unique<CORVAExtMCGrid>();
@@ -512,9 +536,9 @@ Stage RunMarchingCubes(vtkImageData* image, int repeats)
     return stage;
 }
 
-// Mesh -> stencil -> image for both meshes, OR, flying edges; on the united
-// grid's box and cell.
-Stage RunStencilPipeline(vtkPolyData* a, vtkPolyData* b, const CORVAExtMCGrid& box, int threads, int repeats)
+// Mesh -> stencil -> image for both meshes, OR, flying edges; on the box of
+// the two scan-converted grids and their cell.
+Stage RunStencilPipeline(vtkPolyData* a, vtkPolyData* b, const GridBox& box, int threads, int repeats)
 {
     Stage stage;
     stage.name = "stencil x2 + OR + vtkFlyingEdges3D";
@@ -529,9 +553,9 @@ Stage RunStencilPipeline(vtkPolyData* a, vtkPolyData* b, const CORVAExtMCGrid& b
             for (int m = 0; m < 2; ++m) {
                 auto stencil = vtkSmartPointer<vtkPolyDataToImageStencil>::New();
                 stencil->SetInputData(inputs[m]);
-                stencil->SetOutputOrigin(box.minX * s, box.minY * s, box.minZ * s);
+                stencil->SetOutputOrigin(box.min[0] * s, box.min[1] * s, box.min[2] * s);
                 stencil->SetOutputSpacing(s, s, s);
-                stencil->SetOutputWholeExtent(0, box.countX - 1, 0, box.countY - 1, 0, box.countZ - 1);
+                stencil->SetOutputWholeExtent(0, box.count[0] - 1, 0, box.count[1] - 1, 0, box.count[2] - 1);
                 images[m] = vtkSmartPointer<vtkImageStencilToImage>::New();
                 images[m]->SetInputConnection(stencil->GetOutputPort());
                 images[m]->SetInsideValue(1.0);
@@ -554,7 +578,7 @@ Stage RunStencilPipeline(vtkPolyData* a, vtkPolyData* b, const CORVAExtMCGrid& b
             output = fe->GetOutput();
             return t;
         });
-    FinishVtkStage(stage, output, BoxVoxels(box));
+    FinishVtkStage(stage, output, box.Voxels());
     return stage;
 }
 
@@ -617,8 +641,9 @@ int main(int argc, char** argv)
             std::printf("  (VTK SMP threads %d)\n", orvena::bench::VtkSmpThreads());
 #endif
             OursResult ours = RunOurs(spheres, cell, repeats);
-            std::printf("  box %d x %d x %d = %.1f M voxels\n", ours.united->countX, ours.united->countY,
-                        ours.united->countZ, BoxVoxels(*ours.united) / 1e6);
+            std::printf("  box %d x %d x %d = %.1f M voxels (united grid; both operands' box %d x %d x %d)\n",
+                        ours.united->countX, ours.united->countY, ours.united->countZ, BoxVoxels(*ours.united) / 1e6,
+                        ours.operandBox.count[0], ours.operandBox.count[1], ours.operandBox.count[2]);
             for (const Stage* s :
                  {&ours.scanA, &ours.scanB, &ours.unite, &ours.dmc, &ours.mc, &ours.merge, &ours.remesh})
                 PrintStage(*s);
@@ -644,8 +669,15 @@ int main(int argc, char** argv)
                 std::snprintf(label, sizeof label, "MC, 1 CPU / vtkMarchingCubes, %.4f mm", static_cast<double>(cell));
                 ratios.push_back({label, ours.mc.seconds / mc.seconds, kGoalMc1VsVtkMc, true, ""});
             }
-            const Stage stencil = RunStencilPipeline(polyA, polyB, *ours.united, threads, repeats);
+            const Stage stencil = RunStencilPipeline(polyA, polyB, ours.operandBox, threads, repeats);
             PrintStage(stencil);
+            // The stencil pipeline makes the union from the meshes themselves:
+            // a check of our union, and through the dense image of the
+            // comparisons above, which read our grid.
+            const double difference = 100.0 * (ours.dmc.volume - stencil.volume) / stencil.volume;
+            std::printf("  union volume: ours (DMC) %.1f mm3, stencil pipeline %.1f mm3, %+.2f %%%s\n", ours.dmc.volume,
+                        stencil.volume, difference,
+                        std::fabs(difference) > 1.0 ? "  WRONG UNION: the comparisons of this cell size are void" : "");
             std::snprintf(label, sizeof label, "MC / vtkFlyingEdges3D, %.4f mm, %d thr", static_cast<double>(cell),
                           threads);
             ratios.push_back({label, ours.mc.seconds / fe.seconds, kGoalMcVsFlyingEdges, true, ""});

@@ -149,7 +149,9 @@ int main(int argc, char** argv)
     // A second union on a grid whose column index exists already, as a
     // member grid across tool strokes has it.
     CORVAExtMCGrid warm = a;
+    t0 = Clock::now();
     warm.FindPreviousVoxel(0, 0, 0);
+    std::printf("column index of %d voxels: %.3f s\n", warm.GetNumVoxels(), Seconds(t0));
     t0 = Clock::now();
     warm.UniteGrid(0, 0, 0, b);
     const double warmSeconds = Seconds(t0);

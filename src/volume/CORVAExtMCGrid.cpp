@@ -151,8 +151,7 @@ void CORVAExtMCGrid::ClearColumnIndex()
 {
     m_columns.clear();
     m_planes.clear();
-    m_columnKeys.clear();
-    m_columnSlots.clear();
+    m_columnTable.clear();
     m_lastColumn = -1;
     m_indexedCount.store(0, std::memory_order_release);
 }
@@ -161,7 +160,7 @@ namespace {
 
 uint64_t PackColumn(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y)); }
 
-size_t ColumnSlot(uint64_t key, size_t mask)
+size_t ColumnHash(uint64_t key, size_t mask)
 {
     // A 64-bit mix (the finaliser of splitmix64) spreads both halves of the key.
     key ^= key >> 30;
@@ -176,16 +175,16 @@ size_t ColumnSlot(uint64_t key, size_t mask)
 
 int32_t CORVAExtMCGrid::FindIndexColumn(int32_t x, int32_t y) const
 {
-    if (m_columnSlots.empty())
+    if (m_columnTable.empty())
         return -1;
     const uint64_t key = PackColumn(x, y);
-    const size_t mask = m_columnSlots.size() - 1;
-    for (size_t slot = ColumnSlot(key, mask);; slot = (slot + 1) & mask) {
-        const int32_t column = m_columnSlots[slot];
-        if (column < 0)
+    const size_t mask = m_columnTable.size() - 1;
+    for (size_t slot = ColumnHash(key, mask);; slot = (slot + 1) & mask) {
+        const ColumnSlot& entry = m_columnTable[slot];
+        if (entry.column < 0)
             return -1;
-        if (m_columnKeys[slot] == key)
-            return column;
+        if (entry.key == key)
+            return entry.column;
     }
 }
 
@@ -193,29 +192,25 @@ int32_t CORVAExtMCGrid::AddIndexColumn(int32_t x, int32_t y) const
 {
     const auto column = static_cast<int32_t>(m_columns.size());
     m_columns.emplace_back();
-    if (2 * m_columns.size() > m_columnSlots.size()) {
+    if (2 * m_columns.size() > m_columnTable.size()) {
         const size_t size = std::max<size_t>(1024, std::bit_ceil(4 * m_columns.size()));
-        std::vector<uint64_t> keys(size, 0);
-        std::vector<int32_t> slots(size, -1);
-        for (size_t i = 0; i < m_columnSlots.size(); ++i) {
-            if (m_columnSlots[i] < 0)
+        std::vector<ColumnSlot> table(size);
+        for (const ColumnSlot& entry : m_columnTable) {
+            if (entry.column < 0)
                 continue;
-            size_t slot = ColumnSlot(m_columnKeys[i], size - 1);
-            while (slots[slot] >= 0)
+            size_t slot = ColumnHash(entry.key, size - 1);
+            while (table[slot].column >= 0)
                 slot = (slot + 1) & (size - 1);
-            keys[slot] = m_columnKeys[i];
-            slots[slot] = m_columnSlots[i];
+            table[slot] = entry;
         }
-        m_columnKeys.swap(keys);
-        m_columnSlots.swap(slots);
+        m_columnTable.swap(table);
     }
     const uint64_t key = PackColumn(x, y);
-    const size_t mask = m_columnSlots.size() - 1;
-    size_t slot = ColumnSlot(key, mask);
-    while (m_columnSlots[slot] >= 0)
+    const size_t mask = m_columnTable.size() - 1;
+    size_t slot = ColumnHash(key, mask);
+    while (m_columnTable[slot].column >= 0)
         slot = (slot + 1) & mask;
-    m_columnKeys[slot] = key;
-    m_columnSlots[slot] = column;
+    m_columnTable[slot] = ColumnSlot{key, column};
 
     auto plane = std::lower_bound(m_planes.begin(), m_planes.end(), x,
                                   [](const IndexPlane& p, int32_t value) { return p.x < value; });

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -107,14 +108,39 @@ public:
     int SubtractSphere(const float* centre, float radius);
     int ReplaceRegion(const CORVAExtMCGrid& other);
 
-    // Difference, split and union (CORVAExtMCGrid_Partial.cpp).
+    // Difference, split and union (CORVAExtMCGrid_Partial.cpp). Adds to this
+    // grid one connected piece of what the tool (at the cell offset) adds
+    // outside the reference volume: the piece whose lowest point along the
+    // direction lies highest, crumbs left out. 0 also when nothing is added,
+    // -1 (this grid unchanged) when the difference cannot be meshed, else the
+    // union's result. An empty reference unites the whole tool.
     int DifferenceSplitUnion(int32_t dx, int32_t dy, int32_t dz, const CORVAExtMCGrid& reference,
                              const CORVAExtMCGrid& tool, const float* direction);
+    // Splits the mesh into parts joined through shared vertices, drops parts
+    // of at most SmallPartLimit triangles or vertices and copies the part
+    // whose lowest vertex along the direction lies highest (the earlier part
+    // on ties) into `selected`, whose vertex tags are the mesh's vertex
+    // indices. The mesh's vertex tags are restored (and left in workList).
+    // Returns 0 when no part is left, the split's part count when one is
+    // left, else the number left.
     unsigned SplitAndSelectPart(CObjTriMesh& mesh, const float* direction, CObjTriMesh& selected);
+    // Rebuilds this grid from the source grid's voxels at both ends of the
+    // crossed edges that start at the minimum corner of each part vertex's
+    // cube (sourceMesh: the source's dual marching cubes mesh; part vertex
+    // tags: indices into it), with those edges' values and crossing points.
     void BuildPartialVolume(const CORVAExtMCGrid& source, const CObjTriMesh& sourceMesh, const CObjTriMesh& part);
+    static constexpr int SmallPartLimit = 50;
 
     // Tool strokes with a local mesh update (CORVAExtMCGrid_Tool.cpp). A region
-    // box is {x0, y0, z0, x1, y1, z1}, closed.
+    // box is {x0, y0, z0, x1, y1, z1}, closed; the triangles of the work mesh
+    // whose vertex cubes (vertexCubes, three per mesh vertex) all lie in its
+    // inner region x0 + 1 .. x1 - 2 (likewise y, z) are replaced by those of a
+    // re-meshing of the box, appended unwelded from firstNewTriangle on. The
+    // box is meshed before anything is deleted: -1 with the mesh and
+    // vertexCubes untouched when that fails ("Meshing partial volume
+    // failed!"), when a subtraction along a curve or the difference fails,
+    // or when vertexCubes does not describe the mesh. Strokes widen the tool's
+    // box when their Boolean changed cubes at its edge.
     int SubtractCylinderAndUpdateMesh(const CORVAExtMCGrid& protectedGrid, const float* p1, const float* p2,
                                       float radius, CORVAExtMCGrid& scratch, CObjTriMesh& mesh, int& firstNewTriangle);
     int ApplyToolAndUpdateMesh(const CORVAExtMCGrid& reference, const float* p1, const float* p2, float radius,
@@ -132,6 +158,17 @@ public:
                                       CObjTriMesh& mesh);
     int SmoothRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t z0, int32_t z1, float radius,
                      CORVAExtMCGrid& scratch);
+    // Removes the listed triangles (ascending, unique; indices past the end
+    // are ignored) by moving the last kept triangle into each gap, so the
+    // triangles before the first listed index keep their places. Vertices
+    // stay. Returns the number removed.
+    static int DeleteListedTriangles(CObjTriMesh& mesh, const std::vector<int32_t>& listed);
+    // The dual marching cubes calls of the difference, split and union and
+    // of the tool strokes go through this function while it is set (tests
+    // make them fail); an empty function restores the mesher.
+    using MesherForTests = std::function<int(CORVAExtMCGrid& grid, CObjTriMesh& mesh, bool subdivide)>;
+    static void SetMesherForTests(MesherForTests mesher);
+    static int MeshForToolUpdate(CORVAExtMCGrid& grid, CObjTriMesh& mesh, bool subdivide);
 
     // Dual marching cubes (CORVAExtMCGrid_DMC.cpp). The mesh must be empty
     // (-1 otherwise, nothing changed). Vertex tags: the cube-edge bits of the
@@ -258,9 +295,13 @@ private:
     // Ascending in x: the ordered view the predecessor search walks back in.
     mutable std::vector<IndexPlane> m_planes;
     // Open-addressing table from the packed (x, y) to the column number
-    // (-1 = free slot); its size is a power of two, at most half full.
-    mutable std::vector<uint64_t> m_columnKeys;
-    mutable std::vector<int32_t> m_columnSlots;
+    // (-1 = free slot); its size is a power of two, at most half full. Key
+    // and number share a slot, so a probe reads one cache line.
+    struct ColumnSlot {
+        uint64_t key = 0;
+        int32_t column = -1;
+    };
+    mutable std::vector<ColumnSlot> m_columnTable;
     mutable uint64_t m_lastColumnKey = 0;
     mutable int32_t m_lastColumn = -1;
     mutable std::atomic<size_t> m_indexedCount{0};

@@ -114,6 +114,13 @@ void CopyPoint(CORVAExtMCGrid& g, int32_t voxel, int axis, const CORVAPt& source
     g.normalCloud.AddPoint(p);
 }
 
+template <typename T>
+void ReserveGrowing(std::vector<T>& v, size_t needed)
+{
+    if (v.capacity() < needed)
+        v.reserve(std::max(needed, v.capacity() + v.capacity() / 2));
+}
+
 class BooleanWalk {
 public:
     BooleanWalk(CORVAExtMCGrid& grid, const CORVAExtMCGrid& other, int32_t dx, int32_t dy, int32_t dz, BooleanKind kind)
@@ -132,6 +139,16 @@ public:
         // Edge slots for every voxel, so that the walk may read and write them.
         if (m_g.edgePoints.size() < 3 * m_g.voxels.size())
             m_g.edgePoints.resize(3 * m_g.voxels.size(), -1);
+        // At most one new voxel and three copied points per voxel of the
+        // operand: the tables grow at most once here, and geometrically, so
+        // that repeated small operations (tool strokes) do not copy them each
+        // time.
+        const size_t most = m_g.voxels.size() + m_o.voxels.size();
+        const size_t otherPoints = static_cast<size_t>(m_o.normalCloud.GetNumPoints());
+        ReserveGrowing(m_g.voxels, most);
+        ReserveGrowing(m_g.edgePoints, 3 * most);
+        ReserveGrowing(m_g.normalCloud.m_vPoints,
+                       m_g.normalCloud.m_vPoints.size() + std::min(otherPoints, 3 * m_o.voxels.size()));
 
         const Box ownBox = GridBox(m_g);
         const Box otherBox = GridBox(m_o, m_offset[0], m_offset[1], m_offset[2]);
@@ -145,6 +162,11 @@ public:
         SetGridBox(m_g, walkBox);
         m_addedBox = ownBox;
         m_head = HeadPosition(m_g);
+        // Following the chain costs at most this grid's voxel count over the
+        // whole walk; with an operand much smaller than this grid, a few
+        // steps per column and then the column index.
+        const size_t ownCount = m_g.voxels.size();
+        m_stepLimit = 16 * m_o.voxels.size() >= ownCount ? ownCount : 32;
         const int32_t firstNew = m_g.GetNumVoxels();
 
         const auto otherCount = static_cast<size_t>(m_o.GetNumVoxels());
@@ -235,7 +257,7 @@ private:
             return;
         const auto x = static_cast<int32_t>(X), y = static_cast<int32_t>(Y);
 
-        int32_t cursor = PositionOf(m_g, m_g.FindPreviousVoxel(x, y, static_cast<int32_t>(zFirst)));
+        int32_t cursor = FindPredecessor(x, y, static_cast<int32_t>(zFirst));
         int thisState = cursor >= 0 ? StateOf(m_g.voxels[static_cast<size_t>(cursor)]) : 1;
         int32_t nextA = cursor >= 0 ? m_g.voxels[static_cast<size_t>(cursor)].orderNext : m_head;
 
@@ -271,6 +293,28 @@ private:
                 cursor = target;
             }
         }
+        m_lastCursor = cursor;
+    }
+
+    // The voxel of this grid just before (x, y, z), -1 when none. Every
+    // position the walk has yet to visit follows the last column's cursor, so
+    // the predecessor is reached by following the order chain from there;
+    // when the gap is long (a small operand on a large grid) the column index
+    // answers instead. Both give the same voxel.
+    int32_t FindPredecessor(int32_t x, int32_t y, int32_t z)
+    {
+        int32_t cursor = m_lastCursor;
+        int32_t next = cursor >= 0 ? m_g.voxels[static_cast<size_t>(cursor)].orderNext : m_head;
+        for (size_t steps = 0; next >= 0; ++steps) {
+            const CExtMCVoxel& v = m_g.voxels[static_cast<size_t>(next)];
+            if (std::tie(v.x, v.y, v.z) >= std::tie(x, y, z))
+                return cursor;
+            if (steps >= m_stepLimit)
+                return PositionOf(m_g, m_g.FindPreviousVoxel(x, y, z));
+            cursor = next;
+            next = v.orderNext;
+        }
+        return cursor;
     }
 
     // The voxel of this grid at the position after the rule (-1 when none).
@@ -382,9 +426,23 @@ private:
     int64_t m_offset[3] = {0, 0, 0};
     float m_shift[3] = {0.0f, 0.0f, 0.0f};
     int32_t m_head = -1;
+    // This grid's voxel at or before the last position visited.
+    int32_t m_lastCursor = -1;
+    size_t m_stepLimit = 0;
     Box m_addedBox{};
     BooleanCounts m_counts;
 };
+
+// A grid whose head coordinates name no voxel has no order chain to walk:
+// new voxels could not be placed, and existing ones would be added twice.
+bool HasOrderChain(const CORVAExtMCGrid& g) { return g.voxels.empty() || HeadPosition(g) >= 0; }
+
+int RefuseBrokenGrid()
+{
+    if (CORVAMonitor* monitor = GetMonitor())
+        monitor->LogString("Grid Boolean: a grid's first voxel is missing, nothing combined\n");
+    return -1;
+}
 
 std::string CountsLabel(const BooleanCounts& c, int total)
 {
@@ -405,6 +463,8 @@ int CORVAExtMCGrid::UniteGrid(int32_t dx, int32_t dy, int32_t dz, const CORVAExt
         const CORVAExtMCGrid copy(other);
         return UniteGrid(dx, dy, dz, copy);
     }
+    if (!HasOrderChain(*this) || !HasOrderChain(other))
+        return RefuseBrokenGrid();
     ScopedStopwatch stopwatch(GetMonitor(), "");
     if (voxels.empty()) {
         // An empty grid takes the operand's box, head and cell size; its
@@ -431,10 +491,22 @@ int CORVAExtMCGrid::SubtractGrid(int32_t dx, int32_t dy, int32_t dz, const CORVA
         const CORVAExtMCGrid copy(other);
         return SubtractGrid(dx, dy, dz, copy);
     }
+    if (!HasOrderChain(*this) || !HasOrderChain(other))
+        return RefuseBrokenGrid();
     ScopedStopwatch stopwatch(GetMonitor(), "");
     const BooleanCounts counts = BooleanWalk(*this, other, dx, dy, dz, BooleanKind::Subtract).Run();
     stopwatch.SetLabel(CountsLabel(counts, GetNumVoxels()));
     return 0;
+}
+
+int CORVAExtMCGrid::SubtractSphere(const float* centre, float radius)
+{
+    CObjSphere sphere(0);
+    sphere.SetCenter(centre[0], centre[1], centre[2]);
+    sphere.SetRadius(radius);
+    CORVAExtMCGrid tool;
+    tool.ScanConvertObject(&sphere, cellSize);
+    return SubtractGrid(0, 0, 0, tool);
 }
 
 int CORVAExtMCGrid::ReplaceRegion(const CORVAExtMCGrid& other)

@@ -212,6 +212,17 @@ std::vector<SolidPair> SolidPairs()
          SphereSolid({0, 0, 0}, 1.2),
          BoxSolid({5, 5, 5}, {0.8, 0.5, 0.6}, 0.4),
          {-18, -20, -19}},
+        // Operands much smaller than the grid: the walk asks the column index
+        // for the voxel before each column.
+        {"small sphere on a big sphere", SphereSolid({0, 0, 0}, 2.2), SphereSolid({1.6, 1.2, 0.7}, 0.45), {0, 0, 0}},
+        {"small box deep inside a big sphere",
+         SphereSolid({0, 0, 0}, 2.2),
+         BoxSolid({0.2, -0.3, 0.1}, {0.3, 0.25, 0.35}, 0.6),
+         {0, 0, 0}},
+        {"small capsule through a big box",
+         BoxSolid({0, 0, 0}, {2.0, 1.6, 1.4}, 0.15),
+         CapsuleSolid({1.5, -1.9, 0.2}, {2.3, -1.2, 0.4}, 0.3),
+         {0, 0, 0}},
     };
 }
 
@@ -228,6 +239,9 @@ TEST_P(GridBooleanProperty, NodeStatesFollowTheOperandStates)
     FillGridFromSolid(g, pair.a, kCell);
     FillGridFromSolid(other, pair.b, kCell);
     const CORVAExtMCGrid before = g;
+    // With its column index built before the operation, the grid's index
+    // must take in the voxels that the walk adds.
+    g.FindPreviousVoxel(g.minX + g.countX, 0, 0);
     const int32_t* d = pair.offset.data();
     Apply(op, g, d, other);
     CheckGridStructure(g);
@@ -544,6 +558,25 @@ TEST(GridBoolean, WholeGridEdgeCases)
     }
 }
 
+// A grid whose head coordinates name no voxel is refused with -1 and stays
+// as it was, in either role: the walk could not place new voxels in order and
+// would store existing ones twice.
+TEST(GridBoolean, GridWithoutHeadVoxelIsRefused)
+{
+    for (const Op op : {Op::Unite, Op::Subtract})
+        for (const bool brokenThis : {true, false}) {
+            CORVAExtMCGrid g, other;
+            FillSphere(g, 1.0);
+            FillGridFromSolid(other, SphereSolid({0.5, 0.2, 0.1}, 0.9), kCell);
+            CORVAExtMCGrid& broken = brokenThis ? g : other;
+            broken.headX = broken.minX - 5;
+            const CORVAExtMCGrid before = g;
+            const int rc = op == Op::Unite ? g.UniteGrid(0, 0, 0, other) : g.SubtractGrid(0, 0, 0, other);
+            EXPECT_EQ(rc, -1);
+            EXPECT_TRUE(SameGrid(before, g));
+        }
+}
+
 // A grid as its own operand: the same as with a copy.
 TEST(GridBoolean, OwnGridAsOperand)
 {
@@ -557,6 +590,139 @@ TEST(GridBoolean, OwnGridAsOperand)
         Apply(op, g, zero, g);
         EXPECT_TRUE(SameGrid(g, expected));
     }
+}
+
+}   // namespace
+
+namespace {
+
+// A sphere cut out of a box leaves the box's nodes minus the scan-converted
+// sphere's inside nodes.
+TEST(GridBoolean, SubtractSphereCutsTheSphere)
+{
+    CORVAExtMCGrid g;
+    FillGridFromSolid(g, BoxSolid({0, 0, 0}, {1.4, 1.1, 0.9}, 0.25), kCell);
+    const CORVAExtMCGrid before = g;
+    const float centre[3] = {0.9f, 0.6f, 0.4f};
+    const float radius = 0.8f;
+    EXPECT_EQ(g.SubtractSphere(centre, radius), 0);
+    CheckGridStructure(g);
+    int wrong = 0, cut = 0;
+    for (int32_t x = g.minX; x < g.minX + g.countX; ++x)
+        for (int32_t y = g.minY; y < g.minY + g.countY; ++y)
+            for (int32_t z = g.minZ; z < g.minZ + g.countZ; ++z) {
+                const double d = std::hypot(x * kCell - centre[0], y * kCell - centre[1], z * kCell - centre[2]);
+                const int was = StateAt(before, x, y, z), now = StateAt(g, x, y, z);
+                // Nodes clearly inside or outside the sphere; the scan
+                // conversion decides those within a hundredth of a cell.
+                int expected = was;
+                if (d < radius - 0.01 * kCell)
+                    expected = 1;
+                else if (d <= radius + 0.01 * kCell)
+                    continue;
+                cut += was < 0 && expected > 0;
+                if (now != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "node " << x << " " << y << " " << z;
+            }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(cut, 50);
+    CheckCrossedEdgesHavePoints(g);
+}
+
+// The voxels of a grid inside a box (bounds included), as a grid of that box
+// with their values, crossing points and order.
+CORVAExtMCGrid SubGrid(const CORVAExtMCGrid& full, const Box3& box)
+{
+    CORVAExtMCGrid sub;
+    sub.Reset(full.cellSize, int32_t(box.lo[0]), int32_t(box.lo[1]), int32_t(box.lo[2]),
+              int32_t(box.hi[0] - box.lo[0] + 1), int32_t(box.hi[1] - box.lo[1] + 1),
+              int32_t(box.hi[2] - box.lo[2] + 1));
+    int32_t previous = -1;
+    for (int32_t pos = int32_t(full.FindVoxel(full.headX, full.headY, full.headZ) - full.voxels.data()); pos >= 0;
+         pos = full.voxels[size_t(pos)].orderNext) {
+        const CExtMCVoxel& v = full.voxels[size_t(pos)];
+        if (!InBox(box, v.x, v.y, v.z))
+            continue;
+        bool added = false;
+        CExtMCVoxel* copy = sub.FindOrAddVoxel(v.x, v.y, v.z, added);
+        copy->ex = v.ex;
+        copy->ey = v.ey;
+        copy->ez = v.ez;
+        const int32_t at = sub.GetNumVoxels() - 1;
+        if (previous >= 0) {
+            sub.voxels[size_t(previous)].orderNext = at;
+        } else {
+            sub.headX = v.x;
+            sub.headY = v.y;
+            sub.headZ = v.z;
+        }
+        previous = at;
+        for (size_t k = 0; k < 3; ++k) {
+            sub.edgePoints.push_back(-1);
+            const int32_t p = full.edgePoints[3 * size_t(pos) + k];
+            if (p < 0)
+                continue;
+            CORVAPt pt = full.normalCloud.m_vPoints[size_t(p)];
+            pt.tag = 3 * at + int32_t(k);
+            sub.edgePoints.back() = sub.normalCloud.GetNumPoints();
+            sub.normalCloud.AddPoint(pt);
+        }
+    }
+    return sub;
+}
+
+// A patch cut from a changed copy of the solid replaces the grid's content
+// inside the patch's box less its outer layer: the grid becomes the changed
+// solid, which equals the old one at the region's walls.
+TEST(GridBoolean, ReplaceRegionTakesTheOtherContentInsideItsInnerBox)
+{
+    const ImplicitSolid solid = SphereSolid({0, 0, 0}, 1.5);
+    const struct {
+        const char* name;
+        ImplicitSolid changed;
+        Box3 region;
+    } cases[] = {
+        {"bump added", UnionSolid(solid, SphereSolid({1.2, 0.3, 0.2}, 0.5)), {{1, -4, -4}, {8, 6, 6}}},
+        {"dent cut", BoxSolid({0, 0, 0}, {0.0, 0.0, 0.0}), {{-5, -5, 1}, {5, 5, 8}}},
+        {"region without change", solid, {{-2, -2, -2}, {3, 3, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVAExtMCGrid g, full;
+        FillGridFromSolid(g, solid, kCell);
+        // The changed solid in a grid of the same box.
+        ImplicitSolid changed = c.changed;
+        if (std::string(c.name) == "dent cut") {
+            const auto base = solid.f;
+            changed.f = [base](const std::array<double, 3>& p) {
+                const double dent = 0.7 - std::hypot(p[0] - 0.1, p[1], p[2] - 1.6);
+                return std::max(base(p), dent);
+            };
+        }
+        changed.lo = solid.lo;
+        changed.hi = solid.hi;
+        FillGridFromSolid(full, changed, kCell);
+        const CORVAExtMCGrid patch = SubGrid(full, c.region);
+        ASSERT_EQ(g.ReplaceRegion(patch), 0);
+        CheckGridStructure(g);
+        int wrong = 0;
+        for (int32_t x = g.minX; x < g.minX + g.countX; ++x)
+            for (int32_t y = g.minY; y < g.minY + g.countY; ++y)
+                for (int32_t z = g.minZ; z < g.minZ + g.countZ; ++z) {
+                    const int expected = StateAt(full, x, y, z);
+                    if (StateAt(g, x, y, z) != expected && ++wrong <= 5)
+                        ADD_FAILURE() << "node " << x << " " << y << " " << z << " expected " << expected;
+                }
+        EXPECT_EQ(wrong, 0);
+        CheckCrossedEdgesHavePoints(g);
+    }
+    // A region reaching out of the grid's box is refused and changes nothing.
+    CORVAExtMCGrid g, patch;
+    FillGridFromSolid(g, SphereSolid({0, 0, 0}, 1.0), kCell);
+    FillGridFromSolid(patch, SphereSolid({1.2, 0, 0}, 0.6), kCell);
+    const CORVAExtMCGrid before = g;
+    EXPECT_EQ(g.ReplaceRegion(patch), -1);
+    EXPECT_TRUE(SameGrid(before, g));
 }
 
 }   // namespace

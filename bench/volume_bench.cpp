@@ -677,7 +677,9 @@ int main(int argc, char** argv)
             const double difference = 100.0 * (ours.dmc.volume - stencil.volume) / stencil.volume;
             std::printf("  union volume: ours (DMC) %.1f mm3, stencil pipeline %.1f mm3, %+.2f %%%s\n", ours.dmc.volume,
                         stencil.volume, difference,
-                        std::fabs(difference) > 1.0 ? "  WRONG UNION: the comparisons of this cell size are void" : "");
+                        std::fabs(difference) > 1.0 ? "\n  WRONG UNION: the merge ratio of this cell size is void (the "
+                                                      "meshers and VTK still read the same grid)"
+                                                    : "");
             std::snprintf(label, sizeof label, "MC / vtkFlyingEdges3D, %.4f mm, %d thr", static_cast<double>(cell),
                           threads);
             ratios.push_back({label, ours.mc.seconds / fe.seconds, kGoalMcVsFlyingEdges, true, ""});

@@ -406,6 +406,8 @@ void CMainFrame::UpdateTitle()
     setWindowTitle(t);
 }
 
+void CMainFrame::SetFrameTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+
 CORVAView* CMainFrame::GetActiveView() { return m_pActiveView; }
 
 void CMainFrame::ResetActiveView()

@@ -47,6 +47,7 @@ public:
     void UpdateAllViews(int hint) override;
     CORVAView* GetActiveView() override;
     void ResetActiveView() override;
+    void SetFrameTitle(const std::string& title) override;
     // The current tool of all three views (the close protocol answers from
     // the active view's tool, see CORVAViewSet).
     void SetInteractionElement(CORVAInteractionElement* element) override;

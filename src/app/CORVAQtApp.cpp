@@ -44,6 +44,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "volume/VolumeCommands.h"
 
 using namespace orvena;
 using orvena::document::CmdUI;
@@ -250,6 +251,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterToolPanels();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
+    volume::RegisterVolumeDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -70,6 +70,13 @@
 //   document's own commands are bound from the start; the libraries above bind theirs at start-up.
 //   Empty: the command does nothing.
 //
+// volume
+// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/CORVADualContour.h). No library
+//   fills it (meant for the wax-layer modelling tool); tests install stand-ins. Empty: OpenModellingTool
+//   makes its checks and shows their messages, then opens nothing.
+// - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/VolumeCommands.h),
+//   called by CORVAQtApp::InitInstance.
+//
 // platform_qt
 // - Dialog factories: orvena::ui::RegisterDialog (platform_qt/DialogRegistry.h), one slot per template
 //   id. RegisterStandardDialogs, called by the QtUi constructor (platform_qt/QtUi.cpp). Default: the

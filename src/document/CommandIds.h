@@ -92,5 +92,8 @@ constexpr int PreprocessPixelArray = 33106;
 constexpr int AlignView = 33114;
 // Smoothing spline of every selected cloud to a tolerance ("Fit spline curve").
 constexpr int FitToleranceSplineCurve = 32878;
+// Dual-contouring remeshing of every selected closed mesh ("Remeshing"),
+// bound by the volume library at start-up.
+constexpr int Remeshing = 33583;
 
 }   // namespace orvena::document::cmd

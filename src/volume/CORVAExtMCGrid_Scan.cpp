@@ -209,6 +209,12 @@ struct CheckCounts {
     int64_t newVoxels = 0;
 };
 
+// A voxel whose value on the pass axis the sign check turned to the z side.
+struct SignChange {
+    int32_t position;
+    int axis;
+};
+
 // The side a line starts with: outside, or with a seed grid the side the
 // seed has at the line's first node inside the box.
 int StartSide(const CORVAExtMCGrid* seed, const int32_t* node)
@@ -326,7 +332,7 @@ void BuildPassVoxels(CORVAExtMCGrid& grid, const Pass& pass, std::vector<CObjPtC
 // The x and y passes side with the z pass where they disagree, and make sure
 // each checked voxel has the neighbour along the pass axis that closes its
 // crossing.
-CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass)
+CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass, std::vector<SignChange>& changes)
 {
     CheckCounts counts;
     const float s = grid.cellSize;
@@ -341,6 +347,7 @@ CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass)
         const int zSide = SideOf(v.ez);
         if (passSide != zSide) {
             ++counts.signChanges;
+            changes.push_back({p, pass.axis});
             const auto z = static_cast<float>(zSide);
             v.ey = std::fabs(v.ey) * z;
             if (pass.axis == 0)
@@ -359,13 +366,23 @@ CheckCounts CheckSigns(CORVAExtMCGrid& grid, const Pass& pass)
             node[pass.axis] = c - 1;
             value = static_cast<float>(previousSide) * s;
         }
-        if (make) {
+        if (make && !grid.FindVoxel(node[0], node[1], node[2])) {
+            // The pairing above guesses the missing neighbour's side from
+            // the order of the list, which holds only while every line
+            // alternates lower and upper nodes of separate crossings. Two
+            // crossings in one cell (a grazing line) or a node the passes
+            // see on different sides (a crossing on the node) break it, and
+            // the guess is then the wrong side for a node well off the
+            // surface. Without a voxel the node's side is already given by
+            // the voxel before it (outside when there is none), which the
+            // z pass set from that node's own line: the new voxel takes that
+            // side, so it agrees with the guess wherever the guess is right.
+            const CExtMCVoxel* before = grid.FindPreviousVoxel(node[0], node[1], node[2]);
+            const float side = before && !(before->ex > 0.0f) ? -1.0f : 1.0f;
             bool added = false;
             CExtMCVoxel* n = grid.FindOrAddVoxel(node[0], node[1], node[2], added);
-            if (added) {
-                n->ex = n->ey = n->ez = value;
-                ++counts.newVoxels;
-            }
+            n->ex = n->ey = n->ez = std::fabs(value) * side;
+            ++counts.newVoxels;
         }
         previousSide = zSide;
     }
@@ -425,6 +442,21 @@ void BuildOrderChain(CORVAExtMCGrid& grid)
     }
 }
 
+// The voxel at the other end of voxel p's edge along axis (step +1 or -1), or -1.
+int32_t EdgeNeighbour(const CORVAExtMCGrid& grid, int32_t p, int axis, int step)
+{
+    const CExtMCVoxel& v = grid.voxels[static_cast<size_t>(p)];
+    int32_t c[3] = {v.x, v.y, v.z};
+    c[axis] += step;
+    const CExtMCVoxel* n = grid.FindVoxel(c[0], c[1], c[2]);
+    return n ? static_cast<int32_t>(n - grid.voxels.data()) : -1;
+}
+
+bool SidesDiffer(const CORVAExtMCGrid& grid, int32_t p, int32_t q)
+{
+    return (grid.voxels[static_cast<size_t>(p)].ex > 0.0f) != (grid.voxels[static_cast<size_t>(q)].ex > 0.0f);
+}
+
 void BuildEdgePoints(CORVAExtMCGrid& grid)
 {
     grid.edgePoints.assign(3 * grid.voxels.size(), -1);
@@ -433,6 +465,58 @@ void BuildEdgePoints(CORVAExtMCGrid& grid)
         const auto tag = static_cast<size_t>(points[i].tag);
         if (points[i].tag >= 0 && tag < grid.edgePoints.size())
             grid.edgePoints[tag] = static_cast<int32_t>(i);
+    }
+}
+
+// A crossing within the tolerance of a node that a pass put on the other
+// side than the z pass (the crossing runs through the node) was filed under
+// the edge on that pass's side of the node; the sign check then sided the
+// node with the z pass, so that edge is no longer crossed and the edge on the
+// node's other side is crossed without a point. Such a point moves to that
+// edge. Only points next to a node the check changed are looked at, a point
+// of an edge still crossed never moves and a crossed edge that has its point
+// keeps it, so a grid without such nodes is left as it is.
+void RefileCrossingsThroughNodes(CORVAExtMCGrid& grid, const std::vector<SignChange>& changes)
+{
+    std::vector<CORVAPt>& points = grid.normalCloud.m_vPoints;
+    const float s = grid.cellSize;
+    const float near = grid.tolerance;
+    const auto refile = [&](int32_t index) {
+        if (index < 0)
+            return;
+        CORVAPt& point = points[static_cast<size_t>(index)];
+        const int32_t tag = point.tag;
+        const int32_t lower = tag / 3;
+        const int axis = tag % 3;
+        const int32_t upper = EdgeNeighbour(grid, lower, axis, 1);
+        if (upper >= 0 && SidesDiffer(grid, lower, upper))
+            return;
+        const float node = static_cast<float>(VoxelCoordinate(grid.voxels[static_cast<size_t>(lower)], axis)) * s;
+        const float along = Coordinate(point, axis) - node;
+        int32_t from = -1;   // lower voxel of the crossed edge the point belongs to
+        if (along <= near) {
+            const int32_t below = EdgeNeighbour(grid, lower, axis, -1);
+            if (below >= 0 && SidesDiffer(grid, below, lower))
+                from = below;
+        } else if (along >= s - near && upper >= 0) {
+            const int32_t above = EdgeNeighbour(grid, upper, axis, 1);
+            if (above >= 0 && SidesDiffer(grid, upper, above))
+                from = upper;
+        }
+        if (from < 0 || grid.edgePoints[3 * static_cast<size_t>(from) + static_cast<size_t>(axis)] >= 0)
+            return;
+        grid.edgePoints[static_cast<size_t>(tag)] = -1;
+        point.tag = 3 * from + axis;
+        grid.edgePoints[static_cast<size_t>(point.tag)] = index;
+    };
+    for (const SignChange& change : changes) {
+        const auto edge = [&](int32_t p) {
+            return grid.edgePoints[3 * static_cast<size_t>(p) + static_cast<size_t>(change.axis)];
+        };
+        refile(edge(change.position));
+        const int32_t below = EdgeNeighbour(grid, change.position, change.axis, -1);
+        if (below >= 0)
+            refile(edge(below));
     }
 }
 
@@ -594,6 +678,7 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
     };
 
     const int32_t counts[3] = {countX, countY, countZ};
+    std::vector<SignChange> changes;
     for (const Pass& pass : kPasses) {
         const int64_t rays = static_cast<int64_t>(counts[pass.outer]) * counts[pass.inner];
         {
@@ -617,7 +702,7 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
         }
         if (pass.axis != 2) {
             ScopedStopwatch check(monitor, "");
-            const CheckCounts c = CheckSigns(*this, pass);
+            const CheckCounts c = CheckSigns(*this, pass, changes);
             check.SetLabel(Format(pass.axis == 0 ? "X isect: %lld sign changes, %lld new voxel"
                                                  : "Y isect: %lld sign changes, %lld new voxels",
                                   c.signChanges, c.newVoxels));
@@ -634,6 +719,7 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
         BuildOrderChain(*this);
     }
     BuildEdgePoints(*this);
+    RefileCrossingsThroughNodes(*this, changes);
 }
 
 // ---- tags from the reference mesh ------------------------------------------------------------
@@ -699,14 +785,16 @@ void CORVAExtMCGrid::RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed)
         SmoothHitNormals(mesh, hits, first);
         return 0;
     };
+    std::vector<SignChange> changes;
     for (const Pass& pass : kPasses) {
         if (CollectLineHits(*this, pass, -0.5 * cellSize, 1, lists, removed, intersect) != 0)
             return;
         BuildPassVoxels(*this, pass, lists, &seed);
         if (pass.axis != 2)
-            CheckSigns(*this, pass);
+            CheckSigns(*this, pass, changes);
     }
     // The chain runs through the voxels inside the box, as a walk over the box would meet them.
     BuildOrderChain(*this);
     BuildEdgePoints(*this);
+    RefileCrossingsThroughNodes(*this, changes);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "objects/CObjCylinder.h"
 #include "objects/CObjSphere.h"
 #include "objects/MeshObjectUtils.h"
+#include "pointcloud/CORVARandom.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "volume/BlockLoop.h"
@@ -78,7 +80,9 @@ std::unique_ptr<CObjCylinder> MakeCylinderObject(std::array<float, 3> b, std::ar
 // The grid's bookkeeping after a scan: the order chain visits every voxel
 // once in ascending (x, y, z) order; every edge point sits on its edge and
 // is the one edgePoints names for it; every crossed edge has its point.
-void CheckGridConsistency(const CORVAExtMCGrid& g)
+// With a solid, an edge with a node within the band of its surface may lack
+// its point: a crossing on a node can be recorded on the node's other edge.
+void CheckGridConsistency(const CORVAExtMCGrid& g, const ImplicitSolid* solid = nullptr, double band = 0.0)
 {
     const size_t n = g.voxels.size();
     ASSERT_GT(n, 0u);
@@ -128,7 +132,11 @@ void CheckGridConsistency(const CORVAExtMCGrid& g)
         const CExtMCVoxel& v = g.voxels[p];
         for (int a = 0; a < 3; ++a) {
             const CExtMCVoxel* w = g.FindVoxel(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-            if (w && (v.ex > 0) != (w->ex > 0)) {
+            const auto onSurface = [&](const CExtMCVoxel& u) {
+                return solid && std::fabs(solid->f({u.x * double(g.cellSize), u.y * double(g.cellSize),
+                                                    u.z * double(g.cellSize)})) < band;
+            };
+            if (w && (v.ex > 0) != (w->ex > 0) && !onSurface(v) && !onSurface(*w)) {
                 EXPECT_GE(g.edgePoints[3 * p + size_t(a)], 0)
                     << "crossed edge without point at " << v.x << "," << v.y << "," << v.z << " axis " << a;
             }
@@ -307,6 +315,104 @@ TEST_P(ScanSolidTest, ResultDoesNotDependOnTheThreadCount)
 
 INSTANTIATE_TEST_SUITE_P(Solids, ScanSolidTest, ::testing::ValuesIn(ScanCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- random solids: every node off the surface on its right side --------------------------
+
+// A box mesh with half sizes h about centre c, turned by angle about z, as
+// BoxSolid describes it.
+CObjTriMesh MakeTurnedBoxMesh(std::array<float, 3> c, std::array<float, 3> h, float angle)
+{
+    CObjTriMesh mesh = MakeBoxMesh({-h[0], -h[1], -h[2]}, {h[0], h[1], h[2]});
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float x = p.x, y = p.y;
+        p.x = c[0] + ca * x - sa * y;
+        p.y = c[1] + sa * x + ca * y;
+        p.z += c[2];
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+struct RandomDraw {
+    CORVARandom random{1000000, 1};
+    explicit RandomDraw(int seed) : random(1000000, seed) {}
+    float Uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random.Draw()) / 999999.0f; }
+    std::array<float, 3> Point(float extent)
+    {
+        const float x = Uniform(-extent, extent), y = Uniform(-extent, extent);
+        return {x, y, Uniform(-extent, extent)};
+    }
+};
+
+std::array<double, 3> ToDouble(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
+
+// Random capsules, spheres, icospheres and turned boxes at cell sizes from a
+// tenth to about half their thickness, so that many lines graze the surface
+// and cross it twice in one cell. The first capsules reproduce lines that
+// once left inside voxels well outside the solid.
+std::vector<ScanCase> RandomSolidCases()
+{
+    std::vector<ScanCase> cases;
+    const auto capsule = [&](std::array<float, 3> p, std::array<float, 3> q, float r, float cell) {
+        cases.push_back({"capsule", [p, q, r] { return MakeCylinderObject(p, q, r); },
+                         orvena::test::CapsuleSolid(ToDouble(p), ToDouble(q), r), cell, 0.03 * cell, 1e-5});
+    };
+    capsule({0.04f, -6.17f, -1.03f}, {0.52f, -5.78f, 1.46f}, 1.02f, 0.5f);
+    capsule({-2.0f, 0.5f, 6.5f}, {2.5f, -0.5f, 5.5f}, 1.5f, 0.5f);
+    RandomDraw draw(20261218);
+    for (int i = 0; i < 40; ++i) {
+        const auto p = draw.Point(3.0f);
+        std::array<float, 3> q = p;
+        for (float& c : q)
+            c += draw.Uniform(-2.5f, 2.5f);
+        capsule(p, q, draw.Uniform(0.3f, 1.6f), draw.Uniform(0.1f, 0.6f));
+    }
+    for (int i = 0; i < 16; ++i) {
+        const auto c = draw.Point(3.0f);
+        const float r = draw.Uniform(0.3f, 1.8f);
+        cases.push_back({"sphere", [c, r] { return MakeSphereObject(c, r); }, orvena::test::SphereSolid(ToDouble(c), r),
+                         draw.Uniform(0.1f, 0.6f), 0.03 * 0.6, 1e-5});
+    }
+    for (int i = 0; i < 12; ++i) {
+        const auto c = draw.Point(2.0f);
+        const float r = draw.Uniform(0.6f, 1.5f);
+        const float cell = draw.Uniform(0.1f, 0.4f);
+        // A level 4 icosphere lies within 0.0025 r of its sphere.
+        const double error = 0.0025 * r;
+        cases.push_back({"icosphere", [c, r] { return Icosphere(4, r, c); }, orvena::test::SphereSolid(ToDouble(c), r),
+                         cell, std::max(0.03 * cell, 2 * error), error});
+    }
+    for (int i = 0; i < 12; ++i) {
+        const auto c = draw.Point(2.0f);
+        const std::array<float, 3> h{draw.Uniform(0.1f, 1.2f), draw.Uniform(0.1f, 1.2f), draw.Uniform(0.1f, 1.2f)};
+        const float angle = i % 3 == 0 ? 0.0f : draw.Uniform(0.0f, 3.1f);
+        cases.push_back(
+            {"turned_box", [c, h, angle] { return std::make_unique<CObjTriMesh>(MakeTurnedBoxMesh(c, h, angle)); },
+             orvena::test::BoxSolid(ToDouble(c), ToDouble(h), angle), draw.Uniform(0.08f, 0.5f), 0.03 * 0.5, 1e-4});
+    }
+    return cases;
+}
+
+void PrintTo(const ScanCase& sc, std::ostream* os) { *os << sc.name << " at cell " << sc.cell; }
+
+class RandomSolidScanTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(RandomSolidScanTest, NodesOffTheSurfaceHaveTheSolidsSide)
+{
+    const ScanCase& sc = GetParam();
+    auto object = sc.object();
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(object.get(), sc.cell);
+    // A node on the surface may still have a crossed edge without its point:
+    // a line tangent to the surface at the node adds no crossing.
+    CheckGridConsistency(grid, &sc.solid, sc.band);
+    CheckAgainstSolid(grid, sc.solid, sc.band, sc.surfaceError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, RandomSolidScanTest, ::testing::ValuesIn(RandomSolidCases()),
+                         [](const auto& info) { return std::string(info.param.name) + std::to_string(info.index); });
 
 // ---- the index box and its limits -------------------------------------------------------
 
@@ -492,6 +598,53 @@ TEST(ScanConvertObject, AWallThinnerThanACellLeavesBothNodesOutside)
             EXPECT_EQ(GridNodeState(grid, i, 0, k), 1);
 }
 
+TEST(ScanConvertObject, ANeighbourTheSignCheckAddsTakesItsNodesSide)
+{
+    // The y line (x, z) = (-2, -4) at cell 0.5 grazes the capsule and crosses
+    // it twice in the cell from y node -14 to -13. The sign check of the y
+    // pass then adds the missing neighbour (-2, -12, -4), 0.41 outside: it
+    // carries +cellSize on every axis, the side its z line gives it.
+    auto capsule = MakeCylinderObject({0.04f, -6.17f, -1.03f}, {0.52f, -5.78f, 1.46f}, 1.02f);
+    const ImplicitSolid solid = orvena::test::CapsuleSolid({0.04, -6.17, -1.03}, {0.52, -5.78, 1.46}, 1.02);
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(capsule.get(), 0.5f);
+    const CExtMCVoxel* v = grid.FindVoxel(-2, -12, -4);
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(solid.f({-1.0, -6.0, -2.0}), 0.4);
+    EXPECT_EQ(v->ex, 0.5f);
+    EXPECT_EQ(v->ey, 0.5f);
+    EXPECT_EQ(v->ez, 0.5f);
+    for (int32_t k = -4; k < grid.minZ + grid.countZ; ++k)
+        EXPECT_EQ(GridNodeState(grid, -2, -12, k), 1) << k;
+}
+
+TEST(ScanConvertObject, ACrossingThroughANodeIsFiledUnderTheEdgeItCrosses)
+{
+    // The capsule's surface runs through node (2, -13, 4) at cell 0.5. The x
+    // line meets it a hair before the node and puts the node outside, the z
+    // line puts it inside, and the sign check sides with z: the crossing then
+    // lies on the node's +x edge, which must carry the point, while the -x
+    // edge, no longer crossed, has none.
+    auto capsule = MakeCylinderObject({0.04f, -6.17f, -1.03f}, {0.52f, -5.78f, 1.46f}, 1.02f);
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(capsule.get(), 0.5f);
+    const CExtMCVoxel* before = grid.FindVoxel(1, -13, 4);
+    const CExtMCVoxel* node = grid.FindVoxel(2, -13, 4);
+    const CExtMCVoxel* after = grid.FindVoxel(3, -13, 4);
+    ASSERT_TRUE(before && node && after);
+    EXPECT_LT(before->ex, 0.0f);
+    EXPECT_LT(node->ex, 0.0f);
+    EXPECT_GT(after->ex, 0.0f);
+    const auto pointOf = [&](const CExtMCVoxel* v) { return grid.edgePoints[3 * size_t(v - grid.voxels.data())]; };
+    EXPECT_EQ(pointOf(before), -1);
+    const int32_t point = pointOf(node);
+    ASSERT_GE(point, 0);
+    const CORVAPt& q = grid.normalCloud.m_vPoints[size_t(point)];
+    EXPECT_NEAR(q.x, 1.0f, grid.tolerance);
+    EXPECT_EQ(q.tag, 3 * int32_t(node - grid.voxels.data()));
+    CheckGridConsistency(grid);
+}
+
 TEST(ScanConvertObject, EveryLineChecksBothNodesOfItsFirstCrossing)
 {
     // Two thin boxes met by two y lines only, (0, 0) and (0, 2) in (x, z):
@@ -563,6 +716,61 @@ TEST(IntersectLineCylinder, RoundedEndsMantleAndMisses)
                 EXPECT_NEAR(got[k][c], want[k][c], 1e-4f) << row.name << " item " << k;
         EXPECT_EQ(a.tag, 0);
         EXPECT_EQ(b.tag, 0);
+    }
+}
+
+TEST(IntersectLine, LinesThroughSharedEdgesAndCornersCrossAClosedMeshOncePerSide)
+{
+    // The scan's parity rule needs exactly one hit where a line crosses the
+    // surface, also where it passes through an edge or a corner that several
+    // triangles share: axis lines through every vertex and every edge
+    // midpoint of an icosphere, and through the diagonals of a cube's faces.
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"icosphere", orvena::test::MakeIcosphere(3, 1.0f)});
+    rows.push_back({"cube", MakeBoxMesh({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f})});
+    for (Row& row : rows) {
+        CObjTriMesh& mesh = row.mesh;
+        mesh.ComputeAverageEdgeLength();
+        mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+        std::vector<std::array<float, 3>> through;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt& u = mesh.m_vPoints[size_t(t.Corner(k))];
+                const CORVAPt& w = mesh.m_vPoints[size_t(t.Corner((k + 1) % 3))];
+                through.push_back({u.x, u.y, u.z});
+                for (const float f : {0.5f, 0.25f})
+                    through.push_back({u.x + f * (w.x - u.x), u.y + f * (w.y - u.y), u.z + f * (w.z - u.z)});
+            }
+        int lines = 0;
+        for (const auto& p : through)
+            for (int a = 0; a < 3; ++a) {
+                // Lines that only graze the surface may give 0 hits; skip the
+                // outer rim of the icosphere and the cube's side faces.
+                const float r2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] - p[size_t(a)] * p[size_t(a)];
+                const bool onRim = std::string(row.name) == "icosphere"
+                                       ? r2 > 0.9f
+                                       : std::min({p[(a + 1) % 3], 1.0f - p[(a + 1) % 3], p[(a + 2) % 3],
+                                                   1.0f - p[(a + 2) % 3]}) < 1e-6f;
+                if (onRim)
+                    continue;
+                float origin[3] = {p[0], p[1], p[2]};
+                origin[a] = -3.0f;
+                float dir[3] = {0.0f, 0.0f, 0.0f};
+                dir[a] = 1.0f;
+                CObjPtCloud hits;
+                mesh.IntersectLine(origin, dir, hits);
+                ++lines;
+                ASSERT_EQ(hits.GetNumPoints(), 2)
+                    << row.name << " axis " << a << " through " << p[0] << "," << p[1] << "," << p[2];
+                const auto& h = hits.m_vPoints;
+                EXPECT_LT(h[0].nx * dir[0] + h[0].ny * dir[1] + h[0].nz * dir[2], 0.0f);
+                EXPECT_GT(h[1].nx * dir[0] + h[1].ny * dir[1] + h[1].nz * dir[2], 0.0f);
+            }
+        EXPECT_GT(lines, 20) << row.name;
     }
 }
 

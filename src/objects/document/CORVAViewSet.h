@@ -1,7 +1,7 @@
 #pragma once
 // What the document and the tools ask of the views that show the document,
 // without any window system: redraw all views, the main frame's active view
-// and its camera reset, the current tool of all three views with the close
+// and its camera reset, the frame's caption, the current tool of all three views with the close
 // protocol, and the selection highlight. The application installs its main
 // frame's implementation into the document; this base answers headlessly (no
 // view, nothing to redraw, no tool).
@@ -9,6 +9,7 @@
 // User-interface thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CORVAInteractionElement;
@@ -37,4 +38,7 @@ public:
     virtual bool CanCloseCurrentTool();
     // Tells the tool that runs in the active view, if any, to close.
     virtual void CloseCurrentTool();
+    // Sets the main window's caption as it stands; the next UpdateAllViews
+    // builds it from the order record again.
+    virtual void SetFrameTitle(const std::string& title) { (void)title; }
 };

@@ -1,0 +1,77 @@
+#pragma once
+// Remeshing and Booleans of closed triangle meshes through the sparse voxel
+// grid: a mesh is scan-converted into a CORVAExtMCGrid and meshed back by dual
+// (or classic) marching cubes; two meshes are scan-converted on one lattice,
+// united or subtracted voxel by voxel and meshed back. This layer checks the
+// inputs, chooses the cell size, runs the grid steps in order, times them and
+// reports; the grid does the work.
+//
+// Operations return 0 on success and -1 on failure and only log; the
+// commands show message boxes with the object's display name.
+//
+// User-interface thread only (the grid steps run their own parallel loops).
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/CORVABase.h"
+
+class CORVAObject;
+class CObjTriMesh;
+
+class CORVADualContour : public CORVABase {
+public:
+    // Grid Boolean types: the grids know a union and A minus B only.
+    static constexpr int32_t BooleanUnion = 1;
+    static constexpr int32_t BooleanDifference = 3;
+    // The view's wait cursor while a command runs.
+    static constexpr int WaitCursorMode = 2;
+
+    // Command "Remeshing": asks for the resolution (mm), then remeshes every
+    // selected mesh by dual marching cubes; each result replaces its mesh
+    // unless "Keep old data" is checked. A mesh that fails (open, or the
+    // meshing failed) gets its own message and the next one is still done.
+    void OnRemeshing(const std::vector<CORVAObject*>& selection);
+    // The same with classic marching cubes and a clean-up of needles and caps.
+    void OnRemeshingMC(const std::vector<CORVAObject*>& selection);
+    // The grid Boolean of A and B (type 1 union along the active view's
+    // direction, 3 difference) after the keep-old-data question; the result
+    // is added with A as source, A and B leave unless kept.
+    void OnGridBoolean(CObjTriMesh& a, CObjTriMesh& b, int32_t type);
+
+    // Remeshes a closed mesh at the cell size (mm) into the empty result.
+    int32_t RemeshClosedMesh(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result);
+    int32_t RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result);
+    // Union (type 1) or difference A - B (type 3) of two closed meshes on a
+    // grid of the cell size (mm); a negative cell size is chosen from the
+    // meshes (GridBooleanCellSize). A union with a direction (three floats)
+    // unites along it; null unites plainly. The result must be empty.
+    int32_t BooleanOnGrid(CObjTriMesh& a, CObjTriMesh& b, const float* direction, CObjTriMesh& result, int32_t type,
+                          float cellSize);
+
+    // Opens the wax-layer modelling tool on a closed mesh of at least three
+    // triangles; other meshes get a message and no tool.
+    void OpenModellingTool(CObjTriMesh& mesh);
+
+    // The resolution the remeshing commands propose: half the first selected
+    // mesh's average edge length to the nearest 0.01 mm (halves away from
+    // zero); 0.01 when no mesh is selected.
+    static float DefaultResolution(const std::vector<CORVAObject*>& selection);
+    // A quarter of the sum of the two average edge lengths to the nearest
+    // 0.001 mm (halves away from zero).
+    static float GridBooleanCellSize(CObjTriMesh& a, CObjTriMesh& b);
+    // True when the mesh has no vertex on an open edge. A mesh whose corners
+    // leave its point list is not closed: it is refused, not scan-converted.
+    static bool IsClosedMesh(CObjTriMesh& mesh);
+
+    // Slot "Modelling tool": the program's opener of the wax-layer modelling
+    // tool on a mesh (see core/Hooks.h). Returns the previous opener.
+    using ModellingToolOpener = std::function<void(CObjTriMesh& mesh)>;
+    static ModellingToolOpener SetModellingToolOpener(ModellingToolOpener opener);
+
+private:
+    using MeshAlgorithm = int32_t (CORVADualContour::*)(CObjTriMesh&, float, CObjTriMesh&);
+    void RunRemeshingCommand(const std::vector<CORVAObject*>& selection, const char* caption, const char* resultStatus,
+                             MeshAlgorithm remesh);
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Binds the dispatcher's ids of the volume library (redraw on):
+// 33583 "Remeshing" on the primary selection.
+
+namespace orvena::volume {
+
+void RegisterVolumeDispatch();
+
+}   // namespace orvena::volume

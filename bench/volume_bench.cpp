@@ -46,6 +46,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "volume/CORVADualContour.h"
 #include "volume/CORVAExtMCGrid.h"
 
 #ifdef ORVENA_HAVE_VTK
@@ -299,7 +300,7 @@ OursResult RunOurs(const Spheres& spheres, float cell, int repeats)
     out.dmc.name = "MeshDualMarchingCubes (subdivide)";
     out.mc.name = "MeshMarchingCubes";
     out.merge.name = "merge: 2 scans + union + DMC";
-    out.remesh.name = "remesh sphere 1: scan + DMC";
+    out.remesh.name = "RemeshClosedMesh (sphere 1)";
 
     auto gridA = std::make_unique<CORVAExtMCGrid>();
     auto gridB = std::make_unique<CORVAExtMCGrid>();
@@ -365,14 +366,13 @@ OursResult RunOurs(const Spheres& spheres, float cell, int repeats)
     out.merge.triangles = out.dmc.triangles;
     out.merge.peakMb = std::max({out.scanA.peakMb, out.scanB.peakMb, out.unite.peakMb, out.dmc.peakMb});
 
-    CORVAExtMCGrid remeshGrid;
     TimeStage(
         out.remesh, repeats, [&] { mesh.ClearAndFree(); },
         [&] {
             CObjTriMesh input(spheres.a);
             const auto start = Clock::now();
-            remeshGrid.ScanConvertObject(&input, cell);
-            out.remesh.status = remeshGrid.MeshDualMarchingCubes(mesh, true);
+            CORVADualContour contour;
+            out.remesh.status = contour.RemeshClosedMesh(input, cell, mesh);
             return Seconds(start);
         });
     out.remesh.boxVoxels = out.scanA.boxVoxels;

@@ -613,8 +613,12 @@ int main(int argc, char** argv)
                 repeats);
     // The OpenMP runtime read its wait policy before main: say which one the
     // figures were taken with.
+    // The program asks the OpenMP runtime for passive waiting before the
+    // runtime starts; the request does not stay in the environment main()
+    // sees, so only a policy the user set shows here
+    // (OMP_DISPLAY_ENV=true prints the one in force).
     const char* policy = std::getenv("OMP_WAIT_POLICY");
-    std::printf("OMP_WAIT_POLICY: %s\n", policy ? policy : "(unset: the runtime's default spinning)");
+    std::printf("OMP_WAIT_POLICY: %s\n", policy ? policy : "passive (the program's request)");
 #ifdef ORVENA_HAVE_VTK
     orvena::bench::StartVtkThreads(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     std::printf("VTK SMP backend: %s\n", orvena::bench::VtkSmpBackend());

@@ -456,11 +456,12 @@ std::unique_ptr<CORVAObject> BoxObject(std::array<float, 3> lo, std::array<float
     return std::make_unique<CObjTriMesh>(MakeBoxMesh(lo, hi));
 }
 
-// A square prism turned 45 degrees about z: its vertical edges run through
-// the nodes (+-1.5, 0) and (0, +-1.5); base on z = 0.
-std::unique_ptr<CORVAObject> DiamondPrism(float height)
+// A square prism turned 45 degrees about z, base on z = 0: its vertical
+// edges run through (+-2 half, 0) and (0, +-2 half), nodes where 2 half is
+// a multiple of the cell.
+std::unique_ptr<CORVAObject> DiamondPrism(float height, float half = 0.75f)
 {
-    CObjTriMesh mesh = MakeBoxMesh({-0.75f, -0.75f, 0.0f}, {0.75f, 0.75f, height});
+    CObjTriMesh mesh = MakeBoxMesh({-half, -half, 0.0f}, {half, half, height});
     for (CORVAPt& p : mesh.m_vPoints) {
         const float x = p.x, y = p.y;
         p.x = x - y;
@@ -493,6 +494,8 @@ std::vector<LatticeCase> LatticeCases()
          },
          0.3f, 0.0},
         {"diamond_prism_0_25", [] { return DiamondPrism(1.37f); }, 0.25f, 0.0},
+        {"diamond_prism_0_3", [] { return DiamondPrism(1.37f, 0.6f); }, 0.3f, 0.0},
+        {"wide_diamond_prism_0_25", [] { return DiamondPrism(1.37f, 1.0f); }, 0.25f, 0.0},
         {"sphere_on_node_0_3",
          [] {
              return MakeSphereObject({0.6f, 0.3f, -0.3f}, 2.4f);

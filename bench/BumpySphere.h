@@ -1,11 +1,11 @@
 #pragma once
 // The shared closed test surface of the mesh benchmarks: an icosphere whose
-// radius varies smoothly about 30 mm by at most 4 %, so that smoothing and
-// filtering have real curvature to work on and every vertex has its own
-// distance from the centre. 20 · 4^s triangles after s subdivisions
-// (1,310,720 at the default s = 8), 10 · 4^s + 2 vertices, every vertex of
-// valence 6 except the twelve of the icosahedron (valence 5). Closed,
-// edge- and vertex-manifold, oriented outwards.
+// radius varies smoothly about 30 mm (or a mean radius of the caller's) by at
+// most 4 %, so that smoothing and filtering have real curvature to work on and
+// every vertex has its own distance from the centre. 20 · 4^s triangles after
+// s subdivisions (1,310,720 at the default s = 8), 10 · 4^s + 2 vertices,
+// every vertex of valence 6 except the twelve of the icosahedron (valence 5).
+// Closed, edge- and vertex-manifold, oriented outwards.
 //
 // Header-only so that any benchmark can use it without another library.
 // The same subdivision count gives the same mesh bit for bit: positions come
@@ -33,14 +33,15 @@ constexpr int64_t BumpySphereTriangles(int subdivisions)
     return n;
 }
 
-// Radius in mm along the unit direction (x, y, z). The bump field is a sum of
-// low-frequency waves (wavelengths of 15 to 40 mm on the sphere) scaled so
-// that its absolute value never exceeds 1.
-inline double BumpySphereRadius(double x, double y, double z)
+// Radius in mm along the unit direction (x, y, z) of the sphere of mean
+// radius `radius`. The bump field is a sum of low-frequency waves (at the
+// default radius wavelengths of 15 to 40 mm on the sphere; they scale with
+// the radius) scaled so that its absolute value never exceeds 1.
+inline double BumpySphereRadius(double x, double y, double z, double radius = kBumpySphereRadiusMm)
 {
     const double f = 0.5 * std::sin(5.0 * x + 0.3) * std::sin(4.0 * y + 1.1) * std::sin(6.0 * z + 0.7) +
                      0.3 * std::sin(7.0 * x - 5.0 * z + 0.5) + 0.2 * std::cos(9.0 * y + 3.0 * x);
-    return kBumpySphereRadiusMm * (1.0 + kBumpySphereAmplitude * f);
+    return radius * (1.0 + kBumpySphereAmplitude * f);
 }
 
 namespace bumpy_sphere_detail {
@@ -91,9 +92,10 @@ private:
 }   // namespace bumpy_sphere_detail
 
 // The bumpy sphere after `subdivisions` (0 to 11) midpoint subdivisions of the
-// icosahedron, centred at the origin; point and triangle normals and the
-// bounding box computed, tags 0, colour words the default.
-inline CObjTriMesh MakeBumpySphere(int subdivisions = kBumpySphereSubdivisions)
+// icosahedron, of mean radius `radius` mm, centred at the origin; point and
+// triangle normals and the bounding box computed, tags 0, colour words the
+// default.
+inline CObjTriMesh MakeBumpySphere(int subdivisions = kBumpySphereSubdivisions, double radius = kBumpySphereRadiusMm)
 {
     const double t = (1.0 + std::sqrt(5.0)) / 2.0;
     const double corners[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
@@ -134,7 +136,7 @@ inline CObjTriMesh MakeBumpySphere(int subdivisions = kBumpySphereSubdivisions)
     mesh.ReserveTrianglesAndPoints(static_cast<int>(nT), static_cast<int>(nV));
     for (size_t v = 0; v < nV; ++v) {
         const double* d = &dirs[3 * v];
-        const double r = BumpySphereRadius(d[0], d[1], d[2]);
+        const double r = BumpySphereRadius(d[0], d[1], d[2], radius);
         CORVAPt p;
         p.x = static_cast<float>(r * d[0]);
         p.y = static_cast<float>(r * d[1]);

@@ -133,19 +133,6 @@ void FramesToTransform(const float* srcP, const float* dstP, const float* s1, co
 
 // ---- vectors -------------------------------------------------------------
 
-int CORVAMathCore::Normalize(float& x, float& y, float& z) const
-{
-    const float len = std::sqrt(x * x + y * y + z * z);
-    if (len == 0.0f) {
-        x = y = z = 0.0f;
-        return -1;
-    }
-    x /= len;
-    y /= len;
-    z /= len;
-    return 0;
-}
-
 int CORVAMathCore::NormalizeDouble(double& x, double& y, double& z) const
 {
     const double len = std::sqrt(x * x + y * y + z * z);
@@ -158,8 +145,6 @@ int CORVAMathCore::NormalizeDouble(double& x, double& y, double& z) const
     z /= len;
     return 0;
 }
-
-void CORVAMathCore::CrossProduct(const float* a, const float* b, float* out) const { Cross3(a, b, out); }
 
 void CORVAMathCore::CrossProductDouble(const double* a, const double* b, double* out) const { Cross3(a, b, out); }
 

@@ -14,6 +14,8 @@
 //   4 at A, 5 at B, 6 at C.
 // Safe to call from many threads at once: no member touches any state.
 
+#include <cmath>
+
 class CORVAMathCore {
 public:
     // Triangle location codes.
@@ -360,3 +362,27 @@ public:
     int ComputeVertexBisector2D(const float* P0, const float* P1, const float* P2, float* bx, float* by) const;
     // END-REGION intersections
 };
+
+// Inline: the mesh loops call these per triangle and per vertex.
+inline int CORVAMathCore::Normalize(float& x, float& y, float& z) const
+{
+    const float len = std::sqrt(x * x + y * y + z * z);
+    if (len == 0.0f) {
+        x = y = z = 0.0f;
+        return -1;
+    }
+    x /= len;
+    y /= len;
+    z /= len;
+    return 0;
+}
+
+inline void CORVAMathCore::CrossProduct(const float* a, const float* b, float* out) const
+{
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}

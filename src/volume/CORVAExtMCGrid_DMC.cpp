@@ -11,10 +11,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "core/CORVAMathCore.h"
@@ -98,7 +100,11 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
                                       std::vector<int32_t>& zList) const
 {
     VoxelIndex index;
-    index.Build(*this);
+    try {
+        index.Build(*this);
+    } catch (...) {
+        return -1;
+    }
     std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
     return orvena::volume::detail::ComputeEdgePoints(*this, index, points, lists);
 }
@@ -106,60 +112,108 @@ int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>&
 namespace orvena::volume::detail {
 
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3])
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps)
 {
     const std::vector<CExtMCVoxel>& voxels = grid.voxels;
     const std::vector<int32_t>& edgePoints = grid.edgePoints;
     const CObjPtCloud& normalCloud = grid.normalCloud;
     const size_t n = voxels.size();
     const int threads = LoopThreads(n);
-    struct Local {
-        std::vector<CORVAPt> points;
-        std::vector<int32_t> lists[3];
-    };
-    std::vector<Local> local(static_cast<size_t>(threads));
-    std::atomic<int> status{0};
+    const int32_t cloudSize = normalCloud.GetNumPoints();
+    // Each voxel's crossed edges with a recorded point (3 bits), then every
+    // block of voxels writes its points and list entries at its offsets.
+    std::unique_ptr<uint8_t[]> crossed;
+    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+    try {
+        crossed.reset(new uint8_t[n]);
+        if (maps)
+            for (int a = 0; a < 3; ++a)
+                maps[a].resize(n);
+    } catch (...) {
+        return -1;
+    }
+    uint8_t* marks = crossed.get();
+    index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        const bool outside = IsOutside(voxels[static_cast<size_t>(p)]);
+        uint8_t mask = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (next[a] < 0 || IsOutside(voxels[static_cast<size_t>(next[a])]) == outside)
+                continue;
+            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+            if (id >= edgePoints.size())
+                continue;
+            const int32_t q = edgePoints[id];
+            if (q < 0 || q >= cloudSize)
+                continue;
+            mask = static_cast<uint8_t>(mask | (1u << a));
+        }
+        marks[p] = mask;
+    });
     const auto count = static_cast<int64_t>(n);
+    int team = 1;
 #pragma omp parallel num_threads(threads)
     {
-        const int64_t team = omp_get_num_threads();
+        const int64_t size = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
-        Local& mine = local[static_cast<size_t>(me)];
-        for (int64_t p = count * me / team; p < count * (me + 1) / team && !Failed(status); ++p) {
-            try {
-                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                const bool outside = IsOutside(v);
+        if (me == 0)
+            team = static_cast<int>(size);
+        std::array<int64_t, 3> c = {0, 0, 0};
+        for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
+            const uint8_t mask = marks[p];
+            c[0] += mask & 1u;
+            c[1] += (mask >> 1) & 1u;
+            c[2] += mask >> 2;
+        }
+        blockCounts[static_cast<size_t>(me)] = c;
+    }
+    const size_t firstPoint = points.m_vPoints.size();
+    size_t firstEntry[3];
+    for (int a = 0; a < 3; ++a)
+        firstEntry[a] = lists[a]->size();
+    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+    offsets[0] = {static_cast<int64_t>(firstEntry[0]), static_cast<int64_t>(firstEntry[1]),
+                  static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)};
+    for (int t = 0; t < team; ++t) {
+        const auto& c = blockCounts[static_cast<size_t>(t)];
+        const auto& o = offsets[static_cast<size_t>(t)];
+        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+    }
+    const auto& totals = offsets[static_cast<size_t>(team)];
+    try {
+        points.m_vPoints.resize(static_cast<size_t>(totals[3]));
+        for (int a = 0; a < 3; ++a)
+            lists[a]->resize(static_cast<size_t>(totals[a]));
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* out = points.m_vPoints.data();
+    int32_t* listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
+    const CORVAPt* cloud = normalCloud.m_vPoints.data();
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        for (int64_t block = omp_get_thread_num(); block < team; block += size) {
+            std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+            for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
+                const uint8_t mask = marks[p];
+                if (maps)
+                    for (int a = 0; a < 3; ++a)
+                        maps[a][static_cast<size_t>(p)] = -1;
                 for (int a = 0; a < 3; ++a) {
-                    const int32_t nb = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                    if (nb < 0 || IsOutside(voxels[static_cast<size_t>(nb)]) == outside)
+                    if (!(mask & (1u << a)))
                         continue;
                     const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
-                    if (id >= edgePoints.size())
-                        continue;
-                    const int32_t q = edgePoints[id];
-                    if (q < 0 || q >= normalCloud.GetNumPoints())
-                        continue;
-                    CORVAPt pt = normalCloud.m_vPoints[static_cast<size_t>(q)];
+                    CORVAPt& pt = out[at[3]];
+                    pt = cloud[edgePoints[id]];
                     pt.colour = CORVAPt::DefaultColour;
                     pt.tag = static_cast<int32_t>(id);
-                    mine.points.push_back(pt);
-                    mine.lists[a].push_back(static_cast<int32_t>(p));
+                    if (maps)
+                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]);
+                    ++at[3];
+                    listData[a][at[a]++] = static_cast<int32_t>(p);
                 }
-            } catch (...) {
-                SetFailed(status);
             }
         }
-    }
-    if (Failed(status))
-        return -1;
-    size_t total = 0;
-    for (const Local& l : local)
-        total += l.points.size();
-    points.m_vPoints.reserve(points.m_vPoints.size() + total);
-    for (Local& l : local) {
-        points.m_vPoints.insert(points.m_vPoints.end(), l.points.begin(), l.points.end());
-        for (int a = 0; a < 3; ++a)
-            lists[a]->insert(lists[a]->end(), l.lists[a].begin(), l.lists[a].end());
     }
     return 0;
 }
@@ -410,7 +464,7 @@ bool CORVAExtMCGrid::HasFeatureNormals(const CObjPtCloud& cloud)
 namespace orvena::volume::detail {
 
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
-                const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status)
 {
     const size_t nCubes = firstVertex.size();
@@ -428,6 +482,14 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     int32_t* slots = holder.get();
+    std::unique_ptr<uint8_t[]> flags;
+    try {
+        flags = OutsideFlags(grid, threads);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    const uint8_t* outside = flags.get();
     // The quad position of each cube edge in its pass.
     constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
     const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
@@ -435,7 +497,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
         if (wPos < 0 || uPos < 0)
             return -1;
-        if (IsOutside(grid.voxels[static_cast<size_t>(wPos)]) == IsOutside(grid.voxels[static_cast<size_t>(uPos)]))
+        if (outside[wPos] == outside[uPos])
             return -1;
         return 3 * wPos + DualMCEdgeAxis[e];
     };
@@ -451,11 +513,21 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return -1;
     };
     std::vector<std::vector<CORVAExtMCGrid::DualQuad>> local(3 * static_cast<size_t>(threads));
+    // About one quad per cube, a third of them per axis; reserved before the
+    // threads start.
+    try {
+        for (auto& l : local)
+            l.reserve(nCubes * 2 / 5 / static_cast<size_t>(threads) + 64);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
 #pragma omp parallel num_threads(threads)
     {
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         const int64_t begin = count * me / team, end = count * (me + 1) / team;
+
         const auto slotCount64 = static_cast<int64_t>(slotCount);
         for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
             slots[s] = -1;
@@ -490,7 +562,7 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
                             continue;
                         const int32_t wPos = id / 3;
                         const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
-                        const bool wOutside = IsOutside(grid.voxels[static_cast<size_t>(wPos)]);
+                        const bool wOutside = outside[wPos] != 0;
                         CORVAExtMCGrid::DualQuad quad;
                         quad.outsideVoxel = wOutside ? wPos : uPos;
                         quad.insideVoxel = wOutside ? uPos : wPos;
@@ -540,7 +612,7 @@ void CORVAExtMCGrid::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<i
     std::atomic<int> status{0};
     quads.clear();
     const std::vector<int32_t> firsts(firstVertex.begin(), firstVertex.begin() + static_cast<std::ptrdiff_t>(n));
-    BuildQuads(*this, mesh, firsts, corners, dualVertices, quads, status);
+    BuildQuads(*this, mesh, firsts, corners.data(), dualVertices, quads, status);
 }
 
 int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3])
@@ -605,17 +677,21 @@ bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
     return L > M;
 }
 
-void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<CORVAMeshTri>& out)
+// A triangle's corners and tag as the threads keep them (16 bytes, not a
+// mesh triangle's 40), written into the mesh in place at the end.
+struct PackedTriangle {
+    int32_t i0, i1, i2, tag;
+};
+
+void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<PackedTriangle>& out)
 {
     if (diagonal02) {
-        out.emplace_back(v[0], v[1], v[2]);
-        out.emplace_back(v[2], v[3], v[0]);
+        out.push_back({v[0], v[1], v[2], tag});
+        out.push_back({v[2], v[3], v[0], tag});
     } else {
-        out.emplace_back(v[0], v[1], v[3]);
-        out.emplace_back(v[2], v[3], v[1]);
+        out.push_back({v[0], v[1], v[3], tag});
+        out.push_back({v[2], v[3], v[1], tag});
     }
-    out[out.size() - 1].tag = tag;
-    out[out.size() - 2].tag = tag;
 }
 
 }   // namespace
@@ -627,13 +703,20 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     const size_t n = quads.size();
     const int threads = LoopThreads(n);
     struct Local {
-        std::vector<CORVAMeshTri> two, four;
+        std::vector<PackedTriangle> two, four;
         std::vector<CORVAPt> centres;
         int32_t outsideQuads = 0, subdivided = 0;
     };
     std::vector<Local> local(static_cast<size_t>(threads));
     std::atomic<int> status{0};
     const auto count = static_cast<int64_t>(n);
+    // Two triangles per quad; reserved before the threads start.
+    try {
+        for (Local& l : local)
+            l.two.reserve(static_cast<size_t>(2 * (count / threads + 1)));
+    } catch (...) {
+        return -1;
+    }
     const CORVAPt* points = mesh.m_vPoints.data();
     const int32_t dualVertices = mesh.GetNumPoints();
     const float s = cellSize;
@@ -642,11 +725,6 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
         const int64_t team = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
         Local& mine = local[static_cast<size_t>(me)];
-        try {
-            mine.two.reserve(static_cast<size_t>(2 * (count / team + 1)));
-        } catch (...) {
-            SetFailed(status);
-        }
         for (int64_t q = count * me / team; q < count * (me + 1) / team && !Failed(status); ++q) {
             try {
                 const DualQuad& quad = quads[static_cast<size_t>(q)];
@@ -696,8 +774,7 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
                             const auto local = static_cast<int32_t>(mine.centres.size());
                             mine.centres.push_back(centre);
                             for (int k = 0; k < 4; ++k) {
-                                mine.four.emplace_back(quad.v[k], quad.v[(k + 1) % 4], local);
-                                mine.four.back().tag = quad.edgeId;
+                                mine.four.push_back({quad.v[k], quad.v[(k + 1) % 4], local, quad.edgeId});
                             }
                             ++mine.subdivided;
                             continue;
@@ -722,19 +799,42 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     }
     // Two-triangle splits first, then the subdivided quads, each in quad
     // order: what one thread makes.
-    std::vector<const std::vector<CORVAMeshTri>*> parts;
-    for (const Local& l : local)
-        parts.push_back(&l.two);
-    for (Local& l : local) {
-        const int32_t offset = mesh.GetNumPoints();
+    struct Part {
+        const std::vector<PackedTriangle>* triangles;
+        int32_t centreOffset;
+        size_t first;
+    };
+    std::vector<Part> parts;
+    size_t at = mesh.m_vTriangles.size();
+    for (const Local& l : local) {
+        parts.push_back({&l.two, 0, at});
+        at += l.two.size();
+    }
+    for (const Local& l : local) {
+        parts.push_back({&l.four, mesh.GetNumPoints(), at});
+        at += l.four.size();
         for (const CORVAPt& c : l.centres)
             mesh.AddVertex(c);
-        for (CORVAMeshTri& tri : l.four)
-            tri.i2 += offset;
-        parts.push_back(&l.four);
     }
-    mesh.m_vTriangles.reserve(mesh.m_vTriangles.size() + triangles);
-    JoinInOrder(mesh.m_vTriangles, parts);
+    try {
+        mesh.m_vTriangles.resize(at);
+    } catch (...) {
+        return -1;
+    }
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const auto partCount = static_cast<int64_t>(parts.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t k = 0; k < partCount; ++k) {
+        const Part& part = parts[static_cast<size_t>(k)];
+        CORVAMeshTri* tri = out + part.first;
+        for (const PackedTriangle& t : *part.triangles) {
+            tri->i0 = t.i0;
+            tri->i1 = t.i1;
+            tri->i2 = t.i2 + part.centreOffset;
+            tri->tag = t.tag;
+            ++tri;
+        }
+    }
     centreVertices = static_cast<int32_t>(centres);
     if (CORVAMonitor* monitor = GetMonitor()) {
         if (subdivide)
@@ -772,29 +872,54 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     CObjPtCloud edgePointCloud;
     std::vector<int32_t> lists[3];
     std::vector<int32_t>* listPointers[3] = {&lists[0], &lists[1], &lists[2]};
-    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers) != 0)
+    std::vector<int32_t> maps[3];
+    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
         return -1;
     stopStep(Format("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
-    std::vector<int32_t> maps[3];
-    BuildEdgePointMaps(edgePointCloud, maps);
-
     std::vector<int32_t> cubes;
-    CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    try {
+        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return -1;
+    }
     const size_t nCubes = cubes.size() / 3;
     stopStep(Format("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // Dual vertices, cube by cube; each thread keeps its vertices and, per
     // cube, the local index of its first vertex.
-    std::vector<int32_t> corners(8 * nCubes);
-    std::vector<int32_t> firstVertex(nCubes, -1);
+    // Every cube writes its eight corners: left uninitialised.
+    std::unique_ptr<int32_t[]> corners;
+    std::vector<int32_t> firstVertex;
     const int threads = LoopThreads(nCubes);
+    std::unique_ptr<uint8_t[]> outsideFlags;
+    try {
+        corners.reset(new int32_t[8 * nCubes]);
+        firstVertex.assign(nCubes, -1);
+        outsideFlags = OutsideFlags(*this, threads);
+    } catch (...) {
+        return -1;
+    }
     struct Local {
-        std::vector<CORVAPt> vertices;
+        // Position and tag (16 bytes, not a mesh point's 40), written into
+        // the mesh in place at the end.
+        struct Vertex {
+            float x, y, z;
+            int32_t tag;
+        };
+        std::vector<Vertex> vertices;
         int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
     };
     std::vector<Local> local(static_cast<size_t>(threads));
     std::vector<int64_t> blockStart(static_cast<size_t>(threads) + 1, 0);
+    // About one vertex per cube. Reserved before the threads start: large
+    // allocations do not run well side by side.
+    try {
+        for (Local& l : local)
+            l.vertices.reserve(nCubes / static_cast<size_t>(threads) + 64);
+    } catch (...) {
+        return -1;
+    }
     std::atomic<int> status{0};
     const auto count = static_cast<int64_t>(nCubes);
     const auto& groupTable = orvena::volume::DualMCGroupTable();
@@ -810,13 +935,17 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         Local& mine = local[static_cast<size_t>(me)];
         std::vector<CORVAPt> group;
         std::vector<double> work;
-        group.reserve(12);
+        try {
+            group.reserve(12);
+        } catch (...) {
+            SetFailed(status);
+        }
         for (int64_t c = count * me / teamSize; c < count * (me + 1) / teamSize && !Failed(status); ++c) {
             try {
                 const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                 int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
                 CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-                const auto& groups = groupTable[CornerConfig(*this, cubeCorners)];
+                const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
                 if (groups.count == 0)
                     continue;
                 if (groups.count > 1)
@@ -841,7 +970,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                     if (GroupHasFeature(group, maxAngle))
                         vertex.tag |= FeatureVertexFlag;
                     vertex.colour = CORVAPt::DefaultColour;
-                    mine.vertices.push_back(vertex);
+                    mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});
                 }
             } catch (...) {
                 SetFailed(status);
@@ -859,18 +988,33 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         outside += l.outside;
         nVertices += l.vertices.size();
     }
-    std::vector<const std::vector<CORVAPt>*> vertexParts;
-    int32_t offset = 0;
+    std::vector<int32_t> vertexOffsets(static_cast<size_t>(team) + 1, 0);
+    for (int t = 0; t < team; ++t)
+        vertexOffsets[static_cast<size_t>(t) + 1] = vertexOffsets[static_cast<size_t>(t)] +
+                                                    static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
+    try {
+        mesh.m_vPoints.resize(static_cast<size_t>(vertexOffsets.back()));
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* outPoints = mesh.m_vPoints.data();
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int t = 0; t < team; ++t) {
+        const int32_t offset = vertexOffsets[static_cast<size_t>(t)];
         for (int64_t c = count * t / team; c < count * (t + 1) / team; ++c)
             if (firstVertex[static_cast<size_t>(c)] >= 0)
                 firstVertex[static_cast<size_t>(c)] += offset;
-        offset += static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
-        vertexParts.push_back(&local[static_cast<size_t>(t)].vertices);
+        CORVAPt* p = outPoints + offset;
+        for (const auto& v : local[static_cast<size_t>(t)].vertices) {
+            p->x = v.x;
+            p->y = v.y;
+            p->z = v.z;
+            p->colour = CORVAPt::DefaultColour;
+            p->tag = v.tag;
+            ++p;
+        }
+        decltype(local[0].vertices)().swap(local[static_cast<size_t>(t)].vertices);
     }
-    JoinInOrder(mesh.m_vPoints, vertexParts);
-    for (Local& l : local)
-        std::vector<CORVAPt>().swap(l.vertices);
     const int32_t dualVertices = mesh.GetNumPoints();
     if (monitor) {
         char label[200];
@@ -881,11 +1025,11 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
 
     std::vector<DualQuad> quads;
-    BuildQuads(*this, mesh, firstVertex, corners, dualVertices, quads, status);
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
     if (Failed(status))
         return -1;
     stopStep(Format("  Calculating %d quads", static_cast<long long>(quads.size())));
-    std::vector<int32_t>().swap(corners);
+    corners.reset();
 
     int32_t centres = 0;
     if (TriangulateDualQuads(quads, subdivide, mesh, centres) != 0)
@@ -915,7 +1059,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     }
     stopStep("Flagging vertices");
 
-    mesh.ComputeBoundingBox();
+    ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
     stopStep("  Normals");
     if (monitor)

@@ -7,9 +7,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -61,69 +63,105 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     }
 
     // 1. A vertex on every crossed edge whose two voxels exist, in store
-    // order (x before y before z per voxel).
+    // order (x before y before z per voxel). Each block of voxels first marks
+    // its voxels' crossed edges, then writes their vertices at the block's
+    // offset; 2. with them, per axis and voxel, the vertex on the voxel's
+    // edge and the list of voxels with a crossed edge.
+    const size_t n = voxels.size();
+    // Every voxel writes its three entries: left uninitialised.
+    std::unique_ptr<int32_t[]> maps[3];
+    std::vector<int32_t> lists[3];
     {
-        const size_t n = voxels.size();
         const int threads = LoopThreads(n);
-        struct Local {
-            std::vector<CORVAPt> vertices;
-        };
-        std::vector<Local> local(static_cast<size_t>(threads));
+        std::unique_ptr<uint8_t[]> crossed;
+        std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+        try {
+            crossed.reset(new uint8_t[n]);
+            for (auto& map : maps)
+                map.reset(new int32_t[n]);
+        } catch (...) {
+            return -1;
+        }
+        uint8_t* marks = crossed.get();
+        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+            const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
+            uint8_t mask = 0;
+            for (int a = 0; a < 3; ++a)
+                if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside)
+                    mask = static_cast<uint8_t>(mask | (1u << a));
+            marks[p] = mask;
+        });
         const auto count = static_cast<int64_t>(n);
+        int team = 1;
 #pragma omp parallel num_threads(threads)
         {
-            const int64_t team = omp_get_num_threads();
+            const int64_t size = omp_get_num_threads();
             const int64_t me = omp_get_thread_num();
-            Local& mine = local[static_cast<size_t>(me)];
-            for (int64_t p = count * me / team; p < count * (me + 1) / team && !Failed(status); ++p) {
-                try {
+            if (me == 0)
+                team = static_cast<int>(size);
+            std::array<int64_t, 3> c = {0, 0, 0};
+            for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
+                const uint8_t mask = marks[p];
+                c[0] += mask & 1u;
+                c[1] += (mask >> 1) & 1u;
+                c[2] += mask >> 2;
+            }
+            blockCounts[static_cast<size_t>(me)] = c;
+        }
+        // Offsets of the blocks' vertices and list entries.
+        std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+        for (int t = 0; t < team; ++t) {
+            const auto& c = blockCounts[static_cast<size_t>(t)];
+            const auto& o = offsets[static_cast<size_t>(t)];
+            offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+        }
+        const auto& totals = offsets[static_cast<size_t>(team)];
+        try {
+            mesh.m_vPoints.resize(static_cast<size_t>(totals[3]));
+            for (int a = 0; a < 3; ++a)
+                lists[a].resize(static_cast<size_t>(totals[a]));
+        } catch (...) {
+            return -1;
+        }
+        CORVAPt* out = mesh.m_vPoints.data();
+#pragma omp parallel num_threads(threads)
+        {
+            const int64_t size = omp_get_num_threads();
+            for (int64_t block = omp_get_thread_num(); block < team; block += size) {
+                std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+                for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
+                    const uint8_t mask = crossed[static_cast<size_t>(p)];
+                    for (int a = 0; a < 3; ++a)
+                        maps[a][static_cast<size_t>(p)] = -1;
+                    if (mask == 0)
+                        continue;
                     const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    const bool outside = v.ex > 0.0f;
                     const float values[3] = {v.ex, v.ey, v.ez};
                     for (int a = 0; a < 3; ++a) {
-                        const int32_t nb = index.Find(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
-                        if (nb < 0 || (voxels[static_cast<size_t>(nb)].ex > 0.0f) == outside)
+                        if (!(mask & (1u << a)))
                             continue;
-                        CORVAPt vertex;
+                        CORVAPt& vertex = out[at[3]];
                         vertex.x = v.x * s;
                         vertex.y = v.y * s;
                         vertex.z = v.z * s;
                         (&vertex.x)[a] += std::fabs(values[a]);
                         vertex.colour = CORVAPt::DefaultColour;
                         vertex.tag = static_cast<int32_t>(3 * p + a);
-                        mine.vertices.push_back(vertex);
+                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]++);
+                        lists[a][static_cast<size_t>(at[a]++)] = static_cast<int32_t>(p);
                     }
-                } catch (...) {
-                    SetFailed(status);
                 }
             }
         }
-        if (Failed(status))
-            return -1;
-        size_t vertices = 0;
-        for (const Local& l : local)
-            vertices += l.vertices.size();
-        std::vector<const std::vector<CORVAPt>*> parts;
-        for (const Local& l : local)
-            parts.push_back(&l.vertices);
-        mesh.m_vPoints.reserve(vertices);
-        JoinInOrder(mesh.m_vPoints, parts);
     }
     stopStep(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
-    // 2. Per axis and voxel, the vertex on the voxel's edge; 3. the cube list.
-    std::vector<int32_t> maps[3];
-    std::vector<int32_t> lists[3];
-    for (int a = 0; a < 3; ++a)
-        maps[a].assign(voxels.size(), -1);
-    const int32_t nVertices = mesh.GetNumPoints();
-    for (int32_t v = 0; v < nVertices; ++v) {
-        const int32_t tag = mesh.m_vPoints[static_cast<size_t>(v)].tag;
-        maps[tag % 3][static_cast<size_t>(tag / 3)] = v;
-        lists[tag % 3].push_back(tag / 3);
-    }
     std::vector<int32_t> cubes;
-    CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    try {
+        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return -1;
+    }
     const size_t nCubes = cubes.size() / 3;
     stopStep(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
@@ -133,12 +171,28 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // out, so no triangle names a vertex that does not exist.
     {
         const int threads = LoopThreads(nCubes);
+        std::unique_ptr<uint8_t[]> outside;
+        try {
+            outside = OutsideFlags(*this, threads);
+        } catch (...) {
+            return -1;
+        }
+        // Each thread keeps its triangles as corner triples (12 bytes, not
+        // a mesh triangle's 40); they are written into the mesh in place.
         struct Local {
-            std::vector<CORVAMeshTri> triangles;
+            std::vector<int32_t> corners;
             int32_t skipped = 0;
         };
         std::vector<Local> local(static_cast<size_t>(threads));
         const auto count = static_cast<int64_t>(nCubes);
+        // About two triangles per cube on a smooth surface. Reserved before
+        // the threads start: large allocations do not run well side by side.
+        try {
+            for (Local& l : local)
+                l.corners.reserve(static_cast<size_t>(6 * (count / threads + 1) + 192));
+        } catch (...) {
+            return -1;
+        }
 #pragma omp parallel num_threads(threads)
         {
             const int64_t team = omp_get_num_threads();
@@ -150,7 +204,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                     int32_t corners[8];
                     CornerPositions(index, cube[0], cube[1], cube[2], corners);
                     const CMarchingCubes33::TableRow& row =
-                        CMarchingCubes33::ClassicTableRow(CornerConfig(*this, corners));
+                        CMarchingCubes33::ClassicTableRow(CornerConfig(outside.get(), corners));
                     for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
                         int32_t ids[3];
                         bool valid = true;
@@ -164,7 +218,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                             ++mine.skipped;
                             continue;
                         }
-                        mine.triangles.emplace_back(ids[0], ids[1], ids[2]);
+                        mine.corners.insert(mine.corners.end(), ids, ids + 3);
                     }
                 } catch (...) {
                     SetFailed(status);
@@ -175,21 +229,35 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         size_t triangles = 0;
         int32_t skipped = 0;
-        for (const Local& l : local) {
-            triangles += l.triangles.size();
-            skipped += l.skipped;
+        std::vector<size_t> offsets(local.size() + 1, 0);
+        for (size_t t = 0; t < local.size(); ++t) {
+            offsets[t + 1] = offsets[t] + local[t].corners.size() / 3;
+            skipped += local[t].skipped;
         }
-        std::vector<const std::vector<CORVAMeshTri>*> parts;
-        for (const Local& l : local)
-            parts.push_back(&l.triangles);
-        mesh.m_vTriangles.reserve(triangles);
-        JoinInOrder(mesh.m_vTriangles, parts);
+        triangles = offsets.back();
+        try {
+            mesh.m_vTriangles.resize(triangles);
+        } catch (...) {
+            return -1;
+        }
+        CORVAMeshTri* out = mesh.m_vTriangles.data();
+        const auto parts = static_cast<int64_t>(local.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int64_t t = 0; t < parts; ++t) {
+            const std::vector<int32_t>& ids = local[static_cast<size_t>(t)].corners;
+            CORVAMeshTri* tri = out + offsets[static_cast<size_t>(t)];
+            for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
+                tri->i0 = ids[k];
+                tri->i1 = ids[k + 1];
+                tri->i2 = ids[k + 2];
+            }
+        }
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);
     }
     stopStep(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
-    mesh.ComputeBoundingBox();
+    ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
     stopStep("  Normals");
     if (monitor)

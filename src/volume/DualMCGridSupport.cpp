@@ -16,9 +16,6 @@ namespace orvena::volume::detail {
 
 namespace {
 
-constexpr int kBits = 21;
-constexpr int64_t kLimit = (int64_t(1) << kBits) - 1;
-
 // Block [begin, end) of thread `me` of `team` over n items.
 int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; }
 
@@ -101,59 +98,172 @@ void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* 
         }
 }
 
+// The box around the voxels with room for the cubes one cell below them, a
+// bit per cube, x-major (a column's cubes share words).
+struct CubeBox {
+    int64_t lo[3] = {0, 0, 0};
+    uint64_t span[3] = {0, 0, 0};
+    uint64_t bits = 0;
+
+    // False when the box would take more memory than the list's work is worth.
+    bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
+    {
+        const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+        const auto n = static_cast<int64_t>(voxels.size());
+        int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+        int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
+        for (int64_t p = 0; p < n; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            loX = std::min(loX, v.x);
+            hiX = std::max(hiX, v.x);
+            loY = std::min(loY, v.y);
+            hiY = std::max(hiY, v.y);
+            loZ = std::min(loZ, v.z);
+            hiZ = std::max(hiZ, v.z);
+        }
+        const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = l[a] - 1;
+            span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
+            if (n == 0 || span[a] > (uint64_t(1) << 21))
+                return false;
+        }
+        bits = span[0] * span[1] * span[2];
+        return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
+    }
+    uint64_t Bit(const int32_t* cube) const
+    {
+        return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
+               static_cast<uint64_t>(cube[2] - lo[2]);
+    }
+};
+
+// One thread: the cubes seen so far as bits of the box.
+void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const std::vector<int32_t>* lists[3],
+                          const int64_t first[3], const int64_t last[3], std::vector<int32_t>& cubes)
+{
+    const size_t entries = lists[0]->size() + lists[1]->size() + lists[2]->size();
+    std::vector<uint64_t> seen(static_cast<size_t>((box.bits + 63) / 64), 0);
+    cubes.clear();
+    cubes.reserve(3 * entries + 12);
+    for (int a = 0; a < 3; ++a)
+        for (int32_t pos : *lists[a]) {
+            int32_t around[4][3];
+            if (!EntryCubes(grid, a, pos, first, last, around))
+                continue;
+            for (const auto& cube : around) {
+                const uint64_t bit = box.Bit(cube);
+                uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
+                const uint64_t mask = uint64_t(1) << (bit & 63);
+                if (word & mask)
+                    continue;
+                word |= mask;
+                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+            }
+        }
+}
+
 }   // namespace
 
 void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
 
 bool Failed(const std::atomic<int>& status) { return status.load(std::memory_order_relaxed) != 0; }
 
-int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count)); }
+// A thread is worth waking from about this many voxels, cubes or quads on.
+constexpr size_t kLoopGrain = 2048;
 
-bool PackedCoords::Init(const CORVAExtMCGrid& grid)
+int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count, kLoopGrain)); }
+
+void VoxelIndex::Build(const CORVAExtMCGrid& grid)
 {
-    if (grid.voxels.empty())
-        return false;
-    int64_t lo[3] = {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(),
-                     std::numeric_limits<int64_t>::max()};
-    int64_t hi[3] = {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min(),
-                     std::numeric_limits<int64_t>::min()};
-    for (const CExtMCVoxel& v : grid.voxels) {
-        const int64_t c[3] = {v.x, v.y, v.z};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], c[a]);
-            hi[a] = std::max(hi[a], c[a]);
+    m_grid = &grid;
+    m_dense = false;
+    m_start.clear();
+    m_entries.reset();
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const size_t n = voxels.size();
+    if (n == 0 || n >= size_t(std::numeric_limits<int32_t>::max()))
+        return;
+    const int threads = LoopThreads(n);
+    const auto count = static_cast<int64_t>(n);
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
+    for (int64_t p = 0; p < count; ++p) {
+        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+        loX = std::min(loX, v.x);
+        hiX = std::max(hiX, v.x);
+        loY = std::min(loY, v.y);
+        hiY = std::max(hiY, v.y);
+    }
+    const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
+    const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
+    // A sparse (x, y) range would make the column table larger than the
+    // store: the hash chains serve such grids.
+    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22))
+        return;
+    m_x0 = loX;
+    m_y0 = loY;
+    m_nx = nx;
+    m_ny = ny;
+    const size_t columns = static_cast<size_t>(nx * ny);
+    m_start.assign(columns + 1, 0);
+    m_entries.reset(new Entry[n]);
+    uint32_t* start = m_start.data();
+    Entry* entries = m_entries.get();
+    const auto columnOf = [&](const CExtMCVoxel& v) {
+        return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
+                                   static_cast<uint64_t>(int64_t(v.y) - m_y0));
+    };
+    if (threads == 1) {
+        for (const CExtMCVoxel& v : voxels)
+            ++start[columnOf(v) + 1];
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        for (size_t p = 0; p < n; ++p) {
+            const CExtMCVoxel& v = voxels[p];
+            entries[cursor[columnOf(v)]++] = {v.z, static_cast<int32_t>(p)};
+        }
+        // Store order within a column: filled in store order, sorted by z below.
+    } else {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p)
+            std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
+                .fetch_add(1, std::memory_order_relaxed);
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        uint32_t* next = cursor.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = {v.z, static_cast<int32_t>(p)};
         }
     }
-    for (int a = 0; a < 3; ++a) {
-        m_base[a] = lo[a] - 2;
-        m_span[a] = hi[a] + 2 - m_base[a];
-        // All ones on every axis is the empty key: keep one value free.
-        if (m_span[a] >= kLimit)
-            return false;
+    // Ascending z, then store position (the first of equal coordinates is
+    // the one the hash chain finds): the same table for any thread count.
+    const auto columns64 = static_cast<int64_t>(columns);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < columns64; ++c) {
+        Entry* first = entries + start[c];
+        Entry* last = entries + start[c + 1];
+        for (Entry* e = first + 1; e < last; ++e) {
+            const Entry value = *e;
+            Entry* to = e;
+            for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
+                *to = to[-1];
+            *to = value;
+        }
     }
-    return true;
+    m_dense = true;
 }
 
-bool PackedCoords::Pack(int32_t x, int32_t y, int32_t z, uint64_t& key) const
-{
-    const int64_t c[3] = {x - m_base[0], y - m_base[1], z - m_base[2]};
-    for (int a = 0; a < 3; ++a)
-        if (c[a] < 0 || c[a] > m_span[a])
-            return false;
-    key = (static_cast<uint64_t>(c[0]) << (2 * kBits)) | (static_cast<uint64_t>(c[1]) << kBits) |
-          static_cast<uint64_t>(c[2]);
-    return true;
-}
-
-size_t PackedCoords::Bucket(uint64_t key, size_t mask)
-{
-    const uint64_t column = key >> kBits;
-    uint64_t h = column * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 31;
-    return static_cast<size_t>(h + (key & static_cast<uint64_t>(kLimit))) & mask;
-}
-
-int32_t VoxelIndex::Find(int32_t x, int32_t y, int32_t z) const
+int32_t VoxelIndex::FindInGrid(int32_t x, int32_t y, int32_t z) const
 {
     const CExtMCVoxel* v = m_grid->FindVoxel(x, y, z);
     return v ? static_cast<int32_t>(v - m_grid->voxels.data()) : -1;
@@ -179,120 +289,150 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
                              int64_t(grid.minZ) + grid.countZ - 1};
     const std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
     const size_t entries = xList.size() + yList.size() + zList.size();
-    PackedCoords coords;
-    // Candidate numbers (4 per list entry) must fit the table's 32 bits.
-    const int threads = LoopThreads(entries);
     if (entries == 0)
         return;
-    if (threads == 1 || !coords.Init(grid) || entries >= (size_t(1) << 29)) {
+    const int threads = LoopThreads(entries);
+    CubeBox box;
+    // Candidate numbers (4 per list entry) must fit 32 bits.
+    if (entries >= (size_t(1) << 29) || !box.Init(grid, entries, threads)) {
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
-    // Every candidate cube takes the smallest candidate number that names it
-    // (kept as its complement, so that a zeroed slot means none); the
-    // candidates that hold their cube's number are the list, in order. Cube
-    // keys are never 0 (every cube lies above the packing base), so the table
-    // starts as zeroed memory.
-    struct Slot {
-        uint64_t key;
-        uint32_t firstComplement;
-        uint32_t unused;
-    };
-    // A surface has about one cube per crossed edge; should the cubes fill
-    // the table after all, a probe runs long and the serial form takes over.
-    size_t size = 64;
-    while (2 * size < 3 * entries)
-        size *= 2;
-    struct FreeDeleter {
-        void operator()(Slot* p) const { std::free(p); }
-    };
-    std::unique_ptr<Slot, FreeDeleter> holder(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
-    if (!holder)
-        throw std::bad_alloc();
-    Slot* table = holder.get();
-    const size_t mask = size - 1;
-    constexpr size_t kMaxProbe = 4096;
-    std::atomic<int> overflow{0};
-    std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
+    // The parallel form below does about four times the work of this one.
+    if (threads < 4) {
+        CollectCubesInBitmap(grid, box, lists, first, last, cubes);
+        return;
+    }
+    // Several threads: every candidate (4 per entry, numbered 4 x entry +
+    // position around the edge) sets its cube's bit; a cube's rank among the
+    // set bits names it, and the smallest candidate number per cube wins.
+    // The winners, in number order, are the list; no step depends on the
+    // thread count.
     const auto count = static_cast<int64_t>(entries);
     const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
     const auto entryAt = [&](int64_t e, int& axis) {
         axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
         return (*lists[axis])[static_cast<size_t>(e) - base[axis]];
     };
-    const auto slotOf = [&](uint64_t key) -> Slot& {
-        size_t s = PackedCoords::Bucket(key, mask);
-        while (table[s].key != key)
-            s = (s + 1) & mask;
-        return table[s];
+    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+    // Zeroed memory from the allocator (fresh pages come zeroed): no pass
+    // of the threads to clear it.
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
     };
+    std::unique_ptr<uint64_t, FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), sizeof(uint64_t))));
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[static_cast<size_t>(words) + 1]);
+    if (!seen)
+        throw std::bad_alloc();
+    uint64_t* bitmap = seen.get();
+    uint32_t* ranks = rank.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        int axis = 0;
+        const int32_t pos = entryAt(e, axis);
+        int32_t around[4][3];
+        if (!EntryCubes(grid, axis, pos, first, last, around))
+            continue;
+        for (const auto& cube : around) {
+            const uint64_t bit = box.Bit(cube);
+            const uint64_t mask = uint64_t(1) << (bit & 63);
+            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+            if ((word.load(std::memory_order_relaxed) & mask) == 0)
+                word.fetch_or(mask, std::memory_order_relaxed);
+        }
+    }
+    // Exclusive prefix of the words' bit counts, block by block.
+    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
+    int team = 1;
 #pragma omp parallel num_threads(threads)
     {
-        const int64_t team = omp_get_num_threads();
+        const int64_t size = omp_get_num_threads();
         const int64_t me = omp_get_thread_num();
-        const int64_t begin = BlockBegin(count, me, team), end = BlockBegin(count, me + 1, team);
-        for (int64_t e = begin; e < end; ++e) {
-            int axis = 0;
-            const int32_t pos = entryAt(e, axis);
-            int32_t around[4][3];
-            if (!EntryCubes(grid, axis, pos, first, last, around))
-                continue;
-            for (uint32_t o = 0; o < 4; ++o) {
-                uint64_t key = 0;
-                coords.Pack(around[o][0], around[o][1], around[o][2], key);
-                const auto number = static_cast<uint32_t>(4 * e) + o;
-                size_t probe = 0;
-                for (size_t s = PackedCoords::Bucket(key, mask);; s = (s + 1) & mask) {
-                    if (++probe > kMaxProbe) {
-                        overflow.store(1, std::memory_order_relaxed);
-                        break;
-                    }
-                    std::atomic_ref<uint64_t> slotKey(table[s].key);
-                    uint64_t expected = 0;
-                    if (slotKey.compare_exchange_strong(expected, key, std::memory_order_acq_rel) || expected == key) {
-                        std::atomic_ref<uint32_t> slotFirst(table[s].firstComplement);
-                        uint32_t seen = slotFirst.load(std::memory_order_relaxed);
-                        while (~number > seen &&
-                               !slotFirst.compare_exchange_weak(seen, ~number, std::memory_order_relaxed)) {
-                        }
-                        break;
-                    }
-                }
-            }
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
+        uint32_t sum = 0;
+        for (int64_t w = begin; w < end; ++w) {
+            ranks[w] = sum;
+            sum += static_cast<uint32_t>(__builtin_popcountll(bitmap[w]));
         }
+        blockSums[static_cast<size_t>(me) + 1] = sum;
 #pragma omp barrier
+#pragma omp single
+        for (int64_t t = 0; t < size; ++t)
+            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
+        const uint32_t offset = blockSums[static_cast<size_t>(me)];
+        for (int64_t w = begin; w < end; ++w)
+            ranks[w] += offset;
+    }
+    const uint32_t nCubes = blockSums[static_cast<size_t>(team)];
+    const auto cubeOf = [&](const int32_t* cube) {
+        const uint64_t bit = box.Bit(cube);
+        return ranks[bit >> 6] +
+               static_cast<uint32_t>(__builtin_popcountll(bitmap[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
+    };
+    // Per cube the complement of its smallest candidate number so far (0:
+    // none yet), in zeroed memory.
+    std::unique_ptr<uint32_t, FreeDeleter> winner(static_cast<uint32_t*>(std::calloc(nCubes + 1, sizeof(uint32_t))));
+    if (!winner)
+        throw std::bad_alloc();
+    uint32_t* wins = winner.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        int axis = 0;
+        const int32_t pos = entryAt(e, axis);
+        int32_t around[4][3];
+        if (!EntryCubes(grid, axis, pos, first, last, around))
+            continue;
+        for (uint32_t o = 0; o < 4; ++o) {
+            const uint32_t complement = ~(static_cast<uint32_t>(4 * e) + o);
+            std::atomic_ref<uint32_t> slot(wins[cubeOf(around[o])]);
+            uint32_t seenComplement = slot.load(std::memory_order_relaxed);
+            while (complement > seenComplement &&
+                   !slot.compare_exchange_weak(seenComplement, complement, std::memory_order_relaxed)) {
+            }
+        }
+    }
+    std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
+    std::atomic<int> status{0};
+    // About one cube per crossed edge. Reserved before the threads start:
+    // large allocations do not run well side by side.
+    for (auto& l : local)
+        l.reserve(3 * static_cast<size_t>(nCubes / static_cast<uint32_t>(threads) + 64));
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
         std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
-        for (int64_t e = begin; e < end && overflow.load(std::memory_order_relaxed) == 0; ++e) {
+        for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
             int axis = 0;
             const int32_t pos = entryAt(e, axis);
             int32_t around[4][3];
             if (!EntryCubes(grid, axis, pos, first, last, around))
                 continue;
-            for (uint32_t o = 0; o < 4; ++o) {
-                uint64_t key = 0;
-                coords.Pack(around[o][0], around[o][1], around[o][2], key);
-                if (slotOf(key).firstComplement == ~(static_cast<uint32_t>(4 * e) + o))
-                    mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
+            try {
+                for (uint32_t o = 0; o < 4; ++o)
+                    if (wins[cubeOf(around[o])] == ~(static_cast<uint32_t>(4 * e) + o))
+                        mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
+            } catch (...) {
+                SetFailed(status);
             }
         }
     }
-    if (overflow.load() != 0) {
-        CollectCubesSerial(grid, lists, first, last, cubes);
-        return;
-    }
-    size_t total = 0;
+    if (Failed(status))
+        throw std::bad_alloc();
+    std::vector<const std::vector<int32_t>*> parts;
     for (const auto& l : local)
-        total += l.size();
-    cubes.reserve(total);
-    for (const auto& l : local)
-        cubes.insert(cubes.end(), l.begin(), l.end());
+        parts.push_back(&l);
+    JoinInOrder(cubes, parts);
 }
 
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])
 {
-    for (int c = 0; c < 8; ++c)
-        corners[c] = index.Find(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1],
-                                k + DualMCCornerOffset[c][2]);
+    // Corners c and c + 4 share a column.
+    for (int c = 0; c < 4; ++c)
+        index.FindPair(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], k, corners[c], corners[c + 4]);
 }
 
 uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8])
@@ -307,6 +447,110 @@ uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8])
         if (signs[c] > 0.0f)
             config = static_cast<uint8_t>(config | (1u << c));
     return config;
+}
+
+}   // namespace orvena::volume::detail
+
+namespace orvena::volume::detail {
+
+std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads)
+{
+    const auto n = static_cast<int64_t>(grid.voxels.size());
+    std::unique_ptr<uint8_t[]> flags(new uint8_t[static_cast<size_t>(n) + 1]);
+    uint8_t* out = flags.get();
+    const CExtMCVoxel* voxels = grid.voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t p = 0; p < n; ++p)
+        out[p] = voxels[p].ex > 0.0f ? 1 : 0;
+    return flags;
+}
+
+uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
+{
+    // The walk of ComputeCornerSigns: a missing corner takes the sign last
+    // met along it, corners never reached read outside.
+    static constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
+    int8_t sign[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int setCount = 0;
+    int8_t current = 0;
+    for (int step = 0; step < 16 && setCount < 8; ++step) {
+        const int c = kWalk[step % 8];
+        if (sign[c] != 0) {
+            current = sign[c];
+        } else if (corners[c] >= 0) {
+            sign[c] = outside[corners[c]] ? 1 : -1;
+            current = sign[c];
+            ++setCount;
+        } else if (current != 0) {
+            sign[c] = current;
+            ++setCount;
+        }
+    }
+    uint8_t config = 0;
+    for (int c = 0; c < 8; ++c)
+        if (sign[c] >= 0)
+            config = static_cast<uint8_t>(config | (1u << c));
+    return config;
+}
+
+}   // namespace orvena::volume::detail
+
+namespace orvena::volume::detail {
+
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
+{
+    const size_t n = mesh.m_vPoints.size();
+    if (n == 0) {
+        mesh.ComputeBoundingBox();
+        return;
+    }
+    const int threads = LoopThreads(n);
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes(static_cast<size_t>(threads));
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const auto count = static_cast<int64_t>(n);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(count, me, size), end = BlockBegin(count, me + 1, size);
+        if (begin < end) {
+            const CORVAPt& p0 = points[begin];
+            Box b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
+            for (int64_t i = begin; i < end; ++i) {
+                const CORVAPt& p = points[i];
+                b.lo[0] = std::min(b.lo[0], p.x);
+                b.hi[0] = std::max(b.hi[0], p.x);
+                b.lo[1] = std::min(b.lo[1], p.y);
+                b.hi[1] = std::max(b.hi[1], p.y);
+                b.lo[2] = std::min(b.lo[2], p.z);
+                b.hi[2] = std::max(b.hi[2], p.z);
+            }
+            boxes[static_cast<size_t>(me)] = b;
+        }
+    }
+    Box total{};
+    bool any = false;
+    for (int t = 0; t < team; ++t) {
+        if (BlockBegin(count, t, team) == BlockBegin(count, t + 1, team))
+            continue;
+        const Box& b = boxes[static_cast<size_t>(t)];
+        if (!any) {
+            total = b;
+            any = true;
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            total.lo[a] = std::min(total.lo[a], b.lo[a]);
+            total.hi[a] = std::max(total.hi[a], b.hi[a]);
+        }
+    }
+    mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
 }
 
 }   // namespace orvena::volume::detail

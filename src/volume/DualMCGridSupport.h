@@ -17,8 +17,9 @@ namespace orvena::volume::detail {
 
 void SetFailed(std::atomic<int>& status);
 bool Failed(const std::atomic<int>& status);
-// Threads of a mesher loop over `count` items (the processor count, or the
-// test override).
+// Threads of a mesher loop over `count` items: one per processor that other
+// programs leave idle just now, fewer for short loops (or the test
+// override). Results never depend on it.
 int LoopThreads(size_t count);
 
 // Appends the parts to out in their order, copying them in parallel.
@@ -37,37 +38,153 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
                   out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
 }
 
-// Cell coordinates packed into 64 bits, 21 bits per axis, relative to two
-// cells below the voxels' smallest coordinates: room for every voxel and
-// its neighbours one cell away. Grids that span 2^21 - 8 cells or more on an
-// axis do not pack; callers then take the grid's own lookups.
-class PackedCoords {
-public:
-    static constexpr uint64_t Empty = ~0ull;
-    bool Init(const CORVAExtMCGrid& grid);
-    bool Pack(int32_t x, int32_t y, int32_t z, uint64_t& key) const;
-    // Bucket of a packed key in a table of mask + 1 slots; neighbours along z
-    // fall into neighbouring slots.
-    static size_t Bucket(uint64_t key, size_t mask);
-
-private:
-    int64_t m_base[3] = {0, 0, 0};
-    int64_t m_span[3] = {0, 0, 0};
-};
-
-// Store positions of the grid's voxels by coordinates, through the grid's
-// hash chains; a voxel's +z neighbour is first looked for right after it in
-// the store, where a grid filled in (x, y, z) order keeps it.
+// Store positions of the grid's voxels by coordinates. Built once per
+// meshing: the voxels sorted into their (x, y) columns, ascending in z, with
+// a dense table of column starts over the voxels' (x, y) range, so that a
+// lookup reads one short, contiguous column instead of a hash chain spread
+// over the store. Grids whose (x, y) range is far larger than their voxel
+// count take the grid's own hash chains instead.
 class VoxelIndex {
 public:
-    void Build(const CORVAExtMCGrid& grid) { m_grid = &grid; }
-    int32_t Find(int32_t x, int32_t y, int32_t z) const;
+    void Build(const CORVAExtMCGrid& grid);
+    int32_t Find(int32_t x, int32_t y, int32_t z) const
+    {
+        if (!m_dense)
+            return FindInGrid(x, y, z);
+        const size_t column = Column(x, y);
+        if (column == NoColumn)
+            return -1;
+        const Entry* end = m_entries.get() + m_start[column + 1];
+        const Entry* e = Seek(m_entries.get() + m_start[column], end, z);
+        return e < end && e->z == z ? e->pos : -1;
+    }
     // The voxel one cell above the voxel at store position `below`.
     int32_t FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) const;
+    // Calls f(position, next) for every voxel, next = the store positions of
+    // its +x, +y and +z neighbours (-1 where missing). Parallel over the
+    // columns (or store blocks where the table is not built); the calls'
+    // order is not defined, each voxel is called once.
+    template <class F>
+    void ForEachWithNeighbours(int threads, F f) const;
+    // The voxels at (x, y, z) and (x, y, z + 1), -1 where missing.
+    void FindPair(int32_t x, int32_t y, int32_t z, int32_t& lower, int32_t& upper) const
+    {
+        if (!m_dense) {
+            lower = FindInGrid(x, y, z);
+            upper = FindInGrid(x, y, z + 1);
+            return;
+        }
+        lower = upper = -1;
+        const size_t column = Column(x, y);
+        if (column == NoColumn)
+            return;
+        const Entry* end = m_entries.get() + m_start[column + 1];
+        const Entry* e = Seek(m_entries.get() + m_start[column], end, z);
+        if (e < end && e->z == z) {
+            lower = e->pos;
+            ++e;
+        }
+        // z + 1 in 64 bits: no voxel lies above the largest coordinate.
+        if (e < end && int64_t(e->z) == int64_t(z) + 1)
+            upper = e->pos;
+    }
 
 private:
+    struct Entry {
+        int32_t z;
+        int32_t pos;
+    };
+    static constexpr size_t NoColumn = ~size_t(0);
+    size_t Column(int32_t x, int32_t y) const
+    {
+        const uint64_t cx = static_cast<uint64_t>(int64_t(x) - m_x0);
+        const uint64_t cy = static_cast<uint64_t>(int64_t(y) - m_y0);
+        if (cx >= m_nx || cy >= m_ny)
+            return NoColumn;
+        return static_cast<size_t>(cx * m_ny + cy);
+    }
+    int32_t FindInGrid(int32_t x, int32_t y, int32_t z) const;
+    // The first entry of [e, end) with z at least `z`; long columns (along a
+    // surface that runs with the z axis) are searched by halves.
+    static const Entry* Seek(const Entry* e, const Entry* end, int32_t z)
+    {
+        if (end - e > 16)
+            return std::lower_bound(e, end, z, [](const Entry& a, int32_t value) { return a.z < value; });
+        for (; e < end && e->z < z; ++e) {
+        }
+        return e;
+    }
+
     const CORVAExtMCGrid* m_grid = nullptr;
+    bool m_dense = false;
+    int64_t m_x0 = 0, m_y0 = 0;
+    uint64_t m_nx = 0, m_ny = 0;
+    std::vector<uint32_t> m_start;
+    // Every entry is written by Build: left uninitialised.
+    std::unique_ptr<Entry[]> m_entries;
 };
+
+template <class F>
+void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
+{
+    if (!m_dense) {
+        const auto count = static_cast<int64_t>(m_grid->voxels.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = m_grid->voxels[static_cast<size_t>(p)];
+            const int32_t next[3] = {FindInGrid(v.x + 1, v.y, v.z), FindInGrid(v.x, v.y + 1, v.z),
+                                     FindInGrid(v.x, v.y, v.z + 1)};
+            f(static_cast<int32_t>(p), next);
+        }
+        return;
+    }
+    // Column (cx, cy) meets its +x neighbour column ny columns on and its +y
+    // neighbour the next column; all three ascend in z, so one merge finds
+    // every neighbour.
+    const auto columns = static_cast<int64_t>(m_nx * m_ny);
+    const Entry* entries = m_entries.get();
+    const uint32_t* start = m_start.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < columns; ++c) {
+        const Entry* e = entries + start[c];
+        const Entry* end = entries + start[c + 1];
+        if (e == end)
+            continue;
+        const auto cx = static_cast<uint64_t>(c) / m_ny;
+        const auto cy = static_cast<uint64_t>(c) % m_ny;
+        const Entry* px = entries;
+        const Entry* pxEnd = entries;
+        if (cx + 1 < m_nx) {
+            px = entries + start[static_cast<uint64_t>(c) + m_ny];
+            pxEnd = entries + start[static_cast<uint64_t>(c) + m_ny + 1];
+        }
+        const Entry* py = entries;
+        const Entry* pyEnd = entries;
+        if (cy + 1 < m_ny) {
+            py = entries + start[c + 1];
+            pyEnd = entries + start[c + 2];
+        }
+        for (; e < end; ++e) {
+            const int32_t z = e->z;
+            int32_t next[3] = {-1, -1, -1};
+            for (; px < pxEnd && px->z < z; ++px) {
+            }
+            if (px < pxEnd && px->z == z)
+                next[0] = px->pos;
+            for (; py < pyEnd && py->z < z; ++py) {
+            }
+            if (py < pyEnd && py->z == z)
+                next[1] = py->pos;
+            // Equal coordinates (not made by the grid) keep the first.
+            const Entry* up = e + 1;
+            for (; up < end && up->z == z; ++up) {
+            }
+            if (up < end && int64_t(up->z) == int64_t(z) + 1)
+                next[2] = up->pos;
+            f(e->pos, next);
+        }
+    }
+}
 
 // The cube list of the crossed edges of the three lists (see
 // CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
@@ -78,6 +195,15 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.
 uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8]);
+// CObjTriMesh::ComputeBoundingBox over blocks of points in parallel: each
+// block keeps its first extreme value, the blocks are met in order, so the
+// box is the one the serial pass gives.
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh);
+// Per voxel, 1 where it reads outside (ex > 0), else 0: one byte to read
+// instead of a voxel record.
+std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads);
+// CornerConfig from those flags.
+uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8]);
 
 void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::vector<int32_t> maps[3],
                        const CORVAPt* points, std::vector<CORVAPt>& group);
@@ -86,11 +212,14 @@ void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::ve
 int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
                 std::vector<double>& work, float& maxAngle);
 bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
+// The crossed edges with a recorded point (see CORVAExtMCGrid::
+// ComputeEdgePoints), appended to points and lists; with maps, also what
+// CORVAExtMCGrid::BuildEdgePointMaps makes of the points.
 int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
-                      std::vector<int32_t>* lists[3]);
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr);
 // Quads of the cubes (corners: eight store positions per cube).
 void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
-                const std::vector<int32_t>& corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
                 std::atomic<int>& status);
 
 }   // namespace orvena::volume::detail

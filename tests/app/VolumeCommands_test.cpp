@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -90,6 +91,10 @@ TEST(VolumeCommands, RemeshingRunsOnAnOpenedScanAndUndoBringsTheScanBack)
     EXPECT_NEAR(orvena::objects::ComputeVolume(*remeshed), volume, 0.01f * volume);
 
     CMainFrame* frame = running->app->GetMainFrame();
+    orvena::test::Settle(100);
+    // ORVENA_SHOT_DIR: leave the main window's picture there for a look.
+    if (const char* dir = std::getenv("ORVENA_SHOT_DIR"))
+        frame->grab().save(QString::fromStdString(std::string(dir) + "/remeshing.png"));
     ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));
     ASSERT_EQ(doc->m_Objects.GetCount(), 1);
     EXPECT_EQ(doc->m_Objects.GetFirst(), scan);

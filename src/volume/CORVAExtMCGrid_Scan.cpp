@@ -520,6 +520,243 @@ void RefileCrossingsThroughNodes(CORVAExtMCGrid& grid, const std::vector<SignCha
     }
 }
 
+// Where a voxel's side differs from that of a neighbouring node without a
+// voxel (the side of the voxel before it in (x, y, z) order, outside when
+// there is none), the surface passes between them, yet no edge is crossed
+// there and a mesher leaves a hole. Lines lying in a face of the surface or
+// touching it along a lattice line leave such nodes. The node becomes a
+// voxel with the side it already has (+-cellSize on every axis), which
+// changes no node's side; its edge to the voxel is then crossed and gets its
+// point with the others. Returns the number of voxels added.
+int64_t AddNeighboursAcrossSideChanges(CORVAExtMCGrid& grid)
+{
+    const float s = grid.cellSize;
+    const int32_t boxMin[3] = {grid.minX, grid.minY, grid.minZ};
+    const int32_t boxCount[3] = {grid.countX, grid.countY, grid.countZ};
+    const size_t n = grid.voxels.size();
+    int64_t added = 0;
+    for (size_t p = 0; p < n; ++p) {
+        for (int k = 0; k < 6; ++k) {
+            const CExtMCVoxel& v = grid.voxels[p];
+            const int axis = k / 2;
+            int32_t c[3] = {v.x, v.y, v.z};
+            c[axis] += k % 2 == 0 ? -1 : 1;
+            if (c[axis] < boxMin[axis] || c[axis] - int64_t(boxMin[axis]) >= boxCount[axis])
+                continue;
+            if (grid.FindVoxel(c[0], c[1], c[2]))
+                continue;
+            const bool inside = !(v.ex > 0.0f);
+            const CExtMCVoxel* before = grid.FindPreviousVoxel(c[0], c[1], c[2]);
+            const bool nodeInside = before && !(before->ex > 0.0f);
+            if (nodeInside == inside)
+                continue;
+            bool isNew = false;
+            CExtMCVoxel* w = grid.FindOrAddVoxel(c[0], c[1], c[2], isNew);
+            w->ex = w->ey = w->ez = nodeInside ? -s : s;
+            ++added;
+        }
+    }
+    return added;
+}
+
+// The converted object's surface, for the edge points the lines left out.
+class ObjectSurface {
+public:
+    // A mesh, through its grid; searches reach this far from a point.
+    ObjectSurface(const CORVAMeshGrid* meshGrid, float reach) : m_meshGrid(meshGrid), m_reach(reach) {}
+    // A sphere (top = centre) or a cylinder with rounded ends from centre to top.
+    ObjectSurface(const float* centre, const float* top, float radius) : m_radius(radius)
+    {
+        std::copy(centre, centre + 3, m_base);
+        std::copy(top, top + 3, m_top);
+    }
+
+    // The surface's unit normal at the surface point nearest to p.
+    bool Normal(const float* p, float* normal) const
+    {
+        if (m_meshGrid) {
+            const CORVAMeshTri* tri = Nearest(p, nullptr);
+            if (!tri)
+                return false;
+            normal[0] = tri->nx;
+            normal[1] = tri->ny;
+            normal[2] = tri->nz;
+        } else {
+            float foot[3];
+            AxisFoot(p, foot);
+            for (int a = 0; a < 3; ++a)
+                normal[a] = p[a] - foot[a];
+        }
+        const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (!(length > 0.0f) || !std::isfinite(length))
+            return false;
+        for (int a = 0; a < 3; ++a)
+            normal[a] /= length;
+        return true;
+    }
+
+    // The unsigned distance from p to the surface; false when it is not
+    // within reach of a mesh.
+    bool Distance(const float* p, float& distance) const
+    {
+        if (m_meshGrid)
+            return Nearest(p, &distance) != nullptr;
+        float foot[3];
+        AxisFoot(p, foot);
+        const double d[3] = {double(p[0]) - foot[0], double(p[1]) - foot[1], double(p[2]) - foot[2]};
+        distance = static_cast<float>(std::fabs(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) - m_radius));
+        return std::isfinite(distance);
+    }
+
+private:
+    const CORVAMeshTri* Nearest(const float* p, float* distance) const
+    {
+        float u = 0.0f, v = 0.0f, d = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* tri = m_meshGrid->FindNearestTriangle(p, m_reach, u, v, d, location, false);
+        if (distance)
+            *distance = d;
+        return tri;
+    }
+
+    // The point of the axis segment (a sphere's centre) nearest to p.
+    void AxisFoot(const float* p, float* foot) const
+    {
+        double ab[3], ap[3], len2 = 0.0, t = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            ab[a] = double(m_top[a]) - m_base[a];
+            ap[a] = double(p[a]) - m_base[a];
+            len2 += ab[a] * ab[a];
+            t += ab[a] * ap[a];
+        }
+        t = len2 > 0.0 ? std::clamp(t / len2, 0.0, 1.0) : 0.0;
+        for (int a = 0; a < 3; ++a)
+            foot[a] = static_cast<float>(m_base[a] + t * ab[a]);
+    }
+
+    const CORVAMeshGrid* m_meshGrid = nullptr;
+    float m_reach = 0.0f;
+    float m_base[3] = {0.0f, 0.0f, 0.0f};
+    float m_top[3] = {0.0f, 0.0f, 0.0f};
+    float m_radius = 0.0f;
+};
+
+// Completes the edge points: every crossed edge (both voxels exist, their
+// sides differ) gets a point on it where it has none. Where the surface runs
+// through a node or lies flat on a lattice plane, a line that only touches it
+// there adds no crossing and the sign checks may turn a node, so an edge can
+// end up crossed with nothing recorded on it; a mesher that walks the
+// recorded crossings would leave a hole there.
+//
+// The point goes where the edge values put the crossing: the lower voxel's
+// value when it records one, else the upper one's measured back. Without
+// either, the surface distances of the two nodes are interpolated (a node
+// the surface only touches takes the crossing), else it is the middle. It
+// stays a hundredth of a cell inside the edge and takes the surface's normal
+// there or, without one, the axis from the inside node to the outside one.
+// The values that recorded nothing then record it (the upper voxel's only
+// when its own +axis edge is not crossed, as its value belongs to that one).
+// Points are appended in voxel store order, then axis; a grid without such
+// edges is left as it is. Returns the number of points added.
+int64_t CompleteCrossedEdges(CORVAExtMCGrid& grid, const ObjectSurface* surface)
+{
+    const size_t n = grid.voxels.size();
+    const float s = grid.cellSize;
+    const float t = grid.tolerance;
+    const auto neighbour = [&](const CExtMCVoxel& v, int axis) -> int32_t {
+        const CExtMCVoxel* w = grid.FindVoxel(v.x + (axis == 0), v.y + (axis == 1), v.z + (axis == 2));
+        return w ? static_cast<int32_t>(w - grid.voxels.data()) : -1;
+    };
+    const auto crossed = [&](size_t p, int axis) {
+        const int32_t upper = neighbour(grid.voxels[p], axis);
+        return upper >= 0 && SidesDiffer(grid, static_cast<int32_t>(p), upper);
+    };
+    const auto nodePoint = [&](const CExtMCVoxel& v, float* point) {
+        point[0] = static_cast<float>(v.x) * s;
+        point[1] = static_cast<float>(v.y) * s;
+        point[2] = static_cast<float>(v.z) * s;
+    };
+    // Bit a of missing[p]: voxel p's edge along a is crossed without a point.
+    std::vector<uint8_t> missing(n, 0);
+    const int threads = orvena::objects::MeshLoopThreads(n);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < static_cast<int64_t>(n); ++i) {
+        const auto p = static_cast<size_t>(i);
+        unsigned bits = 0;
+        for (int a = 0; a < 3; ++a)
+            if (grid.edgePoints[3 * p + static_cast<size_t>(a)] < 0 && crossed(p, a))
+                bits |= 1u << a;
+        missing[p] = static_cast<uint8_t>(bits);
+    }
+
+    struct NewPoint {
+        int32_t lower, upper;
+        int axis;
+        float along;   // distance of the crossing from the lower node
+    };
+    std::vector<NewPoint> added;
+    for (size_t p = 0; p < n; ++p)
+        for (int a = 0; a < 3; ++a) {
+            if (!(missing[p] & (1u << a)))
+                continue;
+            const CExtMCVoxel& lower = grid.voxels[p];
+            NewPoint np{static_cast<int32_t>(p), neighbour(lower, a), a, 0.5f * s};
+            const CExtMCVoxel& upper = grid.voxels[static_cast<size_t>(np.upper)];
+            const float lowerValue = std::fabs(EdgeValue(grid.voxels[p], a));
+            const float upperValue = std::fabs(EdgeValue(grid.voxels[static_cast<size_t>(np.upper)], a));
+            float lowerNode[3], upperNode[3], dLower = 0.0f, dUpper = 0.0f;
+            nodePoint(lower, lowerNode);
+            nodePoint(upper, upperNode);
+            if (lowerValue < s)
+                np.along = lowerValue;
+            else if (upperValue < s)
+                np.along = s - upperValue;
+            else if (surface && surface->Distance(lowerNode, dLower) && surface->Distance(upperNode, dUpper) &&
+                     dLower + dUpper > 0.0f)
+                np.along = s * dLower / (dLower + dUpper);
+            np.along = std::clamp(np.along, t, s - t);
+            added.push_back(np);
+        }
+    if (added.empty())
+        return 0;
+
+    // Values change only after every position is taken from the values as
+    // the passes left them.
+    for (const NewPoint& np : added) {
+        const CExtMCVoxel& lower = grid.voxels[static_cast<size_t>(np.lower)];
+        float position[3];
+        nodePoint(lower, position);
+        position[np.axis] += np.along;
+        float normal[3] = {0.0f, 0.0f, 0.0f};
+        if (!surface || !surface->Normal(position, normal)) {
+            normal[0] = normal[1] = normal[2] = 0.0f;
+            normal[np.axis] = lower.ex > 0.0f ? -1.0f : 1.0f;
+        }
+        CORVAPt point;
+        point.x = position[0];
+        point.y = position[1];
+        point.z = position[2];
+        point.nx = normal[0];
+        point.ny = normal[1];
+        point.nz = normal[2];
+        point.tag = 3 * np.lower + np.axis;
+        grid.edgePoints[static_cast<size_t>(point.tag)] = grid.normalCloud.GetNumPoints();
+        grid.normalCloud.AddPoint(point);
+    }
+    for (const NewPoint& np : added) {
+        CExtMCVoxel& lower = grid.voxels[static_cast<size_t>(np.lower)];
+        float& lowerValue = EdgeValue(lower, np.axis);
+        if (!(std::fabs(lowerValue) < s))
+            lowerValue = lower.ex > 0.0f ? np.along : -np.along;
+        if (crossed(static_cast<size_t>(np.upper), np.axis))
+            continue;
+        CExtMCVoxel& upper = grid.voxels[static_cast<size_t>(np.upper)];
+        float& upperValue = EdgeValue(upper, np.axis);
+        if (!(std::fabs(upperValue) < s))
+            upperValue = upper.ex > 0.0f ? s - np.along : np.along - s;
+    }
+    return static_cast<int64_t>(added.size());
+}
 }   // namespace
 
 // ---- scan conversion ----------------------------------------------------------------------
@@ -714,12 +951,23 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
             sum += r;
         monitor->LogFormat("Removed %lld SIs using nrv idx\n", static_cast<long long>(sum));
     }
+    const int64_t closing = AddNeighboursAcrossSideChanges(*this);
+    if (closing > 0 && monitor)
+        monitor->LogFormat("Added %lld voxels next to side changes\n", static_cast<long long>(closing));
     {
         ScopedStopwatch sortTime(monitor, "Sorted voxel indices");
         BuildOrderChain(*this);
     }
     BuildEdgePoints(*this);
     RefileCrossingsThroughNodes(*this, changes);
+
+    // The mesh grid is the one the lines ran through; the crossings left out
+    // lie within a cell or two of the surface.
+    const ObjectSurface surface = mesh ? ObjectSurface(mesh->GetMeshGrid(mesh->GetAverageEdgeLength()), 2.0f * cellSize)
+                                       : ObjectSurface(centre, kind == kindCylinder ? top : centre, radius);
+    const int64_t completed = CompleteCrossedEdges(*this, &surface);
+    if (completed > 0 && monitor)
+        monitor->LogFormat("Added %lld points on crossed edges without one\n", static_cast<long long>(completed));
 }
 
 // ---- tags from the reference mesh ------------------------------------------------------------
@@ -793,8 +1041,12 @@ void CORVAExtMCGrid::RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed)
         if (pass.axis != 2)
             CheckSigns(*this, pass, changes);
     }
+    AddNeighboursAcrossSideChanges(*this);
     // The chain runs through the voxels inside the box, as a walk over the box would meet them.
     BuildOrderChain(*this);
     BuildEdgePoints(*this);
     RefileCrossingsThroughNodes(*this, changes);
+    // The grid the line intersections used, if any.
+    const ObjectSurface surface(mesh.m_pMeshGrid.get(), 2.0f * cellSize);
+    CompleteCrossedEdges(*this, mesh.m_pMeshGrid ? &surface : nullptr);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/CORVAPt.h"
+#include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjSphere.h"
 #include "objects/MeshObjectUtils.h"
@@ -414,6 +415,205 @@ TEST_P(RandomSolidScanTest, NodesOffTheSurfaceHaveTheSolidsSide)
 INSTANTIATE_TEST_SUITE_P(Random, RandomSolidScanTest, ::testing::ValuesIn(RandomSolidCases()),
                          [](const auto& info) { return std::string(info.param.name) + std::to_string(info.index); });
 
+// ---- solids lying on the lattice: every crossed edge has its point -----------------------
+
+// Surfaces through lattice nodes and flat faces on lattice planes: lines
+// that only touch them there add no crossing, and the sign checks may turn
+// a node, yet every crossed edge must carry a crossing point for the
+// meshers to close the surface.
+struct LatticeCase {
+    const char* name;
+    std::function<std::unique_ptr<CORVAObject>()> object;
+    float cell;
+    double volume;   // <= 0: the object's mesh's own volume
+};
+
+double MeshVolume(const CObjTriMesh& mesh)
+{
+    double v = 0;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const CORVAPt& a = mesh.m_vPoints[size_t(t.i0)];
+        const CORVAPt& b = mesh.m_vPoints[size_t(t.i1)];
+        const CORVAPt& c = mesh.m_vPoints[size_t(t.i2)];
+        v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+              double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+              double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+             6.0;
+    }
+    return v;
+}
+
+std::unique_ptr<CORVAObject> LatticeIcosphere(float r)
+{
+    auto mesh = std::make_unique<CObjTriMesh>();
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    CORVAMeshFunc().CreateIcosphere(centre, r, 3, *mesh);
+    return mesh;
+}
+
+std::unique_ptr<CORVAObject> BoxObject(std::array<float, 3> lo, std::array<float, 3> hi)
+{
+    return std::make_unique<CObjTriMesh>(MakeBoxMesh(lo, hi));
+}
+
+// A square prism turned 45 degrees about z, base on z = 0: its vertical
+// edges run through (+-2 half, 0) and (0, +-2 half), nodes where 2 half is
+// a multiple of the cell.
+std::unique_ptr<CORVAObject> DiamondPrism(float height, float half = 0.75f)
+{
+    CObjTriMesh mesh = MakeBoxMesh({-half, -half, 0.0f}, {half, half, height});
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float x = p.x, y = p.y;
+        p.x = x - y;
+        p.y = x + y;
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return std::make_unique<CObjTriMesh>(std::move(mesh));
+}
+
+std::vector<LatticeCase> LatticeCases()
+{
+    constexpr double pi = 3.14159265358979;
+    return {
+        {"icosphere_0_3", [] { return LatticeIcosphere(3.0f); }, 0.3f, 0.0},
+        {"icosphere_0_25", [] { return LatticeIcosphere(3.0f); }, 0.25f, 0.0},
+        {"box_on_planes_0_25",
+         [] {
+             return BoxObject({-1.5f, -1.0f, 0.0f}, {1.5f, 1.0f, 3.0f});
+         },
+         0.25f, 0.0},
+        {"box_on_planes_0_3",
+         [] {
+             return BoxObject({-1.5f, -1.2f, 0.0f}, {1.5f, 0.9f, 3.0f});
+         },
+         0.3f, 0.0},
+        {"box_base_on_plane",
+         [] {
+             return BoxObject({-1.13f, -0.87f, 0.0f}, {1.21f, 0.94f, 2.17f});
+         },
+         0.3f, 0.0},
+        {"diamond_prism_0_25", [] { return DiamondPrism(1.37f); }, 0.25f, 0.0},
+        {"diamond_prism_0_3", [] { return DiamondPrism(1.37f, 0.6f); }, 0.3f, 0.0},
+        {"wide_diamond_prism_0_25", [] { return DiamondPrism(1.37f, 1.0f); }, 0.25f, 0.0},
+        {"sphere_on_node_0_3",
+         [] {
+             return MakeSphereObject({0.6f, 0.3f, -0.3f}, 2.4f);
+         },
+         0.3f, 4.0 / 3.0 * pi * 2.4 * 2.4 * 2.4},
+        {"sphere_on_node_0_25",
+         [] {
+             return MakeSphereObject({0.0f, 0.0f, 0.0f}, 2.0f);
+         },
+         0.25f, 4.0 / 3.0 * pi * 8.0},
+    };
+}
+
+void PrintTo(const LatticeCase& lc, std::ostream* os) { *os << lc.name; }
+
+// Every crossed edge names a point on the edge, tagged with it, with a unit
+// normal.
+void ExpectEveryCrossedEdgeHasItsPoint(const CORVAExtMCGrid& g)
+{
+    const float s = g.cellSize;
+    int lacking = 0, crossedEdges = 0;
+    for (size_t p = 0; p < g.voxels.size(); ++p) {
+        const CExtMCVoxel& v = g.voxels[p];
+        for (int a = 0; a < 3; ++a) {
+            const CExtMCVoxel* w = g.FindVoxel(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+            if (!w || (v.ex > 0) == (w->ex > 0))
+                continue;
+            ++crossedEdges;
+            const int32_t index = g.edgePoints[3 * p + size_t(a)];
+            if (index < 0) {
+                if (++lacking <= 5)
+                    ADD_FAILURE() << "crossed edge without point at " << v.x << "," << v.y << "," << v.z << " axis "
+                                  << a;
+                continue;
+            }
+            const CORVAPt& q = g.normalCloud.m_vPoints[size_t(index)];
+            EXPECT_EQ(q.tag, int32_t(3 * p) + a);
+            const float at[3] = {q.x, q.y, q.z};
+            const int32_t c[3] = {v.x, v.y, v.z};
+            for (int b = 0; b < 3; ++b) {
+                const float node = float(c[b]) * s;
+                if (b == a) {
+                    EXPECT_GE(at[b], node - 1e-5f);
+                    EXPECT_LE(at[b], node + s + 1e-5f);
+                } else {
+                    EXPECT_NEAR(at[b], node, 1e-5f);
+                }
+            }
+            EXPECT_NEAR(std::sqrt(q.nx * q.nx + q.ny * q.ny + q.nz * q.nz), 1.0f, 1e-4f);
+        }
+    }
+    EXPECT_EQ(lacking, 0) << "of " << crossedEdges << " crossed edges";
+    EXPECT_GT(crossedEdges, 0);
+}
+
+// Where two neighbouring nodes are on different sides, both are voxels.
+void ExpectSideChangesBetweenVoxels(const CORVAExtMCGrid& g)
+{
+    int bad = 0;
+    for (int32_t i = g.minX; i < g.minX + g.countX; ++i)
+        for (int32_t j = g.minY; j < g.minY + g.countY; ++j)
+            for (int32_t k = g.minZ; k < g.minZ + g.countZ; ++k) {
+                const int here = GridNodeState(g, i, j, k);
+                for (int a = 0; a < 3; ++a) {
+                    const int32_t i2 = i + (a == 0), j2 = j + (a == 1), k2 = k + (a == 2);
+                    if (i2 >= g.minX + g.countX || j2 >= g.minY + g.countY || k2 >= g.minZ + g.countZ)
+                        continue;
+                    if (GridNodeState(g, i2, j2, k2) == here)
+                        continue;
+                    const bool a1 = g.FindVoxel(i, j, k) != nullptr, a2 = g.FindVoxel(i2, j2, k2) != nullptr;
+                    if (!(a1 && a2) && ++bad <= 10)
+                        ADD_FAILURE() << "side change without voxels at " << i << "," << j << "," << k << " axis " << a
+                                      << " voxels " << a1 << a2 << " state " << here;
+                }
+            }
+    EXPECT_EQ(bad, 0);
+}
+
+class LatticeSolidScanTest : public ::testing::TestWithParam<LatticeCase> {};
+
+TEST_P(LatticeSolidScanTest, EveryCrossedEdgeHasItsPointAndBothMeshersClose)
+{
+    const LatticeCase& lc = GetParam();
+    auto object = lc.object();
+    const auto* mesh = dynamic_cast<const CObjTriMesh*>(object.get());
+    const double volume = lc.volume > 0.0 ? lc.volume : MeshVolume(*mesh);
+    CORVAExtMCGrid grid;
+    grid.ScanConvertObject(object.get(), lc.cell);
+    ExpectEveryCrossedEdgeHasItsPoint(grid);
+    ExpectSideChangesBetweenVoxels(grid);
+    CheckGridConsistency(grid);
+
+    for (const bool dual : {true, false}) {
+        CObjTriMesh out;
+        ASSERT_EQ(dual ? grid.MeshDualMarchingCubes(out, true) : grid.MeshMarchingCubes(out), 0);
+        const auto check = orvena::test::CheckMesh(out);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.indicesInRange)
+            << (dual ? "DMC: " : "MC: ") << check.Describe();
+        EXPECT_NEAR(MeshVolume(out), volume, 0.03 * volume) << (dual ? "DMC" : "MC");
+    }
+}
+
+TEST_P(LatticeSolidScanTest, ResultDoesNotDependOnTheThreadCount)
+{
+    const LatticeCase& lc = GetParam();
+    auto object = lc.object();
+    CORVAExtMCGrid many, one;
+    many.ScanConvertObject(object.get(), lc.cell);
+    {
+        ThreadOverride single(1);
+        one.ScanConvertObject(object.get(), lc.cell);
+    }
+    ExpectIdenticalGrids(many, one);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lattice, LatticeSolidScanTest, ::testing::ValuesIn(LatticeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the index box and its limits -------------------------------------------------------
 
 TEST(ScanConvertObject, IndexBoxReachesTwoCellsBelowAndThreeBeyond)
@@ -557,22 +757,43 @@ TEST(ScanConvertObject, CrossingsNextToANodeAreKeptAHundredthOfACellAway)
     }
 }
 
-TEST(ScanConvertObject, ALineThatOnlyTouchesTheSphereAddsNoCrossing)
+TEST(ScanConvertObject, ALineThatOnlyTouchesTheSphereAddsNoCrossingButTheNodeItTouchesIsClosed)
 {
     auto sphere = MakeSphereObject({0, 0, 0}, 1.0f);
     CORVAExtMCGrid grid;
     grid.ScanConvertObject(sphere.get(), 0.25f);
-    // The z line through (1, 0) touches the sphere at (1, 0, 0).
-    for (int32_t k = grid.minZ; k < grid.minZ + grid.countZ; ++k)
-        if (const CExtMCVoxel* v = grid.FindVoxel(4, 0, k)) {
-            EXPECT_GT(std::fabs(v->ez), grid.cellSize - grid.tolerance) << k;
-        }
-    for (const CORVAPt& p : grid.normalCloud.m_vPoints)
-        EXPECT_FALSE(p.tag % 3 == 2 && p.x == 1.0f && p.y == 0.0f);
+    // The z line through (1, 0) touches the sphere at node (4, 0, 0) and
+    // crosses nothing.
     CObjPtCloud hits;
     const float origin[3] = {1.0f, 0.0f, -5.0f}, dir[3] = {0.0f, 0.0f, 1.0f}, centre[3] = {0, 0, 0};
     CORVAExtMCGrid::IntersectLineSphere(origin, dir, centre, 1.0f, hits);
     EXPECT_EQ(hits.GetNumPoints(), 0);
+    // The x line puts the node inside, its z neighbours are outside: both z
+    // edges at the node are crossed and get their crossing at the node, where
+    // the surface touches the line, recorded by the values on both sides.
+    const float s = grid.cellSize, t = grid.tolerance;
+    const CExtMCVoxel* node = grid.FindVoxel(4, 0, 0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_LE(node->ex, 0.0f);
+    for (const int32_t k : {-1, 1}) {
+        const CExtMCVoxel* w = grid.FindVoxel(4, 0, k);
+        ASSERT_NE(w, nullptr) << k;
+        EXPECT_GT(w->ex, 0.0f) << k;
+        const size_t lower = size_t((k < 0 ? w : node) - grid.voxels.data());
+        const int32_t index = grid.edgePoints[3 * lower + 2];
+        ASSERT_GE(index, 0) << k;
+        const CORVAPt& q = grid.normalCloud.m_vPoints[size_t(index)];
+        EXPECT_EQ(q.x, 1.0f);
+        EXPECT_EQ(q.y, 0.0f);
+        EXPECT_NEAR(q.z, 0.0f, 1.01f * t) << k;
+        EXPECT_NEAR(q.nx, 1.0f, 1e-3f) << k;
+        EXPECT_NEAR(w->ez, s - t, 1e-6f) << k;
+    }
+    EXPECT_NEAR(node->ez, -t, 1e-6f);
+    for (int32_t k = grid.minZ; k < grid.minZ + grid.countZ; ++k)
+        if (const CExtMCVoxel* v = grid.FindVoxel(4, 0, k); v && std::abs(k) > 1) {
+            EXPECT_GT(std::fabs(v->ez), s - t) << k;
+        }
 }
 
 TEST(ScanConvertObject, AWallThinnerThanACellLeavesBothNodesOutside)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -534,8 +535,15 @@ int64_t AddNeighboursAcrossSideChanges(CORVAExtMCGrid& grid)
     const int32_t boxMin[3] = {grid.minX, grid.minY, grid.minZ};
     const int32_t boxCount[3] = {grid.countX, grid.countY, grid.countZ};
     const size_t n = grid.voxels.size();
-    int64_t added = 0;
-    for (size_t p = 0; p < n; ++p) {
+    // A voxel added here takes the side its node already has, so it changes
+    // no node's state and no later answer of the predecessor search: the
+    // nodes to add can all be found first, in parallel, and added in voxel
+    // order then direction, as one pass adding them on the way would.
+    struct Node {
+        int32_t c[3];
+        bool inside;
+    };
+    const auto find = [&](size_t p, std::vector<Node>& out) {
         for (int k = 0; k < 6; ++k) {
             const CExtMCVoxel& v = grid.voxels[p];
             const int axis = k / 2;
@@ -548,13 +556,37 @@ int64_t AddNeighboursAcrossSideChanges(CORVAExtMCGrid& grid)
             const bool inside = !(v.ex > 0.0f);
             const CExtMCVoxel* before = grid.FindPreviousVoxel(c[0], c[1], c[2]);
             const bool nodeInside = before && !(before->ex > 0.0f);
-            if (nodeInside == inside)
-                continue;
-            bool isNew = false;
-            CExtMCVoxel* w = grid.FindOrAddVoxel(c[0], c[1], c[2], isNew);
-            w->ex = w->ey = w->ez = nodeInside ? -s : s;
-            ++added;
+            if (nodeInside != inside)
+                out.push_back({{c[0], c[1], c[2]}, nodeInside});
         }
+    };
+    std::vector<Node> nodes;
+    const int threads = orvena::objects::MeshLoopThreads(n);
+    if (threads <= 1) {
+        for (size_t p = 0; p < n; ++p)
+            find(p, nodes);
+    } else {
+        // Builds the predecessor index before the threads read it.
+        grid.FindPreviousVoxel(grid.minX, grid.minY, grid.minZ);
+        const auto count = static_cast<int32_t>(n);
+        const int32_t blocks = std::min<int32_t>(count, 4 * threads);
+        std::vector<std::vector<Node>> found(static_cast<size_t>(blocks));
+        const int status = orvena::volume::RunBlocks(count, blocks, threads, [&](int32_t block, int32_t p) {
+            find(static_cast<size_t>(p), found[static_cast<size_t>(block)]);
+        });
+        if (status != 0)
+            throw std::bad_alloc();
+        for (const auto& list : found)
+            nodes.insert(nodes.end(), list.begin(), list.end());
+    }
+    int64_t added = 0;
+    for (const Node& node : nodes) {
+        bool isNew = false;
+        CExtMCVoxel* w = grid.FindOrAddVoxel(node.c[0], node.c[1], node.c[2], isNew);
+        if (!isNew)
+            continue;
+        w->ex = w->ey = w->ez = node.inside ? -s : s;
+        ++added;
     }
     return added;
 }

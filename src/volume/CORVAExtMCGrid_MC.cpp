@@ -74,7 +74,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     {
         const int threads = LoopThreads(n);
         std::unique_ptr<uint8_t[]> crossed;
-        std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
         try {
             crossed.reset(new uint8_t[n]);
             for (auto& map : maps)
@@ -83,39 +82,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         }
         uint8_t* marks = crossed.get();
-        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
-            const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
-            uint8_t mask = 0;
-            for (int a = 0; a < 3; ++a)
-                if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside)
-                    mask = static_cast<uint8_t>(mask | (1u << a));
-            marks[p] = mask;
-        });
-        const auto count = static_cast<int64_t>(n);
-        int team = 1;
-#pragma omp parallel num_threads(threads)
-        {
-            const int64_t size = omp_get_num_threads();
-            const int64_t me = omp_get_thread_num();
-            if (me == 0)
-                team = static_cast<int>(size);
-            std::array<int64_t, 3> c = {0, 0, 0};
-            for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
-                const uint8_t mask = marks[p];
-                c[0] += mask & 1u;
-                c[1] += (mask >> 1) & 1u;
-                c[2] += mask >> 2;
-            }
-            blockCounts[static_cast<size_t>(me)] = c;
-        }
+        MarkCrossedEdges(*this, index, threads, marks, [](int32_t, int) { return true; });
         // Offsets of the blocks' vertices and list entries.
-        std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
-        for (int t = 0; t < team; ++t) {
-            const auto& c = blockCounts[static_cast<size_t>(t)];
-            const auto& o = offsets[static_cast<size_t>(t)];
-            offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
-        }
-        const auto& totals = offsets[static_cast<size_t>(team)];
+        const std::vector<std::array<int64_t, 4>> offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
+        const auto& totals = offsets.back();
         try {
             mesh.m_vPoints.resize(static_cast<size_t>(totals[3]));
             for (int a = 0; a < 3; ++a)
@@ -124,35 +94,25 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         }
         CORVAPt* out = mesh.m_vPoints.data();
-#pragma omp parallel num_threads(threads)
-        {
-            const int64_t size = omp_get_num_threads();
-            for (int64_t block = omp_get_thread_num(); block < team; block += size) {
-                std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
-                for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
-                    const uint8_t mask = crossed[static_cast<size_t>(p)];
-                    for (int a = 0; a < 3; ++a)
-                        maps[a][static_cast<size_t>(p)] = -1;
-                    if (mask == 0)
-                        continue;
-                    const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    const float values[3] = {v.ex, v.ey, v.ez};
-                    for (int a = 0; a < 3; ++a) {
-                        if (!(mask & (1u << a)))
-                            continue;
-                        CORVAPt& vertex = out[at[3]];
-                        vertex.x = v.x * s;
-                        vertex.y = v.y * s;
-                        vertex.z = v.z * s;
-                        (&vertex.x)[a] += std::fabs(values[a]);
-                        vertex.colour = CORVAPt::DefaultColour;
-                        vertex.tag = static_cast<int32_t>(3 * p + a);
-                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]++);
-                        lists[a][static_cast<size_t>(at[a]++)] = static_cast<int32_t>(p);
-                    }
-                }
-            }
-        }
+        int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+        WriteMarkedEdges(
+            threads, offsets, marks, n, listData,
+            [&](int64_t p) {
+                for (int a = 0; a < 3; ++a)
+                    maps[a][static_cast<size_t>(p)] = -1;
+            },
+            [&](int64_t p, int a, int64_t point) {
+                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                const float values[3] = {v.ex, v.ey, v.ez};
+                CORVAPt& vertex = out[point];
+                vertex.x = v.x * s;
+                vertex.y = v.y * s;
+                vertex.z = v.z * s;
+                (&vertex.x)[a] += std::fabs(values[a]);
+                vertex.colour = CORVAPt::DefaultColour;
+                vertex.tag = static_cast<int32_t>(3 * p + a);
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+            });
     }
     stopStep(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 

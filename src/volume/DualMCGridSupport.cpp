@@ -428,6 +428,30 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     JoinInOrder(cubes, parts);
 }
 
+std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
+                                                      const std::array<int64_t, 4>& first)
+{
+    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+    const int team = ForEachBlock(threads, static_cast<int64_t>(n), [&](int64_t me, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> c = {0, 0, 0};
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t mask = marks[p];
+            c[0] += mask & 1u;
+            c[1] += (mask >> 1) & 1u;
+            c[2] += mask >> 2;
+        }
+        blockCounts[static_cast<size_t>(me)] = c;
+    });
+    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+    offsets[0] = first;
+    for (int t = 0; t < team; ++t) {
+        const auto& c = blockCounts[static_cast<size_t>(t)];
+        const auto& o = offsets[static_cast<size_t>(t)];
+        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+    }
+    return offsets;
+}
+
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])
 {
     // Corners c and c + 4 share a column.
@@ -511,14 +535,7 @@ void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
     std::vector<Box> boxes(static_cast<size_t>(threads));
     const CORVAPt* points = mesh.m_vPoints.data();
     const auto count = static_cast<int64_t>(n);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        const int64_t begin = BlockBegin(count, me, size), end = BlockBegin(count, me + 1, size);
+    const int team = ForEachBlock(threads, count, [&](int64_t me, int64_t begin, int64_t end) {
         if (begin < end) {
             const CORVAPt& p0 = points[begin];
             Box b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
@@ -533,7 +550,7 @@ void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
             }
             boxes[static_cast<size_t>(me)] = b;
         }
-    }
+    });
     Box total{};
     bool any = false;
     for (int t = 0; t < team; ++t) {

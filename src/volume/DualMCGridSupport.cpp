@@ -46,6 +46,22 @@ bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t fi
     return true;
 }
 
+// Calls f(cube) for the cubes of every entry of the three lists, in list
+// order (one thread).
+template <class F>
+void ForEachListedCube(const CORVAExtMCGrid& grid, const std::vector<int32_t>* const lists[3], const int64_t first[3],
+                       const int64_t last[3], F f)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int32_t pos : *lists[a]) {
+            int32_t around[4][3];
+            if (!EntryCubes(grid, a, pos, first, last, around))
+                continue;
+            for (const auto& cube : around)
+                f(cube);
+        }
+}
+
 size_t CubeHash(const int32_t* cube, size_t mask)
 {
     uint64_t h = static_cast<uint32_t>(cube[0]) * 0x9E3779B97F4A7C15ull;
@@ -75,27 +91,21 @@ void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* 
             slots[s] = static_cast<int32_t>(pos);
         }
     };
-    for (int a = 0; a < 3; ++a)
-        for (int32_t pos : *lists[a]) {
-            int32_t around[4][3];
-            if (!EntryCubes(grid, a, pos, first, last, around))
-                continue;
-            for (const auto& cube : around) {
-                if (2 * (cubes.size() / 3 + 1) > slots.size())
-                    rehash();
-                for (size_t s = CubeHash(cube, mask);; s = (s + 1) & mask) {
-                    const int32_t at = slots[s];
-                    if (at < 0) {
-                        slots[s] = static_cast<int32_t>(cubes.size() / 3);
-                        cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
-                        break;
-                    }
-                    const int32_t* c = &cubes[3 * static_cast<size_t>(at)];
-                    if (c[0] == cube[0] && c[1] == cube[1] && c[2] == cube[2])
-                        break;
-                }
+    ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
+        if (2 * (cubes.size() / 3 + 1) > slots.size())
+            rehash();
+        for (size_t s = CubeHash(cube, mask);; s = (s + 1) & mask) {
+            const int32_t at = slots[s];
+            if (at < 0) {
+                slots[s] = static_cast<int32_t>(cubes.size() / 3);
+                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+                break;
             }
+            const int32_t* c = &cubes[3 * static_cast<size_t>(at)];
+            if (c[0] == cube[0] && c[1] == cube[1] && c[2] == cube[2])
+                break;
         }
+    });
 }
 
 // The box around the voxels with room for the cubes one cell below them, a
@@ -149,21 +159,15 @@ void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const 
     std::vector<uint64_t> seen(static_cast<size_t>((box.bits + 63) / 64), 0);
     cubes.clear();
     cubes.reserve(3 * entries + 12);
-    for (int a = 0; a < 3; ++a)
-        for (int32_t pos : *lists[a]) {
-            int32_t around[4][3];
-            if (!EntryCubes(grid, a, pos, first, last, around))
-                continue;
-            for (const auto& cube : around) {
-                const uint64_t bit = box.Bit(cube);
-                uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
-                const uint64_t mask = uint64_t(1) << (bit & 63);
-                if (word & mask)
-                    continue;
-                word |= mask;
-                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
-            }
-        }
+    ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
+        const uint64_t bit = box.Bit(cube);
+        uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if (word & mask)
+            return;
+        word |= mask;
+        cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+    });
 }
 
 }   // namespace
@@ -310,9 +314,11 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     // thread count.
     const auto count = static_cast<int64_t>(entries);
     const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
-    const auto entryAt = [&](int64_t e, int& axis) {
-        axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
-        return (*lists[axis])[static_cast<size_t>(e) - base[axis]];
+    // The cubes of entry e (numbered across the three lists), as EntryCubes.
+    const auto cubesOf = [&](int64_t e, int32_t around[4][3]) {
+        const int axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
+        const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
+        return EntryCubes(grid, axis, pos, first, last, around);
     };
     const auto words = static_cast<int64_t>((box.bits + 63) / 64);
     // Zeroed memory from the allocator (fresh pages come zeroed): no pass
@@ -329,10 +335,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     uint32_t* ranks = rank.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
-        int axis = 0;
-        const int32_t pos = entryAt(e, axis);
         int32_t around[4][3];
-        if (!EntryCubes(grid, axis, pos, first, last, around))
+        if (!cubesOf(e, around))
             continue;
         for (const auto& cube : around) {
             const uint64_t bit = box.Bit(cube);
@@ -380,10 +384,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     uint32_t* wins = winner.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
-        int axis = 0;
-        const int32_t pos = entryAt(e, axis);
         int32_t around[4][3];
-        if (!EntryCubes(grid, axis, pos, first, last, around))
+        if (!cubesOf(e, around))
             continue;
         for (uint32_t o = 0; o < 4; ++o) {
             const uint32_t complement = ~(static_cast<uint32_t>(4 * e) + o);
@@ -406,10 +408,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         const int64_t me = omp_get_thread_num();
         std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
         for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
-            int axis = 0;
-            const int32_t pos = entryAt(e, axis);
             int32_t around[4][3];
-            if (!EntryCubes(grid, axis, pos, first, last, around))
+            if (!cubesOf(e, around))
                 continue;
             try {
                 for (uint32_t o = 0; o < 4; ++o)

@@ -87,13 +87,6 @@ bool FeatureNormals(const CORVAPt* points, size_t n)
     return large >= 2;
 }
 
-std::string Format(const char* format, long long a)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
 }   // namespace
 
 int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
@@ -808,19 +801,9 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
 int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 {
     CORVAMonitor* monitor = GetMonitor();
-    if (mesh.GetNumPoints() != 0 || mesh.GetNumTriangles() != 0) {
-        if (monitor)
-            monitor->LogString("Meshing dual marching cubes: the target mesh is not empty\n");
+    if (RefuseFilledMesh(monitor, mesh, "Meshing dual marching cubes"))
         return -1;
-    }
-    const int total = monitor ? monitor->StartTimer() : -1;
-    int step = monitor ? monitor->StartTimer() : -1;
-    const auto stopStep = [&](const std::string& label) {
-        if (monitor) {
-            monitor->StopTimer(step, label);
-            step = monitor->StartTimer();
-        }
-    };
+    MesherTimers timers(monitor);
 
     VoxelIndex index;
     try {
@@ -834,7 +817,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> maps[3];
     if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
         return -1;
-    stopStep(Format("  Calculated %d points", edgePointCloud.GetNumPoints()));
+    timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
     std::vector<int32_t> cubes;
     try {
@@ -843,7 +826,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     }
     const size_t nCubes = cubes.size() / 3;
-    stopStep(Format("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
+    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // Dual vertices, cube by cube; each thread keeps its vertices and, per
     // cube, the local index of its first vertex.
@@ -980,20 +963,20 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         std::snprintf(label, sizeof label,
                       "  Calculated %d dual vertices, %d cubes with > 1 point, corrected: %d, approx: %d, outside: %d",
                       dualVertices, multi, corrected, approximated, outside);
-        stopStep(label);
+        timers.Step(label);
     }
 
     std::vector<DualQuad> quads;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
     if (Failed(status))
         return -1;
-    stopStep(Format("  Calculating %d quads", static_cast<long long>(quads.size())));
+    timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));
     corners.reset();
 
     int32_t centres = 0;
     if (TriangulateDualQuads(quads, subdivide, mesh, centres) != 0)
         return -1;
-    stopStep(Format("  Calculating %d triangles", mesh.GetNumTriangles()));
+    timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
 
     vertexCubes.assign(3 * static_cast<size_t>(mesh.GetNumPoints()), -1);
     for (size_t c = 0; c < nCubes; ++c) {
@@ -1016,13 +999,12 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
             vertexCubes[3 * static_cast<size_t>(v) + 2] = voxel->z;
         }
     }
-    stopStep("Flagging vertices");
+    timers.Step("Flagging vertices");
 
     ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
-    stopStep("  Normals");
-    if (monitor)
-        monitor->StopTimer(total, "Meshing dual marching cubes");
+    timers.Step("  Normals");
+    timers.Finish("Meshing dual marching cubes");
     return 0;
 }
 

@@ -26,33 +26,12 @@ using orvena::volume::DualMCEdgeAxis;
 using orvena::volume::DualMCEdgeCorners;
 using namespace orvena::volume::detail;
 
-namespace {
-
-std::string FormatCount(const char* format, long long n)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
-
-}   // namespace
-
 int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 {
     CORVAMonitor* monitor = GetMonitor();
-    if (mesh.GetNumPoints() != 0 || mesh.GetNumTriangles() != 0) {
-        if (monitor)
-            monitor->LogString("Meshing marching cubes: the target mesh is not empty\n");
+    if (RefuseFilledMesh(monitor, mesh, "Meshing marching cubes"))
         return -1;
-    }
-    const int total = monitor ? monitor->StartTimer() : -1;
-    int step = monitor ? monitor->StartTimer() : -1;
-    const auto stopStep = [&](const std::string& label) {
-        if (monitor) {
-            monitor->StopTimer(step, label);
-            step = monitor->StartTimer();
-        }
-    };
+    MesherTimers timers(monitor);
     const float s = cellSize;
     std::atomic<int> status{0};
     VoxelIndex index;
@@ -114,7 +93,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
                 maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
             });
     }
-    stopStep(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
+    timers.Step(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
     std::vector<int32_t> cubes;
     try {
@@ -123,7 +102,7 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     }
     const size_t nCubes = cubes.size() / 3;
-    stopStep(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
+    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // 4. Triangles of the classic table per cube. A corner filled from its
     // neighbour can make the table name an edge that has no vertex (its
@@ -215,12 +194,11 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);
     }
-    stopStep(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
+    timers.Step(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
     ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
-    stopStep("  Normals");
-    if (monitor)
-        monitor->StopTimer(total, "Tot meshing");
+    timers.Step("  Normals");
+    timers.Finish("Tot meshing");
     return 0;
 }

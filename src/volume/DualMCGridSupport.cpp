@@ -3,10 +3,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
+#include "core/CORVAMonitor.h"
 #include "objects/MeshObjectUtils.h"
 #include "volume/DualMCTable.h"
 
@@ -171,6 +173,41 @@ void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const 
 }
 
 }   // namespace
+
+bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher)
+{
+    if (mesh.GetNumPoints() == 0 && mesh.GetNumTriangles() == 0)
+        return false;
+    if (monitor)
+        monitor->LogString((std::string(mesher) + ": the target mesh is not empty\n").c_str());
+    return true;
+}
+
+MesherTimers::MesherTimers(CORVAMonitor* monitor)
+    : m_monitor(monitor), m_total(monitor ? monitor->StartTimer() : -1), m_step(monitor ? monitor->StartTimer() : -1)
+{
+}
+
+void MesherTimers::Step(const std::string& label)
+{
+    if (m_monitor) {
+        m_monitor->StopTimer(m_step, label);
+        m_step = m_monitor->StartTimer();
+    }
+}
+
+void MesherTimers::Finish(const std::string& label)
+{
+    if (m_monitor)
+        m_monitor->StopTimer(m_total, label);
+}
+
+std::string FormatCount(const char* format, long long n)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
 
 void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
 

@@ -11,12 +11,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
+#include "objects/CObjTriMesh.h"
 #include "volume/CORVAExtMCGrid.h"
 
+class CORVAMonitor;
+
 namespace orvena::volume::detail {
+
+// A mesher fills an empty mesh only: true (with the log line "<mesher>: the
+// target mesh is not empty") where the mesh holds points or triangles.
+bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher);
+
+// The timers of one mesher run on the monitor (none without one): the whole
+// run and the step under way; Step logs the step as it ends and starts the
+// next, Finish logs the whole run.
+class MesherTimers {
+public:
+    explicit MesherTimers(CORVAMonitor* monitor);
+    void Step(const std::string& label);
+    void Finish(const std::string& label);
+
+private:
+    CORVAMonitor* m_monitor;
+    int m_total;
+    int m_step;
+};
+
+// A step label with one count.
+std::string FormatCount(const char* format, long long n);
 
 void SetFailed(std::atomic<int>& status);
 bool Failed(const std::atomic<int>& status);

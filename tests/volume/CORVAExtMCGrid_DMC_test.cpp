@@ -747,14 +747,18 @@ TEST(CORVAExtMCGridDMC, LogsTheSubdivisionCounts)
 
 TEST(CORVAExtMCGridDMC, NonEmptyTargetMeshIsRefused)
 {
+    orvena::test::MonitorCapture capture;
     CORVAExtMCGrid grid;
     FillGridFromSolid(grid, SphereSolid({0, 0, 0}, 1.0), 0.3f);
     CObjTriMesh mesh = orvena::test::MakeCube();
     grid.vertexCubes = {4, 5, 6};
+    capture.Clear();
     EXPECT_EQ(grid.MeshDualMarchingCubes(mesh, true), -1);
     EXPECT_EQ(mesh.GetNumPoints(), 8);
     EXPECT_EQ(mesh.GetNumTriangles(), 12);
     EXPECT_EQ(grid.vertexCubes, (std::vector<int32_t>{4, 5, 6}));
+    // The refusal is the one line logged: no step is timed.
+    EXPECT_EQ(capture.Text(), "Meshing dual marching cubes: the target mesh is not empty\n");
 }
 
 // ---- the steps -------------------------------------------------------------------------------

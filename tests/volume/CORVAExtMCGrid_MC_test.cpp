@@ -129,9 +129,12 @@ TEST(CORVAExtMCGridMC, EmptyGridAndNonEmptyTarget)
 
     FillGridFromSolid(grid, SphereSolid({0, 0, 0}, 1.0), 0.3f);
     CObjTriMesh cube = orvena::test::MakeCube();
+    capture.Clear();
     EXPECT_EQ(grid.MeshMarchingCubes(cube), -1);
     EXPECT_EQ(cube.GetNumPoints(), 8);
     EXPECT_EQ(cube.GetNumTriangles(), 12);
+    // The refusal is the one line logged: no step is timed.
+    EXPECT_EQ(capture.Text(), "Meshing marching cubes: the target mesh is not empty\n");
 }
 
 // A cube with only two voxels: the missing corners copy their neighbours'

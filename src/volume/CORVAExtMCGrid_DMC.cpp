@@ -820,13 +820,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
     std::vector<int32_t> cubes;
-    try {
-        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
-    } catch (...) {
+    if (!CollectCubesStep(*this, lists, cubes, timers))
         return -1;
-    }
     const size_t nCubes = cubes.size() / 3;
-    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // Dual vertices, cube by cube; each thread keeps its vertices and, per
     // cube, the local index of its first vertex.

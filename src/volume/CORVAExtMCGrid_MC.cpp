@@ -96,13 +96,9 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     timers.Step(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
     std::vector<int32_t> cubes;
-    try {
-        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
-    } catch (...) {
+    if (!CollectCubesStep(*this, lists, cubes, timers))
         return -1;
-    }
     const size_t nCubes = cubes.size() / 3;
-    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // 4. Triangles of the classic table per cube. A corner filled from its
     // neighbour can make the table name an edge that has no vertex (its

@@ -489,6 +489,18 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
     return offsets;
 }
 
+bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
+                      MesherTimers& timers)
+{
+    try {
+        CollectCubes(grid, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return false;
+    }
+    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(cubes.size() / 3)));
+    return true;
+}
+
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])
 {
     // Corners c and c + 4 share a column.

@@ -294,6 +294,10 @@ void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int t
 // lists first reach it; the same list for any thread count.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
                   const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
+// The meshers' cube step: CollectCubes over the three lists, timed as
+// "Calculated <n> cubes intersecting surface"; false where memory ran out.
+bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
+                      MesherTimers& timers);
 // Store positions of the cube's eight corner voxels, -1 where missing.
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.

@@ -102,6 +102,39 @@ bool IsUsableRemesh(CObjTriMesh& result, CORVAMonitor* monitor)
     return true;
 }
 
+// The frame both remeshings share: the input must be closed and the cell
+// size usable, the whole is timed as "Remeshing total", and running out of
+// memory is logged as a failure. remesh(total) returns 0, or -1 once it has
+// cancelled total.
+template <class Remesh>
+int32_t RemeshClosed(CORVAMonitor* monitor, CObjTriMesh& mesh, float cellSize, Remesh remesh)
+{
+    ScopedStopwatch total(monitor, "Remeshing total");
+    ScopedStopwatch closedness(monitor, "Checked closeness");
+    if (!CORVADualContour::IsClosedMesh(mesh)) {
+        closedness.Cancel();
+        total.Cancel();
+        Log(monitor, "Open mesh!\n");
+        return -1;
+    }
+    closedness.Stop();
+    if (!IsUsableCellSize(cellSize)) {
+        total.Cancel();
+        Log(monitor, "Resolution must be positive!\n");
+        return -1;
+    }
+    try {
+        if (remesh(total) != 0)
+            return -1;
+    } catch (const std::bad_alloc&) {
+        total.Cancel();
+        Log(monitor, "Out of memory!\n");
+        return -1;
+    }
+    total.Stop();
+    return 0;
+}
+
 }   // namespace
 
 // ---- helpers ------------------------------------------------------------------------------
@@ -136,21 +169,7 @@ CORVADualContour::ModellingToolOpener CORVADualContour::SetModellingToolOpener(M
 
 int32_t CORVADualContour::RemeshClosedMesh(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result)
 {
-    ScopedStopwatch total(m_pMonitor, "Remeshing total");
-    ScopedStopwatch closedness(m_pMonitor, "Checked closeness");
-    if (!IsClosedMesh(mesh)) {
-        closedness.Cancel();
-        total.Cancel();
-        Log(m_pMonitor, "Open mesh!\n");
-        return -1;
-    }
-    closedness.Stop();
-    if (!IsUsableCellSize(cellSize)) {
-        total.Cancel();
-        Log(m_pMonitor, "Resolution must be positive!\n");
-        return -1;
-    }
-    try {
+    return RemeshClosed(m_pMonitor, mesh, cellSize, [&](ScopedStopwatch& total) -> int32_t {
         CORVAExtMCGrid grid;
         grid.ScanConvertObject(&mesh, cellSize);
         result.Clear();
@@ -159,32 +178,13 @@ int32_t CORVADualContour::RemeshClosedMesh(CObjTriMesh& mesh, float cellSize, CO
             total.Cancel();
             return -1;
         }
-    } catch (const std::bad_alloc&) {
-        total.Cancel();
-        Log(m_pMonitor, "Out of memory!\n");
-        return -1;
-    }
-    total.Stop();
-    return 0;
+        return 0;
+    });
 }
 
 int32_t CORVADualContour::RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, CObjTriMesh& result)
 {
-    ScopedStopwatch total(m_pMonitor, "Remeshing total");
-    ScopedStopwatch closedness(m_pMonitor, "Checked closeness");
-    if (!IsClosedMesh(mesh)) {
-        closedness.Cancel();
-        total.Cancel();
-        Log(m_pMonitor, "Open mesh!\n");
-        return -1;
-    }
-    closedness.Stop();
-    if (!IsUsableCellSize(cellSize)) {
-        total.Cancel();
-        Log(m_pMonitor, "Resolution must be positive!\n");
-        return -1;
-    }
-    try {
+    return RemeshClosed(m_pMonitor, mesh, cellSize, [&](ScopedStopwatch& total) -> int32_t {
         CObjTriMesh raw;
         {
             CORVAExtMCGrid grid;
@@ -211,13 +211,8 @@ int32_t CORVADualContour::RemeshClosedMeshMC(CObjTriMesh& mesh, float cellSize, 
             total.Cancel();
             return -1;
         }
-    } catch (const std::bad_alloc&) {
-        total.Cancel();
-        Log(m_pMonitor, "Out of memory!\n");
-        return -1;
-    }
-    total.Stop();
-    return 0;
+        return 0;
+    });
 }
 
 void CORVADualContour::OnRemeshing(const std::vector<CORVAObject*>& selection)

@@ -87,13 +87,6 @@ bool FeatureNormals(const CORVAPt* points, size_t n)
     return large >= 2;
 }
 
-std::string Format(const char* format, long long a)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
 }   // namespace
 
 int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
@@ -123,7 +116,6 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
     // Each voxel's crossed edges with a recorded point (3 bits), then every
     // block of voxels writes its points and list entries at its offsets.
     std::unique_ptr<uint8_t[]> crossed;
-    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
     try {
         crossed.reset(new uint8_t[n]);
         if (maps)
@@ -133,52 +125,22 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
         return -1;
     }
     uint8_t* marks = crossed.get();
-    index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
-        const bool outside = IsOutside(voxels[static_cast<size_t>(p)]);
-        uint8_t mask = 0;
-        for (int a = 0; a < 3; ++a) {
-            if (next[a] < 0 || IsOutside(voxels[static_cast<size_t>(next[a])]) == outside)
-                continue;
-            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
-            if (id >= edgePoints.size())
-                continue;
-            const int32_t q = edgePoints[id];
-            if (q < 0 || q >= cloudSize)
-                continue;
-            mask = static_cast<uint8_t>(mask | (1u << a));
-        }
-        marks[p] = mask;
+    MarkCrossedEdges(grid, index, threads, marks, [&](int32_t p, int a) {
+        const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+        if (id >= edgePoints.size())
+            return false;
+        const int32_t q = edgePoints[id];
+        return q >= 0 && q < cloudSize;
     });
-    const auto count = static_cast<int64_t>(n);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        std::array<int64_t, 3> c = {0, 0, 0};
-        for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
-            const uint8_t mask = marks[p];
-            c[0] += mask & 1u;
-            c[1] += (mask >> 1) & 1u;
-            c[2] += mask >> 2;
-        }
-        blockCounts[static_cast<size_t>(me)] = c;
-    }
     const size_t firstPoint = points.m_vPoints.size();
     size_t firstEntry[3];
     for (int a = 0; a < 3; ++a)
         firstEntry[a] = lists[a]->size();
-    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
-    offsets[0] = {static_cast<int64_t>(firstEntry[0]), static_cast<int64_t>(firstEntry[1]),
-                  static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)};
-    for (int t = 0; t < team; ++t) {
-        const auto& c = blockCounts[static_cast<size_t>(t)];
-        const auto& o = offsets[static_cast<size_t>(t)];
-        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
-    }
-    const auto& totals = offsets[static_cast<size_t>(team)];
+    const std::vector<std::array<int64_t, 4>> offsets =
+        MarkedEdgeOffsets(marks, n, threads,
+                          {static_cast<int64_t>(firstEntry[0]), static_cast<int64_t>(firstEntry[1]),
+                           static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)});
+    const auto& totals = offsets.back();
     try {
         points.m_vPoints.resize(static_cast<size_t>(totals[3]));
         for (int a = 0; a < 3; ++a)
@@ -187,34 +149,24 @@ int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjP
         return -1;
     }
     CORVAPt* out = points.m_vPoints.data();
-    int32_t* listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
+    int32_t* const listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
     const CORVAPt* cloud = normalCloud.m_vPoints.data();
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        for (int64_t block = omp_get_thread_num(); block < team; block += size) {
-            std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
-            for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
-                const uint8_t mask = marks[p];
-                if (maps)
-                    for (int a = 0; a < 3; ++a)
-                        maps[a][static_cast<size_t>(p)] = -1;
-                for (int a = 0; a < 3; ++a) {
-                    if (!(mask & (1u << a)))
-                        continue;
-                    const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
-                    CORVAPt& pt = out[at[3]];
-                    pt = cloud[edgePoints[id]];
-                    pt.colour = CORVAPt::DefaultColour;
-                    pt.tag = static_cast<int32_t>(id);
-                    if (maps)
-                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]);
-                    ++at[3];
-                    listData[a][at[a]++] = static_cast<int32_t>(p);
-                }
-            }
-        }
-    }
+    WriteMarkedEdges(
+        threads, offsets, marks, n, listData,
+        [&](int64_t p) {
+            if (maps)
+                for (int a = 0; a < 3; ++a)
+                    maps[a][static_cast<size_t>(p)] = -1;
+        },
+        [&](int64_t p, int a, int64_t point) {
+            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+            CORVAPt& pt = out[point];
+            pt = cloud[edgePoints[id]];
+            pt.colour = CORVAPt::DefaultColour;
+            pt.tag = static_cast<int32_t>(id);
+            if (maps)
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+        });
     return 0;
 }
 
@@ -849,19 +801,9 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
 int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 {
     CORVAMonitor* monitor = GetMonitor();
-    if (mesh.GetNumPoints() != 0 || mesh.GetNumTriangles() != 0) {
-        if (monitor)
-            monitor->LogString("Meshing dual marching cubes: the target mesh is not empty\n");
+    if (RefuseFilledMesh(monitor, mesh, "Meshing dual marching cubes"))
         return -1;
-    }
-    const int total = monitor ? monitor->StartTimer() : -1;
-    int step = monitor ? monitor->StartTimer() : -1;
-    const auto stopStep = [&](const std::string& label) {
-        if (monitor) {
-            monitor->StopTimer(step, label);
-            step = monitor->StartTimer();
-        }
-    };
+    MesherTimers timers(monitor);
 
     VoxelIndex index;
     try {
@@ -875,16 +817,12 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     std::vector<int32_t> maps[3];
     if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
         return -1;
-    stopStep(Format("  Calculated %d points", edgePointCloud.GetNumPoints()));
+    timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
     std::vector<int32_t> cubes;
-    try {
-        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
-    } catch (...) {
+    if (!CollectCubesStep(*this, lists, cubes, timers))
         return -1;
-    }
     const size_t nCubes = cubes.size() / 3;
-    stopStep(Format("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // Dual vertices, cube by cube; each thread keeps its vertices and, per
     // cube, the local index of its first vertex.
@@ -1021,20 +959,20 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         std::snprintf(label, sizeof label,
                       "  Calculated %d dual vertices, %d cubes with > 1 point, corrected: %d, approx: %d, outside: %d",
                       dualVertices, multi, corrected, approximated, outside);
-        stopStep(label);
+        timers.Step(label);
     }
 
     std::vector<DualQuad> quads;
     BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
     if (Failed(status))
         return -1;
-    stopStep(Format("  Calculating %d quads", static_cast<long long>(quads.size())));
+    timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));
     corners.reset();
 
     int32_t centres = 0;
     if (TriangulateDualQuads(quads, subdivide, mesh, centres) != 0)
         return -1;
-    stopStep(Format("  Calculating %d triangles", mesh.GetNumTriangles()));
+    timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
 
     vertexCubes.assign(3 * static_cast<size_t>(mesh.GetNumPoints()), -1);
     for (size_t c = 0; c < nCubes; ++c) {
@@ -1057,13 +995,12 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
             vertexCubes[3 * static_cast<size_t>(v) + 2] = voxel->z;
         }
     }
-    stopStep("Flagging vertices");
+    timers.Step("Flagging vertices");
 
     ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
-    stopStep("  Normals");
-    if (monitor)
-        monitor->StopTimer(total, "Meshing dual marching cubes");
+    timers.Step("  Normals");
+    timers.Finish("Meshing dual marching cubes");
     return 0;
 }
 

@@ -26,33 +26,12 @@ using orvena::volume::DualMCEdgeAxis;
 using orvena::volume::DualMCEdgeCorners;
 using namespace orvena::volume::detail;
 
-namespace {
-
-std::string FormatCount(const char* format, long long n)
-{
-    char text[200];
-    std::snprintf(text, sizeof text, format, n);
-    return text;
-}
-
-}   // namespace
-
 int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 {
     CORVAMonitor* monitor = GetMonitor();
-    if (mesh.GetNumPoints() != 0 || mesh.GetNumTriangles() != 0) {
-        if (monitor)
-            monitor->LogString("Meshing marching cubes: the target mesh is not empty\n");
+    if (RefuseFilledMesh(monitor, mesh, "Meshing marching cubes"))
         return -1;
-    }
-    const int total = monitor ? monitor->StartTimer() : -1;
-    int step = monitor ? monitor->StartTimer() : -1;
-    const auto stopStep = [&](const std::string& label) {
-        if (monitor) {
-            monitor->StopTimer(step, label);
-            step = monitor->StartTimer();
-        }
-    };
+    MesherTimers timers(monitor);
     const float s = cellSize;
     std::atomic<int> status{0};
     VoxelIndex index;
@@ -74,7 +53,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     {
         const int threads = LoopThreads(n);
         std::unique_ptr<uint8_t[]> crossed;
-        std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
         try {
             crossed.reset(new uint8_t[n]);
             for (auto& map : maps)
@@ -83,39 +61,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         }
         uint8_t* marks = crossed.get();
-        index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
-            const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
-            uint8_t mask = 0;
-            for (int a = 0; a < 3; ++a)
-                if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside)
-                    mask = static_cast<uint8_t>(mask | (1u << a));
-            marks[p] = mask;
-        });
-        const auto count = static_cast<int64_t>(n);
-        int team = 1;
-#pragma omp parallel num_threads(threads)
-        {
-            const int64_t size = omp_get_num_threads();
-            const int64_t me = omp_get_thread_num();
-            if (me == 0)
-                team = static_cast<int>(size);
-            std::array<int64_t, 3> c = {0, 0, 0};
-            for (int64_t p = count * me / size; p < count * (me + 1) / size; ++p) {
-                const uint8_t mask = marks[p];
-                c[0] += mask & 1u;
-                c[1] += (mask >> 1) & 1u;
-                c[2] += mask >> 2;
-            }
-            blockCounts[static_cast<size_t>(me)] = c;
-        }
+        MarkCrossedEdges(*this, index, threads, marks, [](int32_t, int) { return true; });
         // Offsets of the blocks' vertices and list entries.
-        std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
-        for (int t = 0; t < team; ++t) {
-            const auto& c = blockCounts[static_cast<size_t>(t)];
-            const auto& o = offsets[static_cast<size_t>(t)];
-            offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
-        }
-        const auto& totals = offsets[static_cast<size_t>(team)];
+        const std::vector<std::array<int64_t, 4>> offsets = MarkedEdgeOffsets(marks, n, threads, {0, 0, 0, 0});
+        const auto& totals = offsets.back();
         try {
             mesh.m_vPoints.resize(static_cast<size_t>(totals[3]));
             for (int a = 0; a < 3; ++a)
@@ -124,46 +73,32 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
             return -1;
         }
         CORVAPt* out = mesh.m_vPoints.data();
-#pragma omp parallel num_threads(threads)
-        {
-            const int64_t size = omp_get_num_threads();
-            for (int64_t block = omp_get_thread_num(); block < team; block += size) {
-                std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
-                for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
-                    const uint8_t mask = crossed[static_cast<size_t>(p)];
-                    for (int a = 0; a < 3; ++a)
-                        maps[a][static_cast<size_t>(p)] = -1;
-                    if (mask == 0)
-                        continue;
-                    const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-                    const float values[3] = {v.ex, v.ey, v.ez};
-                    for (int a = 0; a < 3; ++a) {
-                        if (!(mask & (1u << a)))
-                            continue;
-                        CORVAPt& vertex = out[at[3]];
-                        vertex.x = v.x * s;
-                        vertex.y = v.y * s;
-                        vertex.z = v.z * s;
-                        (&vertex.x)[a] += std::fabs(values[a]);
-                        vertex.colour = CORVAPt::DefaultColour;
-                        vertex.tag = static_cast<int32_t>(3 * p + a);
-                        maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(at[3]++);
-                        lists[a][static_cast<size_t>(at[a]++)] = static_cast<int32_t>(p);
-                    }
-                }
-            }
-        }
+        int32_t* const listData[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
+        WriteMarkedEdges(
+            threads, offsets, marks, n, listData,
+            [&](int64_t p) {
+                for (int a = 0; a < 3; ++a)
+                    maps[a][static_cast<size_t>(p)] = -1;
+            },
+            [&](int64_t p, int a, int64_t point) {
+                const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+                const float values[3] = {v.ex, v.ey, v.ez};
+                CORVAPt& vertex = out[point];
+                vertex.x = v.x * s;
+                vertex.y = v.y * s;
+                vertex.z = v.z * s;
+                (&vertex.x)[a] += std::fabs(values[a]);
+                vertex.colour = CORVAPt::DefaultColour;
+                vertex.tag = static_cast<int32_t>(3 * p + a);
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+            });
     }
-    stopStep(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
+    timers.Step(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
     std::vector<int32_t> cubes;
-    try {
-        CollectCubes(*this, lists[0], lists[1], lists[2], cubes);
-    } catch (...) {
+    if (!CollectCubesStep(*this, lists, cubes, timers))
         return -1;
-    }
     const size_t nCubes = cubes.size() / 3;
-    stopStep(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(nCubes)));
 
     // 4. Triangles of the classic table per cube. A corner filled from its
     // neighbour can make the table name an edge that has no vertex (its
@@ -255,12 +190,11 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);
     }
-    stopStep(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
+    timers.Step(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
     ComputeBoundingBoxInParallel(mesh);
     mesh.UpdateNormals(false);
-    stopStep("  Normals");
-    if (monitor)
-        monitor->StopTimer(total, "Tot meshing");
+    timers.Step("  Normals");
+    timers.Finish("Tot meshing");
     return 0;
 }

@@ -285,6 +285,16 @@ struct LocalUpdateOptions {
     int totalSlot = -1;
 };
 
+// The updates along a curve select serially and log the deleted triangles
+// as a plain line.
+LocalUpdateOptions AlongCurveOptions()
+{
+    LocalUpdateOptions options;
+    options.parallelSelection = false;
+    options.deletedAsLine = true;
+    return options;
+}
+
 // The local update of M from V in the region box. The partial volume is
 // meshed before anything of M is deleted, so a failed meshing leaves M and
 // V's vertexCubes as they were (-1). On success the same triangles are
@@ -546,9 +556,7 @@ int CORVAExtMCGrid::UniteAlongCurveAndUpdateMesh(const CORVAExtMCGrid& reference
     if (curve.GetNumPoints() == 0)
         return 0;
     int firstNewTriangle = 0;
-    LocalUpdateOptions options;
-    options.parallelSelection = false;
-    options.deletedAsLine = true;
+    const LocalUpdateOptions options = AlongCurveOptions();
     if (RefuseMismatch(*this, mesh))
         return -1;
 
@@ -592,9 +600,7 @@ int CORVAExtMCGrid::SmoothAlongCurveAndUpdateMesh(const CObjPtCloud& curve, floa
     if (curve.GetNumPoints() == 0)
         return 0;
     int firstNewTriangle = 0;
-    LocalUpdateOptions options;
-    options.parallelSelection = false;
-    options.deletedAsLine = true;
+    const LocalUpdateOptions options = AlongCurveOptions();
     if (RefuseMismatch(*this, mesh))
         return -1;
 

@@ -3,10 +3,12 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
+#include "core/CORVAMonitor.h"
 #include "objects/MeshObjectUtils.h"
 #include "volume/DualMCTable.h"
 
@@ -46,6 +48,22 @@ bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t fi
     return true;
 }
 
+// Calls f(cube) for the cubes of every entry of the three lists, in list
+// order (one thread).
+template <class F>
+void ForEachListedCube(const CORVAExtMCGrid& grid, const std::vector<int32_t>* const lists[3], const int64_t first[3],
+                       const int64_t last[3], F f)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int32_t pos : *lists[a]) {
+            int32_t around[4][3];
+            if (!EntryCubes(grid, a, pos, first, last, around))
+                continue;
+            for (const auto& cube : around)
+                f(cube);
+        }
+}
+
 size_t CubeHash(const int32_t* cube, size_t mask)
 {
     uint64_t h = static_cast<uint32_t>(cube[0]) * 0x9E3779B97F4A7C15ull;
@@ -75,27 +93,21 @@ void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* 
             slots[s] = static_cast<int32_t>(pos);
         }
     };
-    for (int a = 0; a < 3; ++a)
-        for (int32_t pos : *lists[a]) {
-            int32_t around[4][3];
-            if (!EntryCubes(grid, a, pos, first, last, around))
-                continue;
-            for (const auto& cube : around) {
-                if (2 * (cubes.size() / 3 + 1) > slots.size())
-                    rehash();
-                for (size_t s = CubeHash(cube, mask);; s = (s + 1) & mask) {
-                    const int32_t at = slots[s];
-                    if (at < 0) {
-                        slots[s] = static_cast<int32_t>(cubes.size() / 3);
-                        cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
-                        break;
-                    }
-                    const int32_t* c = &cubes[3 * static_cast<size_t>(at)];
-                    if (c[0] == cube[0] && c[1] == cube[1] && c[2] == cube[2])
-                        break;
-                }
+    ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
+        if (2 * (cubes.size() / 3 + 1) > slots.size())
+            rehash();
+        for (size_t s = CubeHash(cube, mask);; s = (s + 1) & mask) {
+            const int32_t at = slots[s];
+            if (at < 0) {
+                slots[s] = static_cast<int32_t>(cubes.size() / 3);
+                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+                break;
             }
+            const int32_t* c = &cubes[3 * static_cast<size_t>(at)];
+            if (c[0] == cube[0] && c[1] == cube[1] && c[2] == cube[2])
+                break;
         }
+    });
 }
 
 // The box around the voxels with room for the cubes one cell below them, a
@@ -149,24 +161,53 @@ void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const 
     std::vector<uint64_t> seen(static_cast<size_t>((box.bits + 63) / 64), 0);
     cubes.clear();
     cubes.reserve(3 * entries + 12);
-    for (int a = 0; a < 3; ++a)
-        for (int32_t pos : *lists[a]) {
-            int32_t around[4][3];
-            if (!EntryCubes(grid, a, pos, first, last, around))
-                continue;
-            for (const auto& cube : around) {
-                const uint64_t bit = box.Bit(cube);
-                uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
-                const uint64_t mask = uint64_t(1) << (bit & 63);
-                if (word & mask)
-                    continue;
-                word |= mask;
-                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
-            }
-        }
+    ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
+        const uint64_t bit = box.Bit(cube);
+        uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if (word & mask)
+            return;
+        word |= mask;
+        cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+    });
 }
 
 }   // namespace
+
+bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher)
+{
+    if (mesh.GetNumPoints() == 0 && mesh.GetNumTriangles() == 0)
+        return false;
+    if (monitor)
+        monitor->LogString((std::string(mesher) + ": the target mesh is not empty\n").c_str());
+    return true;
+}
+
+MesherTimers::MesherTimers(CORVAMonitor* monitor)
+    : m_monitor(monitor), m_total(monitor ? monitor->StartTimer() : -1), m_step(monitor ? monitor->StartTimer() : -1)
+{
+}
+
+void MesherTimers::Step(const std::string& label)
+{
+    if (m_monitor) {
+        m_monitor->StopTimer(m_step, label);
+        m_step = m_monitor->StartTimer();
+    }
+}
+
+void MesherTimers::Finish(const std::string& label)
+{
+    if (m_monitor)
+        m_monitor->StopTimer(m_total, label);
+}
+
+std::string FormatCount(const char* format, long long n)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
 
 void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
 
@@ -310,9 +351,11 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     // thread count.
     const auto count = static_cast<int64_t>(entries);
     const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
-    const auto entryAt = [&](int64_t e, int& axis) {
-        axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
-        return (*lists[axis])[static_cast<size_t>(e) - base[axis]];
+    // The cubes of entry e (numbered across the three lists), as EntryCubes.
+    const auto cubesOf = [&](int64_t e, int32_t around[4][3]) {
+        const int axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
+        const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
+        return EntryCubes(grid, axis, pos, first, last, around);
     };
     const auto words = static_cast<int64_t>((box.bits + 63) / 64);
     // Zeroed memory from the allocator (fresh pages come zeroed): no pass
@@ -329,10 +372,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     uint32_t* ranks = rank.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
-        int axis = 0;
-        const int32_t pos = entryAt(e, axis);
         int32_t around[4][3];
-        if (!EntryCubes(grid, axis, pos, first, last, around))
+        if (!cubesOf(e, around))
             continue;
         for (const auto& cube : around) {
             const uint64_t bit = box.Bit(cube);
@@ -380,10 +421,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     uint32_t* wins = winner.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
-        int axis = 0;
-        const int32_t pos = entryAt(e, axis);
         int32_t around[4][3];
-        if (!EntryCubes(grid, axis, pos, first, last, around))
+        if (!cubesOf(e, around))
             continue;
         for (uint32_t o = 0; o < 4; ++o) {
             const uint32_t complement = ~(static_cast<uint32_t>(4 * e) + o);
@@ -406,10 +445,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         const int64_t me = omp_get_thread_num();
         std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
         for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
-            int axis = 0;
-            const int32_t pos = entryAt(e, axis);
             int32_t around[4][3];
-            if (!EntryCubes(grid, axis, pos, first, last, around))
+            if (!cubesOf(e, around))
                 continue;
             try {
                 for (uint32_t o = 0; o < 4; ++o)
@@ -426,6 +463,42 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     for (const auto& l : local)
         parts.push_back(&l);
     JoinInOrder(cubes, parts);
+}
+
+std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
+                                                      const std::array<int64_t, 4>& first)
+{
+    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+    const int team = ForEachBlock(threads, static_cast<int64_t>(n), [&](int64_t me, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> c = {0, 0, 0};
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t mask = marks[p];
+            c[0] += mask & 1u;
+            c[1] += (mask >> 1) & 1u;
+            c[2] += mask >> 2;
+        }
+        blockCounts[static_cast<size_t>(me)] = c;
+    });
+    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+    offsets[0] = first;
+    for (int t = 0; t < team; ++t) {
+        const auto& c = blockCounts[static_cast<size_t>(t)];
+        const auto& o = offsets[static_cast<size_t>(t)];
+        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+    }
+    return offsets;
+}
+
+bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
+                      MesherTimers& timers)
+{
+    try {
+        CollectCubes(grid, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return false;
+    }
+    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(cubes.size() / 3)));
+    return true;
 }
 
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])
@@ -511,14 +584,7 @@ void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
     std::vector<Box> boxes(static_cast<size_t>(threads));
     const CORVAPt* points = mesh.m_vPoints.data();
     const auto count = static_cast<int64_t>(n);
-    int team = 1;
-#pragma omp parallel num_threads(threads)
-    {
-        const int64_t size = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-        if (me == 0)
-            team = static_cast<int>(size);
-        const int64_t begin = BlockBegin(count, me, size), end = BlockBegin(count, me + 1, size);
+    const int team = ForEachBlock(threads, count, [&](int64_t me, int64_t begin, int64_t end) {
         if (begin < end) {
             const CORVAPt& p0 = points[begin];
             Box b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
@@ -533,7 +599,7 @@ void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
             }
             boxes[static_cast<size_t>(me)] = b;
         }
-    }
+    });
     Box total{};
     bool any = false;
     for (int t = 0; t < team; ++t) {

@@ -3,17 +3,46 @@
 // cubes): a voxel lookup table, the surface cube list, corner lookups and
 // the status of the parallel loops.
 
+#include <omp.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVAPt.h"
+#include "objects/CObjTriMesh.h"
 #include "volume/CORVAExtMCGrid.h"
 
+class CORVAMonitor;
+
 namespace orvena::volume::detail {
+
+// A mesher fills an empty mesh only: true (with the log line "<mesher>: the
+// target mesh is not empty") where the mesh holds points or triangles.
+bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher);
+
+// The timers of one mesher run on the monitor (none without one): the whole
+// run and the step under way; Step logs the step as it ends and starts the
+// next, Finish logs the whole run.
+class MesherTimers {
+public:
+    explicit MesherTimers(CORVAMonitor* monitor);
+    void Step(const std::string& label);
+    void Finish(const std::string& label);
+
+private:
+    CORVAMonitor* m_monitor;
+    int m_total;
+    int m_step;
+};
+
+// A step label with one count.
+std::string FormatCount(const char* format, long long n);
 
 void SetFailed(std::atomic<int>& status);
 bool Failed(const std::atomic<int>& status);
@@ -36,6 +65,63 @@ void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& 
     for (int64_t p = 0; p < n; ++p)
         std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
                   out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
+}
+
+// Runs f(block, begin, end) once on every thread of a team of up to
+// `threads`, [begin, end) the thread's block of [0, count); returns the
+// size of the team.
+template <class F>
+int ForEachBlock(int threads, int64_t count, F f)
+{
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        f(me, count * me / size, count * (me + 1) / size);
+    }
+    return team;
+}
+
+// Where each block of voxels writes the edges marked in `marks` (bit a:
+// the voxel's edge along axis a), the blocks being a thread team's shares
+// of the n voxels: per block the next list entry per axis (0 to 2) and the
+// next point (3), counted on from `first`; one more row holds the totals,
+// so the team had offsets.size() - 1 blocks.
+std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
+                                                      const std::array<int64_t, 4>& first);
+
+// Calls voxel(p) for every voxel and then edge(p, a, point) for each of its
+// marked edges, point being the edge's number from its block's offset;
+// lists[a] gets the voxel at the axis' next entry. Parallel over the blocks
+// of MarkedEdgeOffsets, so every edge lands where a serial pass puts it.
+template <class Voxel, class Edge>
+void WriteMarkedEdges(int threads, const std::vector<std::array<int64_t, 4>>& offsets, const uint8_t* marks, size_t n,
+                      int32_t* const lists[3], Voxel voxel, Edge edge)
+{
+    const auto count = static_cast<int64_t>(n);
+    const auto team = static_cast<int64_t>(offsets.size()) - 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        for (int64_t block = omp_get_thread_num(); block < team; block += size) {
+            std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+            for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
+                const uint8_t mask = marks[p];
+                voxel(p);
+                if (mask == 0)
+                    continue;
+                for (int a = 0; a < 3; ++a) {
+                    if (!(mask & (1u << a)))
+                        continue;
+                    edge(p, a, at[3]++);
+                    lists[a][at[a]++] = static_cast<int32_t>(p);
+                }
+            }
+        }
+    }
 }
 
 // Store positions of the grid's voxels by coordinates. Built once per
@@ -186,11 +272,32 @@ void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
     }
 }
 
+// Per voxel its crossed edges (bit a: the voxel and its +a neighbour both
+// exist and read differently, outside against inside) for which keep(p, a)
+// holds.
+template <class Keep>
+void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep)
+{
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
+        uint8_t mask = 0;
+        for (int a = 0; a < 3; ++a)
+            if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside && keep(p, a))
+                mask = static_cast<uint8_t>(mask | (1u << a));
+        marks[p] = mask;
+    });
+}
+
 // The cube list of the crossed edges of the three lists (see
 // CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
 // lists first reach it; the same list for any thread count.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
                   const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
+// The meshers' cube step: CollectCubes over the three lists, timed as
+// "Calculated <n> cubes intersecting surface"; false where memory ran out.
+bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
+                      MesherTimers& timers);
 // Store positions of the cube's eight corner voxels, -1 where missing.
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.

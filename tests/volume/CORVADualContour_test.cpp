@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "volume/VolumeCommands.h"
+#include "volume/VolumeTestSupport.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ using namespace orvena::test;
 namespace dlg = orvena::platform::dlg;
 
 constexpr double Pi = 3.14159265358979323846;
-
-// Signed volume (mm³): positive for a closed mesh whose triangles face outward.
-double SignedVolume(const CObjTriMesh& mesh)
-{
-    double sum = 0.0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        sum += double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-               double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-               double(a.z) * (double(b.x) * c.y - double(b.y) * c.x);
-    }
-    return sum / 6.0;
-}
 
 double MeanEdgeLength(CObjTriMesh& mesh)
 {

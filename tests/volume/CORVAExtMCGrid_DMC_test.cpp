@@ -21,6 +21,7 @@
 #include "volume/CORVAExtMCGrid.h"
 #include "volume/DualMCGridSupport.h"
 #include "volume/DualMCTable.h"
+#include "volume/VolumeTestSupport.h"
 #include "volume/VoxelShapes.h"
 
 namespace {
@@ -28,7 +29,11 @@ namespace {
 using orvena::test::BoxSolid;
 using orvena::test::FillGridFromSolid;
 using orvena::test::ImplicitSolid;
+using orvena::test::SignedVolume;
+using orvena::test::SolidFixture;
+using orvena::test::SolidFixtures;
 using orvena::test::SphereSolid;
+using orvena::test::ThreadOverride;
 using orvena::test::UnionSolid;
 using orvena::volume::DualMCRow;
 
@@ -80,21 +85,6 @@ struct GridState {
     }
 };
 
-double SignedVolume(const CObjTriMesh& mesh)
-{
-    double v = 0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-              double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-              double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-             6.0;
-    }
-    return v;
-}
-
 // Triangles as a sorted list of (rotated so the smallest index leads) triples with tags.
 std::vector<std::array<int32_t, 4>> TriangleSet(const CObjTriMesh& mesh)
 {
@@ -107,12 +97,6 @@ std::vector<std::array<int32_t, 4>> TriangleSet(const CObjTriMesh& mesh)
     std::sort(out.begin(), out.end());
     return out;
 }
-
-class ThreadOverride {
-public:
-    explicit ThreadOverride(int threads) { orvena::objects::SetMeshLoopThreadOverride(threads); }
-    ~ThreadOverride() { orvena::objects::SetMeshLoopThreadOverride(0); }
-};
 
 // ---- the edge group table --------------------------------------------------------------
 
@@ -522,34 +506,9 @@ TEST(CORVAExtMCGridDMC, QuadsWithAMissingVertexAreLeftOut)
 
 // ---- whole meshes ----------------------------------------------------------------------------
 
-struct Fixture {
-    const char* name;
-    ImplicitSolid solid;
-    float cell;
-    double volume;
-};
-
-std::vector<Fixture> Fixtures()
-{
-    const double r = 3.0;
-    const auto a = SphereSolid({0.3, 0.1, 0.2}, r);
-    const auto b = SphereSolid({3.4, 1.1, 0.7}, 2.5);
-    // Union volume of two spheres: both minus the lens.
-    const double d = std::sqrt(3.1 * 3.1 + 1.0 + 0.25);
-    const double r2 = 2.5;
-    const double lens = kPi * (r + r2 - d) * (r + r2 - d) *
-                        (d * d + 2 * d * r2 - 3 * r2 * r2 + 2 * d * r - 3 * r * r + 6 * r * r2) / (12 * d);
-    const double spheres = 4.0 / 3.0 * kPi * (r * r * r + r2 * r2 * r2) - lens;
-    return {
-        {"sphere", a, 0.25f, 4.0 / 3.0 * kPi * r * r * r},
-        {"two spheres", UnionSolid(a, b), 0.25f, spheres},
-        {"turned box", BoxSolid({0.13, -0.21, 0.37}, {2.0, 1.3, 1.1}, 0.4), 0.2f, 8 * 2.0 * 1.3 * 1.1},
-    };
-}
-
 TEST(CORVAExtMCGridDMC, SolidsComeOutClosedManifoldOutwardWithTheirVolume)
 {
-    for (const Fixture& f : Fixtures()) {
+    for (const SolidFixture& f : SolidFixtures()) {
         CORVAExtMCGrid grid;
         FillGridFromSolid(grid, f.solid, f.cell);
         for (bool subdivide : {false, true}) {
@@ -609,7 +568,7 @@ TEST(CORVAExtMCGridDMC, TurnedBoxKeepsItsCornersAndEdges)
 
 TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
 {
-    const Fixture f = Fixtures()[1];
+    const SolidFixture f = SolidFixtures()[1];
     CORVAExtMCGrid grid;
     FillGridFromSolid(grid, f.solid, f.cell);
     const GridState before(grid);
@@ -788,14 +747,18 @@ TEST(CORVAExtMCGridDMC, LogsTheSubdivisionCounts)
 
 TEST(CORVAExtMCGridDMC, NonEmptyTargetMeshIsRefused)
 {
+    orvena::test::MonitorCapture capture;
     CORVAExtMCGrid grid;
     FillGridFromSolid(grid, SphereSolid({0, 0, 0}, 1.0), 0.3f);
     CObjTriMesh mesh = orvena::test::MakeCube();
     grid.vertexCubes = {4, 5, 6};
+    capture.Clear();
     EXPECT_EQ(grid.MeshDualMarchingCubes(mesh, true), -1);
     EXPECT_EQ(mesh.GetNumPoints(), 8);
     EXPECT_EQ(mesh.GetNumTriangles(), 12);
     EXPECT_EQ(grid.vertexCubes, (std::vector<int32_t>{4, 5, 6}));
+    // The refusal is the one line logged: no step is timed.
+    EXPECT_EQ(capture.Text(), "Meshing dual marching cubes: the target mesh is not empty\n");
 }
 
 // ---- the steps -------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "volume/CORVAExtMCGrid.h"
+#include "volume/VolumeTestSupport.h"
 #include "volume/VoxelShapes.h"
 
 namespace {
@@ -21,57 +22,16 @@ namespace {
 using orvena::test::BoxSolid;
 using orvena::test::FillGridFromSolid;
 using orvena::test::ImplicitSolid;
+using orvena::test::SignedVolume;
+using orvena::test::SolidFixture;
+using orvena::test::SolidFixtures;
 using orvena::test::SphereSolid;
+using orvena::test::ThreadOverride;
 using orvena::test::UnionSolid;
-
-constexpr double kPi = 3.14159265358979323846;
-
-double SignedVolume(const CObjTriMesh& mesh)
-{
-    double v = 0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-              double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-              double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-             6.0;
-    }
-    return v;
-}
-
-class ThreadOverride {
-public:
-    explicit ThreadOverride(int threads) { orvena::objects::SetMeshLoopThreadOverride(threads); }
-    ~ThreadOverride() { orvena::objects::SetMeshLoopThreadOverride(0); }
-};
-
-struct Fixture {
-    const char* name;
-    ImplicitSolid solid;
-    float cell;
-    double volume;
-};
-
-std::vector<Fixture> Fixtures()
-{
-    const double r = 3.0, r2 = 2.5;
-    const auto a = SphereSolid({0.3, 0.1, 0.2}, r);
-    const auto b = SphereSolid({3.4, 1.1, 0.7}, r2);
-    const double d = std::sqrt(3.1 * 3.1 + 1.0 + 0.25);
-    const double lens = kPi * (r + r2 - d) * (r + r2 - d) *
-                        (d * d + 2 * d * r2 - 3 * r2 * r2 + 2 * d * r - 3 * r * r + 6 * r * r2) / (12 * d);
-    return {
-        {"sphere", a, 0.25f, 4.0 / 3.0 * kPi * r * r * r},
-        {"two spheres", UnionSolid(a, b), 0.25f, 4.0 / 3.0 * kPi * (r * r * r + r2 * r2 * r2) - lens},
-        {"turned box", BoxSolid({0.13, -0.21, 0.37}, {2.0, 1.3, 1.1}, 0.4), 0.2f, 8 * 2.0 * 1.3 * 1.1},
-    };
-}
 
 TEST(CORVAExtMCGridMC, SolidsComeOutClosedManifoldOutwardWithTheirVolume)
 {
-    for (const Fixture& f : Fixtures()) {
+    for (const SolidFixture& f : SolidFixtures()) {
         SCOPED_TRACE(f.name);
         CORVAExtMCGrid grid;
         FillGridFromSolid(grid, f.solid, f.cell);
@@ -132,7 +92,7 @@ TEST(CORVAExtMCGridMC, VerticesSitOnTheirGridEdgesAtTheEdgeValues)
 TEST(CORVAExtMCGridMC, ResultDoesNotDependOnThreads)
 {
     CORVAExtMCGrid grid;
-    FillGridFromSolid(grid, Fixtures()[1].solid, 0.25f);
+    FillGridFromSolid(grid, SolidFixtures()[1].solid, 0.25f);
     CObjTriMesh reference;
     {
         ThreadOverride one(1);
@@ -169,9 +129,12 @@ TEST(CORVAExtMCGridMC, EmptyGridAndNonEmptyTarget)
 
     FillGridFromSolid(grid, SphereSolid({0, 0, 0}, 1.0), 0.3f);
     CObjTriMesh cube = orvena::test::MakeCube();
+    capture.Clear();
     EXPECT_EQ(grid.MeshMarchingCubes(cube), -1);
     EXPECT_EQ(cube.GetNumPoints(), 8);
     EXPECT_EQ(cube.GetNumTriangles(), 12);
+    // The refusal is the one line logged: no step is timed.
+    EXPECT_EQ(capture.Text(), "Meshing marching cubes: the target mesh is not empty\n");
 }
 
 // A cube with only two voxels: the missing corners copy their neighbours'

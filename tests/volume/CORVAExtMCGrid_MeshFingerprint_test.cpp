@@ -20,6 +20,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/MonitorCapture.h"
 #include "volume/CORVAExtMCGrid.h"
+#include "volume/VolumeTestSupport.h"
 #include "volume/VoxelShapes.h"
 
 namespace {
@@ -28,6 +29,7 @@ using orvena::test::BoxSolid;
 using orvena::test::FillGridFromSolid;
 using orvena::test::ImplicitSolid;
 using orvena::test::SphereSolid;
+using orvena::test::ThreadOverride;
 using orvena::test::UnionSolid;
 
 class Digest {
@@ -76,12 +78,6 @@ uint64_t MeshDigest(const CObjTriMesh& mesh, const std::vector<int32_t>& vertexC
     d.Add(log.data(), log.size());
     return d.Value();
 }
-
-class ThreadOverride {
-public:
-    explicit ThreadOverride(int threads) { orvena::objects::SetMeshLoopThreadOverride(threads); }
-    ~ThreadOverride() { orvena::objects::SetMeshLoopThreadOverride(0); }
-};
 
 struct Case {
     const char* name;

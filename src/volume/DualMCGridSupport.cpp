@@ -204,8 +204,12 @@ void MesherTimers::Finish(const std::string& label)
 
 std::string FormatCount(const char* format, long long n)
 {
+    // The labels print with %d: the count is passed as an int, held at the
+    // int range.
+    const auto shown =
+        static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     char text[200];
-    std::snprintf(text, sizeof text, format, n);
+    std::snprintf(text, sizeof text, format, shown);
     return text;
 }
 

@@ -113,6 +113,7 @@ TEST(CORVAExtMCGridMeshFingerprint, OutputMatchesTheRecordedDigestForAnyThreadCo
         CORVAExtMCGrid grid;
         FillGridFromSolid(grid, c.solid, c.cell);
         const std::vector<CExtMCVoxel> before = grid.voxels;
+        uint64_t oneThread = 0;
         for (int threads : {1, 2, 5, 16}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             ThreadOverride override(threads);
@@ -125,7 +126,16 @@ TEST(CORVAExtMCGridMeshFingerprint, OutputMatchesTheRecordedDigestForAnyThreadCo
             const std::string log = std::regex_replace(capture.Text(), times, ":");
             const std::vector<int32_t> cubes = c.mesher == 0 ? std::vector<int32_t>{} : grid.vertexCubes;
             const uint64_t digest = MeshDigest(mesh, cubes, log);
+            // Every thread count gives the one-thread output in every build.
+            // The recorded digests are those of the optimised build: the
+            // debug and sanitizer builds' meshes differ from them in the last
+            // bits of some positions.
+            if (threads == 1)
+                oneThread = digest;
+            EXPECT_EQ(digest, oneThread) << log;
+#ifdef NDEBUG
             EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest << "ull\n" << log;
+#endif
             EXPECT_EQ(std::memcmp(before.data(), grid.voxels.data(), before.size() * sizeof(CExtMCVoxel)), 0);
         }
     }

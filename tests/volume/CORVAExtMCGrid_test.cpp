@@ -335,7 +335,8 @@ TEST(ExtMCGrid, FindPreviousVoxelAtExtremeCoordinates)
         g.Reset(1.0f, c.minC, c.minC, c.minC, c.count, c.count, c.count);
         bool added = false;
         g.FindOrAddVoxel(c.minC, c.minC, c.minC, added);
-        g.FindOrAddVoxel(c.minC, c.minC, c.minC + 1, added);
+        // The second voxel one step up in z, or down where up leaves the int range.
+        g.FindOrAddVoxel(c.minC, c.minC, c.minC < INT32_MAX ? c.minC + 1 : c.minC - 1, added);
         const int32_t expected = c.count > 0 ? WalkBackPrevious(g, c.query, c.query, c.query) : -1;
         EXPECT_EQ(PositionOf(g, g.FindPreviousVoxel(c.query, c.query, c.query)), expected) << c.minC << ' ' << c.count;
     }

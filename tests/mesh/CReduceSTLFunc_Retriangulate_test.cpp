@@ -194,14 +194,27 @@ TEST(ReduceRetriangulate, LargeRingSparseCacheMatchesDense)
 
 TEST(ReduceRetriangulate, TriangleRingWithinToleranceOnly)
 {
+    // outside: distance of an extra tracked point beyond ring edge 0, whose
+    // squared value becomes the triangle's error (0: none).
     const struct {
-        float centreHeight, tolerance;
+        float centreHeight, outside, tolerance;
         bool accepted;
-    } cases[] = {{0.0f, 0.01f, true}, {0.05f, 0.1f, true}, {0.5f, 0.1f, false}};
+    } cases[] = {
+        {0.0f, 0.0f, 0.01f, true}, {0.05f, 0.0f, 0.1f, true}, {0.5f, 0.0f, 0.1f, false},
+        {0.0f, 1.2f, 1.5f, true},  {0.0f, 1.2f, 1.3f, false},
+    };
     for (const auto& tc : cases) {
-        const Fan fan = MakeFan(orvena::test::MakeVertexFan(3, 1.0f, tc.centreHeight));
+        SCOPED_TRACE(testing::Message() << tc.centreHeight << " " << tc.outside << " " << tc.tolerance);
+        Fan fan = MakeFan(orvena::test::MakeVertexFan(3, 10.0f, tc.centreHeight));
+        // Beyond the middle of edge 0-1, outward from the centre.
+        const Point* a = fan.ring[0];
+        const Point* b = fan.ring[1];
+        const float mx = 0.5f * (a->x + b->x), my = 0.5f * (a->y + b->y), len = std::hypot(mx, my);
+        Point outside(mx + tc.outside * mx / len, my + tc.outside * my / len, 0.0f);
+        if (tc.outside > 0.0f)
+            fan.tracked.push_back(&outside);
         std::vector<Point*> out = {nullptr};
-        EXPECT_EQ(fan.Run(MakeReducer(tc.tolerance), 0.0f, out), tc.accepted) << tc.centreHeight;
+        EXPECT_EQ(fan.Run(MakeReducer(tc.tolerance), 0.0f, out), tc.accepted);
         if (tc.accepted)
             EXPECT_EQ(out, (std::vector<Point*>{nullptr, fan.ring[0], fan.ring[1], fan.ring[2]}));
         else

@@ -472,4 +472,18 @@ CObjTriMesh MakeIcosphere(int level, float radius, float cx, float cy, float cz)
     return mesh;
 }
 
+CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight, float wave)
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, 0.0f, 0.0f, centreHeight);
+    for (int i = 0; i < corners; ++i) {
+        const float angle = 2.0f * Pi * static_cast<float>(i) / static_cast<float>(corners);
+        AddPoint(mesh, radius * std::cos(angle), radius * std::sin(angle), (i % 2 == 0) ? -wave : wave);
+    }
+    for (int i = 0; i < corners; ++i)
+        AddTriangle(mesh, 0, 1 + i, 1 + (i + 1) % corners);
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

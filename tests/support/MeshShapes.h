@@ -112,4 +112,11 @@ CObjTriMesh MakeHemisphere(int rings, int segments, float radius = 1.0f);
 // outward, 20 x 4^level triangles of nearly equal size.
 CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float cy = 0.0f, float cz = 0.0f);
 
+// A vertex and its ring: vertex 0 at (0, 0, centreHeight), vertex 1 + i at
+// (radius cos(2 pi i / corners), radius sin(2 pi i / corners), +-wave) with
+// the sign alternating from -wave at i = 0, and the triangles
+// (0, 1 + i, 1 + (i + 1) mod corners). corners = 4 is a square ring and
+// 6 a hexagonal one; wave 0 keeps the ring planar.
+CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, float wave = 0.0f);
+
 }   // namespace orvena::test

@@ -253,6 +253,21 @@ void BuildPassVoxels(CORVAExtMCGrid& grid, const Pass& pass, std::vector<CObjPtC
         for (size_t i = 0; i < list.m_vPoints.size(); ++i) {
             const CORVAPt hit = list.m_vPoints[i];
             const bool newLine = i == 0 || hit.tag != previousTag;
+            if (newLine && !zPass && !seed) {
+                // An x or y line that meets the surface an odd number of
+                // times ends inside: it touched an edge of the surface that
+                // runs across it and found one of the two crossings there.
+                // Its parity is wrong beyond that point, so it makes no
+                // voxels; the other lines give its nodes their sides.
+                size_t lineEnd = i;
+                while (lineEnd < list.m_vPoints.size() && list.m_vPoints[lineEnd].tag == hit.tag)
+                    ++lineEnd;
+                if ((lineEnd - i) % 2 != 0) {
+                    i = lineEnd - 1;
+                    previousTag = hit.tag;
+                    continue;
+                }
+            }
             if (newLine) {
                 const auto code = static_cast<uint32_t>(hit.tag);
                 node[pass.outer] = boxMin[pass.outer] + static_cast<int32_t>(code & 0xFFFFu);
@@ -519,6 +534,58 @@ void RefileCrossingsThroughNodes(CORVAExtMCGrid& grid, const std::vector<SignCha
         if (below >= 0)
             refile(edge(below));
     }
+}
+
+// A node without a voxel has the side of the voxel before it in (x, y, z)
+// order, so a column whose highest voxel is inside reads inside all the way
+// up and on into the next column. Every line ends outside the object, so
+// this happens only where a z line lies in a face of the surface: it crosses
+// nothing there (the face is parallel to it) while the x and y lines, which
+// meet the face at its nodes, made voxels on it and put some inside. Those
+// nodes keep the sides the x and y lines gave them, and the node above the
+// highest one becomes an outside voxel (+cellSize on every axis), so the
+// column is outside again from there on; the edge between them is crossed
+// and gets its point with the others. A grid whose columns all end outside
+// is left as it is. The side of a voxel is read from its value on axis
+// (the sign check of the x and y passes sides with ez, so that is the one to
+// read before it). Returns the number of voxels added.
+int64_t CloseColumnsEndingInside(CORVAExtMCGrid& grid, int axis)
+{
+    const int64_t countX = grid.countX, countY = grid.countY, countZ = grid.countZ;
+    if (countX <= 0 || countY <= 0 || countZ <= 0)
+        return 0;
+    const auto inBox = [&](const CExtMCVoxel& v) {
+        return v.x >= grid.minX && v.x - int64_t(grid.minX) < countX && v.y >= grid.minY &&
+               v.y - int64_t(grid.minY) < countY && v.z >= grid.minZ && v.z - int64_t(grid.minZ) < countZ;
+    };
+    // The highest voxel of every column, by its store position.
+    std::vector<int32_t> top(static_cast<size_t>(countX * countY), -1);
+    for (size_t p = 0; p < grid.voxels.size(); ++p) {
+        const CExtMCVoxel& v = grid.voxels[p];
+        if (!inBox(v))
+            continue;
+        int32_t& t = top[static_cast<size_t>((v.x - int64_t(grid.minX)) * countY + (v.y - int64_t(grid.minY)))];
+        if (t < 0 || grid.voxels[static_cast<size_t>(t)].z < v.z)
+            t = static_cast<int32_t>(p);
+    }
+    const float s = grid.cellSize;
+    const int64_t lastZ = int64_t(grid.minZ) + countZ - 1;
+    int64_t added = 0;
+    for (const int32_t t : top) {
+        if (t < 0)
+            continue;
+        // A copy: adding a voxel may move the store.
+        CExtMCVoxel v = grid.voxels[static_cast<size_t>(t)];
+        if (EdgeValue(v, axis) > 0.0f || v.z >= lastZ)
+            continue;
+        bool isNew = false;
+        CExtMCVoxel* w = grid.FindOrAddVoxel(v.x, v.y, v.z + 1, isNew);
+        if (!isNew)
+            continue;
+        w->ex = w->ey = w->ez = s;
+        ++added;
+    }
+    return added;
 }
 
 // Where a voxel's side differs from that of a neighbouring node without a
@@ -948,6 +1015,7 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
 
     const int32_t counts[3] = {countX, countY, countZ};
     std::vector<SignChange> changes;
+    int64_t columnTops = 0;
     for (const Pass& pass : kPasses) {
         const int64_t rays = static_cast<int64_t>(counts[pass.outer]) * counts[pass.inner];
         {
@@ -970,6 +1038,9 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
             BuildPassVoxels(*this, pass, lists, nullptr);
         }
         if (pass.axis != 2) {
+            // Before the check, whose new neighbours take the side their
+            // nodes read then.
+            columnTops += CloseColumnsEndingInside(*this, 2);
             ScopedStopwatch check(monitor, "");
             const CheckCounts c = CheckSigns(*this, pass, changes);
             check.SetLabel(Format(pass.axis == 0 ? "X isect: %lld sign changes, %lld new voxel"
@@ -983,6 +1054,10 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
             sum += r;
         monitor->LogFormat("Removed %lld SIs using nrv idx\n", static_cast<long long>(sum));
     }
+    columnTops += CloseColumnsEndingInside(*this, 0);
+    if (columnTops > 0 && monitor)
+        monitor->LogFormat("Added %lld outside voxels above columns ending inside\n",
+                           static_cast<long long>(columnTops));
     const int64_t closing = AddNeighboursAcrossSideChanges(*this);
     if (closing > 0 && monitor)
         monitor->LogFormat("Added %lld voxels next to side changes\n", static_cast<long long>(closing));

@@ -426,6 +426,9 @@ struct LatticeCase {
     std::function<std::unique_ptr<CORVAObject>()> object;
     float cell;
     double volume;   // <= 0: the object's mesh's own volume
+    // When set, every node farther than 0.03 cell from the surface is checked
+    // against it.
+    ImplicitSolid solid = {};
 };
 
 double MeshVolume(const CObjTriMesh& mesh)
@@ -472,6 +475,19 @@ std::unique_ptr<CORVAObject> DiamondPrism(float height, float half = 0.75f)
     return std::make_unique<CObjTriMesh>(std::move(mesh));
 }
 
+// The solid of DiamondPrism: the box turned 45 degrees and widened by sqrt 2.
+ImplicitSolid DiamondPrismSolid(double height, double half)
+{
+    constexpr double pi = 3.14159265358979;
+    const double h = half * std::sqrt(2.0);
+    return orvena::test::BoxSolid({0.0, 0.0, 0.5 * height}, {h, h, 0.5 * height}, 0.25 * pi);
+}
+
+LatticeCase DiamondPrismCase(const char* name, float height, float half, float cell)
+{
+    return {name, [height, half] { return DiamondPrism(height, half); }, cell, 0.0, DiamondPrismSolid(height, half)};
+}
+
 std::vector<LatticeCase> LatticeCases()
 {
     constexpr double pi = 3.14159265358979;
@@ -496,6 +512,12 @@ std::vector<LatticeCase> LatticeCases()
         {"diamond_prism_0_25", [] { return DiamondPrism(1.37f); }, 0.25f, 0.0},
         {"diamond_prism_0_3", [] { return DiamondPrism(1.37f, 0.6f); }, 0.3f, 0.0},
         {"wide_diamond_prism_0_25", [] { return DiamondPrism(1.37f, 1.0f); }, 0.25f, 0.0},
+        // Half diagonals that are multiples of the cell: the slanted faces
+        // hold whole z lines, which cross nothing there.
+        DiamondPrismCase("diamond_prism_faces_on_lines_0_3", 4.13f, 0.75f, 0.3f),
+        DiamondPrismCase("diamond_prism_faces_on_lines_0_2", 4.13f, 0.5f, 0.2f),
+        DiamondPrismCase("diamond_prism_faces_on_lines_0_4", 4.13f, 0.6f, 0.4f),
+        DiamondPrismCase("diamond_prism_faces_on_lines_0_1", 4.13f, 0.75f, 0.1f),
         {"sphere_on_node_0_3",
          [] {
              return MakeSphereObject({0.6f, 0.3f, -0.3f}, 2.4f);
@@ -587,6 +609,18 @@ TEST_P(LatticeSolidScanTest, EveryCrossedEdgeHasItsPointAndBothMeshersClose)
     ExpectEveryCrossedEdgeHasItsPoint(grid);
     ExpectSideChangesBetweenVoxels(grid);
     CheckGridConsistency(grid);
+    if (lc.solid.f) {
+        const double s = grid.cellSize;
+        int wrong = 0;
+        for (int32_t i = grid.minX; i < grid.minX + grid.countX; ++i)
+            for (int32_t j = grid.minY; j < grid.minY + grid.countY; ++j)
+                for (int32_t k = grid.minZ; k < grid.minZ + grid.countZ; ++k) {
+                    const double f = lc.solid.f({i * s, j * s, k * s});
+                    if (std::fabs(f) > 0.03 * s && GridNodeState(grid, i, j, k) != (f > 0 ? 1 : -1) && ++wrong <= 5)
+                        ADD_FAILURE() << "node " << i << "," << j << "," << k << " f=" << f;
+                }
+        EXPECT_EQ(wrong, 0);
+    }
 
     for (const bool dual : {true, false}) {
         CObjTriMesh out;

@@ -509,29 +509,33 @@ bool CORVAMeshingUC::IsUsablePoint(int w) const
     return v < 0 || m_pOutMesh->m_vPoints[v].tag > 0;
 }
 
-void CORVAMeshingUC::FillNeighbours(const CORVAPt& A, const CORVAPt& B)
+bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, float& E)
 {
+    if (m_Edges.GetCandidate(a, b) == -1)
+        return false;
+    const CORVAPt& A = m_WorkCloud.m_vPoints[a];
+    const CORVAPt& B = m_WorkCloud.m_vPoints[b];
+    float e[3] = {B.x - A.x, B.y - A.y, B.z - A.z};
+    const float len = std::sqrt(Dot(e, e));
+    if (len <= 0.0f)
+        return false;
+    for (float& c : e)
+        c /= len;
+    m_pMathCore->CrossProduct(n, e, t);
+    E = Dot(t, Pos(A));
     m_vNeighbours.clear();
     m_pWorkGrid->GetPointsInRadius((A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2, m_vNeighbours, m_fSearchRadius);
+    return true;
 }
 
 int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
 {
-    if (m_Edges.GetCandidate(a, b) == -1)
+    float t[3], E = 0.0f;
+    if (!FillNeighbours(a, b, n, t, E))
         return -1;
     const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
     const CORVAPt& A = pts[a];
     const CORVAPt& B = pts[b];
-    float e[3] = {B.x - A.x, B.y - A.y, B.z - A.z};
-    const float len = std::sqrt(Dot(e, e));
-    if (len <= 0.0f)
-        return -1;
-    for (float& c : e)
-        c /= len;
-    float t[3];
-    m_pMathCore->CrossProduct(n, e, t);
-    const float E = Dot(t, Pos(A));
-    FillNeighbours(A, B);
     const CORVAPt* base = pts.data();
     float best = -2.0f * kPi;
     int result = -1;
@@ -567,21 +571,12 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
 
 int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
 {
-    if (m_Edges.GetCandidate(a, b) == -1)
+    float t[3], E = 0.0f;
+    if (!FillNeighbours(a, b, n, t, E))
         return -1;
     const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
     const CORVAPt& A = pts[a];
     const CORVAPt& B = pts[b];
-    float e[3] = {B.x - A.x, B.y - A.y, B.z - A.z};
-    const float len = std::sqrt(Dot(e, e));
-    if (len <= 0.0f)
-        return -1;
-    for (float& c : e)
-        c /= len;
-    float t[3];
-    m_pMathCore->CrossProduct(n, e, t);
-    const float E = Dot(t, Pos(A));
-    FillNeighbours(A, B);
     const CORVAPt* base = pts.data();
     float best = -1.0f;
     int result = -1;

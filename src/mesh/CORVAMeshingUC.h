@@ -168,7 +168,11 @@ private:
     // The candidate triangle (A, B, X) with unit normal N crosses an output
     // triangle near it.
     bool CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N);
-    void FillNeighbours(const CORVAPt& A, const CORVAPt& B);
+    // Set-up of a candidate search from the front edge (a, b) with surface
+    // normal n: false when the edge has no candidate slot or no length; else
+    // t (in the surface, across the edge), E = t . A and the points near the
+    // edge's middle in m_vNeighbours.
+    bool FillNeighbours(int a, int b, const float* n, float* t, float& E);
     void SetProgress(float fraction);
 
     float m_fSearchRadius = -1.0f;

@@ -486,4 +486,24 @@ CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight, float w
     return mesh;
 }
 
+CObjTriMesh MakeTube(float radius, float length, int rings, int segments)
+{
+    CObjTriMesh mesh;
+    for (int k = 0; k <= rings; ++k) {
+        const float z = length * static_cast<float>(k) / static_cast<float>(rings);
+        for (int s = 0; s < segments; ++s) {
+            const float angle = 2.0f * Pi * static_cast<float>(s) / static_cast<float>(segments);
+            AddPoint(mesh, radius * std::cos(angle), radius * std::sin(angle), z);
+        }
+    }
+    auto at = [segments](int k, int s) { return k * segments + (s % segments); };
+    for (int k = 0; k < rings; ++k)
+        for (int s = 0; s < segments; ++s) {
+            AddTriangle(mesh, at(k, s), at(k, s + 1), at(k + 1, s + 1));
+            AddTriangle(mesh, at(k, s), at(k + 1, s + 1), at(k + 1, s));
+        }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -119,4 +119,10 @@ CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float
 // 6 a hexagonal one; wave 0 keeps the ring planar.
 CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, float wave = 0.0f);
 
+// Open tube (a cylinder without caps) about the z axis from z = 0 to
+// z = length: rings + 1 circles of `segments` vertices, circle k at
+// z = k · length / rings, vertex k · segments + s at angle 2 pi s / segments;
+// outward normals, two boundary loops.
+CObjTriMesh MakeTube(float radius, float length, int rings, int segments);
+
 }   // namespace orvena::test

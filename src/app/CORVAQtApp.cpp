@@ -17,6 +17,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "analysis/CurvatureCommands.h"
 #include "analysis/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -251,6 +252,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     dialogs::RegisterToolPanels();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
+    analysis::RegisterCurvatureCommands();
     volume::RegisterVolumeDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();

@@ -70,6 +70,19 @@
 //   document's own commands are bound from the start; the libraries above bind theirs at start-up.
 //   Empty: the command does nothing.
 //
+// mesh (continued)
+// - "Vertex curvature": orvena::mesh::SetVertexCurvatureFunction (mesh/VertexCurvature.h). Filled by
+//   orvena::analysis::RegisterCurvatureCommands (analysis/CurvatureCommands.h, called by
+//   CORVAQtApp::InitInstance) with CORVACurvatures::ComputeVertexCurvatures. Empty:
+//   CORVASmoother::SmoothHighCurvatureVertices fails with -1 and logs that it has no estimate.
+//
+// analysis
+// - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/CurvatureDisplays.h). No
+//   library fills it (meant for the curvature colour map and the per-point value display); tests
+//   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)
+//   compute their values and open nothing.
+// - "Command 33314", "Command 32989": bound by orvena::analysis::RegisterCurvatureCommands.
+//
 // volume
 // - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/CORVADualContour.h). No library
 //   fills it (meant for the wax-layer modelling tool); tests install stand-ins. Empty: OpenModellingTool

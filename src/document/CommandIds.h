@@ -63,6 +63,10 @@ constexpr int InfoRename = 33184;
 constexpr int PickingTest = 33453;
 constexpr int TriangleInformation = 32930;
 constexpr int PrincipalCurvature = 32985;
+// Section curvatures and normalised vertex heights of a mesh, both shown as a
+// colour map ("Curvature Plot").
+constexpr int CurvaturePlot = 33314;
+constexpr int VertexHeights = 32989;
 constexpr int DisplayFlags = 33353;
 constexpr int ClearSingleVertexConnections = 33258;
 constexpr int SplitMeshes = 32970;

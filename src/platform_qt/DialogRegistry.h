@@ -24,9 +24,12 @@ const DialogFactory* FindDialog(int templateId);
 bool RunModelDialog(platform::DialogModel& model, QWidget* parent);
 
 // The standard input dialogs: templates 221, 235, 137, 344, 365, 428 and 207,
-// and with them the curve fit dialogs (RegisterFitCurveDialogs).
+// and with them the curve fit dialogs (RegisterFitCurveDialogs) and the
+// analysis dialogs (RegisterAnalysisDialogs).
 void RegisterStandardDialogs();
 // The curve fit dialogs: templates 147, 149, 171 and 177.
 void RegisterFitCurveDialogs();
+// The analysis tools' parameter dialogs: template 400.
+void RegisterAnalysisDialogs();
 
 }   // namespace orvena::ui

@@ -116,6 +116,7 @@ void RegisterStandardDialogs()
         return true;
     });
     RegisterFitCurveDialogs();
+    RegisterAnalysisDialogs();
     RegisterDialog(dlg::ClipMeshTemplate, [](DialogModel& m, QWidget* parent) {
         CClipMeshDlg d(parent);
         float* const members[6] = {&d.centerX, &d.centerY, &d.centerZ, &d.normalX, &d.normalY, &d.normalZ};

@@ -98,6 +98,110 @@ void OneRing(CObjTriMesh& mesh, const CORVAMeshEdges& edges, int v, std::vector<
     }
 }
 
+// The side of p against the plane that CCalcFitPlane::FitPlaneToPointList
+// fits to the points, its normal turned towards p's normal: +1 above, -1
+// below, 0 when only the fit itself can tell. The centre and the moments are
+// those of the fit, summed the same way in single precision; the normal comes
+// from a closed-form eigen decomposition in double instead of the singular
+// value decomposition, taken only where the two cannot differ in the sign:
+// the smallest eigenvalue well apart from the others, the normal well off
+// the plane of p's normal, and p well off the plane.
+int PlaneSide(const std::vector<CORVAPt*>& points, const CORVAPt& p)
+{
+    const size_t n = points.size();
+    if (n < 3)
+        return 0;
+    float lo[3] = {points[0]->x, points[0]->y, points[0]->z};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    for (size_t i = 1; i < n; ++i) {
+        const float q[3] = {points[i]->x, points[i]->y, points[i]->z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], q[k]);
+            hi[k] = std::max(hi[k], q[k]);
+        }
+    }
+    const float m[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < n; ++i) {
+        sum[0] += points[i]->x - m[0];
+        sum[1] += points[i]->y - m[1];
+        sum[2] += points[i]->z - m[2];
+    }
+    const float count = static_cast<float>(n);
+    const float c[3] = {m[0] + sum[0] / count, m[1] + sum[1] / count, m[2] + sum[2] / count};
+    float sxx = 0, sxy = 0, sxz = 0, syy = 0, syz = 0, szz = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const float dx = points[i]->x - c[0], dy = points[i]->y - c[1], dz = points[i]->z - c[2];
+        sxx += dx * dx;
+        sxy += dx * dy;
+        sxz += dx * dz;
+        syy += dy * dy;
+        syz += dy * dz;
+        szz += dz * dz;
+    }
+    const double a[3][3] = {{sxx, sxy, sxz}, {sxy, syy, syz}, {sxz, syz, szz}};
+    for (const auto& row : a)
+        for (double v : row)
+            if (!std::isfinite(v))
+                return 0;
+    const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+    const double q = (a[0][0] + a[1][1] + a[2][2]) / 3.0;
+    const double p2 = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) + (a[2][2] - q) * (a[2][2] - q) +
+                      2.0 * off;
+    if (!(p2 > 0.0))
+        return 0;
+    const double pp = std::sqrt(p2 / 6.0);
+    double b[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            b[i][j] = (a[i][j] - (i == j ? q : 0.0)) / pp;
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
+                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+    const double phi = std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0;
+    const double largest = q + 2.0 * pp * std::cos(phi);
+    const double smallest = q + 2.0 * pp * std::cos(phi + 2.0 * std::numbers::pi / 3.0);
+    const double middle = 3.0 * q - largest - smallest;
+    if (!(largest > 0.0) || middle - smallest < 1e-2 * largest)
+        return 0;
+    double r[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = a[i][j] - (i == j ? smallest : 0.0);
+    auto cross = [](const double* x, const double* y, double* out) {
+        out[0] = x[1] * y[2] - x[2] * y[1];
+        out[1] = x[2] * y[0] - x[0] * y[2];
+        out[2] = x[0] * y[1] - x[1] * y[0];
+    };
+    double u[3] = {0.0, 0.0, 0.0}, best = 0.0;
+    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+        double w[3];
+        cross(r[i], r[j], w);
+        const double len2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+        if (len2 > best) {
+            best = len2;
+            std::copy(w, w + 3, u);
+        }
+    }
+    if (!(best > 1e-24 * largest * largest * largest * largest))
+        return 0;
+    const double len = std::sqrt(best);
+    for (double& v : u)
+        v /= len;
+    const double towardsNormal = u[0] * p.nx + u[1] * p.ny + u[2] * p.nz;
+    if (std::fabs(towardsNormal) < 1e-2)
+        return 0;
+    const double d[3] = {static_cast<double>(p.x) - c[0], static_cast<double>(p.y) - c[1],
+                         static_cast<double>(p.z) - c[2]};
+    double height = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+    if (towardsNormal < 0.0)
+        height = -height;
+    const double distance = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (std::fabs(height) < 1e-3 * distance || height == 0.0)
+        return 0;
+    return height > 0.0 ? 1 : -1;
+}
+
 // Moves the progress bar from thread 0 of a loop only, and only when the per
 // mille value changes.
 class LoopProgress {
@@ -635,18 +739,20 @@ int CORVACurvatures::ComputeVertexCurvatures(CObjTriMesh& mesh, std::vector<floa
             float value = std::sqrt(N / D) / static_cast<float>(k);
             if (maxValue > 0.0f && !(value < maxValue))
                 value = maxValue;
-            // Without a plane (the decomposition failed) the value keeps its
-            // positive sign: u = n_p and o = p put p on the plane.
-            float o[3] = {p.x, p.y, p.z};
-            float u[3] = {p.nx, p.ny, p.nz};
-            planeFit.FitPlaneToPointList(neighbours, o, u);
-            const float np[3] = {p.nx, p.ny, p.nz};
-            if (Dot3(u, np) < 0.0f)
-                u[0] = -u[0], u[1] = -u[1], u[2] = -u[2];
-            const float P[3] = {p.x, p.y, p.z};
-            if (m_pMathCore->SignedDistancePointPlane(P, o, u) < 0.0f)
-                value = -value;
-            values[static_cast<size_t>(i)] = value;
+            int side = PlaneSide(neighbours, p);
+            if (side == 0) {
+                // Without a plane (the decomposition failed) the value keeps
+                // its positive sign: u = n_p and o = p put p on the plane.
+                float o[3] = {p.x, p.y, p.z};
+                float u[3] = {p.nx, p.ny, p.nz};
+                planeFit.FitPlaneToPointList(neighbours, o, u);
+                const float np[3] = {p.nx, p.ny, p.nz};
+                if (Dot3(u, np) < 0.0f)
+                    u[0] = -u[0], u[1] = -u[1], u[2] = -u[2];
+                const float P[3] = {p.x, p.y, p.z};
+                side = m_pMathCore->SignedDistancePointPlane(P, o, u) < 0.0f ? -1 : 1;
+            }
+            values[static_cast<size_t>(i)] = side < 0 ? -value : value;
         }
     }
     if (m_pApp)

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "analysis/CORVACurvatures.h"
+#include "core/CCalcFitPlane.h"
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -411,6 +415,59 @@ TEST(CORVACurvatures, NormalVariationIsSignedBySideAndLimited)
     tetra.AddVertex(tetra.m_vPoints[0]);
     c.ComputeVertexCurvatures(tetra, values, -1.0f, 0.5f);
     EXPECT_EQ(values, std::vector<float>(5, 0.0f));
+}
+
+TEST(CORVACurvatures, NormalVariationSignIsThatOfTheFittedPlane)
+{
+    // The sign straight from the definition: p against the plane that
+    // CCalcFitPlane fits to the one-ring, its normal turned to p's normal.
+    CObjTriMesh flat = FineGrid(12, 0.2f);
+    for (size_t i = 0; i < flat.m_vPoints.size(); ++i)
+        flat.m_vPoints[i].z = 1e-4f * static_cast<float>((i * 7919) % 13);   // nearly flat rings
+    flat.UpdateNormals();
+    struct Case {
+        const char* what;
+        CObjTriMesh mesh;
+    };
+    Case cases[] = {
+        {"noisy sphere", orvena::test::MakeNoisySphere(40, 60, 5.0f, 0.05f, 3u)},
+        {"noisy cube", orvena::test::MakeNoisyCube(6, 4.0f, 0.1f)},
+        {"nearly flat", flat},
+        {"jaw", orvena::test::MakeSyntheticJaw(20000)},
+    };
+    CORVACurvatures c;
+    CCalcFitPlane fit;
+    CORVAMathCore math;
+    for (Case& k : cases) {
+        std::vector<float> values;
+        c.ComputeVertexCurvatures(k.mesh, values, -1.0f, -1.0f);
+        CORVAMeshEdges& edges = *k.mesh.GetMeshEdges();
+        int compared = 0, negative = 0;
+        for (int v = 0; v < k.mesh.GetNumPoints(); ++v) {
+            const CORVAPt& p = k.mesh.m_vPoints[static_cast<size_t>(v)];
+            std::vector<CORVAPt*> ring;
+            edges.GetNeighbourVertices(v, ring);
+            int farther = 0;
+            for (const CORVAPt* q : ring)
+                farther += (p.x - q->x) * (p.x - q->x) + (p.y - q->y) * (p.y - q->y) + (p.z - q->z) * (p.z - q->z) !=
+                           0.0f;
+            if (farther < 3)
+                continue;
+            float o[3] = {p.x, p.y, p.z}, u[3] = {p.nx, p.ny, p.nz};
+            fit.FitPlaneToPointList(ring, o, u);
+            if (u[0] * p.nx + u[1] * p.ny + u[2] * p.nz < 0.0f)
+                u[0] = -u[0], u[1] = -u[1], u[2] = -u[2];
+            const float P[3] = {p.x, p.y, p.z};
+            const bool below = math.SignedDistancePointPlane(P, o, u) < 0.0f;
+            ASSERT_EQ(std::signbit(values[static_cast<size_t>(v)]), below) << k.what << " vertex " << v;
+            ++compared;
+            negative += below ? 1 : 0;
+        }
+        EXPECT_GT(compared, k.mesh.GetNumPoints() / 2) << k.what;
+        if (std::string(k.what) != "noisy sphere") {
+            EXPECT_GT(negative, 0) << k.what;
+        }
+    }
 }
 
 TEST(CORVACurvatures, HeightsAreNormalisedAndFlatMeshesGiveZeros)

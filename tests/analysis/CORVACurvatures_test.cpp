@@ -97,6 +97,8 @@ TEST(CORVACurvatures, SectionFitGivesMinusTwiceTheSquareTermWithinFifty)
         {"very sharp groove, limited", Parabola(30.0f), -50.0f},
         {"one point", Cloud({{0.5f, 0.1f}}), -1.0f},
         {"all on the normal (singular)", Cloud({{0.0f, 0.1f}, {0.0f, 0.3f}, {0.0f, -0.2f}}), -1.0f},
+        // A solve that overflows gives no curvature rather than the limit.
+        {"overflowing solve", Cloud({{1e-3f, 3e38f}, {2e-3f, -3e38f}, {-1e-3f, 3e38f}}), -1.0f},
     };
     CORVACurvatures c;
     for (const Case& k : cases)

@@ -133,7 +133,8 @@ int main(int argc, char** argv)
     std::printf("VTK not found: no peer\n");
 #endif
 
-    std::vector<Ratio> ratios;
+    // The one-thread ratios print before the all-thread ones, the large jaw's last.
+    std::vector<Ratio> singleRatios, ratios;
     for (int triangles : {orvena::bench::kJawTriangles, orvena::bench::kLargeJawTriangles}) {
         CObjTriMesh jaw = orvena::bench::MakeJaw(triangles);
         const double vertices = static_cast<double>(jaw.GetNumPoints());
@@ -169,8 +170,8 @@ int main(int argc, char** argv)
         std::printf("  sign agreement with VTK's mean curvature: %.1f %% of %zu vertices\n",
                     both ? 100.0 * static_cast<double>(agree) / static_cast<double>(both) : 0.0, both);
         const std::string size = std::to_string(triangles / 1000) + "k";
+        singleRatios.push_back({"ComputeVertexCurvatures / vtkCurvatures, " + size + ", 1 thread", oursOne, peer});
         ratios.push_back({"ComputeVertexCurvatures / vtkCurvatures, " + size + ", all threads", oursAll, peer});
-        ratios.push_back({"ComputeVertexCurvatures / vtkCurvatures, " + size + ", 1 thread", oursOne, peer});
 #endif
 
         std::vector<CSectionCurvature> records;
@@ -194,6 +195,7 @@ int main(int argc, char** argv)
     std::printf("\nratios (our time / peer time, goal <= %.2f):\n", kGoalVsVtk);
     if (ratios.empty())
         std::printf("  none: no peer\n");
+    ratios.insert(ratios.begin(), singleRatios.begin(), singleRatios.end());
     for (const Ratio& r : ratios)
         std::printf("  %-62s %6.3f  %s\n", r.what.c_str(), r.ours / r.peer,
                     r.ours / r.peer <= kGoalVsVtk ? "met" : "missed");

@@ -233,6 +233,7 @@ TEST(CORVACurvatures, FailuresAreCountedAndPartialVerticesKeepTheirSections)
         const char* what;
         int vertex;
         int sections;
+        float length;
         int result;
         int validSections;
         Counters counters;
@@ -241,26 +242,31 @@ TEST(CORVACurvatures, FailuresAreCountedAndPartialVerticesKeepTheirSections)
     grid.AddVertex(CORVAPt());   // a vertex of no triangle
     grid.EnsureMeshEdges();
     const int isolated = grid.GetNumPoints() - 1;
+    const int centre = 20 * 41 + 20;
     const Case cases[] = {
-        {"no triangle", isolated, 4, -1, 0, {1, 0, 0, 0, 0}},
-        {"no section", 20 * 41 + 20, 0, -1, 0, {0, 0, 0, 0, 0}},
-        {"negative count", 20 * 41 + 20, -3, -1, 0, {0, 0, 0, 0, 0}},
+        {"no triangle", isolated, 4, 0.8f, -1, 0, {1, 0, 0, 0, 0}},
+        {"no section", centre, 0, 0.8f, -1, 0, {0, 0, 0, 0, 0}},
+        {"negative count", centre, -3, 0.8f, -1, 0, {0, 0, 0, 0, 0}},
         // Within R of the border every section but the one along it runs
         // over the border.
-        {"next to the border", 20 * 41 + 1, 4, 0, 1, {0, 3, 0, 0, 0}},
-        {"in a corner", 0, 4, -1, 0, {0, 4, 0, 0, 0}},
+        {"next to the border", 20 * 41 + 1, 4, 0.8f, 0, 1, {0, 3, 0, 0, 0}},
+        {"in a corner", 0, 4, 0.8f, -1, 0, {0, 4, 0, 0, 0}},
+        // Lengths the dialog lets through leave too few samples to fit.
+        {"zero length", centre, 4, 0.0f, -1, 0, {0, 0, 0, 0, 4}},
+        {"negative length", centre, 4, -0.8f, -1, 0, {0, 0, 0, 0, 4}},
     };
     for (const Case& k : cases) {
         CORVACurvatures c;
         CSectionCurvature record;
         record.mean = 9.0f;
         int valid = -1;
-        EXPECT_EQ(c.ComputeSectionCurvature(grid, k.vertex, k.sections, 0.8f, record, valid), k.result) << k.what;
+        EXPECT_EQ(c.ComputeSectionCurvature(grid, k.vertex, k.sections, k.length, record, valid), k.result) << k.what;
         EXPECT_EQ(valid, k.validSections) << k.what;
         const Counters got = Read(c);
         EXPECT_EQ(got.init, k.counters.init) << k.what;
         EXPECT_EQ(got.slice, k.counters.slice) << k.what;
-        EXPECT_EQ(got.len1 + got.len2 + got.calc, 0) << k.what;
+        EXPECT_EQ(got.len1 + got.len2, 0) << k.what;
+        EXPECT_EQ(got.calc, k.counters.calc) << k.what;
         EXPECT_EQ(record.mean, k.result == 0 ? 0.0f : 9.0f) << k.what << ": a failure leaves the record as it was";
     }
 }
@@ -411,6 +417,18 @@ TEST(CORVACurvatures, NormalVariationIsSignedBySideAndLimited)
     c.ComputeVertexCurvatures(sphere, values, -1.0f, 1.0f);
     for (float v : values)
         ASSERT_GT(v, 0.0f);
+
+    // Meshes too small for a neighbourhood get their zeros, however asked.
+    for (int points : {0, 1}) {
+        CObjTriMesh tiny;
+        for (int k = 0; k < points; ++k)
+            tiny.AddVertex(CORVAPt());
+        for (float radius : {-1.0f, 0.0f, 1.0f}) {
+            values.assign(3, 5.0f);
+            EXPECT_EQ(c.ComputeVertexCurvatures(tiny, values, -1.0f, radius), 0);
+            EXPECT_EQ(values, std::vector<float>(static_cast<size_t>(points), 0.0f)) << points << " " << radius;
+        }
+    }
 
     // Fewer than 3 neighbours at a non-zero distance: 0.
     CObjTriMesh tetra = orvena::test::MakeTetrahedron();

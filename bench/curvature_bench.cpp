@@ -55,12 +55,16 @@ struct Ratio {
 };
 
 // Best wall time of `repeats` runs of the estimate, each on a mesh without
-// adjacency.
-double TimeVertexCurvatures(CObjTriMesh& mesh, int repeats, std::vector<float>& values)
+// adjacency (cold) or with it built before (warm, as the path finder and the
+// smoother call it).
+double TimeVertexCurvatures(CObjTriMesh& mesh, int repeats, std::vector<float>& values, bool cold = true)
 {
     double best = std::numeric_limits<double>::max();
     for (int r = 0; r < repeats; ++r) {
-        mesh.DeleteMeshEdges();
+        if (cold)
+            mesh.DeleteMeshEdges();
+        else
+            mesh.EnsureMeshEdges();
         const auto start = Clock::now();
         CORVACurvatures().ComputeVertexCurvatures(mesh, values, 1.0f, -1.0f);
         best = std::min(best, Seconds(start));
@@ -133,7 +137,9 @@ int main(int argc, char** argv)
     std::printf("VTK not found: no peer\n");
 #endif
 
-    // The one-thread ratios print before the all-thread ones, the large jaw's last.
+    // The one-thread and warm ratios print before the all-thread cold ones
+    // (the adjacency built inside, as VTK builds its links), the large jaw's
+    // last.
     std::vector<Ratio> singleRatios, ratios;
     for (int triangles : {orvena::bench::kJawTriangles, orvena::bench::kLargeJawTriangles}) {
         CObjTriMesh jaw = orvena::bench::MakeJaw(triangles);
@@ -147,12 +153,25 @@ int main(int argc, char** argv)
         const double oursAll = TimeVertexCurvatures(jaw, repeats, ours);
         std::printf("  ComputeVertexCurvatures (%2d threads) %8.3f s  %8.2f Mvertices/s\n", processors, oursAll,
                     vertices / oursAll / 1e6);
+        std::vector<float> warm;
+        const double oursWarm = TimeVertexCurvatures(jaw, repeats, warm, false);
+        double adjacency = std::numeric_limits<double>::max();
+        for (int r = 0; r < repeats; ++r) {
+            jaw.DeleteMeshEdges();
+            const auto start = Clock::now();
+            jaw.EnsureMeshEdges();
+            adjacency = std::min(adjacency, Seconds(start));
+        }
+        std::printf(
+            "  ComputeVertexCurvatures (%2d threads) %8.3f s  %8.2f Mvertices/s  with the adjacency built "
+            "before (building it: %.3f s)\n",
+            processors, oursWarm, vertices / oursWarm / 1e6, adjacency);
         orvena::objects::SetMeshLoopThreadOverride(1);
         std::vector<float> single;
         const double oursOne = TimeVertexCurvatures(jaw, repeats, single);
         orvena::objects::SetMeshLoopThreadOverride(0);
         std::printf("  ComputeVertexCurvatures ( 1 thread)  %8.3f s  %8.2f Mvertices/s  (same values: %s)\n", oursOne,
-                    vertices / oursOne / 1e6, single == ours ? "yes" : "NO");
+                    vertices / oursOne / 1e6, single == ours && warm == ours ? "yes" : "NO");
 
 #ifdef ORVENA_HAVE_VTK
         auto poly = ToPolyData(jaw);
@@ -171,6 +190,8 @@ int main(int argc, char** argv)
                     both ? 100.0 * static_cast<double>(agree) / static_cast<double>(both) : 0.0, both);
         const std::string size = std::to_string(triangles / 1000) + "k";
         singleRatios.push_back({"ComputeVertexCurvatures / vtkCurvatures, " + size + ", 1 thread", oursOne, peer});
+        singleRatios.push_back(
+            {"ComputeVertexCurvatures / vtkCurvatures, " + size + ", all threads, adjacency built", oursWarm, peer});
         ratios.push_back({"ComputeVertexCurvatures / vtkCurvatures, " + size + ", all threads", oursAll, peer});
 #endif
 
@@ -197,7 +218,7 @@ int main(int argc, char** argv)
         std::printf("  none: no peer\n");
     ratios.insert(ratios.begin(), singleRatios.begin(), singleRatios.end());
     for (const Ratio& r : ratios)
-        std::printf("  %-62s %6.3f  %s\n", r.what.c_str(), r.ours / r.peer,
+        std::printf("  %-76s %6.3f  %s\n", r.what.c_str(), r.ours / r.peer,
                     r.ours / r.peer <= kGoalVsVtk ? "met" : "missed");
     return 0;
 }

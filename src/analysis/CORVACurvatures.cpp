@@ -427,7 +427,8 @@ void CORVACurvatures::ResamplePolyline(CObjPtCloud& polyline, CObjPtCloud& outpu
     const std::vector<CORVAPt>& in = polyline.m_vPoints;
     if (in.empty())
         return;
-    CORVAPtCloudFunc cloudFunc;
+    // One per thread: the section loop resamples every section of every vertex.
+    thread_local CORVAPtCloudFunc cloudFunc;
     const float length = cloudFunc.GetPolylineLength(polyline, false);
     // A spacing of zero or less, or one so small that the count would not be
     // a sane number, gives no interior samples: only the last point.

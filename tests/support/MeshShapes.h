@@ -119,4 +119,9 @@ CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float
 // 6 a hexagonal one; wave 0 keeps the ring planar.
 CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, float wave = 0.0f);
 
+// Closed torus about the z axis: `rings` steps around the axis (major
+// radius R) times `segments` steps around the tube (minor radius r), two
+// triangles per quad, outward; genus 1 (Euler characteristic 0).
+CObjTriMesh MakeTorus(int rings, int segments, float R, float r);
+
 }   // namespace orvena::test

@@ -54,9 +54,10 @@ float Dist2(const float* a, const float* b)
     return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 }
 
-// Smallest interior angle in radians: the angle opposite the shortest edge;
-// 0 for a triangle with a zero-length edge.
-float MinAngle(const float* A, const float* B, const float* C)
+// Cosine of the smallest interior angle, the angle opposite the shortest
+// edge; 1 (angle 0) for a triangle with a zero-length edge. The fan rules
+// compare angles through their cosines, which order them the other way.
+float MinAngleCos(const float* A, const float* B, const float* C)
 {
     const float la = Dist2(B, C), lb = Dist2(C, A), lc = Dist2(A, B);
     const float* apex;
@@ -70,11 +71,11 @@ float MinAngle(const float* A, const float* B, const float* C)
         apex = C, p = A, q = B, l1 = lb, l2 = la;
     }
     if (l1 <= 0.0f || l2 <= 0.0f)
-        return 0.0f;
-    const double u[3] = {double(p[0]) - apex[0], double(p[1]) - apex[1], double(p[2]) - apex[2]};
-    const double v[3] = {double(q[0]) - apex[0], double(q[1]) - apex[1], double(q[2]) - apex[2]};
-    const double c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(double(l1) * double(l2));
-    return static_cast<float>(std::acos(std::clamp(c, -1.0, 1.0)));
+        return 1.0f;
+    const float u[3] = {p[0] - apex[0], p[1] - apex[1], p[2] - apex[2]};
+    const float v[3] = {q[0] - apex[0], q[1] - apex[1], q[2] - apex[2]};
+    const float c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(l1 * l2);
+    return std::clamp(c, -1.0f, 1.0f);
 }
 
 // Least-squares plane of the points (centroid and the eigenvector of the
@@ -283,8 +284,24 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         result = Failed;
     }
     m_pMesh = nullptr;
-    m_vVertexRings = {};
-    m_vTrackedPoints = {};
+    {
+        // Thousands of small lists, allocated by the slab threads: released
+        // by as many threads.
+        const int64_t nR = static_cast<int64_t>(m_vVertexRings.size());
+        const int64_t nL = static_cast<int64_t>(m_vTrackedPoints.size());
+        const int threads = std::max(1, std::min(m_nThreads, static_cast<int>((nR + nL) / 20000) + 1));
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static) nowait
+            for (int64_t v = 0; v < nR; ++v)
+                m_vVertexRings[static_cast<size_t>(v)].Release();
+#pragma omp for schedule(static)
+            for (int64_t t = 0; t < nL; ++t)
+                m_vTrackedPoints[static_cast<size_t>(t)].Release();
+        }
+    }
+    std::vector<VertexRing>().swap(m_vVertexRings);
+    std::vector<TrackedList>().swap(m_vTrackedPoints);
     m_vParts = {};
     m_vAxisOrder = {};
     m_SlabFault = nullptr;
@@ -313,7 +330,6 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     CObjTriMesh& mesh = *m_pMesh;
     CORVAMonitor* monitor = m_pMonitor;
     const int timer = monitor ? monitor->StartTimer() : 0;
-
     // The feature-edge test reads the triangle normals: they must be current
     // whatever the caller left in them.
     mesh.ComputeTriangleNormals();
@@ -325,10 +341,19 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     m_vTrackedPoints.clear();
     m_vTrackedPoints.resize(nT);
     const int parts = std::clamp(m_nThreads, 1, MaxParts);
-    for (CORVAMeshTri& tri : mesh.m_vTriangles)
-        tri.tag = TriangleLive;
-    for (CORVAPt& p : mesh.m_vPoints)
-        p.tag = StateOpen;
+    {
+        const int64_t nTi = static_cast<int64_t>(nT), nPi = static_cast<int64_t>(nP);
+        const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nTi / 50000) + 1));
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static) nowait
+            for (int64_t t = 0; t < nTi; ++t)
+                mesh.m_vTriangles[static_cast<size_t>(t)].tag = TriangleLive;
+#pragma omp for schedule(static)
+            for (int64_t v = 0; v < nPi; ++v)
+                mesh.m_vPoints[static_cast<size_t>(v)].tag = StateOpen;
+        }
+    }
 
     const double L = mesh.GetAverageEdgeLength();
     const int stopThreshold = std::max(1, static_cast<int>(0.00001 * static_cast<double>(nT)));
@@ -374,26 +399,36 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     return Success;
 }
 
-// Each vertex's ring is reserved to its exact count, so no ring grows while
-// the triangles are appended in triangle order.
+// Each vertex's ring is reserved to its exact count, then gets its triangles
+// in triangle order. Every thread owns a range of vertices and scans all
+// triangles for them, so the rings are the same for any thread count.
 void CORVAMeshDecimation::BuildVertexRings()
 {
     CObjTriMesh& mesh = *m_pMesh;
     const size_t nP = mesh.m_vPoints.size();
-    std::vector<int32_t> count(nP, 0);
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
-        ++count[static_cast<size_t>(tri.i0)];
-        ++count[static_cast<size_t>(tri.i1)];
-        ++count[static_cast<size_t>(tri.i2)];
-    }
+    const size_t nT = mesh.m_vTriangles.size();
     m_vVertexRings.clear();
     m_vVertexRings.resize(nP);
-    for (size_t v = 0; v < nP; ++v)
-        m_vVertexRings[v].reserve(static_cast<size_t>(count[v]));
-    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
-        m_vVertexRings[static_cast<size_t>(tri.i0)].push_back(&tri);
-        m_vVertexRings[static_cast<size_t>(tri.i1)].push_back(&tri);
-        m_vVertexRings[static_cast<size_t>(tri.i2)].push_back(&tri);
+    std::vector<int32_t> count(nP, 0);
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+#pragma omp parallel num_threads(threads)
+    {
+        const size_t team = static_cast<size_t>(omp_get_num_threads());
+        const size_t me = static_cast<size_t>(omp_get_thread_num());
+        const uint32_t lo = static_cast<uint32_t>(nP * me / team);
+        const uint32_t span = static_cast<uint32_t>(nP * (me + 1) / team) - lo;
+        auto mine = [lo, span](int32_t v) { return static_cast<uint32_t>(v) - lo < span; };
+        for (size_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (const int32_t v = triangles[t].Corner(k); mine(v))
+                    ++count[static_cast<size_t>(v)];
+        for (uint32_t v = lo; v < lo + span; ++v)
+            m_vVertexRings[v].reserve(static_cast<size_t>(count[v]));
+        for (size_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (const int32_t v = triangles[t].Corner(k); mine(v))
+                    m_vVertexRings[static_cast<size_t>(v)].push_back(&triangles[t]);
     }
 }
 
@@ -593,7 +628,7 @@ void CORVAMeshDecimation::ReduceVertex(int32_t v, Scratch& s)
 
 int CORVAMeshDecimation::ClassifyVertex(int32_t v, Scratch& s)
 {
-    std::vector<CORVAMeshTri*>& ring = m_vVertexRings[static_cast<size_t>(v)];
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
     s.ring.clear();
     s.walk.clear();
     s.end1 = s.end2 = -1;
@@ -714,7 +749,7 @@ void CORVAMeshDecimation::CollectTrackedPoints(int32_t v, Scratch& s) const
     s.tracked.push_back(&m_pMesh->m_vPoints[static_cast<size_t>(v)]);
     const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
     for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)]) {
-        const std::vector<CORVAPt*>& list = m_vTrackedPoints[static_cast<size_t>(tri - base)];
+        const TrackedList& list = m_vTrackedPoints[static_cast<size_t>(tri - base)];
         s.tracked.insert(s.tracked.end(), list.begin(), list.end());
     }
 }
@@ -775,10 +810,11 @@ bool CORVAMeshDecimation::TestBoundaryVertex(int32_t v, Scratch& s)
 float CORVAMeshDecimation::SmallestRingAngle(int32_t v) const
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
-    float smallest = static_cast<float>(M_PI);
+    float largestCos = -1.0f;
     for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
-        smallest = std::min(smallest, MinAngle(Pos(points[tri->i0]), Pos(points[tri->i1]), Pos(points[tri->i2])));
-    return smallest;
+        largestCos = std::max(largestCos,
+                              MinAngleCos(Pos(points[tri->i0]), Pos(points[tri->i1]), Pos(points[tri->i2])));
+    return largestCos;
 }
 
 bool CORVAMeshDecimation::FillSimpleRing(int32_t v, Scratch& s)
@@ -801,13 +837,15 @@ bool CORVAMeshDecimation::FillBoundaryRing(int32_t v, Scratch& s)
     return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
 }
 
-bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngle)
+bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCos)
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const int n = static_cast<int>(s.ring.size());
     if (n < 3)
         return false;
-    const float bar = std::min(smallestAngle, m_fMinAngleFloor);
+    // The bar is the smaller of the ring's smallest angle and the floor: the
+    // larger cosine.
+    const float barCos = std::max(smallestAngleCos, std::cos(m_fMinAngleFloor));
     const float* pv = Pos(points[static_cast<size_t>(v)]);
     auto at = [&](int k) { return Pos(points[static_cast<size_t>(s.ring[static_cast<size_t>(k % n)])]); };
 
@@ -815,9 +853,10 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngle)
     // and stay above the angle bar; the best keeps the largest smallest angle
     // (a later candidate wins a tie).
     int choice = -1;
-    float best = 0.0f;
+    float bestCos = 1.0f;
     for (int32_t m : s.candidates) {
-        float score = static_cast<float>(M_PI);
+        float scoreCos = -1.0f;
+        bool fails = false;
         for (int k = m + 1; k <= m + n - 2; ++k) {
             const float* A = at(m);
             const float* B = at(k);
@@ -828,15 +867,15 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngle)
             const float dot = nf[0] * no[0] + nf[1] * no[1] + nf[2] * no[2];
             // A zero-area fan triangle would be degenerate: refused as well.
             const float area2 = nf[0] * nf[0] + nf[1] * nf[1] + nf[2] * nf[2];
-            const float angle = MinAngle(A, B, C);
-            if (dot < 0.0f || area2 <= 0.0f || angle < bar) {
-                score = -1.0f;
+            const float angleCos = MinAngleCos(A, B, C);
+            if (dot < 0.0f || area2 <= 0.0f || angleCos > barCos) {
+                fails = true;
                 break;
             }
-            score = std::min(score, angle);
+            scoreCos = std::max(scoreCos, angleCos);
         }
-        if (score >= best) {
-            best = score;
+        if (!fails && scoreCos <= bestCos) {
+            bestCos = scoreCos;
             choice = m;
         }
     }
@@ -917,7 +956,7 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
     }
 
     // Commit: the first t records of the ring carry the fan, the rest go.
-    std::vector<CORVAMeshTri*>& ring = m_vVertexRings[static_cast<size_t>(v)];
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
     s.records.assign(ring.begin(), ring.end());
     const CORVAMeshTri* base = mesh.m_vTriangles.data();
     for (CORVAMeshTri* tri : s.records) {
@@ -959,7 +998,7 @@ void CORVAMeshDecimation::ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b,
 // Removes every entry of tri from the vertex's ring (swap with the last).
 void CORVAMeshDecimation::DetachTriangle(CORVAMeshTri* tri, int32_t vertex)
 {
-    std::vector<CORVAMeshTri*>& ring = m_vVertexRings[static_cast<size_t>(vertex)];
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(vertex)];
     for (size_t i = 0; i < ring.size();) {
         if (ring[i] == tri) {
             ring[i] = ring.back();

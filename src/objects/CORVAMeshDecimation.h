@@ -16,7 +16,10 @@
 // Lengths in millimetres.
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -89,6 +92,88 @@ public:
 private:
     struct Scratch;
 
+    // A list of pointers that holds its first N entries in place and only
+    // larger lists on the heap: most vertex rings and tracked lists never
+    // allocate, so building and releasing a million of them stays cheap.
+    template <class T, unsigned N>
+    class InlineList {
+    public:
+        InlineList() = default;
+        InlineList(const InlineList&) = delete;
+        InlineList& operator=(const InlineList&) = delete;
+        InlineList(InlineList&& other) noexcept { Take(other); }
+        InlineList& operator=(InlineList&& other) noexcept
+        {
+            if (this != &other) {
+                Release();
+                Take(other);
+            }
+            return *this;
+        }
+        ~InlineList() { std::free(m_heap); }
+
+        T* begin() { return Data(); }
+        T* end() { return Data() + m_size; }
+        const T* begin() const { return Data(); }
+        const T* end() const { return Data() + m_size; }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        T& operator[](size_t i) { return Data()[i]; }
+        T& back() { return Data()[m_size - 1]; }
+        void push_back(T value)
+        {
+            if (m_size == m_capacity)
+                Grow(2 * m_capacity);
+            Data()[m_size++] = value;
+        }
+        void pop_back() { --m_size; }
+        void clear() { m_size = 0; }
+        void reserve(size_t n)
+        {
+            if (n > m_capacity)
+                Grow(static_cast<uint32_t>(n));
+        }
+        void Release()
+        {
+            std::free(m_heap);
+            m_heap = nullptr;
+            m_size = 0;
+            m_capacity = N;
+        }
+
+    private:
+        T* Data() { return m_heap ? m_heap : m_inline; }
+        const T* Data() const { return m_heap ? m_heap : m_inline; }
+        void Grow(uint32_t capacity)
+        {
+            T* heap = static_cast<T*>(std::malloc(sizeof(T) * capacity));
+            if (!heap)
+                throw std::bad_alloc();
+            std::memcpy(heap, Data(), sizeof(T) * m_size);
+            std::free(m_heap);
+            m_heap = heap;
+            m_capacity = capacity;
+        }
+        void Take(InlineList& other)
+        {
+            m_heap = other.m_heap;
+            m_size = other.m_size;
+            m_capacity = other.m_capacity;
+            if (!m_heap)
+                std::memcpy(m_inline, other.m_inline, sizeof(T) * m_size);
+            other.m_heap = nullptr;
+            other.m_size = 0;
+            other.m_capacity = N;
+        }
+
+        T* m_heap = nullptr;
+        uint32_t m_size = 0;
+        uint32_t m_capacity = N;
+        T m_inline[N];
+    };
+    using VertexRing = InlineList<CORVAMeshTri*, 7>;
+    using TrackedList = InlineList<CORVAPt*, 2>;
+
     int Reduce(int passLimit);
     void BuildVertexRings();
     void SortAlongAxis(int axis);
@@ -102,12 +187,14 @@ private:
     bool FillSimpleRing(int32_t v, Scratch& s);
     bool FillEdgeRing(int32_t v, Scratch& s);
     bool FillBoundaryRing(int32_t v, Scratch& s);
-    bool ChooseFan(int32_t v, Scratch& s, float smallestAngle);
+    // Angles enter as cosines (the ring's smallest angle as its cosine).
+    bool ChooseFan(int32_t v, Scratch& s, float smallestAngleCos);
     bool CommitRemoval(int32_t v, Scratch& s);
     void ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c);
     void DetachTriangle(CORVAMeshTri* tri, int32_t vertex);
     bool CheckEdgeLengths(const Scratch& s) const;
     void CollectTrackedPoints(int32_t v, Scratch& s) const;
+    // Cosine of the smallest interior angle of the vertex's triangles.
     float SmallestRingAngle(int32_t v) const;
     void CompactWorkingMesh();
     void ReportProgress(float fraction) const;
@@ -123,9 +210,9 @@ private:
     bool m_bFixedBoundary = true;
     uint8_t m_nLuminanceTolerance = 255;
     // Per vertex: the triangle records that use it.
-    std::vector<std::vector<CORVAMeshTri*>> m_vVertexRings;
+    std::vector<VertexRing> m_vVertexRings;
     // Per triangle record: the removed vertices it now stands for.
-    std::vector<std::vector<CORVAPt*>> m_vTrackedPoints;
+    std::vector<TrackedList> m_vTrackedPoints;
     // P slab lists and the seam list (entry P), vertex indices.
     std::vector<std::vector<int32_t>> m_vParts;
     // Every vertex in the order of its coordinate on the split axis, ties by

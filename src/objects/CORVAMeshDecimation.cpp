@@ -444,7 +444,8 @@ void CORVAMeshDecimation::SortAlongAxis(int axis)
         keys[v] = (uint64_t{OrderedBits(c)} << 32) | static_cast<uint32_t>(v);
     }
     if (nP >= ParallelSortSize)
-        __gnu_parallel::sort(keys.begin(), keys.end());
+        __gnu_parallel::sort(keys.begin(), keys.end(), std::less<uint64_t>(),
+                             __gnu_parallel::default_parallel_tag(std::max(1, m_nThreads)));
     else
         std::sort(keys.begin(), keys.end());
     m_vAxisOrder.resize(nP);

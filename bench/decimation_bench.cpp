@@ -9,9 +9,10 @@
 // that the count decides).
 //
 // For every result: best-of-repeats time, triangle count, the distance of
-// the input's vertices from the result and of the result's vertices from the
-// input (both through the triangle grid; the larger is the vertex Hausdorff
-// distance), and the peak resident memory so far. The closed export result is
+// the input's vertices from the result and of the result's vertices and
+// triangle centroids from the input (both through the triangle grid; the
+// larger is the sampled Hausdorff distance), and the peak resident memory so
+// far. The closed export result is
 // checked to stay closed, oriented and within 0.005 mm of the input. Last line:
 // our 16-thread time / meshoptimizer's time per case (goal <= 0.5 at an equal
 // or smaller Hausdorff distance).
@@ -46,27 +47,34 @@ namespace {
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
-// Largest distance of a vertex of `from` (used by a triangle) from the
-// surface of `to`, through a triangle grid over `to`.
-double VertexDistance(const CObjTriMesh& from, CObjTriMesh& to)
+// Largest distance of the samples of `from` (its used vertices and, with
+// centroids, the centroids of its triangles) from the surface of `to`,
+// through a triangle grid over `to`.
+double SampleDistance(const CObjTriMesh& from, CObjTriMesh& to, bool centroids)
 {
     to.ComputeBoundingBox();
     CORVAMeshGrid grid(&to, std::max(0.05f, 2.0f * to.GetAverageEdgeLength()));
+    std::vector<float> samples;
     std::vector<uint8_t> used(from.m_vPoints.size(), 0);
-    for (const CORVAMeshTri& t : from.m_vTriangles)
+    for (const CORVAMeshTri& t : from.m_vTriangles) {
         used[t.i0] = used[t.i1] = used[t.i2] = 1;
-    const int64_t n = static_cast<int64_t>(from.m_vPoints.size());
+        if (centroids) {
+            const CORVAPt &a = from.m_vPoints[t.i0], &b = from.m_vPoints[t.i1], &c = from.m_vPoints[t.i2];
+            samples.insert(samples.end(),
+                           {(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f});
+        }
+    }
+    for (size_t i = 0; i < from.m_vPoints.size(); ++i)
+        if (used[i])
+            samples.insert(samples.end(), {from.m_vPoints[i].x, from.m_vPoints[i].y, from.m_vPoints[i].z});
+    const int64_t n = static_cast<int64_t>(samples.size() / 3);
     const float limit = 5.0f;
     double worst = 0.0;
 #pragma omp parallel for schedule(dynamic, 4096) reduction(max : worst)
     for (int64_t i = 0; i < n; ++i) {
-        if (!used[i])
-            continue;
-        const CORVAPt& p = from.m_vPoints[i];
-        const float at[3] = {p.x, p.y, p.z};
         float s, t, d;
         int location;
-        const CORVAMeshTri* tri = grid.FindNearestTriangle(at, limit, s, t, d, location, false);
+        const CORVAMeshTri* tri = grid.FindNearestTriangle(&samples[3 * i], limit, s, t, d, location, false);
         worst = std::max(worst, tri ? static_cast<double>(std::fabs(d)) : static_cast<double>(limit));
     }
     return worst;
@@ -123,8 +131,8 @@ Run RunDecimate(const CObjTriMesh& sphere, int threads, float tolerance, float m
 void Report(const char* name, double seconds, const CObjTriMesh& input, CObjTriMesh& result)
 {
     CObjTriMesh in = input;
-    const double inToResult = VertexDistance(in, result);
-    const double resultToIn = VertexDistance(result, in);
+    const double inToResult = SampleDistance(in, result, false);
+    const double resultToIn = SampleDistance(result, in, true);
     std::printf("%-44s %8.3f s  %8d tris  in->out %.5f mm  out->in %.5f mm  Hausdorff %.5f mm  peak %.0f MB\n", name,
                 seconds, result.GetNumTriangles(), inToResult, resultToIn, std::max(inToResult, resultToIn),
                 orvena::bench::PeakMb());
@@ -157,7 +165,7 @@ int main(int argc, char** argv)
         Report("Decimate, 1 thread", one.seconds, sphere, one.result);
         if (c.maxEdge > 0.0f) {
             CObjTriMesh in = sphere;
-            const double worst = VertexDistance(in, many.result);
+            const double worst = SampleDistance(in, many.result, false);
             std::printf("export result: %s, input within %.5f mm of it (limit 0.005): %s\n",
                         ClosedAndOriented(many.result) ? "closed and oriented" : "NOT closed", worst,
                         worst <= 0.005 + 1e-6 ? "yes" : "NO");

@@ -304,6 +304,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     std::vector<TrackedList>().swap(m_vTrackedPoints);
     m_vParts = {};
     m_vAxisOrder = {};
+    m_vSlabOf = {};
     m_SlabFault = nullptr;
     if (result != Success)
         return result;
@@ -382,7 +383,7 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     while (i < passLimit) {
         SplitIntoParts(axis, parts);
         const int r1 = ReduceParts(0, parts);
-        const int r2 = ReduceParts(parts, parts + 1);
+        const int r2 = ReduceSeam(parts);
         if (r1 + r2 < stopThreshold)
             break;
         ++i;
@@ -471,6 +472,7 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
         return;
     }
 
+    m_vSlabOf.resize(nP);
     std::vector<int32_t> candidates;
     candidates.reserve(nP);
     for (int32_t v : m_vAxisOrder)
@@ -504,8 +506,11 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             partOf[i] = static_cast<uint8_t>(part);
         }
 #pragma omp for schedule(static)
-        for (int64_t i = 0; i < N; ++i)
-            points[static_cast<size_t>(candidates[i])].tag = saved[i];
+        for (int64_t i = 0; i < N; ++i) {
+            CORVAPt& p = points[static_cast<size_t>(candidates[i])];
+            m_vSlabOf[static_cast<size_t>(candidates[i])] = static_cast<uint8_t>(p.tag);
+            p.tag = saved[i];
+        }
     }
     std::vector<size_t> counts(static_cast<size_t>(parts) + 1, 0);
     for (uint8_t part : partOf)
@@ -525,6 +530,82 @@ void CORVAMeshDecimation::ReportProgress(float fraction) const
     m_pApp->SetProgress(static_cast<int>(std::min(1000.0f, fraction * 1000.0f)));
 }
 
+// Reduces the vertices of part `part` at the given positions of its list (all
+// of them when positions is null), in order. With a slab pair (first slab
+// `pair`, 0 or more) a vertex whose triangles reach beyond slabs pair and
+// pair + 1 is not reduced but its position appended to `deferred`. Faults go
+// to `status` (2 cancel, 3 anything else), which also stops the run.
+void CORVAMeshDecimation::ReduceVertices(int part, const int32_t* positions, size_t count, int pair,
+                                         std::vector<int32_t>* deferred, int& status)
+{
+    const std::vector<int32_t>& list = m_vParts[static_cast<size_t>(part)];
+    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    try {
+        Scratch s;
+        for (size_t i = 0; i < count; ++i) {
+            const int j = positions ? positions[i] : static_cast<int>(i);
+            if (j % ProgressStride == 0) {
+                int removed;
+#pragma omp atomic read
+                removed = m_nRemoved;
+                const float share = static_cast<float>(removed) / static_cast<float>(std::max(1, m_nEstimated));
+                ReportProgress(std::clamp(m_fProgressStart + (m_fProgressEnd - m_fProgressStart) * share,
+                                          m_fProgressStart, m_fProgressEnd));
+            }
+            int current;
+#pragma omp atomic read
+            current = status;
+            if (current != 0)
+                break;
+            if (m_SlabFault)
+                m_SlabFault(part, j);
+            const int32_t v = list[static_cast<size_t>(j)];
+            CORVAPt& p = points[static_cast<size_t>(v)];
+            if (p.tag == StateRemoved || p.tag == StateKept)
+                continue;
+            if (pair >= 0 && !WithinSlabPair(v, pair)) {
+                deferred->push_back(j);
+                continue;
+            }
+            ReduceVertex(v, s);
+            if (p.tag == StateRemoved) {
+#pragma omp atomic
+                ++m_nRemoved;
+            } else {
+                p.tag = StateKept;
+            }
+        }
+    } catch (const CCancelException&) {
+#pragma omp atomic write
+        status = 2;
+    } catch (...) {
+#pragma omp atomic write
+        status = 3;
+    }
+}
+
+bool CORVAMeshDecimation::WithinSlabPair(int32_t v, int pair) const
+{
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
+        for (int k = 0; k < 3; ++k) {
+            const int slab = m_vSlabOf[static_cast<size_t>(tri->Corner(k))];
+            if (slab != pair && slab != pair + 1)
+                return false;
+        }
+    return true;
+}
+
+void CORVAMeshDecimation::ThrowOnStatus(int status) const
+{
+    if (status == 0)
+        return;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("exType = %d\n", status);
+    if (status == 2)
+        throw CCancelException();
+    throw std::runtime_error("slab reduction failed");
+}
+
 int CORVAMeshDecimation::ReduceParts(int first, int last)
 {
     CORVAMonitor* monitor = m_pMonitor;
@@ -533,7 +614,6 @@ int CORVAMeshDecimation::ReduceParts(int first, int last)
     const int count = std::max(0, last - first);
     int status = 0;
     int visited = 0;
-    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     {
         ScopedLoggingOff quiet(monitor);
         const int threads = std::max(1, std::min(m_nThreads, count));
@@ -544,58 +624,78 @@ int CORVAMeshDecimation::ReduceParts(int first, int last)
             current = status;
             if (current != 0)
                 continue;
-            const std::vector<int32_t>& list = m_vParts[static_cast<size_t>(part)];
+            const size_t size = m_vParts[static_cast<size_t>(part)].size();
 #pragma omp critical
-            visited += static_cast<int>(list.size());
-            try {
-                Scratch s;
-                const int size = static_cast<int>(list.size());
-                for (int j = 0; j < size; ++j) {
-                    if (j % ProgressStride == 0) {
-                        int removed;
-#pragma omp atomic read
-                        removed = m_nRemoved;
-                        const float share = static_cast<float>(removed) / static_cast<float>(std::max(1, m_nEstimated));
-                        ReportProgress(std::clamp(m_fProgressStart + (m_fProgressEnd - m_fProgressStart) * share,
-                                                  m_fProgressStart, m_fProgressEnd));
-                    }
-#pragma omp atomic read
-                    current = status;
-                    if (current != 0)
-                        break;
-                    if (m_SlabFault)
-                        m_SlabFault(part, j);
-                    const int32_t v = list[static_cast<size_t>(j)];
-                    CORVAPt& p = points[static_cast<size_t>(v)];
-                    if (p.tag == StateRemoved || p.tag == StateKept)
-                        continue;
-                    ReduceVertex(v, s);
-                    if (p.tag == StateRemoved) {
-#pragma omp atomic
-                        ++m_nRemoved;
-                    } else {
-                        p.tag = StateKept;
-                    }
-                }
-            } catch (const CCancelException&) {
-#pragma omp atomic write
-                status = 2;
-            } catch (...) {
-#pragma omp atomic write
-                status = 3;
-            }
+            visited += static_cast<int>(size);
+            ReduceVertices(part, nullptr, size, -1, nullptr, status);
         }
     }
-    if (status != 0) {
-        if (monitor)
-            monitor->LogFormat("exType = %d\n", status);
-        if (status == 2)
-            throw CCancelException();
-        throw std::runtime_error("slab reduction failed");
-    }
+    ThrowOnStatus(status);
     if (monitor) {
         char label[96];
         std::snprintf(label, sizeof label, "Reduced %d part(s) with %d points", count, visited);
+        monitor->StopTimer(timer, label);
+    }
+    return m_nRemoved - before;
+}
+
+// The seam vertices between slabs k and k + 1 touch only those two slabs, so
+// the seams of every other slab boundary are disjoint: the even boundaries
+// are reduced side by side, then the odd ones, each in seam order. A vertex
+// whose triangles reach a third slab (from the start, or because the
+// removals around it widened its ring) is reduced afterwards on one thread,
+// with the other such vertices in seam order. Which boundary does what
+// depends only on the slabs, so the result does not depend on the threads'
+// timing.
+int CORVAMeshDecimation::ReduceSeam(int parts)
+{
+    const std::vector<int32_t>& seam = m_vParts[static_cast<size_t>(parts)];
+    if (parts == 1 || seam.empty())
+        return ReduceParts(parts, parts + 1);
+    CORVAMonitor* monitor = m_pMonitor;
+    const int timer = monitor ? monitor->StartTimer() : 0;
+    const int before = m_nRemoved;
+    int status = 0;
+
+    std::vector<std::vector<int32_t>> boundaries(static_cast<size_t>(parts));
+    std::vector<std::vector<int32_t>> deferred(static_cast<size_t>(parts));
+    std::vector<int32_t> rest;
+    for (size_t j = 0; j < seam.size(); ++j) {
+        int lo = parts, hi = -1;
+        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(seam[j])])
+            for (int k = 0; k < 3; ++k) {
+                const int slab = m_vSlabOf[static_cast<size_t>(tri->Corner(k))];
+                lo = std::min(lo, slab);
+                hi = std::max(hi, slab);
+            }
+        if (hi == lo + 1)
+            boundaries[static_cast<size_t>(lo)].push_back(static_cast<int32_t>(j));
+        else
+            rest.push_back(static_cast<int32_t>(j));
+    }
+    {
+        ScopedLoggingOff quiet(monitor);
+        for (int parity = 0; parity < 2 && status == 0; ++parity) {
+            const int groups = (parts - 1 - parity + 1) / 2;
+            const int threads = std::max(1, std::min(m_nThreads, groups));
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int g = 0; g < groups; ++g) {
+                const size_t pair = static_cast<size_t>(2 * g + parity);
+                ReduceVertices(parts, boundaries[pair].data(), boundaries[pair].size(), static_cast<int>(pair),
+                               &deferred[pair], status);
+            }
+        }
+        if (status == 0) {
+            for (const std::vector<int32_t>& d : deferred)
+                rest.insert(rest.end(), d.begin(), d.end());
+            std::sort(rest.begin(), rest.end());
+            ReduceVertices(parts, rest.data(), rest.size(), -1, nullptr, status);
+        }
+    }
+    ThrowOnStatus(status);
+    if (monitor) {
+        char label[96];
+        std::snprintf(label, sizeof label, "Reduced %d part(s) with %d points", 1, static_cast<int>(seam.size()));
         monitor->StopTimer(timer, label);
     }
     return m_nRemoved - before;

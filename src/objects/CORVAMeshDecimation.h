@@ -179,6 +179,11 @@ private:
     void SortAlongAxis(int axis);
     void SplitIntoParts(int axis, int parts);
     int ReduceParts(int first, int last);
+    int ReduceSeam(int parts);
+    void ReduceVertices(int part, const int32_t* positions, size_t count, int pair, std::vector<int32_t>* deferred,
+                        int& status);
+    bool WithinSlabPair(int32_t v, int pair) const;
+    void ThrowOnStatus(int status) const;
     void ReduceVertex(int32_t v, Scratch& s);
     int ClassifyVertex(int32_t v, Scratch& s);
     bool TestSimpleVertex(int32_t v, Scratch& s);
@@ -218,6 +223,8 @@ private:
     // Every vertex in the order of its coordinate on the split axis, ties by
     // index; fixed for the whole call because vertices never move.
     std::vector<int32_t> m_vAxisOrder;
+    // Per vertex: its slab in the current split (vertices with triangles).
+    std::vector<uint8_t> m_vSlabOf;
     // Vertices removed so far; slabs add to it concurrently.
     int m_nRemoved = 0;
     // Progress estimate of the vertices to be removed (at least 1).

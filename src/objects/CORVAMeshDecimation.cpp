@@ -512,13 +512,16 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
             p.tag = saved[i];
         }
     }
-    std::vector<size_t> counts(static_cast<size_t>(parts) + 1, 0);
-    for (uint8_t part : partOf)
-        ++counts[part];
-    for (size_t k = 0; k < counts.size(); ++k)
-        m_vParts[k].reserve(counts[k]);
-    for (int64_t i = 0; i < N; ++i)
-        m_vParts[partOf[i]].push_back(candidates[i]);
+    // Each list is filled by one thread, in sorted order.
+    const int lists = parts + 1;
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, lists)))
+    for (int k = 0; k < lists; ++k) {
+        std::vector<int32_t>& list = m_vParts[static_cast<size_t>(k)];
+        list.reserve(static_cast<size_t>(std::count(partOf.begin(), partOf.end(), static_cast<uint8_t>(k))));
+        for (int64_t i = 0; i < N; ++i)
+            if (partOf[i] == k)
+                list.push_back(candidates[i]);
+    }
     if (m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
 }

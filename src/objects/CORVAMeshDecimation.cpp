@@ -710,10 +710,13 @@ void CORVAMeshDecimation::ReduceVertex(int32_t v, Scratch& s)
     const int type = ClassifyVertex(v, s);
     if (s.ring.empty())
         return;
-    const int lv = PointLuminance(points[static_cast<size_t>(v)]);
-    for (int32_t w : s.ring)
-        if (std::abs(PointLuminance(points[static_cast<size_t>(w)]) - lv) > m_nLuminanceTolerance)
-            return;
+    // A tolerance of 255 admits every difference.
+    if (m_nLuminanceTolerance < 255) {
+        const int lv = PointLuminance(points[static_cast<size_t>(v)]);
+        for (int32_t w : s.ring)
+            if (std::abs(PointLuminance(points[static_cast<size_t>(w)]) - lv) > m_nLuminanceTolerance)
+                return;
+    }
     bool removed = false;
     if (type == ClassSimple)
         removed = TestSimpleVertex(v, s);
@@ -977,6 +980,11 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
                 break;
             }
             scoreCos = std::max(scoreCos, angleCos);
+            // Scores only get worse from here: this apex can no longer win.
+            if (scoreCos > bestCos) {
+                fails = true;
+                break;
+            }
         }
         if (!fails && scoreCos <= bestCos) {
             bestCos = scoreCos;

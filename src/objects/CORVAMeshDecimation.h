@@ -7,10 +7,11 @@
 //
 // The vertices are cut into at most 16 slabs along the longest axis of the
 // bounding box; a vertex whose triangles all lie in its own slab is reduced by
-// that slab's thread, the vertices on the seams between slabs afterwards on
-// one thread, and the whole is repeated a few times. The result therefore
-// depends on the thread count (through the slab count), and only on it: two
-// runs with the same count give the same mesh.
+// that slab's thread, the vertices on the seams between slabs afterwards (the
+// seams of alternate slab boundaries side by side), and the whole is repeated
+// a few times. The result therefore depends on the thread count (through the
+// slab count), and only on it: two runs with the same count give the same
+// mesh.
 //
 // Created on the caller's stack for one call; holds only scratch data.
 // Lengths in millimetres.

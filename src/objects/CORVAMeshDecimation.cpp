@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <parallel/algorithm>
 #include <stdexcept>
 
 #include "core/CCancelException.h"
@@ -31,8 +30,6 @@ constexpr int32_t TriangleDeleted = -1;
 constexpr float FeatureEdgeCos = 0.5f;
 // Progress is reported every this many vertices of a slab.
 constexpr int ProgressStride = 19997;
-// Below this many vertices the axis order is sorted on one thread.
-constexpr size_t ParallelSortSize = 50000;
 
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
@@ -434,24 +431,31 @@ void CORVAMeshDecimation::BuildVertexRings()
 }
 
 // One total order for the whole call: coordinate on the axis, then index,
-// so that the slabs are the same in every run with the same slab count.
+// so that the slabs are the same in every run with the same slab count. A
+// stable radix sort on the coordinate's ordered bits (two passes of 16 bits)
+// over the vertices in index order gives exactly that order.
 void CORVAMeshDecimation::SortAlongAxis(int axis)
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const size_t nP = points.size();
-    std::vector<uint64_t> keys(nP);
-    for (size_t v = 0; v < nP; ++v) {
-        const float c = axis == 0 ? points[v].x : (axis == 1 ? points[v].y : points[v].z);
-        keys[v] = (uint64_t{OrderedBits(c)} << 32) | static_cast<uint32_t>(v);
+    std::vector<uint32_t> keys(nP);
+    for (size_t v = 0; v < nP; ++v)
+        keys[v] = OrderedBits(axis == 0 ? points[v].x : (axis == 1 ? points[v].y : points[v].z));
+    std::vector<int32_t> from(nP), to(nP);
+    for (size_t v = 0; v < nP; ++v)
+        from[v] = static_cast<int32_t>(v);
+    std::vector<uint32_t> start(65537);
+    for (int shift : {0, 16}) {
+        std::fill(start.begin(), start.end(), 0u);
+        for (uint32_t key : keys)
+            ++start[((key >> shift) & 0xFFFFu) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (int32_t v : from)
+            to[start[(keys[static_cast<size_t>(v)] >> shift) & 0xFFFFu]++] = v;
+        from.swap(to);
     }
-    if (nP >= ParallelSortSize)
-        __gnu_parallel::sort(keys.begin(), keys.end(), std::less<uint64_t>(),
-                             __gnu_parallel::default_parallel_tag(std::max(1, m_nThreads)));
-    else
-        std::sort(keys.begin(), keys.end());
-    m_vAxisOrder.resize(nP);
-    for (size_t i = 0; i < nP; ++i)
-        m_vAxisOrder[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
+    m_vAxisOrder.swap(from);
 }
 
 void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)

@@ -202,9 +202,8 @@ TEST(CORVAMeshDecimation, OneThreadCountAlwaysGivesTheSameMesh)
             EXPECT_TRUE(SameMesh(first, second));
         }
     }
-    // Large enough for the slab order to be sorted on several threads.
+    // A larger sphere, with many seam vertices on every slab boundary.
     const CObjTriMesh large = Labelled(orvena::test::MakeSphere(250, 240, 30.0f));
-    ASSERT_GT(large.GetNumPoints(), 50000);
     CObjTriMesh first, second;
     ASSERT_EQ(Decimate(large, first, 0.01f, 0, 16), 0);
     ASSERT_EQ(Decimate(large, second, 0.01f, 0, 16), 0);

@@ -224,7 +224,30 @@ CORVAMeshDecimation::CORVAMeshDecimation()
 {
 }
 
-CORVAMeshDecimation::~CORVAMeshDecimation() = default;
+CORVAMeshDecimation::~CORVAMeshDecimation() { ReleaseLists(); }
+
+void CORVAMeshDecimation::ReleaseLists()
+{
+    // The heap blocks of the lists were allocated by the slab threads: they
+    // are released by as many threads.
+    const int64_t nR = static_cast<int64_t>(m_vVertexRings.size());
+    const int64_t nL = static_cast<int64_t>(m_vTrackedPoints.size());
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>((nR + nL) / 20000) + 1));
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static) nowait
+        for (int64_t v = 0; v < nR; ++v)
+            m_vVertexRings[static_cast<size_t>(v)].Release();
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < nL; ++t)
+            m_vTrackedPoints[static_cast<size_t>(t)].Release();
+    }
+    std::vector<VertexRing>().swap(m_vVertexRings);
+    std::vector<TrackedList>().swap(m_vTrackedPoints);
+    m_vParts = {};
+    m_vAxisOrder = {};
+    m_vSlabOf = {};
+}
 
 void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
 {
@@ -281,27 +304,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         result = Failed;
     }
     m_pMesh = nullptr;
-    {
-        // Thousands of small lists, allocated by the slab threads: released
-        // by as many threads.
-        const int64_t nR = static_cast<int64_t>(m_vVertexRings.size());
-        const int64_t nL = static_cast<int64_t>(m_vTrackedPoints.size());
-        const int threads = std::max(1, std::min(m_nThreads, static_cast<int>((nR + nL) / 20000) + 1));
-#pragma omp parallel num_threads(threads)
-        {
-#pragma omp for schedule(static) nowait
-            for (int64_t v = 0; v < nR; ++v)
-                m_vVertexRings[static_cast<size_t>(v)].Release();
-#pragma omp for schedule(static)
-            for (int64_t t = 0; t < nL; ++t)
-                m_vTrackedPoints[static_cast<size_t>(t)].Release();
-        }
-    }
-    std::vector<VertexRing>().swap(m_vVertexRings);
-    std::vector<TrackedList>().swap(m_vTrackedPoints);
-    m_vParts = {};
-    m_vAxisOrder = {};
-    m_vSlabOf = {};
+    ReleaseLists();
     m_SlabFault = nullptr;
     if (result != Success)
         return result;
@@ -328,6 +331,7 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     CObjTriMesh& mesh = *m_pMesh;
     CORVAMonitor* monitor = m_pMonitor;
     const int timer = monitor ? monitor->StartTimer() : 0;
+    ReleaseLists();
     // The feature-edge test reads the triangle normals: they must be current
     // whatever the caller left in them.
     mesh.ComputeTriangleNormals();
@@ -336,7 +340,6 @@ int CORVAMeshDecimation::Reduce(int passLimit)
         monitor->StopTimer(timer, "Ring tris");
     const size_t nT = mesh.m_vTriangles.size();
     const size_t nP = mesh.m_vPoints.size();
-    m_vTrackedPoints.clear();
     m_vTrackedPoints.resize(nT);
     const int parts = std::clamp(m_nThreads, 1, MaxParts);
     {
@@ -405,7 +408,6 @@ void CORVAMeshDecimation::BuildVertexRings()
     CObjTriMesh& mesh = *m_pMesh;
     const size_t nP = mesh.m_vPoints.size();
     const size_t nT = mesh.m_vTriangles.size();
-    m_vVertexRings.clear();
     m_vVertexRings.resize(nP);
     std::vector<int32_t> count(nP, 0);
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));

@@ -95,7 +95,9 @@ private:
 
     // A list of pointers that holds its first N entries in place and only
     // larger lists on the heap: most vertex rings and tracked lists never
-    // allocate, so building and releasing a million of them stays cheap.
+    // allocate, so building and releasing a million of them stays cheap. Its
+    // destructor is trivial, so that dropping a vector of them costs nothing:
+    // the owner calls Release on every list first (ReleaseLists).
     template <class T, unsigned N>
     class InlineList {
     public:
@@ -111,7 +113,6 @@ private:
             }
             return *this;
         }
-        ~InlineList() { std::free(m_heap); }
 
         T* begin() { return Data(); }
         T* end() { return Data() + m_size; }
@@ -185,6 +186,8 @@ private:
                         int& status);
     bool WithinSlabPair(int32_t v, int pair) const;
     void ThrowOnStatus(int status) const;
+    // Releases every ring and tracked list, then the vectors and the parts.
+    void ReleaseLists();
     void ReduceVertex(int32_t v, Scratch& s);
     int ClassifyVertex(int32_t v, Scratch& s);
     bool TestSimpleVertex(int32_t v, Scratch& s);

@@ -271,11 +271,17 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     const int inTriangles = source.GetNumTriangles();
 
     // Bad input fails before anything is touched.
-    if (!(toleranceMm >= 0.0f) || !std::isfinite(toleranceMm))
+    if (!(toleranceMm >= 0.0f) || !std::isfinite(toleranceMm)) {
+        if (monitor)
+            monitor->LogFormat("Decimation: invalid tolerance %f\n", static_cast<double>(toleranceMm));
         return Failed;
+    }
     for (const CORVAMeshTri& tri : source.m_vTriangles)
-        if (tri.i0 < 0 || tri.i0 >= inPoints || tri.i1 < 0 || tri.i1 >= inPoints || tri.i2 < 0 || tri.i2 >= inPoints)
+        if (tri.i0 < 0 || tri.i0 >= inPoints || tri.i1 < 0 || tri.i1 >= inPoints || tri.i2 < 0 || tri.i2 >= inPoints) {
+            if (monitor)
+                monitor->Log("Decimation: a triangle corner lies outside the points\n");
             return Failed;
+        }
     {
         std::lock_guard<std::mutex> lock(g_faultMutex);
         m_SlabFault = g_slabFault;

@@ -535,17 +535,20 @@ TEST(CORVAMeshDecimation, BadInputFailsAndChangesNothing)
         const char* name;
         const CObjTriMesh* source;
         float tolerance;
+        const char* logged;
     };
     const Case cases[] = {
-        {"negative tolerance", &sphere, -0.1f},
-        {"tolerance not a number", &sphere, std::nanf("")},
-        {"corner outside the points", &broken, 0.1f},
+        {"negative tolerance", &sphere, -0.1f, "Decimation: invalid tolerance -0.100000\n"},
+        {"tolerance not a number", &sphere, std::nanf(""), "Decimation: invalid tolerance nan\n"},
+        {"corner outside the points", &broken, 0.1f, "Decimation: a triangle corner lies outside the points\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        orvena::test::MonitorCapture log;
         CObjTriMesh output = orvena::test::MakeTetrahedron();
         EXPECT_EQ(Decimate(*c.source, output, c.tolerance), CORVAMeshDecimation::Failed);
         EXPECT_TRUE(SameMesh(output, orvena::test::MakeTetrahedron()));
+        EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
     }
     // An empty mesh reduces to an empty mesh.
     CObjTriMesh empty, output = orvena::test::MakeTetrahedron();

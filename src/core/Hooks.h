@@ -36,9 +36,8 @@
 //   services of platform/DefaultServices.cpp.
 //
 // objects
-// - "Mesh decimation": CORVAMeshDecimation::SetImplementation (objects/CORVAMeshDecimation.h). No library
-//   fills it (meant for the mesh reducer); tests install stand-ins. Empty: Decimate
-//   fails with -1 and meshes draw without a reduced copy.
+// - Decimation slab fault: CORVAMeshDecimation::SetSlabFaultForTests (objects/CORVAMeshDecimation.h).
+//   Tests only (fault injection into one slab of the reduction). Default: none.
 // - GL context key: orvena::objects::SetGLContextKeyProvider (objects/GLContextKey.h). Nothing fills it.
 //   Default: the current EGL, then GLX context of the process.
 // - Mesh loop threads: orvena::objects::SetMeshLoopThreadOverride (objects/MeshObjectUtils.h). Tests only.

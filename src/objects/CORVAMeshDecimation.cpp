@@ -2,49 +2,1176 @@
 
 #include <omp.h>
 
-#include <memory>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <mutex>
+#include <stdexcept>
 
-#include "core/Hooks.h"
+#include "core/CCancelException.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
-std::mutex g_implementationMutex;
-std::shared_ptr<const CORVAMeshDecimation::Implementation> g_implementation;
+// Vertex states in the working mesh's point tags.
+constexpr int32_t StateOpen = 0;
+constexpr int32_t StateKept = 3;
+constexpr int32_t StateRemoved = -1;
+// Triangle tags: live records and deleted ones.
+constexpr int32_t TriangleLive = 5;
+constexpr int32_t TriangleDeleted = -1;
+// Two triangles meet at a feature edge when their normals differ by more
+// than 60 degrees.
+constexpr float FeatureEdgeCos = 0.5f;
+// Progress is reported every this many vertices of a slab.
+constexpr int ProgressStride = 19997;
 
-std::shared_ptr<const CORVAMeshDecimation::Implementation> CurrentImplementation()
+std::mutex g_faultMutex;
+CORVAMeshDecimation::SlabFault g_slabFault;
+
+const float* Pos(const CORVAPt& p) { return &p.x; }
+
+void Cross(const float* a, const float* b, const float* c, float* out)
 {
-    std::lock_guard<std::mutex> lock(g_implementationMutex);
-    return g_implementation;
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+float Dist2(const float* a, const float* b)
+{
+    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+}
+
+// Cosine of the smallest interior angle, the angle opposite the shortest
+// edge; 1 (angle 0) for a triangle with a zero-length edge. The fan rules
+// compare angles through their cosines, which order them the other way.
+float MinAngleCos(const float* A, const float* B, const float* C)
+{
+    const float la = Dist2(B, C), lb = Dist2(C, A), lc = Dist2(A, B);
+    const float* apex;
+    const float *p, *q;
+    float l1, l2;
+    if (la <= lb && la <= lc) {
+        apex = A, p = B, q = C, l1 = lc, l2 = lb;
+    } else if (lb <= lc) {
+        apex = B, p = A, q = C, l1 = lc, l2 = la;
+    } else {
+        apex = C, p = A, q = B, l1 = lb, l2 = la;
+    }
+    if (l1 <= 0.0f || l2 <= 0.0f)
+        return 1.0f;
+    const float u[3] = {p[0] - apex[0], p[1] - apex[1], p[2] - apex[2]};
+    const float v[3] = {q[0] - apex[0], q[1] - apex[1], q[2] - apex[2]};
+    const float c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(l1 * l2);
+    return std::clamp(c, -1.0f, 1.0f);
+}
+
+// Least-squares plane of the points (centroid and the eigenvector of the
+// smallest eigenvalue of the scatter matrix, found in closed form by the
+// trigonometric solution of the characteristic cubic). False below 3 points.
+bool FitPlane(const std::vector<CORVAPt>& points, const int32_t* index, size_t n, double* centre, double* normal)
+{
+    if (n < 3)
+        return false;
+    double c[3] = {0.0, 0.0, 0.0};
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& p = points[static_cast<size_t>(index[i])];
+        c[0] += p.x;
+        c[1] += p.y;
+        c[2] += p.z;
+    }
+    for (double& x : c)
+        x /= static_cast<double>(n);
+    double a00 = 0, a01 = 0, a02 = 0, a11 = 0, a12 = 0, a22 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& p = points[static_cast<size_t>(index[i])];
+        const double x = p.x - c[0], y = p.y - c[1], z = p.z - c[2];
+        a00 += x * x;
+        a01 += x * y;
+        a02 += x * z;
+        a11 += y * y;
+        a12 += y * z;
+        a22 += z * z;
+    }
+    centre[0] = c[0];
+    centre[1] = c[1];
+    centre[2] = c[2];
+
+    const double off = a01 * a01 + a02 * a02 + a12 * a12;
+    const double q = (a00 + a11 + a22) / 3.0;
+    const double b00 = a00 - q, b11 = a11 - q, b22 = a22 - q;
+    const double p2 = b00 * b00 + b11 * b11 + b22 * b22 + 2.0 * off;
+    if (off == 0.0 || p2 <= 0.0) {
+        // Diagonal: the axis of the smallest entry.
+        int axis = 0;
+        if (a11 < a00)
+            axis = 1;
+        if (a22 < (axis == 0 ? a00 : a11))
+            axis = 2;
+        normal[0] = normal[1] = normal[2] = 0.0;
+        normal[axis] = 1.0;
+        return true;
+    }
+    const double p = std::sqrt(p2 / 6.0);
+    const double detB = b00 * (b11 * b22 - a12 * a12) - a01 * (a01 * b22 - a12 * a02) + a02 * (a01 * a12 - b11 * a02);
+    const double r = std::clamp(detB / (2.0 * p * p * p), -1.0, 1.0);
+    const double phi = std::acos(r) / 3.0;
+    const double eigenvalues[2] = {q + 2.0 * p * std::cos(phi + 2.0 * M_PI / 3.0), q + 2.0 * p * std::cos(phi)};
+
+    // The eigenvector of an eigenvalue is the largest cross product of two
+    // rows of (A - lambda I). When the smallest eigenvalue is double (points
+    // on a line) take any direction normal to the largest one's eigenvector.
+    auto eigenvector = [&](double lambda, double* out) {
+        const double r0[3] = {a00 - lambda, a01, a02};
+        const double r1[3] = {a01, a11 - lambda, a12};
+        const double r2[3] = {a02, a12, a22 - lambda};
+        const double* rows[3][2] = {{r0, r1}, {r0, r2}, {r1, r2}};
+        double best = 0.0;
+        for (const auto& pair : rows) {
+            const double* u = pair[0];
+            const double* v = pair[1];
+            const double w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            const double len2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+            if (len2 > best) {
+                best = len2;
+                const double inv = 1.0 / std::sqrt(len2);
+                out[0] = w[0] * inv;
+                out[1] = w[1] * inv;
+                out[2] = w[2] * inv;
+            }
+        }
+        // Relative to the scale of the matrix, so that a rank-one rest is
+        // recognised as such.
+        return best > 1e-20 * p2 * p2;
+    };
+    if (eigenvector(eigenvalues[0], normal))
+        return true;
+    double major[3] = {1.0, 0.0, 0.0};
+    eigenvector(eigenvalues[1], major);
+    const double helper[3] = {std::fabs(major[0]) < 0.9 ? 1.0 : 0.0, std::fabs(major[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+    double w[3] = {major[1] * helper[2] - major[2] * helper[1], major[2] * helper[0] - major[0] * helper[2],
+                   major[0] * helper[1] - major[1] * helper[0]};
+    const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    normal[0] = w[0] / len;
+    normal[1] = w[1] / len;
+    normal[2] = w[2] / len;
+    return true;
+}
+
+bool WithinPlane(const CORVAPt& p, const double* centre, const double* normal, float tolerance)
+{
+    const double d = (p.x - centre[0]) * normal[0] + (p.y - centre[1]) * normal[1] + (p.z - centre[2]) * normal[2];
+    return std::fabs(d) <= tolerance;
+}
+
+// Distance from P to the infinite line through A and B (to A when A = B).
+float DistanceToLine(const float* P, const float* A, const float* B)
+{
+    const double ab[3] = {double(B[0]) - A[0], double(B[1]) - A[1], double(B[2]) - A[2]};
+    const double ap[3] = {double(P[0]) - A[0], double(P[1]) - A[1], double(P[2]) - A[2]};
+    const double l2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    const double t = l2 > 0.0 ? (ab[0] * ap[0] + ab[1] * ap[1] + ab[2] * ap[2]) / l2 : 0.0;
+    const double d[3] = {ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
+    return static_cast<float>(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+}
+
+// A float key that sorts like the float itself (negative values reversed).
+uint32_t OrderedBits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
 }
 
 }   // namespace
 
-CORVAMeshDecimation::CORVAMeshDecimation() : m_nThreads(omp_get_num_procs()) {}
+// Working lists of one slab's thread, reused from vertex to vertex.
+struct CORVAMeshDecimation::Scratch {
+    // The neighbours of the vertex in the cyclic order of its triangles.
+    std::vector<int32_t> ring;
+    // Per ring triangle: its other two corners in its own cyclic order.
+    std::vector<int32_t> a, b;
+    std::vector<uint8_t> used;
+    // Ring triangles in the order of the walk (closed fans).
+    std::vector<int32_t> walk;
+    bool closed = false;
+    // The two feature-edge ends (vertex indices) of class 1.
+    int32_t end1 = -1, end2 = -1;
+    // The vertex itself, then the tracked points of its triangles.
+    std::vector<CORVAPt*> tracked;
+    // Apex candidates (ring positions) for ChooseFan.
+    std::vector<int32_t> candidates;
+    // The chosen fan, three corners per triangle, and per tracked point the
+    // fan triangle nearest to it.
+    std::vector<int32_t> fan;
+    std::vector<int32_t> nearest;
+    std::vector<CORVAMeshTri*> records;
+    std::vector<int32_t> half;
+};
 
-CORVAMeshDecimation::~CORVAMeshDecimation() = default;
+CORVAMeshDecimation::CORVAMeshDecimation()
+    : m_nThreads(orvena::objects::GetMeshLoopThreadOverride() > 0 ? orvena::objects::GetMeshLoopThreadOverride()
+                                                                  : omp_get_num_procs())
+{
+}
+
+CORVAMeshDecimation::~CORVAMeshDecimation() { ReleaseLists(); }
+
+void CORVAMeshDecimation::ReleaseLists()
+{
+    // The heap blocks of the lists were allocated by the slab threads: they
+    // are released by as many threads.
+    const int64_t nR = static_cast<int64_t>(m_vVertexRings.size());
+    const int64_t nL = static_cast<int64_t>(m_vTrackedPoints.size());
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>((nR + nL) / 20000) + 1));
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static) nowait
+        for (int64_t v = 0; v < nR; ++v)
+            m_vVertexRings[static_cast<size_t>(v)].Release();
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < nL; ++t)
+            m_vTrackedPoints[static_cast<size_t>(t)].Release();
+    }
+    std::vector<VertexRing>().swap(m_vVertexRings);
+    std::vector<TrackedList>().swap(m_vTrackedPoints);
+    m_vParts = {};
+    m_vAxisOrder = {};
+    m_vSlabOf = {};
+}
+
+void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_slabFault = std::move(fault);
+}
+
+int CORVAMeshDecimation::PointLuminance(const CORVAPt& point)
+{
+    const float y = 0.2126f * CORVAPt::Red(point.colour) + 0.7152f * CORVAPt::Green(point.colour) +
+                    0.0722f * CORVAPt::Blue(point.colour);
+    return static_cast<int>(std::min(255.0f, y));
+}
 
 int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, int flag, int passLimit,
                                   float maxEdgeLengthMm, uint8_t options, CObjTriMesh& output)
 {
-    // The lock is not held during the reduction, so a reducer may itself
-    // create reducers; the shared pointer keeps it alive if it is replaced.
-    const std::shared_ptr<const Implementation> implementation = CurrentImplementation();
-    if (!implementation || !*implementation) {
-        orvena::hooks::ReportNotInstalled("Mesh decimation");
+    CORVAMonitor* monitor = m_pMonitor;
+    const int timerAll = monitor ? monitor->StartTimer() : 0;
+    const int inPoints = source.GetNumPoints();
+    const int inTriangles = source.GetNumTriangles();
+
+    // Bad input fails before anything is touched.
+    if (!(toleranceMm >= 0.0f) || !std::isfinite(toleranceMm)) {
+        if (monitor)
+            monitor->LogFormat("Decimation: invalid tolerance %f\n", static_cast<double>(toleranceMm));
         return Failed;
     }
-    return (*implementation)(*this, source, toleranceMm, flag, passLimit <= 0 ? 3 : passLimit, maxEdgeLengthMm, options,
-                             output);
+    for (const CORVAMeshTri& tri : source.m_vTriangles)
+        if (tri.i0 < 0 || tri.i0 >= inPoints || tri.i1 < 0 || tri.i1 >= inPoints || tri.i2 < 0 || tri.i2 >= inPoints) {
+            if (monitor)
+                monitor->Log("Decimation: a triangle corner lies outside the points\n");
+            return Failed;
+        }
+    {
+        std::lock_guard<std::mutex> lock(g_faultMutex);
+        m_SlabFault = g_slabFault;
+    }
+
+    // The reduction works on a scratch copy, which replaces the output only
+    // when it succeeds: a failed or cancelled call leaves the output (which
+    // may be the source itself) as it was.
+    CObjTriMesh work;
+    int result = Failed;
+    try {
+        work.m_vPoints = source.m_vPoints;
+        work.m_vTriangles = source.m_vTriangles;
+        work.m_fAverageEdgeLength = source.m_fAverageEdgeLength;
+        work.m_fMinEdgeLength = source.m_fMinEdgeLength;
+        m_pMesh = &work;
+        m_fTolerance = toleranceMm;
+        m_bFixedBoundary = flag != 0;
+        m_nLuminanceTolerance = options == 0 ? 255 : options;
+        m_fMaxEdgeLength2 = maxEdgeLengthMm > 0.0f ? maxEdgeLengthMm * maxEdgeLengthMm : 0.0f;
+        m_fMinAngleFloor = 0.175f;
+        result = Reduce(passLimit <= 0 ? 3 : passLimit);
+    } catch (const CCancelException&) {
+        result = Cancelled;
+    } catch (...) {
+        result = Failed;
+    }
+    m_pMesh = nullptr;
+    ReleaseLists();
+    m_SlabFault = nullptr;
+    if (result != Success)
+        return result;
+
+    // As assignment would: the source's attributes, then the reduced
+    // geometry; adjacency, grid and crease normals are dropped.
+    if (&output != &source) {
+        output.Clear();
+        output.CopyCommonData(source);
+    }
+    output.SwapGeometry(work);
+    output.m_bCenterValid = 0;
+    if (monitor) {
+        char label[160];
+        std::snprintf(label, sizeof label, "Tol=%f, reduced %d->%d pts, %d->%d tris", static_cast<double>(toleranceMm),
+                      inPoints, output.GetNumPoints(), inTriangles, output.GetNumTriangles());
+        monitor->StopTimer(timerAll, label);
+    }
+    return Success;
 }
 
-void CORVAMeshDecimation::SetImplementation(Implementation implementation)
+int CORVAMeshDecimation::Reduce(int passLimit)
 {
-    std::shared_ptr<const Implementation> next;
-    if (implementation)
-        next = std::make_shared<const Implementation>(std::move(implementation));
-    std::lock_guard<std::mutex> lock(g_implementationMutex);
-    g_implementation = std::move(next);
+    CObjTriMesh& mesh = *m_pMesh;
+    CORVAMonitor* monitor = m_pMonitor;
+    const int timer = monitor ? monitor->StartTimer() : 0;
+    ReleaseLists();
+    // The feature-edge test reads the triangle normals: they must be current
+    // whatever the caller left in them.
+    mesh.ComputeTriangleNormals();
+    BuildVertexRings();
+    if (monitor)
+        monitor->StopTimer(timer, "Ring tris");
+    const size_t nT = mesh.m_vTriangles.size();
+    const size_t nP = mesh.m_vPoints.size();
+    m_vTrackedPoints.resize(nT);
+    const int parts = std::clamp(m_nThreads, 1, MaxParts);
+    {
+        const int64_t nTi = static_cast<int64_t>(nT), nPi = static_cast<int64_t>(nP);
+        const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nTi / 50000) + 1));
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static) nowait
+            for (int64_t t = 0; t < nTi; ++t)
+                mesh.m_vTriangles[static_cast<size_t>(t)].tag = TriangleLive;
+#pragma omp for schedule(static)
+            for (int64_t v = 0; v < nPi; ++v)
+                mesh.m_vPoints[static_cast<size_t>(v)].tag = StateOpen;
+        }
+    }
+
+    const double L = mesh.GetAverageEdgeLength();
+    const int stopThreshold = std::max(1, static_cast<int>(0.00001 * static_cast<double>(nT)));
+    const double n = static_cast<double>(nP);
+    const double estimate = m_fTolerance > 0.0f ? n - L * n / (110.0 * m_fTolerance) : -1.0;
+    m_nEstimated = static_cast<int>(std::clamp(estimate, -1e9, 1e9));
+    m_nRemoved = 0;
+
+    int axis = 2;
+    if (nP > 0) {
+        mesh.ComputeBoundingBox();
+        float box[6];
+        mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        const float dx = box[1] - box[0], dy = box[3] - box[2], dz = box[5] - box[4];
+        if (dx > dy && dx > dz)
+            axis = 0;
+        else if (dy > dx && dy > dz)
+            axis = 1;
+    }
+    if (monitor)
+        monitor->StopTimer(timer, "Preprocessing");
+    if (parts > 1)
+        SortAlongAxis(axis);
+
+    int i = 0;
+    while (i < passLimit) {
+        SplitIntoParts(axis, parts);
+        const int r1 = ReduceParts(0, parts);
+        const int r2 = ReduceSeam(parts);
+        if (r1 + r2 < stopThreshold)
+            break;
+        ++i;
+    }
+
+    if (m_bShowProgress && omp_get_thread_num() == 0 && m_pApp)
+        m_pApp->SetProgress(static_cast<int>(std::min(1000.0f, m_fProgressEnd * 1000.0f)));
+    if (monitor)
+        monitor->LogFormat("pts: %d, estimated: %d, reduced: %d\n", static_cast<int>(nP), m_nEstimated, m_nRemoved);
+    CompactWorkingMesh();
+    if (monitor)
+        monitor->LogFormat("Remaining triangles: %d, iterations: %d\n", mesh.GetNumTriangles(), i);
+    mesh.ComputeVertexNormals();
+    return Success;
 }
 
-bool CORVAMeshDecimation::HasImplementation() { return CurrentImplementation() != nullptr; }
+// Each vertex's ring is reserved to its exact count, then gets its triangles
+// in triangle order. Every thread owns a range of vertices and scans all
+// triangles for them, so the rings are the same for any thread count.
+void CORVAMeshDecimation::BuildVertexRings()
+{
+    CObjTriMesh& mesh = *m_pMesh;
+    const size_t nP = mesh.m_vPoints.size();
+    const size_t nT = mesh.m_vTriangles.size();
+    m_vVertexRings.resize(nP);
+    std::vector<int32_t> count(nP, 0);
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+    CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+#pragma omp parallel num_threads(threads)
+    {
+        const size_t team = static_cast<size_t>(omp_get_num_threads());
+        const size_t me = static_cast<size_t>(omp_get_thread_num());
+        const uint32_t lo = static_cast<uint32_t>(nP * me / team);
+        const uint32_t span = static_cast<uint32_t>(nP * (me + 1) / team) - lo;
+        auto mine = [lo, span](int32_t v) { return static_cast<uint32_t>(v) - lo < span; };
+        for (size_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (const int32_t v = triangles[t].Corner(k); mine(v))
+                    ++count[static_cast<size_t>(v)];
+        for (uint32_t v = lo; v < lo + span; ++v)
+            m_vVertexRings[v].reserve(static_cast<size_t>(count[v]));
+        for (size_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (const int32_t v = triangles[t].Corner(k); mine(v))
+                    m_vVertexRings[static_cast<size_t>(v)].push_back(&triangles[t]);
+    }
+}
+
+// One total order for the whole call: coordinate on the axis, then index,
+// so that the slabs are the same in every run with the same slab count. A
+// stable radix sort on the coordinate's ordered bits (two passes of 16 bits)
+// over the vertices in index order gives exactly that order.
+void CORVAMeshDecimation::SortAlongAxis(int axis)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const size_t nP = points.size();
+    std::vector<uint32_t> keys(nP);
+    for (size_t v = 0; v < nP; ++v)
+        keys[v] = OrderedBits(axis == 0 ? points[v].x : (axis == 1 ? points[v].y : points[v].z));
+    std::vector<int32_t> from(nP), to(nP);
+    for (size_t v = 0; v < nP; ++v)
+        from[v] = static_cast<int32_t>(v);
+    std::vector<uint32_t> start(65537);
+    for (int shift : {0, 16}) {
+        std::fill(start.begin(), start.end(), 0u);
+        for (uint32_t key : keys)
+            ++start[((key >> shift) & 0xFFFFu) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (int32_t v : from)
+            to[start[(keys[static_cast<size_t>(v)] >> shift) & 0xFFFFu]++] = v;
+        from.swap(to);
+    }
+    m_vAxisOrder.swap(from);
+}
+
+void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
+{
+    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const size_t nP = points.size();
+    m_vParts.assign(static_cast<size_t>(parts) + 1, {});
+    if (parts == 1) {
+        size_t n = 0;
+        for (size_t v = 0; v < nP; ++v)
+            n += !m_vVertexRings[v].empty();
+        m_vParts[0].reserve(n);
+        for (size_t v = 0; v < nP; ++v)
+            if (!m_vVertexRings[v].empty())
+                m_vParts[0].push_back(static_cast<int32_t>(v));
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Splitting %zd points in %d parts", n, parts);
+        return;
+    }
+
+    m_vSlabOf.resize(nP);
+    std::vector<int32_t> candidates;
+    candidates.reserve(nP);
+    for (int32_t v : m_vAxisOrder)
+        if (!m_vVertexRings[static_cast<size_t>(v)].empty())
+            candidates.push_back(v);
+    const int64_t N = static_cast<int64_t>(candidates.size());
+    std::vector<int32_t> saved(candidates.size());
+    const int64_t B = std::max<int64_t>(1, (N + parts - 1) / parts);
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(N / 10000) + 1));
+    std::vector<uint8_t> partOf(candidates.size());
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < N; ++i) {
+            CORVAPt& p = points[static_cast<size_t>(candidates[i])];
+            saved[i] = p.tag;
+            p.tag = static_cast<int32_t>(i / B);
+        }
+        // A vertex is interior to its slab when every corner of every one of
+        // its triangles lies in the slab; the others go to the seam part.
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < N; ++i) {
+            const int32_t v = candidates[i];
+            const int32_t own = points[static_cast<size_t>(v)].tag;
+            int part = own;
+            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
+                if (points[tri->i0].tag != own || points[tri->i1].tag != own || points[tri->i2].tag != own) {
+                    part = parts;
+                    break;
+                }
+            partOf[i] = static_cast<uint8_t>(part);
+        }
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < N; ++i) {
+            CORVAPt& p = points[static_cast<size_t>(candidates[i])];
+            m_vSlabOf[static_cast<size_t>(candidates[i])] = static_cast<uint8_t>(p.tag);
+            p.tag = saved[i];
+        }
+    }
+    // Each list is filled by one thread, in sorted order.
+    const int lists = parts + 1;
+#pragma omp parallel for schedule(static, 1) num_threads(std::max(1, std::min(threads, lists)))
+    for (int k = 0; k < lists; ++k) {
+        std::vector<int32_t>& list = m_vParts[static_cast<size_t>(k)];
+        list.reserve(static_cast<size_t>(std::count(partOf.begin(), partOf.end(), static_cast<uint8_t>(k))));
+        for (int64_t i = 0; i < N; ++i)
+            if (partOf[i] == k)
+                list.push_back(candidates[i]);
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], candidates.size(), parts);
+}
+
+void CORVAMeshDecimation::ReportProgress(float fraction) const
+{
+    if (!m_bShowProgress || !m_pApp || omp_get_thread_num() != 0)
+        return;
+    m_pApp->SetProgress(static_cast<int>(std::min(1000.0f, fraction * 1000.0f)));
+}
+
+// Reduces the vertices of part `part` at the given positions of its list (all
+// of them when positions is null), in order. With a slab pair (first slab
+// `pair`, 0 or more) a vertex whose triangles reach beyond slabs pair and
+// pair + 1 is not reduced but its position appended to `deferred`. Faults go
+// to `status` (2 cancel, 3 anything else), which also stops the run.
+void CORVAMeshDecimation::ReduceVertices(int part, const int32_t* positions, size_t count, int pair,
+                                         std::vector<int32_t>* deferred, int& status)
+{
+    const std::vector<int32_t>& list = m_vParts[static_cast<size_t>(part)];
+    std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    try {
+        Scratch s;
+        for (size_t i = 0; i < count; ++i) {
+            const int j = positions ? positions[i] : static_cast<int>(i);
+            if (j % ProgressStride == 0) {
+                int removed;
+#pragma omp atomic read
+                removed = m_nRemoved;
+                const float share = static_cast<float>(removed) / static_cast<float>(std::max(1, m_nEstimated));
+                ReportProgress(std::clamp(m_fProgressStart + (m_fProgressEnd - m_fProgressStart) * share,
+                                          m_fProgressStart, m_fProgressEnd));
+            }
+            int current;
+#pragma omp atomic read
+            current = status;
+            if (current != 0)
+                break;
+            if (m_SlabFault)
+                m_SlabFault(part, j);
+            const int32_t v = list[static_cast<size_t>(j)];
+            CORVAPt& p = points[static_cast<size_t>(v)];
+            if (p.tag == StateRemoved || p.tag == StateKept)
+                continue;
+            if (pair >= 0 && !WithinSlabPair(v, pair)) {
+                deferred->push_back(j);
+                continue;
+            }
+            ReduceVertex(v, s);
+            if (p.tag == StateRemoved) {
+#pragma omp atomic
+                ++m_nRemoved;
+            } else {
+                p.tag = StateKept;
+            }
+        }
+    } catch (const CCancelException&) {
+#pragma omp atomic write
+        status = 2;
+    } catch (...) {
+#pragma omp atomic write
+        status = 3;
+    }
+}
+
+bool CORVAMeshDecimation::WithinSlabPair(int32_t v, int pair) const
+{
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
+        for (int k = 0; k < 3; ++k) {
+            const int slab = m_vSlabOf[static_cast<size_t>(tri->Corner(k))];
+            if (slab != pair && slab != pair + 1)
+                return false;
+        }
+    return true;
+}
+
+void CORVAMeshDecimation::ThrowOnStatus(int status) const
+{
+    if (status == 0)
+        return;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("exType = %d\n", status);
+    if (status == 2)
+        throw CCancelException();
+    throw std::runtime_error("slab reduction failed");
+}
+
+int CORVAMeshDecimation::ReduceParts(int first, int last)
+{
+    CORVAMonitor* monitor = m_pMonitor;
+    const int timer = monitor ? monitor->StartTimer() : 0;
+    const int before = m_nRemoved;
+    const int count = std::max(0, last - first);
+    int status = 0;
+    int visited = 0;
+    {
+        ScopedLoggingOff quiet(monitor);
+        const int threads = std::max(1, std::min(m_nThreads, count));
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int part = first; part < last; ++part) {
+            int current;
+#pragma omp atomic read
+            current = status;
+            if (current != 0)
+                continue;
+            const size_t size = m_vParts[static_cast<size_t>(part)].size();
+#pragma omp critical
+            visited += static_cast<int>(size);
+            ReduceVertices(part, nullptr, size, -1, nullptr, status);
+        }
+    }
+    ThrowOnStatus(status);
+    if (monitor) {
+        char label[96];
+        std::snprintf(label, sizeof label, "Reduced %d part(s) with %d points", count, visited);
+        monitor->StopTimer(timer, label);
+    }
+    return m_nRemoved - before;
+}
+
+// The seam vertices between slabs k and k + 1 touch only those two slabs, so
+// the seams of every other slab boundary are disjoint: the even boundaries
+// are reduced side by side, then the odd ones, each in seam order. A vertex
+// whose triangles reach a third slab (from the start, or because the
+// removals around it widened its ring) is reduced afterwards on one thread,
+// with the other such vertices in seam order. Which boundary does what
+// depends only on the slabs, so the result does not depend on the threads'
+// timing.
+int CORVAMeshDecimation::ReduceSeam(int parts)
+{
+    const std::vector<int32_t>& seam = m_vParts[static_cast<size_t>(parts)];
+    if (parts == 1 || seam.empty())
+        return ReduceParts(parts, parts + 1);
+    CORVAMonitor* monitor = m_pMonitor;
+    const int timer = monitor ? monitor->StartTimer() : 0;
+    const int before = m_nRemoved;
+    int status = 0;
+
+    std::vector<std::vector<int32_t>> boundaries(static_cast<size_t>(parts));
+    std::vector<std::vector<int32_t>> deferred(static_cast<size_t>(parts));
+    std::vector<int32_t> rest;
+    for (size_t j = 0; j < seam.size(); ++j) {
+        int lo = parts, hi = -1;
+        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(seam[j])])
+            for (int k = 0; k < 3; ++k) {
+                const int slab = m_vSlabOf[static_cast<size_t>(tri->Corner(k))];
+                lo = std::min(lo, slab);
+                hi = std::max(hi, slab);
+            }
+        if (hi == lo + 1)
+            boundaries[static_cast<size_t>(lo)].push_back(static_cast<int32_t>(j));
+        else
+            rest.push_back(static_cast<int32_t>(j));
+    }
+    {
+        ScopedLoggingOff quiet(monitor);
+        for (int parity = 0; parity < 2 && status == 0; ++parity) {
+            const int groups = (parts - 1 - parity + 1) / 2;
+            const int threads = std::max(1, std::min(m_nThreads, groups));
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int g = 0; g < groups; ++g) {
+                const size_t pair = static_cast<size_t>(2 * g + parity);
+                ReduceVertices(parts, boundaries[pair].data(), boundaries[pair].size(), static_cast<int>(pair),
+                               &deferred[pair], status);
+            }
+        }
+        if (status == 0) {
+            for (const std::vector<int32_t>& d : deferred)
+                rest.insert(rest.end(), d.begin(), d.end());
+            std::sort(rest.begin(), rest.end());
+            ReduceVertices(parts, rest.data(), rest.size(), -1, nullptr, status);
+        }
+    }
+    ThrowOnStatus(status);
+    if (monitor) {
+        char label[96];
+        std::snprintf(label, sizeof label, "Reduced %d part(s) with %d points", 1, static_cast<int>(seam.size()));
+        monitor->StopTimer(timer, label);
+    }
+    return m_nRemoved - before;
+}
+
+void CORVAMeshDecimation::ReduceVertex(int32_t v, Scratch& s)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const int type = ClassifyVertex(v, s);
+    if (s.ring.empty())
+        return;
+    // A tolerance of 255 admits every difference.
+    if (m_nLuminanceTolerance < 255) {
+        const int lv = PointLuminance(points[static_cast<size_t>(v)]);
+        for (int32_t w : s.ring)
+            if (std::abs(PointLuminance(points[static_cast<size_t>(w)]) - lv) > m_nLuminanceTolerance)
+                return;
+    }
+    bool removed = false;
+    if (type == ClassSimple)
+        removed = TestSimpleVertex(v, s);
+    else if (type == ClassEdge)
+        removed = TestEdgeVertex(v, s);
+    else if (type == ClassBoundary && !m_bFixedBoundary)
+        removed = TestBoundaryVertex(v, s);
+    if (!removed)
+        return;
+    // Neighbours already tried see a new neighbourhood: try them again.
+    std::vector<CORVAPt>& writable = m_pMesh->m_vPoints;
+    for (int32_t w : s.ring)
+        if (writable[static_cast<size_t>(w)].tag == StateKept)
+            writable[static_cast<size_t>(w)].tag = StateOpen;
+}
+
+int CORVAMeshDecimation::ClassifyVertex(int32_t v, Scratch& s)
+{
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
+    s.ring.clear();
+    s.walk.clear();
+    s.end1 = s.end2 = -1;
+    s.closed = false;
+
+    // Triangles that name a corner twice cover nothing: they leave every ring.
+    for (size_t i = 0; i < ring.size();) {
+        CORVAMeshTri* tri = ring[i];
+        if (tri->i0 != tri->i1 && tri->i1 != tri->i2 && tri->i2 != tri->i0) {
+            ++i;
+            continue;
+        }
+        const int32_t corners[3] = {tri->i0, tri->i1, tri->i2};
+        for (int k = 0; k < 3; ++k)
+            if (k == 0 || (corners[k] != corners[0] && corners[k] != corners[k - 1]))
+                DetachTriangle(tri, corners[k]);
+        tri->tag = TriangleDeleted;
+        i = 0;
+    }
+    const size_t nt = ring.size();
+    if (nt == 0)
+        return ClassNone;
+
+    s.a.resize(nt);
+    s.b.resize(nt);
+    s.used.assign(nt, 0);
+    for (size_t i = 0; i < nt; ++i) {
+        const CORVAMeshTri* tri = ring[i];
+        const int slot = tri->CornerSlot(v);
+        s.a[i] = tri->Corner((slot + 1) % 3);
+        s.b[i] = tri->Corner((slot + 2) % 3);
+    }
+    auto seen = [&s](int32_t c) { return std::find(s.ring.begin(), s.ring.end(), c) != s.ring.end(); };
+
+    // Forward around the vertex from the first triangle.
+    const int32_t a0 = s.a[0];
+    s.ring.push_back(a0);
+    s.used[0] = 1;
+    s.walk.push_back(0);
+    int32_t c = s.b[0];
+    for (;;) {
+        if (c == a0) {
+            s.closed = true;
+            break;
+        }
+        size_t next = nt;
+        for (size_t j = 0; j < nt; ++j)
+            if (!s.used[j] && s.a[j] == c) {
+                next = j;
+                break;
+            }
+        if (next == nt)
+            break;
+        if (seen(c)) {
+            s.ring.clear();
+            return ClassComplex;
+        }
+        s.ring.push_back(c);
+        s.used[next] = 1;
+        s.walk.push_back(static_cast<int32_t>(next));
+        c = s.b[next];
+    }
+
+    if (!s.closed) {
+        // Open fan: from the other side of the first triangle backwards.
+        if (seen(c)) {
+            s.ring.clear();
+            return ClassComplex;
+        }
+        s.ring.push_back(c);
+        std::reverse(s.ring.begin(), s.ring.end());
+        for (;;) {
+            const int32_t last = s.ring.back();
+            size_t prev = nt;
+            for (size_t j = 0; j < nt; ++j)
+                if (!s.used[j] && s.b[j] == last) {
+                    prev = j;
+                    break;
+                }
+            if (prev == nt)
+                break;
+            if (seen(s.a[prev])) {
+                s.ring.clear();
+                return ClassComplex;
+            }
+            s.ring.push_back(s.a[prev]);
+            s.used[prev] = 1;
+        }
+        std::reverse(s.ring.begin(), s.ring.end());
+        return s.ring.size() == nt + 1 ? ClassBoundary : ClassComplex;
+    }
+
+    if (s.ring.size() != nt)
+        return ClassComplex;
+    // Feature edges between consecutive triangles of the walk, the closing
+    // step included; the corner shared at the first two is remembered.
+    int features = 0;
+    for (size_t i = 0; i < nt && features < 3; ++i) {
+        const CORVAMeshTri* t1 = ring[static_cast<size_t>(s.walk[i])];
+        const CORVAMeshTri* t2 = ring[static_cast<size_t>(s.walk[(i + 1) % nt])];
+        if (t1->nx * t2->nx + t1->ny * t2->ny + t1->nz * t2->nz < FeatureEdgeCos) {
+            const int32_t shared = s.ring[(i + 1) % nt];
+            if (features == 0)
+                s.end1 = shared;
+            else if (features == 1)
+                s.end2 = shared;
+            ++features;
+        }
+    }
+    if (features >= 3)
+        return ClassCorner;
+    return features == 2 ? ClassEdge : ClassSimple;
+}
+
+void CORVAMeshDecimation::CollectTrackedPoints(int32_t v, Scratch& s) const
+{
+    s.tracked.clear();
+    s.tracked.push_back(&m_pMesh->m_vPoints[static_cast<size_t>(v)]);
+    const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)]) {
+        const TrackedList& list = m_vTrackedPoints[static_cast<size_t>(tri - base)];
+        s.tracked.insert(s.tracked.end(), list.begin(), list.end());
+    }
+}
+
+bool CORVAMeshDecimation::TestSimpleVertex(int32_t v, Scratch& s)
+{
+    double centre[3], normal[3];
+    if (!FitPlane(m_pMesh->m_vPoints, s.ring.data(), s.ring.size(), centre, normal))
+        return false;
+    CollectTrackedPoints(v, s);
+    for (const CORVAPt* p : s.tracked)
+        if (!WithinPlane(*p, centre, normal, m_fTolerance))
+            return false;
+    return FillSimpleRing(v, s);
+}
+
+bool CORVAMeshDecimation::TestEdgeVertex(int32_t v, Scratch& s)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    if (DistanceToLine(Pos(points[static_cast<size_t>(v)]), Pos(points[static_cast<size_t>(s.end1)]),
+                       Pos(points[static_cast<size_t>(s.end2)])) > m_fTolerance)
+        return false;
+    const size_t p1 = static_cast<size_t>(std::find(s.ring.begin(), s.ring.end(), s.end1) - s.ring.begin());
+    const size_t p2 = static_cast<size_t>(std::find(s.ring.begin(), s.ring.end(), s.end2) - s.ring.begin());
+    const size_t i1 = std::min(p1, p2), i2 = std::max(p1, p2);
+    // Half A runs from i1 to i2, half B from i2 around to i1.
+    double centreA[3], normalA[3], centreB[3], normalB[3];
+    if (!FitPlane(points, s.ring.data() + i1, i2 - i1 + 1, centreA, normalA))
+        return false;
+    s.half.assign(s.ring.begin() + static_cast<std::ptrdiff_t>(i2), s.ring.end());
+    s.half.insert(s.half.end(), s.ring.begin(), s.ring.begin() + static_cast<std::ptrdiff_t>(i1) + 1);
+    if (!FitPlane(points, s.half.data(), s.half.size(), centreB, normalB))
+        return false;
+    CollectTrackedPoints(v, s);
+    for (const CORVAPt* p : s.tracked)
+        if (!WithinPlane(*p, centreA, normalA, m_fTolerance) && !WithinPlane(*p, centreB, normalB, m_fTolerance))
+            return false;
+    s.candidates.assign({static_cast<int32_t>(i1), static_cast<int32_t>(i2)});
+    return FillEdgeRing(v, s);
+}
+
+bool CORVAMeshDecimation::TestBoundaryVertex(int32_t v, Scratch& s)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    if (DistanceToLine(Pos(points[static_cast<size_t>(v)]), Pos(points[static_cast<size_t>(s.ring.front())]),
+                       Pos(points[static_cast<size_t>(s.ring.back())])) > m_fTolerance)
+        return false;
+    double centre[3], normal[3];
+    if (!FitPlane(points, s.ring.data(), s.ring.size(), centre, normal))
+        return false;
+    CollectTrackedPoints(v, s);
+    for (const CORVAPt* p : s.tracked)
+        if (!WithinPlane(*p, centre, normal, m_fTolerance))
+            return false;
+    return FillBoundaryRing(v, s);
+}
+
+float CORVAMeshDecimation::SmallestRingAngle(int32_t v) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    float largestCos = -1.0f;
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
+        largestCos = std::max(largestCos,
+                              MinAngleCos(Pos(points[tri->i0]), Pos(points[tri->i1]), Pos(points[tri->i2])));
+    return largestCos;
+}
+
+bool CORVAMeshDecimation::FillSimpleRing(int32_t v, Scratch& s)
+{
+    s.candidates.resize(s.ring.size());
+    for (size_t i = 0; i < s.ring.size(); ++i)
+        s.candidates[i] = static_cast<int32_t>(i);
+    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+}
+
+bool CORVAMeshDecimation::FillEdgeRing(int32_t v, Scratch& s)
+{
+    // The candidates (the two feature-edge ends) are set by TestEdgeVertex.
+    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+}
+
+bool CORVAMeshDecimation::FillBoundaryRing(int32_t v, Scratch& s)
+{
+    s.candidates.assign({0, static_cast<int32_t>(s.ring.size()) - 1});
+    return ChooseFan(v, s, SmallestRingAngle(v)) && CommitRemoval(v, s);
+}
+
+bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCos)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const int n = static_cast<int>(s.ring.size());
+    if (n < 3)
+        return false;
+    // The bar is the smaller of the ring's smallest angle and the floor: the
+    // larger cosine.
+    const float barCos = std::max(smallestAngleCos, std::cos(m_fMinAngleFloor));
+    const float* pv = Pos(points[static_cast<size_t>(v)]);
+    auto at = [&](int k) { return Pos(points[static_cast<size_t>(s.ring[static_cast<size_t>(k % n)])]); };
+
+    // The fan of each candidate apex must keep every triangle's orientation
+    // and stay above the angle bar; the best keeps the largest smallest angle
+    // (a later candidate wins a tie).
+    int choice = -1;
+    float bestCos = 1.0f;
+    for (int32_t m : s.candidates) {
+        float scoreCos = -1.0f;
+        bool fails = false;
+        for (int k = m + 1; k <= m + n - 2; ++k) {
+            const float* A = at(m);
+            const float* B = at(k);
+            const float* C = at(k + 1);
+            float nf[3], no[3];
+            Cross(A, B, C, nf);
+            Cross(pv, B, C, no);
+            const float dot = nf[0] * no[0] + nf[1] * no[1] + nf[2] * no[2];
+            // A zero-area fan triangle would be degenerate: refused as well.
+            const float area2 = nf[0] * nf[0] + nf[1] * nf[1] + nf[2] * nf[2];
+            const float angleCos = MinAngleCos(A, B, C);
+            if (dot < 0.0f || area2 <= 0.0f || angleCos > barCos) {
+                fails = true;
+                break;
+            }
+            scoreCos = std::max(scoreCos, angleCos);
+            // Scores only get worse from here: this apex can no longer win.
+            if (scoreCos > bestCos) {
+                fails = true;
+                break;
+            }
+        }
+        if (!fails && scoreCos <= bestCos) {
+            bestCos = scoreCos;
+            choice = m;
+        }
+    }
+    if (choice < 0)
+        return false;
+
+    // The diagonals from the apex must be new edges; so must the closing edge
+    // of an open fan, and for a ring of three the new triangle must not
+    // exist already, or the mesh would lose its manifold shape.
+    const int32_t apex = s.ring[static_cast<size_t>(choice)];
+    const bool open = !s.closed;
+    for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(apex)]) {
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = tri->Corner(k);
+            for (int d = 2; d <= n - 2; ++d)
+                if (c == s.ring[static_cast<size_t>((choice + d) % n)])
+                    return false;
+            if (open && c == s.ring[static_cast<size_t>(choice == 0 ? n - 1 : 0)])
+                return false;
+        }
+        if (n == 3 && !open && tri->CornerSlot(v) < 0 && tri->CornerSlot(s.ring[0]) >= 0 &&
+            tri->CornerSlot(s.ring[1]) >= 0 && tri->CornerSlot(s.ring[2]) >= 0)
+            return false;
+    }
+    s.fan.clear();
+    for (int k = choice + 2; k <= choice + n - 1; ++k) {
+        s.fan.push_back(apex);
+        s.fan.push_back(s.ring[static_cast<size_t>((k - 1) % n)]);
+        s.fan.push_back(s.ring[static_cast<size_t>(k % n)]);
+    }
+    return true;
+}
+
+bool CORVAMeshDecimation::CheckEdgeLengths(const Scratch& s) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    for (size_t t = 0; t < s.fan.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& a = points[static_cast<size_t>(s.fan[t + static_cast<size_t>(k)])];
+            const CORVAPt& b = points[static_cast<size_t>(s.fan[t + static_cast<size_t>((k + 1) % 3)])];
+            if (Dist2(Pos(a), Pos(b)) > m_fMaxEdgeLength2)
+                return false;
+        }
+    return true;
+}
+
+bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
+{
+    CObjTriMesh& mesh = *m_pMesh;
+    const std::vector<CORVAPt>& points = mesh.m_vPoints;
+    if (m_fMaxEdgeLength2 > 0.0f && !CheckEdgeLengths(s))
+        return false;
+
+    // Every tracked point must stay within the tolerance of the fan.
+    const size_t t = s.fan.size() / 3;
+    const float tol2 = m_fTolerance * m_fTolerance;
+    s.nearest.resize(s.tracked.size());
+    for (size_t i = 0; i < s.tracked.size(); ++i) {
+        const float* P = Pos(*s.tracked[i]);
+        float best = std::numeric_limits<float>::max();
+        int32_t nearest = 0;
+        for (size_t f = 0; f < t; ++f) {
+            float u, w;
+            int location;
+            const float d2 =
+                m_pMathCore->SquaredDistancePointTriangle(P, Pos(points[static_cast<size_t>(s.fan[3 * f])]),
+                                                          Pos(points[static_cast<size_t>(s.fan[3 * f + 1])]),
+                                                          Pos(points[static_cast<size_t>(s.fan[3 * f + 2])]), &u, &w,
+                                                          &location);
+            if (d2 < best) {
+                best = d2;
+                nearest = static_cast<int32_t>(f);
+            }
+        }
+        if (best > tol2)
+            return false;
+        s.nearest[i] = nearest;
+    }
+
+    // Commit: the first t records of the ring carry the fan, the rest go.
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
+    s.records.assign(ring.begin(), ring.end());
+    const CORVAMeshTri* base = mesh.m_vTriangles.data();
+    for (CORVAMeshTri* tri : s.records) {
+        for (int k = 0; k < 3; ++k)
+            if (tri->Corner(k) != v)
+                DetachTriangle(tri, tri->Corner(k));
+        m_vTrackedPoints[static_cast<size_t>(tri - base)].clear();
+    }
+    for (size_t f = 0; f < t; ++f)
+        ReuseTriangle(s.records[f], s.fan[3 * f], s.fan[3 * f + 1], s.fan[3 * f + 2]);
+    for (size_t i = 0; i < s.tracked.size(); ++i) {
+        const CORVAMeshTri* tri = s.records[static_cast<size_t>(s.nearest[i])];
+        m_vTrackedPoints[static_cast<size_t>(tri - base)].push_back(s.tracked[i]);
+    }
+    for (size_t r = t; r < s.records.size(); ++r)
+        s.records[r]->tag = TriangleDeleted;
+    mesh.m_vPoints[static_cast<size_t>(v)].tag = StateRemoved;
+    ring.clear();
+    return true;
+}
+
+void CORVAMeshDecimation::ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    tri->i0 = a;
+    tri->i1 = b;
+    tri->i2 = c;
+    float n[3];
+    m_pMesh->ComputeNormalOfPoints(points[static_cast<size_t>(a)], points[static_cast<size_t>(b)],
+                                   points[static_cast<size_t>(c)], n);
+    tri->nx = n[0];
+    tri->ny = n[1];
+    tri->nz = n[2];
+    m_vVertexRings[static_cast<size_t>(a)].push_back(tri);
+    m_vVertexRings[static_cast<size_t>(b)].push_back(tri);
+    m_vVertexRings[static_cast<size_t>(c)].push_back(tri);
+}
+
+// Removes every entry of tri from the vertex's ring (swap with the last).
+void CORVAMeshDecimation::DetachTriangle(CORVAMeshTri* tri, int32_t vertex)
+{
+    VertexRing& ring = m_vVertexRings[static_cast<size_t>(vertex)];
+    for (size_t i = 0; i < ring.size();) {
+        if (ring[i] == tri) {
+            ring[i] = ring.back();
+            ring.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+// Drops the deleted triangles and the vertices no triangle uses, keeping the
+// order of the rest.
+void CORVAMeshDecimation::CompactWorkingMesh()
+{
+    CObjTriMesh& mesh = *m_pMesh;
+    std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
+    std::vector<CORVAPt>& points = mesh.m_vPoints;
+    const size_t nP = points.size();
+    const size_t nT = triangles.size();
+    std::vector<int32_t> newIndex(nP, -1);
+    size_t kept = 0;
+    for (size_t t = 0; t < nT; ++t) {
+        if (triangles[t].tag == TriangleDeleted)
+            continue;
+        if (kept != t)
+            triangles[kept] = triangles[t];
+        const CORVAMeshTri& tri = triangles[kept++];
+        newIndex[static_cast<size_t>(tri.i0)] = newIndex[static_cast<size_t>(tri.i1)] =
+            newIndex[static_cast<size_t>(tri.i2)] = 0;
+    }
+    triangles.erase(triangles.begin() + static_cast<std::ptrdiff_t>(kept), triangles.end());
+    size_t used = 0;
+    for (size_t i = 0; i < nP; ++i) {
+        if (newIndex[i] < 0)
+            continue;
+        newIndex[i] = static_cast<int32_t>(used);
+        if (used != i)
+            points[used] = points[i];
+        ++used;
+    }
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(used), points.end());
+    for (CORVAMeshTri& tri : triangles) {
+        tri.i0 = newIndex[static_cast<size_t>(tri.i0)];
+        tri.i1 = newIndex[static_cast<size_t>(tri.i1)];
+        tri.i2 = newIndex[static_cast<size_t>(tri.i2)];
+    }
+    if (kept != nT || used != nP) {
+        mesh.m_fAverageEdgeLength = -1.0f;
+        mesh.m_fMinEdgeLength = -1.0f;
+    }
+    mesh.ComputeBoundingBox();
+}

@@ -1,14 +1,31 @@
 #pragma once
-// The mesh reducer as the scene objects call it: meshes build their reduced
-// drawing copy through Decimate. The reduction itself lives in the mesh
-// library, which installs it here (SetImplementation); while none is
-// installed Decimate logs so and fails with -1, and meshes simply draw without
-// a reduced copy.
+// Tolerance-driven decimation by vertex removal. A vertex goes when its
+// neighbourhood is flat within the tolerance; its hole is filled with a fan of
+// new triangles from one ring vertex. Every removed vertex is remembered by the
+// triangle that now covers it (its tracked points), so the tolerance holds for
+// every vertex removed so far, not only for the last one.
+//
+// The vertices are cut into at most 16 slabs along the longest axis of the
+// bounding box; a vertex whose triangles all lie in its own slab is reduced by
+// that slab's thread, the vertices on the seams between slabs afterwards (the
+// seams of alternate slab boundaries side by side), and the whole is repeated
+// a few times. The result therefore depends on the thread count (through the
+// slab count), and only on it: two runs with the same count give the same
+// mesh.
+//
+// Created on the caller's stack for one call; holds only scratch data.
+// Lengths in millimetres.
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "core/CORVABase.h"
+#include "core/CORVAPt.h"
+#include "objects/CORVAMeshTri.h"
 
 class CObjTriMesh;
 
@@ -17,30 +34,204 @@ public:
     static constexpr int Success = 0;
     static constexpr int Failed = -1;
     static constexpr int Cancelled = -2;
+    // Slabs at most, whatever the processor count.
+    static constexpr int MaxParts = 16;
 
-    // The reduction behind Decimate: the reducer object, then Decimate's
-    // arguments in order. Returns 0, -1 on an error, -2 when cancelled.
-    using Implementation =
-        std::function<int(CORVAMeshDecimation& reducer, const CObjTriMesh& source, float toleranceMm, int flag,
-                          int passLimit, float maxEdgeLengthMm, uint8_t options, CObjTriMesh& output)>;
+    // Results of ClassifyVertex.
+    enum VertexClass {
+        ClassNone = -1,      // no triangles: kept
+        ClassSimple = 0,     // closed fan, at most one feature edge
+        ClassEdge = 1,       // closed fan, exactly two feature edges
+        ClassCorner = 2,     // closed fan, three or more feature edges: kept
+        ClassComplex = 3,    // the walk around the vertex misses or repeats: kept
+        ClassBoundary = 4,   // open fan, one neighbour more than triangles
+    };
 
-    // Created on the stack for one reduction; uses one thread per processor.
+    // Uses one thread per processor (or the mesh-loop override of
+    // objects/MeshObjectUtils.h while one is set).
     CORVAMeshDecimation();
     ~CORVAMeshDecimation() override;
+    CORVAMeshDecimation(const CORVAMeshDecimation&) = delete;
+    CORVAMeshDecimation& operator=(const CORVAMeshDecimation&) = delete;
 
-    // Assigns the source to the output and reduces the output to the
-    // tolerance (millimetres) in at most passLimit passes (0 or less means
-    // 3); maxEdgeLengthMm -1 for no limit; flag and options 0. Removes the
-    // collapsed triangles, recomputes the output's vertex normals and logs its
-    // counts. The source is not changed. 0 on success, -1 on an error (also
-    // when no reducer is installed), -2 when the user cancelled.
+    // The output receives a copy of the source reduced so that every removed
+    // vertex lies within toleranceMm of the result. flag: non-zero keeps the
+    // boundary vertices (fixed boundary); 0 lets straight boundary runs thin
+    // out. passLimit: at most this many passes (0 or less: 3). maxEdgeLengthMm:
+    // no new triangle gets a longer edge (0 or less: no limit). options: the
+    // luminance tolerance, the largest luminance difference between a removed
+    // vertex and its neighbours (0 means 255, no limit).
+    //
+    // The source is not changed and may be the output itself. The output is
+    // replaced only on success (adjacency, grid and crease normals dropped,
+    // vertex normals recomputed, attributes as by assignment); on -1 (error,
+    // also for a negative tolerance or corner indices outside the points) and
+    // -2 (cancelled) it is left exactly as it was.
     int Decimate(const CObjTriMesh& source, float toleranceMm, int flag, int passLimit, float maxEdgeLengthMm,
                  uint8_t options, CObjTriMesh& output);
 
-    // Installs the reduction (an empty function removes it). Thread-safe;
-    // usually called once at start-up by the mesh library.
-    static void SetImplementation(Implementation implementation);
-    static bool HasImplementation();
+    // Luminance of a point colour 0x00RRGGBB: min(255, 0.2126 R + 0.7152 G +
+    // 0.0722 B), truncated.
+    static int PointLuminance(const CORVAPt& point);
 
+    // For fault-injection tests only: called on the reducing thread before
+    // each vertex of a slab (part number, position in the part); whatever it
+    // throws ends the reduction as a fault in that slab would. An empty
+    // function removes it. Read once at the start of each Decimate.
+    using SlabFault = std::function<void(int part, int position)>;
+    static void SetSlabFaultForTests(SlabFault fault);
+
+    // Threads of the slab loop; the slab count is min(m_nThreads, MaxParts).
     int m_nThreads;
+    // The share of the progress bar the reduction fills (fractions 0..1), for
+    // callers that run it inside a larger operation; m_bShowProgress false
+    // keeps the bar as it is. Only OpenMP thread 0 moves the bar.
+    float m_fProgressStart = 0.0f;
+    float m_fProgressEnd = 1.0f;
+    bool m_bShowProgress = true;
+
+private:
+    struct Scratch;
+
+    // A list of pointers that holds its first N entries in place and only
+    // larger lists on the heap: most vertex rings and tracked lists never
+    // allocate, so building and releasing a million of them stays cheap. Its
+    // destructor is trivial, so that dropping a vector of them costs nothing:
+    // the owner calls Release on every list first (ReleaseLists).
+    template <class T, unsigned N>
+    class InlineList {
+    public:
+        InlineList() = default;
+        InlineList(const InlineList&) = delete;
+        InlineList& operator=(const InlineList&) = delete;
+        InlineList(InlineList&& other) noexcept { Take(other); }
+        InlineList& operator=(InlineList&& other) noexcept
+        {
+            if (this != &other) {
+                Release();
+                Take(other);
+            }
+            return *this;
+        }
+
+        T* begin() { return Data(); }
+        T* end() { return Data() + m_size; }
+        const T* begin() const { return Data(); }
+        const T* end() const { return Data() + m_size; }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        T& operator[](size_t i) { return Data()[i]; }
+        T& back() { return Data()[m_size - 1]; }
+        void push_back(T value)
+        {
+            if (m_size == m_capacity)
+                Grow(2 * m_capacity);
+            Data()[m_size++] = value;
+        }
+        void pop_back() { --m_size; }
+        void clear() { m_size = 0; }
+        void reserve(size_t n)
+        {
+            if (n > m_capacity)
+                Grow(static_cast<uint32_t>(n));
+        }
+        void Release()
+        {
+            std::free(m_heap);
+            m_heap = nullptr;
+            m_size = 0;
+            m_capacity = N;
+        }
+
+    private:
+        T* Data() { return m_heap ? m_heap : m_inline; }
+        const T* Data() const { return m_heap ? m_heap : m_inline; }
+        void Grow(uint32_t capacity)
+        {
+            T* heap = static_cast<T*>(std::malloc(sizeof(T) * capacity));
+            if (!heap)
+                throw std::bad_alloc();
+            std::memcpy(heap, Data(), sizeof(T) * m_size);
+            std::free(m_heap);
+            m_heap = heap;
+            m_capacity = capacity;
+        }
+        void Take(InlineList& other)
+        {
+            m_heap = other.m_heap;
+            m_size = other.m_size;
+            m_capacity = other.m_capacity;
+            if (!m_heap)
+                std::memcpy(m_inline, other.m_inline, sizeof(T) * m_size);
+            other.m_heap = nullptr;
+            other.m_size = 0;
+            other.m_capacity = N;
+        }
+
+        T* m_heap = nullptr;
+        uint32_t m_size = 0;
+        uint32_t m_capacity = N;
+        T m_inline[N];
+    };
+    using VertexRing = InlineList<CORVAMeshTri*, 7>;
+    using TrackedList = InlineList<CORVAPt*, 2>;
+
+    int Reduce(int passLimit);
+    void BuildVertexRings();
+    void SortAlongAxis(int axis);
+    void SplitIntoParts(int axis, int parts);
+    int ReduceParts(int first, int last);
+    int ReduceSeam(int parts);
+    void ReduceVertices(int part, const int32_t* positions, size_t count, int pair, std::vector<int32_t>* deferred,
+                        int& status);
+    bool WithinSlabPair(int32_t v, int pair) const;
+    void ThrowOnStatus(int status) const;
+    // Releases every ring and tracked list, then the vectors and the parts.
+    void ReleaseLists();
+    void ReduceVertex(int32_t v, Scratch& s);
+    int ClassifyVertex(int32_t v, Scratch& s);
+    bool TestSimpleVertex(int32_t v, Scratch& s);
+    bool TestEdgeVertex(int32_t v, Scratch& s);
+    bool TestBoundaryVertex(int32_t v, Scratch& s);
+    bool FillSimpleRing(int32_t v, Scratch& s);
+    bool FillEdgeRing(int32_t v, Scratch& s);
+    bool FillBoundaryRing(int32_t v, Scratch& s);
+    // Angles enter as cosines (the ring's smallest angle as its cosine).
+    bool ChooseFan(int32_t v, Scratch& s, float smallestAngleCos);
+    bool CommitRemoval(int32_t v, Scratch& s);
+    void ReuseTriangle(CORVAMeshTri* tri, int32_t a, int32_t b, int32_t c);
+    void DetachTriangle(CORVAMeshTri* tri, int32_t vertex);
+    bool CheckEdgeLengths(const Scratch& s) const;
+    void CollectTrackedPoints(int32_t v, Scratch& s) const;
+    // Cosine of the smallest interior angle of the vertex's triangles.
+    float SmallestRingAngle(int32_t v) const;
+    void CompactWorkingMesh();
+    void ReportProgress(float fraction) const;
+
+    // Largest angle that a fan may fall below when the ring already has a
+    // smaller one (radians, about 10 degrees).
+    float m_fMinAngleFloor = 0.175f;
+    float m_fTolerance = 0.0f;
+    // The scratch copy being reduced.
+    CObjTriMesh* m_pMesh = nullptr;
+    // Squared; 0 or less = no limit.
+    float m_fMaxEdgeLength2 = 0.0f;
+    bool m_bFixedBoundary = true;
+    uint8_t m_nLuminanceTolerance = 255;
+    // Per vertex: the triangle records that use it.
+    std::vector<VertexRing> m_vVertexRings;
+    // Per triangle record: the removed vertices it now stands for.
+    std::vector<TrackedList> m_vTrackedPoints;
+    // P slab lists and the seam list (entry P), vertex indices.
+    std::vector<std::vector<int32_t>> m_vParts;
+    // Every vertex in the order of its coordinate on the split axis, ties by
+    // index; fixed for the whole call because vertices never move.
+    std::vector<int32_t> m_vAxisOrder;
+    // Per vertex: its slab in the current split (vertices with triangles).
+    std::vector<uint8_t> m_vSlabOf;
+    // Vertices removed so far; slabs add to it concurrently.
+    int m_nRemoved = 0;
+    // Progress estimate of the vertices to be removed (at least 1).
+    int m_nEstimated = 1;
+    SlabFault m_SlabFault;
 };

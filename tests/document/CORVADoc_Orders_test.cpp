@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "OrderTestSupport.h"
 #include "document/CCastOpenOrderDlg.h"
 #include "document/CORVADocCommands.h"
 #include "document/CommandIds.h"
 #include "document/ZipKit.h"
 #include "objects/CORVAMeshDecimation.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -143,7 +148,10 @@ TEST_F(OrderCommands, ExportObjectWritesTheUnreducedObjectWhenTheReductionFails)
     const std::string path = dir.File("tray.stl");
     ui.ExpectSaveFile(std::filesystem::path(path));
     capture.Clear();
-    ASSERT_TRUE(router.Execute(cmd::ExportObject));
+    CORVAMeshDecimation::SetSlabFaultForTests([](int, int) { throw std::runtime_error("injected"); });
+    const bool executed = router.Execute(cmd::ExportObject);
+    CORVAMeshDecimation::SetSlabFaultForTests(nullptr);
+    ASSERT_TRUE(executed);
     EXPECT_TRUE(capture.Contains("Reducing result failed!\n"));
     // 84 bytes of header and count, 50 per triangle: both triangles.
     EXPECT_EQ(std::filesystem::file_size(path), 84u + 2 * 50u);
@@ -153,22 +161,35 @@ TEST_F(OrderCommands, ExportObjectWritesTheUnreducedObjectWhenTheReductionFails)
 
 TEST_F(OrderCommands, ExportObjectWritesTheReducedCopy)
 {
-    CORVAMeshDecimation::SetImplementation(
-        [](CORVAMeshDecimation&, const CObjTriMesh& source, float, int, int, float, uint8_t, CObjTriMesh& out) {
-            out = source;
-            out.m_vTriangles.resize(1);
-            return 0;
-        });
-    AddCastConstruction("FinalConstruction");
+    // A flat 5 x 5 mm sheet of 200 triangles: the export's reduction (0.005 mm,
+    // free border, edges up to 2 mm) drops most of it.
+    auto sheet = std::make_unique<CObjTriMesh>(MakeGrid(10, 10));
+    for (CORVAPt& p : sheet->m_vPoints) {
+        p.x *= 0.5f;
+        p.y *= 0.5f;
+    }
+    sheet->UpdateNormals();
+    sheet->ComputeBoundingBox();
+    sheet->SetName("FinalConstruction");
+    sheet->SetStatus("CastConst");
+    CObjTriMesh expected;
+    {
+        CORVAMeshDecimation reducer;
+        ASSERT_EQ(reducer.Decimate(*sheet, 0.005f, 0, 3, 2.0f, 0, expected), 0);
+    }
+    ASSERT_LT(expected.GetNumTriangles(), 100);
+    doc.AddObject(nullptr, sheet.release(), 0);
     const std::string path = dir.File("tray.stl");
     ui.ExpectSaveFile(std::filesystem::path(path));
     capture.Clear();
     router.Execute(cmd::ExportObject);
-    CORVAMeshDecimation::SetImplementation({});
-    EXPECT_TRUE(capture.Contains("Result reduced from 2 to 1 triangles\n"));
-    EXPECT_EQ(std::filesystem::file_size(path), 84u + 50u);
-    // The reduced mesh is not added to the document.
+    EXPECT_TRUE(
+        capture.Contains("Result reduced from 200 to " + std::to_string(expected.GetNumTriangles()) + " triangles\n"));
+    EXPECT_EQ(std::filesystem::file_size(path), 84u + 50u * static_cast<uintmax_t>(expected.GetNumTriangles()));
+    // The reduced mesh is not added to the document, and the object keeps
+    // its triangles.
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    EXPECT_EQ(static_cast<CObjTriMesh*>(doc.GetObjects().GetLast())->GetNumTriangles(), 200);
 }
 
 TEST_F(OrderCommands, AFailedExportIsReportedAndTheOrderIsNotMarkedExported)

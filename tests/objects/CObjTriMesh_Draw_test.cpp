@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "MeshDrawTestSupport.h"
+#include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "objects/CORVADataStructure.h"
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -704,44 +706,65 @@ TEST_F(MeshDrawGL, ReleasedListsAreCompiledAgain)
 
 // ---- reduced copy ----------------------------------------------------------------------
 
-TEST(CObjTriMeshReducedCopy, FollowsTheInstalledReducer)
+// A gently curved sheet of 2 x 24 x 24 triangles, 0.5 mm apart, at most
+// 0.3 mm high: fine enough for the reduced copy to drop most of it.
+CObjTriMesh MakeCurvedSheet()
 {
-    CObjTriMesh mesh = orvena::test::MakeGrid(4, 4);
-    // No reducer installed: no copy, and an old copy goes.
-    CORVAMeshDecimation::SetImplementation(nullptr);
+    CObjTriMesh mesh = orvena::test::MakeGrid(24, 24);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x *= 0.5f;
+        p.y *= 0.5f;
+        const float dx = p.x - 6.0f, dy = p.y - 6.0f;
+        p.z = 0.3f - 0.002f * (dx * dx + dy * dy);
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+TEST(CObjTriMeshReducedCopy, IsARealReductionThatTheTransparentPassDraws)
+{
+    CObjTriMesh mesh = MakeCurvedSheet();
+    const CObjTriMesh original = mesh;
     mesh.SetReducedMesh(std::make_unique<CObjTriMesh>(orvena::test::MakeTetrahedron()));
     mesh.BuildReducedMesh(0.02f);
+    CObjTriMesh* reduced = mesh.GetReducedMesh();
+    ASSERT_NE(reduced, nullptr);
+    EXPECT_LT(reduced->GetNumTriangles(), original.GetNumTriangles() / 2);
+    EXPECT_GT(reduced->GetNumTriangles(), 0);
+    // The mesh itself is unchanged, and every one of its vertices lies within
+    // the tolerance of the copy.
+    ASSERT_EQ(mesh.GetNumTriangles(), original.GetNumTriangles());
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        const CORVAPt& p = mesh.m_vPoints[i];
+        ASSERT_EQ(p.z, original.m_vPoints[i].z);
+        const float at[3] = {p.x, p.y, p.z};
+        float u = 0.0f, v = 0.0f, distance = 0.0f;
+        ASSERT_NE(reduced->FindClosestTriangle(at, 0.0f, u, v, distance), nullptr);
+        EXPECT_LE(distance, 0.02f + 1e-5f) << i;
+    }
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*reduced);
+    EXPECT_TRUE(check.noDegenerate && check.edgeManifold && check.oriented) << check.Describe();
+
+    // Rebuilding reuses the copy; a cancelled reduction removes it.
+    mesh.BuildReducedMesh(0.02f);
+    EXPECT_EQ(mesh.GetReducedMesh(), reduced);
+    CORVAMeshDecimation::SetSlabFaultForTests([](int, int) { throw CCancelException(); });
+    mesh.BuildReducedMesh(0.02f);
+    CORVAMeshDecimation::SetSlabFaultForTests(nullptr);
     EXPECT_EQ(mesh.GetReducedMesh(), nullptr);
 
-    float seenTolerance = 0.0f;
-    int seenPasses = 0;
-    float seenMaxEdge = 0.0f;
-    CORVAMeshDecimation::SetImplementation([&](CORVAMeshDecimation&, const CObjTriMesh& source, float tol, int,
-                                               int passes, float maxEdge, uint8_t, CObjTriMesh& output) {
-        seenTolerance = tol;
-        seenPasses = passes;
-        seenMaxEdge = maxEdge;
-        output = source;
-        output.m_vTriangles.resize(2);
-        return 0;
-    });
-    mesh.BuildReducedMesh(0.02f);
-    ASSERT_NE(mesh.GetReducedMesh(), nullptr);
-    EXPECT_EQ(mesh.GetReducedMesh()->GetNumTriangles(), 2);
-    EXPECT_EQ(mesh.GetNumTriangles(), 32);
-    EXPECT_FLOAT_EQ(seenTolerance, 0.02f);
-    EXPECT_EQ(seenPasses, 3);
-    EXPECT_FLOAT_EQ(seenMaxEdge, -1.0f);
-    // Rebuilding reuses the copy; a cancelled reduction removes it.
-    CObjTriMesh* first = mesh.GetReducedMesh();
-    mesh.BuildReducedMesh(0.02f);
-    EXPECT_EQ(mesh.GetReducedMesh(), first);
-    CORVAMeshDecimation::SetImplementation(
-        [](CORVAMeshDecimation&, const CObjTriMesh&, float, int, int, float, uint8_t, CObjTriMesh&) { return -2; });
-    mesh.BuildReducedMesh(0.02f);
-    EXPECT_EQ(mesh.GetReducedMesh(), nullptr);
-    CORVAMeshDecimation::SetImplementation(nullptr);
-    EXPECT_FALSE(CORVAMeshDecimation::HasImplementation());
+    // The document's transparent pass takes the copy's triangles.
+    CORVADataStructure list;
+    auto* shown = new CObjTriMesh(original);
+    shown->SetDisplayMode(dispTransparent);
+    list.AddObject(shown);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float towardEye[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(list.CollectTransparentTriangles(origin, towardEye, -1), original.GetNumTriangles());
+    shown->BuildReducedMesh(0.02f);
+    ASSERT_NE(shown->GetReducedMesh(), nullptr);
+    EXPECT_EQ(list.CollectTransparentTriangles(origin, towardEye, -1), shown->GetReducedMesh()->GetNumTriangles());
 }
 
 // ---- ray pick --------------------------------------------------------------------------

@@ -506,4 +506,26 @@ CObjTriMesh MakeTube(float radius, float length, int rings, int segments)
     return mesh;
 }
 
+CObjTriMesh MakeTorus(int rings, int segments, float R, float r)
+{
+    CObjTriMesh mesh;
+    for (int i = 0; i < rings; ++i) {
+        const double u = 2.0 * M_PI * i / rings;
+        for (int j = 0; j < segments; ++j) {
+            const double v = 2.0 * M_PI * j / segments;
+            const double w = R + r * std::cos(v);
+            AddPoint(mesh, static_cast<float>(w * std::cos(u)), static_cast<float>(w * std::sin(u)),
+                     static_cast<float>(r * std::sin(v)));
+        }
+    }
+    auto at = [rings, segments](int i, int j) { return (i % rings) * segments + (j % segments); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            AddTriangle(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            AddTriangle(mesh, at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -124,5 +124,9 @@ CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, 
 // z = k · length / rings, vertex k · segments + s at angle 2 pi s / segments;
 // outward normals, two boundary loops.
 CObjTriMesh MakeTube(float radius, float length, int rings, int segments);
+// Closed torus about the z axis: `rings` steps around the axis (major
+// radius R) times `segments` steps around the tube (minor radius r), two
+// triangles per quad, outward; genus 1 (Euler characteristic 0).
+CObjTriMesh MakeTorus(int rings, int segments, float R, float r);
 
 }   // namespace orvena::test

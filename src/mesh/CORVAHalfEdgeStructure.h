@@ -287,6 +287,7 @@ private:
     std::vector<CHalfEdge*> m_vWalk;
     std::vector<CHalfEdgeVertex*> m_vLink;
     std::vector<int32_t> m_vSavedStates;
+    std::vector<CHalfEdgeVertex*> m_vTouched;
     std::vector<uint8_t> m_vSingular;
     bool m_bSingularKnown = false;
 };

@@ -306,10 +306,10 @@ void CORVAHalfEdgeStructure::CollapseEdge(CHalfEdge* h, std::vector<CHalfEdge*>&
     if (o)
         LinkOpposites(outPrevO, outNextO);
 
-    std::vector<CHalfEdgeVertex*> touched = {K, C};
+    m_vTouched.assign({K, C});
     if (D)
-        touched.push_back(D);
-    RepairOutgoingHalfEdges(touched);
+        m_vTouched.push_back(D);
+    RepairOutgoingHalfEdges(m_vTouched);
     // The search above starts from the dead half-edge and can miss the live
     // ones next to a border; the outer half-edges of the removed slots that
     // start at each vertex are known here.
@@ -353,7 +353,8 @@ void CORVAHalfEdgeStructure::CollapseBorderEdge(CHalfEdge* h, std::vector<CHalfE
     B->outgoing = nullptr;
 
     LinkOpposites(outPrevH, outNextH);
-    RepairOutgoingHalfEdges({A, C});
+    m_vTouched.assign({A, C});
+    RepairOutgoingHalfEdges(m_vTouched);
     KeepLiveOutgoing(A, {outPrevH, outNextH ? NextHalfEdge(outNextH) : nullptr});
     KeepLiveOutgoing(C, {outNextH, outPrevH ? NextHalfEdge(outPrevH) : nullptr});
     GetVertexEdgeRing(A, list);

@@ -486,4 +486,26 @@ CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight, float w
     return mesh;
 }
 
+CObjTriMesh MakeTorus(int around, int tube, float major, float minor)
+{
+    CObjTriMesh mesh;
+    for (int i = 0; i < around; ++i) {
+        const float u = 2.0f * Pi * static_cast<float>(i) / static_cast<float>(around);
+        for (int j = 0; j < tube; ++j) {
+            const float v = 2.0f * Pi * static_cast<float>(j) / static_cast<float>(tube);
+            const float r = major + minor * std::cos(v);
+            AddPoint(mesh, r * std::cos(u), r * std::sin(u), minor * std::sin(v));
+        }
+    }
+    auto vertex = [around, tube](int i, int j) { return (i % around) * tube + (j % tube); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const int a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1), d = vertex(i, j + 1);
+            AddTriangle(mesh, a, b, c);
+            AddTriangle(mesh, a, c, d);
+        }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -119,4 +119,11 @@ CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float
 // 6 a hexagonal one; wave 0 keeps the ring planar.
 CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, float wave = 0.0f);
 
+// Closed torus about the z axis: tube centre circle of radius `major`, tube
+// radius `minor`; `around` segments along the big circle and `tube` around
+// the tube (around · tube vertices, 2 · around · tube triangles), outward,
+// genus 1. Vertex i · tube + j lies at angle 2 pi i / around about z and
+// 2 pi j / tube about the tube.
+CObjTriMesh MakeTorus(int around, int tube, float major = 2.0f, float minor = 0.5f);
+
 }   // namespace orvena::test

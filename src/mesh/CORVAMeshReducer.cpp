@@ -12,6 +12,7 @@
 #include "core/Lapack.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ int CORVAMeshReducer::Reduce(const CObjTriMesh& source, CObjTriMesh& result, int
                                   source.GetNumTriangles(), source.GetNumPoints(), target);
         {
             ScopedStopwatch init(m_pMonitor, "Init");
+            m_bScratchMesh = true;
             Initialize(work, borderFlag, weightingFlag);
+            m_bScratchMesh = false;
         }
         {
             ScopedStopwatch iterate(m_pMonitor, "Iterate");
@@ -81,6 +84,7 @@ int CORVAMeshReducer::Reduce(const CObjTriMesh& source, CObjTriMesh& result, int
             result.CopyCommonData(source);
         WriteResult(result);
     } catch (...) {
+        m_bScratchMesh = false;
         // Only an allocation failure can stop the write-back half way; the
         // result is then emptied, as the caller handed it over.
         if (writing)
@@ -112,6 +116,8 @@ void CORVAMeshReducer::Initialize(CObjTriMesh& mesh, int32_t borderFlag, int32_t
     CORVAApp* app = App();
     app->SetStatusText("Initialization...", 0);
     m_HalfEdges.BuildFromMesh(mesh);
+    if (m_bScratchMesh)
+        mesh.DeleteMeshEdges();
     m_vQuadrics.assign(static_cast<size_t>(m_HalfEdges.GetNumVertices()), CQuadric());
     m_Queue.Clear();
     mesh.GetCenter(m_fShift);
@@ -132,30 +138,55 @@ void CORVAMeshReducer::Initialize(CObjTriMesh& mesh, int32_t borderFlag, int32_t
         }
     }
 
+    if (m_bScratchMesh)
+        mesh.ClearAndFree();
     ScopedStopwatch watch(m_pMonitor, "Calculating costs");
     app->SetStatusText("Calculating initial costs...", 0);
     const int nH = m_HalfEdges.GetNumHalfEdges();
     m_Queue.Reserve(static_cast<size_t>(nH) / 2 + 1);
+    // The costs of a block of half-edges are computed in parallel (each from
+    // the structure alone, so the thread count changes nothing), then the
+    // candidates go into the queue in storage order, with progress and
+    // Escape at every ProgressInterval-th half-edge as in a single pass.
+    constexpr int Block = 32 * ProgressInterval;
+    std::vector<double> costs(static_cast<size_t>(std::min(nH, Block)));
     bool logged = false;
-    for (int c = 1; c <= nH; ++c) {
-        if (c % ProgressInterval == 0)
-            ReportProgress(static_cast<int>(static_cast<float>(c) / static_cast<float>(nH) * 1000.0f));
-        CHalfEdge* h = m_HalfEdges.GetHalfEdge(c - 1);
-        int i = 0, j = 0;
-        m_HalfEdges.GetEdgeVertexIndices(h, i, j);
-        if (i < 0 || j < 0 || i > j)
-            continue;
-        const int k = m_HalfEdges.CountBorderEndVertices(h);
-        float position[3];
-        if (k == 2) {
-            if (!borderFlag || h->opposite || !IsEndVertexShared(h))
+    for (int first = 0; first < nH; first += Block) {
+        const int count = std::min(Block, nH - first);
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count), CostGrain);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int n = 0; n < count; ++n)
+            costs[static_cast<size_t>(n)] = InitialCost(m_HalfEdges.GetHalfEdge(first + n), borderFlag, false);
+        for (int n = 0; n < count; ++n) {
+            const int c = first + n + 1;
+            if (c % ProgressInterval == 0)
+                ReportProgress(static_cast<int>(static_cast<float>(c) / static_cast<float>(nH) * 1000.0f));
+            double cost = costs[static_cast<size_t>(n)];
+            if (cost < 0.0)
                 continue;
+            CHalfEdge* h = m_HalfEdges.GetHalfEdge(first + n);
+            if (!logged) {
+                // The first candidate's cost again, written out in full.
+                cost = InitialCost(h, borderFlag, true);
+                logged = true;
+            }
+            m_Queue.Insert(h, cost);
         }
-        CandidatePosition(i, j, k, position);
-        const double cost = ComputeCost(position, i, j, !logged);
-        logged = true;
-        m_Queue.Insert(h, cost);
     }
+}
+
+double CORVAMeshReducer::InitialCost(const CHalfEdge* h, int32_t borderFlag, bool logFlag)
+{
+    int i = 0, j = 0;
+    m_HalfEdges.GetEdgeVertexIndices(h, i, j);
+    if (i < 0 || j < 0 || i > j)
+        return -1.0;
+    const int k = m_HalfEdges.CountBorderEndVertices(h);
+    if (k == 2 && (!borderFlag || h->opposite || !IsEndVertexShared(h)))
+        return -1.0;
+    float position[3];
+    CandidatePosition(i, j, k, position);
+    return ComputeCost(position, i, j, logFlag);
 }
 
 CQuadric CORVAMeshReducer::ComputePlaneQuadric(const CObjTriMesh& mesh, int triangle, const float* firstCorner,
@@ -206,6 +237,32 @@ void CORVAMeshReducer::EdgeMidpoint(int i, int j, float* position) const
     Midpoint(m_HalfEdges.GetVertex(i), m_HalfEdges.GetVertex(j), position);
 }
 
+namespace {
+
+// 1 / (norm1(A) * norm1(A^-1)) of the symmetric 3x3 matrix given as its packed
+// lower triangle, in double precision; 0 when A is singular or not positive
+// definite by its determinant.
+double ReciprocalConditionOfPacked(const float* p, double anorm)
+{
+    const double a11 = p[0], a21 = p[1], a31 = p[2], a22 = p[3], a32 = p[4], a33 = p[5];
+    const double c11 = a22 * a33 - a32 * a32;
+    const double c21 = a31 * a32 - a21 * a33;
+    const double c31 = a21 * a32 - a22 * a31;
+    const double det = a11 * c11 + a21 * c21 + a31 * c31;
+    if (!(det > 0.0) || !(anorm > 0.0))
+        return 0.0;
+    const double c22 = a11 * a33 - a31 * a31;
+    const double c32 = a21 * a31 - a11 * a32;
+    const double c33 = a11 * a22 - a21 * a21;
+    const double inverseNorm =
+        std::max({std::fabs(c11) + std::fabs(c21) + std::fabs(c31), std::fabs(c21) + std::fabs(c22) + std::fabs(c32),
+                  std::fabs(c31) + std::fabs(c32) + std::fabs(c33)}) /
+        det;
+    return 1.0 / (anorm * inverseNorm);
+}
+
+}   // namespace
+
 int CORVAMeshReducer::SolvePosition(float* packed, float* rhs, float minRcond)
 {
     const int n = 3, one = 1;
@@ -213,17 +270,24 @@ int CORVAMeshReducer::SolvePosition(float* packed, float* rhs, float minRcond)
     const float anorm = std::max({std::fabs(packed[0]) + std::fabs(packed[1]) + std::fabs(packed[2]),
                                   std::fabs(packed[1]) + std::fabs(packed[3]) + std::fabs(packed[4]),
                                   std::fabs(packed[2]) + std::fabs(packed[4]) + std::fabs(packed[5])});
+    // sppcon estimates the norm of the inverse from below (Hager's method),
+    // so its reciprocal condition number is never below the true one by more
+    // than rounding. Where the true one clears the limit twice over, the
+    // estimate would pass as well and is not needed.
+    const bool clearlyConditioned = ReciprocalConditionOfPacked(packed, anorm) >= 2.0 * minRcond;
     int info = 0;
     spptrf_("L", &n, packed, &info, 1);
     if (info != 0)
         return -1;
-    float rcond = 0.0f;
-    float work[9];
-    int iwork[3];
-    sppcon_("L", &n, packed, &anorm, &rcond, work, iwork, &info, 1);
-    // A NaN condition number fails the test as well.
-    if (info != 0 || !(rcond >= minRcond))
-        return -1;
+    if (!clearlyConditioned) {
+        float rcond = 0.0f;
+        float work[9];
+        int iwork[3];
+        sppcon_("L", &n, packed, &anorm, &rcond, work, iwork, &info, 1);
+        // A NaN condition number fails the test as well.
+        if (info != 0 || !(rcond >= minRcond))
+            return -1;
+    }
     spptrs_("L", &n, &one, packed, rhs, &n, &info, 1);
     return info == 0 ? 0 : -1;
 }
@@ -234,14 +298,25 @@ void CORVAMeshReducer::OptimalPosition(int i, int j, float* position) const
     float packed[6];
     for (int k = 0; k < 6; ++k)
         packed[k] = static_cast<float>(q.m[k]);
-    float rhs[3] = {-static_cast<float>(q.m[6]), -static_cast<float>(q.m[7]), -static_cast<float>(q.m[8])};
+    // The minimum solves A x = -b (relative to the shift). It is solved for
+    // the offset y = x - m from the edge midpoint m instead: A y = -(b + A m)
+    // is the same system, but its solution is about an edge length, not the
+    // distance from the shift, so the single-precision solve of a nearly
+    // flat neighbourhood loses that much less.
+    float midpoint[3];
+    EdgeMidpoint(i, j, midpoint);
+    const double m[3] = {static_cast<double>(midpoint[0] - m_fShift[0]), static_cast<double>(midpoint[1] - m_fShift[1]),
+                         static_cast<double>(midpoint[2] - m_fShift[2])};
+    const double* a = q.m;
+    float rhs[3] = {static_cast<float>(-(a[6] + a[0] * m[0] + a[1] * m[1] + a[2] * m[2])),
+                    static_cast<float>(-(a[7] + a[1] * m[0] + a[3] * m[1] + a[4] * m[2])),
+                    static_cast<float>(-(a[8] + a[2] * m[0] + a[4] * m[1] + a[5] * m[2]))};
     if (SolvePosition(packed, rhs, MinReciprocalCondition) != 0) {
-        EdgeMidpoint(i, j, position);
+        std::copy(midpoint, midpoint + 3, position);
         return;
     }
-    position[0] = rhs[0] + m_fShift[0];
-    position[1] = rhs[1] + m_fShift[1];
-    position[2] = rhs[2] + m_fShift[2];
+    for (int k = 0; k < 3; ++k)
+        position[k] = static_cast<float>(m[k] + rhs[k]) + m_fShift[k];
 }
 
 void CORVAMeshReducer::PlaceVertex(int mode, int i, int j, float* position) const
@@ -426,12 +501,27 @@ void CORVAMeshReducer::CollapseEdges(int32_t target, int32_t borderFlag)
             if (!borderFlag && kh == 2) {
                 m_vRemoveBucket.push_back(h);
             } else if (h->heapIndex >= 0) {
-                int a = 0, b = 0;
-                m_HalfEdges.GetEdgeVertexIndices(h, a, b);
-                float p[3];
-                CandidatePosition(a, b, kh, p);
+                // Both half-edges of a merged edge may be queued: the sums
+                // and the position of the pair do not depend on its order,
+                // so the second takes the first one's cost.
+                double cost = -1.0;
+                if (h->opposite && h->opposite->heapIndex >= 0) {
+                    for (size_t n = 0; n < m_vRekeyBucket.size(); ++n) {
+                        if (m_vRekeyBucket[n] == h->opposite) {
+                            cost = m_vCostBucket[n];
+                            break;
+                        }
+                    }
+                }
+                if (cost < 0.0) {
+                    int a = 0, b = 0;
+                    m_HalfEdges.GetEdgeVertexIndices(h, a, b);
+                    float p[3];
+                    CandidatePosition(a, b, kh, p);
+                    cost = ComputeCost(p, a, b, false);
+                }
                 m_vRekeyBucket.push_back(h);
-                m_vCostBucket.push_back(ComputeCost(p, a, b, false));
+                m_vCostBucket.push_back(cost);
             }
         }
         for (CHalfEdge* h : m_vRemoveBucket)

@@ -19,7 +19,9 @@
 // millimetres.
 //
 // A stack object for one command, reusable for several meshes one after the
-// other; it runs on the calling thread only and owns only scratch data.
+// other. It runs on the calling thread; only the initial cost pass spreads
+// over OpenMP threads, each cost computed alone, so that the result does not
+// depend on the thread count. It owns only scratch data.
 
 #include <cstdint>
 #include <string>
@@ -71,6 +73,9 @@ public:
     static constexpr float MinReciprocalCondition = 1e-6f;
     // Progress, Escape and status texts every this many steps.
     static constexpr int ProgressInterval = 1999;
+    // Half-edges from which one more thread pays in the initial cost pass
+    // (one optimal position costs about a microsecond).
+    static constexpr size_t CostGrain = 2048;
 
     CORVAMeshReducer();
     ~CORVAMeshReducer() override;
@@ -141,6 +146,10 @@ private:
     // (no swap): the border vertex, the midpoint, or the placement mode.
     void CandidatePosition(int i, int j, int k, float* position) const;
     void ReportProgress(int permille);
+    // The initial cost of h, or -1 when h is no candidate (the reverse
+    // half-edge of an edge, or a border half-edge that may not collapse).
+    // Reads only, so that threads may share it while logFlag is clear.
+    double InitialCost(const CHalfEdge* h, int32_t borderFlag, bool logFlag);
     // After the fold-over test: whether a triangle that survives the collapse
     // of A and B would have no area (its new normal is zero). Such a collapse
     // is refused like a fold-over.
@@ -150,6 +159,10 @@ private:
     CORVAHalfEdgeStructure m_HalfEdges;
     CORVAPriorityQueue<CHalfEdge> m_Queue;
     float m_fShift[3] = {0.0f, 0.0f, 0.0f};
+    // Set by Reduce while Initialize reads its own copy of the source: the
+    // copy's adjacency and geometry go as soon as they have been read, which
+    // lowers the peak memory by about a third.
+    bool m_bScratchMesh = false;
 
     // Scratch of the collapse loop, kept to avoid allocations per collapse.
     std::vector<CHalfEdge*> m_vRing;

@@ -397,16 +397,23 @@ bool QuadricMinimum(const CQuadric& q, double* x)
 struct PlacementCase {
     std::string name;
     std::function<CObjTriMesh()> make;
-    int i, j;          // point numbers (every point is used, so also vertex numbers)
+    // Point numbers (every point is used, so also vertex numbers); -1 for the
+    // first edge of the first triangle.
+    int i, j;
     bool atMidpoint;   // flat or ill-conditioned: the midpoint
+    bool compareCosts = true;
 };
 
 class OptimalPositionCases : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(OptimalPositionCases, MinimumOfTheQuadricOrTheMidpoint)
 {
-    const PlacementCase& c = GetParam();
+    PlacementCase c = GetParam();
     CObjTriMesh mesh = c.make();
+    if (c.i < 0) {
+        c.i = mesh.m_vTriangles[0].i0;
+        c.j = mesh.m_vTriangles[0].i1;
+    }
     LogCapture log;
     CORVAMeshReducer reducer;
     reducer.m_pMonitor = log.Monitor();
@@ -430,8 +437,12 @@ TEST_P(OptimalPositionCases, MinimumOfTheQuadricOrTheMidpoint)
         offMidpoint = std::max(offMidpoint, std::fabs(static_cast<double>(optimal[k]) - midpoint[k]));
     }
     EXPECT_GT(offMidpoint, 1e-3);
-    // No position does better than the minimum.
-    EXPECT_LE(reducer.ComputeCost(optimal, c.i, c.j, false), reducer.ComputeCost(midpoint, c.i, c.j, false) + 1e-6);
+    // No position does better than the minimum, where the costs stand above
+    // the rounding of the single-precision plane quadrics (about 1e-4 at
+    // 30 mm from the centre).
+    if (c.compareCosts) {
+        EXPECT_LE(reducer.ComputeCost(optimal, c.i, c.j, false), reducer.ComputeCost(midpoint, c.i, c.j, false) + 1e-6);
+    }
 }
 
 // MakeVertexFan(6, 1, h): apex 0 above a hexagon; MakeRidgeGrid: ridge
@@ -439,6 +450,9 @@ TEST_P(OptimalPositionCases, MinimumOfTheQuadricOrTheMidpoint)
 INSTANTIATE_TEST_SUITE_P(
     Quadrics, OptimalPositionCases,
     ::testing::Values(PlacementCase{"SphereEdge", [] { return MakeIcosphere(2, 5.0f); }, 0, 12, false},
+                      // Nearly flat, 30 mm from the centre: the solve must not lose the
+                      // position's precision to the distance from the centre.
+                      PlacementCase{"FineSphereEdge", [] { return MakeIcosphere(6, 30.0f); }, -1, -1, false, false},
                       PlacementCase{"SpikeApexAndFoot", [] { return MakeSpikeGrid(4, 2.0f); }, 12, 7, false},
                       PlacementCase{"CubeCornerToFaceCentre", [] { return MakeNoisyCube(2, 2.0f, 0.0f); }, 0, 1, false},
                       PlacementCase{"FlatGrid", [] { return MakeGrid(4, 4); }, 6, 7, true},

@@ -60,12 +60,17 @@ bool CORVAHalfEdgeStructure::IsSingular(const CHalfEdgeVertex* v)
 }
 
 int CORVAHalfEdgeStructure::AppendLinkNeighbours(const CHalfEdgeVertex* v, std::vector<CHalfEdgeVertex*>& out,
-                                                 bool& onBorder)
+                                                 bool& onBorder, const CHalfEdge* h, std::vector<CHalfEdge*>* halfEdges)
 {
     onBorder = false;
     m_vWalk.clear();
     if (GetVertexHalfEdges(v, m_vWalk) != 0)
         return -1;
+    if (halfEdges) {
+        for (CHalfEdge* e : m_vWalk)
+            if (e->vertex && e != h && e != h->opposite)
+                halfEdges->push_back(e);
+    }
     for (const CHalfEdge* e : m_vWalk) {
         if (!e->opposite)
             onBorder = true;
@@ -82,6 +87,11 @@ int CORVAHalfEdgeStructure::AppendLinkNeighbours(const CHalfEdgeVertex* v, std::
 
 int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge)
 {
+    return CanCollapseEdge(h, borderEdge, nullptr);
+}
+
+int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge, std::vector<CHalfEdge*>* neighbours)
+{
     CHalfEdgeVertex* A = StartVertex(h);
     CHalfEdgeVertex* B = h->vertex;
     if (!A || !B || A == B)
@@ -96,10 +106,10 @@ int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge)
 
     m_vLink.clear();
     bool aBorder = false, bBorder = false;
-    if (AppendLinkNeighbours(A, m_vLink, aBorder) != 0)
+    if (AppendLinkNeighbours(A, m_vLink, aBorder, h, neighbours) != 0)
         return -1;
     const size_t aCount = m_vLink.size();
-    if (AppendLinkNeighbours(B, m_vLink, bBorder) != 0)
+    if (AppendLinkNeighbours(B, m_vLink, bBorder, h, neighbours) != 0)
         return -1;
 
     // Vertex states serve as marks: B's ring 0, then A's ring 1; B's entries

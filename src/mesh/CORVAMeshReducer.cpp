@@ -458,15 +458,14 @@ void CORVAMeshReducer::CollapseEdges(int32_t target, int32_t borderFlag)
         if (!A || !B)
             continue;
 
-        // Legality: the fan walks, the link test, and no collapse that would
-        // remove a whole closed tetrahedron (a part of the mesh).
-        m_vRing.clear();
-        if (m_HalfEdges.GetEdgeNeighbourLiveHalfEdges(e, m_vRing) < 0)
-            continue;
+        // Legality: the fan walks around both ends (which also give the
+        // half-edges leaving them), the link test, and no collapse that
+        // would remove a whole closed tetrahedron (a part of the mesh).
         const int k = m_HalfEdges.CountBorderEndVertices(e);
         if (k == 2 && (!borderFlag || e->opposite))
             continue;
-        if (m_HalfEdges.CanCollapseEdge(e, k == 2 ? 1 : 0) != 0 || m_HalfEdges.IsTetrahedronEdge(e))
+        m_vRing.clear();
+        if (m_HalfEdges.CanCollapseEdge(e, k == 2 ? 1 : 0, &m_vRing) != 0 || m_HalfEdges.IsTetrahedronEdge(e))
             continue;
 
         int i = m_HalfEdges.GetVertexIndex(A);
@@ -489,6 +488,16 @@ void CORVAMeshReducer::CollapseEdges(int32_t target, int32_t borderFlag)
         else
             m_HalfEdges.CollapseEdge(e, m_vRing, m_vNewNormals);
 
+        // The ring's far vertices and their quadrics lie anywhere in memory:
+        // ask for all of them before the costs read them one by one.
+        for (const CHalfEdge* h : m_vRing) {
+            if (const CHalfEdgeVertex* v = h->vertex) {
+                const char* q =
+                    reinterpret_cast<const char*>(&m_vQuadrics[static_cast<size_t>(m_HalfEdges.GetVertexIndex(v))]);
+                __builtin_prefetch(q);
+                __builtin_prefetch(q + sizeof(CQuadric) - 1);
+            }
+        }
         m_vRemoveBucket.clear();
         m_vRekeyBucket.clear();
         m_vCostBucket.clear();

@@ -15,7 +15,8 @@
 // reset before the case where the kernel allows it). Last the ratios of our
 // time to the peers'.
 //
-// Usage: quadric_reducer_bench [repeats (default 3)] [subdivisions (default 8)]
+// Usage: quadric_reducer_bench [repeats (default 3)] [subdivisions (default 8)] [ours]
+// ("ours": our reducer alone, without the peers and the distances)
 
 #include <omp.h>
 
@@ -210,6 +211,7 @@ int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int subdivisions = argc > 2 ? std::max(1, std::atoi(argv[2])) : orvena::bench::kBumpySphereSubdivisions;
+    const bool oursOnly = argc > 3 && std::string(argv[3]) == "ours";
     GetMonitor()->m_bLogging = false;
 
     double load[3] = {0.0, 0.0, 0.0};
@@ -249,12 +251,30 @@ int main(int argc, char** argv)
                 best = std::move(result);
             }
         }
-        Measure(sphere, best, c);
+        if (!oursOnly)
+            Measure(sphere, best, c);
         Print(c);
+        if (oursOnly) {
+            // A fingerprint of the result, to see that a change of the code
+            // kept the result.
+            uint64_t hash = 1469598103934665603ull;
+            auto mix = [&hash](const void* data, size_t bytes) {
+                for (size_t b = 0; b < bytes; ++b)
+                    hash = (hash ^ static_cast<const unsigned char*>(data)[b]) * 1099511628211ull;
+            };
+            for (const CORVAPt& p : best.m_vPoints)
+                mix(&p.x, 3 * sizeof(float));
+            for (const CORVAMeshTri& t : best.m_vTriangles)
+                mix(&t.i0, 3 * sizeof(int32_t));
+            std::printf("  result %d triangles, fingerprint %016llx\n", best.GetNumTriangles(),
+                        static_cast<unsigned long long>(hash));
+        }
         (mode == CORVAMeshReducer::PlaceOptimalPosition ? oursOptimal : oursMidpoint) = c.seconds;
         cases.push_back(c);
     }
 
+    if (oursOnly)
+        return 0;
     double openMeshAlone = 0.0, openMeshWithBuild = 0.0;
 #ifdef ORVENA_HAVE_OPENMESH
     {

@@ -349,14 +349,15 @@ void CORVAMeshReducer::GetVertexPosition(int vertex, float* position) const
 bool CORVAMeshReducer::IsEndVertexShared(const CHalfEdge* h) const
 {
     const CHalfEdgeVertex* end = h->vertex;
-    if (!end)
+    const CHalfEdge* start = end ? end->outgoing : nullptr;
+    if (!start || !start->vertex)
         return false;
-    // Every half-edge leaving the vertex lies in a triangle of its own; a walk
-    // beyond its limit has passed many triangles.
-    std::vector<CHalfEdge*> fan;
-    if (m_HalfEdges.GetVertexHalfEdges(end, fan) != 0)
+    // Another triangle at the vertex lies across one of the two edges of the
+    // outgoing half-edge's triangle that meet there. Reads only and
+    // allocates nothing: the initial cost pass calls it on many threads.
+    if (start->opposite && m_HalfEdges.NextHalfEdge(start->opposite) != start)
         return true;
-    return fan.size() > 1;
+    return m_HalfEdges.PrevHalfEdge(start)->opposite != nullptr;
 }
 
 bool CORVAMeshReducer::AverageRingPosition(const std::vector<CHalfEdge*>& ring, float* position) const

@@ -10,7 +10,10 @@
 // candidate half-edges wait in a CORVAPriorityQueue keyed by collapse cost.
 // Only the initial pass queues half-edges; a half-edge refused by the link or
 // fold-over test is dropped for the rest of the run, so a run may end above
-// its target when the queue runs dry. Border vertices stay where they are
+// its target when the queue runs dry. Two refusals keep the result sound
+// beyond those tests: no collapse leaves a triangle without area, and none
+// removes a closed tetrahedron (a whole part of the mesh), so a closed part
+// ends at four triangles at the least. Border vertices stay where they are
 // unless border collapses are asked for; a collapse with one border vertex
 // keeps that vertex in place.
 //

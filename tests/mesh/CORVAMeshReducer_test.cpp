@@ -594,8 +594,14 @@ TEST(CORVAMeshReducer, InitialQueueHoldsOneHalfEdgePerCandidateEdge)
             s.GetEdgeVertexIndices(e, i, j);
             const int k = s.CountBorderEndVertices(e);
             bool candidate = i <= j && k < 2;
-            if (i <= j && k == 2 && border && !e->opposite)
-                candidate = reducer.IsEndVertexShared(e);
+            if (i <= j && k == 2 && border && !e->opposite) {
+                // Every point of the grid is used: vertex j is point j.
+                const auto corners =
+                    std::count_if(grid.m_vTriangles.begin(), grid.m_vTriangles.end(),
+                                  [j](const CORVAMeshTri& t) { return t.i0 == j || t.i1 == j || t.i2 == j; });
+                candidate = corners > 1;
+                EXPECT_EQ(reducer.IsEndVertexShared(e), candidate) << "half-edge " << h;
+            }
             expected += candidate ? 1 : 0;
             EXPECT_EQ(e->heapIndex >= 1, candidate) << "half-edge " << h;
         }

@@ -326,6 +326,25 @@ TEST(CORVAMeshReducer, OneReducerForSeveralMeshesGivesTheSameResults)
     EXPECT_TRUE(SameGeometry(again, Reduce(ra, 50, 0, 1).result));
 }
 
+// The initial costs are computed on several threads: one thread and eight
+// give the same mesh, and so do two runs.
+TEST(CORVAMeshReducer, ResultDoesNotDependOnTheThreadCount)
+{
+    const CObjTriMesh torus = MakeTorus(64, 24, 10.0f, 3.0f);
+    const CObjTriMesh dome = MakeHemisphere(24, 48, 10.0f);
+    for (int mode : {0, 1}) {
+        std::vector<CObjTriMesh> results;
+        for (int threads : {1, 8, 8}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            results.push_back(Reduce(torus, 300, 0, 0, mode).result);
+            results.push_back(Reduce(dome, 200, 1, 1, mode).result);
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        for (size_t r = 2; r < results.size(); ++r)
+            EXPECT_TRUE(SameGeometry(results[r], results[r % 2])) << "mode " << mode << ", run " << r;
+    }
+}
+
 // ---- cancel ------------------------------------------------------------------------------
 
 // Escape in the initial cost pass and at several points of the collapse

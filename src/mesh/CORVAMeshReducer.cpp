@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "core/CCancelException.h"
@@ -11,6 +12,7 @@
 #include "core/CORVAString.h"
 #include "core/Lapack.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
@@ -59,6 +61,10 @@ int CORVAMeshReducer::Reduce(const CObjTriMesh& source, CObjTriMesh& result, int
     ScopedStopwatch total(m_pMonitor, "Total reducing time");
     bool writing = false;
     try {
+        // A corner outside the points would give an empty half-edge copy and
+        // so an empty "reduced" mesh; such input fails instead.
+        if (!orvena::mesh::HasValidCorners(source))
+            throw std::invalid_argument("triangle corner outside the points");
         // The reduction runs on a copy: the source stays as it is, and a run
         // that fails before the write-back leaves the result untouched.
         CObjTriMesh work(source);

@@ -90,8 +90,9 @@ public:
     // edges collapse; non-zero weightingFlag weights every plane quadric by
     // its triangle's area. Triangles at edges of more than two triangles are
     // left out first. 0 on success, also when the run ends above the target;
-    // -1 when cancelled by Escape or on any other exception: result then as
-    // it was (empty after an allocation failure in the write-back).
+    // -1 when cancelled by Escape, for a triangle corner outside the points
+    // and on any other exception: result then as it was (empty after an
+    // allocation failure in the write-back).
     int Reduce(const CObjTriMesh& source, CObjTriMesh& result, int32_t target, int32_t borderFlag,
                int32_t weightingFlag);
 

@@ -305,6 +305,19 @@ TEST(CORVAMeshReducer, MeshWithoutTrianglesGivesAnEmptyResult)
     EXPECT_EQ(run.result.GetNumPoints(), 0);
 }
 
+TEST(CORVAMeshReducer, CornerOutsideThePointsFailsAndLeavesTheResult)
+{
+    CObjTriMesh broken = MakeIcosphere(1, 2.0f);
+    broken.m_vTriangles[5].i2 = broken.GetNumPoints() + 3;
+    LogCapture log;
+    CORVAMeshReducer reducer;
+    reducer.m_pMonitor = log.Monitor();
+    CObjTriMesh result = MakeTetrahedron();
+    EXPECT_EQ(reducer.Reduce(broken, result, 10, 0, 0), -1);
+    EXPECT_TRUE(SameGeometry(result, MakeTetrahedron()));
+    EXPECT_TRUE(log.Contains("Aborted!\n\n"));
+}
+
 // ---- reuse and determinism ---------------------------------------------------------------
 
 TEST(CORVAMeshReducer, OneReducerForSeveralMeshesGivesTheSameResults)

@@ -87,7 +87,7 @@ void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, cons
 void spptrf_(const char* uplo, const int* n, float* ap, int* info, std::size_t uploLen);
 
 // Reciprocal condition number in the 1-norm from the spptrf factor and the
-// 1-norm anorm of the original matrix. work: 3n elements, iwork: n.
+// 1-norm anorm of the matrix before factoring. work: 3n elements, iwork: n.
 void sppcon_(const char* uplo, const int* n, const float* ap, const float* anorm, float* rcond, float* work, int* iwork,
              int* info, std::size_t uploLen);
 

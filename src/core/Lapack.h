@@ -79,6 +79,22 @@ void sgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, cons
 void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const double* ab,
              const int* ldab, const int* ipiv, double* b, const int* ldb, int* info, std::size_t transLen);
 
+// --- Cholesky of symmetric positive definite matrices in packed storage ------
+
+// ap holds one triangle column by column (uplo "L": a11, a21, ..., an1, a22,
+// ...), n (n + 1) / 2 elements. info > 0: the leading minor of that order is
+// not positive definite.
+void spptrf_(const char* uplo, const int* n, float* ap, int* info, std::size_t uploLen);
+
+// Reciprocal condition number in the 1-norm from the spptrf factor and the
+// 1-norm anorm of the matrix before factoring. work: 3n elements, iwork: n.
+void sppcon_(const char* uplo, const int* n, const float* ap, const float* anorm, float* rcond, float* work, int* iwork,
+             int* info, std::size_t uploLen);
+
+// Solves A x = b with the spptrf factor; b (ldb x nrhs) is overwritten by x.
+void spptrs_(const char* uplo, const int* n, const int* nrhs, const float* ap, float* b, const int* ldb, int* info,
+             std::size_t uploLen);
+
 // --- Least squares ------------------------------------------------------------
 
 // Deprecated in LAPACK but still exported by the reference build; the rank

@@ -146,7 +146,12 @@ void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
 
 void CORVAHalfEdgeStructure::WriteToMesh(CObjTriMesh& mesh)
 {
-    mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + GetNumSlots(), mesh.GetNumPoints() + GetNumVertices());
+    // Room for what is live, not for every slot: after a decimation most
+    // slots are dead.
+    const int liveVertices =
+        static_cast<int>(std::count_if(m_vVertices.begin(), m_vVertices.end(),
+                                       [](const CHalfEdgeVertex& v) { return v.outgoing != nullptr; }));
+    mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + m_nLiveTriangles, mesh.GetNumPoints() + liveVertices);
     for (CHalfEdgeVertex& v : m_vVertices)
         v.state = -1;
 
@@ -336,16 +341,22 @@ int CORVAHalfEdgeStructure::GetVertexEdgeRing(const CHalfEdgeVertex* v, std::vec
     const int result = GetVertexHalfEdges(v, out);
     if (result != 0)
         return result;
-    // Expand the walk in place: e, opposite(e), and the incoming border edge.
-    std::vector<CHalfEdge*> walk(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-    out.resize(first);
-    for (CHalfEdge* e : walk) {
-        out.push_back(e);
-        if (e->opposite)
-            out.push_back(e->opposite);
+    // Expand the walk in place, from the back so that no entry is overwritten
+    // before it is read: e, opposite(e), and the incoming border edge.
+    const size_t walked = out.size() - first;
+    size_t expanded = 0;
+    for (size_t n = first; n < first + walked; ++n)
+        expanded += 1 + (out[n]->opposite ? 1 : 0) + (PrevHalfEdge(out[n])->opposite ? 0 : 1);
+    out.resize(first + expanded);
+    size_t write = first + expanded;
+    for (size_t n = first + walked; n-- > first;) {
+        CHalfEdge* e = out[n];
         CHalfEdge* prev = PrevHalfEdge(e);
         if (!prev->opposite)
-            out.push_back(prev);
+            out[--write] = prev;
+        if (e->opposite)
+            out[--write] = e->opposite;
+        out[--write] = e;
     }
     return 0;
 }

@@ -173,6 +173,10 @@ public:
     // would pinch the border: both ends on a border and either h interior or
     // more than one common neighbour.
     int CanCollapseEdge(CHalfEdge* h, int borderEdge);
+    // The same test, appending to neighbours what GetEdgeNeighbourLiveHalfEdges
+    // gives for h (from the walks the test makes anyway) as far as the test
+    // got; complete when it returns 0.
+    int CanCollapseEdge(CHalfEdge* h, int borderEdge, std::vector<CHalfEdge*>* neighbours);
     // Normal test for moving A and B to newPos: appends three floats per
     // listed half-edge (new normal of (newPos, end, end of next)); -1 with
     // normals emptied when a surviving triangle would turn over. The list is
@@ -255,7 +259,10 @@ private:
                    bool dropOnFailure) const;
     // Appends v's one-ring as the link test reads it; -1 when the walk fails.
     // onBorder tells whether the walk met a half-edge without opposite.
-    int AppendLinkNeighbours(const CHalfEdgeVertex* v, std::vector<CHalfEdgeVertex*>& out, bool& onBorder);
+    // With halfEdges, also appends the live walked half-edges other than h
+    // and its opposite.
+    int AppendLinkNeighbours(const CHalfEdgeVertex* v, std::vector<CHalfEdgeVertex*>& out, bool& onBorder,
+                             const CHalfEdge* h = nullptr, std::vector<CHalfEdge*>* halfEdges = nullptr);
     // Marks the vertices whose live half-edges are not all reached by the
     // walk from their outgoing one (several fans: a bow-tie); computed on
     // first need after a build. Guarded edits never create such vertices.
@@ -287,6 +294,7 @@ private:
     std::vector<CHalfEdge*> m_vWalk;
     std::vector<CHalfEdgeVertex*> m_vLink;
     std::vector<int32_t> m_vSavedStates;
+    std::vector<CHalfEdgeVertex*> m_vTouched;
     std::vector<uint8_t> m_vSingular;
     bool m_bSingularKnown = false;
 };

@@ -60,12 +60,17 @@ bool CORVAHalfEdgeStructure::IsSingular(const CHalfEdgeVertex* v)
 }
 
 int CORVAHalfEdgeStructure::AppendLinkNeighbours(const CHalfEdgeVertex* v, std::vector<CHalfEdgeVertex*>& out,
-                                                 bool& onBorder)
+                                                 bool& onBorder, const CHalfEdge* h, std::vector<CHalfEdge*>* halfEdges)
 {
     onBorder = false;
     m_vWalk.clear();
     if (GetVertexHalfEdges(v, m_vWalk) != 0)
         return -1;
+    if (halfEdges) {
+        for (CHalfEdge* e : m_vWalk)
+            if (e->vertex && e != h && e != h->opposite)
+                halfEdges->push_back(e);
+    }
     for (const CHalfEdge* e : m_vWalk) {
         if (!e->opposite)
             onBorder = true;
@@ -82,6 +87,11 @@ int CORVAHalfEdgeStructure::AppendLinkNeighbours(const CHalfEdgeVertex* v, std::
 
 int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge)
 {
+    return CanCollapseEdge(h, borderEdge, nullptr);
+}
+
+int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge, std::vector<CHalfEdge*>* neighbours)
+{
     CHalfEdgeVertex* A = StartVertex(h);
     CHalfEdgeVertex* B = h->vertex;
     if (!A || !B || A == B)
@@ -96,10 +106,10 @@ int CORVAHalfEdgeStructure::CanCollapseEdge(CHalfEdge* h, int borderEdge)
 
     m_vLink.clear();
     bool aBorder = false, bBorder = false;
-    if (AppendLinkNeighbours(A, m_vLink, aBorder) != 0)
+    if (AppendLinkNeighbours(A, m_vLink, aBorder, h, neighbours) != 0)
         return -1;
     const size_t aCount = m_vLink.size();
-    if (AppendLinkNeighbours(B, m_vLink, bBorder) != 0)
+    if (AppendLinkNeighbours(B, m_vLink, bBorder, h, neighbours) != 0)
         return -1;
 
     // Vertex states serve as marks: B's ring 0, then A's ring 1; B's entries
@@ -306,10 +316,10 @@ void CORVAHalfEdgeStructure::CollapseEdge(CHalfEdge* h, std::vector<CHalfEdge*>&
     if (o)
         LinkOpposites(outPrevO, outNextO);
 
-    std::vector<CHalfEdgeVertex*> touched = {K, C};
+    m_vTouched.assign({K, C});
     if (D)
-        touched.push_back(D);
-    RepairOutgoingHalfEdges(touched);
+        m_vTouched.push_back(D);
+    RepairOutgoingHalfEdges(m_vTouched);
     // The search above starts from the dead half-edge and can miss the live
     // ones next to a border; the outer half-edges of the removed slots that
     // start at each vertex are known here.
@@ -353,7 +363,8 @@ void CORVAHalfEdgeStructure::CollapseBorderEdge(CHalfEdge* h, std::vector<CHalfE
     B->outgoing = nullptr;
 
     LinkOpposites(outPrevH, outNextH);
-    RepairOutgoingHalfEdges({A, C});
+    m_vTouched.assign({A, C});
+    RepairOutgoingHalfEdges(m_vTouched);
     KeepLiveOutgoing(A, {outPrevH, outNextH ? NextHalfEdge(outNextH) : nullptr});
     KeepLiveOutgoing(C, {outNextH, outPrevH ? NextHalfEdge(outPrevH) : nullptr});
     GetVertexEdgeRing(A, list);

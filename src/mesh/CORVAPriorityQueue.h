@@ -94,6 +94,10 @@ public:
         Entry* entries = m_vEntries.data();
         while (2 * h <= last) {
             size_t c = 2 * h;
+            // The grandchildren are read next: fetching them now overlaps
+            // the walk's cache misses, which dominate deep in a large heap.
+            if (4 * h <= last)
+                __builtin_prefetch(entries + 4 * h);
             if (c + 1 <= last && entries[c].key > entries[c + 1].key)
                 ++c;
             entries[h] = entries[c];

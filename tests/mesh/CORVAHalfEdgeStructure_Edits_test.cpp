@@ -209,8 +209,13 @@ TEST_P(EditsOverFixtures, RandomEditSequencesStayValid)
                 if (s.GetLiveTriangleCount() <= 1)
                     continue;
                 const bool border = h->opposite == nullptr;
-                if (s.CanCollapseEdge(h, border ? 1 : 0) != 0)
+                // The test hands out the half-edges around both ends as the
+                // neighbour walk finds them.
+                std::vector<CHalfEdge*> fromTest, walked;
+                if (s.CanCollapseEdge(h, border ? 1 : 0, &fromTest) != 0)
                     continue;
+                s.GetEdgeNeighbourLiveHalfEdges(h, walked);
+                ASSERT_EQ(fromTest, walked) << "step " << step;
                 tetrahedronCollapsed = tetrahedronCollapsed || s.IsTetrahedronEdge(h);
                 // Move the kept vertex to the midpoint, as a decimator would.
                 CHalfEdgeVertex *a = nullptr, *b = nullptr;

@@ -506,23 +506,23 @@ CObjTriMesh MakeTube(float radius, float length, int rings, int segments)
     return mesh;
 }
 
-CObjTriMesh MakeTorus(int rings, int segments, float R, float r)
+CObjTriMesh MakeTorus(int around, int tube, float major, float minor)
 {
     CObjTriMesh mesh;
-    for (int i = 0; i < rings; ++i) {
-        const double u = 2.0 * M_PI * i / rings;
-        for (int j = 0; j < segments; ++j) {
-            const double v = 2.0 * M_PI * j / segments;
-            const double w = R + r * std::cos(v);
-            AddPoint(mesh, static_cast<float>(w * std::cos(u)), static_cast<float>(w * std::sin(u)),
-                     static_cast<float>(r * std::sin(v)));
+    for (int i = 0; i < around; ++i) {
+        const float u = 2.0f * Pi * static_cast<float>(i) / static_cast<float>(around);
+        for (int j = 0; j < tube; ++j) {
+            const float v = 2.0f * Pi * static_cast<float>(j) / static_cast<float>(tube);
+            const float r = major + minor * std::cos(v);
+            AddPoint(mesh, r * std::cos(u), r * std::sin(u), minor * std::sin(v));
         }
     }
-    auto at = [rings, segments](int i, int j) { return (i % rings) * segments + (j % segments); };
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            AddTriangle(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1));
-            AddTriangle(mesh, at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    auto vertex = [around, tube](int i, int j) { return (i % around) * tube + (j % tube); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const int a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1), d = vertex(i, j + 1);
+            AddTriangle(mesh, a, b, c);
+            AddTriangle(mesh, a, c, d);
         }
     Finish(mesh);
     return mesh;

@@ -124,9 +124,11 @@ CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, 
 // z = k · length / rings, vertex k · segments + s at angle 2 pi s / segments;
 // outward normals, two boundary loops.
 CObjTriMesh MakeTube(float radius, float length, int rings, int segments);
-// Closed torus about the z axis: `rings` steps around the axis (major
-// radius R) times `segments` steps around the tube (minor radius r), two
-// triangles per quad, outward; genus 1 (Euler characteristic 0).
-CObjTriMesh MakeTorus(int rings, int segments, float R, float r);
+// Closed torus about the z axis: tube centre circle of radius `major`, tube
+// radius `minor`; `around` segments along the big circle and `tube` around
+// the tube (around · tube vertices, 2 · around · tube triangles), outward,
+// genus 1. Vertex i · tube + j lies at angle 2 pi i / around about z and
+// 2 pi j / tube about the tube.
+CObjTriMesh MakeTorus(int around, int tube, float major = 2.0f, float minor = 0.5f);
 
 }   // namespace orvena::test

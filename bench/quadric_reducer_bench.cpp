@@ -1,0 +1,361 @@
+// The quadric edge-collapse reducer on the shared bumpy sphere (1,310,720
+// triangles, radius 30 mm ± 4 %), reduced to 10 % of its triangles, against
+// peers in the same run on the same mesh and the same triangle count:
+// - OpenMesh's DecimaterT with ModQuadricT (no error limit), timed once for
+//   the decimation alone (initialize, decimate_to_faces, garbage collection)
+//   and once with the build of its half-edge mesh from the indexed arrays,
+//   which our Reduce does inside (copy, adjacency, half-edges, write-back);
+// - meshoptimizer's meshopt_simplify (no error limit: target error 1, i.e.
+//   the whole mesh size), timed for the call alone on the indexed arrays.
+//
+// For every case: the time (best of the repeats), the triangle count, the
+// Hausdorff distance between input and result both ways (every vertex of one
+// against the surface of the other, through the triangle grid of the other)
+// and the peak resident memory of the case (the kernel's high-water mark,
+// reset before the case where the kernel allows it). Last the ratios of our
+// time to the peers'.
+//
+// Usage: quadric_reducer_bench [repeats (default 3)] [subdivisions (default 8)] [ours]
+// ("ours": our reducer alone, without the peers and the distances)
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "BumpySphere.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/CORVAMeshReducer.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
+
+#ifdef ORVENA_HAVE_OPENMESH
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <OpenMesh/Tools/Decimater/DecimaterT.hh>
+#include <OpenMesh/Tools/Decimater/ModQuadricT.hh>
+#endif
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+#include <meshoptimizer.h>
+#endif
+
+namespace {
+
+using orvena::bench::Clock;
+using orvena::bench::Seconds;
+
+// The resident high-water mark in MB, and its reset (Linux 4.0 and later:
+// writing 5 to clear_refs); false when the kernel refuses, the marks then
+// being those of the whole run so far.
+double HighWaterMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return orvena::bench::PeakMb();
+}
+
+bool ResetHighWater()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The largest distance from a vertex of `from` to the surface of `to`.
+// Distances beyond `limit` count as the limit (and are counted).
+double OneWayHausdorff(const CObjTriMesh& from, CObjTriMesh& to, float limit, int& beyond)
+{
+    to.ComputeBoundingBox();
+    float cell = to.GetAverageEdgeLength() * 2.0f;
+    CORVAMeshGrid grid(&to, cell);
+    const int64_t n = from.GetNumPoints();
+    double worst = 0.0;
+    int missed = 0;
+#pragma omp parallel for schedule(dynamic, 4096) reduction(max : worst) reduction(+ : missed)
+    for (int64_t i = 0; i < n; ++i) {
+        const CORVAPt& p = from.m_vPoints[static_cast<size_t>(i)];
+        const float q[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, d = 0.0f;
+        int location = 0;
+        if (grid.FindNearestTriangle(q, limit, s, t, d, location, false))
+            worst = std::max(worst, static_cast<double>(std::fabs(d)));
+        else {
+            worst = std::max(worst, static_cast<double>(limit));
+            ++missed;
+        }
+    }
+    beyond = missed;
+    return worst;
+}
+
+struct Case {
+    std::string name;
+    double seconds = 1e30;
+    int triangles = 0;
+    double toResult = 0.0, toInput = 0.0;
+    double peakMb = 0.0;
+};
+
+void Measure(const CObjTriMesh& input, CObjTriMesh& result, Case& c)
+{
+    c.triangles = result.GetNumTriangles();
+    CObjTriMesh in(input);
+    int beyond1 = 0, beyond2 = 0;
+    const float limit = 5.0f;
+    c.toResult = OneWayHausdorff(in, result, limit, beyond1);
+    c.toInput = OneWayHausdorff(result, in, limit, beyond2);
+    if (beyond1 + beyond2 > 0)
+        std::printf("  (%d + %d vertices farther than %.1f mm)\n", beyond1, beyond2, limit);
+}
+
+void Print(const Case& c)
+{
+    std::printf("%-44s %8.3f s  %7d tri  H(in->out) %.4f mm  H(out->in) %.4f mm  peak %6.0f MB\n", c.name.c_str(),
+                c.seconds, c.triangles, c.toResult, c.toInput, c.peakMb);
+}
+
+CObjTriMesh FromIndexed(const std::vector<float>& xyz, const unsigned int* indices, size_t indexCount)
+{
+    CObjTriMesh mesh;
+    // Only the vertices the triangles use, so that the distance from the
+    // result to the input is measured on the result's surface.
+    std::vector<int32_t> map(xyz.size() / 3, -1);
+    for (size_t k = 0; k < indexCount; ++k) {
+        const unsigned v = indices[k];
+        if (map[v] < 0) {
+            map[v] = mesh.GetNumPoints();
+            CORVAPt p;
+            p.x = xyz[3 * v];
+            p.y = xyz[3 * v + 1];
+            p.z = xyz[3 * v + 2];
+            mesh.m_vPoints.push_back(p);
+        }
+    }
+    for (size_t k = 0; k + 2 < indexCount; k += 3)
+        mesh.m_vTriangles.emplace_back(map[indices[k]], map[indices[k + 1]], map[indices[k + 2]]);
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+#ifdef ORVENA_HAVE_OPENMESH
+using OMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+
+void ToOpenMesh(const CObjTriMesh& mesh, OMesh& om)
+{
+    om.request_vertex_status();
+    om.request_edge_status();
+    om.request_face_status();
+    om.request_face_normals();
+    om.reserve(mesh.m_vPoints.size(), mesh.m_vPoints.size() + mesh.m_vTriangles.size(), mesh.m_vTriangles.size());
+    std::vector<OMesh::VertexHandle> handles;
+    handles.reserve(mesh.m_vPoints.size());
+    for (const CORVAPt& p : mesh.m_vPoints)
+        handles.push_back(om.add_vertex(OMesh::Point(p.x, p.y, p.z)));
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        om.add_face(handles[t.i0], handles[t.i1], handles[t.i2]);
+    om.update_face_normals();
+}
+
+// Decimates om to `target` faces; the seconds of the decimation alone.
+double DecimateOpenMesh(OMesh& om, int target)
+{
+    const auto start = Clock::now();
+    OpenMesh::Decimater::DecimaterT<OMesh> decimater(om);
+    OpenMesh::Decimater::ModQuadricT<OMesh>::Handle quadric;
+    decimater.add(quadric);
+    decimater.module(quadric).unset_max_err();
+    decimater.initialize();
+    decimater.decimate_to_faces(0, static_cast<size_t>(target));
+    om.garbage_collection();
+    return Seconds(start);
+}
+
+CObjTriMesh FromOpenMesh(const OMesh& om)
+{
+    CObjTriMesh mesh;
+    for (auto v : om.vertices()) {
+        const auto& p = om.point(v);
+        CORVAPt q;
+        q.x = p[0];
+        q.y = p[1];
+        q.z = p[2];
+        mesh.m_vPoints.push_back(q);
+    }
+    for (auto f : om.faces()) {
+        int c[3], k = 0;
+        for (auto v : om.fv_range(f))
+            c[k++] = v.idx();
+        mesh.m_vTriangles.emplace_back(c[0], c[1], c[2]);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+#endif
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int subdivisions = argc > 2 ? std::max(1, std::atoi(argv[2])) : orvena::bench::kBumpySphereSubdivisions;
+    const bool oursOnly = argc > 3 && std::string(argv[3]) == "ours";
+    GetMonitor()->m_bLogging = false;
+
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average at start: %.2f (1 min), %.2f (5 min)\n", load[0], load[1]);
+    auto start = Clock::now();
+    const CObjTriMesh sphere = orvena::bench::MakeBumpySphere(subdivisions);
+    const int target = sphere.GetNumTriangles() / 10;
+    std::printf("bumpy sphere: %d triangles, %d vertices (made in %.2f s); target %d triangles; %d threads\n",
+                sphere.GetNumTriangles(), sphere.GetNumPoints(), Seconds(start), target, omp_get_max_threads());
+    const bool perCasePeak = ResetHighWater();
+    if (!perCasePeak)
+        std::printf("(peak memory cannot be reset: the figures are those of the run so far)\n");
+
+    std::vector<Case> cases;
+    double oursOptimal = 0.0, oursMidpoint = 0.0;
+    for (int mode : {CORVAMeshReducer::PlaceOptimalPosition, CORVAMeshReducer::PlaceEdgeMidpoint}) {
+        Case c;
+        c.name = mode == CORVAMeshReducer::PlaceOptimalPosition ? "CORVAMeshReducer::Reduce, optimal position"
+                                                                : "CORVAMeshReducer::Reduce, edge midpoint";
+        CObjTriMesh best;
+        for (int r = 0; r < repeats; ++r) {
+            ResetHighWater();
+            const double base = HighWaterMb();
+            CORVAMeshReducer reducer;
+            reducer.m_nPlacementMode = mode;
+            CObjTriMesh result;
+            start = Clock::now();
+            if (reducer.Reduce(sphere, result, target, 0, 0) != 0) {
+                std::printf("Reduce failed\n");
+                return 1;
+            }
+            const double s = Seconds(start);
+            c.peakMb = std::max(c.peakMb, HighWaterMb() - (perCasePeak ? base : 0.0));
+            if (s < c.seconds) {
+                c.seconds = s;
+                best = std::move(result);
+            }
+        }
+        if (!oursOnly)
+            Measure(sphere, best, c);
+        Print(c);
+        if (oursOnly) {
+            // A fingerprint of the result, to see that a change of the code
+            // kept the result.
+            uint64_t hash = 1469598103934665603ull;
+            auto mix = [&hash](const void* data, size_t bytes) {
+                for (size_t b = 0; b < bytes; ++b)
+                    hash = (hash ^ static_cast<const unsigned char*>(data)[b]) * 1099511628211ull;
+            };
+            for (const CORVAPt& p : best.m_vPoints)
+                mix(&p.x, 3 * sizeof(float));
+            for (const CORVAMeshTri& t : best.m_vTriangles)
+                mix(&t.i0, 3 * sizeof(int32_t));
+            std::printf("  result %d triangles, fingerprint %016llx\n", best.GetNumTriangles(),
+                        static_cast<unsigned long long>(hash));
+        }
+        (mode == CORVAMeshReducer::PlaceOptimalPosition ? oursOptimal : oursMidpoint) = c.seconds;
+        cases.push_back(c);
+    }
+
+    if (oursOnly)
+        return 0;
+    double openMeshAlone = 0.0, openMeshWithBuild = 0.0;
+#ifdef ORVENA_HAVE_OPENMESH
+    {
+        Case alone, withBuild;
+        alone.name = "OpenMesh DecimaterT + ModQuadricT";
+        withBuild.name = "OpenMesh, with its mesh build";
+        CObjTriMesh result;
+        for (int r = 0; r < repeats; ++r) {
+            ResetHighWater();
+            const double base = HighWaterMb();
+            start = Clock::now();
+            OMesh om;
+            ToOpenMesh(sphere, om);
+            const double build = Seconds(start);
+            const double decimate = DecimateOpenMesh(om, target);
+            withBuild.peakMb = alone.peakMb = std::max(alone.peakMb, HighWaterMb() - (perCasePeak ? base : 0.0));
+            withBuild.seconds = std::min(withBuild.seconds, build + decimate);
+            if (decimate < alone.seconds) {
+                alone.seconds = decimate;
+                result = FromOpenMesh(om);
+            }
+        }
+        Measure(sphere, result, alone);
+        withBuild.triangles = alone.triangles;
+        withBuild.toResult = alone.toResult;
+        withBuild.toInput = alone.toInput;
+        Print(alone);
+        Print(withBuild);
+        openMeshAlone = alone.seconds;
+        openMeshWithBuild = withBuild.seconds;
+    }
+#else
+    std::printf("OpenMesh not available\n");
+#endif
+
+    double meshopt = 0.0;
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+    {
+        Case c;
+        c.name = "meshopt_simplify";
+        std::vector<float> xyz;
+        xyz.reserve(3 * sphere.m_vPoints.size());
+        for (const CORVAPt& p : sphere.m_vPoints)
+            xyz.insert(xyz.end(), {p.x, p.y, p.z});
+        std::vector<unsigned int> indices;
+        indices.reserve(3 * sphere.m_vTriangles.size());
+        for (const CORVAMeshTri& t : sphere.m_vTriangles)
+            indices.insert(indices.end(),
+                           {static_cast<unsigned>(t.i0), static_cast<unsigned>(t.i1), static_cast<unsigned>(t.i2)});
+        std::vector<unsigned int> out(indices.size());
+        size_t count = 0;
+        for (int r = 0; r < repeats; ++r) {
+            ResetHighWater();
+            const double base = HighWaterMb();
+            float error = 0.0f;
+            start = Clock::now();
+            count = meshopt_simplify(out.data(), indices.data(), indices.size(), xyz.data(), sphere.m_vPoints.size(),
+                                     3 * sizeof(float), 3 * static_cast<size_t>(target), 1.0f, 0, &error);
+            c.seconds = std::min(c.seconds, Seconds(start));
+            c.peakMb = std::max(c.peakMb, HighWaterMb() - (perCasePeak ? base : 0.0));
+        }
+        CObjTriMesh result = FromIndexed(xyz, out.data(), count);
+        Measure(sphere, result, c);
+        Print(c);
+        meshopt = c.seconds;
+    }
+#else
+    std::printf("meshoptimizer not available\n");
+#endif
+
+    std::printf("peak memory: %s\n",
+                perCasePeak ? "per case, above the resident set at its start" : "high-water mark of the whole run");
+    if (meshopt > 0.0) {
+        std::printf("ratio ours (optimal) / meshopt_simplify: %.2f\n", oursOptimal / meshopt);
+        std::printf("ratio ours (midpoint) / meshopt_simplify: %.2f\n", oursMidpoint / meshopt);
+    }
+    if (openMeshAlone > 0.0) {
+        std::printf("ratio ours (midpoint) / OpenMesh with its build: %.2f\n", oursMidpoint / openMeshWithBuild);
+        std::printf("ratio ours (optimal) / OpenMesh with its build: %.2f\n", oursOptimal / openMeshWithBuild);
+        std::printf("ratio ours (midpoint) / OpenMesh decimation (goal <= 0.25): %.2f\n", oursMidpoint / openMeshAlone);
+        std::printf("ratio ours (optimal) / OpenMesh decimation (goal <= 0.25): %.2f\n", oursOptimal / openMeshAlone);
+    }
+    return 0;
+}

@@ -486,4 +486,23 @@ CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight, float w
     return mesh;
 }
 
+CObjTriMesh MakeOpenCylinder(int bands, int segments, float radius, float height)
+{
+    CObjTriMesh mesh;
+    for (int b = 0; b <= bands; ++b)
+        for (int s = 0; s < segments; ++s) {
+            const float angle = 2.0f * Pi * static_cast<float>(s) / static_cast<float>(segments);
+            AddPoint(mesh, radius * std::cos(angle), radius * std::sin(angle),
+                     height * static_cast<float>(b) / static_cast<float>(bands));
+        }
+    auto at = [segments](int b, int s) { return b * segments + (s % segments); };
+    for (int b = 0; b < bands; ++b)
+        for (int s = 0; s < segments; ++s) {
+            AddTriangle(mesh, at(b, s), at(b, s + 1), at(b + 1, s + 1));
+            AddTriangle(mesh, at(b, s), at(b + 1, s + 1), at(b + 1, s));
+        }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -119,4 +119,10 @@ CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float
 // 6 a hexagonal one; wave 0 keeps the ring planar.
 CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, float wave = 0.0f);
 
+// Open tube about the z axis from z = 0 to z = height: `bands` rings of
+// quads (bands + 1 circles of `segments` vertices, vertex (b, s) has index
+// b · segments + s and lies at angle 2 pi s / segments, height b / bands ·
+// height), two triangles per quad, outward; two boundary loops.
+CObjTriMesh MakeOpenCylinder(int bands, int segments, float radius, float height);
+
 }   // namespace orvena::test

@@ -826,6 +826,23 @@ public:
     int ProjectCurveOntoMesh(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh, CObjPtCloud& out,
                              float maxDistance);
 
+    // ---- intersecting and fitting curves on meshes (CORVAMeshFunc_CurveFit.cpp) -----
+
+    // Crossings of the polyline's segments (closed: also the last point back
+    // to the first) with the mesh, through its grid at the average edge
+    // length. With out: every crossing appended (position only) and their
+    // number returned; without: 1 at the first crossing, else 0. 0 below 3
+    // points (closed) or 2 (open). The mesh's triangle tags are restored.
+    int IntersectMeshWithLines(CObjTriMesh& mesh, const CObjPtCloud& polyline, uint8_t closed, CObjPtCloud* out);
+    // A smooth curve through the curve's points laid onto the mesh: the points
+    // are interpolated with their chord tangents about `tolerance` mm apart,
+    // and the runs between the dense points nearest to the curve points that
+    // lie within 1 mm of the mesh are cast onto it along the blended mesh
+    // normals (ProjectCurveRunAlongNormals). 0; -1 when nothing reached the
+    // mesh (out then empty of new points).
+    int FitSplinecurveOnMesh(const CObjPtCloud& curve, CObjTriMesh& mesh, float tolerance, uint8_t closed,
+                             CObjPtCloud& out);
+
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its
     // adjacency; false, scratch mesh empty, when there are none.

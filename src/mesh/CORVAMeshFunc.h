@@ -826,6 +826,12 @@ public:
     int ProjectCurveOntoMesh(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh, CObjPtCloud& out,
                              float maxDistance);
 
+    // "Offset Polyline On Mesh": asks for the offset (1.0 mm, keep-old-data
+    // on), then offsets every curve of the list on the mesh (curves already
+    // on it) into a new curve "Offset" with the curve as source. A curve that
+    // fails adds nothing. Nothing happens without a mesh; Cancel changes nothing.
+    void OffsetPolylineOnMeshCommand(const std::vector<CORVAObject*>& curves, CORVAObject* mesh);
+
     // ---- intersecting and fitting curves on meshes (CORVAMeshFunc_CurveFit.cpp) -----
 
     // Crossings of the polyline's segments (closed: also the last point back
@@ -842,6 +848,16 @@ public:
     // mesh (out then empty of new points).
     int FitSplinecurveOnMesh(const CObjPtCloud& curve, CObjTriMesh& mesh, float tolerance, uint8_t closed,
                              CObjPtCloud& out);
+    // "Intersect Mesh with Lines": after the keep-old-data question every
+    // line of the list that crosses the mesh gives a cloud of its crossings
+    // ("Intersection", shown as points) with the line as source.
+    void IntersectMeshWithLinesCommand(const std::vector<CORVAObject*>& lines, CORVAObject* mesh);
+    // "Fit Splinecurve": after the keep-old-data question (preset on) the
+    // closed curve through the points fitted onto the mesh ("Fitted Curve",
+    // yellow closed tube) with the points as source; a failure shows
+    // FitSplinecurveFailedMessage and adds nothing.
+    void FitSplinecurveCommand(CORVAObject* curve, CORVAObject* mesh);
+    static constexpr const char* FitSplinecurveFailedMessage = "Error fitting splinecurve!";
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

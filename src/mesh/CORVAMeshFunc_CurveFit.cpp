@@ -3,18 +3,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVASmoother.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
+#include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "platform/StandardDialogs.h"
+
+using orvena::document::AskEditParameters;
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
 
 namespace {
 
 // A picked point takes part in the fit when a mesh triangle lies this near (mm).
 constexpr float PickedPointReach = 1.0f;
+// Spacing of the fitted curve (mm) and its look in the document.
+constexpr float FitSpacing = 0.1f;
+constexpr float FittedPointSize = 3.0f;
+constexpr uint32_t FittedColour = 0x0000FFFFu;   // yellow (0x00BBGGRR)
+constexpr int FittedDisplayMode = 5;             // polyline
+constexpr int IntersectionDisplayMode = 3;       // points
+// Cursor mode of a view that shows the wait cursor.
+constexpr int ViewWaitCursorMode = 2;
 
 // The mesh's grid at its average edge length, over a current bounding box.
 CORVAMeshGrid* GridAtAverageEdge(CObjTriMesh& mesh)
@@ -22,6 +41,35 @@ CORVAMeshGrid* GridAtAverageEdge(CObjTriMesh& mesh)
     mesh.ComputeBoundingBox();
     return mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
 }
+
+CORVAView* ActiveView(const CORVABase& base)
+{
+    if (base.m_pDoc)
+        if (CORVAViewSet* views = base.m_pDoc->GetViewSet())
+            if (CORVAView* view = views->GetActiveView())
+                return view;
+    return base.m_pView;
+}
+
+// The view shows the wait cursor while the guard lives, on every path out.
+class ViewWaitCursor {
+public:
+    explicit ViewWaitCursor(CORVAView* view) : m_pView(view)
+    {
+        if (m_pView)
+            m_pView->SetCursorMode(ViewWaitCursorMode);
+    }
+    ~ViewWaitCursor()
+    {
+        if (m_pView)
+            m_pView->SetCursorMode(0);
+    }
+    ViewWaitCursor(const ViewWaitCursor&) = delete;
+    ViewWaitCursor& operator=(const ViewWaitCursor&) = delete;
+
+private:
+    CORVAView* m_pView;
+};
 
 }   // namespace
 
@@ -144,4 +192,57 @@ int CORVAMeshFunc::FitSplinecurveOnMesh(const CObjPtCloud& curve, CObjTriMesh& m
     out.DeleteSearchGrids();
     out.ComputeBoundingBox();
     return out.m_vPoints.size() > previous ? 0 : -1;
+}
+
+void CORVAMeshFunc::IntersectMeshWithLinesCommand(const std::vector<CORVAObject*>& lines, CORVAObject* meshObject)
+{
+    auto* mesh = dynamic_cast<CObjTriMesh*>(meshObject);
+    if (!mesh)
+        return;
+    orvena::platform::KeepOldDataRequest request{"Intersect Mesh with Lines"};
+    if (!AskEditParameters(*this, request))
+        return;
+    const ObjectCommand command{.undoLabel = "Intersection",
+                                .statusText = "Intersecting mesh with lines...",
+                                .resultStatus = "Intersection",
+                                .keepOldData = request.keepOldData != 0,
+                                .finishResult = [](CORVAObject& result) {
+                                    result.SetDisplayMode(IntersectionDisplayMode);
+                                }};
+    RunObjectCommand<CObjPtCloud>(*this, command, lines, [&](CObjPtCloud& line) -> std::unique_ptr<CObjPtCloud> {
+        auto result = std::make_unique<CObjPtCloud>();
+        const uint8_t closed = (line.m_cDrawFlags & CObjPtCloud::drawClosed) != 0 ? 1 : 0;
+        if (IntersectMeshWithLines(*mesh, line, closed, result.get()) <= 0)
+            return nullptr;
+        return result;
+    });
+}
+
+void CORVAMeshFunc::FitSplinecurveCommand(CORVAObject* curveObject, CORVAObject* meshObject)
+{
+    auto* mesh = dynamic_cast<CObjTriMesh*>(meshObject);
+    if (!mesh || !dynamic_cast<CObjPtCloud*>(curveObject))
+        return;
+    orvena::platform::KeepOldDataRequest request{"Fit Splinecurve", 1};
+    if (!orvena::platform::AskKeepOldData(request))
+        return;
+    const ObjectCommand command{.undoLabel = "Fit Splinecurve",
+                                .statusText = "Fitting...",
+                                .resultStatus = "Fitted Curve",
+                                .keepOldData = request.keepOldData != 0,
+                                .failureMessage = FitSplinecurveFailedMessage,
+                                .finishResult = [](CORVAObject& result) {
+                                    result.SetPointSize(FittedPointSize);
+                                    result.SetColor(FittedColour);
+                                    result.m_cDrawFlags |= CObjPtCloud::drawClosed | CObjPtCloud::drawSpheres;
+                                    result.SetDisplayMode(FittedDisplayMode);
+                                }};
+    ViewWaitCursor viewCursor(ActiveView(*this));
+    RunObjectCommand<CObjPtCloud>(*this, command, {curveObject},
+                                  [&](CObjPtCloud& curve) -> std::unique_ptr<CObjPtCloud> {
+                                      auto result = std::make_unique<CObjPtCloud>();
+                                      if (FitSplinecurveOnMesh(curve, *mesh, FitSpacing, 1, *result) < 0)
+                                          return nullptr;
+                                      return result;
+                                  });
 }

@@ -20,11 +20,15 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVAEdgeGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "platform/StandardDialogs.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVARandom.h"
 
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
 using orvena::mesh::CornersInRange;
 using orvena::mesh::EnsureAdjacency;
 using orvena::mesh::HasValidCorners;
@@ -743,4 +747,27 @@ int CORVAMeshFunc::OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t
     else
         AssignPoints(second, {});
     return 0;
+}
+
+// ---- command ----------------------------------------------------------------------------------
+
+void CORVAMeshFunc::OffsetPolylineOnMeshCommand(const std::vector<CORVAObject*>& curves, CORVAObject* meshObject)
+{
+    auto* mesh = dynamic_cast<CObjTriMesh*>(meshObject);
+    if (!mesh)
+        return;
+    orvena::platform::SingleParamRequest request{"Offset Polyline On Mesh", "Offset:" + std::string(16, ' '), "mm",
+                                                 1.0f, 1};
+    if (!orvena::platform::AskSingleParam(request))
+        return;
+    const ObjectCommand command{.undoLabel = "Offset",
+                                .statusText = "Offsetting curve...",
+                                .resultStatus = "Offset",
+                                .keepOldData = request.keepOldData != 0};
+    RunObjectCommand<CObjPtCloud>(*this, command, curves, [&](CObjPtCloud& curve) -> std::unique_ptr<CObjPtCloud> {
+        auto result = std::make_unique<CObjPtCloud>();
+        if (OffsetPolylineOnMesh(curve, 1, *mesh, request.value, *result) != 0)
+            return nullptr;
+        return result;
+    });
 }

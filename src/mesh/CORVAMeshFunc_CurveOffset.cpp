@@ -589,7 +589,14 @@ int CORVAMeshFunc::OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t
     if (work.GetNumPoints() < 3)
         return fail();
     work.ComputeBoundingBox();
-    work.GetEdgeGrid(3.0f * work.GetAveragePointDistance(), 1);
+    // Cells of three point spacings, or of half the usual search reach when
+    // that is larger: the nearest distance does not depend on the cell size,
+    // but a query walks every cell within its reach, and with fine cells the
+    // vertices far from the curve would walk thousands of empty ones.
+    const float usualReach = 1.1f * (std::fabs(offset) + mesh.GetAverageEdgeLength());
+    work.GetEdgeGrid(std::max(3.0f * work.GetAveragePointDistance(), 0.5f * usualReach), 1);
+    float boxLo[3], boxHi[3];
+    work.GetBoundingBox(boxLo[0], boxHi[0], boxLo[1], boxHi[1], boxLo[2], boxHi[2]);
     const CORVAEdgeGrid* grid = work.GetCachedEdgeGrid();
     if (!grid)
         return fail();
@@ -623,6 +630,16 @@ int CORVAMeshFunc::OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t
             const CORVAPt& p = points[static_cast<size_t>(v)];
             const double position[3] = {p.x, p.y, p.z};
             const double reach = 1.1 * (static_cast<double>(offset) + std::sqrt(static_cast<double>(longest2)));
+            // Farther from the curve's box than the reach: no edge can be
+            // within it (the margin covers rounding).
+            double box2 = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                const double c = position[a];
+                const double d = c < boxLo[a] ? boxLo[a] - c : (c > boxHi[a] ? c - boxHi[a] : 0.0);
+                box2 += d * d;
+            }
+            if (box2 > reach * reach * (1.0 + 1e-6))
+                continue;
             int edge = -1;
             double along = 0.0;
             float foot[3];

@@ -193,6 +193,32 @@ void AssignPoints(CObjPtCloud& cloud, const std::vector<CORVAPt>& points)
     cloud.ComputeBoundingBox();
 }
 
+// GetSideOfCurve on a mesh whose corners are known to be valid.
+int SideOfCurve(const float* point, float offset, CObjTriMesh& mesh, const CObjPtCloud& curve)
+{
+    const int n = curve.GetNumPoints();
+    if (n < 2 || mesh.GetNumTriangles() == 0)
+        return -1;
+    CORVAPtCloudFunc toolbox;
+    float foot[3] = {0.0f, 0.0f, 0.0f}, arcLength = 0.0f;
+    int segment = -1;
+    toolbox.ProjectPointOntoPolyline(point, curve, foot, &arcLength, &segment, true);
+    if (segment < 0)
+        return -1;
+    float tangent[3], away[3], c[3];
+    Sub(Pos(curve.m_vPoints[static_cast<size_t>((segment + 1) % n)]),
+        Pos(curve.m_vPoints[static_cast<size_t>(segment)]), tangent);
+    Sub(point, foot, away);
+    Cross(away, tangent, c);
+    float surfaceFoot[3];
+    const CORVAMeshTri* tri = mesh.FindClosestPoint(foot, 5.0f * std::fabs(offset), surfaceFoot);
+    if (!tri)
+        return -1;
+    float normal[3];
+    CornerNormal(mesh, *tri, normal);
+    return Dot(c, normal) > 0.0f ? CORVAMeshFunc::CurveSideRight : CORVAMeshFunc::CurveSideLeft;
+}
+
 std::mutex g_projectionMutex;
 std::shared_ptr<const CORVAMeshFunc::CurveProjection> g_projection;
 
@@ -266,27 +292,7 @@ int CORVAMeshFunc::FindOffsetCrossingInTriangle(const CObjPtCloud& curve, float 
 
 int CORVAMeshFunc::GetSideOfCurve(const float* point, float offset, CObjTriMesh& mesh, const CObjPtCloud& curve)
 {
-    const int n = curve.GetNumPoints();
-    if (n < 2 || mesh.GetNumTriangles() == 0)
-        return -1;
-    CORVAPtCloudFunc toolbox;
-    float foot[3] = {0.0f, 0.0f, 0.0f}, arcLength = 0.0f;
-    int segment = -1;
-    toolbox.ProjectPointOntoPolyline(point, curve, foot, &arcLength, &segment, true);
-    if (segment < 0)
-        return -1;
-    float tangent[3], away[3], c[3];
-    Sub(Pos(curve.m_vPoints[static_cast<size_t>((segment + 1) % n)]),
-        Pos(curve.m_vPoints[static_cast<size_t>(segment)]), tangent);
-    Sub(point, foot, away);
-    Cross(away, tangent, c);
-    float surfaceFoot[3];
-    const CORVAMeshTri* tri = mesh.FindClosestPoint(foot, 5.0f * std::fabs(offset), surfaceFoot);
-    if (!tri)
-        return -1;
-    float normal[3];
-    CornerNormal(mesh, *tri, normal);
-    return Dot(c, normal) > 0.0f ? CurveSideRight : CurveSideLeft;
+    return HasValidCorners(mesh) ? SideOfCurve(point, offset, mesh, curve) : -1;
 }
 
 void CORVAMeshFunc::ProjectCurveRunAlongNormals(CObjTriMesh& mesh, const CObjPtCloud& curve, int a, int b,
@@ -442,7 +448,7 @@ int CORVAMeshFunc::OffsetPolylineOnMesh(const CObjPtCloud& curve, uint8_t onMesh
                 int slot = -1;
                 float point[3];
                 if (FindOffsetCrossingInTriangle(line, offset, mesh, t, values, sides, slot, point) == 0 &&
-                    GetSideOfCurve(point, offset, mesh, line) == CurveSideRight)
+                    SideOfCurve(point, offset, mesh, line) == CurveSideRight)
                     seeds.push_back(t);
             }
         }
@@ -504,8 +510,7 @@ int CORVAMeshFunc::OffsetPolylineOnMesh(const CObjPtCloud& curve, uint8_t onMesh
             ScopedStopwatch stopwatch(m_pMonitor, "");
             random.Reset(static_cast<int>(trace.size()) - 1);
             for (int s = 0; s < CheckSamples; ++s)
-                if (GetSideOfCurve(Pos(trace[static_cast<size_t>(random.Draw())]), offset, mesh, line) ==
-                    CurveSideRight)
+                if (SideOfCurve(Pos(trace[static_cast<size_t>(random.Draw())]), offset, mesh, line) == CurveSideRight)
                     ++right;
             stopwatch.SetLabel(Format("%d/%d points on correct side", right, CheckSamples));
         }

@@ -424,6 +424,27 @@ TEST(OffsetPolylineOnMesh, EdgeCodesOutsideTheMeshFailBeforeAnyTriangleIsRead)
     EXPECT_EQ(func.OffsetPolylineOnMesh(CloudOf({At(1, 1, 0, 0), At(2, 1, 0, 3)}), 1, grid, 1.0f, out), -1);
 }
 
+TEST(CurvesOnMeshes, AMeshWithACornerOutsideItsPointsTakesTheFailurePath)
+{
+    CObjTriMesh grid = FineGrid(40, 0.5f);
+    const CObjPtCloud circle = CircleOnFlatMesh(grid, 10.0f, 10.0f, 4.0f);
+    CObjPtCloud raised = circle;
+    for (CORVAPt& p : raised.m_vPoints)
+        p.nz = 1.0f;
+    CObjTriMesh broken = grid;
+    broken.m_vTriangles[100].i2 = broken.GetNumPoints() + 5;
+    CORVAMeshFunc func;
+    CObjPtCloud out, first, second;
+    const float point[3] = {10.0f, 15.0f, 0.0f};
+    EXPECT_EQ(func.OffsetPolylineOnMesh(circle, 1, broken, 1.0f, out), -1);
+    EXPECT_EQ(func.OffsetCurveOnMeshByDistance(circle, 1, broken, 1.0f, first, second, nullptr), -1);
+    EXPECT_EQ(func.GetSideOfCurve(point, 1.0f, broken, circle), -1);
+    func.ProjectCurveRunAlongNormals(broken, raised, 0, 5, 1, out);
+    EXPECT_EQ(func.IntersectMeshWithLines(broken, raised, 1, &out), 0);
+    EXPECT_EQ(func.FitSplinecurveOnMesh(raised, broken, 0.1f, 1, out), -1);
+    EXPECT_EQ(out.GetNumPoints() + first.GetNumPoints() + second.GetNumPoints(), 0);
+}
+
 // ---- curves that are not on the mesh yet -----------------------------------------------------
 
 class CurveProjectionTest : public ::testing::Test {

@@ -213,8 +213,9 @@ int main(int argc, char** argv)
         CObjTriMesh jaw = orvena::bench::MakeJaw(size);
         const CObjPtCloud curve = MidWallSection(jaw);
         jaw.EnsureMeshEdges();
-        std::printf("jaw %d triangles, %d vertices; curve %d points, %.1f mm (closed), offset %.1f mm\n",
-                    jaw.GetNumTriangles(), jaw.GetNumPoints(), curve.GetNumPoints(), ClosedLength(curve), kOffsetMm);
+        std::printf("jaw %d triangles, %d vertices; curve %d points, %.1f mm (%.1f mm closed), offset %.1f mm\n",
+                    jaw.GetNumTriangles(), jaw.GetNumPoints(), curve.GetNumPoints(), OpenLength(curve),
+                    ClosedLength(curve), kOffsetMm);
         for (const int threads : {16, 1}) {
             const Run ours = RunOurs(jaw, curve, threads, repeats);
             std::printf(

@@ -13,6 +13,7 @@
 
 #include "core/CORVAAfxObject.h"
 #include "document/CORVADispatcher.h"
+#include "document/CObjectSelectionDlg.h"
 #include "document/CommandIds.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
@@ -23,6 +24,7 @@
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/ToolTestSupport.h"
 
 namespace {
 
@@ -201,6 +203,56 @@ TEST_F(CurveCommandTest, IntersectMeshWithLinesKeepsOnlyLinesThatCross)
     services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });
     CORVAMeshFunc().IntersectMeshWithLinesCommand({miss}, grid);
     EXPECT_EQ(doc.m_Objects.GetCount(), 3);
+}
+
+TEST(CurveCommandSelection, IntersectMeshWithLinesOffersOnlyCloudsForItsLines)
+{
+    orvena::test::ToolDocument tools;
+    auto* grid = new CObjTriMesh(orvena::test::MakeGrid(6, 6));
+    tools.doc.AddObject(nullptr, grid, 0);
+    grid->SetName("Model");
+    auto* other = new CObjTriMesh(orvena::test::MakeGrid(2, 2));
+    tools.doc.AddObject(nullptr, other, 0);
+    other->SetName("Other");
+    std::vector<CObjPtCloud*> lines;
+    for (const float x : {1.5f, 4.5f}) {
+        auto* line = new CObjPtCloud;
+        line->AddPoint(At(x, 1.2f, -1));
+        line->AddPoint(At(x, 1.2f, 1));
+        line->ComputeBoundingBox();
+        tools.doc.AddObject(nullptr, line, 0);
+        line->SetName("Line " + std::to_string(static_cast<int>(x)));
+        lines.push_back(line);
+    }
+    tools.doc.m_nCommandId = cmd::IntersectMeshWithLines;
+    tools.doc.m_nSelectionSlot = 1;
+    tools.doc.StoreSelection({grid});
+    DispatchCommand(&tools.doc);
+    // Two candidates: the selection dialog lists the clouds, never a mesh.
+    auto* dialog = dynamic_cast<CObjectSelectionDlg*>(tools.views.Current());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->title, "Select Line");
+    std::vector<std::string> entries;
+    for (int i = 0; i < dialog->GetWindow()->GetItemCount(CObjectSelectionDlg::IDC_LIST); ++i)
+        entries.push_back(dialog->GetWindow()->GetItemString(CObjectSelectionDlg::IDC_LIST, i));
+    EXPECT_EQ(entries.size(), 2u);
+    for (const std::string& entry : entries)
+        EXPECT_EQ(entry.find("Model"), std::string::npos) << entry;
+    dialog->OnCommand(CObjectSelectionDlg::IDC_SELECT_ALL, NotifyClicked);
+    tools.services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel& m) {
+        m.Field(dlg::KeepOldDataCheck).flag = true;
+        return true;
+    });
+    dialog->OnOK();
+    EXPECT_TRUE(tools.services.ui.Done());
+    // One cloud of crossings per line, each with its line as source.
+    int results = 0;
+    for (const CORVAObject* p = tools.doc.m_Objects.GetFirst(); p; p = p->GetNext())
+        if (p->GetStatus() == "Intersection") {
+            ++results;
+            EXPECT_EQ(static_cast<const CObjPtCloud*>(p)->GetNumPoints(), 1);
+        }
+    EXPECT_EQ(results, 2);
 }
 
 TEST_F(CurveCommandTest, FitSplinecurveLaysAYellowClosedCurveOnTheMesh)

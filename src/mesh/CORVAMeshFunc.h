@@ -806,10 +806,11 @@ public:
     // first gets the longest line, second the longest of the others (emptied
     // when there is only one); points tagged with edge codes, the region
     // farther than the offset on their left; a closed line ends with its first
-    // point's crossing again. values (optional) gets one value per vertex.
-    // onMesh as above, without the tag check (the tags are not read). 0; -1,
-    // outputs untouched, for fewer than three points, a failed projection or
-    // no crossed triangle.
+    // point's crossing again; a line that ends at the border is whole. values
+    // (optional) gets one value per vertex once the field is computed. onMesh
+    // as above, without the tag check (the tags are not read). Builds the
+    // adjacency. 0; -1, first and second untouched, for fewer than three
+    // points, a failed projection or no crossed triangle.
     int OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t onMesh, CObjTriMesh& mesh, float offset,
                                     CObjPtCloud& first, CObjPtCloud& second, std::vector<float>* values);
 

@@ -53,6 +53,11 @@
 // - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/CORVAMeshing.h). No library
 //   fills it (meant for the meshing of clouds and curves); tests install stand-ins. Empty:
 //   MergeMeshList fails with -1, so "Stitch Meshes" shows "Stitching failed!" and adds nothing.
+// - "Curve projection": CORVAMeshFunc::SetCurveProjection (mesh/CORVAMeshFunc.h). No library fills it
+//   (meant for the clipping of meshes with curves, which lays curves onto meshes); tests install
+//   stand-ins. Empty: ProjectCurveOntoMesh fails with -1, so OffsetPolylineOnMesh and
+//   OffsetCurveOnMeshByDistance fail for curves that are not yet on the mesh (the offset command and the
+//   tray core pass curves already on it).
 //
 // document
 // - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,

@@ -1,5 +1,6 @@
 #include "document/CORVADispatcher.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +77,35 @@ void DeleteObjects(CORVADoc& doc)
     }
 }
 
+CORVAObject* FirstOf(const std::vector<CORVAObject*>& selection) { return selection.empty() ? nullptr : selection[0]; }
+
+// A command on two sets of objects. At stage 1 (the first set stored in
+// selection 1) it gathers the second set into selection 2 under its prompt;
+// the gathering runs the dispatcher again at stage 2, at once for a single
+// candidate, else when the selection dialog is confirmed. At stage 2 it runs
+// and redraws; at any other stage it only redraws.
+struct SecondSet {
+    std::string prompt;
+    int kind;
+    int mode;   // 1: exactly one object
+    bool leavesOutFirstSet;
+};
+
+Binding TwoStage(int commandId, SecondSet second, std::function<void(CORVADoc&)> run)
+{
+    return {[commandId, second, run](CORVADoc& doc) {
+                if (doc.m_nSelectionSlot == 1) {
+                    doc.SelectObjectsAndRun(second.prompt, {second.kind}, commandId, 2, second.mode,
+                                            second.leavesOutFirstSet ? &doc.m_Selection1 : nullptr);
+                    return;
+                }
+                if (doc.m_nSelectionSlot == 2)
+                    run(doc);
+                doc.UpdateAllViews(1);
+            },
+            false};
+}
+
 std::map<int, Binding> BuiltInBindings()
 {
     std::map<int, Binding> table;
@@ -138,6 +168,18 @@ std::map<int, Binding> BuiltInBindings()
                                      CORVAEditFunc().OnAlignView(*doc.m_Selection1.front());
                              },
                              false};
+    table[cmd::OffsetPolylineOnMesh] =
+        TwoStage(cmd::OffsetPolylineOnMesh, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
+            CORVAMeshFunc().OffsetPolylineOnMeshCommand(doc.m_Selection1, FirstOf(doc.m_Selection2));
+        });
+    table[cmd::IntersectMeshWithLines] =
+        TwoStage(cmd::IntersectMeshWithLines, {"Select Line", kindPtCloud, 0, false}, [](CORVADoc& doc) {
+            CORVAMeshFunc().IntersectMeshWithLinesCommand(doc.m_Selection2, FirstOf(doc.m_Selection1));
+        });
+    table[cmd::FitSplineCurve] =
+        TwoStage(cmd::FitSplineCurve, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
+            CORVAMeshFunc().FitSplinecurveCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+        });
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

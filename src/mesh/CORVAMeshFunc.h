@@ -20,6 +20,7 @@
 // the mesh's tags. Members that run parallel loops keep per-thread data local.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -739,6 +740,125 @@ public:
     // cloud's point count. -1, cloud untouched, when the search failed (an
     // invalid mesh, or an error inside the parallel loop).
     int FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outCloud);
+
+    // ---- offset curves on meshes (CORVAMeshFunc_CurveOffset.cpp) ---------------------
+    // A curve is a CObjPtCloud whose points are in curve order; the offset
+    // members treat it as closed. A point of a curve on a mesh carries in its
+    // tag the edge code (3·t + k) of the mesh edge it lies on. Offsets in mm.
+    // Offset value of a point p: v = s·d(p) - offset, d the distance to the
+    // curve, s = -1 on the left side of the curve (side 1), else +1; a value
+    // nearer zero than the margin (1 % of |offset| here, 1 % of the shortest
+    // mesh edge for the distance field) is moved out to it, 0 counting as
+    // positive, so that the zero line never passes through a vertex. Left and
+    // right: of the curve's direction, seen from the side the triangle
+    // normals point to.
+
+    // Side-table entries of the offset trace (one per mesh vertex).
+    static constexpr int32_t CurveSideNone = 0;   // not next to the curve
+    static constexpr int32_t CurveSideLeft = 1;
+    static constexpr int32_t CurveSideRight = 2;
+    static constexpr int32_t CurveSideValueKnown = 3;   // value table entry computed
+
+    // The offset value of the point; sideFlag CurveSideLeft negates the distance.
+    float GetOffsetValue(const float* point, int sideFlag, float offset, const CObjPtCloud& curve);
+    // Values the triangle's corners whose side entry is not 3 (the entry then
+    // becomes 3), takes the first edge slot other than inOutSlot (-1: none
+    // skipped) whose ends lie on different sides of zero, halves it while its
+    // piece is longer than 2 mm (midpoints valued with s = +1), and writes the
+    // linear zero crossing of the last piece; inOutSlot becomes that slot. 0;
+    // -1 (outputs untouched) when no other edge is crossed, or when the
+    // triangle or the tables do not fit the mesh.
+    int FindOffsetCrossingInTriangle(const CObjPtCloud& curve, float offset, CObjTriMesh& mesh, int triangle,
+                                     std::vector<float>& values, std::vector<int32_t>& sides, int& inOutSlot,
+                                     float* outPoint);
+    // CurveSideRight or CurveSideLeft for the side of the curve the point lies
+    // on, judged with the normal of the mesh triangle nearest to the point's
+    // foot on the curve; -1 when no triangle lies within 5·|offset| of that foot
+    // or the curve has fewer than two points. Uses the mesh's grid (built at
+    // three average edge lengths when missing; the bounding box must be current).
+    int GetSideOfCurve(const float* point, float offset, CObjTriMesh& mesh, const CObjPtCloud& curve);
+    // Appends to out the hits of the curve points from a towards b (wrapping;
+    // b itself only with includeEnd 1), each cast both ways along the normal
+    // blended from normal(a) to normal(b); hits farther than 2 mm away and
+    // misses are dropped. Hits: normal 0, default colour, tag 0. Uses the
+    // mesh's grid as GetSideOfCurve does. Indices outside the curve add nothing.
+    void ProjectCurveRunAlongNormals(CObjTriMesh& mesh, const CObjPtCloud& curve, int a, int b, uint8_t includeEnd,
+                                     CObjPtCloud& out);
+    // The offset of the curve traced triangle by triangle on its right side.
+    // onMesh 1: the curve lies on the mesh and its tags are edge codes, each
+    // checked against the mesh (one outside it fails the call); otherwise it
+    // is laid onto the mesh first (ProjectCurveOntoMesh, 5·offset at most). The
+    // trace's points carry the codes of the edges they lie on, run in the
+    // input's direction and are appended to out. Seeds and side checks draw
+    // from CORVARandom seeded with the curve's point count. Builds the mesh's
+    // grid (3 average edge lengths) and adjacency; the triangle tags end as
+    // visit marks (0, 1). A trace counts only when it closes at its seed: one
+    // that reaches the border or runs into an earlier trace is dropped. 0 with
+    // the curve appended; -1, out untouched, for fewer than three points, a
+    // tag outside the mesh, a failed projection, no seed, a failed step, or
+    // when no trace closed on the right side.
+    int OffsetPolylineOnMesh(const CObjPtCloud& curve, uint8_t onMesh, CObjTriMesh& mesh, float offset,
+                             CObjPtCloud& out);
+    // The zero lines of the distance field (distance to the curve minus the
+    // offset) over the mesh's vertices, computed in parallel (the same for any
+    // thread count); vertices farther than 1.1·(offset + their longest edge)
+    // from the curve stay unvalued (0) and their triangles give no line.
+    // first gets the longest line, second the longest of the others (emptied
+    // when there is only one); points tagged with edge codes, the region
+    // farther than the offset on their left; a closed line ends with its first
+    // point's crossing again; a line that ends at the border is whole. values
+    // (optional) gets one value per vertex once the field is computed. onMesh
+    // as above, without the tag check (the tags are not read). Builds the
+    // adjacency. 0; -1, first and second untouched, for fewer than three
+    // points, a failed projection or no crossed triangle.
+    int OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t onMesh, CObjTriMesh& mesh, float offset,
+                                    CObjPtCloud& first, CObjPtCloud& second, std::vector<float>* values);
+
+    // Lays a curve onto a mesh: (curve, closed, mesh, out, maximum distance)
+    // gives the curve on the surface, each point tagged with the edge code of
+    // the mesh edge it lies on; 0 on success. Installed by the clipping code.
+    using CurveProjection = std::function<int(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh,
+                                              CObjPtCloud& out, float maxDistance)>;
+    // Installs the projection (an empty function removes it). Thread-safe.
+    static void SetCurveProjection(CurveProjection projection);
+    static bool HasCurveProjection();
+    // The installed projection; -1 (logged "Curve projection: not installed")
+    // while there is none.
+    int ProjectCurveOntoMesh(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh, CObjPtCloud& out,
+                             float maxDistance);
+
+    // "Offset Polyline On Mesh": asks for the offset (1.0 mm, keep-old-data
+    // on), then offsets every curve of the list on the mesh (curves already
+    // on it) into a new curve "Offset" with the curve as source. A curve that
+    // fails adds nothing. Nothing happens without a mesh; Cancel changes nothing.
+    void OffsetPolylineOnMeshCommand(const std::vector<CORVAObject*>& curves, CORVAObject* mesh);
+
+    // ---- intersecting and fitting curves on meshes (CORVAMeshFunc_CurveFit.cpp) -----
+
+    // Crossings of the polyline's segments (closed: also the last point back
+    // to the first) with the mesh, through its grid at the average edge
+    // length. With out: every crossing appended (position only) and their
+    // number returned; without: 1 at the first crossing, else 0. 0 below 3
+    // points (closed) or 2 (open). The mesh's triangle tags are restored.
+    int IntersectMeshWithLines(CObjTriMesh& mesh, const CObjPtCloud& polyline, uint8_t closed, CObjPtCloud* out);
+    // A smooth curve through the curve's points laid onto the mesh: the points
+    // are interpolated with their chord tangents about `tolerance` mm apart,
+    // and the runs between the dense points nearest to the curve points that
+    // lie within 1 mm of the mesh are cast onto it along the blended mesh
+    // normals (ProjectCurveRunAlongNormals). 0; -1 when nothing reached the
+    // mesh (out then empty of new points).
+    int FitSplinecurveOnMesh(const CObjPtCloud& curve, CObjTriMesh& mesh, float tolerance, uint8_t closed,
+                             CObjPtCloud& out);
+    // "Intersect Mesh with Lines": after the keep-old-data question every
+    // line of the list that crosses the mesh gives a cloud of its crossings
+    // ("Intersection", shown as points) with the line as source.
+    void IntersectMeshWithLinesCommand(const std::vector<CORVAObject*>& lines, CORVAObject* mesh);
+    // "Fit Splinecurve": after the keep-old-data question (preset on) the
+    // closed curve through the points fitted onto the mesh ("Fitted Curve",
+    // yellow closed tube) with the points as source; a failure shows
+    // FitSplinecurveFailedMessage and adds nothing.
+    void FitSplinecurveCommand(CORVAObject* curve, CORVAObject* mesh);
+    static constexpr const char* FitSplinecurveFailedMessage = "Error fitting splinecurve!";
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

@@ -100,6 +100,8 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
         added->SetStatus(command.resultStatus);
         if (command.copiesDisplayMode)
             added->SetDisplayMode(source->GetDisplayMode());
+        if (command.finishResult)
+            command.finishResult(*added);
     }
     if (stopwatch)
         stopwatch->Stop();

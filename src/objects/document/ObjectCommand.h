@@ -61,6 +61,10 @@ struct ObjectCommand {
     // Every result takes its source's display mode (AddObject copies it only
     // between objects of one kind).
     bool copiesDisplayMode = false;
+    // Called with every result once it is in the document with its status,
+    // for the attributes AddObject would otherwise take from the source
+    // (colour, display mode, draw flags, point size). Empty: nothing more.
+    std::function<void(CORVAObject& result)> finishResult{};
 };
 
 // The preset of every "Keep old data" check: 1 when the application's

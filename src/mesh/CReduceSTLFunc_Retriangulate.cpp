@@ -68,10 +68,6 @@ struct CReduceSTLFunc::RingScratch {
     }
 };
 
-CReduceSTLFunc::CReduceSTLFunc() {}
-
-CReduceSTLFunc::~CReduceSTLFunc() {}
-
 float CReduceSTLFunc::TriangleQuality(const CReducePoint* a, const CReducePoint* b, const CReducePoint* c)
 {
     const V3 ab = Sub(b, a), bc = Sub(c, b), ca = Sub(a, c);

@@ -486,4 +486,38 @@ CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight, float w
     return mesh;
 }
 
+CObjTriMesh MakeTorus(int around, int across, float major, float minor)
+{
+    CObjTriMesh mesh;
+    for (int j = 0; j < across; ++j) {
+        const float v = 2.0f * Pi * static_cast<float>(j) / static_cast<float>(across);
+        for (int i = 0; i < around; ++i) {
+            const float u = 2.0f * Pi * static_cast<float>(i) / static_cast<float>(around);
+            const float r = major + minor * std::cos(v);
+            AddPoint(mesh, r * std::cos(u), r * std::sin(u), minor * std::sin(v));
+        }
+    }
+    const auto index = [&](int i, int j) { return (j % across) * around + (i % around); };
+    for (int j = 0; j < across; ++j)
+        for (int i = 0; i < around; ++i) {
+            AddTriangle(mesh, index(i, j), index(i + 1, j), index(i + 1, j + 1));
+            AddTriangle(mesh, index(i, j), index(i + 1, j + 1), index(i, j + 1));
+        }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude)
+{
+    CObjTriMesh mesh = MakeGrid(nx, ny);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float gx = p.x, gy = p.y;
+        p.x = gx * spacing;
+        p.y = gy * spacing;
+        p.z = amplitude * std::sin(gx / 3.0f) * std::cos(gy / 4.0f);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

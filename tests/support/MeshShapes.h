@@ -119,4 +119,16 @@ CObjTriMesh MakeIcosphere(int level, float radius = 1.0f, float cx = 0.0f, float
 // 6 a hexagonal one; wave 0 keeps the ring planar.
 CObjTriMesh MakeVertexFan(int corners, float radius, float centreHeight = 0.0f, float wave = 0.0f);
 
+// Closed torus about the z axis: tube centre radius `major`, tube radius
+// `minor`, `around` segments along the tube circle and `across` around the
+// tube, two triangles per quad, outward (genus 1, Euler characteristic 0).
+// Vertex j · around + i is at angle 2 pi i / around about z and 2 pi j /
+// across about the tube.
+CObjTriMesh MakeTorus(int around, int across, float major = 2.0f, float minor = 0.5f);
+
+// MakeGrid(nx, ny) scaled by `spacing` with z = amplitude · sin(x / 3) ·
+// cos(y / 4) (x, y in grid units): a smooth open sheet curved both ways,
+// boundary included.
+CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude);
+
 }   // namespace orvena::test

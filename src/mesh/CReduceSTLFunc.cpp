@@ -251,7 +251,6 @@ int CReduceSTLFunc::ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, fl
     }
     output.Clear();
     output.SwapGeometry(result);
-    output.EnsureMeshEdges();
     if (m_bLogging && monitor) {
         monitor->StopTimer(timer, "Total reducing time");
         monitor->Log("End mesh reduction***\n\n");
@@ -299,8 +298,10 @@ void CReduceSTLFunc::ReduceCloud(Cloud* cloud, float toleranceMm, float featureC
 
     for (CReduceTriangle* t : cloud->m_vTriangles)
         t->state = 5;
-    for (CReducePoint* p : cloud->m_vPoints)
+    for (CReducePoint* p : cloud->m_vPoints) {
         p->state = 0;
+        p->unchanged = 0;
+    }
 
     // The estimate of removable points only scales the progress bar.
     const double n = double(cloud->m_vPoints.size());
@@ -314,6 +315,7 @@ void CReduceSTLFunc::ReduceCloud(Cloud* cloud, float toleranceMm, float featureC
     const int axis = (dx > dy && dx > dz) ? 0 : ((dy > dx && dy > dz) ? 1 : 2);
 
     m_nRemoved = 0;
+    m_vAxisOrder.clear();
     int i = 0;
     while (i < iterations) {
         SplitIntoParts(axis, parts);
@@ -325,6 +327,7 @@ void CReduceSTLFunc::ReduceCloud(Cloud* cloud, float toleranceMm, float featureC
         ++i;
     }
     m_vParts.clear();
+    m_vAxisOrder.clear();
 
     if (m_bShowProgress && m_pApp)
         m_pApp->SetProgress(static_cast<int>(m_fProgressEnd));
@@ -343,42 +346,51 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
 {
     m_vParts.assign(static_cast<size_t>(parts) + 1, {});
     const std::vector<CReducePoint*>& points = m_pCloud->m_vPoints;
-    // Candidates with their index, sorted by the axis coordinate and then by
-    // index, so that one slab count always gives the same slabs.
-    std::vector<std::pair<float, int>> order;
-    order.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i) {
-        const CReducePoint* p = points[i];
-        if (p->ring.empty())
-            continue;
-        order.emplace_back(axis == 0 ? p->x : (axis == 1 ? p->y : p->z), static_cast<int>(i));
-    }
-    const size_t count = order.size();
     if (parts == 1) {
         std::vector<CReducePoint*>& all = m_vParts[0];
-        all.reserve(count);
-        for (const auto& [key, index] : order)
-            all.push_back(points[static_cast<size_t>(index)]);
+        all.reserve(points.size());
+        for (CReducePoint* p : points)
+            if (!p->ring.empty())
+                all.push_back(p);
         if (m_bLogging && m_pMonitor)
-            m_pMonitor->LogFormat("Splitting %zd points in %d parts", count, parts);
+            m_pMonitor->LogFormat("Splitting %zd points in %d parts", all.size(), parts);
         return;
     }
-    std::sort(order.begin(), order.end());
+    // Points never move, so the order along the axis (ties by index, so that
+    // one slab count always gives the same slabs) is sorted once per cloud;
+    // each pass takes the points that still have triangles from it.
+    if (m_vAxisOrder.size() != points.size()) {
+        std::vector<std::pair<float, int>> keyed(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const CReducePoint* p = points[i];
+            keyed[i] = {axis == 0 ? p->x : (axis == 1 ? p->y : p->z), static_cast<int>(i)};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        m_vAxisOrder.resize(points.size());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_vAxisOrder[i] = keyed[i].second;
+    }
+    std::vector<CReducePoint*> candidates;
+    candidates.reserve(points.size());
+    for (int index : m_vAxisOrder) {
+        CReducePoint* p = points[static_cast<size_t>(index)];
+        if (!p->ring.empty())
+            candidates.push_back(p);
+    }
+    const size_t count = candidates.size();
 
     // The states hold the slab number meanwhile.
     std::vector<int> saved(count);
     const size_t slab = (count + static_cast<size_t>(parts) - 1) / static_cast<size_t>(parts);
     for (size_t i = 0; i < count; ++i) {
-        CReducePoint* p = points[static_cast<size_t>(order[i].second)];
-        saved[i] = p->state;
-        p->state = static_cast<int>(i / slab);
+        saved[i] = candidates[i]->state;
+        candidates[i]->state = static_cast<int>(i / slab);
     }
     for (int k = 0; k < parts; ++k)
         m_vParts[static_cast<size_t>(k)].reserve(slab);
     // A point whose triangles all lie in its own slab belongs to the slab;
     // any other goes to the seam part.
-    for (size_t i = 0; i < count; ++i) {
-        CReducePoint* p = points[static_cast<size_t>(order[i].second)];
+    for (CReducePoint* p : candidates) {
         const int own = p->state;
         bool seam = false;
         for (const CReduceTriangle* t : p->ring)
@@ -389,7 +401,7 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
         m_vParts[seam ? static_cast<size_t>(parts) : static_cast<size_t>(own)].push_back(p);
     }
     for (size_t i = 0; i < count; ++i)
-        points[static_cast<size_t>(order[i].second)]->state = saved[i];
+        candidates[i]->state = saved[i];
     if (m_bLogging && m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], count, parts);
 }
@@ -435,7 +447,8 @@ int CReduceSTLFunc::ReduceParts(int first, int last, float featureCosine)
                         break;
                     point = part[j];
                     before = point->state;
-                    if (before == -1)
+                    if (before == -1 || (m_bSkipUnchanged &&
+                                         std::atomic_ref<int>(point->unchanged).load(std::memory_order_relaxed) == 1))
                         continue;
                     ReduceVertex(point, m_fTolerance, featureCosine);
                     if (point->state != before) {
@@ -476,6 +489,18 @@ int CReduceSTLFunc::ReduceParts(int first, int last, float featureCosine)
 // ---- one point -----------------------------------------------------------------------------
 
 bool CReduceSTLFunc::ReduceVertex(CReducePoint* p, float toleranceMm, float featureCosine)
+{
+    // A refusal depends only on p's triangles and its neighbours' triangles;
+    // every change to those marks p again (MarkChanged), so until then p
+    // can be skipped. Set before the test: a degenerate triangle dropped by
+    // the classification marks p again itself.
+    std::atomic_ref<int>(p->unchanged).store(1, std::memory_order_relaxed);
+    if (TryRemoveVertex(p, toleranceMm, featureCosine))
+        return true;
+    return false;
+}
+
+bool CReduceSTLFunc::TryRemoveVertex(CReducePoint* p, float toleranceMm, float featureCosine)
 {
     VertexScratch& s = Scratch();
     CReducePoint* f1 = nullptr;
@@ -519,6 +544,8 @@ int CReduceSTLFunc::ClassifyVertex(CReducePoint* p, float featureCosine, std::ve
         for (CReduceTriangle* t : p->ring)
             if (t->p0 == t->p1 || t->p1 == t->p2 || t->p2 == t->p0) {
                 m_CloudFunc.DeleteTriangle(t);
+                for (CReducePoint* c : {t->p0, t->p1, t->p2})
+                    MarkChanged(c);
                 again = true;
                 break;
             }
@@ -777,6 +804,19 @@ void CReduceSTLFunc::CommitRemoval(CReducePoint* p, const std::vector<CReducePoi
     for (size_t i = made; i < records.size(); ++i)
         m_CloudFunc.DeleteTriangle(records[i]);
     p->ring.clear();
+    // Every ring corner is a corner of a new triangle.
+    for (CReducePoint* u : corners)
+        MarkChanged(u);
+}
+
+void CReduceSTLFunc::MarkChanged(CReducePoint* u)
+{
+    // A seam point may be marked by the threads of two slabs at once: the
+    // flag is only ever cleared here, so relaxed stores suffice.
+    std::atomic_ref<int>(u->unchanged).store(0, std::memory_order_relaxed);
+    for (const CReduceTriangle* t : u->ring)
+        for (CReducePoint* c : {t->p0, t->p1, t->p2})
+            std::atomic_ref<int>(c->unchanged).store(0, std::memory_order_relaxed);
 }
 
 bool CReduceSTLFunc::OrientFromNeighbour(CReduceTriangle* t) const

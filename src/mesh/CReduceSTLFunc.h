@@ -32,6 +32,10 @@ public:
         // 1 created, 0 live, -1 removed.
         int state = 1;
         std::vector<CReduceTriangle*> ring;
+        // 1 while the point was refused and nothing its test reads (its
+        // triangles and its neighbours' triangles) has changed since: a
+        // pass skips it, as trying it again would refuse it again.
+        int unchanged = 0;
     };
 
     class CReduceTriangle {
@@ -126,6 +130,10 @@ public:
     float m_fProgressEnd = 1000.0f;
     bool m_bShowProgress = true;
     bool m_bLogging = true;
+    // A pass skips the points whose refusal cannot have changed since they
+    // were last tried; the result is the same either way (off only to check
+    // exactly that).
+    bool m_bSkipUnchanged = true;
     // Rings with more corners keep their triangle errors in a hash map instead
     // of a c x c x c table (which would be 500 MB for 500 corners); the
     // results are the same either way.
@@ -158,6 +166,7 @@ private:
     // returns the number of points removed. Rethrows a cancel or a failure of
     // any iteration after the region.
     int ReduceParts(int first, int last, float featureCosine);
+    bool TryRemoveVertex(CReducePoint* p, float toleranceMm, float featureCosine);
     bool CompleteOpenRing(CReducePoint* p, CReduceTriangle* t0, CReducePoint* a0, CReducePoint* b0, float featureCosine,
                           std::vector<CReducePoint*>& ring, int steps);
     bool TestEdgeVertex(const std::vector<CReducePoint*>& ring, CReducePoint* p, CReducePoint* f1, CReducePoint* f2,
@@ -173,6 +182,8 @@ private:
     // hands the tracked points on and deletes the records left over.
     void CommitRemoval(CReducePoint* p, const std::vector<CReducePoint*>& corners,
                        const std::vector<CReducePoint*>& tracked);
+    // u's triangles changed: u and its neighbours must be tried again.
+    static void MarkChanged(CReducePoint* u);
 
     void WeighRingEdges(RingScratch& s) const;
     float TriangulatePolygon(RingScratch& s, CReducePoint* const* P, int n, CReducePoint** out) const;
@@ -183,6 +194,8 @@ private:
     bool CheckNewEdges(const RingScratch& s, const std::vector<CReducePoint*>& triangles) const;
 
     std::vector<std::vector<CReducePoint*>> m_vParts;
+    // Indices of the cloud's points sorted along the split axis.
+    std::vector<int> m_vAxisOrder;
     // Points removed in this reduction (OpenMP atomic updates).
     int m_nRemoved = 0;
     int m_nEstimated = 0;

@@ -12,13 +12,18 @@
 //   float nx, ny, nz; int state (-1 marks a deleted record);
 //   std::vector<P*> tracked.
 //
-// The cloud owns its records and deletes them.
+// The cloud owns its records: they are created through it (CreatePoint,
+// CreateTriangle) in blocks, keep their addresses for the cloud's life, and
+// are released together when it is cleared or destroyed. Records dropped from
+// the lists (PurgeDeleted) stay allocated until then.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
@@ -29,19 +34,29 @@ public:
     CTriangCloud() = default;
     CTriangCloud(const CTriangCloud&) = delete;
     CTriangCloud& operator=(const CTriangCloud&) = delete;
-    virtual ~CTriangCloud() { Clear(); }
+    virtual ~CTriangCloud() {}
 
     // Deletes every record.
     void Clear()
     {
-        for (T* t : m_vTriangles)
-            delete t;
-        for (P* p : m_vPoints)
-            delete p;
         m_vTriangles.clear();
         m_vPoints.clear();
+        m_PointStore.clear();
+        m_TriangleStore.clear();
         m_fMinSideLength = -1.0f;
         m_fAvgSideLength = -1.0f;
+    }
+
+    // A new record, owned by the cloud; the caller appends it to a list.
+    template <class... Args>
+    P* CreatePoint(Args&&... args)
+    {
+        return &m_PointStore.emplace_back(std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    T* CreateTriangle(Args&&... args)
+    {
+        return &m_TriangleStore.emplace_back(std::forward<Args>(args)...);
     }
 
     // The box of the point records; an axis thinner than 1e-6 is widened by
@@ -98,6 +113,11 @@ public:
     // Filled by the user (BuildFromMesh); -1 while not computed.
     float m_fAvgSideLength = -1.0f;
     float m_fXMin = 0.0f, m_fXMax = 0.0f, m_fYMin = 0.0f, m_fYMax = 0.0f, m_fZMin = 0.0f, m_fZMax = 0.0f;
+
+private:
+    // Block storage: a deque never moves what it holds.
+    std::deque<P> m_PointStore;
+    std::deque<T> m_TriangleStore;
 };
 
 // Conversion between a triangle cloud and an indexed mesh, and the ring edits
@@ -128,7 +148,7 @@ public:
         }
         for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
             const CORVAPt& v = mesh.m_vPoints[i];
-            P* p = new P(v.x, v.y, v.z);
+            P* p = cloud.CreatePoint(v.x, v.y, v.z);
             p->state = 1;
             p->ring.reserve(static_cast<size_t>(degree[i]));
             cloud.m_vPoints.push_back(p);
@@ -136,7 +156,7 @@ public:
         P* const* records = cloud.m_vPoints.data() + firstPoint;
         double sum = 0.0;
         for (const CORVAMeshTri& mt : mesh.m_vTriangles) {
-            T* t = new T(records[mt.i0], records[mt.i1], records[mt.i2]);
+            T* t = cloud.CreateTriangle(records[mt.i0], records[mt.i1], records[mt.i2]);
             float n[3];
             mesh.ComputeNormalOfPoints(mesh.m_vPoints[mt.i0], mesh.m_vPoints[mt.i1], mesh.m_vPoints[mt.i2], n);
             t->nx = n[0];
@@ -182,26 +202,19 @@ public:
         mesh.ComputeBoundingBox();
     }
 
-    // Drops the deleted triangles from the rings, deletes the points and
-    // triangles in state -1 (the rest keep their order) and empties every
+    // Drops the deleted triangles from the rings, the points and triangles in
+    // state -1 from the lists (the rest keep their order) and empties every
     // tracked list.
     void PurgeDeleted(Cloud& cloud) const
     {
         for (P* p : cloud.m_vPoints)
             std::erase_if(p->ring, [](const T* t) { return t->state == -1; });
-        std::erase_if(cloud.m_vPoints, [](P* p) {
-            if (p->state != -1)
-                return false;
-            delete p;
-            return true;
-        });
+        std::erase_if(cloud.m_vPoints, [](const P* p) { return p->state == -1; });
         std::erase_if(cloud.m_vTriangles, [](T* t) {
-            if (t->state != -1) {
-                t->tracked.clear();
-                return false;
-            }
-            delete t;
-            return true;
+            if (t->state == -1)
+                return true;
+            t->tracked.clear();
+            return false;
         });
     }
 

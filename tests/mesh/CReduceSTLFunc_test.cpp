@@ -265,6 +265,37 @@ TEST(CReduceSTLFunc, SameThreadCountGivesTheSameMeshAndInPlaceMatches)
     }
 }
 
+TEST(CReduceSTLFunc, SkippingUnchangedPointsGivesTheSameMeshAsTryingEveryPointInEveryPass)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        Params params;
+    };
+    const Case cases[] = {
+        {"noisy sphere, edge limit", MakeNoisySphere(30, 48, 5.0f, 0.01f), {0.04f, 0.0f, 0.05f, 1, 50, 1.0f}},
+        {"box", MakeNoisyCube(8, 6.0f, 0.002f), {0.01f, 0.5f, 0.05f, 1, 50, -1.0f}},
+        {"wavy sheet, free boundary", MakeWavyGrid(24, 20, 0.5f, 0.4f), {0.02f, 0.0f, 0.05f, 0, 50, 1.2f}},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 8}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            CObjTriMesh skipping, trying;
+            CReduceSTLFunc a, b;
+            a.m_nThreads = b.m_nThreads = threads;
+            b.m_bSkipUnchanged = false;
+            const Params& p = c.params;
+            ASSERT_EQ(a.ReduceMesh(c.mesh, skipping, p.tolerance, p.featureCosine, p.minimalQuality, p.fixedBoundary,
+                                   p.iterations, p.maxEdge),
+                      0);
+            ASSERT_EQ(b.ReduceMesh(c.mesh, trying, p.tolerance, p.featureCosine, p.minimalQuality, p.fixedBoundary,
+                                   p.iterations, p.maxEdge),
+                      0);
+            EXPECT_LT(skipping.GetNumPoints(), c.mesh.GetNumPoints());
+            EXPECT_TRUE(SameMesh(skipping, trying));
+        }
+}
+
 TEST(CReduceSTLFunc, PassesRunAsAskedWithoutAFloorOnTheStopThreshold)
 {
     struct Case {

@@ -2,7 +2,9 @@
 // 1.0 mm, feature cosine 0, minimal quality 0.05, fixed boundary, 50 passes,
 // maximum edge twice the mean edge, progress and logging off) on the bumpy
 // sphere of 327,680 triangles, against the parallel decimation at the same
-// tolerance and edge limit in the same run. Prints times, triangle counts,
+// tolerance and edge limit in the same run (and, for reference, meshoptimizer
+// reducing to the triangle count our reduction reached, when it is
+// installed). Prints times, triangle counts,
 // the Hausdorff distance both ways (vertices to the other surface through its
 // triangle grid) and the peak memory; the ratio our time / decimation time
 // last. Goal: at most 2.
@@ -10,7 +12,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
+
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+#include <meshoptimizer.h>
+#endif
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
@@ -114,6 +122,28 @@ int main()
     Print("ReduceMesh, all threads", many, input, ours);
     const Figures dec = decimate(threads, peer);
     Print("Decimate, all threads", dec, input, peer);
+
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+    if (many.result == 0) {
+        std::vector<unsigned int> indices, simplified(3 * input.m_vTriangles.size());
+        indices.reserve(3 * input.m_vTriangles.size());
+        for (const CORVAMeshTri& t : input.m_vTriangles)
+            indices.insert(indices.end(), {uint32_t(t.i0), uint32_t(t.i1), uint32_t(t.i2)});
+        Figures f;
+        const auto start = Clock::now();
+        const size_t count = meshopt_simplify(simplified.data(), indices.data(), indices.size(), &input.m_vPoints[0].x,
+                                              input.m_vPoints.size(), sizeof(CORVAPt),
+                                              3 * static_cast<size_t>(ours.GetNumTriangles()), 1.0f, 0, nullptr);
+        f.seconds = Seconds(start);
+        f.result = 0;
+        CObjTriMesh meshopt;
+        meshopt.m_vPoints = input.m_vPoints;
+        for (size_t i = 0; i + 2 < count; i += 3)
+            meshopt.m_vTriangles.emplace_back(int32_t(simplified[i]), int32_t(simplified[i + 1]),
+                                              int32_t(simplified[i + 2]));
+        Print("meshopt_simplify, same count", f, input, meshopt);
+    }
+#endif
 
     if (many.result == 0 && dec.result == 0)
         std::printf("ratio ReduceMesh / Decimate time (all threads): %.2f (goal <= 2)\n", many.seconds / dec.seconds);

@@ -77,13 +77,15 @@ public:
     // featureCosine is a feature edge. fixedBoundary 1 keeps the boundary
     // points. iterations 0 or less run no pass (the output is then the input
     // converted and cleaned). The result is cleaned of multi-edges and single
-    // vertex connections and consistently oriented, with new normals, zero
-    // tags and default colours. 0; -2 when the user pressed Escape; -1 on any
-    // other failure. On failure the output is left as it was.
+    // vertex connections and consistently oriented, with new normals and
+    // default colours (point tags 0). 0; -2 when the user pressed Escape; -1
+    // on any other failure (also for a triangle corner outside the input's
+    // points). On failure the output is left as it was.
     int ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
                    float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm);
-    // The same reduction without the clean-up; every exception, the cancel
-    // included, passes to the caller. Returns true.
+    // The same reduction without the clean-up (normals and tags zero); every
+    // exception, the cancel included, passes to the caller, with the output
+    // not yet written. Returns true.
     bool ReduceTriangles(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
                          float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm);
     // The passes on a cloud: slabs, then (with seams) the seam points, until a

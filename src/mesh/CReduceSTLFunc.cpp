@@ -378,30 +378,41 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
             candidates.push_back(p);
     }
     const size_t count = candidates.size();
+    const auto n = static_cast<int64_t>(count);
+    const int threads = count < SerialPartPoints ? 1 : m_nThreads;
 
-    // The states hold the slab number meanwhile.
-    std::vector<int> saved(count);
+    // The states hold the slab number meanwhile; the seam test only reads
+    // them, so it runs in parallel, and the points are then appended in
+    // sorted order.
+    std::vector<int> saved(count), destination(count);
     const size_t slab = (count + static_cast<size_t>(parts) - 1) / static_cast<size_t>(parts);
-    for (size_t i = 0; i < count; ++i) {
-        saved[i] = candidates[i]->state;
-        candidates[i]->state = static_cast<int>(i / slab);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i) {
+        CReducePoint* p = candidates[static_cast<size_t>(i)];
+        saved[static_cast<size_t>(i)] = p->state;
+        p->state = static_cast<int>(static_cast<size_t>(i) / slab);
+    }
+    // A point whose triangles all lie in its own slab belongs to the slab;
+    // any other goes to the seam part.
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i) {
+        const CReducePoint* p = candidates[static_cast<size_t>(i)];
+        const int own = p->state;
+        int part = own;
+        for (const CReduceTriangle* t : p->ring)
+            if (t->p0->state != own || t->p1->state != own || t->p2->state != own) {
+                part = parts;
+                break;
+            }
+        destination[static_cast<size_t>(i)] = part;
     }
     for (int k = 0; k < parts; ++k)
         m_vParts[static_cast<size_t>(k)].reserve(slab);
-    // A point whose triangles all lie in its own slab belongs to the slab;
-    // any other goes to the seam part.
-    for (CReducePoint* p : candidates) {
-        const int own = p->state;
-        bool seam = false;
-        for (const CReduceTriangle* t : p->ring)
-            if (t->p0->state != own || t->p1->state != own || t->p2->state != own) {
-                seam = true;
-                break;
-            }
-        m_vParts[seam ? static_cast<size_t>(parts) : static_cast<size_t>(own)].push_back(p);
-    }
     for (size_t i = 0; i < count; ++i)
-        candidates[i]->state = saved[i];
+        m_vParts[static_cast<size_t>(destination[i])].push_back(candidates[i]);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i)
+        candidates[static_cast<size_t>(i)]->state = saved[static_cast<size_t>(i)];
     if (m_bLogging && m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], count, parts);
 }

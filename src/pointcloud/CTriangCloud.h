@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 
 template <class T, class P>
 class CTriangCloud {
@@ -154,20 +155,33 @@ public:
             cloud.m_vPoints.push_back(p);
         }
         P* const* records = cloud.m_vPoints.data() + firstPoint;
-        double sum = 0.0;
+        const size_t firstTriangle = cloud.m_vTriangles.size();
         for (const CORVAMeshTri& mt : mesh.m_vTriangles) {
             T* t = cloud.CreateTriangle(records[mt.i0], records[mt.i1], records[mt.i2]);
+            t->p0->ring.push_back(t);
+            t->p1->ring.push_back(t);
+            t->p2->ring.push_back(t);
+            cloud.m_vTriangles.push_back(t);
+        }
+        // Normals and perimeters in parallel; the perimeters are summed in
+        // triangle order, so the average is the same on any thread count.
+        const auto count = static_cast<int64_t>(mesh.m_vTriangles.size());
+        std::vector<double> perimeter(static_cast<size_t>(count));
+        T* const* triangles = cloud.m_vTriangles.data() + firstTriangle;
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(count)))
+        for (int64_t i = 0; i < count; ++i) {
+            const CORVAMeshTri& mt = mesh.m_vTriangles[static_cast<size_t>(i)];
+            T* t = triangles[i];
             float n[3];
             mesh.ComputeNormalOfPoints(mesh.m_vPoints[mt.i0], mesh.m_vPoints[mt.i1], mesh.m_vPoints[mt.i2], n);
             t->nx = n[0];
             t->ny = n[1];
             t->nz = n[2];
-            t->p0->ring.push_back(t);
-            t->p1->ring.push_back(t);
-            t->p2->ring.push_back(t);
-            sum += Side(t->p0, t->p1) + Side(t->p1, t->p2) + Side(t->p2, t->p0);
-            cloud.m_vTriangles.push_back(t);
+            perimeter[static_cast<size_t>(i)] = Side(t->p0, t->p1) + Side(t->p1, t->p2) + Side(t->p2, t->p0);
         }
+        double sum = 0.0;
+        for (double length : perimeter)
+            sum += length;
         cloud.ComputeMinSideLength();
         cloud.m_fAvgSideLength =
             cloud.m_vTriangles.empty() ? 0.0f : static_cast<float>(sum / (3.0 * double(cloud.m_vTriangles.size())));

@@ -251,15 +251,23 @@ TEST(CReduceSTLFunc, ToleranceAndEdgeLimitDecideEveryRemoval)
 
 TEST(CReduceSTLFunc, SameThreadCountGivesTheSameMeshAndInPlaceMatches)
 {
-    const CObjTriMesh input = MakeNoisySphere(20, 36, 5.0f, 0.02f);
-    for (int threads : {1, 3, 8, 20}) {
-        SCOPED_TRACE(threads);
-        const Params p{0.03f, 0.0f, 0.05f, 1, 50, -1.0f};
+    // The small sphere runs its slabs on one thread, the large one on many.
+    const CObjTriMesh small = MakeNoisySphere(30, 48, 5.0f, 0.005f);
+    CObjTriMesh large = MakeIcosphere(5, 5.0f);
+    AddNormalNoise(large, 0.01f);
+    for (const auto& [input, threads] :
+         {std::pair{&small, 1}, {&small, 3}, {&small, 20}, {&large, 1}, {&large, 8}, {&large, 20}}) {
+        SCOPED_TRACE(std::to_string(input->GetNumPoints()) + " points, threads " + std::to_string(threads));
+        const Params p{0.05f, 0.0f, 0.05f, 1, 50, -1.0f};
         CObjTriMesh first, second;
-        ASSERT_EQ(Reduce(input, first, p, threads), 0);
-        ASSERT_EQ(Reduce(input, second, p, threads), 0);
+        ASSERT_EQ(Reduce(*input, first, p, threads), 0);
+        ASSERT_EQ(Reduce(*input, second, p, threads), 0);
+        EXPECT_LT(first.GetNumPoints(), input->GetNumPoints() * 3 / 4);
+        const MeshCheck check = CheckMesh(first);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(orvena::objects::ComputeEulerCharacteristic(first), 2);
         EXPECT_TRUE(SameMesh(first, second));
-        CObjTriMesh inPlace = input;
+        CObjTriMesh inPlace = *input;
         ASSERT_EQ(Reduce(inPlace, inPlace, p, threads), 0);
         EXPECT_TRUE(SameMesh(first, inPlace));
     }

@@ -368,6 +368,39 @@ TEST(CReduceSTLFunc, EscapeAndFailureLeaveTheOutputAsItWas)
     EXPECT_TRUE(SameMesh(output, MakeTetrahedron()));
 }
 
+TEST(CReduceSTLFunc, OddInputsReduceWithoutHarm)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        int points, triangles;   // expected output
+    };
+    CObjTriMesh single;
+    for (int i = 0; i < 3; ++i) {
+        CORVAPt p;
+        p.x = i == 1 ? 1.0f : 0.0f;
+        p.y = i == 2 ? 1.0f : 0.0f;
+        single.AddVertex(p);
+    }
+    single.m_vTriangles.emplace_back(0, 1, 2);
+    // A grid whose centre carries a triangle naming it twice: the classification
+    // drops that triangle, and the grid reduces as if it were not there.
+    CObjTriMesh withDegenerate = MakeGrid(4, 4);
+    withDegenerate.m_vTriangles.emplace_back(12, 12, 13);
+    const Case cases[] = {
+        {"empty", CObjTriMesh(), 0, 0},
+        {"one triangle", single, 3, 1},
+        {"grid with a triangle naming a corner twice", withDegenerate, 16, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh out;
+        ASSERT_EQ(Reduce(c.mesh, out, {0.01f, 0.0f, 0.05f, 1, 50, -1.0f}), 0);
+        EXPECT_EQ(out.GetNumPoints(), c.points);
+        EXPECT_EQ(out.GetNumTriangles(), c.triangles);
+    }
+}
+
 TEST(CReduceSTLFunc, ReduceTrianglesSkipsTheCleanUpAndLetsTheCancelThrough)
 {
     const CObjTriMesh input = MakeNoisySphere(14, 24, 5.0f, 0.02f);

@@ -506,9 +506,7 @@ bool CReduceSTLFunc::ReduceVertex(CReducePoint* p, float toleranceMm, float feat
     // can be skipped. Set before the test: a degenerate triangle dropped by
     // the classification marks p again itself.
     std::atomic_ref<int>(p->unchanged).store(1, std::memory_order_relaxed);
-    if (TryRemoveVertex(p, toleranceMm, featureCosine))
-        return true;
-    return false;
+    return TryRemoveVertex(p, toleranceMm, featureCosine);
 }
 
 bool CReduceSTLFunc::TryRemoveVertex(CReducePoint* p, float toleranceMm, float featureCosine)

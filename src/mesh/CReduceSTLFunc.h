@@ -1,14 +1,22 @@
 #pragma once
-// Vertex-removal reducer on linked point and triangle records. This header
-// holds the records and the retriangulation that fills the hole a removed
-// point leaves: the triangulation of its ring whose worst triangle is best,
-// checked against the tolerance, the existing edges and the edge limit.
+// Vertex-removal reducer on linked point and triangle records. A mesh is
+// copied into a triangle cloud, its points are cut into slabs along the
+// longest box axis, and every slab removes, in parallel with the others, the
+// points whose neighbourhood stays within the tolerance; the points on the
+// seams between slabs follow in a region of their own. Every removed point is
+// remembered by the triangle nearest to it (its tracked points), so that the
+// tolerance holds for all points removed so far. The hole a removed point
+// leaves is filled with the triangulation of its ring whose worst triangle is
+// best, checked against the tolerance, the existing edges and the edge limit.
 
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "pointcloud/CTriangCloud.h"
+
+class CObjTriMesh;
 
 class CReduceSTLFunc : public CORVABase {
 public:
@@ -24,6 +32,10 @@ public:
         // 1 created, 0 live, -1 removed.
         int state = 1;
         std::vector<CReduceTriangle*> ring;
+        // 1 while the point was refused and nothing its test reads (its
+        // triangles and its neighbours' triangles) has changed since: a
+        // pass skips it, as trying it again would refuse it again.
+        int unchanged = 0;
     };
 
     class CReduceTriangle {
@@ -41,8 +53,53 @@ public:
         std::vector<CReducePoint*> tracked;
     };
 
+    using Cloud = CTriangCloud<CReduceTriangle, CReducePoint>;
+
+    static constexpr int Success = 0;
+    static constexpr int Failed = -1;
+    static constexpr int Cancelled = -2;
+
+    // Classes of ClassifyVertex.
+    static constexpr int ClassNone = -1;
+    static constexpr int ClassSimple = 0;
+    static constexpr int ClassFeatureEdge = 1;
+    static constexpr int ClassCorner = 2;
+    static constexpr int ClassComplex = 3;
+    static constexpr int ClassBoundary = 4;
+
     CReduceSTLFunc();
     ~CReduceSTLFunc() override;
+
+    // Reduces a copy of `input` into `output` (which may be `input`): points
+    // are removed while every removed point stays within toleranceMm of the
+    // surface and no new side is longer than maxEdgeLengthMm (0 or less: no
+    // limit). An edge whose triangles' unit normals have a dot product below
+    // featureCosine is a feature edge. fixedBoundary 1 keeps the boundary
+    // points. iterations 0 or less run no pass (the output is then the input
+    // converted and cleaned). The result is cleaned of multi-edges and single
+    // vertex connections and consistently oriented, with new normals and
+    // default colours (point tags 0). 0; -2 when the user pressed Escape; -1
+    // on any other failure (also for a triangle corner outside the input's
+    // points). On failure the output is left as it was.
+    int ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
+                   float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm);
+    // The same reduction without the clean-up (normals and tags zero); every
+    // exception, the cancel included, passes to the caller, with the output
+    // not yet written. Returns true.
+    bool ReduceTriangles(const CObjTriMesh& input, CObjTriMesh& output, float toleranceMm, float featureCosine,
+                         float minimalQuality, int fixedBoundary, int iterations, float maxEdgeLengthMm);
+    // The passes on a cloud: slabs, then (with seams) the seam points, until a
+    // pass removes fewer than 0.00001 x triangles points or `iterations`
+    // passes ran; then the deleted records are purged.
+    void ReduceCloud(Cloud* cloud, float toleranceMm, float featureCosine, float minimalQuality, int fixedBoundary,
+                     int iterations, float maxEdgeLengthMm, bool seams);
+
+    // Least-squares plane of the points: centroid and the unit direction of
+    // least spread. -1 below 3 points (nothing written).
+    static int FitRingPlane(const std::vector<CReducePoint*>& points, float* centroid, float* normal);
+    // Squared distance from p to the infinite line through a and b (to a
+    // when a = b).
+    static float SquaredDistanceToLine(const CReducePoint* p, const CReducePoint* a, const CReducePoint* b);
 
     // Fills the ring `polygon` of `point` (c >= 3 corners in ring order) as
     // seen along the unit `planeNormal`; `tracked` is the point followed by
@@ -61,15 +118,74 @@ public:
 
     float m_fMinimalQuality = 0.0f;
     float m_fTolerance = 0.0f;
+    Cloud* m_pCloud = nullptr;
+    CTemplateTriangCloudFunc<CReduceTriangle, CReducePoint, Cloud> m_CloudFunc;
     // 0 or less: no limit.
     float m_fSqMaxEdgeLength = 0.0f;
+    // 1: boundary points stay.
+    int m_nFixedBoundary = 1;
+    // The number of slabs (no upper limit) and of threads; a caller that
+    // itself runs inside a parallel loop sets 1.
+    int m_nThreads;
+    // Share of the progress bar, per mille; ReduceMesh uses 0 .. 1000.
+    float m_fProgressStart = 0.0f;
+    float m_fProgressEnd = 1000.0f;
+    bool m_bShowProgress = true;
+    bool m_bLogging = true;
+    // A pass skips the points whose refusal cannot have changed since they
+    // were last tried; the result is the same either way (off only to check
+    // exactly that).
+    bool m_bSkipUnchanged = true;
     // Rings with more corners keep their triangle errors in a hash map instead
     // of a c x c x c table (which would be 500 MB for 500 corners); the
     // results are the same either way.
     int m_nDenseCacheCorners = 64;
 
+    // ---- single steps, public for their tests ------------------------------------------
+
+    // The class of p (ClassNone .. ClassBoundary) with its ring list: the
+    // neighbours in the cyclic order of its triangles (for a boundary point
+    // from one boundary neighbour to the other; empty when the point cannot
+    // be removed) and, for two feature edges, their far ends.
+    int ClassifyVertex(CReducePoint* p, float featureCosine, std::vector<CReducePoint*>& ring, CReducePoint*& f1,
+                       CReducePoint*& f2);
+    // Tries to remove p; true when it was removed (state -1).
+    bool ReduceVertex(CReducePoint* p, float toleranceMm, float featureCosine);
+    // Gives t the orientation of a settled neighbour across one of its edges;
+    // false when no edge has one.
+    bool OrientFromNeighbour(CReduceTriangle* t) const;
+    // Index into `records` of the triangle nearest to p (the first of equal
+    // distances).
+    static int NearestNewTriangle(const CReducePoint* p, const std::vector<CReduceTriangle*>& records);
+
 private:
     struct RingScratch;
+
+    // Fills m_vParts with `parts` slabs along the axis (0 x, 1 y, 2 z) and
+    // the seam part last.
+    void SplitIntoParts(int axis, int parts);
+    // Reduces m_vParts[first .. last - 1], one part per loop iteration;
+    // returns the number of points removed. Rethrows a cancel or a failure of
+    // any iteration after the region.
+    int ReduceParts(int first, int last, float featureCosine);
+    bool TryRemoveVertex(CReducePoint* p, float toleranceMm, float featureCosine);
+    bool CompleteOpenRing(CReducePoint* p, CReduceTriangle* t0, CReducePoint* a0, CReducePoint* b0, float featureCosine,
+                          std::vector<CReducePoint*>& ring, int steps);
+    bool TestEdgeVertex(const std::vector<CReducePoint*>& ring, CReducePoint* p, CReducePoint* f1, CReducePoint* f2,
+                        float toleranceMm);
+    bool RemoveSimpleVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, const float* planePoint,
+                            const float* planeNormal);
+    bool RemoveBoundaryVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, const float* planePoint,
+                              const float* planeNormal);
+    bool RemoveEdgeVertex(CReducePoint* p, const std::vector<CReducePoint*>& ring, int lo, int hi,
+                          const float* planePoint1, const float* planeNormal1, const float* planePoint2,
+                          const float* planeNormal2);
+    // Puts the new corners into the first records of p's ring, orients them,
+    // hands the tracked points on and deletes the records left over.
+    void CommitRemoval(CReducePoint* p, const std::vector<CReducePoint*>& corners,
+                       const std::vector<CReducePoint*>& tracked);
+    // u's triangles changed: u and its neighbours must be tried again.
+    static void MarkChanged(CReducePoint* u);
 
     void WeighRingEdges(RingScratch& s) const;
     float TriangulatePolygon(RingScratch& s, CReducePoint* const* P, int n, CReducePoint** out) const;
@@ -78,4 +194,11 @@ private:
                         const CReducePoint* c) const;
     bool IsValidDiagonal(const RingScratch& s, CReducePoint* const* P, int n, int i, int j) const;
     bool CheckNewEdges(const RingScratch& s, const std::vector<CReducePoint*>& triangles) const;
+
+    std::vector<std::vector<CReducePoint*>> m_vParts;
+    // Indices of the cloud's points sorted along the split axis.
+    std::vector<int> m_vAxisOrder;
+    // Points removed in this reduction (OpenMP atomic updates).
+    int m_nRemoved = 0;
+    int m_nEstimated = 0;
 };

@@ -40,6 +40,7 @@ struct CReduceSTLFunc::RingScratch {
     std::vector<float> dense;
     std::unordered_map<uint64_t, float> sparse;
     std::unordered_map<const CReducePoint*, int> positions;
+    std::vector<CReducePoint*> work, triangles, clipping;
 
     // Foot of p along m in the ring plane.
     V3 Project(const V3& p) const
@@ -67,10 +68,6 @@ struct CReduceSTLFunc::RingScratch {
         return it == positions.end() ? -1 : it->second;
     }
 };
-
-CReduceSTLFunc::CReduceSTLFunc() {}
-
-CReduceSTLFunc::~CReduceSTLFunc() {}
 
 float CReduceSTLFunc::TriangleQuality(const CReducePoint* a, const CReducePoint* b, const CReducePoint* c)
 {
@@ -102,7 +99,30 @@ bool CReduceSTLFunc::RetriangulateRing(const CReducePoint* point, const std::vec
     const int c = static_cast<int>(polygon.size());
     if (c < 3)
         return false;
-    RingScratch s;
+    // Every triangulation has each polygon side as a side and, from four
+    // corners on, at least two ears, whose third sides join the neighbours of
+    // a corner. When a polygon side or every such ear side is too long, the
+    // edge-length test below refuses whatever triangulation is found.
+    if (m_fSqMaxEdgeLength > 0.0f) {
+        const auto tooLong = [&](int i, int j) {
+            const V3 d = Sub(polygon[static_cast<size_t>(i % c)], polygon[static_cast<size_t>(j % c)]);
+            return Dot(d, d) > m_fSqMaxEdgeLength;
+        };
+        bool anyEar = c == 3;
+        for (int i = 0; i < c; ++i) {
+            if (tooLong(i, i + 1))
+                return false;
+            anyEar = anyEar || !tooLong(i, i + 2);
+        }
+        if (!anyEar)
+            return false;
+    }
+    // One scratch per thread, reused from ring to ring so that a try
+    // allocates nothing once its vectors have grown.
+    thread_local RingScratch s;
+    s.sparse.clear();
+    s.positions.clear();
+    s.dense.clear();
     s.point = point;
     s.ring = &polygon;
     s.tracked = &tracked;
@@ -114,8 +134,10 @@ bool CReduceSTLFunc::RetriangulateRing(const CReducePoint* point, const std::vec
         for (int i = 0; i < c; ++i)
             s.positions.emplace(polygon[i], i);
     }
-    std::vector<CReducePoint*> work(polygon);
-    std::vector<CReducePoint*> triangles(static_cast<size_t>(3 * (c - 2)), nullptr);
+    std::vector<CReducePoint*>& work = s.work;
+    work.assign(polygon.begin(), polygon.end());
+    std::vector<CReducePoint*>& triangles = s.triangles;
+    triangles.assign(static_cast<size_t>(3 * (c - 2)), nullptr);
 
     WeighRingEdges(s);
     const float q = TriangulatePolygon(s, work.data(), c, triangles.data());
@@ -124,6 +146,15 @@ bool CReduceSTLFunc::RetriangulateRing(const CReducePoint* point, const std::vec
     if (!(q > currentQuality || q >= m_fMinimalQuality))
         return false;
 
+    // The refusals below have no side effects, so the cheapest runs first.
+    if (m_fSqMaxEdgeLength > 0.0f) {
+        for (size_t k = 0; k < triangles.size(); k += 3)
+            for (int e = 0; e < 3; ++e) {
+                const V3 d = Sub(triangles[k + e], triangles[k + (e + 1) % 3]);
+                if (Dot(d, d) > m_fSqMaxEdgeLength)
+                    return false;
+            }
+    }
     const double tt = double(m_fTolerance) * m_fTolerance;
     for (const CReducePoint* p : tracked) {
         float nearest = -1.0f;
@@ -137,14 +168,6 @@ bool CReduceSTLFunc::RetriangulateRing(const CReducePoint* point, const std::vec
     }
     if (!CheckNewEdges(s, triangles))
         return false;
-    if (m_fSqMaxEdgeLength > 0.0f) {
-        for (size_t k = 0; k < triangles.size(); k += 3)
-            for (int e = 0; e < 3; ++e) {
-                const V3 d = Sub(triangles[k + e], triangles[k + (e + 1) % 3]);
-                if (Dot(d, d) > m_fSqMaxEdgeLength)
-                    return false;
-            }
-    }
     output.insert(output.end(), triangles.begin(), triangles.end());
     return true;
 }
@@ -219,7 +242,8 @@ float CReduceSTLFunc::TriangulatePolygon(RingScratch& s, CReducePoint* const* P,
 
     // Larger polygons: clip the best-quality valid ear until five corners
     // remain, then search the pentagon exhaustively.
-    std::vector<CReducePoint*> Q(P, P + n);
+    std::vector<CReducePoint*>& Q = s.clipping;
+    Q.assign(P, P + n);
     float clippedWorst = 1.0f;
     bool anyClipped = false;
     CReducePoint** clipped = out + 9;
@@ -330,8 +354,10 @@ bool CReduceSTLFunc::IsValidDiagonal(const RingScratch& s, CReducePoint* const* 
 
 bool CReduceSTLFunc::CheckNewEdges(const RingScratch& s, const std::vector<CReducePoint*>& triangles) const
 {
+    // The rings are kept consistent, so the removed point's ring triangles
+    // are exactly the triangles that have it as a corner.
     const auto isOwnRing = [&](const CReduceTriangle* t) {
-        return std::find(s.point->ring.begin(), s.point->ring.end(), t) != s.point->ring.end();
+        return t->p0 == s.point || t->p1 == s.point || t->p2 == s.point;
     };
     for (size_t k = 0; k < triangles.size(); k += 3)
         for (int e = 0; e < 3; ++e) {

@@ -528,4 +528,17 @@ CObjTriMesh MakeTorus(int around, int tube, float major, float minor)
     return mesh;
 }
 
+CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude)
+{
+    CObjTriMesh mesh = MakeGrid(nx, ny);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float gx = p.x, gy = p.y;
+        p.x = gx * spacing;
+        p.y = gy * spacing;
+        p.z = amplitude * std::sin(gx / 3.0f) * std::cos(gy / 4.0f);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

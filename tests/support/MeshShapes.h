@@ -131,4 +131,9 @@ CObjTriMesh MakeTube(float radius, float length, int rings, int segments);
 // 2 pi j / tube about the tube.
 CObjTriMesh MakeTorus(int around, int tube, float major = 2.0f, float minor = 0.5f);
 
+// MakeGrid(nx, ny) scaled by `spacing` with z = amplitude · sin(x / 3) ·
+// cos(y / 4) (x, y in grid units): a smooth open sheet curved both ways,
+// boundary included.
+CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude);
+
 }   // namespace orvena::test

@@ -1,6 +1,5 @@
 #include "pointcloud/CORVARandom.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 constexpr uint64_t kMultiplier = 6364136223846793005ull;
 constexpr uint64_t kIncrement = 1442695040888963407ull;
 
-uint64_t Step(uint64_t state) { return state * kMultiplier + kIncrement; }
+constexpr uint64_t Step(uint64_t state) { return state * kMultiplier + kIncrement; }
 
 uint32_t Output(uint64_t state)
 {
@@ -21,21 +20,20 @@ uint32_t Output(uint64_t state)
     return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
 }
 
-uint64_t SeededState(unsigned int seed) { return Step(Step(0) + seed); }
+constexpr uint64_t SeededState(unsigned int seed) { return Step(Step(0) + seed); }
 
-// Like the run-time library's generator, an unseeded program behaves as if
+// Like the run-time library's generator, an unseeded thread behaves as if
 // seeded with 1.
-std::atomic<uint64_t> g_state{SeededState(1)};
+constinit thread_local uint64_t t_state = SeededState(1);
 
 }   // namespace
 
-void CORVARandom::SeedGenerator(unsigned int seed) { g_state.store(SeededState(seed), std::memory_order_relaxed); }
+void CORVARandom::SeedGenerator(unsigned int seed) { t_state = SeededState(seed); }
 
 int CORVARandom::NextRaw()
 {
-    uint64_t old = g_state.load(std::memory_order_relaxed);
-    while (!g_state.compare_exchange_weak(old, Step(old), std::memory_order_relaxed))
-        ;
+    const uint64_t old = t_state;
+    t_state = Step(old);
     return static_cast<int>(Output(old) >> 17u);
 }
 

@@ -3,17 +3,22 @@
 // subsets of points and random starts.
 //
 // The draws come from the program's own 15-bit generator (values 0 .. 32767
-// per call), which stands where the C run-time library's rand/srand stood:
-// one generator for the whole process, identical on every machine and
-// compiler, so a caller that seeds with a value derived from its input (a
-// point count, say) gets the same draws for the same input everywhere.
-// Constructing a CORVARandom reseeds it for every other user, and code that
-// seeds it itself (SeedGenerator) reseeds it for CORVARandom too.
+// per call), which stands where the C run-time library's rand/srand stood,
+// identical on every machine and compiler, so a caller that seeds with a
+// value derived from its input (a point count, say) gets the same draws for
+// the same input everywhere. Constructing a CORVARandom reseeds it for every
+// other user on the same thread, and code that seeds it itself
+// (SeedGenerator) reseeds it for CORVARandom too.
+//
+// Each thread has a generator of its own. A thread's generator starts as if
+// seeded with 1 (as the main thread does at start-up) and only that thread's
+// SeedGenerator calls and draws move it: a seed set on one thread does not
+// reach another. So a parallel loop whose every task seeds before it draws
+// gets the same draws per task whatever the thread count or schedule; a task
+// that draws without seeding continues whatever its thread drew before.
 //
 // Ranges above 32767 combine two calls (high 15 bits first) into a 30-bit
-// value. An object is used by one thread; the generator's state is updated
-// atomically, so concurrent users never corrupt it, but their draws then
-// interleave in no fixed order.
+// value. An object is used by one thread.
 
 #include <set>
 
@@ -39,9 +44,9 @@ public:
     int GetRange() const { return m_nRange; }
     double GetScale() const { return m_dScale; }
 
-    // The process-wide generator itself, for code that draws raw values.
+    // The calling thread's generator itself, for code that draws raw values.
     static void SeedGenerator(unsigned int seed);
-    // Next raw value, 0 .. RawMax.
+    // Next raw value of the calling thread's generator, 0 .. RawMax.
     static int NextRaw();
 
 private:

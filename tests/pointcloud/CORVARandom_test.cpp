@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <latch>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "pointcloud/CORVARandom.h"
@@ -43,7 +45,7 @@ TEST(CORVARandom, SameSeedSameDrawsAndSeedsDiffer)
     EXPECT_NE(Draws(1000, 7, 50), Draws(1000, 8, 50));
     // A negative seed counts as 1.
     EXPECT_EQ(Draws(1000, -5, 50), Draws(1000, 1, 50));
-    // Constructing an object reseeds the process-wide generator.
+    // Constructing an object reseeds the thread's generator.
     const std::vector<int> first = Draws(100000, 42, 20);
     CORVARandom::NextRaw();
     EXPECT_EQ(Draws(100000, 42, 20), first);
@@ -170,4 +172,59 @@ TEST(CORVARandom, RawValuesUseAllFifteenBits)
     EXPECT_LT(lowest, 10);
     EXPECT_GT(highest, CORVARandom::RawMax - 10);
     EXPECT_EQ(orBits, CORVARandom::RawMax);
+}
+
+// Each thread draws from a generator of its own: two threads seeding and
+// drawing at the same time each get exactly the serial sequence of their own
+// seed, and neither disturbs the calling thread's generator.
+TEST(CORVARandom, ConcurrentThreadsEachGetTheSerialSequenceOfTheirSeed)
+{
+    constexpr int count = 200000;
+    const std::vector<int> serialA = RawSequence(17, count);
+    const std::vector<int> serialB = RawSequence(4711, count);
+    const std::vector<int> serialDraws = Draws(100000, 17, 1000);
+
+    CORVARandom::SeedGenerator(99);
+    const std::vector<int> mainExpected = RawSequence(99, 10);
+    CORVARandom::SeedGenerator(99);
+    CORVARandom::NextRaw();   // the main thread stands one draw into its sequence
+
+    std::latch start(3);
+    std::vector<int> gotA, gotB, gotDraws;
+    auto drawRaw = [&start](unsigned int seed, std::vector<int>& out) {
+        start.arrive_and_wait();
+        out = RawSequence(seed, count);
+    };
+    std::thread a(drawRaw, 17u, std::ref(gotA));
+    std::thread b(drawRaw, 4711u, std::ref(gotB));
+    std::thread c([&] {
+        start.arrive_and_wait();
+        gotDraws = Draws(100000, 17, 1000);
+    });
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(gotA, serialA);
+    EXPECT_EQ(gotB, serialB);
+    EXPECT_EQ(gotDraws, serialDraws);
+
+    std::vector<int> mainRest;
+    for (int i = 0; i < 9; ++i)
+        mainRest.push_back(CORVARandom::NextRaw());
+    EXPECT_EQ(mainRest, std::vector<int>(mainExpected.begin() + 1, mainExpected.end()));
+}
+
+// A thread that never seeds starts as an unseeded program does (seed 1),
+// whatever the thread that started it had seeded.
+TEST(CORVARandom, ANewThreadStartsAsIfSeededWithOne)
+{
+    const std::vector<int> seededWithOne = RawSequence(1, 8);
+    CORVARandom::SeedGenerator(31337);
+    std::vector<int> fresh;
+    std::thread t([&fresh] {
+        for (int i = 0; i < 8; ++i)
+            fresh.push_back(CORVARandom::NextRaw());
+    });
+    t.join();
+    EXPECT_EQ(fresh, seededWithOne);
 }

@@ -300,6 +300,47 @@ public:
     // keep-old-data choice first; Cancel changes nothing.
     void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
 
+    // ---- thin walls and the grid test (CORVAMeshFunc_ThinWalls.cpp) ----------------------
+    // The probe of a vertex p with normal n for a length L is the segment from
+    // p - 0.01·n to p - L·n (n taken at unit length): into the body behind an
+    // outward normal. Where the mesh is thinner than L, or passes through
+    // itself, the probe meets it again.
+
+    // Marks every vertex whose probe crosses the mesh (through the mesh's
+    // grid of half the average edge length) and removes every triangle with a
+    // marked corner into out (out may be mesh: in place); logs "Deleted %d
+    // tris\n". Then fills out's holes up to maxHoleArea (mm²) with the
+    // installed area hole filler and drops out's parts of fewer than
+    // minPartSize vertices. Vertices whose normal is zero or not finite have
+    // no probe and are never marked: a mesh without vertex normals keeps its
+    // triangles. Returns the number of triangles the probes removed (before
+    // the filling and the part removal change the count again); -1, out
+    // untouched, for a mesh with a corner outside its points. The source's
+    // triangle tags end 0, or -1 on the removed triangles.
+    int RemoveThinWallTriangles(CObjTriMesh& mesh, CObjTriMesh& out, float probeLength, float maxHoleArea,
+                                int minPartSize);
+
+    // Fills the holes of a mesh in place up to an area (mm²): the hole filler
+    // of the repair code. Installed by whoever provides it.
+    using AreaHoleFiller = std::function<void(CObjTriMesh& mesh, float maxArea)>;
+    // Installs the filler (an empty function removes it). Thread-safe.
+    static void SetAreaHoleFiller(AreaHoleFiller filler);
+    static bool HasAreaHoleFiller();
+    // The installed filler on mesh; while there is none the holes stay open
+    // and "Area hole filler: not installed" is logged.
+    void FillHolesUpToArea(CObjTriMesh& mesh, float maxArea);
+
+    // Smallest "Test Grid" resolution: finer grids put so many cells under
+    // each triangle that the build could exhaust the memory.
+    static constexpr float MinTestGridResolution = 0.1f;
+    // "Test Grid": asks for the resolution in multiples of the average edge
+    // length (default 3), then rebuilds the triangle grid of every selected
+    // mesh at that cell size and logs its statistics. No undo step, no
+    // result object. Cancel ends the command; a resolution below
+    // MinTestGridResolution (or not a number) gets the range message and
+    // builds nothing.
+    void TestGridCommand(const std::vector<CORVAObject*>& objects);
+
     // ---- vertex fans, multi-edges and orientation (CORVAMeshFunc_Orientation.cpp) ------
     // Two triangles sharing an edge are consistently oriented when they run it
     // in opposite directions; inverting a triangle swaps its corners 1 and 2.

@@ -541,4 +541,24 @@ CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude)
     return mesh;
 }
 
+CObjTriMesh MakeThinPlate(int n, int inner, float gap)
+{
+    CObjTriMesh mesh = MakeGrid(n, n);
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.z = gap;
+    const int base = mesh.GetNumPoints();
+    const float origin = 0.5f * static_cast<float>(n - inner);
+    for (int j = 0; j <= inner; ++j)
+        for (int i = 0; i <= inner; ++i)
+            AddPoint(mesh, origin + static_cast<float>(i), origin + static_cast<float>(j), 0);
+    for (int j = 0; j < inner; ++j)
+        for (int i = 0; i < inner; ++i) {
+            const int a = base + j * (inner + 1) + i, b = a + 1, c = a + inner + 2, d = a + inner + 1;
+            AddTriangle(mesh, a, c, b);
+            AddTriangle(mesh, a, d, c);
+        }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -136,4 +136,11 @@ CObjTriMesh MakeTorus(int around, int tube, float major = 2.0f, float minor = 0.
 // boundary included.
 CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude);
 
+// Two parallel open sheets `gap` apart: the top one is MakeGrid(n, n) lifted
+// to z = gap, facing +z (vertices 0 .. (n + 1)² - 1 as in MakeGrid); below it
+// at z = 0, facing -z, a sheet of inner x inner unit squares centred under
+// it, from ((n - inner) / 2, (n - inner) / 2). With n - inner odd the lower
+// sheet's vertices lie half a square off the upper one's.
+CObjTriMesh MakeThinPlate(int n, int inner, float gap);
+
 }   // namespace orvena::test

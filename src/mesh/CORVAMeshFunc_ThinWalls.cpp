@@ -1,0 +1,138 @@
+// Removal of the surface where a mesh is thinner than a probe or passes
+// through itself, and the diagnostic command that builds and reports a
+// mesh's triangle grid.
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "core/Hooks.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "platform/Services.h"
+#include "platform/StandardDialogs.h"
+
+using orvena::mesh::HasValidCorners;
+
+namespace {
+
+// Where the probe starts behind its vertex: far enough that the vertex's own
+// triangles do not count as a crossing at a convex vertex.
+constexpr float ProbeStartDepth = 0.01f;
+constexpr float MaxTestGridResolution = 1000.0f;
+constexpr float DefaultTestGridResolution = 3.0f;
+
+std::mutex g_fillerMutex;
+std::shared_ptr<const CORVAMeshFunc::AreaHoleFiller> g_filler;
+
+std::shared_ptr<const CORVAMeshFunc::AreaHoleFiller> CurrentFiller()
+{
+    std::lock_guard<std::mutex> lock(g_fillerMutex);
+    return g_filler;
+}
+
+}   // namespace
+
+int CORVAMeshFunc::RemoveThinWallTriangles(CObjTriMesh& mesh, CObjTriMesh& out, float probeLength, float maxHoleArea,
+                                           int minPartSize)
+{
+    if (!HasValidCorners(mesh))
+        return -1;
+    const int before = mesh.GetNumTriangles();
+    const size_t nP = mesh.m_vPoints.size();
+    std::vector<uint8_t> marked(nP, 0);
+
+    if (before > 0) {
+        // The grid is only as good as the box it was laid over.
+        mesh.ComputeBoundingBox();
+        CORVAMeshGrid* grid = mesh.GetMeshGrid(0.5f * mesh.GetAverageEdgeLength());
+        for (CORVAMeshTri& t : mesh.m_vTriangles)
+            t.tag = 0;
+        std::vector<CORVAMeshTri*> crossed;
+        std::vector<int32_t> locations;
+        std::vector<float> points;
+        for (size_t i = 0; i < nP && grid; ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            const float length = std::sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
+            // A zero probe would sit on the vertex and cross its own triangles.
+            if (!(length > 0.0f) || !std::isfinite(length))
+                continue;
+            const float n[3] = {p.nx / length, p.ny / length, p.nz / length};
+            const float start[3] = {p.x - ProbeStartDepth * n[0], p.y - ProbeStartDepth * n[1],
+                                    p.z - ProbeStartDepth * n[2]};
+            const float end[3] = {p.x - probeLength * n[0], p.y - probeLength * n[1], p.z - probeLength * n[2]};
+            crossed.clear();
+            locations.clear();
+            points.clear();
+            grid->IntersectSegment(start, end, crossed, locations, points);
+            if (!crossed.empty())
+                marked[i] = 1;
+        }
+        for (CORVAMeshTri& t : mesh.m_vTriangles)
+            if (marked[static_cast<size_t>(t.i0)] || marked[static_cast<size_t>(t.i1)] ||
+                marked[static_cast<size_t>(t.i2)])
+                t.tag = -1;
+    }
+
+    if (&out == &mesh)
+        mesh.PurgeDeletedTriangles();
+    else
+        mesh.CopyWithoutDeletedTriangles(out);
+    out.ComputeBoundingBox();
+    const int removed = before - out.GetNumTriangles();
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Deleted %d tris\n", removed);
+
+    FillHolesUpToArea(out, maxHoleArea);
+    CORVAMeshFunc parts;
+    parts.m_pMonitor = m_pMonitor;
+    parts.RemoveSmallParts(out, out, static_cast<float>(minPartSize));
+    return removed;
+}
+
+void CORVAMeshFunc::SetAreaHoleFiller(AreaHoleFiller filler)
+{
+    std::shared_ptr<const AreaHoleFiller> next;
+    if (filler)
+        next = std::make_shared<const AreaHoleFiller>(std::move(filler));
+    std::lock_guard<std::mutex> lock(g_fillerMutex);
+    g_filler = std::move(next);
+}
+
+bool CORVAMeshFunc::HasAreaHoleFiller() { return CurrentFiller() != nullptr; }
+
+void CORVAMeshFunc::FillHolesUpToArea(CObjTriMesh& mesh, float maxArea)
+{
+    const std::shared_ptr<const AreaHoleFiller> filler = CurrentFiller();
+    if (!filler) {
+        orvena::hooks::ReportNotInstalled("Area hole filler");
+        return;
+    }
+    (*filler)(mesh, maxArea);
+}
+
+void CORVAMeshFunc::TestGridCommand(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::SingleParamRequest request{"Test Grid", "Resolution:", "* avg. Pointdistance",
+                                                 DefaultTestGridResolution, 1};
+    if (!orvena::platform::AskSingleParam(request))
+        return;
+    const float resolution = request.value;
+    if (!(resolution >= MinTestGridResolution && resolution <= MaxTestGridResolution)) {
+        orvena::platform::Ui().Message(StrPrintf("Please enter a number between %.3f and %.3f",
+                                                 static_cast<double>(MinTestGridResolution),
+                                                 static_cast<double>(MaxTestGridResolution)));
+        return;
+    }
+    orvena::platform::WaitCursor wait;
+    for (CORVAObject* object : objects) {
+        auto* mesh = dynamic_cast<CObjTriMesh*>(object);
+        if (!mesh)
+            continue;
+        RebuildMeshGridAndLog(*mesh, mesh->GetAverageEdgeLength() * resolution);
+    }
+}

@@ -309,7 +309,8 @@ public:
     // Marks every vertex whose probe crosses the mesh (through the mesh's
     // grid of half the average edge length) and removes every triangle with a
     // marked corner into out (out may be mesh: in place); logs "Deleted %d
-    // tris\n". Then fills out's holes up to maxHoleArea (mm²) with the
+    // tris\n". The probes run in a parallel loop (the mesh loops' thread
+    // rule); the result does not depend on the thread count. Then fills out's holes up to maxHoleArea (mm²) with the
     // installed area hole filler and drops out's parts of fewer than
     // minPartSize vertices. Vertices whose normal is zero or not finite have
     // no probe and are never marked: a mesh without vertex normals keeps its

@@ -3,6 +3,8 @@
 // mesh's triangle grid.
 
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "core/Hooks.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
@@ -28,6 +31,51 @@ constexpr float DefaultTestGridResolution = 3.0f;
 
 std::mutex g_fillerMutex;
 std::shared_ptr<const CORVAMeshFunc::AreaHoleFiller> g_filler;
+
+// marked[i] = 1 where the probe of vertex i crosses the mesh. Every vertex is
+// probed on its own with the thread's own marks, so the result does not
+// depend on the thread count.
+void MarkProbedVertices(const CObjTriMesh& mesh, CORVAMeshGrid& grid, float probeLength, std::vector<uint8_t>& marked)
+{
+    const int64_t count = static_cast<int64_t>(mesh.m_vPoints.size());
+    const CORVAPt* points = mesh.m_vPoints.data();
+    uint8_t* out = marked.data();
+    std::exception_ptr failure;
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count));
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CORVAMeshTri*> crossed;
+        std::vector<int32_t> locations;
+        std::vector<float> crossings;
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < count; ++i) {
+            const CORVAPt& p = points[i];
+            const float length = std::sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
+            // A zero probe would sit on the vertex and cross its own triangles.
+            if (!(length > 0.0f) || !std::isfinite(length))
+                continue;
+            const float n[3] = {p.nx / length, p.ny / length, p.nz / length};
+            const float start[3] = {p.x - ProbeStartDepth * n[0], p.y - ProbeStartDepth * n[1],
+                                    p.z - ProbeStartDepth * n[2]};
+            const float end[3] = {p.x - probeLength * n[0], p.y - probeLength * n[1], p.z - probeLength * n[2]};
+            crossed.clear();
+            locations.clear();
+            crossings.clear();
+            try {
+                grid.IntersectSegmentParallel(start, end, crossed, locations, crossings);
+            } catch (...) {
+#pragma omp critical(thin_wall_failure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            if (!crossed.empty())
+                out[i] = 1;
+        }
+    }
+    // Thrown where a serial loop would have thrown, once the threads are done.
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 std::shared_ptr<const CORVAMeshFunc::AreaHoleFiller> CurrentFiller()
 {
@@ -52,26 +100,8 @@ int CORVAMeshFunc::RemoveThinWallTriangles(CObjTriMesh& mesh, CObjTriMesh& out, 
         CORVAMeshGrid* grid = mesh.GetMeshGrid(0.5f * mesh.GetAverageEdgeLength());
         for (CORVAMeshTri& t : mesh.m_vTriangles)
             t.tag = 0;
-        std::vector<CORVAMeshTri*> crossed;
-        std::vector<int32_t> locations;
-        std::vector<float> points;
-        for (size_t i = 0; i < nP && grid; ++i) {
-            const CORVAPt& p = mesh.m_vPoints[i];
-            const float length = std::sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
-            // A zero probe would sit on the vertex and cross its own triangles.
-            if (!(length > 0.0f) || !std::isfinite(length))
-                continue;
-            const float n[3] = {p.nx / length, p.ny / length, p.nz / length};
-            const float start[3] = {p.x - ProbeStartDepth * n[0], p.y - ProbeStartDepth * n[1],
-                                    p.z - ProbeStartDepth * n[2]};
-            const float end[3] = {p.x - probeLength * n[0], p.y - probeLength * n[1], p.z - probeLength * n[2]};
-            crossed.clear();
-            locations.clear();
-            points.clear();
-            grid->IntersectSegment(start, end, crossed, locations, points);
-            if (!crossed.empty())
-                marked[i] = 1;
-        }
+        if (grid)
+            MarkProbedVertices(mesh, *grid, probeLength, marked);
         for (CORVAMeshTri& t : mesh.m_vTriangles)
             if (marked[static_cast<size_t>(t.i0)] || marked[static_cast<size_t>(t.i1)] ||
                 marked[static_cast<size_t>(t.i2)])

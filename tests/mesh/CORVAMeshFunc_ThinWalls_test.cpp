@@ -8,6 +8,7 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/StandardDialogs.h"
@@ -166,6 +167,32 @@ TEST(RemoveThinWallTriangles, FillsTheHolesBeforeDroppingSmallParts)
         EXPECT_EQ(seenAreas, std::vector<float>{7.5f});
         EXPECT_EQ(out.GetNumTriangles(), c.trianglesAfter);
         EXPECT_TRUE(SoundMesh(out));
+    }
+}
+
+TEST(RemoveThinWallTriangles, SameResultForOneAndEightThreads)
+{
+    struct ThreadOverride {
+        ~ThreadOverride() { orvena::objects::SetMeshLoopThreadOverride(0); }
+    } restore;
+    std::vector<CObjTriMesh> results;
+    std::vector<int> removed;
+    for (const int threads : {1, 8}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CObjTriMesh mesh = MakeThinPlate(60, 31, 0.2f);
+        removed.push_back(CORVAMeshFunc().RemoveThinWallTriangles(mesh, mesh, 0.5f, 10.0f, 0));
+        results.push_back(std::move(mesh));
+    }
+    EXPECT_GT(removed[0], 0);
+    EXPECT_EQ(removed[0], removed[1]);
+    ASSERT_EQ(results[0].GetNumTriangles(), results[1].GetNumTriangles());
+    ASSERT_EQ(results[0].GetNumPoints(), results[1].GetNumPoints());
+    for (int t = 0; t < results[0].GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(results[0].m_vTriangles[t].Corner(k), results[1].m_vTriangles[t].Corner(k)) << t;
+    for (int i = 0; i < results[0].GetNumPoints(); ++i) {
+        ASSERT_EQ(results[0].m_vPoints[i].x, results[1].m_vPoints[i].x) << i;
+        ASSERT_EQ(results[0].m_vPoints[i].y, results[1].m_vPoints[i].y) << i;
     }
 }
 

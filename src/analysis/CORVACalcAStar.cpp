@@ -68,15 +68,18 @@ void CORVACalcAStar::Initialize(CObjTriMesh* mesh, int costType, uint8_t verbose
 
     const size_t count = m_pMesh->m_vPoints.size();
     m_vVertexStates.resize(count);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         m_vVertexStates[i].cost = m_vCosts[i];
+        m_vVertexStates[i].heapPosition = -1;
+    }
     m_vNodes.resize(count);
     for (size_t i = 0; i < count; ++i)
         m_vNodes[i].vertex = static_cast<int32_t>(i);
-    m_vHeapPositions.assign(count + 1, -1);
+    BuildRings();
     m_vStartVertices.assign(3, nullptr);
     m_vTouched.clear();
     m_vOpenList.clear();
+    m_vOpenKeys.clear();
 
     if (verbose == 1 && m_pMonitor) {
         m_pMonitor->LogFormat("Init: %d vertices\n", static_cast<int>(count));
@@ -155,52 +158,56 @@ float CORVACalcAStar::Heuristic(int vertex) const
     return m_cUseCost == 1 ? static_cast<float>(static_cast<double>(h) * kMinimumWeight) : h;
 }
 
-// The distinct one-ring of a vertex in the order of the triangles around it
-// and of the corners within each (the adjacency's neighbour order), without
-// the tag marks, so that searches leave the mesh untouched.
-void CORVACalcAStar::GatherNeighbours(int vertex)
+// The distinct one-ring of every vertex in the order of the triangles around
+// it and of the corners within each (the adjacency's neighbour order), read
+// once so that searches touch neither the triangles nor the point tags.
+void CORVACalcAStar::BuildRings()
 {
-    m_vNeighbours.clear();
     const CORVAMeshEdges* edges = m_pMesh->GetMeshEdges();
-    CORVAPt* points = m_pMesh->m_vPoints.data();
-    const int32_t first = edges->m_vVertexOffsets[vertex];
-    const int32_t last = edges->m_vVertexOffsets[vertex + 1];
-    for (int32_t i = first; i < last; ++i) {
-        const CORVAMeshTri* tri = edges->m_vVertexTriangles[i];
-        const int32_t corners[3] = {tri->i0, tri->i1, tri->i2};
-        for (int32_t c : corners) {
-            if (c == vertex)
-                continue;
-            CORVAPt* p = points + c;
-            if (std::find(m_vNeighbours.begin(), m_vNeighbours.end(), p) == m_vNeighbours.end())
-                m_vNeighbours.push_back(p);
+    const size_t count = m_pMesh->m_vPoints.size();
+    m_vRingOffsets.assign(count + 1, 0);
+    m_vRing.clear();
+    m_vRing.reserve(edges->m_vVertexTriangles.size() + count);
+    for (size_t v = 0; v < count; ++v) {
+        const size_t first = m_vRing.size();
+        const int32_t vertex = static_cast<int32_t>(v);
+        for (int32_t i = edges->m_vVertexOffsets[v]; i < edges->m_vVertexOffsets[v + 1]; ++i) {
+            const CORVAMeshTri* tri = edges->m_vVertexTriangles[static_cast<size_t>(i)];
+            for (int32_t c : {tri->i0, tri->i1, tri->i2})
+                if (c != vertex &&
+                    std::find(m_vRing.begin() + static_cast<std::ptrdiff_t>(first), m_vRing.end(), c) == m_vRing.end())
+                    m_vRing.push_back(c);
         }
+        m_vRingOffsets[v + 1] = static_cast<int32_t>(m_vRing.size());
     }
-}
-
-int32_t& CORVACalcAStar::HeapPosition(const CAStarNode* node)
-{
-    return node->vertex >= 0 ? m_vHeapPositions[node->vertex] : m_vHeapPositions.back();
+    m_vPositions.resize(3 * count);
+    for (size_t v = 0; v < count; ++v)
+        m_pMesh->m_vPoints[v].GetCoords(m_vPositions[3 * v], m_vPositions[3 * v + 1], m_vPositions[3 * v + 2]);
 }
 
 void CORVACalcAStar::HeapSiftUp(int32_t position, CAStarNode* node)
 {
     CAStarNode** heap = m_vOpenList.data();
+    float* keys = m_vOpenKeys.data();
+    const float key = node->f;
     while (position > 0) {
         const int32_t parent = (position - 1) / 2;
-        if (!(heap[parent]->f > node->f))
+        if (!(keys[parent] > key))
             break;
         heap[position] = heap[parent];
+        keys[position] = keys[parent];
         HeapPosition(heap[position]) = position;
         position = parent;
     }
     heap[position] = node;
+    keys[position] = key;
     HeapPosition(node) = position;
 }
 
 void CORVACalcAStar::HeapPush(CAStarNode* node)
 {
     m_vOpenList.push_back(node);
+    m_vOpenKeys.push_back(node->f);
     HeapSiftUp(static_cast<int32_t>(m_vOpenList.size()) - 1, node);
 }
 
@@ -212,23 +219,27 @@ CAStarNode* CORVACalcAStar::HeapPop()
     HeapPosition(top) = -1;
     CAStarNode* value = m_vOpenList.back();
     m_vOpenList.pop_back();
+    m_vOpenKeys.pop_back();
     const int32_t len = static_cast<int32_t>(m_vOpenList.size());
     if (len == 0)
         return top;
     CAStarNode** heap = m_vOpenList.data();
+    float* keys = m_vOpenKeys.data();
     int32_t hole = 0;
     int32_t child = 0;
     while (child < (len - 1) / 2) {
         child = 2 * (child + 1);
-        if (heap[child]->f > heap[child - 1]->f)
+        if (keys[child] > keys[child - 1])
             --child;
         heap[hole] = heap[child];
+        keys[hole] = keys[child];
         HeapPosition(heap[hole]) = hole;
         hole = child;
     }
     if ((len & 1) == 0 && child == (len - 2) / 2) {
         child = 2 * (child + 1);
         heap[hole] = heap[child - 1];
+        keys[hole] = keys[child - 1];
         HeapPosition(heap[hole]) = hole;
         hole = child - 1;
     }
@@ -267,6 +278,8 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
 
     m_StartNode = CAStarNode();
     HeapPush(&m_StartNode);
+    const float* positions = m_vPositions.data();
+    int32_t startRing[3];
     const bool weighted = useCost == 1;
     CAStarNode* goal = nullptr;
     while (!m_vOpenList.empty()) {
@@ -277,29 +290,39 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
             break;
         }
         float cx, cy, cz;
+        const int32_t* ring;
+        const int32_t* ringEnd;
         if (current < 0) {
             m_vNeighbours.assign(m_vStartVertices.begin(), m_vStartVertices.end());
+            for (size_t k = 0; k < 3; ++k)
+                startRing[k] = static_cast<int32_t>(m_vStartVertices[k] - points);
+            ring = startRing;
+            ringEnd = startRing + 3;
             cx = m_fSearchStart[0];
             cy = m_fSearchStart[1];
             cz = m_fSearchStart[2];
         } else {
-            GatherNeighbours(current);
-            points[current].GetCoords(cx, cy, cz);
+            ring = m_vRing.data() + m_vRingOffsets[static_cast<size_t>(current)];
+            ringEnd = m_vRing.data() + m_vRingOffsets[static_cast<size_t>(current) + 1];
+            cx = positions[3 * current];
+            cy = positions[3 * current + 1];
+            cz = positions[3 * current + 2];
         }
         const float gCurrent = node->g;
-        for (CORVAPt* p : m_vNeighbours) {
-            const int32_t n = static_cast<int32_t>(p - points);
-            CAStarVertexState& state = m_vVertexStates[n];
+        for (; ring != ringEnd; ++ring) {
+            const int32_t n = *ring;
+            CAStarVertexState& state = m_vVertexStates[static_cast<size_t>(n)];
             if (state.flags & flagClosed)
                 continue;
-            const float length = Distance(cx, cy, cz, p->x, p->y, p->z);
+            const float* p = positions + 3 * n;
+            const float length = Distance(cx, cy, cz, p[0], p[1], p[2]);
             const float weight = weighted ? WeighStep(length, state.cost) : length;
             const float g = weight + gCurrent;
-            CAStarNode& next = m_vNodes[n];
+            CAStarNode& next = m_vNodes[static_cast<size_t>(n)];
             if (!(state.flags & flagOpened)) {
                 next.g = g;
                 state.g = g;
-                float h = Distance(p->x, p->y, p->z, m_fSearchGoal[0], m_fSearchGoal[1], m_fSearchGoal[2]);
+                float h = Distance(p[0], p[1], p[2], m_fSearchGoal[0], m_fSearchGoal[1], m_fSearchGoal[2]);
                 if (weighted)
                     h = static_cast<float>(static_cast<double>(h) * kMinimumWeight);
                 next.h = h;
@@ -313,7 +336,7 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
                 state.g = g;
                 next.f = g + next.h;
                 next.parent = current;
-                const int32_t position = m_vHeapPositions[n];
+                const int32_t position = state.heapPosition;
                 if (position >= 0)
                     HeapSiftUp(position, &next);
             }
@@ -356,11 +379,11 @@ void CORVACalcAStar::ResetSearch()
         CAStarNode& node = m_vNodes[v];
         node.f = node.g = node.h = 0.0f;
         node.parent = -1;
-        m_vHeapPositions[v] = -1;
+        state.heapPosition = -1;
     }
     m_vTouched.clear();
-    if (!m_vHeapPositions.empty())
-        m_vHeapPositions.back() = -1;
+    m_nStartHeapPosition = -1;
     m_vOpenList.clear();
+    m_vOpenKeys.clear();
     m_bSearchPending = false;
 }

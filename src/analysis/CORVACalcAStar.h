@@ -45,6 +45,9 @@ struct CAStarVertexState {
     float g = 0.0f;      // best cost found so far
     int32_t flags = 0;   // CORVACalcAStar::flagClosed | flagOpened | flagGoal
     float cost = 0.0f;   // the vertex's cost, from the costs vector
+    // Position of the vertex's node in the open list, -1 when not in it;
+    // beside the flags, so that lowering a key touches one record.
+    int32_t heapPosition = -1;
 };
 
 class CORVACalcAStar : public CORVABase {
@@ -106,16 +109,27 @@ private:
     float WeighStep(float length, float cost) const;
     float LengthFrom(int from, const CORVAPt& to) const;
     void FillCosts();
-    void GatherNeighbours(int vertex);
+    void BuildRings();
     void HeapPush(CAStarNode* node);
     CAStarNode* HeapPop();
     void HeapSiftUp(int32_t position, CAStarNode* node);
-    int32_t& HeapPosition(const CAStarNode* node);
+    int32_t& HeapPosition(const CAStarNode* node)
+    {
+        return node == &m_StartNode ? m_nStartHeapPosition
+                                    : m_vVertexStates[static_cast<size_t>(node - m_vNodes.data())].heapPosition;
+    }
 
     CAStarNode m_StartNode;
-    // Heap position of every node (-1 when not in the open list); the last
-    // entry belongs to the start node.
-    std::vector<int32_t> m_vHeapPositions;
+    int32_t m_nStartHeapPosition = -1;
+    // The f of each open-list entry, beside it, so that the heap walks
+    // compare without reading the nodes.
+    std::vector<float> m_vOpenKeys;
+    // The distinct one-ring of every vertex in the adjacency's neighbour
+    // order (vertex v: m_vRing[m_vRingOffsets[v] .. m_vRingOffsets[v + 1]])
+    // and the positions packed, both made by Initialize.
+    std::vector<int32_t> m_vRingOffsets;
+    std::vector<int32_t> m_vRing;
+    std::vector<float> m_vPositions;
     // Vertices whose state a search changed, for ResetSearch.
     std::vector<int32_t> m_vTouched;
     bool m_bSearchPending = false;

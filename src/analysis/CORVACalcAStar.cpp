@@ -257,8 +257,6 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
         return -1;
     if (m_bSearchPending)
         ResetSearch();
-    if (!m_pMesh->GetMeshEdges())
-        m_pMesh->EnsureMeshEdges();
     const int slot = (m_cVerbose == 1 && m_pMonitor) ? m_pMonitor->StartTimer() : -1;
     m_bSearchPending = true;
 
@@ -309,6 +307,11 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
             cz = positions[3 * current + 2];
         }
         const float gCurrent = node->g;
+        for (const int32_t* r = ring; r != ringEnd; ++r) {
+            __builtin_prefetch(&m_vVertexStates[static_cast<size_t>(*r)]);
+            __builtin_prefetch(&m_vNodes[static_cast<size_t>(*r)]);
+            __builtin_prefetch(positions + 3 * *r);
+        }
         for (; ring != ringEnd; ++ring) {
             const int32_t n = *ring;
             CAStarVertexState& state = m_vVertexStates[static_cast<size_t>(n)];

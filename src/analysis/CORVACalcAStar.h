@@ -20,8 +20,9 @@
 // Weights are single-precision lengths, scaled in double precision when the
 // cost is used (the factor 1 - 0.9 is the double 0.09999999999999998).
 //
-// Threads: one search at a time per object; the object writes nothing of the
-// mesh (its vertex tags included).
+// Threads: one search at a time per object. Initialize builds the mesh's
+// adjacency when it is missing; the searches write nothing of the mesh (its
+// vertex tags included).
 
 #include <cstdint>
 #include <vector>

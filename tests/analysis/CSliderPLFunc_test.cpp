@@ -319,6 +319,40 @@ TEST(CSliderPLFunc, LoopsOfTheMovedCurveAreCutAndLogged)
     EXPECT_GT(lowest, -0.9f);
 }
 
+// An open keyhole: two tails 0.5 apart lead into a loop of radius 3. Moved
+// so that the tails cross at the neck, the loop between the crossing
+// segments is cut, although it holds most of the points; the tails and the
+// control points at the two ends stay.
+TEST(CSliderPLFunc, AnOpenCurveKeepsItsEndsWhenALoopIsCut)
+{
+    CObjTriMesh grid = orvena::test::MakeSquareGrid(60, 15.0f);
+    CObjPtCloud keyhole;
+    for (int i = 0; i <= 20; ++i)
+        keyhole.AddPoint(Point(-5.0f + 0.25f * static_cast<float>(i) + kCx, 0.25f + kCy, 0.0f, i == 0 ? 0 : -1));
+    const float open = std::asin(0.25f / 3.0f);
+    for (int i = 1; i < 72; ++i) {
+        const float angle = kPi - open - (2.0f * kPi - 2.0f * open) * static_cast<float>(i) / 72.0f;
+        keyhole.AddPoint(Point(3.0f + 3.0f * std::cos(angle) + kCx, 3.0f * std::sin(angle) + kCy, 0.0f));
+    }
+    for (int i = 0; i <= 20; ++i)
+        keyhole.AddPoint(Point(-0.25f * static_cast<float>(i) + kCx, -0.25f + kCy, 0.0f, i == 20 ? 1 : -1));
+    keyhole.ComputeBoundingBox();
+    const int count = keyhole.GetNumPoints();
+    orvena::test::LogCapture log;
+    CSliderPLFunc slider;
+    slider.m_pMonitor = log.Monitor();
+    slider.SetMesh(&grid, 1.0f);
+    slider.SetCurve(&keyhole, 0);
+    slider.Move(0.4f);
+    EXPECT_TRUE(log.Contains("self-intersection: point ")) << log.Text();
+    ASSERT_EQ(keyhole.GetNumPoints(), count);
+    EXPECT_NEAR(keyhole.m_vPoints.front().x - kCx, -5.0f, 0.2f);
+    EXPECT_NEAR(keyhole.m_vPoints.back().x - kCx, -5.0f, 0.2f);
+    for (const CORVAPt& p : keyhole.m_vPoints)
+        EXPECT_LT(p.x - kCx, 1.0f);
+    EXPECT_EQ(ControlTags(keyhole), (std::vector<int>{0, 1}));
+}
+
 // Sections end at the mesh border: a circle near the edge of the grid,
 // pushed out of its loop, stops there.
 TEST(CSliderPLFunc, SectionsEndAtTheBorder)

@@ -58,7 +58,7 @@ constexpr double kArchA = 25.0, kArchB = 38.0, kPhiMax = 100.0 * kPi / 180.0;
 constexpr double kFoldHeight = 12.0, kFoldOffset = 6.66;
 // The closed contour: fold lines from kPhiStart to kPhiEnd, crossing the
 // ridge at both ends; about 150 mm long.
-constexpr double kPhiStart = -kPhiMax + 0.1, kPhiEnd = -0.45;
+constexpr double kPhiStart = -kPhiMax + 0.1, kPhiEnd = -0.30;
 constexpr uint32_t kDark = 0x202020u, kPlaster = 0xD0D0C0u;
 
 // Progress on stderr, so that a long run shows where it is.

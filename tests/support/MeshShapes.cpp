@@ -561,4 +561,31 @@ CObjTriMesh MakeThinPlate(int n, int inner, float gap)
     return mesh;
 }
 
+void PaintDarkVertices(CObjTriMesh& mesh, const std::function<bool(const CORVAPt&)>& dark)
+{
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.colour = dark(p) ? 0x202020u : 0xFFFFFFu;
+    mesh.m_bVertexColors = 1;
+}
+
+CObjTriMesh MakeSquareGrid(int n, float size)
+{
+    CObjTriMesh mesh = MakeGrid(n, n);
+    const float step = size / static_cast<float>(n);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x = -0.5f * size + p.x * step;
+        p.y = -0.5f * size + p.y * step;
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeDomeWithDarkRing(int rings, int segments, float radius, int ring)
+{
+    CObjTriMesh mesh = MakeHemisphere(rings, segments, radius);
+    const float height = radius * std::sin(Pi * static_cast<float>(ring) / static_cast<float>(rings));
+    PaintDarkVertices(mesh, [&](const CORVAPt& p) { return std::fabs(p.z - height) < 1e-4f * radius; });
+    return mesh;
+}
+
 }   // namespace orvena::test

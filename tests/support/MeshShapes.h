@@ -7,6 +7,7 @@
 // (counter-clockwise seen from outside) where the shape is closed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "objects/CObjTriMesh.h"
@@ -142,5 +143,20 @@ CObjTriMesh MakeWavyGrid(int nx, int ny, float spacing, float amplitude);
 // it, from ((n - inner) / 2, (n - inner) / 2). With n - inner odd the lower
 // sheet's vertices lie half a square off the upper one's.
 CObjTriMesh MakeThinPlate(int n, int inner, float gap);
+
+// Vertex colours for the path finders' colour cost: every vertex white
+// (0xFFFFFF) except those `dark` selects, which get 0x202020; sets the mesh's
+// vertex-colour flag.
+void PaintDarkVertices(CObjTriMesh& mesh, const std::function<bool(const CORVAPt&)>& dark);
+
+// Regular grid of n x n squares of side size / n in z = 0, centred on the
+// origin, two triangles each (the diagonals of MakeGrid); vertex (i, j) has
+// index j · (n + 1) + i and lies at (-size / 2 + i · size / n, ...).
+CObjTriMesh MakeSquareGrid(int n, float size);
+
+// MakeHemisphere(rings, segments, radius), white, with its latitude ring
+// `ring` (1 .. rings / 2 - 1 above the rim; height radius · sin(pi · ring /
+// rings)) painted dark: a dark line around the dome.
+CObjTriMesh MakeDomeWithDarkRing(int rings, int segments, float radius, int ring);
 
 }   // namespace orvena::test

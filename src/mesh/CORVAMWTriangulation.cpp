@@ -23,9 +23,6 @@ constexpr float Pi = 3.14159265358979f;
 constexpr float DegenerateAngle = 3.1328661f;
 // Folds of more than 120 degrees against a neighbour cost the penalty.
 constexpr float FoldAngle = 2.0943952f;
-// Cosine bound below which an angle can reach FoldAngle: above it the angle
-// is at most acos(-0.4) = 1.98 rad, so the arc functions are skipped.
-constexpr float FoldCosineBound = -0.4f;
 constexpr double DirectionStraightAngle = 3.1415752877195677;
 constexpr float DirectionPenalty = 1000.0f;
 // Weight evaluations from which one more thread pays within one gap.
@@ -33,6 +30,62 @@ constexpr size_t GapGrain = 4096;
 
 const float* Pos(const CObjPtCloud& border, int i) { return &border.m_vPoints[static_cast<size_t>(i)].x; }
 const float* Nrm(const CObjPtCloud& border, int i) { return &border.m_vPoints[static_cast<size_t>(i)].nx; }
+
+inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline void Sub3(const float* a, const float* b, float* out)
+{
+    out[0] = a[0] - b[0];
+    out[1] = a[1] - b[1];
+    out[2] = a[2] - b[2];
+}
+
+inline void Copy3(const float* a, float* out)
+{
+    out[0] = a[0];
+    out[1] = a[1];
+    out[2] = a[2];
+}
+
+inline void Cross3(const float* a, const float* b, float* out)
+{
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// Heron's formula on the side lengths, in the math core's order of
+// operations (the same float as CORVAMathCore::ComputeTriangleArea).
+inline float HeronArea(float a, float b, float c)
+{
+    const float s = (a + b + c) / 2.0f;
+    const float radicand = s * (s - a) * (s - b) * (s - c);
+    return radicand < 0.0f ? 0.0f : std::sqrt(radicand);
+}
+
+// False when the largest angle is surely below 179.43 degrees: the sine of
+// the angle between the two shorter sides, from their cross product at the
+// corner they share (which keeps its relative precision), exceeds 0.01.
+// True means "maybe"; the caller measures the angle then.
+inline bool IsNearlyStraight(const float* eik, const float* ekj, const float* eji, float lik, float lkj, float lji)
+{
+    float cross[3];
+    float product;
+    if (lji >= lik && lji >= lkj) {   // the largest angle at k
+        Cross3(eik, ekj, cross);
+        product = lik * lkj;
+    } else if (lik >= lkj) {   // at j
+        Cross3(ekj, eji, cross);
+        product = lkj * lji;
+    } else {   // at i
+        Cross3(eji, eik, cross);
+        product = lji * lik;
+    }
+    return !(Dot3(cross, cross) > 1e-4f * product);
+}
 
 }   // namespace
 
@@ -113,43 +166,91 @@ float CORVAMWTriangulation::ComputeTriangleWeight(int32_t mode, const CObjPtClou
     const float* Pi_ = Pos(border, i);
     const float* Pk = Pos(border, k);
     const float* Pj = Pos(border, j);
-    const float degenerate = m_MathCore.ComputeMaxTriangleAngle(Pi_, Pk, Pj) > DegenerateAngle ? penalty : 0.0f;
+
+    // Sides as the area and the angle tests take them: i -> k, k -> j, j -> i.
+    float eik[3], ekj[3], eji[3];
+    Sub3(Pk, Pi_, eik);
+    Sub3(Pj, Pk, ekj);
+    Sub3(Pi_, Pj, eji);
+    const float lik = Dot3(eik, eik), lkj = Dot3(ekj, ekj), lji = Dot3(eji, eji);
+    const float degenerate = IsNearlyStraight(eik, ekj, eji, lik, lkj, lji) &&
+                                     m_MathCore.ComputeMaxTriangleAngle(Pi_, Pk, Pj) > DegenerateAngle
+                                 ? penalty
+                                 : 0.0f;
     float base = 0.0f;
     if (mode & AreaWithFoldPenalty) {
-        base = m_MathCore.ComputeTriangleArea(Pi_, Pk, Pj) + degenerate;
+        base = HeronArea(std::sqrt(lkj), std::sqrt(lji), std::sqrt(lik)) + degenerate;
         if (!(mode & (BorderNormalAngles | FillingNormalAngles)))
             return base;
     }
-    float N[3];
-    m_MathCore.ComputeTriangleNormal(Pj, Pk, Pi_, N);
-    // With the area weight only the question "above 120 degrees" matters, so
-    // normals whose cosine rules that out skip the arc functions.
+    // The triangle's normal of (Pj, Pk, Pi), normalised only when an angle
+    // is needed.
+    float rawN[3], Pjk[3], Pji[3];
+    Sub3(Pk, Pj, Pjk);
+    Sub3(Pi_, Pj, Pji);
+    Cross3(Pjk, Pji, rawN);
+    const float lengthN = Dot3(rawN, rawN);
+    float N[3] = {0, 0, 0};
+    bool haveN = false;
+    // With the area weight only the question "above 120 degrees" matters:
+    // a cosine above -0.38 rules it out without the arc functions.
     const bool foldOnly = (mode & AreaWithFoldPenalty) != 0;
     float c = 0.0f;
-    auto consider = [&](const float* M) {
-        if (foldOnly && N[0] * M[0] + N[1] * M[1] + N[2] * M[2] > FoldCosineBound)
-            return;
+    auto consider = [&](const float* M, float lengthM) {
+        if (foldOnly) {
+            const float d = Dot3(rawN, M);
+            if (d >= 0.0f || d * d < 0.15f * lengthN * lengthM)
+                return;
+        }
+        if (!haveN) {
+            Copy3(rawN, N);
+            m_MathCore.Normalize(N[0], N[1], N[2]);
+            haveN = true;
+        }
+        float unit[3];
+        Copy3(M, unit);
+        m_MathCore.Normalize(unit[0], unit[1], unit[2]);
+        c = std::max(c, std::fabs(m_MathCore.AngleBetweenVectors(N, unit)));
+    };
+    // Border normals are taken as they are, not normalised.
+    auto considerPoint = [&](int point) {
+        const float* M = Nrm(border, point);
+        if (foldOnly) {
+            const float d = Dot3(rawN, M);
+            if (d >= 0.0f || d * d < 0.15f * lengthN)
+                return;
+        }
+        if (!haveN) {
+            Copy3(rawN, N);
+            m_MathCore.Normalize(N[0], N[1], N[2]);
+            haveN = true;
+        }
         c = std::max(c, std::fabs(m_MathCore.AngleBetweenVectors(N, M)));
     };
     if (mode & BorderNormalAngles) {
         if (k == i + 1)
-            consider(Nrm(border, i));
+            considerPoint(i);
         if (j == k + 1)
-            consider(Nrm(border, k));
+            considerPoint(k);
         if (i == 0 && j == n - 1)
-            consider(Nrm(border, n - 1));
+            considerPoint(n - 1);
     }
     if (mode & FillingNormalAngles) {
-        float M[3];
+        // Neighbour normals of (Pk, Pm, Pi) and (Pj, Pm, Pk), raw.
+        float M[3], u[3], v[3];
         if (k > i + 1) {
             const int m = k == i + 2 ? i + 1 : K[PairIndex(n, i, k)];
-            m_MathCore.ComputeTriangleNormal(Pk, Pos(border, m), Pi_, M);
-            consider(M);
+            Sub3(Pos(border, m), Pk, u);
+            Sub3(Pi_, Pk, v);
+            Cross3(u, v, M);
+            consider(M, Dot3(M, M));
         }
         if (j > k + 1) {
             const int m = j == k + 2 ? k + 1 : K[PairIndex(n, k, j)];
-            m_MathCore.ComputeTriangleNormal(Pj, Pos(border, m), Pk, M);
-            consider(M);
+            Sub3(Pos(border, m), Pj, u);
+            Sub3(Pk, Pj, v);
+            Cross3(u, v, M);
+            consider(M, Dot3(M, M));
         }
     }
     if (!(mode & AreaWithFoldPenalty))

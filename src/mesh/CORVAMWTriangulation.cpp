@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -27,6 +28,7 @@ constexpr double DirectionStraightAngle = 3.1415752877195677;
 constexpr float DirectionPenalty = 1000.0f;
 // Weight evaluations from which one more thread pays within one gap.
 constexpr size_t GapGrain = 4096;
+constexpr float Unbounded = std::numeric_limits<float>::infinity();
 
 const float* Pos(const CObjPtCloud& border, int i) { return &border.m_vPoints[static_cast<size_t>(i)].x; }
 const float* Nrm(const CObjPtCloud& border, int i) { return &border.m_vPoints[static_cast<size_t>(i)].nx; }
@@ -159,10 +161,16 @@ void CORVAMWTriangulation::MarkExistingEdges(const CObjPtCloud& border)
 float CORVAMWTriangulation::ComputeTriangleWeight(int32_t mode, const CObjPtCloud& border, float penalty,
                                                   const int32_t* K, int i, int k, int j) const
 {
+    return ComputeCost(mode, border, penalty, K, i, k, j, 0.0f, 0.0f, std::numeric_limits<float>::infinity());
+}
+
+float CORVAMWTriangulation::ComputeCost(int32_t mode, const CObjPtCloud& border, float penalty, const int32_t* K, int i,
+                                        int k, int j, float left, float right, float best) const
+{
     const int n = border.GetNumPoints();
     if (ConstraintMesh && !ExistingEdges.empty() &&
         (IsExistingEdge(i, k) || IsExistingEdge(k, j) || IsExistingEdge(i, j)))
-        return 2.0f * static_cast<float>(n) * penalty;
+        return 2.0f * static_cast<float>(n) * penalty + left + right;
     const float* Pi_ = Pos(border, i);
     const float* Pk = Pos(border, k);
     const float* Pj = Pos(border, j);
@@ -181,7 +189,11 @@ float CORVAMWTriangulation::ComputeTriangleWeight(int32_t mode, const CObjPtClou
     if (mode & AreaWithFoldPenalty) {
         base = HeronArea(std::sqrt(lkj), std::sqrt(lji), std::sqrt(lik)) + degenerate;
         if (!(mode & (BorderNormalAngles | FillingNormalAngles)))
-            return base;
+            return base + left + right;
+        // The fold penalty only adds: a candidate that loses on its area
+        // needs no normals.
+        if (base + left + right >= best)
+            return std::numeric_limits<float>::infinity();
     }
     // The triangle's normal of (Pj, Pk, Pi), normalised only when an angle
     // is needed.
@@ -254,8 +266,8 @@ float CORVAMWTriangulation::ComputeTriangleWeight(int32_t mode, const CObjPtClou
         }
     }
     if (!(mode & AreaWithFoldPenalty))
-        return c + degenerate;
-    return c > FoldAngle ? base + penalty : base;
+        return c + degenerate + left + right;
+    return (c > FoldAngle ? base + penalty : base) + left + right;
 }
 
 float CORVAMWTriangulation::ComputeDirectionWeight(const CObjPtCloud& border, const float* direction, float penalty,
@@ -295,7 +307,7 @@ int CORVAMWTriangulation::Solve(const CObjPtCloud& border, Weight&& weight)
 {
     const int n = border.GetNumPoints();
     for (int first = 0; first + 2 < n; ++first)
-        m_W[PairIndex(n, first, first + 2)] = weight(first, first + 1, first + 2);
+        m_W[PairIndex(n, first, first + 2)] = weight(first, first + 1, first + 2, 0.0f, 0.0f, Unbounded);
 
     const int stride = n / std::max(SampleLimit, 1) + 1;
     const bool nested = omp_in_parallel() != 0;
@@ -315,7 +327,7 @@ int CORVAMWTriangulation::Solve(const CObjPtCloud& border, Weight&& weight)
         for (int first = 0; first < pairs; ++first) {
             const int last = first + d;
             const size_t rowFirst = PairIndex(n, first, first + 1) - 1;   // + (apex - first) gives (first, apex)
-            float best = weight(first, first + 1, last) + W[rowFirst + 1] + W[PairIndex(n, first + 1, last)];
+            float best = weight(first, first + 1, last, W[rowFirst + 1], W[PairIndex(n, first + 1, last)], Unbounded);
             int bestApex = first + 1;
             for (int apex = first + 1 + stride; apex < last; apex += stride) {
                 const float left = W[rowFirst + static_cast<size_t>(apex - first)];
@@ -325,7 +337,7 @@ int CORVAMWTriangulation::Solve(const CObjPtCloud& border, Weight&& weight)
                 // beat it: its weight need not be computed.
                 if (left + right >= best)
                     continue;
-                const float cost = weight(first, apex, last) + left + right;
+                const float cost = weight(first, apex, last, left, right, best);
                 if (cost < best) {
                     best = cost;
                     bestApex = apex;
@@ -414,7 +426,9 @@ int CORVAMWTriangulation::TriangulateBorder(const CObjPtCloud& border, CObjTriMe
     MarkExistingEdges(border);
 
     const int32_t* K = m_K.data();
-    Solve(border, [&](int i, int k, int j) { return ComputeTriangleWeight(mode, border, penalty, K, i, k, j); });
+    Solve(border, [&](int i, int k, int j, float left, float right, float best) {
+        return ComputeCost(mode, border, penalty, K, i, k, j, left, right, best);
+    });
 
     mesh.m_vPoints.insert(mesh.m_vPoints.end(), border.m_vPoints.begin(), border.m_vPoints.end());
     BuildTriangles(border, mesh, 0, n - 1);
@@ -440,8 +454,9 @@ int CORVAMWTriangulation::TriangulateBorderAlongDirection(const CObjPtCloud& bor
     m_nPoints = n;
     if (!AllocateTables(n))
         return -1;
-    Solve(border,
-          [&](int i, int k, int j) { return ComputeDirectionWeight(border, direction, DirectionPenalty, i, k, j); });
+    Solve(border, [&](int i, int k, int j, float left, float right, float) {
+        return ComputeDirectionWeight(border, direction, DirectionPenalty, i, k, j) + left + right;
+    });
     const size_t firstNew = mesh.m_vTriangles.size();
     mesh.m_vPoints.insert(mesh.m_vPoints.end(), border.m_vPoints.begin(), border.m_vPoints.end());
     BuildTriangles(border, mesh, 0, n - 1);

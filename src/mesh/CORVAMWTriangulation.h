@@ -127,8 +127,14 @@ public:
     std::vector<bool> ExistingEdges;
 
 private:
+    // weight(i, k, j, left, right, best) is the cost weight + left + right
+    // of the candidate, or anything not below best when it cannot win.
     template <class Weight>
     int Solve(const CObjPtCloud& border, Weight&& weight);
+    // The cost of ComputeTriangleWeight's triangle on the two halves;
+    // infinity as soon as it cannot come below best.
+    float ComputeCost(int32_t mode, const CObjPtCloud& border, float penalty, const int32_t* K, int i, int k, int j,
+                      float left, float right, float best) const;
     bool AllocateTables(int n);
     void MarkExistingEdges(const CObjPtCloud& border);
     void BuildTriangles(const CObjPtCloud& border, CObjTriMesh& mesh, int first, int last) const;

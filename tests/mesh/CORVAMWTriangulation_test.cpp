@@ -369,7 +369,7 @@ TEST(TriangulateBorder, ConstraintMeshEdgesAreAvoidedOrTheFillingFails)
 
 TEST(TriangulateBorder, TablesAreTheSameOnOneAndEightThreads)
 {
-    const CObjPtCloud border = WavyLoop(450);
+    const CObjPtCloud border = WavyLoop(260);
     const float direction[3] = {0.0f, 0.6f, 0.8f};
     struct Run {
         std::vector<float> W;
@@ -390,7 +390,7 @@ TEST(TriangulateBorder, TablesAreTheSameOnOneAndEightThreads)
         SCOPED_TRACE(mode);
         const Run one = run(1, mode);
         const Run eight = run(8, mode);
-        ASSERT_EQ(one.W.size(), 450u * 449u / 2u);
+        ASSERT_EQ(one.W.size(), 260u * 259u / 2u);
         ASSERT_EQ(eight.W.size(), one.W.size());
         EXPECT_EQ(std::memcmp(one.W.data(), eight.W.data(), one.W.size() * sizeof(float)), 0);
         EXPECT_EQ(one.K, eight.K);

@@ -398,6 +398,37 @@ TEST(TriangulateBorder, TablesAreTheSameOnOneAndEightThreads)
     }
 }
 
+// One triangulator per thread inside a parallel loop, as the Boolean
+// operations re-triangulate cut triangles: each border comes out as alone.
+TEST(TriangulateBorder, OneTriangulatorPerThreadInsideAParallelLoop)
+{
+    std::vector<CObjPtCloud> borders;
+    for (int b = 0; b < 16; ++b)
+        borders.push_back(WavyLoop(20 + 7 * b, 5.0f + static_cast<float>(b)));
+    const float up[3] = {0, 0, 1};
+    std::vector<Triangles> serial(borders.size()), parallel(borders.size());
+    for (size_t b = 0; b < borders.size(); ++b) {
+        CORVAMWTriangulation mwt;
+        CObjTriMesh mesh;
+        ASSERT_EQ(mwt.TriangulateBorderAlongDirection(borders[b], up, mesh), 0);
+        serial[b] = TrianglesOf(mesh);
+    }
+    std::vector<int> results(borders.size(), -2);
+#pragma omp parallel num_threads(4)
+    {
+        CORVAMWTriangulation mwt;
+        CObjTriMesh mesh;
+#pragma omp for schedule(static)
+        for (int b = 0; b < static_cast<int>(borders.size()); ++b) {
+            mesh.Clear();
+            results[b] = mwt.TriangulateBorderAlongDirection(borders[b], up, mesh);
+            parallel[b] = TrianglesOf(mesh);
+        }
+    }
+    EXPECT_EQ(results, std::vector<int>(borders.size(), 0));
+    EXPECT_EQ(parallel, serial);
+}
+
 // ---- polyline pairs ---------------------------------------------------------------------
 
 CObjPtCloud Circle(int n, float radius, float z, float phase)

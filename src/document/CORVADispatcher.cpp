@@ -9,6 +9,7 @@
 #include "document/CommandIds.h"
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/CORVAEditFunc.h"
+#include "mesh/CORVAMWTriangulation.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshPoints.h"
 #include "mesh/CORVAMeshPolygon.h"
@@ -179,6 +180,10 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::FitSplineCurve] =
         TwoStage(cmd::FitSplineCurve, {"Select Mesh", kindTriMesh, 1, true}, [](CORVADoc& doc) {
             CORVAMeshFunc().FitSplinecurveCommand(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
+        });
+    table[cmd::MeshPolylinesBestWeight] =
+        TwoStage(cmd::MeshPolylinesBestWeight, {"Select 2nd Curve", kindPtCloud, 1, true}, [](CORVADoc& doc) {
+            CORVAMWTriangulation().OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};

@@ -99,5 +99,7 @@ constexpr int FitToleranceSplineCurve = 32878;
 // Dual-contouring remeshing of every selected closed mesh ("Remeshing"),
 // bound by the volume library at start-up.
 constexpr int Remeshing = 33583;
+// Band between two closed polylines by best-weight filling ("Mesh Polylines").
+constexpr int MeshPolylinesBestWeight = 33581;
 
 }   // namespace orvena::document::cmd

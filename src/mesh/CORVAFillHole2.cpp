@@ -15,6 +15,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/StandardDialogs.h"
 
@@ -23,6 +24,9 @@ using orvena::document::ObjectCommand;
 using orvena::document::RunObjectCommand;
 
 namespace {
+
+// Candidates of one gap from which its pairs are shared out among threads.
+constexpr size_t kParallelCandidates = 20000;
 
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
@@ -204,28 +208,90 @@ void CORVAFillHole2::NeighbourNormal(int a, int b, float* normal) const
         InnerNormal(a, m_vSplits[Cell(a, b)], b, normal);
 }
 
+// The largest angle of a triangle exceeds MaxInteriorAngle when the cosine
+// of the angle at the longest edge lies below its cosine; coincident corners
+// leave the angles at 90 degrees and below, as the angle routine gives them.
+static bool IsFlatTriangle(const CORVAPt& A, const CORVAPt& B, const CORVAPt& C)
+{
+    const float ab[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, bc[3] = {C.x - B.x, C.y - B.y, C.z - B.z},
+                ca[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+    const float c2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    const float a2 = bc[0] * bc[0] + bc[1] * bc[1] + bc[2] * bc[2];
+    const float b2 = ca[0] * ca[0] + ca[1] * ca[1] + ca[2] * ca[2];
+    if (a2 == 0.0f || b2 == 0.0f || c2 == 0.0f)
+        return false;
+    static const float limit = std::cos(CORVAFillHole2::MaxInteriorAngle);
+    float longest = c2, x = a2, y = b2;
+    if (a2 >= b2 && a2 >= c2) {
+        longest = a2;
+        x = b2;
+        y = c2;
+    } else if (b2 >= c2) {
+        longest = b2;
+        x = a2;
+        y = c2;
+    }
+    return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
+}
+
 void CORVAFillHole2::TriangleWeight(int i, int m, int k, float& angle, float& area) const
 {
     const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
     const CORVAPt &A = p[static_cast<size_t>(i)], &B = p[static_cast<size_t>(m)], &C = p[static_cast<size_t>(k)];
     const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z}, c[3] = {C.x, C.y, C.z};
     area = m_pMathCore->ComputeTriangleArea(a, b, c);
-    if (m_pMathCore->ComputeMaxTriangleAngle(a, b, c) > MaxInteriorAngle)
+    if (IsFlatTriangle(A, B, C))
         area += DegeneratePenalty;
 
-    float normal[3], other[3];
+    // The largest angle between unit normals belongs to the smallest dot
+    // product, so one angle is taken per candidate.
+    float normal[3], other[3], worst[3];
     NormalOf(A, B, C, *m_pMathCore, normal);
-    NeighbourNormal(i, m, other);
-    float dihedral = std::fabs(m_pMathCore->AngleBetweenVectors(normal, other));
+    auto dot = [&normal](const float* v) { return normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]; };
+    NeighbourNormal(i, m, worst);
+    float least = dot(worst);
     NeighbourNormal(m, k, other);
-    dihedral = std::max(dihedral, std::fabs(m_pMathCore->AngleBetweenVectors(normal, other)));
+    if (dot(other) < least) {
+        least = dot(other);
+        std::copy(other, other + 3, worst);
+    }
     if (i == 0 && k == m_nTableSize - 1) {
         MeshFaceNormal(k, other);
-        dihedral = std::max(dihedral, std::fabs(m_pMathCore->AngleBetweenVectors(normal, other)));
+        if (dot(other) < least)
+            std::copy(other, other + 3, worst);
     }
+    const float dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
     if (dihedral > MaxDihedralAngle)
         area += DegeneratePenalty;
     angle = dihedral;
+}
+
+// Best split of the pair (i, k): least largest dihedral angle, then least
+// area, the first candidate kept on a tie. A candidate whose parts already
+// exceed the best angle cannot win and is not weighed.
+void CORVAFillHole2::DecideCell(int i, int k, int step)
+{
+    float bestAngle = 0.0f, bestArea = 0.0f;
+    int bestSplit = -1;
+    for (int m = i + 1; m < k; m += step) {
+        const size_t left = Cell(i, m), right = Cell(m, k);
+        const float parts = std::max(m_vAngles[left], m_vAngles[right]);
+        if (bestSplit >= 0 && parts > bestAngle)
+            continue;
+        float angle, area;
+        TriangleWeight(i, m, k, angle, area);
+        angle = std::max(angle, parts);
+        area += m_vAreas[left] + m_vAreas[right];
+        if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
+            bestAngle = angle;
+            bestArea = area;
+            bestSplit = m;
+        }
+    }
+    const size_t cell = Cell(i, k);
+    m_vAngles[cell] = bestAngle;
+    m_vAreas[cell] = bestArea;
+    m_vSplits[cell] = bestSplit;
 }
 
 int CORVAFillHole2::TriangulateBestWeight()
@@ -253,28 +319,15 @@ int CORVAFillHole2::TriangulateBestWeight()
     // bounded while short borders are searched in full.
     const int divisor = SplitStepDivisor > 0 ? SplitStepDivisor : 400;
     const int step = n / divisor + 1;
+    // The pairs of one gap read only smaller gaps, so they run side by side
+    // with the same tables as one after another.
     for (int gap = 3; gap < n; ++gap) {
-        for (int i = 0; i + gap < n; ++i) {
-            const int k = i + gap;
-            float bestAngle = 0.0f, bestArea = 0.0f;
-            int bestSplit = -1;
-            for (int m = i + 1; m < k; m += step) {
-                float angle, area;
-                TriangleWeight(i, m, k, angle, area);
-                const size_t left = Cell(i, m), right = Cell(m, k);
-                angle = std::max(angle, std::max(m_vAngles[left], m_vAngles[right]));
-                area += m_vAreas[left] + m_vAreas[right];
-                if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
-                    bestAngle = angle;
-                    bestArea = area;
-                    bestSplit = m;
-                }
-            }
-            const size_t cell = Cell(i, k);
-            m_vAngles[cell] = bestAngle;
-            m_vAreas[cell] = bestArea;
-            m_vSplits[cell] = bestSplit;
-        }
+        const int pairs = n - gap;
+        const size_t work = static_cast<size_t>(pairs) * static_cast<size_t>(gap / step + 1);
+        const int threads = orvena::objects::MeshLoopThreads(work, kParallelCandidates);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
+        for (int i = 0; i < pairs; ++i)
+            DecideCell(i, i + gap, step);
     }
     m_pMonitor->LogFormat("Best weight: %f/%f\n", m_vAngles[Cell(0, n - 1)], m_vAreas[Cell(0, n - 1)]);
 

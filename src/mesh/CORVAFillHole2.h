@@ -153,6 +153,7 @@ private:
     bool SizeTables(int n);
     void EmptyTables();
     void TriangleWeight(int i, int m, int k, float& angle, float& area) const;
+    void DecideCell(int i, int k, int step);
     void InnerNormal(int a, int b, int c, float* normal) const;
     void NeighbourNormal(int a, int b, float* normal) const;
     void MeshFaceNormal(int point, float* normal) const;

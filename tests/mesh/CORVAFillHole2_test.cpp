@@ -12,6 +12,7 @@
 #include "core/CORVAAfxObject.h"
 #include "mesh/CORVAFillHole2.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "support/LogCapture.h"
@@ -169,6 +170,30 @@ TEST_F(FillHole2Test, GlobalFairingFollowsTheSphere)
             worst = std::max(worst, std::fabs(Radius(mesh.m_vPoints[static_cast<size_t>(v)]) - 10.0f));
         EXPECT_LT(worst, 0.3f) << "level " << level;
         ExpectSound(mesh, 0);
+    }
+}
+
+// The pairs of one gap of the triangulation run in parallel on long
+// borders; the patch must not depend on the thread count.
+TEST_F(FillHole2Test, TriangulationIsTheSameOnOneAndEightThreads)
+{
+    CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+    std::vector<CObjTriMesh> patches;
+    for (int threads : {1, 8}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CORVAFillHole2 fill;
+        fill.m_pMonitor = log.Monitor();
+        fill.RefineFactor = 0.0f;
+        ASSERT_EQ(fill.FindHoles(mesh), 4);
+        ASSERT_EQ(fill.FillOneHole(3, -1, 0), 0);
+        patches.push_back(*fill.GetHolePatch(3));
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    ASSERT_EQ(patches[0].GetNumTriangles(), 498);
+    ASSERT_EQ(patches[1].GetNumTriangles(), 498);
+    for (size_t t = 0; t < 498; ++t) {
+        const CORVAMeshTri &a = patches[0].m_vTriangles[t], &b = patches[1].m_vTriangles[t];
+        EXPECT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
     }
 }
 

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <new>
 #include <utility>
 
 #include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -631,6 +633,109 @@ int CORVAFillHole2::FillHoles(CObjTriMesh& source, CObjTriMesh& target, float ma
     ComputePatches(maxArea, attempted, filled, indices, 1);
     m_pMonitor->LogFormat("Pass II, Holes: %d, filled %d of %d\n", holes, filled, attempted);
     m_MeshFunc.ClearSingleVertexConnections(target, target);
+    target.EnsureMeshEdges();
+    target.UpdateNormals(false);
+    return 0;
+}
+
+int CORVAFillHole2::FindUntaggedHoles(CObjTriMesh& mesh)
+{
+    m_pMesh = &mesh;
+    mesh.EnsureMeshEdges();
+    ClearHoles();
+    std::vector<CObjPtCloud*> loops;
+    m_MeshFunc.GetMeshBoundaries(mesh, loops, 0);
+    for (CObjPtCloud* loop : loops) {
+        std::unique_ptr<CObjPtCloud> owned(loop);
+        int marked = 0;
+        for (const CORVAPt& p : loop->m_vPoints) {
+            const int32_t v = MeshVertexOfTag(p.tag);
+            marked += v >= 0 && mesh.m_vPoints[static_cast<size_t>(v)].tag < 0 ? 1 : 0;
+        }
+        if (2 * marked >= loop->GetNumPoints())
+            continue;
+        HoleElement hole;
+        owned->SetObjectTag(static_cast<int32_t>(m_vHoles.size()));
+        hole.boundary = std::move(owned);
+        m_vHoles.push_back(std::move(hole));
+    }
+    return GetNumHoles();
+}
+
+void CORVAFillHole2::MarkBorderVertices(CObjTriMesh& mesh)
+{
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.tag = 0;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (edges.GetNeighbourIndex(t, k) < 0) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+                mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))].tag = -1;
+                mesh.m_vPoints[static_cast<size_t>(tri.Corner((k + 1) % 3))].tag = -1;
+            }
+}
+
+void CORVAFillHole2::RenewMeshAfterMerge()
+{
+    m_pMesh->m_bCenterValid = 0;
+    m_pMesh->RebuildMeshEdges();
+    m_pMesh->BuildMeshGrid(m_pMesh->GetAverageEdgeLength());
+}
+
+void CORVAFillHole2::ComputeAllPatches(int& attempted, int& filled)
+{
+    std::vector<int> indices;
+    ComputePatches(std::numeric_limits<float>::max(), attempted, filled, indices, 1);
+    if (filled > 0 && m_pMesh != nullptr)
+        RenewMeshAfterMerge();
+}
+
+void CORVAFillHole2::FillAllHoles(CObjTriMesh& mesh)
+{
+    ClearHoles();
+    m_MeshFunc.ClearSingleVertexConnections(mesh, mesh);
+    int attempted = 0, filled = 0;
+    int holes = FindUntaggedHoles(mesh);
+    ComputeAllPatches(attempted, filled);
+    m_pMonitor->LogFormat("Holes: %d, filled %d of %d\n", holes, filled, attempted);
+    MarkBorderVertices(mesh);
+    const int before = mesh.GetNumTriangles();
+    m_MeshFunc.ClearSingleVertexConnections(mesh, mesh);
+    if (mesh.GetNumTriangles() == before)
+        return;
+    ClearHoles();
+    holes = FindUntaggedHoles(mesh);
+    ComputeAllPatches(attempted, filled);
+    m_pMonitor->LogFormat("Pass II, Holes: %d, filled %d of %d\n", holes, filled, attempted);
+}
+
+int CORVAFillHole2::FillHolesByBorderLength(CObjTriMesh& source, CObjTriMesh& target, float maxLength)
+{
+    ClearHoles();
+    if (&source != &target)
+        target = source;
+    // The hole size is the closed border's length from here on.
+    auto pass = [&](const char* format) {
+        const int holes = FindHoles(target);
+        for (HoleElement& hole : m_vHoles)
+            hole.area = m_CloudFunc.GetPolylineLength(*hole.boundary, true);
+        int attempted = 0, filled = 0;
+        std::vector<int> indices;
+        ComputePatches(maxLength, attempted, filled, indices, 1);
+        if (filled > 0)
+            RenewMeshAfterMerge();
+        m_pMonitor->LogFormat(format, holes, filled, attempted);
+    };
+    pass("Holes: %d, filled %d of %d\n");
+    const int before = target.GetNumTriangles();
+    m_MeshFunc.ClearSingleVertexConnections(target, target);
+    if (target.GetNumTriangles() != before) {
+        ClearHoles();
+        pass("Pass II, Holes: %d, filled %d of %d\n");
+        m_MeshFunc.ClearSingleVertexConnections(target, target);
+    }
     target.EnsureMeshEdges();
     target.UpdateNormals(false);
     return 0;

@@ -133,6 +133,34 @@ public:
     CObjTriMesh* GetCurrentPatch() const { return m_pCurrentPatch; }
     CObjTriMesh* GetMesh() const { return m_pMesh; }
 
+    // ---- routines for callers that mark vertices themselves -------------------------------
+    // The holes of the mesh in loop order, without area, sort or status,
+    // leaving out every loop of which at least half the points stand on
+    // vertices with a negative tag. The number of holes kept.
+    int FindUntaggedHoles(CObjTriMesh& mesh);
+    // Vertex tags: 0, and -1 for both ends of every open edge.
+    void MarkBorderVertices(CObjTriMesh& mesh);
+    // ComputePatches without an area limit, merging; then the mesh's centre,
+    // adjacency and grid (cell size the average edge length) are renewed.
+    void ComputeAllPatches(int& attempted, int& filled);
+    // Fills in place every hole whose loop lies mostly on vertices with a
+    // tag of 0 or more, around the single-vertex clean-up; a second pass
+    // takes the holes that the clean-up opened.
+    void FillAllHoles(CObjTriMesh& mesh);
+    // FillHoles with the closed border length (mm) in place of the area.
+    int FillHolesByBorderLength(CObjTriMesh& source, CObjTriMesh& target, float maxLength);
+    // Umbrella fairing of the inner points as one dense system. 0; -1 when
+    // the system is too large to hold.
+    int GlobalFairingDense();
+    // Every patch triangle split at its centroid into three.
+    void SplitPatchAtCentroids();
+    // Unit normal (p2 - p1) x (p3 - p1); the result of Normalize (-1 for a
+    // zero normal, which is then 0).
+    int ComputeNormal(const float* p1, const float* p2, const float* p3, float* normal) const;
+    // Laplacian smoothing of the mesh vertices below vertexLimit used by the
+    // triangles from firstTriangle on, grown by `rings` one-rings.
+    void SmoothRegion(int vertexLimit, int firstTriangle, int rings, int iterations);
+
     // Command without id: asks for the largest hole area ("Fill Holes
     // Automated", default 10 mm²) and fills the holes of every selected mesh
     // into a new mesh ("Holes filled") in one undo step "Fill Holes".
@@ -158,6 +186,7 @@ private:
     void NeighbourNormal(int a, int b, float* normal) const;
     void MeshFaceNormal(int point, float* normal) const;
     void EmitTriangles();
+    void RenewMeshAfterMerge();
     void RemovePinchedTriangles();
     int32_t MeshVertexOfTag(int32_t tag) const;
 

@@ -3,16 +3,19 @@
 // flat, otherwise a bi-Laplacian system (the discrete thin-plate condition
 // with inverse-distance weights) solved by the sparse direct solver.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "core/CMathFloatMatrix.h"
 #include "core/CMathFloatSpMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAFillHole2.h"
 #include "mesh/CORVARefineMesh.h"
+#include "mesh/CORVASmoother.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 
@@ -242,4 +245,150 @@ int CORVAFillHole2::GlobalFairing()
         ++r;
     }
     return 0;
+}
+
+int CORVAFillHole2::ComputeNormal(const float* p1, const float* p2, const float* p3, float* normal) const
+{
+    const float u[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    const float v[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
+    normal[0] = u[1] * v[2] - u[2] * v[1];
+    normal[1] = u[2] * v[0] - u[0] * v[2];
+    normal[2] = u[0] * v[1] - u[1] * v[0];
+    return m_pMathCore->Normalize(normal[0], normal[1], normal[2]);
+}
+
+int CORVAFillHole2::GlobalFairingDense()
+{
+    CObjTriMesh& patch = *m_pCurrentPatch;
+    patch.EnsureMeshEdges();
+    CORVAMeshEdges& edges = *patch.GetMeshEdges();
+    const size_t count = patch.m_vPoints.size();
+    std::vector<int> number(count, -1);
+    int inner = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (patch.m_vPoints[i].tag < 0)
+            number[i] = inner++;
+    m_pMonitor->LogFormat("Inner vertices %d out of %d\n", inner, static_cast<int>(count));
+    if (inner == 0)
+        return 0;
+    // Three single-precision copies of an n x n matrix are held at once.
+    const double bytes = 3.0 * 4.0 * static_cast<double>(inner) * static_cast<double>(inner);
+    if (bytes > 1024.0 * 1048576.0) {
+        m_pMonitor->LogFormat("Dense fairing of %d points needs %.0f MB: not faired\n", inner, bytes / 1048576.0);
+        return -1;
+    }
+    const int timer = m_pMonitor->StartTimer();
+    CMathFloatMatrix A(inner, inner);
+    CMathFloatVector b(3 * inner);
+    std::vector<CORVAPt*> ring;
+    const CORVAPt* base = patch.m_vPoints.data();
+    for (size_t i = 0; i < count; ++i) {
+        const int r = number[i];
+        if (r < 0)
+            continue;
+        ring.clear();
+        edges.GetNeighbourVertices(static_cast<int>(i), ring);
+        const float d = static_cast<float>(std::max<size_t>(ring.size(), 1));
+        A.data[static_cast<size_t>(r) + static_cast<size_t>(r) * static_cast<size_t>(inner)] = 1.0f;
+        for (const CORVAPt* q : ring) {
+            const int u = number[static_cast<size_t>(q - base)];
+            if (u >= 0) {
+                A.data[static_cast<size_t>(r) + static_cast<size_t>(u) * static_cast<size_t>(inner)] -= 1.0f / d;
+            } else {
+                b.data[r] += q->x / d;
+                b.data[inner + r] += q->y / d;
+                b.data[2 * inner + r] += q->z / d;
+            }
+        }
+    }
+    m_pMonitor->StopTimer(timer, "Filling matrix");
+    const int solveTimer = m_pMonitor->StartTimer();
+    std::vector<float> solution(3 * static_cast<size_t>(inner));
+    for (int c = 0; c < 3; ++c) {
+        CMathFloatMatrix work(A);
+        CMathFloatVector side(inner), x(inner);
+        std::copy(b.data + c * inner, b.data + (c + 1) * inner, side.data);
+        x.SolveLinearSystem(&work, &side);
+        std::copy(x.data, x.data + inner, solution.begin() + static_cast<std::ptrdiff_t>(c) * inner);
+    }
+    m_pMonitor->StopTimer(solveTimer, "Solving system");
+    for (size_t i = 0; i < count; ++i) {
+        const int r = number[i];
+        if (r < 0)
+            continue;
+        patch.m_vPoints[i].x = solution[static_cast<size_t>(r)];
+        patch.m_vPoints[i].y = solution[static_cast<size_t>(inner + r)];
+        patch.m_vPoints[i].z = solution[static_cast<size_t>(2 * inner + r)];
+    }
+    return 0;
+}
+
+void CORVAFillHole2::SplitPatchAtCentroids()
+{
+    CObjTriMesh& patch = *m_pCurrentPatch;
+    const size_t triangles = patch.m_vTriangles.size();
+    patch.m_vPoints.reserve(patch.m_vPoints.size() + triangles);
+    patch.m_vTriangles.reserve(4 * triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        const CORVAMeshTri tri = patch.m_vTriangles[t];
+        const CORVAPt &a = patch.m_vPoints[static_cast<size_t>(tri.i0)],
+                      &b = patch.m_vPoints[static_cast<size_t>(tri.i1)],
+                      &c = patch.m_vPoints[static_cast<size_t>(tri.i2)];
+        CORVAPt z;
+        z.x = (a.x + b.x + c.x) / 3.0f;
+        z.y = (a.y + b.y + c.y) / 3.0f;
+        z.z = (a.z + b.z + c.z) / 3.0f;
+        z.tag = -1;
+        patch.m_vPoints.push_back(z);
+        const int32_t zi = static_cast<int32_t>(patch.m_vPoints.size()) - 1;
+        patch.m_vTriangles.emplace_back(tri.i0, tri.i1, zi);
+        patch.m_vTriangles.emplace_back(tri.i1, tri.i2, zi);
+        patch.m_vTriangles.emplace_back(tri.i2, tri.i0, zi);
+        patch.m_vTriangles[t].tag = -1;
+    }
+    auto split = std::make_unique<CObjTriMesh>();
+    patch.CopyWithoutDeletedTriangles(*split);
+    patch.SwapGeometry(*split);
+    patch.DeleteMeshEdges();
+}
+
+void CORVAFillHole2::SmoothRegion(int vertexLimit, int firstTriangle, int rings, int iterations)
+{
+    CObjTriMesh& mesh = *m_pMesh;
+    std::vector<uint8_t> marked(mesh.m_vPoints.size(), 0);
+    std::vector<int32_t> front;
+    for (size_t t = static_cast<size_t>(std::max(firstTriangle, 0)); t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = mesh.m_vTriangles[t].Corner(k);
+            if (v < vertexLimit && !marked[static_cast<size_t>(v)]) {
+                marked[static_cast<size_t>(v)] = 1;
+                front.push_back(v);
+            }
+        }
+    mesh.EnsureMeshEdges();
+    CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    std::vector<CORVAPt*> ring;
+    const CORVAPt* base = mesh.m_vPoints.data();
+    for (int step = 0; step < rings; ++step) {
+        std::vector<int32_t> next;
+        for (int32_t v : front) {
+            ring.clear();
+            edges.GetNeighbourVertices(v, ring);
+            for (CORVAPt* q : ring) {
+                const size_t u = static_cast<size_t>(q - base);
+                if (!marked[u]) {
+                    marked[u] = 1;
+                    next.push_back(static_cast<int32_t>(u));
+                }
+            }
+        }
+        front.swap(next);
+    }
+    std::vector<CORVAPt*> movable;
+    for (size_t v = 0; v < marked.size(); ++v)
+        if (marked[v])
+            movable.push_back(&mesh.m_vPoints[v]);
+    CORVASmoother smoother;
+    smoother.CORVABase::operator=(*this);
+    smoother.SmoothMeshLaplacian(mesh, mesh, iterations, &movable);
 }

@@ -11,6 +11,7 @@
 
 #include "core/CORVAAfxObject.h"
 #include "mesh/CORVAFillHole2.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
@@ -547,6 +548,149 @@ TEST_F(FillHole2CommandTest, FillHolesAutomatedMakesAFilledMeshAndUndoes)
     fill.OnFillHolesAutomated({mesh});
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
     EXPECT_TRUE(services.ui.Done());
+}
+
+}   // namespace
+
+namespace {
+
+using namespace orvena::test;
+
+class FillHole2RoutinesTest : public ::testing::Test {
+protected:
+    FillHole2RoutinesTest() { filler.m_pMonitor = log.Monitor(); }
+
+    // Grid 12 x 12 with a 2 x 2 hole at (2, 2) and a 3 x 3 hole at (6, 6):
+    // borders of 8 and 12 points and mm, inside a rim of 48.
+    static CObjTriMesh TwoHoles()
+    {
+        std::vector<int> cut;
+        for (auto [x0, y0, w] : {std::array<int, 3>{2, 2, 2}, {6, 6, 3}})
+            for (int j = y0; j < y0 + w; ++j)
+                for (int i = x0; i < x0 + w; ++i) {
+                    cut.push_back(2 * (j * 12 + i));
+                    cut.push_back(2 * (j * 12 + i) + 1);
+                }
+        return WithoutTriangles(MakeGrid(12, 12), cut);
+    }
+
+    LogCapture log;
+    CORVAFillHole2 filler;
+};
+
+// Holes whose rims were marked before stay open; only the new one is filled.
+TEST_F(FillHole2RoutinesTest, FillAllHolesLeavesMarkedHolesOpen)
+{
+    CObjTriMesh mesh = TwoHoles();
+    filler.MarkBorderVertices(mesh);
+    int marked = 0;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        marked += p.tag == -1 ? 1 : 0;
+    EXPECT_EQ(marked, 48 + 8 + 12);
+    // A new hole after the marking: every vertex stays in use, so the tags stay.
+    mesh = WithoutTriangles(mesh, {2 * (9 * 12 + 2), 2 * (9 * 12 + 2) + 1});
+    ASSERT_EQ(filler.FindUntaggedHoles(mesh), 1);
+    EXPECT_EQ(filler.GetBoundary(0)->GetNumPoints(), 4);
+    EXPECT_EQ(filler.GetBoundary(0)->GetObjectTag(), 0);
+    EXPECT_EQ(filler.GetHoleArea(0), -1.0f);
+
+    filler.FillAllHoles(mesh);
+    EXPECT_TRUE(log.Contains("Holes: 1, filled 1 of 1")) << log.Text();
+    const MeshCheck check = CheckMesh(mesh);
+    EXPECT_EQ(check.boundaryEdges, 48 + 8 + 12) << check.Describe();
+    EXPECT_TRUE(check.edgeManifold && check.oriented && check.noDegenerate);
+    EXPECT_NE(mesh.GetMeshGrid(1.0f), nullptr);
+}
+
+TEST_F(FillHole2RoutinesTest, FillHolesByBorderLengthComparesTheBorder)
+{
+    struct Case {
+        float maxLength;
+        int boundaryEdges;
+    };
+    for (const Case c : {Case{7.0f, 48 + 8 + 12}, Case{10.0f, 48 + 12}, Case{13.0f, 48}}) {
+        CObjTriMesh source = TwoHoles(), target;
+        CORVAFillHole2 fill;
+        fill.m_pMonitor = log.Monitor();
+        EXPECT_EQ(fill.FillHolesByBorderLength(source, target, c.maxLength), 0);
+        const MeshCheck check = CheckMesh(target);
+        EXPECT_EQ(check.boundaryEdges, c.boundaryEdges) << c.maxLength;
+        EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+    }
+}
+
+// Each inner point ends at the plain mean of its neighbours.
+TEST_F(FillHole2RoutinesTest, DenseFairingSolvesTheUmbrellaEquations)
+{
+    CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+    ASSERT_EQ(filler.FindHoles(mesh), 4);
+    ASSERT_EQ(filler.FillOneHole(2, -1, 0), 0);
+    CObjTriMesh patch(*filler.GetHolePatch(2));
+    filler.SetCurrentPatch(&patch);
+    EXPECT_EQ(filler.GlobalFairingDense(), 0);
+    EXPECT_TRUE(log.Contains("Inner vertices"));
+    patch.RebuildMeshEdges();
+    std::vector<CORVAPt*> ring;
+    int inner = 0;
+    for (size_t i = 0; i < patch.m_vPoints.size(); ++i) {
+        if (patch.m_vPoints[i].tag >= 0)
+            continue;
+        ++inner;
+        ring.clear();
+        patch.GetMeshEdges()->GetNeighbourVertices(static_cast<int>(i), ring);
+        float mean[3] = {0.0f, 0.0f, 0.0f};
+        for (const CORVAPt* q : ring) {
+            mean[0] += q->x / static_cast<float>(ring.size());
+            mean[1] += q->y / static_cast<float>(ring.size());
+            mean[2] += q->z / static_cast<float>(ring.size());
+        }
+        EXPECT_NEAR(patch.m_vPoints[i].x, mean[0], 1e-3f);
+        EXPECT_NEAR(patch.m_vPoints[i].y, mean[1], 1e-3f);
+        EXPECT_NEAR(patch.m_vPoints[i].z, mean[2], 1e-3f);
+    }
+    EXPECT_GT(inner, 10);
+}
+
+TEST_F(FillHole2RoutinesTest, SplitAtCentroidsKeepsThePatchClosed)
+{
+    CObjTriMesh mesh = TwoHoles();
+    ASSERT_EQ(filler.FindHoles(mesh), 3);
+    filler.RefineFactor = 0.0f;
+    ASSERT_EQ(filler.FillOneHole(1, -1, 0), 0);
+    CObjTriMesh& patch = *filler.GetHolePatch(1);
+    const int triangles = patch.GetNumTriangles(), points = patch.GetNumPoints();
+    filler.SetCurrentPatch(&patch);
+    filler.SplitPatchAtCentroids();
+    EXPECT_EQ(patch.GetNumTriangles(), 3 * triangles);
+    EXPECT_EQ(patch.GetNumPoints(), points + triangles);
+    for (int v = points; v < patch.GetNumPoints(); ++v)
+        EXPECT_EQ(patch.m_vPoints[static_cast<size_t>(v)].tag, -1);
+    EXPECT_TRUE(filler.PatchClosesHole(patch));
+}
+
+TEST_F(FillHole2RoutinesTest, ComputeNormalAndSmoothRegion)
+{
+    const float o[3] = {0, 0, 0}, x[3] = {2, 0, 0}, y[3] = {0, 3, 0};
+    float n[3];
+    EXPECT_EQ(filler.ComputeNormal(o, x, y, n), 0);
+    EXPECT_FLOAT_EQ(n[2], 1.0f);
+    EXPECT_EQ(filler.ComputeNormal(o, x, x, n), -1);
+    EXPECT_EQ(n[0] + n[1] + n[2], 0.0f);
+
+    // A spike at vertex (5, 5) of a flat grid: smoothing the region of the
+    // triangles from the spike's first one on, grown by one ring, lowers it
+    // and leaves the far corner alone.
+    CObjTriMesh mesh = MakeGrid(10, 10);
+    const int spike = 5 * 11 + 5;
+    mesh.m_vPoints[static_cast<size_t>(spike)].z = 3.0f;
+    mesh.m_vPoints[0].z = 0.5f;
+    ASSERT_EQ(filler.FindHoles(mesh), 1);
+    int first = 0;
+    while (mesh.m_vTriangles[static_cast<size_t>(first)].CornerSlot(spike) < 0)
+        ++first;
+    filler.SmoothRegion(mesh.GetNumPoints(), first, 1, 3);
+    EXPECT_LT(mesh.m_vPoints[static_cast<size_t>(spike)].z, 1.0f);
+    EXPECT_EQ(mesh.m_vPoints[0].z, 0.5f);
 }
 
 }   // namespace

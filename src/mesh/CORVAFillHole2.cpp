@@ -177,7 +177,8 @@ int32_t CORVAFillHole2::MeshVertexOfTag(int32_t tag) const
 {
     if (m_pMesh == nullptr || tag < 0 || static_cast<size_t>(tag / 3) >= m_pMesh->m_vTriangles.size())
         return -1;
-    return m_pMesh->m_vTriangles[static_cast<size_t>(tag / 3)].Corner(tag % 3);
+    const int32_t v = m_pMesh->m_vTriangles[static_cast<size_t>(tag / 3)].Corner(tag % 3);
+    return v >= 0 && v < m_pMesh->GetNumPoints() ? v : -1;
 }
 
 void CORVAFillHole2::MeshFaceNormal(int point, float* normal) const
@@ -421,6 +422,9 @@ bool CORVAFillHole2::PatchClosesHole(const CObjTriMesh& patch) const
         else
             --balance[{b, a}];
     };
+    for (const CORVAPt& p : patch.m_vPoints)
+        if (p.tag >= 0 && MeshVertexOfTag(p.tag) < 0)
+            return false;   // not an edge code of the mesh
     for (const CORVAMeshTri& tri : patch.m_vTriangles) {
         if (tri.i0 < 0 || tri.i0 >= points || tri.i1 < 0 || tri.i1 >= points || tri.i2 < 0 || tri.i2 >= points)
             return false;

@@ -307,6 +307,10 @@ TEST_F(FillHole2Test, PatchWithAGapDoesNotCloseItsHole)
     CObjTriMesh none(patch);
     none.m_vTriangles.clear();
     EXPECT_FALSE(filler.PatchClosesHole(none));
+    // A border tag that names no edge of the mesh.
+    CObjTriMesh stray(patch);
+    stray.m_vPoints[0].tag = 3 * mesh.GetNumTriangles();
+    EXPECT_FALSE(filler.PatchClosesHole(stray));
 }
 
 TEST_F(FillHole2Test, FindHolesSkipsIslandsAndSortsByArea)

@@ -13,6 +13,8 @@
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/CCancelException.h"
@@ -234,8 +236,16 @@ int CReduceSTLFunc::ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, fl
         ReduceCloud(cloud.get(), toleranceMm, featureCosine, minimalQuality, fixedBoundary, iterations, maxEdgeLengthMm,
                     true);
         m_CloudFunc.WriteToMesh(*cloud, result);
-        cloud.reset();
         m_pCloud = nullptr;
+        // Releasing the cloud's records is one free per list: a helper
+        // thread does it while the clean-up below, which never touches the
+        // cloud, runs here; it is joined at the end of this block. Without
+        // a thread the cloud is released right away.
+        std::jthread release;
+        try {
+            release = std::jthread([doomed = std::move(cloud)]() mutable { doomed.reset(); });
+        } catch (const std::system_error&) {
+        }
         CORVAMeshFunc meshFunc;
         meshFunc.RemoveMultiEdges(result, result);
         meshFunc.ClearSingleVertexConnections(result, result);

@@ -242,8 +242,8 @@ void CORVAMeshDecimation::ReleaseLists()
         for (int64_t t = 0; t < nL; ++t)
             m_vTrackedPoints[static_cast<size_t>(t)].Release();
     }
-    std::vector<VertexRing>().swap(m_vVertexRings);
-    std::vector<TrackedList>().swap(m_vTrackedPoints);
+    m_vVertexRings.Reset();
+    m_vTrackedPoints.Reset();
     m_vParts = {};
     m_vAxisOrder = {};
     m_vSlabOf = {};
@@ -346,7 +346,7 @@ int CORVAMeshDecimation::Reduce(int passLimit)
         monitor->StopTimer(timer, "Ring tris");
     const size_t nT = mesh.m_vTriangles.size();
     const size_t nP = mesh.m_vPoints.size();
-    m_vTrackedPoints.resize(nT);
+    m_vTrackedPoints.Assign(nT, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
     const int parts = std::clamp(m_nThreads, 1, MaxParts);
     {
         const int64_t nTi = static_cast<int64_t>(nT), nPi = static_cast<int64_t>(nP);
@@ -414,7 +414,7 @@ void CORVAMeshDecimation::BuildVertexRings()
     CObjTriMesh& mesh = *m_pMesh;
     const size_t nP = mesh.m_vPoints.size();
     const size_t nT = mesh.m_vTriangles.size();
-    m_vVertexRings.resize(nP);
+    m_vVertexRings.Assign(nP, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
     std::vector<int32_t> count(nP, 0);
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     CORVAMeshTri* triangles = mesh.m_vTriangles.data();

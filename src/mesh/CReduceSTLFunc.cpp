@@ -6,11 +6,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/CCancelException.h"
@@ -27,6 +31,10 @@ using Triangle = CReduceSTLFunc::CReduceTriangle;
 // Below this many points in a pass the slabs run on one thread; the result is
 // the same either way, since it depends only on the number of slabs.
 constexpr size_t SerialPartPoints = 2000;
+// Threads of the split's passes, which do little per point: a larger team
+// spends more on starting up and meeting at the barriers than it saves,
+// most of all on a busy machine. The split does not depend on it.
+constexpr int SplitThreads = 4;
 
 // Working lists of one thread, kept between points so that trying a point
 // allocates nothing once they have grown.
@@ -228,8 +236,16 @@ int CReduceSTLFunc::ReduceMesh(const CObjTriMesh& input, CObjTriMesh& output, fl
         ReduceCloud(cloud.get(), toleranceMm, featureCosine, minimalQuality, fixedBoundary, iterations, maxEdgeLengthMm,
                     true);
         m_CloudFunc.WriteToMesh(*cloud, result);
-        cloud.reset();
         m_pCloud = nullptr;
+        // Releasing the cloud's records is one free per list: a helper
+        // thread does it while the clean-up below, which never touches the
+        // cloud, runs here; it is joined at the end of this block. Without
+        // a thread the cloud is released right away.
+        std::jthread release;
+        try {
+            release = std::jthread([doomed = std::move(cloud)]() mutable { doomed.reset(); });
+        } catch (const std::system_error&) {
+        }
         CORVAMeshFunc meshFunc;
         meshFunc.RemoveMultiEdges(result, result);
         meshFunc.ClearSingleVertexConnections(result, result);
@@ -359,27 +375,25 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
     // Points never move, so the order along the axis (ties by index, so that
     // one slab count always gives the same slabs) is sorted once per cloud;
     // each pass takes the points that still have triangles from it.
-    if (m_vAxisOrder.size() != points.size()) {
-        std::vector<std::pair<float, int>> keyed(points.size());
-        for (size_t i = 0; i < points.size(); ++i) {
-            const CReducePoint* p = points[i];
-            keyed[i] = {axis == 0 ? p->x : (axis == 1 ? p->y : p->z), static_cast<int>(i)};
-        }
-        std::sort(keyed.begin(), keyed.end());
-        m_vAxisOrder.resize(points.size());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            m_vAxisOrder[i] = keyed[i].second;
-    }
+    if (m_vAxisOrder.size() != points.size())
+        SortAlongAxis(axis);
+    // Which points still have triangles, read in index order: the walk in
+    // axis order below then looks up one byte per point instead of a point
+    // record anywhere in memory.
+    const auto all = static_cast<int64_t>(points.size());
+    std::vector<uint8_t> live(points.size());
+#pragma omp parallel for schedule(static) \
+    num_threads(points.size() < SerialPartPoints ? 1 : std::min(m_nThreads, SplitThreads))
+    for (int64_t i = 0; i < all; ++i)
+        live[static_cast<size_t>(i)] = !points[static_cast<size_t>(i)]->ring.empty();
     std::vector<CReducePoint*> candidates;
     candidates.reserve(points.size());
-    for (int index : m_vAxisOrder) {
-        CReducePoint* p = points[static_cast<size_t>(index)];
-        if (!p->ring.empty())
-            candidates.push_back(p);
-    }
+    for (int index : m_vAxisOrder)
+        if (live[static_cast<size_t>(index)])
+            candidates.push_back(points[static_cast<size_t>(index)]);
     const size_t count = candidates.size();
     const auto n = static_cast<int64_t>(count);
-    const int threads = count < SerialPartPoints ? 1 : m_nThreads;
+    const int threads = count < SerialPartPoints ? 1 : std::min(m_nThreads, SplitThreads);
 
     // The states hold the slab number meanwhile; the seam test only reads
     // them, so it runs in parallel, and the points are then appended in
@@ -415,6 +429,50 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
         candidates[static_cast<size_t>(i)]->state = saved[static_cast<size_t>(i)];
     if (m_bLogging && m_pMonitor)
         m_pMonitor->LogFormat("%c Splitting %zd points in %d parts", "XYZ"[axis], count, parts);
+}
+
+// A stable radix sort over the points in index order, on the coordinate's
+// bits arranged to sort like the float (-0 taken as +0, which it equals),
+// gives that order in two linear passes. A coordinate that is not a number
+// has no place in it: then the points are sorted by comparison.
+void CReduceSTLFunc::SortAlongAxis(int axis)
+{
+    const std::vector<CReducePoint*>& points = m_pCloud->m_vPoints;
+    const size_t n = points.size();
+    const auto coordinate = [axis](const CReducePoint* p) { return axis == 0 ? p->x : (axis == 1 ? p->y : p->z); };
+    std::vector<uint32_t> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float f = coordinate(points[i]);
+        if (std::isnan(f)) {
+            std::vector<std::pair<float, int>> keyed(n);
+            for (size_t j = 0; j < n; ++j)
+                keyed[j] = {coordinate(points[j]), static_cast<int>(j)};
+            std::sort(keyed.begin(), keyed.end());
+            m_vAxisOrder.resize(n);
+            for (size_t j = 0; j < n; ++j)
+                m_vAxisOrder[j] = keyed[j].second;
+            return;
+        }
+        uint32_t bits;
+        const float value = f == 0.0f ? 0.0f : f;
+        std::memcpy(&bits, &value, sizeof bits);
+        keys[i] = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    }
+    std::vector<int> from(n), to(n);
+    for (size_t i = 0; i < n; ++i)
+        from[i] = static_cast<int>(i);
+    std::vector<size_t> start(65537);
+    for (int shift : {0, 16}) {
+        std::fill(start.begin(), start.end(), size_t{0});
+        for (uint32_t key : keys)
+            ++start[((key >> shift) & 0xFFFFu) + 1];
+        for (size_t b = 1; b < start.size(); ++b)
+            start[b] += start[b - 1];
+        for (int i : from)
+            to[start[(keys[static_cast<size_t>(i)] >> shift) & 0xFFFFu]++] = i;
+        from.swap(to);
+    }
+    m_vAxisOrder.swap(from);
 }
 
 int CReduceSTLFunc::ReduceParts(int first, int last, float featureCosine)

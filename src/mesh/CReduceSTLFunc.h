@@ -164,6 +164,9 @@ private:
     // Fills m_vParts with `parts` slabs along the axis (0 x, 1 y, 2 z) and
     // the seam part last.
     void SplitIntoParts(int axis, int parts);
+    // m_vAxisOrder: the cloud's point indices by their coordinate on the
+    // axis, ties by index.
+    void SortAlongAxis(int axis);
     // Reduces m_vParts[first .. last - 1], one part per loop iteration;
     // returns the number of points removed. Rethrows a cancel or a failure of
     // any iteration after the region.

@@ -30,6 +30,13 @@ constexpr int32_t TriangleDeleted = -1;
 constexpr float FeatureEdgeCos = 0.5f;
 // Progress is reported every this many vertices of a slab.
 constexpr int ProgressStride = 19997;
+// Threads of the split's passes, which do little per vertex: a larger team
+// spends more on starting up and meeting at the barriers than it saves,
+// most of all on a busy machine. The split does not depend on it.
+constexpr int SplitThreads = 4;
+// Threads that release the lists: the pass only reads the lists and frees
+// the few that grew, which a few threads do as fast as many.
+constexpr int ReleaseThreads = 4;
 
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
@@ -229,10 +236,10 @@ CORVAMeshDecimation::~CORVAMeshDecimation() { ReleaseLists(); }
 void CORVAMeshDecimation::ReleaseLists()
 {
     // The heap blocks of the lists were allocated by the slab threads: they
-    // are released by as many threads.
+    // are released by a few threads at once.
     const int64_t nR = static_cast<int64_t>(m_vVertexRings.size());
     const int64_t nL = static_cast<int64_t>(m_vTrackedPoints.size());
-    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>((nR + nL) / 20000) + 1));
+    const int threads = std::max(1, std::min({m_nThreads, ReleaseThreads, static_cast<int>((nR + nL) / 20000) + 1}));
 #pragma omp parallel num_threads(threads)
     {
 #pragma omp for schedule(static) nowait
@@ -242,8 +249,8 @@ void CORVAMeshDecimation::ReleaseLists()
         for (int64_t t = 0; t < nL; ++t)
             m_vTrackedPoints[static_cast<size_t>(t)].Release();
     }
-    std::vector<VertexRing>().swap(m_vVertexRings);
-    std::vector<TrackedList>().swap(m_vTrackedPoints);
+    m_vVertexRings.Reset();
+    m_vTrackedPoints.Reset();
     m_vParts = {};
     m_vAxisOrder = {};
     m_vSlabOf = {};
@@ -346,7 +353,7 @@ int CORVAMeshDecimation::Reduce(int passLimit)
         monitor->StopTimer(timer, "Ring tris");
     const size_t nT = mesh.m_vTriangles.size();
     const size_t nP = mesh.m_vPoints.size();
-    m_vTrackedPoints.resize(nT);
+    m_vTrackedPoints.Assign(nT, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
     const int parts = std::clamp(m_nThreads, 1, MaxParts);
     {
         const int64_t nTi = static_cast<int64_t>(nT), nPi = static_cast<int64_t>(nP);
@@ -414,7 +421,7 @@ void CORVAMeshDecimation::BuildVertexRings()
     CObjTriMesh& mesh = *m_pMesh;
     const size_t nP = mesh.m_vPoints.size();
     const size_t nT = mesh.m_vTriangles.size();
-    m_vVertexRings.resize(nP);
+    m_vVertexRings.Assign(nP, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
     std::vector<int32_t> count(nP, 0);
     const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
     CORVAMeshTri* triangles = mesh.m_vTriangles.data();
@@ -485,44 +492,44 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     }
 
     m_vSlabOf.resize(nP);
+    // Which vertices still have triangles, read from the rings in index
+    // order: the walk in axis order below then looks up one byte per vertex
+    // instead of a ring record anywhere in memory.
+    std::vector<uint8_t> live(nP);
+    {
+        const int64_t n = static_cast<int64_t>(nP);
+#pragma omp parallel for schedule(static) \
+    num_threads(std::max(1, std::min({m_nThreads, SplitThreads, static_cast <int>(n / 10000) + 1})))
+        for (int64_t v = 0; v < n; ++v)
+            live[static_cast<size_t>(v)] = !m_vVertexRings[static_cast<size_t>(v)].empty();
+    }
     std::vector<int32_t> candidates;
     candidates.reserve(nP);
     for (int32_t v : m_vAxisOrder)
-        if (!m_vVertexRings[static_cast<size_t>(v)].empty())
+        if (live[static_cast<size_t>(v)])
             candidates.push_back(v);
     const int64_t N = static_cast<int64_t>(candidates.size());
-    std::vector<int32_t> saved(candidates.size());
     const int64_t B = std::max<int64_t>(1, (N + parts - 1) / parts);
-    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(N / 10000) + 1));
+    const int threads = std::max(1, std::min({m_nThreads, SplitThreads, static_cast<int>(N / 10000) + 1}));
+    // Every corner of a live triangle has it in its ring, so it is a
+    // candidate and has its slab set here before the seam test reads it.
+    for (int64_t i = 0; i < N; ++i)
+        m_vSlabOf[static_cast<size_t>(candidates[static_cast<size_t>(i)])] = static_cast<uint8_t>(i / B);
+    // A vertex is interior to its slab when every corner of every one of its
+    // triangles lies in the slab; the others go to the seam part.
     std::vector<uint8_t> partOf(candidates.size());
-#pragma omp parallel num_threads(threads)
-    {
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < N; ++i) {
-            CORVAPt& p = points[static_cast<size_t>(candidates[i])];
-            saved[i] = p.tag;
-            p.tag = static_cast<int32_t>(i / B);
-        }
-        // A vertex is interior to its slab when every corner of every one of
-        // its triangles lies in the slab; the others go to the seam part.
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < N; ++i) {
-            const int32_t v = candidates[i];
-            const int32_t own = points[static_cast<size_t>(v)].tag;
-            int part = own;
-            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
-                if (points[tri->i0].tag != own || points[tri->i1].tag != own || points[tri->i2].tag != own) {
-                    part = parts;
-                    break;
-                }
-            partOf[i] = static_cast<uint8_t>(part);
-        }
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < N; ++i) {
-            CORVAPt& p = points[static_cast<size_t>(candidates[i])];
-            m_vSlabOf[static_cast<size_t>(candidates[i])] = static_cast<uint8_t>(p.tag);
-            p.tag = saved[i];
-        }
+    const uint8_t* slabOf = m_vSlabOf.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < N; ++i) {
+        const int32_t v = candidates[static_cast<size_t>(i)];
+        const uint8_t own = slabOf[v];
+        int part = own;
+        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)])
+            if (slabOf[tri->i0] != own || slabOf[tri->i1] != own || slabOf[tri->i2] != own) {
+                part = parts;
+                break;
+            }
+        partOf[static_cast<size_t>(i)] = static_cast<uint8_t>(part);
     }
     // Each list is filled by one thread, in sorted order.
     const int lists = parts + 1;

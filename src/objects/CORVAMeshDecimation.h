@@ -176,6 +176,48 @@ private:
     using VertexRing = InlineList<CORVAMeshTri*, 7>;
     using TrackedList = InlineList<CORVAPt*, 2>;
 
+    // A fixed number of empty lists in one block, set up by several threads
+    // so that the first writes to its pages are shared out too. Like the
+    // lists it holds, it is dropped without destructors: the owner releases
+    // every list first.
+    template <class L>
+    class ListArray {
+    public:
+        ListArray() = default;
+        ListArray(const ListArray&) = delete;
+        ListArray& operator=(const ListArray&) = delete;
+        ~ListArray() { Reset(); }
+
+        void Assign(size_t n, int threads)
+        {
+            Reset();
+            if (n == 0)
+                return;
+            L* data = static_cast<L*>(std::malloc(sizeof(L) * n));
+            if (!data)
+                throw std::bad_alloc();
+            const auto count = static_cast<int64_t>(n);
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (int64_t i = 0; i < count; ++i)
+                new (data + i) L();
+            m_data = data;
+            m_size = n;
+        }
+        void Reset()
+        {
+            std::free(m_data);
+            m_data = nullptr;
+            m_size = 0;
+        }
+        size_t size() const { return m_size; }
+        L& operator[](size_t i) { return m_data[i]; }
+        const L& operator[](size_t i) const { return m_data[i]; }
+
+    private:
+        L* m_data = nullptr;
+        size_t m_size = 0;
+    };
+
     int Reduce(int passLimit);
     void BuildVertexRings();
     void SortAlongAxis(int axis);
@@ -219,9 +261,9 @@ private:
     bool m_bFixedBoundary = true;
     uint8_t m_nLuminanceTolerance = 255;
     // Per vertex: the triangle records that use it.
-    std::vector<VertexRing> m_vVertexRings;
+    ListArray<VertexRing> m_vVertexRings;
     // Per triangle record: the removed vertices it now stands for.
-    std::vector<TrackedList> m_vTrackedPoints;
+    ListArray<TrackedList> m_vTrackedPoints;
     // P slab lists and the seam list (entry P), vertex indices.
     std::vector<std::vector<int32_t>> m_vParts;
     // Every vertex in the order of its coordinate on the split axis, ties by

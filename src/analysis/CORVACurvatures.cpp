@@ -15,6 +15,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/Lapack.h"
+#include "core/SymmetricEigen3.h"
 #include "mesh/CORVAEditFunc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -144,50 +145,18 @@ int PlaneSide(const std::vector<CORVAPt*>& points, const CORVAPt& p)
         for (double v : row)
             if (!std::isfinite(v))
                 return 0;
-    const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-    const double q = (a[0][0] + a[1][1] + a[2][2]) / 3.0;
-    const double p2 = (a[0][0] - q) * (a[0][0] - q) + (a[1][1] - q) * (a[1][1] - q) + (a[2][2] - q) * (a[2][2] - q) +
-                      2.0 * off;
-    if (!(p2 > 0.0))
+    double smallest, middle, largest;
+    if (!orvena::core::SymmetricEigenvalues3(a, smallest, middle, largest))
         return 0;
-    const double pp = std::sqrt(p2 / 6.0);
-    double b[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            b[i][j] = (a[i][j] - (i == j ? q : 0.0)) / pp;
-    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) -
-                       b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
-                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
-    const double phi = std::acos(std::clamp(det / 2.0, -1.0, 1.0)) / 3.0;
-    const double largest = q + 2.0 * pp * std::cos(phi);
-    const double smallest = q + 2.0 * pp * std::cos(phi + 2.0 * std::numbers::pi / 3.0);
-    const double middle = 3.0 * q - largest - smallest;
     if (!(largest > 0.0) || middle - smallest < 1e-2 * largest)
         return 0;
     double r[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             r[i][j] = a[i][j] - (i == j ? smallest : 0.0);
-    auto cross = [](const double* x, const double* y, double* out) {
-        out[0] = x[1] * y[2] - x[2] * y[1];
-        out[1] = x[2] * y[0] - x[0] * y[2];
-        out[2] = x[0] * y[1] - x[1] * y[0];
-    };
-    double u[3] = {0.0, 0.0, 0.0}, best = 0.0;
-    for (const auto& [i, j] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
-        double w[3];
-        cross(r[i], r[j], w);
-        const double len2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
-        if (len2 > best) {
-            best = len2;
-            std::copy(w, w + 3, u);
-        }
-    }
-    if (!(best > 1e-24 * largest * largest * largest * largest))
+    double u[3];
+    if (!orvena::core::NullVector3(r, u, 1e-24 * largest * largest * largest * largest))
         return 0;
-    const double len = std::sqrt(best);
-    for (double& v : u)
-        v /= len;
     const double towardsNormal = u[0] * p.nx + u[1] * p.ny + u[2] * p.nz;
     if (std::fabs(towardsNormal) < 1e-2)
         return 0;

@@ -20,6 +20,7 @@
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/SymmetricEigen3.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 
@@ -107,98 +108,6 @@ void Cross(const double* a, const double* b, double* out)
 }
 
 double Dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// Unit vector spanning the null space of the rows of M (rank 2): the
-// largest cross product of two rows. False when M has rank 1 or 0.
-bool NullVector(const double M[3][3], double* out)
-{
-    double c[3][3];
-    Cross(M[0], M[1], c[0]);
-    Cross(M[0], M[2], c[1]);
-    Cross(M[1], M[2], c[2]);
-    int best = 0;
-    double bestSq = Dot3(c[0], c[0]);
-    for (int i = 1; i < 3; ++i) {
-        const double sq = Dot3(c[i], c[i]);
-        if (sq > bestSq) {
-            bestSq = sq;
-            best = i;
-        }
-    }
-    // The matrix is scaled to entries of at most 1: a cross product this small
-    // means two eigenvalues coincide to working precision.
-    if (!(bestSq > 1e-24))
-        return false;
-    const double len = std::sqrt(bestSq);
-    for (int k = 0; k < 3; ++k)
-        out[k] = c[best][k] / len;
-    return true;
-}
-
-// Eigenvector of the smallest eigenvalue of the symmetric matrix A
-// (closed-form eigenvalues by the trigonometric solution of the
-// characteristic cubic, then the null space of A - lambda I). A repeated
-// smallest eigenvalue (points on a line) gives any vector perpendicular to
-// the eigenvector of the largest one; all three equal gives +z.
-void SmallestEigenvector(const double A[3][3], double* v)
-{
-    double scale = 0.0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            scale = std::max(scale, std::fabs(A[i][j]));
-    v[0] = 0.0;
-    v[1] = 0.0;
-    v[2] = 1.0;
-    if (!(scale > 0.0))
-        return;
-    double B[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            B[i][j] = A[i][j] / scale;
-    const double q = (B[0][0] + B[1][1] + B[2][2]) / 3.0;
-    const double p1 = B[0][1] * B[0][1] + B[0][2] * B[0][2] + B[1][2] * B[1][2];
-    const double p2 = (B[0][0] - q) * (B[0][0] - q) + (B[1][1] - q) * (B[1][1] - q) + (B[2][2] - q) * (B[2][2] - q) +
-                      2.0 * p1;
-    const double p = std::sqrt(p2 / 6.0);
-    if (!(p > 0.0))
-        return;
-    double C[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            C[i][j] = (B[i][j] - (i == j ? q : 0.0)) / p;
-    const double det = C[0][0] * (C[1][1] * C[2][2] - C[1][2] * C[2][1]) -
-                       C[0][1] * (C[1][0] * C[2][2] - C[1][2] * C[2][0]) +
-                       C[0][2] * (C[1][0] * C[2][1] - C[1][1] * C[2][0]);
-    const double r = std::clamp(det / 2.0, -1.0, 1.0);
-    const double phi = std::acos(r) / 3.0;
-    const double largest = q + 2.0 * p * std::cos(phi);
-    const double smallest = q + 2.0 * p * std::cos(phi + 2.0 * std::numbers::pi / 3.0);
-    const auto shifted = [&](double lambda, double M[3][3]) {
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                M[i][j] = B[i][j] - (i == j ? lambda : 0.0);
-    };
-    double M[3][3];
-    shifted(smallest, M);
-    if (NullVector(M, v))
-        return;
-    double axis[3];
-    shifted(largest, M);
-    if (!NullVector(M, axis))
-        return;
-    // Perpendicular to the line direction: cross with the coordinate axis
-    // least aligned with it.
-    int k = 0;
-    for (int i = 1; i < 3; ++i)
-        if (std::fabs(axis[i]) < std::fabs(axis[k]))
-            k = i;
-    double e[3] = {0.0, 0.0, 0.0};
-    e[k] = 1.0;
-    Cross(axis, e, v);
-    const double len = std::sqrt(Dot3(v, v));
-    for (int i = 0; i < 3; ++i)
-        v[i] /= len;
-}
 
 }   // namespace
 
@@ -945,7 +854,7 @@ int CReduceSTLFunc::FitRingPlane(const std::vector<CReducePoint*>& points, float
     A[2][0] = A[0][2];
     A[2][1] = A[1][2];
     double v[3];
-    SmallestEigenvector(A, v);
+    orvena::core::SmallestEigenvector3(A, v);
     for (int i = 0; i < 3; ++i) {
         centroid[i] = static_cast<float>(c[i]);
         normal[i] = static_cast<float>(v[i]);

@@ -13,6 +13,7 @@
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/SymmetricEigen3.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 
@@ -83,8 +84,7 @@ float MinAngleCos(const float* A, const float* B, const float* C)
 }
 
 // Least-squares plane of the points (centroid and the eigenvector of the
-// smallest eigenvalue of the scatter matrix, found in closed form by the
-// trigonometric solution of the characteristic cubic). False below 3 points.
+// smallest eigenvalue of the scatter matrix). False below 3 points.
 bool FitPlane(const std::vector<CORVAPt>& points, const int32_t* index, size_t n, double* centre, double* normal)
 {
     if (n < 3)
@@ -113,64 +113,8 @@ bool FitPlane(const std::vector<CORVAPt>& points, const int32_t* index, size_t n
     centre[1] = c[1];
     centre[2] = c[2];
 
-    const double off = a01 * a01 + a02 * a02 + a12 * a12;
-    const double q = (a00 + a11 + a22) / 3.0;
-    const double b00 = a00 - q, b11 = a11 - q, b22 = a22 - q;
-    const double p2 = b00 * b00 + b11 * b11 + b22 * b22 + 2.0 * off;
-    if (off == 0.0 || p2 <= 0.0) {
-        // Diagonal: the axis of the smallest entry.
-        int axis = 0;
-        if (a11 < a00)
-            axis = 1;
-        if (a22 < (axis == 0 ? a00 : a11))
-            axis = 2;
-        normal[0] = normal[1] = normal[2] = 0.0;
-        normal[axis] = 1.0;
-        return true;
-    }
-    const double p = std::sqrt(p2 / 6.0);
-    const double detB = b00 * (b11 * b22 - a12 * a12) - a01 * (a01 * b22 - a12 * a02) + a02 * (a01 * a12 - b11 * a02);
-    const double r = std::clamp(detB / (2.0 * p * p * p), -1.0, 1.0);
-    const double phi = std::acos(r) / 3.0;
-    const double eigenvalues[2] = {q + 2.0 * p * std::cos(phi + 2.0 * M_PI / 3.0), q + 2.0 * p * std::cos(phi)};
-
-    // The eigenvector of an eigenvalue is the largest cross product of two
-    // rows of (A - lambda I). When the smallest eigenvalue is double (points
-    // on a line) take any direction normal to the largest one's eigenvector.
-    auto eigenvector = [&](double lambda, double* out) {
-        const double r0[3] = {a00 - lambda, a01, a02};
-        const double r1[3] = {a01, a11 - lambda, a12};
-        const double r2[3] = {a02, a12, a22 - lambda};
-        const double* rows[3][2] = {{r0, r1}, {r0, r2}, {r1, r2}};
-        double best = 0.0;
-        for (const auto& pair : rows) {
-            const double* u = pair[0];
-            const double* v = pair[1];
-            const double w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-            const double len2 = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
-            if (len2 > best) {
-                best = len2;
-                const double inv = 1.0 / std::sqrt(len2);
-                out[0] = w[0] * inv;
-                out[1] = w[1] * inv;
-                out[2] = w[2] * inv;
-            }
-        }
-        // Relative to the scale of the matrix, so that a rank-one rest is
-        // recognised as such.
-        return best > 1e-20 * p2 * p2;
-    };
-    if (eigenvector(eigenvalues[0], normal))
-        return true;
-    double major[3] = {1.0, 0.0, 0.0};
-    eigenvector(eigenvalues[1], major);
-    const double helper[3] = {std::fabs(major[0]) < 0.9 ? 1.0 : 0.0, std::fabs(major[0]) < 0.9 ? 0.0 : 1.0, 0.0};
-    double w[3] = {major[1] * helper[2] - major[2] * helper[1], major[2] * helper[0] - major[0] * helper[2],
-                   major[0] * helper[1] - major[1] * helper[0]};
-    const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    normal[0] = w[0] / len;
-    normal[1] = w[1] / len;
-    normal[2] = w[2] / len;
+    const double A[3][3] = {{a00, a01, a02}, {a01, a11, a12}, {a02, a12, a22}};
+    orvena::core::SmallestEigenvector3(A, normal);
     return true;
 }
 

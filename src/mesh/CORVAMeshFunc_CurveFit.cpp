@@ -32,8 +32,6 @@ constexpr float FittedPointSize = 3.0f;
 constexpr uint32_t FittedColour = 0x0000FFFFu;   // yellow (0x00BBGGRR)
 constexpr int FittedDisplayMode = 5;             // polyline
 constexpr int IntersectionDisplayMode = 3;       // points
-// Cursor mode of a view that shows the wait cursor.
-constexpr int ViewWaitCursorMode = 2;
 
 // The mesh's grid at its average edge length, over a current bounding box.
 CORVAMeshGrid* GridAtAverageEdge(CObjTriMesh& mesh)
@@ -41,35 +39,6 @@ CORVAMeshGrid* GridAtAverageEdge(CObjTriMesh& mesh)
     mesh.ComputeBoundingBox();
     return mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
 }
-
-CORVAView* ActiveView(const CORVABase& base)
-{
-    if (base.m_pDoc)
-        if (CORVAViewSet* views = base.m_pDoc->GetViewSet())
-            if (CORVAView* view = views->GetActiveView())
-                return view;
-    return base.m_pView;
-}
-
-// The view shows the wait cursor while the guard lives, on every path out.
-class ViewWaitCursor {
-public:
-    explicit ViewWaitCursor(CORVAView* view) : m_pView(view)
-    {
-        if (m_pView)
-            m_pView->SetCursorMode(ViewWaitCursorMode);
-    }
-    ~ViewWaitCursor()
-    {
-        if (m_pView)
-            m_pView->SetCursorMode(0);
-    }
-    ViewWaitCursor(const ViewWaitCursor&) = delete;
-    ViewWaitCursor& operator=(const ViewWaitCursor&) = delete;
-
-private:
-    CORVAView* m_pView;
-};
 
 }   // namespace
 
@@ -237,7 +206,7 @@ void CORVAMeshFunc::FitSplinecurveCommand(CORVAObject* curveObject, CORVAObject*
                                     result.m_cDrawFlags |= CObjPtCloud::drawClosed | CObjPtCloud::drawSpheres;
                                     result.SetDisplayMode(FittedDisplayMode);
                                 }};
-    ViewWaitCursor viewCursor(ActiveView(*this));
+    orvena::document::ScopedViewWaitCursor viewCursor(orvena::document::ActiveViewOf(*this));
     RunObjectCommand<CObjPtCloud>(*this, command, {curveObject},
                                   [&](CObjPtCloud& curve) -> std::unique_ptr<CObjPtCloud> {
                                       auto result = std::make_unique<CObjPtCloud>();

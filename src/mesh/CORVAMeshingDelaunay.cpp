@@ -59,15 +59,6 @@ void SetStatusOnException(std::atomic<int32_t>& status, int32_t value)
     status.compare_exchange_strong(expected, value);
 }
 
-CORVAView* ActiveView(const CORVABase& base)
-{
-    if (base.m_pDoc)
-        if (CORVAViewSet* views = base.m_pDoc->GetViewSet())
-            if (CORVAView* view = views->GetActiveView())
-                return view;
-    return base.m_pView;
-}
-
 }   // namespace
 
 // Both loops use one thread per processor; tests and benchmarks that compare
@@ -603,7 +594,7 @@ void CORVAMeshingDelaunay::OnMeshCloudDelaunay(const std::vector<CORVAObject*>& 
     if (!orvena::document::AskEditParameters(*this, request))
         return;
     const float factor = request.value;
-    CORVAView* view = ActiveView(*this);
+    CORVAView* view = orvena::document::ActiveViewOf(*this);
     const orvena::document::ObjectCommand command{.undoLabel = "Meshing",
                                                   .statusText = "Meshing...",
                                                   .resultStatus = "Meshed",

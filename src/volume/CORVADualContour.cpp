@@ -50,35 +50,6 @@ bool IsUsableCellSize(float cellSize) { return std::isfinite(cellSize) && cellSi
 
 CORVAApp* AppOf(const CORVABase& base) { return base.m_pApp ? base.m_pApp : CORVAApp::GetCurrent(); }
 
-CORVAView* ActiveView(const CORVABase& base)
-{
-    if (base.m_pDoc)
-        if (CORVAViewSet* views = base.m_pDoc->GetViewSet())
-            if (CORVAView* view = views->GetActiveView())
-                return view;
-    return base.m_pView;
-}
-
-// The view shows the wait cursor while the guard lives, on every path out.
-class ViewWaitCursor {
-public:
-    explicit ViewWaitCursor(CORVAView* view) : m_pView(view)
-    {
-        if (m_pView)
-            m_pView->SetCursorMode(CORVADualContour::WaitCursorMode);
-    }
-    ~ViewWaitCursor()
-    {
-        if (m_pView)
-            m_pView->SetCursorMode(0);
-    }
-    ViewWaitCursor(const ViewWaitCursor&) = delete;
-    ViewWaitCursor& operator=(const ViewWaitCursor&) = delete;
-
-private:
-    CORVAView* m_pView;
-};
-
 void Log(CORVAMonitor* monitor, const char* text)
 {
     if (monitor)
@@ -240,7 +211,7 @@ void CORVADualContour::RunRemeshingCommand(const std::vector<CORVAObject*>& sele
                                                   .keepOldData = request.keepOldData != 0};
     CORVAApp* app = AppOf(*this);
     {
-        ViewWaitCursor viewCursor(ActiveView(*this));
+        orvena::document::ScopedViewWaitCursor viewCursor(orvena::document::ActiveViewOf(*this));
         try {
             orvena::document::RunObjectCommand<CObjTriMesh>(*this, command, selection,
                                                             [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
@@ -340,7 +311,7 @@ void CORVADualContour::OnGridBoolean(CObjTriMesh& a, CObjTriMesh& b, int32_t typ
     auto result = std::make_unique<CObjTriMesh>();
     float towardEye[3] = {0.0f, 0.0f, 1.0f};
     const float* direction = nullptr;
-    if (CORVAView* view = ActiveView(*this)) {
+    if (CORVAView* view = orvena::document::ActiveViewOf(*this)) {
         view->GetViewDirection(towardEye);
         direction = towardEye;
     }

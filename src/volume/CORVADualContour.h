@@ -25,8 +25,6 @@ public:
     // Grid Boolean types: the grids know a union and A minus B only.
     static constexpr int32_t BooleanUnion = 1;
     static constexpr int32_t BooleanDifference = 3;
-    // The view's wait cursor while a command runs.
-    static constexpr int WaitCursorMode = 2;
 
     // Command "Remeshing": asks for the resolution (mm), then remeshes every
     // selected mesh by dual marching cubes; each result replaces its mesh

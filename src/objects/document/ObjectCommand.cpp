@@ -8,6 +8,8 @@
 #include "core/CORVASettings.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 
 namespace orvena::document {
@@ -109,6 +111,27 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
         doc->UpdateAllViews(1);
     if (command.showsStatus)
         app->SetStatusText("Ready", 0);
+}
+
+CORVAView* ActiveViewOf(const CORVABase& owner)
+{
+    if (owner.m_pDoc)
+        if (CORVAViewSet* views = owner.m_pDoc->GetViewSet())
+            if (CORVAView* view = views->GetActiveView())
+                return view;
+    return owner.m_pView;
+}
+
+ScopedViewWaitCursor::ScopedViewWaitCursor(CORVAView* view) : m_pView(view)
+{
+    if (m_pView)
+        m_pView->SetCursorMode(WaitCursorMode);
+}
+
+ScopedViewWaitCursor::~ScopedViewWaitCursor()
+{
+    if (m_pView)
+        m_pView->SetCursorMode(0);
 }
 
 }   // namespace orvena::document

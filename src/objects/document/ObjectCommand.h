@@ -32,6 +32,7 @@
 class CORVABase;
 class CORVADoc;
 class CORVAObject;
+class CORVAView;
 
 namespace orvena::document {
 
@@ -108,5 +109,24 @@ void RunObjectCommand(const CORVABase& owner, const ObjectCommand& command, cons
     };
     RunObjectCommand(owner, command, objects, accepts, run);
 }
+
+// The view a command works in: the document's active view, else the
+// owner's own view (null when it has neither).
+CORVAView* ActiveViewOf(const CORVABase& owner);
+
+// Shows the wait cursor in a view (none when null) while it lives, and the
+// default arrow again on every path out.
+class ScopedViewWaitCursor {
+public:
+    static constexpr int WaitCursorMode = 2;
+
+    explicit ScopedViewWaitCursor(CORVAView* view);
+    ~ScopedViewWaitCursor();
+    ScopedViewWaitCursor(const ScopedViewWaitCursor&) = delete;
+    ScopedViewWaitCursor& operator=(const ScopedViewWaitCursor&) = delete;
+
+private:
+    CORVAView* m_pView;
+};
 
 }   // namespace orvena::document

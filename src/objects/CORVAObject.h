@@ -96,6 +96,10 @@ public:
     int GetDisplayMode() const { return m_nDisplayMode; }
     std::string GetTag() const { return m_strTag; }
     void SetTag(const std::string& tag) { m_strTag = tag; }
+    // The integer tag (-1 by default): hole boundaries and patches hold their
+    // hole index in it. Not stored in files.
+    int32_t GetObjectTag() const { return m_nObjectTag; }
+    void SetObjectTag(int32_t tag) { m_nObjectTag = tag; }
     void GetBoundingBox(float& xmin, float& xmax, float& ymin, float& ymax, float& zmin, float& zmax) const;
     float GetPointSize() const { return m_fPointSize; }
     void SetPointSize(float size) { m_fPointSize = size; }
@@ -180,6 +184,7 @@ public:
     // Ordered scan grids: points per row in bits 0-15, rows in bits 16-31;
     // -1 or 0 without grid order.
     int32_t m_nScanGridSize = -1;
+    int32_t m_nObjectTag = -1;
     uint8_t m_bPickOnlyWhenVisible = 0;
     uint8_t m_bVertexColors = 0;
     // 1 while a tool owns the object: searches skip it, the views do not draw it.

@@ -588,4 +588,65 @@ CObjTriMesh MakeDomeWithDarkRing(int rings, int segments, float radius, int ring
     return mesh;
 }
 
+CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::vector<int>& triangles)
+{
+    CObjTriMesh out(mesh);
+    for (CORVAMeshTri& tri : out.m_vTriangles)
+        tri.tag = 0;
+    for (int t : triangles)
+        out.m_vTriangles[static_cast<size_t>(t)].tag = -1;
+    out.PurgeDeletedTriangles();
+    Finish(out);
+    return out;
+}
+
+CObjTriMesh MakeGridWithHole(int nx, int ny, int x0, int y0, int w, int h)
+{
+    std::vector<int> cells;
+    for (int j = y0; j < y0 + h; ++j)
+        for (int i = x0; i < x0 + w; ++i) {
+            cells.push_back(2 * (j * nx + i));
+            cells.push_back(2 * (j * nx + i) + 1);
+        }
+    return WithoutTriangles(MakeGrid(nx, ny), cells);
+}
+
+CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size)
+{
+    std::vector<int> cells;
+    for (int block = 0; block < 2; ++block)
+        for (int j = 0; j < size; ++j)
+            for (int i = 0; i < size; ++i) {
+                const int c = (y0 + block * size + j) * nx + x0 + block * size + i;
+                cells.push_back(2 * c);
+                cells.push_back(2 * c + 1);
+            }
+    return WithoutTriangles(MakeGrid(nx, ny), cells);
+}
+
+CObjTriMesh MakeSphereWithHoles(float radius)
+{
+    constexpr int rings = 250, segments = 500, capRings = 50;
+    // Triangle layout of MakeSphere: the south fan first, then per band
+    // r >= 1 two triangles per cell s, then the north fan.
+    auto cell = [](int band, int s) { return segments + 2 * ((band - 1) * segments + s); };
+    std::vector<int> remove;
+    remove.push_back(cell(125, 0));
+    remove.push_back(cell(125, 100));
+    remove.push_back(cell(125, 100) + 1);
+    for (int band = 170; band < 178; ++band)
+        for (int s = 200; s < 207; ++s) {
+            remove.push_back(cell(band, s));
+            remove.push_back(cell(band, s) + 1);
+        }
+    for (int t = 0; t < segments; ++t)
+        remove.push_back(t);
+    for (int band = 1; band < capRings; ++band)
+        for (int s = 0; s < segments; ++s) {
+            remove.push_back(cell(band, s));
+            remove.push_back(cell(band, s) + 1);
+        }
+    return WithoutTriangles(MakeSphere(rings, segments, radius), remove);
+}
+
 }   // namespace orvena::test

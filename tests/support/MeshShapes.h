@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "objects/CObjTriMesh.h"
 
@@ -158,5 +159,26 @@ CObjTriMesh MakeSquareGrid(int n, float size);
 // `ring` (1 .. rings / 2 - 1 above the rim; height radius · sin(pi · ring /
 // rings)) painted dark: a dark line around the dome.
 CObjTriMesh MakeDomeWithDarkRing(int rings, int segments, float radius, int ring);
+
+// The mesh without the listed triangles and the vertices only they used
+// (indices of the input, in any order, repeats allowed); normals and box
+// recomputed.
+CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::vector<int>& triangles);
+
+// MakeGrid(nx, ny) without the cells (i, j) for x0 <= i < x0 + w and
+// y0 <= j < y0 + h: a flat square hole of 2 (w + h) border points inside the
+// rim of 2 (nx + ny) points.
+CObjTriMesh MakeGridWithHole(int nx, int ny, int x0, int y0, int w, int h);
+
+// MakeGrid(nx, ny) without two blocks of size x size cells that touch at the
+// one vertex (x0 + size, y0 + size): the border of the two holes passes that
+// vertex twice (a bow-tie vertex of the mesh).
+CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size);
+
+// MakeSphere(120, 500, radius) with four holes that touch neither each
+// other nor the poles' neighbours: one triangle (3 border points) and one
+// quad cell (4) at the equator, a block of 7 x 8 cells (30) at mid
+// latitude, and the south cap below ring 12 (500).
+CObjTriMesh MakeSphereWithHoles(float radius = 1.0f);
 
 }   // namespace orvena::test

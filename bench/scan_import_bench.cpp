@@ -137,7 +137,8 @@ Run ImportPeer(const std::string& path, int reduceTo)
     const double repaired = Seconds(start);
     if (reduceTo > 0 && static_cast<int>(sm.number_of_faces()) > reduceTo) {
         namespace SMS = CGAL::Surface_mesh_simplification;
-        SMS::Count_stop_predicate<SMesh> stop(static_cast<std::size_t>(reduceTo));
+        // The predicate counts edges: an open surface has about 3/2 per triangle.
+        SMS::Count_stop_predicate<SMesh> stop(static_cast<std::size_t>(reduceTo) * 3 / 2);
         SMS::edge_collapse(sm, stop);
         sm.collect_garbage();
     }

@@ -240,9 +240,20 @@ public:
     // starting in the job's scan folder (when preferred and known), else
     // "ImportPath", else "DataPath"; OK sets "DataPath" to the file's folder.
     bool SelectScanFile(const std::string& title, std::string& path, std::string& fileTitle, bool preferJobFolder);
-    // Reads a scan into the empty mesh and prepares it for the tray
-    // construction. Not available yet: returns -1 and logs why.
+    // Reads a scan (stl, ply or obj by its extension in any case) into the
+    // empty mesh and prepares it for the tray construction: single-vertex
+    // contacts split, every part but the largest removed, with `fillHoles`
+    // every hole but the largest (the open base) filled and the scan's
+    // vertex colours carried onto the patches, and a scan whose average edge
+    // is below 0.2 mm reduced to the tolerance "DefImpRedTol". Logs one line
+    // per step; "filled %d/%d" counts only holes left without an open edge.
+    // 0; -1, the mesh untouched, when the file cannot be read.
     int ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHoles);
+    // Every vertex of the mesh takes the colour of the nearest cloud point
+    // within maxDistance, or the cloud's mean colour (per byte) without one;
+    // the top byte of the colour word becomes 0. An empty cloud changes
+    // nothing.
+    void TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance);
 
 private:
     // Index operations inside a FolderLock the caller holds; NotInIndex when

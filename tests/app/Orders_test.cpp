@@ -33,6 +33,9 @@
 #include "document/CCastIO.h"
 #include "document/CCastNewOrderDlg.h"
 #include "document/CCastOpenOrderDlg.h"
+#include "document/CORVAExportData.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "resources/CommandIds.h"
@@ -282,6 +285,73 @@ TEST(Orders, TheCreateOrderWindowDocksOverTheViewAndFillsTheOrder)
     EXPECT_EQ(doc->m_Order.m_strJobId, "00012");
     EXPECT_EQ(doc->m_Order.m_nState, 1);
     ASSERT_NE(doc->GetObjects().FindByName("WorkModel"), nullptr);
+    running->Stop();
+}
+
+// A 6 x 6 grid of 1 mm squares without its cells (2..3, 2..3): an open sheet
+// with one hole.
+void WriteSheetWithHole(const std::filesystem::path& file)
+{
+    CObjTriMesh sheet;
+    for (int j = 0; j <= 6; ++j)
+        for (int i = 0; i <= 6; ++i) {
+            CORVAPt p;
+            p.x = static_cast<float>(i);
+            p.y = static_cast<float>(j);
+            sheet.m_vPoints.push_back(p);
+        }
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) {
+            if ((i == 2 || i == 3) && (j == 2 || j == 3))
+                continue;
+            const int a = j * 7 + i;
+            sheet.m_vTriangles.emplace_back(a, a + 1, a + 8);
+            sheet.m_vTriangles.emplace_back(a, a + 8, a + 7);
+        }
+    sheet.UpdateNormals();
+    sheet.ComputeBoundingBox();
+    ASSERT_EQ(CORVAExportData().WriteBinarySTL(file.string(), sheet), 0);
+}
+
+TEST(Orders, TheCreateOrderWindowImportsScanFilesThroughTheScanImport)
+{
+    const auto orders = PrepareOrders("orders-create-import");
+    const std::filesystem::path file = orders / "Sheet.STL";
+    WriteSheetWithHole(file);
+    OrderIOScope scope;
+    ScriptedUi ui;
+    auto running = StartApp({}, &ui);
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    QPointer<CCastNewOrderPanel> panel = new CCastNewOrderPanel(frame, std::make_unique<CCastNewOrderDlg>());
+    panel->ownsItself = true;
+    ASSERT_TRUE(panel->Create());
+    ASSERT_TRUE(orvena::test::WaitExposed(panel));
+
+    // The working model keeps its hole, the antagonist gets it filled; a
+    // file that is gone adds nothing.
+    ui.ExpectOpenFiles({file});
+    panel->Control<QPushButton>(CCastNewOrderDlg::IDC_IMPORT_WORKING_MODEL)->click();
+    ui.ExpectOpenFiles({file});
+    panel->Control<QPushButton>(CCastNewOrderDlg::IDC_IMPORT_ANTAGONIST)->click();
+    ui.ExpectOpenFiles({orders / "gone.stl"});
+    panel->Control<QPushButton>(CCastNewOrderDlg::IDC_IMPORT_WAX_UP)->click();
+    EXPECT_TRUE(ui.FileDialogsDone());
+    EXPECT_TRUE(panel->FindControl(orvena::ui::IDOK)->isEnabled());
+    CORVADoc* doc = running->app->GetDocument();
+    EXPECT_EQ(doc->GetObjects().GetCount(), 2);
+    EXPECT_EQ(doc->GetObjects().FindByName("Wax-Up"), nullptr);
+    for (auto [name, loops] : {std::pair{"WorkModel", 2u}, std::pair{"Antagonist", 1u}}) {
+        auto* mesh = dynamic_cast<CObjTriMesh*>(doc->GetObjects().FindByName(name));
+        ASSERT_NE(mesh, nullptr) << name;
+        std::vector<CObjPtCloud*> borders;
+        CORVAMeshFunc().GetMeshBoundaries(*mesh, borders, 0);
+        EXPECT_EQ(borders.size(), loops) << name;
+        for (CObjPtCloud* border : borders)
+            delete border;
+    }
+    panel->Control<QPushButton>(orvena::ui::IDCANCEL)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     running->Stop();
 }
 

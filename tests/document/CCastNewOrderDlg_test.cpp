@@ -5,7 +5,10 @@
 
 #include "OrderTestSupport.h"
 #include "document/CCastNewOrderDlg.h"
+#include "document/CORVAExportData.h"
 #include "document/FileHost.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -149,16 +152,41 @@ TEST_F(CCastNewOrder, CancelEmptiesTheWholeDocument)
     EXPECT_EQ(doc.m_bChanged, 0);
 }
 
-TEST_F(CCastNewOrder, TheScanImportIsNotAvailableYetAndSaysSo)
+TEST_F(CCastNewOrder, TheButtonsImportRealScanFiles)
 {
+    CObjTriMesh jaw = MakeSyntheticJaw(8000);
+    AddScanDefects(jaw, 2);
+    const std::filesystem::path file = Folder() / "Jaw.STL";
+    ASSERT_EQ(CORVAExportData().WriteBinarySTL(file.string(), jaw), 0);
     CCastNewOrderDlg real;
     real.OnInitDialog();
-    ui.ExpectOpenFiles({std::filesystem::path("/scans/model.stl")});
+
+    // The working model keeps its holes; the antagonist gets them filled.
+    ui.ExpectOpenFiles({file});
     real.OnImportWorkingModel();
+    ui.ExpectOpenFiles({file});
+    real.OnImportAntagonist();
     EXPECT_TRUE(ui.FileDialogsDone());
-    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
-    EXPECT_FALSE(real.m_bOkEnabled);
-    EXPECT_TRUE(capture.Contains("Scan import of /scans/model.stl: the scan preparation is not available yet"));
+    EXPECT_TRUE(real.m_bOkEnabled);
+    auto* model = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
+    auto* antagonist = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("Antagonist"));
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(antagonist, nullptr);
+    EXPECT_EQ(model->GetStatus(), "Imported");
+    std::vector<CObjPtCloud*> loops;
+    for (auto [mesh, expected] : {std::pair{model, 3u}, std::pair{antagonist, 1u}}) {
+        CORVAMeshFunc().GetMeshBoundaries(*mesh, loops, 0);
+        EXPECT_EQ(loops.size(), expected);
+        for (CObjPtCloud* loop : loops)
+            delete loop;
+        loops.clear();
+    }
+
+    // A file that is gone: no wax-up, nothing else changes.
+    ui.ExpectOpenFiles({Folder() / "gone.stl"});
+    real.OnImportWaxUp();
+    EXPECT_EQ(doc.GetObjects().FindByName("Wax-Up"), nullptr);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 2);
 }
 
 struct Host final : orvena::document::FileHost {

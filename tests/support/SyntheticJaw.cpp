@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace orvena::test {
@@ -176,6 +178,126 @@ CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed)
     mesh.UpdateNormals(false);
     mesh.ComputeBoundingBox();
     return mesh;
+}
+
+ScanDefects AddScanDefects(CObjTriMesh& jaw, int holes)
+{
+    const int nv = jaw.GetNumPoints();
+    std::vector<std::vector<int>> fans(static_cast<size_t>(nv));
+    for (int t = 0; t < jaw.GetNumTriangles(); ++t)
+        for (int c = 0; c < 3; ++c)
+            fans[static_cast<size_t>(jaw.m_vTriangles[static_cast<size_t>(t)].Corner(c))].push_back(t);
+    // Vertices of open edges: an edge used once.
+    std::vector<std::pair<int, int>> edges;
+    for (const CORVAMeshTri& tri : jaw.m_vTriangles)
+        for (int c = 0; c < 3; ++c) {
+            const int a = tri.Corner(c), b = tri.Corner((c + 1) % 3);
+            edges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    std::vector<char> blocked(static_cast<size_t>(nv), 0);
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const bool single = (i == 0 || edges[i - 1] != edges[i]) && (i + 1 == edges.size() || edges[i + 1] != edges[i]);
+        if (single)
+            blocked[static_cast<size_t>(edges[i].first)] = blocked[static_cast<size_t>(edges[i].second)] = 1;
+    }
+    // Blocks the vertices within `rings` one-rings of v.
+    auto block = [&](int v, int rings) {
+        std::vector<int> front{v};
+        blocked[static_cast<size_t>(v)] = 2;
+        for (int r = 0; r < rings; ++r) {
+            std::vector<int> next;
+            for (int u : front)
+                for (int t : fans[static_cast<size_t>(u)])
+                    for (int c = 0; c < 3; ++c) {
+                        const int w = jaw.m_vTriangles[static_cast<size_t>(t)].Corner(c);
+                        if (blocked[static_cast<size_t>(w)] != 2) {
+                            blocked[static_cast<size_t>(w)] = 2;
+                            next.push_back(w);
+                        }
+                    }
+            front = std::move(next);
+        }
+    };
+    // The border's neighbourhood takes no defect.
+    for (int v = 0; v < nv; ++v)
+        if (blocked[static_cast<size_t>(v)] == 1)
+            block(v, 4);
+    auto pick = [&](int start) {
+        for (int k = 0; k < nv; ++k) {
+            const int v = (start + k) % nv;
+            if (blocked[static_cast<size_t>(v)] == 0)
+                return v;
+        }
+        return -1;
+    };
+
+    ScanDefects made;
+    std::vector<int> removed;
+    for (int h = 0; h < holes; ++h) {
+        const int v = pick(static_cast<int>(static_cast<int64_t>(nv) * (2 * h + 1) / (2 * holes + 2)));
+        if (v < 0)
+            break;
+        for (int t : fans[static_cast<size_t>(v)])
+            removed.push_back(t);
+        block(v, 6);
+        ++made.holes;
+    }
+    // The bow-tie: a triangle standing on one surface vertex, its other
+    // corners 1 mm off the surface.
+    const int tip = pick(nv / 2 + 7);
+    std::vector<CORVAMeshTri> added;
+    auto addPoint = [&](double x, double y, double z) {
+        CORVAPt p;
+        p.x = static_cast<float>(x);
+        p.y = static_cast<float>(y);
+        p.z = static_cast<float>(z);
+        jaw.m_vPoints.push_back(p);
+        return jaw.GetNumPoints() - 1;
+    };
+    if (tip >= 0) {
+        const CORVAPt q = jaw.m_vPoints[static_cast<size_t>(tip)];
+        const int a = addPoint(q.x + q.nx + 0.5, q.y + q.ny, q.z + q.nz);
+        const int b = addPoint(q.x + q.nx, q.y + q.ny + 0.5, q.z + q.nz);
+        added.emplace_back(tip, a, b);
+        made.bowTieTriangles = 1;
+    }
+    // The fragment floats 5 mm above the model's top.
+    jaw.ComputeBoundingBox();
+    const double cx = 0.5 * (jaw.m_fBBox[0] + jaw.m_fBBox[1]), cy = 0.5 * (jaw.m_fBBox[2] + jaw.m_fBBox[3]);
+    const double top = jaw.m_fBBox[5] + 5.0;
+    const int f0 = addPoint(cx, cy, top), f1 = addPoint(cx + 1, cy, top), f2 = addPoint(cx + 1, cy + 1, top),
+              f3 = addPoint(cx, cy + 1, top);
+    added.emplace_back(f0, f1, f2);
+    added.emplace_back(f0, f2, f3);
+    made.fragmentTriangles = 2;
+
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    std::vector<CORVAMeshTri> kept;
+    kept.reserve(jaw.m_vTriangles.size());
+    for (size_t t = 0, r = 0; t < jaw.m_vTriangles.size(); ++t) {
+        if (r < removed.size() && removed[r] == static_cast<int>(t)) {
+            ++r;
+            continue;
+        }
+        kept.push_back(jaw.m_vTriangles[t]);
+    }
+    kept.insert(kept.end(), added.begin(), added.end());
+    jaw.m_vTriangles = std::move(kept);
+    jaw.UpdateNormals(false);
+    jaw.ComputeBoundingBox();
+    return made;
+}
+
+void PaintJaw(CObjTriMesh& jaw)
+{
+    for (CORVAPt& p : jaw.m_vPoints) {
+        const int r = 0x80 + static_cast<int>(std::lround(60.0 * std::sin(p.x / 4.0)));
+        const int g = 0x80 + static_cast<int>(std::lround(60.0 * std::cos(p.y / 5.0)));
+        p.colour = static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | 0xC0u;
+    }
+    jaw.m_bVertexColors = 1;
 }
 
 }   // namespace orvena::test

@@ -19,4 +19,21 @@ namespace orvena::test {
 // The same arguments give the same mesh bit for bit.
 CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed = 1u);
 
+// What a scanner leaves on a jaw, added to a mesh of MakeSyntheticJaw:
+// `holes` small holes (each the one-ring of a vertex well inside the
+// surface), a floating fragment of two triangles above the model and one
+// triangle that touches the surface at a single vertex (a bow-tie vertex).
+// Normals and bounding box recomputed.
+struct ScanDefects {
+    int holes = 0;
+    int fragmentTriangles = 0;
+    int bowTieTriangles = 0;
+};
+ScanDefects AddScanDefects(CObjTriMesh& jaw, int holes);
+
+// Vertex colours that change with position (a plaster grey whose red and
+// green channels follow x and y), so that a colour names where it came from;
+// sets the mesh's vertex-colour flag.
+void PaintJaw(CObjTriMesh& jaw);
+
 }   // namespace orvena::test

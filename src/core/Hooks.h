@@ -58,9 +58,6 @@
 //   stand-ins. Empty: ProjectCurveOntoMesh fails with -1, so OffsetPolylineOnMesh and
 //   OffsetCurveOnMeshByDistance fail for curves that are not yet on the mesh (the offset command and the
 //   tray core pass curves already on it).
-// - "Area hole filler": CORVAMeshFunc::SetAreaHoleFiller (mesh/CORVAMeshFunc.h). No library fills it yet
-//   (meant for the hole filler of the repair code, filling in place up to an area); tests install
-//   stand-ins. Empty: RemoveThinWallTriangles leaves the holes its removal opened.
 //
 // document
 // - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,

@@ -310,9 +310,9 @@ public:
     // grid of half the average edge length) and removes every triangle with a
     // marked corner into out (out may be mesh: in place); logs "Deleted %d
     // tris\n". The probes run in a parallel loop (the mesh loops' thread
-    // rule); the result does not depend on the thread count. Then fills out's holes up to maxHoleArea (mm²) with the
-    // installed area hole filler and drops out's parts of fewer than
-    // minPartSize vertices. Vertices whose normal is zero or not finite have
+    // rule); the result does not depend on the thread count. Then fills
+    // out's holes up to maxHoleArea (mm²) in place (CORVAFillHole2::FillHoles)
+    // and drops out's parts of fewer than minPartSize vertices. Vertices whose normal is zero or not finite have
     // no probe and are never marked: a mesh without vertex normals keeps its
     // triangles. Returns the number of triangles the probes removed (before
     // the filling and the part removal change the count again); -1, out
@@ -320,16 +320,6 @@ public:
     // triangle tags end 0, or -1 on the removed triangles.
     int RemoveThinWallTriangles(CObjTriMesh& mesh, CObjTriMesh& out, float probeLength, float maxHoleArea,
                                 int minPartSize);
-
-    // Fills the holes of a mesh in place up to an area (mm²): the hole filler
-    // of the repair code. Installed by whoever provides it.
-    using AreaHoleFiller = std::function<void(CObjTriMesh& mesh, float maxArea)>;
-    // Installs the filler (an empty function removes it). Thread-safe.
-    static void SetAreaHoleFiller(AreaHoleFiller filler);
-    static bool HasAreaHoleFiller();
-    // The installed filler on mesh; while there is none the holes stay open
-    // and "Area hole filler: not installed" is logged.
-    void FillHolesUpToArea(CObjTriMesh& mesh, float maxArea);
 
     // Smallest "Test Grid" resolution: finer grids put so many cells under
     // each triangle that the build could exhaust the memory.

@@ -5,13 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
-#include "core/Hooks.h"
+#include "mesh/CORVAFillHole2.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/MeshObjectUtils.h"
@@ -28,9 +26,6 @@ namespace {
 constexpr float ProbeStartDepth = 0.01f;
 constexpr float MaxTestGridResolution = 1000.0f;
 constexpr float DefaultTestGridResolution = 3.0f;
-
-std::mutex g_fillerMutex;
-std::shared_ptr<const CORVAMeshFunc::AreaHoleFiller> g_filler;
 
 // marked[i] = 1 where the probe of vertex i crosses the mesh. Every vertex is
 // probed on its own with the thread's own marks, so the result does not
@@ -77,12 +72,6 @@ void MarkProbedVertices(const CObjTriMesh& mesh, CORVAMeshGrid& grid, float prob
         std::rethrow_exception(failure);
 }
 
-std::shared_ptr<const CORVAMeshFunc::AreaHoleFiller> CurrentFiller()
-{
-    std::lock_guard<std::mutex> lock(g_fillerMutex);
-    return g_filler;
-}
-
 }   // namespace
 
 int CORVAMeshFunc::RemoveThinWallTriangles(CObjTriMesh& mesh, CObjTriMesh& out, float probeLength, float maxHoleArea,
@@ -117,32 +106,16 @@ int CORVAMeshFunc::RemoveThinWallTriangles(CObjTriMesh& mesh, CObjTriMesh& out, 
     if (m_pMonitor)
         m_pMonitor->LogFormat("Deleted %d tris\n", removed);
 
-    FillHolesUpToArea(out, maxHoleArea);
+    CORVAFillHole2 filler;
+    // The filler logs through its monitor unconditionally: it keeps the
+    // process monitor when this one has none.
+    if (m_pMonitor)
+        filler.m_pMonitor = m_pMonitor;
+    filler.FillHoles(out, out, maxHoleArea);
     CORVAMeshFunc parts;
     parts.m_pMonitor = m_pMonitor;
     parts.RemoveSmallParts(out, out, static_cast<float>(minPartSize));
     return removed;
-}
-
-void CORVAMeshFunc::SetAreaHoleFiller(AreaHoleFiller filler)
-{
-    std::shared_ptr<const AreaHoleFiller> next;
-    if (filler)
-        next = std::make_shared<const AreaHoleFiller>(std::move(filler));
-    std::lock_guard<std::mutex> lock(g_fillerMutex);
-    g_filler = std::move(next);
-}
-
-bool CORVAMeshFunc::HasAreaHoleFiller() { return CurrentFiller() != nullptr; }
-
-void CORVAMeshFunc::FillHolesUpToArea(CObjTriMesh& mesh, float maxArea)
-{
-    const std::shared_ptr<const AreaHoleFiller> filler = CurrentFiller();
-    if (!filler) {
-        orvena::hooks::ReportNotInstalled("Area hole filler");
-        return;
-    }
-    (*filler)(mesh, maxArea);
 }
 
 void CORVAMeshFunc::TestGridCommand(const std::vector<CORVAObject*>& objects)

@@ -39,14 +39,21 @@ constexpr int PlateBorderEdges = 4 * PlateSize + 4 * 6 - 2;
 
 CObjTriMesh Plate() { return MakeThinPlate(PlateSize, PlateInner, PlateGap); }
 
-// Installs an area hole filler for one test and removes it afterwards.
-class ScopedFiller {
-public:
-    explicit ScopedFiller(CORVAMeshFunc::AreaHoleFiller filler) { CORVAMeshFunc::SetAreaHoleFiller(std::move(filler)); }
-    ~ScopedFiller() { CORVAMeshFunc::SetAreaHoleFiller({}); }
-    ScopedFiller(const ScopedFiller&) = delete;
-    ScopedFiller& operator=(const ScopedFiller&) = delete;
-};
+// The plate with the cube of the given size, open at its top (8 vertices), beside it at x = 30.
+CObjTriMesh PlateWithOpenCube(float size)
+{
+    CObjTriMesh mesh = Plate();
+    CObjTriMesh cube = MakeCubeWithHole(size);
+    for (CORVAPt& p : cube.m_vPoints)
+        p.x += 30.0f;
+    mesh.AppendMesh(cube);
+    return mesh;
+}
+
+int CountPoints(const CObjTriMesh& mesh, bool (*where)(const CORVAPt&))
+{
+    return static_cast<int>(std::count_if(mesh.m_vPoints.begin(), mesh.m_vPoints.end(), where));
+}
 
 ::testing::AssertionResult SoundMesh(const CObjTriMesh& mesh)
 {
@@ -54,11 +61,6 @@ public:
     if (c.indicesInRange && c.noDegenerate && c.edgeManifold && c.vertexManifold && c.oriented && c.unusedVertices == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << c.Describe();
-}
-
-bool AllAbove(const CObjTriMesh& mesh, float z)
-{
-    return std::all_of(mesh.m_vPoints.begin(), mesh.m_vPoints.end(), [z](const CORVAPt& p) { return p.z >= z; });
 }
 
 // ---- thin-wall removal ------------------------------------------------------------------
@@ -114,59 +116,75 @@ TEST(RemoveThinWallTriangles, EdgeCases)
     }
 }
 
-TEST(RemoveThinWallTriangles, ThinPlateLosesTheLowerSheetAndAHoleInTheUpper)
+// The probes open a hole of area 35 in the upper sheet, whose rim encloses
+// 144: the filler closes the holes below the area limit, flat in the sheet,
+// and leaves the others open.
+TEST(RemoveThinWallTriangles, ThinPlateLosesTheLowerSheetThenItsHolesBelowTheAreaAreFilled)
 {
-    CObjTriMesh mesh = Plate();
-    CORVAMeshFunc func;
-    ASSERT_EQ(func.RemoveThinWallTriangles(mesh, mesh, 0.5f, 10.0f, 0), PlateRemoved);
-    EXPECT_EQ(mesh.GetNumTriangles(), PlateUpperTriangles - PlateUpperRemoved);
-    EXPECT_TRUE(AllAbove(mesh, PlateGap));
-    // Without a hole filler the hole stays open.
-    EXPECT_EQ(CheckMesh(mesh).boundaryEdges, PlateBorderEdges);
-    float lo[3], hi[3];
-    mesh.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
-    // The box is the output's: the lower sheet no longer widens it.
-    EXPECT_GT(lo[2], 0.5f * PlateGap);
-    EXPECT_EQ(hi[0], static_cast<float>(PlateSize));
+    struct Case {
+        float maxArea;
+        bool holeClosed;
+    };
+    for (const Case c : {Case{10.0f, false}, Case{34.0f, false}, Case{36.0f, true}, Case{100.0f, true}}) {
+        SCOPED_TRACE(c.maxArea);
+        CObjTriMesh mesh = Plate();
+        LogCapture log;
+        CORVAMeshFunc func;
+        func.m_pMonitor = log.Monitor();
+        ASSERT_EQ(func.RemoveThinWallTriangles(mesh, mesh, 0.5f, c.maxArea, 0), PlateRemoved);
+        EXPECT_TRUE(log.Contains(StrPrintf("Deleted %d tris\n", PlateRemoved))) << log.Text();
+        EXPECT_TRUE(log.Contains(StrPrintf("Holes: 2, filled %d of %d\n", c.holeClosed, c.holeClosed))) << log.Text();
+        const MeshCheck check = CheckMesh(mesh);
+        EXPECT_TRUE(SoundMesh(mesh));
+        // Only the sheet's rim is left open once the hole is filled.
+        EXPECT_EQ(check.boundaryEdges, c.holeClosed ? 4 * PlateSize : PlateBorderEdges);
+        if (c.holeClosed)
+            EXPECT_GT(mesh.GetNumTriangles(), PlateUpperTriangles - PlateUpperRemoved);
+        else
+            EXPECT_EQ(mesh.GetNumTriangles(), PlateUpperTriangles - PlateUpperRemoved);
+        for (const CORVAPt& p : mesh.m_vPoints)
+            ASSERT_NEAR(p.z, PlateGap, 1e-4f);
+        float lo[3], hi[3];
+        mesh.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+        // The box is the output's: the lower sheet no longer widens it.
+        EXPECT_GT(lo[2], 0.5f * PlateGap);
+        EXPECT_EQ(hi[0], static_cast<float>(PlateSize));
+    }
 }
 
-// The holes are filled after the removal and before the small parts go: a
-// filler that sees the cleaned mesh adds a lone triangle (3 vertices), which
-// the part removal then drops or keeps by its minimum. The count returned is
-// the removal's alone.
+// The holes are filled before the small parts go: the open cube beside the
+// plate has 8 vertices, and the patch of its top (area 9) adds inner ones,
+// so a minimum part size of 9 keeps the cube when its top is filled and drops
+// it when the top is too large to fill. The count returned is the removal's
+// alone.
 TEST(RemoveThinWallTriangles, FillsTheHolesBeforeDroppingSmallParts)
 {
-    std::vector<int> seenTriangles;
-    std::vector<float> seenAreas;
-    ScopedFiller filler([&](CObjTriMesh& mesh, float area) {
-        seenTriangles.push_back(mesh.GetNumTriangles());
-        seenAreas.push_back(area);
-        const int base = mesh.GetNumPoints();
-        for (int k = 0; k < 3; ++k) {
-            CORVAPt p;
-            p.x = 50.0f + static_cast<float>(k == 1);
-            p.y = static_cast<float>(k == 2);
-            mesh.m_vPoints.push_back(p);
-        }
-        mesh.m_vTriangles.emplace_back(base, base + 1, base + 2);
-    });
+    constexpr auto OnCube = [](const CORVAPt& p) { return p.x > 20.0f; };
     struct Case {
+        float maxArea;
         int minPart;
-        int trianglesAfter;
+        bool topFilled;
+        bool cubeKept;
     };
-    for (const Case c :
-         {Case{0, PlateUpperTriangles - PlateUpperRemoved + 1}, Case{3, PlateUpperTriangles - PlateUpperRemoved + 1},
-          Case{4, PlateUpperTriangles - PlateUpperRemoved}}) {
-        SCOPED_TRACE(c.minPart);
-        seenTriangles.clear();
-        seenAreas.clear();
-        CObjTriMesh mesh = Plate();
+    for (const Case c : {Case{10.0f, 0, true, true}, Case{10.0f, 9, true, true}, Case{5.0f, 0, false, true},
+                         Case{5.0f, 9, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "area " << c.maxArea << ", minimum " << c.minPart);
+        CObjTriMesh mesh = PlateWithOpenCube(3.0f);
         CObjTriMesh out;
-        EXPECT_EQ(CORVAMeshFunc().RemoveThinWallTriangles(mesh, out, 0.5f, 7.5f, c.minPart), PlateRemoved);
-        EXPECT_EQ(seenTriangles, std::vector<int>{PlateUpperTriangles - PlateUpperRemoved});
-        EXPECT_EQ(seenAreas, std::vector<float>{7.5f});
-        EXPECT_EQ(out.GetNumTriangles(), c.trianglesAfter);
+        EXPECT_EQ(CORVAMeshFunc().RemoveThinWallTriangles(mesh, out, 0.5f, c.maxArea, c.minPart), PlateRemoved);
         EXPECT_TRUE(SoundMesh(out));
+        const int cubePoints = CountPoints(out, OnCube);
+        if (!c.cubeKept) {
+            EXPECT_EQ(cubePoints, 0);
+            EXPECT_EQ(out.GetNumTriangles(), PlateUpperTriangles - PlateUpperRemoved);
+        } else if (c.topFilled) {
+            EXPECT_GT(cubePoints, 8);
+            // Closed: only the plate's rim and its hole stay open.
+            EXPECT_EQ(CheckMesh(out).boundaryEdges, PlateBorderEdges);
+        } else {
+            EXPECT_EQ(cubePoints, 8);
+            EXPECT_EQ(CheckMesh(out).boundaryEdges, PlateBorderEdges + 4);
+        }
     }
 }
 

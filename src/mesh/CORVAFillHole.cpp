@@ -622,8 +622,12 @@ int CORVAFillHole::ComputePatches(int& computed, uint8_t merge)
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
     {
         ScopedLoggingOff quiet(m_pMonitor);
+        // Largest holes first (the list is sorted ascending), so that the
+        // longest tasks do not start last; the patches are merged in list
+        // order afterwards whatever order they were computed in.
 #pragma omp parallel for schedule(dynamic, 1) num_threads(orvena::objects::MeshLoopThreads(holes, 1))
-        for (int i = 0; i < holes; ++i) {
+        for (int j = 0; j < holes; ++j) {
+            const int i = holes - 1 - j;
             if (status.load() != 0 || m_vHoles[static_cast<size_t>(i)].patch)
                 continue;
             try {

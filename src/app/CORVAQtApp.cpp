@@ -36,6 +36,7 @@
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
+#include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMeshPoints.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -254,6 +255,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurvatureCommands();
     volume::RegisterVolumeDispatch();
+    mesh::RegisterAreaHoleFiller();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -869,3 +869,15 @@ void CORVAFillHole::OnFillHolesAutomated(const std::vector<CORVAObject*>& select
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
     app->SetProgress(0);
 }
+
+namespace orvena::mesh {
+
+void RegisterAreaHoleFiller()
+{
+    CORVAMeshFunc::SetAreaHoleFiller([](CObjTriMesh& mesh, float maxArea) {
+        CORVAFillHole filler;
+        filler.FillHoles(mesh, mesh, 1, maxArea, 0);
+    });
+}
+
+}   // namespace orvena::mesh

@@ -128,3 +128,10 @@ private:
     void CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways);
     void FinishRecords(bool withStatus);
 };
+
+namespace orvena::mesh {
+// Makes CORVAFillHole::FillHoles (in place, by enclosed area) the mesh
+// function class's area hole filler, which the thin-wall removal and the
+// repair code call. Called once at start-up.
+void RegisterAreaHoleFiller();
+}   // namespace orvena::mesh

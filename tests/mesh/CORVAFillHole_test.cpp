@@ -9,6 +9,7 @@
 
 #include "core/CORVAAfxObject.h"
 #include "mesh/CORVAFillHole.h"
+#include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
@@ -242,6 +243,18 @@ TEST(FillHoles, UnmarkedHolesOnlyAreFilled)
     ASSERT_EQ(filler.FillUnmarkedHoles(both), CORVAFillHole::Done);
     ExpectSound(both, 48 + 8, "unmarked");
     EXPECT_EQ(filler.GetNumHoles(), 1);
+}
+
+TEST(FillHoles, TheRegisteredAreaFillerClosesHolesUpToItsArea)
+{
+    orvena::mesh::RegisterAreaHoleFiller();
+    CObjTriMesh mesh = MakeGridWithSquareHole(10, 3, 4);
+    CORVAMeshFunc func;
+    func.FillHolesUpToArea(mesh, 10.0f);   // the hole is 16 mm²
+    EXPECT_EQ(CheckMesh(mesh).boundaryEdges, 40 + 16);
+    func.FillHolesUpToArea(mesh, 20.0f);
+    ExpectSound(mesh, 40, "area filler");
+    CORVAMeshFunc::SetAreaHoleFiller({});
 }
 
 // ---- command -------------------------------------------------------------------------------

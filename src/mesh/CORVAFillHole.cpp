@@ -529,6 +529,10 @@ int CORVAFillHole::ComputePatch(int i, CObjTriMesh& patch)
         return Failed;
     }
     if (m_fRefineFactor > 0.0f) {
+        // ComputePatches caches it before its tasks start; a single fill may
+        // find none yet.
+        if (m_pMesh->m_fAverageEdgeLength < 0.0f)
+            m_pMesh->ComputeAverageEdgeLength();
         CORVARefineMesh refine;
         refine.m_pMonitor = m_pMonitor;
         const float limit = m_fRefineFactor * m_pMesh->m_fAverageEdgeLength;

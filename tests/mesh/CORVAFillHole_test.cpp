@@ -182,27 +182,47 @@ TEST(FillHoles, TheFilledMeshDoesNotDependOnTheThreadCount)
     }
 }
 
+// The loops of two square holes touching at one vertex, joined there into
+// one border that passes the vertex twice.
+std::unique_ptr<CObjPtCloud> FigureEight(CORVAFillHole& filler, float x, float y)
+{
+    auto joined = std::make_unique<CObjPtCloud>();
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<CORVAPt>& loop = filler.GetHoleBoundary(i)->m_vPoints;
+        size_t at = 0;
+        while (at < loop.size() && !(loop[at].x == x && loop[at].y == y))
+            ++at;
+        for (size_t k = 0; k < loop.size(); ++k)
+            joined->m_vPoints.push_back(loop[(at + k) % loop.size()]);
+    }
+    return joined;
+}
+
 TEST(FillHoles, ABowTieBorderEndsClosedOrCountedUnfilled)
 {
-    // Two square holes touching at one vertex: their border passes it twice.
     for (int size : {1, 2, 3}) {
         CObjTriMesh mesh = MakeGridWithBowTieHoles(10, 2, size);
         const int rim = 40, holeEdges = 8 * size;
+        LogCapture log;
         CORVAFillHole filler;
-        const int holes = filler.FindHoles(mesh, -1.0f, 0) - 1;   // the rim is the longest loop
-        ASSERT_GE(holes, 1) << size;
-        int computed = 0;
-        filler.m_vHoles.pop_back();
-        ASSERT_EQ(filler.ComputePatches(computed, 1), CORVAFillHole::Done) << size;
-        mesh.RebuildMeshEdges();
-        // Every hole counted as filled is closed; every other one is open.
-        int openEdges = 0;
-        for (int i = 0; i < filler.GetNumHoles(); ++i)
-            if (!filler.GetHolePatch(i))
-                openEdges += filler.GetHoleBoundary(i)->GetNumPoints();
+        filler.m_pMonitor = log.Monitor();
+        ASSERT_EQ(filler.FindHoles(mesh, -1.0f, 0), 3) << size;   // the two squares and the rim
+        const float pinch = static_cast<float>(2 + size);
+        std::unique_ptr<CObjPtCloud> border = FigureEight(filler, pinch, pinch);
+        ASSERT_EQ(border->GetNumPoints(), holeEdges);
+        filler.ClearHoles();
+        filler.m_vHoles.emplace_back();
+        filler.m_vHoles[0].boundary = std::move(border);
+        const int result = filler.FillOneHole(0, 0, 1);
         const MeshCheck check = CheckMesh(mesh);
-        EXPECT_EQ(check.boundaryEdges, rim + openEdges) << size << ": " << check.Describe();
-        EXPECT_LE(openEdges, holeEdges);
+        // Filled means closed: no border edge of the hole may remain.
+        if (result == CORVAFillHole::Done) {
+            EXPECT_EQ(check.boundaryEdges, rim) << size << ": " << check.Describe();
+            EXPECT_TRUE(log.Contains("degenerated triangles")) << log.Text();
+        } else {
+            EXPECT_TRUE(filler.m_vHoles[0].leavesBorder) << size;
+            EXPECT_EQ(check.boundaryEdges, rim + holeEdges) << size << ": " << check.Describe();
+        }
         EXPECT_TRUE(check.oriented && check.noDegenerate) << check.Describe();
     }
 }

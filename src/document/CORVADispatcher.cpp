@@ -9,6 +9,7 @@
 #include "document/CommandIds.h"
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/CORVAEditFunc.h"
+#include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMWTriangulation.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshPoints.h"
@@ -126,6 +127,8 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::AlignNormals] = {[](CORVADoc& doc) { CORVAMeshFunc().AlignNormalsCommand(doc.m_Selection1); }, true};
     table[cmd::RemoveMultiEdges] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveMultiEdgesCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::FillHolesAutomated] = {[](CORVADoc& doc) { CORVAFillHole().OnFillHolesAutomated(doc.m_Selection1); },
+                                      true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },

@@ -85,6 +85,8 @@ constexpr int SampleMesh = 33191;
 constexpr int SampleMeshUmbrella = 33315;
 constexpr int ClipMesh = 33249;
 constexpr int FillSmallHoles = 33434;
+// Closes the holes up to an area of every selected mesh into a new mesh.
+constexpr int FillHolesAutomated = 33279;
 constexpr int RepairMesh = 33550;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;

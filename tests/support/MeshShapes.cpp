@@ -649,4 +649,78 @@ CObjTriMesh MakeSphereWithHoles(float radius)
     return WithoutTriangles(MakeSphere(rings, segments, radius), remove);
 }
 
+CObjTriMesh WithoutTrianglesWhere(const CObjTriMesh& mesh, const std::function<bool(int triangle)>& drop)
+{
+    CObjTriMesh out;
+    std::vector<int> index(mesh.m_vPoints.size(), -1);
+    std::vector<std::array<int, 3>> kept;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        if (drop(static_cast<int>(t)))
+            continue;
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        kept.push_back({tri.i0, tri.i1, tri.i2});
+        for (int v : kept.back())
+            index[static_cast<size_t>(v)] = 0;
+    }
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
+        if (index[v] == 0) {
+            index[v] = out.GetNumPoints();
+            out.m_vPoints.push_back(mesh.m_vPoints[v]);
+        }
+    for (const auto& k : kept)
+        AddTriangle(out, index[static_cast<size_t>(k[0])], index[static_cast<size_t>(k[1])],
+                    index[static_cast<size_t>(k[2])]);
+    Finish(out);
+    return out;
+}
+
+CObjTriMesh MakeSphereWithFourHoles(float radius)
+{
+    constexpr int Rings = 120, Segments = 500, CapRing = 10;
+    const CObjTriMesh sphere = MakeSphere(Rings, Segments, radius);
+    // Band r (1 .. Rings - 2) holds the cells (r, s) as triangles
+    // Segments + 2 ((r - 1) Segments + s) and the one after.
+    auto cell = [](int triangle, int& r, int& s) {
+        if (triangle < Segments)
+            return false;
+        const int k = (triangle - Segments) / 2;
+        r = 1 + k / Segments;
+        s = k % Segments;
+        return r <= Rings - 2;
+    };
+    return WithoutTrianglesWhere(sphere, [&](int t) {
+        int r = 0, s = 0;
+        if (!cell(t, r, s))
+            return t < Segments;   // the south pole's fan belongs to the cap
+        if (r < CapRing)
+            return true;
+        if (r == 60 && s == 10)
+            return (t - Segments) % 2 == 0;
+        if (r == 60 && s == 100)
+            return true;
+        return r >= 40 && r < 47 && s >= 200 && s < 208;
+    });
+}
+
+CObjTriMesh MakeGridWithSquareHole(int n, int x0, int size)
+{
+    const CObjTriMesh grid = MakeGrid(n, n);
+    return WithoutTrianglesWhere(grid, [&](int t) {
+        const int i = (t / 2) % n, j = (t / 2) / n;
+        return i >= x0 && i < x0 + size && j >= x0 && j < x0 + size;
+    });
+}
+
+CObjTriMesh MakeGridWithBowTieHoles(int n, int x0, int size)
+{
+    const CObjTriMesh grid = MakeGrid(n, n);
+    return WithoutTrianglesWhere(grid, [&](int t) {
+        const int i = (t / 2) % n, j = (t / 2) / n;
+        const bool first = i >= x0 && i < x0 + size && j >= x0 && j < x0 + size;
+        const int x1 = x0 + size;
+        const bool second = i >= x1 && i < x1 + size && j >= x1 && j < x1 + size;
+        return first || second;
+    });
+}
+
 }   // namespace orvena::test

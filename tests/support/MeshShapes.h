@@ -181,4 +181,23 @@ CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size);
 // latitude, and the south cap below ring 12 (500).
 CObjTriMesh MakeSphereWithHoles(float radius = 1.0f);
 
+// The mesh without the triangles `drop` selects (by index) and the vertices
+// only they used, vertex order kept; normals and box recomputed.
+CObjTriMesh WithoutTrianglesWhere(const CObjTriMesh& mesh, const std::function<bool(int triangle)>& drop);
+
+// MakeSphere(120, 500, radius) with four holes apart from each other: one
+// triangle (3 border points) and one quad cell (4) at the equator, a block of
+// 7 bands x 8 segments below it (30), and the south cap below ring 10 (500,
+// about 15 degrees around the pole).
+CObjTriMesh MakeSphereWithFourHoles(float radius);
+
+// MakeGrid(n, n) without the cells (i, j), x0 <= i, j < x0 + size: one flat
+// square hole of 4 · size border points inside the rim of 4 · n points.
+CObjTriMesh MakeGridWithSquareHole(int n, int x0, int size);
+
+// MakeGrid(n, n) without two blocks of size x size cells, the first from cell
+// (x0, x0), the second from (x0 + size, x0 + size): they touch only at the
+// vertex (x0 + size, x0 + size), through which their border passes twice.
+CObjTriMesh MakeGridWithBowTieHoles(int n, int x0, int size);
+
 }   // namespace orvena::test

@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
@@ -84,6 +86,21 @@ CObjTriMesh* OnlyMesh(CORVADoc* doc, const std::string& status)
     return count == 1 ? found : nullptr;
 }
 
+// Edges used by one triangle only.
+int OpenEdges(const CObjTriMesh& mesh)
+{
+    std::map<std::pair<int, int>, int> uses;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const int a = t.Corner(k), b = t.Corner((k + 1) % 3);
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    int open = 0;
+    for (const auto& [edge, count] : uses)
+        open += count == 1 ? 1 : 0;
+    return open;
+}
+
 TEST(MeshCommands, SplitFillClipAndAlignRunOnAnOpenedScanWithTheirOwnDialogs)
 {
     orvena::test::ResetSettings();
@@ -148,6 +165,49 @@ TEST(MeshCommands, SplitFillClipAndAlignRunOnAnOpenedScanWithTheirOwnDialogs)
     ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));
     EXPECT_NE(OnlyMesh(doc, "Clipped"), nullptr);
     EXPECT_EQ(OnlyMesh(doc, "Normals Aligned"), nullptr);
+    answer.stop();
+}
+
+// "Fill Holes Automated" on the opened scan with its own dialog (the preset
+// 50 mm²): the sphere's hole is closed in a new mesh, the loose tetrahedron
+// stays, and Undo takes the result away again.
+TEST(MeshCommands, FillHolesAutomatedClosesTheScansHoleWithItsDialog)
+{
+    orvena::test::ResetSettings();
+    const auto stl = orvena::test::HomeFolder() / "scan.stl";
+    WriteScanStl(stl);
+    auto running = orvena::test::StartApp({stl.string()}, nullptr, true, true);
+    ASSERT_TRUE(running->started);
+    CORVADoc* doc = running->app->GetDocument();
+    auto* scan = dynamic_cast<CObjTriMesh*>(doc->m_Objects.GetFirst());
+    ASSERT_NE(scan, nullptr);
+    ASSERT_EQ(OpenEdges(*scan), 3);
+
+    int dialogs = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&dialogs] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->accept();
+        }
+    });
+    answer.start(20);
+    doc->m_Selection1 = {scan};
+    doc->m_nCommandId = 33279;
+    DispatchCommand(doc);
+    EXPECT_EQ(dialogs, 1);
+    CObjTriMesh* filled = OnlyMesh(doc, "Holes filled");
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(OpenEdges(*filled), 0);
+    EXPECT_GE(filled->GetNumTriangles(), scan->GetNumTriangles() + 1);
+
+    CMainFrame* frame = running->app->GetMainFrame();
+    orvena::test::Settle(100);
+    if (const char* dir = std::getenv("ORVENA_SHOT_DIR"))
+        frame->grab().save(QString::fromStdString(std::string(dir) + "/fill_holes.png"));
+
+    ASSERT_TRUE(frame->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));
+    EXPECT_EQ(OnlyMesh(doc, "Holes filled"), nullptr);
     answer.stop();
 }
 

@@ -131,6 +131,7 @@ std::map<int, Binding> BuiltInBindings()
                                       true};
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
+    table[cmd::RepairMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().RepairMeshCommand(doc.m_Selection1); }, true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};

@@ -292,6 +292,15 @@ public:
     // negative minimum keeps only the largest part (all parts of that size).
     // Kept triangles end with tag 0. 0; -1 for an invalid mesh.
     int RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float minimum);
+    // out = mesh with its self-intersections removed (CORVARepairMesh) and
+    // its walls thinner than `depth` removed (RemoveThinWallTriangles, holes
+    // up to holeArea mm² filled, parts below partSize vertices dropped); the
+    // vertices the repair added, and every vertex within 1 mm of one, are
+    // then smoothed on the surface (10 passes). When neither removal deletes
+    // a triangle, out is an exact copy of mesh. out may be mesh (in place);
+    // otherwise mesh is left as it was. 0; -1, out untouched, for a mesh with
+    // a corner outside its points.
+    int RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, float holeArea, int partSize);
     // Commands on the selected objects; results enter the document in place
     // of their sources (status "Cleaned", or "Filtered" for small parts).
     void ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects);
@@ -299,6 +308,10 @@ public:
     // Asks for the minimum size ("Remove Small Parts", default 1000) and the
     // keep-old-data choice first; Cancel changes nothing.
     void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
+    // "Repair Mesh": RepairMesh(0.75 mm, 7 mm², 1000 vertices) of every
+    // selected triangle mesh; each result takes its source's display mode and
+    // replaces it (status "Repaired").
+    void RepairMeshCommand(const std::vector<CORVAObject*>& objects);
 
     // ---- thin walls and the grid test (CORVAMeshFunc_ThinWalls.cpp) ----------------------
     // The probe of a vertex p with normal n for a length L is the segment from

@@ -1,5 +1,6 @@
 // Mesh parts and cleaning: collapsed triangles, single vertex connections,
-// connected parts and the removal of small parts, with their commands.
+// connected parts, the removal of small parts and the repair chain, with
+// their commands.
 
 #include <algorithm>
 #include <climits>
@@ -9,10 +10,15 @@
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVARepairMesh.h"
+#include "mesh/CORVASmoother.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "platform/StandardDialogs.h"
 
 using orvena::document::ObjectCommand;
@@ -24,6 +30,21 @@ using orvena::mesh::TriangleIndexOf;
 namespace {
 
 inline bool IsCollapsed(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2; }
+
+// A vertex of the repaired mesh is new when no input vertex lies this close.
+constexpr float RepairNewVertexDistance = 0.001f;
+// Vertices this close to a new one are smoothed with it.
+constexpr float RepairSmoothingRadius = 1.0f;
+constexpr int RepairSmoothingPasses = 10;
+
+// The point grid of a cloud at three times its average point distance. A
+// cloud of one point has no distance; its grid takes `fallback`.
+CORVACloudGrid* RepairCloudGrid(CObjPtCloud& cloud, float fallback)
+{
+    const float spacing = cloud.GetAveragePointDistance();
+    const float cell = spacing > 0.0f && std::isfinite(spacing) ? 3.0f * spacing : fallback;
+    return cloud.GetCloudGrid(cell);
+}
 
 }   // namespace
 
@@ -213,6 +234,53 @@ int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float m
     return 0;
 }
 
+int CORVAMeshFunc::RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, float holeArea, int partSize)
+{
+    if (!HasValidCorners(mesh))
+        return -1;
+    CObjTriMesh scratch(mesh);
+    CORVARepairMesh repair;
+    repair.m_pMonitor = m_pMonitor;
+    // RemoveSelfIntersections always answers 0; the deleted count tells
+    // whether it changed the mesh.
+    int crossingsDeleted = 0;
+    repair.RemoveSelfIntersections(scratch, scratch, partSize, &crossingsDeleted);
+    const int wallsDeleted = RemoveThinWallTriangles(scratch, scratch, depth, holeArea, partSize);
+    if (crossingsDeleted <= 0 && wallsDeleted <= 0) {
+        if (&out != &mesh)
+            out = mesh;
+        return 0;
+    }
+
+    // New vertices: those of the repaired mesh with no input vertex at their place.
+    CORVAEditFunc edit;
+    CObjPtCloud original;
+    edit.CopyMeshPointsToCloud(mesh, original);
+    CORVACloudGrid* originalGrid = RepairCloudGrid(original, RepairSmoothingRadius);
+    CObjPtCloud added;
+    std::vector<CORVAPt*> near;
+    for (const CORVAPt& p : scratch.m_vPoints) {
+        near.clear();
+        if (!originalGrid || originalGrid->GetPointsInRadius(p.x, p.y, p.z, near, RepairNewVertexDistance) == 0)
+            added.m_vPoints.push_back(p);
+    }
+
+    std::vector<CORVAPt*> movable;
+    if (!added.m_vPoints.empty()) {
+        added.ComputeBoundingBox();
+        CORVACloudGrid* addedGrid = RepairCloudGrid(added, RepairSmoothingRadius);
+        for (CORVAPt& p : scratch.m_vPoints) {
+            near.clear();
+            if (addedGrid && addedGrid->GetPointsInRadius(p.x, p.y, p.z, near, RepairSmoothingRadius) > 0)
+                movable.push_back(&p);
+        }
+    }
+    CORVASmoother smoother;
+    smoother.m_pMonitor = m_pMonitor;
+    smoother.SmoothMeshOnSurface(scratch, out, RepairSmoothingPasses, &movable);
+    return 0;
+}
+
 // ---- commands ----------------------------------------------------------------------------
 
 void CORVAMeshFunc::ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects)
@@ -259,6 +327,21 @@ void CORVAMeshFunc::RemoveSmallPartsCommand(const std::vector<CORVAObject*>& obj
         auto result = std::make_unique<CObjTriMesh>();
         if (RemoveSmallParts(mesh, *result, request.value) != 0)
             return nullptr;
+        result->SetDisplayMode(mesh.GetDisplayMode());
+        return result;
+    });
+}
+
+void CORVAMeshFunc::RepairMeshCommand(const std::vector<CORVAObject*>& objects)
+{
+    const ObjectCommand command{.undoLabel = "Repair Mesh",
+                                .statusText = "Repairing Mesh...",
+                                .resultStatus = "Repaired"};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
+        auto result = std::make_unique<CObjTriMesh>();
+        if (RepairMesh(mesh, *result, 0.75f, 7.0f, 1000) < 0)
+            return nullptr;
+        result->ComputeBoundingBox();
         result->SetDisplayMode(mesh.GetDisplayMode());
         return result;
     });

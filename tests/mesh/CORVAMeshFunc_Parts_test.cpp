@@ -240,6 +240,125 @@ TEST(RemoveSmallParts, APartOfExactlyTheMinimumStays)
     EXPECT_EQ(none.GetNumTriangles(), 0);
 }
 
+// ---- repair chain ------------------------------------------------------------------------
+
+// The icosphere of radius 10 with vertex 0 pulled through the centre to 1.3
+// times its distance on the other side: its fan crosses the far wall. The
+// sphere has no wall thinner than the diameter.
+CObjTriMesh PulledThroughIcosphere(int level)
+{
+    CObjTriMesh mesh = MakeIcosphere(level, 10.0f);
+    CORVAPt& v = mesh.m_vPoints[0];
+    v.x *= -1.3f;
+    v.y *= -1.3f;
+    v.z *= -1.3f;
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+::testing::AssertionResult SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
+        return ::testing::AssertionFailure() << a.GetNumPoints() << "/" << a.GetNumTriangles() << " against "
+                                             << b.GetNumPoints() << "/" << b.GetNumTriangles();
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
+        const CORVAPt &p = a.m_vPoints[i], &q = b.m_vPoints[i];
+        if (p.x != q.x || p.y != q.y || p.z != q.z || p.nx != q.nx || p.ny != q.ny || p.nz != q.nz || p.tag != q.tag)
+            return ::testing::AssertionFailure() << "vertex " << i << " differs";
+    }
+    for (size_t i = 0; i < a.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri &s = a.m_vTriangles[i], &t = b.m_vTriangles[i];
+        if (s.i0 != t.i0 || s.i1 != t.i1 || s.i2 != t.i2 || s.tag != t.tag)
+            return ::testing::AssertionFailure() << "triangle " << i << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(RepairChain, MeshesWithoutCrossingsOrThinWallsComeBackAsExactCopies)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float depth;
+        bool inPlace;
+    };
+    // Tags that a copy made from the scratch mesh would not carry over.
+    auto tagged = [](CObjTriMesh mesh) {
+        for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i)
+            mesh.m_vTriangles[i].tag = static_cast<int32_t>(7 * i % 5);
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+            mesh.m_vPoints[i].tag = static_cast<int32_t>(i % 3) + 2;
+        return mesh;
+    };
+    Case cases[] = {
+        {"icosphere", tagged(MakeIcosphere(2, 5.0f)), 0.75f, false},
+        // The walls are 0.2 apart, thicker than the 0.15 probe.
+        {"thin plate, shorter probe", tagged(MakeThinPlate(12, 5, 0.2f)), 0.15f, false},
+        {"icosphere in place", tagged(MakeIcosphere(2, 5.0f)), 0.75f, true},
+        {"no triangles", CObjTriMesh(), 0.75f, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CObjTriMesh before = c.mesh;
+        CORVAMeshFunc func;
+        CObjTriMesh copy;
+        CObjTriMesh& out = c.inPlace ? c.mesh : copy;
+        ASSERT_EQ(func.RepairMesh(c.mesh, out, c.depth, 7.0f, 10), 0);
+        EXPECT_TRUE(SameMesh(out, before));
+        EXPECT_TRUE(SameMesh(c.mesh, before));
+    }
+}
+
+TEST(RepairChain, RemovesSelfIntersectionsAndThinWalls)
+{
+    {
+        SCOPED_TRACE("self-intersecting sphere");
+        CObjTriMesh mesh = PulledThroughIcosphere(3);
+        CORVAMeshFunc func;
+        ASSERT_GT(func.FindSelfIntersections(mesh, nullptr), 0);
+        const CObjTriMesh before = mesh;
+        CObjTriMesh out;
+        ASSERT_EQ(func.RepairMesh(mesh, out, 0.75f, 7.0f, 100), 0);
+        EXPECT_TRUE(SameMesh(mesh, before));
+        const MeshCheck check = CheckMesh(out);
+        EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.edgeManifold && check.oriented)
+            << check.Describe();
+        EXPECT_EQ(check.boundaryEdges, 0) << check.Describe();
+        out.ComputeBoundingBox();
+        EXPECT_EQ(func.FindSelfIntersections(out, nullptr), 0);
+        // The pulled vertex is gone and the rest keeps the sphere's shape.
+        for (const CORVAPt& p : out.m_vPoints)
+            EXPECT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 10.0f, 1.5f);
+    }
+    {
+        // Walls 0.2 apart under the 0.75 probe: the lower sheet goes and
+        // the upper one keeps only the triangles away from it.
+        SCOPED_TRACE("thin plate");
+        CObjTriMesh mesh = MakeThinPlate(12, 5, 0.2f);
+        CORVAMeshFunc func;
+        CObjTriMesh out;
+        ASSERT_EQ(func.RepairMesh(mesh, out, 0.75f, 7.0f, 10), 0);
+        ASSERT_GT(out.GetNumTriangles(), 0);
+        EXPECT_LT(out.GetNumTriangles(), 2 * 12 * 12);
+        for (const CORVAPt& p : out.m_vPoints)
+            EXPECT_NEAR(p.z, 0.2f, 1e-6f);
+        const MeshCheck check = CheckMesh(out);
+        EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.edgeManifold && check.unusedVertices == 0)
+            << check.Describe();
+    }
+}
+
+TEST(RepairChain, AMeshWithACornerOutsideItsPointsLeavesTheOutputAlone)
+{
+    CObjTriMesh mesh = MakeTetrahedron();
+    mesh.m_vTriangles[0].i1 = 99;
+    CObjTriMesh out = MakeCube();
+    CORVAMeshFunc func;
+    EXPECT_EQ(func.RepairMesh(mesh, out, 0.75f, 7.0f, 1000), -1);
+    EXPECT_TRUE(SameMesh(out, MakeCube()));
+}
+
 // ---- commands ---------------------------------------------------------------------------
 
 class PartsCommandTest : public ::testing::Test {

@@ -24,6 +24,7 @@
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/PointSets.h"
 #include "support/ToolTestSupport.h"
 
 namespace {
@@ -31,6 +32,7 @@ namespace {
 namespace cmd = orvena::document::cmd;
 namespace dlg = orvena::platform::dlg;
 using orvena::platform::DialogModel;
+using orvena::test::MakeTaggedPt;
 
 class RecordingViews : public CORVAViewSet {
 public:
@@ -47,16 +49,6 @@ public:
     }
     std::vector<int> modes;
 };
-
-CORVAPt At(float x, float y, float z, int32_t tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.tag = tag;
-    return p;
-}
 
 // A square ring about the centre of MakeGrid(12, 12) through the midpoints
 // of grid edges, counter-clockwise seen from +z, as a curve on the mesh: each
@@ -86,7 +78,8 @@ CObjPtCloud* RingOnGrid(const CObjTriMesh& grid)
             if (slot >= 0) {
                 const CORVAPt& p = grid.m_vPoints[static_cast<size_t>(a)];
                 const CORVAPt& q = grid.m_vPoints[static_cast<size_t>(b)];
-                ring->AddPoint(At((p.x + q.x) / 2, (p.y + q.y) / 2, 0.0f, static_cast<int32_t>(3 * t) + slot));
+                ring->AddPoint(
+                    MakeTaggedPt((p.x + q.x) / 2, (p.y + q.y) / 2, 0.0f, static_cast<int32_t>(3 * t) + slot));
                 break;
             }
         }
@@ -176,7 +169,8 @@ TEST_F(CurveCommandTest, IntersectMeshWithLinesKeepsOnlyLinesThatCross)
 {
     auto* grid = Add(new CObjTriMesh(orvena::test::MakeGrid(6, 6)), "Model");
     auto* line = new CObjPtCloud;
-    for (const CORVAPt& p : {At(1.5f, 1.2f, -1), At(1.5f, 1.2f, 1), At(4.5f, 3.3f, 1), At(4.5f, 3.3f, -1)})
+    for (const CORVAPt& p : {MakeTaggedPt(1.5f, 1.2f, -1), MakeTaggedPt(1.5f, 1.2f, 1), MakeTaggedPt(4.5f, 3.3f, 1),
+                             MakeTaggedPt(4.5f, 3.3f, -1)})
         line->AddPoint(p);
     line->ComputeBoundingBox();
     Add(line, "Probe");
@@ -197,8 +191,8 @@ TEST_F(CurveCommandTest, IntersectMeshWithLinesKeepsOnlyLinesThatCross)
 
     // A line that misses the mesh adds nothing.
     auto* miss = new CObjPtCloud;
-    miss->AddPoint(At(1, 1, 2));
-    miss->AddPoint(At(5, 5, 3));
+    miss->AddPoint(MakeTaggedPt(1, 1, 2));
+    miss->AddPoint(MakeTaggedPt(5, 5, 3));
     Add(miss, "Miss");
     services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });
     CORVAMeshFunc().IntersectMeshWithLinesCommand({miss}, grid);
@@ -217,8 +211,8 @@ TEST(CurveCommandSelection, IntersectMeshWithLinesOffersOnlyCloudsForItsLines)
     std::vector<CObjPtCloud*> lines;
     for (const float x : {1.5f, 4.5f}) {
         auto* line = new CObjPtCloud;
-        line->AddPoint(At(x, 1.2f, -1));
-        line->AddPoint(At(x, 1.2f, 1));
+        line->AddPoint(MakeTaggedPt(x, 1.2f, -1));
+        line->AddPoint(MakeTaggedPt(x, 1.2f, 1));
         line->ComputeBoundingBox();
         tools.doc.AddObject(nullptr, line, 0);
         line->SetName("Line " + std::to_string(static_cast<int>(x)));
@@ -261,7 +255,7 @@ TEST_F(CurveCommandTest, FitSplinecurveLaysAYellowClosedCurveOnTheMesh)
     auto* picks = new CObjPtCloud;
     for (int i = 0; i < 8; ++i) {
         const float a = 2.0f * 3.14159265f * static_cast<float>(i) / 8.0f;
-        picks->AddPoint(At(5.0f * std::cos(a), 5.0f * std::sin(a), 0.0f));
+        picks->AddPoint(MakeTaggedPt(5.0f * std::cos(a), 5.0f * std::sin(a), 0.0f));
     }
     picks->ComputeBoundingBox();
     Add(picks, "Picks");
@@ -291,7 +285,7 @@ TEST_F(CurveCommandTest, FitSplinecurveLaysAYellowClosedCurveOnTheMesh)
 
     // Points far from the mesh give nothing to fit: a message, no object.
     auto* far = new CObjPtCloud;
-    for (const CORVAPt& p : {At(20, 0, 0), At(0, 20, 0), At(-20, 0, 0)})
+    for (const CORVAPt& p : {MakeTaggedPt(20, 0, 0), MakeTaggedPt(0, 20, 0), MakeTaggedPt(-20, 0, 0)})
         far->AddPoint(p);
     Add(far, "Far");
     services.ui.ExpectDialog(dlg::KeepOldDataTemplate, [](DialogModel&) { return true; });

@@ -28,6 +28,7 @@
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/PointSets.h"
 
 namespace {
 
@@ -151,22 +152,12 @@ TEST(FlipCoordinates, NegatesTheFlaggedCoordinatesAndCopiesNormals)
 
 // ---- helpers on clouds and meshes --------------------------------------------------------
 
-CORVAPt Point(float x, float y, float z, int tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.tag = tag;
-    return p;
-}
-
 // n points along x, tagged with their index, with a normal and a colour.
 CObjPtCloud Line(int n, float offset = 0.0f)
 {
     CObjPtCloud cloud;
     for (int i = 0; i < n; ++i) {
-        CORVAPt p = Point(static_cast<float>(i) + offset, 1.0f, 2.0f, i);
+        CORVAPt p = MakeTaggedPt(static_cast<float>(i) + offset, 1.0f, 2.0f, i);
         p.nz = 1.0f;
         p.colour = 0x123456u;
         cloud.m_vPoints.push_back(p);
@@ -207,8 +198,8 @@ TEST(CopyMeshPointsToCloud, AppendsEveryVertexBehindTheOldPointsAndBuildsTheAdja
     }
     ASSERT_EQ(cube.GetMeshEdges(), nullptr);
     CObjPtCloud cloud;
-    cloud.m_vPoints.push_back(Point(-5.0f, 0.0f, 0.0f));
-    cloud.m_vPoints.push_back(Point(0.0f, 7.0f, 0.0f));
+    cloud.m_vPoints.push_back(MakeTaggedPt(-5.0f, 0.0f, 0.0f));
+    cloud.m_vPoints.push_back(MakeTaggedPt(0.0f, 7.0f, 0.0f));
     cloud.m_fAvgPointDistance = 3.0f;
     CORVAEditFunc().CopyMeshPointsToCloud(cube, cloud);
     ASSERT_EQ(cloud.GetNumPoints(), 2 + cube.GetNumPoints());
@@ -245,7 +236,7 @@ TEST(MergeClouds, AppendsInListOrderAndHasNormalsOnlyWhenEveryInputHasThem)
             list.push_back(&cloud);
         list.push_back(nullptr);   // passed over
         CObjPtCloud output;
-        output.m_vPoints.push_back(Point(-1.0f, 0.0f, 0.0f, 99));
+        output.m_vPoints.push_back(MakeTaggedPt(-1.0f, 0.0f, 0.0f, 99));
         output.m_bHasNormals = 1 - c.expected;
         CORVAEditFunc().MergeClouds(list, output);
         EXPECT_EQ(output.m_bHasNormals, c.expected) << c.flags.size();
@@ -313,7 +304,7 @@ TEST(SampleCloudRandomly, SampleSizesAtTheLimits)
                           {-4, false, false}};
     for (const Case& c : cases) {
         CObjPtCloud output;
-        output.m_vPoints.push_back(Point(-3.0f, 0.0f, 0.0f, -1));
+        output.m_vPoints.push_back(MakeTaggedPt(-3.0f, 0.0f, 0.0f, -1));
         output.m_bHasNormals = 1;   // the source has none
         CORVAEditFunc().SampleCloudRandomly(source, output, c.size);
         EXPECT_EQ(output.m_bHasNormals, 0) << c.size;
@@ -388,7 +379,7 @@ CObjPtCloud TwoLayers()
     for (float z : {0.1f, -0.1f})
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 4; ++i)
-                cloud.m_vPoints.push_back(Point(static_cast<float>(i), static_cast<float>(j), z, 7));
+                cloud.m_vPoints.push_back(MakeTaggedPt(static_cast<float>(i), static_cast<float>(j), z, 7));
     return cloud;
 }
 
@@ -397,11 +388,11 @@ TEST(SectionCloudByPlane, PairsPointsAcrossThePlaneAndKeepsPointsOnIt)
     const float P[3] = {0.0f, 0.0f, 0.0f};
     const float N[3] = {0.0f, 0.0f, 2.0f};   // any length
     CObjPtCloud cloud = TwoLayers();
-    CORVAPt onPlane = Point(10.0f, 10.0f, 0.0f, 5);
+    CORVAPt onPlane = MakeTaggedPt(10.0f, 10.0f, 0.0f, 5);
     onPlane.nx = 1.0f;
     cloud.m_vPoints.push_back(onPlane);
-    cloud.m_vPoints.push_back(Point(30.0f, 30.0f, 0.1f));   // nobody across within 2 x 0.5
-    cloud.m_vPoints.push_back(Point(1.0f, 1.0f, 3.0f));     // outside the slab
+    cloud.m_vPoints.push_back(MakeTaggedPt(30.0f, 30.0f, 0.1f));   // nobody across within 2 x 0.5
+    cloud.m_vPoints.push_back(MakeTaggedPt(1.0f, 1.0f, 3.0f));     // outside the slab
     CObjPtCloud output;
     ASSERT_EQ(CORVAEditFunc().SectionCloudByPlane(cloud, output, P, N, 0.25f), 1);
     // The point on the plane comes first, as a position only.
@@ -427,8 +418,8 @@ TEST(SectionCloudByPlane, CrossingsLieOnTheSegmentWhereItMeetsThePlane)
     // p above at distance 0.1, q below at distance 0.3: the crossing is a
     // quarter of the way from p.
     CObjPtCloud cloud;
-    cloud.m_vPoints.push_back(Point(0.0f, 0.0f, 0.1f));
-    cloud.m_vPoints.push_back(Point(0.4f, 0.0f, -0.3f));
+    cloud.m_vPoints.push_back(MakeTaggedPt(0.0f, 0.0f, 0.1f));
+    cloud.m_vPoints.push_back(MakeTaggedPt(0.4f, 0.0f, -0.3f));
     const float P[3] = {0.0f, 0.0f, 0.0f};
     const float N[3] = {0.0f, 0.0f, 1.0f};
     CObjPtCloud output;
@@ -448,12 +439,14 @@ TEST(SectionCloudByPlane, EmptySectionsLeaveTheOutputAsItWas)
         float halfWidth;
     };
     const Case cases[] = {
-        {"no point in the slab", {Point(0, 0, 2), Point(1, 0, -2)}, 1.0f},
-        {"a half-width of 0 admits not even a point on the plane", {Point(0, 0, 0), Point(1, 0, 0)}, 0.0f},
-        {"a negative half-width", {Point(0, 0, 0)}, -1.0f},
-        {"one slab point has no partner", {Point(0, 0, 0.1f)}, 1.0f},
-        {"points of one side only", {Point(0, 0, 0.1f), Point(1, 0, 0.2f)}, 1.0f},
-        {"the partner lies beyond twice the half-width", {Point(0, 0, 0.1f), Point(3, 0, -0.1f)}, 1.0f},
+        {"no point in the slab", {MakeTaggedPt(0, 0, 2), MakeTaggedPt(1, 0, -2)}, 1.0f},
+        {"a half-width of 0 admits not even a point on the plane",
+         {MakeTaggedPt(0, 0, 0), MakeTaggedPt(1, 0, 0)},
+         0.0f},
+        {"a negative half-width", {MakeTaggedPt(0, 0, 0)}, -1.0f},
+        {"one slab point has no partner", {MakeTaggedPt(0, 0, 0.1f)}, 1.0f},
+        {"points of one side only", {MakeTaggedPt(0, 0, 0.1f), MakeTaggedPt(1, 0, 0.2f)}, 1.0f},
+        {"the partner lies beyond twice the half-width", {MakeTaggedPt(0, 0, 0.1f), MakeTaggedPt(3, 0, -0.1f)}, 1.0f},
         {"no points", {}, 1.0f},
     };
     for (const Case& c : cases) {
@@ -466,7 +459,7 @@ TEST(SectionCloudByPlane, EmptySectionsLeaveTheOutputAsItWas)
     }
     // With nothing in the slab, the box stays as it was.
     CObjPtCloud far;
-    far.m_vPoints = {Point(0, 0, 2)};
+    far.m_vPoints = {MakeTaggedPt(0, 0, 2)};
     CObjPtCloud output;
     output.SetBoundingBox(1, 2, 3, 4, 5, 6);
     CORVAEditFunc().SectionCloudByPlane(far, output, P, N, 1.0f);

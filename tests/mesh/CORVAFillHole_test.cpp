@@ -33,7 +33,7 @@ public:
 
 const CObjTriMesh& HoledSphere()
 {
-    static const CObjTriMesh sphere = MakeSphereWithFourHoles(SphereRadius);
+    static const CObjTriMesh sphere = MakeSphereWithHoles(SphereRadius, 120, 10);
     return sphere;
 }
 
@@ -66,7 +66,7 @@ TEST(FillHoleSearch, SphereHolesAreFoundByEveryMeasureSortedAscending)
         std::vector<int> borders;
     };
     // Areas: the triangle and the quad are far below 0.1 mm², the block about
-    // 1.6 mm², the cap about 21 mm²; lengths and counts follow the borders.
+    // 1.5 mm², the cap about 21 mm²; lengths and counts follow the borders.
     const Row rows[] = {
         {CORVAFillHole::KindArea, -1.0f, {3, 4, 30, 500}},        {CORVAFillHole::KindArea, 5.0f, {3, 4, 30}},
         {CORVAFillHole::KindBorderLength, 10.0f, {3, 4, 30}},     {CORVAFillHole::KindPointCount, 4.0f, {3, 4}},
@@ -92,7 +92,7 @@ TEST(FillHoleSearch, SphereHolesAreFoundByEveryMeasureSortedAscending)
 
 TEST(FillHoleSearch, ALoneTriangleBesideAMeshIsAnIslandNotAHole)
 {
-    CObjTriMesh mesh = MakeGridWithSquareHole(6, 2, 2);
+    CObjTriMesh mesh = MakeGridWithHole(6, 6, 2, 2, 2, 2);
     for (const auto& [x, y] : {std::pair{10.0f, 0.0f}, std::pair{11.0f, 0.0f}, std::pair{10.0f, 1.0f}}) {
         CORVAPt p;
         p.x = x;
@@ -120,7 +120,7 @@ TEST(FillHoleSearch, ALoneTriangleBesideAMeshIsAnIslandNotAHole)
 
 TEST(FillHoles, SquareHoleInAPlaneGetsAFlatPatchAndTheRimStaysOpen)
 {
-    CObjTriMesh mesh = MakeGridWithSquareHole(10, 3, 4);
+    CObjTriMesh mesh = MakeGridWithHole(10, 10, 3, 3, 4, 4);
     const int before = mesh.GetNumTriangles();
     CORVAFillHole filler;
     ASSERT_EQ(filler.FillHoles(mesh, mesh, 1, 50.0f, 0), CORVAFillHole::Done);
@@ -201,7 +201,7 @@ std::unique_ptr<CObjPtCloud> FigureEight(CORVAFillHole& filler, float x, float y
 TEST(FillHoles, ABowTieBorderEndsClosedOrCountedUnfilled)
 {
     for (int size : {1, 2, 3}) {
-        CObjTriMesh mesh = MakeGridWithBowTieHoles(10, 2, size);
+        CObjTriMesh mesh = MakeGridWithTouchingHoles(10, 10, 2, 2, size);
         const int rim = 40, holeEdges = 8 * size;
         LogCapture log;
         CORVAFillHole filler;
@@ -229,7 +229,7 @@ TEST(FillHoles, ABowTieBorderEndsClosedOrCountedUnfilled)
 
 TEST(FillHoles, APatchThatLeavesABorderEdgeDoesNotCloseTheHole)
 {
-    CObjTriMesh mesh = MakeGridWithSquareHole(6, 2, 2);
+    CObjTriMesh mesh = MakeGridWithHole(6, 6, 2, 2, 2, 2);
     CORVAFillHole filler;
     filler.m_fRefineFactor = 0.0f;
     ASSERT_EQ(filler.FindHoles(mesh, 10.0f, 1), 1);
@@ -249,7 +249,7 @@ TEST(FillHoles, UnmarkedHolesOnlyAreFilled)
 {
     // Both holes open; the vertices around the first are marked, so only the
     // second is filled.
-    CObjTriMesh both = WithoutTrianglesWhere(MakeGrid(12, 12), [](int t) {
+    CObjTriMesh both = WithoutTriangles(MakeGrid(12, 12), [](int t) {
         const int i = (t / 2) % 12, j = (t / 2) / 12;
         return (i >= 2 && i < 4 && j >= 2 && j < 4) || (i >= 8 && i < 10 && j >= 8 && j < 10);
     });
@@ -294,7 +294,7 @@ protected:
 
 TEST_F(FillHolesCommandTest, FillsIntoANewMeshAndUndoBringsTheSourceBack)
 {
-    CObjTriMesh* source = AddMesh(MakeGridWithSquareHole(10, 3, 4), "Scan");
+    CObjTriMesh* source = AddMesh(MakeGridWithHole(10, 10, 3, 3, 4, 4), "Scan");
     source->SetDisplayMode(dispWireframe);
     AnswerLimit(50.0f);
     CORVAFillHole().OnFillHolesAutomated({source});
@@ -324,7 +324,7 @@ TEST_F(FillHolesCommandTest, FillsIntoANewMeshAndUndoBringsTheSourceBack)
 
 TEST_F(FillHolesCommandTest, EscapeLeavesTheCurrentMeshUnfilledAndKeepsTheEarlierResult)
 {
-    CObjTriMesh* plane = AddMesh(MakeGridWithSquareHole(10, 3, 4), "Plane");
+    CObjTriMesh* plane = AddMesh(MakeGridWithHole(10, 10, 3, 3, 4, 4), "Plane");
     CObjTriMesh* sphere = AddMesh(HoledSphere(), "Sphere");
     AnswerLimit(50.0f);
     // The plane's one hole reports 1000; the sphere's first hole is Escape.

@@ -12,20 +12,11 @@
 #include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/MeshShapes.h"
+#include "support/PointSets.h"
 
 namespace {
 
 using namespace orvena::test;
-
-CORVAPt At(float x, float y, float z, int32_t tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.tag = tag;
-    return p;
-}
 
 CObjPtCloud CloudOf(const std::vector<CORVAPt>& points)
 {
@@ -164,7 +155,10 @@ float DistanceToCurve(const CORVAPt& p, const CObjPtCloud& curve)
 // ---- offset values and crossings -----------------------------------------------------------
 
 // A closed square of side 10 in z = 0; points below it at (5, -d) lie at distance d.
-CObjPtCloud Square() { return CloudOf({At(0, 0, 0), At(10, 0, 0), At(10, 10, 0), At(0, 10, 0)}); }
+CObjPtCloud Square()
+{
+    return CloudOf({MakeTaggedPt(0, 0, 0), MakeTaggedPt(10, 0, 0), MakeTaggedPt(10, 10, 0), MakeTaggedPt(0, 10, 0)});
+}
 
 TEST(GetOffsetValue, KeepsAMarginOfOnePercentOfTheOffsetFromZero)
 {
@@ -233,8 +227,8 @@ TEST(FindOffsetCrossingInTriangle, HalvesLongEdgesWhereTheDistanceBends)
 {
     // A tiny closed curve about the origin: the distance grows like the radius,
     // which is far from linear along an edge passing close by.
-    const CObjPtCloud dot =
-        CloudOf({At(-0.01f, -0.01f, 0), At(0.01f, -0.01f, 0), At(0.01f, 0.01f, 0), At(-0.01f, 0.01f, 0)});
+    const CObjPtCloud dot = CloudOf({MakeTaggedPt(-0.01f, -0.01f, 0), MakeTaggedPt(0.01f, -0.01f, 0),
+                                     MakeTaggedPt(0.01f, 0.01f, 0), MakeTaggedPt(-0.01f, 0.01f, 0)});
     CObjTriMesh mesh = MeshFrom({{0.5f, 0.5f, 0}, {6.5f, 0.5f, 0}, {0.5f, 6.5f, 0}}, {{0, 1, 2}});
     std::vector<float> values(3, 0.0f);
     std::vector<int32_t> sides(3, CORVAMeshFunc::CurveSideNone);
@@ -264,7 +258,7 @@ TEST(GetSideOfCurve, RightIsOutsideACounterClockwiseLoopSeenFromTheNormals)
         float point[3];
         int expected;
     };
-    const CObjPtCloud single = CloudOf({At(10, 10, 0)});
+    const CObjPtCloud single = CloudOf({MakeTaggedPt(10, 10, 0)});
     const Row rows[] = {
         {&circle, {10.0f, 10.0f, 0.0f}, CORVAMeshFunc::CurveSideLeft},
         {&circle, {10.0f, 13.0f, 0.0f}, CORVAMeshFunc::CurveSideLeft},
@@ -286,7 +280,7 @@ TEST(ProjectCurveRunAlongNormals, CastsFromAUpToBAndDropsFarHits)
     // beyond the 2 mm a cast may reach.
     std::vector<CORVAPt> points;
     for (int i = 0; i < 6; ++i) {
-        CORVAPt p = At(1.0f + 1.5f * static_cast<float>(i), 2.2f, i == 5 ? 3.0f : 1.0f);
+        CORVAPt p = MakeTaggedPt(1.0f + 1.5f * static_cast<float>(i), 2.2f, i == 5 ? 3.0f : 1.0f);
         p.nz = 1.0f;
         points.push_back(p);
     }
@@ -411,7 +405,7 @@ TEST(OffsetPolylineOnMesh, EdgeCodesOutsideTheMeshFailBeforeAnyTriangleIsRead)
         CObjPtCloud curve = circle;
         curve.m_vPoints[5].tag = bad;
         CObjPtCloud out;
-        out.AddPoint(At(1, 2, 3));
+        out.AddPoint(MakeTaggedPt(1, 2, 3));
         LogCapture log;
         CORVAMeshFunc func;
         func.m_pMonitor = log.Monitor();
@@ -421,7 +415,9 @@ TEST(OffsetPolylineOnMesh, EdgeCodesOutsideTheMeshFailBeforeAnyTriangleIsRead)
     }
     CORVAMeshFunc func;
     CObjPtCloud out;
-    EXPECT_EQ(func.OffsetPolylineOnMesh(CloudOf({At(1, 1, 0, 0), At(2, 1, 0, 3)}), 1, grid, 1.0f, out), -1);
+    EXPECT_EQ(func.OffsetPolylineOnMesh(CloudOf({MakeTaggedPt(1, 1, 0, 0), MakeTaggedPt(2, 1, 0, 3)}), 1, grid, 1.0f,
+                                        out),
+              -1);
 }
 
 TEST(CurvesOnMeshes, AMeshWithACornerOutsideItsPointsTakesTheFailurePath)
@@ -626,8 +622,8 @@ TEST(OffsetCurveOnMeshByDistance, OneLineLeavesTheSecondOutputEmptyAndNoLineFail
     const Row rows[] = {{1.5f, 0, 1}, {30.0f, -1, 0}};
     for (const Row& row : rows) {
         CObjPtCloud first, second;
-        second.AddPoint(At(7, 7, 7));
-        first.AddPoint(At(7, 7, 7));
+        second.AddPoint(MakeTaggedPt(7, 7, 7));
+        first.AddPoint(MakeTaggedPt(7, 7, 7));
         EXPECT_EQ(CORVAMeshFunc().OffsetCurveOnMeshByDistance(small, 1, grid, row.offset, first, second, nullptr),
                   row.result);
         if (row.result == 0) {
@@ -641,8 +637,8 @@ TEST(OffsetCurveOnMeshByDistance, OneLineLeavesTheSecondOutputEmptyAndNoLineFail
         }
     }
     CObjPtCloud first, second;
-    EXPECT_EQ(CORVAMeshFunc().OffsetCurveOnMeshByDistance(CloudOf({At(1, 1, 0), At(2, 2, 0)}), 1, grid, 1.0f, first,
-                                                          second, nullptr),
+    EXPECT_EQ(CORVAMeshFunc().OffsetCurveOnMeshByDistance(CloudOf({MakeTaggedPt(1, 1, 0), MakeTaggedPt(2, 2, 0)}), 1,
+                                                          grid, 1.0f, first, second, nullptr),
               -1);
 }
 

@@ -18,24 +18,16 @@
 #include "pointcloud/CORVAPixelArray.h"
 #include "pointcloud/CORVARandom.h"
 #include "support/MeshShapes.h"
+#include "support/PointSets.h"
 
 namespace {
 
 namespace dlg = orvena::platform::dlg;
 using orvena::test::CheckMesh;
+using orvena::test::MakeTaggedPt;
 using orvena::test::MeshCheck;
 
 int32_t Packed(int column, int row) { return column + 65536 * row; }
-
-CORVAPt Point(float x, float y, float z, int32_t tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.tag = tag;
-    return p;
-}
 
 // A raster cloud: the point of each present cell, tagged with its packed
 // position, at (column, row, 0) unless `at` says otherwise.
@@ -50,7 +42,7 @@ CObjPtCloud RasterCloud(int width, int height, const CellPoint& at = {})
             if (at)
                 p = at(c, r);
             if (p)
-                cloud.AddPoint(Point((*p)[0], (*p)[1], (*p)[2], Packed(c, r)));
+                cloud.AddPoint(MakeTaggedPt((*p)[0], (*p)[1], (*p)[2], Packed(c, r)));
         }
     }
     cloud.m_nScanGridSize = Packed(width, height);
@@ -303,7 +295,7 @@ CObjPtCloud ProfileScan(int profiles, int length, float h = 0.5f)
     CObjPtCloud cloud;
     for (int c = 0; c < profiles; ++c)
         for (int j = 0; j < length; ++j)
-            cloud.AddPoint(Point(h * c, h * j, (j % 2) * h, 7));
+            cloud.AddPoint(MakeTaggedPt(h * c, h * j, (j % 2) * h, 7));
     cloud.m_nScanGridSize = 12345;
     cloud.ComputeBoundingBox();
     return cloud;
@@ -350,7 +342,7 @@ TEST(AssignGridIndices, FailuresKeepTagsRasterAndSpacing)
     CObjPtCloud flat;   // a flat raster in scan order: every pair of steps is collinear
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 10; ++c)
-            flat.AddPoint(Point(float(c), float(r), 0.0f, 7));
+            flat.AddPoint(MakeTaggedPt(float(c), float(r), 0.0f, 7));
     flat.m_nScanGridSize = 12345;
     flat.ComputeBoundingBox();
     const struct {

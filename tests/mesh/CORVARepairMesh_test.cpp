@@ -83,7 +83,7 @@ TEST(RepairMeshChecks, EachCheckCountsItsDefect)
              return WithTriangle(MakeGrid(4, 4), {{10, 0, 0}, {11, 0, 0}, {10, 1, 0}});
          },
          1, 1},
-        {7, [] { return MakeGridWithSquareHole(10, 3, 2); }, 1, 0},
+        {7, [] { return MakeGridWithHole(10, 10, 3, 3, 2, 2); }, 1, 0},
         {8, Fold, 2, 4},
     };
     for (const Row& row : rows) {

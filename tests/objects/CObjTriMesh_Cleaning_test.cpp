@@ -11,6 +11,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
+#include "support/PointSets.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,16 +32,6 @@ std::vector<std::vector<Position>> TrianglePositions(const CObjTriMesh& mesh)
     for (const CORVAMeshTri& tri : mesh.m_vTriangles)
         out.push_back({At(mesh, tri.i0), At(mesh, tri.i1), At(mesh, tri.i2)});
     return out;
-}
-
-CORVAPt Point(float x, float y, float z, int tag = 0)
-{
-    CORVAPt p;
-    p.x = x;
-    p.y = y;
-    p.z = z;
-    p.tag = tag;
-    return p;
 }
 
 // ---- deleting and merging -----------------------------------------------------------
@@ -65,7 +56,7 @@ TEST(CObjTriMeshCleaning, PurgeMovesTheLastTriangleIntoTheGap)
 TEST(CObjTriMeshCleaning, PurgeDropsUnusedVerticesOnlyWhenSomethingWasRemoved)
 {
     CObjTriMesh mesh = MakeStrip(3);
-    mesh.AddVertex(Point(9, 9, 9));   // isolated
+    mesh.AddVertex(MakeTaggedPt(9, 9, 9));   // isolated
     mesh.ComputeAverageEdgeLength();
     mesh.PurgeDeletedTriangles();
     EXPECT_EQ(mesh.GetNumPoints(), 9);
@@ -128,7 +119,7 @@ TEST(CObjTriMeshCleaning, RemoveUnusedVerticesKeepsOrder)
 {
     CObjTriMesh mesh;
     for (int i = 0; i < 5; ++i)
-        mesh.AddVertex(Point(static_cast<float>(i), static_cast<float>(i % 2), 0, 10 + i));
+        mesh.AddVertex(MakeTaggedPt(static_cast<float>(i), static_cast<float>(i % 2), 0, 10 + i));
     mesh.m_vTriangles = {CORVAMeshTri(0, 2, 4), CORVAMeshTri(4, 2, 3)};
     mesh.RemoveUnusedVertices();
     ASSERT_EQ(mesh.GetNumPoints(), 4);
@@ -148,9 +139,10 @@ TEST(CObjTriMeshCleaning, MergeDuplicateVerticesWeldsExactPositionsOnly)
     const float nudged = std::nextafter(1.0f, 2.0f);
     // Two triangles sharing the edge (1,0,0)-(0,1,0) through duplicates, a
     // third touching a position that differs in the last bit.
-    const CORVAPt pts[] = {Point(0, 0, 0, 1),  Point(1, 0, 0, 2),  Point(0, 1, 0, 3),    Point(0, 1, 0, 4),
-                           Point(1, 0, 0, 5),  Point(1, 1, 0, 6),  Point(-5, -5, -5, 7), Point(nudged, 0, 0, 8),
-                           Point(1, -1, 0, 9), Point(2, -1, 0, 10)};
+    const CORVAPt pts[] = {MakeTaggedPt(0, 0, 0, 1),    MakeTaggedPt(1, 0, 0, 2),      MakeTaggedPt(0, 1, 0, 3),
+                           MakeTaggedPt(0, 1, 0, 4),    MakeTaggedPt(1, 0, 0, 5),      MakeTaggedPt(1, 1, 0, 6),
+                           MakeTaggedPt(-5, -5, -5, 7), MakeTaggedPt(nudged, 0, 0, 8), MakeTaggedPt(1, -1, 0, 9),
+                           MakeTaggedPt(2, -1, 0, 10)};
     for (const CORVAPt& p : pts)
         mesh.AddVertex(p);
     mesh.m_vTriangles = {CORVAMeshTri(0, 1, 2), CORVAMeshTri(4, 5, 3), CORVAMeshTri(7, 8, 9)};
@@ -443,7 +435,7 @@ TEST(CObjTriMeshQueries, VertexNormalOnDemandMatchesTheFullUpdate)
 
     // A vertex of no triangle has no normal.
     CObjTriMesh strip = MakeStrip(1);
-    strip.AddVertex(Point(7, 7, 7));
+    strip.AddVertex(MakeTaggedPt(7, 7, 7));
     float n[3] = {9, 9, 9};
     strip.ComputeVertexNormalAt(4, n);
     EXPECT_EQ(n[0], 0.0f);

@@ -588,68 +588,7 @@ CObjTriMesh MakeDomeWithDarkRing(int rings, int segments, float radius, int ring
     return mesh;
 }
 
-CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::vector<int>& triangles)
-{
-    CObjTriMesh out(mesh);
-    for (CORVAMeshTri& tri : out.m_vTriangles)
-        tri.tag = 0;
-    for (int t : triangles)
-        out.m_vTriangles[static_cast<size_t>(t)].tag = -1;
-    out.PurgeDeletedTriangles();
-    Finish(out);
-    return out;
-}
-
-CObjTriMesh MakeGridWithHole(int nx, int ny, int x0, int y0, int w, int h)
-{
-    std::vector<int> cells;
-    for (int j = y0; j < y0 + h; ++j)
-        for (int i = x0; i < x0 + w; ++i) {
-            cells.push_back(2 * (j * nx + i));
-            cells.push_back(2 * (j * nx + i) + 1);
-        }
-    return WithoutTriangles(MakeGrid(nx, ny), cells);
-}
-
-CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size)
-{
-    std::vector<int> cells;
-    for (int block = 0; block < 2; ++block)
-        for (int j = 0; j < size; ++j)
-            for (int i = 0; i < size; ++i) {
-                const int c = (y0 + block * size + j) * nx + x0 + block * size + i;
-                cells.push_back(2 * c);
-                cells.push_back(2 * c + 1);
-            }
-    return WithoutTriangles(MakeGrid(nx, ny), cells);
-}
-
-CObjTriMesh MakeSphereWithHoles(float radius)
-{
-    constexpr int rings = 250, segments = 500, capRings = 50;
-    // Triangle layout of MakeSphere: the south fan first, then per band
-    // r >= 1 two triangles per cell s, then the north fan.
-    auto cell = [](int band, int s) { return segments + 2 * ((band - 1) * segments + s); };
-    std::vector<int> remove;
-    remove.push_back(cell(125, 0));
-    remove.push_back(cell(125, 100));
-    remove.push_back(cell(125, 100) + 1);
-    for (int band = 170; band < 178; ++band)
-        for (int s = 200; s < 207; ++s) {
-            remove.push_back(cell(band, s));
-            remove.push_back(cell(band, s) + 1);
-        }
-    for (int t = 0; t < segments; ++t)
-        remove.push_back(t);
-    for (int band = 1; band < capRings; ++band)
-        for (int s = 0; s < segments; ++s) {
-            remove.push_back(cell(band, s));
-            remove.push_back(cell(band, s) + 1);
-        }
-    return WithoutTriangles(MakeSphere(rings, segments, radius), remove);
-}
-
-CObjTriMesh WithoutTrianglesWhere(const CObjTriMesh& mesh, const std::function<bool(int triangle)>& drop)
+CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::function<bool(int triangle)>& drop)
 {
     CObjTriMesh out;
     std::vector<int> index(mesh.m_vPoints.size(), -1);
@@ -674,52 +613,53 @@ CObjTriMesh WithoutTrianglesWhere(const CObjTriMesh& mesh, const std::function<b
     return out;
 }
 
-CObjTriMesh MakeSphereWithFourHoles(float radius)
+CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::vector<int>& triangles)
 {
-    constexpr int Rings = 120, Segments = 500, CapRing = 10;
-    const CObjTriMesh sphere = MakeSphere(Rings, Segments, radius);
-    // Band r (1 .. Rings - 2) holds the cells (r, s) as triangles
-    // Segments + 2 ((r - 1) Segments + s) and the one after.
-    auto cell = [](int triangle, int& r, int& s) {
-        if (triangle < Segments)
-            return false;
-        const int k = (triangle - Segments) / 2;
-        r = 1 + k / Segments;
-        s = k % Segments;
-        return r <= Rings - 2;
-    };
-    return WithoutTrianglesWhere(sphere, [&](int t) {
-        int r = 0, s = 0;
-        if (!cell(t, r, s))
-            return t < Segments;   // the south pole's fan belongs to the cap
-        if (r < CapRing)
-            return true;
-        if (r == 60 && s == 10)
-            return (t - Segments) % 2 == 0;
-        if (r == 60 && s == 100)
-            return true;
-        return r >= 40 && r < 47 && s >= 200 && s < 208;
+    std::vector<bool> drop(mesh.m_vTriangles.size(), false);
+    for (int t : triangles)
+        drop[static_cast<size_t>(t)] = true;
+    return WithoutTriangles(mesh, [&drop](int t) { return drop[static_cast<size_t>(t)]; });
+}
+
+CObjTriMesh MakeGridWithHole(int nx, int ny, int x0, int y0, int w, int h)
+{
+    return WithoutTriangles(MakeGrid(nx, ny), [&](int t) {
+        const int i = (t / 2) % nx, j = (t / 2) / nx;
+        return i >= x0 && i < x0 + w && j >= y0 && j < y0 + h;
     });
 }
 
-CObjTriMesh MakeGridWithSquareHole(int n, int x0, int size)
+CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size)
 {
-    const CObjTriMesh grid = MakeGrid(n, n);
-    return WithoutTrianglesWhere(grid, [&](int t) {
-        const int i = (t / 2) % n, j = (t / 2) / n;
-        return i >= x0 && i < x0 + size && j >= x0 && j < x0 + size;
-    });
-}
-
-CObjTriMesh MakeGridWithBowTieHoles(int n, int x0, int size)
-{
-    const CObjTriMesh grid = MakeGrid(n, n);
-    return WithoutTrianglesWhere(grid, [&](int t) {
-        const int i = (t / 2) % n, j = (t / 2) / n;
-        const bool first = i >= x0 && i < x0 + size && j >= x0 && j < x0 + size;
-        const int x1 = x0 + size;
-        const bool second = i >= x1 && i < x1 + size && j >= x1 && j < x1 + size;
+    return WithoutTriangles(MakeGrid(nx, ny), [&](int t) {
+        const int i = (t / 2) % nx, j = (t / 2) / nx;
+        const bool first = i >= x0 && i < x0 + size && j >= y0 && j < y0 + size;
+        const int x1 = x0 + size, y1 = y0 + size;
+        const bool second = i >= x1 && i < x1 + size && j >= y1 && j < y1 + size;
         return first || second;
+    });
+}
+
+CObjTriMesh MakeSphereWithHoles(float radius, int rings, int capRing)
+{
+    constexpr int Segments = 500;
+    // Band r (1 .. rings - 2) holds the cells (r, s) as the triangles
+    // Segments + 2 ((r - 1) Segments + s) and the one after; the south fan
+    // comes first, the north fan last.
+    const int equator = rings / 2, blockBand = rings * 170 / 250;
+    return WithoutTriangles(MakeSphere(rings, Segments, radius), [&](int t) {
+        if (t < Segments)
+            return true;   // the south pole's fan belongs to the cap
+        const int k = (t - Segments) / 2, r = 1 + k / Segments, s = k % Segments;
+        if (r > rings - 2)
+            return false;
+        if (r < capRing)
+            return true;
+        if (r == equator && s == 0)
+            return (t - Segments) % 2 == 0;
+        if (r == equator && s == 100)
+            return true;
+        return r >= blockBand && r < blockBand + 8 && s >= 200 && s < 207;
     });
 }
 

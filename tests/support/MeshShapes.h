@@ -160,9 +160,11 @@ CObjTriMesh MakeSquareGrid(int n, float size);
 // rings)) painted dark: a dark line around the dome.
 CObjTriMesh MakeDomeWithDarkRing(int rings, int segments, float radius, int ring);
 
-// The mesh without the listed triangles and the vertices only they used
-// (indices of the input, in any order, repeats allowed); normals and box
-// recomputed.
+// The mesh without the triangles `drop` selects (by index) and the vertices
+// only they used; the other vertices and triangles keep their order, normals
+// and box recomputed.
+CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::function<bool(int triangle)>& drop);
+// The same for a list of triangle indices (in any order, repeats allowed).
 CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::vector<int>& triangles);
 
 // MakeGrid(nx, ny) without the cells (i, j) for x0 <= i < x0 + w and
@@ -170,34 +172,19 @@ CObjTriMesh WithoutTriangles(const CObjTriMesh& mesh, const std::vector<int>& tr
 // rim of 2 (nx + ny) points.
 CObjTriMesh MakeGridWithHole(int nx, int ny, int x0, int y0, int w, int h);
 
-// MakeGrid(nx, ny) without two blocks of size x size cells that touch at the
-// one vertex (x0 + size, y0 + size): the border of the two holes passes that
-// vertex twice (a bow-tie vertex of the mesh).
+// MakeGrid(nx, ny) without two blocks of size x size cells, the first from
+// cell (x0, y0), the second from (x0 + size, y0 + size): they touch only at
+// the vertex (x0 + size, y0 + size), through which their border passes twice
+// (a bow-tie vertex of the mesh).
 CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size);
 
-// MakeSphere(120, 500, radius) with four holes that touch neither each
-// other nor the poles' neighbours: one triangle (3 border points) and one
-// quad cell (4) at the equator, a block of 7 x 8 cells (30) at mid
-// latitude, and the south cap below ring 12 (500).
-CObjTriMesh MakeSphereWithHoles(float radius = 1.0f);
-
-// The mesh without the triangles `drop` selects (by index) and the vertices
-// only they used, vertex order kept; normals and box recomputed.
-CObjTriMesh WithoutTrianglesWhere(const CObjTriMesh& mesh, const std::function<bool(int triangle)>& drop);
-
-// MakeSphere(120, 500, radius) with four holes apart from each other: one
-// triangle (3 border points) and one quad cell (4) at the equator, a block of
-// 7 bands x 8 segments below it (30), and the south cap below ring 10 (500,
-// about 15 degrees around the pole).
-CObjTriMesh MakeSphereWithFourHoles(float radius);
-
-// MakeGrid(n, n) without the cells (i, j), x0 <= i, j < x0 + size: one flat
-// square hole of 4 · size border points inside the rim of 4 · n points.
-CObjTriMesh MakeGridWithSquareHole(int n, int x0, int size);
-
-// MakeGrid(n, n) without two blocks of size x size cells, the first from cell
-// (x0, x0), the second from (x0 + size, x0 + size): they touch only at the
-// vertex (x0 + size, x0 + size), through which their border passes twice.
-CObjTriMesh MakeGridWithBowTieHoles(int n, int x0, int size);
+// MakeSphere(rings, 500, radius) (rings even) with four holes that touch
+// neither each other nor the poles' neighbours: one triangle (3 border
+// points) and one quad cell (4) at the equator, a block of 8 bands x 7
+// segments (30) from band rings · 170 / 250 (about 32 degrees north), and the
+// south cap below ring `capRing` (500). The defaults give a cap of 36
+// degrees with cells about twice as high as wide at its rim; rings 120 and
+// capRing 10 a cap of 15 degrees with cells 8 times as high as wide.
+CObjTriMesh MakeSphereWithHoles(float radius = 1.0f, int rings = 250, int capRing = 50);
 
 }   // namespace orvena::test

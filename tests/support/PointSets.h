@@ -42,6 +42,9 @@ inline CORVAPt MakePt(float x, float y, float z, float nx = 0.0f, float ny = 0.0
     return p;
 }
 
+// A point with only its position and tag set (normal zero, default colour).
+inline CORVAPt MakeTaggedPt(float x, float y, float z, int tag = 0) { return MakePt(x, y, z, 0.0f, 0.0f, 0.0f, tag); }
+
 // n points uniform in the box [lo, hi]^3 (per axis extents ex, ey, ez from lo).
 inline void FillRandomCloud(CObjPtCloud& cloud, int n, uint32_t seed, float ex = 10.0f, float ey = 10.0f,
                             float ez = 10.0f, float lo = -5.0f)

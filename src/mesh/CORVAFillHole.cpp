@@ -127,6 +127,25 @@ void CORVAFillHole::CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<
         m_pMonitor->LogFormat("Deleted %d/%d islands and degenerated holes\n", dropped, before);
 }
 
+void CORVAFillHole::KeepHolesUpTo(std::vector<std::unique_ptr<CObjPtCloud>>& loops, const std::vector<float>& sizes,
+                                  float maxSize)
+{
+    int exceeding = 0;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        if (maxSize >= 0.0f && sizes[i] > maxSize) {
+            ++exceeding;
+            continue;
+        }
+        HoleRecord record;
+        record.size = sizes[i];
+        record.boundary = std::move(loops[i]);
+        m_vHoles.push_back(std::move(record));
+    }
+    if (m_pMonitor && !loops.empty())
+        m_pMonitor->LogFormat("Holes: %d, exceeding max size: %d, to be filled: %d\n", static_cast<int>(loops.size()),
+                              exceeding, GetNumHoles());
+}
+
 void CORVAFillHole::FinishRecords(bool withStatus)
 {
     for (size_t i = 0; i < m_vHoles.size(); ++i) {
@@ -150,20 +169,7 @@ int CORVAFillHole::FindHoles(CObjTriMesh& mesh, float maxSize, uint8_t measureAr
             sizes[i] = measureArea == 1 ? measure.EstimateEnclosedArea(*loops[i])
                                         : measure.GetPolylineLength(*loops[i], true);
     }
-    int exceeding = 0;
-    for (size_t i = 0; i < loops.size(); ++i) {
-        if (maxSize >= 0.0f && sizes[i] > maxSize) {
-            ++exceeding;
-            continue;
-        }
-        HoleRecord record;
-        record.size = sizes[i];
-        record.boundary = std::move(loops[i]);
-        m_vHoles.push_back(std::move(record));
-    }
-    if (m_pMonitor && !loops.empty())
-        m_pMonitor->LogFormat("Holes: %d, exceeding max size: %d, to be filled: %d\n", static_cast<int>(loops.size()),
-                              exceeding, GetNumHoles());
+    KeepHolesUpTo(loops, sizes, maxSize);
     // Stable: holes of equal size keep their loop order, so one mesh always
     // gives one list.
     std::stable_sort(m_vHoles.begin(), m_vHoles.end(),
@@ -200,20 +206,7 @@ int CORVAFillHole::FindSortedHoles(CObjTriMesh& mesh, float maxSize, int kind)
                                                                        : static_cast<float>(loop.GetNumPoints());
         }
     }
-    int exceeding = 0;
-    for (size_t i = 0; i < loops.size(); ++i) {
-        if (maxSize >= 0.0f && sizes[i] > maxSize) {
-            ++exceeding;
-            continue;
-        }
-        HoleRecord record;
-        record.size = sizes[i];
-        record.boundary = std::move(loops[i]);
-        m_vHoles.push_back(std::move(record));
-    }
-    if (m_pMonitor && !loops.empty())
-        m_pMonitor->LogFormat("Holes: %d, exceeding max size: %d, to be filled: %d\n", static_cast<int>(loops.size()),
-                              exceeding, GetNumHoles());
+    KeepHolesUpTo(loops, sizes, maxSize);
     {
         ScopedStopwatch watch(m_pMonitor, "Sorting");
         std::stable_sort(m_vHoles.begin(), m_vHoles.end(),

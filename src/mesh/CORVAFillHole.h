@@ -126,5 +126,9 @@ private:
     void SetBorderNormals(CObjPtCloud& boundary) const;
     // Steps 1-3 of the searches: loops into `loops`, islands dropped.
     void CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways);
+    // Takes the loops of at most maxSize (all for a negative one) as hole
+    // records, in loop order, and logs how many were too large.
+    void KeepHolesUpTo(std::vector<std::unique_ptr<CObjPtCloud>>& loops, const std::vector<float>& sizes,
+                       float maxSize);
     void FinishRecords(bool withStatus);
 };

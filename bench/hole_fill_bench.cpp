@@ -1,9 +1,9 @@
 // One hole of 1,108 border points in the bumpy sphere (1,310,720 triangles
 // before the cut), closed by CORVAFillHole2::FillOneHole (best-weight
-// triangulation, refinement, bi-Laplacian fairing) and by CGAL's
-// triangulate_refine_and_fair_hole on the same hole. Then the same hole
-// pinched at one vertex: faces added, the reported result and whether the
-// hole closed, for both.
+// triangulation, refinement, bi-Laplacian fairing), by the automatic filler
+// CORVAFillHole::FillHoles and by CGAL's triangulate_refine_and_fair_hole on
+// the same hole. Then the same hole pinched at one vertex: faces added, the
+// reported result and whether the hole closed, for all three.
 //
 // Usage: hole_fill_bench. The ratio our time / peer time is printed last.
 
@@ -18,6 +18,7 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAFillHole2.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -135,6 +136,20 @@ OurRun FillOurs(CObjTriMesh& mesh)
     return run;
 }
 
+// The same hole through the automatic filler (every hole, by area, no limit).
+OurRun FillAutomatic(const CObjTriMesh& mesh)
+{
+    OurRun run;
+    const auto start = Clock::now();
+    CObjTriMesh filled;
+    CORVAFillHole filler;
+    run.result = filler.FillHoles(mesh, filled, 1, -1.0f, 0);
+    run.seconds = Seconds(start);
+    run.addedFaces = filled.GetNumTriangles() - mesh.GetNumTriangles();
+    run.openEdges = OpenEdges(filled);
+    return run;
+}
+
 #ifdef ORVENA_HAVE_CGAL
 using Kernel = CGAL::Simple_cartesian<double>;
 using SMesh = CGAL::Surface_mesh<Kernel::Point_3>;
@@ -210,6 +225,10 @@ int main()
     std::printf("FillOneHole: border %d points, result %d, %d faces added, %d open edges left  %8.3f s  peak %.0f MB\n",
                 our.borderPoints, our.result, our.addedFaces, our.openEdges, our.seconds, ourPeak);
 
+    const OurRun automatic = FillAutomatic(holed);
+    std::printf("CORVAFillHole::FillHoles: result %d, %d faces added, %d open edges left  %8.3f s  peak %.0f MB\n",
+                automatic.result, automatic.addedFaces, automatic.openEdges, automatic.seconds, PeakMb());
+
     CObjTriMesh pinched(holed);
     PinchHole(pinched);
     CObjTriMesh oursPinched(pinched);
@@ -219,6 +238,10 @@ int main()
                 ourPinch.addedFaces, ourPinch.openEdges == 0 ? "closed" : "open", ourPinch.seconds);
     if (ourPinch.result == 0 && ourPinch.openEdges != 0)
         std::printf("pinched, FillOneHole: REPORTED SUCCESS ON AN OPEN HOLE\n");
+    const OurRun automaticPinch = FillAutomatic(pinched);
+    std::printf("pinched, CORVAFillHole::FillHoles: result %d, %d faces added, hole %s  %8.3f s\n",
+                automaticPinch.result, automaticPinch.addedFaces, automaticPinch.openEdges == 0 ? "closed" : "open",
+                automaticPinch.seconds);
 
 #ifdef ORVENA_HAVE_CGAL
     const PeerRun peer = FillPeer(holed);
@@ -230,6 +253,7 @@ int main()
     std::printf("pinched, CGAL: %d faces not representable, success %d, %d faces added, hole %s  %8.3f s\n",
                 peerPinch.skippedFaces, peerPinch.success ? 1 : 0, peerPinch.addedFaces,
                 peerPinch.borderHalfedges == 0 ? "closed" : "open", peerPinch.seconds);
+    std::printf("ratio CORVAFillHole::FillHoles / CGAL time: %.3f\n", automatic.seconds / peer.seconds);
     std::printf("ratio FillOneHole / CGAL time: %.3f\n", our.seconds / peer.seconds);
 #else
     std::printf("CGAL not available: no ratio\n");

@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
+#include "CgalSupport.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAFillHole.h"
 #include "objects/CORVAMeshEdges.h"
@@ -231,15 +232,7 @@ struct PeerRun {
 PeerRun FillPeer(const CObjTriMesh& mesh)
 {
     PeerRun run;
-    SMesh sm;
-    std::vector<SMesh::Vertex_index> vid;
-    vid.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        vid.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        if (sm.add_face(vid[static_cast<size_t>(t.i0)], vid[static_cast<size_t>(t.i1)],
-                        vid[static_cast<size_t>(t.i2)]) == SMesh::null_face())
-            ++run.skippedFaces;
+    SMesh sm = orvena::bench::ToSurfaceMesh<SMesh>(mesh, &run.skippedFaces);
     std::vector<SMesh::Halfedge_index> borders;
     std::set<SMesh::Halfedge_index> seen;
     for (SMesh::Halfedge_index h : sm.halfedges()) {

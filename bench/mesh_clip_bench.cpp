@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CgalSupport.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
@@ -132,21 +133,6 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh)
-{
-    SurfaceMesh sm;
-    sm.reserve(static_cast<SurfaceMesh::size_type>(mesh.m_vPoints.size()),
-               static_cast<SurfaceMesh::size_type>(3 * mesh.m_vTriangles.size()),
-               static_cast<SurfaceMesh::size_type>(mesh.m_vTriangles.size()));
-    std::vector<SurfaceMesh::Vertex_index> v;
-    v.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        sm.add_face(v[static_cast<size_t>(t.i0)], v[static_cast<size_t>(t.i1)], v[static_cast<size_t>(t.i2)]);
-    return sm;
-}
-
 // PMP::clip keeps the negative side of the plane (ax + by + cz + d < 0 is
 // kept): the plane is given with the normal turned so that it keeps our side.
 Kernel::Plane_3 PeerPlane(const Plane& p)
@@ -238,7 +224,7 @@ Ratios RunOne(int triangles)
                 ourSections, kSections / ourSections, ourPieces, ourPoints);
 
 #ifdef ORVENA_HAVE_CGAL
-    const SurfaceMesh sm = ToSurfaceMesh(jaw);
+    const SurfaceMesh sm = orvena::bench::ToSurfaceMesh<SurfaceMesh>(jaw);
     const PeerClip peer = ClipPeer(sm, plane);
     std::printf("CGAL PMP::clip:           %.4f s (%.2f M triangles/s) -> %zu faces, %zu vertices\n", peer.seconds,
                 jaw.GetNumTriangles() / peer.seconds / 1e6, peer.faces, peer.vertices);

@@ -19,6 +19,7 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
+#include "CgalSupport.h"
 #include "mesh/CCastMeshHealing.h"
 #include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMeshFunc.h"
@@ -140,18 +141,6 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh)
-{
-    SurfaceMesh sm;
-    std::vector<SurfaceMesh::Vertex_index> v;
-    v.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        sm.add_face(v[static_cast<size_t>(t.i0)], v[static_cast<size_t>(t.i1)], v[static_cast<size_t>(t.i2)]);
-    return sm;
-}
-
 // The peer's healing; returns the number of holes it filled.
 int PeerHeal(SurfaceMesh& sm, double& selfSeconds, double& partSeconds, double& fillSeconds)
 {
@@ -255,7 +244,7 @@ int main(int argc, char** argv)
     std::printf("peak memory after ours: %.0f MB\n", orvena::bench::PeakMb());
 
 #ifdef ORVENA_HAVE_CGAL
-    SurfaceMesh sm = ToSurfaceMesh(damaged);
+    SurfaceMesh sm = orvena::bench::ToSurfaceMesh<SurfaceMesh>(damaged);
     double selfSeconds = 0.0, partSeconds = 0.0, fillSeconds = 0.0;
     const auto start = Clock::now();
     const int filled = PeerHeal(sm, selfSeconds, partSeconds, fillSeconds);

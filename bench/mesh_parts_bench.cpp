@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CgalSupport.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshParts.h"
@@ -65,20 +66,6 @@ using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh)
-{
-    SurfaceMesh sm;
-    sm.reserve(static_cast<SurfaceMesh::size_type>(mesh.m_vPoints.size()),
-               static_cast<SurfaceMesh::size_type>(3 * mesh.m_vTriangles.size()),
-               static_cast<SurfaceMesh::size_type>(mesh.m_vTriangles.size()));
-    std::vector<SurfaceMesh::Vertex_index> v;
-    v.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        sm.add_face(v[static_cast<size_t>(t.i0)], v[static_cast<size_t>(t.i1)], v[static_cast<size_t>(t.i2)]);
-    return sm;
-}
 #endif
 
 Figures Measure(const CObjTriMesh& jaw)
@@ -136,7 +123,7 @@ Figures Measure(const CObjTriMesh& jaw)
     orvena::objects::SetMeshLoopThreadOverride(0);
 
 #if ORVENA_HAVE_CGAL
-    SurfaceMesh sm = ToSurfaceMesh(jaw);
+    SurfaceMesh sm = orvena::bench::ToSurfaceMesh<SurfaceMesh>(jaw);
     auto fcc = sm.add_property_map<SurfaceMesh::Face_index, std::size_t>("f:cc", 0).first;
     f.peerParts = Best([]() {}, [&]() { f.peerPartCount = PMP::connected_components(sm, fcc); });
     SurfaceMesh copy;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CgalSupport.h"
 #include "analysis/CORVACalcAStar.h"
 #include "analysis/CSliderPLFunc.h"
 #include "core/CORVAMonitor.h"
@@ -254,24 +255,6 @@ using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
 using Graph = boost::graph_traits<SurfaceMesh>;
 using VertexDescriptor = Graph::vertex_descriptor;
 using EdgeDescriptor = Graph::edge_descriptor;
-
-SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh, int& failedFaces)
-{
-    SurfaceMesh sm;
-    sm.reserve(static_cast<SurfaceMesh::size_type>(mesh.m_vPoints.size()),
-               static_cast<SurfaceMesh::size_type>(3 * mesh.m_vTriangles.size()),
-               static_cast<SurfaceMesh::size_type>(mesh.m_vTriangles.size()));
-    std::vector<SurfaceMesh::Vertex_index> v;
-    v.reserve(mesh.m_vPoints.size());
-    for (const CORVAPt& p : mesh.m_vPoints)
-        v.push_back(sm.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
-    failedFaces = 0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        if (sm.add_face(v[static_cast<size_t>(t.i0)], v[static_cast<size_t>(t.i1)], v[static_cast<size_t>(t.i2)]) ==
-            SurfaceMesh::null_face())
-            ++failedFaces;
-    return sm;
-}
 
 // The edge weights of FindPath, from our single-precision positions: the
 // length, or with the cost the length weighted by the vertex entered.
@@ -553,7 +536,7 @@ SizeFigures RunSize(int triangles)
     astar.Initialize(&jaw, CORVACalcAStar::costColour, 0);
 #if ORVENA_HAVE_CGAL
     int failedFaces = 0;
-    const SurfaceMesh sm = ToSurfaceMesh(jaw, failedFaces);
+    const SurfaceMesh sm = orvena::bench::ToSurfaceMesh<SurfaceMesh>(jaw, &failedFaces);
     const SurfaceMesh* peer = failedFaces == 0 ? &sm : nullptr;
     if (failedFaces)
         std::printf("  CGAL Surface_mesh rejected %d faces: no peer\n", failedFaces);

@@ -1,0 +1,36 @@
+#pragma once
+// Our meshes as CGAL surface meshes for the peers of the benchmarks. Only
+// for benchmarks built with orvena_bench_use_cgal.
+
+#include <cstddef>
+#include <vector>
+
+#include "objects/CObjTriMesh.h"
+
+namespace orvena::bench {
+
+// One vertex per point, one face per triangle in order; faces the surface
+// mesh refuses (non-manifold) are counted in *refused when given.
+template <class SurfaceMesh>
+SurfaceMesh ToSurfaceMesh(const CObjTriMesh& mesh, int* refused = nullptr)
+{
+    using Point = typename SurfaceMesh::Point;
+    SurfaceMesh sm;
+    sm.reserve(static_cast<typename SurfaceMesh::size_type>(mesh.m_vPoints.size()),
+               static_cast<typename SurfaceMesh::size_type>(3 * mesh.m_vTriangles.size() / 2),
+               static_cast<typename SurfaceMesh::size_type>(mesh.m_vTriangles.size()));
+    std::vector<typename SurfaceMesh::Vertex_index> v;
+    v.reserve(mesh.m_vPoints.size());
+    for (const CORVAPt& p : mesh.m_vPoints)
+        v.push_back(sm.add_vertex(Point(p.x, p.y, p.z)));
+    int failed = 0;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        if (sm.add_face(v[static_cast<size_t>(t.i0)], v[static_cast<size_t>(t.i1)], v[static_cast<size_t>(t.i2)]) ==
+            SurfaceMesh::null_face())
+            ++failed;
+    if (refused)
+        *refused = failed;
+    return sm;
+}
+
+}   // namespace orvena::bench

@@ -663,4 +663,33 @@ CObjTriMesh MakeSphereWithHoles(float radius, int rings, int capRing)
     });
 }
 
+CObjTriMesh MakeOffsetCopy(const CObjTriMesh& mesh, float distance)
+{
+    CObjTriMesh copy(mesh);
+    for (CORVAPt& p : copy.m_vPoints) {
+        p.x += distance * p.nx;
+        p.y += distance * p.ny;
+        p.z += distance * p.nz;
+    }
+    copy.m_fAverageEdgeLength = -1.0f;
+    copy.DeleteMeshEdges();
+    copy.DeleteMeshGrid();
+    copy.UpdateNormals();
+    copy.ComputeBoundingBox();
+    return copy;
+}
+
+CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments)
+{
+    CObjTriMesh mesh = MakeTube(radius, length, rings, segments);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float scale = 1.0f + p.z / length;
+        p.x *= scale;
+        p.y *= scale;
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
 }   // namespace orvena::test

@@ -187,4 +187,15 @@ CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size);
 // capRing 10 a cap of 15 degrees with cells 8 times as high as wide.
 CObjTriMesh MakeSphereWithHoles(float radius = 1.0f, int rings = 250, int capRing = 50);
 
+// A copy of the mesh with every vertex moved `distance` along its vertex
+// normal (same triangles, same orientation), normals and box recomputed: an
+// offset skin for stitching. The mesh's vertex normals must be current.
+CObjTriMesh MakeOffsetCopy(const CObjTriMesh& mesh, float distance);
+
+// MakeTube(radius, length, rings, segments) widened towards its top: circle k
+// has radius radius · (1 + k / rings), so the top loop (z = length) spans
+// four times the x-y box area of the bottom loop. Outward normals, two
+// boundary loops of `segments` points.
+CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments);
+
 }   // namespace orvena::test

@@ -117,6 +117,7 @@ void RegisterStandardDialogs()
     });
     RegisterFitCurveDialogs();
     RegisterAnalysisDialogs();
+    RegisterStitchDialogs();
     RegisterDialog(dlg::ClipMeshTemplate, [](DialogModel& m, QWidget* parent) {
         CClipMeshDlg d(parent);
         float* const members[6] = {&d.centerX, &d.centerY, &d.centerZ, &d.normalX, &d.normalY, &d.normalZ};

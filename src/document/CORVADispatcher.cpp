@@ -15,6 +15,7 @@
 #include "mesh/CORVAMeshPoints.h"
 #include "mesh/CORVAMeshPolygon.h"
 #include "mesh/CORVAMeshingDelaunay.h"
+#include "mesh/CORVAStitchMeshes.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -161,6 +162,14 @@ std::map<int, Binding> BuiltInBindings()
                                        CORVAMeshFunc().MergeMeshesCommand(doc.m_Selection1);
                                },
                                true};
+    // Stitching needs two objects; with fewer it returns before the redraw.
+    table[cmd::StitchMeshes] = {[](CORVADoc& doc) {
+                                    if (doc.m_Selection1.size() < 2)
+                                        return;
+                                    CORVAStitchMeshes().OnStitchMeshes(doc.m_Selection1);
+                                    doc.UpdateAllViews(1);
+                                },
+                                false};
     table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
     table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
                                             CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);

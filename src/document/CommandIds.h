@@ -72,6 +72,7 @@ constexpr int ClearSingleVertexConnections = 33258;
 constexpr int SplitMeshes = 32970;
 constexpr int InvertNormals = 32986;
 constexpr int MergeMeshes = 33074;
+constexpr int StitchMeshes = 33320;
 constexpr int AlignNormals = 33275;
 constexpr int RemoveMultiEdges = 33548;
 constexpr int RemoveSmallParts = 33445;

@@ -133,6 +133,33 @@ TEST_F(DispatchTest, MergeMeshesRunsOnlyWithMoreThanOneSelectedObject)
     EXPECT_TRUE(CORVADispatcher::IsRegistered(cmd::InvertNormals));
 }
 
+TEST_F(DispatchTest, StitchNeedsTwoObjectsAndRedrawsOnlyWhenItRan)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* first = new CObjTriMesh(orvena::test::MakeHemisphere(8, 16, 4.0f));
+    auto* second = new CObjTriMesh(orvena::test::MakeCube());
+    auto* third = new CObjTriMesh(orvena::test::MakeTetrahedron());
+    doc.AddObject(nullptr, first, 0);
+    doc.AddObject(nullptr, second, 0);
+    doc.AddObject(nullptr, third, 0);
+    Run(cmd::StitchMeshes, {first});   // at once: no dialog, no message, no redraw
+    EXPECT_TRUE(views.hints.empty());
+    EXPECT_TRUE(services.ui.Done());
+
+    services.ui.ExpectMessage("Please select just 2 objects!");
+    Run(cmd::StitchMeshes, {first, second, third});
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+    // A closed second mesh has no border to join.
+    services.ui.ExpectDialog(410, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Stitch Meshes");
+        return true;
+    });
+    services.ui.ExpectMessage("Stitching failed!");
+    Run(cmd::StitchMeshes, {first, second});
+    EXPECT_EQ(doc.m_Objects.GetCount(), 3);
+    EXPECT_TRUE(services.ui.Done());
+}
+
 TEST_F(DispatchTest, AlignViewLooksAlongTheFirstSelectedLine)
 {
     CORVAView view;

@@ -142,8 +142,30 @@ TEST(CORVAStitchMeshes, AStraightStitchListsBothBordersAndFairsTheAddedPoints)
         const CORVAPt& b = out.m_vPoints[stitcher.FirstBorderIndices[(i + 1) % 32]];
         EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), 2.0f * Radius * std::sin(3.14159265f / 32.0f), 1e-3f);
     }
-    // The refined band added points; fairing leaves them inside the gap.
+    // The refined band added points.
     EXPECT_GT(out.GetNumPoints(), nA + nB);
+
+    // Both domes meet their rims vertically: faired, the band sags below the
+    // rims' plane as a smooth continuation of the two walls; unfaired it stays
+    // in the plane.
+    for (bool fair : {false, true}) {
+        CObjTriMesh a(inner), b(outer);
+        CObjPtCloud borderA, borderB;
+        ASSERT_EQ(CORVAMeshFunc().GetLongestMeshBoundary(a, borderA), 0);
+        ASSERT_EQ(CORVAMeshFunc().GetLongestMeshBoundary(b, borderB), 0);
+        CORVAStitchMeshes joiner;
+        ASSERT_EQ(joiner.ConnectBorderCurves(a, b, borderA, borderB, fair), 0);
+        ASSERT_GT(b.GetNumPoints(), nA + nB);
+        double sumZ = 0.0;
+        for (int v = nA + nB; v < b.GetNumPoints(); ++v)
+            sumZ += b.m_vPoints[v].z;
+        const double meanZ = sumZ / (b.GetNumPoints() - nA - nB);
+        if (fair)
+            EXPECT_LT(meanZ, -0.15);
+        else
+            EXPECT_GT(meanZ, -0.05);
+        ExpectClosedOrientedShell(b, fair ? "faired" : "not faired");
+    }
 
     // out may be the second mesh itself: the same result in place.
     CObjTriMesh inPlace(outer), firstAgain(inner);
@@ -270,23 +292,32 @@ TEST(CORVAStitchMeshes, StitchByClippingJoinsTwoLoopPairsLargestWithLargest)
     EXPECT_EQ(CORVAStitchMeshes().StitchByClipping(dome, second, domeOut), -1);
 }
 
-TEST(CORVAStitchMeshes, SolveFairingKeepsTheShellClosedAndTheBandInTheGap)
+TEST(CORVAStitchMeshes, SolveFairingBendsTheBandIntoTheWallsOfBothMeshes)
 {
+    // Without the later vertex fairing, the band's own solve decides: its
+    // seam rings come from the two domes, whose walls meet the rims
+    // vertically, so the faired band sags below the rims' plane.
     const CObjTriMesh inner = Dome();
     const CObjTriMesh outer = MakeOffsetCopy(inner, Offset);
-    CObjTriMesh first(inner), second(outer), out;
+    const int added = inner.GetNumPoints() + outer.GetNumPoints();
+    CObjTriMesh first(inner), second(outer);
+    CObjPtCloud firstBorder, secondBorder;
+    ASSERT_EQ(CORVAMeshFunc().GetLongestMeshBoundary(first, firstBorder), 0);
+    ASSERT_EQ(CORVAMeshFunc().GetLongestMeshBoundary(second, secondBorder), 0);
     CORVAStitchMeshes stitcher;
     stitcher.SolveFairing = true;
-    ASSERT_EQ(stitcher.Stitch(first, second, out, 0, 0.0f, CORVAStitchMeshes::TypeStraight), 0);
-    ExpectClosedOrientedShell(out, "solve fairing");
-    const int added = inner.GetNumPoints() + outer.GetNumPoints();
-    ASSERT_GT(out.GetNumPoints(), added);
-    for (int v = added; v < out.GetNumPoints(); ++v) {
-        const CORVAPt& p = out.m_vPoints[v];
+    ASSERT_EQ(stitcher.ConnectBorderCurves(first, second, firstBorder, secondBorder, false), 0);
+    ExpectClosedOrientedShell(second, "solve fairing");
+    ASSERT_GT(second.GetNumPoints(), added);
+    double sumZ = 0.0;
+    for (int v = added; v < second.GetNumPoints(); ++v) {
+        const CORVAPt& p = second.m_vPoints[v];
         EXPECT_TRUE(std::isfinite(p.x) && RadialDistance(p) > Radius - 0.3f &&
-                    RadialDistance(p) < Radius + Offset + 0.3f && std::fabs(p.z) < 0.5f)
+                    RadialDistance(p) < Radius + Offset + 0.3f && p.z < 0.1f && p.z > -Offset)
             << v << " at " << p.x << ", " << p.y << ", " << p.z;
+        sumZ += p.z;
     }
+    EXPECT_LT(sumZ / (second.GetNumPoints() - added), -0.15);
 }
 
 TEST(CORVAStitchMeshes, RingWeightsAreInverseDistances)

@@ -23,6 +23,7 @@
 #include "platform/DialogModel.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -110,6 +111,20 @@ TEST(CORVAStitchMeshes, EveryTypeJoinsASurfaceAndItsOffsetIntoOneOrientedShell)
                 << what << " vertex " << v << " at " << p.x << ", " << p.y << ", " << p.z;
         }
     }
+}
+
+TEST(CORVAStitchMeshes, TheJawAndItsOffsetSkinBecomeOneShell)
+{
+    // As the tray core joins a spacer surface and its offset: the synthetic
+    // jaw (one ragged border) and its copy 0.5 mm out along the normals.
+    const CObjTriMesh jaw = MakeSyntheticJaw(20000);
+    const CObjTriMesh skin = MakeOffsetCopy(jaw, 0.5f);
+    CObjTriMesh first(jaw), second(skin), out;
+    CORVAStitchMeshes stitcher;
+    ASSERT_EQ(stitcher.Stitch(first, second, out, 0, 0.0f, CORVAStitchMeshes::TypeStraight), 0);
+    ExpectClosedOrientedShell(out, "jaw");
+    EXPECT_EQ(stitcher.FirstBorderIndices.size(), stitcher.SecondBorderIndices.size());
+    EXPECT_GT(Volume(out), 0.0f);
 }
 
 TEST(CORVAStitchMeshes, AStraightStitchListsBothBordersAndFairsTheAddedPoints)

@@ -15,6 +15,7 @@
 #include "mesh/CORVAMeshPoints.h"
 #include "mesh/CORVAMeshPolygon.h"
 #include "mesh/CORVAMeshingDelaunay.h"
+#include "mesh/CORVAMeshingStructured.h"
 #include "mesh/CORVAStitchMeshes.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
@@ -198,6 +199,14 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::MeshPolylinesBestWeight, {"Select 2nd Curve", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAMWTriangulation().OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // With fewer than two objects there is nothing to join and no redraw.
+    table[cmd::MeshPolylines] = {[](CORVADoc& doc) {
+                                     if (doc.m_Selection1.size() < 2)
+                                         return;
+                                     CORVAMeshingStructured().OnMeshPolylines(doc.m_Selection1);
+                                     doc.UpdateAllViews(1);
+                                 },
+                                 false};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -104,5 +104,7 @@ constexpr int FitToleranceSplineCurve = 32878;
 constexpr int Remeshing = 33583;
 // Band between two closed polylines by best-weight filling ("Mesh Polylines").
 constexpr int MeshPolylinesBestWeight = 33581;
+// Band between two or three selected closed polylines ("Mesh Polylines").
+constexpr int MeshPolylines = 33321;
 
 }   // namespace orvena::document::cmd

@@ -17,6 +17,38 @@ class CORVAObject;
 
 class CORVAMeshingStructured : public CORVABase {
 public:
+    // Predecessors are stored in 16 bits, which bounds the pairing's indices.
+    static constexpr int MaxOpenPoints = 32767;
+    static constexpr int MaxClosedPoints = 32766;
+    // Start pairs tried for closed loops.
+    static constexpr int ClosedCandidates = 20;
+
+    // Least path costs of the pairing: rows x columns entries, entry (i, j)
+    // at position i + j x rows (i indexes polyline A, j polyline B). A new
+    // matrix has every cost -1 and every predecessor 0.
+    class CCostMatrix {
+    public:
+        struct Entry {
+            float cost = -1.0f;
+            int16_t predA = 0;
+            int16_t predB = 0;
+        };
+        static_assert(sizeof(Entry) == 8);
+
+        CCostMatrix(int rows, int columns);
+
+        Entry& At(int i, int j) { return m_vEntries[static_cast<size_t>(i) + static_cast<size_t>(j) * m_nRows]; }
+        const Entry& At(int i, int j) const
+        {
+            return m_vEntries[static_cast<size_t>(i) + static_cast<size_t>(j) * m_nRows];
+        }
+        size_t SizeInBytes() const { return m_vEntries.size() * sizeof(Entry); }
+
+        std::vector<Entry> m_vEntries;
+        int32_t m_nRows = 0;
+        int32_t m_nColumns = 0;
+    };
+
     CORVAMeshingStructured();
     ~CORVAMeshingStructured() override;
 
@@ -27,4 +59,46 @@ public:
     int MeshBetweenPolylines(CObjPtCloud& a, CObjPtCloud& b, CObjTriMesh& out, uint8_t closed, uint8_t debug);
     // The bands a-b and b-c in one mesh in which b's points appear once.
     int MeshThreePolylines(CObjPtCloud& a, CObjPtCloud& b, CObjPtCloud& c, CObjTriMesh& out, uint8_t closed);
+
+    // ---- band meshing ----------------------------------------------------------------------
+
+    // Command "Mesh Polylines": one band mesh from two or three selected
+    // polylines (closed loops); any other count fails with a message.
+    void OnMeshPolylines(const std::vector<CORVAObject*>& selection);
+
+    // Two polylines go to MeshBetweenPolylines, three to MeshThreePolylines,
+    // any other count returns -1.
+    int MeshPolylines(const std::vector<CObjPtCloud*>& polylines, CObjTriMesh& out, uint8_t closed);
+    // The points of all polylines as vertices (each point's output index
+    // left in its tag), then the band between each neighbouring pair.
+    int MeshPolylineSequence(const std::vector<CObjPtCloud*>& polylines, CObjTriMesh& out, uint8_t closed,
+                             uint8_t showProgress);
+
+    // Normal of every point: the unit direction from its predecessor to its
+    // successor (the ends of an open polyline use themselves).
+    void SetTangentNormals(CObjPtCloud& polyline, uint8_t closed);
+    // Least-cost monotone pairing of two open polylines from (0, 0) to
+    // (na - 1, nb - 1) in m (at least na x nb); the pairs are appended to
+    // path as (index in a, index in b). Returns the path's cost.
+    float FindOpenCorrespondence(const CObjPtCloud& a, const CObjPtCloud& b, CCostMatrix& m,
+                                 std::vector<int32_t>& path);
+    // Pairing of two closed loops: the cheapest of up to 20 start pairs; the
+    // path starts and ends at the chosen pair. Returns its cost, -1 on failure.
+    float FindClosedCorrespondence(const CObjPtCloud& a, const CObjPtCloud& b, std::vector<int32_t>& path);
+    // The older closed pairing over every rotation of b.
+    float FindClosedCorrespondenceAllShifts(const CObjPtCloud& a, const CObjPtCloud& b, std::vector<int32_t>& path);
+    // One triangle per step of the path, appended to out.
+    void BuildBandTriangles(const CObjPtCloud& a, const CObjPtCloud& b, const std::vector<int32_t>& path,
+                            uint8_t closed, CObjTriMesh& out);
+    // Start indices in a closed loop of `count` points that the closed
+    // pairing tries: every point up to 20, else 20 evenly spaced ones.
+    static std::vector<int> ClosedStartIndices(int count);
+
+    // Whether a polyline can be paired: 1 to MaxOpenPoints (MaxClosedPoints
+    // when closed) points, all coordinates finite.
+    static bool CanMesh(const CObjPtCloud& polyline, uint8_t closed);
+
+private:
+    // Index of the point of b nearest to p; the first of equally near wins.
+    static int NearestPointIndex(const CObjPtCloud& b, float x, float y, float z);
 };

@@ -244,6 +244,34 @@ TEST(FlipToDelaunay, FlippedTrianglesGetTheirNormalsAndPointsKeepTheirData)
     }
 }
 
+TEST(FlipToDelaunay, IrregularTopologyIsLeftAloneWhereItCannotBeSwapped)
+{
+    // Edges of three triangles, bow-tie vertices and neighbours of opposite
+    // orientation have no quad to swap; the rest of each mesh may change.
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+    };
+    Case cases[] = {
+        {"three triangles on one edge", MakeThreeTrianglesOnOneEdge()},
+        {"bow-tie fans", MakeBowTieFan(4)},
+        {"sphere with a turned region", MakeSphereFlipped300Against100()},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeshCheck before = CheckMesh(c.mesh);
+        CObjTriMesh result;
+        CORVADelaunay delaunay;
+        EXPECT_GE(delaunay.FlipToDelaunay(c.mesh, 0, result), 0);
+        EXPECT_EQ(result.GetNumTriangles(), c.mesh.GetNumTriangles());
+        EXPECT_EQ(SortedPositions(result), SortedPositions(c.mesh));
+        const MeshCheck after = CheckMesh(result);
+        EXPECT_EQ(after.nonManifoldEdges, before.nonManifoldEdges) << after.Describe();
+        EXPECT_EQ(after.boundaryEdges, before.boundaryEdges) << after.Describe();
+        EXPECT_EQ(after.vertexManifold, before.vertexManifold) << after.Describe();
+    }
+}
+
 // ---- legality ---------------------------------------------------------------------------
 
 // For every quad exactly one of its two diagonals is legal, whichever corner

@@ -8,6 +8,7 @@
 #include "core/Hooks.h"
 #include "document/CommandIds.h"
 #include "fitting/CORVASplineFunc.h"
+#include "mesh/CORVADelaunay.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMWTriangulation.h"
@@ -134,6 +135,7 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
     table[cmd::RepairMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().RepairMeshCommand(doc.m_Selection1); }, true};
+    table[cmd::Delaunay] = {[](CORVADoc& doc) { CORVADelaunay().OnDelaunay(doc.m_Selection1); }, true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};

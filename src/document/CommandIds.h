@@ -89,6 +89,8 @@ constexpr int FillSmallHoles = 33434;
 // Closes the holes up to an area of every selected mesh into a new mesh.
 constexpr int FillHolesAutomated = 33279;
 constexpr int RepairMesh = 33550;
+// Swaps diagonals of the selected meshes until their inner edges are legal ("Delaunay").
+constexpr int Delaunay = 33557;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;
 constexpr int FitSplineCurve = 33593;

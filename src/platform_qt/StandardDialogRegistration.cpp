@@ -4,6 +4,7 @@
 
 #include "platform/StandardDialogs.h"
 #include "platform_qt/CClipMeshDlg.h"
+#include "platform_qt/CDelaunayForm.h"
 #include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
 #include "platform_qt/CPreProcessPixelArrayDlg.h"
@@ -129,6 +130,16 @@ void RegisterStandardDialogs()
             return false;
         for (int k = 0; k < 6; ++k)
             m.SetFloat(ids[k], *members[k]);
+        return true;
+    });
+    RegisterDialog(dlg::DelaunayTemplate, [](DialogModel& m, QWidget* parent) {
+        CDelaunayForm d(parent);
+        d.method = m.GetChoice(dlg::DelaunayMaxMinAngle);
+        d.keepOldData = m.GetBool(dlg::DelaunayKeepOldData) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetChoice(dlg::DelaunayMaxMinAngle, d.method);
+        m.SetBool(dlg::DelaunayKeepOldData, d.keepOldData != 0);
         return true;
     });
 }

@@ -251,6 +251,83 @@ TEST(CollapseShortEdges, LogsEachRoundAndStopsAfterOneWithoutCollapse)
     EXPECT_EQ(RoundLines(ReadLog(monitor)), "0: collapses: 0\ndeleted 1/3 border tris having small height\n");
 }
 
+// Progress above 0 shows 10 · progress per mille; 0 and -1 leave the bar alone.
+TEST(CollapseShortEdges, ShowsProgressOnlyWhenAsked)
+{
+    for (const auto& [progress, shown] :
+         std::vector<std::pair<int, std::vector<int>>>{{-1, {}}, {0, {}}, {37, {370}}}) {
+        orvena::platform::testing::TestServices services;
+        CObjTriMesh out;
+        CORVACollapseEdge collapser;
+        ASSERT_EQ(collapser.CollapseShortEdges(InnerEdgeHalf(), out, 0.5f, 0, progress), 0);
+        EXPECT_EQ(services.status.Progress(), shown) << "progress " << progress;
+    }
+}
+
+// ---- the two shape guards of a move ------------------------------------------------------
+
+// MakeGrid(2, 2) with its centre vertex 4 at (cx, cy), prepared as the work
+// mesh of a collapser (a negative length collapses nothing). Triangle 0 is
+// (0, 1, 4); its edge 1 -> 4 (code 1) has the twin in triangle 3 (1, 5, 4).
+void PrepareCentreGrid(CORVACollapseEdge& collapser, float cx, float cy)
+{
+    CObjTriMesh mesh = MakeGrid(2, 2);
+    mesh.m_vPoints[4].x = cx;
+    mesh.m_vPoints[4].y = cy;
+    CObjTriMesh out;
+    ASSERT_EQ(collapser.CollapseShortEdges(mesh, out, -1.0f, 0, -1), 0);
+}
+
+struct MoveCase {
+    const char* name;
+    float cx, cy;            // centre vertex before the move
+    float target[3];         // where it would go
+    int32_t removedT = -1;   // a triangle the collapse removes (skipped)
+    int expect;
+};
+
+class DegeneracyCases : public ::testing::TestWithParam<MoveCase> {};
+
+// Triangle 0 = (0, 1, 4) with vertex 4 moved.
+TEST_P(DegeneracyCases, RefusesOnlyThinTrianglesThatGetNoBetter)
+{
+    const MoveCase& c = GetParam();
+    CORVACollapseEdge collapser;
+    PrepareCentreGrid(collapser, c.cx, c.cy);
+    EXPECT_EQ(collapser.WouldDegenerate(2, 4, c.target, c.removedT, -1), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collapse, DegeneracyCases,
+    ::testing::Values(MoveCase{"StayingPut", 1.0f, 1.0f, {1.0f, 1.0f, 0.0f}, -1, 0},
+                      MoveCase{"FlattenedOntoItsEdge", 1.0f, 1.0f, {0.5f, 0.005f, 0.0f}, -1, -1},
+                      MoveCase{"RemovedTriangleIsNotTested", 1.0f, 1.0f, {0.5f, 0.005f, 0.0f}, 0, 0},
+                      // Already thin: a better shape passes, a still thinner one does not.
+                      MoveCase{"ThinMadeBetter", 0.5f, 0.005f, {0.5f, 0.008f, 0.0f}, -1, 0},
+                      MoveCase{"ThinMadeWorse", 0.5f, 0.005f, {0.5f, 0.004f, 0.0f}, -1, -1}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+class FoldCases : public ::testing::TestWithParam<MoveCase> {};
+
+// Triangles 0 (0, 1, 4) and 3 (1, 5, 4) across the edge 1-4, vertex 4 moved.
+TEST_P(FoldCases, RefusesNeighboursTurnedAgainstEachOther)
+{
+    const MoveCase& c = GetParam();
+    CORVACollapseEdge collapser;
+    PrepareCentreGrid(collapser, c.cx, c.cy);
+    EXPECT_EQ(collapser.WouldFoldOver(1, 4, c.target, c.removedT, -1), c.expect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collapse, FoldCases,
+    ::testing::Values(MoveCase{"StayingPut", 1.0f, 1.0f, {1.0f, 1.0f, 0.0f}, -1, 0},
+                      // A steep tent: the normals meet at about 0.78 radians.
+                      MoveCase{"LiftedHigh", 1.0f, 1.0f, {1.0f, 1.0f, 5.0f}, -1, 0},
+                      // Past the edge 0-1: triangle 0 turns over, triangle 3 does not.
+                      MoveCase{"PushedAcrossAnEdge", 1.0f, 1.0f, {0.3f, -0.5f, 0.0f}, -1, -1},
+                      MoveCase{"RemovedNeighbourIsNotTested", 1.0f, 1.0f, {0.3f, -0.5f, 0.0f}, 3, 0}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
 // ---- the cut base: a grid cut along a wavy line --------------------------------------
 
 constexpr float CutLength = 0.3f;

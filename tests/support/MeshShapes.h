@@ -198,4 +198,12 @@ CObjTriMesh MakeOffsetCopy(const CObjTriMesh& mesh, float distance);
 // boundary loops of `segments` points.
 CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments);
 
+// MakeGrid(nx, ny), lifted to z = 0.2 sin(x / 2), cut along the wavy line
+// y = ny / 2 + 0.17 + amplitude sin(0.9 x + 0.3) and kept below it: cells the
+// line crosses are cut where it meets their edges (points shared between
+// neighbours), so the cut border has short edges and thin triangles wherever
+// the line passes close to a grid vertex. The line never runs through a
+// vertex. Orientation as MakeGrid (normals towards +z).
+CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude);
+
 }   // namespace orvena::test

@@ -479,7 +479,10 @@ void CORVAMeshingStructured::SetTangentNormals(CObjPtCloud& polyline, uint8_t cl
 float CORVAMeshingStructured::FindOpenCorrespondence(const CObjPtCloud& a, const CObjPtCloud& b, CCostMatrix& m,
                                                      std::vector<int32_t>& path)
 {
-    if (a.GetNumPoints() < 1 || b.GetNumPoints() < 1 || m.m_nRows < a.GetNumPoints() || m.m_nColumns < b.GetNumPoints())
+    // The predecessors are 16-bit.
+    if (a.GetNumPoints() < 1 || b.GetNumPoints() < 1 || a.GetNumPoints() > MaxOpenPoints ||
+        b.GetNumPoints() > MaxOpenPoints || m.m_nRows < a.GetNumPoints() || m.m_nColumns < b.GetNumPoints() ||
+        !AllFinite(a) || !AllFinite(b))
         return -1.0f;
     const float cost = PairOpen(CoordinatesOf(a), CoordinatesOf(b), m, path);
     LogFormatted(m_pMonitor, "Sum cost = %f\n", cost);
@@ -521,7 +524,7 @@ float CORVAMeshingStructured::FindClosedCorrespondence(const CObjPtCloud& a, con
 {
     const int na = a.GetNumPoints();
     const int nb = b.GetNumPoints();
-    if (na < 1 || nb < 1)
+    if (na < 1 || nb < 1 || na > MaxClosedPoints || nb > MaxClosedPoints || !AllFinite(a) || !AllFinite(b))
         return -1.0f;
     const std::vector<int> startsA = ClosedStartIndices(na);
     const int K = static_cast<int>(startsA.size());
@@ -784,7 +787,7 @@ float CORVAMeshingStructured::FindClosedCorrespondenceAllShifts(const CObjPtClou
 {
     const int na = a.GetNumPoints();
     const int nb = b.GetNumPoints();
-    if (na < 1 || nb < 1)
+    if (na < 1 || nb < 1 || na > MaxClosedPoints || nb > MaxClosedPoints || !AllFinite(a) || !AllFinite(b))
         return -1.0f;
     Coordinates loopA;
     RotatedLoop(CoordinatesOf(a), 0, loopA);

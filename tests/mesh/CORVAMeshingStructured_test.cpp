@@ -541,6 +541,14 @@ TEST(MeshBetweenPolylines, RefusesEmptyOversizedAndNonFinitePolylinesLeavingEver
         }
         EXPECT_EQ(out.GetNumPoints(), 1);
         EXPECT_EQ(out.GetNumTriangles(), 0);
+        Path path;
+        if (c.closed) {
+            EXPECT_EQ(CORVAMeshingStructured().FindClosedCorrespondence(a, b, path), -1.0f);
+        } else if (c.na <= 32768 && c.nb <= 32768) {
+            CORVAMeshingStructured::CCostMatrix matrix(std::max(c.na, 1), std::max(c.nb, 1));
+            EXPECT_EQ(CORVAMeshingStructured().FindOpenCorrespondence(a, b, matrix, path), -1.0f);
+        }
+        EXPECT_TRUE(path.empty());
         for (const CObjPtCloud* cloud : {&a, &b})
             for (const CORVAPt& p : cloud->m_vPoints)
                 EXPECT_EQ(p.nz, 2.0f);

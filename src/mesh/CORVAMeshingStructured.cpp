@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -39,6 +40,74 @@ int PairingThreads(int tasks)
 // Matrices from this size on ask for huge pages of this size.
 constexpr size_t HugePageThreshold = size_t{4} << 20;
 constexpr size_t HugePageBytes = size_t{2} << 20;
+
+size_t RoundToHugePages(size_t bytes) { return (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes; }
+
+// Released large matrix blocks, each of a whole number of huge pages.
+class BlockPool {
+public:
+    ~BlockPool()
+    {
+        for (const Block& block : m_blocks)
+            std::free(block.data);
+    }
+
+    // The smallest kept block that holds `bytes` without wasting more than
+    // its size again, or null.
+    void* Take(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t best = m_blocks.size();
+        for (size_t k = 0; k < m_blocks.size(); ++k)
+            if (m_blocks[k].bytes >= bytes && m_blocks[k].bytes <= 2 * bytes &&
+                (best == m_blocks.size() || m_blocks[k].bytes < m_blocks[best].bytes))
+                best = k;
+        if (best == m_blocks.size())
+            return nullptr;
+        void* data = m_blocks[best].data;
+        m_total -= m_blocks[best].bytes;
+        m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(best));
+        return data;
+    }
+
+    // Keeps the block while the pool has room; its pages may be reclaimed
+    // by the system until it is taken again (contents then undefined).
+    bool Keep(void* data, size_t bytes) noexcept
+    {
+        try {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_total + bytes > CostMatrix::PoolBytes)
+                return false;
+            m_blocks.push_back({data, bytes});
+            m_total += bytes;
+        } catch (...) {
+            return false;
+        }
+        madvise(data, bytes, MADV_FREE);
+        return true;
+    }
+
+    size_t Bytes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_total;
+    }
+
+private:
+    struct Block {
+        void* data;
+        size_t bytes;
+    };
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    size_t m_total = 0;
+};
+
+BlockPool& MatrixPool()
+{
+    static BlockPool pool;
+    return pool;
+}
 
 // Below this many matrix entries a closed pairing's candidates cost less than
 // waking a thread for them.
@@ -385,7 +454,9 @@ void LogFormatted(CORVAMonitor* monitor, const char* format, double value)
 void* CORVAMeshingStructured::CCostMatrix::AllocateBytes(size_t bytes)
 {
     if (bytes >= HugePageThreshold) {
-        const size_t rounded = (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+        const size_t rounded = RoundToHugePages(bytes);
+        if (void* p = MatrixPool().Take(rounded))
+            return p;
         if (void* p = std::aligned_alloc(HugePageBytes, rounded)) {
             madvise(p, rounded, MADV_HUGEPAGE);   // advice only: small pages serve as well
             return p;
@@ -397,7 +468,14 @@ void* CORVAMeshingStructured::CCostMatrix::AllocateBytes(size_t bytes)
     throw std::bad_alloc();
 }
 
-void CORVAMeshingStructured::CCostMatrix::FreeBytes(void* p) noexcept { std::free(p); }
+void CORVAMeshingStructured::CCostMatrix::FreeBytes(void* p, size_t bytes) noexcept
+{
+    if (p && bytes >= HugePageThreshold && MatrixPool().Keep(p, RoundToHugePages(bytes)))
+        return;
+    std::free(p);
+}
+
+size_t CORVAMeshingStructured::CCostMatrix::PooledBytes() { return MatrixPool().Bytes(); }
 
 CORVAMeshingStructured::CCostMatrix::CCostMatrix(int rows, int columns, Unset)
     : m_nRows(std::max(rows, 0)), m_nColumns(std::max(columns, 0))

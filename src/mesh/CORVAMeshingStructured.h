@@ -41,6 +41,10 @@ public:
         // Storage of the entries: large matrices on huge pages where the
         // system grants them (a 2,000-point pairing touches 32 MB), and no
         // zero fill of its own, so that a matrix costs one pass to set up.
+        // Released large blocks are kept for the next matrices, up to
+        // PoolBytes in all, as pages the system may take back at any time
+        // (MADV_FREE): fresh pages cost far more to fault in than a pairing
+        // costs to fill, most of all when many threads fault at once.
         template <class T>
         struct Allocator {
             using value_type = T;
@@ -50,7 +54,7 @@ public:
             {
             }
             T* allocate(size_t n) { return static_cast<T*>(AllocateBytes(n * sizeof(T))); }
-            void deallocate(T* p, size_t) noexcept { FreeBytes(p); }
+            void deallocate(T* p, size_t n) noexcept { FreeBytes(p, n * sizeof(T)); }
             template <class U>
             void construct(U* p) noexcept
             {
@@ -63,8 +67,11 @@ public:
             }
             friend bool operator==(const Allocator&, const Allocator&) { return true; }
         };
+        static constexpr size_t PoolBytes = size_t{512} << 20;
         static void* AllocateBytes(size_t bytes);
-        static void FreeBytes(void* p) noexcept;
+        static void FreeBytes(void* p, size_t bytes) noexcept;
+        // Bytes of released blocks kept for reuse.
+        static size_t PooledBytes();
 
         // Every entry cost -1, predecessors 0.
         CCostMatrix(int rows, int columns);

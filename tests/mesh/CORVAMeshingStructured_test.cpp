@@ -300,6 +300,34 @@ TEST(FindOpenCorrespondence, MatrixEqualsTheRowByRowRecurrenceBitForBitWithEithe
     orvena::mesh::UseBaselinePairingKernel(false);
 }
 
+TEST(CCostMatrix, ANewMatrixIsSetEvenOnAReusedBlockAndReleasedBlocksAreKeptUpToTheCap)
+{
+    using Matrix = CORVAMeshingStructured::CCostMatrix;
+    const size_t before = Matrix::PooledBytes();
+    {
+        Matrix m(1000, 1100);   // 8.4 MB: a pooled size
+        for (auto& e : m.m_vEntries)
+            e = {7.0f, 3, 4};
+    }
+    const size_t kept = Matrix::PooledBytes();
+    EXPECT_GE(kept, before + 1000u * 1100u * 8u);
+    {
+        Matrix m(1000, 1100);
+        EXPECT_EQ(Matrix::PooledBytes(), before);   // the released block serves again
+        int unset = 0;
+        for (const auto& e : m.m_vEntries)
+            unset += e.cost != -1.0f || e.predA != 0 || e.predB != 0;
+        EXPECT_EQ(unset, 0);
+        EXPECT_EQ(m.At(999, 1099).cost, -1.0f);
+    }
+    {
+        // Small matrices never enter the pool.
+        Matrix small(10, 10);
+    }
+    EXPECT_EQ(Matrix::PooledBytes(), kept);
+    EXPECT_LE(Matrix::PooledBytes(), Matrix::PoolBytes);
+}
+
 TEST(FindClosedCorrespondence, TriesEveryPointUpToTwentyElseTwentyEvenlySpacedStarts)
 {
     struct StartCase {

@@ -2,7 +2,8 @@
 // lifted, slightly turned one, both with noise), as the tray core joins its
 // curves: the 20 start pairs' pairings on 1 and on 16 threads. No packaged
 // peer offers this operation, so the goal is absolute: 50 ms on 16 threads.
-// The closed pairing holds one matrix of 2,001 x 2,001 entries per thread.
+// The closed pairing holds one matrix of 2,001 x 2,001 entries per thread;
+// it is also timed alone, without the band's edge tables and normals.
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,30 @@ struct Run {
     double best = 1e9, median = 0.0;
     CObjTriMesh mesh;
 };
+
+// The closed pairing alone: the part that runs in parallel, without the
+// edge tables and normals of the band, whose loops follow the mesh-loop
+// thread rule.
+Run TimePairing(CObjPtCloud& a, CObjPtCloud& b, int threads)
+{
+    orvena::objects::SetMeshLoopThreadOverride(threads);
+    Run run;
+    std::vector<double> times;
+    for (int r = 0; r < kRuns; ++r) {
+        CORVAMeshingStructured meshing;
+        meshing.m_pMonitor = nullptr;
+        std::vector<int32_t> path;
+        const auto start = Clock::now();
+        if (meshing.FindClosedCorrespondence(a, b, path) < 0.0f)
+            std::printf("pairing failed\n");
+        times.push_back(Seconds(start));
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    std::sort(times.begin(), times.end());
+    run.best = times.front();
+    run.median = times[times.size() / 2];
+    return run;
+}
 
 Run Time(CObjPtCloud& a, CObjPtCloud& b, int threads)
 {
@@ -101,9 +126,14 @@ int main()
     const Run one = Time(inner, outer, 1);
     std::printf("1 thread:   best %.1f ms, median %.1f ms, %.1f M entries/s, peak %.1f MB\n", one.best * 1e3,
                 one.median * 1e3, 20.0 * (kPoints + 1.0) * (kPoints + 1.0) / one.best / 1e6, PeakMb());
+    const Run pairOne = TimePairing(inner, outer, 1);
     const Run many = Time(inner, outer, 16);
     std::printf("16 threads: best %.1f ms, median %.1f ms, %.1f M entries/s, peak %.1f MB\n", many.best * 1e3,
                 many.median * 1e3, 20.0 * (kPoints + 1.0) * (kPoints + 1.0) / many.best / 1e6, PeakMb());
+    const Run pairMany = TimePairing(inner, outer, 16);
+    std::printf(
+        "closed pairing alone: 1 thread best %.1f ms, median %.1f ms; 16 threads best %.1f ms, median %.1f ms\n",
+        pairOne.best * 1e3, pairOne.median * 1e3, pairMany.best * 1e3, pairMany.median * 1e3);
     std::printf("band: %d vertices, %d triangles; same for 1 and 16 threads: %s\n", many.mesh.GetNumPoints(),
                 many.mesh.GetNumTriangles(), SameBand(one.mesh, many.mesh) ? "yes" : "NO");
     std::printf("speed-up 16/1: %.2f\n", one.median / many.median);

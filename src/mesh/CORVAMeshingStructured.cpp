@@ -1,13 +1,19 @@
 #include "mesh/CORVAMeshingStructured.h"
 
-#include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -18,6 +24,90 @@
 namespace {
 
 using CostMatrix = CORVAMeshingStructured::CCostMatrix;
+
+std::atomic<bool> g_baselineKernel{false};
+
+// Threads for `tasks` pairings of equal size: the fewest that finish them in
+// as few rounds as one per processor would (20 on 16 processors: 10 threads
+// of two), since every thread holds a matrix of its own.
+int PairingThreads(int tasks)
+{
+    const int processors = std::max(1, orvena::mesh::ProcessorThreads());
+    const int rounds = (tasks + processors - 1) / processors;
+    return std::max(1, (tasks + rounds - 1) / rounds);
+}
+
+// Matrices from this size on ask for huge pages of this size.
+constexpr size_t HugePageThreshold = size_t{4} << 20;
+constexpr size_t HugePageBytes = size_t{2} << 20;
+
+size_t RoundToHugePages(size_t bytes) { return (bytes + HugePageBytes - 1) / HugePageBytes * HugePageBytes; }
+
+// Released large matrix blocks, each of a whole number of huge pages.
+class BlockPool {
+public:
+    ~BlockPool()
+    {
+        for (const Block& block : m_blocks)
+            std::free(block.data);
+    }
+
+    // The smallest kept block that holds `bytes` without wasting more than
+    // its size again, or null.
+    void* Take(size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t best = m_blocks.size();
+        for (size_t k = 0; k < m_blocks.size(); ++k)
+            if (m_blocks[k].bytes >= bytes && m_blocks[k].bytes <= 2 * bytes &&
+                (best == m_blocks.size() || m_blocks[k].bytes < m_blocks[best].bytes))
+                best = k;
+        if (best == m_blocks.size())
+            return nullptr;
+        void* data = m_blocks[best].data;
+        m_total -= m_blocks[best].bytes;
+        m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(best));
+        return data;
+    }
+
+    // Keeps the block while the pool has room; its pages may be reclaimed
+    // by the system until it is taken again (contents then undefined).
+    bool Keep(void* data, size_t bytes) noexcept
+    {
+        try {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_total + bytes > CostMatrix::PoolBytes)
+                return false;
+            m_blocks.push_back({data, bytes});
+            m_total += bytes;
+        } catch (...) {
+            return false;
+        }
+        madvise(data, bytes, MADV_FREE);
+        return true;
+    }
+
+    size_t Bytes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_total;
+    }
+
+private:
+    struct Block {
+        void* data;
+        size_t bytes;
+    };
+    std::mutex m_mutex;
+    std::vector<Block> m_blocks;
+    size_t m_total = 0;
+};
+
+BlockPool& MatrixPool()
+{
+    static BlockPool pool;
+    return pool;
+}
 
 // Below this many matrix entries a closed pairing's candidates cost less than
 // waking a thread for them.
@@ -79,6 +169,241 @@ inline float SquaredDistance(const Coordinates& a, int i, const Coordinates& b, 
     return std::max(dx * dx + dy * dy + dz * dz, 0.0f);
 }
 
+// Column j >= 1 of the pairing matrix from column j - 1, row by row.
+void FillColumn(const Coordinates& a, const Coordinates& b, CostMatrix::Entry* E, size_t rows, int j)
+{
+    const int na = a.Size();
+    CostMatrix::Entry* column = E + static_cast<size_t>(j) * rows;
+    const CostMatrix::Entry* left = column - rows;
+    const int16_t jj = static_cast<int16_t>(j);
+    const int16_t jPrev = static_cast<int16_t>(j - 1);
+    const float bx = b.x[static_cast<size_t>(j)], by = b.y[static_cast<size_t>(j)], bz = b.z[static_cast<size_t>(j)];
+    auto d = [&](int i) {
+        const float dx = a.x[static_cast<size_t>(i)] - bx;
+        const float dy = a.y[static_cast<size_t>(i)] - by;
+        const float dz = a.z[static_cast<size_t>(i)] - bz;
+        return std::max(dx * dx + dy * dy + dz * dz, 0.0f);
+    };
+    float up = left[0].cost + d(0);
+    column[0] = {up, 0, jPrev};
+    for (int i = 1; i < na; ++i) {
+        const float dij = d(i);
+        const float viaA = up + dij;
+        const float viaB = left[i].cost + dij;
+        // A tie goes to the step in b.
+        if (viaB > viaA) {
+            column[i] = {viaA, static_cast<int16_t>(i - 1), jj};
+            up = viaA;
+        } else {
+            column[i] = {viaB, static_cast<int16_t>(i), jPrev};
+            up = viaB;
+        }
+    }
+}
+
+// Vector types of W lanes for the column groups below; U holds W / 2 entries.
+struct Lanes4 {
+    static constexpr int W = 4;
+    typedef float F __attribute__((vector_size(16)));
+    typedef int32_t I __attribute__((vector_size(16)));
+    typedef uint64_t U __attribute__((vector_size(16)));
+};
+struct Lanes8 {
+    static constexpr int W = 8;
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+    typedef uint64_t U __attribute__((vector_size(32)));
+};
+
+// Columns j0 .. j0 + L - 1 at once (L = G vectors of W lanes), one lane per
+// column. Within a column each entry waits for the one above it, so a single
+// column runs at the latency of that chain; skewed by one row per lane (lane
+// l at row s - l in step s), the entry to the left of lane l's is lane l - 1's
+// result of the step before, and the L chains advance together, the G
+// vectors' chains overlapping. Every entry is computed by exactly the
+// operations of FillColumn, so the matrix is the same bit for bit (the
+// cheaper of viaA and viaB is their minimum, ties to viaB). Where all lanes
+// are inside the column, W / 2 steps are gathered and turned so that each
+// lane writes its W / 2 consecutive entries with one store.
+// R* hold a's coordinates reversed and padded: a[i] = R[pad - i].
+template <class V, int G>
+__attribute__((always_inline)) inline void FillColumnGroup(const float* RX, const float* RY, const float* RZ, int pad,
+                                                           const Coordinates& b, CostMatrix::Entry* E, size_t rows,
+                                                           int na, int j0)
+{
+    using F = typename V::F;
+    using I = typename V::I;
+    using U = typename V::U;
+    constexpr int W = V::W;
+    constexpr int T = W / 2;
+    constexpr int L = G * W;
+    F bx[G], by[G], bz[G];
+    I lane[G], column[G];
+    I shift, low, high;
+    for (int k = 0; k < W; ++k) {
+        shift[k] = k == 0 ? 2 * W - 1 : k - 1;   // lane 0 from the last lane of the second operand
+        // Interleaving cost and predecessors gives the 8-byte entries.
+        low[k] = k % 2 == 0 ? k / 2 : W + k / 2;
+        high[k] = low[k] + T;
+    }
+    const F zero = F{} + 0.0f;
+    const F infinity = zero + std::numeric_limits<float>::infinity();
+    // Lane l's entry of row i lies at base[l] + i.
+    CostMatrix::Entry* base[L];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        std::memcpy(&bx[g], b.x.data() + j0 + g * W, sizeof(F));
+        std::memcpy(&by[g], b.y.data() + j0 + g * W, sizeof(F));
+        std::memcpy(&bz[g], b.z.data() + j0 + g * W, sizeof(F));
+        for (int k = 0; k < W; ++k)
+            lane[g][k] = g * W + k;
+        column[g] = lane[g] + j0;
+    }
+    for (int l = 0; l < L; ++l)
+        base[l] = E + static_cast<size_t>(j0 + l) * rows;
+    const CostMatrix::Entry* leftColumn = E + static_cast<size_t>(j0 - 1) * rows;
+
+    F previous[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g)
+        previous[g] = infinity;
+    // One step: the entries of every lane, as W / 2 entries in lo and hi per vector.
+    auto step = [&](int s, U* lo, U* hi) __attribute__((always_inline))
+    {
+        F cost[G];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            F ax, ay, az;
+            std::memcpy(&ax, RX + (pad - s + g * W), sizeof(F));
+            std::memcpy(&ay, RY + (pad - s + g * W), sizeof(F));
+            std::memcpy(&az, RZ + (pad - s + g * W), sizeof(F));
+            const F dx = ax - bx[g];
+            const F dy = ay - by[g];
+            const F dz = az - bz[g];
+            F d = dx * dx + dy * dy + dz * dz;
+            d = d < zero ? zero : d;
+            const F before = g == 0 ? zero + (s < na ? leftColumn[s].cost : 0.0f) : previous[g - 1];
+            const F left = __builtin_shuffle(previous[g], before, shift);
+            const F viaA = previous[g] + d;
+            const F viaB = left + d;
+            const I stepA = viaB > viaA;   // -1 where the step is in a
+            cost[g] = viaA < viaB ? viaA : viaB;
+            if (s < L - 1)
+                cost[g] = lane[g] > s ? infinity : cost[g];   // lanes not at row 0 yet
+            const I predA = (s - lane[g]) + stepA;
+            const I predB = column[g] - 1 - stepA;
+            const I packed = (predA & 0xFFFF) | (predB << 16);
+            I bits;
+            std::memcpy(&bits, &cost[g], sizeof(I));
+            const I first = __builtin_shuffle(bits, packed, low);
+            const I second = __builtin_shuffle(bits, packed, high);
+            std::memcpy(&lo[g], &first, sizeof(U));
+            std::memcpy(&hi[g], &second, sizeof(U));
+        }
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            previous[g] = cost[g];
+    };
+    auto storeLanes = [&](int s, const U* lo, const U* hi) __attribute__((always_inline))
+    {
+        const int lLo = std::max(0, s - na + 1);
+        const int lHi = std::min(L - 1, s);
+        for (int l = lLo; l <= lHi; ++l) {
+            const int g = l / W, k = l % W;
+            const uint64_t entry = k < T ? lo[g][k] : hi[g][k - T];
+            std::memcpy(base[l] + (s - l), &entry, sizeof(entry));
+        }
+    };
+
+    int s = 0;
+    for (; s < L - 1 && s < na + L - 1; ++s) {
+        U lo[G], hi[G];
+        step(s, lo, hi);
+        storeLanes(s, lo, hi);
+    }
+    // Blocks of T steps in which every lane is inside the column.
+    for (; s + T - 1 <= na - 1; s += T) {
+        U lo[T][G], hi[T][G];
+#pragma GCC unroll 8
+        for (int t = 0; t < T; ++t)
+            step(s + t, lo[t], hi[t]);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            U out[W];
+            if constexpr (T == 2) {
+                out[0] = __builtin_shuffle(lo[0][g], lo[1][g], U{0, 2});
+                out[1] = __builtin_shuffle(lo[0][g], lo[1][g], U{1, 3});
+                out[2] = __builtin_shuffle(hi[0][g], hi[1][g], U{0, 2});
+                out[3] = __builtin_shuffle(hi[0][g], hi[1][g], U{1, 3});
+            } else {
+#pragma GCC unroll 2
+                for (int half = 0; half < 2; ++half) {
+                    const U r0 = half == 0 ? lo[0][g] : hi[0][g];
+                    const U r1 = half == 0 ? lo[1][g] : hi[1][g];
+                    const U r2 = half == 0 ? lo[2][g] : hi[2][g];
+                    const U r3 = half == 0 ? lo[3][g] : hi[3][g];
+                    const U t0 = __builtin_shuffle(r0, r1, U{0, 4, 2, 6});
+                    const U t1 = __builtin_shuffle(r0, r1, U{1, 5, 3, 7});
+                    const U t2 = __builtin_shuffle(r2, r3, U{0, 4, 2, 6});
+                    const U t3 = __builtin_shuffle(r2, r3, U{1, 5, 3, 7});
+                    out[half * 4 + 0] = __builtin_shuffle(t0, t2, U{0, 1, 4, 5});
+                    out[half * 4 + 1] = __builtin_shuffle(t1, t3, U{0, 1, 4, 5});
+                    out[half * 4 + 2] = __builtin_shuffle(t0, t2, U{2, 3, 6, 7});
+                    out[half * 4 + 3] = __builtin_shuffle(t1, t3, U{2, 3, 6, 7});
+                }
+            }
+#pragma GCC unroll 8
+            for (int k = 0; k < W; ++k)
+                std::memcpy(base[g * W + k] + (s - g * W - k), &out[k], sizeof(U));
+        }
+    }
+    for (; s < na + L - 1; ++s) {
+        U lo[G], hi[G];
+        step(s, lo, hi);
+        storeLanes(s, lo, hi);
+    }
+}
+
+template <class V, int G>
+__attribute__((always_inline)) inline void FillColumnsFrom(const Coordinates& a, const Coordinates& b,
+                                                           CostMatrix::Entry* E, size_t rows,
+                                                           std::vector<float>& scratch)
+{
+    constexpr int L = G * V::W;
+    const int na = a.Size();
+    const int nb = b.Size();
+    int j = 1;
+    if (nb - 1 >= L) {
+        const int pad = na + L - 2;
+        const size_t size = static_cast<size_t>(na + 2 * L - 2);
+        scratch.assign(3 * size, 0.0f);
+        float* RX = scratch.data();
+        float* RY = RX + size;
+        float* RZ = RY + size;
+        for (int i = 0; i < na; ++i) {
+            RX[pad - i] = a.x[static_cast<size_t>(i)];
+            RY[pad - i] = a.y[static_cast<size_t>(i)];
+            RZ[pad - i] = a.z[static_cast<size_t>(i)];
+        }
+        for (; j + L <= nb; j += L)
+            FillColumnGroup<V, G>(RX, RY, RZ, pad, b, E, rows, na, j);
+    }
+    for (; j < nb; ++j)
+        FillColumn(a, b, E, rows, j);
+}
+
+__attribute__((target("avx2"))) void FillColumnsAvx2(const Coordinates& a, const Coordinates& b, CostMatrix::Entry* E,
+                                                     size_t rows, std::vector<float>& scratch)
+{
+    FillColumnsFrom<Lanes8, 2>(a, b, E, rows, scratch);
+}
+
+void FillColumnsSse2(const Coordinates& a, const Coordinates& b, CostMatrix::Entry* E, size_t rows,
+                     std::vector<float>& scratch)
+{
+    FillColumnsFrom<Lanes4, 2>(a, b, E, rows, scratch);
+}
+
 // Fills the costs and predecessors of the monotone pairing of a with b and
 // appends its path. Every entry depends only on its two predecessors, so the
 // matrix is filled column by column, which walks its storage in order.
@@ -92,35 +417,12 @@ float PairOpen(const Coordinates& a, const Coordinates& b, CostMatrix& m, std::v
     E[0] = {0.0f, -1, -1};
     for (int i = 1; i < na; ++i)
         E[i] = {E[i - 1].cost + SquaredDistance(a, i, b, 0), static_cast<int16_t>(i - 1), 0};
-    for (int j = 1; j < nb; ++j) {
-        CostMatrix::Entry* column = E + static_cast<size_t>(j) * rows;
-        const CostMatrix::Entry* left = column - rows;
-        const int16_t jj = static_cast<int16_t>(j);
-        const int16_t jPrev = static_cast<int16_t>(j - 1);
-        const float bx = b.x[static_cast<size_t>(j)], by = b.y[static_cast<size_t>(j)],
-                    bz = b.z[static_cast<size_t>(j)];
-        auto d = [&](int i) {
-            const float dx = a.x[static_cast<size_t>(i)] - bx;
-            const float dy = a.y[static_cast<size_t>(i)] - by;
-            const float dz = a.z[static_cast<size_t>(i)] - bz;
-            return std::max(dx * dx + dy * dy + dz * dz, 0.0f);
-        };
-        float up = left[0].cost + d(0);
-        column[0] = {up, 0, jPrev};
-        for (int i = 1; i < na; ++i) {
-            const float dij = d(i);
-            const float viaA = up + dij;
-            const float viaB = left[i].cost + dij;
-            // A tie goes to the step in b.
-            if (viaB > viaA) {
-                column[i] = {viaA, static_cast<int16_t>(i - 1), jj};
-                up = viaA;
-            } else {
-                column[i] = {viaB, static_cast<int16_t>(i), jPrev};
-                up = viaB;
-            }
-        }
-    }
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    thread_local std::vector<float> scratch;
+    if (avx2 && !g_baselineKernel.load(std::memory_order_relaxed))
+        FillColumnsAvx2(a, b, E, rows, scratch);
+    else
+        FillColumnsSse2(a, b, E, rows, scratch);
 
     const size_t first = path.size();
     int i = na - 1, j = nb - 1;
@@ -149,12 +451,44 @@ void LogFormatted(CORVAMonitor* monitor, const char* format, double value)
 
 }   // namespace
 
-CORVAMeshingStructured::CCostMatrix::CCostMatrix(int rows, int columns)
-    : m_vEntries(static_cast<size_t>(std::max(rows, 0)) * static_cast<size_t>(std::max(columns, 0))),
-      m_nRows(std::max(rows, 0)),
-      m_nColumns(std::max(columns, 0))
+void* CORVAMeshingStructured::CCostMatrix::AllocateBytes(size_t bytes)
 {
+    if (bytes >= HugePageThreshold) {
+        const size_t rounded = RoundToHugePages(bytes);
+        if (void* p = MatrixPool().Take(rounded))
+            return p;
+        if (void* p = std::aligned_alloc(HugePageBytes, rounded)) {
+            madvise(p, rounded, MADV_HUGEPAGE);   // advice only: small pages serve as well
+            return p;
+        }
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(std::max<size_t>(bytes, 1)))
+        return p;
+    throw std::bad_alloc();
 }
+
+void CORVAMeshingStructured::CCostMatrix::FreeBytes(void* p, size_t bytes) noexcept
+{
+    if (p && bytes >= HugePageThreshold && MatrixPool().Keep(p, RoundToHugePages(bytes)))
+        return;
+    std::free(p);
+}
+
+size_t CORVAMeshingStructured::CCostMatrix::PooledBytes() { return MatrixPool().Bytes(); }
+
+CORVAMeshingStructured::CCostMatrix::CCostMatrix(int rows, int columns, Unset)
+    : m_nRows(std::max(rows, 0)), m_nColumns(std::max(columns, 0))
+{
+    m_vEntries.resize(static_cast<size_t>(m_nRows) * static_cast<size_t>(m_nColumns));
+}
+
+CORVAMeshingStructured::CCostMatrix::CCostMatrix(int rows, int columns) : CCostMatrix(rows, columns, Unset{})
+{
+    std::fill(m_vEntries.begin(), m_vEntries.end(), Entry{-1.0f, 0, 0});
+}
+
+void orvena::mesh::UseBaselinePairingKernel(bool baseline) { g_baselineKernel.store(baseline); }
 
 CORVAMeshingStructured::CORVAMeshingStructured() = default;
 CORVAMeshingStructured::~CORVAMeshingStructured() = default;
@@ -223,7 +557,10 @@ void CORVAMeshingStructured::SetTangentNormals(CObjPtCloud& polyline, uint8_t cl
 float CORVAMeshingStructured::FindOpenCorrespondence(const CObjPtCloud& a, const CObjPtCloud& b, CCostMatrix& m,
                                                      std::vector<int32_t>& path)
 {
-    if (a.GetNumPoints() < 1 || b.GetNumPoints() < 1 || m.m_nRows < a.GetNumPoints() || m.m_nColumns < b.GetNumPoints())
+    // The predecessors are 16-bit.
+    if (a.GetNumPoints() < 1 || b.GetNumPoints() < 1 || a.GetNumPoints() > MaxOpenPoints ||
+        b.GetNumPoints() > MaxOpenPoints || m.m_nRows < a.GetNumPoints() || m.m_nColumns < b.GetNumPoints() ||
+        !AllFinite(a) || !AllFinite(b))
         return -1.0f;
     const float cost = PairOpen(CoordinatesOf(a), CoordinatesOf(b), m, path);
     LogFormatted(m_pMonitor, "Sum cost = %f\n", cost);
@@ -265,7 +602,7 @@ float CORVAMeshingStructured::FindClosedCorrespondence(const CObjPtCloud& a, con
 {
     const int na = a.GetNumPoints();
     const int nb = b.GetNumPoints();
-    if (na < 1 || nb < 1)
+    if (na < 1 || nb < 1 || na > MaxClosedPoints || nb > MaxClosedPoints || !AllFinite(a) || !AllFinite(b))
         return -1.0f;
     const std::vector<int> startsA = ClosedStartIndices(na);
     const int K = static_cast<int>(startsA.size());
@@ -287,7 +624,7 @@ float CORVAMeshingStructured::FindClosedCorrespondence(const CObjPtCloud& a, con
     int best = -1;
     float bestCost = 0.0f;
     std::vector<int32_t> bestPath;
-    const int threads = entries < ParallelPairingEntries ? 1 : std::min(orvena::mesh::ProcessorThreads(), K);
+    const int threads = entries < ParallelPairingEntries ? 1 : PairingThreads(K);
     {
         ScopedEchoOff echoOff(m_pMonitor);
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -303,8 +640,9 @@ float CORVAMeshingStructured::FindClosedCorrespondence(const CObjPtCloud& a, con
                 if (seen != 0)
                     continue;
                 try {
+                    // Each pairing writes every entry before it reads it.
                     if (!matrix)
-                        matrix.emplace(na + 1, nb + 1);
+                        matrix.emplace(na + 1, nb + 1, CCostMatrix::Unset{});
                     RotatedLoop(loopA, startsA[static_cast<size_t>(i)], rotatedA);
                     RotatedLoop(loopB, startsB[static_cast<size_t>(i)], rotatedB);
                     threadPath.clear();
@@ -527,7 +865,7 @@ float CORVAMeshingStructured::FindClosedCorrespondenceAllShifts(const CObjPtClou
 {
     const int na = a.GetNumPoints();
     const int nb = b.GetNumPoints();
-    if (na < 1 || nb < 1)
+    if (na < 1 || nb < 1 || na > MaxClosedPoints || nb > MaxClosedPoints || !AllFinite(a) || !AllFinite(b))
         return -1.0f;
     Coordinates loopA;
     RotatedLoop(CoordinatesOf(a), 0, loopA);
@@ -538,7 +876,7 @@ float CORVAMeshingStructured::FindClosedCorrespondenceAllShifts(const CObjPtClou
     int best = -1;
     float bestCost = 0.0f;
     std::vector<int32_t> bestPath;
-    const int threads = entries < ParallelPairingEntries ? 1 : std::min(orvena::mesh::ProcessorThreads(), nb);
+    const int threads = entries < ParallelPairingEntries ? 1 : PairingThreads(nb);
     {
         ScopedEchoOff echoOff(m_pMonitor);
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -555,7 +893,7 @@ float CORVAMeshingStructured::FindClosedCorrespondenceAllShifts(const CObjPtClou
                     continue;
                 try {
                     if (!matrix)
-                        matrix.emplace(na + 1, nb + 1);
+                        matrix.emplace(na + 1, nb + 1, CCostMatrix::Unset{});
                     RotatedLoop(loopB, s, rotatedB);
                     threadPath.clear();
                     const float cost = PairOpen(loopA, rotatedB, *matrix, threadPath);

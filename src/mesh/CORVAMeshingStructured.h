@@ -6,7 +6,10 @@
 //
 // A stack object without data of its own; it never owns document objects.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -29,13 +32,52 @@ public:
     class CCostMatrix {
     public:
         struct Entry {
-            float cost = -1.0f;
-            int16_t predA = 0;
-            int16_t predB = 0;
+            float cost;
+            int16_t predA;
+            int16_t predB;
         };
         static_assert(sizeof(Entry) == 8);
 
+        // Storage of the entries: large matrices on huge pages where the
+        // system grants them (a 2,000-point pairing touches 32 MB), and no
+        // zero fill of its own, so that a matrix costs one pass to set up.
+        // Released large blocks are kept for the next matrices, up to
+        // PoolBytes in all, as pages the system may take back at any time
+        // (MADV_FREE): fresh pages cost far more to fault in than a pairing
+        // costs to fill, most of all when many threads fault at once.
+        template <class T>
+        struct Allocator {
+            using value_type = T;
+            Allocator() = default;
+            template <class U>
+            Allocator(const Allocator<U>&) noexcept
+            {
+            }
+            T* allocate(size_t n) { return static_cast<T*>(AllocateBytes(n * sizeof(T))); }
+            void deallocate(T* p, size_t n) noexcept { FreeBytes(p, n * sizeof(T)); }
+            template <class U>
+            void construct(U* p) noexcept
+            {
+                ::new (static_cast<void*>(p)) U;
+            }
+            template <class U, class... Args>
+            void construct(U* p, Args&&... args)
+            {
+                ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+            }
+            friend bool operator==(const Allocator&, const Allocator&) { return true; }
+        };
+        static constexpr size_t PoolBytes = size_t{512} << 20;
+        static void* AllocateBytes(size_t bytes);
+        static void FreeBytes(void* p, size_t bytes) noexcept;
+        // Bytes of released blocks kept for reuse.
+        static size_t PooledBytes();
+
+        // Every entry cost -1, predecessors 0.
         CCostMatrix(int rows, int columns);
+        // Entries left unset, for a caller that writes each before reading it.
+        struct Unset {};
+        CCostMatrix(int rows, int columns, Unset);
 
         Entry& At(int i, int j) { return m_vEntries[static_cast<size_t>(i) + static_cast<size_t>(j) * m_nRows]; }
         const Entry& At(int i, int j) const
@@ -44,7 +86,7 @@ public:
         }
         size_t SizeInBytes() const { return m_vEntries.size() * sizeof(Entry); }
 
-        std::vector<Entry> m_vEntries;
+        std::vector<Entry, Allocator<Entry>> m_vEntries;
         int32_t m_nRows = 0;
         int32_t m_nColumns = 0;
     };
@@ -102,3 +144,12 @@ private:
     // Index of the point of b nearest to p; the first of equally near wins.
     static int NearestPointIndex(const CObjPtCloud& b, float x, float y, float z);
 };
+
+namespace orvena::mesh {
+
+// The pairing fills its matrix with the widest vectors the processor offers;
+// true keeps it to the baseline width everywhere (the results are the same),
+// so that tests reach both kernels on any machine.
+void UseBaselinePairingKernel(bool baseline);
+
+}   // namespace orvena::mesh

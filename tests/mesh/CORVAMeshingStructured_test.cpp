@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -240,6 +243,89 @@ TEST(FindOpenCorrespondence, FindsTheLeastCostOfAllMonotonePaths)
             EXPECT_TRUE(StepsAreSingle(path, s[0], s[1], false));
         }
     }
+}
+
+// The recurrence as it reads, row by row, in the same single-precision steps.
+CORVAMeshingStructured::CCostMatrix RowByRowMatrix(const CObjPtCloud& a, const CObjPtCloud& b)
+{
+    const int na = a.GetNumPoints(), nb = b.GetNumPoints();
+    CORVAMeshingStructured::CCostMatrix m(na, nb);
+    auto d = [&](int i, int j) {
+        const CORVAPt &p = a.m_vPoints[static_cast<size_t>(i)], &q = b.m_vPoints[static_cast<size_t>(j)];
+        const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+        return std::max(dx * dx + dy * dy + dz * dz, 0.0f);
+    };
+    m.At(0, 0) = {0.0f, -1, -1};
+    for (int i = 1; i < na; ++i)
+        m.At(i, 0) = {m.At(i - 1, 0).cost + d(i, 0), static_cast<int16_t>(i - 1), 0};
+    for (int j = 1; j < nb; ++j)
+        m.At(0, j) = {m.At(0, j - 1).cost + d(0, j), 0, static_cast<int16_t>(j - 1)};
+    for (int i = 1; i < na; ++i)
+        for (int j = 1; j < nb; ++j) {
+            const float viaA = m.At(i - 1, j).cost + d(i, j);
+            const float viaB = m.At(i, j - 1).cost + d(i, j);
+            m.At(i, j) = viaB > viaA ? CORVAMeshingStructured::CCostMatrix::Entry{viaA, static_cast<int16_t>(i - 1),
+                                                                                  static_cast<int16_t>(j)}
+                                     : CORVAMeshingStructured::CCostMatrix::Entry{viaB, static_cast<int16_t>(i),
+                                                                                  static_cast<int16_t>(j - 1)};
+        }
+    return m;
+}
+
+TEST(FindOpenCorrespondence, MatrixEqualsTheRowByRowRecurrenceBitForBitWithEitherKernel)
+{
+    // Sizes around the column groups of the vector kernels (8 and 16
+    // columns), single rows and columns, and rows shorter than a group.
+    const int sizes[][2] = {{37, 53}, {16, 17}, {1, 40}, {40, 1}, {2, 33}, {5, 18}, {200, 129}, {9, 9}};
+    int seed = 40;
+    for (bool baseline : {false, true}) {
+        orvena::mesh::UseBaselinePairingKernel(baseline);
+        for (const auto& s : sizes) {
+            SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1] << (baseline ? " baseline" : ""));
+            CObjPtCloud a = RandomPolyline(s[0], seed++);
+            CObjPtCloud b = RandomPolyline(s[1], seed++);
+            CORVAMeshingStructured::CCostMatrix matrix(s[0], s[1]);
+            Path path;
+            CORVAMeshingStructured().FindOpenCorrespondence(a, b, matrix, path);
+            const CORVAMeshingStructured::CCostMatrix expected = RowByRowMatrix(a, b);
+            int differing = 0;
+            for (size_t k = 0; k < expected.m_vEntries.size(); ++k) {
+                const auto &x = matrix.m_vEntries[k], &y = expected.m_vEntries[k];
+                differing += std::memcmp(&x.cost, &y.cost, sizeof(float)) != 0 || x.predA != y.predA ||
+                             x.predB != y.predB;
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+    orvena::mesh::UseBaselinePairingKernel(false);
+}
+
+TEST(CCostMatrix, ANewMatrixIsSetEvenOnAReusedBlockAndReleasedBlocksAreKeptUpToTheCap)
+{
+    using Matrix = CORVAMeshingStructured::CCostMatrix;
+    const size_t before = Matrix::PooledBytes();
+    {
+        Matrix m(1000, 1100);   // 8.4 MB: a pooled size
+        for (auto& e : m.m_vEntries)
+            e = {7.0f, 3, 4};
+    }
+    const size_t kept = Matrix::PooledBytes();
+    EXPECT_GE(kept, before + 1000u * 1100u * 8u);
+    {
+        Matrix m(1000, 1100);
+        EXPECT_EQ(Matrix::PooledBytes(), before);   // the released block serves again
+        int unset = 0;
+        for (const auto& e : m.m_vEntries)
+            unset += e.cost != -1.0f || e.predA != 0 || e.predB != 0;
+        EXPECT_EQ(unset, 0);
+        EXPECT_EQ(m.At(999, 1099).cost, -1.0f);
+    }
+    {
+        // Small matrices never enter the pool.
+        Matrix small(10, 10);
+    }
+    EXPECT_EQ(Matrix::PooledBytes(), kept);
+    EXPECT_LE(Matrix::PooledBytes(), Matrix::PoolBytes);
 }
 
 TEST(FindClosedCorrespondence, TriesEveryPointUpToTwentyElseTwentyEvenlySpacedStarts)
@@ -483,6 +569,14 @@ TEST(MeshBetweenPolylines, RefusesEmptyOversizedAndNonFinitePolylinesLeavingEver
         }
         EXPECT_EQ(out.GetNumPoints(), 1);
         EXPECT_EQ(out.GetNumTriangles(), 0);
+        Path path;
+        if (c.closed) {
+            EXPECT_EQ(CORVAMeshingStructured().FindClosedCorrespondence(a, b, path), -1.0f);
+        } else if (c.na <= 32768 && c.nb <= 32768) {
+            CORVAMeshingStructured::CCostMatrix matrix(std::max(c.na, 1), std::max(c.nb, 1));
+            EXPECT_EQ(CORVAMeshingStructured().FindOpenCorrespondence(a, b, matrix, path), -1.0f);
+        }
+        EXPECT_TRUE(path.empty());
         for (const CObjPtCloud* cloud : {&a, &b})
             for (const CORVAPt& p : cloud->m_vPoints)
                 EXPECT_EQ(p.nz, 2.0f);

@@ -432,7 +432,7 @@ TEST(ClipMeshBorderExtension, EndsGoToTheNearestBorderEdgeWithinItsMiddle)
 
 // ---- joining two foot points -------------------------------------------------------------
 
-TEST(ClipMeshPlaneWalk, NeighbouringFootPointsGiveTheirSharedEdgePoint)
+TEST_F(ProjectionWithoutPathFinder, NeighbouringFootPointsGiveTheirSharedEdgePoint)
 {
     CObjTriMesh grid = MakeGrid(6, 6);
     grid.EnsureMeshEdges();
@@ -452,6 +452,23 @@ TEST(ClipMeshPlaneWalk, NeighbouringFootPointsGiveTheirSharedEdgePoint)
     ASSERT_EQ(path.GetNumPoints(), 1);
     EXPECT_EQ(path.m_vPoints[0].tag, tag);
     EXPECT_EQ(path.m_vPoints[0].nx + path.m_vPoints[0].ny + path.m_vPoints[0].nz, 0.0f);
+
+    // The single edge point counts only while the planes cross the first
+    // triangle at 30° to 150°: foot normals along the section tilt the planes
+    // toward the surface until they graze it.
+    for (const auto& [tilt, kept] : {std::pair{0.0f, true}, {0.5f, true}, {1.4f, false}}) {
+        SCOPED_TRACE(tilt);
+        const float r[3] = {std::sin(tilt) * std::sqrt(0.5f), std::sin(tilt) * std::sqrt(0.5f), -std::cos(tilt)};
+        CORVAPt a = A, b = B;
+        for (CORVAPt* p : {&a, &b}) {
+            p->nx = r[0];
+            p->ny = r[1];
+            p->nz = r[2];
+        }
+        CObjPtCloud tilted;
+        ASSERT_EQ(CORVAClipMesh().FindPathBetweenFootPoints(a, b, grid, tilted), 0);
+        EXPECT_EQ(tilted.GetNumPoints(), kept ? 1 : 0);
+    }
 
     // Normals that cancel, or two foot points at one place: no plane.
     CObjPtCloud none;

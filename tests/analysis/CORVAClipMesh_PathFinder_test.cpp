@@ -16,6 +16,7 @@
 #include "support/EdgeChainChecks.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -146,6 +147,57 @@ TEST_F(CountingFinders, AnOpenCurveReachesTheBorderOnlyWhenExtensionIsOn)
     EXPECT_TRUE(onBorder(across.m_vPoints.back()));
     EXPECT_NEAR(across.m_vPoints.front().x, 0.0f, 1e-5f);
     EXPECT_NEAR(across.m_vPoints.back().x, 12.0f, 1e-5f);
+}
+
+float SignedAreaXY(const CObjPtCloud& loop)
+{
+    double area = 0.0;
+    const size_t n = loop.m_vPoints.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt& a = loop.m_vPoints[i];
+        const CORVAPt& b = loop.m_vPoints[(i + 1) % n];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return static_cast<float>(area / 2.0);
+}
+
+// The contour around the ridge of the synthetic jaw, as the tray core lays
+// it, in both directions: a closed chain without gaps that runs as the curve.
+TEST_F(CountingFinders, AContourAroundTheJawRidgeBecomesAClosedChainInItsDirection)
+{
+    CObjTriMesh jaw = MakeSyntheticJaw(30000);
+    for (const bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise);
+        const CObjPtCloud contour = MakeJawContour(600, clockwise);
+        ASSERT_EQ(SignedAreaXY(contour) > 0.0f, !clockwise);
+        jaw.GetMeshGrid(3.0f * jaw.GetAverageEdgeLength());
+        float farthest = 0.0f;
+        for (const CORVAPt& p : contour.m_vPoints) {
+            float foot[3];
+            ASSERT_NE(jaw.FindClosestPoint(&p.x, 1.0f, foot), nullptr);
+            farthest = std::fmax(farthest, std::hypot(std::hypot(p.x - foot[0], p.y - foot[1]), p.z - foot[2]));
+        }
+        // The fixture lies on the surface.
+        EXPECT_LT(farthest, 0.05f);
+        LogCapture log;
+        CORVAClipMesh clip;
+        clip.m_pMonitor = log.Monitor();
+        CObjPtCloud out;
+        ASSERT_EQ(clip.ProjectPolylineOntoMesh(contour, true, jaw, out, 1.0f), 0) << log.Text();
+        EXPECT_TRUE(log.Contains("Check polyline: 0 holes, returned 0\n")) << log.Text();
+        // Every contour point lies within reach of the surface.
+        EXPECT_TRUE(log.Contains("#points = 600, #foot points = 600\n")) << log.Text();
+        ExpectEdgeChain(jaw, out, true);
+        EXPECT_GT(out.GetNumPoints(), 600);
+        EXPECT_EQ(SignedAreaXY(out) > 0.0f, !clockwise);
+        // The chain stays on the contour's course.
+        for (const CORVAPt& p : out.m_vPoints) {
+            float nearest = 1e9f;
+            for (const CORVAPt& q : contour.m_vPoints)
+                nearest = std::fmin(nearest, std::hypot(std::hypot(p.x - q.x, p.y - q.y), p.z - q.z));
+            ASSERT_LT(nearest, 1.0f);
+        }
+    }
 }
 
 }   // namespace

@@ -300,4 +300,66 @@ void PaintJaw(CObjTriMesh& jaw)
     jaw.m_bVertexColors = 1;
 }
 
+CObjPtCloud MakeJawContour(int points, bool clockwise)
+{
+    points = std::max(points, 8);
+    const double tilt = 12.0 * Pi / 180.0, ct = std::cos(tilt), st = std::sin(tilt);
+    // The arch ends 3 mm inside the model's ends, clear of the crowns.
+    const double end = PhiMax - 0.08;
+    constexpr double Height = 8.0, Wall = 7.0;
+    double profileLength = 0.0;
+    std::vector<Point2> over;
+    for (const Point2& p : SampleProfile(512, profileLength))
+        if (p.z >= Height)
+            over.push_back(p);
+    over.front() = {Wall, Height};
+    over.back() = {-Wall, Height};
+    // Profile positions along the section over the ridge, by length.
+    std::vector<double> overLength(over.size(), 0.0);
+    for (size_t i = 1; i < over.size(); ++i)
+        overLength[i] = overLength[i - 1] + std::hypot(over[i].offset - over[i - 1].offset, over[i].z - over[i - 1].z);
+
+    const auto at = [&](double phi, double offset, double z) {
+        const double cx = A * std::sin(phi), cy = B * std::cos(phi);
+        double tx = A * std::cos(phi), ty = -B * std::sin(phi);
+        const double tl = std::hypot(tx, ty);
+        const double x = cx - ty / tl * offset, y = cy + tx / tl * offset;
+        CORVAPt pt;
+        pt.x = static_cast<float>(x);
+        pt.y = static_cast<float>(ct * y - st * z);
+        pt.z = static_cast<float>(st * y + ct * z);
+        pt.ny = static_cast<float>(st);
+        pt.nz = static_cast<float>(-ct);
+        return pt;
+    };
+    const auto across = [&](double phi, double f, bool outward) {
+        const double target = (outward ? 1.0 - f : f) * overLength.back();
+        size_t j = 0;
+        while (j + 2 < over.size() && overLength[j + 1] < target)
+            ++j;
+        const double g = std::clamp((target - overLength[j]) / std::max(1e-12, overLength[j + 1] - overLength[j]), 0.0,
+                                    1.0);
+        return at(phi, over[j].offset + g * (over[j + 1].offset - over[j].offset),
+                  over[j].z + g * (over[j + 1].z - over[j].z));
+    };
+    // Counter-clockwise from above: the outer wall from the right end over
+    // the front to the left end, over the ridge inwards, the inner wall
+    // back, over the ridge outwards.
+    const int side = points * 2 / 5, cross = (points - 2 * side) / 2, cross2 = points - 2 * side - cross;
+    CObjPtCloud contour;
+    contour.ReservePoints(points);
+    for (int i = 0; i < side; ++i)
+        contour.AddPoint(at(end - 2.0 * end * i / side, Wall, Height));
+    for (int i = 0; i < cross; ++i)
+        contour.AddPoint(across(-end, static_cast<double>(i) / cross, false));
+    for (int i = 0; i < side; ++i)
+        contour.AddPoint(at(-end + 2.0 * end * i / side, -Wall, Height));
+    for (int i = 0; i < cross2; ++i)
+        contour.AddPoint(across(end, static_cast<double>(i) / cross2, true));
+    if (clockwise)
+        contour.ReverseOrder();
+    contour.ComputeBoundingBox();
+    return contour;
+}
+
 }   // namespace orvena::test

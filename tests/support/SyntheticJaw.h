@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
 namespace orvena::test {
@@ -35,5 +36,13 @@ ScanDefects AddScanDefects(CObjTriMesh& jaw, int holes);
 // green channels follow x and y), so that a colour names where it came from;
 // sets the mesh's vertex-colour flag.
 void PaintJaw(CObjTriMesh& jaw);
+
+// A closed contour around the ridge of MakeSyntheticJaw: along the outer and
+// the inner wall 8 mm above the lower edge, and over the ridge 3 mm inside
+// each end of the arch, on the noiseless surface (so within about 0.02 mm of
+// any jaw). `points` points (at least 8), counter-clockwise seen from above
+// (from +z, where the ridge's normals face) unless clockwise; normals point
+// down along the tilted model's axis (into the model from above), tags 0.
+CObjPtCloud MakeJawContour(int points, bool clockwise = false);
 
 }   // namespace orvena::test

@@ -30,19 +30,6 @@ CORVAPt PathPoint(float x, float y, float z, int32_t tag)
     return point;
 }
 
-// The slot of triangle `other` whose edge joins vertices a and b, -1 when
-// none does (either orientation, so that a flipped neighbour still shares
-// its node set).
-int SharedSlot(const CORVAMeshTri& other, int32_t a, int32_t b)
-{
-    for (int k = 0; k < 3; ++k) {
-        const int32_t p = other.Corner(k), q = other.Corner((k + 1) % 3);
-        if ((p == b && q == a) || (p == a && q == b))
-            return k;
-    }
-    return -1;
-}
-
 }   // namespace
 
 CORVACalcAStarEC::CORVACalcAStarEC() = default;
@@ -103,7 +90,7 @@ void CORVACalcAStarEC::PlaceNodes()
             const int32_t u = edges->GetNeighbourIndex(t, j);
             int uSlot = -1;
             if (u >= 0) {
-                uSlot = SharedSlot(triangles[static_cast<size_t>(u)], a, b);
+                uSlot = triangles[static_cast<size_t>(u)].EdgeSlot(a, b);
                 if (uSlot >= 0)
                     m_vEdgeTable[3 * static_cast<size_t>(u) + uSlot] = first;
             }

@@ -48,18 +48,6 @@ CORVAPt EdgePoint(const float* position, const float* normal, int32_t tag)
     return point;
 }
 
-// The slot of `other` whose edge joins vertices a and b (either orientation),
-// -1 when none does.
-int SharedSlot(const CORVAMeshTri& other, int32_t a, int32_t b)
-{
-    for (int k = 0; k < 3; ++k) {
-        const int32_t p = other.Corner(k), q = other.Corner((k + 1) % 3);
-        if ((p == b && q == a) || (p == a && q == b))
-            return k;
-    }
-    return -1;
-}
-
 // The triangle across the edge an edge point lies on, -1 at a border.
 int NeighbourOfEdgePoint(const CORVAMeshEdges& edges, int32_t tag) { return edges.GetNeighbourIndex(tag / 3, tag % 3); }
 
@@ -448,8 +436,8 @@ int CORVAClipMesh::StepAcrossTriangle(const CObjTriMesh& mesh, int T, const floa
     const int next = edges->GetNeighbourIndex(T, chosen);
     if (next < 0)
         return -1;
-    const int slot = SharedSlot(mesh.m_vTriangles[static_cast<size_t>(next)], tri.Corner(chosen),
-                                tri.Corner((chosen + 1) % 3));
+    const int slot = mesh.m_vTriangles[static_cast<size_t>(next)].EdgeSlot(tri.Corner(chosen),
+                                                                           tri.Corner((chosen + 1) % 3));
     if (slot < 0)
         return -1;
     exitSlot = chosen;
@@ -536,7 +524,7 @@ void CORVAClipMesh::RemoveTripleIntersectionsOfTriangle(CObjPtCloud& chain, cons
             return p.tag % 3;
         const CORVAMeshTri& own = mesh.m_vTriangles[static_cast<size_t>(p.tag / 3)];
         const int k = p.tag % 3;
-        return SharedSlot(mesh.m_vTriangles[static_cast<size_t>(T)], own.Corner(k), own.Corner((k + 1) % 3));
+        return mesh.m_vTriangles[static_cast<size_t>(T)].EdgeSlot(own.Corner(k), own.Corner((k + 1) % 3));
     };
     if (edgeOfT(points[static_cast<size_t>(first % n)]) != edgeOfT(points[static_cast<size_t>(last % n)])) {
         ++first;

@@ -25,6 +25,18 @@ public:
     void SetCorner(int k, int32_t v) { (k == 0 ? i0 : (k == 1 ? i1 : i2)) = v; }
     // The slot (0, 1, 2) of vertex v among the corners, -1 when not a corner.
     int CornerSlot(int32_t v) const { return i0 == v ? 0 : (i1 == v ? 1 : (i2 == v ? 2 : -1)); }
+    // The slot k whose edge (corner k to corner k + 1) joins vertices a and b
+    // in either direction, so that a flipped neighbour still finds its edge;
+    // -1 when no edge does.
+    int EdgeSlot(int32_t a, int32_t b) const
+    {
+        for (int k = 0; k < 3; ++k) {
+            const int32_t p = Corner(k), q = Corner((k + 1) % 3);
+            if ((p == a && q == b) || (p == b && q == a))
+                return k;
+        }
+        return -1;
+    }
 
     float nx = 0.0f, ny = 0.0f, nz = 0.0f;   // unit normal; 0 when degenerate or not yet computed
     int32_t i0 = 0, i1 = 0, i2 = 0;

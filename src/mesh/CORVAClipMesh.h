@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/CORVABase.h"
 #include "objects/CObjPtCloud.h"
@@ -49,6 +50,51 @@ public:
                           CObjTriMesh& outer, CObjPtCloud& projected, int progressFrom, int progressTo,
                           float searchRadius);
 
+    // The curve object (point cloud, line or circle; see ConvertCurveObject)
+    // clipped with the closed flag of its conversion and progress over the
+    // whole bar, which is reset to 0 afterwards. -1 at once for another kind.
+    int ClipMeshWithCurveObject(CObjTriMesh& mesh, const CORVAObject& curveObject, float searchRadius,
+                                CObjTriMesh& inner, CObjTriMesh& outer, CObjPtCloud& projected);
+
+    // The steps of a clip after the projection, callable on their own (a
+    // chain made by other means, tests).
+    //
+    // Splits a copy of mesh along the chain (edge points tagged with edge
+    // identifiers of mesh, in order; closed joins the last to the first) into
+    // cutMesh, whose triangles carry the side labels (1 left of the cut, 2
+    // right, 0 untouched); the split triangles themselves are left out. Mesh
+    // triangle tags end 0, the chain is not changed. A segment whose two
+    // points share no triangle, lie on one edge, or meet a triangle split
+    // before is skipped; the neighbours across the ends of the split segments
+    // close the cut there. 0, or -1 (cutMesh untouched) for a mesh with a
+    // corner outside its points.
+    int CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& cutMesh);
+    // Grows the region of the labels 1 of cutMesh up to the labels 2: the
+    // grown triangles go to inner (in the order of the growth), all others to
+    // outer (in index order), each with only the vertices it uses; both are
+    // replaced. cutMesh's triangle labels are scratch. -1, with inner and outer
+    // as they were, when the growth reaches more than half of the untouched
+    // triangles next to the right side (the cut does not divide the mesh).
+    int SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner, CObjTriMesh& outer);
+
+    // ---- curve objects (CORVAClipMesh_CurveObjects.cpp) -----
+
+    // The polyline of a curve object with its closed flag: a point cloud
+    // (kind 1) gives a copy of its points, closed by IsClosedPolyline; a line
+    // (kind 5) its two end points, open; a circle (kind 8) 1000 samples,
+    // closed. Every point's normal is the viewing direction of the active
+    // view (from the eye into the scene; straight down -z without a view).
+    // False, with polyline emptied, for any other kind.
+    bool ConvertCurveObject(const CORVAObject& curveObject, CObjPtCloud& polyline, bool& closed) const;
+    // ProjectPolylineOntoMesh on the polyline of ConvertCurveObject; -1 for a
+    // kind that has none.
+    int ProjectCurveObjectOntoMesh(const CORVAObject& curveObject, CObjTriMesh& mesh, float searchRadius,
+                                   CObjPtCloud& out);
+    // True when the first and the last point lie at most 3 L / (n - 1) apart,
+    // L the length of the open polyline through the n points. Up to four
+    // points always pass (the bound is then at least L); fewer than two never.
+    static bool IsClosedPolyline(const CObjPtCloud& cloud);
+
     // ---- shared (CORVAClipMesh.cpp) -----
 
     // The triangle holding both edge points tagA and tagB (edge identifiers),
@@ -62,4 +108,24 @@ private:
     bool m_bPathFinderPrepared = false;
     // Only while false does a projection extend an open curve to the border.
     bool m_bSkipBorderExtension = true;
+
+    // ---- clipping -----
+    // Side labels of triangle tags while a cut is made.
+    static constexpr int32_t LabelSplit = -1;
+    static constexpr int32_t LabelLeft = 1;
+    static constexpr int32_t LabelRight = 2;
+    static constexpr int32_t LabelGrown = 3;
+
+    // The vertex of chain point `point` in the local mesh, appended (with
+    // normal, colour 0x00D0D0C0, tag 0) on first use.
+    static int32_t VertexOfChainPoint(CObjTriMesh& local, const CObjPtCloud& chain, int point, const float* normal,
+                                      std::vector<int32_t>& vertexOf);
+    // Replaces triangle t of local (to be dropped) by three triangles along
+    // the segment from chain point a on edge slot slotA to b on slotB.
+    static void SplitTriangleBySegment(CObjTriMesh& local, int t, const CObjPtCloud& chain, int a, int slotA, int b,
+                                       int slotB, std::vector<int32_t>& vertexOf);
+    // Replaces triangle t by the two halves from chain point p on edge slot
+    // `slot` to the opposite corner, labelled as the cut segment beside it.
+    static void SplitTriangleAtEdgePoint(CObjTriMesh& local, int t, const CObjPtCloud& chain, int p, int slot,
+                                         bool isStart, std::vector<int32_t>& vertexOf);
 };

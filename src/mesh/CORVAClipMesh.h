@@ -22,6 +22,7 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshTri;
 class CORVAObject;
 
 class CORVAClipMesh : public CORVABase {
@@ -116,16 +117,15 @@ private:
     static constexpr int32_t LabelRight = 2;
     static constexpr int32_t LabelGrown = 3;
 
-    // The vertex of chain point `point` in the local mesh, appended (with
-    // normal, colour 0x00D0D0C0, tag 0) on first use.
-    static int32_t VertexOfChainPoint(CObjTriMesh& local, const CObjPtCloud& chain, int point, const float* normal,
-                                      std::vector<int32_t>& vertexOf);
-    // Replaces triangle t of local (to be dropped) by three triangles along
-    // the segment from chain point a on edge slot slotA to b on slotB.
-    static void SplitTriangleBySegment(CObjTriMesh& local, int t, const CObjPtCloud& chain, int a, int slotA, int b,
-                                       int slotB, std::vector<int32_t>& vertexOf);
-    // Replaces triangle t by the two halves from chain point p on edge slot
-    // `slot` to the opposite corner, labelled as the cut segment beside it.
-    static void SplitTriangleAtEdgePoint(CObjTriMesh& local, int t, const CObjPtCloud& chain, int p, int slot,
-                                         bool isStart, std::vector<int32_t>& vertexOf);
+    // The triangles and vertices a cut adds (CORVAClipMesh_Clip.cpp).
+    struct CutPieces;
+    // Adds the three triangles that replace tri (corner indices of the input
+    // mesh) along the segment from chain point a on edge slot slotA to b on
+    // slotB.
+    static void SplitTriangleBySegment(const CORVAMeshTri& tri, const CObjPtCloud& chain, int a, int slotA, int b,
+                                       int slotB, CutPieces& pieces);
+    // Adds the two halves of tri from chain point p on edge slot `slot` to
+    // the opposite corner, labelled as the cut segment beside it.
+    static void SplitTriangleAtEdgePoint(const CORVAMeshTri& tri, const CObjPtCloud& chain, int p, int slot,
+                                         bool isStart, CutPieces& pieces);
 };

@@ -31,16 +31,6 @@ int SlotOfEdge(const CORVAMeshTri& tri, int32_t va, int32_t vb)
     return -1;
 }
 
-void AppendTriangle(CObjTriMesh& mesh, int32_t a, int32_t b, int32_t c, const CORVAMeshTri& like, int32_t label)
-{
-    CORVAMeshTri tri(a, b, c);
-    tri.nx = like.nx;
-    tri.ny = like.ny;
-    tri.nz = like.nz;
-    tri.tag = label;
-    mesh.m_vTriangles.push_back(tri);
-}
-
 // Appends triangle t of source to target through vertexMap (source vertex ->
 // target vertex, -1 while not copied), copying a vertex on first use.
 void CopyTriangle(const CObjTriMesh& source, int t, CObjTriMesh& target, std::vector<int32_t>& vertexMap)
@@ -129,63 +119,77 @@ int CORVAClipMesh::ClipMeshWithCurveObject(CObjTriMesh& mesh, const CORVAObject&
     return result;
 }
 
-int32_t CORVAClipMesh::VertexOfChainPoint(CObjTriMesh& local, const CObjPtCloud& chain, int point, const float* normal,
-                                          std::vector<int32_t>& vertexOf)
-{
-    int32_t& vertex = vertexOf[static_cast<size_t>(point)];
-    if (vertex < 0) {
-        const CORVAPt& source = chain.m_vPoints[static_cast<size_t>(point)];
-        CORVAPt added;
-        added.x = source.x;
-        added.y = source.y;
-        added.z = source.z;
-        added.nx = normal[0];
-        added.ny = normal[1];
-        added.nz = normal[2];
-        added.colour = CORVAPt::DefaultColour;
-        added.tag = 0;
-        vertex = static_cast<int32_t>(local.m_vPoints.size());
-        local.m_vPoints.push_back(added);
-    }
-    return vertex;
-}
+struct CORVAClipMesh::CutPieces {
+    // Vertex indices of the added points start after the input mesh's.
+    int32_t firstVertex = 0;
+    std::vector<CORVAMeshTri> triangles;
+    std::vector<CORVAPt> points;
+    // The added vertex of every chain point, -1 while it has none, so that a
+    // point shared by two segments gets one vertex.
+    std::vector<int32_t> vertexOf;
 
-void CORVAClipMesh::SplitTriangleBySegment(CObjTriMesh& local, int t, const CObjPtCloud& chain, int a, int slotA, int b,
-                                           int slotB, std::vector<int32_t>& vertexOf)
+    // The vertex of chain point `point`, added (with the normal of the
+    // triangle it splits, colour 0x00D0D0C0, tag 0) on first use.
+    int32_t VertexOf(const CObjPtCloud& chain, int point, const CORVAMeshTri& tri)
+    {
+        int32_t& vertex = vertexOf[static_cast<size_t>(point)];
+        if (vertex < 0) {
+            const CORVAPt& source = chain.m_vPoints[static_cast<size_t>(point)];
+            CORVAPt added;
+            added.x = source.x;
+            added.y = source.y;
+            added.z = source.z;
+            added.nx = tri.nx;
+            added.ny = tri.ny;
+            added.nz = tri.nz;
+            added.colour = CORVAPt::DefaultColour;
+            added.tag = 0;
+            vertex = firstVertex + static_cast<int32_t>(points.size());
+            points.push_back(added);
+        }
+        return vertex;
+    }
+
+    void Add(int32_t a, int32_t b, int32_t c, const CORVAMeshTri& like, int32_t label)
+    {
+        CORVAMeshTri tri(a, b, c);
+        tri.nx = like.nx;
+        tri.ny = like.ny;
+        tri.nz = like.nz;
+        tri.tag = label;
+        triangles.push_back(tri);
+    }
+};
+
+void CORVAClipMesh::SplitTriangleBySegment(const CORVAMeshTri& tri, const CObjPtCloud& chain, int a, int slotA, int b,
+                                           int slotB, CutPieces& pieces)
 {
-    // A copy: the appends below may move the triangle vector.
-    const CORVAMeshTri tri = local.m_vTriangles[static_cast<size_t>(t)];
-    const float normal[3] = {tri.nx, tri.ny, tri.nz};
-    const int32_t A = VertexOfChainPoint(local, chain, a, normal, vertexOf);
-    const int32_t B = VertexOfChainPoint(local, chain, b, normal, vertexOf);
+    const int32_t A = pieces.VertexOf(chain, a, tri);
+    const int32_t B = pieces.VertexOf(chain, b, tri);
     const auto C = [&tri](int k) { return tri.Corner(k % 3); };
     if (slotB == (slotA + 1) % 3) {
         // The corner between the two edges, C_b, lies to the right of A -> B.
-        AppendTriangle(local, A, C(slotB), B, tri, LabelRight);
-        AppendTriangle(local, A, B, C(slotB + 1), tri, LabelLeft);
-        AppendTriangle(local, A, C(slotB + 1), C(slotA), tri, LabelLeft);
+        pieces.Add(A, C(slotB), B, tri, LabelRight);
+        pieces.Add(A, B, C(slotB + 1), tri, LabelLeft);
+        pieces.Add(A, C(slotB + 1), C(slotA), tri, LabelLeft);
     } else {
         // The corner between the two edges, C_a, lies to the left of A -> B.
-        AppendTriangle(local, B, C(slotA), A, tri, LabelLeft);
-        AppendTriangle(local, B, A, C(slotA + 1), tri, LabelRight);
-        AppendTriangle(local, B, C(slotA + 1), C(slotA + 2), tri, LabelRight);
+        pieces.Add(B, C(slotA), A, tri, LabelLeft);
+        pieces.Add(B, A, C(slotA + 1), tri, LabelRight);
+        pieces.Add(B, C(slotA + 1), C(slotA + 2), tri, LabelRight);
     }
 }
 
-void CORVAClipMesh::SplitTriangleAtEdgePoint(CObjTriMesh& local, int t, const CObjPtCloud& chain, int p, int slot,
-                                             bool isStart, std::vector<int32_t>& vertexOf)
+void CORVAClipMesh::SplitTriangleAtEdgePoint(const CORVAMeshTri& tri, const CObjPtCloud& chain, int p, int slot,
+                                             bool isStart, CutPieces& pieces)
 {
-    const CORVAMeshTri tri = local.m_vTriangles[static_cast<size_t>(t)];
-    const float normal[3] = {tri.nx, tri.ny, tri.nz};
-    const int32_t P = VertexOfChainPoint(local, chain, p, normal, vertexOf);
+    const int32_t P = pieces.VertexOf(chain, p, tri);
     const auto C = [&tri](int k) { return tri.Corner(k % 3); };
     // The cut goes on from P to the opposite corner: seen from the split
     // triangle across the edge, the edge's start corner C_e lies on the right
     // where the cut enters there and on the left where it leaves.
-    const int32_t startHalf = isStart ? LabelRight : LabelLeft;
-    const int32_t endHalf = isStart ? LabelLeft : LabelRight;
-    AppendTriangle(local, P, C(slot + 2), C(slot), tri, startHalf);
-    AppendTriangle(local, P, C(slot + 1), C(slot + 2), tri, endHalf);
+    pieces.Add(P, C(slot + 2), C(slot), tri, isStart ? LabelRight : LabelLeft);
+    pieces.Add(P, C(slot + 1), C(slot + 2), tri, isStart ? LabelLeft : LabelRight);
 }
 
 int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& cutMesh)
@@ -193,20 +197,20 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
     const CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(mesh);
     if (edges == nullptr)
         return -1;
+    const size_t numPoints = mesh.m_vPoints.size();
+    // The input's tags hold the labels while the cut runs (only -1, for a
+    // split triangle, is written) and end 0.
     ClearTriangleTags(mesh);
+    std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
 
     const int n = chain.GetNumPoints();
     const int segments = n < 2 ? 0 : (closed ? n : n - 1);
-    // Every split segment adds three triangles and its ends up to two more
-    // each; every chain point one vertex.
-    CObjTriMesh local;
-    local.m_vTriangles.reserve(mesh.m_vTriangles.size() + 3 * static_cast<size_t>(segments) + 4 * segments);
-    local.m_vPoints.reserve(mesh.m_vPoints.size() + static_cast<size_t>(n));
-    local.m_vTriangles.assign(mesh.m_vTriangles.begin(), mesh.m_vTriangles.end());
-    local.m_vPoints.assign(mesh.m_vPoints.begin(), mesh.m_vPoints.end());
-
-    // The local vertex of every chain point, -1 while it has none.
-    std::vector<int32_t> vertexOf(static_cast<size_t>(n), -1);
+    CutPieces pieces;
+    pieces.firstVertex = static_cast<int32_t>(numPoints);
+    pieces.vertexOf.assign(static_cast<size_t>(n), -1);
+    pieces.points.reserve(static_cast<size_t>(n));
+    // Three triangles per split segment, up to two more at each of its ends.
+    pieces.triangles.reserve(7 * static_cast<size_t>(segments));
     std::vector<SegmentEnd> ends;
     ends.reserve(2 * static_cast<size_t>(segments));
     for (int i = 0; i < segments; ++i) {
@@ -223,10 +227,10 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
         if (slotA == slotB)
             continue;
         // A triangle passed twice is cut at its first passage only.
-        if (local.m_vTriangles[static_cast<size_t>(t)].tag == LabelSplit)
+        if (triangles[static_cast<size_t>(t)].tag == LabelSplit)
             continue;
-        local.m_vTriangles[static_cast<size_t>(t)].tag = LabelSplit;
-        SplitTriangleBySegment(local, t, chain, a, slotA, b, slotB, vertexOf);
+        triangles[static_cast<size_t>(t)].tag = LabelSplit;
+        SplitTriangleBySegment(triangles[static_cast<size_t>(t)], chain, a, slotA, b, slotB, pieces);
         ends.push_back({t * 3 + slotA, a, true});
         ends.push_back({t * 3 + slotB, b, false});
     }
@@ -237,18 +241,69 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
     for (const SegmentEnd& end : ends) {
         const int t = end.edge / 3, slot = end.edge % 3;
         const int neighbour = edges->GetNeighbourIndex(t, slot);
-        if (neighbour < 0 || local.m_vTriangles[static_cast<size_t>(neighbour)].tag == LabelSplit)
+        if (neighbour < 0 || triangles[static_cast<size_t>(neighbour)].tag == LabelSplit)
             continue;
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-        const int neighbourSlot = SlotOfEdge(mesh.m_vTriangles[static_cast<size_t>(neighbour)], tri.Corner(slot),
-                                             tri.Corner((slot + 1) % 3));
+        const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+        const CORVAMeshTri& other = triangles[static_cast<size_t>(neighbour)];
+        const int neighbourSlot = SlotOfEdge(other, tri.Corner(slot), tri.Corner((slot + 1) % 3));
         if (neighbourSlot < 0)
             continue;
-        SplitTriangleAtEdgePoint(local, neighbour, chain, end.point, neighbourSlot, end.isStart, vertexOf);
-        local.m_vTriangles[static_cast<size_t>(neighbour)].tag = LabelSplit;
+        SplitTriangleAtEdgePoint(other, chain, end.point, neighbourSlot, end.isStart, pieces);
+        triangles[static_cast<size_t>(neighbour)].tag = LabelSplit;
     }
 
-    local.CopyWithoutDeletedTriangles(cutMesh);
+    // The cut mesh: the untouched triangles in order, then the added ones;
+    // the vertices in order without those no triangle uses any more (one
+    // copy of the mesh, as the split triangles are few).
+    const size_t numAdded = pieces.points.size();
+    std::vector<int32_t> newIndex(numPoints + numAdded, -1);
+    size_t kept = 0;
+    for (const CORVAMeshTri& tri : triangles) {
+        if (tri.tag == LabelSplit)
+            continue;
+        newIndex[static_cast<size_t>(tri.i0)] = 0;
+        newIndex[static_cast<size_t>(tri.i1)] = 0;
+        newIndex[static_cast<size_t>(tri.i2)] = 0;
+        ++kept;
+    }
+    for (const CORVAMeshTri& tri : pieces.triangles) {
+        newIndex[static_cast<size_t>(tri.i0)] = 0;
+        newIndex[static_cast<size_t>(tri.i1)] = 0;
+        newIndex[static_cast<size_t>(tri.i2)] = 0;
+    }
+    int32_t used = 0;
+    for (int32_t& index : newIndex)
+        if (index == 0)
+            index = used++;
+
+    // Cutting a mesh into itself goes through a mesh of its own.
+    CObjTriMesh separate;
+    CObjTriMesh& target = &cutMesh == &mesh ? separate : cutMesh;
+    target.Clear();
+    target.ReserveTrianglesAndPoints(static_cast<int>(kept + pieces.triangles.size()), used);
+    for (size_t v = 0; v < numPoints; ++v)
+        if (newIndex[v] >= 0)
+            target.m_vPoints.push_back(mesh.m_vPoints[v]);
+    for (size_t v = 0; v < numAdded; ++v)
+        if (newIndex[numPoints + v] >= 0)
+            target.m_vPoints.push_back(pieces.points[v]);
+    const auto appendMapped = [&](const CORVAMeshTri& tri) {
+        target.m_vTriangles.push_back(tri);
+        CORVAMeshTri& copy = target.m_vTriangles.back();
+        copy.i0 = newIndex[static_cast<size_t>(tri.i0)];
+        copy.i1 = newIndex[static_cast<size_t>(tri.i1)];
+        copy.i2 = newIndex[static_cast<size_t>(tri.i2)];
+    };
+    for (CORVAMeshTri& tri : triangles) {
+        if (tri.tag == LabelSplit)
+            tri.tag = 0;
+        else
+            appendMapped(tri);
+    }
+    for (const CORVAMeshTri& tri : pieces.triangles)
+        appendMapped(tri);
+    if (&target != &cutMesh)
+        cutMesh.SwapGeometry(target);
     return 0;
 }
 

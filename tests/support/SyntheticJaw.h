@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
 namespace orvena::test {
@@ -35,5 +36,14 @@ ScanDefects AddScanDefects(CObjTriMesh& jaw, int holes);
 // green channels follow x and y), so that a colour names where it came from;
 // sets the mesh's vertex-colour flag.
 void PaintJaw(CObjTriMesh& jaw);
+
+// A closed polyline of `points` points on a mesh of MakeSyntheticJaw (as it
+// came out: vertex order and positions unchanged) around the ridge: along
+// the outer wall about 15 mm above the lower edge, across the ridge 3 % of
+// the arch inside each end, back along the inner wall. Spaced evenly along
+// a dense polyline on the surface (within about 0.01 mm of the triangles);
+// counter-clockwise seen from outside, so that the ridge lies on its left.
+// Normals point into the surface (against the local vertex normals).
+CObjPtCloud MakeJawRidgeContour(const CObjTriMesh& jaw, int points);
 
 }   // namespace orvena::test

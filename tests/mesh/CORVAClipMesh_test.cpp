@@ -216,6 +216,18 @@ TEST(CutMeshAlongCurve, SegmentSplitsItsTriangleIntoLabelledSidesForEverySlotPai
         }
         // The corner between the two edges is alone on its side.
         EXPECT_EQ(right, c.slotB == (c.slotA + 1) % 3 ? 1 : 2);
+
+        // Cut into itself, the mesh becomes the same cut mesh.
+        CObjTriMesh self = mesh;
+        ASSERT_EQ(clip.CutMeshAlongCurve(self, chain, false, self), 0);
+        ASSERT_EQ(self.GetNumTriangles(), 3);
+        ASSERT_EQ(self.GetNumPoints(), 5);
+        for (int t = 0; t < 3; ++t) {
+            EXPECT_EQ(self.m_vTriangles[static_cast<size_t>(t)].tag, cut.m_vTriangles[static_cast<size_t>(t)].tag);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(self.m_vTriangles[static_cast<size_t>(t)].Corner(k),
+                          cut.m_vTriangles[static_cast<size_t>(t)].Corner(k));
+        }
     }
 }
 

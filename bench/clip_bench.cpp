@@ -38,7 +38,7 @@ int main()
     if (monitor)
         monitor->m_bLogging = false;
     const CObjTriMesh jaw = orvena::bench::MakeJaw(kTriangles);
-    const CObjPtCloud contour = orvena::test::MakeJawRidgeContour(jaw, kContourPoints);
+    const CObjPtCloud contour = orvena::test::MakeJawContour(kContourPoints);
     CObjTriMesh sized = jaw;
     const float radius = 5.0f * sized.GetAverageEdgeLength();
     std::printf("jaw: %d triangles, %d vertices; contour: %d points; search radius %.3f mm\n", jaw.GetNumTriangles(),

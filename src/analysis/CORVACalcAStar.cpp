@@ -78,8 +78,7 @@ void CORVACalcAStar::Initialize(CObjTriMesh* mesh, int costType, uint8_t verbose
     BuildRings();
     m_vStartVertices.assign(3, nullptr);
     m_vTouched.clear();
-    m_vOpenList.clear();
-    m_vOpenKeys.clear();
+    m_OpenList.Clear();
 
     if (verbose == 1 && m_pMonitor) {
         m_pMonitor->LogFormat("Init: %d vertices\n", static_cast<int>(count));
@@ -185,68 +184,6 @@ void CORVACalcAStar::BuildRings()
         m_pMesh->m_vPoints[v].GetCoords(m_vPositions[3 * v], m_vPositions[3 * v + 1], m_vPositions[3 * v + 2]);
 }
 
-void CORVACalcAStar::HeapSiftUp(int32_t position, CAStarNode* node)
-{
-    CAStarNode** heap = m_vOpenList.data();
-    float* keys = m_vOpenKeys.data();
-    const float key = node->f;
-    while (position > 0) {
-        const int32_t parent = (position - 1) / 2;
-        if (!(keys[parent] > key))
-            break;
-        heap[position] = heap[parent];
-        keys[position] = keys[parent];
-        HeapPosition(heap[position]) = position;
-        position = parent;
-    }
-    heap[position] = node;
-    keys[position] = key;
-    HeapPosition(node) = position;
-}
-
-void CORVACalcAStar::HeapPush(CAStarNode* node)
-{
-    m_vOpenList.push_back(node);
-    m_vOpenKeys.push_back(node->f);
-    HeapSiftUp(static_cast<int32_t>(m_vOpenList.size()) - 1, node);
-}
-
-// The standard pop: the hole at the front walks down to the smaller child
-// (the right one on equal f), then the former last element sifts up from it.
-CAStarNode* CORVACalcAStar::HeapPop()
-{
-    CAStarNode* top = m_vOpenList.front();
-    HeapPosition(top) = -1;
-    CAStarNode* value = m_vOpenList.back();
-    m_vOpenList.pop_back();
-    m_vOpenKeys.pop_back();
-    const int32_t len = static_cast<int32_t>(m_vOpenList.size());
-    if (len == 0)
-        return top;
-    CAStarNode** heap = m_vOpenList.data();
-    float* keys = m_vOpenKeys.data();
-    int32_t hole = 0;
-    int32_t child = 0;
-    while (child < (len - 1) / 2) {
-        child = 2 * (child + 1);
-        if (keys[child] > keys[child - 1])
-            --child;
-        heap[hole] = heap[child];
-        keys[hole] = keys[child];
-        HeapPosition(heap[hole]) = hole;
-        hole = child;
-    }
-    if ((len & 1) == 0 && child == (len - 2) / 2) {
-        child = 2 * (child + 1);
-        heap[hole] = heap[child - 1];
-        keys[hole] = keys[child - 1];
-        HeapPosition(heap[hole]) = hole;
-        hole = child - 1;
-    }
-    HeapSiftUp(hole, value);
-    return top;
-}
-
 int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTriangle, const float* toPoint,
                              CObjPtCloud& curve, uint8_t useCost)
 {
@@ -275,13 +212,13 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
     }
 
     m_StartNode = CAStarNode();
-    HeapPush(&m_StartNode);
+    m_OpenList.Push(&m_StartNode);
     const float* positions = m_vPositions.data();
     int32_t startRing[3];
     const bool weighted = useCost == 1;
     CAStarNode* goal = nullptr;
-    while (!m_vOpenList.empty()) {
-        CAStarNode* node = HeapPop();
+    while (!m_OpenList.Empty()) {
+        CAStarNode* node = m_OpenList.Pop();
         const int32_t current = node->vertex;
         if (current >= 0 && (m_vVertexStates[current].flags & flagGoal)) {
             goal = node;
@@ -333,15 +270,13 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
                 next.parent = current;
                 state.flags |= flagOpened;
                 m_vTouched.push_back(n);
-                HeapPush(&next);
+                m_OpenList.Push(&next);
             } else if (!(g > state.g)) {
                 next.g = g;
                 state.g = g;
                 next.f = g + next.h;
                 next.parent = current;
-                const int32_t position = state.heapPosition;
-                if (position >= 0)
-                    HeapSiftUp(position, &next);
+                m_OpenList.KeyLowered(&next);
             }
         }
         if (current >= 0)
@@ -386,7 +321,6 @@ void CORVACalcAStar::ResetSearch()
     }
     m_vTouched.clear();
     m_nStartHeapPosition = -1;
-    m_vOpenList.clear();
-    m_vOpenKeys.clear();
+    m_OpenList.Clear();
     m_bSearchPending = false;
 }

@@ -9,13 +9,10 @@
 // of FindPath and ResetSearch. The mesh must not change between Initialize
 // and the searches.
 //
-// Ties decide paths on regular meshes, so the open list is a binary heap with
-// exactly the layout of the standard heap algorithms under "a before b when
-// b.f < a.f": a push sifts up while the parent's f is strictly greater, a pop
-// walks the hole down to the child with the smaller f (the right one on equal
-// f) and sifts the former last element up, and a lowered key sifts up from
-// its place. Each node's heap position is kept, so lowering a key costs
-// O(log n) instead of a scan of the open list.
+// Ties decide paths on regular meshes, so the open list is the binary heap of
+// CAStarOpenList, with exactly the layout of the standard heap algorithms;
+// each node's heap position is kept, so lowering a key costs O(log n)
+// instead of a scan of the open list.
 //
 // Weights are single-precision lengths, scaled in double precision when the
 // cost is used (the factor 1 - 0.9 is the double 0.09999999999999998).
@@ -27,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/AStarOpenList.h"
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
 
@@ -90,6 +88,8 @@ public:
     // under the current use cost and curvature sign.
     float EdgeCost(int from, int to) const;
     float Heuristic(int vertex) const;
+    // The open list in heap order, smallest f at the front.
+    const std::vector<CAStarNode*>& OpenList() const { return m_OpenList.Entries(); }
 
     uint8_t m_cVerbose = 0;
     uint8_t m_cUseCost = 0;
@@ -97,8 +97,6 @@ public:
     int32_t m_nCostType = costNone;
     CObjTriMesh* m_pMesh = nullptr;
     std::vector<CORVAPt*> m_vStartVertices;
-    // Binary heap, smallest f at the front.
-    std::vector<CAStarNode*> m_vOpenList;
     std::vector<CAStarNode> m_vNodes;
     std::vector<CAStarVertexState> m_vVertexStates;
     std::vector<CORVAPt*> m_vNeighbours;
@@ -111,20 +109,19 @@ private:
     float LengthFrom(int from, const CORVAPt& to) const;
     void FillCosts();
     void BuildRings();
-    void HeapPush(CAStarNode* node);
-    CAStarNode* HeapPop();
-    void HeapSiftUp(int32_t position, CAStarNode* node);
-    int32_t& HeapPosition(const CAStarNode* node)
-    {
-        return node == &m_StartNode ? m_nStartHeapPosition
-                                    : m_vVertexStates[static_cast<size_t>(node - m_vNodes.data())].heapPosition;
-    }
+    struct PositionOf {
+        CORVACalcAStar* owner;
+        int32_t& operator()(const CAStarNode* node) const
+        {
+            return node == &owner->m_StartNode
+                       ? owner->m_nStartHeapPosition
+                       : owner->m_vVertexStates[static_cast<size_t>(node - owner->m_vNodes.data())].heapPosition;
+        }
+    };
 
     CAStarNode m_StartNode;
     int32_t m_nStartHeapPosition = -1;
-    // The f of each open-list entry, beside it, so that the heap walks
-    // compare without reading the nodes.
-    std::vector<float> m_vOpenKeys;
+    CAStarOpenList<CAStarNode, PositionOf> m_OpenList{PositionOf{this}};
     // The distinct one-ring of every vertex in the adjacency's neighbour
     // order (vertex v: m_vRing[m_vRingOffsets[v] .. m_vRingOffsets[v + 1]])
     // and the positions packed, both made by Initialize.

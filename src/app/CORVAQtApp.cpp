@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "analysis/CurvatureCommands.h"
+#include "analysis/EdgePathFinderRegistration.h"
 #include "analysis/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
@@ -253,6 +254,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurvatureCommands();
+    analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();

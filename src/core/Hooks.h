@@ -53,11 +53,11 @@
 // - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/CORVAMeshing.h). No library
 //   fills it (meant for the meshing of clouds and curves); tests install stand-ins. Empty:
 //   MergeMeshList fails with -1, so "Stitch Meshes" shows "Stitching failed!" and adds nothing.
-// - "Curve projection": CORVAMeshFunc::SetCurveProjection (mesh/CORVAMeshFunc.h). No library fills it
-//   (meant for the clipping of meshes with curves, which lays curves onto meshes); tests install
-//   stand-ins. Empty: ProjectCurveOntoMesh fails with -1, so OffsetPolylineOnMesh and
-//   OffsetCurveOnMeshByDistance fail for curves that are not yet on the mesh (the offset command and the
-//   tray core pass curves already on it).
+// - "Edge path finder": orvena::mesh::SetEdgePathFinderFactory (mesh/EdgePathFinder.h). Filled by
+//   orvena::analysis::RegisterEdgePathFinder (analysis/EdgePathFinderRegistration.h, called by
+//   CORVAQtApp::InitInstance) with the edge-node search CORVACalcAStarEC; the analysis tests install the
+//   same. Empty: a segment of CORVAClipMesh::ProjectPolylineOntoMesh that no plane section joins stays
+//   a gap in the projected chain.
 //
 // document
 // - "File host": orvena::document::InstallFileHost (document/FileHost.h). CORVAQtApp::InitInstance,

@@ -8,6 +8,7 @@
 #include "core/Hooks.h"
 #include "document/CommandIds.h"
 #include "fitting/CORVASplineFunc.h"
+#include "mesh/CORVADelaunay.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMWTriangulation.h"
@@ -15,6 +16,8 @@
 #include "mesh/CORVAMeshPoints.h"
 #include "mesh/CORVAMeshPolygon.h"
 #include "mesh/CORVAMeshingDelaunay.h"
+#include "mesh/CORVAMeshingStructured.h"
+#include "mesh/CORVAStitchMeshes.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
@@ -132,6 +135,7 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::RemoveSmallParts] = {[](CORVADoc& doc) { CORVAMeshFunc().RemoveSmallPartsCommand(doc.m_Selection1); },
                                     true};
     table[cmd::RepairMesh] = {[](CORVADoc& doc) { CORVAMeshFunc().RepairMeshCommand(doc.m_Selection1); }, true};
+    table[cmd::Delaunay] = {[](CORVADoc& doc) { CORVADelaunay().OnDelaunay(doc.m_Selection1); }, true};
     table[cmd::MeshingDelaunay] = {[](CORVADoc& doc) { CORVAMeshingDelaunay().OnMeshCloudDelaunay(doc.m_Selection1); },
                                    true};
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
@@ -161,6 +165,14 @@ std::map<int, Binding> BuiltInBindings()
                                        CORVAMeshFunc().MergeMeshesCommand(doc.m_Selection1);
                                },
                                true};
+    // Stitching needs two objects; with fewer it returns before the redraw.
+    table[cmd::StitchMeshes] = {[](CORVADoc& doc) {
+                                    if (doc.m_Selection1.size() < 2)
+                                        return;
+                                    CORVAStitchMeshes().OnStitchMeshes(doc.m_Selection1);
+                                    doc.UpdateAllViews(1);
+                                },
+                                false};
     table[cmd::MeshPixelArray] = {[](CORVADoc& doc) { CORVAMeshPoints().OnMeshPixelArray(doc.m_Selection1); }, true};
     table[cmd::PreprocessPixelArray] = {[](CORVADoc& doc) {
                                             CORVAMeshPoints().OnPreprocessPixelArray(doc.m_Selection1);
@@ -189,6 +201,14 @@ std::map<int, Binding> BuiltInBindings()
         TwoStage(cmd::MeshPolylinesBestWeight, {"Select 2nd Curve", kindPtCloud, 1, true}, [](CORVADoc& doc) {
             CORVAMWTriangulation().OnMeshPolylines(FirstOf(doc.m_Selection1), FirstOf(doc.m_Selection2));
         });
+    // With fewer than two objects there is nothing to join and no redraw.
+    table[cmd::MeshPolylines] = {[](CORVADoc& doc) {
+                                     if (doc.m_Selection1.size() < 2)
+                                         return;
+                                     CORVAMeshingStructured().OnMeshPolylines(doc.m_Selection1);
+                                     doc.UpdateAllViews(1);
+                                 },
+                                 false};
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

@@ -72,6 +72,7 @@ constexpr int ClearSingleVertexConnections = 33258;
 constexpr int SplitMeshes = 32970;
 constexpr int InvertNormals = 32986;
 constexpr int MergeMeshes = 33074;
+constexpr int StitchMeshes = 33320;
 constexpr int AlignNormals = 33275;
 constexpr int RemoveMultiEdges = 33548;
 constexpr int RemoveSmallParts = 33445;
@@ -88,6 +89,8 @@ constexpr int FillSmallHoles = 33434;
 // Closes the holes up to an area of every selected mesh into a new mesh.
 constexpr int FillHolesAutomated = 33279;
 constexpr int RepairMesh = 33550;
+// Swaps diagonals of the selected meshes until their inner edges are legal ("Delaunay").
+constexpr int Delaunay = 33557;
 constexpr int OffsetPolylineOnMesh = 33449;
 constexpr int IntersectMeshWithLines = 33524;
 constexpr int FitSplineCurve = 33593;
@@ -103,5 +106,7 @@ constexpr int FitToleranceSplineCurve = 32878;
 constexpr int Remeshing = 33583;
 // Band between two closed polylines by best-weight filling ("Mesh Polylines").
 constexpr int MeshPolylinesBestWeight = 33581;
+// Band between two or three selected closed polylines ("Mesh Polylines").
+constexpr int MeshPolylines = 33321;
 
 }   // namespace orvena::document::cmd

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "mesh/EdgePathFinder.h"
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
 class CORVAMeshTri;
 class CORVAObject;
+class CORVAPt;
 
 class CORVAClipMesh : public CORVABase {
 public:
@@ -39,6 +41,73 @@ public:
     // overwritten. 0 on success, -1 on failure.
     int ProjectPolylineOntoMesh(const CObjPtCloud& curve, bool closed, CObjTriMesh& mesh, CObjPtCloud& out,
                                 float searchRadius);
+
+    // While false, a projection puts the nearest border point of the mesh in
+    // front of the first foot point and behind the last one (open curves cut
+    // from border to border). True for a new object.
+    void SetSkipBorderExtension(bool skip) { m_bSkipBorderExtension = skip; }
+    bool GetSkipBorderExtension() const { return m_bSkipBorderExtension; }
+
+    // The steps of a projection, in the order it runs them. They need the
+    // mesh's grid (cells of 3 average edge lengths) and adjacency, which the
+    // projection builds first.
+    //
+    // Foot points (tag 3 · triangle, colour 0xD0D0C0): the nearest point
+    // within searchRadius, moved 0.001 toward its triangle's centroid (the
+    // centroid when closer), with the triangle's normal; curve points
+    // without a triangle in reach are skipped. Then ClearFootPoints.
+    // -1 when fewer than 2 remain.
+    int FindFootPointsInRadius(const CObjPtCloud& curve, CObjTriMesh& mesh, CObjPtCloud& footPoints,
+                               float searchRadius);
+    // Foot points where the ray along each point's normal, started where the
+    // opposite ray leaves the bounding box (its six bounds scaled by 1.1),
+    // first meets the mesh, kept only on a triangle facing against the ray;
+    // the hit itself with the ray direction as normal. Points with a zero
+    // normal are skipped. Then ClearFootPoints; -1 when fewer than 2 remain.
+    int FindFootPointsAlongDirection(const CObjPtCloud& curve, CObjTriMesh& mesh, CObjPtCloud& footPoints);
+    // Copies raw into footPoints in order without the points whose triangle
+    // is negative or already holds an earlier kept point.
+    void ClearFootPoints(const CObjPtCloud& raw, CObjPtCloud& footPoints);
+    // Puts the border point nearest to the curve's first point in front of
+    // footPoints and the one nearest to its last point behind them (tag: the
+    // border edge's identifier; kept within 10 % to 90 % of the edge). -1
+    // when an end has no triangle within searchRadius or its triangle has no
+    // border edge, or three.
+    int ExtendToMeshBorder(const CObjPtCloud& curve, CObjTriMesh& mesh, float searchRadius, CObjPtCloud& footPoints);
+    // Appends to path the edge points from foot point A to foot point B (not
+    // A and B themselves): the shortest successful walk along three cutting
+    // planes through A about the line AB, else the edge path finder's path
+    // (a gap when it finds none or none is installed). -1 only when the
+    // averaged normal of A and B or the plane normal has zero length.
+    int FindPathBetweenFootPoints(const CORVAPt& A, const CORVAPt& B, CObjTriMesh& mesh, CObjPtCloud& path);
+    // The section of the plane (through A, unit normal planeNormal) from A's
+    // triangle into B's, walked forward, then backward: the edge points into
+    // out and the walked length, or -1 (out empty) when both walks reach the
+    // border, come back to the start, take 1000 steps or grow longer than
+    // 5 · |B - A|.
+    float WalkPlaneSection(CObjTriMesh& mesh, const CORVAPt& A, const CORVAPt& B, const float* planeNormal,
+                           CObjPtCloud& out);
+    // One step of a walk: the edge of triangle T (other than entrySlot) that
+    // the plane crosses, with the crossing point, its slot and the same
+    // edge's slot in the next triangle; in the start triangle (entrySlot -1)
+    // the crossing farthest along A→B (forward) or B→A. The next triangle,
+    // or -1 at the border or without a crossing.
+    int StepAcrossTriangle(const CObjTriMesh& mesh, int T, const float* A, const float* B, const float* planeNormal,
+                           float epsilon, int entrySlot, bool forward, float* crossing, int& exitSlot,
+                           int& neighbourSlot) const;
+    // Counts the chain's visits in the triangle tags (every tag of the mesh
+    // is overwritten), cuts out the detours of triangles visited three
+    // times or more and appends the rest to out; -1 when fewer than 3 points
+    // remain.
+    int RemoveTripleIntersections(CObjPtCloud& chain, CObjTriMesh& mesh, CObjPtCloud& out);
+    // Marks (tag -1) the chain points between the first and the last visit
+    // of triangle T along the shorter way round, keeping the entry and exit
+    // points when they lie on different edges of T.
+    void RemoveTripleIntersectionsOfTriangle(CObjPtCloud& chain, const CObjTriMesh& mesh, int T);
+    // Checks that consecutive chain points share a triangle and that the
+    // shared triangles follow each other across edges; holes counts the
+    // pairs with a point on a border edge. 0 or -1; changes nothing.
+    int CheckPolyline(const CObjPtCloud& chain, const CObjTriMesh& mesh, int& holes) const;
 
     // ---- clipping (CORVAClipMesh_Clip.cpp) -----
 
@@ -109,6 +178,9 @@ private:
     bool m_bPathFinderPrepared = false;
     // Only while false does a projection extend an open curve to the border.
     bool m_bSkipBorderExtension = true;
+    // The fallback path finder of the current projection, made and prepared
+    // on its mesh the first time a segment needs it.
+    std::unique_ptr<orvena::mesh::IEdgePathFinder> m_pPathFinder;
 
     // ---- clipping -----
     // Side labels of triangle tags while a cut is made.

@@ -7,6 +7,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAHalfEdgeStructure.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -40,15 +41,24 @@ void CORVAHalfEdgeStructure::EnsureSingularMarks()
             ++leaving[GetVertexIndex(s)];
     }
     m_vSingular.assign(m_vVertices.size(), 0);
-    std::vector<CHalfEdge*> walk;
-    for (size_t v = 0; v < m_vVertices.size(); ++v) {
-        const CHalfEdgeVertex* rec = &m_vVertices[v];
-        if (!rec->outgoing || !rec->outgoing->vertex)
-            continue;
-        walk.clear();
-        const int result = WalkVertex(rec, walk, static_cast<size_t>(leaving[v]) + 1, true, false);
-        if (result != 0 || walk.size() != static_cast<size_t>(leaving[v]))
-            m_vSingular[v] = 1;
+    // The walks only read the links and each writes its own mark; a swap on
+    // a big mesh pays for this once, so it runs on the team.
+    const int64_t count = static_cast<int64_t>(m_vVertices.size());
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count));
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CHalfEdge*> walk;
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < count; ++v) {
+            const CHalfEdgeVertex* rec = &m_vVertices[static_cast<size_t>(v)];
+            if (!rec->outgoing || !rec->outgoing->vertex)
+                continue;
+            walk.clear();
+            const size_t expected = static_cast<size_t>(leaving[static_cast<size_t>(v)]);
+            const int result = WalkVertex(rec, walk, expected + 1, true, false);
+            if (result != 0 || walk.size() != expected)
+                m_vSingular[static_cast<size_t>(v)] = 1;
+        }
     }
     m_bSingularKnown = true;
 }

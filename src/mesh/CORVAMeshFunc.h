@@ -859,16 +859,10 @@ public:
     int OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t onMesh, CObjTriMesh& mesh, float offset,
                                     CObjPtCloud& first, CObjPtCloud& second, std::vector<float>* values);
 
-    // Lays a curve onto a mesh: (curve, closed, mesh, out, maximum distance)
-    // gives the curve on the surface, each point tagged with the edge code of
-    // the mesh edge it lies on; 0 on success. Installed by the clipping code.
-    using CurveProjection = std::function<int(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh,
-                                              CObjPtCloud& out, float maxDistance)>;
-    // Installs the projection (an empty function removes it). Thread-safe.
-    static void SetCurveProjection(CurveProjection projection);
-    static bool HasCurveProjection();
-    // The installed projection; -1 (logged "Curve projection: not installed")
-    // while there is none.
+    // Lays a curve onto a mesh (CORVAClipMesh::ProjectPolylineOntoMesh with
+    // foot points within maxDistance): out gets the chain of points on mesh
+    // edges, each tagged with the edge code of the edge it lies on. Every
+    // triangle tag of the mesh is overwritten. 0 on success, else -1.
     int ProjectCurveOntoMesh(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh, CObjPtCloud& out,
                              float maxDistance);
 

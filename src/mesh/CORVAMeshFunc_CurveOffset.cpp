@@ -8,13 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
-#include "core/Hooks.h"
+#include "mesh/CORVAClipMesh.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
@@ -219,15 +218,6 @@ int SideOfCurve(const float* point, float offset, CObjTriMesh& mesh, const CObjP
     return Dot(c, normal) > 0.0f ? CORVAMeshFunc::CurveSideRight : CORVAMeshFunc::CurveSideLeft;
 }
 
-std::mutex g_projectionMutex;
-std::shared_ptr<const CORVAMeshFunc::CurveProjection> g_projection;
-
-std::shared_ptr<const CORVAMeshFunc::CurveProjection> CurrentProjection()
-{
-    std::lock_guard<std::mutex> lock(g_projectionMutex);
-    return g_projection;
-}
-
 }   // namespace
 
 // ---- building blocks ------------------------------------------------------------------
@@ -322,28 +312,14 @@ void CORVAMeshFunc::ProjectCurveRunAlongNormals(CObjTriMesh& mesh, const CObjPtC
     }
 }
 
-// ---- the slot of the curve projection ---------------------------------------------------
-
-void CORVAMeshFunc::SetCurveProjection(CurveProjection projection)
-{
-    std::shared_ptr<const CurveProjection> next;
-    if (projection)
-        next = std::make_shared<const CurveProjection>(std::move(projection));
-    std::lock_guard<std::mutex> lock(g_projectionMutex);
-    g_projection = std::move(next);
-}
-
-bool CORVAMeshFunc::HasCurveProjection() { return CurrentProjection() != nullptr; }
+// ---- laying curves onto the mesh -------------------------------------------------------
 
 int CORVAMeshFunc::ProjectCurveOntoMesh(const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh, CObjPtCloud& out,
                                         float maxDistance)
 {
-    const std::shared_ptr<const CurveProjection> projection = CurrentProjection();
-    if (!projection) {
-        orvena::hooks::ReportNotInstalled("Curve projection");
-        return -1;
-    }
-    return (*projection)(curve, closed, mesh, out, maxDistance) == 0 ? 0 : -1;
+    CORVAClipMesh projection;
+    projection.m_pMonitor = m_pMonitor;
+    return projection.ProjectPolylineOntoMesh(curve, closed != 0, mesh, out, maxDistance) == 0 ? 0 : -1;
 }
 
 // ---- the traced offset ------------------------------------------------------------------

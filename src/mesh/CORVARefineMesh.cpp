@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/CORVAMonitor.h"
+#include "mesh/EdgeCodes.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 
@@ -37,14 +38,7 @@ int CORVARefineMesh::EstimateTriangleCount(double area, double L, int triangles)
 
 int32_t CORVARefineMesh::ComputeTwinCode(const CObjTriMesh& mesh, int32_t code)
 {
-    const int32_t t = code / 3, k = code % 3;
-    const int32_t n = mesh.GetMeshEdges()->GetNeighbourIndex(t, k);
-    if (n < 0)
-        return -1;
-    const CORVAMeshTri& N = mesh.m_vTriangles[n];
-    const int32_t v = mesh.m_vTriangles[t].Corner(k);
-    const int s = (v == N.i0) ? 2 : (v == N.i1 ? 0 : 1);
-    return 3 * n + s;
+    return orvena::mesh::ComputeTwinCode(mesh, code);
 }
 
 void CORVARefineMesh::BuildTwinTable(CObjTriMesh& mesh)
@@ -57,30 +51,7 @@ void CORVARefineMesh::BuildTwinTable(CObjTriMesh& mesh)
 
 void CORVARefineMesh::GatherVertexFan(int32_t code, std::vector<int32_t>& fan) const
 {
-    fan.push_back(code);
-    int32_t current = code;
-    for (int i = 0; i < 100; ++i) {
-        const int32_t t = m_vTwins[current];
-        if (t == -1)
-            break;
-        if (t == code)
-            return;
-        fan.push_back(t);
-        current = StepEdgeCode(t, 0);
-        if (current == code)
-            return;
-        fan.push_back(current);
-    }
-    current = StepEdgeCode(code, 1);
-    fan.push_back(current);
-    for (int i = 0; i < 100; ++i) {
-        const int32_t t = m_vTwins[current];
-        if (t == -1)
-            return;
-        fan.push_back(t);
-        current = StepEdgeCode(t, 1);
-        fan.push_back(current);
-    }
+    orvena::mesh::GatherVertexFan(m_vTwins, code, fan);
 }
 
 int32_t CORVARefineMesh::FindEdgeCode(int32_t t, int32_t a, int32_t b) const

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/CORVABase.h"
+#include "mesh/EdgeCodes.h"
 
 class CObjTriMesh;
 
@@ -43,11 +44,7 @@ public:
 
     // The next code within the triangle, or the previous one when
     // `previous` is 1.
-    static int32_t StepEdgeCode(int32_t code, int previous)
-    {
-        const int32_t t = code / 3, k = code % 3;
-        return 3 * t + (previous == 1 ? (k + 2) % 3 : (k + 1) % 3);
-    }
+    static int32_t StepEdgeCode(int32_t code, int previous) { return orvena::mesh::StepEdgeCode(code, previous); }
     // Twin of `code` from the mesh's adjacency tables (which must exist).
     static int32_t ComputeTwinCode(const CObjTriMesh& mesh, int32_t code);
     // Builds mesh's adjacency if needed and fills the twin table from it.

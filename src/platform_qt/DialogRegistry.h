@@ -24,12 +24,15 @@ const DialogFactory* FindDialog(int templateId);
 bool RunModelDialog(platform::DialogModel& model, QWidget* parent);
 
 // The standard input dialogs: templates 221, 235, 137, 344, 365, 428 and 207,
-// and with them the curve fit dialogs (RegisterFitCurveDialogs) and the
-// analysis dialogs (RegisterAnalysisDialogs).
+// and with them the curve fit dialogs (RegisterFitCurveDialogs), the
+// analysis dialogs (RegisterAnalysisDialogs) and the stitching dialogs
+// (RegisterStitchDialogs).
 void RegisterStandardDialogs();
 // The curve fit dialogs: templates 147, 149, 171 and 177.
 void RegisterFitCurveDialogs();
 // The analysis tools' parameter dialogs: template 400.
 void RegisterAnalysisDialogs();
+// The stitching and normal-file dialogs: templates 410, 475 and 183.
+void RegisterStitchDialogs();
 
 }   // namespace orvena::ui

@@ -4,6 +4,7 @@
 
 #include "platform/StandardDialogs.h"
 #include "platform_qt/CClipMeshDlg.h"
+#include "platform_qt/CDelaunayForm.h"
 #include "platform_qt/CDoubleParamDlg.h"
 #include "platform_qt/CKODDlg.h"
 #include "platform_qt/CPreProcessPixelArrayDlg.h"
@@ -117,6 +118,7 @@ void RegisterStandardDialogs()
     });
     RegisterFitCurveDialogs();
     RegisterAnalysisDialogs();
+    RegisterStitchDialogs();
     RegisterDialog(dlg::ClipMeshTemplate, [](DialogModel& m, QWidget* parent) {
         CClipMeshDlg d(parent);
         float* const members[6] = {&d.centerX, &d.centerY, &d.centerZ, &d.normalX, &d.normalY, &d.normalZ};
@@ -128,6 +130,16 @@ void RegisterStandardDialogs()
             return false;
         for (int k = 0; k < 6; ++k)
             m.SetFloat(ids[k], *members[k]);
+        return true;
+    });
+    RegisterDialog(dlg::DelaunayTemplate, [](DialogModel& m, QWidget* parent) {
+        CDelaunayForm d(parent);
+        d.method = m.GetChoice(dlg::DelaunayMaxMinAngle);
+        d.keepOldData = m.GetBool(dlg::DelaunayKeepOldData) ? 1 : 0;
+        if (d.DoModal() != IDOK)
+            return false;
+        m.SetChoice(dlg::DelaunayMaxMinAngle, d.method);
+        m.SetBool(dlg::DelaunayKeepOldData, d.keepOldData != 0);
         return true;
     });
 }

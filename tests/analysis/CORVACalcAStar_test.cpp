@@ -254,7 +254,7 @@ TEST(CORVACalcAStar, SameHeapLayoutAndPathsAsTheLinearScanSearch)
             std::vector<int> referenceOpen;
             for (const auto* node : reference.open)
                 referenceOpen.push_back(node->vertex);
-            EXPECT_EQ(OpenVertices(astar.m_vOpenList), referenceOpen);
+            EXPECT_EQ(OpenVertices(astar.OpenList()), referenceOpen);
             withTies += lattice ? 1 : 0;
             ++compared;
             astar.ResetSearch();
@@ -591,7 +591,7 @@ TEST(CORVACalcAStar, ResetSearchClearsTheSearchAndAForgottenResetDoesNotLeak)
     TriangleCentre(mesh, c, pc);
     CObjPtCloud first, expected, second;
     ASSERT_EQ(astar.FindPath(a, pa, b, pb, first, 0), 0);
-    EXPECT_FALSE(astar.m_vOpenList.empty());
+    EXPECT_FALSE(astar.OpenList().empty());
     astar.ResetSearch();
     for (size_t v = 0; v < astar.m_vVertexStates.size(); ++v) {
         EXPECT_EQ(astar.m_vVertexStates[v].flags, 0);
@@ -600,7 +600,7 @@ TEST(CORVACalcAStar, ResetSearchClearsTheSearchAndAForgottenResetDoesNotLeak)
         EXPECT_EQ(astar.m_vNodes[v].f, 0.0f);
         EXPECT_EQ(astar.m_vNodes[v].vertex, static_cast<int>(v));
     }
-    EXPECT_TRUE(astar.m_vOpenList.empty());
+    EXPECT_TRUE(astar.OpenList().empty());
 
     ASSERT_EQ(astar.FindPath(c, pc, b, pb, expected, 0), 0);
     astar.ResetSearch();

@@ -28,6 +28,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "objects/document/DocumentDialogs.h"
+#include "platform/DelaunayDialog.h"
 #include "platform/FitCurveDialogs.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
@@ -133,6 +134,33 @@ TEST_F(DispatchTest, MergeMeshesRunsOnlyWithMoreThanOneSelectedObject)
     EXPECT_TRUE(CORVADispatcher::IsRegistered(cmd::InvertNormals));
 }
 
+TEST_F(DispatchTest, StitchNeedsTwoObjectsAndRedrawsOnlyWhenItRan)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    auto* first = new CObjTriMesh(orvena::test::MakeHemisphere(8, 16, 4.0f));
+    auto* second = new CObjTriMesh(orvena::test::MakeCube());
+    auto* third = new CObjTriMesh(orvena::test::MakeTetrahedron());
+    doc.AddObject(nullptr, first, 0);
+    doc.AddObject(nullptr, second, 0);
+    doc.AddObject(nullptr, third, 0);
+    Run(cmd::StitchMeshes, {first});   // at once: no dialog, no message, no redraw
+    EXPECT_TRUE(views.hints.empty());
+    EXPECT_TRUE(services.ui.Done());
+
+    services.ui.ExpectMessage("Please select just 2 objects!");
+    Run(cmd::StitchMeshes, {first, second, third});
+    EXPECT_EQ(views.hints, std::vector<int>{1});
+    // A closed second mesh has no border to join.
+    services.ui.ExpectDialog(410, [](orvena::platform::DialogModel& m) {
+        EXPECT_EQ(m.Title(), "Stitch Meshes");
+        return true;
+    });
+    services.ui.ExpectMessage("Stitching failed!");
+    Run(cmd::StitchMeshes, {first, second});
+    EXPECT_EQ(doc.m_Objects.GetCount(), 3);
+    EXPECT_TRUE(services.ui.Done());
+}
+
 TEST_F(DispatchTest, AlignViewLooksAlongTheFirstSelectedLine)
 {
     CORVAView view;
@@ -215,6 +243,43 @@ TEST_F(DispatchTest, ClipMeshReachesTheMeshFunctions)
     ASSERT_NE(clipped, nullptr);
     EXPECT_EQ(clipped->GetStatus(), "Clipped");
     EXPECT_EQ(clipped->GetNumTriangles(), 14);
+}
+
+TEST_F(DispatchTest, DelaunayFlipsTheSelectedMeshAfterItsDialog)
+{
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    // A 60/120 degree rhombus split along its long diagonal.
+    auto* rhombus = new CObjTriMesh();
+    const float corners[4][2] = {{-1.7320508f, 0.0f}, {1.7320508f, 0.0f}, {0.0f, 1.0f}, {0.0f, -1.0f}};
+    for (const auto& c : corners) {
+        CORVAPt p;
+        p.x = c[0];
+        p.y = c[1];
+        rhombus->m_vPoints.push_back(p);
+    }
+    rhombus->m_vTriangles.emplace_back(0, 1, 2);
+    rhombus->m_vTriangles.emplace_back(1, 0, 3);
+    rhombus->SetName("Rhombus");
+    doc.AddObject(nullptr, rhombus, 0);
+    ASSERT_TRUE(CORVADispatcher::IsRegistered(cmd::Delaunay));
+    services.ui.ExpectDialog(orvena::platform::dlg::DelaunayTemplate,
+                             [](orvena::platform::DialogModel&) { return true; });
+    Run(cmd::Delaunay, {rhombus});
+    EXPECT_TRUE(services.ui.Done());
+    auto* result = dynamic_cast<CObjTriMesh*>(doc.m_Objects.GetFirst());
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result, rhombus);
+    EXPECT_EQ(result->GetStatus(), "Optimized");
+    ASSERT_EQ(result->GetNumTriangles(), 2);
+    // The short diagonal: both triangles hold the points (0, 1) and (0, -1).
+    for (const CORVAMeshTri& t : result->m_vTriangles) {
+        int onShortDiagonal = 0;
+        for (int v : {t.i0, t.i1, t.i2})
+            onShortDiagonal += result->m_vPoints[v].x == 0.0f ? 1 : 0;
+        EXPECT_EQ(onShortDiagonal, 2);
+    }
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Delaunay");
+    EXPECT_FALSE(views.hints.empty());
 }
 
 TEST_F(DispatchTest, PixelarrayCommandsMeshAndPreprocessTheSelectedScan)

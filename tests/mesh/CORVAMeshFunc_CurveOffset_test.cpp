@@ -443,55 +443,39 @@ TEST(CurvesOnMeshes, AMeshWithACornerOutsideItsPointsTakesTheFailurePath)
 
 // ---- curves that are not on the mesh yet -----------------------------------------------------
 
-class CurveProjectionTest : public ::testing::Test {
-protected:
-    ~CurveProjectionTest() override { CORVAMeshFunc::SetCurveProjection({}); }
-};
-
-TEST_F(CurveProjectionTest, OffCurvesFailUntilAProjectionIsInstalledAndThenUseIt)
+// Curves above the mesh are laid onto it first (within 5 · the offset); the
+// offsets then keep to the curve's footprint on the surface.
+TEST(CurveOffsetProjection, CurvesAboveTheMeshAreLaidOntoItWithinFiveOffsets)
 {
     CObjTriMesh grid = FineGrid(40, 0.5f);
     const CObjPtCloud onMesh = CircleOnFlatMesh(grid, 10.0f, 10.0f, 4.0f);
-    CObjPtCloud above = onMesh;
-    for (CORVAPt& p : above.m_vPoints) {
-        p.z = 0.5f;
-        p.tag = 0;
+    struct Case {
+        float height;   // of the curve above the flat mesh
+        int expected;
+    };
+    for (const Case c : {Case{0.5f, 0}, Case{4.9f, 0}, Case{5.2f, -1}}) {
+        SCOPED_TRACE(c.height);
+        CObjPtCloud above = onMesh;
+        for (CORVAPt& p : above.m_vPoints) {
+            p.z = c.height;
+            p.tag = 0;
+        }
+        CORVAMeshFunc func;
+        CObjPtCloud out, first, second;
+        EXPECT_EQ(func.OffsetPolylineOnMesh(above, 0, grid, 1.0f, out), c.expected);
+        EXPECT_EQ(func.OffsetCurveOnMeshByDistance(above, 0, grid, 1.0f, first, second, nullptr), c.expected);
+        if (c.expected != 0) {
+            EXPECT_EQ(out.GetNumPoints() + first.GetNumPoints() + second.GetNumPoints(), 0);
+            continue;
+        }
+        ASSERT_GT(out.GetNumPoints(), 20);
+        ASSERT_GT(first.GetNumPoints(), 20);
+        for (const CObjPtCloud* line : {&out, &first})
+            for (const CORVAPt& p : line->m_vPoints) {
+                EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+                EXPECT_NEAR(DistanceToCurve(p, onMesh), 1.0f, 0.05f);
+            }
     }
-    CORVAMeshFunc func;
-    CObjPtCloud out, first, second;
-    ASSERT_FALSE(CORVAMeshFunc::HasCurveProjection());
-    EXPECT_EQ(func.OffsetPolylineOnMesh(above, 0, grid, 1.0f, out), -1);
-    EXPECT_EQ(func.OffsetCurveOnMeshByDistance(above, 0, grid, 1.0f, first, second, nullptr), -1);
-    EXPECT_EQ(out.GetNumPoints() + first.GetNumPoints() + second.GetNumPoints(), 0);
-
-    std::vector<float> reaches;
-    CORVAMeshFunc::SetCurveProjection(
-        [&](const CObjPtCloud& curve, uint8_t closed, CObjTriMesh& mesh, CObjPtCloud& result, float maxDistance) {
-            EXPECT_EQ(&mesh, &grid);
-            EXPECT_EQ(closed, 1);
-            EXPECT_EQ(curve.GetNumPoints(), above.GetNumPoints());
-            reaches.push_back(maxDistance);
-            result = onMesh;
-            return 0;
-        });
-    EXPECT_EQ(func.OffsetPolylineOnMesh(above, 0, grid, 1.0f, out), 0);
-    EXPECT_EQ(func.OffsetCurveOnMeshByDistance(above, 0, grid, 1.0f, first, second, nullptr), 0);
-    EXPECT_EQ(reaches, (std::vector<float>{5.0f, 5.0f}));
-    ASSERT_GT(out.GetNumPoints(), 20);
-    for (const CORVAPt& p : out.m_vPoints)
-        EXPECT_NEAR(DistanceToCurve(p, onMesh), 1.0f, 0.03f);
-
-    // A projection whose curve names edges the mesh does not have is refused too.
-    CORVAMeshFunc::SetCurveProjection([&](const CObjPtCloud&, uint8_t, CObjTriMesh&, CObjPtCloud& result, float) {
-        result = onMesh;
-        result.m_vPoints[0].tag = 3 * grid.GetNumTriangles();
-        return 0;
-    });
-    CObjPtCloud refused;
-    EXPECT_EQ(func.OffsetPolylineOnMesh(above, 0, grid, 1.0f, refused), -1);
-    CORVAMeshFunc::SetCurveProjection([](const CObjPtCloud&, uint8_t, CObjTriMesh&, CObjPtCloud&, float) { return 3; });
-    EXPECT_EQ(func.OffsetPolylineOnMesh(above, 0, grid, 1.0f, refused), -1);
-    EXPECT_EQ(refused.GetNumPoints(), 0);
 }
 
 // ---- the distance field ------------------------------------------------------------------------

@@ -663,4 +663,95 @@ CObjTriMesh MakeSphereWithHoles(float radius, int rings, int capRing)
     });
 }
 
+CObjTriMesh MakeOffsetCopy(const CObjTriMesh& mesh, float distance)
+{
+    CObjTriMesh copy(mesh);
+    for (CORVAPt& p : copy.m_vPoints) {
+        p.x += distance * p.nx;
+        p.y += distance * p.ny;
+        p.z += distance * p.nz;
+    }
+    copy.m_fAverageEdgeLength = -1.0f;
+    copy.DeleteMeshEdges();
+    copy.DeleteMeshGrid();
+    copy.UpdateNormals();
+    copy.ComputeBoundingBox();
+    return copy;
+}
+
+CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments)
+{
+    CObjTriMesh mesh = MakeTube(radius, length, rings, segments);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float scale = 1.0f + p.z / length;
+        p.x *= scale;
+        p.y *= scale;
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude)
+{
+    const CObjTriMesh grid = MakeGrid(nx, ny);
+    // Below the line: side < 0. The offset 0.17 keeps the line off the
+    // vertices, so no cut point coincides with one.
+    auto side = [&](const CORVAPt& p) {
+        return p.y - (0.5f * static_cast<float>(ny) + 0.17f + amplitude * std::sin(0.9f * p.x + 0.3f));
+    };
+    CObjTriMesh mesh;
+    for (const CORVAPt& p : grid.m_vPoints)
+        AddPoint(mesh, p.x, p.y, 0.2f * std::sin(0.5f * p.x));
+    std::map<std::pair<int, int>, int> cuts;
+    auto cutPoint = [&](int a, int b) {
+        const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+        const auto found = cuts.find(key);
+        if (found != cuts.end())
+            return found->second;
+        const CORVAPt &p = grid.m_vPoints[static_cast<size_t>(key.first)],
+                      &q = grid.m_vPoints[static_cast<size_t>(key.second)];
+        // Bisection on the segment: the line is not straight across a cell.
+        float lo = 0.0f, hi = 1.0f;
+        const bool loBelow = side(p) < 0.0f;
+        for (int i = 0; i < 40; ++i) {
+            const float mid = 0.5f * (lo + hi);
+            CORVAPt m;
+            m.x = p.x + mid * (q.x - p.x);
+            m.y = p.y + mid * (q.y - p.y);
+            ((side(m) < 0.0f) == loBelow ? lo : hi) = mid;
+        }
+        const float t = 0.5f * (lo + hi);
+        const float x = p.x + t * (q.x - p.x);
+        AddPoint(mesh, x, p.y + t * (q.y - p.y), 0.2f * std::sin(0.5f * x));
+        const int index = static_cast<int>(mesh.m_vPoints.size()) - 1;
+        cuts.emplace(key, index);
+        return index;
+    };
+    for (const CORVAMeshTri& tri : grid.m_vTriangles) {
+        const int v[3] = {tri.i0, tri.i1, tri.i2};
+        bool below[3];
+        int count = 0;
+        for (int k = 0; k < 3; ++k) {
+            below[k] = side(grid.m_vPoints[static_cast<size_t>(v[k])]) < 0.0f;
+            count += below[k];
+        }
+        if (count == 3) {
+            AddTriangle(mesh, v[0], v[1], v[2]);
+        } else if (count == 1) {
+            const int k = below[0] ? 0 : (below[1] ? 1 : 2);
+            const int a = v[k], b = v[(k + 1) % 3], c = v[(k + 2) % 3];
+            AddTriangle(mesh, a, cutPoint(a, b), cutPoint(c, a));
+        } else if (count == 2) {
+            const int k = !below[0] ? 0 : (!below[1] ? 1 : 2);
+            const int out = v[k], b = v[(k + 1) % 3], c = v[(k + 2) % 3];
+            const int pb = cutPoint(out, b), pc = cutPoint(c, out);
+            AddTriangle(mesh, pb, b, c);
+            AddTriangle(mesh, pb, c, pc);
+        }
+    }
+    // Grid vertices above the line are left unused: drop them.
+    return WithoutTriangles(mesh, [](int) { return false; });
+}
+
 }   // namespace orvena::test

@@ -187,4 +187,23 @@ CObjTriMesh MakeGridWithTouchingHoles(int nx, int ny, int x0, int y0, int size);
 // capRing 10 a cap of 15 degrees with cells 8 times as high as wide.
 CObjTriMesh MakeSphereWithHoles(float radius = 1.0f, int rings = 250, int capRing = 50);
 
+// A copy of the mesh with every vertex moved `distance` along its vertex
+// normal (same triangles, same orientation), normals and box recomputed: an
+// offset skin for stitching. The mesh's vertex normals must be current.
+CObjTriMesh MakeOffsetCopy(const CObjTriMesh& mesh, float distance);
+
+// MakeTube(radius, length, rings, segments) widened towards its top: circle k
+// has radius radius · (1 + k / rings), so the top loop (z = length) spans
+// four times the x-y box area of the bottom loop. Outward normals, two
+// boundary loops of `segments` points.
+CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments);
+
+// MakeGrid(nx, ny), lifted to z = 0.2 sin(x / 2), cut along the wavy line
+// y = ny / 2 + 0.17 + amplitude sin(0.9 x + 0.3) and kept below it: cells the
+// line crosses are cut where it meets their edges (points shared between
+// neighbours), so the cut border has short edges and thin triangles wherever
+// the line passes close to a grid vertex. The line never runs through a
+// vertex. Orientation as MakeGrid (normals towards +z).
+CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude);
+
 }   // namespace orvena::test

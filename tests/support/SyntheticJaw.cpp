@@ -300,80 +300,64 @@ void PaintJaw(CObjTriMesh& jaw)
     jaw.m_bVertexColors = 1;
 }
 
-CObjPtCloud MakeJawRidgeContour(const CObjTriMesh& jaw, int points)
+CObjPtCloud MakeJawContour(int points, bool clockwise)
 {
-    // The jaw is a grid of (nu + 1) x (nv + 1) vertices, column i along the
-    // arch holding the profile; triangle 0 is (at(0, 0), at(0, 1), at(1, 1)).
-    CObjPtCloud contour;
-    if (jaw.GetNumTriangles() == 0 || points < 3)
-        return contour;
-    const int nv = jaw.m_vTriangles[0].i2 - 2;
-    const int nu = jaw.GetNumPoints() / (nv + 1) - 1;
-    struct Sample {
-        double x, y, z, nx, ny, nz;
-    };
-    // The surface at grid coordinates (u, v), bilinear in its cell.
-    auto surface = [&](double u, double v) {
-        const int i = std::clamp(static_cast<int>(u), 0, nu - 1), j = std::clamp(static_cast<int>(v), 0, nv - 1);
-        const double a = u - i, b = v - j;
-        const CORVAPt& p00 = jaw.m_vPoints[static_cast<size_t>(i * (nv + 1) + j)];
-        const CORVAPt& p01 = jaw.m_vPoints[static_cast<size_t>(i * (nv + 1) + j + 1)];
-        const CORVAPt& p10 = jaw.m_vPoints[static_cast<size_t>((i + 1) * (nv + 1) + j)];
-        const CORVAPt& p11 = jaw.m_vPoints[static_cast<size_t>((i + 1) * (nv + 1) + j + 1)];
-        auto mix = [&](float CORVAPt::*c) {
-            return (1 - a) * (1 - b) * p00.*c + (1 - a) * b * p01.*c + a * (1 - b) * p10.*c + a * b * p11.*c;
-        };
-        return Sample{mix(&CORVAPt::x),   mix(&CORVAPt::y),   mix(&CORVAPt::z),
-                      -mix(&CORVAPt::nx), -mix(&CORVAPt::ny), -mix(&CORVAPt::nz)};
-    };
-    // Corners of the loop in grid coordinates. The triangles run clockwise in
-    // the (u, v) plane, so the loop does too: outer wall, end, inner wall.
-    const double u0 = 0.03 * nu, u1 = 0.97 * nu;
-    const double v0 = 0.28 * nv + 0.37, v1 = 0.72 * nv + 0.41;
-    const double corners[5][2] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
-    std::vector<Sample> dense;
-    std::vector<double> length{0.0};
-    for (int side = 0; side < 4; ++side) {
-        const double steps = 8.0 * std::max(std::fabs(corners[side + 1][0] - corners[side][0]),
-                                            std::fabs(corners[side + 1][1] - corners[side][1]));
-        const int n = std::max(1, static_cast<int>(steps));
-        for (int k = 0; k < n; ++k) {
-            const double f = static_cast<double>(k) / n;
-            const Sample s = surface(corners[side][0] + f * (corners[side + 1][0] - corners[side][0]),
-                                     corners[side][1] + f * (corners[side + 1][1] - corners[side][1]));
-            if (!dense.empty())
-                length.push_back(length.back() + std::sqrt((s.x - dense.back().x) * (s.x - dense.back().x) +
-                                                           (s.y - dense.back().y) * (s.y - dense.back().y) +
-                                                           (s.z - dense.back().z) * (s.z - dense.back().z)));
-            dense.push_back(s);
-        }
-    }
-    // Back to the first sample: the loop's full length.
-    const Sample& first = dense.front();
-    const double total = length.back() + std::sqrt((first.x - dense.back().x) * (first.x - dense.back().x) +
-                                                   (first.y - dense.back().y) * (first.y - dense.back().y) +
-                                                   (first.z - dense.back().z) * (first.z - dense.back().z));
-    dense.push_back(first);
-    length.push_back(total);
-    contour.ReservePoints(points);
-    size_t j = 0;
-    for (int k = 0; k < points; ++k) {
-        const double target = total * k / points;
-        while (j + 2 < dense.size() && length[j + 1] < target)
-            ++j;
-        const double f = std::clamp((target - length[j]) / std::max(1e-12, length[j + 1] - length[j]), 0.0, 1.0);
-        const Sample &p = dense[j], &q = dense[j + 1];
+    points = std::max(points, 8);
+    const double tilt = 12.0 * Pi / 180.0, ct = std::cos(tilt), st = std::sin(tilt);
+    // The arch ends 3 mm inside the model's ends, clear of the crowns.
+    const double end = PhiMax - 0.08;
+    constexpr double Height = 8.0, Wall = 7.0;
+    double profileLength = 0.0;
+    std::vector<Point2> over;
+    for (const Point2& p : SampleProfile(512, profileLength))
+        if (p.z >= Height)
+            over.push_back(p);
+    over.front() = {Wall, Height};
+    over.back() = {-Wall, Height};
+    // Profile positions along the section over the ridge, by length.
+    std::vector<double> overLength(over.size(), 0.0);
+    for (size_t i = 1; i < over.size(); ++i)
+        overLength[i] = overLength[i - 1] + std::hypot(over[i].offset - over[i - 1].offset, over[i].z - over[i - 1].z);
+
+    const auto at = [&](double phi, double offset, double z) {
+        const double cx = A * std::sin(phi), cy = B * std::cos(phi);
+        double tx = A * std::cos(phi), ty = -B * std::sin(phi);
+        const double tl = std::hypot(tx, ty);
+        const double x = cx - ty / tl * offset, y = cy + tx / tl * offset;
         CORVAPt pt;
-        pt.x = static_cast<float>(p.x + f * (q.x - p.x));
-        pt.y = static_cast<float>(p.y + f * (q.y - p.y));
-        pt.z = static_cast<float>(p.z + f * (q.z - p.z));
-        double nx = p.nx + f * (q.nx - p.nx), ny = p.ny + f * (q.ny - p.ny), nz = p.nz + f * (q.nz - p.nz);
-        const double nl = std::max(1e-12, std::sqrt(nx * nx + ny * ny + nz * nz));
-        pt.nx = static_cast<float>(nx / nl);
-        pt.ny = static_cast<float>(ny / nl);
-        pt.nz = static_cast<float>(nz / nl);
-        contour.AddPoint(pt);
-    }
+        pt.x = static_cast<float>(x);
+        pt.y = static_cast<float>(ct * y - st * z);
+        pt.z = static_cast<float>(st * y + ct * z);
+        pt.ny = static_cast<float>(st);
+        pt.nz = static_cast<float>(-ct);
+        return pt;
+    };
+    const auto across = [&](double phi, double f, bool outward) {
+        const double target = (outward ? 1.0 - f : f) * overLength.back();
+        size_t j = 0;
+        while (j + 2 < over.size() && overLength[j + 1] < target)
+            ++j;
+        const double g = std::clamp((target - overLength[j]) / std::max(1e-12, overLength[j + 1] - overLength[j]), 0.0,
+                                    1.0);
+        return at(phi, over[j].offset + g * (over[j + 1].offset - over[j].offset),
+                  over[j].z + g * (over[j + 1].z - over[j].z));
+    };
+    // Counter-clockwise from above: the outer wall from the right end over
+    // the front to the left end, over the ridge inwards, the inner wall
+    // back, over the ridge outwards.
+    const int side = points * 2 / 5, cross = (points - 2 * side) / 2, cross2 = points - 2 * side - cross;
+    CObjPtCloud contour;
+    contour.ReservePoints(points);
+    for (int i = 0; i < side; ++i)
+        contour.AddPoint(at(end - 2.0 * end * i / side, Wall, Height));
+    for (int i = 0; i < cross; ++i)
+        contour.AddPoint(across(-end, static_cast<double>(i) / cross, false));
+    for (int i = 0; i < side; ++i)
+        contour.AddPoint(at(-end + 2.0 * end * i / side, -Wall, Height));
+    for (int i = 0; i < cross2; ++i)
+        contour.AddPoint(across(end, static_cast<double>(i) / cross2, true));
+    if (clockwise)
+        contour.ReverseOrder();
     contour.ComputeBoundingBox();
     return contour;
 }

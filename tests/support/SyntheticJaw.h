@@ -37,13 +37,12 @@ ScanDefects AddScanDefects(CObjTriMesh& jaw, int holes);
 // sets the mesh's vertex-colour flag.
 void PaintJaw(CObjTriMesh& jaw);
 
-// A closed polyline of `points` points on a mesh of MakeSyntheticJaw (as it
-// came out: vertex order and positions unchanged) around the ridge: along
-// the outer wall about 15 mm above the lower edge, across the ridge 3 % of
-// the arch inside each end, back along the inner wall. Spaced evenly along
-// a dense polyline on the surface (within about 0.01 mm of the triangles);
-// counter-clockwise seen from outside, so that the ridge lies on its left.
-// Normals point into the surface (against the local vertex normals).
-CObjPtCloud MakeJawRidgeContour(const CObjTriMesh& jaw, int points);
+// A closed contour around the ridge of MakeSyntheticJaw: along the outer and
+// the inner wall 8 mm above the lower edge, and over the ridge 3 mm inside
+// each end of the arch, on the noiseless surface (so within about 0.02 mm of
+// any jaw). `points` points (at least 8), counter-clockwise seen from above
+// (from +z, where the ridge's normals face) unless clockwise; normals point
+// down along the tilted model's axis (into the model from above), tags 0.
+CObjPtCloud MakeJawContour(int points, bool clockwise = false);
 
 }   // namespace orvena::test

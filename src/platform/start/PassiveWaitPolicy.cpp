@@ -9,16 +9,42 @@
 // keep some cores busy. Threads that sleep at once cost a wake-up at the next
 // region, which the loops' thread counts are sized for.
 //
-// The runtime reads its wait policy once, when it is loaded, before main()
-// and before any constructor of the program runs; an executable's
-// pre-initialisation functions run before that. The policy the user set in
-// the environment wins.
+// The runtime reads its wait policy once, when it is loaded, from the
+// environment the process started with: the C library's own start-up sets the
+// environment back to the block the kernel handed over, so a setenv before
+// that is lost and one after it comes too late. When the policy is not set,
+// the executable therefore starts itself once more, at once, with the policy
+// added to its environment. The policy the user set wins; when the new start
+// fails the process simply goes on with the runtime's default.
 
-#include <cstdlib>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
-void RequestPassiveWaiting(int, char**, char**) { ::setenv("OMP_WAIT_POLICY", "passive", 0); }
+constexpr char kPolicy[] = "OMP_WAIT_POLICY=passive";
+
+void RequestPassiveWaiting(int argc, char** argv, char** envp)
+{
+    if (argc < 1 || argv == nullptr || envp == nullptr)
+        return;
+    int count = 0;
+    for (; envp[count] != nullptr; ++count)
+        if (std::strncmp(envp[count], "OMP_WAIT_POLICY=", 16) == 0)
+            return;
+    // Before the C library is set up: no allocation, a fixed block on the
+    // stack; an environment too large for it keeps the default.
+    constexpr int kMaxEntries = 4096;
+    if (count + 2 > kMaxEntries)
+        return;
+    char* entries[kMaxEntries];
+    for (int i = 0; i < count; ++i)
+        entries[i] = envp[i];
+    entries[count] = const_cast<char*>(kPolicy);
+    entries[count + 1] = nullptr;
+    ::execve("/proc/self/exe", argv, entries);
+}
 
 __attribute__((section(".preinit_array"), used)) void (*const g_requestPassiveWaiting)(int, char**,
                                                                                        char**) = RequestPassiveWaiting;

@@ -1,0 +1,11 @@
+#pragma once
+// Start-up installation of the edge-node A* search (CORVACalcAStarEC) as the
+// mesh library's edge path finder, on which the curve projection falls back
+// when no plane section joins two foot points. Each projection asks for a
+// new finder, so no node set outlives the mesh it was placed on.
+
+namespace orvena::analysis {
+
+void RegisterEdgePathFinder();
+
+}   // namespace orvena::analysis

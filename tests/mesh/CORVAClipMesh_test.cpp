@@ -14,8 +14,10 @@
 #include "objects/CObjCircle.h"
 #include "objects/CObjLine.h"
 #include "objects/document/CORVAView.h"
+#include "support/EdgeChainChecks.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -576,6 +578,167 @@ TEST(CutMeshAlongCurve, MeshWithACornerOutsideItsPointsFailsWithoutChange)
     EXPECT_EQ(clip.ClipMeshWithCurve(mesh, chain, false, inner, outer, projected, -1, -1, 1.0f), -1);
     EXPECT_EQ(inner.GetNumTriangles(), 0);
     EXPECT_EQ(outer.GetNumTriangles(), 0);
+}
+
+// ---- whole clips: projection, cut and split ---------------------------------------------
+
+CObjPtCloud CirclePolyline(float radius, float height, int points, bool counterClockwise, float cx = 0.0f)
+{
+    CObjPtCloud cloud;
+    for (int i = 0; i < points; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(counterClockwise ? i : -i) / static_cast<float>(points);
+        CORVAPt p;
+        p.x = cx + radius * std::cos(angle);
+        p.y = radius * std::sin(angle);
+        p.z = height;
+        p.nz = -1.0f;
+        cloud.AddPoint(p);
+    }
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+bool TagsAllZero(const CObjTriMesh& mesh)
+{
+    return std::all_of(mesh.m_vTriangles.begin(), mesh.m_vTriangles.end(),
+                       [](const CORVAMeshTri& t) { return t.tag == 0; });
+}
+
+// A circle of latitude around a dome, seen from outside (above): drawn
+// counter-clockwise it encloses the cap, clockwise the band below it. With a
+// second part beside the dome, that part goes to outer whichever way.
+TEST(ClipMeshWithCurve, ContourAroundADomeGivesTheCapOrTheBandByItsTurn)
+{
+    struct Case {
+        const char* name;
+        bool counterClockwise;
+        bool secondPart;
+    };
+    const Case cases[] = {
+        {"counter-clockwise", true, false},
+        {"clockwise", false, false},
+        {"counter-clockwise, two parts", true, true},
+        {"clockwise, two parts", false, true},
+    };
+    const float height = 0.55f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh mesh = MakeHemisphere(24, 48, 1.0f);
+        const int domeTriangles = mesh.GetNumTriangles();
+        if (c.secondPart) {
+            CObjTriMesh other = MakeHemisphere(12, 24, 0.5f);
+            for (CORVAPt& p : other.m_vPoints)
+                p.x += 3.0f;
+            mesh.AppendMesh(other);
+            mesh.UpdateNormals(false);
+            mesh.ComputeBoundingBox();
+        }
+        for (CORVAMeshTri& t : mesh.m_vTriangles)
+            t.tag = 5;
+        const CObjTriMesh before = mesh;
+        const CObjPtCloud curve = CirclePolyline(std::sqrt(1.0f - height * height), height, 60, c.counterClockwise);
+        CORVAClipMesh clip;
+        CObjTriMesh inner, outer;
+        CObjPtCloud projected;
+        ASSERT_EQ(clip.ClipMeshWithCurve(mesh, curve, true, inner, outer, projected, -1, -1,
+                                         5.0f * mesh.GetAverageEdgeLength()),
+                  0);
+        EXPECT_TRUE(TagsAllZero(mesh));
+        EXPECT_EQ(mesh.m_vPoints.size(), before.m_vPoints.size());
+        ExpectEdgeChain(mesh, projected, true);
+        EXPECT_EQ(Check(inner), "");
+        EXPECT_EQ(Check(outer), "");
+        EXPECT_NEAR(Area(inner) + Area(outer), Area(mesh), 1e-3f * Area(mesh));
+        const CObjTriMesh& cap = c.counterClockwise ? inner : outer;
+        const CObjTriMesh& band = c.counterClockwise ? outer : inner;
+        // The chain follows the faceted dome within a cell of the circle.
+        for (const CORVAPt& p : cap.m_vPoints)
+            EXPECT_TRUE(p.x > 2.0f || p.z > height - 0.08f) << p.z;
+        for (const CORVAPt& p : band.m_vPoints)
+            EXPECT_TRUE(p.x > 2.0f || p.z < height + 0.08f) << p.z;
+        // The cut is the cap's only border, beside the second part's rim of 24
+        // edges when the cap is outer.
+        const bool capHasSecondPart = c.secondPart && !c.counterClockwise;
+        EXPECT_EQ(CheckMesh(cap).boundaryEdges, projected.GetNumPoints() + (capHasSecondPart ? 24 : 0));
+        const int otherPartInInner = static_cast<int>(
+            std::count_if(inner.m_vPoints.begin(), inner.m_vPoints.end(), [](const CORVAPt& p) { return p.x > 2.0f; }));
+        EXPECT_EQ(otherPartInInner, 0);
+        EXPECT_EQ(inner.GetNumTriangles() + outer.GetNumTriangles(),
+                  mesh.GetNumTriangles() + 2 * projected.GetNumPoints());
+        (void)domeTriangles;
+    }
+}
+
+TEST(ClipMeshWithCurveObject, LineAcrossAStripCutsItFromBorderToBorder)
+{
+    CObjTriMesh mesh = MakeGrid(10, 3);
+    CObjLine line(1);
+    line.SetStartPoint(4.37f, 0.2f, 0.0f);
+    line.SetEndPoint(4.37f, 2.8f, 0.0f);
+    CORVAClipMesh clip;
+    clip.m_pDoc = nullptr;
+    clip.m_pView = nullptr;
+    CObjTriMesh inner, outer;
+    CObjPtCloud projected;
+    ASSERT_EQ(clip.ClipMeshWithCurveObject(mesh, line, 5.0f * mesh.GetAverageEdgeLength(), inner, outer, projected), 0);
+    EXPECT_TRUE(TagsAllZero(mesh));
+    EXPECT_EQ(Check(inner), "");
+    EXPECT_EQ(Check(outer), "");
+    EXPECT_NEAR(Area(inner) + Area(outer), 30.0f, 1e-3f);
+    // Walking toward +y seen from +z, the left is x < 4.37; the ends reach
+    // the border within the cells the line crosses.
+    for (const CORVAPt& p : inner.m_vPoints)
+        EXPECT_LE(p.x, 5.0f);
+    for (const CORVAPt& p : outer.m_vPoints)
+        EXPECT_GE(p.x, 4.0f);
+    EXPECT_GT(Area(inner), 3.0f * 4.37f - 1.5f);
+    EXPECT_LT(Area(inner), 3.0f * 4.37f + 1.5f);
+}
+
+TEST(ClipMeshWithCurve, FailedProjectionLeavesResultsAndTagsClean)
+{
+    CObjTriMesh mesh = MakeHemisphere(8, 16, 1.0f);
+    for (CORVAMeshTri& t : mesh.m_vTriangles)
+        t.tag = 9;
+    CObjPtCloud onePoint = CirclePolyline(0.5f, 0.8f, 1, true);
+    CORVAClipMesh clip;
+    CObjTriMesh inner = MakeTetrahedron(), outer = MakeTetrahedron();
+    CObjPtCloud projected;
+    EXPECT_EQ(clip.ClipMeshWithCurve(mesh, onePoint, true, inner, outer, projected, -1, -1, 1.0f), -1);
+    EXPECT_EQ(inner.GetNumTriangles(), 4);
+    EXPECT_EQ(outer.GetNumTriangles(), 4);
+    EXPECT_TRUE(TagsAllZero(mesh));
+}
+
+TEST(ClipMeshWithCurve, ContourAroundTheJawRidgeGivesTheRidgeAsInner)
+{
+    CObjTriMesh jaw = MakeSyntheticJaw(30000);
+    const CObjPtCloud contour = MakeJawContour(600);
+    CORVAClipMesh clip;
+    CObjTriMesh inner, outer;
+    CObjPtCloud projected;
+    ASSERT_EQ(clip.ClipMeshWithCurve(jaw, contour, true, inner, outer, projected, -1, -1,
+                                     5.0f * jaw.GetAverageEdgeLength()),
+              0);
+    EXPECT_TRUE(TagsAllZero(jaw));
+    EXPECT_EQ(Check(inner), "");
+    EXPECT_EQ(Check(outer), "");
+    // The highest point of the jaw (a crown) lies in inner, the lowest (the
+    // ragged lower edge) in outer; inner is one patch with one border.
+    const auto highest = std::max_element(jaw.m_vPoints.begin(), jaw.m_vPoints.end(),
+                                          [](const CORVAPt& a, const CORVAPt& b) { return a.z < b.z; });
+    const auto lowest = std::min_element(jaw.m_vPoints.begin(), jaw.m_vPoints.end(),
+                                         [](const CORVAPt& a, const CORVAPt& b) { return a.z < b.z; });
+    const auto contains = [](const CObjTriMesh& mesh, const CORVAPt& v) {
+        return std::any_of(mesh.m_vPoints.begin(), mesh.m_vPoints.end(),
+                           [&](const CORVAPt& p) { return p.x == v.x && p.y == v.y && p.z == v.z; });
+    };
+    EXPECT_TRUE(contains(inner, *highest));
+    EXPECT_FALSE(contains(outer, *highest));
+    EXPECT_TRUE(contains(outer, *lowest));
+    EXPECT_EQ(CheckMesh(inner).boundaryEdges, projected.GetNumPoints());
+    EXPECT_GT(Area(inner), 0.3f * Area(jaw));
+    EXPECT_LT(Area(inner), 0.9f * Area(jaw));
 }
 
 // ---- curve objects -------------------------------------------------------------------

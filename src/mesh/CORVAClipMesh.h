@@ -23,6 +23,7 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshEdges;
 class CORVAMeshTri;
 class CORVAObject;
 class CORVAPt;
@@ -200,4 +201,19 @@ private:
     // the opposite corner, labelled as the cut segment beside it.
     static void SplitTriangleAtEdgePoint(const CORVAMeshTri& tri, const CObjPtCloud& chain, int p, int slot,
                                          bool isStart, CutPieces& pieces);
+    // The pieces of a cut: the triangles the chain splits are tagged -1 in
+    // mesh (the caller clears the tags). -1 for a mesh with a corner outside
+    // its points.
+    int PrepareCut(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CutPieces& pieces);
+    // The cut mesh of PrepareCut's pieces into cutMesh (not mesh itself).
+    static void MaterialiseCut(CObjTriMesh& mesh, const CutPieces& pieces, CObjTriMesh& cutMesh);
+    // The cut mesh read in place of a copy (CORVAClipMesh_Clip.cpp).
+    struct InPlaceCut;
+    // True when no edge of the mesh has more than two triangles and no
+    // triangle names a vertex twice.
+    static bool EdgesAreManifold(const CObjTriMesh& mesh, const CORVAMeshEdges& edges);
+    // CutMeshAlongCurve then SplitByRegionGrowing with the same result; on a
+    // manifold mesh without copying the mesh or building the cut mesh's
+    // adjacency. Every triangle tag of mesh ends 0.
+    int CutAndSplit(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& inner, CObjTriMesh& outer);
 };

@@ -8,6 +8,7 @@
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -29,28 +30,6 @@ int SlotOfEdge(const CORVAMeshTri& tri, int32_t va, int32_t vb)
             return k;
     }
     return -1;
-}
-
-// Appends triangle t of source to target through vertexMap (source vertex ->
-// target vertex, -1 while not copied), copying a vertex on first use.
-void CopyTriangle(const CObjTriMesh& source, int t, CObjTriMesh& target, std::vector<int32_t>& vertexMap)
-{
-    const CORVAMeshTri& tri = source.m_vTriangles[static_cast<size_t>(t)];
-    CORVAMeshTri copy;
-    copy.nx = tri.nx;
-    copy.ny = tri.ny;
-    copy.nz = tri.nz;
-    for (int k = 0; k < 3; ++k) {
-        const int32_t v = tri.Corner(k);
-        int32_t& mapped = vertexMap[static_cast<size_t>(v)];
-        if (mapped < 0) {
-            mapped = static_cast<int32_t>(target.m_vPoints.size());
-            target.m_vPoints.push_back(source.m_vPoints[static_cast<size_t>(v)]);
-        }
-        copy.SetCorner(k, mapped);
-    }
-    copy.tag = 0;
-    target.m_vTriangles.push_back(copy);
 }
 
 void ClearTriangleTags(CObjTriMesh& mesh)
@@ -86,19 +65,9 @@ int CORVAClipMesh::ClipMeshWithCurve(CObjTriMesh& mesh, const CObjPtCloud& curve
     }
     ShowProgress(m_pApp, progressFrom, progressTo, 0.66f);
 
-    CObjTriMesh cutMesh;
-    if (CutMeshAlongCurve(mesh, projected, closed, cutMesh) != 0) {
-        ClearTriangleTags(mesh);
-        return -1;
-    }
     ShowProgress(m_pApp, progressFrom, progressTo, 1.0f);
-
-    ScopedStopwatch stopwatch(m_pMonitor, "Splitting");
-    if (SplitByRegionGrowing(cutMesh, inner, outer) < 0) {
-        stopwatch.Cancel();
+    if (CutAndSplit(mesh, projected, closed, inner, outer) != 0)
         return -1;
-    }
-    stopwatch.Stop();
     inner.ComputeBoundingBox();
     outer.ComputeBoundingBox();
     inner.ComputeCreaseNormals();
@@ -127,6 +96,9 @@ struct CORVAClipMesh::CutPieces {
     // The added vertex of every chain point, -1 while it has none, so that a
     // point shared by two segments gets one vertex.
     std::vector<int32_t> vertexOf;
+    // The input triangle each added triangle replaces (set before a split).
+    int32_t current = -1;
+    std::vector<int32_t> source;
 
     // The vertex of chain point `point`, added (with the normal of the
     // triangle it splits, colour 0x00D0D0C0, tag 0) on first use.
@@ -158,6 +130,7 @@ struct CORVAClipMesh::CutPieces {
         tri.nz = like.nz;
         tri.tag = label;
         triangles.push_back(tri);
+        source.push_back(current);
     }
 };
 
@@ -194,18 +167,32 @@ void CORVAClipMesh::SplitTriangleAtEdgePoint(const CORVAMeshTri& tri, const CObj
 
 int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& cutMesh)
 {
+    CutPieces pieces;
+    if (PrepareCut(mesh, chain, closed, pieces) != 0)
+        return -1;
+    // Cutting a mesh into itself goes through a mesh of its own.
+    CObjTriMesh separate;
+    CObjTriMesh& target = &cutMesh == &mesh ? separate : cutMesh;
+    MaterialiseCut(mesh, pieces, target);
+    ClearTriangleTags(mesh);
+    if (&target != &cutMesh)
+        cutMesh.SwapGeometry(target);
+    return 0;
+}
+
+int CORVAClipMesh::PrepareCut(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CutPieces& pieces)
+{
     const CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(mesh);
     if (edges == nullptr)
         return -1;
     const size_t numPoints = mesh.m_vPoints.size();
-    // The input's tags hold the labels while the cut runs (only -1, for a
-    // split triangle, is written) and end 0.
+    // The input's tags mark the split triangles with -1 until the cut mesh is
+    // made; the caller clears them.
     ClearTriangleTags(mesh);
     std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
 
     const int n = chain.GetNumPoints();
     const int segments = n < 2 ? 0 : (closed ? n : n - 1);
-    CutPieces pieces;
     pieces.firstVertex = static_cast<int32_t>(numPoints);
     pieces.vertexOf.assign(static_cast<size_t>(n), -1);
     pieces.points.reserve(static_cast<size_t>(n));
@@ -230,6 +217,7 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
         if (triangles[static_cast<size_t>(t)].tag == LabelSplit)
             continue;
         triangles[static_cast<size_t>(t)].tag = LabelSplit;
+        pieces.current = t;
         SplitTriangleBySegment(triangles[static_cast<size_t>(t)], chain, a, slotA, b, slotB, pieces);
         ends.push_back({t * 3 + slotA, a, true});
         ends.push_back({t * 3 + slotB, b, false});
@@ -248,10 +236,18 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
         const int neighbourSlot = SlotOfEdge(other, tri.Corner(slot), tri.Corner((slot + 1) % 3));
         if (neighbourSlot < 0)
             continue;
+        pieces.current = neighbour;
         SplitTriangleAtEdgePoint(other, chain, end.point, neighbourSlot, end.isStart, pieces);
         triangles[static_cast<size_t>(neighbour)].tag = LabelSplit;
     }
 
+    return 0;
+}
+
+void CORVAClipMesh::MaterialiseCut(CObjTriMesh& mesh, const CutPieces& pieces, CObjTriMesh& cutMesh)
+{
+    const size_t numPoints = mesh.m_vPoints.size();
+    std::vector<CORVAMeshTri>& triangles = mesh.m_vTriangles;
     // The cut mesh: the untouched triangles in order, then the added ones;
     // the vertices in order without those no triangle uses any more (one
     // copy of the mesh, as the split triangles are few).
@@ -276,9 +272,7 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
         if (index == 0)
             index = used++;
 
-    // Cutting a mesh into itself goes through a mesh of its own.
-    CObjTriMesh separate;
-    CObjTriMesh& target = &cutMesh == &mesh ? separate : cutMesh;
+    CObjTriMesh& target = cutMesh;
     target.Clear();
     target.ReserveTrianglesAndPoints(static_cast<int>(kept + pieces.triangles.size()), used);
     for (size_t v = 0; v < numPoints; ++v)
@@ -294,27 +288,40 @@ int CORVAClipMesh::CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain
         copy.i1 = newIndex[static_cast<size_t>(tri.i1)];
         copy.i2 = newIndex[static_cast<size_t>(tri.i2)];
     };
-    for (CORVAMeshTri& tri : triangles) {
-        if (tri.tag == LabelSplit)
-            tri.tag = 0;
-        else
+    for (const CORVAMeshTri& tri : triangles)
+        if (tri.tag != LabelSplit)
             appendMapped(tri);
-    }
     for (const CORVAMeshTri& tri : pieces.triangles)
         appendMapped(tri);
-    if (&target != &cutMesh)
-        cutMesh.SwapGeometry(target);
-    return 0;
 }
 
-int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner, CObjTriMesh& outer)
+namespace {
+
+// A cut mesh as the region growing reads it: its triangles with their labels
+// (tags), edge neighbours and vertices.
+struct MaterialisedCut {
+    CObjTriMesh& mesh;
+    const CORVAMeshEdges& edges;
+
+    int NumTriangles() const { return mesh.GetNumTriangles(); }
+    int NumPoints() const { return mesh.GetNumPoints(); }
+    bool Live(int) const { return true; }
+    int32_t& Label(int t) { return mesh.m_vTriangles[static_cast<size_t>(t)].tag; }
+    int32_t Neighbour(int t, int k) const { return edges.GetNeighbourIndex(t, k); }
+    const CORVAMeshTri& Triangle(int t) const { return mesh.m_vTriangles[static_cast<size_t>(t)]; }
+    const CORVAPt& Point(int v) const { return mesh.m_vPoints[static_cast<size_t>(v)]; }
+};
+
+// Grows the region of the left labels up to the right ones and copies it
+// to inner (in the order of the growth), all other live triangles to outer
+// (in index order); -1, with inner and outer untouched, when the region
+// reaches more than half of the untouched neighbours of the right side.
+template <class Cut>
+int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* monitor)
 {
-    const CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(cutMesh);
-    if (edges == nullptr)
-        return -1;
-    std::vector<CORVAMeshTri>& triangles = cutMesh.m_vTriangles;
-    const int numTriangles = cutMesh.GetNumTriangles();
-    const int numPoints = cutMesh.GetNumPoints();
+    constexpr int32_t Left = 1, Right = 2, Grown = 3;
+    const int numTriangles = cut.NumTriangles();
+    const int numPoints = cut.NumPoints();
 
     // The untouched triangles next to the right side of the cut: a region
     // that reaches most of them has leaked around the cut.
@@ -322,11 +329,11 @@ int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner
     {
         std::vector<uint8_t> listed(static_cast<size_t>(numTriangles), 0);
         for (int t = 0; t < numTriangles; ++t) {
-            if (triangles[static_cast<size_t>(t)].tag != LabelRight)
+            if (!cut.Live(t) || cut.Label(t) != Right)
                 continue;
             for (int k = 0; k < 3; ++k) {
-                const int32_t nb = edges->GetNeighbourIndex(t, k);
-                if (nb >= 0 && triangles[static_cast<size_t>(nb)].tag == 0 && !listed[static_cast<size_t>(nb)]) {
+                const int32_t nb = cut.Neighbour(t, k);
+                if (nb >= 0 && cut.Label(nb) == 0 && !listed[static_cast<size_t>(nb)]) {
                     listed[static_cast<size_t>(nb)] = 1;
                     outerNeighbours.push_back(nb);
                 }
@@ -334,27 +341,48 @@ int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner
         }
     }
 
+    // Appends triangle t to target through vertexMap (cut vertex -> target
+    // vertex, -1 while not copied), copying a vertex on first use.
+    const auto copyTriangle = [&cut](int t, CObjTriMesh& target, std::vector<int32_t>& vertexMap) {
+        const CORVAMeshTri& tri = cut.Triangle(t);
+        CORVAMeshTri copy;
+        copy.nx = tri.nx;
+        copy.ny = tri.ny;
+        copy.nz = tri.nz;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t v = tri.Corner(k);
+            int32_t& mapped = vertexMap[static_cast<size_t>(v)];
+            if (mapped < 0) {
+                mapped = static_cast<int32_t>(target.m_vPoints.size());
+                target.m_vPoints.push_back(cut.Point(v));
+            }
+            copy.SetCorner(k, mapped);
+        }
+        copy.tag = 0;
+        target.m_vTriangles.push_back(copy);
+    };
+
     CObjTriMesh grown;
     grown.ReserveTrianglesAndPoints(numTriangles, numPoints);
     std::vector<int32_t> vertexMap(static_cast<size_t>(numPoints), -1);
     std::vector<int32_t> stack;
     for (int t = 0; t < numTriangles; ++t) {
-        if (triangles[static_cast<size_t>(t)].tag == LabelLeft) {
-            triangles[static_cast<size_t>(t)].tag = LabelGrown;
+        if (cut.Live(t) && cut.Label(t) == Left) {
+            cut.Label(t) = Grown;
             stack.push_back(t);
         }
     }
     while (!stack.empty()) {
         const int t = stack.back();
         stack.pop_back();
-        CopyTriangle(cutMesh, t, grown, vertexMap);
+        copyTriangle(t, grown, vertexMap);
         for (int k = 0; k < 3; ++k) {
-            const int32_t nb = edges->GetNeighbourIndex(t, k);
+            const int32_t nb = cut.Neighbour(t, k);
             if (nb < 0)
                 continue;
-            int32_t& label = triangles[static_cast<size_t>(nb)].tag;
-            if (label != LabelRight && label != LabelGrown) {
-                label = LabelGrown;
+            int32_t& label = cut.Label(nb);
+            if (label != Right && label != Grown) {
+                label = Grown;
                 stack.push_back(nb);
             }
         }
@@ -362,13 +390,13 @@ int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner
 
     int reached = 0;
     for (const int32_t t : outerNeighbours)
-        reached += triangles[static_cast<size_t>(t)].tag == LabelGrown;
-    if (m_pMonitor)
-        m_pMonitor->LogFormat("%d of %d outer neighbors reached by region growing\n", reached,
-                              static_cast<int>(outerNeighbours.size()));
+        reached += cut.Label(t) == Grown;
+    if (monitor)
+        monitor->LogFormat("%d of %d outer neighbors reached by region growing\n", reached,
+                           static_cast<int>(outerNeighbours.size()));
     if (static_cast<double>(reached) > 0.5 * static_cast<double>(outerNeighbours.size())) {
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Splitting failed, penetration!\n");
+        if (monitor)
+            monitor->LogFormat("Splitting failed, penetration!\n");
         return -1;
     }
 
@@ -376,10 +404,145 @@ int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner
     rest.ReserveTrianglesAndPoints(numTriangles, numPoints);
     std::fill(vertexMap.begin(), vertexMap.end(), -1);
     for (int t = 0; t < numTriangles; ++t)
-        if (triangles[static_cast<size_t>(t)].tag != LabelGrown)
-            CopyTriangle(cutMesh, t, rest, vertexMap);
+        if (cut.Live(t) && cut.Label(t) != Grown)
+            copyTriangle(t, rest, vertexMap);
 
     inner.SwapGeometry(grown);
     outer.SwapGeometry(rest);
     return 0;
+}
+
+}   // namespace
+
+// The cut mesh read in place: the input's triangles (those split are dead)
+// followed by the added ones, the input's vertices followed by the added
+// ones, in the order the materialised cut mesh keeps them, so the growth
+// visits and copies the same triangles in the same order. Only the
+// neighbours the growth can use are linked: an added triangle is either a
+// seed (left) or a barrier (right), so the links between added triangles,
+// and from untouched ones to added ones, never change what it reaches; the
+// links from added triangles to untouched ones across the replaced
+// triangle's edges are those an adjacency build gives on a manifold mesh.
+struct CORVAClipMesh::InPlaceCut {
+    CObjTriMesh& mesh;
+    const CORVAMeshEdges& edges;
+    CutPieces& pieces;
+    int numInput = 0;
+    int numInputPoints = 0;
+    // Untouched triangles across the edges of the added ones (3 each, -1 none).
+    std::vector<int32_t> addedNeighbours;
+
+    int NumTriangles() const { return numInput + static_cast<int>(pieces.triangles.size()); }
+    int NumPoints() const { return numInputPoints + static_cast<int>(pieces.points.size()); }
+    bool Live(int t) const { return t >= numInput || mesh.m_vTriangles[static_cast<size_t>(t)].tag != LabelSplit; }
+    int32_t& Label(int t)
+    {
+        return t < numInput ? mesh.m_vTriangles[static_cast<size_t>(t)].tag
+                            : pieces.triangles[static_cast<size_t>(t - numInput)].tag;
+    }
+    int32_t Neighbour(int t, int k) const
+    {
+        if (t >= numInput)
+            return addedNeighbours[3 * static_cast<size_t>(t - numInput) + static_cast<size_t>(k)];
+        const int32_t n = edges.GetNeighbourIndex(t, k);
+        return n < 0 || mesh.m_vTriangles[static_cast<size_t>(n)].tag == LabelSplit ? -1 : n;
+    }
+    const CORVAMeshTri& Triangle(int t) const
+    {
+        return t < numInput ? mesh.m_vTriangles[static_cast<size_t>(t)]
+                            : pieces.triangles[static_cast<size_t>(t - numInput)];
+    }
+    const CORVAPt& Point(int v) const
+    {
+        return v < numInputPoints ? mesh.m_vPoints[static_cast<size_t>(v)]
+                                  : pieces.points[static_cast<size_t>(v - numInputPoints)];
+    }
+
+    void Link()
+    {
+        const size_t added = pieces.triangles.size();
+        addedNeighbours.assign(3 * added, -1);
+        for (size_t p = 0; p < added; ++p) {
+            const CORVAMeshTri& tri = pieces.triangles[p];
+            const int32_t source = pieces.source[p];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = tri.Corner(k), v = tri.Corner((k + 1) % 3);
+                // Edges through an added vertex lie inside the replaced
+                // triangle or along the cut: added triangles on both sides.
+                if (u >= numInputPoints || v >= numInputPoints)
+                    continue;
+                const int s = SlotOfEdge(mesh.m_vTriangles[static_cast<size_t>(source)], u, v);
+                const int32_t n = s < 0 ? -1 : edges.GetNeighbourIndex(source, s);
+                if (n >= 0 && mesh.m_vTriangles[static_cast<size_t>(n)].tag != LabelSplit)
+                    addedNeighbours[3 * p + static_cast<size_t>(k)] = n;
+            }
+        }
+    }
+};
+
+bool CORVAClipMesh::EdgesAreManifold(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
+{
+    // Every triangle's neighbour names it back across the same edge exactly
+    // when no edge has three or more triangles (the table keeps one of them,
+    // so some triangle of such an edge is not named back).
+    const int64_t numTriangles = static_cast<int64_t>(mesh.m_vTriangles.size());
+    int broken = 0;
+#pragma omp parallel for schedule(static) reduction(|         \
+                                                    : broken) \
+    num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(numTriangles)))
+    for (int64_t t = 0; t < numTriangles; ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        if (tri.i0 == tri.i1 || tri.i1 == tri.i2 || tri.i0 == tri.i2) {
+            broken |= 1;
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int32_t n = edges.GetNeighbourIndex(static_cast<int>(t), k);
+            if (n < 0)
+                continue;
+            const int s = SlotOfEdge(mesh.m_vTriangles[static_cast<size_t>(n)], tri.Corner(k), tri.Corner((k + 1) % 3));
+            if (s < 0 || edges.GetNeighbourIndex(n, s) != t)
+                broken |= 1;
+        }
+    }
+    return broken == 0;
+}
+
+int CORVAClipMesh::CutAndSplit(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& inner,
+                               CObjTriMesh& outer)
+{
+    CutPieces pieces;
+    if (PrepareCut(mesh, chain, closed, pieces) != 0) {
+        ClearTriangleTags(mesh);
+        return -1;
+    }
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    int result = -1;
+    if (EdgesAreManifold(mesh, edges)) {
+        ScopedStopwatch stopwatch(m_pMonitor, "Splitting");
+        InPlaceCut cut{mesh, edges, pieces, mesh.GetNumTriangles(), mesh.GetNumPoints(), {}};
+        cut.Link();
+        result = GrowAndCopy(cut, inner, outer, m_pMonitor);
+        if (result != 0)
+            stopwatch.Cancel();
+        ClearTriangleTags(mesh);
+    } else {
+        CObjTriMesh cutMesh;
+        MaterialiseCut(mesh, pieces, cutMesh);
+        ClearTriangleTags(mesh);
+        ScopedStopwatch stopwatch(m_pMonitor, "Splitting");
+        result = SplitByRegionGrowing(cutMesh, inner, outer);
+        if (result != 0)
+            stopwatch.Cancel();
+    }
+    return result;
+}
+
+int CORVAClipMesh::SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner, CObjTriMesh& outer)
+{
+    const CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(cutMesh);
+    if (edges == nullptr)
+        return -1;
+    MaterialisedCut cut{cutMesh, *edges};
+    return GrowAndCopy(cut, inner, outer, m_pMonitor);
 }

@@ -598,6 +598,41 @@ CObjPtCloud CirclePolyline(float radius, float height, int points, bool counterC
     return cloud;
 }
 
+// The same vertices (every field) and triangles (corners, normal, tag).
+void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints());
+    ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles());
+    for (size_t v = 0; v < a.m_vPoints.size(); ++v) {
+        const CORVAPt &p = a.m_vPoints[v], &q = b.m_vPoints[v];
+        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.ny == q.ny && p.nz == q.nz &&
+                    p.colour == q.colour && p.tag == q.tag)
+            << "vertex " << v;
+    }
+    for (size_t i = 0; i < a.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri &s = a.m_vTriangles[i], &r = b.m_vTriangles[i];
+        ASSERT_TRUE(s.i0 == r.i0 && s.i1 == r.i1 && s.i2 == r.i2 && s.nx == r.nx && s.ny == r.ny && s.nz == r.nz &&
+                    s.tag == r.tag)
+            << "triangle " << i;
+    }
+}
+
+// The clip reads the cut mesh in place; the steps one by one build it and
+// its adjacency. Both give the same inner and outer, bit for bit.
+void ExpectStepsGiveTheSameClip(const CObjTriMesh& input, const CObjPtCloud& curve, float radius,
+                                const CObjTriMesh& inner, const CObjTriMesh& outer)
+{
+    CObjTriMesh mesh = input;
+    CORVAClipMesh clip;
+    CObjPtCloud projected;
+    ASSERT_EQ(clip.ProjectPolylineOntoMesh(curve, true, mesh, projected, radius), 0);
+    CObjTriMesh cut, stepInner, stepOuter;
+    ASSERT_EQ(clip.CutMeshAlongCurve(mesh, projected, true, cut), 0);
+    ASSERT_EQ(clip.SplitByRegionGrowing(cut, stepInner, stepOuter), 0);
+    ExpectSameMesh(inner, stepInner);
+    ExpectSameMesh(outer, stepOuter);
+}
+
 bool TagsAllZero(const CObjTriMesh& mesh)
 {
     return std::all_of(mesh.m_vTriangles.begin(), mesh.m_vTriangles.end(),
@@ -666,6 +701,7 @@ TEST(ClipMeshWithCurve, ContourAroundADomeGivesTheCapOrTheBandByItsTurn)
         EXPECT_EQ(inner.GetNumTriangles() + outer.GetNumTriangles(),
                   mesh.GetNumTriangles() + 2 * projected.GetNumPoints());
         (void)domeTriangles;
+        ExpectStepsGiveTheSameClip(before, curve, 5.0f * mesh.GetAverageEdgeLength(), inner, outer);
     }
 }
 
@@ -739,6 +775,7 @@ TEST(ClipMeshWithCurve, ContourAroundTheJawRidgeGivesTheRidgeAsInner)
     EXPECT_EQ(CheckMesh(inner).boundaryEdges, projected.GetNumPoints());
     EXPECT_GT(Area(inner), 0.3f * Area(jaw));
     EXPECT_LT(Area(inner), 0.9f * Area(jaw));
+    ExpectStepsGiveTheSameClip(MakeSyntheticJaw(30000), contour, 5.0f * jaw.GetAverageEdgeLength(), inner, outer);
 }
 
 // ---- curve objects -------------------------------------------------------------------

@@ -4,11 +4,13 @@
 // the surface, so the goal is absolute: ClipMeshWithCurve in at most 0.5 s.
 //
 // Every round starts from a fresh copy of the jaw without adjacency or grid,
-// as the mesh comes from the document. The steps are timed apart on their
-// own copies: the projection (grid and adjacency built inside), the cut (on
-// the projected mesh, adjacency there) and the split (region growing,
-// bounding boxes and crease normals of both sides). Best of a few rounds;
-// peak memory; the total against the goal last.
+// as the mesh comes from the document. The steps are timed apart through
+// the public steps: the projection (grid and adjacency built inside), the
+// cut (the cut mesh built as a copy) and the split (its adjacency, region
+// growing, bounding boxes and crease normals of both sides). The whole clip
+// reads the cut in place instead of copying it, so it takes less than the
+// three steps together. Best of a few rounds; peak memory; the total against
+// the goal last.
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +97,8 @@ int main()
 
     std::printf("chain: %d edge points; inner %d triangles, outer %d triangles\n", chainPoints, innerTriangles,
                 outerTriangles);
-    std::printf("projection %.3f s, cut %.3f s, split %.3f s (best of %d)\n", bestProject, bestCut, bestSplit, kRounds);
+    std::printf("steps: projection %.3f s, cut %.3f s, split %.3f s (best of %d)\n", bestProject, bestCut, bestSplit,
+                kRounds);
     std::printf("ClipMeshWithCurve: %.3f s, %.2f M triangles/s\n", bestTotal, kTriangles / bestTotal / 1e6);
     std::printf("peak memory %.0f MB\n", PeakMb());
     std::printf("total / goal (%.1f s): %.2f\n", kGoalSeconds, bestTotal / kGoalSeconds);

@@ -16,12 +16,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/CORVABase.h"
 #include "mesh/EdgePathFinder.h"
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshEdges;
+class CORVAMeshTri;
 class CORVAObject;
 class CORVAPt;
 
@@ -118,6 +121,51 @@ public:
                           CObjTriMesh& outer, CObjPtCloud& projected, int progressFrom, int progressTo,
                           float searchRadius);
 
+    // The curve object (point cloud, line or circle; see ConvertCurveObject)
+    // clipped with the closed flag of its conversion and progress over the
+    // whole bar, which is reset to 0 afterwards. -1 at once for another kind.
+    int ClipMeshWithCurveObject(CObjTriMesh& mesh, const CORVAObject& curveObject, float searchRadius,
+                                CObjTriMesh& inner, CObjTriMesh& outer, CObjPtCloud& projected);
+
+    // The steps of a clip after the projection, callable on their own (a
+    // chain made by other means, tests).
+    //
+    // Splits a copy of mesh along the chain (edge points tagged with edge
+    // identifiers of mesh, in order; closed joins the last to the first) into
+    // cutMesh, whose triangles carry the side labels (1 left of the cut, 2
+    // right, 0 untouched); the split triangles themselves are left out. Mesh
+    // triangle tags end 0, the chain is not changed. A segment whose two
+    // points share no triangle, lie on one edge, or meet a triangle split
+    // before is skipped; the neighbours across the ends of the split segments
+    // close the cut there. 0, or -1 (cutMesh untouched) for a mesh with a
+    // corner outside its points.
+    int CutMeshAlongCurve(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& cutMesh);
+    // Grows the region of the labels 1 of cutMesh up to the labels 2: the
+    // grown triangles go to inner (in the order of the growth), all others to
+    // outer (in index order), each with only the vertices it uses; both are
+    // replaced. cutMesh's triangle labels are scratch. -1, with inner and outer
+    // as they were, when the growth reaches more than half of the untouched
+    // triangles next to the right side (the cut does not divide the mesh).
+    int SplitByRegionGrowing(CObjTriMesh& cutMesh, CObjTriMesh& inner, CObjTriMesh& outer);
+
+    // ---- curve objects (CORVAClipMesh_CurveObjects.cpp) -----
+
+    // The polyline of a curve object with its closed flag: a point cloud
+    // (kind 1) gives a copy of its points, closed by IsClosedPolyline; a line
+    // (kind 5) its two end points, open; a circle (kind 8) 1000 samples,
+    // closed. Every point's normal is the viewing direction of the active
+    // view (from the eye into the scene; straight down -z without a view).
+    // False, with polyline emptied, for any other kind.
+    bool ConvertCurveObject(const CORVAObject& curveObject, CObjPtCloud& polyline, bool& closed) const;
+    // ProjectPolylineOntoMesh on the polyline of ConvertCurveObject; -1 for a
+    // kind that has none.
+    int ProjectCurveObjectOntoMesh(const CORVAObject& curveObject, CObjTriMesh& mesh, float searchRadius,
+                                   CObjPtCloud& out);
+    // True when the first and the last point lie at most 3 L / (n - 1) apart,
+    // L the length of the open polyline through the n points. Up to four
+    // points always pass (the bound is then at least L); fewer than two never.
+    static bool IsClosedPolyline(const CObjPtCloud& cloud);
+
     // ---- shared (CORVAClipMesh.cpp) -----
 
     // The triangle holding both edge points tagA and tagB (edge identifiers),
@@ -134,4 +182,38 @@ private:
     // The fallback path finder of the current projection, made and prepared
     // on its mesh the first time a segment needs it.
     std::unique_ptr<orvena::mesh::IEdgePathFinder> m_pPathFinder;
+
+    // ---- clipping -----
+    // Side labels of triangle tags while a cut is made.
+    static constexpr int32_t LabelSplit = -1;
+    static constexpr int32_t LabelLeft = 1;
+    static constexpr int32_t LabelRight = 2;
+    static constexpr int32_t LabelGrown = 3;
+
+    // The triangles and vertices a cut adds (CORVAClipMesh_Clip.cpp).
+    struct CutPieces;
+    // Adds the three triangles that replace tri (corner indices of the input
+    // mesh) along the segment from chain point a on edge slot slotA to b on
+    // slotB.
+    static void SplitTriangleBySegment(const CORVAMeshTri& tri, const CObjPtCloud& chain, int a, int slotA, int b,
+                                       int slotB, CutPieces& pieces);
+    // Adds the two halves of tri from chain point p on edge slot `slot` to
+    // the opposite corner, labelled as the cut segment beside it.
+    static void SplitTriangleAtEdgePoint(const CORVAMeshTri& tri, const CObjPtCloud& chain, int p, int slot,
+                                         bool isStart, CutPieces& pieces);
+    // The pieces of a cut: the triangles the chain splits are tagged -1 in
+    // mesh (the caller clears the tags). -1 for a mesh with a corner outside
+    // its points.
+    int PrepareCut(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CutPieces& pieces);
+    // The cut mesh of PrepareCut's pieces into cutMesh (not mesh itself).
+    static void MaterialiseCut(CObjTriMesh& mesh, const CutPieces& pieces, CObjTriMesh& cutMesh);
+    // The cut mesh read in place of a copy (CORVAClipMesh_Clip.cpp).
+    struct InPlaceCut;
+    // True when no edge of the mesh has more than two triangles and no
+    // triangle names a vertex twice.
+    static bool EdgesAreManifold(const CObjTriMesh& mesh, const CORVAMeshEdges& edges);
+    // CutMeshAlongCurve then SplitByRegionGrowing with the same result; on a
+    // manifold mesh without copying the mesh or building the cut mesh's
+    // adjacency. Every triangle tag of mesh ends 0.
+    int CutAndSplit(CObjTriMesh& mesh, const CObjPtCloud& chain, bool closed, CObjTriMesh& inner, CObjTriMesh& outer);
 };

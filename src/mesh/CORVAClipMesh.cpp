@@ -21,16 +21,11 @@ void NeighbourAcross(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int t
     if (n < 0)
         return;
     const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-    const int32_t a = tri.Corner(slot), b = tri.Corner((slot + 1) % 3);
-    const CORVAMeshTri& other = mesh.m_vTriangles[n];
-    for (int k = 0; k < 3; ++k) {
-        const int32_t p = other.Corner(k), q = other.Corner((k + 1) % 3);
-        if ((p == b && q == a) || (p == a && q == b)) {
-            neighbour = n;
-            neighbourSlot = k;
-            return;
-        }
-    }
+    const int k = mesh.m_vTriangles[n].EdgeSlot(tri.Corner(slot), tri.Corner((slot + 1) % 3));
+    if (k < 0)
+        return;
+    neighbour = n;
+    neighbourSlot = k;
 }
 
 }   // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -87,6 +90,9 @@ TEST(StitchCommand, JoinsTwoDomesThroughItsDialogAndUndoBringsThemBack)
     QObject::connect(&answer, &QTimer::timeout, [&dialogs] {
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             ++dialogs;
+            // ORVENA_SHOT_DIR: leave the dialog's and the result's pictures there for a look.
+            if (const char* dir = std::getenv("ORVENA_SHOT_DIR"))
+                d->grab().save(QString::fromStdString(std::string(dir) + "/stitch_dialog.png"));
             d->accept();
         }
     });
@@ -103,6 +109,9 @@ TEST(StitchCommand, JoinsTwoDomesThroughItsDialogAndUndoBringsThemBack)
     EXPECT_EQ(shell->GetStatus(), "Stitched");
     EXPECT_EQ(shell->GetName(), "Inner");
     EXPECT_EQ(OpenAndMisorientedEdges(*shell), std::make_pair(0, 0));
+    orvena::test::Settle(100);
+    if (const char* dir = std::getenv("ORVENA_SHOT_DIR"))
+        running->app->GetMainFrame()->grab().save(QString::fromStdString(std::string(dir) + "/stitch.png"));
 
     ASSERT_TRUE(running->app->GetMainFrame()->ExecuteCommand(orvena::cmd::ID_EDIT_UNDO));
     EXPECT_EQ(doc->m_Objects.GetCount(), 2);

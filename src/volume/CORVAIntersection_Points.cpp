@@ -133,6 +133,9 @@ int CORVAIntersection::FindIntersectionCurves(const CObjTriMesh& a, const CObjTr
     const int status = [&] {
         CorrectVerticesOnTriangles();
         const int points = ComputeIntersectionPoints();
+        // No crossing: no curve, rather than whatever the clouds held.
+        if (points == 0)
+            clouds.clear();
         if (points <= 0)
             return points;
         if (ResolveVertexHits() != 0 || LinkEdgeEdgeIntersections() != 0 || BuildCurves() != 0 ||
@@ -142,7 +145,7 @@ int CORVAIntersection::FindIntersectionCurves(const CObjTriMesh& a, const CObjTr
     }();
     // The scratch result ends here; no later stage may write through it.
     m_pResult = nullptr;
-    if (status != 0)
+    if (status != 0 || m_PointMap.empty())
         return status;
     GetIntersectionCurves(clouds);
     m_pMonitor->LogFormat("%d intersection curves", static_cast<int>(clouds.size()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objects/CORVAMeshEdges.h"
+#include "objects/document/CORVAView.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "volume/CORVAIntersection.h"
@@ -483,6 +484,104 @@ TEST(CurveHelpers, SubdivisionCheckAcceptsPointsTheLoopSurrounds)
     for (const Case& c : cases) {
         const float point[3] = {c.x, c.y, 0.0f};
         EXPECT_EQ(x.CheckSubdivisionPoint(curve, c0, c1, c2, point), c.expected) << c.x << ", " << c.y;
+    }
+}
+
+TEST(FindIntersectionCurves, CurvesComeBackAsCloudsWithoutTheirClosingRepeat)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh a, b;
+        int result;
+        size_t clouds;
+    };
+    CObjTriMesh twoSpheres = MakeIcosphere(2, 0.5f, 1.0f, 0.05f, 0.03f);
+    twoSpheres.AppendMesh(MakeIcosphere(2, 0.5f, -1.0f, 0.07f, -0.02f));
+    twoSpheres.ComputeBoundingBox();
+    std::vector<Case> cases;
+    cases.push_back({"crossing spheres", MakeIcosphere(3, 1.0f), MakeIcosphere(3, 0.8f, 0.9f, 0.11f, 0.07f), 0, 1});
+    cases.push_back({"one sphere through two", MakeIcosphere(3, 1.0f), twoSpheres, 0, 2});
+    // Without a crossing there is no curve; a failure leaves the clouds as
+    // they were.
+    cases.push_back({"apart", MakeCube(), Transformed(MakeCube(), 1.0f, 3, 0, 0), 0, 0});
+    cases.push_back({"open mesh with its border inside", MakeCube(),
+                     MeshOf({{0.3f, 0.2f, 0.5f}, {1.5f, 0.2f, 0.5f}, {1.5f, 0.8f, 0.55f}}, {{0, 1, 2}}), -1, 7});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CORVAIntersection x;
+        x.m_pMonitor = log.Monitor();
+        std::vector<CObjPtCloud> clouds(7);
+        EXPECT_EQ(x.FindIntersectionCurves(c.a, c.b, clouds), c.result);
+        EXPECT_EQ(x.m_pResult, nullptr);
+        ASSERT_EQ(clouds.size(), c.clouds);
+        if (c.result != 0 || c.clouds == 0)
+            continue;
+        EXPECT_TRUE(log.Contains(std::to_string(c.clouds) + " intersection curves"));
+        for (size_t k = 0; k < c.clouds; ++k) {
+            const Curve& curve = x.m_vCurvesA[k];
+            ASSERT_EQ(static_cast<size_t>(clouds[k].GetNumPoints()), curve.size() - 1);
+            for (size_t i = 0; i + 1 < curve.size(); ++i) {
+                const IP& p = x.m_vPoints[static_cast<size_t>(curve[i])];
+                const CORVAPt& q = clouds[k].m_vPoints[i];
+                EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z);
+                EXPECT_EQ(q.nx, 0.0f);
+                EXPECT_EQ(q.colour, CORVAPt::DefaultColour);
+            }
+            // The curve lies on the unit sphere's surface (within its facets).
+            float xmin, xmax, ymin, ymax, zmin, zmax;
+            clouds[k].GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+            EXPECT_LT(xmin, xmax);
+            EXPECT_LE(xmax, 1.0f);
+        }
+    }
+}
+
+TEST(IntersectionCurves, DropLowestCurveModeWithOneCurveReturnsOne)
+{
+    Session run(MakeIcosphere(3, 1.0f), MakeIcosphere(3, 0.8f, 0.9f, 0.11f, 0.07f));
+    run.intersection.m_bDropLowestCurve = 1;
+    EXPECT_EQ(run.intersection.ComputeIntersection(), 1);
+    EXPECT_EQ(run.intersection.m_vCurvesA.size(), 1u);
+    // Without any crossing the flag changes nothing.
+    Session apart(MakeCube(), Transformed(MakeCube(), 1.0f, 3, 0, 0));
+    apart.intersection.m_bDropLowestCurve = 1;
+    EXPECT_EQ(apart.intersection.ComputeIntersection(), 0);
+}
+
+class MarkerView : public CORVAView {
+public:
+    void AddMarkerPoint(const float position[3], float pointSize, int paletteIndex) override
+    {
+        points.push_back({position[0], position[1], position[2], pointSize, static_cast<float>(paletteIndex)});
+    }
+    void AddMarkerLine(const float start[3], const float end[3], float lineWidth, int paletteIndex) override
+    {
+        lines.push_back({start[0], end[0], lineWidth, static_cast<float>(paletteIndex)});
+    }
+    void Redraw() override {}
+    std::vector<std::array<float, 5>> points;
+    std::vector<std::array<float, 4>> lines;
+};
+
+TEST(CurveHelpers, ClosedPolylineDrawsEveryPointAndTheClosingLine)
+{
+    std::vector<CORVAPt> polyline(3);
+    for (int i = 0; i < 3; ++i)
+        polyline[static_cast<size_t>(i)].x = static_cast<float>(i);
+    MarkerView view;
+    CORVAIntersection x;
+    x.DrawClosedPolyline(&view, polyline, 4);
+    x.DrawClosedPolyline(nullptr, polyline, 4);
+    ASSERT_EQ(view.points.size(), 3u);
+    ASSERT_EQ(view.lines.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(view.points[static_cast<size_t>(i)][0], static_cast<float>(i));
+        EXPECT_EQ(view.points[static_cast<size_t>(i)][3], 5.0f);
+        EXPECT_EQ(view.points[static_cast<size_t>(i)][4], 4.0f);
+        EXPECT_EQ(view.lines[static_cast<size_t>(i)][0], static_cast<float>(i));
+        EXPECT_EQ(view.lines[static_cast<size_t>(i)][1], static_cast<float>((i + 1) % 3));
+        EXPECT_EQ(view.lines[static_cast<size_t>(i)][2], 2.0f);
     }
 }
 

@@ -355,7 +355,7 @@ TEST(IntersectionLoops, PointsAndCurvesDoNotDependOnTheThreadCount)
     const CObjTriMesh b = MakeIcosphere(4, 0.7f, 0.8f, 0.21f, -0.13f);
     std::vector<IP> points[2];
     std::vector<CORVAIntersection::Curve> curves[2];
-    const int threads[2] = {1, 8};
+    const int threads[2] = {1, 16};
     for (int i = 0; i < 2; ++i) {
         ThreadOverride override(threads[i]);
         Session run(a, b);

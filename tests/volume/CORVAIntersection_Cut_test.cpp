@@ -13,14 +13,17 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "volume/CORVAIntersection.h"
+#include "volume/CORVAIntersection_Retriangulate.h"
 
 namespace {
 
 using Point2 = std::array<double, 2>;
 using Polygon2 = std::vector<Point2>;
 using IPoint = CORVAIntersection::IntersectionPoint;
+using orvena::test::LogCapture;
 
 CORVAIntersection::PointKey KeyOf(const IPoint& p)
 {
@@ -404,6 +407,7 @@ TEST(IntersectionCut, BuildTrianglePolygons)
         std::vector<HandPoint> curve;
         std::vector<CORVAIntersection::CutSegment> segments;
         std::vector<std::vector<int32_t>> loops;
+        bool tie = false;   // two chains leave one point of an edge
     };
     const Row rows[] = {
         {"one passage cuts a corner off",
@@ -419,20 +423,64 @@ TEST(IntersectionCut, BuildTrianglePolygons)
         {"curve touching an edge",
          {{0, 1, 0, 2, 0}, {1, 0.8, 1, 0, 0}, {2, 0, 0, 0, 1}, {2.5, 0.8, 1, 0, 0}, {2.5, 1.5, 0, 1, 2}},
          {{0, 2, 0, 0, 0, 2}, {0, 0, 1, 0, 2, 4}},
-         {{0, 5, 4, 3}, {5, 1, 7, 6}, {7, 2, 3, 4, 5, 6}}},
+         {{0, 5, 4, 3}, {5, 1, 7, 6}, {7, 2, 3, 4, 5, 6}},
+         true},
     };
     for (const Row& row : rows) {
+        for (const int verbose : {0, 1}) {
+            LogCapture log;
+            CORVAIntersection in;
+            in.m_pMonitor = log.Monitor();
+            BuildTriangleState(in, row.curve);
+            std::vector<CORVAIntersection::PolygonChain> chains;
+            std::vector<CORVAPt> points;
+            std::vector<CObjPtCloud> polygons(row.segments.size() + 1);
+            ASSERT_EQ(in.BuildTrianglePolygons(row.segments, chains, points, polygons, verbose), 0) << row.name;
+            std::vector<std::vector<int32_t>> loops;
+            for (const CObjPtCloud& polygon : polygons)
+                if (polygon.GetNumPoints() > 0)
+                    loops.push_back(Tags(polygon));
+            EXPECT_EQ(loops, row.loops) << row.name;
+            const std::string count = "num curve segments = " + std::to_string(2 * row.segments.size());
+            EXPECT_EQ(log.Contains(count), verbose == 1) << row.name;
+            EXPECT_EQ(log.Contains("d = dMin!"), verbose == 1 && row.tie) << row.name;
+        }
+    }
+}
+
+// The loop body for one cut triangle of B: new triangles in B's list with the
+// cut triangle's normal and tag 0, covering it, and the cut triangle marked
+// for deletion; a loop that failed already does nothing.
+TEST(IntersectionCut, RetriangulateCutTriangle)
+{
+    for (const int statusBefore : {0, -1}) {
         CORVAIntersection in;
-        BuildTriangleState(in, row.curve);
-        std::vector<CORVAIntersection::PolygonChain> chains;
-        std::vector<CORVAPt> points;
-        std::vector<CObjPtCloud> polygons(row.segments.size() + 1);
-        ASSERT_EQ(in.BuildTrianglePolygons(row.segments, chains, points, polygons, 0), 0) << row.name;
-        std::vector<std::vector<int32_t>> loops;
-        for (const CObjPtCloud& polygon : polygons)
-            if (polygon.GetNumPoints() > 0)
-                loops.push_back(Tags(polygon));
-        EXPECT_EQ(loops, row.loops) << row.name;
+        BuildTriangleState(in, {{2, 0, 0, 0, 1}, {1.5, 1.5, 1, 0, 0}, {2, 2, 0, 1, 2}});
+        std::swap(in.m_WorkMeshA, in.m_WorkMeshB);
+        std::swap(in.m_vCurvesA, in.m_vCurvesB);
+        for (IPoint& p : in.m_vPoints)
+            std::swap(p.vertexInA, p.vertexInB);
+        in.m_vCutSegments = {{1, 0, 1, 0, 0, 2}};
+        CORVAIntersection::RetriangulationScratch scratch;
+        std::vector<CORVAMeshTri> newA, newB;
+        int status = statusBefore;
+        in.RetriangulateCutTriangle(0, 1, newA, newB, scratch, status);
+        EXPECT_EQ(status, statusBefore);
+        EXPECT_TRUE(newA.empty());
+        if (statusBefore != 0) {
+            EXPECT_TRUE(newB.empty());
+            EXPECT_EQ(in.m_WorkMeshB.m_vTriangles[0].tag, 0);
+            continue;
+        }
+        ASSERT_EQ(newB.size(), 5u);   // a pentagon and a quadrilateral
+        double area = 0.0;
+        for (const CORVAMeshTri& t : newB) {
+            EXPECT_EQ(t.nz, 1.0f);
+            EXPECT_EQ(t.tag, 0);
+            area += SignedArea(in.m_WorkMeshB, t);
+        }
+        EXPECT_NEAR(area, 8.0, 1e-6);
+        EXPECT_EQ(in.m_WorkMeshB.m_vTriangles[0].tag, -1);
     }
 }
 

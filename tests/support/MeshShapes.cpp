@@ -754,4 +754,64 @@ CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude)
     return WithoutTriangles(mesh, [](int) { return false; });
 }
 
+CObjTriMesh MakeBox(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    CObjTriMesh mesh = MakeCube(1.0f);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x = p.x > 0.5f ? x1 : x0;
+        p.y = p.y > 0.5f ? y1 : y0;
+        p.z = p.z > 0.5f ? z1 : z0;
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeOctahedron(float cx, float cy, float cz, float r)
+{
+    CObjTriMesh mesh;
+    AddPoint(mesh, cx + r, cy, cz);   // 0
+    AddPoint(mesh, cx - r, cy, cz);   // 1
+    AddPoint(mesh, cx, cy + r, cz);   // 2
+    AddPoint(mesh, cx, cy - r, cz);   // 3
+    AddPoint(mesh, cx, cy, cz + r);   // 4
+    AddPoint(mesh, cx, cy, cz - r);   // 5
+    const int ring[4] = {0, 2, 1, 3};
+    for (int k = 0; k < 4; ++k) {
+        const int p = ring[k], q = ring[(k + 1) % 4];
+        AddTriangle(mesh, p, q, 4);
+        AddTriangle(mesh, q, p, 5);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
+CObjTriMesh MakeTetrahedronOf(const std::array<std::array<float, 3>, 4>& corners)
+{
+    CObjTriMesh mesh;
+    for (const auto& c : corners)
+        AddPoint(mesh, c[0], c[1], c[2]);
+    double e[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int d = 0; d < 3; ++d)
+            e[k][d] = static_cast<double>(corners[static_cast<size_t>(k + 1)][static_cast<size_t>(d)]) -
+                      corners[0][static_cast<size_t>(d)];
+    const double det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                       e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                       e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+    // With a positive determinant, 0-2-1 faces away from corner 3.
+    if (det > 0.0) {
+        AddTriangle(mesh, 0, 2, 1);
+        AddTriangle(mesh, 0, 1, 3);
+        AddTriangle(mesh, 1, 2, 3);
+        AddTriangle(mesh, 0, 3, 2);
+    } else {
+        AddTriangle(mesh, 0, 1, 2);
+        AddTriangle(mesh, 0, 3, 1);
+        AddTriangle(mesh, 1, 3, 2);
+        AddTriangle(mesh, 0, 2, 3);
+    }
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

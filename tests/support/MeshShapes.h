@@ -6,6 +6,7 @@
 // (UpdateNormals) and a current bounding box; orientation is outward
 // (counter-clockwise seen from outside) where the shape is closed.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -205,5 +206,18 @@ CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments);
 // the line passes close to a grid vertex. The line never runs through a
 // vertex. Orientation as MakeGrid (normals towards +z).
 CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude);
+
+// Closed axis-aligned box [x0, x1] x [y0, y1] x [z0, z1], triangulated as
+// MakeCube (8 vertices, 12 triangles; the top face's diagonal runs from
+// (x0, y0) to (x1, y1)).
+CObjTriMesh MakeBox(float x0, float y0, float z0, float x1, float y1, float z1);
+
+// Closed octahedron about (cx, cy, cz) with its six corners at distance r
+// along the axes: the four of the middle lie in the plane z = cz.
+CObjTriMesh MakeOctahedron(float cx, float cy, float cz, float r);
+
+// Closed tetrahedron of the four corners, oriented outwards whatever their
+// order (the corners must not lie in one plane).
+CObjTriMesh MakeTetrahedronOf(const std::array<std::array<float, 3>, 4>& corners);
 
 }   // namespace orvena::test

@@ -93,6 +93,8 @@
 //   makes its checks and shows their messages, then opens nothing.
 // - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/VolumeCommands.h),
 //   called by CORVAQtApp::InitInstance.
+// - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/CORVAIntersection.h). Tests
+//   only (an exception thrown into one iteration of a parallel loop). Default: none.
 //
 // platform_qt
 // - Dialog factories: orvena::ui::RegisterDialog (platform_qt/DialogRegistry.h), one slot per template

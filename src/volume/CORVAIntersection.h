@@ -28,6 +28,7 @@
 // User-interface thread only; the stages run their own OpenMP loops.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -194,6 +195,11 @@ public:
     int LinkEdgeEdgeIntersections();
     int BuildCurves();
     int ResolveSingleTriangleCurves();
+    // The second half of ResolveSingleTriangleCurves: inserts the interior
+    // points of clouds[m] (tag: triangle) into work mesh m, recomputes the
+    // crossings of the new edges and of the edges that crossed a split
+    // triangle, and traces the curves again; BuildCurves' result.
+    int RecomputeSubdividedCrossings(std::vector<CObjPtCloud>& clouds);
     int StoreCurves();
     // Whether all points of the curve lie on edges of one mesh; then mesh is
     // the other mesh and triangle the crossed triangle of the first point.
@@ -267,6 +273,15 @@ public:
     void FindLoopInteriorPoints(const std::vector<int>& curves, int mesh, int triangle, CObjPtCloud& out);
     int DropLowestCurve();
     int KeepInnerCurves();
+
+    // Tests only: called at the top of every iteration of the parallel loops
+    // (loop number, iteration index); whatever it throws fails the loop as a
+    // fault in that iteration would. Loops 0 and 1: the vertex correction of
+    // A and of B; 2 and 3: the crossings of the edges of A and of B. An empty
+    // function removes it; each loop reads it once when it starts.
+    using LoopFault = std::function<void(int loop, int index)>;
+    static void SetLoopFaultForTests(LoopFault fault);
+    static LoopFault GetLoopFaultForTests();
 
     // Work mesh of index 0 (A) or 1 (B).
     CObjTriMesh& WorkMesh(int mesh) { return mesh == 0 ? m_WorkMeshA : m_WorkMeshB; }

@@ -107,10 +107,13 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
 {
     ScratchFolder dir;
     const std::string ours = WriteArchive(dir, "right");
-    // unzip with the wrong password: an error, and not a byte of the data.
+    // unzip with the wrong password: an error, and not the data. The archive's
+    // encryption header is random, so 1 wrong password in 256 passes unzip's
+    // check byte; unzip then streams deciphered garbage before its CRC check
+    // fails, which is why the output is checked for the data, not for bytes.
     const auto theirs = RunProgram({"unzip", "-P", "wrong", "-p", ours, "Info"});
     EXPECT_NE(theirs.exitCode, 0);
-    EXPECT_TRUE(theirs.output.empty());
+    EXPECT_EQ(theirs.output.find("patient"), std::string::npos);
 
     WriteBytes(dir.File("Info"), "order record");
     ASSERT_EQ(RunProgram({"zip", "-q", "-P", "right", "theirs.zip", "Info"}, dir.Path()).exitCode, 0);

@@ -22,9 +22,9 @@ constexpr float OutsideMargin = 1.0f;
 constexpr float RayGridCells = 5.0f;
 
 // The outside flag a part of an open mesh takes from the classified parts of
-// the other mesh: 0 when an outside part runs along its first curve border
-// edge in the same direction, 1 in the opposite direction, -1 without a
-// match or without such an edge.
+// the other mesh: 0 when an outside part runs along its first border edge
+// that starts on a curve in the same direction, 1 in the opposite
+// direction, -1 without a match or without such an edge.
 int FlagFromOrientation(const CObjTriMesh& part, const std::vector<CObjTriMesh>& reference)
 {
     const CORVAMeshEdges* edges = part.GetMeshEdges();
@@ -37,9 +37,9 @@ int FlagFromOrientation(const CObjTriMesh& part, const std::vector<CObjTriMesh>&
             const CORVAMeshTri& tri = part.m_vTriangles[static_cast<size_t>(t)];
             const int32_t start = part.m_vPoints[static_cast<size_t>(tri.Corner(s))].tag;
             const int32_t end = part.m_vPoints[static_cast<size_t>(tri.Corner((s + 1) % 3))].tag;
-            // A border edge along a curve has both ends on it; one that only
-            // touches a curve says nothing about the side.
-            if (start != -1 && end != -1) {
+            // Only the first border edge of a triangle counts; in a part of a
+            // closed mesh every border edge runs along a curve.
+            if (start != -1) {
                 e = start;
                 f = end;
             }

@@ -125,8 +125,16 @@ int CORVAIntersection::ClassifyNonIntersecting()
 
 void CORVAIntersection::AssembleResult(int mode)
 {
+    if (!m_pResult) {
+        m_pMonitor->Log("Assembling the result: no result mesh set\n");
+        return;
+    }
     CObjTriMesh& result = *m_pResult;
     result.Clear();
+    if (mode < ModeUnion || mode > ModeBMinusA) {
+        m_pMonitor->LogFormat("Assembling the result: unknown Boolean mode %d\n", mode);
+        return;
+    }
     // The flags describe a run without curves; with curves they are stale.
     if ((m_bContained || m_bDisjoint) && m_vCurvesA.empty()) {
         AssembleWithoutCurves(mode);
@@ -165,6 +173,8 @@ void CORVAIntersection::AssembleResult(int mode)
 
 void CORVAIntersection::AssembleWithoutCurves(int mode)
 {
+    if (!m_pResult)
+        return;
     CObjTriMesh& result = *m_pResult;
     for (CORVAPt& p : m_WorkMeshA.m_vPoints)
         p.tag = -1;
@@ -229,6 +239,8 @@ void CORVAIntersection::AssembleWithoutCurves(int mode)
 
 void CORVAIntersection::ReshiftNearCurves(const std::vector<CObjTriMesh*>& parts, const std::vector<bool>& flips)
 {
+    if (!m_pResult)
+        return;
     CObjTriMesh& result = *m_pResult;
     result.Clear();
 
@@ -299,6 +311,8 @@ void CORVAIntersection::ReshiftNearCurves(const std::vector<CObjTriMesh*>& parts
 
 int CORVAIntersection::ReduceIntersectionArea()
 {
+    if (!m_pResult)
+        return -1;
     CObjTriMesh& result = *m_pResult;
     result.EnsureMeshEdges();
     const CORVAMeshEdges* edges = result.GetMeshEdges();
@@ -401,6 +415,8 @@ int CORVAIntersection::ReduceIntersectionArea()
 
 int CORVAIntersection::CheckResult()
 {
+    if (!m_pResult)
+        return -1;
     CObjTriMesh& result = *m_pResult;
     if (m_vCurvesA.empty()) {
         m_pMonitor->Log("Check result: 0 curves\n");
@@ -497,7 +513,7 @@ int CORVAIntersection::CopyTopPartA(CObjTriMesh& mesh)
 int CORVAIntersection::AddTopPartToResult()
 {
     CObjTriMesh* top = FindTopPartA();
-    if (!top)
+    if (!top || !m_pResult)
         return -1;
     CObjTriMesh& result = *m_pResult;
     const int32_t offset = result.GetNumPoints();

@@ -427,4 +427,35 @@ TEST(CORVAIntersectionAssemblyTest, ReducedIntersectionAreaStaysClosed)
     EXPECT_NEAR(SignedVolume(result), expected, 0.02);
 }
 
+// Calls out of order or with a mode outside 1 to 4 assemble nothing, say so
+// and leave the parts as they were.
+TEST(CORVAIntersectionAssemblyTest, NoResultMeshOrUnknownModeAssemblesNothing)
+{
+    const CutBoxes boxes(1.1f, 3.3f);
+    for (const int mode : {0, 5, -1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        CORVAIntersection cut;
+        CObjTriMesh result = boxes.a;
+        boxes.Classify(cut, result);
+        orvena::test::MonitorCapture log;
+        cut.AssembleResult(mode);
+        EXPECT_EQ(result.GetNumTriangles(), 0);
+        EXPECT_TRUE(log.Contains("Assembling the result: unknown Boolean mode " + std::to_string(mode)));
+        for (const CObjTriMesh& part : cut.m_vPartsA)
+            EXPECT_EQ(CORVAIntersection::GetOutsideFlag(part), ExpectedFlag(part, boxes.boxB));
+    }
+    CORVAIntersection cut;
+    CObjTriMesh scratch;
+    boxes.Classify(cut, scratch);
+    cut.ToggleOutsideFlags();   // so that a top part exists
+    cut.m_pResult = nullptr;
+    orvena::test::MonitorCapture log;
+    cut.AssembleResult(1);
+    EXPECT_TRUE(log.Contains("Assembling the result: no result mesh set"));
+    cut.ReshiftNearCurves({&cut.m_vPartsA[0]}, {false});
+    EXPECT_EQ(cut.CheckResult(), -1);
+    EXPECT_EQ(cut.ReduceIntersectionArea(), -1);
+    EXPECT_EQ(cut.AddTopPartToResult(), -1);
+}
+
 }   // namespace

@@ -48,56 +48,64 @@ TEST(CORVAIntersectionAssemblyTest, ClosednessOfTheInputs)
 
 TEST(CORVAIntersectionAssemblyTest, ModesGiveClosedOrientedSolidsOfTheRightVolume)
 {
-    for (const BarCase& c : BarCases) {
-        const CutBoxes boxes(c.x0, c.x1);
-        const double va = BoxVolume(boxes.boxA), vb = BoxVolume(boxes.boxB);
-        const double common = OverlapVolume(boxes.boxA, boxes.boxB);
-        const double volumes[5] = {0.0, va + vb - common, common, va - common, vb - common};
-        for (int mode = 1; mode <= 4; ++mode) {
-            SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-            orvena::test::MonitorCapture log;
-            CORVAIntersection cut;
-            CObjTriMesh result;
-            boxes.Classify(cut, result);
-            cut.AssembleResult(mode);
-            const auto check = CheckMesh(result);
-            EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.vertexManifold)
-                << check.Describe();
-            EXPECT_EQ(check.unusedVertices, 0);
-            EXPECT_NEAR(SignedVolume(result), volumes[mode], 1e-4);
+    for (const BarCase& c : BarCases)
+        for (const bool twins : {false, true}) {
+            CutBoxes boxes(c.x0, c.x1);
+            boxes.twins = twins;
+            const double va = BoxVolume(boxes.boxA), vb = BoxVolume(boxes.boxB);
+            const double common = OverlapVolume(boxes.boxA, boxes.boxB);
+            const double volumes[5] = {0.0, va + vb - common, common, va - common, vb - common};
+            for (int mode = 1; mode <= 4; ++mode) {
+                SCOPED_TRACE(std::string(c.name) + (twins ? ", twin pairs" : "") + ", mode " + std::to_string(mode));
+                orvena::test::MonitorCapture log;
+                CORVAIntersection cut;
+                CObjTriMesh result;
+                boxes.Classify(cut, result);
+                cut.AssembleResult(mode);
+                const auto check = CheckMesh(result);
+                EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.vertexManifold)
+                    << check.Describe();
+                EXPECT_EQ(check.unusedVertices, 0);
+                EXPECT_NEAR(SignedVolume(result), volumes[mode], 1e-4);
 
-            // Every curve point is one result vertex tagged with its index.
-            std::vector<int> tagged(cut.m_vPoints.size(), 0);
-            for (const CORVAPt& p : result.m_vPoints) {
-                if (p.tag >= 0)
-                    ++tagged[static_cast<size_t>(p.tag)];
-                else
-                    EXPECT_EQ(p.tag, -1);
-            }
-            EXPECT_TRUE(std::all_of(tagged.begin(), tagged.end(), [](int n) { return n == 1; }));
+                // Every curve vertex occurs once, tagged with the index of a
+                // point at its position (one of a twin pair); others -1.
+                std::vector<Corner> tagged;
+                for (const CORVAPt& p : result.m_vPoints) {
+                    if (p.tag < 0) {
+                        EXPECT_EQ(p.tag, -1);
+                        continue;
+                    }
+                    const auto& ip = cut.m_vPoints[static_cast<size_t>(p.tag)];
+                    EXPECT_TRUE(ip.x == p.x && ip.y == p.y && ip.z == p.z);
+                    tagged.push_back({p.x, p.y, p.z});
+                }
+                std::sort(tagged.begin(), tagged.end());
+                EXPECT_EQ(std::adjacent_find(tagged.begin(), tagged.end()), tagged.end());
+                EXPECT_EQ(static_cast<int>(tagged.size()), boxes.NumCurvePoints());
 
-            // Triangle tags: 2 from outside parts, 1 from inside parts.
-            int outsideTris = 0, insideTris = 0;
-            for (const CORVAMeshTri& t : result.m_vTriangles) {
-                EXPECT_TRUE(t.tag == 1 || t.tag == 2);
-                (t.tag == 2 ? outsideTris : insideTris)++;
-            }
-            if (mode == 1) {
-                EXPECT_EQ(insideTris, 0);
-            } else if (mode == 2) {
-                EXPECT_EQ(outsideTris, 0);
-            } else {
-                EXPECT_TRUE(insideTris > 0 && outsideTris > 0);
-            }
+                // Triangle tags: 2 from outside parts, 1 from inside parts.
+                int outsideTris = 0, insideTris = 0;
+                for (const CORVAMeshTri& t : result.m_vTriangles) {
+                    EXPECT_TRUE(t.tag == 1 || t.tag == 2);
+                    (t.tag == 2 ? outsideTris : insideTris)++;
+                }
+                if (mode == 1) {
+                    EXPECT_EQ(insideTris, 0);
+                } else if (mode == 2) {
+                    EXPECT_EQ(outsideTris, 0);
+                } else {
+                    EXPECT_TRUE(insideTris > 0 && outsideTris > 0);
+                }
 
-            log.Clear();
-            EXPECT_EQ(cut.CheckResult(), 0);
-            EXPECT_NE(log.Text().find("Check result: 0 border edges, 0 multiple edges"), std::string::npos);
-            // Mode 4 leaves the flags as it found them.
-            for (const CObjTriMesh& part : cut.m_vPartsA)
-                EXPECT_EQ(CORVAIntersection::GetOutsideFlag(part), ExpectedFlag(part, boxes.boxB));
+                log.Clear();
+                EXPECT_EQ(cut.CheckResult(), 0);
+                EXPECT_NE(log.Text().find("Check result: 0 border edges, 0 multiple edges"), std::string::npos);
+                // Mode 4 leaves the flags as it found them.
+                for (const CObjTriMesh& part : cut.m_vPartsA)
+                    EXPECT_EQ(CORVAIntersection::GetOutsideFlag(part), ExpectedFlag(part, boxes.boxB));
+            }
         }
-    }
 }
 
 TEST(CORVAIntersectionAssemblyTest, BMinusAIsAMinusBWithTheRolesExchanged)

@@ -67,6 +67,8 @@ struct CutBoxes {
     Box boxB;
     CObjTriMesh a, b;
     std::vector<std::vector<Corner>> curves;
+    // Each curve's first point as a twin pair.
+    bool twins = false;
 
     CutBoxes(float x0, float x1) : boxB{x0, x1, 0.45f, 1.3f, 0.6f, 1.45f}
     {
@@ -103,7 +105,7 @@ struct CutBoxes {
         cut.m_vCurvesA.clear();
         cut.m_vCurvesB.clear();
         for (const auto& square : curves) {
-            const int base = static_cast<int>(cut.m_vPoints.size());
+            std::vector<int> order;
             for (size_t k = 0; k < square.size(); ++k) {
                 CORVAIntersection::IntersectionPoint p;
                 p.x = square[k][0];
@@ -112,14 +114,22 @@ struct CutBoxes {
                 p.edgeMesh = static_cast<int8_t>(k % 2);
                 p.vertexInA = FindVertex(first, square[k]);
                 p.vertexInB = FindVertex(second, square[k]);
+                order.push_back(static_cast<int>(cut.m_vPoints.size()));
                 cut.m_vPoints.push_back(p);
+                if (twins && k == 0) {
+                    // An edge-edge crossing: the twin follows at the same
+                    // position and stands for the same vertices.
+                    cut.m_vPoints[static_cast<size_t>(order.back())].twin = order.back() + 1;
+                    order.push_back(order.back() + 1);
+                    cut.m_vPoints.push_back(p);
+                }
             }
             // Closed by a repeat of the first point; B's copy starts one later.
-            const int n = static_cast<int>(square.size());
+            const size_t n = order.size();
             CORVAIntersection::Curve curveA, curveB;
-            for (int k = 0; k <= n; ++k) {
-                curveA.push_back(base + k % n);
-                curveB.push_back(base + (k + 1) % n);
+            for (size_t k = 0; k <= n; ++k) {
+                curveA.push_back(order[k % n]);
+                curveB.push_back(order[(k + 1) % n]);
             }
             cut.m_vCurvesA.push_back(curveA);
             cut.m_vCurvesB.push_back(curveB);

@@ -43,9 +43,11 @@ inline double OverlapVolume(const Box& a, const Box& b)
     return v;
 }
 
-inline bool InBox(const CORVAPt& p, const Box& b)
+// In the box widened by margin on every side.
+inline bool InBox(const CORVAPt& p, const Box& b, float margin = 0.0f)
 {
-    return p.x >= b[0] && p.x <= b[1] && p.y >= b[2] && p.y <= b[3] && p.z >= b[4] && p.z <= b[5];
+    return p.x >= b[0] - margin && p.x <= b[1] + margin && p.y >= b[2] - margin && p.y <= b[3] + margin &&
+           p.z >= b[4] - margin && p.z <= b[5] + margin;
 }
 
 inline void Translate(CObjTriMesh& mesh, float dx, float dy, float dz)
@@ -147,11 +149,12 @@ struct CutBoxes {
 };
 
 // 1 when every vertex of the part lies in the other box: the answer the
-// classification must give for boxes.
-inline int ExpectedFlag(const CObjTriMesh& part, const Box& other)
+// classification must give for boxes. Parts of a real cut have their curve
+// vertices on the other surface only up to rounding: a margin allows for it.
+inline int ExpectedFlag(const CObjTriMesh& part, const Box& other, float margin = 0.0f)
 {
     for (const CORVAPt& p : part.m_vPoints)
-        if (!InBox(p, other))
+        if (!InBox(p, other, margin))
             return 1;
     return 0;
 }

@@ -111,7 +111,8 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
     // encryption header is random, so 1 wrong password in 256 passes unzip's
     // check byte; unzip then streams deciphered garbage before its CRC check
     // fails, which is why the output is checked for the data, not for bytes.
-    const auto theirs = RunProgram({"unzip", "-P", "wrong", "-p", ours, "Info"});
+    const std::string wrong = "Qz7guess";
+    const auto theirs = RunProgram({"unzip", "-P", wrong, "-p", ours, "Info"});
     EXPECT_NE(theirs.exitCode, 0);
     EXPECT_EQ(theirs.output.find("patient"), std::string::npos);
 
@@ -119,7 +120,7 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
     ASSERT_EQ(RunProgram({"zip", "-q", "-P", "right", "theirs.zip", "Info"}, dir.Path()).exitCode, 0);
     for (const std::string& path : {ours, dir.File("theirs.zip")}) {
         ZipReader reader;
-        ASSERT_TRUE(reader.Open(path, "wrong"));
+        ASSERT_TRUE(reader.Open(path, wrong));
         // The 1 in 256 passwords that pass the check byte fail at the CRC;
         // every entry is tried.
         for (int i = 0; i < reader.GetEntryCount(); ++i) {
@@ -129,7 +130,7 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
             std::vector<uint8_t> bytes;
             EXPECT_FALSE(reader.ReadEntry(i, bytes)) << path << " " << name;
             EXPECT_TRUE(bytes.empty());
-            EXPECT_EQ(reader.Error().find("wrong"), std::string::npos) << "the password must not be in the error";
+            EXPECT_EQ(reader.Error().find(wrong), std::string::npos) << "the password must not be in the error";
         }
     }
 }

@@ -243,6 +243,13 @@ public:
     int ClassifyPartsByOrientation(std::vector<CObjTriMesh>& referenceParts, std::vector<CObjTriMesh>& parts);
     void GetPartTestPoint(const CObjTriMesh& part, float* point);
     void ToggleOutsideFlags();
+    // Vertex standing for point list entry `point` in work mesh 0 (A) or 1 (B).
+    int32_t VertexIn(int mesh, int32_t point) const;
+    // A part's outside flag, held in its object tag: 1 outside the other
+    // mesh, 0 inside, -1 while the orientation test runs. Splitting presets
+    // it to the mesh index (0 A, 1 B). Assignment of meshes does not copy it.
+    static int32_t GetOutsideFlag(const CObjTriMesh& part) { return part.GetObjectTag(); }
+    static void SetOutsideFlag(CObjTriMesh& part, int32_t flag) { part.SetObjectTag(flag); }
 
     // ---- assembly and check (CORVAIntersection_Assembly.cpp) ----------------
 

@@ -754,6 +754,50 @@ CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude)
     return WithoutTriangles(mesh, [](int) { return false; });
 }
 
+CObjTriMesh MakeGridBox(const std::vector<float>& xs, const std::vector<float>& ys, const std::vector<float>& zs)
+{
+    CObjTriMesh mesh;
+    const std::vector<float>* axes[3] = {&xs, &ys, &zs};
+    std::map<std::array<int, 3>, int> index;
+    auto point = [&](std::array<int, 3> node) {
+        const auto found = index.find(node);
+        if (found != index.end())
+            return found->second;
+        const int n = static_cast<int>(mesh.m_vPoints.size());
+        AddPoint(mesh, xs[node[0]], ys[node[1]], zs[node[2]]);
+        index.emplace(node, n);
+        return n;
+    };
+    for (int a = 0; a < 3; ++a) {
+        const int u = (a + 1) % 3, v = (a + 2) % 3;
+        const int nu = static_cast<int>(axes[u]->size()) - 1, nv = static_cast<int>(axes[v]->size()) - 1;
+        for (int side = 0; side < 2; ++side) {
+            const int layer = side == 0 ? 0 : static_cast<int>(axes[a]->size()) - 1;
+            for (int i = 0; i < nu; ++i)
+                for (int j = 0; j < nv; ++j) {
+                    auto node = [&](int di, int dj) {
+                        std::array<int, 3> n{};
+                        n[a] = layer;
+                        n[u] = i + di;
+                        n[v] = j + dj;
+                        return point(n);
+                    };
+                    // (u, v, a) is right-handed: counter-clockwise in (u, v) faces +a.
+                    const int p00 = node(0, 0), p10 = node(1, 0), p11 = node(1, 1), p01 = node(0, 1);
+                    if (side == 1) {
+                        AddTriangle(mesh, p00, p10, p11);
+                        AddTriangle(mesh, p00, p11, p01);
+                    } else {
+                        AddTriangle(mesh, p00, p11, p10);
+                        AddTriangle(mesh, p00, p01, p11);
+                    }
+                }
+        }
+    }
+    Finish(mesh);
+    return mesh;
+}
+
 CObjTriMesh MakeBox(float x0, float y0, float z0, float x1, float y1, float z1)
 {
     CObjTriMesh mesh = MakeCube(1.0f);

@@ -207,6 +207,13 @@ CObjTriMesh MakeFlaredTube(float radius, float length, int rings, int segments);
 // vertex. Orientation as MakeGrid (normals towards +z).
 CObjTriMesh MakeGridCutAlongWave(int nx, int ny, float amplitude);
 
+// Closed surface of the box spanned by the first and last entries of xs, ys
+// and zs (ascending), each face a grid of quads along the given coordinates
+// of its two axes, two triangles per quad, outward oriented; points shared
+// between faces once. A curve that runs along grid lines of two such boxes
+// is already an edge chain of both, as a cut along it would leave it.
+CObjTriMesh MakeGridBox(const std::vector<float>& xs, const std::vector<float>& ys, const std::vector<float>& zs);
+
 // Closed axis-aligned box [x0, x1] x [y0, y1] x [z0, z1], triangulated as
 // MakeCube (8 vertices, 12 triangles; the top face's diagonal runs from
 // (x0, y0) to (x1, y1)).

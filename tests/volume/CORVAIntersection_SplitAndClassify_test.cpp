@@ -1,0 +1,130 @@
+// Splitting and classification after the real cutting: two crossing cubes
+// through the whole chain of stages up to the checked result.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "CutBoxes.h"
+#include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
+#include "volume/CORVAIntersection.h"
+
+namespace {
+
+using namespace orvena::test::cut;
+using orvena::test::CheckMesh;
+using orvena::test::MakeCube;
+using orvena::test::SignedVolume;
+using orvena::test::ThreadOverride;
+
+struct Crossing {
+    CObjTriMesh a = MakeCube(2.0f), b = MakeCube(1.3f);
+    Box boxA{0.0f, 2.0f, 0.0f, 2.0f, 0.0f, 2.0f};
+    Box boxB{1.37f, 2.67f, 0.41f, 1.71f, 0.53f, 1.83f};
+    Crossing() { Translate(b, 1.37f, 0.41f, 0.53f); }
+};
+
+TEST(CORVAIntersectionSplitAndClassifyTest, ClassifiesTheCutPartsOfCrossingCubes)
+{
+    const Crossing x;
+    struct Case {
+        const char* name;
+        int classify;
+        bool shift;
+    };
+    const Case cases[] = {{"classified", 1, false}, {"classified with a shift", 1, true}, {"not classified", 0, false}};
+    const float shift[3] = {1e-4f, -2e-4f, 3e-4f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvena::test::MonitorCapture log;
+        CORVAIntersection cut;
+        CObjTriMesh result;
+        cut.SetInputMeshes(x.a, x.b, result);
+        ASSERT_EQ(cut.ComputeIntersection(), 0);
+        ASSERT_EQ(cut.SplitAndClassify(c.classify, c.shift ? shift : nullptr), 0) << log.Text();
+        EXPECT_TRUE(log.Contains("  Splitting result: 2 part(s)"));
+        ASSERT_EQ(cut.m_vPartsA.size(), 2u);
+        ASSERT_EQ(cut.m_vPartsB.size(), 2u);
+        for (int m = 0; m < 2; ++m)
+            for (const CObjTriMesh& part : m == 0 ? cut.m_vPartsA : cut.m_vPartsB) {
+                const int expected = c.classify == 1 ? ExpectedFlag(part, m == 0 ? x.boxB : x.boxA, 0.01f) : m;
+                EXPECT_EQ(CORVAIntersection::GetOutsideFlag(part), expected);
+                float t[3];
+                part.GetFrameTranslation(t);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(t[k], m == 1 && c.shift ? shift[k] : 0.0f);
+            }
+        for (const CObjTriMesh* work : {&cut.m_WorkMeshA, &cut.m_WorkMeshB})
+            for (const CORVAMeshTri& t : work->m_vTriangles)
+                EXPECT_EQ(t.tag, 0);
+    }
+}
+
+TEST(CORVAIntersectionSplitAndClassifyTest, ModesOfCrossingCubes)
+{
+    const Crossing x;
+    const double va = BoxVolume(x.boxA), vb = BoxVolume(x.boxB), common = OverlapVolume(x.boxA, x.boxB);
+    const double volumes[5] = {0.0, va + vb - common, common, va - common, vb - common};
+    for (int mode = 1; mode <= 4; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        orvena::test::MonitorCapture log;
+        CORVAIntersection cut;
+        CObjTriMesh result;
+        cut.SetInputMeshes(x.a, x.b, result);
+        ASSERT_EQ(cut.ComputeIntersection(), 0);
+        ASSERT_EQ(cut.SplitAndClassify(1), 0);
+        cut.AssembleResult(mode);
+        const auto check = CheckMesh(result);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        EXPECT_NEAR(SignedVolume(result), volumes[mode], 1e-3);
+        EXPECT_EQ(cut.CheckResult(), 0);
+        EXPECT_TRUE(log.Contains("Check result: 0 border edges, 0 multiple edges"));
+    }
+}
+
+TEST(CORVAIntersectionSplitAndClassifyTest, BothInputsOpenFailTheClassification)
+{
+    const Crossing x;
+    CORVAIntersection cut;
+    CObjTriMesh result;
+    cut.m_bAClosed = 0;
+    cut.m_bBClosed = 0;
+    cut.SetInputMeshes(x.a, x.b, result);
+    ASSERT_EQ(cut.ComputeIntersection(), 0);
+    EXPECT_EQ(cut.SplitAndClassify(1), -1);
+    // Without classification the parts are still made.
+    CORVAIntersection unclassified;
+    unclassified.m_bAClosed = 0;
+    unclassified.m_bBClosed = 0;
+    unclassified.SetInputMeshes(x.a, x.b, result);
+    ASSERT_EQ(unclassified.ComputeIntersection(), 0);
+    EXPECT_EQ(unclassified.SplitAndClassify(0), 0);
+}
+
+TEST(CORVAIntersectionSplitAndClassifyTest, TheCutResultDoesNotDependOnTheThreadCount)
+{
+    const CObjTriMesh a = orvena::test::MakeIcosphere(4, 1.0f);
+    const CObjTriMesh b = orvena::test::MakeIcosphere(4, 0.8f, 0.71f, 0.23f, 0.17f);
+    for (int mode = 1; mode <= 4; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        std::vector<std::array<float, 9>> surfaces[2];
+        for (int i = 0; i < 2; ++i) {
+            ThreadOverride threads(i == 0 ? 1 : 16);
+            CORVAIntersection cut;
+            CObjTriMesh result;
+            cut.SetInputMeshes(a, b, result);
+            ASSERT_EQ(cut.ComputeIntersection(), 0);
+            ASSERT_EQ(cut.SplitAndClassify(1), 0);
+            cut.AssembleResult(mode);
+            ASSERT_EQ(cut.CheckResult(), 0);
+            surfaces[i] = Surface(result);
+        }
+        EXPECT_FALSE(surfaces[0].empty());
+        EXPECT_EQ(surfaces[0], surfaces[1]);
+    }
+}
+
+}   // namespace

@@ -37,19 +37,7 @@ constexpr float Offset = 2.0f;
 CObjTriMesh Dome() { return MakeHemisphere(12, 32, Radius); }
 
 // Signed volume: positive when the triangles face out of the enclosed space.
-float Volume(const CObjTriMesh& mesh)
-{
-    double sum = 0.0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[t.i0];
-        const CORVAPt& b = mesh.m_vPoints[t.i1];
-        const CORVAPt& c = mesh.m_vPoints[t.i2];
-        sum += a.x * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) -
-               a.y * (static_cast<double>(b.x) * c.z - static_cast<double>(b.z) * c.x) +
-               a.z * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
-    }
-    return static_cast<float>(sum / 6.0);
-}
+float Volume(const CObjTriMesh& mesh) { return static_cast<float>(orvena::test::SignedVolume(mesh)); }
 
 void ExpectClosedOrientedShell(const CObjTriMesh& mesh, const std::string& what)
 {

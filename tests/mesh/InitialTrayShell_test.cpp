@@ -5,13 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "mesh/CORVAClipMesh.h"
 #include "mesh/CORVACollapseEdge.h"
 #include "mesh/CORVAStitchMeshes.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 #include "support/TestSupport.h"
@@ -20,35 +19,7 @@ namespace {
 
 using orvena::test::CheckMesh;
 using orvena::test::MeshCheck;
-
-double SignedVolume(const CObjTriMesh& mesh)
-{
-    double sum = 0.0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[t.i0];
-        const CORVAPt& b = mesh.m_vPoints[t.i1];
-        const CORVAPt& c = mesh.m_vPoints[t.i2];
-        sum += a.x * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) -
-               a.y * (static_cast<double>(b.x) * c.z - static_cast<double>(b.z) * c.x) +
-               a.z * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
-    }
-    return sum / 6.0;
-}
-
-double SurfaceArea(const CObjTriMesh& mesh)
-{
-    double sum = 0.0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[t.i0];
-        const CORVAPt& b = mesh.m_vPoints[t.i1];
-        const CORVAPt& c = mesh.m_vPoints[t.i2];
-        const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-        const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-        sum += 0.5 * std::sqrt((uy * vz - uz * vy) * (uy * vz - uz * vy) + (uz * vx - ux * vz) * (uz * vx - ux * vz) +
-                               (ux * vy - uy * vx) * (ux * vy - uy * vx));
-    }
-    return sum;
-}
+using orvena::test::SignedVolume;
 
 TEST(InitialTrayShell, TheRidgeCutFromTheJawAndItsOffsetCopyCloseIntoOneShell)
 {
@@ -83,7 +54,7 @@ TEST(InitialTrayShell, TheRidgeCutFromTheJawAndItsOffsetCopyCloseIntoOneShell)
                     shell.vertexManifold && shell.oriented)
             << shell.Describe();
         // A 1 mm thick shell over the covered surface.
-        const double area = SurfaceArea(surface);
+        const double area = orvena::objects::ComputeSurfaceArea(surface);
         EXPECT_GT(SignedVolume(skin), 0.8 * area);
         EXPECT_LT(SignedVolume(skin), 1.3 * area);
         // Both borders listed, the offset's below the surface's vertices.

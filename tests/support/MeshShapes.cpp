@@ -798,6 +798,21 @@ CObjTriMesh MakeGridBox(const std::vector<float>& xs, const std::vector<float>& 
     return mesh;
 }
 
+double SignedVolume(const CObjTriMesh& mesh)
+{
+    double v = 0;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
+        v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+              double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+              double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+             6.0;
+    }
+    return v;
+}
+
 CObjTriMesh MakeBox(float x0, float y0, float z0, float x1, float y1, float z1)
 {
     CObjTriMesh mesh = MakeCube(1.0f);

@@ -67,6 +67,9 @@ struct MeshCheck {
 
 MeshCheck CheckMesh(const CObjTriMesh& mesh);
 
+// Signed volume (mm³): positive for a closed mesh whose triangles face outward.
+double SignedVolume(const CObjTriMesh& mesh);
+
 // The closed UV sphere of 11 rings and 20 segments (radius 1, 400 triangles)
 // with its first 100 triangles inverted: the south cap and the two bands
 // above it (one connected region) run against the other 300.

@@ -9,25 +9,10 @@
 #include "core/CORVAPt.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
 #include "volume/VoxelShapes.h"
 
 namespace orvena::test {
-
-// Signed volume (mm³): positive for a closed mesh whose triangles face outward.
-inline double SignedVolume(const CObjTriMesh& mesh)
-{
-    double v = 0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        v += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-              double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-              double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-             6.0;
-    }
-    return v;
-}
 
 // The mesh loops run on `threads` threads while it lives.
 class ThreadOverride {

@@ -35,23 +35,10 @@ using orvena::test::MakeGrid;
 using orvena::test::MakeIcosphere;
 using orvena::test::MakeOctahedron;
 using orvena::test::MakeTetrahedronOf;
+// Signed: an inside-out result counts negative.
+using orvena::test::SignedVolume;
 
 constexpr double Unknown = std::numeric_limits<double>::quiet_NaN();
-
-// Signed: an inside-out result counts negative.
-double SignedVolume(const CObjTriMesh& mesh)
-{
-    double sum = 0.0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        sum += static_cast<double>(a.x) * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) -
-               static_cast<double>(a.y) * (static_cast<double>(b.x) * c.z - static_cast<double>(b.z) * c.x) +
-               static_cast<double>(a.z) * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
-    }
-    return sum / 6.0;
-}
 
 double Area(const CObjTriMesh& mesh) { return orvena::objects::ComputeSurfaceArea(mesh); }
 

@@ -150,4 +150,22 @@ inline CObjTriMesh MakeBumpySphere(int subdivisions = kBumpySphereSubdivisions, 
     return mesh;
 }
 
+// The mesh turned 20° about the y axis and moved by (12, 4, 3) mm: a second
+// solid that crosses a bumpy sphere of the default radius along a long, wavy
+// curve. Normals and box recomputed.
+inline CObjTriMesh TurnedAndMoved(CObjTriMesh mesh)
+{
+    const double a = 20.0 * 3.14159265358979 / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const double x = c * p.x - s * p.z, z = s * p.x + c * p.z;
+        p.x = static_cast<float>(x + 12.0);
+        p.y = static_cast<float>(p.y + 4.0);
+        p.z = static_cast<float>(z + 3.0);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
 }   // namespace orvena::bench

@@ -43,21 +43,6 @@ using orvena::bench::Seconds;
 
 const char* const OperationNames[3] = {"union", "intersection", "difference"};
 
-CObjTriMesh TurnedAndMoved(CObjTriMesh mesh)
-{
-    const double a = 20.0 * 3.14159265358979 / 180.0;
-    const double c = std::cos(a), s = std::sin(a);
-    for (CORVAPt& p : mesh.m_vPoints) {
-        const double x = c * p.x - s * p.z, z = s * p.x + c * p.z;
-        p.x = static_cast<float>(x + 12.0);
-        p.y = static_cast<float>(p.y + 4.0);
-        p.z = static_cast<float>(z + 3.0);
-    }
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
-
 // Closed cylinder of the given radius about the z axis through (cx, cy),
 // from z0 to z1, with `segments` sides, `rings` bands and fan caps.
 CObjTriMesh MakeCappedCylinder(float cx, float cy, float radius, float z0, float z1, int segments, int rings)
@@ -155,7 +140,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
     CObjTriMesh a = orvena::bench::MakeBumpySphere(7);
-    CObjTriMesh b = TurnedAndMoved(a);
+    CObjTriMesh b = orvena::bench::TurnedAndMoved(a);
     const int all = omp_get_num_procs();
     std::printf("Booleans of two closed solids, %d + %d triangles, best of %d\n", a.GetNumTriangles(),
                 b.GetNumTriangles(), rounds);

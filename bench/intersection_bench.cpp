@@ -36,21 +36,6 @@ namespace {
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
-CObjTriMesh TurnedAndMoved(CObjTriMesh mesh)
-{
-    const double a = 20.0 * 3.14159265358979 / 180.0;
-    const double c = std::cos(a), s = std::sin(a);
-    for (CORVAPt& p : mesh.m_vPoints) {
-        const double x = c * p.x - s * p.z, z = s * p.x + c * p.z;
-        p.x = static_cast<float>(x + 12.0);
-        p.y = static_cast<float>(p.y + 4.0);
-        p.z = static_cast<float>(z + 3.0);
-    }
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
-
 struct Result {
     double seconds = 1e30;
     size_t curves = 0, points = 0;
@@ -86,7 +71,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const CObjTriMesh a = orvena::bench::MakeBumpySphere(7);
-    const CObjTriMesh b = TurnedAndMoved(a);
+    const CObjTriMesh b = orvena::bench::TurnedAndMoved(a);
     const int all = omp_get_num_procs();
     std::printf("intersection curves of two closed solids, %d + %d triangles, best of %d\n", a.GetNumTriangles(),
                 b.GetNumTriangles(), rounds);

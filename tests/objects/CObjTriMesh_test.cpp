@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "WeldedSoupMesh.h"
@@ -718,6 +720,42 @@ TEST(CObjTriMesh, InfoTextFormatsCountsAndEdgeLength)
     CObjTriMesh strip = MakeStrip(1);
     strip.GetInfo(text);
     EXPECT_EQ(text, "Points: 4\nTriangles: 2\nAverage edge length: 1.1381\n");
+}
+
+TEST(MeshShapes, TetrahedronOfCornersIsASolidOrRefused)
+{
+    using Corners = std::array<std::array<float, 3>, 4>;
+    struct Row {
+        const char* name;
+        Corners corners;
+        bool solid;
+    };
+    const Row rows[] = {
+        {"unit corner", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, true},
+        {"mirrored order", {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}}}, true},
+        {"through a cube corner",
+         {{{0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}, {0.6f, 1.4f, 0.9f}, {1.4f, 0.7f, 0.8f}}},
+         true},
+        // The second diagonal shares the midpoint of the first one.
+        {"crossing diagonals",
+         {{{0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}, {0.6f, 1.4f, 0.9f}, {1.4f, 0.6f, 1.1f}}},
+         false},
+        {"crossing diagonals off the axes",
+         {{{0.7f, 0.5f, 0.7f}, {1.3f, 0.5f, 1.3f}, {0.8f, 0.9f, 1.2f}, {1.2f, 0.1f, 0.8f}}},
+         false},
+        {"on a line", {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 0, 1}}}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (!r.solid) {
+            EXPECT_THROW(MakeTetrahedronOf(r.corners), std::invalid_argument);
+            continue;
+        }
+        const CObjTriMesh mesh = MakeTetrahedronOf(r.corners);
+        const MeshCheck check = CheckMesh(mesh);
+        EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
+        EXPECT_GT(SignedVolume(mesh), 1e-3);
+    }
 }
 
 TEST(MeshShapes, ValidatorSeesTheShapesTopology)

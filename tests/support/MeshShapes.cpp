@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -857,6 +858,13 @@ CObjTriMesh MakeTetrahedronOf(const std::array<std::array<float, 3>, 4>& corners
     const double det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
                        e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
                        e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+    // Corners in one plane make a closed surface of no volume whose four
+    // triangles overlap pairwise: no solid for a test to stand on.
+    double lengths = 1.0;
+    for (const auto& edge : e)
+        lengths *= std::sqrt(edge[0] * edge[0] + edge[1] * edge[1] + edge[2] * edge[2]);
+    if (!(std::abs(det) > 1e-6 * lengths))
+        throw std::invalid_argument("MakeTetrahedronOf: the four corners lie in one plane");
     // With a positive determinant, 0-2-1 faces away from corner 3.
     if (det > 0.0) {
         AddTriangle(mesh, 0, 2, 1);

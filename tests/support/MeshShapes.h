@@ -227,7 +227,7 @@ CObjTriMesh MakeBox(float x0, float y0, float z0, float x1, float y1, float z1);
 CObjTriMesh MakeOctahedron(float cx, float cy, float cz, float r);
 
 // Closed tetrahedron of the four corners, oriented outwards whatever their
-// order (the corners must not lie in one plane).
+// order; throws std::invalid_argument when the corners lie in one plane.
 CObjTriMesh MakeTetrahedronOf(const std::array<std::array<float, 3>, 4>& corners);
 
 }   // namespace orvena::test

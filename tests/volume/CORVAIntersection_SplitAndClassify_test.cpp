@@ -128,3 +128,55 @@ TEST(CORVAIntersectionSplitAndClassifyTest, TheCutResultDoesNotDependOnTheThread
 }
 
 }   // namespace
+
+// A tetrahedron edge crossing a cube edge at (1, 0.5, 1), and one running
+// through the cube's corner (1, 1, 1): the crossing is one vertex in each
+// cut mesh, both cut meshes stay closed and oriented, and each splits into
+// one part inside and one outside the other mesh.
+TEST(CORVAIntersectionSplitAndClassifyTest, EdgeCrossingsAndCornerHitsCutIntoClosedMeshes)
+{
+    using orvena::test::MakeTetrahedronOf;
+    struct Case {
+        const char* name;
+        std::array<std::array<float, 3>, 4> corners;
+        int twinPairs;
+    };
+    const Case cases[] = {
+        {"edge-edge crossing", {{{0.7f, 0.5f, 0.7f}, {1.3f, 0.5f, 1.3f}, {0.8f, 0.9f, 1.2f}, {1.3f, 0.1f, 0.5f}}}, 1},
+        {"edge through a corner",
+         {{{0.5f, 0.5f, 0.5f}, {1.5f, 1.5f, 1.5f}, {0.6f, 1.4f, 0.9f}, {1.4f, 0.7f, 0.8f}}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvena::test::MonitorCapture log;
+        const CObjTriMesh a = MakeCube(1.0f), b = MakeTetrahedronOf(c.corners);
+        CORVAIntersection cut;
+        CObjTriMesh result;
+        cut.SetInputMeshes(a, b, result);
+        ASSERT_EQ(cut.ComputeIntersection(), 0) << log.Text();
+        ASSERT_EQ(cut.m_vCurvesA.size(), 1u);
+        ASSERT_EQ(cut.SplitAndClassify(1), 0) << log.Text();
+
+        int twins = 0;
+        for (const int32_t index : cut.m_vCurvesA.front()) {
+            const CORVAIntersection::IntersectionPoint& p = cut.m_vPoints[static_cast<size_t>(index)];
+            if (p.twin < 0)
+                continue;
+            ++twins;
+            const CORVAIntersection::IntersectionPoint& q = cut.m_vPoints[static_cast<size_t>(p.twin)];
+            EXPECT_EQ(p.vertexInA, q.vertexInA);
+            EXPECT_EQ(p.vertexInB, q.vertexInB);
+        }
+        EXPECT_EQ(twins, c.twinPairs);
+        for (const CObjTriMesh* work : {&cut.m_WorkMeshA, &cut.m_WorkMeshB}) {
+            const auto check = CheckMesh(*work);
+            EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
+        }
+        for (const std::vector<CObjTriMesh>* parts : {&cut.m_vPartsA, &cut.m_vPartsB}) {
+            ASSERT_EQ(parts->size(), 2u);
+            EXPECT_EQ(CORVAIntersection::GetOutsideFlag((*parts)[0]) + CORVAIntersection::GetOutsideFlag((*parts)[1]),
+                      1);
+        }
+    }
+}

@@ -16,6 +16,7 @@
 #include "core/Hooks.h"
 #include "core/Lapack.h"
 #include "core/SymmetricEigen3.h"
+#include "core/Vec3.h"
 #include "mesh/CORVAEditFunc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -26,6 +27,8 @@
 
 namespace {
 
+using orvena::core::Dot3;
+
 constexpr float kPi = std::numbers::pi_v<float>;
 
 // Vertices per thread from which another thread pays: a section estimate
@@ -34,8 +37,6 @@ constexpr size_t kSectionGrain = 256;
 constexpr size_t kVariationGrain = 4096;
 
 enum Counter { kInit, kSlice, kLen1, kLen2, kCalc, kCounters };
-
-inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 inline float SignedDistance(const CORVAPt& p, const float* S, const float* c)
 {

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Vec3.h"
+
 namespace {
+
+using orvena::core::Copy3;
+using orvena::core::Cross3;
+using orvena::core::Dot3;
+using orvena::core::Sub3;
 
 // The single-precision value of pi (3.1415927f) that the angle members use
 // even where they otherwise compute in double precision.
@@ -11,39 +18,6 @@ constexpr float kPiF = 3.14159265358979323846f;
 constexpr double kPi = 3.14159265358979323846;
 // 180/pi rounded to single precision.
 constexpr float kDegPerRadF = 57.2957763671875f;
-
-template <typename T>
-inline T Dot3(const T* a, const T* b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-template <typename T>
-inline void Sub3(const T* a, const T* b, T* out)
-{
-    out[0] = a[0] - b[0];
-    out[1] = a[1] - b[1];
-    out[2] = a[2] - b[2];
-}
-
-template <typename T>
-inline void Cross3(const T* a, const T* b, T* out)
-{
-    const T x = a[1] * b[2] - a[2] * b[1];
-    const T y = a[2] * b[0] - a[0] * b[2];
-    const T z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-template <typename T>
-inline void Copy3(const T* a, T* out)
-{
-    out[0] = a[0];
-    out[1] = a[1];
-    out[2] = a[2];
-}
 
 // out = R·p for a row-major R; out may be p.
 template <typename T>

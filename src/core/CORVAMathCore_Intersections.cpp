@@ -1,6 +1,7 @@
 #include "core/CORVAMathCore.h"
 
 #include "core/TriangleBoxOverlap.h"
+#include "core/Vec3.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,21 +13,9 @@
 
 namespace {
 
-inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline void Sub3(const float* a, const float* b, float* out)
-{
-    out[0] = a[0] - b[0];
-    out[1] = a[1] - b[1];
-    out[2] = a[2] - b[2];
-}
-
-inline void Copy3(const float* a, float* out)
-{
-    out[0] = a[0];
-    out[1] = a[1];
-    out[2] = a[2];
-}
+using orvena::core::Copy3;
+using orvena::core::Dot3;
+using orvena::core::Sub3;
 
 // d·(a × b) with the products in double precision, rounded to float: the
 // signed volumes of the line/segment-triangle tests.

@@ -11,6 +11,7 @@
 
 #include "core/CCancelException.h"
 #include "core/CORVAMonitor.h"
+#include "core/Vec3.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -18,6 +19,11 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {
+
+using orvena::core::Copy3;
+using orvena::core::Cross3;
+using orvena::core::Dot3;
+using orvena::core::Sub3;
 
 constexpr float Pi = 3.14159265358979f;
 // A triangle whose largest angle exceeds 179.5 degrees is nearly collinear.
@@ -32,32 +38,6 @@ constexpr float Unbounded = std::numeric_limits<float>::infinity();
 
 const float* Pos(const CObjPtCloud& border, int i) { return &border.m_vPoints[static_cast<size_t>(i)].x; }
 const float* Nrm(const CObjPtCloud& border, int i) { return &border.m_vPoints[static_cast<size_t>(i)].nx; }
-
-inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline void Sub3(const float* a, const float* b, float* out)
-{
-    out[0] = a[0] - b[0];
-    out[1] = a[1] - b[1];
-    out[2] = a[2] - b[2];
-}
-
-inline void Copy3(const float* a, float* out)
-{
-    out[0] = a[0];
-    out[1] = a[1];
-    out[2] = a[2];
-}
-
-inline void Cross3(const float* a, const float* b, float* out)
-{
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
 
 // Heron's formula on the side lengths, in the math core's order of
 // operations (the same float as CORVAMathCore::ComputeTriangleArea).

@@ -10,15 +10,16 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Vec3.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
 
+using orvena::core::Dot3;
+
 // The whole-line query widens the box by this absolute amount (mm).
 constexpr float LineBoxMargin = 0.001893f;
-
-inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 inline float Distance3(const float* a, const float* b)
 {

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Vec3.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
 
-inline float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using orvena::core::Dot3;
 
 // True when the triangle (A, B, C) certainly lies farther from p than
 // bestD2, judged from its bounding box: the box distance is a lower bound of

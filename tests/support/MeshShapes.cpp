@@ -881,4 +881,34 @@ CObjTriMesh MakeTetrahedronOf(const std::array<std::array<float, 3>, 4>& corners
     return mesh;
 }
 
+CObjTriMesh MakeMeshOf(const std::vector<std::array<float, 3>>& points,
+                       const std::vector<std::array<int, 3>>& triangles)
+{
+    CObjTriMesh mesh;
+    for (const auto& p : points) {
+        CORVAPt v;
+        v.x = p[0];
+        v.y = p[1];
+        v.z = p[2];
+        mesh.AddVertex(v);
+    }
+    for (const auto& t : triangles)
+        mesh.m_vTriangles.emplace_back(t[0], t[1], t[2]);
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+CObjTriMesh Transformed(CObjTriMesh mesh, float scale, float dx, float dy, float dz)
+{
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x = p.x * scale + dx;
+        p.y = p.y * scale + dy;
+        p.z = p.z * scale + dz;
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
 }   // namespace orvena::test

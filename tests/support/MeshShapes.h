@@ -230,4 +230,12 @@ CObjTriMesh MakeOctahedron(float cx, float cy, float cz, float r);
 // order; throws std::invalid_argument when the corners lie in one plane.
 CObjTriMesh MakeTetrahedronOf(const std::array<std::array<float, 3>, 4>& corners);
 
+// A mesh of the given corners and triangles (corner indices in that order),
+// normals and box computed.
+CObjTriMesh MakeMeshOf(const std::vector<std::array<float, 3>>& points,
+                       const std::vector<std::array<int, 3>>& triangles);
+
+// The mesh scaled about the origin, then moved; normals and box recomputed.
+CObjTriMesh Transformed(CObjTriMesh mesh, float scale, float dx, float dy, float dz);
+
 }   // namespace orvena::test

@@ -20,37 +20,10 @@ namespace {
 using orvena::test::LogCapture;
 using orvena::test::MakeCube;
 using orvena::test::MakeIcosphere;
+using orvena::test::MakeMeshOf;
+using orvena::test::Transformed;
 using Curve = CORVAIntersection::Curve;
 using IP = CORVAIntersection::IntersectionPoint;
-
-CObjTriMesh Transformed(CObjTriMesh mesh, float scale, float dx, float dy, float dz)
-{
-    for (CORVAPt& p : mesh.m_vPoints) {
-        p.x = p.x * scale + dx;
-        p.y = p.y * scale + dy;
-        p.z = p.z * scale + dz;
-    }
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
-
-CObjTriMesh MeshOf(const std::vector<std::array<float, 3>>& points, const std::vector<std::array<int, 3>>& triangles)
-{
-    CObjTriMesh mesh;
-    for (const auto& p : points) {
-        CORVAPt v;
-        v.x = p[0];
-        v.y = p[1];
-        v.z = p[2];
-        mesh.AddVertex(v);
-    }
-    for (const auto& t : triangles)
-        mesh.m_vTriangles.emplace_back(t[0], t[1], t[2]);
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
 
 struct Session {
     LogCapture log;
@@ -221,8 +194,8 @@ TEST(IntersectionCurves, FailuresOfTheTracingAreLoggedAndReturned)
     // A square plate whose border lies inside the cube.
     cases.push_back({"open mesh with its border inside",
                      MakeCube(),
-                     MeshOf({{0.3f, 0.2f, 0.5f}, {1.5f, 0.2f, 0.5f}, {1.5f, 0.8f, 0.55f}, {0.3f, 0.8f, 0.55f}},
-                            {{0, 1, 2}, {0, 2, 3}}),
+                     MakeMeshOf({{0.3f, 0.2f, 0.5f}, {1.5f, 0.2f, 0.5f}, {1.5f, 0.8f, 0.55f}, {0.3f, 0.8f, 0.55f}},
+                                {{0, 1, 2}, {0, 2, 3}}),
                      {"Bordered Mesh!"}});
     // Where the curve only touches an edge of one mesh while it crosses an
     // edge of the other (at (0.5, 1, 0.5) and its like), the linked pair
@@ -425,7 +398,7 @@ TEST(CurveHelpers, SubdivisionPointsLieInsideTheirLoops)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Session run(MeshOf({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}}), MakeCube());
+        Session run(MakeMeshOf({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}}), MakeCube());
         CORVAIntersection& x = run.intersection;
         std::vector<int> indices;
         for (const auto& loop : c.loops) {
@@ -469,7 +442,7 @@ TEST(CurveHelpers, SubdivisionCheckAcceptsPointsTheLoopSurrounds)
     // Ring of radius 0.5 about (2, 2) in the triangle (0,0,0), (10,0,0), (0,10,0);
     // the lines from (8, 1) to the corners all pass the ring by.
     const Case cases[] = {{2, 2, 0}, {2.2f, 1.8f, 0}, {8, 1, -1}};
-    Session run(MeshOf({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}}), MakeCube());
+    Session run(MakeMeshOf({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}}), MakeCube());
     CORVAIntersection& x = run.intersection;
     Curve curve;
     for (int i = 0; i < 8; ++i) {
@@ -505,7 +478,7 @@ TEST(FindIntersectionCurves, CurvesComeBackAsCloudsWithoutTheirClosingRepeat)
     // they were.
     cases.push_back({"apart", MakeCube(), Transformed(MakeCube(), 1.0f, 3, 0, 0), 0, 0});
     cases.push_back({"open mesh with its border inside", MakeCube(),
-                     MeshOf({{0.3f, 0.2f, 0.5f}, {1.5f, 0.2f, 0.5f}, {1.5f, 0.8f, 0.55f}}, {{0, 1, 2}}), -1, 7});
+                     MakeMeshOf({{0.3f, 0.2f, 0.5f}, {1.5f, 0.2f, 0.5f}, {1.5f, 0.8f, 0.55f}}, {{0, 1, 2}}), -1, 7});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;

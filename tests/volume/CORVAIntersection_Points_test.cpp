@@ -21,43 +21,16 @@ namespace {
 using orvena::test::LogCapture;
 using orvena::test::MakeCube;
 using orvena::test::MakeIcosphere;
+using orvena::test::MakeMeshOf;
 using orvena::test::ThreadOverride;
+using orvena::test::Transformed;
 using IP = CORVAIntersection::IntersectionPoint;
-
-CObjTriMesh Translated(CObjTriMesh mesh, float dx, float dy, float dz)
-{
-    for (CORVAPt& p : mesh.m_vPoints) {
-        p.x += dx;
-        p.y += dy;
-        p.z += dz;
-    }
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
-
-CObjTriMesh MeshOf(const std::vector<std::array<float, 3>>& points, const std::vector<std::array<int, 3>>& triangles)
-{
-    CObjTriMesh mesh;
-    for (const auto& p : points) {
-        CORVAPt v;
-        v.x = p[0];
-        v.y = p[1];
-        v.z = p[2];
-        mesh.AddVertex(v);
-    }
-    for (const auto& t : triangles)
-        mesh.m_vTriangles.emplace_back(t[0], t[1], t[2]);
-    mesh.UpdateNormals(false);
-    mesh.ComputeBoundingBox();
-    return mesh;
-}
 
 // A tetrahedron with its apex at (0.3, 0.6, apexZ) and its base at baseZ.
 CObjTriMesh Tetrahedron(float apexZ, float baseZ)
 {
-    return MeshOf({{0.3f, 0.6f, apexZ}, {0.1f, 0.1f, baseZ}, {0.9f, 0.2f, baseZ}, {0.2f, 0.9f, baseZ}},
-                  {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}});
+    return MakeMeshOf({{0.3f, 0.6f, apexZ}, {0.1f, 0.1f, baseZ}, {0.9f, 0.2f, baseZ}, {0.2f, 0.9f, baseZ}},
+                      {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}});
 }
 
 int CountLines(const std::string& text, const std::string& line)
@@ -98,7 +71,7 @@ TEST(IntersectionPoints, CasesGiveTheirPointsCurvesAndLogLines)
     std::vector<Case> cases;
     cases.push_back({"disjoint cubes",
                      MakeCube(),
-                     Translated(MakeCube(), 3, 0, 0),
+                     Transformed(MakeCube(), 1.0f, 3, 0, 0),
                      0,
                      false,
                      0,
@@ -178,8 +151,8 @@ TEST(IntersectionPoints, ABorderEdgeRunningDownwardIsIntersected)
 {
     // Triangle 0, 1, 2 of A: its third edge runs from 2 down to 0 and has no
     // neighbour; B's triangle crosses that edge at (0, 1, 0).
-    const CObjTriMesh a = MeshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
-    const CObjTriMesh b = MeshOf({{-1, 1, -1}, {1, 1, -1}, {0, 1, 1}}, {{0, 1, 2}});
+    const CObjTriMesh a = MakeMeshOf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, {{0, 1, 2}});
+    const CObjTriMesh b = MakeMeshOf({{-1, 1, -1}, {1, 1, -1}, {0, 1, 1}}, {{0, 1, 2}});
     Session run(a, b);
     ASSERT_EQ(run.intersection.ComputeIntersectionPoints(), 2);
     const auto it = run.intersection.m_PointMap.find({0, 0, 2, 0});
@@ -239,17 +212,18 @@ TEST(CornerHits, OneShiftOfBResolvesThemOrTheStageFails)
         bool bShifted;
     };
     // A's edge (0,0,0)-(2,0,0) runs through a corner of B's triangle at (1,0,0).
-    const CObjTriMesh a = MeshOf({{0, 0, 0}, {2, 0, 0}, {1, 0, 2}}, {{0, 1, 2}});
+    const CObjTriMesh a = MakeMeshOf({{0, 0, 0}, {2, 0, 0}, {1, 0, 2}}, {{0, 1, 2}});
     std::vector<Case> cases;
     cases.push_back(
-        {"removed by the shift", a, MeshOf({{1, 0, 0}, {1, 1, 0.5f}, {1, -1, 0.5f}}, {{0, 1, 2}}), 0, 2, true});
+        {"removed by the shift", a, MakeMeshOf({{1, 0, 0}, {1, 1, 0.5f}, {1, -1, 0.5f}}, {{0, 1, 2}}), 0, 2, true});
     // After the shift B's corner (1.5, d, d) lies exactly on A's edge.
     const float d = 0.001893f;
     cases.push_back({"a second corner hit after the shift", a,
-                     MeshOf({{1, 0, 0}, {1.5f, d, d}, {1.2f, 1, -1}}, {{0, 1, 2}}), -1, 2, true});
+                     MakeMeshOf({{1, 0, 0}, {1.5f, d, d}, {1.2f, 1, -1}}, {{0, 1, 2}}), -1, 2, true});
     cases.push_back(
-        {"shift loses every crossing", a, MeshOf({{1, 0, 0}, {1, 1, 0}, {1, 0, -1}}, {{0, 1, 2}}), -1, 1, true});
-    cases.push_back({"no corner hit", a, MeshOf({{1, 0.1f, 0.3f}, {1, 1, 1}, {1, -1, 1}}, {{0, 1, 2}}), 0, 1, false});
+        {"shift loses every crossing", a, MakeMeshOf({{1, 0, 0}, {1, 1, 0}, {1, 0, -1}}, {{0, 1, 2}}), -1, 1, true});
+    cases.push_back(
+        {"no corner hit", a, MakeMeshOf({{1, 0.1f, 0.3f}, {1, 1, 1}, {1, -1, 1}}, {{0, 1, 2}}), 0, 1, false});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session run(c.a, c.b);
@@ -286,7 +260,7 @@ TEST(SnapPoints, InnerPointsNearAnEdgeMoveOntoTheNearestEdge)
         {0.5f, d, 1, 1, 0.5f, d},                 // already on an edge: not examined
         {0.25f, 0.25f, 0, 0, 0.25f, 0.25f},       // well inside
     };
-    CObjTriMesh a = MeshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+    CObjTriMesh a = MakeMeshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     Session run(a, a);
     CORVAIntersection& x = run.intersection;
     for (size_t i = 0; i < std::size(rows); ++i) {

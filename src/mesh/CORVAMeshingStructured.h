@@ -129,6 +129,19 @@ public:
     float FindClosedCorrespondence(const CObjPtCloud& a, const CObjPtCloud& b, std::vector<int32_t>& path);
     // The older closed pairing over every rotation of b.
     float FindClosedCorrespondenceAllShifts(const CObjPtCloud& a, const CObjPtCloud& b, std::vector<int32_t>& path);
+    // A tube-like surface between two closed curves: both resampled to n
+    // points, their normals smoothed, both turned counter-clockwise in the
+    // XY plane and b's start aligned with a's; each pair a[j], b[j] is joined
+    // by a spline arc of m points that leaves a[j] along its normal and
+    // reaches b[j] along b[j]'s normal (both signed so that a[0]'s normal
+    // points towards b[0]). out gets the n·m arc points, arc after arc, and
+    // 2·n·(m - 1) triangles. 0; -1 with out untouched for n < 3, m < 2, a
+    // curve of fewer than 3 points or an arc that cannot be sampled.
+    int LoftBetweenCurves(const CObjPtCloud& a, const CObjPtCloud& b, int n, int m, CObjTriMesh& out);
+    // Rotates b (same point count as a) so that it starts at the shift with
+    // the least summed squared distance to a, point by point (the first shift
+    // wins ties). 0; -1 when the counts differ or the curves are empty.
+    int AlignClosedCurveStart(const CObjPtCloud& a, CObjPtCloud& b);
     // One triangle per step of the path, appended to out.
     void BuildBandTriangles(const CObjPtCloud& a, const CObjPtCloud& b, const std::vector<int32_t>& path,
                             uint8_t closed, CObjTriMesh& out);

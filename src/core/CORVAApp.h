@@ -176,8 +176,13 @@ public:
     uint8_t m_bGrid = 0;
     // The views draw the axes triad.
     uint8_t m_bAxesTriad = 1;
-    // Curves show their control points.
+    // Curves show their control points; while 0, the control-point editors
+    // select only points that are control points already.
     uint8_t m_bControlPoints = 0;
+    // What the open tool is doing, for the tools that look at each other:
+    // 0 nothing, 2 a curve was finished with an antagonist present, 3 the
+    // clearance map is on.
+    int32_t m_nSharedToolState = 0;
     // 1 while the material thickness tool is open.
     int32_t m_nMaterialThickness = 0;
 

@@ -55,6 +55,7 @@ public:
         z.size = size;
         zooms.push_back(z);
     }
+    void MoveCursorTo(int x, int y) override { cursorMoves.push_back({x, y}); }
     void GetViewParameters(float& radius, float& zoomFactor) const override
     {
         radius = sceneRadius;
@@ -70,6 +71,8 @@ public:
     float rotationCentre[3] = {0.0f, 0.0f, 0.0f};
     int rotationCentreSets = 0;
     std::vector<Zoom> zooms;
+    // Every pointer move a tool asked for, in client pixels.
+    std::vector<std::array<int, 2>> cursorMoves;
     float sceneRadius = 100.0f;
     float zoom = 1.0f;
 };

@@ -51,6 +51,11 @@ public:
     virtual void OnChildToolEnded(int code, int result);
     // A child tool that edits a curve reports its current data (index -1: none).
     virtual void OnChildToolUpdate(void* pointer, int index);
+    // What a child curve tool asks of the dialog that opened it: the state of
+    // its check box "Ignore Color Marking" (0 or 1; -1 when it has none), and
+    // disabling that box once drawing has begun.
+    virtual int GetIgnoreColorMarking() const { return -1; }
+    virtual void DisableIgnoreColorMarking() {}
 
     // ---- element slots ----
     void Close() override;

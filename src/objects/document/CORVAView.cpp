@@ -183,6 +183,7 @@ void CORVAView::StartTimer(int, int) {}
 void CORVAView::StopTimer(int) {}
 void CORVAView::ShowHoverText(const std::string&, int, int) {}
 void CORVAView::HideHoverText() {}
+void CORVAView::MoveCursorTo(int, int) {}
 
 void CORVAView::GetClientSize(int& width, int& height) const
 {

@@ -150,6 +150,11 @@ public:
     virtual bool ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr);
     // The cursor mode changed: 0 default, 1 pick cursor, 2 wait cursor.
     virtual void OnCursorModeChanged() {}
+    // Moves the mouse pointer onto a client point of the view (the curve
+    // tools put it back on the end of a stroke); headless views ignore it.
+    virtual void MoveCursorTo(int clientX, int clientY);
+    // Gives the view the keyboard focus.
+    virtual void TakeFocus() {}
 
     // The view's text drawer; never null.
     COpenGLTextDraw* GetTextDraw() const { return m_OpenGL.GetTextDraw(); }

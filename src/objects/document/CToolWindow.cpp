@@ -1,5 +1,7 @@
 #include "objects/document/CToolWindow.h"
 
+#include <algorithm>
+
 CToolWindow::CToolWindow(int templateId) : m_nTemplateId(templateId) {}
 
 CToolWindow::~CToolWindow() = default;
@@ -58,6 +60,26 @@ bool CToolWindow::IsControlEnabled(int id) const
 }
 
 void CToolWindow::ScrollToEnd(int) {}
+
+void CToolWindow::SetSliderRange(int id, int minimum, int maximum)
+{
+    Control& c = At(id);
+    c.sliderMin = std::min(minimum, maximum);
+    c.sliderMax = std::max(minimum, maximum);
+    c.sliderPos = std::clamp(c.sliderPos, c.sliderMin, c.sliderMax);
+}
+
+void CToolWindow::SetSliderPos(int id, int position)
+{
+    Control& c = At(id);
+    c.sliderPos = std::clamp(position, c.sliderMin, c.sliderMax);
+}
+
+int CToolWindow::GetSliderPos(int id) const
+{
+    const Control* c = Find(id);
+    return c ? c->sliderPos : 0;
+}
 
 void CToolWindow::ResetContent(int id)
 {

@@ -28,6 +28,8 @@ enum CToolNotify : int {
     NotifySelChange = 1,    // list or combo box selection changed
     NotifyDblClk = 2,       // list entry double-clicked
     NotifyEditChange = 3,   // an edit field's text changed
+    NotifyScroll = 4,       // a slider's position changed
+    NotifyKillFocus = 5,    // an edit field lost the keyboard focus
 };
 
 class CToolWindow {
@@ -71,6 +73,12 @@ public:
     virtual bool IsControlEnabled(int id) const;
     // Multi-line text: shows its last line.
     virtual void ScrollToEnd(int id);
+    // Sliders: the range of positions and the position (clamped to the range).
+    virtual void SetSliderRange(int id, int minimum, int maximum);
+    virtual void SetSliderPos(int id, int position);
+    virtual int GetSliderPos(int id) const;
+    // Gives the keyboard focus back to the main view (the headless window has none to give).
+    virtual void FocusView() {}
 
     // ---- list and combo boxes: entries of text and 32-bit data ----
     virtual void ResetContent(int id);
@@ -98,6 +106,9 @@ protected:
         int check = 0;
         bool enabled = true;
         int current = -1;
+        int sliderMin = 0;
+        int sliderMax = 100;
+        int sliderPos = 0;
         std::vector<Item> items;
     };
     Control& At(int id) { return m_Controls[id]; }

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
+#include "objects/grids/CORVACloudGrid.h"
+
 namespace orvena::test {
 
 namespace {
@@ -360,6 +363,46 @@ CObjPtCloud MakeJawContour(int points, bool clockwise)
         contour.ReverseOrder();
     contour.ComputeBoundingBox();
     return contour;
+}
+
+void PaintJawBorderLine(CObjTriMesh& jaw, const CObjPtCloud& contour, float halfWidthMm)
+{
+    constexpr uint32_t Plaster = 0xD0D0C0u, Marking = 0x202020u;
+    for (CORVAPt& p : jaw.m_vPoints)
+        p.colour = Plaster;
+    jaw.m_bVertexColors = 1;
+    const int n = contour.GetNumPoints();
+    if (n == 0 || jaw.m_vPoints.empty() || !(halfWidthMm >= 0.0f))
+        return;
+
+    // Each segment asks the vertex grid for the ball around its middle that
+    // holds it and its band; cells of the band's width keep that ball small.
+    std::vector<CORVAPt*> vertices;
+    vertices.reserve(jaw.m_vPoints.size());
+    for (CORVAPt& p : jaw.m_vPoints)
+        vertices.push_back(&p);
+    const CORVACloudGrid grid(&vertices, std::max(2.0f * halfWidthMm, 0.25f));
+    const CORVAMathCore math;
+    const double limit2 = static_cast<double>(halfWidthMm) * halfWidthMm;
+    std::vector<CORVAPt*> near;
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& a = contour.m_vPoints[static_cast<size_t>(i)];
+        const CORVAPt& b = contour.m_vPoints[static_cast<size_t>((i + 1) % n)];
+        const float A[3] = {a.x, a.y, a.z}, Bp[3] = {b.x, b.y, b.z};
+        const float half = 0.5f *
+                           std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        near.clear();
+        grid.GetPointsInRadius(0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z), near,
+                               half + halfWidthMm + 1e-4f);
+        for (CORVAPt* v : near) {
+            if (v->colour == Marking)
+                continue;
+            const float P[3] = {v->x, v->y, v->z};
+            float t = 0.0f, foot[3];
+            if (math.SquaredDistancePointSegment(P, A, Bp, &t, foot) <= limit2)
+                v->colour = Marking;
+        }
+    }
 }
 
 }   // namespace orvena::test

@@ -45,4 +45,10 @@ void PaintJaw(CObjTriMesh& jaw);
 // down along the tilted model's axis (into the model from above), tags 0.
 CObjPtCloud MakeJawContour(int points, bool clockwise = false);
 
+// The colour marking a technician paints on the plaster: every vertex plaster
+// grey 0xD0D0C0, and near-black 0x202020 within halfWidthMm of the closed
+// polyline `contour` (its closing segment included); sets the mesh's
+// vertex-colour flag. Fast enough for jaws of a million triangles.
+void PaintJawBorderLine(CObjTriMesh& jaw, const CObjPtCloud& contour, float halfWidthMm = 0.5f);
+
 }   // namespace orvena::test

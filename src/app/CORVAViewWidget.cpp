@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -189,6 +190,14 @@ void CORVAViewWidget::OnCursorModeChanged()
         unsetCursor();
         break;
     }
+}
+
+void CORVAViewWidget::MoveCursorTo(int clientX, int clientY) { QCursor::setPos(mapToGlobal(QPoint(clientX, clientY))); }
+
+void CORVAViewWidget::TakeFocus()
+{
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 // ---- camera shortcuts ------------------------------------------------------------------------------

@@ -60,6 +60,12 @@ public:
     void GetClientSize(int& width, int& height) const override;
     bool ReadFramePixels(int width, int height, std::vector<uint8_t>& bgr) override;
     void OnCursorModeChanged() override;
+    // The pointer onto a client point (ignored where the platform cannot
+    // move it, as under Wayland and offscreen).
+    void MoveCursorTo(int clientX, int clientY) override;
+    // The keyboard focus, with the main window activated: a tool panel is a
+    // window of its own and may hold the focus.
+    void TakeFocus() override;
     bool IsTimerActive(int id) const;
     // Number of paints of the widget so far (full renders or cached frames).
     int GetPaintCount() const { return m_nPaints; }

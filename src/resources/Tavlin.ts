@@ -217,6 +217,33 @@
     </message>
 </context>
 <context>
+    <name>CPreplineDlg</name>
+    <message>
+        <source>Prepline</source>
+        <translation>Präparationslinie</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Freehand</source>
+        <translation>Freihand</translation>
+    </message>
+    <message>
+        <source>Correct</source>
+        <translation>Korrigieren</translation>
+    </message>
+    <message>
+        <source>Colored</source>
+        <translation>Farbig</translation>
+    </message>
+</context>
+<context>
     <name>DialogBase</name>
     <message>
         <source>Please enter only numeric values!</source>
@@ -1370,6 +1397,86 @@ Toggle StatusBar</source>
         <comment>59393</comment>
         <translation>Zeigt oder verbirgt die Statusleiste
 Statusleiste ein/aus</translation>
+    </message>
+    <message>
+        <source>LMB to pick, DoubleClick LMB to end</source>
+        <comment>134</comment>
+        <translation>LMT zum Picken, Doppelklick LMT zum Beenden</translation>
+    </message>
+    <message>
+        <source>Freehand, correct, accept or cancel contour definition</source>
+        <comment>202</comment>
+        <translation>Freihand, korrigieren, übernehmen oder Konturdefinition abbrechen</translation>
+    </message>
+    <message>
+        <source>Retention Area</source>
+        <comment>241</comment>
+        <translation>Retentionsbereich</translation>
+    </message>
+    <message>
+        <source>Freehand, correct, accept or cancel contour definition, ENTER to toggle antagonist</source>
+        <comment>252</comment>
+        <translation>Freihand, korrigieren, übernehmen oder Konturdefinition abbrechen, ENTER schaltet den Antagonisten um</translation>
+    </message>
+    <message>
+        <source>Upper Base</source>
+        <comment>295</comment>
+        <translation>Oberkieferbasis</translation>
+    </message>
+    <message>
+        <source>Skeletonize</source>
+        <comment>296</comment>
+        <translation>Skelettieren</translation>
+    </message>
+    <message>
+        <source>Enhancement</source>
+        <comment>297</comment>
+        <translation>Verstärkung</translation>
+    </message>
+    <message>
+        <source>Define Contour</source>
+        <comment>298</comment>
+        <translation>Kontur definieren</translation>
+    </message>
+    <message>
+        <source>Occlusal Rest</source>
+        <comment>299</comment>
+        <translation>Okklusale Auflage</translation>
+    </message>
+    <message>
+        <source>Margin Line</source>
+        <comment>324</comment>
+        <translation>Präparationsgrenze</translation>
+    </message>
+    <message>
+        <source>Reduction Area</source>
+        <comment>346</comment>
+        <translation>Reduktionsbereich</translation>
+    </message>
+    <message>
+        <source>Insert Cut</source>
+        <comment>364</comment>
+        <translation>Schnitt einfügen</translation>
+    </message>
+    <message>
+        <source>Retention Beads</source>
+        <comment>365</comment>
+        <translation>Retentionsperlen</translation>
+    </message>
+    <message>
+        <source>Boundary</source>
+        <comment>391</comment>
+        <translation>Begrenzung</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <comment>409</comment>
+        <translation>Bereich</translation>
+    </message>
+    <message>
+        <source>Freehand or cancel contour definition</source>
+        <comment>528</comment>
+        <translation>Freihand oder Konturdefinition abbrechen</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshGrid;
 class CORVAObject;
 
 class CORVAPLCorrectionInlay : public CORVABase {
@@ -45,7 +46,8 @@ public:
     // picks leave a negative segment index when they return false.
     bool PickCurvePoint(const float* origin, const float* direction, float tolerance2, int& segment, float* point);
     // As PickCurvePoint, but false when the curve hit lies more than 0.5 mm
-    // behind the mesh surface along the ray. Needs an attached mesh.
+    // behind the mesh surface along the ray. Without an attached mesh nothing
+    // hides the curve.
     bool PickVisibleCurvePoint(const float* origin, const float* direction, float tolerance2, int& segment,
                                float* point);
     bool PickMeshPoint(const float* origin, const float* direction, float* hit);
@@ -57,7 +59,8 @@ public:
     bool FindNearestCurveSegment(const float* point, float tolerance2, int& segment, float* foot);
 
     // +1 when stroke[strokeIndex] -> stroke[strokeIndex + 1] runs with the
-    // target curve's segment, -1 against it.
+    // target curve's segment, -1 against it; +1 when the stroke has no such
+    // step. Segment indices are taken cyclically here and in the tangents.
     void DetermineStrokeDirection(const CObjPtCloud& stroke, int strokeIndex, int segment);
     int StrokeDirectionAt(const CObjPtCloud& stroke, int strokeIndex, int segment) const;
     // Unit vector from target-curve point segment (DirectionFromCurvePoint)
@@ -86,10 +89,13 @@ public:
     // replaced by the stroke (reversed when first >= last).
     void ReplaceCurveSection(const CObjPtCloud& stroke, int first, int last);
     // Closed curve: the stroke replaces the arc between the two segments that
-    // lies nearer to it; marked points are renumbered.
+    // lies nearer to it (by mean squared distance; when both segments are the
+    // same, the other arc is empty and the stroke goes into that segment);
+    // repeated points are dropped and marked points renumbered. Logs its
+    // decision. A stroke of fewer than 2 points changes nothing.
     void ReplaceNearerArc(const CObjPtCloud& stroke, int first, int last);
     // Closed curve on the attached cloud: the projected stroke replaces the
-    // shorter arc.
+    // shorter arc. Without an attached cloud nothing changes.
     void ReplaceArcOnCloud(const CObjPtCloud& stroke, int first, int last);
     void ReplaceArcForward(const CObjPtCloud& stroke, int first, int last);
     void ReplaceArcReverse(const CObjPtCloud& stroke, int first, int last);
@@ -103,7 +109,8 @@ public:
     // Reverses curve unless it is counter-clockwise in the XY plane, then
     // copies it into the target curve.
     void StoreCurveCounterClockwise(CObjPtCloud& curve);
-    // Resamples curve as a closed polyline at the spacing, in place.
+    // Resamples curve as a closed polyline at the spacing, in place; a curve
+    // the resampling yields nothing for (no length) stays as it is.
     void ResampleCurve(CObjPtCloud& curve);
 
     CObjPtCloud* m_pCloud = nullptr;
@@ -115,4 +122,28 @@ public:
     int m_nStrokeDirection = 1;
     float m_fNeighbourhoodRadius = 0.0f;
     float m_fPickTolerance = 0.0f;
+
+private:
+    // Spacing = closed length / point count once the target has 2 points.
+    void SpacingFromTargetCurve();
+    int TargetCount() const;
+    // Target point index taken cyclically; the curve must have points.
+    const CORVAPt& TargetPoint(int index) const;
+    void UnitPlaneNormal(float* unit) const;
+    // Foot of point on the drawing plane through planePoint.
+    void ProjectOntoPlane(const float* point, const float* planePoint, float* foot) const;
+    // The attached mesh's triangle grid (3 x its average edge length), or null.
+    CORVAMeshGrid* MeshGrid() const;
+    bool PickTargetCurve(const float* origin, const float* direction, float tolerance2, int& segment, float* hit);
+    void DirectionFrom(const float* point, int index, int fallback, float* direction) const;
+    int GuideDirection(const CORVAPt& from, const CORVAPt& to, const float* point, float* direction) const;
+    void StartRubberBand(const CObjPtCloud& input, const float* mousePoint, bool appendMouse, CObjPtCloud& out) const;
+    bool StrokeStartTangent(const CObjPtCloud& out, int startSegment, float* tangent);
+    bool StrokeEndTangent(const CObjPtCloud& out, int endSegment, float* tangent) const;
+    void FitRubberBand(CObjPtCloud& out, const float* startTangent, const float* endTangent);
+    // Target becomes the stroke (reversed or not), then count old points from
+    // index `from` on, cyclically.
+    void SpliceArc(const CObjPtCloud& stroke, bool reversed, int from, int count);
+    float MeanDistanceToArc(const CObjPtCloud& stroke, int from, int count) const;
+    void CleanUpSplicedCurve();
 };

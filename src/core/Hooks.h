@@ -86,6 +86,13 @@
 //   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)
 //   compute their values and open nothing.
 // - "Command 33314", "Command 32989": bound by orvena::analysis::RegisterCurvatureCommands.
+// - "Curve follow-up <type>": CPreplineDlg::SetFollowUpTool (analysis/CPreplineDlg.h), one slot per curve
+//   type. No library fills them yet (meant for the cast, telescopic and tray-wizard tools that follow a
+//   curve). Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
+//   as for a type without follow-up.
+// - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/CPreplineDlg.h). No library fills it (meant for
+//   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of
+//   those types changes nothing.
 //
 // volume
 // - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/CORVADualContour.h). No library

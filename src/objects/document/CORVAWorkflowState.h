@@ -15,4 +15,8 @@ public:
     // back at the view's lower left corner when the view moves or resizes;
     // null for a wizard that is no tool.
     virtual CORVAInteractionElement* GetInteractionElement() { return nullptr; }
+    // The close question a running tool passes on (closing: true from the
+    // document, false from the wizard's own Cancel): false keeps the
+    // document open.
+    virtual bool CanClose(bool /*closing*/) { return true; }
 };

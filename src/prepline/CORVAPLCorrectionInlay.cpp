@@ -700,6 +700,8 @@ void CORVAPLCorrectionInlay::AppendCurveProjectedOnMesh(const CObjPtCloud& curve
 void CORVAPLCorrectionInlay::StoreCurveCounterClockwise(CObjPtCloud& curve)
 {
     CORVAPtCloudFunc func;
+    // Its orientation lines go where this object logs.
+    func.m_pMonitor = m_pMonitor;
     if (!func.IsCounterClockwiseByArea(curve))
         curve.ReverseOrder();
     if (m_pTargetCurve && m_pTargetCurve != &curve)

@@ -1,8 +1,99 @@
 #include "analysis/CORVAControlPointCorrection.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/Vec3.h"
+#include "mesh/CORVASmoother.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAView.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+
+using orvena::core::Copy3;
+using orvena::core::Dot3;
+using orvena::core::Sub3;
+
+namespace {
+
+// Points the editor creates are grey like every new point (0xD0D0C0).
+constexpr uint32_t kNewPointColour = CORVAPt::DefaultColour;
+// Spacing (mm) of the interpolated piece and of the repaired one.
+constexpr float kSpacing = 0.1f;
+// A curve point is visible when the surface seen through it lies within this
+// depth (mm) of it.
+constexpr float kVisibleDepth = 0.1f;
+// Depth difference (mm) of neighbouring piece points that marks a jump across
+// a silhouette or an undercut.
+constexpr float kZJumpDepth = 0.5f;
+// Just above pi / 2: a hit triangle at a smaller angle to the viewing
+// direction faces away from the viewer.
+constexpr float kFacingAngle = 1.5707964f;
+// Projected samples farther than this (mm) from the last accepted hit jumped
+// to another part of the surface; each rejection widens the gate by 5 %.
+constexpr float kJumpGate = 6.0f;
+// The cursor's surface point must lie within 1 mm of the piece for the
+// dragged point to sit on the curve.
+constexpr float kOnCurveDistance2 = 1.0f;
+constexpr int kMarkerPixels = 7;
+constexpr int kToleranceStepPixels = 10;
+constexpr double kPickDepth = 0.1;
+
+float Distance2(const float* a, const float* b)
+{
+    float d[3];
+    Sub3(a, b, d);
+    return Dot3(d, d);
+}
+
+CORVAPt NewPoint(const float* position, const float* normal, int32_t tag)
+{
+    CORVAPt p;
+    p.x = position[0];
+    p.y = position[1];
+    p.z = position[2];
+    if (normal) {
+        p.nx = normal[0];
+        p.ny = normal[1];
+        p.nz = normal[2];
+    }
+    p.colour = kNewPointColour;
+    p.tag = tag;
+    return p;
+}
+
+// The grid the tools built for the mesh; picking needs it and fails without.
+const CORVAMeshGrid* MeshGrid(const CObjTriMesh* mesh) { return mesh ? mesh->m_pMeshGrid.get() : nullptr; }
+
+// Resamples an open polyline at about kSpacing, end point included.
+void ResampleAtSpacing(CORVAPtCloudFunc& func, const CObjPtCloud& input, CObjPtCloud& output)
+{
+    const int count = static_cast<int>(func.GetPolylineLength(input, false) / kSpacing);
+    func.ResampleOpenPolylineByCount(input, output, count, true);
+}
+
+class GLStateBracket {
+public:
+    GLStateBracket()
+    {
+        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+    ~GLStateBracket() { glPopAttrib(); }
+    GLStateBracket(const GLStateBracket&) = delete;
+    GLStateBracket& operator=(const GLStateBracket&) = delete;
+};
+
+}   // namespace
+
 CORVAControlPointCorrection::CORVAControlPointCorrection()
 {
     m_PrevAnchor.x = m_PrevAnchor.y = m_PrevAnchor.z = 0.0f;
+    m_PrevAnchor.nx = m_PrevAnchor.ny = m_PrevAnchor.nz = 0.0f;
     m_PrevAnchor.tag = 0;
     m_NextAnchor = m_PrevAnchor;
 }
@@ -17,29 +108,510 @@ void CORVAControlPointCorrection::Attach(CObjPtCloud* curve, CObjTriMesh* mesh, 
     m_cDetached = 0;
 }
 
-void CORVAControlPointCorrection::SetCurve(CObjPtCloud* curve, uint8_t) { m_pCurve = curve; }
-void CORVAControlPointCorrection::RebuildControlPoints() {}
-int CORVAControlPointCorrection::PickPoint(int, int, uint8_t) { return -1; }
-void CORVAControlPointCorrection::ClearSelection() {}
-int CORVAControlPointCorrection::AddSelectedControlPoint() { return -1; }
-bool CORVAControlPointCorrection::DeleteSelectedControlPoint() { return false; }
-void CORVAControlPointCorrection::BeginDrag() {}
-int CORVAControlPointCorrection::DragControlPoint(int, int, int) { return -1; }
-int CORVAControlPointCorrection::EndDrag() { return -1; }
-void CORVAControlPointCorrection::DrawControlPoints() {}
-bool CORVAControlPointCorrection::PickMeshPoint(int, int, float&, float*) { return false; }
-int CORVAControlPointCorrection::FindNearestCurvePoint(const float*, float&) const { return -1; }
-int CORVAControlPointCorrection::PrepareDrag() { return -1; }
-int CORVAControlPointCorrection::FindPreviousAnchor(int) { return -1; }
-int CORVAControlPointCorrection::FindNextAnchor(int) { return -1; }
-bool CORVAControlPointCorrection::GetScreenTangent(int, float*) { return false; }
-int CORVAControlPointCorrection::BuildDragPiece(const float*, CObjPtCloud&) { return -1; }
-void CORVAControlPointCorrection::ProjectPieceOntoMesh(const CObjPtCloud&, CObjPtCloud&) {}
-void CORVAControlPointCorrection::RepairZJump(CObjPtCloud&) {}
-void CORVAControlPointCorrection::SplicePiece(const CObjPtCloud&, const float*) {}
-bool CORVAControlPointCorrection::IsPointVisible(const float*) { return false; }
-bool CORVAControlPointCorrection::HasZJump(const CObjPtCloud&) { return false; }
-bool CORVAControlPointCorrection::ProjectPointToMesh(CObjTriMesh*, const float*, float, float*, float*)
+void CORVAControlPointCorrection::SetCurve(CObjPtCloud* curve, uint8_t rebuild)
 {
+    m_pCurve = curve;
+    m_nSelected = -1;
+    if (rebuild)
+        RebuildControlPoints();
+}
+
+void CORVAControlPointCorrection::RebuildControlPoints()
+{
+    m_nSelected = -1;
+    m_ControlPoints.Clear();
+    if (!m_pCurve)
+        return;
+    std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].tag < 0)
+            continue;
+        CORVAPt copy = points[i];
+        copy.tag = static_cast<int32_t>(i);
+        points[i].tag = m_ControlPoints.GetNumPoints();
+        m_ControlPoints.AddPoint(copy);
+    }
+    m_ControlPoints.ComputeBoundingBox();
+}
+
+bool CORVAControlPointCorrection::PickMeshPoint(int x, int y, float& tolerance, float* surfacePoint)
+{
+    float towardEye[3];
+    m_pView->GetViewDirection(towardEye);
+    for (int k = 0; k < 3; ++k)
+        m_fViewDirection[k] = -towardEye[k];
+
+    m_pView->MakeCurrent();
+    float corner[3];
+    m_pView->ClientToWorldAtDepth(x, y, kPickDepth, m_fRayOrigin);
+    m_pView->ClientToWorldAtDepth(x + kToleranceStepPixels, y + kToleranceStepPixels, kPickDepth, corner);
+    tolerance = std::max(0.0f, Distance2(m_fRayOrigin, corner));
+
+    const CORVAMeshGrid* grid = MeshGrid(m_pMesh);
+    if (!grid)
+        return false;
+    int triangle = -1;
+    grid->IntersectRay(m_fRayOrigin, m_fViewDirection, triangle, surfacePoint, nullptr);
+    if (triangle < 0)
+        return false;
+    const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(triangle)];
+    const float normal[3] = {tri.nx, tri.ny, tri.nz};
+    return Dot3(normal, m_fViewDirection) <= 0.0f;
+}
+
+int CORVAControlPointCorrection::FindNearestCurvePoint(const float* point, float& distance2) const
+{
+    int best = -1;
+    distance2 = 0.0f;
+    if (!m_pCurve)
+        return best;
+    const std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float d2 = Distance2(&points[i].x, point);
+        if (best < 0 || d2 <= distance2) {
+            best = static_cast<int>(i);
+            distance2 = d2;
+        }
+    }
+    return best;
+}
+
+int CORVAControlPointCorrection::PickPoint(int x, int y, uint8_t redraw)
+{
+    int candidate = -1;
+    float tolerance = 0.0f, surface[3];
+    if (m_pCurve && PickMeshPoint(x, y, tolerance, surface)) {
+        float d2 = 0.0f;
+        const int nearest = FindNearestCurvePoint(surface, d2);
+        if (nearest >= 0 && d2 <= tolerance) {
+            const CORVAPt& curvePoint = m_pCurve->m_vPoints[static_cast<size_t>(nearest)];
+            for (const CORVAPt& control : m_ControlPoints.m_vPoints)
+                if (Distance2(&control.x, &curvePoint.x) < m_fPickRadius2) {
+                    candidate = control.tag;
+                    break;
+                }
+            if (candidate < 0 && m_pApp && m_pApp->m_bControlPoints)
+                candidate = nearest;
+        }
+    }
+    if (candidate >= 0) {
+        if (candidate != m_nSelected) {
+            m_nSelected = candidate;
+            if (redraw == 1)
+                m_pView->RedrawNow();
+        }
+        return m_nSelected;
+    }
+    if (m_nSelected != -1) {
+        m_nSelected = -1;
+        if (redraw == 1)
+            m_pView->RedrawNow();
+    }
+    return -1;
+}
+
+void CORVAControlPointCorrection::ClearSelection()
+{
+    if (m_nSelected == -1)
+        return;
+    m_nSelected = -1;
+    m_pView->RedrawNow();
+}
+
+int CORVAControlPointCorrection::AddSelectedControlPoint()
+{
+    // A selection left over from a longer curve names no point any more.
+    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
+        return -1;
+    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
+    if (point.tag >= 0)
+        return 1;
+    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [this](const CORVAPt& control) { return control.tag > m_nSelected; });
+    const int position = static_cast<int>(at - list.begin());
+    CORVAPt copy = point;
+    copy.tag = m_nSelected;
+    list.insert(at, copy);
+    point.tag = position;
+    return 1;
+}
+
+bool CORVAControlPointCorrection::DeleteSelectedControlPoint()
+{
+    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
+        return false;
+    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
+    if (point.tag < 0)
+        return false;
+    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
+    if (at != list.end())
+        list.erase(at);
+    point.tag = -1;
+    m_nSelected = -1;
+    m_pView->RedrawNow();
+    return true;
+}
+
+bool CORVAControlPointCorrection::IsPointVisible(const float* point)
+{
+    const CORVAMeshGrid* grid = MeshGrid(m_pMesh);
+    if (!grid)
+        return false;
+    float foot[3], hit[3];
+    m_pMathCore->ProjectPointOnPlane(point, m_fRayOrigin, m_fViewDirection, foot);
+    int triangle = -1;
+    grid->IntersectRay(foot, m_fViewDirection, triangle, hit, nullptr);
+    return triangle >= 0 && m_pMathCore->DistancePointPlane(hit, point, m_fViewDirection) < kVisibleDepth;
+}
+
+int CORVAControlPointCorrection::FindPreviousAnchor(int start)
+{
+    const int count = m_WorkCopy.GetNumPoints();
+    if (start < 0 || start >= count || m_nSelected < 0 || m_nSelected >= count)
+        return -1;
+    for (int i = start; i != m_nSelected; i = (i + 1) % count)
+        if (IsPointVisible(&m_WorkCopy.m_vPoints[static_cast<size_t>(i)].x)) {
+            m_PrevAnchor = m_WorkCopy.m_vPoints[static_cast<size_t>(i)];
+            m_PrevAnchor.tag = i;
+            return 0;
+        }
+    return -1;
+}
+
+int CORVAControlPointCorrection::FindNextAnchor(int start)
+{
+    const int count = m_WorkCopy.GetNumPoints();
+    if (start < 0 || start >= count || m_nSelected < 0 || m_nSelected >= count)
+        return -1;
+    for (int i = start; i != m_nSelected; i = (i - 1 + count) % count)
+        if (IsPointVisible(&m_WorkCopy.m_vPoints[static_cast<size_t>(i)].x)) {
+            m_NextAnchor = m_WorkCopy.m_vPoints[static_cast<size_t>(i)];
+            m_NextAnchor.tag = i;
+            return 0;
+        }
+    return -1;
+}
+
+bool CORVAControlPointCorrection::GetScreenTangent(int index, float* tangent)
+{
+    const int count = m_WorkCopy.GetNumPoints();
+    if (index < 0 || index >= count)
+        return false;
+    int before = index - 1, after = index + 1;
+    if (m_cClosed) {
+        before = (before + count) % count;
+        after %= count;
+    } else {
+        before = std::max(before, 0);
+        after = std::min(after, count - 1);
+    }
+    float a[3], b[3];
+    m_pMathCore->ProjectPointOnPlane(&m_WorkCopy.m_vPoints[static_cast<size_t>(before)].x, m_fRayOrigin,
+                                     m_fViewDirection, a);
+    m_pMathCore->ProjectPointOnPlane(&m_WorkCopy.m_vPoints[static_cast<size_t>(after)].x, m_fRayOrigin,
+                                     m_fViewDirection, b);
+    Sub3(b, a, tangent);
+    return m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]) == 0;
+}
+
+int CORVAControlPointCorrection::PrepareDrag()
+{
+    m_nDragged = -1;
+    if (!m_pCurve)
+        return -1;
+    const int n = m_ControlPoints.GetNumPoints();
+    const int count = m_pCurve->GetNumPoints();
+    const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
+    // The anchor searches walk the curve toward the selected index, which must
+    // therefore be one of its points.
+    if (at == list.end() || m_nSelected < 0 || m_nSelected >= count)
+        return -1;
+    const int k = static_cast<int>(at - list.begin());
+    m_nDragged = k;
+
+    int previous = k - 1, next = k + 1;
+    if (k == 0)
+        previous = m_cClosed ? n - 1 : -1;
+    if (k == n - 1)
+        next = m_cClosed ? 0 : -1;
+    if (previous < 0 && next < 0)
+        return -1;
+
+    m_WorkCopy.Clear();
+    m_WorkCopy.AppendCloud(*m_pCurve);
+    m_Anchors.Clear();
+
+    float tangent[3];
+    auto addProjected = [this, &tangent](const CORVAPt& anchor) {
+        float foot[3];
+        m_pMathCore->ProjectPointOnPlane(&anchor.x, m_fRayOrigin, m_fViewDirection, foot);
+        const bool imposed = GetScreenTangent(anchor.tag, tangent);
+        m_Anchors.AddPoint(NewPoint(foot, imposed ? tangent : nullptr, imposed ? 1 : 0));
+    };
+
+    if (previous < 0) {
+        if (FindNextAnchor(list[static_cast<size_t>(next)].tag) != 0)
+            return -1;
+        m_Anchors.AddPoint(NewPoint(m_fRayOrigin, nullptr, 0));
+        addProjected(m_NextAnchor);
+        m_nDraggedAnchor = 0;
+    } else if (next < 0) {
+        if (FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0)
+            return -1;
+        addProjected(m_PrevAnchor);
+        m_Anchors.AddPoint(NewPoint(m_fRayOrigin, nullptr, 0));
+        m_nDraggedAnchor = 1;
+    } else {
+        if (FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0 ||
+            FindNextAnchor(list[static_cast<size_t>(next)].tag) != 0)
+            return -1;
+        float from[3], to[3], direction[3];
+        m_pMathCore->ProjectPointOnPlane(&m_PrevAnchor.x, m_fRayOrigin, m_fViewDirection, from);
+        m_pMathCore->ProjectPointOnPlane(&m_NextAnchor.x, m_fRayOrigin, m_fViewDirection, to);
+        Sub3(to, from, direction);
+        m_pMathCore->Normalize(direction[0], direction[1], direction[2]);
+        addProjected(m_PrevAnchor);
+        m_Anchors.AddPoint(NewPoint(m_fRayOrigin, direction, 1));
+        addProjected(m_NextAnchor);
+        m_nDraggedAnchor = 1;
+    }
+    return 0;
+}
+
+void CORVAControlPointCorrection::BeginDrag()
+{
+    if (m_cDragging || PrepareDrag() != 0)
+        return;
+    m_cDragging = 1;
+    m_cModified = 0;
+    m_nSelected = -1;
+    m_nSavedNavigationMode = m_pView->GetNavigationMode();
+    m_pView->SetNavigationMode(CORVAView::NavNothing);
+}
+
+void CORVAControlPointCorrection::ProjectPieceOntoMesh(const CObjPtCloud& samples, CObjPtCloud& piece)
+{
+    piece.Clear();
+    const CORVAMeshGrid* grid = MeshGrid(m_pMesh);
+    if (!grid)
+        return;
+    bool accepted = false;
+    float last[3] = {0.0f, 0.0f, 0.0f};
+    int rejected = 0;
+    for (const CORVAPt& sample : samples.m_vPoints) {
+        int triangle = -1;
+        float hit[3];
+        grid->IntersectRay(&sample.x, m_fViewDirection, triangle, hit, nullptr);
+        if (triangle < 0)
+            continue;
+        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(triangle)];
+        const float normal[3] = {tri.nx, tri.ny, tri.nz};
+        if (m_pMathCore->AngleBetweenVectors(m_fViewDirection, normal) < kFacingAngle)
+            continue;
+        const float gate = kJumpGate + kJumpGate * 0.05f * static_cast<float>(rejected);
+        if (accepted && Distance2(hit, last) > gate * gate) {
+            ++rejected;
+            continue;
+        }
+        piece.AddPoint(NewPoint(hit, normal, 0));
+        Copy3(hit, last);
+        accepted = true;
+        rejected = 0;
+    }
+    piece.ComputeBoundingBox();
+}
+
+bool CORVAControlPointCorrection::HasZJump(const CObjPtCloud& polyline)
+{
+    const std::vector<CORVAPt>& p = polyline.m_vPoints;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        const float depth = m_pMathCore->DistancePointPlane(&p[i + 1].x, &p[i].x, m_fViewDirection);
+        if (depth > kZJumpDepth) {
+            m_pMonitor->LogFormat("Z-Jump of %.4f mm between %d and %d\n", static_cast<double>(depth),
+                                  static_cast<int>(i), static_cast<int>(i + 1));
+            return true;
+        }
+    }
     return false;
+}
+
+bool CORVAControlPointCorrection::ProjectPointToMesh(CObjTriMesh* mesh, const float* point, float maxDistance,
+                                                     float* foot, float* normal)
+{
+    const CORVAMeshGrid* grid = MeshGrid(mesh);
+    if (!grid)
+        return false;
+    float s = 0.0f, t = 0.0f, distance = 0.0f;
+    int location = 0;
+    const CORVAMeshTri* tri = grid->FindNearestTriangle(point, maxDistance, s, t, distance, location, false);
+    if (!tri)
+        return false;
+    const std::vector<CORVAPt>& v = mesh->m_vPoints;
+    m_pMathCore->PointFromBarycentric(&v[static_cast<size_t>(tri->i0)].x, &v[static_cast<size_t>(tri->i1)].x,
+                                      &v[static_cast<size_t>(tri->i2)].x, s, t, foot);
+    normal[0] = tri->nx;
+    normal[1] = tri->ny;
+    normal[2] = tri->nz;
+    return true;
+}
+
+void CORVAControlPointCorrection::RepairZJump(CObjPtCloud& piece)
+{
+    CORVAPtCloudFunc func;
+    CObjPtCloud resampled;
+    ResampleAtSpacing(func, piece, resampled);
+    const float reach = 5.0f * m_pMesh->GetAverageEdgeLength();
+    CObjPtCloud projected;
+    for (const CORVAPt& p : resampled.m_vPoints) {
+        float foot[3], normal[3];
+        if (ProjectPointToMesh(m_pMesh, &p.x, reach, foot, normal))
+            projected.AddPoint(NewPoint(foot, normal, 0));
+    }
+    piece.Clear();
+    ResampleAtSpacing(func, projected, piece);
+    piece.ComputeBoundingBox();
+}
+
+int CORVAControlPointCorrection::BuildDragPiece(const float* surfacePoint, CObjPtCloud& piece)
+{
+    if (m_nDraggedAnchor < 0 || m_nDraggedAnchor >= m_Anchors.GetNumPoints())
+        return -1;
+    CORVAPt& moving = m_Anchors.m_vPoints[static_cast<size_t>(m_nDraggedAnchor)];
+    moving.x = m_fRayOrigin[0];
+    moving.y = m_fRayOrigin[1];
+    moving.z = m_fRayOrigin[2];
+
+    CORVASmoother smoother;
+    CObjPtCloud samples;
+    smoother.InterpolatePolylineWithTangents(m_Anchors, kSpacing, samples, 0);
+    ProjectPieceOntoMesh(samples, piece);
+
+    m_cZJump = 0;
+    if (HasZJump(piece)) {
+        m_cZJump = 1;
+        RepairZJump(piece);
+    }
+
+    if (piece.GetNumPoints() == 0)
+        return -1;
+    int nearest = -1;
+    float best = 0.0f;
+    std::vector<CORVAPt>& points = piece.m_vPoints;
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].tag = -1;
+        points[i].colour = kNewPointColour;
+        const float d2 = Distance2(&points[i].x, surfacePoint);
+        if (nearest < 0 || d2 < best) {
+            nearest = static_cast<int>(i);
+            best = d2;
+        }
+    }
+    m_cOnCurve = best < kOnCurveDistance2 ? 1 : 0;
+    if (m_cOnCurve)
+        points[static_cast<size_t>(nearest)].tag = 1;
+    return 0;
+}
+
+void CORVAControlPointCorrection::SplicePiece(const CObjPtCloud& piece, const float* surfacePoint)
+{
+    const std::vector<CORVAPt>& work = m_WorkCopy.m_vPoints;
+    const std::vector<CORVAPt>& p = piece.m_vPoints;
+    const int count = static_cast<int>(work.size());
+    const int size = static_cast<int>(p.size());
+    const int last = m_ControlPoints.GetNumPoints() - 1;
+    const int previous = m_PrevAnchor.tag;
+    const int next = m_NextAnchor.tag;
+    CObjPtCloud& curve = *m_pCurve;
+    curve.Clear();
+    auto addWork = [&curve, &work](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            curve.AddPoint(work[static_cast<size_t>(i)]);
+    };
+    auto addPiece = [&curve, &p](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            curve.AddPoint(p[static_cast<size_t>(i)]);
+    };
+    if (m_cClosed) {
+        for (int i = next; i != previous; i = (i + 1) % count)
+            curve.AddPoint(work[static_cast<size_t>(i)]);
+        curve.AddPoint(work[static_cast<size_t>(previous)]);
+        addPiece(1, size - 2);
+    } else if (m_nDragged == 0) {
+        addPiece(0, size - 2);
+        addWork(next, count - 1);
+    } else if (m_nDragged == last) {
+        addWork(0, previous);
+        addPiece(1, size - 1);
+    } else {
+        addWork(0, previous);
+        addPiece(1, size - 2);
+        addWork(next, count - 1);
+    }
+    curve.ComputeBoundingBox();
+    CORVAPt& dragged = m_ControlPoints.m_vPoints[static_cast<size_t>(m_nDragged)];
+    dragged.x = surfacePoint[0];
+    dragged.y = surfacePoint[1];
+    dragged.z = surfacePoint[2];
+}
+
+int CORVAControlPointCorrection::DragControlPoint(int x, int y, int)
+{
+    if (!m_cDragging)
+        return -1;
+    float tolerance = 0.0f, surface[3];
+    if (!PickMeshPoint(x, y, tolerance, surface))
+        return 0;
+    CObjPtCloud piece;
+    if (BuildDragPiece(surface, piece) != 0)
+        return 0;
+    SplicePiece(piece, surface);
+    m_cModified = 1;
+    m_pView->RedrawNow();
+    return 0;
+}
+
+int CORVAControlPointCorrection::EndDrag()
+{
+    if (!m_cDragging)
+        return -1;
+    m_cDragging = 0;
+    m_pView->SetNavigationMode(m_nSavedNavigationMode);
+    return m_cModified ? 0 : -1;
+}
+
+void CORVAControlPointCorrection::DrawControlPoints()
+{
+    // The view lights its spheres with the material it set up, which would
+    // hide the marker colours: let the current colour be the material while
+    // the markers draw, and leave the view's state as it was.
+    const GLStateBracket bracket;
+    const float radius = m_pView->PixelsToWorldLength(kMarkerPixels);
+    const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    if (!m_cDragging) {
+        glColor3f(0.0f, 0.1f, 1.0f);
+        for (const CORVAPt& control : list)
+            if (control.tag != m_nSelected)
+                m_pView->DrawSphere(&control.x, radius, true);
+        if (m_pCurve && m_nSelected >= 0 && m_nSelected < m_pCurve->GetNumPoints()) {
+            glColor3f(0.0f, 1.0f, 0.1f);
+            m_pView->DrawSphere(&m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)].x, radius, true);
+        }
+        return;
+    }
+    glColor3f(0.0f, 0.1f, 1.0f);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (static_cast<int>(i) != m_nDragged)
+            m_pView->DrawSphere(&list[i].x, radius, true);
+    if (m_cOnCurve && m_nDragged >= 0 && m_nDragged < static_cast<int>(list.size())) {
+        if (m_cZJump)
+            glColor3f(1.0f, 0.0f, 0.1f);
+        else
+            glColor3f(0.0f, 1.0f, 0.1f);
+        m_pView->DrawSphere(&list[static_cast<size_t>(m_nDragged)].x, radius, true);
+    }
 }

@@ -4,22 +4,30 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
+#include "analysis/CPreplineDlg.h"
 #include "core/CFloatHistogram.h"
 #include "dialogs/CMyListBox.h"
 #include "dialogs/CShowHistogramWnd.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
+#include "platform_qt/KeyState.h"
 
 namespace orvena::dialogs {
 
@@ -67,9 +75,13 @@ void CToolPanel::ForwardControl(int id)
     int code = NotifyClicked;
     if (qobject_cast<QComboBox*>(w))
         code = NotifySelChange;
-    else if (qobject_cast<QLineEdit*>(w))
+    else if (qobject_cast<QSlider*>(w))
+        code = NotifyScroll;
+    else if (qobject_cast<QLineEdit*>(w)) {
         code = NotifyEditChange;
-    else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        m_FocusReporters[w] = id;
+        w->installEventFilter(this);
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
         code = NotifySelChange;
         connect(list, &QListWidget::itemDoubleClicked, this, [this, id] { Notify(id, NotifyDblClk); });
     }
@@ -83,6 +95,29 @@ void CToolPanel::ForwardControl(int id)
             }
         });
     OnCommand(id, [this, id, code] { Notify(id, code); });
+}
+
+void CToolPanel::SetKeyFilter(KeyFilter filter)
+{
+    m_KeyFilter = std::move(filter);
+    installEventFilter(this);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+}
+
+bool CToolPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_KeyFilter) {
+        const int key = orvena::platform::VirtualKeyFromQtKey(static_cast<QKeyEvent*>(event)->key());
+        if (key != 0 && m_KeyFilter(key))
+            return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        // A context menu of the field takes the focus only for a moment.
+        const auto it = m_FocusReporters.find(watched);
+        if (it != m_FocusReporters.end() && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            Notify(it->second, NotifyKillFocus);
+    }
+    return DialogBase::eventFilter(watched, event);
 }
 
 void CToolPanel::MeasureFullLayout()
@@ -231,6 +266,55 @@ CToolPanel* BuildObjectInformation()
     return p;
 }
 
+QString PreplineText(const char* english) { return QCoreApplication::translate("CPreplineDlg", english); }
+
+// The curve tool's panel: the buttons down the left, the vertical offset
+// slider (0 at the top: the largest outward offset) on the right.
+CToolPanel* BuildPrepline()
+{
+    auto* p = new CToolPanel(CPreplineDlg::TemplateId, Owner());
+    p->setWindowTitle(PreplineText("Prepline"));
+    p->MakeToolWindow();
+    auto button = [p](int id, const char* text, int row, int column, int columnSpan, bool isDefault = false) {
+        auto* b = new QPushButton(PreplineText(text), p);
+        b->setAutoDefault(false);
+        b->setDefault(isDefault);
+        p->Grid()->addWidget(b, row, column, 1, columnSpan);
+        p->AddToolControl(id, b);
+    };
+    button(CPreplineDlg::IdAccept, "Accept", 0, 0, 2, true);
+    button(CPreplineDlg::IdCancel, "Cancel", 1, 0, 2);
+    button(CPreplineDlg::IdFreehand, "Freehand", 2, 0, 2);
+    button(CPreplineDlg::IdCorrect, "Correct", 3, 0, 2);
+    button(CPreplineDlg::IdStepBack, "<--", 4, 0, 1);
+    button(CPreplineDlg::IdStepForward, "-->", 4, 1, 1);
+    auto* colored = new QCheckBox(PreplineText("Colored"), p);
+    p->Grid()->addWidget(colored, 5, 0, 1, 2);
+    p->AddToolControl(CPreplineDlg::IdColored, colored);
+    auto* offset = new QLineEdit(p);
+    offset->setMaximumWidth(80);
+    p->Grid()->addWidget(offset, 6, 0, 1, 2);
+    p->AddToolControl(CPreplineDlg::IdOffset, offset);
+    auto* slider = new QSlider(Qt::Vertical, p);
+    slider->setAccessibleName(QStringLiteral("Slider1"));
+    slider->setRange(0, CPreplineDlg::SliderMax);
+    // As the trackbar it replaces: the minimum at the top, Down moves the thumb down.
+    slider->setInvertedAppearance(true);
+    slider->setInvertedControls(true);
+    slider->setTickPosition(QSlider::TicksRight);
+    slider->setTickInterval(CPreplineDlg::SliderMax / 2);
+    p->Grid()->addWidget(slider, 0, 2, 7, 1);
+    p->AddToolControl(CPreplineDlg::IdSlider, slider);
+    // Enter, Escape, Delete and I belong to the tool wherever the focus is in
+    // the panel; the panel's default button is never pressed by a key.
+    p->SetKeyFilter([p](int key) {
+        auto* tool = dynamic_cast<CPreplineDlg*>(p->Tool());
+        const bool handled = tool && tool->PreTranslateKey(key);
+        return handled || key == CPreplineDlg::KeyEnter || key == CPreplineDlg::KeyEscape;
+    });
+    return p;
+}
+
 // Lets the main loop delete a finished tool: a tool that ends inside one of
 // its own handlers (the view's mouse handler, the panel's button) returns
 // into code that still runs on it.
@@ -256,6 +340,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildObjectInformation();
     case 412:
         return BuildDisplayFlags();
+    case CPreplineDlg::TemplateId:
+        return BuildPrepline();
     case 440:
         return BuildPicking();
     default:
@@ -383,6 +469,40 @@ void CQtToolWindow::ScrollToEnd(int id)
 {
     if (auto* text = m_pPanel ? m_pPanel->Control<QPlainTextEdit>(id) : nullptr)
         text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+}
+
+void CQtToolWindow::SetSliderRange(int id, int minimum, int maximum)
+{
+    if (auto* slider = m_pPanel ? m_pPanel->Control<QSlider>(id) : nullptr) {
+        const QSignalBlocker block(slider);
+        slider->setRange(std::min(minimum, maximum), std::max(minimum, maximum));
+    }
+}
+
+void CQtToolWindow::SetSliderPos(int id, int position)
+{
+    if (auto* slider = m_pPanel ? m_pPanel->Control<QSlider>(id) : nullptr) {
+        const QSignalBlocker block(slider);
+        slider->setValue(position);
+    }
+}
+
+int CQtToolWindow::GetSliderPos(int id) const
+{
+    auto* slider = m_pPanel ? m_pPanel->Control<QSlider>(id) : nullptr;
+    return slider ? slider->value() : 0;
+}
+
+void CQtToolWindow::FocusView()
+{
+    QWidget* view = m_pPanel ? m_pPanel->DockView() : nullptr;
+    if (!view)
+        view = orvena::ui::DialogBase::ActiveView();
+    if (!view)
+        return;
+    // The panel is a window of its own: keys reach the view only once its window is active.
+    view->activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 void CQtToolWindow::ResetContent(int id)

@@ -9,13 +9,15 @@
 // below as the tools' window factory, the deferred deletion of finished
 // tools and the histogram window factory:
 //   291 "Principal Curvatures", 324 and 398 object selection, 329 "Object
-//   Information", 412 "Display Flags", 440 "Open GL Picking".
+//   Information", 412 "Display Flags", 435 "Prepline" (the curve tool),
+//   440 "Open GL Picking".
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -44,8 +46,17 @@ public:
     void Notify(int id, int notifyCode);
     // Registers a control built by the panel itself and forwards its actions.
     void AddToolControl(int id, QWidget* widget);
-    // Forwards the actions of a control made with AddControl.
+    // Forwards the actions of a control made with AddControl: clicks,
+    // selection and text changes, slider moves (NotifyScroll) and an edit
+    // field's loss of the keyboard focus (NotifyKillFocus, after its changes).
     void ForwardControl(int id);
+
+    // Key presses anywhere in the panel go to the filter first (Windows
+    // virtual-key code); true keeps the key from the focused control and from
+    // the dialog's own Enter and Escape handling. Call once every control
+    // exists.
+    using KeyFilter = std::function<bool(int virtualKey)>;
+    void SetKeyFilter(KeyFilter filter);
 
     // The layout with every control shown: the panel's height and each
     // control's top below the panel's top.
@@ -55,10 +66,16 @@ public:
     // shrinks the panel to what is shown.
     void ShowAbove(int height);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void MeasureFullLayout();
 
     CInteractionDlg* m_pTool = nullptr;
+    KeyFilter m_KeyFilter;
+    // Edit fields that report their loss of focus, by control id.
+    std::map<QObject*, int> m_FocusReporters;
     bool m_bMeasured = false;
     int m_nFullHeight = 0;
     // Tops of the panel's own controls with everything shown.
@@ -94,6 +111,11 @@ public:
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
     void ScrollToEnd(int id) override;
+    void SetSliderRange(int id, int minimum, int maximum) override;
+    void SetSliderPos(int id, int position) override;
+    int GetSliderPos(int id) const override;
+    // The keyboard focus to the view the panel docks at (else the active view).
+    void FocusView() override;
 
     void ResetContent(int id) override;
     int AddItem(int id, const std::string& text, int data) override;

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "analysis/CurvatureCommands.h"
+#include "analysis/CurveToolCommands.h"
 #include "analysis/EdgePathFinderRegistration.h"
 #include "analysis/MeasuringTools.h"
 #include "app/CAboutDlg.h"
@@ -248,11 +249,13 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     m_pPreviousFileHost = document::InstallFileHost(m_pFileHost.get());
     document::RegisterDocumentCommands(*m_pDoc, m_docTarget);
     document::RegisterToolCommands(*m_pDoc, m_docTarget);
+    analysis::RegisterCurveToolCommands(*m_pDoc, m_docTarget);
     // The tools' panels and the histogram window, and the dispatcher's
     // tool-opening commands.
     dialogs::RegisterToolPanels();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
+    analysis::RegisterCurveToolDispatch();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();

@@ -1,0 +1,191 @@
+// The curve tool in the running program: the 3D and 2D curve commands open it
+// on the mesh with its panel, Enter and Escape in the panel leave it open,
+// the view puts the pointer back on the end of the stroke, and a stroke drawn
+// with the mouse in the view is accepted as a curve of the document.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <string>
+
+#include "AppTestSupport.h"
+#include "analysis/CPreplineDlg.h"
+#include "analysis/CurveToolCommands.h"
+#include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
+#include "objects/CORVAObject.h"
+#include "objects/document/CORVADoc.h"
+#include "platform_qt/DialogBase.h"
+
+namespace {
+
+using orvena::ui::ControlName;
+
+QWidget* OpenPanel(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void SendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+void SendKey(QWidget* target, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+QAbstractButton* Button(QWidget* panel, int id) { return panel->findChild<QAbstractButton*>(ControlName(id)); }
+
+// The program with a 20 mm cube, seen from above.
+struct CurveToolInTheProgram : ::testing::Test {
+    void SetUp() override
+    {
+        orvena::test::ResetSettings();
+        const auto stl = orvena::test::HomeFolder() / "cube.stl";
+        orvena::test::WriteCubeStl(stl, 20.0f);
+        running = orvena::test::StartApp({stl.string()});
+        ASSERT_TRUE(running->started);
+        frame = running->app->GetMainFrame();
+        doc = running->app->GetDocument();
+        view = frame->GetMainView();
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    }
+    void TearDown() override
+    {
+        running.reset();
+        orvena::test::Settle(20);
+    }
+    CPreplineDlg* Tool() const { return dynamic_cast<CPreplineDlg*>(view->GetInteractionElement()); }
+
+    std::unique_ptr<orvena::test::RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+};
+
+TEST_F(CurveToolInTheProgram, TheCurveCommandsOpenTheToolOnTheMeshAndEnterAndEscapeLeaveItOpen)
+{
+    struct Case {
+        int command;
+        int curveType;
+        const char* caption;
+    };
+    for (const Case& c : {Case{orvena::analysis::CurveDrawing3D, -2, "3D-Curve"},
+                          Case{orvena::analysis::CurveDrawing2D, -3, "2D-Curve"}}) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_TRUE(frame->ExecuteCommand(c.command));
+        CPreplineDlg* tool = Tool();
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->m_nCurveType, c.curveType);
+        EXPECT_EQ(tool->m_bOpenAllowed, 1);
+        ASSERT_EQ(tool->objects.size(), 1u);
+        EXPECT_EQ(tool->objects[0], doc->GetObjects().GetFirst());
+        QPointer<QWidget> panel = OpenPanel("dlg_435");
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->windowTitle(), c.caption);
+        EXPECT_EQ(doc->m_nBusy, 1);
+        EXPECT_FALSE(frame->ExecuteCommand(orvena::analysis::CurveDrawing3D)) << "disabled while a tool runs";
+        EXPECT_FALSE(frame->ExecuteCommand(orvena::analysis::CurveDrawing2D));
+
+        QWidget* field = panel->findChild<QLineEdit*>(ControlName(CPreplineDlg::IdOffset));
+        for (QWidget* target : {panel.data(), field}) {
+            SendKey(target, Qt::Key_Return);
+            SendKey(target, Qt::Key_Escape);
+        }
+        orvena::test::Settle(20);
+        EXPECT_EQ(Tool(), tool);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(doc->GetObjects().GetCount(), 1);
+
+        Button(panel, CPreplineDlg::IdCancel)->click();
+        EXPECT_EQ(view->GetInteractionElement(), nullptr);
+        EXPECT_EQ(doc->m_nBusy, 0);
+        EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
+    }
+
+    // The other curve tool commands have nothing to open yet; without a mesh
+    // the curve commands are disabled too.
+    for (int id : {33120, 33208, 33210, 33244, 33685, 33686, 33699})
+        EXPECT_FALSE(frame->ExecuteCommand(id)) << id;
+    doc->OnClearAll();
+    EXPECT_FALSE(frame->ExecuteCommand(orvena::analysis::CurveDrawing3D));
+    EXPECT_EQ(view->GetInteractionElement(), nullptr);
+}
+
+TEST_F(CurveToolInTheProgram, TheViewMovesThePointerAndTakesTheFocusOnRequest)
+{
+    const QPoint at(30, 40);
+    view->MoveCursorTo(at.x(), at.y());
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return QCursor::pos() == view->mapToGlobal(at); }))
+        << QCursor::pos().x() << "," << QCursor::pos().y();
+    frame->activateWindow();
+    frame->setFocus();
+    view->TakeFocus();
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return view->hasFocus(); }));
+}
+
+TEST_F(CurveToolInTheProgram, AStrokeDrawnWithTheMouseBecomesACurveOfTheDocument)
+{
+    ASSERT_TRUE(frame->ExecuteCommand(orvena::analysis::CurveDrawing2D));
+    CPreplineDlg* tool = Tool();
+    ASSERT_NE(tool, nullptr);
+    QPointer<QWidget> panel = OpenPanel("dlg_435");
+    ASSERT_TRUE(panel);
+    Button(panel, CPreplineDlg::IdFreehand)->click();
+    // Freehand gives the view the keyboard focus back.
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return view->hasFocus(); }));
+
+    // Three picks on the cube's top face: after each the pointer sits on the
+    // end of the stroke, which lies under the pick.
+    const QPoint centre(view->width() / 2, view->height() / 2);
+    for (const QPoint offset : {QPoint(-20, -20), QPoint(20, -20), QPoint(20, 20)}) {
+        const QPoint at = centre + offset;
+        SendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        const QPoint target = view->mapToGlobal(at);
+        EXPECT_TRUE(orvena::test::WaitFor([&] { return (QCursor::pos() - target).manhattanLength() <= 2; }))
+            << "pointer at " << QCursor::pos().x() << "," << QCursor::pos().y() << ", pick at " << target.x() << ","
+            << target.y();
+    }
+    // A right click ends the stroke as an open curve.
+    const QPoint last = centre + QPoint(-20, 20);
+    SendMouse(view, QEvent::MouseMove, last, Qt::NoButton, Qt::NoButton);
+    SendMouse(view, QEvent::MouseButtonPress, last, Qt::RightButton, Qt::RightButton);
+    SendMouse(view, QEvent::MouseButtonRelease, last, Qt::RightButton, Qt::NoButton);
+    ASSERT_GT(tool->m_pWorkingCurve->GetNumPoints(), 3);
+    EXPECT_TRUE(Button(panel, CPreplineDlg::IdAccept)->isEnabled());
+
+    CORVAObject* cube = doc->GetObjects().GetFirst();
+    Button(panel, CPreplineDlg::IdAccept)->click();
+    EXPECT_EQ(view->GetInteractionElement(), nullptr);
+    ASSERT_EQ(doc->GetObjects().GetCount(), 2);
+    CORVAObject* curve = doc->GetObjects().GetFirst()->GetNext();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NE(curve, cube);
+    EXPECT_EQ(curve->GetStatus(), "Curve");
+    // Drawn on the top face, 10 mm above the centre.
+    const auto* cloud = dynamic_cast<CObjPtCloud*>(curve);
+    ASSERT_NE(cloud, nullptr);
+    for (const CORVAPt& p : cloud->m_vPoints)
+        EXPECT_NEAR(p.z, 10.0f, 1e-3f);
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
+}
+
+}   // namespace

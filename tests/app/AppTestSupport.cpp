@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
 #include "app/Startup.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -212,6 +214,39 @@ void WriteCubeStl(const std::filesystem::path& path, float edge)
         const uint16_t attribute = 0;
         out.write(reinterpret_cast<const char*>(&attribute), 2);
     }
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+QWidget* OpenPanel(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void CubeProgram::StartOnCube(float edge)
+{
+    ResetSettings();
+    const auto stl = HomeFolder() / "cube.stl";
+    WriteCubeStl(stl, edge);
+    running = StartApp({stl.string()});
+    ASSERT_TRUE(running->started);
+    frame = running->app->GetMainFrame();
+    doc = running->app->GetDocument();
+    view = frame->GetMainView();
+    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+}
+
+void CubeProgram::TearDown()
+{
+    running.reset();
+    Settle(20);
 }
 
 }   // namespace orvena::test

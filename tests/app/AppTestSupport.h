@@ -4,6 +4,9 @@
 // XDG folders so that no test touches the user's settings, and starting and
 // ending the program the way main() does.
 
+#include <gtest/gtest.h>
+
+#include <QEvent>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +17,10 @@
 #include <vector>
 
 #include "app/CORVAQtApp.h"
+
+class CMainFrame;
+class CORVADoc;
+class CORVAViewWidget;
 #include "platform/testing/TestDoubles.h"
 
 namespace orvena::test {
@@ -50,5 +57,23 @@ std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments =
 
 // A small binary STL file: an axis-aligned cube of the given edge centred on the origin.
 void WriteCubeStl(const std::filesystem::path& path, float edge);
+
+// A mouse event at a client point of the widget, sent at once.
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held);
+// The visible top-level window of that object name ("dlg_329"), or null.
+QWidget* OpenPanel(const char* name);
+
+// The program started on a cube of `edge` mm centred on the origin, seen
+// from above, its main view shown with a GL context.
+class CubeProgram : public ::testing::Test {
+protected:
+    void StartOnCube(float edge);
+    void TearDown() override;
+
+    std::unique_ptr<RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+};
 
 }   // namespace orvena::test

@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 
 #include <string>
@@ -26,21 +25,9 @@
 
 namespace {
 
+using orvena::test::OpenPanel;
+using orvena::test::SendMouse;
 using orvena::ui::ControlName;
-
-QWidget* OpenPanel(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-void SendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
 
 void SendKey(QWidget* target, Qt::Key key)
 {
@@ -53,30 +40,9 @@ void SendKey(QWidget* target, Qt::Key key)
 QAbstractButton* Button(QWidget* panel, int id) { return panel->findChild<QAbstractButton*>(ControlName(id)); }
 
 // The program with a 20 mm cube, seen from above.
-struct CurveToolInTheProgram : ::testing::Test {
-    void SetUp() override
-    {
-        orvena::test::ResetSettings();
-        const auto stl = orvena::test::HomeFolder() / "cube.stl";
-        orvena::test::WriteCubeStl(stl, 20.0f);
-        running = orvena::test::StartApp({stl.string()});
-        ASSERT_TRUE(running->started);
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
-        view = frame->GetMainView();
-        ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    }
-    void TearDown() override
-    {
-        running.reset();
-        orvena::test::Settle(20);
-    }
+struct CurveToolInTheProgram : orvena::test::CubeProgram {
+    void SetUp() override { StartOnCube(20.0f); }
     CPreplineDlg* Tool() const { return dynamic_cast<CPreplineDlg*>(view->GetInteractionElement()); }
-
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
-    CORVAViewWidget* view = nullptr;
 };
 
 TEST_F(CurveToolInTheProgram, TheCurveCommandsOpenTheToolOnTheMeshAndEnterAndEscapeLeaveItOpen)

@@ -32,6 +32,8 @@
 
 namespace {
 
+using orvena::test::OpenPanel;
+using orvena::test::SendMouse;
 using orvena::test::StartApp;
 using orvena::ui::ControlName;
 
@@ -59,12 +61,6 @@ void WriteBoxStl(const std::filesystem::path& path, float cx, float cy, float cz
     }
 }
 
-void SendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
 int CountPixels(const QImage& image, bool (*test)(QRgb))
 {
     int n = 0;
@@ -77,38 +73,9 @@ int CountPixels(const QImage& image, bool (*test)(QRgb))
 
 bool IsCyan(QRgb p) { return qRed(p) < 40 && qGreen(p) > 215 && qBlue(p) > 215; }
 
-QWidget* OpenPanel(const char* name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-struct ToolsInTheProgram : ::testing::Test {
-    void SetUp() override
-    {
-        orvena::test::ResetSettings();
-        const auto stl = orvena::test::HomeFolder() / "cube.stl";
-        orvena::test::WriteCubeStl(stl, 10.0f);
-        running = StartApp({stl.string()});
-        ASSERT_TRUE(running->started);
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
-        view = frame->GetMainView();
-        ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    }
-    void TearDown() override
-    {
-        running.reset();
-        orvena::test::Settle(20);
-    }
+struct ToolsInTheProgram : orvena::test::CubeProgram {
+    void SetUp() override { StartOnCube(10.0f); }
     CORVAInteractionElement* Current() const { return view->GetInteractionElement(); }
-
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
-    CORVAViewWidget* view = nullptr;
 };
 
 TEST_F(ToolsInTheProgram, RectangleZoomTakesOverMouseAndDrawingAndGivesThemBackWhenItEnds)

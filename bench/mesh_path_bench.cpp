@@ -14,12 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "CgalSupport.h"
+#include "JawMarking.h"
 #include "analysis/CORVACalcAStar.h"
 #include "analysis/CSliderPLFunc.h"
 #include "core/CORVAMonitor.h"
@@ -28,20 +28,17 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 #if ORVENA_HAVE_CGAL
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh_shortest_path.h>
-#include <CGAL/boost/graph/graph_traits_Surface_mesh.h>
 
-#include <boost/graph/astar_search.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
-#include <boost/property_map/property_map.hpp>
+#include "BoostAStar.h"
 #endif
 
 namespace {
 
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
+using Pick = orvena::bench::MeshPick;
+using Pair = orvena::bench::PickPair;
 
 constexpr int kPairs = 100;
 constexpr int kRuns = 3;
@@ -50,17 +47,6 @@ constexpr int kRuns = 3;
 // the seconds given per jaw size are reported.
 constexpr double kGeodesicBudget = 60.0;
 constexpr int kMaxGeodesicTriangles = 40000;
-constexpr double kPi = 3.14159265358979323846;
-// The jaw generator's frame: tilted 12 degrees about x, arch centreline
-// x = 25 sin(phi), y = 38 cos(phi) for |phi| <= 100 degrees.
-constexpr double kTilt = 12.0 * kPi / 180.0;
-constexpr double kArchA = 25.0, kArchB = 38.0, kPhiMax = 100.0 * kPi / 180.0;
-// The fold line: 12 mm above the lower edge, 6.66 mm out from the centreline.
-constexpr double kFoldHeight = 12.0, kFoldOffset = 6.66;
-// The closed contour: fold lines from kPhiStart to kPhiEnd, crossing the
-// ridge at both ends; about 150 mm long.
-constexpr double kPhiStart = -kPhiMax + 0.1, kPhiEnd = -0.30;
-constexpr uint32_t kDark = 0x202020u, kPlaster = 0xD0D0C0u;
 
 // Progress on stderr, so that a long run shows where it is.
 void Progress(const char* what) { std::fprintf(stderr, "[%.0f MB] %s\n", orvena::bench::PeakMb(), what); }
@@ -75,65 +61,6 @@ double Best(const std::function<void()>& run)
     }
     return best;
 }
-
-// Untilted model frame: (x, y', z') with z' the height above the lower edge.
-void Untilt(const CORVAPt& p, double* q)
-{
-    q[0] = p.x;
-    q[1] = std::cos(kTilt) * p.y + std::sin(kTilt) * p.z;
-    q[2] = -std::sin(kTilt) * p.y + std::cos(kTilt) * p.z;
-}
-
-void Tilt(const double* q, float* p)
-{
-    p[0] = static_cast<float>(q[0]);
-    p[1] = static_cast<float>(std::cos(kTilt) * q[1] - std::sin(kTilt) * q[2]);
-    p[2] = static_cast<float>(std::sin(kTilt) * q[1] + std::cos(kTilt) * q[2]);
-}
-
-// Centreline point, unit tangent and outward unit normal at phi.
-void Arch(double phi, double* c, double* t, double* o)
-{
-    c[0] = kArchA * std::sin(phi);
-    c[1] = kArchB * std::cos(phi);
-    t[0] = kArchA * std::cos(phi);
-    t[1] = -kArchB * std::sin(phi);
-    const double l = std::hypot(t[0], t[1]);
-    t[0] /= l;
-    t[1] /= l;
-    o[0] = -t[1];
-    o[1] = t[0];
-}
-
-// Plaster grey with a 1 mm dark line: the fold on both walls along the whole
-// arch and two crossings of the ridge that close the contour.
-void PaintContour(CObjTriMesh& jaw)
-{
-    double c0[2], t0[2], o0[2], c1[2], t1[2], o1[2];
-    Arch(kPhiStart, c0, t0, o0);
-    Arch(kPhiEnd, c1, t1, o1);
-    const auto crossing = [](const double* q, const double* c, const double* t, const double* o) {
-        const double dx = q[0] - c[0], dy = q[1] - c[1];
-        return std::fabs(dx * t[0] + dy * t[1]) < 0.5 && std::fabs(dx * o[0] + dy * o[1]) < 8.0 &&
-               q[2] > kFoldHeight - 0.5;
-    };
-    for (CORVAPt& p : jaw.m_vPoints) {
-        double q[3];
-        Untilt(p, q);
-        const bool dark = std::fabs(q[2] - kFoldHeight) < 0.5 || crossing(q, c0, t0, o0) || crossing(q, c1, t1, o1);
-        p.colour = dark ? kDark : kPlaster;
-    }
-    jaw.m_bVertexColors = 1;
-}
-
-struct Pick {
-    int triangle;
-    float point[3];
-};
-
-struct Pair {
-    Pick from, to;
-};
 
 // Triangle centroids 5 to 40 mm apart, from a fixed linear congruential
 // sequence.
@@ -173,55 +100,18 @@ double PolylineLength(const CObjPtCloud& curve, bool closed)
     return length;
 }
 
-// The nearest dark vertex to a point of the untilted frame, and a triangle
-// that uses it.
-Pick DarkPick(const CObjTriMesh& jaw, const std::vector<int>& firstTriangle, const double* q)
-{
-    float target[3];
-    Tilt(q, target);
-    int best = -1;
-    float bestDistance = 1e30f;
-    for (size_t v = 0; v < jaw.m_vPoints.size(); ++v) {
-        const CORVAPt& p = jaw.m_vPoints[v];
-        if (p.colour != kDark || firstTriangle[v] < 0)
-            continue;
-        const float d = (p.x - target[0]) * (p.x - target[0]) + (p.y - target[1]) * (p.y - target[1]) +
-                        (p.z - target[2]) * (p.z - target[2]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = static_cast<int>(v);
-        }
-    }
-    Pick pick;
-    pick.triangle = firstTriangle[static_cast<size_t>(best)];
-    jaw.m_vPoints[static_cast<size_t>(best)].GetCoords(pick.point[0], pick.point[1], pick.point[2]);
-    return pick;
-}
-
 // The closed contour as the curve tool draws it: picks along the dark line,
 // joined by weighted A* paths, resampled every 0.5 mm, a control point every
 // 10 mm.
 CObjPtCloud DrawContour(CObjTriMesh& jaw, CORVACalcAStar& astar)
 {
-    std::vector<int> firstTriangle(jaw.m_vPoints.size(), -1);
-    for (int t = 0; t < jaw.GetNumTriangles(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            int& f = firstTriangle[static_cast<size_t>(jaw.m_vTriangles[static_cast<size_t>(t)].Corner(k))];
-            if (f < 0)
-                f = t;
-        }
+    const std::vector<int> firstTriangle = orvena::bench::FirstTriangles(jaw);
     std::vector<Pick> picks;
-    constexpr int kAlong = 6;
-    for (int side = 0; side < 2; ++side)
-        for (int k = 0; k <= kAlong; ++k) {
-            const double u = static_cast<double>(k) / kAlong;
-            const double phi = side == 0 ? kPhiStart + (kPhiEnd - kPhiStart) * u : kPhiEnd + (kPhiStart - kPhiEnd) * u;
-            double c[2], t[2], o[2];
-            Arch(phi, c, t, o);
-            const double offset = side == 0 ? kFoldOffset : -kFoldOffset;
-            const double q[3] = {c[0] + o[0] * offset, c[1] + o[1] * offset, kFoldHeight};
-            picks.push_back(DarkPick(jaw, firstTriangle, q));
-        }
+    for (const orvena::bench::ContourStop& stop : orvena::bench::ContourStops(6)) {
+        double q[3];
+        orvena::bench::FoldPoint(stop.phi, stop.outer, q);
+        picks.push_back(orvena::bench::DarkPick(jaw, firstTriangle, q));
+    }
     CObjPtCloud raw, piece;
     for (size_t i = 0; i < picks.size(); ++i) {
         const Pick &a = picks[i], &b = picks[(i + 1) % picks.size()];
@@ -250,114 +140,8 @@ struct PathFigures {
 };
 
 #if ORVENA_HAVE_CGAL
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
-using Graph = boost::graph_traits<SurfaceMesh>;
-using VertexDescriptor = Graph::vertex_descriptor;
-using EdgeDescriptor = Graph::edge_descriptor;
-
-// The edge weights of FindPath, from our single-precision positions: the
-// length, or with the cost the length weighted by the vertex entered.
-struct WeightMap {
-    using key_type = EdgeDescriptor;
-    using value_type = float;
-    using reference = float;
-    using category = boost::readable_property_map_tag;
-    const SurfaceMesh* sm;
-    const CORVAPt* points;
-    const float* costs;
-    bool weighted;
-};
-
-float get(const WeightMap& map, const EdgeDescriptor& e)
-{
-    const uint32_t a = source(e, *map.sm).idx(), b = target(e, *map.sm).idx();
-    const CORVAPt &p = map.points[a], &q = map.points[b];
-    const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (!map.weighted)
-        return length;
-    double factor = std::min(1.0 - static_cast<double>(map.costs[b]), 1.0);
-    if (factor < 0.0)
-        factor = 0.0;
-    return static_cast<float>(factor * 0.9 * length + length * (1.0 - 0.9));
-}
-
-struct Heuristic : boost::astar_heuristic<SurfaceMesh, float> {
-    const CORVAPt* points;
-    float goal[3];
-    bool weighted;
-    float operator()(VertexDescriptor v) const
-    {
-        const CORVAPt& p = points[v.idx()];
-        const float dx = goal[0] - p.x, dy = goal[1] - p.y, dz = goal[2] - p.z;
-        const float h = std::sqrt(dx * dx + dy * dy + dz * dz);
-        return weighted ? static_cast<float>(h * (1.0 - 0.9)) : h;
-    }
-};
-
-struct GoalReached {
-    VertexDescriptor vertex;
-};
-
-struct AStarGoalVisitor : boost::default_astar_visitor {
-    const std::vector<uint8_t>* goal;
-    void examine_vertex(VertexDescriptor v, const SurfaceMesh&) const
-    {
-        if ((*goal)[v.idx()])
-            throw GoalReached{v};
-    }
-};
-
-struct DijkstraGoalVisitor : boost::default_dijkstra_visitor {
-    const std::vector<uint8_t>* goal;
-    void examine_vertex(VertexDescriptor v, const SurfaceMesh&) const
-    {
-        if ((*goal)[v.idx()])
-            throw GoalReached{v};
-    }
-};
-
-// Length of the found vertex path from the to point to the goal corner and
-// on to the from point, as our curves run.
-double PeerPathLength(const std::vector<VertexDescriptor>& predecessor, VertexDescriptor goal, const CObjTriMesh& jaw,
-                      const Pair& pair)
-{
-    const auto dist = [](const float* a, const CORVAPt& b) {
-        return std::sqrt(double(b.x - a[0]) * (b.x - a[0]) + double(b.y - a[1]) * (b.y - a[1]) +
-                         double(b.z - a[2]) * (b.z - a[2]));
-    };
-    double length = dist(pair.from.point, jaw.m_vPoints[goal.idx()]);
-    VertexDescriptor v = goal;
-    while (predecessor[v.idx()] != v) {
-        const VertexDescriptor u = predecessor[v.idx()];
-        const CORVAPt& p = jaw.m_vPoints[u.idx()];
-        const float a[3] = {p.x, p.y, p.z};
-        length += dist(a, jaw.m_vPoints[v.idx()]);
-        v = u;
-    }
-    return length + dist(pair.to.point, jaw.m_vPoints[v.idx()]);
-}
-
-// The to triangle's corner nearest to the to point: the single source of the
-// peers (our search starts at the point itself, through all three corners).
-VertexDescriptor PeerStart(const CObjTriMesh& jaw, const Pair& pair)
-{
-    const CORVAMeshTri& t = jaw.m_vTriangles[static_cast<size_t>(pair.to.triangle)];
-    int best = t.i0;
-    float bestDistance = 1e30f;
-    for (int k = 0; k < 3; ++k) {
-        const CORVAPt& p = jaw.m_vPoints[static_cast<size_t>(t.Corner(k))];
-        const float d = (p.x - pair.to.point[0]) * (p.x - pair.to.point[0]) +
-                        (p.y - pair.to.point[1]) * (p.y - pair.to.point[1]) +
-                        (p.z - pair.to.point[2]) * (p.z - pair.to.point[2]);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = t.Corner(k);
-        }
-    }
-    return VertexDescriptor(static_cast<uint32_t>(best));
-}
+using orvena::bench::Kernel;
+using orvena::bench::SurfaceMesh;
 
 // The exact geodesic between the two picks (triangle centroids) by CGAL's
 // Surface_mesh_shortest_path, on the part of the jaw that can hold it: every
@@ -440,70 +224,23 @@ PathFigures RunPaths(CObjTriMesh& jaw, CORVACalcAStar& astar, const std::vector<
 #if ORVENA_HAVE_CGAL
     if (sm) {
         figures.peer = true;
-        const size_t n = jaw.m_vPoints.size();
-        std::vector<VertexDescriptor> predecessor(n);
-        std::vector<float> distance(n), rank(n);
-        std::vector<boost::default_color_type> colour(n);
-        std::vector<uint8_t> goal(n, 0);
-        const auto index = get(boost::vertex_index, *sm);
-        const WeightMap weights{sm, jaw.m_vPoints.data(), astar.m_vCosts.data(), useCost == 1};
-        const auto pred = boost::make_iterator_property_map(predecessor.begin(), index);
-        const auto dist = boost::make_iterator_property_map(distance.begin(), index);
-        const auto cost = boost::make_iterator_property_map(rank.begin(), index);
-        const auto col = boost::make_iterator_property_map(colour.begin(), index);
-        const auto markGoal = [&](const Pair& pair, uint8_t value) {
-            const CORVAMeshTri& t = jaw.m_vTriangles[static_cast<size_t>(pair.from.triangle)];
-            goal[static_cast<size_t>(t.i0)] = goal[static_cast<size_t>(t.i1)] = goal[static_cast<size_t>(t.i2)] = value;
-        };
+        orvena::bench::BoostMeshPaths peer(jaw, *sm, astar.m_vCosts.data());
         double length = 0.0;
         figures.boostAStar = Best([&] {
             length = 0.0;
             for (const Pair& pair : pairs) {
-                markGoal(pair, 1);
-                Heuristic heuristic;
-                heuristic.points = jaw.m_vPoints.data();
-                std::copy(pair.from.point, pair.from.point + 3, heuristic.goal);
-                heuristic.weighted = useCost == 1;
-                AStarGoalVisitor visitor;
-                visitor.goal = &goal;
-                try {
-                    boost::astar_search(*sm, PeerStart(jaw, pair), heuristic,
-                                        boost::weight_map(weights)
-                                            .vertex_index_map(index)
-                                            .predecessor_map(pred)
-                                            .distance_map(dist)
-                                            .rank_map(cost)
-                                            .color_map(col)
-                                            .visitor(visitor)
-                                            .distance_compare(std::less<float>())
-                                            .distance_combine(std::plus<float>())
-                                            .distance_inf(std::numeric_limits<float>::max())
-                                            .distance_zero(0.0f));
-                } catch (const GoalReached& reached) {
-                    length += PeerPathLength(predecessor, reached.vertex, jaw, pair);
-                }
-                markGoal(pair, 0);
+                const double found = peer.AStar(pair, useCost == 1);
+                if (found >= 0.0)
+                    length += found;
             }
         });
         figures.boostLength = length;
         figures.boostDijkstra = Best([&] {
             length = 0.0;
             for (const Pair& pair : pairs) {
-                markGoal(pair, 1);
-                DijkstraGoalVisitor visitor;
-                visitor.goal = &goal;
-                try {
-                    boost::dijkstra_shortest_paths(*sm, PeerStart(jaw, pair),
-                                                   boost::weight_map(weights)
-                                                       .vertex_index_map(index)
-                                                       .predecessor_map(pred)
-                                                       .distance_map(dist)
-                                                       .color_map(col)
-                                                       .visitor(visitor));
-                } catch (const GoalReached& reached) {
-                    length += PeerPathLength(predecessor, reached.vertex, jaw, pair);
-                }
-                markGoal(pair, 0);
+                const double found = peer.Dijkstra(pair, useCost == 1);
+                if (found >= 0.0)
+                    length += found;
             }
         });
         figures.dijkstraLength = length;
@@ -528,7 +265,7 @@ SizeFigures RunSize(int triangles)
 {
     SizeFigures f;
     CObjTriMesh jaw = orvena::bench::MakeJaw(triangles);
-    PaintContour(jaw);
+    orvena::bench::PaintContour(jaw);
     f.triangles = jaw.GetNumTriangles();
     const std::vector<Pair> pairs = MakePairs(jaw);
 

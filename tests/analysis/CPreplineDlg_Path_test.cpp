@@ -485,7 +485,7 @@ TEST_F(PathFixture, ACorrectionInAFreeCurveReplacesTheStretchBetweenItsEnds)
         ASSERT_GE(DistanceToMesh(jaw, p), 0.0f);
 }
 
-TEST_F(PathFixture, ACorrectionThatEndsOffTheCurveLeavesTheStrokeAsItIs)
+TEST_F(PathFixture, ACorrectionEndingOffTheCurveStaysOpenAndEscapeDropsIt)
 {
     Open(-2);
     tool->OnFreehand();
@@ -498,18 +498,69 @@ TEST_F(PathFixture, ACorrectionThatEndsOffTheCurveLeavesTheStrokeAsItIs)
     Move(nearStart);
     main().EndInteractionMode(true);
     ASSERT_EQ(tool->m_Versions.size(), 2u);
+    const CObjPtCloud drawn = *tool->m_pWorkingCurve;
 
     tool->OnCorrect();
     Click(picks[1].second);
     ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StatePathCorrection);
-    std::array<int, 2> off{picks[1].second[0], picks[1].second[1] + 80};
-    Move(off);
+    const std::array<int, 2> off{picks[1].second[0], picks[1].second[1] + 80};
+    Click(off);
+    Move({off[0] + 40, off[1]});
     const int stroke = tool->m_ProjectedStroke.GetNumPoints();
+    ASSERT_GT(stroke, 0);
     tool->OnEnd(true);
     EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StatePathCorrection);
     EXPECT_EQ(tool->m_ProjectedStroke.GetNumPoints(), stroke);
     EXPECT_EQ(tool->m_Versions.size(), 2u);
     EXPECT_EQ(main().GetInteractionMode(), 1);
+
+    tool->OnKeyDown(CPreplineDlg::KeyEscape, 1, 0);
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+    EXPECT_EQ(tool->m_bCorrectionLook, 0);
+    EXPECT_EQ(tool->m_ProjectedStroke.GetNumPoints(), 0);
+    EXPECT_EQ(tool->m_Versions.size(), 2u);
+    ASSERT_EQ(tool->m_pWorkingCurve->GetNumPoints(), drawn.GetNumPoints());
+    for (int i = 0; i < drawn.GetNumPoints(); ++i)
+        ASSERT_EQ(Distance(tool->m_pWorkingCurve->m_vPoints[static_cast<size_t>(i)],
+                           drawn.m_vPoints[static_cast<size_t>(i)]),
+                  0.0f);
+}
+
+TEST_F(PathFixture, ClosingWithoutALivePathBridgesFromTheLastCommittedPoint)
+{
+    Open(-2);
+    tool->OnFreehand();
+    const auto picks = Picks({0, 150, 300});
+    ASSERT_EQ(picks.size(), 3u);
+    for (const auto& p : picks)
+        Click(p.second);
+    const CObjPtCloud committed = tool->m_ProjectedStroke;
+    // Over the floating fragment no path leads: the live path is empty.
+    const float centre[3] = {0.5f * (jaw.m_fBBox[0] + jaw.m_fBBox[1]) + 0.5f,
+                             0.5f * (jaw.m_fBBox[2] + jaw.m_fBBox[3]) + 0.5f, jaw.m_fBBox[5]};
+    std::array<int, 2> fragment{};
+    ASSERT_TRUE(main().GetOpenGL().WorldToClient(centre[0], centre[1], centre[2], fragment[0], fragment[1]));
+    Move(fragment);
+    ASSERT_EQ(tool->m_LivePath.GetNumPoints(), 0);
+    main().EndInteractionMode(true);
+
+    ASSERT_EQ(tool->m_Versions.size(), 2u);
+    const CObjPtCloud& curve = *tool->m_pWorkingCurve;
+    EXPECT_NE(curve.m_cDrawFlags & CObjPtCloud::drawClosed, 0);
+    // The bridge runs straight from the last committed point to the start,
+    // at the stroke's spacing.
+    const CORVAPt& a = committed.m_vPoints.back();
+    const float* b = tool->m_fCurveStart;
+    CORVAPtCloudFunc func;
+    const float chord = Distance(a, b);
+    ASSERT_GT(chord, 20.0f);
+    const float spacing = func.GetPolylineLength(committed, false) / static_cast<float>(committed.GetNumPoints());
+    EXPECT_GT(curve.GetNumPoints(), committed.GetNumPoints() + static_cast<int>(0.8f * chord / spacing));
+    const float mid[3] = {0.5f * (a.x + b[0]), 0.5f * (a.y + b[1]), 0.5f * (a.z + b[2])};
+    float nearest = 1e9f;
+    for (const CORVAPt& p : curve.m_vPoints)
+        nearest = std::min(nearest, Distance(p, mid));
+    EXPECT_LT(nearest, spacing);
 }
 
 // ---- control points by arc length --------------------------------------------------------------

@@ -58,7 +58,6 @@ CORVAPt NewPoint(const float* p)
     point.x = p[0];
     point.y = p[1];
     point.z = p[2];
-    point.colour = CORVAPt::DefaultColour;
     point.tag = -1;
     return point;
 }

@@ -171,6 +171,23 @@ struct PathFixture : ::testing::Test {
         return picks;
     }
 
+    // A freehand stroke of eight picks along the line, closed. Free curves
+    // may stay open, so the start never turns green: the end of the view's
+    // interaction closes the stroke with a bridge to the start.
+    void DrawAlongTheLine()
+    {
+        tool->OnFreehand();
+        const auto picks = Picks({0, 250, 500, 760, 900, 1050, 1700, 1850});
+        ASSERT_EQ(picks.size(), 8u);
+        for (const auto& p : picks)
+            Click(p.second);
+        std::array<int, 2> nearStart{};
+        ASSERT_TRUE(NearStartPixel(nearStart));
+        Move(nearStart);
+        EXPECT_EQ(tool->m_bNearStart, 0);
+        main().EndInteractionMode(true);
+    }
+
     void Move(const std::array<int, 2>& p) { main().OnMouseMove(p[0], p[1], 0); }
     void Click(const std::array<int, 2>& p, unsigned flags = MouseKeyLeft)
     {
@@ -407,18 +424,7 @@ TEST_F(PathFixture, ACorrectionInAFreeCurveReplacesTheStretchBetweenItsEnds)
     Open(-2);
     ASSERT_TRUE(tool->GetWindow()->GetCheck(CPreplineDlg::IdColored) == 1);
     // A closed curve along the whole line first.
-    tool->OnFreehand();
-    const auto picks = Picks({0, 250, 500, 760, 900, 1050, 1700, 1850});
-    ASSERT_EQ(picks.size(), 8u);
-    for (const auto& p : picks)
-        Click(p.second);
-    // Free curves may stay open, so the start never turns green: the end of
-    // the view's interaction closes the stroke with a bridge to the start.
-    std::array<int, 2> nearStart{};
-    ASSERT_TRUE(NearStartPixel(nearStart));
-    Move(nearStart);
-    EXPECT_EQ(tool->m_bNearStart, 0);
-    main().EndInteractionMode(true);
+    ASSERT_NO_FATAL_FAILURE(DrawAlongTheLine());
     ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
     ASSERT_EQ(tool->m_Versions.size(), 2u);
     const CObjPtCloud drawn = *tool->m_pWorkingCurve;
@@ -488,22 +494,16 @@ TEST_F(PathFixture, ACorrectionInAFreeCurveReplacesTheStretchBetweenItsEnds)
 TEST_F(PathFixture, ACorrectionEndingOffTheCurveStaysOpenAndEscapeDropsIt)
 {
     Open(-2);
-    tool->OnFreehand();
-    const auto picks = Picks({0, 250, 500, 760, 900, 1050, 1700, 1850});
-    ASSERT_EQ(picks.size(), 8u);
-    for (const auto& p : picks)
-        Click(p.second);
-    std::array<int, 2> nearStart{};
-    ASSERT_TRUE(NearStartPixel(nearStart));
-    Move(nearStart);
-    main().EndInteractionMode(true);
+    ASSERT_NO_FATAL_FAILURE(DrawAlongTheLine());
     ASSERT_EQ(tool->m_Versions.size(), 2u);
     const CObjPtCloud drawn = *tool->m_pWorkingCurve;
 
     tool->OnCorrect();
-    Click(picks[1].second);
+    const auto picks = Picks({250});
+    ASSERT_EQ(picks.size(), 1u);
+    Click(picks[0].second);
     ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StatePathCorrection);
-    const std::array<int, 2> off{picks[1].second[0], picks[1].second[1] + 80};
+    const std::array<int, 2> off{picks[0].second[0], picks[0].second[1] + 80};
     Click(off);
     Move({off[0] + 40, off[1]});
     const int stroke = tool->m_ProjectedStroke.GetNumPoints();

@@ -11,8 +11,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QWheelEvent>
 
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "analysis/CPreplineDlg.h"
@@ -21,6 +23,7 @@
 #include "app/CORVAViewWidget.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAInteractionElement.h"
 #include "platform_qt/DialogBase.h"
 
 namespace {
@@ -92,6 +95,49 @@ TEST_F(CurveToolInTheProgram, TheCurveCommandsOpenTheToolOnTheMeshAndEnterAndEsc
     doc->OnClearAll();
     EXPECT_FALSE(frame->ExecuteCommand(orvena::analysis::CurveDrawing3D));
     EXPECT_EQ(view->GetInteractionElement(), nullptr);
+}
+
+// What the curve tool hears from the view, recorded in order.
+class InputProbe : public CORVAInteractionElement {
+public:
+    void OnKeyDown(int key, int, int) override { heard.push_back("down " + std::to_string(key)); }
+    void OnKeyUp(int key, int, int) override { heard.push_back("up " + std::to_string(key)); }
+    bool OnMouseWheel(int, int delta, int, int) override
+    {
+        heard.push_back("wheel " + std::to_string(delta));
+        return true;
+    }
+    void OnLButtonDblClk(int, int, int) override { heard.push_back("double click"); }
+    void OnMButtonDown(int, int, int) override { heard.push_back("middle down"); }
+    void OnMButtonUp(int, int, int) override { heard.push_back("middle up"); }
+    void OnRButtonDown(int, int, int) override { heard.push_back("right down"); }
+    void OnRButtonUp(int, int, int) override { heard.push_back("right up"); }
+    std::vector<std::string> heard;
+};
+
+TEST_F(CurveToolInTheProgram, TheViewHandsCtrlDeleteEscapeWheelDoubleClickAndTheOtherButtonsToTheTool)
+{
+    InputProbe probe;
+    view->SetInteractionElement(&probe);
+    for (Qt::Key key : {Qt::Key_Control, Qt::Key_Delete, Qt::Key_Escape})
+        SendKey(view, key);
+    const QPoint at(view->width() / 2, view->height() / 2);
+    QWheelEvent wheel(QPointF(at), QPointF(view->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    SendMouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    for (Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton}) {
+        SendMouse(view, QEvent::MouseButtonPress, at, button, button);
+        SendMouse(view, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    view->SetInteractionElement(nullptr);
+    const std::vector<std::string> expected = {"down 17",     "up 17",     "down 46",    "up 46",
+                                               "down 27",     "up 27",     "wheel 120",  "double click",
+                                               "middle down", "middle up", "right down", "right up"};
+    EXPECT_EQ(probe.heard, expected);
 }
 
 TEST_F(CurveToolInTheProgram, TheViewMovesThePointerAndTakesTheFocusOnRequest)

@@ -164,11 +164,10 @@ protected:
         mesh = std::make_unique<CObjTriMesh>(std::move(shape));
         mesh->GetMeshGrid(3.0f * mesh->GetAverageEdgeLength());
         curve = std::move(line);
-        original = curve;
         editor = std::make_unique<CORVAControlPointCorrection>();
         editor->Attach(&curve, mesh.get(), closed);
         editor->SetCurve(&curve, 1);
-        original = curve;
+        before = curve;
     }
 
     int Hover(float x, float y, uint8_t redraw = 1) { return editor->PickPoint(Px(x), Py(y), redraw); }
@@ -189,7 +188,8 @@ protected:
     CORVAAfxObject::ScopedOverride record{&tool.doc, &view, &tool.app};
     std::unique_ptr<CObjTriMesh> mesh;
     CObjPtCloud curve;
-    CObjPtCloud original;
+    // The curve as Start left it (control points renumbered).
+    CObjPtCloud before;
     std::unique_ptr<CORVAControlPointCorrection> editor;
 };
 
@@ -348,9 +348,9 @@ TEST_F(ControlPointCorrectionTest, DeletingAControlPointKeepsTheShape)
     EXPECT_EQ(view.repaints, repaints + 1);
     EXPECT_EQ(ListTags(editor->m_ControlPoints), (std::vector<int>{0, 80, 120}));
     EXPECT_EQ(curve.m_vPoints[40].tag, -1);
-    ASSERT_EQ(curve.GetNumPoints(), original.GetNumPoints());
+    ASSERT_EQ(curve.GetNumPoints(), before.GetNumPoints());
     for (int i = 0; i < curve.GetNumPoints(); ++i) {
-        CORVAPt expected = original.m_vPoints[static_cast<size_t>(i)];
+        CORVAPt expected = before.m_vPoints[static_cast<size_t>(i)];
         if (i == 40)
             expected.tag = -1;
         EXPECT_TRUE(SamePoint(curve.m_vPoints[static_cast<size_t>(i)], expected)) << i;
@@ -375,7 +375,7 @@ TEST_F(ControlPointCorrectionTest, LoneControlPointsCannotBeDragged)
         EXPECT_EQ(view.GetNavigationMode(), CORVAView::NavMove);
         EXPECT_EQ(editor->DragControlPoint(Px(0.0f), Py(6.0f), 0), -1);
         EXPECT_EQ(editor->EndDrag(), -1);
-        EXPECT_TRUE(SameCloud(curve, original));
+        EXPECT_TRUE(SameCloud(curve, before));
     }
 }
 
@@ -393,8 +393,8 @@ TEST_F(ControlPointCorrectionTest, DragStepReplacesOnlyTheStretchBetweenTheAncho
     EXPECT_EQ(editor->m_cOnCurve, 1);
     EXPECT_EQ(editor->m_cZJump, 0);
     // Outside the anchors nothing moved, bit for bit; the anchors themselves stay.
-    EXPECT_TRUE(SameRun(curve, 0, original, 0, 41));
-    EXPECT_TRUE(SamePoint(curve.m_vPoints.back(), original.m_vPoints.back()));
+    EXPECT_TRUE(SameRun(curve, 0, before, 0, 41));
+    EXPECT_TRUE(SamePoint(curve.m_vPoints.back(), before.m_vPoints.back()));
     // The new stretch lies on the plate, densely, through the cursor.
     const std::vector<int> controls = ControlIndices(curve);
     ASSERT_EQ(controls.size(), 4u);
@@ -421,7 +421,7 @@ TEST_F(ControlPointCorrectionTest, DragStepReplacesOnlyTheStretchBetweenTheAncho
     EXPECT_FALSE(SameCloud(curve, first));
     DragTo(2.0f, 2.0f);
     EXPECT_TRUE(SameCloud(curve, first));
-    EXPECT_TRUE(SameCloud(editor->m_WorkCopy, original));
+    EXPECT_TRUE(SameCloud(editor->m_WorkCopy, before));
 
     EXPECT_EQ(editor->EndDrag(), 0);
     editor->RebuildControlPoints();
@@ -453,12 +453,12 @@ TEST_F(ControlPointCorrectionTest, DraggingTheEndsOfAnOpenCurve)
             EXPECT_EQ(editor->m_NextAnchor.tag, 40);
             EXPECT_LT(Distance(curve.m_vPoints.front(), row.toX, row.toY, 0.0f), 1e-3f);
             EXPECT_EQ(curve.m_vPoints.front().tag, 1);
-            EXPECT_TRUE(SameRun(curve, n - 81, original, 40, 81));
+            EXPECT_TRUE(SameRun(curve, n - 81, before, 40, 81));
         } else {
             EXPECT_EQ(editor->m_PrevAnchor.tag, 80);
             EXPECT_LT(Distance(curve.m_vPoints.back(), row.toX, row.toY, 0.0f), 1e-3f);
             EXPECT_EQ(curve.m_vPoints.back().tag, 1);
-            EXPECT_TRUE(SameRun(curve, 0, original, 0, 81));
+            EXPECT_TRUE(SameRun(curve, 0, before, 0, 81));
         }
         EXPECT_EQ(editor->EndDrag(), 0);
     }
@@ -472,8 +472,8 @@ TEST_F(ControlPointCorrectionTest, DraggingOnAClosedLoopRestartsTheLoopAtTheNext
     EXPECT_EQ(editor->m_NextAnchor.tag, 50);
     DragTo(0.0f, 6.5f);
     // Points 50 .. 99 and 0 of the old loop, unchanged, then the new stretch.
-    EXPECT_TRUE(SameRun(curve, 0, original, 50, 50));
-    EXPECT_TRUE(SameRun(curve, 50, original, 0, 1));
+    EXPECT_TRUE(SameRun(curve, 0, before, 50, 50));
+    EXPECT_TRUE(SameRun(curve, 50, before, 0, 1));
     const std::vector<int> controls = ControlIndices(curve);
     ASSERT_EQ(controls.size(), 4u);
     EXPECT_EQ(controls[0], 0);    // old 50
@@ -485,7 +485,30 @@ TEST_F(ControlPointCorrectionTest, DraggingOnAClosedLoopRestartsTheLoopAtTheNext
     for (int i = 51; i < curve.GetNumPoints(); ++i)
         top = std::max(top, curve.m_vPoints[static_cast<size_t>(i)].y);
     EXPECT_NEAR(top, 6.5f, 0.1f);
-    EXPECT_LT(Distance(curve.m_vPoints.back(), original.m_vPoints[50].x, original.m_vPoints[50].y, 0.0f), 0.15f);
+    EXPECT_LT(Distance(curve.m_vPoints.back(), before.m_vPoints[50].x, before.m_vPoints[50].y, 0.0f), 0.15f);
+    EXPECT_EQ(editor->EndDrag(), 0);
+}
+
+// With two control points both neighbours of the dragged one are the other:
+// the whole loop is rebuilt from it through the cursor and back to it.
+TEST_F(ControlPointCorrectionTest, LoopWithTwoControlPointsIsRebuiltThroughTheOther)
+{
+    Start(Plate(), Circle(5.0f, 100, {25, 75}), 1);
+    ASSERT_TRUE(Grab(0.0f, 5.0f));
+    EXPECT_EQ(editor->m_PrevAnchor.tag, 75);
+    EXPECT_EQ(editor->m_NextAnchor.tag, 75);
+    DragTo(0.0f, 6.5f);
+    ASSERT_GT(curve.GetNumPoints(), 100);
+    EXPECT_TRUE(SamePoint(curve.m_vPoints[0], before.m_vPoints[75]));
+    EXPECT_EQ(ControlIndices(curve).size(), 2u);
+    float top = 0.0f;
+    for (const CORVAPt& p : curve.m_vPoints) {
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+        top = std::max(top, p.y);
+    }
+    EXPECT_NEAR(top, 6.5f, 0.1f);
+    EXPECT_LT(Distance(curve.m_vPoints.back(), before.m_vPoints[75].x, before.m_vPoints[75].y, 0.0f), 0.15f);
     EXPECT_EQ(editor->EndDrag(), 0);
 }
 
@@ -516,14 +539,14 @@ TEST_F(ControlPointCorrectionTest, HiddenPreviousNeighbourHandsOverToTheFirstVis
         ASSERT_TRUE(dragging);
         EXPECT_EQ(editor->m_PrevAnchor.tag, row.anchor);
         EXPECT_TRUE(SamePoint(editor->m_PrevAnchor, [&] {
-            CORVAPt p = original.m_vPoints[static_cast<size_t>(row.anchor)];
+            CORVAPt p = before.m_vPoints[static_cast<size_t>(row.anchor)];
             p.tag = row.anchor;
             return p;
         }()));
         DragTo(2.0f, 2.0f);
         // The hidden stretch stays as it was, the new one starts after the anchor.
-        EXPECT_TRUE(SameRun(curve, 0, original, 0, row.anchor + 1));
-        EXPECT_FALSE(SameRun(curve, row.anchor + 1, original, row.anchor + 1, 1));
+        EXPECT_TRUE(SameRun(curve, 0, before, 0, row.anchor + 1));
+        EXPECT_FALSE(SameRun(curve, row.anchor + 1, before, row.anchor + 1, 1));
         EXPECT_EQ(editor->EndDrag(), 0);
     }
 }
@@ -557,7 +580,7 @@ TEST_F(ControlPointCorrectionTest, DepthJumpIsLoggedAndRepairedByClosestPoints)
         EXPECT_LT(d, 0.05f) << i;
     }
     EXPECT_LT(Distance(curve.m_vPoints.back(), 2.5f, 0.5f, 2.0f), 0.15f);
-    EXPECT_TRUE(SameRun(curve, 0, original, 0, 31));
+    EXPECT_TRUE(SameRun(curve, 0, before, 0, 31));
 
     // Back on the plate there is no jump.
     const size_t logged = tool.LogText().size();
@@ -578,7 +601,7 @@ TEST_F(ControlPointCorrectionTest, HasZJumpChecksAGivenPolyline)
         steps.AddPoint(Point(0.0f, 0.0f, z));
     EXPECT_TRUE(editor->HasZJump(steps));
     EXPECT_NE(tool.LogText().find("Z-Jump of 0.9000 mm between 2 and 3\n"), std::string::npos) << tool.LogText();
-    EXPECT_FALSE(editor->HasZJump(original));
+    EXPECT_FALSE(editor->HasZJump(before));
 
     float foot[3], normal[3];
     const float above[3] = {1.2f, 0.7f, 0.4f};
@@ -589,7 +612,7 @@ TEST_F(ControlPointCorrectionTest, HasZJumpChecksAGivenPolyline)
     EXPECT_FLOAT_EQ(normal[2], 1.0f);
     EXPECT_FALSE(editor->ProjectPointToMesh(mesh.get(), above, 0.3f, foot, normal));
 
-    EXPECT_TRUE(editor->IsPointVisible(&original.m_vPoints[10].x));
+    EXPECT_TRUE(editor->IsPointVisible(&before.m_vPoints[10].x));
     const float below[3] = {1.0f, 0.0f, -0.5f};
     EXPECT_FALSE(editor->IsPointVisible(below));
 }
@@ -661,7 +684,7 @@ TEST_F(ControlPointCorrectionTest, ReleaseWithoutASuccessfulStepLeavesTheCurve)
     EXPECT_EQ(editor->m_cModified, 0);
     EXPECT_EQ(editor->EndDrag(), -1);
     EXPECT_EQ(editor->m_cDragging, 0);
-    EXPECT_TRUE(SameCloud(curve, original));
+    EXPECT_TRUE(SameCloud(curve, before));
     EXPECT_TRUE(SameCloud(editor->m_ControlPoints, list));
     EXPECT_EQ(editor->DragControlPoint(Px(2.0f), Py(2.0f), 0), -1);
 }

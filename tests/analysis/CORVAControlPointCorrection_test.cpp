@@ -512,6 +512,46 @@ TEST_F(ControlPointCorrectionTest, LoopWithTwoControlPointsIsRebuiltThroughTheOt
     EXPECT_EQ(editor->EndDrag(), 0);
 }
 
+// Screen tangents on a loop of the first five points below and on the open
+// curve of all eight; points 5 and 7 differ only in depth.
+TEST_F(ControlPointCorrectionTest, ScreenTangentWrapsOnLoopsAndClampsOnOpenCurves)
+{
+    struct Row {
+        uint8_t closed;
+        int index;
+        bool found;
+        float tx, ty;
+    };
+    const float r = 0.70710677f;
+    const Row rows[] = {
+        {1, 0, true, 0.0f, -1.0f},              // from point 4 to point 1
+        {0, 0, true, 0.0f, -1.0f},              // from point 0 itself to point 1
+        {1, 4, true, -r, -r},                   // from point 3 to point 0
+        {0, 7, true, -r, -r},                   // from point 6 to point 7 itself
+        {0, 2, true, 0.4472136f, 0.8944272f},   // from point 1 to point 3
+        {0, 6, false, 0.0f, 0.0f},              // points 5 and 7 lie on one view ray
+    };
+    Start(Plate(), Line(-6.0f, 0.0f, {0, 60}), 0);
+    float tolerance, surface[3];
+    ASSERT_TRUE(editor->PickMeshPoint(Px(0.0f), Py(0.0f), tolerance, surface));
+    const float corners[][3] = {{0, 0, 0}, {0, -1, 0}, {1, -1, 0}, {1, 1, 0},
+                                {0, 1, 0}, {3, 3, 0},  {4, 4, 0},  {3, 3, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        editor->m_WorkCopy.Clear();
+        for (int i = 0; i < (row.closed ? 5 : 8); ++i)
+            editor->m_WorkCopy.AddPoint(Point(corners[i][0], corners[i][1], corners[i][2]));
+        editor->m_cClosed = row.closed;
+        float tangent[3] = {9.0f, 9.0f, 9.0f};
+        ASSERT_EQ(editor->GetScreenTangent(row.index, tangent), row.found);
+        if (row.found) {
+            EXPECT_NEAR(tangent[0], row.tx, 1e-6f);
+            EXPECT_NEAR(tangent[1], row.ty, 1e-6f);
+            EXPECT_NEAR(tangent[2], 0.0f, 1e-6f);
+        }
+    }
+}
+
 // A box floating 3 mm above the plate hides part of the curve from the view.
 TEST_F(ControlPointCorrectionTest, HiddenPreviousNeighbourHandsOverToTheFirstVisiblePoint)
 {

@@ -3,6 +3,7 @@
 // closing near the start, Ctrl for the plain path, corrections, taking
 // segments back, control points by arc length and picks that add nothing.
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
+#include "support/GLContext.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
 
@@ -369,6 +371,82 @@ TEST_F(PathFixture, CtrlTurnsTheColourWeightingOffAtOnceAndReleasingItBringsTheP
         EXPECT_EQ(Distance(tool->m_LivePath.m_vPoints[static_cast<size_t>(i)],
                            weighted.m_vPoints[static_cast<size_t>(i)]),
                   0.0f);
+}
+
+// ---- overlays -------------------------------------------------------------------------------
+
+TEST_F(PathFixture, TheLivePathIsOrangeWithTheWeightingPinkWithoutAndTheStartMarkerTurnsGreen)
+{
+    // A camera of 0.2 mm per pixel and a frame of the same size.
+    constexpr int kSize = 400;
+    orvena::test::GLContext gl(kSize, kSize);
+    if (!gl.IsValid())
+        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    gl.MakeCurrent();
+    main().LookDownZ(0.0f, 18.0f, 40.0f, kSize, kSize);
+    Open(15);
+    const auto picks = Picks({700, 900});
+    ASSERT_EQ(picks.size(), 2u);
+    Click(picks[0].second);
+    Move(picks[1].second);
+    ASSERT_GT(tool->m_LivePath.GetNumPoints(), 10);
+
+    // The colour class around a world point: 'o' orange, 'p' pink, 'g'
+    // green, 'b' blue, '-' none of them.
+    const auto classAt = [&](const CORVAPt& p) {
+        const int cx = static_cast<int>((p.x + 40.0f) / 80.0f * kSize);
+        const int cy = static_cast<int>((p.y + 22.0f) / 80.0f * kSize);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const auto c = gl.ReadPixel(cx + dx, cy + dy);
+                if (c[0] > 200 && c[1] > 90 && c[1] < 170 && c[2] < 60)
+                    return 'o';
+                if (c[0] > 200 && c[1] < 60 && c[2] > 90 && c[2] < 170)
+                    return 'p';
+                if (c[1] > 100 && c[1] > 3 * c[2] && c[1] > 3 * c[0])
+                    return 'g';
+                if (c[2] > 100 && c[2] > 3 * c[1] && c[2] > 3 * c[0])
+                    return 'b';
+            }
+        return '-';
+    };
+    const auto draw = [&] {
+        gl.SetupOrtho(-40.0, 40.0, -22.0, 58.0);
+        tool->Draw();
+        glFinish();
+    };
+    const CORVAPt middle = tool->m_LivePath.m_vPoints[static_cast<size_t>(tool->m_LivePath.GetNumPoints() / 2)];
+    CORVAPt start;
+    start.x = tool->m_fCurveStart[0];
+    start.y = tool->m_fCurveStart[1];
+    start.z = tool->m_fCurveStart[2];
+    draw();
+    EXPECT_EQ(classAt(middle), 'o');
+    EXPECT_EQ(classAt(start), 'b');
+
+    tool->OnKeyDown(CPreplineDlg::KeyControl, 1, 0);
+    const CORVAPt plain = tool->m_LivePath.m_vPoints[static_cast<size_t>(tool->m_LivePath.GetNumPoints() / 2)];
+    draw();
+    EXPECT_EQ(classAt(plain), 'p');
+    tool->OnKeyUp(CPreplineDlg::KeyControl, 1, 0);
+
+    // While the view turns the live path is not drawn.
+    tool->m_bOverlaysHidden = 1;
+    draw();
+    EXPECT_EQ(classAt(middle), '-');
+    tool->m_bOverlaysHidden = 0;
+
+    // After a commit, back near the start.
+    Click(picks[1].second);
+    std::array<int, 2> back{};
+    int near = picks[0].first + 3;
+    while (near < picks[0].first + 15 && !PixelOf(near, back))
+        ++near;
+    ASSERT_LT(near, picks[0].first + 15);
+    Move(back);
+    ASSERT_EQ(tool->m_bNearStart, 1);
+    draw();
+    EXPECT_EQ(classAt(start), 'g');
 }
 
 // ---- taking segments back --------------------------------------------------------------------

@@ -200,4 +200,32 @@ TEST_F(CurveToolInTheProgram, AStrokeDrawnWithTheMouseBecomesACurveOfTheDocument
     EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
 }
 
+TEST(CurveToolInGerman, ThePanelAndTheToolsTextsComeFromTheCatalogue)
+{
+    orvena::test::ResetSettings();
+    const auto stl = orvena::test::HomeFolder() / "cube.stl";
+    orvena::test::WriteCubeStl(stl, 20.0f);
+    auto running = orvena::test::StartApp({stl.string()}, nullptr, false);
+    ASSERT_TRUE(running->started);
+    ASSERT_TRUE(running->app->IsGermanLoaded());
+    ASSERT_TRUE(running->app->GetMainFrame()->ExecuteCommand(orvena::analysis::CurveDrawing3D));
+    QPointer<QWidget> panel = OpenPanel("dlg_435");
+    ASSERT_TRUE(panel);
+    const std::vector<std::pair<int, const char*>> buttons = {
+        {CPreplineDlg::IdAccept, "Übernehmen"}, {CPreplineDlg::IdCancel, "Abbrechen"},
+        {CPreplineDlg::IdFreehand, "Freihand"}, {CPreplineDlg::IdCorrect, "Korrigieren"},
+        {CPreplineDlg::IdColored, "Farbig"},
+    };
+    for (const auto& [id, text] : buttons)
+        EXPECT_EQ(Button(panel, id)->text(), QString::fromUtf8(text)) << id;
+    // The offset in the program's numeric locale.
+    EXPECT_EQ(panel->findChild<QLineEdit*>(ControlName(CPreplineDlg::IdOffset))->text(), "0,000");
+    // The captions and guidance the tool loads by id.
+    EXPECT_EQ(running->app->GetString(391, "Boundary"), "Begrenzung");
+    EXPECT_EQ(running->app->GetString(528, "Freehand or cancel contour definition"),
+              "Freihand oder Konturdefinition abbrechen");
+    Button(panel, CPreplineDlg::IdCancel)->click();
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return panel.isNull(); }));
+}
+
 }   // namespace

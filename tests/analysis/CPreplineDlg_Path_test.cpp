@@ -604,6 +604,30 @@ TEST_F(PathFixture, ACorrectionEndingOffTheCurveStaysOpenAndEscapeDropsIt)
                   0.0f);
 }
 
+TEST_F(PathFixture, ACorrectionEndedWhereItStartedKeepsTheCurve)
+{
+    Open(-2);
+    ASSERT_NO_FATAL_FAILURE(DrawAlongTheLine());
+    const CObjPtCloud drawn = *tool->m_pWorkingCurve;
+    tool->OnCorrect();
+    const auto picks = Picks({250});
+    ASSERT_EQ(picks.size(), 1u);
+    Click(picks[0].second);
+    ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StatePathCorrection);
+    EXPECT_EQ(tool->m_ProjectedStroke.GetNumPoints(), 0);
+    main().EndInteractionMode(true);
+    ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+    CORVAPtCloudFunc func;
+    EXPECT_NEAR(func.GetPolylineLength(*tool->m_pWorkingCurve, true), func.GetPolylineLength(drawn, true), 1.0f);
+    for (int index : {0, 250, 1000}) {
+        const CORVAPt& c = contour.m_vPoints[static_cast<size_t>(index)];
+        const float q[3] = {c.x, c.y, c.z};
+        EXPECT_NEAR(func.GetDistanceToPolyline(q, *tool->m_pWorkingCurve, true),
+                    func.GetDistanceToPolyline(q, drawn, true), 0.3f)
+            << index;
+    }
+}
+
 TEST_F(PathFixture, ClosingWithoutALivePathBridgesFromTheLastCommittedPoint)
 {
     Open(-2);

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "analysis/CPreplineDlg.h"
+#include "core/Vec3.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -24,31 +25,19 @@ constexpr float kOnMeshDistance = 0.5f;
 // A path point this near the point a bridge runs to ends the path there (squared mm).
 constexpr float kBridgeReach2 = 4.0f;
 
+using orvena::core::Copy3;
+
 float Distance2(const float* a, const float* b)
 {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
+    float d[3];
+    orvena::core::Sub3(a, b, d);
+    return orvena::core::Dot3(d, d);
 }
 
-float Distance2(const CORVAPt& a, const float* b)
-{
-    const float p[3] = {a.x, a.y, a.z};
-    return Distance2(p, b);
-}
+// Points are read as their three coordinates, which follow each other.
+float Distance2(const CORVAPt& a, const float* b) { return Distance2(&a.x, b); }
 
-void Copy3(const float* from, float* to)
-{
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-}
-
-void Copy3(const CORVAPt& from, float* to)
-{
-    to[0] = from.x;
-    to[1] = from.y;
-    to[2] = from.z;
-}
+void Copy3(const CORVAPt& from, float* to) { Copy3(&from.x, to); }
 
 // A point a stroke gains that is no mesh vertex: plaster colour, no normal,
 // no control point.

@@ -460,6 +460,7 @@ void CPreplineDlg::ResetWorkCurves()
     m_SegmentStarts.clear();
     m_PathSegmentStarts.clear();
     m_StartTriangles.clear();
+    m_bNearStart = 0;
 }
 
 void CPreplineDlg::OnCorrect()
@@ -515,6 +516,8 @@ void CPreplineDlg::CommitVersion()
     m_LineCorrector.m_pTargetCurve = m_pWorkingCurve.get();
     m_ControlPoints.SetCurve(m_pWorkingCurve.get(), 1);
     m_bCorrectionLook = 0;
+    // The stroke is done: a later click starts afresh.
+    ResetWorkCurves();
 
     const bool hasCurve = m_pWorkingCurve->GetNumPoints() > 0;
     SetGuidance(hasCurve ? kGuidanceString : kGuidanceEmptyString);

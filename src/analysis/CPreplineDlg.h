@@ -275,6 +275,14 @@ public:
 
     // Types 15 to 19 end the tool; others drop the stroke and go idle.
     void CancelAction();
+    // A handler that may end the tool (CommitVersion of the types 15 to 19,
+    // CancelAction, Accept) can leave the object deleted: callers take the
+    // token first and return at once when HasEnded says so.
+    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
+    static bool HasEnded(const std::weak_ptr<char>& token, const CPreplineDlg* tool)
+    {
+        return token.expired() || tool->IsWindowDestroyed();
+    }
     // The wheel timer's tick: overlays shown again.
     void OnWheelTimer();
 
@@ -429,14 +437,6 @@ protected:
     // start, else blue.
     void DrawCurve(CObjPtCloud& curve, float r, float g, float b, bool closed);
     void DrawMarker(const float centre[3], bool nearStart);
-    // A handler that may end the tool (CommitVersion of the types 15 to 19,
-    // CancelAction, Accept) can leave the object deleted: callers take the
-    // token first and return at once when HasEnded says so.
-    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
-    static bool HasEnded(const std::weak_ptr<char>& token, const CPreplineDlg* tool)
-    {
-        return token.expired() || tool->IsWindowDestroyed();
-    }
     // The pointer's last client position (moves and clicks).
     int m_nLastX = 0;
     int m_nLastY = 0;
@@ -449,10 +449,17 @@ private:
     float BridgeLivePathTo(const float* point);
     void BridgeFromCurve(float spacing);
     int ClosePathStroke();
+    // Ctrl pressed (0) or released (1): the weighting at once, in state 12 with a new live path.
+    void SwitchUseCost(uint8_t useCost);
 
     // Plane mode (CPreplineDlg_Plane.cpp).
     bool FreehandPick(int x, int y);
     bool CorrectionPick(int x, int y);
+    // A further pick: a segment to the plane point unless it lies within the
+    // pick threshold of the last pick; the plane point becomes the pick list.
+    void AddPlaneSegment(const float planePoint[3]);
+    // The rubber band from the pick list to the mouse point (freehand or correction).
+    void RebuildRubberBand(const float mousePoint[3]);
     void PlaneButtonUp(int x, int y);
     int FinishFreehandStroke();
     int FinishCorrectionStroke();

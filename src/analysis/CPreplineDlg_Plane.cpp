@@ -108,6 +108,34 @@ void CPreplineDlg::ProjectAnchor(const float planePoint[3], float anchor[3]) con
 
 // ---- picks ---------------------------------------------------------------------------
 
+void CPreplineDlg::RebuildRubberBand(const float mousePoint[3])
+{
+    if (m_bFreehand)
+        m_LineCorrector.SmoothCurveToPoint(m_PickList, mousePoint, m_ProjectedStroke, 0, m_RubberBand);
+    else
+        m_LineCorrector.SmoothStrokeWithGuide(m_PickList, mousePoint, m_nCorrectionStart, m_nCorrectionEnd,
+                                              m_ProjectedStroke, m_RubberBand);
+}
+
+void CPreplineDlg::AddPlaneSegment(const float planePoint[3])
+{
+    const CORVAPt& last = m_PickList.m_vPoints.back();
+    const float previous[3] = {last.x, last.y, last.z};
+    const float distance = std::sqrt(Distance2(planePoint, previous));
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("ScreenDist: %f\n", static_cast<double>(distance));
+    // A pick closer than the threshold only becomes the new last pick.
+    if (distance > m_fPickThreshold) {
+        m_PickList.AddPoint(MakePoint(planePoint));
+        m_SegmentStarts.push_back(m_ProjectedStroke.GetNumPoints());
+        RebuildRubberBand(m_fLastMousePoint);
+        m_LineCorrector.AppendCurveProjectedOnMesh(m_RubberBand, m_ProjectedStroke);
+    }
+    m_RubberBand.Clear();
+    m_PickList.Clear();
+    m_PickList.AddPoint(MakePoint(planePoint));
+}
+
 bool CPreplineDlg::FreehandPick(int x, int y)
 {
     float hit[3], planePoint[3];
@@ -118,21 +146,8 @@ bool CPreplineDlg::FreehandPick(int x, int y)
             m_fStartMarker[k] = hit[k];
         RedrawView();
     } else {
-        const CORVAPt& last = m_PickList.m_vPoints.back();
-        const float previous[3] = {last.x, last.y, last.z};
-        const float distance = std::sqrt(Distance2(planePoint, previous));
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("ScreenDist: %f\n", static_cast<double>(distance));
-        if (distance > m_fPickThreshold) {
-            m_PickList.AddPoint(MakePoint(planePoint));
-            m_SegmentStarts.push_back(m_ProjectedStroke.GetNumPoints());
-            m_LineCorrector.SmoothCurveToPoint(m_PickList, m_fLastMousePoint, m_ProjectedStroke, 0, m_RubberBand);
-            m_LineCorrector.AppendCurveProjectedOnMesh(m_RubberBand, m_ProjectedStroke);
-        }
+        AddPlaneSegment(planePoint);
     }
-    m_RubberBand.Clear();
-    m_PickList.Clear();
-    m_PickList.AddPoint(MakePoint(planePoint));
     m_nStrokeState = StateFreehandPick;
     if (m_nCurveType != -3)
         m_bPickInProgress = 1;
@@ -157,21 +172,7 @@ bool CPreplineDlg::CorrectionPick(int x, int y)
         m_PickList.AddPoint(MakePoint(curvePoint));
         m_nStrokeState = StateCorrectionArmed;
     } else {
-        const CORVAPt& last = m_PickList.m_vPoints.back();
-        const float previous[3] = {last.x, last.y, last.z};
-        const float distance = std::sqrt(Distance2(planePoint, previous));
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("ScreenDist: %f\n", static_cast<double>(distance));
-        if (distance > m_fPickThreshold) {
-            m_PickList.AddPoint(MakePoint(planePoint));
-            m_SegmentStarts.push_back(m_ProjectedStroke.GetNumPoints());
-            m_LineCorrector.SmoothStrokeWithGuide(m_PickList, m_fLastMousePoint, m_nCorrectionStart, m_nCorrectionEnd,
-                                                  m_ProjectedStroke, m_RubberBand);
-            m_LineCorrector.AppendCurveProjectedOnMesh(m_RubberBand, m_ProjectedStroke);
-        }
-        m_RubberBand.Clear();
-        m_PickList.Clear();
-        m_PickList.AddPoint(MakePoint(planePoint));
+        AddPlaneSegment(planePoint);
         m_nStrokeState = StateCorrectionPick;
     }
     if (m_nCurveType != -3)
@@ -283,13 +284,8 @@ int CPreplineDlg::FinishCorrectionStroke()
 void CPreplineDlg::PlaneMouseMove(int x, int y)
 {
     if (m_nStrokeState > StateIdle && m_PickList.GetNumPoints() > 0 && m_pView &&
-        m_pView->ClientToWorld(x, y, kPlaneDepth, m_fLastMousePoint)) {
-        if (m_bFreehand)
-            m_LineCorrector.SmoothCurveToPoint(m_PickList, m_fLastMousePoint, m_ProjectedStroke, 0, m_RubberBand);
-        else
-            m_LineCorrector.SmoothStrokeWithGuide(m_PickList, m_fLastMousePoint, m_nCorrectionStart, m_nCorrectionEnd,
-                                                  m_ProjectedStroke, m_RubberBand);
-    }
+        m_pView->ClientToWorld(x, y, kPlaneDepth, m_fLastMousePoint))
+        RebuildRubberBand(m_fLastMousePoint);
     m_bNearStart = 0;
     float hit[3];
     int triangle = -1;

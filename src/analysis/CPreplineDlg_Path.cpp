@@ -461,8 +461,10 @@ void CPreplineDlg::PathStepBack()
         Copy3(m_ProjectedStroke.m_vPoints.back(), m_fPathTarget);
         const int start = std::clamp(b - 1, 0, m_ProjectedStroke.GetNumPoints() - 1);
         Copy3(m_ProjectedStroke.m_vPoints[static_cast<size_t>(start)], m_fPathStart);
-        if (b >= 0 && b < m_ProjectedStroke.GetNumPoints())
+        if (b >= 0 && b < m_ProjectedStroke.GetNumPoints()) {
             m_ProjectedStroke.m_vPoints.resize(static_cast<size_t>(b));
+            m_ProjectedStroke.DeleteSearchGrids();
+        }
     }
     m_LivePath.Clear();
     m_nStrokeState = m_bFreehand ? StatePathFreehand : StatePathCorrection;
@@ -475,20 +477,20 @@ void CPreplineDlg::PathStepBack()
 
 void CPreplineDlg::PathKeyDown(int key)
 {
-    if (key != KeyControl || m_bUseCost != 1)
-        return;
-    m_bUseCost = 0;
-    if (m_nStrokeState == StatePathFreehand) {
-        RecomputeLivePath();
-        RedrawView();
-    }
+    if (key == KeyControl && m_bUseCost == 1)
+        SwitchUseCost(0);
 }
 
 void CPreplineDlg::PathKeyUp(int key)
 {
-    if (key != KeyControl || m_bUseCost != 0)
-        return;
-    m_bUseCost = 1;
+    if (key == KeyControl && m_bUseCost == 0)
+        SwitchUseCost(1);
+}
+
+void CPreplineDlg::SwitchUseCost(uint8_t useCost)
+{
+    m_bUseCost = useCost;
+    // The search needs no new preparation: the next path reads the flag.
     if (m_nStrokeState == StatePathFreehand) {
         RecomputeLivePath();
         RedrawView();

@@ -780,6 +780,32 @@ TEST_F(PathFixture, WithoutAPathToThePointerThePickCommitsNothingAndRestartsTher
     EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StatePathFreehand);
 }
 
+TEST_F(PathFixture, StepBackOverSegmentsThatCommittedNothingKeepsThePathEnds)
+{
+    Open(15);
+    const auto picks = Picks({0});
+    ASSERT_EQ(picks.size(), 1u);
+    Click(picks[0].second);
+    // Picks on the unconnected fragment commit no points.
+    const float centre[3] = {0.5f * (jaw.m_fBBox[0] + jaw.m_fBBox[1]) + 0.5f,
+                             0.5f * (jaw.m_fBBox[2] + jaw.m_fBBox[3]) + 0.5f, jaw.m_fBBox[5]};
+    std::array<int, 2> fragment{};
+    ASSERT_TRUE(main().GetOpenGL().WorldToClient(centre[0], centre[1], centre[2], fragment[0], fragment[1]));
+    Click(fragment);
+    ASSERT_EQ(tool->m_PathSegmentStarts.size(), 1u);
+    ASSERT_EQ(tool->m_ProjectedStroke.GetNumPoints(), 0);
+    float start[3], target[3];
+    std::copy(tool->m_fPathStart, tool->m_fPathStart + 3, start);
+    std::copy(tool->m_fPathTarget, tool->m_fPathTarget + 3, target);
+    main().OnLButtonDown(fragment[0], fragment[1], MouseKeyLeft | MouseKeyShift);
+    EXPECT_TRUE(tool->m_PathSegmentStarts.empty());
+    EXPECT_TRUE(tool->m_StartTriangles.empty());
+    EXPECT_EQ(tool->m_ProjectedStroke.GetNumPoints(), 0);
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StatePathFreehand);
+    EXPECT_EQ(Distance(start, tool->m_fPathStart), 0.0f);
+    EXPECT_EQ(Distance(target, tool->m_fPathTarget), 0.0f);
+}
+
 // ---- the uncalled steps ------------------------------------------------------------------------
 
 TEST_F(PathFixture, ThePointBeforeTheEndWalksBackAlongTheCurve)

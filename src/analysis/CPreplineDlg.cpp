@@ -58,15 +58,20 @@ Registry& GetRegistry()
     return registry;
 }
 
+void MarkClosed(CObjPtCloud& curve, bool closed)
+{
+    if (closed)
+        curve.m_cDrawFlags |= CObjPtCloud::drawClosed;
+    else
+        curve.m_cDrawFlags = static_cast<uint8_t>(curve.m_cDrawFlags & ~CObjPtCloud::drawClosed);
+}
+
 void SetNamedCurveLook(CObjPtCloud& curve, bool open)
 {
     curve.SetColor(kCurveColour);
     curve.SetDisplayMode(kPolylineMode);
     curve.SetPointSize(kCurvePointSize);
-    if (open)
-        curve.m_cDrawFlags = static_cast<uint8_t>(curve.m_cDrawFlags & ~CObjPtCloud::drawClosed);
-    else
-        curve.m_cDrawFlags |= CObjPtCloud::drawClosed;
+    MarkClosed(curve, !open);
     curve.m_cDrawFlags |= CObjPtCloud::drawSpheres;
 }
 
@@ -352,6 +357,7 @@ bool CPreplineDlg::OnInitDialog()
     m_Versions.clear();
     m_Versions.push_back(std::make_unique<CObjPtCloud>());
     const int startResult = BuildStartCurve();
+    MarkClosed(*m_Versions.front(), true);
     if (m_pApp)
         m_pApp->SetStatusText(GetText(kReadyString, "Ready"), 0);
 
@@ -511,6 +517,7 @@ void CPreplineDlg::CommitVersion()
     if (m_nCurrentVersion + 1 < static_cast<int>(m_Versions.size()))
         m_Versions.resize(static_cast<size_t>(m_nCurrentVersion + 1));
     m_Versions.push_back(std::move(m_pWorkingCurve));
+    MarkClosed(*m_Versions.back(), m_bOpenCurve == 0);
     m_nCurrentVersion = static_cast<int32_t>(m_Versions.size()) - 1;
     m_pWorkingCurve = std::make_unique<CObjPtCloud>(*m_Versions.back());
     m_LineCorrector.m_pTargetCurve = m_pWorkingCurve.get();
@@ -537,6 +544,10 @@ void CPreplineDlg::ShowVersion(int version)
 {
     m_nCurrentVersion = version;
     *m_pWorkingCurve = *m_Versions[static_cast<size_t>(version)];
+    // Each version keeps whether it was open, so that a version ended by a
+    // right click is corrected and accepted as an open curve again.
+    m_bOpenCurve = (m_Versions[static_cast<size_t>(version)]->m_cDrawFlags & CObjPtCloud::drawClosed) ? 0 : 1;
+    m_ControlPoints.m_cClosed = m_bOpenCurve ? 0 : 1;
     m_LineCorrector.m_pTargetCurve = m_pWorkingCurve.get();
     m_ControlPoints.SetCurve(m_pWorkingCurve.get(), 1);
     ResetOffset();

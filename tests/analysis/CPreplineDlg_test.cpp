@@ -394,6 +394,65 @@ protected:
         Open(-2);
         Window().SetCheck(CPreplineDlg::IdColored, 0);
     }
+
+    // A correction from the curve at 60 degrees out to 1.5 mm beyond it at
+    // 90, back onto it at 120, ended by the view.
+    void CorrectOutwards()
+    {
+        tool->OnCommand(CPreplineDlg::IdCorrect, NotifyClicked);
+        EXPECT_EQ(tool->m_bCorrectionLook, 1);
+        EXPECT_EQ(td.views.Main().GetInteractionMode(), 1);
+        Click(OnLoop(60.0f));
+        EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateCorrectionArmed);
+        Click(OnLoop(90.0f, kLoopRadius + 1.5f));
+        EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateCorrectionArmed);
+        Move(OnLoop(120.0f));
+        td.views.Main().EndInteractionMode(true);
+        EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+        EXPECT_EQ(tool->m_bCorrectionLook, 0);
+    }
+
+    // Drags the control point with the curve index 1 mm away from the loop's centre.
+    void DragOutwards(int index)
+    {
+        const CORVAPt grip = tool->m_pWorkingCurve->m_vPoints[static_cast<size_t>(index)];
+        const Pixel from = ToClient(grip.x, grip.y);
+        const float gx = grip.x - kCentreX, gy = grip.y - kCentreY, gl = std::hypot(gx, gy);
+        const Pixel to = ToClient(grip.x + gx / gl, grip.y + gy / gl);
+        Move(from);
+        ASSERT_EQ(tool->m_ControlPoints.m_nSelected, index);
+        tool->OnLButtonDown(from.x, from.y, MouseKeyLeft);
+        for (int k = 1; k <= 4; ++k)
+            Move({from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4}, MouseKeyLeft);
+        tool->OnLButtonUp(to.x, to.y, 0);
+        EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+    }
+
+    static std::vector<int> ControlIndices(const CObjPtCloud& curve)
+    {
+        std::vector<int> controls;
+        for (int i = 0; i < curve.GetNumPoints(); ++i)
+            if (curve.m_vPoints[static_cast<size_t>(i)].tag >= 0)
+                controls.push_back(i);
+        return controls;
+    }
+
+    static float FarthestFromCentre(const CObjPtCloud& curve)
+    {
+        float farthest = 0.0f;
+        for (const CORVAPt& p : curve.m_vPoints)
+            farthest = std::max(farthest, std::hypot(p.x - kCentreX, p.y - kCentreY));
+        return farthest;
+    }
+
+    // Kept, or dropped as the repeat of a kept neighbour (the splice's clean-up).
+    static bool Kept(const CORVAPt& p, const CObjPtCloud& curve)
+    {
+        float nearest = 1e9f;
+        for (const CORVAPt& q : curve.m_vPoints)
+            nearest = std::min(nearest, std::hypot(q.x - p.x, q.y - p.y, q.z - p.z));
+        return nearest <= 0.01f;
+    }
 };
 
 TEST_F(CurveToolVersions, CorrectionReplacesTheNearerArcOnly)
@@ -408,48 +467,51 @@ TEST_F(CurveToolVersions, CorrectionReplacesTheNearerArcOnly)
     EXPECT_TRUE(Window().IsControlEnabled(CPreplineDlg::IdAccept));
     EXPECT_TRUE(Window().IsControlEnabled(CPreplineDlg::IdStepBack));
 
-    tool->OnCommand(CPreplineDlg::IdCorrect, NotifyClicked);
-    EXPECT_EQ(tool->m_bCorrectionLook, 1);
-    EXPECT_EQ(td.views.Main().GetInteractionMode(), 1);
-    // From the curve at 60 degrees out to 1.5 mm beyond it at 90, back onto it at 120.
-    Click(OnLoop(60.0f));
-    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateCorrectionArmed);
-    Click(OnLoop(90.0f, kLoopRadius + 1.5f));
-    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateCorrectionArmed);
-    Move(OnLoop(120.0f));
-    td.views.Main().EndInteractionMode(true);
-    ASSERT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+    CorrectOutwards();
     EXPECT_EQ(tool->m_nCurrentVersion, 2);
-    EXPECT_EQ(tool->m_bCorrectionLook, 0);
-
     const CObjPtCloud& after = *tool->m_pWorkingCurve;
-    float farthest = 0.0f;
-    for (const CORVAPt& p : after.m_vPoints)
-        farthest = std::max(farthest, std::hypot(p.x - kCentreX, p.y - kCentreY));
-    EXPECT_GT(farthest, kLoopRadius + 1.0f);
+    EXPECT_GT(FarthestFromCentre(after), kLoopRadius + 1.0f);
     // The far side of the loop is untouched.
     for (const CORVAPt& p : before.m_vPoints) {
         const float angle = std::atan2(p.y - kCentreY, p.x - kCentreX) * 180.0f / kPi;
         if (angle > -150.0f && angle < 0.0f) {
-            // Kept, or dropped as the repeat of a kept neighbour (the splice's clean-up).
-            float nearest = 1e9f;
-            for (const CORVAPt& q : after.m_vPoints)
-                nearest = std::min(nearest, std::hypot(q.x - p.x, q.y - p.y, q.z - p.z));
-            EXPECT_LE(nearest, 0.01f) << angle;
+            EXPECT_TRUE(Kept(p, after)) << angle;
         }
     }
 }
 
+TEST_F(CurveToolVersions, ControlPointDragReshapesOnlyItsStretch)
+{
+    OpenPlane3D();
+    DrawLoopEndedByView();
+    const CObjPtCloud before = *tool->m_pWorkingCurve;
+    const std::vector<int> controls = ControlIndices(before);
+    ASSERT_GE(controls.size(), 6u);
+    DragOutwards(controls[3]);
+    ASSERT_EQ(tool->m_nCurrentVersion, 2);
+    // Points away from the dragged stretch (beyond the neighbouring control points) are kept.
+    const CObjPtCloud& after = *tool->m_pWorkingCurve;
+    for (int i = 0; i < before.GetNumPoints(); ++i)
+        if (i < controls[1] || i > controls[5]) {
+            EXPECT_TRUE(Kept(before.m_vPoints[static_cast<size_t>(i)], after)) << i;
+        }
+    EXPECT_GT(FarthestFromCentre(after), kLoopRadius + 0.5f);
+}
+
+// Freehand, correction and drag commit three versions; three steps back
+// reach version 0, and a new stroke there drops the later ones.
 TEST_F(CurveToolVersions, StepsBackReachVersionZeroAndANewStrokeDropsLaterVersions)
 {
     OpenPlane3D();
-    for (int stroke = 0; stroke < 3; ++stroke)
-        DrawLoopEndedByView();
+    DrawLoopEndedByView();
+    CorrectOutwards();
+    DragOutwards(ControlIndices(*tool->m_pWorkingCurve)[3]);
     ASSERT_EQ(tool->m_Versions.size(), 4u);
     ASSERT_EQ(tool->m_nCurrentVersion, 3);
     for (int k = 0; k < 3; ++k) {
         EXPECT_TRUE(Window().IsControlEnabled(CPreplineDlg::IdStepBack));
         tool->OnCommand(CPreplineDlg::IdStepBack, NotifyClicked);
+        EXPECT_EQ(tool->m_pWorkingCurve->GetNumPoints(), tool->m_Versions[static_cast<size_t>(2 - k)]->GetNumPoints());
     }
     EXPECT_EQ(tool->m_nCurrentVersion, 0);
     EXPECT_FALSE(Window().IsControlEnabled(CPreplineDlg::IdStepBack));
@@ -459,58 +521,45 @@ TEST_F(CurveToolVersions, StepsBackReachVersionZeroAndANewStrokeDropsLaterVersio
 
     tool->OnCommand(CPreplineDlg::IdStepForward, NotifyClicked);
     EXPECT_EQ(tool->m_nCurrentVersion, 1);
-    EXPECT_EQ(tool->m_pWorkingCurve->GetNumPoints(), tool->m_Versions[1]->GetNumPoints());
     EXPECT_TRUE(Window().IsControlEnabled(CPreplineDlg::IdAccept));
+    tool->OnCommand(CPreplineDlg::IdStepBack, NotifyClicked);
+    ASSERT_EQ(tool->m_nCurrentVersion, 0);
 
     DrawLoopEndedByView();
-    EXPECT_EQ(tool->m_Versions.size(), 3u);
-    EXPECT_EQ(tool->m_nCurrentVersion, 2);
+    EXPECT_EQ(tool->m_Versions.size(), 2u);
+    EXPECT_EQ(tool->m_nCurrentVersion, 1);
     EXPECT_FALSE(Window().IsControlEnabled(CPreplineDlg::IdStepForward));
+
+    // Accept adds the curve with the target as source: its name, status "Curve".
+    tool->OnOK();
+    ASSERT_EQ(caller->ended.size(), 1u);
+    EXPECT_EQ(caller->ended[0], std::make_pair(-2, 1));
+    ASSERT_EQ(td.doc.GetObjects().GetCount(), 2);
+    auto* curve = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().GetLast());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetName(), "WorkModel");
+    EXPECT_EQ(curve->GetStatus(), "Curve");
+    EXPECT_NE(curve->m_cDrawFlags & CObjPtCloud::drawClosed, 0);
 }
 
-TEST_F(CurveToolVersions, ControlPointDragReshapesOnlyItsStretchAndCommits)
+// A version ended open by a right click is open again after a step back.
+TEST_F(CurveToolTest, AStepBackRestoresWhetherTheVersionWasOpen)
 {
-    OpenPlane3D();
+    Open(7);
+    tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
+    Click(OnLoop(0.0f));
+    Click(OnLoop(40.0f));
+    tool->OnRButtonDown(OnLoop(80.0f).x, OnLoop(80.0f).y, MouseKeyRight);
+    ASSERT_EQ(tool->m_bOpenCurve, 1);
     DrawLoopEndedByView();
-    const CObjPtCloud before = *tool->m_pWorkingCurve;
-    std::vector<int> controls;
-    for (int i = 0; i < before.GetNumPoints(); ++i)
-        if (before.m_vPoints[static_cast<size_t>(i)].tag >= 0)
-            controls.push_back(i);
-    ASSERT_GE(controls.size(), 6u);
-    // The fourth control point, dragged 1 mm outwards.
-    const CORVAPt& grip = before.m_vPoints[static_cast<size_t>(controls[3])];
-    const Pixel from = ToClient(grip.x, grip.y);
-    const float gx = grip.x - kCentreX, gy = grip.y - kCentreY, gl = std::hypot(gx, gy);
-    const Pixel to = ToClient(grip.x + gx / gl, grip.y + gy / gl);
-    Move(from);
-    ASSERT_GE(tool->m_ControlPoints.m_nSelected, 0);
-    tool->OnLButtonDown(from.x, from.y, MouseKeyLeft);
-    for (int k = 1; k <= 4; ++k)
-        Move({from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4}, MouseKeyLeft);
-    tool->OnLButtonUp(to.x, to.y, 0);
-    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
-    ASSERT_EQ(tool->m_nCurrentVersion, 2);
-
-    // Points away from the dragged stretch (beyond the neighbouring control points) are kept.
-    const CObjPtCloud& after = *tool->m_pWorkingCurve;
-    int kept = 0, far = 0;
-    for (int i = 0; i < before.GetNumPoints(); ++i) {
-        if (i >= controls[1] && i <= controls[5])
-            continue;
-        ++far;
-        const CORVAPt& p = before.m_vPoints[static_cast<size_t>(i)];
-        for (const CORVAPt& q : after.m_vPoints)
-            if (q.x == p.x && q.y == p.y && q.z == p.z) {
-                ++kept;
-                break;
-            }
-    }
-    EXPECT_EQ(kept, far);
-    float farthest = 0.0f;
-    for (const CORVAPt& q : after.m_vPoints)
-        farthest = std::max(farthest, std::hypot(q.x - kCentreX, q.y - kCentreY));
-    EXPECT_GT(farthest, kLoopRadius + 0.5f);
+    ASSERT_EQ(tool->m_bOpenCurve, 0);
+    tool->OnCommand(CPreplineDlg::IdStepBack, NotifyClicked);
+    EXPECT_EQ(tool->m_bOpenCurve, 1);
+    EXPECT_EQ(tool->m_ControlPoints.m_cClosed, 0);
+    tool->OnOK();
+    CObjPtCloud* line = FindCurve("ContourLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->m_cDrawFlags & CObjPtCloud::drawClosed, 0);
 }
 
 // ---- state transitions as event tables -----------------------------------------------------

@@ -1050,3 +1050,53 @@ TEST_F(CurveToolTest, ChangesOfContourLinesReachTheCaller)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(CurveToolTest, CutAndReductionGoToTheCastModulesHook)
+{
+    // Without the cast module nothing happens, and the log says why.
+    td.CaptureLog();
+    Open(12);
+    DrawLoop();
+    tool->OnOK();
+    EXPECT_NE(td.LogText().find("Cast cut: not installed"), std::string::npos);
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+    ASSERT_EQ(caller->ended.size(), 1u);
+    EXPECT_EQ(caller->ended[0], std::make_pair(12, 1));
+
+    struct Call {
+        int type;
+        CORVAObject* target;
+        int points;
+        bool windowShown;
+    };
+    std::vector<Call> calls;
+    const auto previous = CPreplineDlg::SetCastCutHook([&](int type, CORVAObject* target, CObjPtCloud& curve) {
+        calls.push_back({type, target, curve.GetNumPoints(), tool->GetWindow()->IsVisible()});
+    });
+    for (const int type : {12, 14}) {
+        caller->ended.clear();
+        Open(type);
+        tool->ShowWindow();
+        DrawLoop();
+        tool->OnOK();
+        ASSERT_EQ(caller->ended.size(), 1u);
+        EXPECT_EQ(caller->ended[0], std::make_pair(type, 1));
+    }
+    CPreplineDlg::SetCastCutHook(previous);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].type, 12);
+    EXPECT_EQ(calls[1].type, 14);
+    for (const Call& call : calls) {
+        EXPECT_EQ(call.target, m_pJaw);
+        EXPECT_GT(call.points, 50);
+    }
+    // The reduction hides the tool's window first; the cut leaves it shown.
+    EXPECT_TRUE(calls[0].windowShown);
+    EXPECT_FALSE(calls[1].windowShown);
+    // The curve itself is not added.
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+}
+
+}   // namespace

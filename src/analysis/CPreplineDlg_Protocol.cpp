@@ -25,11 +25,13 @@ void CPreplineDlg::OnClick(int x, int y, int flags)
         return;
     m_nLastX = x;
     m_nLastY = y;
-    // The tray boundaries follow the wizard's "Ignore Color Marking" from the first pick on.
-    if ((m_nCurveType == 15 || m_nCurveType == 16) && !m_bStrokeStarted && parentTool && m_bColoredEnabled) {
+    // The tray boundaries follow the wizard's "Ignore Color Marking" from the
+    // first pick on; a model without a colour marking stays in plane mode.
+    if ((m_nCurveType == 15 || m_nCurveType == 16) && !m_bStrokeStarted && parentTool) {
         const int ignore = parentTool->GetIgnoreColorMarking();
         if (ignore >= 0) {
-            SetItemCheck(IdColored, ignore == 0);
+            if (m_bColoredEnabled)
+                SetItemCheck(IdColored, ignore == 0);
             parentTool->DisableIgnoreColorMarking();
         }
     }

@@ -384,6 +384,17 @@ TEST_F(CurveToolTest, TrayBoundaryFollowsTheWizardsColourMarkingBoxAtTheFirstPic
     EXPECT_EQ(tool->m_bStrokeStarted, 1);
 }
 
+TEST_F(CurveToolTest, TrayBoundaryOnAnUnmarkedModelStaysInPlaneMode)
+{
+    caller->ignoreColorMarking = 0;
+    Open(16);
+    EXPECT_EQ(Window().GetCheck(CPreplineDlg::IdColored), 0);
+    Click(OnLoop(0.0f));
+    EXPECT_EQ(Window().GetCheck(CPreplineDlg::IdColored), 0);
+    EXPECT_TRUE(caller->ignoreBoxDisabled);
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateFreehandArmed);
+}
+
 // ---- a 3D curve: freehand, correction, drag, versions ----------------------------------------
 
 // Plane mode of the 3D-curve tool (its default is path mode, tested with the path strokes).
@@ -1097,6 +1108,49 @@ TEST_F(CurveToolTest, CutAndReductionGoToTheCastModulesHook)
     EXPECT_FALSE(calls[1].windowShown);
     // The curve itself is not added.
     EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+}
+
+}   // namespace
+
+namespace {
+
+// The cast objects are shown transparent while a tool runs and shaded after
+// it was cancelled; Cancel of a margin line (type 10) also brings the cast
+// views back.
+TEST_F(CurveToolTest, CastObjectsAreShownAsTheTypeWants)
+{
+    const auto add = [&](const char* name, const char* status, int visible) {
+        auto* object = new CObjTriMesh(orvena::test::MakeGrid(2, 2));
+        td.doc.AddObject(nullptr, object, 0);
+        object->SetName(name);
+        object->SetStatus(status);
+        object->SetVisible(visible);
+        object->SetDisplayMode(6);
+        return object;
+    };
+    CObjTriMesh* cast = add("FinalConstruction", "CastConst", 0);
+    CObjTriMesh* fixedModel = add("FixedModel", "", 0);
+    CObjTriMesh* cone = add("Cone", "ConeSegmented", 1);
+
+    Open(13);   // leaves the cast display alone at the start
+    EXPECT_EQ(cast->GetDisplayMode(), 6);
+    tool->OnCancel();
+    EXPECT_EQ(cast->GetDisplayMode(), 12);
+
+    cast->SetDisplayMode(6);
+    Open(5);   // transparent while it runs, left so after a cancel
+    EXPECT_EQ(cast->GetDisplayMode(), 11);
+    tool->OnCancel();
+    EXPECT_EQ(cast->GetDisplayMode(), 11);
+
+    Open(10);
+    tool->OnCancel();
+    tool = nullptr;
+    EXPECT_EQ(fixedModel->GetVisible(), 1);
+    EXPECT_EQ(fixedModel->GetDisplayMode(), 12);
+    EXPECT_EQ(cone->GetVisible(), 0);
+    EXPECT_EQ(cast->GetVisible(), 1);
+    EXPECT_EQ(cast->GetDisplayMode(), 12);
 }
 
 }   // namespace

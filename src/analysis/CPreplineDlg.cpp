@@ -222,13 +222,8 @@ void CPreplineDlg::EnterIdleState()
 
 void CPreplineDlg::TagAtSegmentStarts(CObjPtCloud& curve, const std::vector<int32_t>& starts, bool tagLast)
 {
-    const int n = curve.GetNumPoints();
-    for (CORVAPt& p : curve.m_vPoints)
-        p.tag = -1;
-    for (size_t i = 0; i < starts.size(); ++i)
-        if (starts[i] >= 0 && starts[i] < n - 1)
-            curve.m_vPoints[static_cast<size_t>(starts[i])].tag = static_cast<int32_t>(i);
-    if (tagLast && n > 0)
+    TagCurveAtIndices(curve, starts, false);
+    if (tagLast && curve.GetNumPoints() > 0)
         curve.m_vPoints.back().tag = static_cast<int32_t>(starts.size());
 }
 

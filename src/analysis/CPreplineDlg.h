@@ -289,6 +289,27 @@ public:
     // Plane-mode steps (CPreplineDlg_Plane.cpp).
     void StepBack();
 
+    // Operations offered beside the protocol (the right click uses the first).
+    // The projected stroke becomes the working curve as an open curve with
+    // control points by arc length, and a version is committed (types 15 to
+    // 19: the tool ends).
+    void AcceptStrokeAsOpenCurve();
+    // Delete: the selected control point becomes an ordinary point.
+    void DeleteSelectedControlPoint();
+    // The wheel handed to the view's own handling.
+    void ForwardMouseWheel(int keyFlags, int delta, int x, int y);
+    // The end of an open stroke among the segment starts: appended when the
+    // working curve's point at the last start lies farther than sqrt(0.5) mm
+    // from its last point (or there is at most one start), else it replaces
+    // the last entry.
+    void RecordOpenStrokeEnd();
+    // Every tag -1, then the point at the i-th index gets tag i when the
+    // index is below count - 1 or the curve is open.
+    static void TagCurveAtIndices(CObjPtCloud& curve, const std::vector<int32_t>& indices, bool open);
+    // Every tag -1, then for i = 0 .. count - 1 the point trunc(i * n / count)
+    // gets tag i when that index is below n - 1.
+    static void TagCurveEvenly(CObjPtCloud& curve, int count);
+
     // ---- data (set-up, results) ----------------------------------------------------------
     // 0 stump preparation line, 1 inlay preparation line, -1 none.
     int32_t m_nDetectionKind = -1;

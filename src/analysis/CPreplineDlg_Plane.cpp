@@ -322,3 +322,64 @@ void CPreplineDlg::StepBack()
     m_LineCorrector.SmoothCurveToPoint(m_PickList, projectedEnd, m_ProjectedStroke, 0, m_RubberBand);
     RedrawView();
 }
+
+// ---- operations beside the protocol -------------------------------------------------------
+
+void CPreplineDlg::AcceptStrokeAsOpenCurve()
+{
+    *m_pWorkingCurve = m_ProjectedStroke;
+    m_pWorkingCurve->ComputeBoundingBox();
+    m_bOpenCurve = 1;
+    m_ControlPoints.m_cClosed = 0;
+    SetControlPointsByArcLength(*m_pWorkingCurve, false);
+    // The types 15 to 19 end here.
+    CommitVersion();
+}
+
+void CPreplineDlg::RecordOpenStrokeEnd()
+{
+    const int n = m_pWorkingCurve ? m_pWorkingCurve->GetNumPoints() : 0;
+    if (n == 0)
+        return;
+    const int last = n - 1;
+    bool append = m_SegmentStarts.size() <= 1;
+    if (!append) {
+        const int start = m_SegmentStarts.back();
+        if (start < 0 || start >= n) {
+            append = true;
+        } else {
+            const CORVAPt& a = m_pWorkingCurve->m_vPoints[static_cast<size_t>(start)];
+            const CORVAPt& b = m_pWorkingCurve->m_vPoints[static_cast<size_t>(last)];
+            const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+            append = Distance2(pa, pb) > 0.5f;
+        }
+    }
+    if (append)
+        m_SegmentStarts.push_back(last);
+    else
+        m_SegmentStarts.back() = last;
+}
+
+void CPreplineDlg::TagCurveAtIndices(CObjPtCloud& curve, const std::vector<int32_t>& indices, bool open)
+{
+    const int n = curve.GetNumPoints();
+    for (CORVAPt& p : curve.m_vPoints)
+        p.tag = -1;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const int index = indices[i];
+        if (index >= 0 && index < n && (index < n - 1 || open))
+            curve.m_vPoints[static_cast<size_t>(index)].tag = static_cast<int32_t>(i);
+    }
+}
+
+void CPreplineDlg::TagCurveEvenly(CObjPtCloud& curve, int count)
+{
+    const int n = curve.GetNumPoints();
+    for (CORVAPt& p : curve.m_vPoints)
+        p.tag = -1;
+    for (int i = 0; i < count; ++i) {
+        const int index = static_cast<int>(static_cast<int64_t>(i) * n / count);
+        if (index < n - 1)
+            curve.m_vPoints[static_cast<size_t>(index)].tag = i;
+    }
+}

@@ -114,12 +114,7 @@ void CPreplineDlg::OnRButtonDown(int x, int y, int flags)
         OnClick(x, y, flags);
         if (HasEnded(token, this))
             return;
-        *m_pWorkingCurve = m_ProjectedStroke;
-        m_pWorkingCurve->ComputeBoundingBox();
-        m_bOpenCurve = 1;
-        m_ControlPoints.m_cClosed = 0;
-        SetControlPointsByArcLength(*m_pWorkingCurve, false);
-        CommitVersion();
+        AcceptStrokeAsOpenCurve();
         return;
     }
     m_bOverlaysHidden = 1;
@@ -249,8 +244,7 @@ bool CPreplineDlg::PreTranslateKey(int virtualKey)
         CancelAction();
         return true;
     case KeyDelete:
-        m_ControlPoints.DeleteSelectedControlPoint();
-        RedrawView();
+        DeleteSelectedControlPoint();
         return true;
     case KeyInfoUpper:
     case KeyInfoLower:
@@ -299,6 +293,18 @@ void CPreplineDlg::OnWheelTimer()
 }
 
 void CPreplineDlg::ToggleAntagonist() {}
+
+void CPreplineDlg::DeleteSelectedControlPoint()
+{
+    m_ControlPoints.DeleteSelectedControlPoint();
+    RedrawView();
+}
+
+void CPreplineDlg::ForwardMouseWheel(int keyFlags, int delta, int x, int y)
+{
+    if (m_pView)
+        m_pView->OnMouseWheel(static_cast<unsigned>(keyFlags), delta, x, y);
+}
 
 // ---- overlays ------------------------------------------------------------------------------
 

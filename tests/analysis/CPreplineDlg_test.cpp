@@ -1154,3 +1154,29 @@ TEST_F(CurveToolTest, CastObjectsAreShownAsTheTypeWants)
 }
 
 }   // namespace
+
+namespace {
+
+TEST(CPreplineDlgTags, CurvesTaggedAtIndicesAndEvenly)
+{
+    CObjPtCloud curve;
+    for (int i = 0; i < 10; ++i)
+        curve.AddPoint(CORVAPt());
+    const auto tags = [&] {
+        std::vector<int> t;
+        for (const CORVAPt& p : curve.m_vPoints)
+            t.push_back(p.tag);
+        return t;
+    };
+    // The last point is no control point of a closed curve.
+    CPreplineDlg::TagCurveAtIndices(curve, {0, 4, 9}, false);
+    EXPECT_EQ(tags(), (std::vector<int>{0, -1, -1, -1, 1, -1, -1, -1, -1, -1}));
+    CPreplineDlg::TagCurveAtIndices(curve, {0, 4, 9, 12}, true);
+    EXPECT_EQ(tags(), (std::vector<int>{0, -1, -1, -1, 1, -1, -1, -1, -1, 2}));
+    CPreplineDlg::TagCurveEvenly(curve, 4);
+    EXPECT_EQ(tags(), (std::vector<int>{0, -1, 1, -1, -1, 2, -1, 3, -1, -1}));
+    CPreplineDlg::TagCurveEvenly(curve, 0);
+    EXPECT_EQ(tags(), std::vector<int>(10, -1));
+}
+
+}   // namespace

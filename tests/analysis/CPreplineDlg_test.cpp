@@ -151,12 +151,13 @@ protected:
 
     // A loop closed by the view leaving its interaction mode (tools whose
     // strokes may stay open never see the start marker turn green).
-    void DrawLoopEndedByView()
+    void DrawLoopEndedByView(bool clockwise = false)
     {
+        const float turn = clockwise ? -1.0f : 1.0f;
         tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
         for (int a = 0; a <= 330; a += 30)
-            Click(OnLoop(static_cast<float>(a)));
-        Move(OnLoop(345.0f));
+            Click(OnLoop(turn * static_cast<float>(a)));
+        Move(OnLoop(turn * 345.0f));
         td.views.Main().EndInteractionMode(true);
     }
 
@@ -1177,6 +1178,30 @@ TEST(CPreplineDlgTags, CurvesTaggedAtIndicesAndEvenly)
     EXPECT_EQ(tags(), (std::vector<int>{0, -1, 1, -1, -1, 2, -1, 3, -1, -1}));
     CPreplineDlg::TagCurveEvenly(curve, 0);
     EXPECT_EQ(tags(), std::vector<int>(10, -1));
+}
+
+}   // namespace
+
+namespace {
+
+// Closed curves become counter-clockwise unless the type keeps the drawing direction.
+TEST_F(CurveToolTest, ClosedCurvesTurnCounterClockwiseUnlessTheTypeKeepsTheDirection)
+{
+    CORVAPtCloudFunc func;
+    for (const int type : {-3, 11}) {
+        for (const bool clockwise : {false, true}) {
+            caller->ended.clear();
+            Open(type);
+            Window().SetCheck(CPreplineDlg::IdColored, 0);
+            DrawLoopEndedByView(clockwise);
+            ASSERT_GT(tool->m_pWorkingCurve->GetNumPoints(), 50);
+            const bool keeps = type == -3;
+            EXPECT_EQ(func.IsCounterClockwiseByArea(*tool->m_pWorkingCurve), keeps ? !clockwise : true)
+                << type << " " << clockwise;
+            tool->OnCancel();
+        }
+    }
+    tool = nullptr;
 }
 
 }   // namespace

@@ -9,6 +9,7 @@
 
 #include "analysis/CPreplineDlg.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
@@ -1202,6 +1204,81 @@ TEST_F(CurveToolTest, ClosedCurvesTurnCounterClockwiseUnlessTheTypeKeepsTheDirec
         }
     }
     tool = nullptr;
+}
+
+}   // namespace
+
+namespace {
+
+// What a user sees of the plane-mode overlays, read back from a headless frame.
+TEST_F(CurveToolTest, OverlaysShowTheStrokeTheMarkerAndTheLighterCurveWhileCorrecting)
+{
+    constexpr int kSize = 400;
+    orvena::test::GLContext gl(kSize, kSize);
+    if (!gl.IsValid())
+        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    gl.MakeCurrent();
+    td.views.Main().LookDownZ(kCentreX, kCentreY, kHalfView, kSize, kSize);
+    // 'y' yellow, 'l' light yellow, 'o' orange, 'b' blue, '-' none, around a world point.
+    const auto classAt = [&](float x, float y) {
+        const int cx = static_cast<int>((x - (kCentreX - kHalfView)) / (2.0f * kHalfView) * kSize);
+        const int cy = static_cast<int>((y - (kCentreY - kHalfView)) / (2.0f * kHalfView) * kSize);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const auto c = gl.ReadPixel(cx + dx, cy + dy);
+                if (c[0] > 200 && c[1] > 200 && c[2] < 60)
+                    return 'y';
+                if (c[0] > 200 && c[1] > 200 && c[2] > 150)
+                    return 'l';
+                if (c[0] > 200 && c[1] > 90 && c[1] < 170 && c[2] < 60)
+                    return 'o';
+                if (c[2] > 100 && c[2] > 3 * c[1] && c[2] > 3 * c[0])
+                    return 'b';
+            }
+        return '-';
+    };
+    const auto draw = [&] {
+        gl.SetupOrtho(kCentreX - kHalfView, kCentreX + kHalfView, kCentreY - kHalfView, kCentreY + kHalfView);
+        tool->Draw();
+        glFinish();
+    };
+    Open(11);
+    tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
+    Click(OnLoop(0.0f));
+    Click(OnLoop(90.0f));
+    // The rubber band runs from the last pick towards the pointer.
+    Move(OnLoop(180.0f));
+    draw();
+    const CORVAPt& mid =
+        tool->m_ProjectedStroke.m_vPoints[static_cast<size_t>(tool->m_ProjectedStroke.GetNumPoints() / 2)];
+    EXPECT_EQ(classAt(mid.x, mid.y), 'y');
+    EXPECT_EQ(classAt(tool->m_fStartMarker[0], tool->m_fStartMarker[1]), 'b');
+    ASSERT_GT(tool->m_RubberBand.GetNumPoints(), 2);
+    const CORVAPt& band = tool->m_RubberBand.m_vPoints[static_cast<size_t>(tool->m_RubberBand.GetNumPoints() / 2)];
+    EXPECT_EQ(classAt(band.x, band.y), 'o');
+    EXPECT_EQ(classAt(kCentreX, kCentreY), '-');
+
+    // While the wheel turns, the rubber band is not drawn.
+    tool->OnMouseWheel(0, 120, 0, 0);
+    draw();
+    EXPECT_EQ(classAt(band.x, band.y), '-');
+    td.services.timers.FireAll();
+
+    tool->OnCancel();
+    Open(11);
+    DrawLoop();
+    // Halfway between two control points, clear of their markers.
+    std::vector<int> controls;
+    for (int i = 0; i < tool->m_pWorkingCurve->GetNumPoints(); ++i)
+        if (tool->m_pWorkingCurve->m_vPoints[static_cast<size_t>(i)].tag >= 0)
+            controls.push_back(i);
+    ASSERT_GE(controls.size(), 3u);
+    const CORVAPt& onCurve = tool->m_pWorkingCurve->m_vPoints[static_cast<size_t>((controls[1] + controls[2]) / 2)];
+    draw();
+    EXPECT_EQ(classAt(onCurve.x, onCurve.y), 'y');
+    tool->OnCommand(CPreplineDlg::IdCorrect, NotifyClicked);
+    draw();
+    EXPECT_EQ(classAt(onCurve.x, onCurve.y), 'l');
 }
 
 }   // namespace

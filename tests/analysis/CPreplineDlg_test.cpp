@@ -727,15 +727,30 @@ TEST_F(CurveToolTest, StateTransitionsFollowTheEventTables)
 
 TEST_F(CurveToolTest, PicksCloserThanTheThresholdAddNoSegment)
 {
-    // 0.2 mm apart on the view plane: type 11 (0.3 mm) adds nothing, type 12 (0.1 mm) a segment.
-    for (const int type : {11, 12}) {
+    // 0.2 mm apart on the view plane: type 0 (0.3 mm) adds nothing and takes
+    // the second as the new last pick; type 12 (0.1 mm) adds a segment.
+    for (const int type : {0, 12}) {
         caller->ended.clear();
+        if (type == 0) {
+            td.services.ui.ExpectMessage("Automatic prepline detection in WorkModel failed");
+            td.services.ui.ExpectMessage("Could not find prepline in object WorkModel");
+        }
         Open(type);
+        // The user switches a preparation line to plane mode.
+        Window().SetCheck(CPreplineDlg::IdColored, 0);
+        tool->OnCommand(CPreplineDlg::IdColored, NotifyClicked);
         tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
         Click(ToClient(kCentreX, kCentreY));
-        Click(ToClient(kCentreX + 0.2f, kCentreY));
+        const Pixel second = ToClient(kCentreX + 0.2f, kCentreY);
+        Move(second);
+        tool->OnLButtonDown(second.x, second.y, MouseKeyLeft);
         EXPECT_EQ(tool->m_SegmentStarts.size(), type == 12 ? 1u : 0u) << type;
         EXPECT_EQ(tool->m_ProjectedStroke.GetNumPoints() > 0, type == 12) << type;
+        ASSERT_EQ(tool->m_PickList.GetNumPoints(), 1);
+        EXPECT_NEAR(tool->m_PickList.m_vPoints[0].x, kCentreX + 0.2f, 0.03f) << type;
+        // The release anchors the next segment at the end of the stroke (the start without one).
+        tool->OnLButtonUp(second.x, second.y, 0);
+        EXPECT_NEAR(tool->m_PickList.m_vPoints[0].x, type == 12 ? kCentreX + 0.2f : kCentreX, 0.03f) << type;
         tool->OnCancel();
     }
     tool = nullptr;

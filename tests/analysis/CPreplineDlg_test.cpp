@@ -1297,3 +1297,41 @@ TEST_F(CurveToolTest, OverlaysShowTheStrokeTheMarkerAndTheLighterCurveWhileCorre
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(CurveToolTest, ShiftOnTheGreenMarkerTakesBackASegmentInsteadOfClosing)
+{
+    Open(11);
+    tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
+    for (int a = 0; a <= 330; a += 30)
+        Click(OnLoop(static_cast<float>(a)));
+    ASSERT_EQ(tool->m_SegmentStarts.size(), 11u);
+    Move(OnLoop(0.0f));
+    ASSERT_EQ(tool->m_bNearStart, 1);
+    Click(OnLoop(0.0f), MouseKeyShift);
+    EXPECT_EQ(tool->m_SegmentStarts.size(), 10u);
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateFreehandArmed);
+    EXPECT_EQ(tool->m_nCurrentVersion, 0);
+    Click(OnLoop(330.0f));
+    Move(OnLoop(0.0f));
+    Click(OnLoop(0.0f));
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateIdle);
+    EXPECT_EQ(tool->m_nCurrentVersion, 1);
+}
+
+TEST_F(CurveToolVersions, EveryDragStepOfAContourLineReachesTheCaller)
+{
+    Open(7);
+    DrawLoopEndedByView();
+    const std::vector<int> controls = ControlIndices(*tool->m_pWorkingCurve);
+    ASSERT_GE(controls.size(), 4u);
+    const int before = caller->updates;
+    DragOutwards(controls[2]);
+    // Four drag steps and the committed version.
+    EXPECT_GE(caller->updates - before, 5);
+    EXPECT_EQ(caller->lastUpdate, tool->m_pWorkingCurve.get());
+    EXPECT_EQ(tool->m_nCurrentVersion, 2);
+}
+
+}   // namespace

@@ -145,6 +145,8 @@ bool CPreplineDlg::FreehandPick(int x, int y)
         for (int k = 0; k < 3; ++k)
             m_fStartMarker[k] = hit[k];
         RedrawView();
+        m_RubberBand.Clear();
+        m_PickList.AddPoint(MakePoint(planePoint));
     } else {
         AddPlaneSegment(planePoint);
     }

@@ -1335,3 +1335,37 @@ TEST_F(CurveToolVersions, EveryDragStepOfAContourLineReachesTheCaller)
 }
 
 }   // namespace
+
+namespace {
+
+// The first pick of a stroke is the pick list until the release anchors it.
+TEST_F(CurveToolTest, TheFirstPickStartsTheStrokeOnTheViewPlane)
+{
+    Open(-3);
+    const Pixel p = OnLoop(0.0f);
+    tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
+    Move(p);
+    tool->OnLButtonDown(p.x, p.y, MouseKeyLeft);
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateFreehandPick);
+    ASSERT_EQ(tool->m_PickList.GetNumPoints(), 1);
+    EXPECT_NEAR(tool->m_PickList.m_vPoints[0].x, kCentreX + kLoopRadius, 0.03f);
+    // On the view plane (depth 0.1 of the camera, z = 80), not on the mesh.
+    EXPECT_NEAR(tool->m_PickList.m_vPoints[0].z, 80.0f, 0.01f);
+    EXPECT_NEAR(tool->m_fStartMarker[0], kCentreX + kLoopRadius, 0.03f);
+    EXPECT_LT(tool->m_fStartMarker[2], 50.0f);
+    // The 2D curve never marks a pick as in progress.
+    EXPECT_FALSE(tool->IsTracking());
+    tool->OnLButtonUp(p.x, p.y, 0);
+    EXPECT_EQ(tool->m_nStrokeState, CPreplineDlg::StateFreehandArmed);
+
+    tool->OnCancel();
+    Open(11);
+    tool->OnCommand(CPreplineDlg::IdFreehand, NotifyClicked);
+    Move(p);
+    tool->OnLButtonDown(p.x, p.y, MouseKeyLeft);
+    EXPECT_TRUE(tool->IsTracking());
+    tool->OnLButtonUp(p.x, p.y, 0);
+    EXPECT_FALSE(tool->IsTracking());
+}
+
+}   // namespace

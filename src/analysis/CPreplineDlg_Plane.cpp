@@ -298,10 +298,16 @@ void CPreplineDlg::PlaneMouseMove(int x, int y)
 
 void CPreplineDlg::StepBack()
 {
-    if (m_SegmentStarts.empty() || m_ProjectedStroke.GetNumPoints() == 0)
+    if (m_SegmentStarts.empty())
         return;
-    const CORVAPt& endPoint = m_ProjectedStroke.m_vPoints.back();
-    const float end[3] = {endPoint.x, endPoint.y, endPoint.z};
+    // A segment whose projection missed the mesh left nothing: its end is the start marker.
+    float end[3] = {m_fStartMarker[0], m_fStartMarker[1], m_fStartMarker[2]};
+    if (m_ProjectedStroke.GetNumPoints() > 0) {
+        const CORVAPt& endPoint = m_ProjectedStroke.m_vPoints.back();
+        end[0] = endPoint.x;
+        end[1] = endPoint.y;
+        end[2] = endPoint.z;
+    }
     const int keep = m_SegmentStarts.back();
     m_SegmentStarts.pop_back();
     if (keep >= 0 && keep < m_ProjectedStroke.GetNumPoints()) {

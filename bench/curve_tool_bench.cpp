@@ -16,9 +16,12 @@
 //   crossings of the ridge, the view turned with the middle button between
 //   picks) drawn ten times per mode; the click near the start closes it
 //   and, for type 15, accepts it.
-// - Control points: a type -1 tool draws the contour in path mode once; each
-//   control point on the outer wall is dragged 15 steps of 3 pixels up the
-//   wall, each step timed, and released (a new version).
+// - Versions and corrections: type -1 (path mode) and type 11 (plane mode)
+//   tools draw the contour three times each (the closing click commits a
+//   version); on the last curve of type -1 each control point on the outer
+//   wall is dragged 15 steps of 3 pixels up the wall, each step timed, and
+//   released (a new version); then both correct their curve eight times
+//   along the outer wall, the end of each correction timed.
 // - Peer: Boost's astar_search on CGAL's Surface_mesh (same weights and
 //   heuristic) and CORVACalcAStar alone, on the start and target of every
 //   timed path-mode move, best of three each; and on 100 pick pairs 5 to
@@ -47,6 +50,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/ToolTestSupport.h"
 
 #if ORVENA_HAVE_CGAL
@@ -64,6 +68,8 @@ constexpr int kPairs = 100;
 constexpr int kRuns = 3;
 constexpr int kRegions = 5;
 constexpr int kClosedStrokes = 10;
+constexpr int kVersionStrokes = 3;
+constexpr int kCorrectionsPerPass = 4;
 constexpr int kDragSteps = 15;
 constexpr int kDragStepPixels = 3;
 // The handlers' goal: one frame at 60 Hz.
@@ -319,16 +325,20 @@ public:
 // control points, and the largest distance of a point from the mesh.
 struct Accepted {
     int curves = 0;
-    double length = 0.0, controls = 0.0, offMesh = 0.0;
+    double length = 0.0, controls = 0.0, offMesh = 0.0, points = 0.0;
+    // CORVAPtCloudFunc::IsCounterClockwiseByArea on the accepted curve, the
+    // orientation test of the closing click (best of three).
+    double orientationMs = 0.0;
 };
 
 struct Samples {
     std::vector<double> planeMove, planePick, planeUp, planeStroke;
     std::vector<double> pathMove, pathCommit, pathUp, pathStroke;
-    std::vector<double> dragStep, dragEnd, versionStroke;
+    std::vector<double> dragStep, dragEnd, planeVersionStroke, pathVersionStroke, planeCorrection, pathCorrection;
     // Start and target of each timed path-mode move.
     std::vector<PickPair> movePairs;
     int misses = 0, closedPlane = 0, closedPath = 0, drags = 0, versions = 0;
+    int correctionsTried = 0, correctionsDone = 0;
     Accepted plane, path;
 };
 
@@ -345,6 +355,9 @@ Accepted CheckAccepted(CORVADoc& doc, CObjTriMesh& jaw, size_t first)
         if (!curve || curve->GetNumPoints() < 2)
             continue;
         ++a.curves;
+        a.points += curve->GetNumPoints();
+        CORVAPtCloudFunc func;
+        a.orientationMs += BestMs([&] { func.IsCounterClockwiseByArea(*curve); });
         CObjPtCloud closed = *curve;
         closed.AddPoint(curve->m_vPoints.front());
         a.length += PolylineLength(closed);
@@ -361,6 +374,8 @@ Accepted CheckAccepted(CORVADoc& doc, CObjTriMesh& jaw, size_t first)
     if (a.curves > 0) {
         a.length /= a.curves;
         a.controls /= a.curves;
+        a.points /= a.curves;
+        a.orientationMs /= a.curves;
     }
     return a;
 }
@@ -557,7 +572,7 @@ bool ClosedStroke(Driver& d, const std::vector<Stop>& stops, int type, bool path
                 break;
             const double ms = d.Down(pixel);
             if (type != 15)
-                out.versionStroke.push_back(ms);
+                (pathMode ? out.pathVersionStroke : out.planeVersionStroke).push_back(ms);
             else
                 (pathMode ? out.pathStroke : out.planeStroke).push_back(ms);
             d.Up(pixel);
@@ -612,6 +627,74 @@ void DragControlPoints(Driver& d, Samples& out)
     }
     if (d.Tool())
         out.versions = static_cast<int>(d.Tool()->m_Versions.size());
+}
+
+// Corrections of the tool's closed curve on the outer wall: from the curve
+// 12 mm along it to the curve again, through two picks 1.5 mm below the line
+// (path mode with Ctrl held, so that the plain shortest path leaves the
+// line); the view's end of the interaction mode finishes each (timed).
+void Corrections(Driver& d, const orvena::bench::FoldArc& arc, bool pathMode, std::vector<double>& out,
+                 Samples& samples)
+{
+    const double first = arc.LengthAt(orvena::bench::kPhiStart) + 6.0;
+    const double last = arc.LengthAt(orvena::bench::kPhiEnd) - 6.0;
+    constexpr double kLength = 12.0, kDrop = 1.5;
+    for (int k = 0; k < 2 * kCorrectionsPerPass; ++k) {
+        // Two passes over the same stretches.
+        const double from = first + (last - kLength - first) * (k % kCorrectionsPerPass) / (kCorrectionsPerPass - 1);
+        BenchTool* tool = d.Tool();
+        if (!tool || !tool->m_pWorkingCurve || tool->m_pWorkingCurve->GetNumPoints() == 0)
+            return;
+        ++samples.correctionsTried;
+        const size_t versions = tool->m_Versions.size();
+        Look(d.View(), WallCamera(arc.PhiAt(from + 0.5 * kLength), true));
+        // The curve's points nearest to the line at both ends.
+        const auto onCurve = [&](double s, std::array<int, 2>& pixel) {
+            float q[3];
+            FoldAt(arc, s, q);
+            const CORVAPt* best = nullptr;
+            float bestDistance = 1e30f;
+            for (const CORVAPt& p : tool->m_pWorkingCurve->m_vPoints) {
+                const float c[3] = {p.x, p.y, p.z};
+                if (Distance(c, q) < bestDistance) {
+                    bestDistance = Distance(c, q);
+                    best = &p;
+                }
+            }
+            const float c[3] = {best->x, best->y, best->z};
+            return d.Aim(c, pixel);
+        };
+        const auto below = [&](double s, std::array<int, 2>& pixel) {
+            double q[3];
+            orvena::bench::FoldPoint(arc.PhiAt(s), true, q);
+            q[2] -= kDrop;
+            float p[3];
+            orvena::bench::Tilt(q, p);
+            return d.Aim(p, pixel);
+        };
+        std::array<int, 2> start{}, low1{}, low2{}, end{};
+        if (!onCurve(from, start) || !below(from + kLength / 3.0, low1) || !below(from + 2.0 * kLength / 3.0, low2) ||
+            !onCurve(from + kLength, end)) {
+            ++samples.misses;
+            continue;
+        }
+        tool->OnCorrect();
+        if (pathMode)
+            tool->OnKeyDown(CPreplineDlg::KeyControl, 1, 0);
+        for (const auto& p : {start, low1, low2}) {
+            d.Move(p);
+            d.Down(p);
+            d.Up(p);
+        }
+        d.Move(end);
+        out.push_back(TimeMs([&] { d.View().EndInteractionMode(true); }));
+        if (pathMode)
+            tool->OnKeyUp(CPreplineDlg::KeyControl, 1, 0);
+        if (tool->m_Versions.size() > versions && tool->m_nStrokeState == CPreplineDlg::StateIdle)
+            ++samples.correctionsDone;
+        else
+            d.Escape();
+    }
 }
 
 // ---- the peers ---------------------------------------------------------------------------
@@ -728,8 +811,21 @@ SizeFigures RunSize(int triangles)
             (pathMode ? s.path : s.plane) = CheckAccepted(d.Doc(), jaw, before.size());
         }
         Progress("control-point drags");
-        if (ClosedStroke(d, stops, -1, true, s))
+        // Three closed curves per type (each a new tool); the last one is
+        // dragged and corrected.
+        bool closed = false;
+        for (int k = 0; k < kVersionStrokes; ++k)
+            closed = ClosedStroke(d, stops, -1, true, s);
+        if (closed) {
             DragControlPoints(d, s);
+            Progress("path-mode corrections");
+            Corrections(d, arc, true, s.pathCorrection, s);
+        }
+        Progress("plane-mode corrections");
+        for (int k = 0; k < kVersionStrokes; ++k)
+            closed = ClosedStroke(d, stops, 11, false, s);
+        if (closed)
+            Corrections(d, arc, false, s.planeCorrection, s);
         d.Close();
     }
     Progress("peers on the moves' pairs");
@@ -739,12 +835,15 @@ SizeFigures RunSize(int triangles)
         {"plane mode: move (rubber band), 5-20 mm", Summarise(s.planeMove)},
         {"plane mode: pick (segment onto the mesh)", Summarise(s.planePick)},
         {"plane mode: button up (anchor, pointer)", Summarise(s.planeUp)},
-        {"plane mode: closing click (stroke, accept)", Summarise(s.planeStroke)},
+        {"plane mode: closing click, type 15 (accept)", Summarise(s.planeStroke)},
+        {"plane mode: closing click, type 11 (version)", Summarise(s.planeVersionStroke)},
+        {"plane mode: end of a correction (type 11)", Summarise(s.planeCorrection)},
         {"path mode: move (live path 5-20 mm)", Summarise(s.pathMove)},
         {"path mode: pick committing a segment", Summarise(s.pathCommit)},
         {"path mode: button up (pointer)", Summarise(s.pathUp)},
-        {"path mode: closing click (stroke, accept)", Summarise(s.pathStroke)},
-        {"path mode: closing click (type -1, version)", Summarise(s.versionStroke)},
+        {"path mode: closing click, type 15 (accept)", Summarise(s.pathStroke)},
+        {"path mode: closing click, type -1 (version)", Summarise(s.pathVersionStroke)},
+        {"path mode: end of a correction (type -1)", Summarise(s.pathCorrection)},
         {"control point: drag step", Summarise(s.dragStep)},
         {"control point: release (new version)", Summarise(s.dragEnd)},
     };
@@ -786,14 +885,14 @@ int main()
             PrintSpread(h.label, h.spread);
         std::printf(
             "  closed strokes: %d of %d in plane mode, %d of %d in path mode; %d control points dragged "
-            "(%d versions); %d aimed points missed\n",
+            "(%d versions); %d of %d corrections replaced their stretch; %d aimed points missed\n",
             f.samples.closedPlane, kClosedStrokes, f.samples.closedPath, kClosedStrokes, f.samples.drags,
-            f.samples.versions, f.samples.misses);
+            f.samples.versions, f.samples.correctionsDone, f.samples.correctionsTried, f.samples.misses);
         for (const auto& [mode, a] : {std::pair{"plane", &f.samples.plane}, std::pair{"path", &f.samples.path}})
             std::printf(
-                "  accepted in %s mode: %d \"TrayBoundaryCurve\", mean %.1f mm, %.1f control points, "
-                "points within %.3f mm of the mesh\n",
-                mode, a->curves, a->length, a->controls, a->offMesh);
+                "  accepted in %s mode: %d \"TrayBoundaryCurve\", mean %.1f mm, %.0f points, %.1f control "
+                "points, all within %.3f mm of the mesh; their orientation test alone %.3f ms\n",
+                mode, a->curves, a->length, a->points, a->controls, a->offMesh, a->orientationMs);
         PrintSearches("search alone on the timed path-mode moves' start and target", f.movePairs);
         PrintSearches("search alone on pick pairs 5-20 mm apart along the line", f.linePairs);
         std::printf("  peak memory %.0f MB\n", f.peakMb);

@@ -1369,3 +1369,37 @@ TEST_F(CurveToolTest, TheFirstPickStartsTheStrokeOnTheViewPlane)
 }
 
 }   // namespace
+
+namespace {
+
+// The cast borders under the opposing jaw find the antagonist: a finished
+// stroke marks the shared tool state, and the end restores the antagonist.
+TEST_F(CurveToolTest, CastBordersFindTheAntagonistAndRestoreIt)
+{
+    auto* antagonist = new CObjTriMesh(orvena::test::MakeGrid(3, 3));
+    td.doc.AddObject(nullptr, antagonist, 0);
+    antagonist->SetName("Antagonist");
+    antagonist->SetDisplayMode(6);
+    antagonist->m_fTransparency = 0.3f;
+    Open(3);
+    EXPECT_EQ(tool->m_pAntagonist, antagonist);
+    DrawLoop();
+    EXPECT_EQ(td.app.m_nSharedToolState, 2);
+    antagonist->SetVisible(0);
+    antagonist->SetDisplayMode(11);
+    antagonist->m_fTransparency = 0.75f;
+    tool->OnCancel();
+    tool = nullptr;
+    EXPECT_EQ(td.app.m_nSharedToolState, 0);
+    EXPECT_EQ(antagonist->GetVisible(), 1);
+    EXPECT_EQ(antagonist->GetDisplayMode(), 6);
+    EXPECT_FLOAT_EQ(antagonist->m_fTransparency, 0.3f);
+
+    // Other types leave it alone.
+    Open(11);
+    EXPECT_EQ(tool->m_pAntagonist, nullptr);
+    DrawLoop();
+    EXPECT_EQ(td.app.m_nSharedToolState, 0);
+}
+
+}   // namespace

@@ -79,6 +79,8 @@ constexpr int kWidth = 1600, kHeight = 1200;
 constexpr double kHalfWidth = 25.0;
 // Pointer steps along the line and the gaps between picks (mm).
 constexpr double kMoveStep = 0.5;
+// How far below the line the pointer strays in the off-line strokes (mm).
+constexpr double kOffLine = 2.0;
 constexpr double kPickGaps[] = {20.0, 9.0, 14.0, 6.0, 17.0, 11.0};
 constexpr int kGapCount = static_cast<int>(sizeof(kPickGaps) / sizeof(kPickGaps[0]));
 // A pick pixel whose ray hits the mesh farther than this from the aimed-at
@@ -337,6 +339,9 @@ struct Samples {
     std::vector<double> dragStep, dragEnd, planeVersionStroke, pathVersionStroke, planeCorrection, pathCorrection;
     // Start and target of each timed path-mode move.
     std::vector<PickPair> movePairs;
+    // The same for the moves with the pointer off the line.
+    std::vector<double> pathOffMove;
+    std::vector<PickPair> offPairs;
     int misses = 0, closedPlane = 0, closedPath = 0, drags = 0, versions = 0;
     int correctionsTried = 0, correctionsDone = 0;
     Accepted plane, path;
@@ -484,6 +489,17 @@ private:
     CInteractionDlg::DeleteHook m_previousDelete;
 };
 
+// The start and target of the tool's live path.
+PickPair LivePathEnds(const BenchTool& tool)
+{
+    PickPair pair{};
+    pair.from.triangle = tool.m_nStartTriangle;
+    std::copy(tool.m_fPathStart, tool.m_fPathStart + 3, pair.from.point);
+    pair.to.triangle = tool.m_nTargetTriangle;
+    std::copy(tool.m_fPathTarget, tool.m_fPathTarget + 3, pair.to.point);
+    return pair;
+}
+
 // One stroke of type 15 along the outer fold line around arc length
 // `centre`, seen from one camera: picks kPickGaps apart, moves every 0.5 mm.
 void RegionStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, bool pathMode, Samples& out)
@@ -516,12 +532,7 @@ void RegionStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, b
                 const double length = PolylineLength(tool->m_LivePath);
                 if (length >= 5.0 && length <= 20.0) {
                     out.pathMove.push_back(ms);
-                    PickPair pair{};
-                    pair.from.triangle = tool->m_nStartTriangle;
-                    std::copy(tool->m_fPathStart, tool->m_fPathStart + 3, pair.from.point);
-                    pair.to.triangle = tool->m_nTargetTriangle;
-                    std::copy(tool->m_fPathTarget, tool->m_fPathTarget + 3, pair.to.point);
-                    out.movePairs.push_back(pair);
+                    out.movePairs.push_back(LivePathEnds(*tool));
                 }
             } else if (s - pick >= 5.0 - 1e-9 && s - pick <= 20.0 + 1e-9) {
                 out.planeMove.push_back(ms);
@@ -533,6 +544,44 @@ void RegionStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, b
         (pathMode ? out.pathCommit : out.planePick).push_back(d.Down(pixel));
         (pathMode ? out.pathUp : out.planeUp).push_back(d.Up(pixel));
         pick = next;
+    }
+    d.Escape();
+}
+
+// A path-mode stroke of type 15 whose pointer strays 2 mm below the line
+// (towards the lower edge) after a pick on it: the colour weighting then
+// pulls the search along the line while the pointer is off it.
+void OffLineStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, Samples& out)
+{
+    BenchTool* tool = d.Open(15, true);
+    Look(d.View(), WallCamera(arc.PhiAt(centre), true));
+    const double first = centre - 10.0;
+    float point[3];
+    std::array<int, 2> pixel{};
+    FoldAt(arc, first, point);
+    if (!d.Aim(point, pixel)) {
+        ++out.misses;
+        d.Escape();
+        return;
+    }
+    d.Move(pixel);
+    d.Down(pixel);
+    d.Up(pixel);
+    for (double s = first + 5.0; s <= first + 20.0 + 1e-9 && d.Tool(); s += 1.0) {
+        double q[3];
+        orvena::bench::FoldPoint(arc.PhiAt(s), true, q);
+        q[2] -= kOffLine;
+        orvena::bench::Tilt(q, point);
+        if (!d.Aim(point, pixel)) {
+            ++out.misses;
+            continue;
+        }
+        const double ms = d.Move(pixel);
+        const double length = PolylineLength(tool->m_LivePath);
+        if (length >= 5.0 && length <= 20.0) {
+            out.pathOffMove.push_back(ms);
+            out.offPairs.push_back(LivePathEnds(*tool));
+        }
     }
     d.Escape();
 }
@@ -771,7 +820,7 @@ struct Handler {
 struct SizeFigures {
     int triangles = 0;
     std::vector<Handler> handlers;
-    SearchFigures linePairs, movePairs;
+    SearchFigures linePairs, movePairs, offPairs;
     Samples samples;
     double peakMb = 0.0;
 };
@@ -798,6 +847,8 @@ SizeFigures RunSize(int triangles)
             for (int r = 0; r < kRegions; ++r) {
                 const double centre = 35.0 + (arc.Total() - 70.0) * r / (kRegions - 1);
                 RegionStroke(d, arc, centre, pathMode, s);
+                if (pathMode)
+                    OffLineStroke(d, arc, centre, s);
             }
         }
         const std::vector<Stop> stops = ClickStops(jaw);
@@ -830,6 +881,7 @@ SizeFigures RunSize(int triangles)
     }
     Progress("peers on the moves' pairs");
     f.movePairs = RunSearches(jaw, s.movePairs);
+    f.offPairs = RunSearches(jaw, s.offPairs);
 
     f.handlers = {
         {"plane mode: move (rubber band), 5-20 mm", Summarise(s.planeMove)},
@@ -839,6 +891,7 @@ SizeFigures RunSize(int triangles)
         {"plane mode: closing click, type 11 (version)", Summarise(s.planeVersionStroke)},
         {"plane mode: end of a correction (type 11)", Summarise(s.planeCorrection)},
         {"path mode: move (live path 5-20 mm)", Summarise(s.pathMove)},
+        {"path mode: move 2 mm below the line (5-20 mm)", Summarise(s.pathOffMove)},
         {"path mode: pick committing a segment", Summarise(s.pathCommit)},
         {"path mode: button up (pointer)", Summarise(s.pathUp)},
         {"path mode: closing click, type 15 (accept)", Summarise(s.pathStroke)},
@@ -894,6 +947,7 @@ int main()
                 "points, all within %.3f mm of the mesh; their orientation test alone %.3f ms\n",
                 mode, a->curves, a->length, a->points, a->controls, a->offMesh, a->orientationMs);
         PrintSearches("search alone on the timed path-mode moves' start and target", f.movePairs);
+        PrintSearches("the same for the moves 2 mm below the line", f.offPairs);
         PrintSearches("search alone on pick pairs 5-20 mm apart along the line", f.linePairs);
         std::printf("  peak memory %.0f MB\n", f.peakMb);
         std::fflush(stdout);
@@ -908,13 +962,18 @@ int main()
             std::printf("  %s %s: p95 %.3f ms\n", h.spread.p95 < kFrameMs ? "PASS" : "FAIL", h.label, h.spread.p95);
     }
     std::printf("ratios (whole path-mode move / Boost A* alone on the same pairs, total time; goal <= 1.0):\n");
-    for (const SizeFigures& f : all) {
-        const Spread move = Summarise(f.samples.pathMove);
-        if (f.movePairs.peer && f.movePairs.boost.total > 0.0)
-            std::printf("  %d triangles: %.3f (medians %.3f)\n", f.triangles, move.total / f.movePairs.boost.total,
-                        move.median / f.movePairs.boost.median);
+    const auto ratio = [](const SizeFigures& f, const std::vector<double>& moves, const SearchFigures& peer,
+                          const char* what) {
+        const Spread move = Summarise(moves);
+        if (peer.peer && peer.boost.total > 0.0)
+            std::printf("  %d triangles, %s: %.3f (medians %.3f)\n", f.triangles, what, move.total / peer.boost.total,
+                        move.median / peer.boost.median);
         else
-            std::printf("  %d triangles: no peer\n", f.triangles);
-    }
+            std::printf("  %d triangles, %s: no peer\n", f.triangles, what);
+    };
+    for (const SizeFigures& f : all)
+        ratio(f, f.samples.pathOffMove, f.offPairs, "pointer 2 mm below the line");
+    for (const SizeFigures& f : all)
+        ratio(f, f.samples.pathMove, f.movePairs, "along the line");
     return 0;
 }

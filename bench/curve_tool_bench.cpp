@@ -11,7 +11,8 @@
 //   and the segment each pick projects onto the mesh; path mode times the
 //   live path of each move (FindPath, smoothing, feet on the mesh) and the
 //   pick that commits a segment. Moves count when the pointer is 5 to 20 mm
-//   (path mode: the live path 5 to 20 mm long) from the last pick.
+//   (path mode: the live path 5 to 20 mm long) from the last pick. A second
+//   path-mode stroke per place lets the pointer stray 2 mm below the line.
 // - Finished strokes: the closed 150 mm contour (fold lines and the two
 //   crossings of the ridge, the view turned with the middle button between
 //   picks) drawn ten times per mode; the click near the start closes it
@@ -128,15 +129,10 @@ double TimeMs(const Run& run)
     return 1e3 * Seconds(start);
 }
 
-double PolylineLength(const CObjPtCloud& curve)
+double PolylineLength(const CObjPtCloud& curve, bool closed = false)
 {
-    double length = 0.0;
-    const auto& p = curve.m_vPoints;
-    for (size_t i = 1; i < p.size(); ++i)
-        length += std::sqrt(double(p[i].x - p[i - 1].x) * (p[i].x - p[i - 1].x) +
-                            double(p[i].y - p[i - 1].y) * (p[i].y - p[i - 1].y) +
-                            double(p[i].z - p[i - 1].z) * (p[i].z - p[i - 1].z));
-    return length;
+    CORVAPtCloudFunc func;
+    return func.GetPolylineLength(curve, closed);
 }
 
 float Distance(const float* a, const float* b)
@@ -186,8 +182,8 @@ void Look(orvena::test::RecordingView& view, const Camera& camera)
     view.SetCamera(modelview, projection, viewport);
 }
 
-// Seen from outside the wall (outer) or from inside the arch, `elevation`
-// degrees above the horizontal, centred on the fold line at phi.
+// The fold line at phi seen from outside the wall (outer) or from inside the
+// arch, from 30 or 45 degrees above the horizontal.
 Camera WallCamera(double phi, bool outer)
 {
     double c[2], t[2], o[2];
@@ -254,9 +250,9 @@ MeshPick CrossingPick(const CObjTriMesh& jaw, const std::vector<int>& firstTrian
             best = static_cast<int>(v);
         }
     }
-    MeshPick pick{};
+    MeshPick pick{-1, {0.0f, 0.0f, 0.0f}};
     if (best < 0)
-        return {-1, {0.0f, 0.0f, 0.0f}};
+        return pick;
     pick.triangle = firstTriangle[static_cast<size_t>(best)];
     jaw.m_vPoints[static_cast<size_t>(best)].GetCoords(pick.point[0], pick.point[1], pick.point[2]);
     return pick;
@@ -363,9 +359,7 @@ Accepted CheckAccepted(CORVADoc& doc, CObjTriMesh& jaw, size_t first)
         a.points += curve->GetNumPoints();
         CORVAPtCloudFunc func;
         a.orientationMs += BestMs([&] { func.IsCounterClockwiseByArea(*curve); });
-        CObjPtCloud closed = *curve;
-        closed.AddPoint(curve->m_vPoints.front());
-        a.length += PolylineLength(closed);
+        a.length += PolylineLength(*curve, true);
         for (const CORVAPt& p : curve->m_vPoints) {
             a.controls += p.tag >= 0 ? 1 : 0;
             const float q[3] = {p.x, p.y, p.z};

@@ -494,24 +494,38 @@ PickPair LivePathEnds(const BenchTool& tool)
     return pair;
 }
 
-// One stroke of type 15 along the outer fold line around arc length
-// `centre`, seen from one camera: picks kPickGaps apart, moves every 0.5 mm.
-void RegionStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, bool pathMode, Samples& out)
+// A type-15 tool looking at the outer wall around arc length `centre`, its
+// stroke started with a click on the line at arc length `first`; null (the
+// tool ended) when that point cannot be aimed at.
+BenchTool* StartWallStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, double first, bool pathMode,
+                           Samples& out)
 {
     BenchTool* tool = d.Open(15, pathMode);
     Look(d.View(), WallCamera(arc.PhiAt(centre), true));
-    const double first = centre - 25.0, last = centre + 25.0;
     float point[3];
     std::array<int, 2> pixel{};
     FoldAt(arc, first, point);
     if (!d.Aim(point, pixel)) {
         ++out.misses;
         d.Escape();
-        return;
+        return nullptr;
     }
     d.Move(pixel);
     d.Down(pixel);
     d.Up(pixel);
+    return tool;
+}
+
+// One stroke of type 15 along the outer fold line around arc length
+// `centre`, seen from one camera: picks kPickGaps apart, moves every 0.5 mm.
+void RegionStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, bool pathMode, Samples& out)
+{
+    const double first = centre - 25.0, last = centre + 25.0;
+    BenchTool* tool = StartWallStroke(d, arc, centre, first, pathMode, out);
+    if (!tool)
+        return;
+    float point[3];
+    std::array<int, 2> pixel{};
     double pick = first;
     for (int gap = 0; pick + kPickGaps[gap % kGapCount] <= last && d.Tool(); ++gap) {
         const double next = pick + kPickGaps[gap % kGapCount];
@@ -547,20 +561,12 @@ void RegionStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, b
 // pulls the search along the line while the pointer is off it.
 void OffLineStroke(Driver& d, const orvena::bench::FoldArc& arc, double centre, Samples& out)
 {
-    BenchTool* tool = d.Open(15, true);
-    Look(d.View(), WallCamera(arc.PhiAt(centre), true));
     const double first = centre - 10.0;
+    BenchTool* tool = StartWallStroke(d, arc, centre, first, true, out);
+    if (!tool)
+        return;
     float point[3];
     std::array<int, 2> pixel{};
-    FoldAt(arc, first, point);
-    if (!d.Aim(point, pixel)) {
-        ++out.misses;
-        d.Escape();
-        return;
-    }
-    d.Move(pixel);
-    d.Down(pixel);
-    d.Up(pixel);
     for (double s = first + 5.0; s <= first + 20.0 + 1e-9 && d.Tool(); s += 1.0) {
         double q[3];
         orvena::bench::FoldPoint(arc.PhiAt(s), true, q);

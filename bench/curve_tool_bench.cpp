@@ -46,6 +46,7 @@
 #include "JawMarking.h"
 #include "analysis/CORVACalcAStar.h"
 #include "analysis/CPreplineDlg.h"
+#include "analysis/CSliderPLFunc.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -324,9 +325,10 @@ public:
 struct Accepted {
     int curves = 0;
     double length = 0.0, controls = 0.0, offMesh = 0.0, points = 0.0;
-    // CORVAPtCloudFunc::IsCounterClockwiseByArea on the accepted curve, the
-    // orientation test of the closing click (best of three).
-    double orientationMs = 0.0;
+    // Two steps of the closing click alone on the accepted curve (best of
+    // three): the orientation test CORVAPtCloudFunc::IsCounterClockwiseByArea
+    // and CSliderPLFunc::SetCurve, which a version's offset reset runs.
+    double orientationMs = 0.0, sliderMs = 0.0;
 };
 
 struct Samples {
@@ -348,6 +350,8 @@ struct Samples {
 Accepted CheckAccepted(CORVADoc& doc, CObjTriMesh& jaw, size_t first)
 {
     Accepted a;
+    CSliderPLFunc slider;
+    slider.SetMesh(&jaw, 1.0f);
     std::vector<CORVAObject*> curves;
     doc.GetObjects().CollectByName("TrayBoundaryCurve", curves);
     const CORVAMeshGrid* grid = jaw.GetMeshGrid(3.0f * jaw.GetAverageEdgeLength());
@@ -359,6 +363,8 @@ Accepted CheckAccepted(CORVADoc& doc, CObjTriMesh& jaw, size_t first)
         a.points += curve->GetNumPoints();
         CORVAPtCloudFunc func;
         a.orientationMs += BestMs([&] { func.IsCounterClockwiseByArea(*curve); });
+        CObjPtCloud moved = *curve;
+        a.sliderMs += BestMs([&] { slider.SetCurve(&moved, 1); });
         a.length += PolylineLength(*curve, true);
         for (const CORVAPt& p : curve->m_vPoints) {
             a.controls += p.tag >= 0 ? 1 : 0;
@@ -375,6 +381,7 @@ Accepted CheckAccepted(CORVADoc& doc, CObjTriMesh& jaw, size_t first)
         a.controls /= a.curves;
         a.points /= a.curves;
         a.orientationMs /= a.curves;
+        a.sliderMs /= a.curves;
     }
     return a;
 }
@@ -944,8 +951,9 @@ int main()
         for (const auto& [mode, a] : {std::pair{"plane", &f.samples.plane}, std::pair{"path", &f.samples.path}})
             std::printf(
                 "  accepted in %s mode: %d \"TrayBoundaryCurve\", mean %.1f mm, %.0f points, %.1f control "
-                "points, all within %.3f mm of the mesh; their orientation test alone %.3f ms\n",
-                mode, a->curves, a->length, a->points, a->controls, a->offMesh, a->orientationMs);
+                "points, all within %.3f mm of the mesh; alone on them: orientation test %.3f ms, "
+                "CSliderPLFunc::SetCurve %.3f ms\n",
+                mode, a->curves, a->length, a->points, a->controls, a->offMesh, a->orientationMs, a->sliderMs);
         PrintSearches("search alone on the timed path-mode moves' start and target", f.movePairs);
         PrintSearches("the same for the moves 2 mm below the line", f.offPairs);
         PrintSearches("search alone on pick pairs 5-20 mm apart along the line", f.linePairs);

@@ -192,7 +192,11 @@ void CORVAViewWidget::OnCursorModeChanged()
     }
 }
 
-void CORVAViewWidget::MoveCursorTo(int clientX, int clientY) { QCursor::setPos(mapToGlobal(QPoint(clientX, clientY))); }
+void CORVAViewWidget::MoveCursorTo(int clientX, int clientY)
+{
+    m_LastCursorRequest = mapToGlobal(QPoint(clientX, clientY));
+    QCursor::setPos(m_LastCursorRequest);
+}
 
 void CORVAViewWidget::TakeFocus()
 {

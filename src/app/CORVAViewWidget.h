@@ -22,6 +22,7 @@
 
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QPoint>
 #include <QTimer>
 
 #include <cstdint>
@@ -63,6 +64,9 @@ public:
     // The pointer onto a client point (ignored where the platform cannot
     // move it, as under Wayland and offscreen).
     void MoveCursorTo(int clientX, int clientY) override;
+    // The screen point of the last MoveCursorTo (the pointer is shared by
+    // every program on the display, so it may have moved on since).
+    QPoint LastCursorRequest() const { return m_LastCursorRequest; }
     // The keyboard focus, with the main window activated: a tool panel is a
     // window of its own and may hold the focus.
     void TakeFocus() override;
@@ -133,6 +137,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QPoint m_LastCursorRequest;
     bool m_bContextValid = false;
     int m_nPaints = 0;
     QTimer m_zoomAnimationTimer;

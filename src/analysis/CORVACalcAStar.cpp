@@ -35,17 +35,6 @@ float ColourCost(uint32_t colour)
     return darkness * darkness * 0.0001220703125f;
 }
 
-CORVAPt EndPoint(const float* p)
-{
-    CORVAPt point;
-    point.x = p[0];
-    point.y = p[1];
-    point.z = p[2];
-    point.colour = CORVAPt::DefaultColour;
-    point.tag = -1;
-    return point;
-}
-
 }   // namespace
 
 CORVACalcAStar::CORVACalcAStar() = default;
@@ -285,7 +274,7 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
     if (!goal)
         return -1;
 
-    curve.AddPoint(EndPoint(m_fSearchGoal));
+    curve.AddPoint(CORVAPt::At(m_fSearchGoal, -1));
     for (const CAStarNode* node = goal;;) {
         CORVAPt point = points[node->vertex];
         point.tag = node->vertex;
@@ -294,7 +283,7 @@ int CORVACalcAStar::FindPath(int fromTriangle, const float* fromPoint, int toTri
             break;
         node = &m_vNodes[node->parent];
     }
-    curve.AddPoint(EndPoint(m_fSearchStart));
+    curve.AddPoint(CORVAPt::At(m_fSearchStart, -1));
     if (m_cVerbose == 1 && m_pMonitor) {
         m_pMonitor->LogFormat("Path contains %d vertices\n", curve.GetNumPoints());
         m_pMonitor->StopTimer(slot, "A* Main");

@@ -49,22 +49,6 @@ float Distance2(const float* a, const float* b)
     return Dot3(d, d);
 }
 
-CORVAPt NewPoint(const float* position, const float* normal, int32_t tag)
-{
-    CORVAPt p;
-    p.x = position[0];
-    p.y = position[1];
-    p.z = position[2];
-    if (normal) {
-        p.nx = normal[0];
-        p.ny = normal[1];
-        p.nz = normal[2];
-    }
-    p.colour = kNewPointColour;
-    p.tag = tag;
-    return p;
-}
-
 // The grid the tools built for the mesh; picking needs it and fails without.
 const CORVAMeshGrid* MeshGrid(const CObjTriMesh* mesh) { return mesh ? mesh->m_pMeshGrid.get() : nullptr; }
 
@@ -351,20 +335,20 @@ int CORVAControlPointCorrection::PrepareDrag()
         float foot[3];
         m_pMathCore->ProjectPointOnPlane(&anchor.x, m_fRayOrigin, m_fViewDirection, foot);
         const bool imposed = GetScreenTangent(anchor.tag, tangent);
-        m_Anchors.AddPoint(NewPoint(foot, imposed ? tangent : nullptr, imposed ? 1 : 0));
+        m_Anchors.AddPoint(CORVAPt::At(foot, imposed ? 1 : 0, imposed ? tangent : nullptr));
     };
 
     if (previous < 0) {
         if (FindNextAnchor(list[static_cast<size_t>(next)].tag) != 0)
             return -1;
-        m_Anchors.AddPoint(NewPoint(m_fRayOrigin, nullptr, 0));
+        m_Anchors.AddPoint(CORVAPt::At(m_fRayOrigin, 0, nullptr));
         addProjected(m_NextAnchor);
         m_nDraggedAnchor = 0;
     } else if (next < 0) {
         if (FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0)
             return -1;
         addProjected(m_PrevAnchor);
-        m_Anchors.AddPoint(NewPoint(m_fRayOrigin, nullptr, 0));
+        m_Anchors.AddPoint(CORVAPt::At(m_fRayOrigin, 0, nullptr));
         m_nDraggedAnchor = 1;
     } else {
         if (FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0 ||
@@ -376,7 +360,7 @@ int CORVAControlPointCorrection::PrepareDrag()
         Sub3(to, from, direction);
         m_pMathCore->Normalize(direction[0], direction[1], direction[2]);
         addProjected(m_PrevAnchor);
-        m_Anchors.AddPoint(NewPoint(m_fRayOrigin, direction, 1));
+        m_Anchors.AddPoint(CORVAPt::At(m_fRayOrigin, 1, direction));
         addProjected(m_NextAnchor);
         m_nDraggedAnchor = 1;
     }
@@ -418,7 +402,7 @@ void CORVAControlPointCorrection::ProjectPieceOntoMesh(const CObjPtCloud& sample
             ++rejected;
             continue;
         }
-        piece.AddPoint(NewPoint(hit, normal, 0));
+        piece.AddPoint(CORVAPt::At(hit, 0, normal));
         Copy3(hit, last);
         accepted = true;
         rejected = 0;
@@ -470,7 +454,7 @@ void CORVAControlPointCorrection::RepairZJump(CObjPtCloud& piece)
     for (const CORVAPt& p : resampled.m_vPoints) {
         float foot[3], normal[3];
         if (ProjectPointToMesh(m_pMesh, &p.x, reach, foot, normal))
-            projected.AddPoint(NewPoint(foot, normal, 0));
+            projected.AddPoint(CORVAPt::At(foot, 0, normal));
     }
     piece.Clear();
     ResampleAtSpacing(func, projected, piece);

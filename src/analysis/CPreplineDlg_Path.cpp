@@ -39,18 +39,6 @@ float Distance2(const CORVAPt& a, const float* b) { return Distance2(&a.x, b); }
 
 void Copy3(const CORVAPt& from, float* to) { Copy3(&from.x, to); }
 
-// A point a stroke gains that is no mesh vertex: plaster colour, no normal,
-// no control point.
-CORVAPt NewPoint(const float* p)
-{
-    CORVAPt point;
-    point.x = p[0];
-    point.y = p[1];
-    point.z = p[2];
-    point.tag = -1;
-    return point;
-}
-
 // The grid the line corrector gave the target (3 x the mean edge length).
 CORVAMeshGrid* TargetGrid(CObjTriMesh& mesh)
 {
@@ -103,8 +91,8 @@ void MeshChain(CObjTriMesh& mesh, const CORVAMathCore& math, const float* a, con
                CObjPtCloud& chain)
 {
     CObjPtCloud straight;
-    straight.AddPoint(NewPoint(a));
-    straight.AddPoint(NewPoint(b));
+    straight.AddPoint(CORVAPt::At(a, -1));
+    straight.AddPoint(CORVAPt::At(b, -1));
     CORVAPtCloudFunc func;
     func.DensifyPolyline(straight, chain, spacing);
     MoveOntoMesh(mesh, math, chain);
@@ -303,7 +291,7 @@ void CPreplineDlg::CommitPathSegment(const float* pick, int pickTriangle)
     float cut[3];
     if (FindPathCutPoint(segment, cut, cutTriangle) == 0) {
         AppendPoints(m_LivePath, first, segment + 1, m_ProjectedStroke);
-        m_ProjectedStroke.AddPoint(NewPoint(cut));
+        m_ProjectedStroke.AddPoint(CORVAPt::At(cut, -1));
         Copy3(cut, m_fPathStart);
         m_nStartTriangle = cutTriangle;
         Copy3(pick, m_fPathTarget);

@@ -14,16 +14,6 @@ constexpr double kPlaneDepth = 0.1;
 // Squared distance (mm^2) within which the pointer is near the stroke's start.
 constexpr float kNearStart2 = 10.0f;
 
-CORVAPt MakePoint(const float p[3])
-{
-    CORVAPt point;
-    point.x = p[0];
-    point.y = p[1];
-    point.z = p[2];
-    point.tag = -1;
-    return point;
-}
-
 float Distance2(const float a[3], const float b[3])
 {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -126,14 +116,14 @@ void CPreplineDlg::AddPlaneSegment(const float planePoint[3])
         m_pMonitor->LogFormat("ScreenDist: %f\n", static_cast<double>(distance));
     // A pick closer than the threshold only becomes the new last pick.
     if (distance > m_fPickThreshold) {
-        m_PickList.AddPoint(MakePoint(planePoint));
+        m_PickList.AddPoint(CORVAPt::At(planePoint, -1));
         m_SegmentStarts.push_back(m_ProjectedStroke.GetNumPoints());
         RebuildRubberBand(m_fLastMousePoint);
         m_LineCorrector.AppendCurveProjectedOnMesh(m_RubberBand, m_ProjectedStroke);
     }
     m_RubberBand.Clear();
     m_PickList.Clear();
-    m_PickList.AddPoint(MakePoint(planePoint));
+    m_PickList.AddPoint(CORVAPt::At(planePoint, -1));
 }
 
 bool CPreplineDlg::FreehandPick(int x, int y)
@@ -146,7 +136,7 @@ bool CPreplineDlg::FreehandPick(int x, int y)
             m_fStartMarker[k] = hit[k];
         RedrawView();
         m_RubberBand.Clear();
-        m_PickList.AddPoint(MakePoint(planePoint));
+        m_PickList.AddPoint(CORVAPt::At(planePoint, -1));
     } else {
         AddPlaneSegment(planePoint);
     }
@@ -171,7 +161,7 @@ bool CPreplineDlg::CorrectionPick(int x, int y)
         for (int k = 0; k < 3; ++k)
             m_fStartMarker[k] = hit[k];
         m_PickList.Clear();
-        m_PickList.AddPoint(MakePoint(curvePoint));
+        m_PickList.AddPoint(CORVAPt::At(curvePoint, -1));
         m_nStrokeState = StateCorrectionArmed;
     } else {
         AddPlaneSegment(planePoint);
@@ -195,7 +185,7 @@ void CPreplineDlg::PlaneButtonUp(int x, int y)
     float anchor[3];
     ProjectAnchor(planePoint, anchor);
     m_PickList.Clear();
-    m_PickList.AddPoint(MakePoint(anchor));
+    m_PickList.AddPoint(CORVAPt::At(anchor, -1));
     m_RubberBand.Clear();
     MoveCursorToWorld(anchor);
     float direction[3];
@@ -217,7 +207,7 @@ void CPreplineDlg::ReanchorPickList(int x, int y)
     float anchor[3];
     ProjectAnchor(planePoint, anchor);
     m_PickList.Clear();
-    m_PickList.AddPoint(MakePoint(anchor));
+    m_PickList.AddPoint(CORVAPt::At(anchor, -1));
     m_RubberBand.Clear();
 }
 
@@ -230,7 +220,7 @@ int CPreplineDlg::FinishFreehandStroke()
     m_LineCorrector.SetPlaneNormal(direction);
     float start[3];
     m_MathCore.ProjectPointOnPlane(m_fStartMarker, m_fLastMousePoint, direction, start);
-    m_PickList.AddPoint(MakePoint(start));
+    m_PickList.AddPoint(CORVAPt::At(start, -1));
     m_bOpenCurve = 0;
     m_ControlPoints.m_cClosed = 1;
 
@@ -260,7 +250,7 @@ int CPreplineDlg::FinishCorrectionStroke()
     if (!CurvePick(m_nLastX, m_nLastY, segment, curvePoint))
         return -1;
     m_nCorrectionEnd = segment;
-    m_PickList.AddPoint(MakePoint(curvePoint));
+    m_PickList.AddPoint(CORVAPt::At(curvePoint, -1));
 
     m_SegmentStarts.push_back(m_ProjectedStroke.GetNumPoints());
     m_LineCorrector.SmoothStrokeWithGuide(m_PickList, m_fLastMousePoint, m_nCorrectionStart, m_nCorrectionEnd,
@@ -324,7 +314,7 @@ void CPreplineDlg::StepBack()
     float projectedEnd[3];
     m_MathCore.ProjectPointOnPlane(end, planePoint, direction, projectedEnd);
     m_PickList.Clear();
-    m_PickList.AddPoint(MakePoint(anchor));
+    m_PickList.AddPoint(CORVAPt::At(anchor, -1));
     m_nStrokeState = m_bFreehand ? StateFreehandArmed : StateCorrectionArmed;
     MoveCursorToWorld(end);
     m_LineCorrector.SmoothCurveToPoint(m_PickList, projectedEnd, m_ProjectedStroke, 0, m_RubberBand);

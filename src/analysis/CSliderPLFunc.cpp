@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kNewPointColour = 0x00D0D0C0u;
 // Points inserted per segment in the dense copy of the loop search.
 constexpr int kDensePoints = 10;
 
@@ -29,17 +28,6 @@ float Distance2(const float* a, const float* b)
 {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
-}
-
-CORVAPt NewPoint(const float* p, int32_t tag)
-{
-    CORVAPt point;
-    point.x = p[0];
-    point.y = p[1];
-    point.z = p[2];
-    point.colour = kNewPointColour;
-    point.tag = tag;
-    return point;
 }
 
 // a + (b - a) · |da| / (|da| + |db|): where the plane crosses the edge.
@@ -216,7 +204,7 @@ int CSliderPLFunc::ComputeSection(int sample, const float* tangent, CSliderSecti
         state.db = d[edges[w][1]];
         float point[3];
         EdgeCrossing(points[state.a], points[state.b], state.da, state.db, point);
-        walks[w].AddPoint(NewPoint(point, -1));
+        walks[w].AddPoint(CORVAPt::At(point, -1));
         int32_t next = adjacency->GetNeighbourIndex(triangle, edges[w][2]);
         for (;;) {
             const Step step = StepAcrossTriangle(next, state, plane, point);
@@ -224,7 +212,7 @@ int CSliderPLFunc::ComputeSection(int sample, const float* tangent, CSliderSecti
                 break;
             if (step == Step::Failure)
                 return -1;
-            walks[w].AddPoint(NewPoint(point, -1));
+            walks[w].AddPoint(CORVAPt::At(point, -1));
             if (step == Step::Limit)
                 break;
         }
@@ -358,13 +346,13 @@ void CSliderPLFunc::RemoveSelfIntersections(const CObjPtCloud& moved, CObjPtClou
     for (int j = 0; j < segments; ++j) {
         const CORVAPt &a = m[static_cast<size_t>(j)], &b = m[static_cast<size_t>((j + 1) % n)];
         const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
-        dense.AddPoint(NewPoint(pa, j));
+        dense.AddPoint(CORVAPt::At(pa, j));
         for (int k = 1; k <= kDensePoints; ++k) {
             const float u = static_cast<float>(k) / static_cast<float>(kDensePoints + 1);
             const float p[3] = {a.x + (b.x - a.x) * u, a.y + (b.y - a.y) * u, a.z + (b.z - a.z) * u};
-            dense.AddPoint(NewPoint(p, j));
+            dense.AddPoint(CORVAPt::At(p, j));
         }
-        dense.AddPoint(NewPoint(pb, j));
+        dense.AddPoint(CORVAPt::At(pb, j));
         longest2 = std::max(longest2, Distance2(pa, pb));
     }
     std::vector<uint8_t> removed(static_cast<size_t>(n), 0);
@@ -472,7 +460,7 @@ void CSliderPLFunc::Move(float offset)
             continue;
         float point[3];
         WalkSection(first ? section.firstHalf : section.secondHalf, m_ResampledCurve.m_vPoints[i], distance, point);
-        moved.AddPoint(NewPoint(point, static_cast<int32_t>(i)));
+        moved.AddPoint(CORVAPt::At(point, static_cast<int32_t>(i)));
     }
     CObjPtCloud cleaned;
     RemoveSelfIntersections(moved, cleaned);
@@ -502,7 +490,7 @@ void CSliderPLFunc::Move(float offset)
             continue;
         const float p[3] = {here.x + (next.x - here.x) * f, here.y + (next.y - here.y) * f,
                             here.z + (next.z - here.z) * f};
-        carried.push_back(NewPoint(p, 0));
+        carried.push_back(CORVAPt::At(p, 0));
     }
     // Control points that were all lost leave the target empty; a curve
     // without control points still moves.

@@ -22,6 +22,23 @@ public:
         pz = z;
     }
 
+    // A new point at `position` (three floats) in the default colour, with the
+    // tag and the normal when one is given (else none).
+    static CORVAPt At(const float* position, int32_t tag = 0, const float* normal = nullptr)
+    {
+        CORVAPt point;
+        point.x = position[0];
+        point.y = position[1];
+        point.z = position[2];
+        if (normal) {
+            point.nx = normal[0];
+            point.ny = normal[1];
+            point.nz = normal[2];
+        }
+        point.tag = tag;
+        return point;
+    }
+
     static uint8_t Red(uint32_t colour) { return static_cast<uint8_t>((colour >> 16) & 0xFF); }
     static uint8_t Green(uint32_t colour) { return static_cast<uint8_t>((colour >> 8) & 0xFF); }
     static uint8_t Blue(uint32_t colour) { return static_cast<uint8_t>(colour & 0xFF); }

@@ -40,15 +40,6 @@ float Distance2(const float* a, const float* b)
 
 float Distance2(const CORVAPt& a, const CORVAPt& b) { return Distance2(&a.x, &b.x); }
 
-CORVAPt PointAt(const float* p)
-{
-    CORVAPt point;
-    point.x = p[0];
-    point.y = p[1];
-    point.z = p[2];
-    return point;
-}
-
 // Index i taken cyclically on n > 0 points; in-range indices stay as they are.
 int Wrap(int i, int n) { return ((i % n) + n) % n; }
 
@@ -234,7 +225,7 @@ bool CORVAPLCorrectionInlay::PickGivenPoint(const float* origin, const float* di
 {
     SetPlaneNormal(direction);
     CObjPtCloud single;
-    single.AddPoint(PointAt(givenPoint));
+    single.AddPoint(CORVAPt::At(givenPoint));
     single.ComputeBoundingBox();
     int index = -1, element = -1;
     float hit[3];
@@ -370,7 +361,7 @@ void CORVAPLCorrectionInlay::StartRubberBand(const CObjPtCloud& input, const flo
     // The threshold compares a squared distance with a length, so it is far
     // smaller than the spacing itself.
     if (out.m_vPoints.empty() || Distance2(&out.m_vPoints.back().x, mousePoint) > kMouseStepFactor * m_fSpacing)
-        out.AddPoint(PointAt(mousePoint));
+        out.AddPoint(CORVAPt::At(mousePoint));
 }
 
 bool CORVAPLCorrectionInlay::StrokeStartTangent(const CObjPtCloud& out, int startSegment, float* tangent)
@@ -647,7 +638,7 @@ void CORVAPLCorrectionInlay::ProjectCurveOnMesh(const CObjPtCloud& curve, CObjPt
             const float normal[3] = {tri.nx, tri.ny, tri.nz};
             if (m_MathCore.AngleBetweenVectors(normal, unit) < kBackFaceAngle)
                 continue;
-            CORVAPt point = PointAt(hit);
+            CORVAPt point = CORVAPt::At(hit);
             point.nx = normal[0];
             point.ny = normal[1];
             point.nz = normal[2];

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/PtCloudFuncSupport.h"
@@ -28,6 +31,130 @@ void Position(const CORVAPt& p, float* out)
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
+}
+
+// Segment s of a closed curve of n points runs from point s to point
+// (s + 1) mod n. The pairs (a, k), a + 2 <= k, of non-adjacent segments
+// (0 and n - 1 are adjacent through point 0) that IntersectSegments2D finds
+// crossing in the XY plane, in increasing order. Crossing segments share a
+// point, so only pairs whose bounding boxes meet can cross: a uniform grid of
+// cells about two mean segment lengths wide proposes those pairs, and each
+// is tested exactly as the test of every pair would (same function, same
+// argument order), which keeps the result the same at O(n) cost for the
+// curves the tools draw. A curve with a coordinate that is not finite gets
+// the test of every pair.
+std::vector<std::pair<int, int>> FindSegmentCrossings(const std::vector<CORVAPt>& q, const CORVAMathCore& core)
+{
+    const int n = static_cast<int>(q.size());
+    std::vector<std::pair<int, int>> crossings;
+    if (n < 4)
+        return crossings;
+    auto crosses = [&](int a, int k) {
+        const CORVAPt& a0 = q[static_cast<size_t>(a)];
+        const CORVAPt& a1 = q[static_cast<size_t>(a) + 1];
+        const CORVAPt& b0 = q[static_cast<size_t>(k)];
+        const CORVAPt& b1 = q[static_cast<size_t>((k + 1) % n)];
+        const float A0[2] = {a0.x, a0.y}, A1[2] = {a1.x, a1.y};
+        const float B0[2] = {b0.x, b0.y}, B1[2] = {b1.x, b1.y};
+        float crossing[2];
+        return core.IntersectSegments2D(A0, A1, B0, B1, crossing) == 0;
+    };
+    auto testedPair = [n](int a, int k) { return k >= a + 2 && !(a == 0 && k == n - 1); };
+
+    float xMin = q[0].x, xMax = q[0].x, yMin = q[0].y, yMax = q[0].y;
+    bool finite = true;
+    for (const CORVAPt& p : q) {
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+        xMin = std::min(xMin, p.x);
+        xMax = std::max(xMax, p.x);
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+    }
+    double total = 0.0;
+    for (int s = 0; s < n && finite; ++s) {
+        const CORVAPt& a = q[static_cast<size_t>(s)];
+        const CORVAPt& b = q[static_cast<size_t>((s + 1) % n)];
+        total += std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+    }
+    const double extent = std::max(static_cast<double>(xMax) - xMin, static_cast<double>(yMax) - yMin);
+    auto everyPair = [&]() {
+        for (int a = 0; a + 2 < n; ++a)
+            for (int k = a + 2; k < n; ++k)
+                if (testedPair(a, k) && crosses(a, k))
+                    crossings.emplace_back(a, k);
+        return crossings;
+    };
+    if (!finite || !(extent > 0.0) || !std::isfinite(total))
+        return everyPair();
+
+    // Boxes grow by a margin far above the rounding of the side tests, so
+    // that no crossing the test reports is lost by the filter.
+    const double margin = 1e-4 + 1e-6 * extent;
+    // At most about 4 n cells, however long or short the segments are.
+    double cell = std::max(2.0 * total / n, extent / (2.0 * std::sqrt(static_cast<double>(n))));
+    cell = std::max(cell, 4.0 * margin);
+    const int nx = static_cast<int>(((static_cast<double>(xMax) - xMin) + 2.0 * margin) / cell) + 1;
+    const int ny = static_cast<int>(((static_cast<double>(yMax) - yMin) + 2.0 * margin) / cell) + 1;
+    struct Box {
+        double x0, x1, y0, y1;
+    };
+    std::vector<Box> boxes(static_cast<size_t>(n));
+    auto cellOf = [cell](double v, double origin, int count) {
+        return std::clamp(static_cast<int>((v - origin) / cell), 0, count - 1);
+    };
+    const double ox = static_cast<double>(xMin) - margin, oy = static_cast<double>(yMin) - margin;
+    // Long segments across the curve (a star of chords) would fill too many
+    // cells: such curves get the test of every pair.
+    int64_t entries = 0;
+    for (int s = 0; s < n; ++s) {
+        const CORVAPt& a = q[static_cast<size_t>(s)];
+        const CORVAPt& b = q[static_cast<size_t>((s + 1) % n)];
+        Box& box = boxes[static_cast<size_t>(s)];
+        box = {std::min<double>(a.x, b.x) - margin, std::max<double>(a.x, b.x) + margin,
+               std::min<double>(a.y, b.y) - margin, std::max<double>(a.y, b.y) + margin};
+        entries += static_cast<int64_t>(cellOf(box.x1, ox, nx) - cellOf(box.x0, ox, nx) + 1) *
+                   (cellOf(box.y1, oy, ny) - cellOf(box.y0, oy, ny) + 1);
+    }
+    if (entries > 32 * static_cast<int64_t>(n) + 4096)
+        return everyPair();
+    std::vector<int> count(static_cast<size_t>(nx) * static_cast<size_t>(ny) + 1, 0);
+    for (int s = 0; s < n; ++s) {
+        const Box& box = boxes[static_cast<size_t>(s)];
+        for (int cy = cellOf(box.y0, oy, ny); cy <= cellOf(box.y1, oy, ny); ++cy)
+            for (int cx = cellOf(box.x0, ox, nx); cx <= cellOf(box.x1, ox, nx); ++cx)
+                ++count[static_cast<size_t>(cy) * static_cast<size_t>(nx) + static_cast<size_t>(cx) + 1];
+    }
+    for (size_t c = 1; c < count.size(); ++c)
+        count[c] += count[c - 1];
+    std::vector<int> members(static_cast<size_t>(count.back()));
+    std::vector<int> fill(count.begin(), count.end() - 1);
+    for (int s = 0; s < n; ++s) {
+        const Box& box = boxes[static_cast<size_t>(s)];
+        for (int cy = cellOf(box.y0, oy, ny); cy <= cellOf(box.y1, oy, ny); ++cy)
+            for (int cx = cellOf(box.x0, ox, nx); cx <= cellOf(box.x1, ox, nx); ++cx)
+                members[static_cast<size_t>(
+                    fill[static_cast<size_t>(cy) * static_cast<size_t>(nx) + static_cast<size_t>(cx)]++)] = s;
+    }
+
+    std::vector<std::pair<int, int>> candidates;
+    for (size_t c = 0; c + 1 < count.size(); ++c) {
+        for (int i = count[c]; i < count[c + 1]; ++i) {
+            for (int j = i + 1; j < count[c + 1]; ++j) {
+                const int a = std::min(members[static_cast<size_t>(i)], members[static_cast<size_t>(j)]);
+                const int k = std::max(members[static_cast<size_t>(i)], members[static_cast<size_t>(j)]);
+                const Box& ba = boxes[static_cast<size_t>(a)];
+                const Box& bk = boxes[static_cast<size_t>(k)];
+                if (testedPair(a, k) && ba.x0 <= bk.x1 && bk.x0 <= ba.x1 && ba.y0 <= bk.y1 && bk.y0 <= ba.y1)
+                    candidates.emplace_back(a, k);
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const auto& [a, k] : candidates)
+        if (crosses(a, k))
+            crossings.emplace_back(a, k);
+    return crossings;
 }
 
 // A copy of the input taken when the caller passes the same cloud as input
@@ -207,29 +334,17 @@ bool CORVAPtCloudFunc::IsCounterClockwiseByArea(const CObjPtCloud& polyline)
     const float length = GetPolylineLength(planar, true);
 
     // Each crossing cuts away the side of the curve holding less than half
-    // of its length; tags set here do not change which pairs are tested.
-    for (int a = 0; a + 2 < n; ++a) {
-        const float A0[2] = {q[static_cast<size_t>(a)].x, q[static_cast<size_t>(a)].y};
-        const float A1[2] = {q[static_cast<size_t>(a) + 1].x, q[static_cast<size_t>(a) + 1].y};
-        for (int k = a + 2; k < n; ++k) {
-            if (a == 0 && k == n - 1)
-                continue;
-            const CORVAPt& b0 = q[static_cast<size_t>(k)];
-            const CORVAPt& b1 = q[static_cast<size_t>((k + 1) % n)];
-            const float B0[2] = {b0.x, b0.y};
-            const float B1[2] = {b1.x, b1.y};
-            float crossing[2];
-            if (m_MathCore.IntersectSegments2D(A0, A1, B0, B1, crossing) != 0)
-                continue;
-            if (0.5f * length > GetPolylineLengthBetween(planar, a, k)) {
-                for (int i = a; i <= k; ++i)
-                    q[static_cast<size_t>(i)].tag = -1;
-            } else {
-                for (int i = k; i < n; ++i)
-                    q[static_cast<size_t>(i)].tag = -1;
-                for (int i = 0; i <= a; ++i)
-                    q[static_cast<size_t>(i)].tag = -1;
-            }
+    // of its length. Tags set here change neither which pairs cross nor the
+    // lengths, so the crossings may be handled in any order.
+    for (const auto& [a, k] : FindSegmentCrossings(q, m_MathCore)) {
+        if (0.5f * length > GetPolylineLengthBetween(planar, a, k)) {
+            for (int i = a; i <= k; ++i)
+                q[static_cast<size_t>(i)].tag = -1;
+        } else {
+            for (int i = k; i < n; ++i)
+                q[static_cast<size_t>(i)].tag = -1;
+            for (int i = 0; i <= a; ++i)
+                q[static_cast<size_t>(i)].tag = -1;
         }
     }
     std::vector<const CORVAPt*> kept;

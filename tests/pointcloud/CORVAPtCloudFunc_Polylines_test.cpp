@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "PtCloudTestSupport.h"
+#include "core/CORVAMathCore.h"
 #include "objects/document/CORVAView.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/TestSupport.h"
@@ -167,6 +170,120 @@ TEST_F(PolylineTest, AreaTestCutsTheShorterLobeOfAFigureEight)
     // The input is left as it was.
     for (const CORVAPt& p : eight.m_vPoints)
         EXPECT_EQ(p.tag, 0);
+}
+
+namespace {
+
+// The area orientation test as a plain test of every pair of segments: the
+// reference the crossing search must agree with, point count for point count.
+std::pair<bool, int> AreaOrientationOfEveryPair(const CObjPtCloud& polyline)
+{
+    CORVAPtCloudFunc func;
+    CORVAMathCore core;
+    std::vector<CORVAPt> q = polyline.m_vPoints;
+    for (CORVAPt& p : q) {
+        p.z = 0.0f;
+        p.tag = 0;
+    }
+    CObjPtCloud planar;
+    planar.m_vPoints = q;
+    const int n = static_cast<int>(q.size());
+    const float length = func.GetPolylineLength(planar, true);
+    for (int a = 0; a + 2 < n; ++a) {
+        for (int k = a + 2; k < n; ++k) {
+            if (a == 0 && k == n - 1)
+                continue;
+            const float A0[2] = {q[a].x, q[a].y}, A1[2] = {q[a + 1].x, q[a + 1].y};
+            const float B0[2] = {q[k].x, q[k].y}, B1[2] = {q[(k + 1) % n].x, q[(k + 1) % n].y};
+            float crossing[2];
+            if (core.IntersectSegments2D(A0, A1, B0, B1, crossing) != 0)
+                continue;
+            if (0.5f * length > func.GetPolylineLengthBetween(planar, a, k)) {
+                for (int i = a; i <= k; ++i)
+                    q[i].tag = -1;
+            } else {
+                for (int i = k; i < n; ++i)
+                    q[i].tag = -1;
+                for (int i = 0; i <= a; ++i)
+                    q[i].tag = -1;
+            }
+        }
+    }
+    int kept = 0;
+    float area = 0.0f;
+    std::vector<const CORVAPt*> keptPoints;
+    for (const CORVAPt& p : q)
+        if (p.tag != -1)
+            keptPoints.push_back(&p);
+    kept = static_cast<int>(keptPoints.size());
+    for (int i = 0; i < kept; ++i) {
+        const CORVAPt& p0 = *keptPoints[i];
+        const CORVAPt& p1 = *keptPoints[(i + 1) % kept];
+        area += p0.x * p1.y - p1.x * p0.y;
+    }
+    return {area > 0.0f, kept};
+}
+
+}   // namespace
+
+// Scribbles that cross themselves many times, loops traced back over
+// themselves, dense tool curves with repeated points, and a star of long
+// chords: the crossing search gives the same orientation and the same
+// cleaned point count as the test of every pair.
+TEST_F(PolylineTest, AreaTestAgreesWithTheTestOfEveryPairOnCrossingCurves)
+{
+    std::mt19937 random(7u);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<std::pair<std::string, CObjPtCloud>> curves;
+    for (int c = 0; c < 12; ++c) {
+        CObjPtCloud walk;
+        float x = 0.0f, y = 0.0f;
+        const int n = 20 + 40 * c;
+        for (int i = 0; i < n; ++i) {
+            x += unit(random) * (c % 3 == 0 ? 5.0f : 0.5f);
+            y += unit(random) * 0.5f;
+            walk.AddPoint(Pt(x, y, unit(random)));
+        }
+        curves.emplace_back("random walk " + std::to_string(c), walk);
+    }
+    for (int c = 0; c < 6; ++c) {
+        // A loop of 20 mm with a wobble that makes small crossing lobes, and
+        // every tenth point repeated.
+        CObjPtCloud loop;
+        const int n = 500 + 400 * c;
+        for (int i = 0; i < n; ++i) {
+            const float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+            const float r = 20.0f + (c + 1) * 0.4f * std::sin(37.0f * t);
+            const float wx = 1.5f * std::cos(53.0f * t), wy = 1.5f * std::sin(53.0f * t);
+            loop.AddPoint(Pt(r * std::cos(t) + wx, r * std::sin(t) + wy, 0.0f));
+            if (i % 10 == 0)
+                loop.AddPoint(loop.m_vPoints.back());
+        }
+        if (c % 2 == 1)
+            loop.ReverseOrder();
+        curves.emplace_back("wobbly loop " + std::to_string(c), loop);
+    }
+    CObjPtCloud star;
+    for (int i = 0; i < 301; ++i) {
+        const float t = 6.2831853f * static_cast<float>((i * 150) % 301) / 301.0f;
+        star.AddPoint(Pt(30.0f * std::cos(t), 30.0f * std::sin(t), 0.0f));
+    }
+    curves.emplace_back("star of chords", star);
+    curves.emplace_back("figure eight", FigureEight());
+    curves.emplace_back("square", UnitSquare());
+
+    int curvesCut = 0;
+    for (const auto& [name, curve] : curves) {
+        const auto [ccw, kept] = AreaOrientationOfEveryPair(curve);
+        curvesCut += kept < curve.GetNumPoints() ? 1 : 0;
+        log.Clear();
+        EXPECT_EQ(f.IsCounterClockwiseByArea(curve), ccw) << name;
+        const std::string cleaned = "PL points: " + std::to_string(curve.GetNumPoints()) +
+                                    ", cleaned: " + std::to_string(kept) + "\n";
+        EXPECT_TRUE(log.Contains(cleaned)) << name << ": " << log.Text();
+    }
+    // The cases cross themselves: most of them lose points to the cut.
+    EXPECT_GE(curvesCut, 15);
 }
 
 TEST_F(PolylineTest, OpenResamplingByCount)

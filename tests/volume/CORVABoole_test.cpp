@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
 #include "objects/MeshObjectUtils.h"
@@ -72,7 +74,10 @@ int SelfIntersectsAfterStl(const CObjTriMesh& mesh, const std::string& name)
 {
     using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
     using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
-    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / (name + ".stl");
+    // ctest runs the tests of this program side by side in one temporary
+    // folder: the process id keeps their files apart.
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                       (name + "_" + std::to_string(getpid()) + ".stl");
     CObjTriMesh written = mesh;
     CORVAExportData writer;
     if (writer.WriteBinarySTL(path.string(), written) != 0)

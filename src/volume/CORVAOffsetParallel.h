@@ -1,0 +1,57 @@
+#pragma once
+// The offset surface of CORVAOffset computed in parallel: the grid is cut
+// along x into slabs of about equal expected work, one per processor; each
+// slab grows its own part of the field (one CORVAOffset per slab, one OpenMP
+// thread each), the slab grids are merged, the growth goes on across the seams
+// and all done cubes are triangulated in one pass, so the surface does not
+// depend on the slab count. The result can be cut back at the source's border
+// and collapsed (CORVAOffset::CutAndCollapse).
+//
+// Created on the stack for one operation; call from the user-interface thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CORVABase.h"
+
+struct CMCGridCell;
+class CObjTriMesh;
+class CORVAOffset;
+
+class CORVAOffsetParallel : public CORVABase {
+public:
+    CORVAOffsetParallel();
+    ~CORVAOffsetParallel() override;
+
+    // Appends the offset surface of `source` to `output`. `offsets`: one value
+    // per source vertex or 105 per source triangle (sample mode; any other
+    // length is refused). `tiltAngle` radians (0 or less: none); singleLoop 1
+    // cuts at the source's one boundary loop, 0 between its two largest; clip
+    // 1 cuts and collapses. 0; -1 on failure; -2 when the user pressed Escape.
+    int OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, float cellSize, const std::vector<float>& offsets,
+                   float tiltAngle, float progressEnd, uint8_t singleLoop, uint8_t clip);
+
+    // Cuts the node columns 0 .. nx-1 into at most `wantedCount` slabs of
+    // about equal estimated crossed cubes; consecutive slabs share one node
+    // plane.
+    void SplitIntoSlabs(CObjTriMesh& source, const std::vector<float>& offsets, float x0, int32_t nx, float cellSize,
+                        int32_t wantedCount, std::vector<float>& slabStarts, std::vector<int32_t>& slabCounts,
+                        int32_t& estimatedTotal);
+    // Merges the slab grids, grows across the seams and triangulates every
+    // done cube into `output`. 0, or -1 on a failed growth.
+    int MergePartialGrids(std::vector<CORVAOffset>& slabs, CObjTriMesh& output);
+
+    // The cells (i, j + a, k + b), a, b in {0, 1}; false when one is missing.
+    static bool GetXFaceCells(CORVAOffset& offset, int32_t i, int32_t j, int32_t k, CMCGridCell* cells[4]);
+    // Deletes the triangles around at most n vertices at x >= x0, z <= -1 made
+    // on an edge of a cube's +x face (tags 1, 5, 9, 10).
+    static void RemoveSeamTriangles(CObjTriMesh& mesh, float x0, int32_t n);
+
+    void SetQuiet(bool quiet) { m_bQuiet = quiet; }
+    bool IsQuiet() const { return m_bQuiet; }
+    bool IsSampleMode() const { return m_bSampleMode; }
+
+private:
+    bool m_bQuiet = false;
+    bool m_bSampleMode = false;
+};

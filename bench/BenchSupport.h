@@ -1,13 +1,18 @@
 #pragma once
 // Shared pieces of the mesh benchmarks: the synthetic jaw at the lab sizes
 // (about 300 k triangles, and 1.3 M for the large case), the same jaw with
-// loose fragments around it, wall-clock timing and peak memory.
+// loose fragments around it, wall-clock timing, peak memory and pinning the
+// process to one CPU.
 
+#include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "objects/CObjTriMesh.h"
 #include "support/SyntheticJaw.h"
@@ -27,6 +32,32 @@ inline double PeakMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// Pins every thread of the process (and so every thread made later) to
+// `cpus` processors: the one the caller runs on for 1, all otherwise. Code
+// that runs on a fixed number of threads (or sizes its work by the
+// processors it may use) then really has one CPU.
+inline void PinProcess(int cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int total = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    if (cpus == 1) {
+        const int here = sched_getcpu();
+        CPU_SET(here >= 0 ? here : 0, &set);
+    } else {
+        for (int c = 0; c < total; ++c)
+            CPU_SET(c, &set);
+    }
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            const int tid = std::atoi(entry->d_name);
+            if (tid > 0)
+                sched_setaffinity(tid, sizeof set, &set);
+        }
+        closedir(dir);
+    }
 }
 
 inline CObjTriMesh MakeJaw(int triangles = kJawTriangles) { return orvena::test::MakeSyntheticJaw(triangles); }

@@ -87,35 +87,9 @@ constexpr double kGoalMergeVsStencil = 0.5;     // our time / stencil pipeline's
 
 // ---- threads and memory ---------------------------------------------------------------------------------------
 
-// Pins every thread of the process (and so every thread made later) to
-// `cpus` processors: the one the caller runs on for 1, all otherwise. The
-// scan conversion runs its rays on a fixed number of threads, so only the
-// affinity makes "one CPU" mean one CPU for it.
-void PinProcess(int cpus)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int total = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    if (cpus == 1) {
-        const int here = sched_getcpu();
-        CPU_SET(here >= 0 ? here : 0, &set);
-    } else {
-        for (int c = 0; c < total; ++c)
-            CPU_SET(c, &set);
-    }
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir)) {
-            const int tid = std::atoi(entry->d_name);
-            if (tid > 0)
-                sched_setaffinity(tid, sizeof set, &set);
-        }
-        closedir(dir);
-    }
-}
-
 void UseThreads(int threads)
 {
-    PinProcess(threads);
+    orvena::bench::PinProcess(threads);
     omp_set_num_threads(threads);
     orvena::objects::SetMeshLoopThreadOverride(threads);
 #ifdef ORVENA_HAVE_VTK

@@ -22,7 +22,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core fonts-liberation2
   # peers for benchmarks and interop tests only; never linked into the program
   libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libtbb-dev libassimp-dev admesh libadmesh-dev
-  libvtk9-dev libmeshoptimizer-dev
+  libvtk9-dev libmeshoptimizer-dev libopenvdb-dev
 )
 
 missing=()

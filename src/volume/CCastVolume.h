@@ -79,7 +79,8 @@ public:
     // Profile-5 solid of the stored swept curve whose ridge follows the
     // guide instead of the computed apex. Does nothing unless the swept
     // curve's profile number is 5; leaves the mesh empty when the guide has
-    // fewer than 2 points.
+    // too few points to pair its first and last 10 with the cap frames and
+    // keep two for the curve (fewer than 22).
     void BuildFinishLineSolidAlongGuide(CObjPtCloud& guide, CObjTriMesh& mesh);
 
     // Resamples the input at 1 mm into m_SweptCurve with interpolated

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Vec3.h"
 #include "mesh/CORVARepairMesh.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -38,14 +39,31 @@ bool HasUnitLength(const float* v)
     return s > 0.9f && s < 1.1f;
 }
 
-void Cross(const float* a, const float* b, float* out)
+// The rigid transform of a ring from profile coordinates into its frame:
+// origin to the frame's position, x to the tangent T, z to flip x (N x T)
+// (not normalised), so y goes against the normal.
+void ComputeRingTransform(const CORVAMathCore& math, const CORVAPt& frame, const float* tangent, float flip, float* R,
+                          float* t)
 {
-    const float x = a[1] * b[2] - a[2] * b[1];
-    const float y = a[2] * b[0] - a[0] * b[2];
-    const float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
+    const float position[3] = {frame.x, frame.y, frame.z};
+    const float normal[3] = {frame.nx, frame.ny, frame.nz};
+    float binormal[3];
+    orvena::core::Cross3(normal, tangent, binormal);
+    for (float& c : binormal)
+        c *= flip;
+    math.ComputeTransformBetweenAxisPairs(kOrigin, position, kXAxis, tangent, kZAxis, binormal, R, t);
+}
+
+// Appends the placed ring to the ring list, its normals the direction of
+// travel.
+void AppendRing(CObjPtCloud& ring, const float* tangent, CObjPtCloud& rings)
+{
+    for (CORVAPt& q : ring.m_vPoints) {
+        q.nx = tangent[0];
+        q.ny = tangent[1];
+        q.nz = tangent[2];
+        rings.AddPoint(q);
+    }
 }
 
 // The template scaled to (x, y h, z w), or empty.
@@ -170,21 +188,12 @@ int CCastVolume::SweepProfileAlongCurve(CObjPtCloud& curve, CObjTriMesh& mesh, f
     for (int j = 0; j < n; ++j) {
         const CORVAPt& p = path.m_vPoints[static_cast<size_t>(j)];
         const CORVAPt& tp = tangents.m_vPoints[static_cast<size_t>(j)];
-        const float position[3] = {p.x, p.y, p.z};
-        const float normal[3] = {p.nx, p.ny, p.nz};
         const float tangent[3] = {tp.nx, tp.ny, tp.nz};
-        float binormal[3];
-        Cross(normal, tangent, binormal);
         ScaleTemplate(profileTemplate, GetTagHeight(p.tag), GetTagHalfWidth(p.tag), ring);
         float R[9], t[3];
-        m_pMathCore->ComputeTransformBetweenAxisPairs(kOrigin, position, kXAxis, tangent, kZAxis, binormal, R, t);
+        ComputeRingTransform(*m_pMathCore, p, tangent, 1.0f, R, t);
         cloudFunc.TransformCloud(ring, ring, R, t);
-        for (CORVAPt& q : ring.m_vPoints) {
-            q.nx = tangent[0];
-            q.ny = tangent[1];
-            q.nz = tangent[2];
-            rings.AddPoint(q);
-        }
+        AppendRing(ring, tangent, rings);
     }
     MeshRings(rings, m, mesh);
     CORVARepairMesh repair;
@@ -355,11 +364,11 @@ int ComputeFrameTangents(const CObjPtCloud& frames, std::vector<std::array<float
         const float d[3] = {next.x - prev.x, next.y - prev.y, next.z - prev.z};
         const float normal[3] = {p.nx, p.ny, p.nz};
         float v[3];
-        Cross(normal, d, v);
+        orvena::core::Cross3(normal, d, v);
         if (v[2] < 0.0f)
             ++downwards;
         float* t = tangents[static_cast<size_t>(j)].data();
-        Cross(v, normal, t);
+        orvena::core::Cross3(v, normal, t);
         math.Normalize(t[0], t[1], t[2]);
     }
     return downwards;
@@ -401,22 +410,11 @@ int CCastVolume::MeshSweptProfile(CObjTriMesh& mesh)
             BuildTriangleProfile(height, halfWidth, frameAngles[static_cast<size_t>(j)], ring);
         else
             ScaleTemplate(profileTemplate, height, halfWidth, ring);
-        const float position[3] = {p.x, p.y, p.z};
-        const float normal[3] = {p.nx, p.ny, p.nz};
         const float* tangent = tangents[static_cast<size_t>(j)].data();
-        float binormal[3];
-        Cross(normal, tangent, binormal);
-        for (float& c : binormal)
-            c *= flip;
         float R[9], t[3];
-        m_pMathCore->ComputeTransformBetweenAxisPairs(kOrigin, position, kXAxis, tangent, kZAxis, binormal, R, t);
+        ComputeRingTransform(*m_pMathCore, p, tangent, flip, R, t);
         cloudFunc.TransformCloud(ring, ring, R, t);
-        for (CORVAPt& q : ring.m_vPoints) {
-            q.nx = tangent[0];
-            q.ny = tangent[1];
-            q.nz = tangent[2];
-            rings.AddPoint(q);
-        }
+        AppendRing(ring, tangent, rings);
     }
     MeshRings(rings, m, mesh);
     return castOk;
@@ -471,13 +469,9 @@ void CCastVolume::BuildFinishLineSolidAlongGuide(CObjPtCloud& guide, CObjTriMesh
     for (int j = 0; j < count; ++j) {
         const CORVAPt& p = frames.m_vPoints[static_cast<size_t>(j)];
         const float halfWidth = GetTagHalfWidth(p.tag);
-        const float position[3] = {p.x, p.y, p.z};
-        const float normal[3] = {p.nx, p.ny, p.nz};
         const float* tangent = tangents[static_cast<size_t>(j)].data();
-        float binormal[3];
-        Cross(normal, tangent, binormal);
         float R[9], t[3];
-        m_pMathCore->ComputeTransformBetweenAxisPairs(kOrigin, position, kXAxis, tangent, kZAxis, binormal, R, t);
+        ComputeRingTransform(*m_pMathCore, p, tangent, 1.0f, R, t);
         const float base0[3] = {0.0f, 0.0f, -0.5f * halfWidth};
         const float base1[3] = {0.0f, 0.0f, 0.5f * halfWidth};
         ring.Clear();
@@ -488,12 +482,7 @@ void CCastVolume::BuildFinishLineSolidAlongGuide(CObjPtCloud& guide, CObjTriMesh
         const float ridgePosition[3] = {ridge.x, ridge.y, ridge.z};
         ring.AddPoint(CORVAPt::At(ridgePosition));
         ResampleTriangleOutline(ring);
-        for (CORVAPt& q : ring.m_vPoints) {
-            q.nx = tangent[0];
-            q.ny = tangent[1];
-            q.nz = tangent[2];
-            rings.AddPoint(q);
-        }
+        AppendRing(ring, tangent, rings);
     }
     MeshRings(rings, TriangleRingSize, mesh);
 }

@@ -51,16 +51,20 @@ CObjPtCloud MakeCurve(int count, bool closed, const std::function<void(double, f
     return curve;
 }
 
-// Circle of radius 10 about the z axis in z = 0, normals +z.
-void CircleAt(double s, float* p, float* n)
+// Arc of the radius about the z axis in z = 0 over `turns` full turns,
+// normals +z.
+std::function<void(double, float*, float*)> ArcAt(double radius, double turns)
 {
-    const double a = 2.0 * M_PI * s;
-    p[0] = static_cast<float>(10.0 * std::cos(a));
-    p[1] = static_cast<float>(10.0 * std::sin(a));
-    p[2] = 0.0f;
-    n[0] = n[1] = 0.0f;
-    n[2] = 1.0f;
+    return [=](double s, float* p, float* n) {
+        const double a = 2.0 * M_PI * turns * s;
+        p[0] = static_cast<float>(radius * std::cos(a));
+        p[1] = static_cast<float>(radius * std::sin(a));
+        p[2] = 0.0f;
+        n[0] = n[1] = 0.0f;
+        n[2] = 1.0f;
+    };
 }
+const std::function<void(double, float*, float*)> CircleAt = ArcAt(10.0, 1.0);
 
 // Closed wavy curve around a dental arch's size: radius 15 +- 1.5 in five
 // waves, height +- 1 in three, normals +z.
@@ -86,17 +90,6 @@ std::function<void(double, float*, float*)> LineAt(float length, const float* no
         n[1] = ny;
         n[2] = nz;
     };
-}
-
-// Arc of radius 8 over a quarter turn in z = 0, normals +z.
-void ArcAt(double s, float* p, float* n)
-{
-    const double a = 0.5 * M_PI * s;
-    p[0] = static_cast<float>(8.0 * std::cos(a));
-    p[1] = static_cast<float>(8.0 * std::sin(a));
-    p[2] = 0.0f;
-    n[0] = n[1] = 0.0f;
-    n[2] = 1.0f;
 }
 
 double ShoelaceYZ(const CObjPtCloud& c)
@@ -450,7 +443,7 @@ TEST(CCastVolumeOpen, CapsHaveTenRingsUpToSinPiOver22)
 TEST(CCastVolumeOpen, SweptSolidAlongAnArcIsClosed)
 {
     for (int profile : {0, 1, 2, 3, 4, 5}) {
-        CObjPtCloud curve = MakeCurve(30, false, ArcAt, 1.0f, 1.0f, profile);
+        CObjPtCloud curve = MakeCurve(30, false, ArcAt(8.0, 0.25), 1.0f, 1.0f, profile);
         std::vector<float> angles(30, 0.2f);
         CCastVolume volume;
         CObjTriMesh mesh;

@@ -70,6 +70,39 @@ TEST(CCastVolumeRings, InterpolatedLineHasTheSampleCountsAndKeepsItsPoints)
     EXPECT_EQ(single.GetNumPoints(), 0);
 }
 
+TEST(CCastVolumeRings, SpecialIndexTakesTheStoredDirectionsAsTangents)
+{
+    // A straight line along x whose stored directions point along +y: only
+    // the gap at the special index starts along its point's direction, only
+    // the gap n-1-c ends along the next point's direction.
+    const float dir[3] = {0.0f, 1.0f, 0.0f};
+    auto makeLine = [&] {
+        CObjPtCloud line;
+        for (int i = 0; i < 3; ++i) {
+            const float p[3] = {static_cast<float>(i), 0.0f, 0.0f};
+            line.AddPoint(CORVAPt::At(p, 0, dir));
+        }
+        return line;
+    };
+    struct Case {
+        int special;
+        bool firstGapBends, secondGapBends;
+    } cases[] = {{10, false, false}, {0, true, false}, {1, false, true}};
+    for (const Case& c : cases) {
+        CObjPtCloud line = makeLine();
+        CCastVolume volume;
+        volume.InterpolateLongitudinalLine(line, c.special, {6, 6});
+        ASSERT_EQ(line.GetNumPoints(), 11) << c.special;
+        float first = 0.0f, second = 0.0f;
+        for (int k = 0; k <= 5; ++k)
+            first = std::max(first, std::fabs(line.m_vPoints[static_cast<size_t>(k)].y));
+        for (int k = 5; k <= 10; ++k)
+            second = std::max(second, std::fabs(line.m_vPoints[static_cast<size_t>(k)].y));
+        EXPECT_EQ(first > 1e-3f, c.firstGapBends) << c.special << " " << first;
+        EXPECT_EQ(second > 1e-3f, c.secondGapBends) << c.special << " " << second;
+    }
+}
+
 TEST(CCastVolumeRings, ClosedRingOfRingsIsAClosedTorus)
 {
     // 40 square rings around the z axis at radius 10.

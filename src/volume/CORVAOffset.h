@@ -38,6 +38,7 @@
 
 class CMCGrid;
 struct CMCGridCell;
+class CORVAMeshGrid;
 class CObjPtCloud;
 class CObjTriMesh;
 
@@ -172,6 +173,18 @@ private:
     static float ComputeLargestOffset(const std::vector<float>& offsets, bool sampleMode);
     // Progress in per mille unless quiet; throws CCancelException on Escape.
     void SetProgress(int permille);
+    // The source's mesh grid (3 × average edge length) and adjacency, built
+    // when missing.
+    void PrepareSource(CObjTriMesh& source);
+    // World position of node (i, j, k) of the current grid. Slabs of one
+    // parallel offset place their nodes from the common grid's first node
+    // plane and their column there, so that a node has the same position and
+    // value whichever slab or merged grid computes it.
+    void GetNodePosition(int32_t i, int32_t j, int32_t k, float* p) const;
+    void SetNodeFrame(const CORVAPoint& origin, int32_t columnOffset);
+    // Value pushed away from 0 (at least 0.005 × cell size), an exact 0
+    // counting as positive.
+    float PushFromZero(float value) const;
 
     std::unique_ptr<CMCGrid> m_pGrid;
     std::vector<int32_t> m_vVertexMap;
@@ -186,4 +199,11 @@ private:
     int32_t* m_pSharedCellCounter = nullptr;
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
+
+    CORVAMeshGrid* m_pMeshGrid = nullptr;
+    double m_dNodeOrigin[3] = {};
+    int32_t m_nColumnOffset = 0;
+    // Set by the parallel offset before ComputeSlab; otherwise the slab's own
+    // origin places its nodes.
+    bool m_bNodeFrameSet = false;
 };

@@ -183,7 +183,7 @@ void CCastVolume::ReplaceCurveKeepingProfile(CObjPtCloud& newCurve, CObjTriMesh&
         p.nx = static_cast<float>((1.0 - u) * a.nx + u * b.nx);
         p.ny = static_cast<float>((1.0 - u) * a.ny + u * b.ny);
         p.nz = static_cast<float>((1.0 - u) * a.nz + u * b.nz);
-        m_MathCore.Normalize(p.nx, p.ny, p.nz);
+        m_pMathCore->Normalize(p.nx, p.ny, p.nz);
         p.tag = old[static_cast<size_t>(k)].tag;
         carried.push_back(p);
     }

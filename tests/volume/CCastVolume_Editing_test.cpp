@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/MeshShapes.h"
 #include "volume/CCastVolume.h"
 
 namespace {
@@ -480,6 +482,104 @@ TEST(CCastVolumeEditing, SetPointHeightKeepsTheHalfWidth)
     EXPECT_EQ(static_cast<uint32_t>(point.tag) >> 16, 1200u);
     volume.SetPointHeight(point, 0.0f);
     EXPECT_EQ(point.tag, 1200 << 16);
+}
+
+// ---- rebuilding the solid ------------------------------------------------------
+
+// Largest |z| of the mesh vertices in the plane x = x0 (a ring of the
+// straight sweep; the circle's height axis runs along the normal, +z).
+float RingExtentInZ(const CObjTriMesh& mesh, float x0)
+{
+    float extent = -1.0f;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        if (std::fabs(p.x - x0) < 1e-3f)
+            extent = std::max(extent, std::fabs(p.z));
+    return extent;
+}
+
+void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints());
+    ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles());
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
+        EXPECT_EQ(a.m_vPoints[i].x, b.m_vPoints[i].x);
+        EXPECT_EQ(a.m_vPoints[i].y, b.m_vPoints[i].y);
+        EXPECT_EQ(a.m_vPoints[i].z, b.m_vPoints[i].z);
+    }
+}
+
+TEST(CCastVolumeEditing, AdjustProfileAtPointRebuildsTheSolid)
+{
+    CCastVolume volume;
+    SetStraightCurve(volume);
+    CObjTriMesh mesh;
+    volume.AdjustProfileAtPoint(5.0f, 0.0f, 0.0f, 0.0f, 0.4f, 0.0f, mesh);
+    ASSERT_GT(mesh.GetNumTriangles(), 0);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
+    EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
+    // The rings at the curve points carry the new heights.
+    EXPECT_NEAR(RingExtentInZ(mesh, 5.0f), 1.4f, 0.01f);
+    EXPECT_NEAR(RingExtentInZ(mesh, 4.0f), 1.2f, 0.01f);
+    EXPECT_NEAR(RingExtentInZ(mesh, 2.0f), 1.0f, 0.01f);
+    CObjTriMesh rebuilt;
+    ASSERT_EQ(volume.MeshSweptProfile(rebuilt), 0);
+    ExpectSameMesh(mesh, rebuilt);
+}
+
+TEST(CCastVolumeEditing, ReplaceCurveKeepingProfileRebuildsAlongTheNewCurve)
+{
+    CCastVolume volume;
+    SetGradedCurve(volume);
+    CObjPtCloud twice = MakeCurve({{0, 3, 0, 0, 0, 1}, {20, 3, 0, 0, 0, 1}});
+    CObjTriMesh mesh;
+    volume.ReplaceCurveKeepingProfile(twice, mesh);
+    ASSERT_GT(mesh.GetNumTriangles(), 0);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
+    EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
+    // Carried point k lies at x = 2k with the old point's height.
+    EXPECT_NEAR(RingExtentInZ(mesh, 10.0f), 1.0f, 0.01f);
+    EXPECT_NEAR(RingExtentInZ(mesh, 18.0f), 1.4f, 0.01f);
+    float lo[3], hi[3];
+    mesh.GetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    // Caps as long as the end half-widths (2.0 at the start, 1.0 at the end).
+    EXPECT_GT(lo[0], -2.0f);
+    EXPECT_LT(lo[0], -1.5f);
+    EXPECT_GT(hi[0], 20.5f);
+    EXPECT_LT(hi[0], 21.0f);
+}
+
+// From BuildSweptSolid on to the editing, the way the clasp and finish line
+// tools use it: an open curve with profile values and angles, then a twist
+// and a ramp at the ends.
+TEST(CCastVolumeEditing, EditsOfABuiltSolidKeepItClosed)
+{
+    for (const int profile : {1, CCastVolume::GeneratedTriangleProfile}) {
+        SCOPED_TRACE("profile " + std::to_string(profile));
+        CCastVolume volume;
+        CObjPtCloud input;
+        for (int k = 0; k <= 40; ++k) {
+            const float position[3] = {0.5f * k, 0.06f * k, 0.0f}, normal[3] = {0.0f, 0.0f, 1.0f};
+            input.AddPoint(CORVAPt::At(position, CCastVolume::PackProfileValues(1.0f, 1.2f), normal));
+        }
+        input.SetObjectTag(profile);
+        input.ComputeBoundingBox();
+        std::vector<float> angles(static_cast<size_t>(input.GetNumPoints()), 0.0f);
+        CObjTriMesh mesh;
+        ASSERT_EQ(volume.BuildSweptSolid(input, angles, mesh), 0);
+        ASSERT_GT(volume.m_SweptCurve.GetNumPoints(), 10);
+
+        volume.AdjustProfileAtPoint(10.0f, 1.2f, 0.0f, 0.0f, 0.0f, 0.3f, mesh);
+        EXPECT_FLOAT_EQ(volume.m_vPointAngles[10], 0.3f);
+        volume.SetProfileDimensions(true, true, 5.0f, 0.6f, 0.6f);
+        volume.AdjustProfileAtPoint(0.0f, 0.0f, 0.0f, 0.1f, 0.0f, 0.0f, mesh);
+        float w = 0, h = 0, a = 0;
+        volume.GetProfileAtLengthFromEnd(0.0f, w, h, a);
+        EXPECT_FLOAT_EQ(w, 0.6f);
+        EXPECT_FLOAT_EQ(h, 0.6f);
+        ASSERT_GT(mesh.GetNumTriangles(), 0);
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(mesh);
+        EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
+    }
 }
 
 }   // namespace

@@ -1,22 +1,420 @@
-// Slab-parallel offset surface.
+// Slab-parallel offset surface: slabs of about equal expected work grown in
+// parallel, merged into one grid, grown on across the seams and triangulated
+// in one pass.
 
 #include "volume/CORVAOffsetParallel.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+
+#include "core/CCancelException.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
+#include "volume/CMCGrid.h"
+#include "volume/CMarchingCubes33.h"
 #include "volume/CORVAOffset.h"
+
+namespace {
+
+// Shared status of the slab loop.
+enum SlabStatus : int32_t { Running = 0, OutOfMemory = 1, Cancelled = 2, OtherException = 3 };
+
+CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
+
+}   // namespace
 
 CORVAOffsetParallel::CORVAOffsetParallel() = default;
 CORVAOffsetParallel::~CORVAOffsetParallel() = default;
 
-int CORVAOffsetParallel::OffsetMesh(CObjTriMesh&, CObjTriMesh&, float, const std::vector<float>&, float, float, uint8_t,
-                                    uint8_t)
+int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, float cellSize,
+                                    const std::vector<float>& offsets, float tiltAngle, float progressEnd,
+                                    uint8_t singleLoop, uint8_t clip)
 {
-    return -1;
+    if (source.GetNumTriangles() == 0)
+        return -1;
+    CORVAOffset prototype;
+    if (prototype.SetSampleMode(source, offsets) != 0)
+        return -1;
+    m_bSampleMode = prototype.m_bSampleMode;
+    prototype.PrepareSource(source);
+    const float largest = CORVAOffset::ComputeLargestOffset(offsets, m_bSampleMode);
+
+    float box[6];
+    source.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    const double widen = std::sqrt(3.0) * double(cellSize) + 1.5 * static_cast<double>(largest);
+    float boxMin[3], boxMax[3];
+    int32_t counts[3];
+    for (int a = 0; a < 3; ++a) {
+        boxMin[a] = static_cast<float>(static_cast<double>(box[2 * a]) - widen);
+        boxMax[a] = static_cast<float>(static_cast<double>(box[2 * a + 1]) + widen);
+        const double extent = static_cast<double>(boxMax[a]) - static_cast<double>(boxMin[a]);
+        counts[a] = std::max(1, static_cast<int32_t>(std::ceil(extent / static_cast<double>(cellSize)))) + 1;
+    }
+
+    const int wanted = m_nSlabCount > 0 ? m_nSlabCount : std::max(1, omp_get_num_procs());
+    std::vector<float> slabStarts;
+    std::vector<int32_t> slabCounts;
+    int32_t estimatedTotal = 0;
+    SplitIntoSlabs(source, offsets, boxMin[0], counts[0], cellSize, wanted, slabStarts, slabCounts, estimatedTotal);
+    const int nSlabs = static_cast<int>(slabCounts.size());
+
+    const CORVAPoint frame(boxMin[0], boxMin[1], boxMin[2]);
+    std::vector<CORVAOffset> slabs;
+    slabs.reserve(static_cast<size_t>(nSlabs));
+    int32_t column = 0;
+    for (int s = 0; s < nSlabs; ++s) {
+        slabs.emplace_back(prototype);
+        CORVAOffset& slab = slabs.back();
+        slab.m_pMeshGrid = prototype.m_pMeshGrid;
+        // Nodes placed from the common grid's first plane: a node shared by two
+        // slabs, or grown again after the merge, gets the same value.
+        slab.SetNodeFrame(frame, column);
+        slab.m_bNodeFrameSet = true;
+        column += slabCounts[static_cast<size_t>(s)] - 1;
+    }
+    slabs[0].m_fProgressEnd = progressEnd;
+    std::vector<float> runTimes(static_cast<size_t>(nSlabs), 0.0f);
+    int32_t status = Running;
+    int32_t sharedCells = 0;
+
+    int result = 0;
+    {
+        ScopedStopwatch runtime(m_pMonitor, "Total runtime");
+        {
+            ScopedEchoOff echo(m_pMonitor);
+            const bool quiet = m_bQuiet;
+#pragma omp parallel for schedule(static, 1) num_threads(nSlabs)
+            for (int s = 0; s < nSlabs; ++s) {
+                int32_t current;
+#pragma omp flush
+#pragma omp atomic read
+                current = status;
+                if (current != Running)
+                    continue;
+                try {
+                    std::chrono::steady_clock::time_point start;
+#pragma omp critical(CORVAOffsetSlabs)
+                    start = std::chrono::steady_clock::now();
+                    const CORVAPoint origin(slabStarts[static_cast<size_t>(s)], boxMin[1], boxMin[2]);
+                    slabs[static_cast<size_t>(s)].ComputeSlab(source, origin, slabCounts[static_cast<size_t>(s)],
+                                                              counts[1], counts[2], cellSize, offsets, largest,
+                                                              estimatedTotal, &sharedCells, quiet || s != 0);
+#pragma omp critical(CORVAOffsetSlabs)
+                    runTimes[static_cast<size_t>(s)] =
+                        std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+                } catch (const CCancelException&) {
+#pragma omp atomic write
+                    status = Cancelled;
+#pragma omp flush
+                } catch (const std::bad_alloc&) {
+#pragma omp atomic write
+                    status = OutOfMemory;
+#pragma omp flush
+                } catch (...) {
+#pragma omp atomic write
+                    status = OtherException;
+#pragma omp flush
+                }
+            }
+        }
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("exType = %d\n", status);
+        if (status == OutOfMemory || status == OtherException)
+            result = -1;
+        else if (status == Cancelled)
+            result = -2;
+        if (result != 0) {
+            runtime.Cancel();
+            return result;
+        }
+        if (m_pMonitor) {
+            m_pMonitor->LogFormat("cubes = %d, estimated = %d\n", sharedCells, estimatedTotal);
+            for (int s = 0; s < nSlabs; ++s) {
+                const CMCGrid* grid = slabs[static_cast<size_t>(s)].GetGrid();
+                m_pMonitor->LogFormat("Part %d: processed %d cubes, %.1f sec\n", s, grid ? grid->GetCellCount() : 0,
+                                      static_cast<double>(runTimes[static_cast<size_t>(s)]));
+            }
+        }
+    }
+
+    try {
+        MergePartialGrids(slabs, output);
+        if (clip == 1) {
+            ScopedStopwatch clipping(m_pMonitor, "Clipping");
+            int cut;
+            {
+                ScopedLoggingOff logging(m_pMonitor);
+                cut = slabs[0].CutAndCollapse(tiltAngle, &output, singleLoop);
+            }
+            if (cut != 0) {
+                if (!m_bQuiet)
+                    AppOf(m_pApp)->SetProgress(0);
+                return -1;
+            }
+        }
+    } catch (const CCancelException&) {
+        // Escape during the cut: the caller hears of it as of one in the slabs.
+        return -2;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    output.ComputeBoundingBox();
+    output.EnsureMeshEdges();
+    output.UpdateNormals(false);
+    if (!m_bQuiet && progressEnd == 1.0f)
+        AppOf(m_pApp)->SetProgress(0);
+    return 0;
 }
-void CORVAOffsetParallel::SplitIntoSlabs(CObjTriMesh&, const std::vector<float>&, float, int32_t, float, int32_t,
-                                         std::vector<float>&, std::vector<int32_t>&, int32_t&)
+
+void CORVAOffsetParallel::SplitIntoSlabs(CObjTriMesh& source, const std::vector<float>& offsets, float x0, int32_t nx,
+                                         float cellSize, int32_t wantedCount, std::vector<float>& slabStarts,
+                                         std::vector<int32_t>& slabCounts, int32_t& estimatedTotal)
 {
+    slabStarts.clear();
+    slabCounts.clear();
+    wantedCount = std::max(1, wantedCount);
+    std::vector<float> columns(static_cast<size_t>(nx), 0.0f);
+    estimatedTotal = 0;
+    const bool sampleMode = offsets.size() != static_cast<size_t>(source.GetNumPoints());
+    const float perArea = 2.0f / (cellSize * cellSize * 0.5f);
+    const int nTriangles = source.GetNumTriangles();
+    for (int t = 0; t < nTriangles; ++t) {
+        const CORVAMeshTri& tri = source.m_vTriangles[static_cast<size_t>(t)];
+        float moved[3][3];
+        for (int c = 0; c < 3; ++c) {
+            const CORVAPt& v = source.m_vPoints[static_cast<size_t>(tri.Corner(c))];
+            static constexpr int CornerRecord[3] = {0, 4, 14};
+            const float o = sampleMode
+                                ? offsets[static_cast<size_t>(t) * CORVAOffset::SampleFloatsPerTriangle +
+                                          static_cast<size_t>(CornerRecord[c] * CORVAOffset::SampleRecordSize + 6)]
+                                : offsets[static_cast<size_t>(tri.Corner(c))];
+            moved[c][0] = v.x + v.nx * o;
+            moved[c][1] = v.y + v.ny * o;
+            moved[c][2] = v.z + v.nz * o;
+        }
+        const float area = m_pMathCore->ComputeTriangleArea(moved[0], moved[1], moved[2]);
+        const float x = (moved[0][0] + moved[1][0] + moved[2][0]) / 3.0f;
+        const int32_t c = std::clamp(static_cast<int32_t>((x - x0) / cellSize), 0, nx - 1);
+        const float add = area * perArea;
+        columns[static_cast<size_t>(c)] += add;
+        estimatedTotal = static_cast<int32_t>(static_cast<float>(estimatedTotal) + add);
+    }
+
+    std::vector<int32_t> rounded(static_cast<size_t>(nx));
+    int64_t sum = 0;
+    for (int32_t i = 0; i < nx; ++i) {
+        rounded[static_cast<size_t>(i)] = static_cast<int32_t>(std::lround(columns[static_cast<size_t>(i)]));
+        sum += rounded[static_cast<size_t>(i)];
+    }
+    const int64_t target = sum / wantedCount;
+
+    std::vector<int32_t> firstColumns;
+    int64_t w = 0;
+    int32_t start = 0;
+    for (int32_t i = 0; i <= nx - 2; ++i) {
+        w += rounded[static_cast<size_t>(i)];
+        const int64_t closed = static_cast<int64_t>(slabCounts.size());
+        if (!(w > target * (closed + 1) || i == nx - 2))
+            continue;
+        slabStarts.push_back(static_cast<float>(start) * cellSize + x0);
+        firstColumns.push_back(start);
+        if (closed + 1 == wantedCount) {
+            slabCounts.push_back(nx - start);
+            break;
+        }
+        slabCounts.push_back(i - start + 2);
+        start = i + 1;
+    }
+
+    if (!m_pMonitor)
+        return;
+    const size_t nSlabs = slabCounts.size();
+    for (size_t s = 0; s < nSlabs; ++s) {
+        int64_t cubes = 0;
+        for (int32_t i = firstColumns[s]; i <= firstColumns[s] + slabCounts[s] - 2; ++i)
+            cubes += rounded[static_cast<size_t>(i)];
+        m_pMonitor->LogFormat("part %d: estimated %d cubes\n", static_cast<int>(s), static_cast<int>(cubes));
+    }
+    m_pMonitor->LogFormat("Split: x0 = %5.4f, res = %5.4f, iDimX = %d\n", static_cast<double>(x0),
+                          static_cast<double>(cellSize), nx);
+    for (size_t s = 0; s < nSlabs; ++s)
+        m_pMonitor->LogFormat("  Part %d: X = %5.4f, num cubes = %d, cubes = %d...%d\n", static_cast<int>(s),
+                              static_cast<double>(slabStarts[s]), slabCounts[s], firstColumns[s],
+                              firstColumns[s] + slabCounts[s] - 1);
 }
-int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>&, CObjTriMesh&) { return -1; }
-bool CORVAOffsetParallel::GetXFaceCells(CORVAOffset&, int32_t, int32_t, int32_t, CMCGridCell* [4]) { return false; }
-void CORVAOffsetParallel::RemoveSeamTriangles(CObjTriMesh&, float, int32_t) {}
+
+int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObjTriMesh& output)
+{
+    const size_t nSlabs = slabs.size();
+    if (nSlabs == 0)
+        return -1;
+    for (const CORVAOffset& slab : slabs)
+        if (!slab.GetGrid())
+            return -1;
+    CORVAOffset& first = slabs[0];
+    std::vector<int32_t> starts(nSlabs, 0);
+    for (size_t s = 1; s < nSlabs; ++s)
+        starts[s] = starts[s - 1] + slabs[s - 1].GetGrid()->GetNodeCount(0) - 1;
+    const CMCGrid* lastGrid = slabs.back().GetGrid();
+    const int32_t nx = starts.back() + lastGrid->GetNodeCount(0);
+    const int32_t ny = lastGrid->GetNodeCount(1), nz = lastGrid->GetNodeCount(2);
+
+    CORVAOffset merger;
+    merger.m_pSourceMesh = first.m_pSourceMesh;
+    merger.m_pOffsets = first.m_pOffsets;
+    merger.m_fLargestOffset = first.m_fLargestOffset;
+    merger.m_fCellSize = first.m_fCellSize;
+    merger.m_bSampleMode = first.m_bSampleMode;
+    merger.m_pMeshGrid = first.m_pMeshGrid;
+    merger.m_pOutputMesh = &output;
+    merger.m_bQuiet = true;
+    merger.m_fProgressEnd = 1.0f;
+    float origin[3];
+    first.GetNodePosition(0, 0, 0, origin);
+    merger.m_pGrid = std::make_unique<CMCGrid>(CORVAPoint(origin[0], origin[1], origin[2]), nx, ny, nz,
+                                               first.m_fCellSize);
+    merger.SetNodeFrame(CORVAPoint(static_cast<float>(first.m_dNodeOrigin[0]),
+                                   static_cast<float>(first.m_dNodeOrigin[1]),
+                                   static_cast<float>(first.m_dNodeOrigin[2])),
+                        first.m_nColumnOffset);
+    CMCGrid& merged = *merger.m_pGrid;
+
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Merging partial grids");
+        for (size_t s = 0; s < nSlabs; ++s) {
+            CMCGrid* grid = slabs[s].GetGrid();
+            const bool sharesNext = s + 1 < nSlabs;
+            const int32_t count = grid->GetCellCount();
+            for (int32_t c = 0; c < count; ++c) {
+                const CMCGridCell* cell = grid->GetCell(c);
+                const int32_t i = starts[s] + cell->i;
+                CMCGridCell* target = merged.FindOrAddCell(i, cell->j, cell->k);
+                if (!target)
+                    continue;
+                target->value = cell->value;
+                target->weight = cell->weight;
+                // A cube on the plane shared with the next slab belongs to it.
+                if (!(sharesNext && i == starts[s + 1]))
+                    target->state = cell->state;
+            }
+            slabs[s].DeleteGrid();
+        }
+    }
+
+    std::vector<int32_t> seeds;
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "New seed cubes");
+        for (size_t s = 1; s < nSlabs; ++s) {
+            const int32_t f = starts[s];
+            for (int side = 0; side < 2; ++side) {
+                const int32_t doneX = side == 0 ? f - 1 : f;
+                const int32_t candidateX = side == 0 ? f : f - 1;
+                for (int32_t y = 0; y <= ny - 2; ++y) {
+                    for (int32_t z = 0; z <= nz - 2; ++z) {
+                        const CMCGridCell* done = merged.FindCell(doneX, y, z);
+                        if (!done || done->state != 2)
+                            continue;
+                        CMCGridCell* face[4];
+                        if (!GetXFaceCells(merger, f, y, z, face))
+                            continue;
+                        const float values[4] = {face[0]->value, face[1]->value, face[2]->value, face[3]->value};
+                        const bool valid[4] = {true, true, true, true};
+                        if (!merger.FaceHasCrossing(values, valid))
+                            continue;
+                        const CMCGridCell* candidate = merger.FindOrAddNode(candidateX, y, z);
+                        if (!candidate || candidate->state == 2)
+                            continue;
+                        const int32_t index = merger.TestSeedCube(candidateX, y, z);
+                        if (index >= 0)
+                            seeds.push_back(index);
+                    }
+                }
+            }
+        }
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("new seed cubes: %d\n", static_cast<int>(seeds.size()));
+    }
+    int result = 0;
+    if (!seeds.empty()) {
+        ScopedStopwatch stopwatch(m_pMonitor, "MC of new part");
+        result = merger.GrowFromSeeds(merger.m_fCellSize, &seeds);
+    }
+
+    {
+        ScopedStopwatch stopwatch(m_pMonitor, "Calculating triangles");
+        CMarchingCubes33 cubes;
+        cubes.SetCubeSize(merger.m_fCellSize);
+        std::vector<CORVAPt> points;
+        points.reserve(12);
+        std::vector<CORVAMeshTri> triangles;
+        triangles.reserve(4);
+        int cubeCount = 0;
+        const int32_t count = merged.GetCellCount();
+        for (int32_t c = 0; c < count; ++c) {
+            const CMCGridCell* cell = merged.GetCell(c);
+            if (cell->state != 2)
+                continue;
+            const int32_t i = cell->i, j = cell->j, k = cell->k;
+            float values[8];
+            if (merger.GetStoredCornerValues(i, j, k, values) != 0)
+                continue;
+            points.clear();
+            triangles.clear();
+            float corner[3];
+            merger.GetNodePosition(i, j, k, corner);
+            cubes.TriangulateCube(CORVAPoint(corner[0], corner[1], corner[2]), values, points, triangles);
+            merger.AddCubeToMesh(i, j, k, points, triangles);
+            ++cubeCount;
+        }
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("cubes: %d, triangles: %d, triangles/cube = %.2f\n", cubeCount,
+                                  output.GetNumTriangles(),
+                                  static_cast<double>(cubeCount > 0 ? static_cast<float>(output.GetNumTriangles()) /
+                                                                          static_cast<float>(cubeCount)
+                                                                    : 0.0f));
+    }
+    return result;
+}
+
+bool CORVAOffsetParallel::GetXFaceCells(CORVAOffset& offset, int32_t i, int32_t j, int32_t k, CMCGridCell* cells[4])
+{
+    CMCGrid* grid = offset.GetGrid();
+    if (!grid)
+        return false;
+    cells[0] = grid->FindCell(i, j, k);
+    cells[1] = grid->FindCell(i, j + 1, k);
+    cells[2] = grid->FindCell(i, j, k + 1);
+    cells[3] = grid->FindCell(i, j + 1, k + 1);
+    return cells[0] && cells[1] && cells[2] && cells[3];
+}
+
+void CORVAOffsetParallel::RemoveSeamTriangles(CObjTriMesh& mesh, float x0, int32_t n)
+{
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = 0;
+    std::vector<char> seam(mesh.m_vPoints.size(), 0);
+    int32_t found = 0;
+    for (size_t v = 0; v < mesh.m_vPoints.size() && found < n; ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        const bool plusXFace = p.tag == 1 || p.tag == 5 || p.tag == 9 || p.tag == 10;
+        if (p.x >= x0 && p.z <= -1.0f && plusXFace) {
+            seam[v] = 1;
+            ++found;
+        }
+    }
+    bool marked = false;
+    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
+        if (seam[static_cast<size_t>(tri.i0)] || seam[static_cast<size_t>(tri.i1)] ||
+            seam[static_cast<size_t>(tri.i2)]) {
+            tri.tag = -1;
+            marked = true;
+        }
+    }
+    if (marked)
+        mesh.CopyWithoutDeletedTriangles(mesh);
+}

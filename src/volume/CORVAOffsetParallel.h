@@ -50,8 +50,11 @@ public:
     void SetQuiet(bool quiet) { m_bQuiet = quiet; }
     bool IsQuiet() const { return m_bQuiet; }
     bool IsSampleMode() const { return m_bSampleMode; }
+    // Slabs wanted: 0 (the default) one per processor.
+    void SetSlabCount(int count) { m_nSlabCount = count; }
 
 private:
     bool m_bQuiet = false;
     bool m_bSampleMode = false;
+    int m_nSlabCount = 0;
 };

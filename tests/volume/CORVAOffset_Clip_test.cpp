@@ -36,6 +36,7 @@ using orvena::test::MakeSyntheticJaw;
 using orvena::test::MakeTube;
 using orvena::test::MeshCheck;
 using orvena::test::MeshSelfIntersects;
+using orvena::test::WithoutTriangles;
 
 constexpr float kPi = 3.14159265f;
 
@@ -397,36 +398,91 @@ TEST_F(OffsetClipTest, FootPointsOfInwardAndOfSmallOffsets)
     }
 }
 
+// Sample mode reads a loop vertex's offset from the corner record of its
+// first triangle; a loop vertex of no triangle has none, and the search fails.
+TEST_F(OffsetClipTest, FootPointsInSampleModeNeedATriangleAtTheLoopVertex)
+{
+    CObjTriMesh source = MakeSquareGrid(20, 10.0f);
+    const float lonely[3] = {30.0f, 0.0f, 0.0f};
+    source.AddVertex(CORVAPt::At(lonely));
+    source.ComputeBoundingBox();
+    // 15 records per triangle in rows of 5, 4, 3, 2 and 1 at steps of 1/4:
+    // position, direction (the normal +z) and the offset 1.
+    std::vector<float> samples;
+    for (const CORVAMeshTri& t : source.m_vTriangles) {
+        const CORVAPt& a = source.m_vPoints[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = source.m_vPoints[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = source.m_vPoints[static_cast<size_t>(t.i2)];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 5 - row; ++col) {
+                const float u = 0.25f * static_cast<float>(col), v = 0.25f * static_cast<float>(row);
+                samples.insert(samples.end(),
+                               {a.x + (b.x - a.x) * u + (c.x - a.x) * v, a.y + (b.y - a.y) * u + (c.y - a.y) * v,
+                                a.z + (b.z - a.z) * u + (c.z - a.z) * v, 0.0f, 0.0f, 1.0f, 1.0f});
+            }
+    }
+    ASSERT_EQ(samples.size(), static_cast<size_t>(CORVAOffset::SampleFloatsPerTriangle * source.GetNumTriangles()));
+    CObjTriMesh surface;
+    auto offset = MakeOffset();
+    offset->SetQuiet(true);
+    ASSERT_EQ(offset->OffsetMesh(source, surface, 0.2f, samples, 0.0f, 0.8f, 0), 0);
+    ASSERT_TRUE(offset->IsSampleMode());
+
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    CObjPtCloud loop, feet;
+    for (int v : {0, 230, 440}) {   // corners and the middle of the square
+        const CORVAPt& p = source.m_vPoints[static_cast<size_t>(v)];
+        const float position[3] = {p.x, p.y, p.z};
+        loop.AddPoint(CORVAPt::At(position, v, up));
+    }
+    ASSERT_EQ(offset->FindFootPoints(loop, surface, feet), 0);
+    ASSERT_EQ(feet.GetNumPoints(), 3);
+    for (const CORVAPt& q : feet.m_vPoints)
+        EXPECT_NEAR(q.z, 1.0f, 0.03f);
+
+    loop.AddPoint(CORVAPt::At(lonely, source.GetNumPoints() - 1, up));
+    CObjPtCloud failed;
+    EXPECT_EQ(offset->FindFootPoints(loop, surface, failed), -1);
+}
+
 // ---- two loops, closed sources, failures ------------------------------------------------
 
 // An open tube offset by 1 mm and cut between its two loops: the ring of
-// radius 6 between the rims' planes, open at both ends.
+// radius 6 between the rims' planes, open at both ends. A small hole in the
+// wall is a third, smaller loop; the offset closes over it and the cut uses
+// the two rims.
 TEST_F(OffsetClipTest, TwoLoopModeKeepsTheRingBetweenTheLoopsOfATube)
 {
-    CObjTriMesh source = MakeTube(5.0f, 10.0f, 20, 60);
-    std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 1.0f);
-    CObjTriMesh result;
-    auto offset = MakeOffset();
-    offset->SetQuiet(true);
-    ASSERT_EQ(offset->OffsetMesh(source, result, 0.2f, offsets, 0.0f, 0.8f, 0), 0);
-    ASSERT_EQ(offset->CutAndCollapse(0.0f, nullptr, 0), 0) << log.Text();
-    std::vector<CObjPtCloud> borders = Borders(result);
-    ASSERT_EQ(borders.size(), 2u);
-    for (const CObjPtCloud& border : borders) {
-        const float z = border.m_vPoints.front().z;
-        EXPECT_TRUE(std::fabs(z) < 0.1f || std::fabs(z - 10.0f) < 0.1f) << z;
-        for (const CORVAPt& p : border.m_vPoints) {
-            EXPECT_NEAR(p.z, z, 0.1f);
-            EXPECT_NEAR(std::hypot(p.x, p.y), 6.0f, 0.05f);
+    for (bool holed : {false, true}) {
+        CObjTriMesh tube = MakeTube(5.0f, 10.0f, 20, 60);
+        // Two triangles of one quad half way up the wall.
+        const int quad = 2 * (10 * 60 + 7);
+        CObjTriMesh source = holed ? WithoutTriangles(tube, std::vector<int>{quad, quad + 1}) : tube;
+        ASSERT_EQ(Borders(source).size(), holed ? 3u : 2u);
+        std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 1.0f);
+        CObjTriMesh result;
+        auto offset = MakeOffset();
+        offset->SetQuiet(true);
+        ASSERT_EQ(offset->OffsetMesh(source, result, 0.2f, offsets, 0.0f, 0.8f, 0), 0);
+        ASSERT_EQ(offset->CutAndCollapse(0.0f, nullptr, 0), 0) << log.Text();
+        std::vector<CObjPtCloud> borders = Borders(result);
+        ASSERT_EQ(borders.size(), 2u) << holed;
+        for (const CObjPtCloud& border : borders) {
+            const float z = border.m_vPoints.front().z;
+            EXPECT_TRUE(std::fabs(z) < 0.1f || std::fabs(z - 10.0f) < 0.1f) << z;
+            for (const CORVAPt& p : border.m_vPoints) {
+                EXPECT_NEAR(p.z, z, 0.1f);
+                EXPECT_NEAR(std::hypot(p.x, p.y), 6.0f, 0.05f);
+            }
         }
+        for (const CORVAPt& p : result.m_vPoints) {
+            EXPECT_GT(p.z, -0.1f);
+            EXPECT_LT(p.z, 10.1f);
+        }
+        const MeshCheck check = CheckMesh(result);
+        EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(MeshSelfIntersects(result), 0);
     }
-    for (const CORVAPt& p : result.m_vPoints) {
-        EXPECT_GT(p.z, -0.1f);
-        EXPECT_LT(p.z, 10.1f);
-    }
-    const MeshCheck check = CheckMesh(result);
-    EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
-    EXPECT_EQ(MeshSelfIntersects(result), 0);
 }
 
 // Nothing to cut back: a closed sphere (one loop or two asked for), and the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "core/CORVAMonitor.h"
@@ -143,10 +144,10 @@ int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t si
         std::vector<CObjPtCloud*> loops;
         if (GetBoundaryLoopsLargestFirst(source, loops) != 0)
             return finishClosed();
+        // The two copies are ours, also when the clip throws.
+        std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
         scratch.Clear();
         clipped = ClipBetweenBoundaries(source, offsetMesh, m_fCellSize, scratch, loops, tiltAngle);
-        for (CObjPtCloud* loop : loops)
-            delete loop;
     }
     if (clipped != 0) {
         if (m_pMonitor)

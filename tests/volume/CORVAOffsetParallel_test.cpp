@@ -332,3 +332,40 @@ TEST(CORVAOffsetParallel, LogsTheSlabs)
     EXPECT_TRUE(log.Contains(", triangles: " + std::to_string(output.GetNumTriangles()) + ", triangles/cube = "));
     EXPECT_FALSE(log.Contains("Part 3: processed "));
 }
+
+// ---- the cut ----------------------------------------------------------------------------------------
+
+// A closed source passes the cut unchanged in kind (0, closed); a cut that
+// fails (the source's longest border loop lies where no offset was grown)
+// gives -1.
+TEST(CORVAOffsetParallel, CutOfAClosedSourceSucceedsAndAFailedCutFails)
+{
+    {
+        LogCapture log;
+        CObjTriMesh sphere = MakeIcosphere(3, Radius);
+        const std::vector<float> offsets(static_cast<size_t>(sphere.GetNumPoints()), 0.5f);
+        CObjTriMesh output;
+        CORVAOffsetParallel offset;
+        offset.m_pMonitor = log.Monitor();
+        offset.SetSlabCount(3);
+        EXPECT_EQ(offset.OffsetMesh(sphere, output, Cell, offsets, -1.0f, 1.0f, 1, 1), 0);
+        const orvena::test::MeshCheck check = CheckMesh(output);
+        EXPECT_TRUE(check.closed) << check.Describe();
+        EXPECT_TRUE(log.Contains("Clipping: ")) << log.Text();
+    }
+    CObjTriMesh domes = orvena::test::MakeHemisphere(20, 32, 4.0f);
+    CObjTriMesh far = orvena::test::MakeHemisphere(20, 64, 4.0f);
+    for (CORVAPt& p : far.m_vPoints)
+        p.x += 20.0f;
+    domes.AppendMesh(far);
+    domes.ComputeBoundingBox();
+    domes.UpdateNormals();
+    const std::vector<float> offsets(static_cast<size_t>(domes.GetNumPoints()), 0.8f);
+    // One slab grows only the near dome: its seed search meets it first.
+    LogCapture log;
+    CORVAOffsetParallel offset;
+    offset.m_pMonitor = log.Monitor();
+    offset.SetSlabCount(1);
+    CObjTriMesh output;
+    EXPECT_EQ(offset.OffsetMesh(domes, output, Cell, offsets, -1.0f, 1.0f, 1, 1), -1);
+}

@@ -441,3 +441,57 @@ TEST(CORVAOffset, OpenShellWrapsAroundTheBorderWithoutTheCut)
     EXPECT_LT(zmin, -0.9f * d);
     EXPECT_GT(zmin, -d - Cell);
 }
+
+// ---- the cut ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Two open domes: a small one at the origin, which holds the seed cube, and
+// at x = 20 a larger one with the longer border loop, whose offset the
+// growth never reaches.
+CObjTriMesh TwoDomesLongerLoopUnreached()
+{
+    CObjTriMesh domes = orvena::test::MakeHemisphere(20, 32, 4.0f);
+    CObjTriMesh far = orvena::test::MakeHemisphere(20, 64, 4.0f);
+    for (CORVAPt& p : far.m_vPoints)
+        p.x += 20.0f;
+    domes.AppendMesh(far);
+    domes.ComputeBoundingBox();
+    domes.UpdateNormals();
+    return domes;
+}
+
+}   // namespace
+
+// With the cut: a closed source has nothing to cut back (0); a cut that
+// fails, because the border loop lies where no offset surface was grown, is
+// reported as a failure of the offset.
+TEST(CORVAOffset, CutOfAClosedSourceSucceedsAndAFailedCutIsReported)
+{
+    {
+        LogCapture log;
+        CObjTriMesh sphere = MakeIcosphere(3, Radius);
+        const std::vector<float> offsets(static_cast<size_t>(sphere.GetNumPoints()), 0.5f);
+        CObjTriMesh output;
+        CORVAOffset offset;
+        offset.m_pMonitor = log.Monitor();
+        EXPECT_EQ(offset.OffsetMesh(sphere, output, Cell, offsets, -1.0f, 1.0f, 1), 0);
+        EXPECT_GT(output.GetNumTriangles(), 100);
+        const orvena::test::MeshCheck check = CheckMesh(output);
+        EXPECT_TRUE(check.closed) << check.Describe();
+    }
+    LogCapture log;
+    CObjTriMesh domes = TwoDomesLongerLoopUnreached();
+    const std::vector<float> offsets(static_cast<size_t>(domes.GetNumPoints()), 0.8f);
+    CObjTriMesh output;
+    CORVAOffset offset;
+    offset.m_pMonitor = log.Monitor();
+    EXPECT_EQ(offset.OffsetMesh(domes, output, Cell, offsets, -1.0f, 1.0f, 1), -1);
+    EXPECT_TRUE(log.Contains("Clipping failed!!\n")) << log.Text();
+    // The offset was grown around the near dome only.
+    for (const CORVAPt& p : output.m_vPoints)
+        ASSERT_LT(p.x, 10.0f);
+    const auto texts = log.services.status.Texts(0);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Ready");
+}

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the mesh benchmarks: the synthetic jaw at the lab sizes
 // (about 300 k triangles, and 1.3 M for the large case), the same jaw with
-// loose fragments around it, wall-clock timing, peak memory and pinning the
-// process to one CPU.
+// loose fragments around it, wall-clock timing, peak memory, pinning the
+// process to one CPU and reading back the monitor's log.
 
 #include <dirent.h>
 #include <sched.h>
@@ -13,7 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
 
+#include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "support/SyntheticJaw.h"
 
@@ -25,6 +31,27 @@ constexpr int kJawTriangles = 300000;
 constexpr int kLargeJawTriangles = 1300000;
 
 inline double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Size in bytes of the monitor's log file (0 without one), and the text
+// written to it since `from` bytes: the stage times a step logs with its own
+// stopwatches ("<label>: %.3f sec.").
+inline std::uintmax_t MonitorLogSize()
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(GetMonitor()->GetLogFilePath(), ec);
+    return ec ? 0 : size;
+}
+
+inline std::string MonitorLogSince(std::uintmax_t from)
+{
+    std::ifstream in(GetMonitor()->GetLogFilePath(), std::ios::binary);
+    if (!in)
+        return {};
+    in.seekg(static_cast<std::streamoff>(from));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // High-water mark of the resident memory, in MB.
 inline double PeakMb()

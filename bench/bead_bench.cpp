@@ -21,9 +21,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,26 +143,6 @@ CObjPtCloud MakeBorder(const Bead& bead)
     return curve;
 }
 
-// The monitor's log text written since `from` bytes into the log file.
-std::string LogSince(std::uintmax_t from)
-{
-    const std::filesystem::path& path = GetMonitor()->GetLogFilePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    in.seekg(static_cast<std::streamoff>(from));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::uintmax_t LogSize()
-{
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(GetMonitor()->GetLogFilePath(), ec);
-    return ec ? 0 : size;
-}
-
 // Seconds of the last "<label>: %f sec." line in the text, -1 without one.
 double LastStopwatch(const std::string& text, const std::string& label)
 {
@@ -198,12 +175,12 @@ BeadRun RunBead(const Bead& bead, CObjPtCloud& curve)
         CCastVolume volume;
         CObjTriMesh mesh;
         GetMonitor()->FlushLog();
-        const std::uintmax_t from = LogSize();
+        const std::uintmax_t from = orvena::bench::MonitorLogSize();
         const Clock::time_point start = Clock::now();
         volume.SweepProfileAlongCurve(curve, mesh, bead.liftFactor);
         const double ms = 1000.0 * Seconds(start);
         GetMonitor()->FlushLog();
-        const std::string log = LogSince(from);
+        const std::string log = orvena::bench::MonitorLogSince(from);
         const double repair = LastStopwatch(log, "**** Total ****");
         if (repair < 0.0)
             run.repairLogged = false;

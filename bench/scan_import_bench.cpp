@@ -56,30 +56,10 @@ struct Run {
     std::string stages;
 };
 
-// The monitor's log lines written since `from` bytes into the log file.
-std::string LogSince(std::uintmax_t from)
-{
-    const std::filesystem::path& path = GetMonitor()->GetLogFilePath();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    in.seekg(static_cast<std::streamoff>(from));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::uintmax_t LogSize()
-{
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(GetMonitor()->GetLogFilePath(), ec);
-    return ec ? 0 : size;
-}
-
 Run ImportOurs(const std::string& path)
 {
     GetMonitor()->FlushLog();
-    const std::uintmax_t from = LogSize();
+    const std::uintmax_t from = orvena::bench::MonitorLogSize();
     CObjTriMesh mesh;
     const auto start = Clock::now();
     const int result = CCastIO().ImportScan(path, mesh, true);
@@ -87,7 +67,7 @@ Run ImportOurs(const std::string& path)
     run.seconds = Seconds(start);
     GetMonitor()->FlushLog();
     run.triangles = result == 0 ? mesh.GetNumTriangles() : -1;
-    run.stages = LogSince(from);
+    run.stages = orvena::bench::MonitorLogSince(from);
     return run;
 }
 

@@ -197,22 +197,8 @@ int CORVAOffset::GrowFromSeeds(float cellSize, const std::vector<int32_t>* seeds
     while (!queue.empty()) {
         const int32_t index = queue.back();
         queue.pop_back();
-        const CMCGridCell* cube = m_pGrid->GetCell(index);
-        const int32_t i = cube->i, j = cube->j, k = cube->k;
-        const int nValid = GetCornerValues(i, j, k, valid, values);
-        for (const CubeFace& face : Faces) {
-            const float faceValues[4] = {values[face.corners[0]], values[face.corners[1]], values[face.corners[2]],
-                                         values[face.corners[3]]};
-            const bool faceValid[4] = {valid[face.corners[0]], valid[face.corners[1]], valid[face.corners[2]],
-                                       valid[face.corners[3]]};
-            if (!FaceHasCrossing(faceValues, faceValid))
-                continue;
-            CMCGridCell* next = FindOrAddNode(i + face.step[0], j + face.step[1], k + face.step[2]);
-            if (next && next->state == 0) {
-                next->state = 1;
-                queue.push_back(m_pGrid->GetCellIndex(next));
-            }
-        }
+        int32_t i, j, k;
+        const int nValid = QueueCrossedNeighbours(index, queue, i, j, k, valid, values);
         if (nValid < 8)
             continue;
         m_pGrid->GetCell(index)->state = 2;
@@ -250,31 +236,12 @@ int CORVAOffset::MarchFromSeeds(float cellSize)
     while (!queue.empty()) {
         const int32_t index = queue.back();
         queue.pop_back();
-        const CMCGridCell* cube = m_pGrid->GetCell(index);
-        const int32_t i = cube->i, j = cube->j, k = cube->k;
-        const int nValid = GetCornerValues(i, j, k, valid, values);
-        for (const CubeFace& face : Faces) {
-            const float faceValues[4] = {values[face.corners[0]], values[face.corners[1]], values[face.corners[2]],
-                                         values[face.corners[3]]};
-            const bool faceValid[4] = {valid[face.corners[0]], valid[face.corners[1]], valid[face.corners[2]],
-                                       valid[face.corners[3]]};
-            if (!FaceHasCrossing(faceValues, faceValid))
-                continue;
-            CMCGridCell* next = FindOrAddNode(i + face.step[0], j + face.step[1], k + face.step[2]);
-            if (next && next->state == 0) {
-                next->state = 1;
-                queue.push_back(m_pGrid->GetCellIndex(next));
-            }
-        }
+        int32_t i, j, k;
+        const int nValid = QueueCrossedNeighbours(index, queue, i, j, k, valid, values);
         if (nValid < 8)
             continue;
         m_pGrid->GetCell(index)->state = 2;
-        points.clear();
-        triangles.clear();
-        float corner[3];
-        GetNodePosition(i, j, k, corner);
-        cubes.TriangulateCube(CORVAPoint(corner[0], corner[1], corner[2]), values, points, triangles);
-        AddCubeToMesh(i, j, k, points, triangles);
+        TriangulateNode(cubes, i, j, k, values, points, triangles);
 
         const int nTriangles = m_pOutputMesh->GetNumTriangles();
         if (nTriangles > reported + TriangleReportStep && !m_bQuiet) {
@@ -293,47 +260,31 @@ int CORVAOffset::FindSeedCube(std::vector<int32_t>& queue)
     const int32_t nx = m_pGrid->GetNodeCount(0), ny = m_pGrid->GetNodeCount(1), nz = m_pGrid->GetNodeCount(2);
     const int32_t xm = (nx - 1) / 2, ym = (ny - 1) / 2, zm = (nz - 1) / 2;
     int failed = 0;
-    int row = 0;
-    auto found = [&](int32_t index) {
-        queue.push_back(index);
-        stopwatch.SetLabel(Format("Seeds with %d rows, %d cubes", row, failed + 1));
-        return 0;
+    // Tests the cubes of one row from node (x, y, z) along `axis`; true with
+    // the first crossed one queued.
+    auto testRow = [&](int row, int32_t x, int32_t y, int32_t z, int axis, int32_t cubes) {
+        int32_t node[3] = {x, y, z};
+        for (int32_t n = 0; n < cubes; ++n, ++node[axis]) {
+            const int32_t index = TestSeedCube(node[0], node[1], node[2]);
+            if (index >= 0) {
+                queue.push_back(index);
+                stopwatch.SetLabel(Format("Seeds with %d rows, %d cubes", row, failed + 1));
+                return true;
+            }
+            ++failed;
+        }
+        return false;
     };
 
-    row = 1;
-    for (int32_t x = 0; x <= nx - 2; ++x) {
-        const int32_t index = TestSeedCube(x, ym, zm);
-        if (index >= 0)
-            return found(index);
-        ++failed;
-    }
-    row = 2;
-    for (int32_t y = 0; y <= ny - 2; ++y) {
-        const int32_t index = TestSeedCube(xm, y, zm);
-        if (index >= 0)
-            return found(index);
-        ++failed;
-    }
-    row = 3;
-    for (int32_t z = 0; z <= nz - 2; ++z) {
-        const int32_t index = TestSeedCube(xm, ym, z);
-        if (index >= 0)
-            return found(index);
-        ++failed;
-    }
+    if (testRow(1, 0, ym, zm, 0, nx - 1) || testRow(2, xm, 0, zm, 1, ny - 1) || testRow(3, xm, ym, 0, 2, nz - 1))
+        return 0;
     // The range is one less than the number of rows, so the last row is never
     // drawn; every thread draws from a generator of its own.
     CORVARandom random((ny - 1) * (nz - 1) - 1, 0);
     for (int n = 0; n < RandomSeedRows; ++n) {
-        row = 4 + n;
         const int r = random.DrawUnique();
-        const int32_t y = r / (nz - 1), z = r % (nz - 1);
-        for (int32_t x = 0; x <= nx - 2; ++x) {
-            const int32_t index = TestSeedCube(x, y, z);
-            if (index >= 0)
-                return found(index);
-            ++failed;
-        }
+        if (testRow(4 + n, 0, r / (nz - 1), r % (nz - 1), 0, nx - 1))
+            return 0;
     }
     stopwatch.SetLabel(Format("No seeds after %d rows, %d cubes", 3 + RandomSeedRows, failed));
     return -1;
@@ -357,15 +308,50 @@ bool CORVAOffset::CubeHasCrossingFace(int32_t i, int32_t j, int32_t k)
     bool valid[8];
     float values[8];
     GetCornerValues(i, j, k, valid, values);
-    for (const CubeFace& face : Faces) {
-        const float faceValues[4] = {values[face.corners[0]], values[face.corners[1]], values[face.corners[2]],
-                                     values[face.corners[3]]};
-        const bool faceValid[4] = {valid[face.corners[0]], valid[face.corners[1]], valid[face.corners[2]],
-                                   valid[face.corners[3]]};
-        if (FaceHasCrossing(faceValues, faceValid))
+    for (int face = 0; face < 6; ++face)
+        if (CubeFaceCrossed(face, valid, values))
             return true;
-    }
     return false;
+}
+
+bool CORVAOffset::CubeFaceCrossed(int face, const bool valid[8], const float values[8]) const
+{
+    const int* c = Faces[face].corners;
+    const float faceValues[4] = {values[c[0]], values[c[1]], values[c[2]], values[c[3]]};
+    const bool faceValid[4] = {valid[c[0]], valid[c[1]], valid[c[2]], valid[c[3]]};
+    return FaceHasCrossing(faceValues, faceValid);
+}
+
+int CORVAOffset::QueueCrossedNeighbours(int32_t index, std::vector<int32_t>& queue, int32_t& i, int32_t& j, int32_t& k,
+                                        bool valid[8], float values[8])
+{
+    const CMCGridCell* cube = m_pGrid->GetCell(index);
+    i = cube->i;
+    j = cube->j;
+    k = cube->k;
+    const int nValid = GetCornerValues(i, j, k, valid, values);
+    for (int face = 0; face < 6; ++face) {
+        if (!CubeFaceCrossed(face, valid, values))
+            continue;
+        const int32_t* step = Faces[face].step;
+        CMCGridCell* next = FindOrAddNode(i + step[0], j + step[1], k + step[2]);
+        if (next && next->state == 0) {
+            next->state = 1;
+            queue.push_back(m_pGrid->GetCellIndex(next));
+        }
+    }
+    return nValid;
+}
+
+void CORVAOffset::TriangulateNode(CMarchingCubes33& cubes, int32_t i, int32_t j, int32_t k, const float values[8],
+                                  std::vector<CORVAPt>& points, std::vector<CORVAMeshTri>& triangles)
+{
+    points.clear();
+    triangles.clear();
+    float corner[3];
+    GetNodePosition(i, j, k, corner);
+    cubes.TriangulateCube(CORVAPoint(corner[0], corner[1], corner[2]), values, points, triangles);
+    AddCubeToMesh(i, j, k, points, triangles);
 }
 
 // ---- node values ---------------------------------------------------------------------------

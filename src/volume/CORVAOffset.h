@@ -38,6 +38,7 @@
 
 class CMCGrid;
 struct CMCGridCell;
+class CMarchingCubes33;
 class CORVAMeshGrid;
 class CObjPtCloud;
 class CObjTriMesh;
@@ -185,6 +186,16 @@ private:
     // Value pushed away from 0 (at least 0.005 × cell size), an exact 0
     // counting as positive.
     float PushFromZero(float value) const;
+    // FaceHasCrossing for face 0-5 of a cube from its corner values.
+    bool CubeFaceCrossed(int face, const bool valid[8], const float values[8]) const;
+    // Reads the corner values of the cube of cell `index` (its node into i,
+    // j, k) and queues the new cubes across its crossed faces; the number of
+    // valid corners.
+    int QueueCrossedNeighbours(int32_t index, std::vector<int32_t>& queue, int32_t& i, int32_t& j, int32_t& k,
+                               bool valid[8], float values[8]);
+    // Triangulates the cube of node (i, j, k) from its values into the output.
+    void TriangulateNode(CMarchingCubes33& cubes, int32_t i, int32_t j, int32_t k, const float values[8],
+                         std::vector<CORVAPt>& points, std::vector<CORVAMeshTri>& triangles);
 
     std::unique_ptr<CMCGrid> m_pGrid;
     std::vector<int32_t> m_vVertexMap;

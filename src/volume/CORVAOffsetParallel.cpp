@@ -363,12 +363,7 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
             float values[8];
             if (merger.GetStoredCornerValues(i, j, k, values) != 0)
                 continue;
-            points.clear();
-            triangles.clear();
-            float corner[3];
-            merger.GetNodePosition(i, j, k, corner);
-            cubes.TriangulateCube(CORVAPoint(corner[0], corner[1], corner[2]), values, points, triangles);
-            merger.AddCubeToMesh(i, j, k, points, triangles);
+            merger.TriangulateNode(cubes, i, j, k, values, points, triangles);
             ++cubeCount;
         }
         if (m_pMonitor)

@@ -20,23 +20,17 @@
 #include "volume/CMCGrid.h"
 #include "volume/CORVAOffset.h"
 #include "volume/CORVAOffsetParallel.h"
+#include "volume/OffsetTestShapes.h"
 
 namespace {
 
 using orvena::test::CheckMesh;
+using orvena::test::ExpectClosedManifold;
 using orvena::test::LogCapture;
 using orvena::test::MakeIcosphere;
 
 constexpr float Radius = 5.0f;
 constexpr float Cell = 0.2f;
-
-void ExpectClosedManifold(const CObjTriMesh& mesh)
-{
-    const orvena::test::MeshCheck check = CheckMesh(mesh);
-    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.vertexManifold && check.oriented)
-        << check.Describe();
-    EXPECT_GT(orvena::test::SignedVolume(mesh), 0.0) << "triangles face inwards";
-}
 
 // Triangles as sets of corner positions, bucketed by their centres and found
 // again within `tolerance` in any of their three cyclic corner orders: the
@@ -353,13 +347,7 @@ TEST(CORVAOffsetParallel, CutOfAClosedSourceSucceedsAndAFailedCutFails)
         EXPECT_TRUE(check.closed) << check.Describe();
         EXPECT_TRUE(log.Contains("Clipping: ")) << log.Text();
     }
-    CObjTriMesh domes = orvena::test::MakeHemisphere(20, 32, 4.0f);
-    CObjTriMesh far = orvena::test::MakeHemisphere(20, 64, 4.0f);
-    for (CORVAPt& p : far.m_vPoints)
-        p.x += 20.0f;
-    domes.AppendMesh(far);
-    domes.ComputeBoundingBox();
-    domes.UpdateNormals();
+    CObjTriMesh domes = orvena::test::TwoDomesLongerLoopUnreached();
     const std::vector<float> offsets(static_cast<size_t>(domes.GetNumPoints()), 0.8f);
     // One slab grows only the near dome: its seed search meets it first.
     LogCapture log;

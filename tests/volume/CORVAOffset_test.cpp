@@ -19,10 +19,12 @@
 #include "support/MeshShapes.h"
 #include "volume/CMCGrid.h"
 #include "volume/CORVAOffset.h"
+#include "volume/OffsetTestShapes.h"
 
 namespace {
 
 using orvena::test::CheckMesh;
+using orvena::test::ExpectClosedManifold;
 using orvena::test::LogCapture;
 using orvena::test::MakeIcosphere;
 
@@ -40,14 +42,6 @@ RadiusRange RadiiAbout(const CObjTriMesh& mesh, double cx = 0.0, double cy = 0.0
         range.max = std::max(range.max, r);
     }
     return range;
-}
-
-void ExpectClosedManifold(const CObjTriMesh& mesh)
-{
-    const orvena::test::MeshCheck check = CheckMesh(mesh);
-    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.vertexManifold && check.oriented)
-        << check.Describe();
-    EXPECT_GT(orvena::test::SignedVolume(mesh), 0.0) << "triangles face inwards";
 }
 
 // 15 records of (position, direction, offset) per triangle at barycentric
@@ -444,25 +438,6 @@ TEST(CORVAOffset, OpenShellWrapsAroundTheBorderWithoutTheCut)
 
 // ---- the cut ----------------------------------------------------------------------------------------
 
-namespace {
-
-// Two open domes: a small one at the origin, which holds the seed cube, and
-// at x = 20 a larger one with the longer border loop, whose offset the
-// growth never reaches.
-CObjTriMesh TwoDomesLongerLoopUnreached()
-{
-    CObjTriMesh domes = orvena::test::MakeHemisphere(20, 32, 4.0f);
-    CObjTriMesh far = orvena::test::MakeHemisphere(20, 64, 4.0f);
-    for (CORVAPt& p : far.m_vPoints)
-        p.x += 20.0f;
-    domes.AppendMesh(far);
-    domes.ComputeBoundingBox();
-    domes.UpdateNormals();
-    return domes;
-}
-
-}   // namespace
-
 // With the cut: a closed source has nothing to cut back (0); a cut that
 // fails, because the border loop lies where no offset surface was grown, is
 // reported as a failure of the offset.
@@ -481,7 +456,7 @@ TEST(CORVAOffset, CutOfAClosedSourceSucceedsAndAFailedCutIsReported)
         EXPECT_TRUE(check.closed) << check.Describe();
     }
     LogCapture log;
-    CObjTriMesh domes = TwoDomesLongerLoopUnreached();
+    CObjTriMesh domes = orvena::test::TwoDomesLongerLoopUnreached();
     const std::vector<float> offsets(static_cast<size_t>(domes.GetNumPoints()), 0.8f);
     CObjTriMesh output;
     CORVAOffset offset;

@@ -15,7 +15,21 @@
 // whose distance was computed (OpenVDB: its active voxels). Triangles of
 // OpenVDB are its triangles plus two per quad.
 //
-// Usage: offset_bench [rounds (default 3)]
+// Ours: CORVAOffsetParallel::OffsetMesh (one slab per thread) and the serial
+// CORVAOffset::OffsetMesh, each on a fresh copy of the sphere (so the mesh
+// grid and adjacency they build are in the time), quiet. The slab-parallel
+// offset's own log lines (estimated and processed cubes and run time per
+// slab) are read back from the monitor's log file and printed below each
+// case.
+//
+// With clip: the open upper half of the sphere, offset by the slab-parallel
+// offset with the cut back at its border and the collapse; the clipping
+// share is the "Clipping" stopwatch of its log over the whole call.
+//
+// The goals come last: ours faster than the alpha wrap, and at most 0.7x
+// OpenVDB's time on 16 threads (the worst of the four cases on the last line).
+//
+// Usage: offset_bench [rounds (default 3) [ours: without the peers]]
 
 #include <omp.h>
 
@@ -24,15 +38,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/CORVAOffsetLoops.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "volume/CORVAOffset.h"
+#include "volume/CORVAOffsetParallel.h"
 
 #ifdef ORVENA_HAVE_OPENVDB
 #include <openvdb/openvdb.h>
@@ -66,7 +88,99 @@ struct Timing {
     double seconds = -1.0;   // best of the rounds; -1: not run or failed
     long long cells = -1;
     long long triangles = -1;
+    std::string log;   // the monitor's lines of the best round (ours)
 };
+
+// ---- the monitor's log ----------------------------------------------------------------------------------------
+
+std::uintmax_t LogSize()
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(GetMonitor()->GetLogFilePath(), ec);
+    return ec ? 0 : size;
+}
+
+// The log lines written since `from` bytes into the log file, with "\n" line
+// ends (the file has CR LF).
+std::string LogSince(std::uintmax_t from)
+{
+    std::ifstream in(GetMonitor()->GetLogFilePath(), std::ios::binary);
+    if (!in)
+        return {};
+    in.seekg(static_cast<std::streamoff>(from));
+    std::string text, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<std::string> LogLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// The integer after `key` in the first line that starts with it; -1 without
+// one.
+long long LogNumber(const std::string& log, const std::string& key)
+{
+    for (const std::string& line : LogLines(log))
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + key.size());
+    return -1;
+}
+
+// The seconds of the stopwatch `label` ("<label>: %.3f sec."); -1 without it.
+double LogSeconds(const std::string& log, const std::string& label)
+{
+    for (const std::string& line : LogLines(log))
+        if (line.rfind(label + ": ", 0) == 0)
+            return std::atof(line.c_str() + label.size() + 2);
+    return -1.0;
+}
+
+// One line per slab from "part %d: estimated %d cubes" and "Part %d:
+// processed %d cubes, %.1f sec".
+void PrintSlabs(const std::string& log)
+{
+    struct Slab {
+        long long estimated = -1, processed = -1;
+        double seconds = -1.0;
+    };
+    std::map<int, Slab> slabs;
+    for (const std::string& line : LogLines(log)) {
+        int index = 0;
+        long long count = 0;
+        double seconds = 0.0;
+        if (std::sscanf(line.c_str(), "part %d: estimated %lld cubes", &index, &count) == 2)
+            slabs[index].estimated = count;
+        else if (std::sscanf(line.c_str(), "Part %d: processed %lld cubes, %lf sec", &index, &count, &seconds) == 3) {
+            slabs[index].processed = count;
+            slabs[index].seconds = seconds;
+        }
+    }
+    if (slabs.empty()) {
+        std::printf("    (no slab lines in the log)\n");
+        return;
+    }
+    for (const auto& [index, slab] : slabs)
+        std::printf("    slab %2d: estimated %9lld cubes, processed %9lld cubes, %5.1f s\n", index, slab.estimated,
+                    slab.processed, slab.seconds);
+    for (const char* key : {"cubes = ", "new seed cubes: ", "cubes: "})
+        for (const std::string& line : LogLines(log))
+            if (line.rfind(key, 0) == 0) {
+                std::printf("    %s\n", line.c_str());
+                break;
+            }
+}
 
 // ---- threads --------------------------------------------------------------------------------------------------
 
@@ -171,9 +285,81 @@ Timing RunAlphaWrap(const CgalSoup& soup, float cellSize, float offset)
 }
 #endif
 
+// ---- ours -----------------------------------------------------------------------------------------------------
+
+enum class Ours { Parallel, Serial };
+
+// CORVAOffsetParallel::OffsetMesh (one slab per CPU the process may use: the
+// pinning makes that 1 or 16) or the serial CORVAOffset::OffsetMesh. Cells
+// from the slab-parallel offset's shared cell counter ("cubes = %d"); the
+// serial one logs none.
+Timing RunOurs(Ours which, const CObjTriMesh& mesh, float cellSize, float offset, bool clip, int rounds)
+{
+    const std::vector<float> offsets(mesh.m_vPoints.size(), offset);
+    const uint8_t clipFlag = clip ? 1 : 0;
+    Timing best;
+    for (int round = 0; round < rounds; ++round) {
+        CObjTriMesh source = mesh;
+        CObjTriMesh output;
+        GetMonitor()->FlushLog();
+        const std::uintmax_t from = LogSize();
+        const auto start = Clock::now();
+        int result = 0;
+        if (which == Ours::Parallel) {
+            CORVAOffsetParallel parallel;
+            parallel.SetQuiet(true);
+            result = parallel.OffsetMesh(source, output, cellSize, offsets, -1.0f, 1.0f, 1, clipFlag);
+        } else {
+            CORVAOffset serial;
+            serial.SetQuiet(true);
+            result = serial.OffsetMesh(source, output, cellSize, offsets, -1.0f, 1.0f, clipFlag);
+        }
+        const double seconds = Seconds(start);
+        GetMonitor()->FlushLog();
+        if (result != 0) {
+            std::printf("  %s offset failed (%d)\n", which == Ours::Parallel ? "slab-parallel" : "serial", result);
+            return {};
+        }
+        if (best.seconds < 0.0 || seconds < best.seconds) {
+            best.seconds = seconds;
+            best.triangles = output.GetNumTriangles();
+            best.log = LogSince(from);
+            best.cells = LogNumber(best.log, "cubes = ");
+        }
+        if (clip && round == 0) {
+            // A clip that leaves the surface closed did not cut.
+            CObjPtCloud loop;
+            if (CORVAOffsetLoops::GetMeshBoundaryLoop(output, loop) != 0)
+                return {};
+        }
+    }
+    return best;
+}
+
+// The triangles of the sphere whose centroid lies above z = 0: an open
+// shell with one border, as a scan is.
+CObjTriMesh UpperHalf(const CObjTriMesh& sphere)
+{
+    CObjTriMesh marked = sphere;
+    for (CORVAMeshTri& t : marked.m_vTriangles) {
+        const CORVAPt& a = marked.m_vPoints[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = marked.m_vPoints[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = marked.m_vPoints[static_cast<size_t>(t.i2)];
+        if (a.z + b.z + c.z <= 0.0f)
+            t.tag = -1;
+    }
+    CObjTriMesh half;
+    marked.CopyWithoutDeletedTriangles(half);
+    for (CORVAMeshTri& t : half.m_vTriangles)
+        t.tag = 0;
+    half.UpdateNormals(false);
+    half.ComputeBoundingBox();
+    return half;
+}
+
 // ---- printing -------------------------------------------------------------------------------------------------
 
-void PrintRow(const char* name, const Timing& t, const Timing& vdb)
+void PrintRow(const char* name, const Timing& t, const Timing& vdb, const Timing& wrap = Timing{})
 {
     if (t.seconds < 0.0) {
         std::printf("  %-28s not measured\n", name);
@@ -185,14 +371,21 @@ void PrintRow(const char* name, const Timing& t, const Timing& vdb)
     char ratio[48] = "";
     if (vdb.seconds > 0.0)
         std::snprintf(ratio, sizeof ratio, "  %.2fx OpenVDB", t.seconds / vdb.seconds);
-    std::printf("  %-28s %8.3f s  %11s cells  %9lld triangles%s\n", name, t.seconds, cells, t.triangles, ratio);
+    char wrapRatio[48] = "";
+    if (wrap.seconds > 0.0)
+        std::snprintf(wrapRatio, sizeof wrapRatio, "  %.3fx CGAL", t.seconds / wrap.seconds);
+    std::printf("  %-28s %8.3f s  %11s cells  %9lld triangles%s%s\n", name, t.seconds, cells, t.triangles, wrapRatio,
+                ratio);
 }
 
 }   // namespace
 
 int main(int argc, char** argv)
 {
+    // Line by line into a file or pipe too: a full run takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool peers = !(argc > 2 && std::string(argv[2]) == "ours");
     const CObjTriMesh sphere = orvena::bench::MakeBumpySphere(kSubdivisions, kRadiusMm);
     std::printf("Offset surfaces of the bumpy sphere: %d triangles, %d vertices, radius %.0f mm; best of %d rounds\n",
                 sphere.GetNumTriangles(), sphere.GetNumPoints(), kRadiusMm, rounds);
@@ -212,14 +405,21 @@ int main(int argc, char** argv)
     std::printf("CGAL not found (libcgal-dev): the alpha wrap is not measured\n");
 #endif
 
+    // Ours reports its slabs through the monitor's log file.
+    GetMonitor()->m_bLogging = true;
+    if (!GetMonitor()->IsLogFileOpen())
+        std::printf("no log file: the slab lines and the clipping share are not available\n");
+
     constexpr int kCells = static_cast<int>(std::size(kCellSizes));
     constexpr int kOffsetCount = static_cast<int>(std::size(kOffsets));
+    Timing ours16[kCells][kOffsetCount];
     Timing vdb16[kCells][kOffsetCount];
     Timing wrap[kCells];
+    Timing oursWrap[kCells];   // ours on 16 threads at +2.0, against the alpha wrap
 
     for (const int threads : kThreadCounts) {
         UseThreads(threads);
-        std::printf("\n== %d %s ==\n", threads, threads == 1 ? "CPU" : "threads");
+        std::printf("\n== closed sphere, %d %s ==\n", threads, threads == 1 ? "CPU" : "threads");
         for (int c = 0; c < kCells; ++c) {
             const float cell = kCellSizes[c];
             for (int o = 0; o < kOffsetCount; ++o) {
@@ -227,20 +427,87 @@ int main(int argc, char** argv)
                 std::printf("cell %.2f mm, offset %+.2f mm\n", cell, offset);
                 Timing vdb;
 #ifdef ORVENA_HAVE_OPENVDB
-                vdb = RunOpenVdb(vdbSphere, cell, offset, rounds);
+                if (peers)
+                    vdb = RunOpenVdb(vdbSphere, cell, offset, rounds);
 #endif
-                PrintRow("OpenVDB SDF + volumeToMesh", vdb, Timing{});
-                if (threads == 16)
-                    vdb16[c][o] = vdb;
-                if (offset > 0.0f) {
 #ifdef ORVENA_HAVE_CGAL
-                    if (wrap[c].seconds < 0.0)
-                        wrap[c] = RunAlphaWrap(cgalSphere, cell, offset);
+                if (peers && offset > 0.0f && wrap[c].seconds < 0.0)
+                    wrap[c] = RunAlphaWrap(cgalSphere, cell, offset);
 #endif
+                const Timing& peerWrap = offset > 0.0f ? wrap[c] : Timing{};
+                const Timing parallel = RunOurs(Ours::Parallel, sphere, cell, offset, false, rounds);
+                const Timing serial = RunOurs(Ours::Serial, sphere, cell, offset, false, rounds);
+                PrintRow("CORVAOffsetParallel", parallel, vdb, peerWrap);
+                PrintRow("CORVAOffset (serial)", serial, vdb, peerWrap);
+                PrintRow("OpenVDB SDF + volumeToMesh", vdb, Timing{});
+                if (offset > 0.0f)
                     PrintRow(threads == 1 ? "CGAL alpha wrap" : "CGAL alpha wrap (1 CPU)", wrap[c], vdb);
+                PrintSlabs(parallel.log);
+                if (threads == 16) {
+                    ours16[c][o] = parallel;
+                    vdb16[c][o] = vdb;
+                    if (offset > 0.0f)
+                        oursWrap[c] = parallel;
                 }
             }
         }
     }
+
+    // The open upper half with the cut back at its border.
+    const CObjTriMesh half = UpperHalf(sphere);
+    std::printf("\n== open upper half (%d triangles), slab-parallel offset with clip ==\n", half.GetNumTriangles());
+    for (const int threads : kThreadCounts) {
+        UseThreads(threads);
+        for (const float cell : kCellSizes)
+            for (const float offset : kOffsets) {
+                const Timing clipped = RunOurs(Ours::Parallel, half, cell, offset, true, rounds);
+                const double clipSeconds = LogSeconds(clipped.log, "Clipping");
+                if (clipped.seconds < 0.0 || clipSeconds < 0.0) {
+                    std::printf("  %2d %-7s cell %.2f mm, offset %+.2f mm: clip not measured\n", threads,
+                                threads == 1 ? "CPU" : "threads", cell, offset);
+                    continue;
+                }
+                std::printf(
+                    "  %2d %-7s cell %.2f mm, offset %+.2f mm: %7.3f s, %9lld triangles, clipping %.3f s "
+                    "(%.0f %% of the offset)\n",
+                    threads, threads == 1 ? "CPU" : "threads", cell, offset, clipped.seconds, clipped.triangles,
+                    clipSeconds, 100.0 * clipSeconds / clipped.seconds);
+            }
+    }
+
+    std::printf("\n== goals ==\n");
+    for (int c = 0; c < kCells; ++c) {
+        if (oursWrap[c].seconds > 0.0 && wrap[c].seconds > 0.0)
+            std::printf(
+                "faster than CGAL's alpha wrap, cell %.2f mm, +2.00 mm: ours (16 threads) %.3f s, alpha wrap "
+                "%.3f s, ratio %.3f: %s\n",
+                kCellSizes[c], oursWrap[c].seconds, wrap[c].seconds, oursWrap[c].seconds / wrap[c].seconds,
+                oursWrap[c].seconds < wrap[c].seconds ? "met" : "MISSED");
+        else
+            std::printf("faster than CGAL's alpha wrap, cell %.2f mm: not measured\n", kCellSizes[c]);
+    }
+    double worst = -1.0;
+    for (int c = 0; c < kCells; ++c)
+        for (int o = 0; o < kOffsetCount; ++o) {
+            const Timing& ours = ours16[c][o];
+            const Timing& vdb = vdb16[c][o];
+            if (ours.seconds <= 0.0 || vdb.seconds <= 0.0) {
+                std::printf("ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: not measured\n", kCellSizes[c],
+                            kOffsets[o]);
+                continue;
+            }
+            const double ratio = ours.seconds / vdb.seconds;
+            worst = std::max(worst, ratio);
+            std::printf(
+                "ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: %.3f s / %.3f s = %.2f (goal <= %.1f): "
+                "%s\n",
+                kCellSizes[c], kOffsets[o], ours.seconds, vdb.seconds, ratio, kGoalVsOpenVdb,
+                ratio <= kGoalVsOpenVdb ? "met" : "MISSED");
+        }
+    if (worst < 0.0)
+        std::printf("ratio to OpenVDB on 16 threads: not measured\n");
+    else
+        std::printf("ratio to OpenVDB on 16 threads, worst of the four: %.2f (goal <= %.1f): %s\n", worst,
+                    kGoalVsOpenVdb, worst <= kGoalVsOpenVdb ? "met" : "MISSED");
     return 0;
 }

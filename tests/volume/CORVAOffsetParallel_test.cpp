@@ -357,3 +357,87 @@ TEST(CORVAOffsetParallel, CutOfAClosedSourceSucceedsAndAFailedCutFails)
     CObjTriMesh output;
     EXPECT_EQ(offset.OffsetMesh(domes, output, Cell, offsets, -1.0f, 1.0f, 1, 1), -1);
 }
+
+// ---- seam helpers -----------------------------------------------------------------------------------
+
+// The four cells of a cube's x face; a face with a node outside the grown
+// band has no cells.
+TEST(CORVAOffsetParallel, XFaceCellsOfADoneCube)
+{
+    CObjTriMesh sphere = MakeIcosphere(3, Radius);
+    const std::vector<float> offsets(static_cast<size_t>(sphere.GetNumPoints()), 0.5f);
+    CORVAOffset slab;
+    ASSERT_EQ(slab.ComputeSlab(sphere, CORVAPoint(-6.0f, -6.0f, -6.0f), 61, 61, 61, Cell, offsets, 0.5f, 0, nullptr,
+                               true),
+              0);
+    CMCGrid* grid = slab.GetGrid();
+    const CMCGridCell* done = nullptr;
+    for (int32_t n = 0; n < grid->GetCellCount() && !done; ++n)
+        if (grid->GetCell(n)->state == 2)
+            done = grid->GetCell(n);
+    ASSERT_NE(done, nullptr);
+    const int32_t i = done->i, j = done->j, k = done->k;
+    CMCGridCell* cells[4];
+    ASSERT_TRUE(CORVAOffsetParallel::GetXFaceCells(slab, i + 1, j, k, cells));
+    EXPECT_EQ(cells[0], grid->FindCell(i + 1, j, k));
+    EXPECT_EQ(cells[1], grid->FindCell(i + 1, j + 1, k));
+    EXPECT_EQ(cells[2], grid->FindCell(i + 1, j, k + 1));
+    EXPECT_EQ(cells[3], grid->FindCell(i + 1, j + 1, k + 1));
+    // The grid's centre lies 5 mm inside the sphere, beyond every offset node.
+    EXPECT_FALSE(CORVAOffsetParallel::GetXFaceCells(slab, 30, 30, 30, cells));
+    // A seed list must hold at least one cell.
+    const std::vector<int32_t> none;
+    EXPECT_EQ(slab.GrowFromSeeds(Cell, &none), -1);
+}
+
+// Triangles around vertices at x >= x0, z <= -1 made on a +x face edge (tags
+// 1, 5, 9, 10) are removed, for at most n such vertices.
+TEST(CORVAOffsetParallel, RemoveSeamTrianglesDropsTheTrianglesAroundSeamVertices)
+{
+    auto grid = []() {
+        CObjTriMesh mesh = orvena::test::MakeGrid(4, 1);   // vertices (i, j), index j · 5 + i
+        for (CORVAPt& p : mesh.m_vPoints) {
+            p.z = -2.0f;
+            p.tag = 0;
+        }
+        return mesh;
+    };
+    {
+        CObjTriMesh mesh = grid();
+        mesh.m_vPoints[3].tag = 5;    // (3, 0)
+        mesh.m_vPoints[9].tag = 10;   // (4, 1)
+        mesh.m_vPoints[1].tag = 1;    // (1, 0): below x0
+        mesh.m_vPoints[8].tag = 2;    // (3, 1): not on a +x face edge
+        CORVAOffsetParallel::RemoveSeamTriangles(mesh, 2.0f, 10);
+        for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+            for (int c = 0; c < 3; ++c) {
+                const int tag = mesh.m_vPoints[static_cast<size_t>(tri.Corner(c))].tag;
+                EXPECT_NE(tag, 5);
+                EXPECT_NE(tag, 10);
+            }
+        EXPECT_LT(mesh.GetNumTriangles(), 8);
+        EXPECT_GT(mesh.GetNumTriangles(), 0);
+    }
+    {
+        // At most one vertex: only the first one's triangles go ((2, 0) and
+        // (4, 1) share none).
+        CObjTriMesh mesh = grid(), both = grid();
+        mesh.m_vPoints[2].tag = 5;
+        mesh.m_vPoints[9].tag = 10;
+        both.m_vPoints[2].tag = 5;
+        both.m_vPoints[9].tag = 10;
+        CORVAOffsetParallel::RemoveSeamTriangles(mesh, 2.0f, 1);
+        CORVAOffsetParallel::RemoveSeamTriangles(both, 2.0f, 2);
+        EXPECT_GT(mesh.GetNumTriangles(), both.GetNumTriangles());
+    }
+    {
+        // Above z = -1 nothing is removed.
+        CObjTriMesh mesh = grid();
+        for (CORVAPt& p : mesh.m_vPoints) {
+            p.z = 0.0f;
+            p.tag = 9;
+        }
+        CORVAOffsetParallel::RemoveSeamTriangles(mesh, 0.0f, 100);
+        EXPECT_EQ(mesh.GetNumTriangles(), 8);
+    }
+}

@@ -411,6 +411,19 @@ TEST(CORVAOffset, OpenShellWrapsAroundTheBorderWithoutTheCut)
         border += onRim ? 1 : 0;
     }
     EXPECT_EQ(border, 64);
+    // The source stays in the object: its border edges and border corners.
+    int borderEdges = 0, borderCorners = 0;
+    for (const CORVAMeshTri& tri : dome.m_vTriangles) {
+        for (int kind = 1; kind <= 3; ++kind)
+            borderEdges += offset.IsBorderElement(tri, kind) ? 1 : 0;
+        for (int kind = 4; kind <= 6; ++kind) {
+            const bool onRim = std::fabs(dome.m_vPoints[static_cast<size_t>(tri.Corner(kind - 4))].z) < 1e-4f;
+            EXPECT_EQ(offset.IsBorderElement(tri, kind), onRim);
+            borderCorners += onRim ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(borderEdges, 64);
+    EXPECT_GE(borderCorners, 128);
 
     float zmin = 0.0f;
     int aroundRim = 0;

@@ -38,6 +38,12 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
     if (source.GetNumTriangles() == 0)
         return -1;
     CORVAOffset prototype;
+    // The slabs (and the cut on the first one) log, report and find the
+    // insertion direction through this object's services.
+    prototype.m_pMonitor = m_pMonitor;
+    prototype.m_pApp = m_pApp;
+    prototype.m_pDoc = m_pDoc;
+    prototype.m_pView = m_pView;
     if (prototype.SetSampleMode(source, offsets) != 0)
         return -1;
     m_bSampleMode = prototype.m_bSampleMode;
@@ -265,6 +271,10 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
     const int32_t ny = lastGrid->GetNodeCount(1), nz = lastGrid->GetNodeCount(2);
 
     CORVAOffset merger;
+    merger.m_pMonitor = m_pMonitor;
+    merger.m_pApp = m_pApp;
+    merger.m_pDoc = m_pDoc;
+    merger.m_pView = m_pView;
     merger.m_pSourceMesh = first.m_pSourceMesh;
     merger.m_pOffsets = first.m_pOffsets;
     merger.m_fLargestOffset = first.m_fLargestOffset;

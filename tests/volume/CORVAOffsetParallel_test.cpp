@@ -310,7 +310,8 @@ TEST(CORVAOffsetParallel, EscapeReturnsMinusTwoAndQuietNeverLooks)
 }
 
 // The log of a run: the split, the status, the cube counts and run times of
-// every slab, the merge and the triangulation.
+// every slab, the merge and the triangulation. (The slabs' own lines reach
+// only the log file: the output window's echo is off during the slab loop.)
 TEST(CORVAOffsetParallel, LogsTheSlabs)
 {
     LogCapture log;

@@ -180,6 +180,10 @@ void PrintSlabs(const std::string& log)
                 std::printf("    %s\n", line.c_str());
                 break;
             }
+    // The slab loop ("Total runtime") and the two steps after it that run on
+    // one thread.
+    std::printf("    slab loop %.3f s, merge %.3f s, triangulation %.3f s\n", LogSeconds(log, "Total runtime"),
+                LogSeconds(log, "Merging partial grids"), LogSeconds(log, "Calculating triangles"));
 }
 
 // ---- threads --------------------------------------------------------------------------------------------------
@@ -385,7 +389,7 @@ int main(int argc, char** argv)
     // Line by line into a file or pipe too: a full run takes minutes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const bool peers = !(argc > 2 && std::string(argv[2]) == "ours");
+    [[maybe_unused]] const bool peers = !(argc > 2 && std::string(argv[2]) == "ours");
     const CObjTriMesh sphere = orvena::bench::MakeBumpySphere(kSubdivisions, kRadiusMm);
     std::printf("Offset surfaces of the bumpy sphere: %d triangles, %d vertices, radius %.0f mm; best of %d rounds\n",
                 sphere.GetNumTriangles(), sphere.GetNumPoints(), kRadiusMm, rounds);

@@ -38,8 +38,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -93,38 +91,17 @@ struct Timing {
 
 // ---- the monitor's log ----------------------------------------------------------------------------------------
 
-std::uintmax_t LogSize()
-{
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(GetMonitor()->GetLogFilePath(), ec);
-    return ec ? 0 : size;
-}
-
-// The log lines written since `from` bytes into the log file, with "\n" line
-// ends (the file has CR LF).
-std::string LogSince(std::uintmax_t from)
-{
-    std::ifstream in(GetMonitor()->GetLogFilePath(), std::ios::binary);
-    if (!in)
-        return {};
-    in.seekg(static_cast<std::streamoff>(from));
-    std::string text, line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
-
+// The log's lines without their CR LF ends.
 std::vector<std::string> LogLines(const std::string& log)
 {
     std::vector<std::string> lines;
     std::istringstream in(log);
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -306,7 +283,7 @@ Timing RunOurs(Ours which, const CObjTriMesh& mesh, float cellSize, float offset
         CObjTriMesh source = mesh;
         CObjTriMesh output;
         GetMonitor()->FlushLog();
-        const std::uintmax_t from = LogSize();
+        const std::uintmax_t from = orvena::bench::MonitorLogSize();
         const auto start = Clock::now();
         int result = 0;
         if (which == Ours::Parallel) {
@@ -327,7 +304,7 @@ Timing RunOurs(Ours which, const CObjTriMesh& mesh, float cellSize, float offset
         if (best.seconds < 0.0 || seconds < best.seconds) {
             best.seconds = seconds;
             best.triangles = output.GetNumTriangles();
-            best.log = LogSince(from);
+            best.log = orvena::bench::MonitorLogSince(from);
             best.cells = LogNumber(best.log, "cubes = ");
         }
         if (clip && round == 0) {

@@ -5,6 +5,7 @@
 #include "volume/CORVAOffsetParallel.h"
 
 #include <omp.h>
+#include <parallel/algorithm>
 
 #include <algorithm>
 #include <chrono>
@@ -364,12 +365,24 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
         std::vector<CORVAMeshTri> triangles;
         triangles.reserve(4);
         int cubeCount = 0;
+        // The merged grid holds the cells in the order the slabs found them;
+        // triangulating the done cubes in grid order instead makes the mesh
+        // (its vertex and triangle order, so also the cut and the collapse
+        // after it) the same for every slab count.
+        struct DoneCube {
+            int32_t i, j, k;
+            bool operator<(const DoneCube& o) const { return i != o.i ? i < o.i : (j != o.j ? j < o.j : k < o.k); }
+        };
+        std::vector<DoneCube> done;
         const int32_t count = merged.GetCellCount();
         for (int32_t c = 0; c < count; ++c) {
             const CMCGridCell* cell = merged.GetCell(c);
-            if (cell->state != 2)
-                continue;
-            const int32_t i = cell->i, j = cell->j, k = cell->k;
+            if (cell->state == 2)
+                done.push_back({cell->i, cell->j, cell->k});
+        }
+        __gnu_parallel::sort(done.begin(), done.end());
+        for (const DoneCube& cube : done) {
+            const int32_t i = cube.i, j = cube.j, k = cube.k;
             float values[8];
             if (merger.GetStoredCornerValues(i, j, k, values) != 0)
                 continue;

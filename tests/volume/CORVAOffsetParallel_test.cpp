@@ -173,6 +173,41 @@ TEST(CORVAOffsetParallel, SlabCountDoesNotChangeTheSurface)
     }
 }
 
+// The triangulation runs over the done cubes in grid order, so the mesh and
+// the cut and collapse after it are the same, point for point and triangle
+// for triangle, whatever the slab count.
+TEST(CORVAOffsetParallel, SlabCountDoesNotChangeTheClippedMesh)
+{
+    CObjTriMesh dome = orvena::test::MakeHemisphere(24, 48, Radius);
+    const std::vector<float> offsets(static_cast<size_t>(dome.GetNumPoints()), 0.5f);
+    std::vector<CObjTriMesh> outputs;
+    for (const int slabs : {1, 3, 7}) {
+        LogCapture log;
+        CORVAOffsetParallel offset;
+        offset.m_pMonitor = log.Monitor();
+        offset.SetSlabCount(slabs);
+        outputs.emplace_back();
+        ASSERT_EQ(offset.OffsetMesh(dome, outputs.back(), Cell, offsets, -1.0f, 1.0f, 1, 1), 0) << slabs;
+    }
+    const CObjTriMesh& first = outputs.front();
+    ASSERT_GT(first.GetNumTriangles(), 500);
+    for (size_t n = 1; n < outputs.size(); ++n) {
+        const CObjTriMesh& other = outputs[n];
+        ASSERT_EQ(other.GetNumPoints(), first.GetNumPoints()) << n;
+        ASSERT_EQ(other.GetNumTriangles(), first.GetNumTriangles()) << n;
+        for (size_t v = 0; v < first.m_vPoints.size(); ++v) {
+            const CORVAPt& a = first.m_vPoints[v];
+            const CORVAPt& b = other.m_vPoints[v];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "point " << v << ", case " << n;
+        }
+        for (size_t t = 0; t < first.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& a = first.m_vTriangles[t];
+            const CORVAMeshTri& b = other.m_vTriangles[t];
+            ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t << ", case " << n;
+        }
+    }
+}
+
 // Sampled offsets through the slabs: the vector's length selects the mode.
 TEST(CORVAOffsetParallel, SampleModeAndPerVertexOffsets)
 {

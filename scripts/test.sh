@@ -30,14 +30,14 @@ stage() {
   stages+=("$(printf '%-28s %5d s' "$current:" $((SECONDS - begin)))")
 }
 
-# A test that fails is run once more before the stage fails: on a busy
-# machine the X server occasionally refuses a connection and LeakSanitizer's
-# tracer occasionally dies before any of our code runs. A real fault fails
-# both runs.
+# A test that fails is run up to twice more before the stage fails: on a
+# busy machine the X server occasionally refuses a connection and
+# LeakSanitizer's tracer occasionally dies after a test has passed (seen twice
+# in a row on one test under full load). A real fault fails every run.
 run_tests() {
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
   export QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:2
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:3
 }
 
 stage "dependencies" bash scripts/install-deps.sh

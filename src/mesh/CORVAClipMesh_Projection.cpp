@@ -32,22 +32,6 @@ float Distance(const float* a, const float* b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-CORVAPt EdgePoint(const float* position, const float* normal, int32_t tag)
-{
-    CORVAPt point;
-    point.x = position[0];
-    point.y = position[1];
-    point.z = position[2];
-    if (normal) {
-        point.nx = normal[0];
-        point.ny = normal[1];
-        point.nz = normal[2];
-    }
-    point.colour = CORVAPt::DefaultColour;
-    point.tag = tag;
-    return point;
-}
-
 // The triangle across the edge an edge point lies on, -1 at a border.
 int NeighbourOfEdgePoint(const CORVAMeshEdges& edges, int32_t tag) { return edges.GetNeighbourIndex(tag / 3, tag % 3); }
 
@@ -148,7 +132,7 @@ int CORVAClipMesh::FindFootPointsInRadius(const CObjPtCloud& curve, CObjTriMesh&
         }
         float normal[3];
         UnitNormal(mesh, t, *m_pMathCore, normal);
-        raw.m_vPoints.push_back(EdgePoint(foot, normal, 3 * t));
+        raw.m_vPoints.push_back(CORVAPt::At(foot, 3 * t, normal));
     }
     if (m_pMonitor)
         m_pMonitor->LogFormat("#points = %d, #foot points = %d\n", curve.GetNumPoints(), raw.GetNumPoints());
@@ -183,7 +167,7 @@ int CORVAClipMesh::FindFootPointsAlongDirection(const CObjPtCloud& curve, CObjTr
         UnitNormal(mesh, triangle, *m_pMathCore, normal);
         if (AngleBetweenUnit(d, normal) < RightAngle)
             continue;
-        raw.m_vPoints.push_back(EdgePoint(hit, d, 3 * triangle));
+        raw.m_vPoints.push_back(CORVAPt::At(hit, 3 * triangle, d));
     }
     if (m_pMonitor)
         m_pMonitor->LogFormat("#points = %d, #foot points = %d\n", curve.GetNumPoints(), raw.GetNumPoints());
@@ -259,7 +243,7 @@ int CORVAClipMesh::ExtendToMeshBorder(const CObjPtCloud& curve, CObjTriMesh& mes
             return -1;
         float normal[3];
         UnitNormal(mesh, triangle, *m_pMathCore, normal);
-        border[e] = EdgePoint(bestPoint, normal, 3 * triangle + bestSlot);
+        border[e] = CORVAPt::At(bestPoint, 3 * triangle + bestSlot, normal);
     }
     std::vector<CORVAPt>& points = footPoints.m_vPoints;
     points.insert(points.begin(), border[0]);
@@ -366,7 +350,7 @@ float CORVAClipMesh::WalkPlaneSection(CObjTriMesh& mesh, const CORVAPt& A, const
                 length = Distance(crossing, forward ? Pos(A) : Pos(B));
             else
                 length += Distance(crossing, Pos(out.m_vPoints.back()));
-            out.m_vPoints.push_back(EdgePoint(crossing, nullptr, 3 * current + exitSlot));
+            out.m_vPoints.push_back(CORVAPt::At(crossing, 3 * current + exitSlot, nullptr));
             if (length > limit)
                 break;
             if (next == target) {

@@ -94,16 +94,6 @@ float OffsetValue(CORVAPtCloudFunc& toolbox, const float* point, int sideFlag, f
     return AwayFromZero(d - offset, OffsetMarginShare * std::fabs(offset));
 }
 
-CORVAPt CurvePoint(const float* position, int32_t tag)
-{
-    CORVAPt p;
-    p.x = position[0];
-    p.y = position[1];
-    p.z = position[2];
-    p.tag = tag;
-    return p;
-}
-
 // Steps along a curve shorter than this (mm) give no direction.
 constexpr float MinDirectionStep = 1e-4f;
 
@@ -308,7 +298,7 @@ void CORVAMeshFunc::ProjectCurveRunAlongNormals(CObjTriMesh& mesh, const CObjPtC
         const float distance = mesh.IntersectLineBothDirections(Pos(p), direction, triangle, hit);
         if (triangle < 0 || distance < 0.0f || distance > MaxCastDistance)
             continue;
-        out.AddPoint(CurvePoint(hit, 0));
+        out.AddPoint(CORVAPt::At(hit, 0));
     }
 }
 
@@ -446,7 +436,7 @@ int CORVAMeshFunc::OffsetPolylineOnMesh(const CObjPtCloud& curve, uint8_t onMesh
                 return fail();
             }
             CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
-            trace.push_back(CurvePoint(point, 3 * t + slot));
+            trace.push_back(CORVAPt::At(point, 3 * t + slot));
             tri.tag = 1;
             const int next = edges->GetNeighbourIndex(t, slot);
             if (next < 0) {
@@ -663,7 +653,7 @@ int CORVAMeshFunc::OffsetCurveOnMeshByDistance(const CObjPtCloud& curve, uint8_t
                 const float position[3] = {(1.0f - w) * A.x + w * B.x, (1.0f - w) * A.y + w * B.y,
                                            (1.0f - w) * A.z + w * B.z};
                 if (found < 2)
-                    pair[found] = CurvePoint(position, 3 * t + k);
+                    pair[found] = CORVAPt::At(position, 3 * t + k);
                 ++found;
                 if (va > 0.0f)
                     outer = a;

@@ -23,6 +23,8 @@ PACKAGES=(
   # peers for benchmarks and interop tests only; never linked into the program
   libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libtbb-dev libassimp-dev admesh libadmesh-dev
   libvtk9-dev libmeshoptimizer-dev libopenvdb-dev
+  # Open3D for Python (timed from outside by the point-cloud border benchmark; run with /usr/bin/python3)
+  python3-open3d
 )
 
 missing=()

@@ -1,0 +1,195 @@
+#pragma once
+// The interactive core that the wax-layer modelling tools share: a disc-shaped
+// brush of a given radius follows the mouse over a pick mesh (a copy of the
+// result mesh that changes only between strokes), is applied again and again
+// while the left button is held (a stroke), and either changes material
+// (the tool's ApplyMaterialStep) or smooths the result mesh. The engine also
+// keeps the two-state history ("<--" 1301 and "-->" 1302 switch between the
+// states before and after the last stroke), the companion objects that Return
+// cycles through, the keys and the radius wheel.
+//
+// Two generations differ in a few rules (threshold of mouse movement, Shift
+// for strokes, occlusion, smoothing region and operator, wheel); the tool
+// names its generation at construction.
+//
+//   class MyTool : public CORVABrushEngine {
+//       MyTool() : CORVABrushEngine(495, BrushGeneration::II) {}
+//       int ApplyMaterialStep(const float* centre, const float* axis) override;
+//   };
+//   // OnInitDialog: m_pResultMesh set, then InitialiseEngine(), active 0.
+//
+// Lengths in millimetres; client pixels with y downward. User-interface
+// thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/CORVAPt.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CInteractionDlg.h"
+
+enum class BrushGeneration : uint8_t { I, II };
+
+// One accepted ray of a brush pick.
+struct BrushSample {
+    float point[3];
+    float depth;
+    int sample;     // 0 the centre, 1 to 17 the circle
+    int triangle;   // of the pick mesh
+};
+
+class CORVABrushEngine : public CInteractionDlg {
+public:
+    // Brush modes.
+    enum : int32_t { ModeAdd = 0, ModeRemove = 1, ModeSmooth = 2 };
+    static constexpr int IdStepBack = 1301;
+    static constexpr int IdStepForward = 1302;
+    static constexpr int IdRadius = 1565;
+    static constexpr int KeyReturn = 13;
+    static constexpr int KeyInfoUpper = 73;
+    static constexpr int KeyInfoLower = 105;
+    static constexpr int TemplatePoints = 51;
+    static constexpr int CircleSamples = 17;
+    // Depth difference of neighbouring circle samples that marks a gap (mm).
+    static constexpr float DepthJump = 3.0f;
+    // Cell size of the generation-I volume; its radius bounds derive from it.
+    static constexpr float VolumeCellSize = 0.1187f;
+    // From this many region vertices on, generation II smooths in parallel.
+    static constexpr size_t ParallelSmoothingVertices = 3000;
+    static constexpr int HoverTimerMs = 1000;
+
+    CORVABrushEngine(int templateId, BrushGeneration generation);
+    ~CORVABrushEngine() override;
+
+    BrushGeneration GetGeneration() const { return m_Generation; }
+    float GetMovementThreshold() const { return m_Generation == BrushGeneration::I ? 0.6f : 0.3f; }
+
+    // ---- the views' protocol ----
+    void OnMouseMove(int x, int y, int flags) override;
+    void OnLButtonDown(int x, int y, int flags) override;
+    void OnLButtonUp(int x, int y, int flags) override;
+    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    // The brush disc in the overlay pass.
+    void Draw() override;
+    // Return (companions) and I (info) consumed, so that Return never
+    // presses OK; every other key false.
+    bool PreTranslateKey(int virtualKey);
+
+    // ---- engine operations ----
+    // The triangle under the brush (-1 none) and the candidate centre.
+    int PickBrushPosition(int x, int y, const float* rayDirection, float* point);
+    // Index of the record to use; sets the triangle-axis flag.
+    int ChooseBrushSample(const std::vector<BrushSample>& samples);
+    // Normalised sum of the face normals of the edge neighbours of a pick-mesh
+    // triangle (zero when they cancel or there are none).
+    void ComputeBrushAxis(int triangle, float* axis) const;
+    // One application at the brush position; 1 when nothing was selected.
+    int ApplyBrush();
+    // Generation I: the vertices under the brush disc, without the rim.
+    void SelectSmoothingVertices(std::vector<int32_t>& region);
+    // Generation II: the vertices under the brush swept from the previous
+    // centre to the current one.
+    void SelectSweptVertices(std::vector<int32_t>& region);
+    void DrawBrushDisc();
+    void CollectCompanionObjects();
+    // 0 hidden, 1 transparent (11), 2 mesh display (12).
+    void ShowCompanionObjects(int way);
+    void CycleCompanionObjects();
+    virtual void OnStepBack();
+    virtual void OnStepForward();
+
+    // ---- state (public for the tools and tests) ----
+    float m_fRadius = 5.0f;
+    float m_fDepth = 1.0f;
+    int32_t m_nIntensity = 50;
+    int32_t m_nMode = ModeSmooth;
+    // Tag -1: no position.
+    CORVAPt m_BrushPoint;
+    CORVAPt m_PreviousPoint;
+    float m_fLastPick[3];
+    uint8_t m_bStroke = 0;
+    int32_t m_nSavedNavigationMode = 0;
+    uint8_t m_bTriangleAxis = 1;
+    // -1 until initialised and again once the tool closes, 0 while it works.
+    int32_t m_nActive = -1;
+    // 0 none since the last rebuild, 1 material step, 2 smoothing step.
+    int32_t m_nLastOperation = 0;
+    CObjPtCloud m_BrushTemplate;
+    CObjTriMesh m_PickMesh;
+    CObjTriMesh* m_pPickMesh = nullptr;
+    std::vector<int32_t> m_Region;
+    std::vector<CORVAObject*> m_Companions;
+    std::vector<int32_t> m_CompanionDisplayModes;
+    std::vector<int32_t> m_CompanionVisible;
+    int32_t m_nCompanionCycle = 0;
+    CObjTriMesh m_History[2];
+    int32_t m_nHistorySlot = 1;
+    uint8_t m_bHistoryValid = 1;
+    // Owned by the document once initialised.
+    CObjTriMesh* m_pResultMesh = nullptr;
+    CObjTriMesh* m_pFixedModel = nullptr;
+    // Generation II: set by a wheel change of the radius, cleared by the
+    // hover timer; a middle-button drag does not navigate meanwhile.
+    uint8_t m_bHover = 0;
+    int32_t m_nHoverTimerId = 0;
+
+    // A token that expires when the tool deletes itself.
+    std::weak_ptr<char> LifeToken() const { return m_pLifeToken; }
+
+protected:
+    // The generation's material step at centre and axis; 1 for an empty
+    // region (the move then skips its redraw).
+    virtual int ApplyMaterialStep(const float* centre, const float* axis) = 0;
+    // Stroke end, before the pick mesh is refreshed and after the history
+    // buttons are set.
+    virtual void OnStrokeEnding() {}
+    virtual void OnStrokeEnded() {}
+    // The history step into slot b (before b flips); the base copies the mesh.
+    virtual void RestoreHistorySlot(int slot);
+    // The stroke end stores the current state into slot b.
+    virtual void StoreHistorySlot(int slot);
+    // Generation II: the radius changed by the wheel.
+    virtual void OnWheelRadiusChanged() {}
+    // The fixed model (or, generation I, "FixedModel") is shown.
+    virtual bool IsOccluderShown() const;
+
+    // Template, pick mesh, history slot 0, companions hidden, "MinWallThicknessDone" shown.
+    void InitialiseEngine();
+    // The pick mesh as a copy of the result mesh with grid and edges.
+    void RefreshPickMesh();
+    void RestoreCompanionObjects();
+    void StopHoverTimer();
+    void RedrawView();
+    void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;
+    std::string GetText(int id, const char* english) const;
+    void SetStatus(int id, const char* english, int pane = 0);
+
+private:
+    // The candidate along one ray: the first pick-mesh hit not hidden by the
+    // occluder. False without one.
+    bool CastBrushRay(const float* start, const float* direction, int& triangle, float* hit) const;
+    // Depth-first flood over edge neighbours from the brush triangle through
+    // triangles whose three vertices are inside (and, swept, face the axis).
+    void FloodBrushTriangles(bool requireFacing);
+    // 1 inside, -1 outside: evaluated once per vertex and selection.
+    int VertexInside(int v);
+    // The rigid transform moving the brush centre to the origin and its axis onto +Z.
+    void BrushFrame(float* R, float* t) const;
+
+    BrushGeneration m_Generation;
+    // Lazily computed inside flags of the current selection, by stamp.
+    std::vector<uint32_t> m_VertexStamp;
+    std::vector<int8_t> m_VertexInside;
+    std::vector<uint32_t> m_TriangleStamp;
+    uint32_t m_nStamp = 0;
+    std::vector<int32_t> m_Visited;
+    float m_SelR[9];
+    float m_SelT[3];
+    float m_SelSegment[3];
+    bool m_bSelSwept = false;
+    std::shared_ptr<char> m_pLifeToken = std::make_shared<char>(0);
+};

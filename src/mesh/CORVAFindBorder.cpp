@@ -1,0 +1,525 @@
+#include "mesh/CORVAFindBorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/Vec3.h"
+#include "mesh/CMeshOrgDlg.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVACloudGrid.h"
+
+namespace {
+
+using orvena::core::Cross3;
+using orvena::core::Dot3;
+
+// The rounding of the edge angles: whole degrees, halves away from zero.
+int WholeDegrees(float radians) { return static_cast<int>(std::lround(radians * 180.0f / 3.1415927f)); }
+
+const float* Coords(const CORVAPt& p) { return &p.x; }
+
+// Cosine of the angle at V between V->P and V->Q from normalised legs; a leg
+// of zero length reads as a right angle, as the angle functions do.
+float CosineAtVertex(const CORVAMathCore& math, const float* P, const float* V, const float* Q)
+{
+    float u[3] = {P[0] - V[0], P[1] - V[1], P[2] - V[2]};
+    float w[3] = {Q[0] - V[0], Q[1] - V[1], Q[2] - V[2]};
+    math.Normalize(u[0], u[1], u[2]);
+    math.Normalize(w[0], w[1], w[2]);
+    return u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+}
+
+}   // namespace
+
+// ---- the edge maps --------------------------------------------------------------------------
+
+CORVAFindBorder::CEdges::CEdges() {}
+
+CORVAFindBorder::CEdges::~CEdges() {}
+
+void CORVAFindBorder::CEdges::Reset(CObjPtCloud* cloud, std::vector<CORVAPt>* normals, std::vector<CORVAPt>* vertices)
+{
+    m_Front.clear();
+    m_pCloud = cloud;
+    m_pNormals = normals;
+    m_pVertices = vertices;
+}
+
+void CORVAFindBorder::CEdges::Clear()
+{
+    m_Sides.clear();
+    m_Front.clear();
+    m_vBorder.clear();
+    m_vVisited.clear();
+}
+
+const CORVAFindBorder::CEdges::Side* CORVAFindBorder::CEdges::FindSide(int from, int to) const
+{
+    const auto it = m_Sides.find(Key(from, to));
+    return it == m_Sides.end() ? nullptr : &it->second;
+}
+
+int CORVAFindBorder::CEdges::GetCandidate(int from, int to) const
+{
+    const Side* side = FindSide(from, to);
+    return side ? side->candidate : -2;
+}
+
+bool CORVAFindBorder::CEdges::IsUsable(int from, int to) const
+{
+    const Side* side = FindSide(from, to);
+    return !side || side->triangle < 0;
+}
+
+int CORVAFindBorder::CEdges::EdgeAngle(int v, int u, const float* normal, int candidate) const
+{
+    if (candidate < 0)
+        return 180;
+    const std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
+    float n[3];
+    m_MathCore.ComputeTriangleNormal(Coords(pts[static_cast<size_t>(v)]), Coords(pts[static_cast<size_t>(u)]),
+                                     Coords(pts[static_cast<size_t>(candidate)]), n);
+    return WholeDegrees(m_MathCore.AngleBetweenVectors(normal, n));
+}
+
+void CORVAFindBorder::CEdges::ChangeFrontCount(int point, int delta)
+{
+    const int32_t tag = m_pCloud->m_vPoints[static_cast<size_t>(point)].tag;
+    if (tag >= 0)
+        (*m_pVertices)[static_cast<size_t>(tag)].tag += delta;
+}
+
+void CORVAFindBorder::CEdges::AddSeedEdges(int i, int j, int k, const int* candidates, const float* normal, int t)
+{
+    const int sides[3][2] = {{i, j}, {j, k}, {k, i}};
+    for (int s = 0; s < 3; ++s) {
+        const int u = sides[s][0], v = sides[s][1];
+        m_Sides.emplace(Key(u, v), Side{-2, t, 180});
+        const int angle = EdgeAngle(v, u, normal, candidates[s]);
+        m_Sides.emplace(Key(v, u), Side{candidates[s], ~t, angle});
+        m_Front.insert(FrontEdge{angle, v, u, candidates[s], ~t});
+    }
+}
+
+void CORVAFindBorder::CEdges::AddTriangleEdges(int a, int b, int c, int d, int e, const float* normal, int t)
+{
+    m_Sides[Key(a, b)].triangle = t;
+    ChangeFrontCount(a, -1);
+    ChangeFrontCount(b, -1);
+    AddSide(b, c, normal, d, t);
+    AddSide(c, a, normal, e, t);
+}
+
+void CORVAFindBorder::CEdges::AddSide(int u, int v, const float* normal, int candidate, int t)
+{
+    const auto it = m_Sides.find(Key(u, v));
+    if (it == m_Sides.end()) {
+        m_Sides.emplace(Key(u, v), Side{-2, t, 180});
+        const int angle = EdgeAngle(v, u, normal, candidate);
+        m_Sides.emplace(Key(v, u), Side{candidate, ~t, angle});
+        m_Front.insert(FrontEdge{angle, v, u, candidate, ~t});
+        ChangeFrontCount(u, 1);
+        ChangeFrontCount(v, 1);
+        return;
+    }
+    Side& side = it->second;
+    side.triangle = t;
+    m_Front.erase(FrontEdge{side.angle, u, v, 0, 0});
+    ChangeFrontCount(u, -1);
+    ChangeFrontCount(v, -1);
+}
+
+bool CORVAFindBorder::CEdges::PopFront(int& from, int& to, int& triangle)
+{
+    if (m_Front.empty())
+        return false;
+    const auto first = m_Front.begin();
+    from = first->from;
+    to = first->to;
+    triangle = ~first->triangle;
+    m_Front.erase(first);
+    return true;
+}
+
+int CORVAFindBorder::CEdges::NextBorderEdge(size_t current, size_t start) const
+{
+    const int end = To(m_vBorder[current]);
+    auto it = std::lower_bound(m_vBorder.begin(), m_vBorder.end(), Key(end, 0));
+    for (; it != m_vBorder.end() && From(*it) == end; ++it) {
+        const size_t index = static_cast<size_t>(it - m_vBorder.begin());
+        if (!m_vVisited[index] || index == start)
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+void CORVAFindBorder::CEdges::ExtractLoop(size_t start, CObjPtCloud& out)
+{
+    size_t current = start;
+    for (;;) {
+        m_vVisited[current] = 1;
+        out.AddPoint(m_pCloud->m_vPoints[static_cast<size_t>(From(m_vBorder[current]))]);
+        const int next = NextBorderEdge(current, start);
+        if (next < 0 || static_cast<size_t>(next) == start)
+            return;
+        current = static_cast<size_t>(next);
+    }
+}
+
+int CORVAFindBorder::CEdges::ExtractBorder(CObjPtCloud& out)
+{
+    m_vBorder.clear();
+    double zSum = 0.0;
+    for (const auto& [key, side] : m_Sides) {
+        if (side.triangle < 0)
+            m_vBorder.push_back(Key(To(key), From(key)));
+        else
+            zSum += (*m_pNormals)[static_cast<size_t>(side.triangle)].z;
+    }
+    std::sort(m_vBorder.begin(), m_vBorder.end());
+    m_vVisited.assign(m_vBorder.size(), 0);
+
+    CObjPtCloud longest;
+    CObjPtCloud loop;
+    for (size_t e = 0; e < m_vBorder.size(); ++e) {
+        if (m_vVisited[e])
+            continue;
+        loop.m_vPoints.clear();
+        ExtractLoop(e, loop);
+        if (loop.GetNumPoints() > longest.GetNumPoints())
+            std::swap(longest.m_vPoints, loop.m_vPoints);
+    }
+    m_vBorder.clear();
+    m_vVisited.clear();
+    if (longest.m_vPoints.empty())
+        return -1;
+    // The border runs counter-clockwise about the triangles' normals; turned
+    // so that it runs counter-clockwise seen from +z when they point upwards
+    // on the whole.
+    if (zSum < 0.0)
+        std::reverse(longest.m_vPoints.begin(), longest.m_vPoints.end());
+    out.ReservePoints(out.GetNumPoints() + longest.GetNumPoints());
+    for (const CORVAPt& p : longest.m_vPoints)
+        out.AddPoint(p);
+    out.ComputeBoundingBox();
+    return 0;
+}
+
+void CORVAFindBorder::CEdges::DrawTriangleSides() const
+{
+    CORVAView* view = orvena::document::ActiveViewOf(*this);
+    if (!view || !m_pCloud)
+        return;
+    const std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
+    for (const auto& [key, side] : m_Sides)
+        if (side.triangle >= 0)
+            view->AddMarkerLine(Coords(pts[static_cast<size_t>(From(key))]), Coords(pts[static_cast<size_t>(To(key))]),
+                                1.0f, 2);
+}
+
+// ---- the search -----------------------------------------------------------------------------
+
+CORVAFindBorder::CORVAFindBorder() {}
+
+CORVAFindBorder::~CORVAFindBorder() {}
+
+const float* CORVAFindBorder::Position(int point) const
+{
+    return Coords(m_pCloud->m_vPoints[static_cast<size_t>(point)]);
+}
+
+void CORVAFindBorder::QueryNeighbours(const float* position)
+{
+    m_vNeighbourPtrs.clear();
+    m_vNeighbours.clear();
+    const CORVACloudGrid* grid = m_pCloud->GetCachedCloudGrid();
+    if (!grid)
+        return;
+    grid->GetPointsInRadius(position[0], position[1], position[2], m_vNeighbourPtrs, m_fRadius);
+    const CORVAPt* base = m_pCloud->m_vPoints.data();
+    for (const CORVAPt* p : m_vNeighbourPtrs)
+        m_vNeighbours.push_back(static_cast<int>(p - base));
+}
+
+bool CORVAFindBorder::IsVertexUsable(int point) const
+{
+    const int32_t tag = m_pCloud->m_vPoints[static_cast<size_t>(point)].tag;
+    if (tag == TagExcluded)
+        return false;
+    return tag < 0 || m_vVertices[static_cast<size_t>(tag)].tag != 0;
+}
+
+bool CORVAFindBorder::FindSeedTriangle(int i, int& j, int& k, int* candidates, float* normal)
+{
+    std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
+    const float* I = Position(i);
+    QueryNeighbours(I);
+    j = -1;
+    float nearest2 = std::numeric_limits<float>::infinity();
+    for (int q : m_vNeighbours) {
+        if (q == i || pts[static_cast<size_t>(q)].tag == TagExcluded)
+            continue;
+        const float* Q = Position(q);
+        const float d2 = (Q[0] - I[0]) * (Q[0] - I[0]) + (Q[1] - I[1]) * (Q[1] - I[1]) + (Q[2] - I[2]) * (Q[2] - I[2]);
+        if (d2 < nearest2) {
+            nearest2 = d2;
+            j = q;
+        }
+    }
+    if (j < 0) {
+        pts[static_cast<size_t>(i)].tag = TagExcluded;
+        return false;
+    }
+    const float* J = Position(j);
+    QueryNeighbours(J);
+    k = -1;
+    float widest = -1.0f;
+    for (int q : m_vNeighbours) {
+        if (q == i || q == j || pts[static_cast<size_t>(q)].tag == TagExcluded)
+            continue;
+        const float* K = Position(q);
+        if (m_MathCore.AngleAtVertex(K, I, J) > m_fMaxAngle || m_MathCore.AngleAtVertex(I, J, K) > m_fMaxAngle)
+            continue;
+        const float angle = m_MathCore.AngleAtVertex(J, K, I);
+        if (angle > widest) {
+            widest = angle;
+            k = q;
+        }
+    }
+    // A seed whose corners are collinear (duplicate points) has no normal to
+    // pivot about.
+    if (k < 0 || m_MathCore.ComputeTriangleNormal(I, J, Position(k), normal) != 0)
+        return false;
+    candidates[0] = Pivot(j, i, normal);
+    candidates[1] = Pivot(k, j, normal);
+    candidates[2] = Pivot(i, k, normal);
+    return true;
+}
+
+int CORVAFindBorder::Pivot(int a, int b, const float* normal)
+{
+    const int cached = m_Edges.GetCandidate(a, b);
+    if (cached >= 0)
+        return IsVertexUsable(cached) && m_Edges.IsUsable(b, cached) && m_Edges.IsUsable(cached, a) ? cached : -1;
+    if (cached == -1)
+        return -1;
+
+    const std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
+    const float* P = Position(a);
+    const float* Q = Position(b);
+    float d[3] = {Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]};
+    m_MathCore.Normalize(d[0], d[1], d[2]);
+    // Only points on the far side of the edge, away from the triangle there.
+    float s[3];
+    Cross3(normal, d, s);
+    const float h = Dot3(s, P);
+    const float mid[3] = {0.5f * (P[0] + Q[0]), 0.5f * (P[1] + Q[1]), 0.5f * (P[2] + Q[2])};
+    QueryNeighbours(mid);
+
+    // The largest angle at X is the smallest cosine (first on ties).
+    int best = -1;
+    float bestCos = std::numeric_limits<float>::infinity();
+    for (int x : m_vNeighbours) {
+        if (x == a || x == b || pts[static_cast<size_t>(x)].tag == TagExcluded)
+            continue;
+        const float* X = Position(x);
+        if (Dot3(s, X) < h)
+            continue;
+        const float c = CosineAtVertex(m_MathCore, Q, X, P);
+        if (c < bestCos) {
+            bestCos = c;
+            best = x;
+        }
+    }
+    if (best < 0)
+        return -1;
+    const float* X = Position(best);
+    if (!IsVertexUsable(best) || m_MathCore.AngleAtVertex(X, P, Q) > m_fMaxAngle ||
+        m_MathCore.AngleAtVertex(P, Q, X) > m_fMaxAngle || !m_Edges.IsUsable(b, best) || !m_Edges.IsUsable(best, a))
+        return -1;
+
+    // Empty circumcircle among the far-side points. Collinear corners have
+    // none and would make a triangle without a normal.
+    float centre[3], circleNormal[3], r = 0.0f;
+    if (m_MathCore.ComputeCircumcircle(P, Q, X, centre, circleNormal, &r) != 0)
+        return -1;
+    const float r2 = r * r;
+    for (int y : m_vNeighbours) {
+        if (y == a || y == b || y == best || pts[static_cast<size_t>(y)].tag == TagExcluded)
+            continue;
+        const float* Y = Position(y);
+        if (Dot3(s, Y) < h)
+            continue;
+        const float e[3] = {Y[0] - centre[0], Y[1] - centre[1], Y[2] - centre[2]};
+        if (Dot3(e, e) < r2)
+            return -1;
+    }
+    return best;
+}
+
+int CORVAFindBorder::TryTriangle(int a, int b, const float* normal, float* newNormal, int& d, int& e)
+{
+    const int c = Pivot(a, b, normal);
+    if (c < 0)
+        return -1;
+    m_MathCore.ComputeTriangleNormal(Position(a), Position(b), Position(c), newNormal);
+    // A side that closes an open edge keeps no candidate, so none is searched.
+    d = m_Edges.FindSide(b, c) ? -2 : Pivot(c, b, newNormal);
+    e = m_Edges.FindSide(c, a) ? -2 : Pivot(a, c, newNormal);
+    return c;
+}
+
+void CORVAFindBorder::AddTriangle(int a, int b, int c, const float* normal)
+{
+    std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
+    for (int corner : {a, b, c}) {
+        CORVAPt& p = pts[static_cast<size_t>(corner)];
+        if (p.tag >= 0)
+            continue;
+        CORVAPt vertex = p;
+        vertex.tag = 2;
+        p.tag = static_cast<int32_t>(m_vVertices.size());
+        m_vVertices.push_back(vertex);
+        m_vRegionPoints.push_back(corner);
+        ++m_nVertexCounter;
+    }
+    CORVAPt n;
+    n.x = normal[0];
+    n.y = normal[1];
+    n.z = normal[2];
+    m_vNormals.push_back(n);
+}
+
+void CORVAFindBorder::GrowRegion(int seed)
+{
+    m_Edges.ClearFront();
+    m_vRegionPoints.clear();
+    int j = -1, k = -1;
+    int candidates[3];
+    float normal[3];
+    if (!FindSeedTriangle(seed, j, k, candidates, normal))
+        return;
+    m_Edges.AddSeedEdges(seed, j, k, candidates, normal, static_cast<int>(m_vNormals.size()));
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    const int64_t points = static_cast<int64_t>(m_pCloud->m_vPoints.size());
+    int a = seed, b = j, c = k;
+    for (;;) {
+        AddTriangle(a, b, c, normal);
+        int from = 0, to = 0, triangle = 0, d = -2, e = -2;
+        float next[3];
+        int x = -1;
+        while (x < 0) {
+            if (!m_Edges.PopFront(from, to, triangle)) {
+                for (int p : m_vRegionPoints)
+                    m_pCloud->m_vPoints[static_cast<size_t>(p)].tag = TagExcluded;
+                m_vRegionPoints.clear();
+                return;
+            }
+            if (!m_bQuiet)
+                app->SetProgress(static_cast<int>(1000 * static_cast<int64_t>(m_nVertexCounter) / points));
+            x = TryTriangle(from, to, Coords(m_vNormals[static_cast<size_t>(triangle)]), next, d, e);
+        }
+        a = from;
+        b = to;
+        c = x;
+        std::copy(next, next + 3, normal);
+        m_Edges.AddTriangleEdges(a, b, c, d, e, normal, static_cast<int>(m_vNormals.size()));
+    }
+}
+
+int CORVAFindBorder::FindBorder(CObjPtCloud* cloud, float radius, float maxAngle, CObjPtCloud& outCloud, int quiet)
+{
+    m_bQuiet = quiet ? 1 : 0;
+    CORVAMonitor* monitor = m_bQuiet ? nullptr : m_pMonitor;
+    const int timer = monitor ? monitor->StartTimer() : -1;
+    m_fRadius = radius;
+    m_fMaxAngle = maxAngle;
+    m_pCloud = cloud;
+    m_Edges.Reset(cloud, &m_vNormals, &m_vVertices);
+    m_vNormals.clear();
+    m_vVertices.clear();
+    m_nVertexCounter = 0;
+    // The side map is emptied on every way out.
+    struct EndOfRun {
+        CORVAFindBorder& self;
+        ~EndOfRun()
+        {
+            self.m_Edges.Clear();
+            self.m_nVertexCounter = 0;
+            self.m_vRegionPoints.clear();
+        }
+    } endOfRun{*this};
+    // A radius that is not a positive number finds no neighbour anywhere.
+    if (!cloud || cloud->m_vPoints.empty() || !(radius > 0.0f) || !std::isfinite(radius))
+        return -1;
+
+    const size_t n = cloud->m_vPoints.size();
+    m_vNormals.reserve(7 * n);
+    m_vVertices.reserve(n);
+    cloud->GetCloudGrid(3.0f * cloud->GetAveragePointDistance());
+    for (CORVAPt& p : cloud->m_vPoints)
+        p.tag = TagFree;
+    for (size_t i = 0; i < n; ++i)
+        if (cloud->m_vPoints[i].tag == TagFree)
+            GrowRegion(static_cast<int>(i));
+
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    if (monitor) {
+        monitor->StopTimer(timer, "Finding border");
+        monitor->LogFormat("%d points, %d vertices, %d normals\n", static_cast<int>(n),
+                           static_cast<int>(m_vVertices.size()), static_cast<int>(m_vNormals.size()));
+    }
+    if (m_Edges.ExtractBorder(outCloud) != 0) {
+        if (!m_bQuiet)
+            app->SetProgress(0);
+        return -1;
+    }
+    if (!m_bQuiet)
+        app->SetProgress(1000);
+    m_vVertices.shrink_to_fit();
+    m_vNormals.shrink_to_fit();
+    if (!m_bQuiet)
+        app->SetProgress(0);
+    if (monitor)
+        monitor->StopTimer(timer, "Finding border");
+    return 0;
+}
+
+void CORVAFindBorder::FindBorderCommand(const std::vector<CORVAObject*>& selection)
+{
+    CMeshOrgDlg dlg;
+    dlg.m_strCaption = "Find Border";
+    dlg.m_fSearchRadius = 4.0f;
+    dlg.m_fMaxAngle = 120.0f;
+    dlg.m_nPostProcessing = 1;
+    dlg.m_nKeepOldData = orvena::document::KeepOldDataPreset(*this);
+    if (!dlg.DoModal())
+        return;
+    const float factor = dlg.m_fSearchRadius;
+    const float angle = dlg.m_fMaxAngle * 3.1415927f / 180.0f;
+    const orvena::document::ObjectCommand command{.undoLabel = "Find Border",
+                                                  .statusText = "Finding Border...",
+                                                  .resultStatus = "Border",
+                                                  .keepOldData = dlg.m_nKeepOldData != 0,
+                                                  .failureMessage = selection.size() == 1
+                                                                        ? "Error finding border"
+                                                                        : "Error Error finding border of cloud %d",
+                                                  .finishResult = [](CORVAObject& result) {
+                                                      result.SetDisplayMode(5);
+                                                  }};
+    orvena::document::RunObjectCommand<CObjPtCloud>(*this, command, selection,
+                                                    [&](CObjPtCloud& cloud) -> std::unique_ptr<CObjPtCloud> {
+                                                        const float spacing = cloud.GetAveragePointDistance();
+                                                        auto border = std::make_unique<CObjPtCloud>();
+                                                        if (FindBorder(&cloud, spacing * factor, angle, *border, 0) !=
+                                                            0)
+                                                            return nullptr;
+                                                        return border;
+                                                    });
+}

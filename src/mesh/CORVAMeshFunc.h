@@ -32,6 +32,7 @@ class CORVAMeshTri;
 class CORVAPoint;
 class CObjPtCloud;
 class CObjPointCloud;
+class CObjPlane;
 
 class CORVAMeshFunc : public CORVABase {
 public:
@@ -436,6 +437,47 @@ public:
 
     // Rays of OrientNormalsOutward.
     static constexpr int OrientationRays = 500;
+
+    // ---- mesh check reports (CORVAMeshFunc_Check.cpp) ---------------------------------
+    // Each report looks for one kind of defect and writes one section of the
+    // mesh check log: its header, its lines per defect, "None\n" when it found
+    // nothing, then "\n". It appends the defect locations to the caller's
+    // markers (points are whole copies of mesh vertices: position, normal,
+    // colour, tag), fills `summary` with a one-line count and returns it.
+    // Counts are read from the markers' total size, so callers pass them
+    // empty. The reports only read the mesh: the adjacency is built when
+    // missing, tags are left as they were. A mesh with a corner outside its
+    // points gets its header, the line "Vertex index outside the %d points of
+    // the mesh\n", no markers and a count of 0. Per-defect containers are hash
+    // sets, so a scan full of defects costs about as much as a clean one.
+
+    // Two points (start, end vertex) per edge without a neighbour triangle;
+    // "Open edges: %d".
+    const std::string& ReportOpenEdges(std::string& summary, CObjPtCloud& markers, CObjTriMesh& mesh);
+    // Two points (lower, higher vertex index) per edge of more than two
+    // triangles, each edge once; "Multi-neighbor edges: %d".
+    const std::string& ReportMultiEdges(std::string& summary, CObjPtCloud& markers, CObjTriMesh& mesh);
+    // One point per vertex whose triangles touch only at that vertex: they
+    // fall into more than one fan, a fan being the triangles joined through
+    // shared corners besides the vertex (closed fans count as well as open
+    // ones); "SVC points: %d".
+    const std::string& ReportSingleVertexConnections(std::string& summary, CObjPtCloud& markers, CObjTriMesh& mesh);
+    // Two points per edge (not a multi-edge) that its two triangles run in
+    // the same direction, each edge once; the count is CountInconsistentTriangles
+    // of the triangle pairs: "Triangles with inconsistent normals: %d".
+    const std::string& ReportInconsistentNormals(std::string& summary, CObjPtCloud& markers, CObjTriMesh& mesh);
+    // One triangle per duplicate pair (IsRedundantTrianglePair of two
+    // triangles around a common vertex): the second one when it has a
+    // neighbour across all three edges, else the first; "Redundant triangles: %d".
+    const std::string& ReportRedundantTriangles(std::string& summary, std::vector<CORVAMeshTri*>& markers,
+                                                CObjTriMesh& mesh);
+    // Two points per triangle with two coinciding corners (equal index or
+    // exactly equal position): the first and third corner when the first two
+    // coincide, else the first two; "Degenerated triangles: %d".
+    const std::string& ReportDegeneratedTriangles(std::string& summary, CObjPtCloud& markers, CObjTriMesh& mesh);
+    // Two points per edge whose triangles' stored normals have a negative dot
+    // product, each edge once; "Edges at Deviated Normals: %d".
+    const std::string& ReportDeviatedNormals(std::string& summary, CObjPtCloud& markers, CObjTriMesh& mesh);
     // ---- connected parts, merging and orientation (CORVAMeshFunc_ConnectedParts.cpp) ------
     // Parts are edge-connected (through the neighbour table) unless a member
     // says through vertices. Part meshes are new objects appended to the
@@ -718,6 +760,18 @@ public:
     // by its clipped copy (status "Clipped") in one undo step "Clip Mesh".
     // Cancel or a zero normal change nothing.
     void ClipMeshCommand(const std::vector<CORVAObject*>& objects);
+    // ---- segmentation of clouds by mesh patches (CORVAMeshFunc_Segmentation.cpp) ---------
+    // "Segmentation Using Patches": asks for the search radius (1.5 average
+    // point distances) and "Keep old data", then gives every indexed cloud
+    // (CObjPointCloud) of `clouds` one new cloud per patch mesh of `patches`
+    // that holds the points whose nearest patch triangle lies within the
+    // radius (status "Splitted", named and drawn like its patch); points
+    // farther from every patch go nowhere. Without "Keep old data" the clouds
+    // leave the document into the undo step "Segmentation". Progress in per
+    // mille per cloud; Escape does not stop it. Objects of other kinds are
+    // passed over (a patch that is not a mesh collects nothing).
+    void SegmentationUsingPatchesCommand(const std::vector<CORVAObject*>& patches,
+                                         const std::vector<CORVAObject*>& clouds);
     // ---- boundary loops, small holes and self-intersections ---------------------------
     // (CORVAMeshFunc_Holes.cpp, CORVAMeshFunc_SelfIntersections.cpp)
     // A hole loop is a cloud of CORVAMeshBoundaries::GetBoundaryClouds: points in
@@ -898,6 +952,122 @@ public:
     // FitSplinecurveFailedMessage and adds nothing.
     void FitSplinecurveCommand(CORVAObject* curve, CORVAObject* mesh);
     static constexpr const char* FitSplinecurveFailedMessage = "Error fitting splinecurve!";
+
+    // ---- contact plane (CORVAMeshFunc_Contact.cpp) ------------------------------------
+    // A plane is a point and a unit normal; heights are signed distances
+    // (p - point)·normal. Contact points are copies of vertex positions
+    // (normal 0, default colour, tag 0).
+
+    // Fits a plane to 1000 random surface samples (put into samples) and turns
+    // its normal to the side that most ray probes from outside confirm (probes
+    // from 2 box diagonals along the normal, through the grid at the average
+    // edge length; misses count for neither side). Logs "failed = %d, pos =
+    // %d, neg = %d, tot = %d\n". outCentre (optional) gets the fit's centre.
+    // 0; -1 when the fit fails.
+    int FitOrientedSamplePlane(CObjTriMesh& mesh, CObjPtCloud& samples, float* outNormal, float* outCentre = nullptr);
+    // The vertex (other than the two excluded, -1 = none) that the plane
+    // through pivot with the given normal meets first while it turns about
+    // the unit axis, the angle (radians) in outAngle; the first of equal
+    // angles. Vertices on the axis never decide (they touch at any angle).
+    // -1 when no vertex is left.
+    int FindFirstTippingContact(const CObjTriMesh& mesh, int excludedA, int excludedB, const float* pivot,
+                                const float* normal, const float* axis, float& outAngle);
+    // Lowers the plane (planePoint, startNormal) onto the vertices: the
+    // highest vertex first, then two tipping steps towards planePoint. Appends
+    // the three contacts to out, writes the final normal and returns the
+    // shortest side of the contact triangle. Reads only the mesh, so several
+    // calls may run at once on separate outputs. With fewer than three
+    // vertices nothing is appended and the result is -1.
+    float TipPlaneOntoMesh(const CObjTriMesh& mesh, const float* planePoint, const float* startNormal, CObjPtCloud& out,
+                           float* outNormal);
+    // Moves the ends of every contact edge shorter than minLength apart to
+    // the vertices nearest the points minLength apart about its midpoint
+    // (logs "Corrected edge %d,%d\n"), then sets inOutNormal to the contact
+    // triangle's unit normal on the side of the old one. A cloud of any
+    // other size than 3 leaves everything unchanged.
+    void WidenContactTriangle(CObjTriMesh& mesh, CObjPtCloud& contacts, float minLength, float* inOutNormal);
+    // Three-point contact of the mesh with a supporting plane: the best of
+    // 101 start directions about the sample plane's normal (longest shortest
+    // contact edge, the lowest direction on a tie), the contacts widened to
+    // threshold when no direction exceeds it. plane (optional) gets centre
+    // (the first contact), normal, angle and side lengths of the vertices'
+    // minimum-area rectangle. 0; -1 when the sample plane cannot be fitted.
+    int ComputeContactPoints(CObjTriMesh& mesh, float threshold, CObjPtCloud& out, float* inOutNormal,
+                             CObjPlane* plane);
+    // "Contact Points": a cloud "Contact Points" and a plane "Contact Plane"
+    // per selected mesh (sources kept), in one undo step.
+    void ContactPointsCommand(const std::vector<CORVAObject*>& objects);
+    // Directions the contact search tries and its minimum contact edge (mm).
+    static constexpr int ContactDirections = 101;
+    static constexpr float ContactThreshold = 0.5f;
+
+    // ---- cone meshing, sharp edges and box splitting (CORVAMeshFunc_Periphery.cpp) -----
+
+    // Appends to out the mantle of the truncated cone from start (radius
+    // startRadius) to end (endRadius): circles about spacing apart along the
+    // axis and around (at least 7 points; a radius up to 0.001 mm is one
+    // point on the axis), bands between them and a seam per band; with close
+    // the two ends are filled. Logs "%d circles: %d surface tris, %d base
+    // tris\n". 0; -1 for a spacing that is not a positive finite number or
+    // a failed band.
+    int MeshPolylines(const float* start, float startRadius, const float* end, float endRadius, float spacing,
+                      uint8_t close, CObjTriMesh& out);
+    // Traces the edges whose triangles' normals differ by at least angle
+    // radians into curves (new clouds appended to curves, point tags vertex
+    // indices, closed curves with draw flag 2). Vertex tags end 0 on traced
+    // vertices. 0; -1 for a mesh with a corner outside its points.
+    int FindSharpEdges(CObjTriMesh& mesh, float angle, std::vector<CObjPtCloud*>& curves);
+    // One curve from startVertex along marked edges (marks: one byte per
+    // edge code) over vertices tagged 1.
+    void TraceSharpEdge(CObjTriMesh& mesh, int startVertex, const std::vector<uint8_t>& marks, CObjPtCloud& curve);
+    // "Sharp Edges": asks the angle (degrees, default 90); every curve of
+    // every selected mesh becomes a new polyline "Edge %d".
+    void SharpEdgesCommand(const std::vector<CORVAObject*>& objects);
+    // "Split Box": the first mesh of the document without its inner walls and
+    // floor (border edges of 3 mm and more fanned into 1.5 mm pieces) and,
+    // replacing the mesh, the walls and floor.
+    void SplitBoxCommand();
+
+    // ---- concave-area removal (CORVAMeshFunc_Concave.cpp) -----------------------------
+    // Regions: selected triangles (pointers into the mesh's vector; repeats
+    // allowed). Around nested calls that log much the monitor's logging is off.
+    static constexpr int MinRegionTriangles = 100;
+
+    // rest = the mesh without the regions; regions gets one new mesh (the
+    // caller's) per edge-connected region of at least MinRegionTriangles
+    // triangles, after the triangles at the mesh's border left the selection
+    // and every outside part but the largest joined it. The number of regions;
+    // -1 (progress 0 when there is no outside part) when none is left.
+    int SplitRegionParts(CObjTriMesh& mesh, const std::vector<CORVAMeshTri*>& selection, CObjTriMesh& rest,
+                         std::vector<CObjTriMesh*>& regions);
+    // out = patch offset by `offset` mm at cell size resolution (the volume
+    // library's offset, installed through mesh/RegionOffset.h), every hole
+    // but the largest filled. border is not read. 0; -1 when the offset fails
+    // or leaves no border.
+    int OffsetRegionPatch(CObjTriMesh& patch, const CObjPtCloud* border, float resolution, float offset,
+                          CObjTriMesh& out);
+    // Cuts the cover back 4 mm from border (a border loop of mesh), inverts
+    // it, stitches its longest border to border and fairs the seam. 0 or -1
+    // (mesh and cover in their intermediate state).
+    int StitchPatchIntoMesh(CObjTriMesh& mesh, CObjPtCloud& border, CObjTriMesh& cover);
+    // The first cloud with a point within radius of the mesh's longest
+    // boundary loop, or null.
+    CObjPtCloud* FindCloudNearMeshBoundary(const std::vector<CObjPtCloud*>& clouds, float radius, CObjTriMesh& mesh);
+    // values[i] = smoothstep of vertex i's distance to the cloud within
+    // radius, scaled by values[0]; then 5 one-ring averaging passes. An empty
+    // vector stays empty; one of another size than the vertex count is left
+    // as it is.
+    void ComputeSmoothPatchWeights(CObjTriMesh& mesh, CObjPtCloud& cloud, float radius, std::vector<float>& values);
+    // result = mesh with every selected region replaced by its closing (+3,
+    // +3 at three average edge lengths, -6 at one) stitched into the hole.
+    // Progress 50, 100, steps per offset, 1000, then 0. 0 or -1.
+    int RemoveConcaveAreas(CObjTriMesh& mesh, const std::vector<CORVAMeshTri*>& selection, CObjTriMesh& result);
+    // The selection is the mesh triangles nearest (within 0.1 mm) to the
+    // centroids of selectionMesh's triangles.
+    int RemoveConcaveAreasBySelectionMesh(CObjTriMesh& mesh, CObjTriMesh& selectionMesh, CObjTriMesh& result);
+    // "Remove Concave Areas" on the mesh with the selection from the second mesh.
+    void RemoveConcaveAreasCommand(CORVAObject* mesh, CORVAObject* selectionMesh);
+    static constexpr const char* RemoveConcaveAreasFailedMessage = "Error removing concave areas!";
 
 protected:
     // Fills the scratch mesh with the grid's cut triangles (tags = source indices) and its

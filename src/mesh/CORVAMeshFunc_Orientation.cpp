@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -388,27 +389,37 @@ int CORVAMeshFunc::CountInconsistentTriangles(CObjTriMesh& mesh, std::vector<int
     if (!edges)
         return 0;
     const int nT = mesh.GetNumTriangles();
+    // Clearing a triangle clears all its entries at once, so a triangle still
+    // in the list when its pair comes up has all its appearances left: each
+    // is judged by its appearances in the whole list (a last odd entry
+    // included), counted in one pass instead of one scan per entry.
+    // appearances[t] is negated once t has been judged.
+    std::unordered_map<int32_t, int32_t> appearances;
+    appearances.reserve(pairs.size());
+    for (int32_t t : pairs)
+        if (t >= 0)
+            ++appearances[t];
     int count = 0;
     const size_t paired = pairs.size() / 2 * 2;
-    for (size_t i = 0; i < paired; i += 2) {
-        const int32_t t1 = pairs[i];
-        const int32_t t2 = pairs[i + 1];
-        for (int j = 0; j < 2; ++j) {
-            const int32_t t = j == 0 ? t1 : t2;
-            // A triangle paired with itself counts once.
-            if (t < 0 || t >= nT || (j == 1 && t == t1))
-                continue;
-            const auto k = std::count(pairs.begin(), pairs.end(), t);
-            int m = 0;
-            for (int s = 0; s < 3; ++s)
-                m += edges->GetNeighbourIndex(t, s) >= 0 ? 1 : 0;
-            if (k > m - 2)
-                ++count;
+    for (size_t i = 0; i < paired; ++i) {
+        const int32_t t = pairs[i];
+        if (t < 0)
+            continue;
+        int32_t& k = appearances[t];
+        if (k < 0 || t >= nT) {
+            k = -1;
+            continue;
         }
-        for (int32_t& entry : pairs)
-            if ((entry == t1 || entry == t2) && entry >= 0)
-                entry = -1;
+        int m = 0;
+        for (int s = 0; s < 3; ++s)
+            m += edges->GetNeighbourIndex(t, s) >= 0 ? 1 : 0;
+        if (k > m - 2)
+            ++count;
+        k = -1;
     }
+    for (int32_t& entry : pairs)
+        if (entry >= 0 && appearances[entry] < 0)
+            entry = -1;
     return count;
 }
 

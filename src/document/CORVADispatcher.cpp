@@ -11,6 +11,7 @@
 #include "mesh/CORVADelaunay.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAFillHole.h"
+#include "mesh/CORVAFindBorder.h"
 #include "mesh/CORVAMWTriangulation.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshPoints.h"
@@ -209,6 +210,11 @@ std::map<int, Binding> BuiltInBindings()
                                      doc.UpdateAllViews(1);
                                  },
                                  false};
+    table[cmd::FindBorder] = {[](CORVADoc& doc) { CORVAFindBorder().FindBorderCommand(doc.m_Selection1); }, true};
+    table[cmd::SegmentationUsingPatches] =
+        TwoStage(cmd::SegmentationUsingPatches, {"Select Nominal Surfaces", kindTriMesh, 0, false}, [](CORVADoc& doc) {
+            CORVAMeshFunc().SegmentationUsingPatchesCommand(doc.m_Selection2, doc.m_Selection1);
+        });
     table[cmd::ObjectColor] = {[](CORVADoc& doc) { doc.ChooseObjectsColor(doc.m_Selection1); }, true};
     table[cmd::ObjectPixelSize] = {[](CORVADoc& doc) { doc.ChooseObjectsPixelSize(doc.m_Selection1); }, true};
     return table;

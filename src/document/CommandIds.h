@@ -108,5 +108,10 @@ constexpr int Remeshing = 33583;
 constexpr int MeshPolylinesBestWeight = 33581;
 // Band between two or three selected closed polylines ("Mesh Polylines").
 constexpr int MeshPolylines = 33321;
+// Longest border loop of every selected point cloud ("Find Border").
+constexpr int FindBorder = 33223;
+// Scans (indexed clouds) divided by the nominal surfaces picked next
+// ("Segmentation Using Patches").
+constexpr int SegmentationUsingPatches = 33033;
 
 }   // namespace orvena::document::cmd

@@ -21,6 +21,7 @@
 #include "fitting/CFitCylinderDlg.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjLine.h"
+#include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/ObjectTestSupport.h"
@@ -30,6 +31,7 @@
 #include "objects/document/DocumentDialogs.h"
 #include "platform/DelaunayDialog.h"
 #include "platform/FitCurveDialogs.h"
+#include "platform/MeshOrgDialog.h"
 #include "platform/StandardDialogs.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
@@ -608,6 +610,52 @@ TEST_F(DispatchTest, FitSplineCurveRunsOnThePrimarySelection)
     EXPECT_EQ(doc.m_Objects.GetLast()->GetKind(), kindSplineCurve);
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit spline curve");
     EXPECT_EQ(views.hints, std::vector<int>{1});
+}
+
+// Find Border on the primary selection; the segmentation gathers the
+// nominal surfaces next (one candidate: at once) and divides the scan by them.
+TEST_F(DispatchTest, FindBorderAndSegmentationReachTheirCommands)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    auto* lattice = new CObjPtCloud;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            CORVAPt p;
+            p.x = static_cast<float>(i);
+            p.y = static_cast<float>(j);
+            lattice->m_vPoints.push_back(p);
+        }
+    lattice->ComputeBoundingBox();
+    doc.AddObject(nullptr, lattice, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::MeshOrgTemplate, [](orvena::platform::DialogModel& m) {
+        m.SetBool(orvena::platform::dlg::MeshOrgKeepOldData, true);
+        return true;
+    });
+    Run(cmd::FindBorder, {lattice});
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetStatus(), "Border");
+    EXPECT_EQ(dynamic_cast<CObjPtCloud*>(doc.m_Objects.GetLast())->GetNumPoints(), 16);
+
+    doc.m_Objects.DeleteAll();
+    auto* patch = new CObjTriMesh(orvena::test::MakeGrid(4, 4));
+    patch->SetName("Patch");
+    doc.AddObject(nullptr, patch, 0);
+    auto* scan = new CObjPointCloud(0, 1);
+    for (int i = 0; i < 4; ++i)
+        scan->AddNewPoint(static_cast<float>(i), 1.0f, 0.1f);
+    scan->ComputeBoundingBox();
+    scan->m_fAvgPointDistance = 1.0f;
+    doc.AddObject(nullptr, scan, 0);
+    services.ui.ExpectDialog(orvena::platform::dlg::SingleParamTemplate,
+                             [](orvena::platform::DialogModel&) { return true; });
+    views.hints.clear();
+    Run(cmd::SegmentationUsingPatches, {scan});
+    EXPECT_TRUE(services.ui.Done());
+    ASSERT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetName(), "Patch");
+    EXPECT_EQ(doc.m_Objects.GetLast()->GetStatus(), "Splitted");
+    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Segmentation");
+    EXPECT_FALSE(views.hints.empty());
 }
 
 TEST(DocumentHooks, BrightnessTagsAndTheValueDisplay)

@@ -344,6 +344,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPrepline();
     case 440:
         return BuildPicking();
+    case 495:
+        return BuildWaxLayerPanel();
     default:
         return nullptr;
     }

@@ -10,7 +10,7 @@
 // tools and the histogram window factory:
 //   291 "Principal Curvatures", 324 and 398 object selection, 329 "Object
 //   Information", 412 "Display Flags", 435 "Prepline" (the curve tool),
-//   440 "Open GL Picking".
+//   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -84,6 +84,8 @@ private:
 
 // Builds the panel of a template; null for a template without one.
 CToolPanel* BuildToolPanel(int templateId);
+// The wax-layer tool's panel, template 495 (CWaxLayerPanel.cpp).
+CToolPanel* BuildWaxLayerPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -1,0 +1,76 @@
+// The panel of template 495 "Alter Wax Layer", the wax-layer tool's own
+// window: radius and depth fields with their labels, the three modes, the
+// history arrows, OK and Cancel. In the tray wizard it stays hidden (the
+// wizard shows its own panel); wherever it is shown, Return and I belong to
+// the tool and never press OK.
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "dialogs/CToolPanel.h"
+#include "modelling/CORVAMeshModellingIIDlg.h"
+
+namespace orvena::dialogs {
+
+namespace {
+
+QString WaxText(const char* english) { return QCoreApplication::translate("CORVAMeshModellingIIDlg", english); }
+
+}   // namespace
+
+CToolPanel* BuildWaxLayerPanel()
+{
+    using Tool = CORVAMeshModellingIIDlg;
+    auto* p = new CToolPanel(Tool::TemplateId, orvena::ui::DialogBase::MainWindow());
+    p->setWindowTitle(WaxText("Alter Wax Layer"));
+    p->MakeToolWindow();
+    QGridLayout* grid = p->Grid();
+    const auto label = [p, grid](int id, const char* text, int row, int column) {
+        auto* l = new QLabel(WaxText(text), p);
+        grid->addWidget(l, row, column);
+        if (id != 0)
+            p->AddToolControl(id, l);
+    };
+    const auto field = [p, grid](int id, int row) {
+        auto* e = new QLineEdit(p);
+        e->setMaximumWidth(70);
+        grid->addWidget(e, row, 1);
+        p->AddToolControl(id, e);
+    };
+    label(0, "Radius:", 0, 0);
+    field(Tool::IdRadiusField, 0);
+    label(0, "mm", 0, 2);
+    label(Tool::IdValueLabel, "Depth:", 1, 0);
+    field(Tool::IdDepthField, 1);
+    label(Tool::IdUnitLabel, "mm", 1, 2);
+    int row = 2;
+    for (const auto& [id, text] :
+         {std::pair{Tool::IdAddMaterial, "Add Material"}, std::pair{Tool::IdRemoveMaterial, "Remove Material"},
+          std::pair{Tool::IdSmoothing, "Smoothing"}}) {
+        auto* radio = new QRadioButton(WaxText(text), p);
+        grid->addWidget(radio, row++, 0, 1, 3);
+        p->AddToolControl(id, radio);
+    }
+    const auto button = [p, grid](int id, const char* text, int r, int column, int span) {
+        auto* b = new QPushButton(WaxText(text), p);
+        b->setAutoDefault(false);
+        grid->addWidget(b, r, column, 1, span);
+        p->AddToolControl(id, b);
+    };
+    button(Tool::IdStepBack, "<--", row, 0, 1);
+    button(Tool::IdStepForward, "-->", row, 1, 1);
+    ++row;
+    button(Tool::IdOk, "OK", row, 0, 1);
+    button(Tool::IdCancel, "Cancel", row, 1, 2);
+    p->SetKeyFilter([p](int key) {
+        auto* tool = dynamic_cast<Tool*>(p->Tool());
+        const bool handled = tool && tool->PreTranslateKey(key);
+        return handled || key == Tool::KeyReturn;
+    });
+    return p;
+}
+
+}   // namespace orvena::dialogs

@@ -1,6 +1,7 @@
 #pragma once
 // Refinement of a triangle mesh to an edge length by centroid splits, and
-// edge relaxation by flips.
+// edge relaxation by flips; and the one-step parallel splitting of every long
+// edge into equal pieces (CORVARefineMesh_Split.cpp).
 //
 // An edge is named by its code 3·t + k: edge k of triangle t runs from corner
 // k to corner (k + 1) mod 3. The twin table holds, per code, the code of the
@@ -9,7 +10,8 @@
 //
 // Both operations read one mesh and write a second one, which may be the same
 // object. The output's adjacency tables and grid are dropped, since its
-// topology changes. Single-threaded; one operation at a time per refiner.
+// topology changes. One operation at a time per refiner; only the edge
+// splitting runs OpenMP loops inside.
 
 #include <cstdint>
 #include <vector>
@@ -67,6 +69,35 @@ public:
     std::vector<int32_t> m_vFan;
     CObjTriMesh* m_pReferenceMesh = nullptr;
     int32_t m_nFlipCriterion = Circumcircle;
+
+    // ---- parallel edge splitting (CORVARefineMesh_Split.cpp) ----
+    // Results of RegularizeStretchedTriangle.
+    static constexpr int NotStretched = 0;
+    static constexpr int OneShortEdge = 1;
+    static constexpr int TwoShortEdges = 3;
+
+    // Cuts every edge longer than `limit` (mm) into I = ceil(length / limit)
+    // equal pieces and triangulates each triangle anew as the polygon of its
+    // corners and the new points on its edges; no flips. With `border` 1 the
+    // edges without a neighbour get no new points; an edge whose neighbour
+    // does not run back along it (inconsistent orientation, a third
+    // triangle on the edge) counts as having none. out (emptied first) holds
+    // in's points in order, then the new points (tag 0, the split colour,
+    // interpolated normals), then per input triangle in order its new
+    // triangles (in's face normal, tag 0); its bounding box is in's. The
+    // result does not depend on the thread count. Builds in's adjacency
+    // when it is missing. 0; -1 with out untouched for a limit that is not
+    // a positive number, or for pieces beyond the 32-bit index range; -1
+    // with a partial out (all points, the finished triangles) when a polygon
+    // cannot be triangulated. out may be in.
+    int SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, float limit, uint8_t border);
+    // Stretch test of one triangle against `limit`: an edge is short below
+    // it. One short edge P-Q (of AB, BC, CA) is widened in place to length
+    // limit about its midpoint, across the line to the third corner; two or
+    // three short edges replace the corners by the triangle (0, 0, 0),
+    // (2, 0, 0), (1, 2, 0). Returns NotStretched, OneShortEdge or
+    // TwoShortEdges.
+    int RegularizeStretchedTriangle(float* A, float* B, float* C, float limit) const;
 
     // Reservation estimate for a mesh of the given area refined to edge
     // length L, bounded by what ten rounds of splits of `triangles` can

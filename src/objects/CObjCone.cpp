@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "core/Hooks.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/PrimitiveObjectUtils.h"
 
@@ -175,4 +177,31 @@ void CObjCone::ComputeBoundingBox()
     rims.ReservePoints(200);
     SampleRims(100, m_fBaseCenter, m_fTopCenter, m_fBaseRadius, m_fTopRadius, rims);
     prim::AdoptBoundingBox(*this, rims);
+}
+
+namespace {
+
+CObjCone::MeshBuilder& InstalledMeshBuilder()
+{
+    static CObjCone::MeshBuilder builder;
+    return builder;
+}
+
+}   // namespace
+
+CObjCone::MeshBuilder CObjCone::SetMeshBuilder(MeshBuilder builder)
+{
+    MeshBuilder previous = std::move(InstalledMeshBuilder());
+    InstalledMeshBuilder() = std::move(builder);
+    return previous;
+}
+
+int CObjCone::BuildMesh(CObjTriMesh& mesh, float sampling, int flag)
+{
+    const MeshBuilder& builder = InstalledMeshBuilder();
+    if (!builder) {
+        orvena::hooks::ReportNotInstalled("Cone mesher");
+        return -1;
+    }
+    return builder(m_fBaseCenter, m_fBaseRadius, m_fTopCenter, m_fTopRadius, sampling, flag, mesh);
 }

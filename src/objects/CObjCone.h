@@ -6,6 +6,7 @@
 // Record (32 bytes, little-endian float32): base centre x, y, z; base radius;
 // top centre x, y, z; top radius.
 
+#include <functional>
 #include <string>
 
 #include "objects/CORVAObject.h"
@@ -59,6 +60,18 @@ public:
 
     void DrawWire();
     void DrawShaded();
+
+    // Meshes a truncated cone (base centre, base radius, top centre, top
+    // radius, ring spacing in mm, close flag, mesh appended to). The mesher
+    // lives in the mesh library above this one, which installs it at start-up.
+    using MeshBuilder = std::function<int(const float*, float, const float*, float, float, int, CObjTriMesh&)>;
+    // Installs the mesher (an empty function removes it) and returns the one
+    // installed before.
+    static MeshBuilder SetMeshBuilder(MeshBuilder builder);
+    // Appends the cone's surface to mesh with rings about `sampling` mm
+    // apart, its ends closed when flag is 1. The mesher's result; -1 with the
+    // mesh untouched when none is installed.
+    int BuildMesh(CObjTriMesh& mesh, float sampling, int flag);
 
     float m_fBaseCenter[3] = {0.0f, 0.0f, 0.0f};
     float m_fBaseRadius = 0.0f;

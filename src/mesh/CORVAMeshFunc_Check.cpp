@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -116,6 +117,24 @@ inline uint64_t EdgeKey(int32_t a, int32_t b)
     const uint32_t lo = static_cast<uint32_t>(a < b ? a : b);
     const uint32_t hi = static_cast<uint32_t>(a < b ? b : a);
     return (static_cast<uint64_t>(lo) << 32) | hi;
+}
+
+// A hash of a point's position that equal positions share (-0 and +0
+// included), mixed so that the xor of a triangle's three corners tells
+// triangles apart.
+inline uint64_t PositionHash(const CORVAPt& p)
+{
+    auto bits = [](float c) {
+        const float normalised = c + 0.0f;   // -0 becomes +0
+        uint32_t b;
+        std::memcpy(&b, &normalised, sizeof b);
+        return static_cast<uint64_t>(b);
+    };
+    uint64_t h = bits(p.x) * 0x9E3779B97F4A7C15ull ^ bits(p.y) * 0xC2B2AE3D27D4EB4Full ^
+                 bits(p.z) * 0x165667B19E3779F9ull;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
 }
 
 // The triangles around a vertex, each once: the adjacency lists a triangle
@@ -318,6 +337,14 @@ const std::string& CORVAMeshFunc::ReportRedundantTriangles(std::string& summary,
             return edges->GetNeighbourIndex(t, 0) >= 0 && edges->GetNeighbourIndex(t, 1) >= 0 &&
                    edges->GetNeighbourIndex(t, 2) >= 0;
         };
+        // Either kind of duplicate has the same three corner positions as
+        // its partner, so only triangles of equal corner hash are compared.
+        std::vector<uint64_t> cornerHash(mesh.m_vTriangles.size());
+        for (size_t t = 0; t < cornerHash.size(); ++t) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            cornerHash[t] = PositionHash(mesh.m_vPoints[At(tri.i0)]) ^ PositionHash(mesh.m_vPoints[At(tri.i1)]) ^
+                            PositionHash(mesh.m_vPoints[At(tri.i2)]);
+        }
         const int nV = mesh.GetNumPoints();
         for (int v = 0; v < nV; ++v) {
             ForEachVertexTriangle(*edges, v, [&](CORVAMeshTri* s) {
@@ -325,7 +352,8 @@ const std::string& CORVAMeshFunc::ReportRedundantTriangles(std::string& summary,
                 if (paired[At(si)])
                     return;
                 ForEachVertexTriangle(*edges, v, [&](CORVAMeshTri* p) {
-                    if (p == s || !IsRedundantTrianglePair(mesh, s, p))
+                    if (p == s || cornerHash[At(mesh.GetTriangleIndex(p))] != cornerHash[At(si)] ||
+                        !IsRedundantTrianglePair(mesh, s, p))
                         return;
                     const int pi = mesh.GetTriangleIndex(p);
                     markers.push_back(closed(pi) ? p : s);

@@ -322,9 +322,10 @@ TEST(MeshCheckReports, RedundantTriangleMarksTheClosedCopyAndRestoresTags)
 TEST(MeshCheckReports, RedundantTriangleOnAnOpenCopyMarksTheFirst)
 {
     // Triangle 1 repeats triangle 0's corners, triangle 2 its positions
-    // through vertex 3. Copies are neighbours across their common edges, so
-    // 1 is closed and marked; 2 has an open edge (0-3), so 0 is marked.
-    CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 1, 2}, {2, 0, 1}, {0, 3, 2}});
+    // through vertex 3 (-0 equals +0). Copies are neighbours across their
+    // common edges, so 1 is closed and marked; 2 has an open edge (0-3), so
+    // 0 is marked.
+    CObjTriMesh mesh = MeshFrom({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, -0.0f, 0}}, {{0, 1, 2}, {2, 0, 1}, {0, 3, 2}});
     CORVAMeshFunc func;
     func.m_pMonitor = nullptr;
     std::vector<CORVAMeshTri*> markers;

@@ -1,0 +1,487 @@
+#include "modelling/CORVACreateModelNew.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "mesh/CORVACollapseEdge.h"
+#include "mesh/CORVAFillHole2.h"
+#include "mesh/CORVAMeshBoundaries.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVAMeshPolygon.h"
+#include "mesh/CORVAMeshingStructured.h"
+#include "mesh/CORVARefineMesh.h"
+#include "mesh/CORVASmoother.h"
+#include "mesh/CORVAStitchMeshes.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "platform/Services.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "volume/CORVABoole.h"
+#include "volume/CORVAOffsetParallel.h"
+
+namespace {
+
+// The mesh vertex of a corner reference 3 · triangle + corner; -1 when the
+// reference names no corner of the mesh.
+int32_t CornerVertex(const CObjTriMesh& mesh, int32_t reference)
+{
+    if (reference < 0 || static_cast<size_t>(reference / 3) >= mesh.m_vTriangles.size())
+        return -1;
+    const int32_t v = mesh.m_vTriangles[static_cast<size_t>(reference / 3)].Corner(reference % 3);
+    return v >= 0 && static_cast<size_t>(v) < mesh.m_vPoints.size() ? v : -1;
+}
+
+// Fills every hole of the mesh but the one of largest enclosed area (the
+// lower opening), merging each patch at once; patches are placed as on flat
+// surroundings. A hole that does not fill stays open. The number of holes
+// found; `filler` keeps them for the caller.
+int FillAllButLargestHole(CORVAFillHole2& filler, CObjTriMesh& mesh)
+{
+    filler.UseLocalFairing = 1;
+    const int holes = filler.FindHoles(mesh);
+    for (int i = 0; i + 1 < holes; ++i)
+        filler.FillOneHole(i, 0, 1);
+    return holes;
+}
+
+void RenewDerivedData(CObjTriMesh& mesh)
+{
+    mesh.ComputeBoundingBox();
+    mesh.RebuildMeshEdges();
+    mesh.UpdateNormals(false);
+}
+
+void TagAllTriangles(CObjTriMesh& mesh, int32_t tag)
+{
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = tag;
+}
+
+}   // namespace
+
+CORVACreateModelNew::CORVACreateModelNew() = default;
+CORVACreateModelNew::~CORVACreateModelNew() = default;
+
+int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickness, int basePlate,
+                                     CObjTriMesh& levelObject)
+{
+    orvena::platform::WaitCursor wait;
+    if (levelObject.m_vPoints.empty() || model.m_vTriangles.empty())
+        return Failure;
+    const float level = levelObject.m_vPoints[0].z;
+
+    CObjTriMesh cut;
+    if (CutBelowLevel(model, level, cut) != Success)
+        return Failure;
+
+    CORVAMeshFunc meshFunc;
+    meshFunc.ClearSingleVertexConnections(cut, cut);
+    meshFunc.RemoveOutlierParts(cut, cut, -1);
+
+    int openingPoints = 0;
+    int holes = 0;
+    {
+        CORVAFillHole2 filler;
+        holes = FillAllButLargestHole(filler, cut);
+        if (holes > 0) {
+            const CObjPtCloud* opening = filler.GetBoundary(holes - 1);
+            openingPoints = opening ? opening->GetNumPoints() : 0;
+        }
+    }
+    model.SwapGeometry(cut);
+    cut.Clear();
+    if (holes == 0 || openingPoints <= SmallOpeningPoints) {
+        CleanUpModel(model);
+        return Success;
+    }
+
+    if (FlattenBorder(model, level) != Success)
+        return Failure;
+    if (mode == ModeNoBase) {
+        CleanUpModel(model);
+        return Success;
+    }
+
+    // Bottom cap: the flat border triangulated in its own order (it runs
+    // counter-clockwise seen from +z round the opening of an outward mesh),
+    // then turned to face down.
+    CObjPtCloud border;
+    if (GetLongestBorder(model, border) != Success)
+        return Failure;
+    {
+        CObjTriMesh cap;
+        CORVAMeshPolygon triangulator;
+        triangulator.CheckOrientation = 0;
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        if (triangulator.TriangulatePolygon(border, cap, up) != 0)
+            return Failure;
+        meshFunc.InvertOrientation(cap);
+        CObjTriMesh refined;
+        CORVARefineMesh refiner;
+        if (refiner.RefineToEdgeLength(cap, refined, CapEdgeFactor * model.GetAverageEdgeLength(), &model) < 0)
+            return Failure;
+        AppendPatch(model, refined);
+    }
+
+    if (basePlate == 1)
+        AddLevelObjectBase(model, 0, thickness, levelObject, border);
+
+    if (mode == ModeHollowBase) {
+        float xmin, xmax, ymin, ymax, zmin, zmax;
+        model.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+        DeleteTrianglesNearLevel(model, zmin);
+
+        // The offset's failure is not checked here: an empty shell makes the
+        // join below fail.
+        CObjTriMesh shell;
+        {
+            const std::vector<float> offsets(model.m_vPoints.size(), -thickness);
+            CORVAOffsetParallel offsetter;
+            offsetter.OffsetMesh(model, shell, ShellResolution, offsets, 0.0f, 1.0f, 1, 0);
+        }
+        if (CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent())
+            app->SetStatusText("Creating model...", 0);
+        CObjTriMesh smoothed;
+        CORVASmoother smoother;
+        smoother.SmoothMeshOnSurface(shell, smoothed, 1, nullptr);
+        shell.Clear();
+
+        CObjTriMesh inner;
+        CObjPtCloud innerBorder;
+        if (CutBelowLevel(smoothed, zmin, inner) == Success && GetLongestBorder(inner, innerBorder) == Success) {
+            CObjPtCloud median;
+            smoother.SmoothPolyline(innerBorder, 0, 2, 1, median, 1, -1.0f);
+            smoother.SmoothPolyline(median, 1, 2, 1, innerBorder, 1, -1.0f);
+            DropBorderToLevel(inner, innerBorder, zmin, shell);
+        }
+
+        CObjPtCloud shellBorder, modelBorder;
+        if (GetLongestBorder(shell, shellBorder) != Success || GetLongestBorder(model, modelBorder) != Success)
+            return Failure;
+        // The ring lies flat in the plane of the level between borders about
+        // the thickness apart; refining and smoothing so thin a planar band
+        // folds it over itself, so the ring is meshed on the border points
+        // alone (and has no new vertices for the fairing to move).
+        CORVAStitchMeshes stitcher;
+        stitcher.RefineBand = false;
+        if (stitcher.ConnectBorderCurves(shell, model, shellBorder, modelBorder, true) != 0)
+            return Failure;
+    }
+
+    CleanUpModel(model);
+    return Success;
+}
+
+int CORVACreateModelNew::CutBelowLevel(CObjTriMesh& mesh, float level, CObjTriMesh& out)
+{
+    // The tags are the caller's again when the cut fails.
+    std::vector<int32_t> tags;
+    tags.reserve(mesh.m_vTriangles.size());
+    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
+        tags.push_back(tri.tag);
+        const bool below = mesh.m_vPoints[static_cast<size_t>(tri.i0)].z < level ||
+                           mesh.m_vPoints[static_cast<size_t>(tri.i1)].z < level ||
+                           mesh.m_vPoints[static_cast<size_t>(tri.i2)].z < level;
+        tri.tag = below ? -1 : 0;
+    }
+    CObjTriMesh kept;
+    mesh.CopyWithoutDeletedTriangles(kept);
+    if (kept.m_vTriangles.empty()) {
+        for (size_t t = 0; t < tags.size(); ++t)
+            mesh.m_vTriangles[t].tag = tags[t];
+        return Failure;
+    }
+    CORVAMeshFunc meshFunc;
+    meshFunc.RemoveMultiEdges(kept, kept);
+    CORVACollapseEdge collapser;
+    const int collapsed = collapser.CollapseShortEdges(kept, out, CutCollapseFactor * mesh.GetAverageEdgeLength(), 1,
+                                                       -1);
+    if (collapsed != 0)
+        return Failure;
+    return out.m_vTriangles.empty() ? Failure : Success;
+}
+
+int CORVACreateModelNew::GetLongestBorder(CObjTriMesh& mesh, CObjPtCloud& polyline)
+{
+    mesh.EnsureMeshEdges();
+    CORVAMeshFunc meshFunc;
+    return meshFunc.GetLongestMeshBoundary(mesh, polyline) == 0 ? Success : Failure;
+}
+
+int CORVACreateModelNew::FlattenBorder(CObjTriMesh& mesh, float level)
+{
+    CObjPtCloud border;
+    if (GetLongestBorder(mesh, border) != Success)
+        return Failure;
+    CObjPtCloud flat(border);
+    for (CORVAPt& p : flat.m_vPoints)
+        p.z = level;
+    flat.ComputeBoundingBox();
+    CObjPtCloud clean;
+    CORVAPtCloudFunc cloudFunc;
+    cloudFunc.RemoveSelfIntersectionLoops2D(flat, clean);
+    return ConnectBorderToFlatBorder(mesh, border, flat, clean);
+}
+
+void CORVACreateModelNew::BuildSkirtStrip(const CObjPtCloud& polyline, CObjTriMesh& strip)
+{
+    const int m = polyline.GetNumPoints();
+    strip.Clear();
+    strip.ReserveTrianglesAndPoints(2 * m, 2 * m);
+    for (const CORVAPt& p : polyline.m_vPoints)
+        strip.AddVertex(p);
+    for (const CORVAPt& p : polyline.m_vPoints) {
+        CORVAPt lowered = p;
+        lowered.z -= SkirtDepth;
+        strip.AddVertex(lowered);
+    }
+    for (int i = 0; i < m; ++i) {
+        const int j = (i + 1) % m;
+        strip.m_vTriangles.emplace_back(j, i, m + i);
+        strip.m_vTriangles.emplace_back(j, m + i, m + j);
+    }
+    RenewDerivedData(strip);
+}
+
+int CORVACreateModelNew::ConnectBorderToFlatBorder(CObjTriMesh& mesh, CObjPtCloud& border, CObjPtCloud& flat,
+                                                   CObjPtCloud& clean)
+{
+    if (clean.m_vPoints.size() < 3 || flat.m_vPoints.size() != border.m_vPoints.size())
+        return Failure;
+    CObjTriMesh strip;
+    BuildSkirtStrip(clean, strip);
+    const int32_t firstCleanVertex = mesh.GetNumPoints();
+    const size_t stripBegin = mesh.m_vTriangles.size();
+    mesh.AppendMesh(strip);
+    const size_t stripEnd = mesh.m_vTriangles.size();
+
+    // Which flat points survived the loop removal; the clean points become
+    // the strip's upper vertices.
+    std::vector<uint8_t> survived(flat.m_vPoints.size(), 0);
+    const CORVACloudGrid* grid = flat.GetCloudGrid(3.0f * flat.GetAveragePointDistance());
+    for (size_t i = 0; i < clean.m_vPoints.size(); ++i) {
+        CORVAPt& p = clean.m_vPoints[i];
+        if (const CORVAPt* match = grid ? grid->FindNearestPoint(p.x, p.y, p.z, MatchDistance) : nullptr)
+            survived[static_cast<size_t>(match - flat.m_vPoints.data())] = 1;
+        p.tag = firstCleanVertex + static_cast<int32_t>(i);
+    }
+
+    CObjPtCloud kept;
+    for (size_t i = 0; i < border.m_vPoints.size(); ++i) {
+        CORVAPt& p = border.m_vPoints[i];
+        p.tag = CornerVertex(mesh, p.tag);
+        if (p.tag < 0)
+            return Failure;
+        if (survived[i])
+            kept.AddPoint(p);
+    }
+
+    CObjTriMesh band;
+    CORVAMeshingStructured structured;
+    if (structured.MeshBetweenPolylines(kept, clean, band, 1, 0) != 0)
+        return Failure;
+    MarkBorderChords(band, border);
+    // The band adds no vertex: its corners are border and strip vertices.
+    for (const CORVAMeshTri& tri : band.m_vTriangles) {
+        if (tri.tag == -1)
+            continue;
+        CORVAMeshTri joined(band.m_vPoints[static_cast<size_t>(tri.i0)].tag,
+                            band.m_vPoints[static_cast<size_t>(tri.i1)].tag,
+                            band.m_vPoints[static_cast<size_t>(tri.i2)].tag);
+        mesh.m_vTriangles.push_back(joined);
+    }
+    mesh.DeleteMeshGrid();
+    RenewDerivedData(mesh);
+
+    // The strip's lower ring is now the largest hole, so only the gaps that
+    // the band left are closed, as flat patches without refinement.
+    {
+        CORVAFillHole2 filler;
+        filler.RefineFactor = -1.0f;
+        FillAllButLargestHole(filler, mesh);
+    }
+
+    TagAllTriangles(mesh, 0);
+    for (size_t t = stripBegin; t < stripEnd; ++t)
+        mesh.m_vTriangles[t].tag = -1;
+    mesh.PurgeDeletedTriangles();
+    return Success;
+}
+
+void CORVACreateModelNew::MarkBorderChords(CObjTriMesh& band, CObjPtCloud& border)
+{
+    TagAllTriangles(band, 0);
+    const int n = border.GetNumPoints();
+    const CORVACloudGrid* grid = border.GetCloudGrid(3.0f * border.GetAveragePointDistance());
+    if (!grid || n == 0)
+        return;
+    for (CORVAMeshTri& tri : band.m_vTriangles) {
+        int found[3];
+        int count = 0;
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& p = band.m_vPoints[static_cast<size_t>(tri.Corner(k))];
+            if (const CORVAPt* match = grid->FindNearestPoint(p.x, p.y, p.z, MatchDistance))
+                found[count++] = static_cast<int>(match - border.m_vPoints.data());
+        }
+        if (count != 2)
+            continue;
+        const int gap = std::abs(found[0] - found[1]);
+        if (gap != 1 && gap != n - 1)
+            tri.tag = -1;
+    }
+}
+
+void CORVACreateModelNew::AppendPatch(CObjTriMesh& mesh, CObjTriMesh& patch)
+{
+    const int32_t firstNew = mesh.GetNumPoints();
+    // Each patch vertex's index in the mesh, -1 until an inner one is used.
+    std::vector<int32_t> target(patch.m_vPoints.size(), -1);
+    for (size_t i = 0; i < patch.m_vPoints.size(); ++i) {
+        CORVAPt& p = patch.m_vPoints[i];
+        if (p.tag >= 0) {
+            p.tag = CornerVertex(mesh, p.tag);
+            target[i] = p.tag;
+        }
+    }
+    // AppendMesh shifts every corner by the mesh's vertex count, so corners
+    // on existing vertices go in less that count.
+    CObjTriMesh added;
+    for (CORVAMeshTri tri : patch.m_vTriangles) {
+        for (int k = 0; k < 3; ++k) {
+            const size_t c = static_cast<size_t>(tri.Corner(k));
+            if (target[c] < 0) {
+                target[c] = firstNew + added.GetNumPoints();
+                patch.m_vPoints[c].tag = target[c];
+                added.AddVertex(patch.m_vPoints[c]);
+            }
+            tri.SetCorner(k, target[c] - firstNew);
+        }
+        tri.tag = patch.GetObjectTag();
+        added.m_vTriangles.push_back(tri);
+    }
+    mesh.AppendMesh(added);
+    mesh.ComputeBoundingBox();
+}
+
+int CORVACreateModelNew::AddLevelObjectBase(CObjTriMesh& mesh, int variant, float /*thickness*/,
+                                            CObjTriMesh& levelObject, CObjPtCloud& /*border*/)
+{
+    // Only the plate of variant 0 is built; the other one has no caller.
+    if (variant != 0)
+        return Failure;
+    CObjTriMesh extrude;
+    if (ExtrudeLevelObject(levelObject, extrude) != Success)
+        return Failure;
+    CObjTriMesh united;
+    CORVABoole boole;
+    if (boole.Unite(mesh, extrude, united) < 0)
+        return Failure;
+    mesh.SwapGeometry(united);
+    return Success;
+}
+
+int CORVACreateModelNew::ExtrudeLevelObject(CObjTriMesh& levelObject, CObjTriMesh& out)
+{
+    CObjPtCloud outline;
+    CORVAMeshBoundaries boundaries;
+    if (levelObject.m_vTriangles.empty() || boundaries.GetLongestBoundary(levelObject, outline) != 0)
+        return Failure;
+    for (CORVAPt& p : outline.m_vPoints) {
+        p.tag = CornerVertex(levelObject, p.tag);
+        if (p.tag < 0)
+            return Failure;
+    }
+    const int32_t n = levelObject.GetNumPoints();
+    const float bottom = levelObject.m_vPoints[0].z - PlateDepth;
+    out.Clear();
+    out.ReserveTrianglesAndPoints(2 * levelObject.GetNumTriangles() + 2 * outline.GetNumPoints(), 2 * n);
+    for (CORVAPt p : levelObject.m_vPoints) {
+        p.z += PlateTop;
+        out.AddVertex(p);
+    }
+    for (CORVAPt p : levelObject.m_vPoints) {
+        p.z = bottom;
+        out.AddVertex(p);
+    }
+    for (const CORVAMeshTri& tri : levelObject.m_vTriangles)
+        out.m_vTriangles.emplace_back(tri.i0, tri.i1, tri.i2);
+    for (const CORVAMeshTri& tri : levelObject.m_vTriangles)
+        out.m_vTriangles.emplace_back(tri.i1 + n, tri.i0 + n, tri.i2 + n);
+    const size_t k = outline.m_vPoints.size();
+    for (size_t i = 0; i < k; ++i) {
+        const int32_t b = outline.m_vPoints[i].tag;
+        const int32_t c = outline.m_vPoints[(i + 1) % k].tag;
+        out.m_vTriangles.emplace_back(c, b, n + b);
+        out.m_vTriangles.emplace_back(c, n + b, n + c);
+    }
+    RenewDerivedData(out);
+    return Success;
+}
+
+void CORVACreateModelNew::DeleteTrianglesNearLevel(CObjTriMesh& mesh, float z)
+{
+    const float limit = z + NearLevelHeight;
+    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
+        const bool near = mesh.m_vPoints[static_cast<size_t>(tri.i0)].z < limit &&
+                          mesh.m_vPoints[static_cast<size_t>(tri.i1)].z < limit &&
+                          mesh.m_vPoints[static_cast<size_t>(tri.i2)].z < limit;
+        tri.tag = near ? -1 : 0;
+    }
+    mesh.PurgeDeletedTriangles();
+}
+
+int CORVACreateModelNew::DropBorderToLevel(CObjTriMesh& mesh, CObjPtCloud& border, float z, CObjTriMesh& out)
+{
+    const size_t k = border.m_vPoints.size();
+    std::vector<int32_t> corners(k);
+    for (size_t i = 0; i < k; ++i) {
+        corners[i] = CornerVertex(mesh, border.m_vPoints[i].tag);
+        if (corners[i] < 0)
+            return Failure;
+    }
+    out = mesh;
+    const int32_t v = out.GetNumPoints();
+    for (size_t i = 0; i < k; ++i) {
+        const CORVAPt& b = border.m_vPoints[i];
+        CORVAPt& moved = out.m_vPoints[static_cast<size_t>(corners[i])];
+        moved.x = b.x;
+        moved.y = b.y;
+        moved.z = b.z;
+    }
+    for (const CORVAPt& b : border.m_vPoints) {
+        CORVAPt dropped = b;
+        dropped.z = z;
+        dropped.tag = 0;
+        out.AddVertex(dropped);
+    }
+    for (size_t i = 0; i < k; ++i) {
+        const size_t j = (i + 1) % k;
+        const int32_t ci = corners[i], cj = corners[j];
+        const int32_t di = v + static_cast<int32_t>(i), dj = v + static_cast<int32_t>(j);
+        out.m_vTriangles.emplace_back(cj, ci, di);
+        out.m_vTriangles.emplace_back(cj, di, dj);
+    }
+    RenewDerivedData(out);
+    return Success;
+}
+
+void CORVACreateModelNew::CleanUpModel(CObjTriMesh& mesh)
+{
+    CORVAMeshFunc meshFunc;
+    meshFunc.ClearSingleVertexConnections(mesh, mesh);
+    meshFunc.RemoveOutlierParts(mesh, mesh, -1);
+    {
+        CORVAFillHole2 filler;
+        filler.FillHoles(mesh, mesh, CleanUpHoleArea);
+    }
+    meshFunc.RemoveMultiEdges(mesh, mesh);
+    meshFunc.ClearSingleVertexConnections(mesh, mesh);
+    meshFunc.RemoveOutlierParts(mesh, mesh, -1);
+    meshFunc.FillSmallHoles(mesh);
+    {
+        CORVAFillHole2 filler;
+        filler.FillHoles(mesh, mesh, CleanUpHoleArea);
+    }
+}

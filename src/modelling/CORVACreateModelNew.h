@@ -1,0 +1,119 @@
+#pragma once
+// Model construction on a horizontal plane: z-level unification gives an open
+// scanned model (jaw, stump, block-out) a clean lower end at z = level. The
+// model is cut at the level, every hole but the lower opening is closed, the
+// opening is pulled exactly onto the plane, and then, by mode, left open,
+// closed by a flat bottom, or turned into a hollow shell whose inner and outer
+// walls meet in a ring on the plane.
+//
+// Border polylines here come from the boundary tracer: each point's tag holds
+// the corner reference 3 · triangle + corner of a triangle corner at that
+// border vertex; every weld of new triangles onto the model goes through it.
+// Triangle tag -1 marks a triangle for deletion.
+//
+// An algorithm object without data: create it on the stack for one call, on
+// the user-interface thread. All results are 0 on success, -1 on failure.
+
+#include <cstdint>
+
+#include "core/CORVABase.h"
+
+class CObjPtCloud;
+class CObjTriMesh;
+
+class CORVACreateModelNew : public CORVABase {
+public:
+    static constexpr int Success = 0;
+    static constexpr int Failure = -1;
+
+    // Modes of UnifyZLevel; any other value behaves as ModeClosedBase.
+    static constexpr int ModeNoBase = -1;
+    static constexpr int ModeClosedBase = 0;
+    static constexpr int ModeHollowBase = 1;
+
+    // A lower opening of this many points or fewer is neither flattened nor
+    // capped.
+    static constexpr int SmallOpeningPoints = 10;
+    // Depth (mm) of the skirt strip below the flattened border while the
+    // gaps of the band are filled.
+    static constexpr float SkirtDepth = 0.5f;
+    // Border points and their flat copies are matched within this (mm).
+    static constexpr float MatchDistance = 0.01f;
+    // The cap is refined to this many average edge lengths of the model.
+    static constexpr float CapEdgeFactor = 5.0f;
+    // The cut collapses edges shorter than this many average edge lengths.
+    static constexpr float CutCollapseFactor = 2.0f;
+    // Triangles entirely within this height (mm) above the bottom are the cap.
+    static constexpr float NearLevelHeight = 0.05f;
+    // Cell size (mm) of the offset grid of the hollow base.
+    static constexpr float ShellResolution = 0.2f;
+    // Holes up to this area (mm²) are filled by the final clean-up.
+    static constexpr float CleanUpHoleArea = 5.0f;
+    // The base plate reaches from this far above the level ...
+    static constexpr float PlateTop = 0.05f;
+    // ... to this far below it (mm).
+    static constexpr float PlateDepth = 8.5f;
+
+    CORVACreateModelNew();
+    ~CORVACreateModelNew() override;
+    CORVACreateModelNew(const CORVACreateModelNew&) = delete;
+    CORVACreateModelNew& operator=(const CORVACreateModelNew&) = delete;
+
+    // Gives `model` its flat lower end at the z of the level object's first
+    // point (see the mode constants; thickness in mm for ModeHollowBase;
+    // basePlate exactly 1 unites a plate extruded from the level object's
+    // triangles). Shows the wait cursor. -1 with the model unchanged when the
+    // model has no triangles, the level object no point, or the cut leaves
+    // nothing; a failure after the cut leaves the model where it got to (cut,
+    // holes closed, possibly flattened). A model without border, or with a
+    // lower opening of SmallOpeningPoints or fewer, is only cleaned up.
+    int UnifyZLevel(CObjTriMesh& model, int mode, float thickness, int basePlate, CObjTriMesh& levelObject);
+
+    // ---- steps, each also usable on its own ------------------------------------------
+
+    // out = mesh without every triangle with a vertex strictly below the
+    // level, without multi-edges, with the short edges at its border
+    // collapsed (border mode, 2 × the input's average edge length). No
+    // triangle is split. -1 when nothing is left.
+    int CutBelowLevel(CObjTriMesh& mesh, float level, CObjTriMesh& out);
+    // The border loop of most points (the first on a tie), tags as corner
+    // references. -1 when the mesh has no border.
+    int GetLongestBorder(CObjTriMesh& mesh, CObjPtCloud& polyline);
+    // Pulls the longest border onto z = level: a band from the border to its
+    // flat copy (without the loops its projection makes), gaps filled as flat
+    // patches over a skirt strip that is removed afterwards. The mesh's
+    // border ends as the flat polyline.
+    int FlattenBorder(CObjTriMesh& mesh, float level);
+    // The band and gap filling of FlattenBorder. border's tags become vertex
+    // indices and clean's tags the indices of its points in the mesh.
+    int ConnectBorderToFlatBorder(CObjTriMesh& mesh, CObjPtCloud& border, CObjPtCloud& flat, CObjPtCloud& clean);
+    // The strip from the closed polyline down by SkirtDepth: vertices 0 to
+    // m - 1 the polyline, m to 2m - 1 the lowered copy; 2m triangles.
+    void BuildSkirtStrip(const CObjPtCloud& polyline, CObjTriMesh& strip);
+    // Tags -1 the band triangles that have exactly two corners on border
+    // points that are not neighbours along the border; all others 0.
+    void MarkBorderChords(CObjTriMesh& band, CObjPtCloud& border);
+    // Appends the patch: vertices with a tag of 0 or more are the mesh
+    // vertices of their corner references, the others are added on first
+    // use. Triangles keep their normal and take the patch's index value as
+    // tag. Adjacency and grid dropped, box recomputed.
+    void AppendPatch(CObjTriMesh& mesh, CObjTriMesh& patch);
+    // Base plate variant 0: the level object extruded (ExtrudeLevelObject)
+    // and united with the mesh. -1, mesh unchanged, when the union fails or
+    // the variant is another one.
+    int AddLevelObjectBase(CObjTriMesh& mesh, int variant, float thickness, CObjTriMesh& levelObject,
+                           CObjPtCloud& border);
+    // out = the level object's surface raised by PlateTop, its copy at
+    // PlateDepth below the first vertex reversed, and the side wall along its
+    // longest border. -1 when the level object has no triangles or border.
+    int ExtrudeLevelObject(CObjTriMesh& levelObject, CObjTriMesh& out);
+    // Deletes every triangle whose three vertices lie below z + NearLevelHeight.
+    void DeleteTrianglesNearLevel(CObjTriMesh& mesh, float z);
+    // out = mesh with the border's vertices moved to the border's points and
+    // a vertical skirt from them down to z. border's tags are corner
+    // references into mesh. -1 when a tag is not one.
+    int DropBorderToLevel(CObjTriMesh& mesh, CObjPtCloud& border, float z, CObjTriMesh& out);
+    // Single-vertex connections split, only the largest part kept, small
+    // holes closed and multi-edges removed, in place.
+    void CleanUpModel(CObjTriMesh& mesh);
+};

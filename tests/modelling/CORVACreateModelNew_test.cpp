@@ -1,0 +1,385 @@
+// Z-level unification end to end: every closed result is checked by the mesh
+// validator (closed, 2-manifold, consistently oriented) and by CGAL's exact
+// self-intersection test, every open one for a border that lies exactly in
+// the plane of the level; the table covers the openings the flattening must
+// handle and the calls the tray construction makes on a jaw.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mesh/CORVAMeshFunc.h"
+#include "modelling/CORVACreateModelNew.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
+#include "volume/SelfIntersection.h"
+
+namespace {
+
+using orvena::test::CheckMesh;
+using orvena::test::MeshSelfIntersects;
+using orvena::test::SignedVolume;
+
+constexpr float Pi = 3.14159265f;
+
+CObjTriMesh LevelPoint(float z)
+{
+    CObjTriMesh level;
+    CORVAPt p;
+    p.z = z;
+    level.AddVertex(p);
+    return level;
+}
+
+// A square plane mesh of side `size` about the z axis at height z, facing up.
+CObjTriMesh LevelPlane(float z, float size)
+{
+    CObjTriMesh plane = orvena::test::MakeGrid(8, 8);
+    for (CORVAPt& p : plane.m_vPoints) {
+        p.x = size * (p.x / 8.0f - 0.5f);
+        p.y = size * (p.y / 8.0f - 0.5f);
+        p.z = z;
+    }
+    plane.ComputeBoundingBox();
+    plane.UpdateNormals(false);
+    return plane;
+}
+
+float ZMin(CObjTriMesh& mesh)
+{
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    mesh.ComputeBoundingBox();
+    mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    return zmin;
+}
+
+// Polar angle from +z and azimuth (0 to 2 pi) of a triangle's centroid.
+void CentroidAngles(CObjTriMesh& mesh, int t, float& polarDeg, float& azimuth)
+{
+    float c[3];
+    mesh.GetTriangleCenter(t, c);
+    polarDeg = std::acos(c[2] / std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2])) * 180.0f / Pi;
+    azimuth = std::atan2(c[1], c[0]);
+    if (azimuth < 0.0f)
+        azimuth += 2.0f * Pi;
+}
+
+// A sphere of radius 5 without its lower part below a wavy line between
+// z = -1.6 and z = -0.4: a dome with a ragged lower opening.
+CObjTriMesh MakeRaggedDome()
+{
+    CObjTriMesh sphere = orvena::test::MakeSphere(40, 72, 5.0f);
+    return orvena::test::WithoutTriangles(sphere, [&sphere](int t) {
+        float c[3];
+        sphere.GetTriangleCenter(t, c);
+        return c[2] < -1.0f + 0.6f * std::sin(3.0f * std::atan2(c[1], c[0]));
+    });
+}
+
+// The ragged dome with a second opening of about 20 mm² on its side.
+CObjTriMesh MakeDomeWithSideOpening()
+{
+    CObjTriMesh dome = MakeRaggedDome();
+    return orvena::test::WithoutTriangles(dome, [&dome](int t) {
+        float c[3];
+        dome.GetTriangleCenter(t, c);
+        return c[0] > 3.5f && std::fabs(c[1]) < 2.2f && std::fabs(c[2] - 1.0f) < 2.2f;
+    });
+}
+
+// A sphere of radius 10 open below 100° from +z, with a tongue of surface
+// that hangs from azimuth 1 to 2 between its lower edge and a slot above the
+// equator: the border passes the same directions twice, once below and once
+// above the equator, and its vertical projection crosses itself there.
+CObjTriMesh MakeDomeWithOverhang()
+{
+    CObjTriMesh sphere = orvena::test::MakeSphere(90, 180, 10.0f);
+    return orvena::test::WithoutTriangles(sphere, [&sphere](int t) {
+        float polar, azimuth;
+        CentroidAngles(sphere, t, polar, azimuth);
+        const bool slot = azimuth >= 1.0f && azimuth <= 3.0f;
+        const float tongueTop = 82.0f - 6.0f * (azimuth - 1.0f);
+        const bool tongue = azimuth >= 1.0f && azimuth <= 2.0f && polar > tongueTop && polar < 100.0f;
+        return !(polar < 60.0f || (polar < 100.0f && !slot) || tongue);
+    });
+}
+
+// The shape of the tray's no-go area: a dome (radius 5, rim in z = 0) with a
+// flat flange 10 mm wide round its rim, facing up.
+CObjTriMesh MakeDomeWithFlange()
+{
+    constexpr int segments = 72;
+    CObjTriMesh mesh = orvena::test::MakeHemisphere(20, segments, 5.0f);
+    std::vector<int32_t> rim(segments, -1);
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        if (std::fabs(p.z) < 1e-5f) {
+            float a = std::atan2(p.y, p.x);
+            if (a < 0.0f)
+                a += 2.0f * Pi;
+            rim[static_cast<size_t>(std::lround(a / (2.0f * Pi / segments))) % segments] = static_cast<int32_t>(v);
+        }
+    }
+    const int32_t outer = mesh.GetNumPoints();
+    for (int s = 0; s < segments; ++s) {
+        const float a = 2.0f * Pi * static_cast<float>(s) / segments;
+        const float position[3] = {15.0f * std::cos(a), 15.0f * std::sin(a), 0.0f};
+        mesh.AddVertex(CORVAPt::At(position));
+    }
+    for (int s = 0; s < segments; ++s) {
+        const int n = (s + 1) % segments;
+        mesh.m_vTriangles.emplace_back(rim[static_cast<size_t>(s)], outer + s, outer + n);
+        mesh.m_vTriangles.emplace_back(rim[static_cast<size_t>(s)], outer + n, rim[static_cast<size_t>(n)]);
+    }
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals(false);
+    return mesh;
+}
+
+// The border loops of a mesh (point counts, and the largest distance of a
+// border point from z).
+struct Borders {
+    int loops = 0;
+    int points = 0;
+    float worstOffLevel = 0.0f;
+};
+
+Borders MeasureBorders(CObjTriMesh& mesh, float level)
+{
+    Borders borders;
+    std::vector<CObjPtCloud*> loops;
+    CORVAMeshFunc meshFunc;
+    meshFunc.GetMeshBoundaries(mesh, loops, -1);
+    borders.loops = static_cast<int>(loops.size());
+    for (CObjPtCloud* loop : loops) {
+        borders.points += loop->GetNumPoints();
+        for (const CORVAPt& p : loop->m_vPoints)
+            borders.worstOffLevel = std::max(borders.worstOffLevel, std::fabs(p.z - level));
+        delete loop;
+    }
+    return borders;
+}
+
+void ExpectValidSolid(CObjTriMesh& mesh, const std::string& what)
+{
+    const auto check = CheckMesh(mesh);
+    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.vertexManifold && check.oriented)
+        << what << ": " << check.Describe();
+    EXPECT_GT(SignedVolume(mesh), 0.0) << what;
+    EXPECT_EQ(MeshSelfIntersects(mesh), 0) << what;
+}
+
+// Mode 0: no vertex below the level, and the bottom is a cap in the plane of
+// the level: the vertices on the plane span the model's footprint.
+void ExpectFlatBottom(CObjTriMesh& mesh, float level, const std::string& what)
+{
+    int onPlane = 0;
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        EXPECT_GE(p.z, level) << what;
+        onPlane += p.z == level ? 1 : 0;
+    }
+    EXPECT_GT(onPlane, 10) << what;
+    EXPECT_EQ(ZMin(mesh), level) << what;
+}
+
+struct UnifyCase {
+    const char* name;
+    std::function<CObjTriMesh()> model;
+    float level;
+    int mode;
+};
+
+TEST(CORVACreateModelNew, UnifiesTheOpeningsOfTheTable)
+{
+    const std::vector<UnifyCase> cases = {
+        {"level below the model, open", MakeRaggedDome, -2.5f, -1},
+        {"level below the model, closed", MakeRaggedDome, -2.5f, 0},
+        {"level through the opening, open", MakeRaggedDome, -0.5f, -1},
+        {"level through the opening, closed", MakeRaggedDome, -0.5f, 0},
+        {"a mode other than -1 and 1 closes", MakeRaggedDome, -0.5f, 7},
+        {"second large opening, open", MakeDomeWithSideOpening, -0.5f, -1},
+        {"second large opening, closed", MakeDomeWithSideOpening, -0.5f, 0},
+        {"projection crosses itself, open", MakeDomeWithOverhang, -3.0f, -1},
+        {"projection crosses itself, closed", MakeDomeWithOverhang, -3.0f, 0},
+    };
+    for (const UnifyCase& c : cases) {
+        CObjTriMesh model = c.model();
+        CObjTriMesh level = LevelPoint(c.level);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(model, c.mode, 0.5f, 0, level), 0) << c.name;
+        if (c.mode == CORVACreateModelNew::ModeNoBase) {
+            const auto check = CheckMesh(model);
+            EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << c.name;
+            const Borders borders = MeasureBorders(model, c.level);
+            EXPECT_EQ(borders.loops, 1) << c.name;
+            EXPECT_GT(borders.points, CORVACreateModelNew::SmallOpeningPoints) << c.name;
+            EXPECT_EQ(borders.worstOffLevel, 0.0f) << c.name;
+            EXPECT_EQ(ZMin(model), c.level) << c.name;
+            EXPECT_EQ(MeshSelfIntersects(model), 0) << c.name;
+        } else {
+            ExpectValidSolid(model, c.name);
+            ExpectFlatBottom(model, c.level, c.name);
+        }
+    }
+}
+
+TEST(CORVACreateModelNew, OverhangFixtureCrossesItselfInProjection)
+{
+    CObjTriMesh model = MakeDomeWithOverhang();
+    CObjPtCloud border;
+    CORVACreateModelNew creator;
+    ASSERT_EQ(creator.GetLongestBorder(model, border), 0);
+    CObjPtCloud clean;
+    CORVAPtCloudFunc cloudFunc;
+    EXPECT_GT(cloudFunc.RemoveSelfIntersectionLoops2D(border, clean), 0);
+    EXPECT_LT(clean.GetNumPoints(), border.GetNumPoints());
+}
+
+TEST(CORVACreateModelNew, HollowBaseIsAShellThatMeetsAtTheLevel)
+{
+    constexpr float level = -0.5f;
+    CObjTriMesh closed = MakeRaggedDome();
+    CObjTriMesh hollow = closed;
+    CObjTriMesh levelObject = LevelPoint(level);
+    CORVACreateModelNew creator;
+    ASSERT_EQ(creator.UnifyZLevel(closed, 0, 0.5f, 0, levelObject), 0);
+    ASSERT_EQ(creator.UnifyZLevel(hollow, 1, 0.5f, 0, levelObject), 0);
+    ExpectValidSolid(hollow, "hollow base");
+
+    // The wall's volume is about its area times the thickness: the outer
+    // surface of the closed model less its cap (pi · 5² at most), times 0.5.
+    double area = 0.0;
+    for (size_t t = 0; t < closed.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = closed.m_vTriangles[t];
+        const CORVAPt &a = closed.m_vPoints[static_cast<size_t>(tri.i0)],
+                      &b = closed.m_vPoints[static_cast<size_t>(tri.i1)],
+                      &c = closed.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    }
+    const double wall = (area - Pi * 25.0) * 0.5;
+    EXPECT_NEAR(SignedVolume(hollow), wall, 0.25 * wall);
+    // The walls meet in a ring in the plane of the level.
+    ExpectFlatBottom(hollow, level, "hollow base");
+}
+
+TEST(CORVACreateModelNew, BasePlateOnlyForSwitchOne)
+{
+    constexpr float level = -0.5f;
+    for (int basePlate : {0, 1, 2, -1}) {
+        CObjTriMesh model = MakeRaggedDome();
+        CObjTriMesh plane = LevelPlane(level, 16.0f);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(model, 0, 0.5f, basePlate, plane), 0) << basePlate;
+        const std::string what = "base plate switch " + std::to_string(basePlate);
+        ExpectValidSolid(model, what);
+        if (basePlate == 1) {
+            EXPECT_NEAR(ZMin(model), level - CORVACreateModelNew::PlateDepth, 1e-4f) << what;
+        } else {
+            EXPECT_EQ(ZMin(model), level) << what;
+        }
+    }
+}
+
+TEST(CORVACreateModelNew, SmallOpeningIsNeitherFlattenedNorCapped)
+{
+    // A dome whose rim has 10 points, whatever the mode.
+    for (int mode : {-1, 0, 1}) {
+        CObjTriMesh dome = orvena::test::MakeHemisphere(80, 10, 5.0f);
+        CObjTriMesh level = LevelPoint(-1.0f);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(dome, mode, 0.5f, 0, level), 0) << mode;
+        const Borders borders = MeasureBorders(dome, 0.0f);
+        EXPECT_EQ(borders.loops, 1) << mode;
+        EXPECT_LE(borders.points, CORVACreateModelNew::SmallOpeningPoints) << mode;
+        EXPECT_NEAR(ZMin(dome), 0.0f, 1e-5f) << mode;
+    }
+}
+
+TEST(CORVACreateModelNew, FailsWithTheModelUnchanged)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh model;
+        CObjTriMesh level;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"level above the model", MakeRaggedDome(), LevelPoint(6.0f)});
+    cases.push_back({"model without triangles", CObjTriMesh(), LevelPoint(0.0f)});
+    cases.push_back({"level object without point", MakeRaggedDome(), CObjTriMesh()});
+    for (Case& c : cases) {
+        for (CORVAMeshTri& tri : c.model.m_vTriangles)
+            tri.tag = 7;
+        const CObjTriMesh before = c.model;
+        CORVACreateModelNew creator;
+        EXPECT_EQ(creator.UnifyZLevel(c.model, 0, 0.5f, 0, c.level), -1) << c.name;
+        ASSERT_EQ(c.model.GetNumPoints(), before.GetNumPoints()) << c.name;
+        ASSERT_EQ(c.model.GetNumTriangles(), before.GetNumTriangles()) << c.name;
+        for (size_t v = 0; v < before.m_vPoints.size(); ++v)
+            EXPECT_EQ(c.model.m_vPoints[v].z, before.m_vPoints[v].z) << c.name;
+        for (size_t t = 0; t < before.m_vTriangles.size(); ++t) {
+            EXPECT_EQ(c.model.m_vTriangles[t].i0, before.m_vTriangles[t].i0) << c.name;
+            EXPECT_EQ(c.model.m_vTriangles[t].tag, 7) << c.name;
+        }
+    }
+}
+
+// The calls of the tray construction: the block-out of the wax model (mode -1
+// two below the level, then mode 0 at it), the material model (mode 0 at
+// 0.06 below the level), and the no-go area closed 10 below its lowest point.
+// The level is 0.3 below the jaw's lowest point, as the block-out takes it.
+TEST(CORVACreateModelNew, TrayCallsOnTheSyntheticJaw)
+{
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(60000);
+    CObjTriMesh copy = jaw;
+    const float levelL = ZMin(copy) - 0.3f;
+    {
+        CObjTriMesh wax = jaw;
+        CObjTriMesh below = LevelPoint(levelL - 2.0f);
+        CObjTriMesh at = LevelPoint(levelL);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(wax, -1, 0.0f, 0, below), 0);
+        const Borders borders = MeasureBorders(wax, levelL - 2.0f);
+        EXPECT_EQ(borders.loops, 1);
+        EXPECT_EQ(borders.worstOffLevel, 0.0f);
+        ASSERT_EQ(creator.UnifyZLevel(wax, 0, 0.0f, 0, at), 0);
+        ExpectValidSolid(wax, "wax model");
+        ExpectFlatBottom(wax, levelL, "wax model");
+    }
+    {
+        CObjTriMesh material = jaw;
+        CObjTriMesh level = LevelPoint(levelL - 0.06f);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(material, 0, 0.0f, 0, level), 0);
+        ExpectValidSolid(material, "material model");
+        ExpectFlatBottom(material, levelL - 0.06f, "material model");
+    }
+    {
+        // The clipping-plane tool's hollow base on the same jaw, 3 mm up.
+        CObjTriMesh hollow = jaw;
+        const float z = ZMin(copy) + 3.0f;
+        CObjTriMesh level = LevelPoint(z);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(hollow, 1, 0.5f, 0, level), 0);
+        ExpectValidSolid(hollow, "hollow jaw");
+        ExpectFlatBottom(hollow, z, "hollow jaw");
+    }
+    {
+        CObjTriMesh noGo = MakeDomeWithFlange();
+        const float z = ZMin(noGo) - 10.0f;
+        CObjTriMesh level = LevelPoint(z);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(noGo, 0, 0.0f, 0, level), 0);
+        ExpectValidSolid(noGo, "no-go area");
+        ExpectFlatBottom(noGo, z, "no-go area");
+    }
+}
+
+}   // namespace

@@ -613,12 +613,10 @@ int CORVAMeshFunc::OrientNormalsOutward(CObjTriMesh& mesh)
     // with 1, two draws per ray (azimuth, then polar angle).
     CORVARandom::SeedGenerator(1);
     constexpr float pi = std::numbers::pi_v<float>;
-    constexpr float rawMax = static_cast<float>(CORVARandom::RawMax);
     int hits = 0, correct = 0;
     for (int ray = 0; ray < OrientationRays; ++ray) {
-        const float azimuth = static_cast<float>(CORVARandom::NextRaw()) * 2.0f * pi / rawMax - pi;
-        const float polar = static_cast<float>(CORVARandom::NextRaw()) * pi / rawMax;
-        const float d[3] = {std::sin(polar) * std::cos(azimuth), std::sin(polar) * std::sin(azimuth), std::cos(polar)};
+        float d[3];
+        CORVARandom::DrawDirection(d);
         float boxPoint[3];
         if (!grid ||
             !m_pMathCore->IntersectRayBox(centre, d, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], boxPoint, nullptr))

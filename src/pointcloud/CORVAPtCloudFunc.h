@@ -250,6 +250,19 @@ public:
     // fitted plane (radians); -1 without usable neighbours.
     float GetMaxAngularGap(const CObjPtCloud& neighbours, const CORVAPt& point, std::vector<float>& angles);
 
+    // ---- normals (CORVAPtCloudFunc_Normals.cpp) ---------------------------
+
+    // Turns all normals outward when most of them face in: 50 rays from the
+    // centre of the stored bounding box (the same directions on every call)
+    // meet the box, and from each box point the cloud point nearest to it
+    // within 3 x the average point distance of the line back is a hit, an
+    // outward hit when its normal faces away from the centre side. Negates
+    // every normal when fewer than half of the hits are outward and returns
+    // 0; otherwise (also with no hit or no point) nothing changes and 1.
+    int OrientNormalsOutward(CObjPtCloud& cloud);
+    // Rays of OrientNormalsOutward.
+    static constexpr int OutwardTestRays = 50;
+
     // ---- connected parts -----------------------------------------------
     // (CORVAPtCloudFunc_Parts.cpp) Two points belong to one part when a
     // chain of steps no longer than the radius joins them.

@@ -1,6 +1,8 @@
 #include "pointcloud/CORVARandom.h"
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace {
 
@@ -35,6 +37,17 @@ int CORVARandom::NextRaw()
     const uint64_t old = t_state;
     t_state = Step(old);
     return static_cast<int>(Output(old) >> 17u);
+}
+
+void CORVARandom::DrawDirection(float* direction)
+{
+    constexpr float pi = std::numbers::pi_v<float>;
+    constexpr float rawMax = static_cast<float>(RawMax);
+    const float azimuth = static_cast<float>(NextRaw()) * 2.0f * pi / rawMax - pi;
+    const float polar = static_cast<float>(NextRaw()) * pi / rawMax;
+    direction[0] = std::sin(polar) * std::cos(azimuth);
+    direction[1] = std::sin(polar) * std::sin(azimuth);
+    direction[2] = std::cos(polar);
 }
 
 CORVARandom::CORVARandom(int n, int seed)

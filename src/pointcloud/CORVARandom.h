@@ -48,6 +48,10 @@ public:
     static void SeedGenerator(unsigned int seed);
     // Next raw value of the calling thread's generator, 0 .. RawMax.
     static int NextRaw();
+    // A unit direction from the next two raw values: azimuth raw·2π/RawMax − π,
+    // then polar angle raw·π/RawMax from +z. The outward tests of meshes and
+    // clouds draw their rays with it, so one seed gives both the same rays.
+    static void DrawDirection(float* direction);
 
 private:
     void SetRange(int n);

@@ -1,0 +1,87 @@
+#pragma once
+// Minimum spanning forest of a CRiemannianGraph (Kruskal: edges by ascending
+// weight, union by size with relabelling of the absorbed set) and the
+// orientation of point normals along it: walking each tree from its root,
+// every normal that points against its parent's final normal is negated.
+// Root normals never change.
+//
+// The tree of a set is rooted at the set's final representative; with equal
+// set sizes the first vertex of the joining edge keeps its representative.
+// Among equal weights, edges are taken by ascending (from, to); since every
+// connection also exists reversed with the same weight, only the copy with
+// from < to can join two sets and the other is never looked at. Isolated
+// vertices form no tree and keep their normals.
+//
+// Rooting and orientation walk with explicit stacks, so a cloud that is one
+// long chain orients without deep recursion. The tree points into the graph's
+// cloud: the cloud must not change between BuildTree and OrientNormals.
+//
+// Without `quiet` the progress bar shows the union loop (per mille of the
+// edges) and Escape throws CCancelException with the tree left empty.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "core/CORVAPt.h"
+
+class CRiemannianGraph;
+struct CRiemannianGraphEdge;
+
+class CMinSpanningTree : public CORVABase {
+public:
+    CMinSpanningTree();
+    ~CMinSpanningTree() override;
+    CMinSpanningTree(const CMinSpanningTree&) = delete;
+    CMinSpanningTree& operator=(const CMinSpanningTree&) = delete;
+
+    // The forest, its roots and the rooted trees. Logs "Warning, minimum
+    // spanning tree has %i independend surfaces!" with two roots or more.
+    CMinSpanningTree& BuildTree(const CRiemannianGraph& graph, bool quiet);
+    // Flips normals along every tree, roots in ascending order.
+    void OrientNormals();
+    void FreeMemory();
+
+    int GetVertexCount() const { return static_cast<int>(m_vPoints.size()); }
+    // One per tree of at least two vertices, ascending vertex indices.
+    const std::vector<int32_t>& GetRoots() const { return m_vRoots; }
+    // Children of vertex v in the order their tree edges were added.
+    std::span<const int32_t> GetChildren(int v) const;
+    // Representative of v's set and the size it holds (meaningful for a
+    // representative).
+    int GetRepresentative(int v) const { return m_vRepresentative[static_cast<size_t>(v)]; }
+    int GetSetSize(int v) const { return m_vSize[static_cast<size_t>(v)]; }
+
+private:
+    // One union step: joins the sets of the edge's ends unless they are one.
+    void Union(int32_t from, int32_t to);
+    // Tree edge (a, b), then b's set absorbed into a's and relabelled.
+    void MergeSets(int32_t a, int32_t b);
+    // Parents and children of the tree below `root`, in pre-order.
+    void RootTree(int32_t root, const std::vector<int64_t>& adjacencyStart, std::vector<int32_t>& adjacency,
+                  std::vector<int64_t>& adjacencyEnd, std::vector<int32_t>& stack);
+    // The orientation walk below `node`, children in order.
+    void OrientSubtree(int32_t node);
+    // Negates the child's normal when it points against the parent's.
+    void OrientChild(int32_t parent, int32_t child);
+
+    // Graph vertex v's point.
+    std::vector<CORVAPt*> m_vPoints;
+    std::vector<int32_t> m_vRoots;
+    // Union by size: representative of every vertex, the size held by a
+    // representative, and each set's members as a list through m_vNext
+    // (from the representative to m_vTail of the representative).
+    std::vector<int32_t> m_vRepresentative;
+    std::vector<int32_t> m_vSize;
+    std::vector<int32_t> m_vNext;
+    std::vector<int32_t> m_vTail;
+    // Tree edges in the order the unions added them.
+    std::vector<int32_t> m_vTreeEdges;
+    // Rooted trees: parent (-1 for roots and isolated vertices) and the
+    // children of vertex v at m_vChildren[m_vChildStart[v] ..
+    // m_vChildStart[v + 1]).
+    std::vector<int32_t> m_vParent;
+    std::vector<int64_t> m_vChildStart;
+    std::vector<int32_t> m_vChildren;
+};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 #include "mesh/CORVACollapseEdge.h"
 #include "mesh/CORVAFillHole2.h"
 #include "mesh/CORVAMeshBoundaries.h"
@@ -71,10 +72,14 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
     if (levelObject.m_vPoints.empty() || model.m_vTriangles.empty())
         return Failure;
     const float level = levelObject.m_vPoints[0].z;
+    // Stage times for the log; each stopwatch logs when its stage ends.
+    ScopedStopwatch total(m_pMonitor, "Z-Level total");
 
     CObjTriMesh cut;
+    ScopedStopwatch cutTime(m_pMonitor, "Z-Level cut");
     if (CutBelowLevel(model, level, cut) != Success)
         return Failure;
+    cutTime.Stop();
 
     CORVAMeshFunc meshFunc;
     meshFunc.ClearSingleVertexConnections(cut, cut);
@@ -83,6 +88,7 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
     int openingPoints = 0;
     int holes = 0;
     {
+        ScopedStopwatch holesTime(m_pMonitor, "Z-Level holes");
         CORVAFillHole2 filler;
         holes = FillAllButLargestHole(filler, cut);
         if (holes > 0) {
@@ -97,8 +103,10 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
         return Success;
     }
 
+    ScopedStopwatch flattenTime(m_pMonitor, "Z-Level flatten");
     if (FlattenBorder(model, level) != Success)
         return Failure;
+    flattenTime.Stop();
     if (mode == ModeNoBase) {
         CleanUpModel(model);
         return Success;
@@ -111,6 +119,7 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
     if (GetLongestBorder(model, border) != Success)
         return Failure;
     {
+        ScopedStopwatch capTime(m_pMonitor, "Z-Level cap");
         CObjTriMesh cap;
         CORVAMeshPolygon triangulator;
         triangulator.CheckOrientation = 0;
@@ -125,8 +134,10 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
         AppendPatch(model, refined);
     }
 
-    if (basePlate == 1)
+    if (basePlate == 1) {
+        ScopedStopwatch plateTime(m_pMonitor, "Z-Level base plate");
         AddLevelObjectBase(model, 0, thickness, levelObject, border);
+    }
 
     if (mode == ModeHollowBase) {
         float xmin, xmax, ymin, ymax, zmin, zmax;
@@ -137,12 +148,14 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
         // join below fail.
         CObjTriMesh shell;
         {
+            ScopedStopwatch offsetTime(m_pMonitor, "Z-Level offset");
             const std::vector<float> offsets(model.m_vPoints.size(), -thickness);
             CORVAOffsetParallel offsetter;
             offsetter.OffsetMesh(model, shell, ShellResolution, offsets, 0.0f, 1.0f, 1, 0);
         }
         if (CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent())
             app->SetStatusText("Creating model...", 0);
+        ScopedStopwatch innerTime(m_pMonitor, "Z-Level inner wall");
         CObjTriMesh smoothed;
         CORVASmoother smoother;
         smoother.SmoothMeshOnSurface(shell, smoothed, 1, nullptr);
@@ -157,6 +170,9 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
             DropBorderToLevel(inner, innerBorder, zmin, shell);
         }
 
+        innerTime.Stop();
+
+        ScopedStopwatch joinTime(m_pMonitor, "Z-Level join");
         CObjPtCloud shellBorder, modelBorder;
         if (GetLongestBorder(shell, shellBorder) != Success || GetLongestBorder(model, modelBorder) != Success)
             return Failure;
@@ -469,6 +485,7 @@ int CORVACreateModelNew::DropBorderToLevel(CObjTriMesh& mesh, CObjPtCloud& borde
 
 void CORVACreateModelNew::CleanUpModel(CObjTriMesh& mesh)
 {
+    ScopedStopwatch cleanUpTime(m_pMonitor, "Z-Level clean-up");
     CORVAMeshFunc meshFunc;
     meshFunc.ClearSingleVertexConnections(mesh, mesh);
     meshFunc.RemoveOutlierParts(mesh, mesh, -1);

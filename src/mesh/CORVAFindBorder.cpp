@@ -37,6 +37,80 @@ float CosineAtVertex(const CORVAMathCore& math, const float* P, const float* V, 
 
 }   // namespace
 
+// ---- the side table -------------------------------------------------------------------------
+
+void CORVAFindBorder::CEdges::SideTable::Reserve(size_t entries)
+{
+    // Load at most 0.7 (linear probing stays short up to there).
+    size_t capacity = 64;
+    while (capacity * 7 < entries * 10)
+        capacity *= 2;
+    if (capacity > m_vSlots.size())
+        Rehash(capacity);
+}
+
+void CORVAFindBorder::CEdges::SideTable::Release()
+{
+    std::vector<Slot>().swap(m_vSlots);
+    m_nSize = 0;
+    m_nMask = 0;
+    m_nShift = 64;
+}
+
+void CORVAFindBorder::CEdges::SideTable::Rehash(size_t capacity)
+{
+    std::vector<Slot> old;
+    old.swap(m_vSlots);
+    m_vSlots.assign(capacity, Slot{EmptyKey, Side{0, 0, 0}});
+    m_nMask = capacity - 1;
+    m_nShift = 64;
+    for (size_t c = capacity; c > 1; c >>= 1)
+        --m_nShift;
+    for (const Slot& slot : old) {
+        if (slot.key == EmptyKey)
+            continue;
+        size_t at = SlotOf(slot.key);
+        while (m_vSlots[at].key != EmptyKey)
+            at = (at + 1) & m_nMask;
+        m_vSlots[at] = slot;
+    }
+}
+
+CORVAFindBorder::CEdges::Side* CORVAFindBorder::CEdges::SideTable::Find(uint64_t key)
+{
+    if (m_nSize == 0)
+        return nullptr;
+    for (size_t at = SlotOf(key);; at = (at + 1) & m_nMask) {
+        Slot& slot = m_vSlots[at];
+        if (slot.key == key)
+            return &slot.side;
+        if (slot.key == EmptyKey)
+            return nullptr;
+    }
+}
+
+const CORVAFindBorder::CEdges::Side* CORVAFindBorder::CEdges::SideTable::Find(uint64_t key) const
+{
+    return const_cast<SideTable*>(this)->Find(key);
+}
+
+CORVAFindBorder::CEdges::Side& CORVAFindBorder::CEdges::SideTable::Emplace(uint64_t key, const Side& side)
+{
+    if ((m_nSize + 1) * 10 > m_vSlots.size() * 7)
+        Rehash(m_vSlots.empty() ? 64 : 2 * m_vSlots.size());
+    for (size_t at = SlotOf(key);; at = (at + 1) & m_nMask) {
+        Slot& slot = m_vSlots[at];
+        if (slot.key == key)
+            return slot.side;
+        if (slot.key == EmptyKey) {
+            slot.key = key;
+            slot.side = side;
+            ++m_nSize;
+            return slot.side;
+        }
+    }
+}
+
 // ---- the edge maps --------------------------------------------------------------------------
 
 CORVAFindBorder::CEdges::CEdges() {}
@@ -51,9 +125,11 @@ void CORVAFindBorder::CEdges::Reset(CObjPtCloud* cloud, std::vector<CORVAPt>* no
     m_pVertices = vertices;
 }
 
+void CORVAFindBorder::CEdges::ReserveForPoints(size_t points) { m_Sides.Reserve(6 * points); }
+
 void CORVAFindBorder::CEdges::Clear()
 {
-    m_Sides.clear();
+    m_Sides.Release();
     m_Front.clear();
     m_vBorder.clear();
     m_vVisited.clear();
@@ -61,8 +137,7 @@ void CORVAFindBorder::CEdges::Clear()
 
 const CORVAFindBorder::CEdges::Side* CORVAFindBorder::CEdges::FindSide(int from, int to) const
 {
-    const auto it = m_Sides.find(Key(from, to));
-    return it == m_Sides.end() ? nullptr : &it->second;
+    return m_Sides.Find(Key(from, to));
 }
 
 int CORVAFindBorder::CEdges::GetCandidate(int from, int to) const
@@ -100,16 +175,17 @@ void CORVAFindBorder::CEdges::AddSeedEdges(int i, int j, int k, const int* candi
     const int sides[3][2] = {{i, j}, {j, k}, {k, i}};
     for (int s = 0; s < 3; ++s) {
         const int u = sides[s][0], v = sides[s][1];
-        m_Sides.emplace(Key(u, v), Side{-2, t, 180});
+        m_Sides.Emplace(Key(u, v), Side{-2, t, 180});
         const int angle = EdgeAngle(v, u, normal, candidates[s]);
-        m_Sides.emplace(Key(v, u), Side{candidates[s], ~t, angle});
+        m_Sides.Emplace(Key(v, u), Side{candidates[s], ~t, angle});
         m_Front.insert(FrontEdge{angle, v, u, candidates[s], ~t});
     }
 }
 
 void CORVAFindBorder::CEdges::AddTriangleEdges(int a, int b, int c, int d, int e, const float* normal, int t)
 {
-    m_Sides[Key(a, b)].triangle = t;
+    if (Side* side = m_Sides.Find(Key(a, b)))
+        side->triangle = t;
     ChangeFrontCount(a, -1);
     ChangeFrontCount(b, -1);
     AddSide(b, c, normal, d, t);
@@ -118,19 +194,18 @@ void CORVAFindBorder::CEdges::AddTriangleEdges(int a, int b, int c, int d, int e
 
 void CORVAFindBorder::CEdges::AddSide(int u, int v, const float* normal, int candidate, int t)
 {
-    const auto it = m_Sides.find(Key(u, v));
-    if (it == m_Sides.end()) {
-        m_Sides.emplace(Key(u, v), Side{-2, t, 180});
+    Side* present = m_Sides.Find(Key(u, v));
+    if (!present) {
+        m_Sides.Emplace(Key(u, v), Side{-2, t, 180});
         const int angle = EdgeAngle(v, u, normal, candidate);
-        m_Sides.emplace(Key(v, u), Side{candidate, ~t, angle});
+        m_Sides.Emplace(Key(v, u), Side{candidate, ~t, angle});
         m_Front.insert(FrontEdge{angle, v, u, candidate, ~t});
         ChangeFrontCount(u, 1);
         ChangeFrontCount(v, 1);
         return;
     }
-    Side& side = it->second;
-    side.triangle = t;
-    m_Front.erase(FrontEdge{side.angle, u, v, 0, 0});
+    present->triangle = t;
+    m_Front.erase(FrontEdge{present->angle, u, v, 0, 0});
     ChangeFrontCount(u, -1);
     ChangeFrontCount(v, -1);
 }
@@ -176,11 +251,13 @@ int CORVAFindBorder::CEdges::ExtractBorder(CObjPtCloud& out)
 {
     m_vBorder.clear();
     double zSum = 0.0;
-    for (const auto& [key, side] : m_Sides) {
-        if (side.triangle < 0)
-            m_vBorder.push_back(Key(To(key), From(key)));
+    for (const SideTable::Slot& slot : m_Sides.Slots()) {
+        if (slot.key == SideTable::EmptyKey)
+            continue;
+        if (slot.side.triangle < 0)
+            m_vBorder.push_back(Key(To(slot.key), From(slot.key)));
         else
-            zSum += (*m_pNormals)[static_cast<size_t>(side.triangle)].z;
+            zSum += (*m_pNormals)[static_cast<size_t>(slot.side.triangle)].z;
     }
     std::sort(m_vBorder.begin(), m_vBorder.end());
     m_vVisited.assign(m_vBorder.size(), 0);
@@ -217,10 +294,10 @@ void CORVAFindBorder::CEdges::DrawTriangleSides() const
     if (!view || !m_pCloud)
         return;
     const std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
-    for (const auto& [key, side] : m_Sides)
-        if (side.triangle >= 0)
-            view->AddMarkerLine(Coords(pts[static_cast<size_t>(From(key))]), Coords(pts[static_cast<size_t>(To(key))]),
-                                1.0f, 2);
+    for (const SideTable::Slot& slot : m_Sides.Slots())
+        if (slot.key != SideTable::EmptyKey && slot.side.triangle >= 0)
+            view->AddMarkerLine(Coords(pts[static_cast<size_t>(From(slot.key))]),
+                                Coords(pts[static_cast<size_t>(To(slot.key))]), 1.0f, 2);
 }
 
 // ---- the search -----------------------------------------------------------------------------
@@ -462,6 +539,7 @@ int CORVAFindBorder::FindBorder(CObjPtCloud* cloud, float radius, float maxAngle
     const size_t n = cloud->m_vPoints.size();
     m_vNormals.reserve(7 * n);
     m_vVertices.reserve(n);
+    m_Edges.ReserveForPoints(n);
     cloud->GetCloudGrid(3.0f * cloud->GetAveragePointDistance());
     for (CORVAPt& p : cloud->m_vPoints)
         p.tag = TagFree;

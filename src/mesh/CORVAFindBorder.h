@@ -27,7 +27,6 @@
 
 #include <cstdint>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -77,6 +76,8 @@ public:
 
         // Clears the front and takes the owner's cloud and lists.
         void Reset(CObjPtCloud* cloud, std::vector<CORVAPt>* normals, std::vector<CORVAPt>* vertices);
+        // Room in the side map for the triangulation of a cloud of that many points.
+        void ReserveForPoints(size_t points);
         void ClearFront() { m_Front.clear(); }
         // Both maps.
         void Clear();
@@ -86,7 +87,7 @@ public:
         // Absent, or present as an open edge.
         bool IsUsable(int from, int to) const;
         const Side* FindSide(int from, int to) const;
-        size_t GetSideCount() const { return m_Sides.size(); }
+        size_t GetSideCount() const { return m_Sides.Size(); }
         size_t GetFrontSize() const { return m_Front.size(); }
 
         // The seed (i, j, k) as triangle t with normal n: its three sides, and
@@ -119,14 +120,38 @@ public:
         }
         static int From(uint64_t key) { return static_cast<int>(key >> 32); }
         static int To(uint64_t key) { return static_cast<int>(key & 0xffffffffu); }
-        struct KeyHash {
-            size_t operator()(uint64_t key) const
-            {
-                key ^= key >> 33;
-                key *= 0xff51afd7ed558ccdULL;
-                key ^= key >> 33;
-                return static_cast<size_t>(key);
-            }
+
+        // The side map as one open-addressing table (linear probing): a
+        // lookup costs about one cache line where a node map costs several,
+        // and a grown triangulation holds some six entries per point. Entries
+        // are never removed before the whole table is emptied.
+        class SideTable {
+        public:
+            struct Slot {
+                uint64_t key;
+                Side side;
+            };
+            static constexpr uint64_t EmptyKey = ~0ull;
+
+            // Room for about `entries` entries without growing.
+            void Reserve(size_t entries);
+            // Empties the table and gives its memory back.
+            void Release();
+            size_t Size() const { return m_nSize; }
+            Side* Find(uint64_t key);
+            const Side* Find(uint64_t key) const;
+            // Inserts unless the key is there; the entry either way.
+            Side& Emplace(uint64_t key, const Side& side);
+            const std::vector<Slot>& Slots() const { return m_vSlots; }
+
+        private:
+            size_t SlotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_nShift); }
+            void Rehash(size_t capacity);
+
+            std::vector<Slot> m_vSlots;
+            size_t m_nSize = 0;
+            size_t m_nMask = 0;
+            int m_nShift = 64;
         };
 
         // Angle of the open edge (v, u) against the triangle normal n.
@@ -138,7 +163,7 @@ public:
         // One loop walk from border edge `start` into out.
         void ExtractLoop(size_t start, CObjPtCloud& out);
 
-        std::unordered_map<uint64_t, Side, KeyHash> m_Sides;
+        SideTable m_Sides;
         std::set<FrontEdge> m_Front;
         CObjPtCloud* m_pCloud = nullptr;
         std::vector<CORVAPt>* m_pNormals = nullptr;

@@ -100,6 +100,8 @@ public:
     void CycleCompanionObjects();
     virtual void OnStepBack();
     virtual void OnStepForward();
+    // The pick mesh as a copy of the result mesh with grid and edges.
+    void RefreshPickMesh();
 
     // ---- state (public for the tools and tests) ----
     float m_fRadius = 5.0f;
@@ -158,8 +160,6 @@ protected:
 
     // Template, pick mesh, history slot 0, companions hidden, "MinWallThicknessDone" shown.
     void InitialiseEngine();
-    // The pick mesh as a copy of the result mesh with grid and edges.
-    void RefreshPickMesh();
     void RestoreCompanionObjects();
     void StopHoverTimer();
     void RedrawView();

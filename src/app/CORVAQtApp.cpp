@@ -39,6 +39,7 @@
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
 #include "mesh/CORVAMeshPoints.h"
+#include "mesh/ConeMesher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -47,6 +48,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "volume/RegionOffsetRegistration.h"
 #include "volume/VolumeCommands.h"
 
 using namespace orvena;
@@ -259,6 +261,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();
+    // The cone object's mesher and the concave-area removal's offset live in
+    // libraries above their callers.
+    mesh::RegisterConeMesher();
+    volume::RegisterRegionOffset();
     app::RegisterObjectCommands(*m_pDoc, *this, m_docTarget);
     RegisterAppCommands();
     m_pMainFrame->Router().AddTarget(&m_docTarget);

@@ -42,6 +42,9 @@
 //   Default: the current EGL, then GLX context of the process.
 // - Mesh loop threads: orvena::objects::SetMeshLoopThreadOverride (objects/MeshObjectUtils.h). Tests only.
 //   Default: one thread per processor.
+// - "Cone mesher": CObjCone::SetMeshBuilder (objects/CObjCone.h). Filled by orvena::mesh::RegisterConeMesher
+//   (mesh/ConeMesher.h, called by CORVAQtApp::InitInstance) with CORVAMeshFunc::MeshPolylines; the mesh
+//   tests install the same. Empty: CObjCone::BuildMesh leaves the mesh empty and returns -1.
 //
 // pointcloud
 // - "Grid index assigner": CORVAPixelArray::SetGridIndexAssigner (pointcloud/CORVAPixelArray.h). Filled
@@ -75,6 +78,11 @@
 //   Empty: the command does nothing.
 //
 // mesh (continued)
+// - "Region offset": orvena::mesh::SetRegionOffsetFunction (mesh/RegionOffset.h). Filled by
+//   orvena::volume::RegisterRegionOffset (volume/RegionOffsetRegistration.h, called by
+//   CORVAQtApp::InitInstance) with CORVAOffsetParallel::OffsetMesh; the volume tests install the same, the
+//   mesh tests install stand-ins. Empty: CORVAMeshFunc::OffsetRegionPatch fails, so RemoveConcaveAreas
+//   fails at its first region.
 // - "Vertex curvature": orvena::mesh::SetVertexCurvatureFunction (mesh/VertexCurvature.h). Filled by
 //   orvena::analysis::RegisterCurvatureCommands (analysis/CurvatureCommands.h, called by
 //   CORVAQtApp::InitInstance) with CORVACurvatures::ComputeVertexCurvatures. Empty:

@@ -911,4 +911,26 @@ CObjTriMesh Transformed(CObjTriMesh mesh, float scale, float dx, float dy, float
     return mesh;
 }
 
+// ---- concave-area removal fixtures ----
+
+CObjTriMesh MakeDomeWithDip(int rings, int segments, float radius, float dipRadius, float depth)
+{
+    CObjTriMesh mesh = MakeHemisphere(rings, segments, radius);
+    constexpr float Pi = 3.14159265f;
+    for (CORVAPt& p : mesh.m_vPoints) {
+        const float rho = std::sqrt(p.x * p.x + p.y * p.y);
+        if (rho >= dipRadius)
+            continue;
+        const float pull = depth * 0.5f * (1.0f + std::cos(Pi * rho / dipRadius));
+        const float r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        const float scale = (r - pull) / r;
+        p.x *= scale;
+        p.y *= scale;
+        p.z *= scale;
+    }
+    mesh.m_fAverageEdgeLength = -1.0f;
+    Finish(mesh);
+    return mesh;
+}
+
 }   // namespace orvena::test

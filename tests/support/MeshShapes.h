@@ -238,4 +238,11 @@ CObjTriMesh MakeMeshOf(const std::vector<std::array<float, 3>>& points,
 // The mesh scaled about the origin, then moved; normals and box recomputed.
 CObjTriMesh Transformed(CObjTriMesh mesh, float scale, float dx, float dy, float dz);
 
+// ---- concave-area removal fixtures ----
+// MakeHemisphere(rings, segments, radius) with a dip around its pole: within
+// the horizontal distance dipRadius of the z axis every vertex is pulled
+// towards the centre by depth·(1 + cos(π·ρ / dipRadius)) / 2 (ρ its distance
+// from the axis), so the dip is smooth and deepest (depth) at the pole.
+CObjTriMesh MakeDomeWithDip(int rings, int segments, float radius, float dipRadius, float depth);
+
 }   // namespace orvena::test

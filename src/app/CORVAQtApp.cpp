@@ -32,6 +32,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
@@ -255,6 +256,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // The tools' panels and the histogram window, and the dispatcher's
     // tool-opening commands.
     dialogs::RegisterToolPanels();
+    dialogs::RegisterMeshOrgForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

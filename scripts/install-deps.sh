@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # headless X for GUI and GL tests, fonts for glyph rasterising
   xvfb xauth fonts-dejavu-core fonts-liberation2
+  # glyph outlines of the text meshes (FreeType) and the font lookup (fontconfig)
+  libfreetype-dev libfontconfig-dev
   # peers for benchmarks and interop tests only; never linked into the program
   libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libtbb-dev libassimp-dev admesh libadmesh-dev
   libvtk9-dev libmeshoptimizer-dev libopenvdb-dev

@@ -83,14 +83,16 @@ std::string AnsiToUtf8(const std::string& text)
         return text;
     std::string out;
     out.reserve(text.size() + text.size() / 2);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 && c < 0xA0)
-            AppendUtf8(out, High[c - 0x80] ? High[c - 0x80] : c);
-        else
-            AppendUtf8(out, c);
-    }
+    for (const char ch : text)
+        AppendUtf8(out, AnsiCharToCodePoint(static_cast<unsigned char>(ch)));
     return out;
+}
+
+char32_t AnsiCharToCodePoint(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0 && High[byte - 0x80] != 0)
+        return High[byte - 0x80];
+    return byte;
 }
 
 std::string Utf8ToAnsi(const std::string& text)

@@ -13,5 +13,8 @@ std::string AnsiToUtf8(const std::string& text);
 // those bytes do not also read as UTF-8; otherwise the UTF-8 bytes unchanged,
 // so that AnsiToUtf8 gives back every text exactly.
 std::string Utf8ToAnsi(const std::string& text);
+// The Unicode code point of one Windows-1252 byte; the five bytes the code
+// page leaves undefined stand for the C1 controls of the same value.
+char32_t AnsiCharToCodePoint(unsigned char byte);
 
 }   // namespace orvena::document

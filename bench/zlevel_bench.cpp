@@ -8,7 +8,8 @@
 // times are the call's own stopwatches ("Z-Level ...: %.3f sec.") read back
 // from the monitor's log of the best round. There is no peer: no library
 // offers this operation. The goals (16 cores: mode 0 under 0.5 s, mode 1
-// under 2 s) come last. The program always exits 0.
+// under 2 s) come last. Arguments: rounds (3), and a mode to run alone. The
+// program always exits 0.
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,9 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // A second argument runs that mode alone (for profiling).
+    const bool oneMode = argc > 2;
+    const int onlyMode = oneMode ? std::atoi(argv[2]) : 0;
     const CObjTriMesh jaw = orvena::bench::MakeJaw();
     float xmin, xmax, ymin, ymax, zmin, zmax;
     jaw.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
@@ -96,6 +100,8 @@ int main(int argc, char** argv)
 
     double mode0 = 0.0, mode1 = 0.0;
     for (int mode : {-1, 0, 1}) {
+        if (oneMode && mode != onlyMode)
+            continue;
         const Run run = RunMode(jaw, mode, level, rounds);
         std::printf("mode %2d: %8.3f s, result %d, %d triangles\n", mode, run.seconds, run.result, run.triangles);
         PrintStages(run.log);

@@ -1,5 +1,6 @@
 #include "modelling/CORVACreateModelNew.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -231,6 +232,21 @@ int CORVACreateModelNew::FlattenBorder(CObjTriMesh& mesh, float level)
     CObjPtCloud border;
     if (GetLongestBorder(mesh, border) != Success)
         return Failure;
+    // A border that already lies on the level (a model unified at this level
+    // before) would get a band of zero height: it is only snapped onto it.
+    bool onLevel = true;
+    for (const CORVAPt& p : border.m_vPoints)
+        onLevel = onLevel && std::fabs(p.z - level) <= OnLevelTolerance;
+    if (onLevel) {
+        for (const CORVAPt& p : border.m_vPoints) {
+            const int32_t v = CornerVertex(mesh, p.tag);
+            if (v < 0)
+                return Failure;
+            mesh.m_vPoints[static_cast<size_t>(v)].z = level;
+        }
+        mesh.ComputeBoundingBox();
+        return Success;
+    }
     CObjPtCloud flat(border);
     for (CORVAPt& p : flat.m_vPoints)
         p.z = level;

@@ -37,6 +37,8 @@ public:
     // Depth (mm) of the skirt strip below the flattened border while the
     // gaps of the band are filled.
     static constexpr float SkirtDepth = 0.5f;
+    // A border within this distance (mm) of the level is already flat.
+    static constexpr float OnLevelTolerance = 1e-4f;
     // Border points and their flat copies are matched within this (mm).
     static constexpr float MatchDistance = 0.01f;
     // The cap is refined to this many average edge lengths of the model.
@@ -82,7 +84,8 @@ public:
     // Pulls the longest border onto z = level: a band from the border to its
     // flat copy (without the loops its projection makes), gaps filled as flat
     // patches over a skirt strip that is removed afterwards. The mesh's
-    // border ends as the flat polyline.
+    // border ends as the flat polyline. A border already within
+    // OnLevelTolerance of the level is only snapped onto it.
     int FlattenBorder(CObjTriMesh& mesh, float level);
     // The band and gap filling of FlattenBorder. border's tags become vertex
     // indices and clean's tags the indices of its points in the mesh.

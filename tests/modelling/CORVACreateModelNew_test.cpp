@@ -229,6 +229,32 @@ TEST(CORVACreateModelNew, UnifiesTheOpeningsOfTheTable)
     }
 }
 
+// The clipping-plane tool may cut an object that an earlier call already
+// unified at the same height: its opening lies on the level, and a band of
+// zero height would leave degenerate triangles on top of each other.
+TEST(CORVACreateModelNew, SecondCallAtTheSameLevel)
+{
+    constexpr float level = -0.5f;
+    for (int secondMode : {-1, 0}) {
+        CObjTriMesh model = MakeRaggedDome();
+        CObjTriMesh levelObject = LevelPoint(level);
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.UnifyZLevel(model, -1, 0.5f, 0, levelObject), 0);
+        ASSERT_EQ(creator.UnifyZLevel(model, secondMode, 0.5f, 0, levelObject), 0) << secondMode;
+        const auto check = CheckMesh(model);
+        EXPECT_TRUE(check.noDegenerate) << secondMode << ": " << check.Describe();
+        if (secondMode == -1) {
+            const Borders borders = MeasureBorders(model, level);
+            EXPECT_EQ(borders.loops, 1);
+            EXPECT_EQ(borders.worstOffLevel, 0.0f);
+            EXPECT_EQ(MeshSelfIntersects(model), 0);
+        } else {
+            ExpectValidSolid(model, "closed at the same level");
+            ExpectFlatBottom(model, level, "closed at the same level");
+        }
+    }
+}
+
 TEST(CORVACreateModelNew, OverhangFixtureCrossesItselfInProjection)
 {
     CObjTriMesh model = MakeDomeWithOverhang();

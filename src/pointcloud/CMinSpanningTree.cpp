@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
@@ -52,7 +54,169 @@ void SortEdges(std::vector<SortedEdge>& edges)
         __gnu_parallel::sort(edges.begin(), edges.end(), EdgeBefore, __gnu_parallel::multiway_mergesort_tag(threads));
 }
 
+// The edges with from < to as sort records, in graph order; the blocks of
+// the edge vector are counted and copied in parallel.
+std::vector<SortedEdge> ForwardEdges(const std::vector<CRiemannianGraphEdge>& edges)
+{
+    const size_t m = edges.size();
+    const int threads = orvena::objects::MeshLoopThreads(m);
+    std::vector<size_t> start(static_cast<size_t>(threads) + 1, 0);
+    auto block = [m, threads](int t) { return m * static_cast<size_t>(t) / static_cast<size_t>(threads); };
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int t = 0; t < threads; ++t) {
+        size_t count = 0;
+        for (size_t e = block(t); e < block(t + 1); ++e)
+            count += edges[e].from < edges[e].to ? 1 : 0;
+        start[static_cast<size_t>(t) + 1] = count;
+    }
+    for (size_t t = 0; t < static_cast<size_t>(threads); ++t)
+        start[t + 1] += start[t];
+    std::vector<SortedEdge> out(start.back());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int t = 0; t < threads; ++t) {
+        size_t k = start[static_cast<size_t>(t)];
+        for (size_t e = block(t); e < block(t + 1); ++e)
+            if (edges[e].from < edges[e].to)
+                out[k++] = {OrderedKey(edges[e].weight), edges[e].from, edges[e].to};
+    }
+    return out;
+}
+
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
+
+// Plain union-find (union by rank, path halving) that only tells whether two
+// vertices are joined yet; the union-by-size sets of the tree are built
+// afterwards from the forest's edges.
+class JoinedSets {
+public:
+    explicit JoinedSets(size_t n) : m_parent(n), m_rank(n, 0)
+    {
+        for (size_t v = 0; v < n; ++v)
+            m_parent[v] = static_cast<int32_t>(v);
+    }
+    int32_t Find(int32_t v)
+    {
+        while (m_parent[static_cast<size_t>(v)] != v) {
+            const int32_t up = m_parent[static_cast<size_t>(m_parent[static_cast<size_t>(v)])];
+            m_parent[static_cast<size_t>(v)] = up;
+            v = up;
+        }
+        return v;
+    }
+    // Writes nothing, so many threads may call it between joins.
+    int32_t FindReadOnly(int32_t v) const
+    {
+        while (m_parent[static_cast<size_t>(v)] != v)
+            v = m_parent[static_cast<size_t>(v)];
+        return v;
+    }
+    bool Join(int32_t a, int32_t b)
+    {
+        a = Find(a);
+        b = Find(b);
+        if (a == b)
+            return false;
+        if (m_rank[static_cast<size_t>(a)] < m_rank[static_cast<size_t>(b)])
+            std::swap(a, b);
+        m_parent[static_cast<size_t>(b)] = a;
+        if (m_rank[static_cast<size_t>(a)] == m_rank[static_cast<size_t>(b)])
+            ++m_rank[static_cast<size_t>(a)];
+        return true;
+    }
+
+private:
+    std::vector<int32_t> m_parent;
+    std::vector<uint8_t> m_rank;
+};
+
+// Ranges up to this many edges are sorted and scanned whole.
+constexpr size_t kScanEdges = 262144;
+// Edges scanned between two progress reports.
+constexpr size_t kProgressEdges = 4096;
+// Edges sampled for a pivot.
+constexpr size_t kPivotSamples = 1024;
+
+// The minimum spanning forest by filter-Kruskal (Osipov, Sanders, Singler,
+// "The filter-Kruskal minimum spanning tree algorithm", 2009): a range is
+// split at a pivot, the lighter part is handled first, and the heavier part
+// loses every edge whose ends are joined by then before it is handled in
+// turn. The forest is the one Kruskal finds over the whole sorted list
+// (every key is unique), whatever the pivots; `handled` counts the edges
+// scanned or filtered out, for the progress.
+class ForestBuilder {
+public:
+    ForestBuilder(size_t vertices, std::vector<SortedEdge>& forest, std::function<void(size_t)> progress)
+        : m_sets(vertices), m_needed(vertices - 1), m_forest(forest), m_progress(std::move(progress))
+    {
+    }
+
+    void Run(SortedEdge* first, SortedEdge* last)
+    {
+        if (first == last)
+            return;
+        const auto m = static_cast<size_t>(last - first);
+        if (m_forest.size() == m_needed) {
+            Handled(m);
+            return;
+        }
+        // Light enough to join what is still apart, with some to spare.
+        const size_t wanted = std::max(kScanEdges, 3 * (m_needed - m_forest.size()));
+        if (m <= kScanEdges || wanted * 10 >= m * 7) {
+            Scan(first, last);
+            return;
+        }
+        std::vector<SortedEdge> sample;
+        sample.reserve(kPivotSamples);
+        for (size_t k = 0; k < kPivotSamples; ++k)
+            sample.push_back(first[k * m / kPivotSamples]);
+        const size_t q = wanted * kPivotSamples / m;
+        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(q), sample.end(), EdgeBefore);
+        const SortedEdge pivot = sample[q];
+        const int threads = orvena::objects::MeshLoopThreads(m);
+        SortedEdge* middle = first +
+                             __gnu_parallel::__parallel_partition(
+                                 first, last, [&pivot](const SortedEdge& e) { return !EdgeBefore(pivot, e); }, threads);
+        if (middle == last) {
+            Scan(first, last);
+            return;
+        }
+        Run(first, middle);
+        SortedEdge* kept = middle + __gnu_parallel::__parallel_partition(
+                                        middle, last,
+                                        [this](const SortedEdge& e) {
+                                            return m_sets.FindReadOnly(e.from) != m_sets.FindReadOnly(e.to);
+                                        },
+                                        threads);
+        Handled(static_cast<size_t>(last - kept));
+        Run(middle, kept);
+    }
+
+private:
+    void Scan(SortedEdge* first, SortedEdge* last)
+    {
+        std::vector<SortedEdge> range(first, last);
+        SortEdges(range);
+        for (size_t k = 0; k < range.size(); ++k) {
+            if (k % kProgressEdges == kProgressEdges - 1)
+                Handled(kProgressEdges);
+            if (m_sets.Join(range[k].from, range[k].to))
+                m_forest.push_back(range[k]);
+        }
+        Handled(range.size() % kProgressEdges);
+    }
+    void Handled(size_t count)
+    {
+        m_handled += count;
+        if (m_progress)
+            m_progress(m_handled);
+    }
+
+    JoinedSets m_sets;
+    size_t m_needed;
+    size_t m_handled = 0;
+    std::vector<SortedEdge>& m_forest;
+    std::function<void(size_t)> m_progress;
+};
 
 }   // namespace
 
@@ -64,9 +228,10 @@ void CMinSpanningTree::FreeMemory()
 {
     std::vector<CORVAPt*>().swap(m_vPoints);
     for (std::vector<int32_t>* v :
-         {&m_vRoots, &m_vRepresentative, &m_vSize, &m_vNext, &m_vTail, &m_vTreeEdges, &m_vParent, &m_vChildren})
+         {&m_vRoots, &m_vRepresentative, &m_vSize, &m_vSetParent, &m_vTreeEdges, &m_vParent, &m_vChildren})
         std::vector<int32_t>().swap(*v);
     std::vector<int64_t>().swap(m_vChildStart);
+    std::vector<uint8_t>().swap(m_vSetRank);
 }
 
 std::span<const int32_t> CMinSpanningTree::GetChildren(int v) const
@@ -77,24 +242,40 @@ std::span<const int32_t> CMinSpanningTree::GetChildren(int v) const
     return {m_vChildren.data() + m_vChildStart[k], static_cast<size_t>(m_vChildStart[k + 1] - m_vChildStart[k])};
 }
 
+int32_t CMinSpanningTree::FindSet(int32_t v)
+{
+    std::vector<int32_t>& up = m_vSetParent;
+    while (up[static_cast<size_t>(v)] != v) {
+        const int32_t next = up[static_cast<size_t>(up[static_cast<size_t>(v)])];
+        up[static_cast<size_t>(v)] = next;
+        v = next;
+    }
+    return v;
+}
+
 void CMinSpanningTree::MergeSets(int32_t a, int32_t b)
 {
     m_vTreeEdges.push_back(a);
     m_vTreeEdges.push_back(b);
-    const int32_t survivor = m_vRepresentative[static_cast<size_t>(a)];
-    const int32_t absorbed = m_vRepresentative[static_cast<size_t>(b)];
-    for (int32_t v = absorbed; v >= 0; v = m_vNext[static_cast<size_t>(v)])
-        m_vRepresentative[static_cast<size_t>(v)] = survivor;
-    m_vNext[static_cast<size_t>(m_vTail[static_cast<size_t>(survivor)])] = absorbed;
-    m_vTail[static_cast<size_t>(survivor)] = m_vTail[static_cast<size_t>(absorbed)];
+    int32_t ua = FindSet(a), ub = FindSet(b);
+    const int32_t survivor = m_vRepresentative[static_cast<size_t>(ua)];
+    // Which root carries the joined set is the union-find's own business (by
+    // rank); the representative it holds is a's.
+    if (m_vSetRank[static_cast<size_t>(ua)] < m_vSetRank[static_cast<size_t>(ub)])
+        std::swap(ua, ub);
+    m_vSetParent[static_cast<size_t>(ub)] = ua;
+    if (m_vSetRank[static_cast<size_t>(ua)] == m_vSetRank[static_cast<size_t>(ub)])
+        ++m_vSetRank[static_cast<size_t>(ua)];
+    m_vRepresentative[static_cast<size_t>(ua)] = survivor;
 }
 
 void CMinSpanningTree::Union(int32_t from, int32_t to)
 {
-    const int32_t ra = m_vRepresentative[static_cast<size_t>(from)];
-    const int32_t rb = m_vRepresentative[static_cast<size_t>(to)];
-    if (ra == rb)
+    const int32_t ua = FindSet(from), ub = FindSet(to);
+    if (ua == ub)
         return;
+    const int32_t ra = m_vRepresentative[static_cast<size_t>(ua)];
+    const int32_t rb = m_vRepresentative[static_cast<size_t>(ub)];
     const int32_t sa = m_vSize[static_cast<size_t>(ra)];
     const int32_t sb = m_vSize[static_cast<size_t>(rb)];
     if (sa < sb) {
@@ -117,49 +298,58 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
 
     m_vPoints = vertices;
     m_vRepresentative.resize(n);
+    m_vSetParent.resize(n);
+    m_vSetRank.assign(n, 0);
     m_vSize.assign(n, 1);
-    m_vNext.assign(n, -1);
-    m_vTail.resize(n);
     for (size_t v = 0; v < n; ++v) {
         m_vRepresentative[v] = static_cast<int32_t>(v);
-        m_vTail[v] = static_cast<int32_t>(v);
+        m_vSetParent[v] = static_cast<int32_t>(v);
     }
 
     // The reverse copy (b, a) of an edge (a, b), a < b, follows it in the
     // (weight, from, to) order and finds both ends joined: only the copies
-    // with from < to are sorted.
-    std::vector<SortedEdge> sorted;
-    {
-        size_t forward = 0;
-        for (const CRiemannianGraphEdge& e : edges)
-            forward += e.from < e.to ? 1 : 0;
-        sorted.reserve(forward);
-        for (const CRiemannianGraphEdge& e : edges)
-            if (e.from < e.to)
-                sorted.push_back({OrderedKey(e.weight), e.from, e.to});
-    }
-    SortEdges(sorted);
+    // with from < to can join sets.
+    std::vector<SortedEdge> candidates = ForwardEdges(edges);
 
+    // Kruskal over the sorted candidates joins exactly the forest's edges, in
+    // their sorted order: the unions by size run over those alone and leave
+    // the sets, the representatives and the tree edges Kruskal would leave.
     CORVAApp* app = quiet ? nullptr : AppOf(m_pApp);
-    m_vTreeEdges.reserve(2 * (n - 1));
-    const size_t m = sorted.size();
-    size_t nextReport = 0;
-    for (size_t k = 0; k < m; ++k) {
-        if (app && k >= nextReport) {
-            const int permille = static_cast<int>(1000 * k / m);
+    const size_t total = candidates.size();
+    std::vector<SortedEdge> forest;
+    forest.reserve(n - 1);
+    {
+        int reported = -1;
+        ForestBuilder builder(n, forest, [&](size_t handled) {
+            if (!app)
+                return;
+            const int permille = static_cast<int>(1000 * std::min(handled, total) / std::max<size_t>(total, 1));
+            if (permille == reported)
+                return;
+            reported = permille;
             if (app->SetProgress(permille)) {
                 app->SetProgress(0);
-                FreeMemory();
                 throw CCancelException();
             }
-            nextReport = (static_cast<size_t>(permille) + 1) * m / 1000;
+        });
+        try {
+            builder.Run(candidates.data(), candidates.data() + candidates.size());
+        } catch (const CCancelException&) {
+            FreeMemory();
+            throw;
         }
-        Union(sorted[k].from, sorted[k].to);
-        // Once all vertices form one set, every later edge is skipped.
-        if (m_vTreeEdges.size() == 2 * (n - 1))
-            break;
     }
-    std::vector<SortedEdge>().swap(sorted);
+    std::vector<SortedEdge>().swap(candidates);
+    SortEdges(forest);
+    m_vTreeEdges.reserve(2 * forest.size());
+    for (const SortedEdge& e : forest)
+        Union(e.from, e.to);
+    std::vector<SortedEdge>().swap(forest);
+    // Every vertex learns the representative its set's root holds.
+    for (size_t v = 0; v < n; ++v)
+        m_vRepresentative[v] = m_vRepresentative[static_cast<size_t>(FindSet(static_cast<int32_t>(v)))];
+    std::vector<int32_t>().swap(m_vSetParent);
+    std::vector<uint8_t>().swap(m_vSetRank);
 
     for (size_t v = 0; v < n; ++v)
         if (m_vRepresentative[v] == static_cast<int32_t>(v) && m_vSize[v] >= 2)

@@ -1,6 +1,6 @@
 #pragma once
 // Minimum spanning forest of a CRiemannianGraph (Kruskal: edges by ascending
-// weight, union by size with relabelling of the absorbed set) and the
+// weight, union by size: the absorbed set takes the representative of the other) and the
 // orientation of point normals along it: walking each tree from its root,
 // every normal that points against its parent's final normal is negated.
 // Root normals never change.
@@ -56,8 +56,11 @@ public:
 private:
     // One union step: joins the sets of the edge's ends unless they are one.
     void Union(int32_t from, int32_t to);
-    // Tree edge (a, b), then b's set absorbed into a's and relabelled.
+    // Tree edge (a, b), then b's set absorbed into a's, which keeps a's
+    // representative.
     void MergeSets(int32_t a, int32_t b);
+    // Union-find root of v's set while the tree is built.
+    int32_t FindSet(int32_t v);
     // Parents and children of the tree below `root`, in pre-order.
     void RootTree(int32_t root, const std::vector<int64_t>& adjacencyStart, std::vector<int32_t>& adjacency,
                   std::vector<int64_t>& adjacencyEnd, std::vector<int32_t>& stack);
@@ -69,13 +72,16 @@ private:
     // Graph vertex v's point.
     std::vector<CORVAPt*> m_vPoints;
     std::vector<int32_t> m_vRoots;
-    // Union by size: representative of every vertex, the size held by a
-    // representative, and each set's members as a list through m_vNext
-    // (from the representative to m_vTail of the representative).
+    // Union by size: the representative of every vertex's set and the size
+    // held by a representative. While the tree is built the sets live in a
+    // union-find (m_vSetParent, m_vSetRank) whose roots hold their set's
+    // representative in m_vRepresentative: the representatives come out as
+    // relabelling every member of the absorbed set would leave them, without
+    // touching the members.
     std::vector<int32_t> m_vRepresentative;
     std::vector<int32_t> m_vSize;
-    std::vector<int32_t> m_vNext;
-    std::vector<int32_t> m_vTail;
+    std::vector<int32_t> m_vSetParent;
+    std::vector<uint8_t> m_vSetRank;
     // Tree edges in the order the unions added them.
     std::vector<int32_t> m_vTreeEdges;
     // Rooted trees: parent (-1 for roots and isolated vertices) and the

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/CCancelException.h"
@@ -28,6 +31,75 @@ void Orient(CObjPtCloud& cloud, float radius, CMinSpanningTree& tree)
     CRiemannianGraph graph(cloud, radius, false, true);
     tree.BuildTree(graph, true);
     tree.OrientNormals();
+}
+
+// Kruskal as written down: all edges (both copies of each pair) sorted by
+// (weight, from, to), union by size with every member of the absorbed set
+// relabelled, and the rooting by a walk over the tree edges.
+struct ReferenceForest {
+    std::vector<int> representative, size;
+    std::vector<int32_t> roots;
+    std::vector<std::vector<int>> children;
+};
+
+ReferenceForest Kruskal(const CRiemannianGraph& graph)
+{
+    const size_t n = graph.GetVertices().size();
+    std::vector<CRiemannianGraphEdge> edges = graph.GetEdges();
+    std::sort(edges.begin(), edges.end(), [](const CRiemannianGraphEdge& a, const CRiemannianGraphEdge& b) {
+        return std::tie(a.weight, a.from, a.to) < std::tie(b.weight, b.from, b.to);
+    });
+    ReferenceForest f;
+    f.representative.resize(n);
+    f.size.assign(n, 1);
+    std::vector<std::vector<int>> members(n), adjacency(n);
+    for (size_t v = 0; v < n; ++v) {
+        f.representative[v] = static_cast<int>(v);
+        members[v] = {static_cast<int>(v)};
+    }
+    auto merge = [&](int a, int b) {
+        adjacency[static_cast<size_t>(a)].push_back(b);
+        adjacency[static_cast<size_t>(b)].push_back(a);
+        const int survivor = f.representative[static_cast<size_t>(a)];
+        const int absorbed = f.representative[static_cast<size_t>(b)];
+        for (int m : members[static_cast<size_t>(absorbed)]) {
+            f.representative[static_cast<size_t>(m)] = survivor;
+            members[static_cast<size_t>(survivor)].push_back(m);
+        }
+        members[static_cast<size_t>(absorbed)].clear();
+    };
+    for (const CRiemannianGraphEdge& e : edges) {
+        const int ra = f.representative[static_cast<size_t>(e.from)];
+        const int rb = f.representative[static_cast<size_t>(e.to)];
+        if (ra == rb)
+            continue;
+        const int sa = f.size[static_cast<size_t>(ra)], sb = f.size[static_cast<size_t>(rb)];
+        if (sa < sb) {
+            merge(e.to, e.from);
+            f.size[static_cast<size_t>(rb)] += sa;
+        } else {
+            merge(e.from, e.to);
+            f.size[static_cast<size_t>(ra)] += sb;
+        }
+    }
+    f.children.resize(n);
+    for (size_t v = 0; v < n; ++v)
+        if (f.representative[v] == static_cast<int>(v) && f.size[v] >= 2)
+            f.roots.push_back(static_cast<int32_t>(v));
+    std::vector<std::pair<int, int>> stack;   // (node, parent)
+    for (int root : f.roots) {
+        stack.emplace_back(root, -1);
+        while (!stack.empty()) {
+            const auto [v, parent] = stack.back();
+            stack.pop_back();
+            for (int w : adjacency[static_cast<size_t>(v)])
+                if (w != parent) {
+                    f.children[static_cast<size_t>(v)].push_back(w);
+                    stack.emplace_back(w, v);
+                }
+        }
+    }
+    return f;
 }
 
 class TreeThreads : public ::testing::Test {
@@ -188,4 +260,44 @@ TEST_F(TreeThreads, ANoisySphereOrientsAlikeForAnyThreadCountAndFollowsItsRoot)
     const float rootSide = RadialDot(one.m_vPoints[static_cast<size_t>(treeOne.GetRoots()[0])], centre);
     for (const CORVAPt& p : one.m_vPoints)
         ASSERT_GT(RadialDot(p, centre) * rootSide, 0.0f);
+}
+
+TEST(CMinSpanningTree, TheForestIsKruskalsOverAllEdgesInSortedOrder)
+{
+    // Noisy normals on a sphere and a few clusters apart: enough edges for
+    // the range splitting and the filtering, several trees.
+    const float centre[3] = {0, 0, 0};
+    CObjPtCloud cloud = FibonacciSphere(50000, 10.0f, centre);
+    SeededRandom random(5u);
+    for (CORVAPt& p : cloud.m_vPoints) {
+        p.nx += random.Uniform(-0.3f, 0.3f);
+        p.ny += random.Uniform(-0.3f, 0.3f);
+        p.nz += random.Uniform(-0.3f, 0.3f);
+        const float len = std::sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
+        p.nx /= len;
+        p.ny /= len;
+        p.nz /= len;
+        if (random.Index(2) == 0) {
+            p.nx = -p.nx;
+            p.ny = -p.ny;
+            p.nz = -p.nz;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 20; ++k)
+            cloud.AddPoint(MakePt(30.0f + 10.0f * c + 0.1f * k, 0, 0, 0, 0, k % 2 ? 1.0f : -1.0f));
+    cloud.ComputeBoundingBox();
+    CRiemannianGraph graph(cloud, 0.5f, false, true);
+    ASSERT_GT(graph.GetEdges().size(), 1000000u);
+    const ReferenceForest reference = Kruskal(graph);
+    CMinSpanningTree tree;
+    tree.BuildTree(graph, true);
+    EXPECT_EQ(tree.GetRoots(), reference.roots);
+    ASSERT_EQ(reference.roots.size(), 4u);
+    for (int v = 0; v < tree.GetVertexCount(); ++v) {
+        ASSERT_EQ(tree.GetRepresentative(v), reference.representative[static_cast<size_t>(v)]) << v;
+        ASSERT_EQ(Children(tree, v), reference.children[static_cast<size_t>(v)]) << v;
+    }
+    for (int32_t root : reference.roots)
+        EXPECT_EQ(tree.GetSetSize(root), reference.size[static_cast<size_t>(root)]);
 }

@@ -103,8 +103,39 @@ void CORVABrushEngine::StopHoverTimer()
 
 // ---- initialisation ------------------------------------------------------------------------
 
+namespace {
+
+bool SameTopology(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.m_vPoints.size() != b.m_vPoints.size() || a.m_vTriangles.size() != b.m_vTriangles.size())
+        return false;
+    for (size_t t = 0; t < a.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& p = a.m_vTriangles[t];
+        const CORVAMeshTri& q = b.m_vTriangles[t];
+        if (p.i0 != q.i0 || p.i1 != q.i1 || p.i2 != q.i2)
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
 void CORVABrushEngine::RefreshPickMesh()
 {
+    // Vertex moves keep the triangles: the pick mesh then takes the new
+    // positions and normals in place and keeps its edge tables (they hold
+    // indices into, and pointers to, the same triangle storage).
+    if (m_pPickMesh == &m_PickMesh && m_PickMesh.GetMeshEdges() && SameTopology(m_PickMesh, *m_pResultMesh)) {
+        std::copy(m_pResultMesh->m_vPoints.begin(), m_pResultMesh->m_vPoints.end(), m_PickMesh.m_vPoints.begin());
+        std::copy(m_pResultMesh->m_vTriangles.begin(), m_pResultMesh->m_vTriangles.end(),
+                  m_PickMesh.m_vTriangles.begin());
+        m_PickMesh.m_fAverageEdgeLength = m_pResultMesh->m_fAverageEdgeLength;
+        m_PickMesh.m_fMinEdgeLength = m_pResultMesh->m_fMinEdgeLength;
+        m_PickMesh.ComputeBoundingBox();
+        m_PickMesh.DeleteMeshGrid();
+        m_PickMesh.BuildMeshGrid(m_PickMesh.GetAverageEdgeLength());
+        return;
+    }
     m_PickMesh = *m_pResultMesh;
     m_PickMesh.ComputeBoundingBox();
     m_PickMesh.RebuildMeshEdges();

@@ -633,5 +633,7 @@ float CORVAOffset::ComputeLargestOffset(const std::vector<float>& offsets, bool 
 void CORVAOffset::PrepareSource(CObjTriMesh& source)
 {
     m_pMeshGrid = source.GetMeshGrid(3.0f * source.GetAverageEdgeLength());
+    // Every node of the offset runs one nearest-triangle search.
+    m_pMeshGrid->PrepareNearestSearch();
     source.EnsureMeshEdges();
 }

@@ -1541,6 +1541,109 @@ TEST(CORVAMeshGrid, CellHelpers)
     EXPECT_FLOAT_EQ(length, 12.0f);
 }
 
+// The stored boxes and plane bounds of PrepareNearestSearch only pass over
+// triangles that could not have replaced the best one, so the searches give
+// exactly the unprepared answers: checked against a second, unprepared grid
+// on ties (points over the vertices and edges of a flat grid with repeated
+// triangles), on slivers and needles, on a bumpy sphere and on a soup, near
+// and far, with and without the facing filter. A rebuild drops the boxes.
+TEST(CORVAMeshGrid, PreparedNearestSearchGivesTheSameAnswers)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float cellSize;
+    };
+    std::vector<Case> cases;
+    {
+        CObjTriMesh plane = MakeGrid(12, 9);
+        const size_t base = plane.m_vTriangles.size();
+        for (size_t i = 0; i < base; i += 5)
+            plane.m_vTriangles.push_back(plane.m_vTriangles[i]);
+        plane.UpdateNormals(false);
+        plane.ComputeBoundingBox();
+        cases.push_back({"plane with repeats", std::move(plane), 1.0f});
+    }
+    {
+        // A fan of needles and slivers about one vertex, tilted: normals
+        // that rounding turns, and distances the math core computes less
+        // precisely.
+        CObjTriMesh fan;
+        CORVAPt centre;
+        centre.x = 1.0f;
+        centre.y = 2.0f;
+        centre.z = 0.5f;
+        fan.m_vPoints.push_back(centre);
+        for (int n = 0; n < 40; ++n) {
+            const float angle = 0.05f * static_cast<float>(n) + (n % 2 ? 1e-4f : 0.0f);
+            const float length = n % 3 == 0 ? 3.0f : (n % 3 == 1 ? 0.02f : 1.0f);
+            CORVAPt p;
+            p.x = centre.x + length * std::cos(angle);
+            p.y = centre.y + length * std::sin(angle);
+            p.z = centre.z + 0.3f * p.x + 1e-5f * static_cast<float>(n);
+            fan.m_vPoints.push_back(p);
+        }
+        for (int n = 1; n < 40; ++n)
+            fan.m_vTriangles.emplace_back(0, n, n + 1);
+        fan.m_vTriangles.emplace_back(1, 2, 3);
+        fan.UpdateNormals(false);
+        fan.ComputeBoundingBox();
+        cases.push_back({"needles and slivers", std::move(fan), 0.2f});
+    }
+    cases.push_back({"bumpy sphere", MakeBumpySphere(71), 0.37f});
+    cases.push_back({"soup", MakeTriangleSoup(11, 300), 0.3f});
+
+    Random random{91};
+    for (Case& c : cases) {
+        CORVAMeshGrid plain(&c.mesh, c.cellSize);
+        CORVAMeshGrid prepared(&c.mesh, c.cellSize);
+        prepared.PrepareNearestSearch();
+        EXPECT_GT(prepared.GetMemoryBytes(), plain.GetMemoryBytes()) << c.name;
+        const float* b = plain.GetBounds();
+        for (int i = 0; i < 600; ++i) {
+            float p[3];
+            if (i % 2 == 0 && c.mesh.GetNumPoints() > 0) {
+                // Over a vertex or an edge midpoint, at a small height.
+                const CORVAMeshTri& tri = c.mesh.m_vTriangles[static_cast<size_t>(i / 2) % c.mesh.m_vTriangles.size()];
+                const float* A = Pos(c.mesh, tri.i0);
+                const float* B = Pos(c.mesh, tri.Corner(1 + (i / 2) % 2));
+                const float w = i % 4 == 0 ? 0.0f : 0.5f;
+                for (int a = 0; a < 3; ++a)
+                    p[a] = A[a] + w * (B[a] - A[a]);
+                p[2] += i % 8 == 0 ? 0.0f : random(0.8f);
+            } else {
+                const float spread = i % 5 == 0 ? 3.0f : 1.2f;
+                for (int a = 0; a < 3; ++a)
+                    p[a] = 0.5f * (b[2 * a] + b[2 * a + 1]) + random(spread * (b[2 * a + 1] - b[2 * a]));
+            }
+            const float maxDist = i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.3f);
+            float dir[3];
+            random.Unit(dir);
+            for (int facing = 0; facing < 2; ++facing) {
+                float s0 = -1, t0 = -1, d0 = -1, s1 = -2, t1 = -2, d1 = -2;
+                int code0 = -1, code1 = -2;
+                const bool sign = i % 2 == 1;
+                const CORVAMeshTri* want = facing ? plain.FindNearestTriangleFacing(p, dir, maxDist, s0, t0, d0, code0,
+                                                                                    sign)
+                                                  : plain.FindNearestTriangle(p, maxDist, s0, t0, d0, code0, sign);
+                const CORVAMeshTri* got = facing ? prepared.FindNearestTriangleFacing(p, dir, maxDist, s1, t1, d1,
+                                                                                      code1, sign)
+                                                 : prepared.FindNearestTriangle(p, maxDist, s1, t1, d1, code1, sign);
+                ASSERT_EQ(got, want) << c.name << " point " << i << " facing " << facing;
+                if (!want)
+                    continue;
+                EXPECT_EQ(s1, s0) << c.name << " " << i;
+                EXPECT_EQ(t1, t0) << c.name << " " << i;
+                EXPECT_EQ(d1, d0) << c.name << " " << i;
+                EXPECT_EQ(code1, code0) << c.name << " " << i;
+            }
+        }
+        // A rebuild replaces the runs; the stale boxes must go with them.
+        prepared.Build();
+        EXPECT_EQ(prepared.GetMemoryBytes(), plain.GetMemoryBytes()) << c.name;
+    }
+}
+
 }   // namespace
 
 namespace {

@@ -165,6 +165,9 @@ void CORVAMeshGrid::ResetCells()
 {
     m_vCubes.clear();
     m_vTriIndices.clear();
+    // The search boxes belong to the old runs; their memory goes with them.
+    std::vector<float>().swap(m_vRunBoxes);
+    std::vector<float>().swap(m_vRunDiscs);
     m_vChainHeads.assign(HashTableSize, -1);
     BuildOccupancy();
 }
@@ -923,6 +926,8 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vCubes);
     add(m_vChainHeads);
     add(m_vTriIndices);
+    add(m_vRunBoxes);
+    add(m_vRunDiscs);
     add(m_vTriResetList);
     add(m_vCutCells);
     add(m_vTestedTriangles);

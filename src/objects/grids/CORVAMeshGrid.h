@@ -87,6 +87,14 @@ public:
     // product with direction.
     CORVAMeshTri* FindNearestTriangleFacing(const float* point, const float* direction, float maxDist, float& s,
                                             float& t, float& distance, int& location, bool signedDistance) const;
+    // Stores the bounding box of every triangle of every cell's run beside
+    // the runs, which FindNearestTriangle and FindNearestTriangleFacing then
+    // read in place of the triangles' corners, with a second bound from the
+    // triangle's plane: the same results with far fewer scattered loads and
+    // distance computations, for callers that run many searches. Costs 56
+    // bytes per run entry; dropped when the cells are rebuilt. Call while no
+    // query runs.
+    void PrepareNearestSearch();
     // +1 or -1: the side of the point at the foot (s, t, location code) on
     // tri. Edge and corner feet use the neighbours' normals from the mesh's
     // adjacency; without adjacency the triangle's own normal decides.
@@ -339,6 +347,13 @@ private:
     std::vector<CGridCube> m_vCubes;
     std::vector<int32_t> m_vChainHeads;
     std::vector<int32_t> m_vTriIndices;
+    // PrepareNearestSearch: per entry of m_vTriIndices the triangle's box
+    // (min x, y, z, max x, y, z); empty until made.
+    std::vector<float> m_vRunBoxes;
+    // With them, per entry the triangle's centroid, the radius about it that
+    // holds its corners and its unit normal (8 floats, the query's tighter
+    // second test).
+    std::vector<float> m_vRunDiscs;
     std::vector<CORVAMeshTri*> m_vTriResetList;
     std::vector<CGridCube*> m_vCutCells;
     // GetTrianglesCutByPlane: one bit per triangle, set once it is tested,

@@ -7,30 +7,106 @@
 #include "core/Vec3.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 
 namespace {
 
 using orvena::core::Dot3;
 
-// True when the triangle (A, B, C) certainly lies farther from p than
-// bestD2, judged from its bounding box: the box distance is a lower bound of
-// the triangle distance, and the margin (1e-4 of the squared distance to the
-// box's far corner) covers the rounding of SquaredDistancePointTriangle many
-// times over, so a triangle passed over here could never have replaced the
-// best there. Saves the full distance computation for most triangles.
-inline bool FartherThan(const float* p, const float* A, const float* B, const float* C, float bestD2)
+// True when a triangle with the bounding box lo..hi certainly lies farther
+// from p than bestD2: the box distance is a lower bound of the triangle
+// distance, and the margin (1e-4 of the squared distance to the box's far
+// corner) covers the rounding of SquaredDistancePointTriangle many times
+// over, so a triangle passed over here could never have replaced the best
+// there. Saves the full distance computation for most triangles.
+inline bool BoxFartherThan(const float* p, const float* lo, const float* hi, float bestD2)
 {
     float lower = 0.0f, far2 = 0.0f;
     for (int a = 0; a < 3; ++a) {
-        const float lo = std::min(std::min(A[a], B[a]), C[a]);
-        const float hi = std::max(std::max(A[a], B[a]), C[a]);
-        const float d = p[a] < lo ? lo - p[a] : (p[a] > hi ? p[a] - hi : 0.0f);
+        const float d = p[a] < lo[a] ? lo[a] - p[a] : (p[a] > hi[a] ? p[a] - hi[a] : 0.0f);
         lower += d * d;
-        const float f = std::max(std::fabs(p[a] - lo), std::fabs(p[a] - hi));
+        const float f = std::max(std::fabs(p[a] - lo[a]), std::fabs(p[a] - hi[a]));
         far2 += f * f;
     }
     return lower - 1e-4f * far2 > bestD2;
+}
+
+// Bounding box of the triangle (A, B, C): lo[3], then hi[3].
+inline void TriangleBox(const float* A, const float* B, const float* C, float* box)
+{
+    for (int a = 0; a < 3; ++a) {
+        box[a] = std::min(std::min(A[a], B[a]), C[a]);
+        box[3 + a] = std::max(std::max(A[a], B[a]), C[a]);
+    }
+}
+
+// Per run entry beside the box: the triangle's centroid c, the radius rho
+// about c that holds its corners, and its unit normal n (or 0).
+constexpr int DiscFloats = 8;
+
+// True when the triangle of `disc` certainly lies farther from p than
+// bestD2. With h the height of p over the triangle's plane and l its
+// distance from c within the plane, every point of the triangle lies at
+// least h² + max(0, l - rho)² (squared) from p: far tighter than the box
+// for the triangles beside the nearest one. The normal is stored only for
+// well-shaped triangles, where its rounding turns the bound by far less than
+// the margin (1e-4 of |p - c|² + rho², as the box test's); without it the
+// bound is that of the ball about c, and a sliver (whose distance the math
+// core computes less precisely) gets an infinite radius, so that only the
+// box test judges it.
+inline bool DiscFartherThan(const float* p, const float* disc, float bestD2)
+{
+    const float pc[3] = {p[0] - disc[0], p[1] - disc[1], p[2] - disc[2]};
+    const float rho = disc[3];
+    const float L2 = pc[0] * pc[0] + pc[1] * pc[1] + pc[2] * pc[2];
+    const float h = pc[0] * disc[4] + pc[1] * disc[5] + pc[2] * disc[6];
+    const float h2 = h * h;
+    const float e = std::sqrt(std::max(0.0f, L2 - h2)) - rho;
+    const float bound = h2 + (e > 0.0f ? e * e : 0.0f);
+    return bound - 1e-4f * (L2 + rho * rho) > bestD2;
+}
+
+// The disc record of the triangle (A, B, C), in double precision.
+inline void TriangleDisc(const float* A, const float* B, const float* C, float* disc)
+{
+    double c[3], u[3], v[3];
+    for (int a = 0; a < 3; ++a) {
+        c[a] = (double(A[a]) + double(B[a]) + double(C[a])) / 3.0;
+        u[a] = double(B[a]) - double(A[a]);
+        v[a] = double(C[a]) - double(A[a]);
+    }
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double area2 = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double rho = 0.0, longest2 = 0.0;
+    const float* corners[3] = {A, B, C};
+    for (int m = 0; m < 3; ++m) {
+        const float* P = corners[m];
+        const float* Q = corners[(m + 1) % 3];
+        double r2 = 0.0, e2 = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            r2 += (double(P[a]) - c[a]) * (double(P[a]) - c[a]);
+            e2 += (double(Q[a]) - double(P[a])) * (double(Q[a]) - double(P[a]));
+        }
+        rho = std::max(rho, std::sqrt(r2));
+        longest2 = std::max(longest2, e2);
+    }
+    // Twice the area against the longest edge squared: 0.02 keeps the
+    // smallest angle above about one degree.
+    const bool wellShaped = area2 > 0.02 * longest2 && std::isfinite(area2);
+    for (int a = 0; a < 3; ++a) {
+        disc[a] = static_cast<float>(c[a]);
+        disc[4 + a] = wellShaped ? static_cast<float>(n[a] / area2) : 0.0f;
+    }
+    disc[3] = wellShaped ? static_cast<float>(rho * (1.0 + 1e-5)) + 1e-6f : HUGE_VALF;
+    disc[7] = 0.0f;
+}
+
+inline bool FartherThan(const float* p, const float* A, const float* B, const float* C, float bestD2)
+{
+    float box[6];
+    TriangleBox(A, B, C, box);
+    return BoxFartherThan(p, box, box + 3, bestD2);
 }
 
 }   // namespace
@@ -81,6 +157,36 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
     const CORVAPt* points = m_pMesh->m_vPoints.data();
     const int32_t* run = m_vTriIndices.data() + cube->first;
+    if (!m_vRunBoxes.empty()) {
+        // The same tests in the same order, the boxes read from the run's own
+        // contiguous copy: only the triangles the box test keeps are loaded.
+        const float* boxes = m_vRunBoxes.data() + 6 * static_cast<size_t>(cube->first);
+        const float* discs = m_vRunDiscs.data() + DiscFloats * static_cast<size_t>(cube->first);
+        for (int32_t r = 0; r < cube->count; ++r) {
+            if (tested && best && tested->Seen(run[r]))
+                continue;
+            const float* box = boxes + 6 * r;
+            if (best && (BoxFartherThan(p, box, box + 3, bestD2) || DiscFartherThan(p, discs + DiscFloats * r, bestD2)))
+                continue;
+            const CORVAMeshTri& tri = triangles[run[r]];
+            if constexpr (Facing) {
+                if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
+                    continue;
+            }
+            float ss, tt;
+            int loc;
+            const float d2 = m_MathCore.SquaredDistancePointTriangle(p, &points[tri.i0].x, &points[tri.i1].x,
+                                                                     &points[tri.i2].x, &ss, &tt, &loc);
+            if (!best || d2 < bestD2) {
+                best = &tri;
+                bestD2 = d2;
+                s = ss;
+                t = tt;
+                code = loc;
+            }
+        }
+        return;
+    }
     // The loop waits on memory (triangle records, then their corners): ask
     // for the run's records at once so that their loads overlap.
     for (int32_t r = 0; r < cube->count; ++r)
@@ -254,6 +360,21 @@ struct CORVAMeshGrid::NearestSearch {
         const CORVAMeshTri* triangles = grid.m_pMesh->m_vTriangles.data();
         const CORVAPt* points = grid.m_pMesh->m_vPoints.data();
         const int32_t* indices = grid.m_vTriIndices.data();
+        if (!grid.m_vRunBoxes.empty()) {
+            // The runs' boxes are contiguous: ask for their cache lines.
+            const char* boxes = reinterpret_cast<const char*>(grid.m_vRunBoxes.data());
+            int lines = 512;
+            for (const CGridCube& cube : *pending) {
+                const char* from = boxes + 24 * static_cast<size_t>(cube.first);
+                const char* to = from + 24 * static_cast<size_t>(cube.count);
+                for (const char* line = from; line < to && lines > 0; line += 64, --lines)
+                    __builtin_prefetch(line);
+            }
+            for (const CGridCube& cube : *pending)
+                grid.NearestInRun<Facing>(&cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
+            pending->clear();
+            return;
+        }
         int budget = 512;
         for (const CGridCube& cube : *pending) {
             const int32_t* run = indices + cube.first;
@@ -495,6 +616,24 @@ CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleFacing(const float* point, const
                                                        bool signedDistance) const
 {
     return FindNearest<true>(point, direction, maxDist, s, t, distance, location, signedDistance);
+}
+
+void CORVAMeshGrid::PrepareNearestSearch()
+{
+    const size_t n = m_vTriIndices.size();
+    if (m_vRunBoxes.size() == 6 * n)
+        return;
+    m_vRunBoxes.resize(6 * n);
+    m_vRunDiscs.resize(DiscFloats * n);
+    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    const int64_t count = static_cast<int64_t>(n);
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(n))
+    for (int64_t e = 0; e < count; ++e) {
+        const CORVAMeshTri& tri = triangles[m_vTriIndices[static_cast<size_t>(e)]];
+        const size_t at = static_cast<size_t>(e);
+        TriangleBox(Position(tri.i0), Position(tri.i1), Position(tri.i2), &m_vRunBoxes[6 * at]);
+        TriangleDisc(Position(tri.i0), Position(tri.i1), Position(tri.i2), &m_vRunDiscs[DiscFloats * at]);
+    }
 }
 
 int CORVAMeshGrid::GetSide(const float* point, const CORVAMeshTri* tri, float s, float t, int location) const

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -225,6 +226,39 @@ TEST(CORVACreateModelNew, UnifiesTheOpeningsOfTheTable)
         } else {
             ExpectValidSolid(model, c.name);
             ExpectFlatBottom(model, c.level, c.name);
+        }
+    }
+}
+
+// The cut keeps a triangle whose lowest vertex lies exactly on the level and
+// splits none; the short edges of the new border are collapsed in border
+// mode, where border vertices move (the ring of a tube gets fewer points).
+TEST(CORVACreateModelNew, CutDropsTrianglesStrictlyBelowTheLevel)
+{
+    struct Row {
+        float level;
+        float borderZ;
+    };
+    for (const Row& row : {Row{3.0f, 3.0f}, Row{2.999f, 3.0f}, Row{3.001f, 4.0f}}) {
+        // Rings of 40 points at z = 0, 1, ..., 10 (edges of 0.79 along them).
+        CObjTriMesh tube = orvena::test::MakeTube(5.0f, 10.0f, 10, 40);
+        CObjTriMesh cut;
+        CORVACreateModelNew creator;
+        ASSERT_EQ(creator.CutBelowLevel(tube, row.level, cut), 0) << row.level;
+        float lowest = 1e9f;
+        for (const CORVAPt& p : cut.m_vPoints)
+            lowest = std::min(lowest, p.z);
+        EXPECT_EQ(lowest, row.borderZ) << row.level;
+        std::vector<CObjPtCloud*> loops;
+        CORVAMeshFunc meshFunc;
+        ASSERT_EQ(meshFunc.GetMeshBoundaries(cut, loops, -1), 2) << row.level;
+        for (CObjPtCloud* loop : loops) {
+            if (loop->m_vPoints[0].z == row.borderZ) {
+                EXPECT_LT(loop->GetNumPoints(), 40) << row.level;
+                for (const CORVAPt& p : loop->m_vPoints)
+                    EXPECT_EQ(p.z, row.borderZ) << row.level;
+            }
+            delete loop;
         }
     }
 }

@@ -2,7 +2,8 @@
 // 1.3 M-triangle synthetic jaw at half its mean edge length, on 1 thread and
 // on 16, against CGAL's Polygon_mesh_processing::split_long_edges at the same
 // limit (serial; bench-only peer). Also the 16-thread run on jaws of 10k to
-// 300k triangles, which sets the grain below which the split stays serial.
+// 300k triangles on 1, 2, 4 and 16 threads, which sets the grain below which
+// the split stays serial.
 //
 // Usage: split_edges_bench [repeats]. The ratio CGAL time / ours (16
 // threads) is printed last; the goal is at least 5.
@@ -57,17 +58,19 @@ int main(int argc, char** argv)
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     GetMonitor()->m_bLogging = false;
 
-    std::printf("grain: 1 and 16 threads on smaller jaws\n");
-    for (const int size : {10000, 30000, 100000, 300000}) {
+    std::printf("grain: 1, 2, 4 and 16 threads on smaller jaws\n");
+    for (const int size : {2000, 5000, 10000, 30000, 100000, 300000}) {
         CObjTriMesh jaw = orvena::bench::MakeJaw(size);
         jaw.EnsureMeshEdges();
         const float limit = 0.5f * jaw.GetAverageEdgeLength();
         int tris = 0, pts = 0;
         const double one = TimeSplit(jaw, limit, 1, repeats, tris, pts);
+        const double two = TimeSplit(jaw, limit, 2, repeats, tris, pts);
         const double four = TimeSplit(jaw, limit, 4, repeats, tris, pts);
         const double sixteen = TimeSplit(jaw, limit, 16, repeats, tris, pts);
-        std::printf("  %7d triangles -> %8d: 1 thread %8.4f s, 4 threads %8.4f s, 16 threads %8.4f s\n",
-                    jaw.GetNumTriangles(), tris, one, four, sixteen);
+        std::printf(
+            "  %7d triangles -> %8d: 1 thread %8.4f s, 2 threads %8.4f s, 4 threads %8.4f s, 16 threads %8.4f s\n",
+            jaw.GetNumTriangles(), tris, one, two, four, sixteen);
     }
 
     auto start = Clock::now();

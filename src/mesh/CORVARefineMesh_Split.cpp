@@ -25,9 +25,10 @@
 
 namespace {
 
-// Triangles from which one more thread pays (bench/split_edges_bench: 1 to
-// 16 threads on jaws of 10k to 1.3M triangles).
-constexpr size_t SplitGrain = 2048;
+// Triangles from which one more thread pays (bench/split_edges_bench: on
+// jaws of 2k triangles 4 threads already run 2.5 times as fast as one, and
+// from 5k on 16 are as fast as 4 or faster).
+constexpr size_t SplitGrain = 512;
 // Pieces of one edge beyond this mean a limit far too small for the mesh (or
 // a corner that is not a number): the output could not be indexed.
 constexpr float MaxPieces = 1.0e9f;

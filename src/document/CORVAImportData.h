@@ -342,7 +342,7 @@ public:
     // int32 n, n x (x, y, z, nx, ny, nz, int32 tag).
     int ReadBinaryCloudWithNormals(const std::string& path, CObjPtCloud& cloud);
     // Every scan of a scan-grid file as an indexed cloud of its valid cells
-    // (z above the no-data value less 1, and not the no-data value itself),
+    // (z above the no-data value less 1, computed in float),
     // named after the scan and appended to `clouds` (the caller owns them
     // unless `add` put them into the document). 0, or -1 with nothing created.
     int ReadBPCClouds(const std::string& path, std::vector<CObjPointCloud*>& clouds, bool add);
@@ -364,6 +364,12 @@ public:
     CObjPtCloud* ImportEncodedVertexObject(const std::string& path, const std::string& name);
     void ImportSBPCloudObject(const std::string& path, const std::string& name);
     void ImportBinaryCloudWithNormalsObject(const std::string& path, const std::string& name);
+    // A reader of no format: reads nothing, leaves the mesh as it is and
+    // returns -1.
+    int ReadNothing(const std::string& path, CObjTriMesh& mesh);
+    // An import of no format: makes an empty mesh, deletes it again, shows
+    // "Ready" and returns 0; the document is not touched.
+    int ImportNothing(const std::string& path, const std::string& name);
 
 protected:
     // The three raw binary mesh formats: plain, with a texture block, with normals.

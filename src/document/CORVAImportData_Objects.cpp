@@ -687,10 +687,10 @@ int CORVAImportData::ReadBPCClouds(const std::string& path, std::vector<CObjPoin
                 for (int j = 0; j < cells; ++j) {
                     float x, y, z;
                     bpc.GetPoint(i, j, x, y, z);
-                    // Kept above the no-data value less 1. For the usual -1.0e8
-                    // that difference rounds away; for a small no-data value the
-                    // cells holding it would pass, so they are left out too.
-                    if (!(z > limit) || z == noData)
+                    // Kept above the no-data value less 1, in float: for the
+                    // usual -1.0e8 the 1 rounds away and the no-data cells go,
+                    // while for a small no-data value (0) cells holding it stay.
+                    if (!(z > limit))
                         continue;
                     cloud->AddNewPoint(x, y, z);
                     if (first) {
@@ -882,4 +882,27 @@ void CORVAImportData::ImportSBPCloudObject(const std::string& path, const std::s
 void CORVAImportData::ImportBinaryCloudWithNormalsObject(const std::string& path, const std::string& name)
 {
     ImportObject<CObjPtCloud>(name, {}, [&](CObjPtCloud& c) { return ReadBinaryCloudWithNormals(path, c); });
+}
+
+// ---- reader and import without a format -------------------------------------------------------
+
+int CORVAImportData::ReadNothing(const std::string& path, CObjTriMesh& mesh)
+{
+    (void)path;
+    (void)mesh;
+    // The reason is kept for the caller only: nothing was tried, so the
+    // status bar and the log stay as they are.
+    m_strLastError = "Nothing is read from this file";
+    return ReadFailed;
+}
+
+int CORVAImportData::ImportNothing(const std::string& path, const std::string& name)
+{
+    (void)path;
+    (void)name;
+    // The mesh is made and dropped again: nothing reaches the document.
+    auto mesh = std::make_unique<CObjTriMesh>();
+    mesh.reset();
+    SetStatus("Ready");
+    return ReadOk;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ protected:
 };
 
 // A scan-grid file: scans of the given sizes, cell values x = cell, y = 10
-// cell, z = the no-data value for odd cells of the first scan.
-std::string ScanGrid(int version, const std::vector<std::pair<int, int>>& sizes, float noData = -1000.0f)
+// cell, z = the no-data value for odd cells of the first scan (by default the
+// program's own -1.0e8, whose cells are dropped).
+std::string ScanGrid(int version, const std::vector<std::pair<int, int>>& sizes, float noData = -1.0e8f)
 {
     Bytes b;
     b.Raw("KP-BPC").I32(version).I32(static_cast<int32_t>(sizes.size())).F32(noData);
@@ -146,6 +148,47 @@ TEST_F(BannerFileTest, ScanGridScansBecomeIndexedClouds)
     EXPECT_EQ(importer.ReadBPCClouds(Write("bad.bpc", "KP-BPC"), none, true), -1);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(doc.GetObjects().GetCount(), 2);
+}
+
+// One scan of a row of cells with the given heights.
+std::string ScanRow(float noData, const std::vector<float>& z)
+{
+    Bytes b;
+    b.Raw("KP-BPC").I32(1).I32(1).F32(noData);
+    b.Raw("row").U8(0).I32(static_cast<int32_t>(z.size())).I32(1).U8(0).U8(0).U8(0);
+    for (size_t c = 0; c < z.size(); ++c)
+        b.F32(static_cast<float>(c));
+    for (size_t c = 0; c < z.size(); ++c)
+        b.F32(0.0f);
+    for (const float h : z)
+        b.F32(h);
+    return b.str();
+}
+
+// A cell stays when its z is above the no-data value less 1 (in float).
+TEST_F(BannerFileTest, ScanGridCellsAreKeptAboveTheNoDataValueLessOne)
+{
+    const struct {
+        const char* name;
+        float noData;
+        std::vector<float> z;
+        int kept;
+    } cases[] = {
+        {"no-data 0: a cell at 0 stays", 0.0f, {0.0f, 1.0f, -0.5f}, 3},
+        {"no-data 0: a cell at -1 and below goes", 0.0f, {-1.0f, -2.0f, 0.0f}, 1},
+        {"no-data -1000: the no-data value itself stays", -1000.0f, {-1000.0f, -1000.5f, -1001.0f}, 2},
+        {"no-data -1.0e8: the 1 rounds away", -1.0e8f, {-1.0e8f, 0.0f, -5.0e7f}, 2},
+        {"not a number goes", 0.0f, {std::numeric_limits<float>::quiet_NaN(), 3.0f}, 1},
+    };
+    for (const auto& c : cases) {
+        CORVAImportData importer;
+        std::vector<CObjPointCloud*> clouds;
+        ASSERT_EQ(importer.ReadBPCClouds(Write("row.bpc", ScanRow(c.noData, c.z)), clouds, false), 0) << c.name;
+        ASSERT_EQ(clouds.size(), 1u) << c.name;
+        EXPECT_EQ(clouds[0]->GetNumPoints(), c.kept) << c.name;
+        for (CObjPointCloud* cloud : clouds)
+            delete cloud;
+    }
 }
 
 TEST_F(BannerFileTest, PointCloudFilesHaveTheirBannerAndCount)

@@ -402,4 +402,27 @@ TEST_F(ObjectReaderTest, ImportsNameTheirObjects)
     EXPECT_EQ(doc.GetObjects().GetCount(), 1);
 }
 
+TEST_F(ObjectReaderTest, TheReaderOfNoFormatReadsNothingAndFails)
+{
+    CObjTriMesh cube = MakeCube(2.0f);
+    const std::string path = dir.File("cube.bin");
+    ASSERT_EQ(CORVAExportData().WriteBinaryMesh(path, cube), 0);
+    const size_t texts = services.status.Texts(0).size();
+    CObjTriMesh mesh = MakeCube(1.0f);
+    EXPECT_EQ(importer.ReadNothing(path, mesh), CORVAImportData::ReadFailed);
+    EXPECT_EQ(mesh.GetNumTriangles(), cube.GetNumTriangles());
+    EXPECT_EQ(mesh.m_vPoints[6].x, MakeCube(1.0f).m_vPoints[6].x);   // not the file's 2 mm cube
+    EXPECT_FALSE(importer.GetLastError().empty());
+    EXPECT_EQ(services.status.Texts(0).size(), texts);
+}
+
+TEST_F(ObjectReaderTest, TheImportOfNoFormatAddsNothingAndShowsReady)
+{
+    doc.AddObject(nullptr, new CObjTriMesh(MakeCube()), 0);
+    EXPECT_EQ(importer.ImportNothing(dir.File("anything.bin"), "Nothing"), CORVAImportData::ReadOk);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+    ASSERT_FALSE(services.status.Texts(0).empty());
+    EXPECT_EQ(services.status.Texts(0).back(), "Ready");
+}
+
 }   // namespace

@@ -20,6 +20,9 @@ namespace {
 // the float (so NaN weights, from points without usable normals, sort last
 // instead of breaking the order) and its ends.
 struct SortedEdge {
+    // Sets nothing: the candidate vector is sized without writing it first.
+    SortedEdge() {}
+    SortedEdge(uint32_t k, int32_t f, int32_t t) : key(k), from(f), to(t) {}
     uint32_t key;
     int32_t from;
     int32_t to;

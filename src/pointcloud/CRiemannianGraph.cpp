@@ -1,5 +1,7 @@
 #include "pointcloud/CRiemannianGraph.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -28,6 +30,8 @@ constexpr size_t kProgressStride = 256;
 // Neighbours from the cloud's grid: every point with squared distance
 // <= radius² (the query point included).
 struct GridNeighbours {
+    // A query is costly: the edges are collected in one pass.
+    static constexpr bool kCheapToRepeat = false;
     const CORVACloudGrid* grid;
     float radius;
 
@@ -44,6 +48,8 @@ struct GridNeighbours {
 // Neighbours from the lists of a neighbourhood cloud, strictly within the
 // radius.
 struct ListNeighbours {
+    // Reading a list again costs little: count first, then write in place.
+    static constexpr bool kCheapToRepeat = true;
     const CORVANbCloud* nbCloud;
     float radius2;
 
@@ -57,6 +63,12 @@ struct ListNeighbours {
 };
 
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
+
+// The same expression from both ends of a pair gives the same bits.
+inline float EdgeWeight(const CORVAPt& a, const CORVAPt& b)
+{
+    return 1.0f - std::fabs(a.nx * b.nx + a.ny * b.ny + a.nz * b.nz);
+}
 
 }   // namespace
 
@@ -95,7 +107,7 @@ void CRiemannianGraph::ComputeEdgeWeights()
     for (int64_t e = 0; e < count; ++e) {
         const CORVAPt& a = *vertices[edges[e].from];
         const CORVAPt& b = *vertices[edges[e].to];
-        edges[e].weight = 1.0f - std::fabs(a.nx * b.nx + a.ny * b.ny + a.nz * b.nz);
+        edges[e].weight = EdgeWeight(a, b);
     }
 }
 
@@ -135,39 +147,79 @@ void CRiemannianGraph::Build(std::vector<CORVAPt>& points, Source& source, bool 
     }
     const size_t capacity = 2 * (n / 100) * sampled;
 
-    // The edges come out in point order whatever the thread count. Thread 0
-    // reports the progress of all threads and sees Escape.
-    std::atomic<size_t> done{0};
-    CORVAApp* app = quiet ? nullptr : AppOf(m_pApp);
-    orvena::pointcloud::BlockLayout layout;
+    // The edges come out in point order whatever the thread count, weighed
+    // as they are found (ComputeEdgeWeights' formula). Thread 0 reports the
+    // progress of all threads and sees Escape.
     const int threads = orvena::objects::MeshLoopThreads(n);
     std::vector<std::vector<CORVAPt*>> scratchLists(static_cast<size_t>(threads));
-    const bool complete = orvena::pointcloud::CollectInBlocks(
-        n, threads, capacity, m_vEdges, layout, [&](size_t i, std::vector<CRiemannianGraphEdge>& out, int thread) {
-            if (i % kProgressStride == kProgressStride - 1) {
-                const size_t total = done.fetch_add(kProgressStride) + kProgressStride;
-                if (app && thread == 0 && app->SetProgress(static_cast<int>(1000 * std::min(total, n) / n)))
-                    return false;
-            }
-            const int32_t from = vertexOf[i];
-            if (from < 0)
-                return true;
-            std::vector<CORVAPt*>& scratchList = scratchLists[static_cast<size_t>(thread)];
-            const CORVAPt* self = base + i;
-            source.ForEach(points[i], i, scratchList, [&](CORVAPt* q) {
-                if (q == self || (taggedOnly && q->tag < 0))
-                    return;
-                out.push_back({from, vertexOf[static_cast<size_t>(q - base)], 0.0f});
-            });
-            return true;
+    auto forEachEdge = [&](size_t i, int thread, auto&& emit) {
+        const int32_t from = vertexOf[i];
+        if (from < 0)
+            return;
+        const CORVAPt& p = points[i];
+        source.ForEach(p, i, scratchLists[static_cast<size_t>(thread)], [&](CORVAPt* q) {
+            if (q == &p || (taggedOnly && q->tag < 0))
+                return;
+            emit(CRiemannianGraphEdge(from, vertexOf[static_cast<size_t>(q - base)], EdgeWeight(p, *q)));
         });
+    };
+    std::atomic<size_t> done{0};
+    CORVAApp* app = quiet ? nullptr : AppOf(m_pApp);
+    auto carryOn = [&](size_t i, int thread) {
+        if (i % kProgressStride != kProgressStride - 1)
+            return true;
+        const size_t total = done.fetch_add(kProgressStride) + kProgressStride;
+        return !(app && thread == 0 && app->SetProgress(static_cast<int>(1000 * std::min(total, n) / n)));
+    };
+
+    bool complete = true;
+    if constexpr (Source::kCheapToRepeat) {
+        // Count, then write every point's edges in place: no second copy of
+        // the edges.
+        std::vector<int64_t> first(n + 1, 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t i = 0; i < static_cast<int64_t>(n); ++i) {
+            int64_t count = 0;
+            forEachEdge(static_cast<size_t>(i), omp_get_thread_num(),
+                        [&count](const CRiemannianGraphEdge&) { ++count; });
+            first[static_cast<size_t>(i) + 1] = count;
+        }
+        for (size_t i = 0; i < n; ++i)
+            first[i + 1] += first[i];
+        m_vEdges.resize(static_cast<size_t>(first[n]));
+        std::atomic<bool> stop{false};
+        CRiemannianGraphEdge* edges = m_vEdges.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t i = 0; i < static_cast<int64_t>(n); ++i) {
+            if (stop.load(std::memory_order_relaxed))
+                continue;
+            const int thread = omp_get_thread_num();
+            if (!carryOn(static_cast<size_t>(i), thread)) {
+                stop.store(true);
+                continue;
+            }
+            CRiemannianGraphEdge* out = edges + first[static_cast<size_t>(i)];
+            forEachEdge(static_cast<size_t>(i), thread, [&out](const CRiemannianGraphEdge& e) { *out++ = e; });
+        }
+        complete = !stop.load();
+    } else {
+        orvena::pointcloud::BlockLayout layout;
+        complete =
+            orvena::pointcloud::CollectInBlocks(n, threads, capacity, m_vEdges, layout,
+                                                [&](size_t i, std::vector<CRiemannianGraphEdge>& out, int thread) {
+                                                    if (!carryOn(i, thread))
+                                                        return false;
+                                                    forEachEdge(i, thread, [&out](const CRiemannianGraphEdge& e) {
+                                                        out.push_back(e);
+                                                    });
+                                                    return true;
+                                                });
+    }
     if (!complete) {
         FreeMemory();
         app->SetProgress(0);
         throw CCancelException();
     }
-
-    ComputeEdgeWeights();
     if (app)
         app->SetProgress(0);
 }

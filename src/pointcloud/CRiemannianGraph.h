@@ -27,9 +27,13 @@
 class CObjPtCloud;
 class CORVANbCloud;
 
-// One connection of the graph: graph vertex indices and weight. A plain
-// record, so that the edges of a large cloud stay 12 bytes each.
+// One connection of the graph: graph vertex indices and weight, 12 bytes
+// (no virtual table) so that the edges of a large cloud stay small. The
+// default constructor sets nothing, so that sizing the edge vector writes
+// no memory before the edges do.
 struct CRiemannianGraphEdge {
+    CRiemannianGraphEdge() {}
+    CRiemannianGraphEdge(int32_t f, int32_t t, float w) : from(f), to(t), weight(w) {}
     int32_t from;
     int32_t to;
     float weight;

@@ -968,8 +968,10 @@ public:
     // The vertex (other than the two excluded, -1 = none) that the plane
     // through pivot with the given normal meets first while it turns about
     // the unit axis, the angle (radians) in outAngle; the first of equal
-    // angles. Vertices on the axis never decide (they touch at any angle).
-    // -1 when no vertex is left.
+    // angles. A vertex in the plane counts as below it: on the side the
+    // plane dips towards it touches at angle 0, on the other only after the
+    // half turn. Vertices on the axis never decide (they touch at any angle).
+    // -1 (angle untouched) when no vertex is left.
     int FindFirstTippingContact(const CObjTriMesh& mesh, int excludedA, int excludedB, const float* pivot,
                                 const float* normal, const float* axis, float& outAngle);
     // Lowers the plane (planePoint, startNormal) onto the vertices: the
@@ -991,7 +993,8 @@ public:
     // contact edge, the lowest direction on a tie), the contacts widened to
     // threshold when no direction exceeds it. plane (optional) gets centre
     // (the first contact), normal, angle and side lengths of the vertices'
-    // minimum-area rectangle. 0; -1 when the sample plane cannot be fitted.
+    // minimum-area rectangle. 0; -1 (out and normal untouched) when the
+    // sample plane cannot be fitted or the parallel search failed.
     int ComputeContactPoints(CObjTriMesh& mesh, float threshold, CObjPtCloud& out, float* inOutNormal,
                              CObjPlane* plane);
     // "Contact Points": a cloud "Contact Points" and a plane "Contact Plane"

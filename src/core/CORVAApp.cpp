@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 
@@ -104,6 +105,32 @@ bool CORVAApp::SetProgress(int value)
 }
 
 // ---- settings -------------------------------------------------------------------------
+
+void CORVAApp::MigrateOldSettings()
+{
+    if (!m_strCommonDocumentsFolder.empty()) {
+        const std::filesystem::path common(m_strCommonDocumentsFolder);
+        const std::filesystem::path oldFolder = common / "KerbixCustomData";
+        const std::filesystem::path newFolder = common / "OccluraCustomData";
+        std::error_code ec;
+        // A rename onto an existing folder would replace or merge it; the
+        // folder of the current generation is kept instead.
+        if (std::filesystem::is_directory(oldFolder, ec) && !std::filesystem::exists(newFolder, ec) && !ec)
+            std::filesystem::rename(oldFolder, newFolder, ec);
+    }
+
+    orvena::platform::IProfile& profile = orvena::platform::Profile();
+    constexpr const char* oldKey = "Kerbix";
+    constexpr const char* newKey = "OccluraQuenta";
+    if (!profile.OpenApplicationKey(oldKey))
+        return;
+    bool existed = false;
+    if (!profile.CreateApplicationKey(newKey, existed) || existed)
+        return;
+    if (!profile.CopyApplicationKey(oldKey, newKey))
+        return;
+    profile.DeleteApplicationKey(oldKey);
+}
 
 void CORVAApp::LoadSettings()
 {

@@ -80,6 +80,14 @@ public:
     // locale (CORVASettings::SaveAtExit, the only writer at exit).
     void SaveSettings();
     void LoadTrayDefaults() { m_Settings.LoadTrayDefaults(); }
+    // Takes over what the earlier product generation left: its custom-data
+    // folder "KerbixCustomData" of the common documents folder becomes
+    // "OccluraCustomData" (unless that exists), and its application key
+    // "Kerbix" of the company key is copied into a new key "OccluraQuenta"
+    // and then deleted. The key step stops at its first failure and leaves
+    // both keys as they are; an "OccluraQuenta" that existed already is
+    // never written. Nothing in the program calls it.
+    void MigrateOldSettings();
     // Writes "TRAYCONST"; the caller chooses the numeric locale.
     void SaveTrayDefaults() { m_Settings.SaveTrayDefaults(); }
 

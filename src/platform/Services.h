@@ -154,6 +154,38 @@ public:
     virtual bool WriteInt(const std::string& section, const std::string& key, int value) = 0;
     virtual bool WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
     virtual void Flush() = 0;
+
+    // Other application keys under the same company key, where earlier
+    // product generations kept their settings ("Kerbix"). A store without
+    // them answers that no such key opens and nothing can be created.
+    // True when the application key exists and opens for reading.
+    virtual bool OpenApplicationKey(const std::string& application) const
+    {
+        (void)application;
+        return false;
+    }
+    // Creates the application key for writing; false when it cannot be
+    // created. `existed` tells whether the key was there before.
+    virtual bool CreateApplicationKey(const std::string& application, bool& existed)
+    {
+        (void)application;
+        existed = false;
+        return false;
+    }
+    // Copies every section and value of one application key into another
+    // and writes both to the store; false when the copy failed.
+    virtual bool CopyApplicationKey(const std::string& from, const std::string& to)
+    {
+        (void)from;
+        (void)to;
+        return false;
+    }
+    // Deletes an application key with all its sections and values.
+    virtual bool DeleteApplicationKey(const std::string& application)
+    {
+        (void)application;
+        return false;
+    }
 };
 
 // ---- machine, user and clock ------------------------------------------------

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +111,59 @@ void QtProfile::Flush()
     std::lock_guard lock(m_mutex);
     m_settings->sync();
     MakePrivate();
+}
+
+QString QtProfile::ApplicationFile(const std::string& application) const
+{
+    const QString name = QString::fromStdString(application);
+    // One file of the profile's own folder: a name that would lead elsewhere
+    // names no application key.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return QFileInfo(m_settings->fileName()).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".ini");
+}
+
+bool QtProfile::OpenApplicationKey(const std::string& application) const
+{
+    const QFileInfo info(ApplicationFile(application));
+    return !info.filePath().isEmpty() && info.isFile() && info.isReadable();
+}
+
+bool QtProfile::CreateApplicationKey(const std::string& application, bool& existed)
+{
+    existed = false;
+    const QString file = ApplicationFile(application);
+    if (file.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    existed = true;
+    return QFileInfo(file).isWritable();
+}
+
+bool QtProfile::CopyApplicationKey(const std::string& from, const std::string& to)
+{
+    const QString source = ApplicationFile(from), target = ApplicationFile(to);
+    if (source.isEmpty() || target.isEmpty() || source == target)
+        return false;
+    QSettings in(source, QSettings::IniFormat);
+    QSettings out(target, QSettings::IniFormat);
+    for (const QString& key : in.allKeys())
+        out.setValue(key, in.value(key));
+    out.sync();
+    return in.status() == QSettings::NoError && out.status() == QSettings::NoError;
+}
+
+bool QtProfile::DeleteApplicationKey(const std::string& application)
+{
+    const QString file = ApplicationFile(application);
+    return !file.isEmpty() && QFile::remove(file);
 }
 
 }   // namespace orvena::platform

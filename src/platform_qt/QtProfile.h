@@ -32,11 +32,18 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
     // Writes the file now (the job counter must reach the disk at once).
     void Flush() override;
+    // Other application keys are the INI files beside this one, named after
+    // the application ("~/.config/Norwick/Kerbix.ini").
+    bool OpenApplicationKey(const std::string& application) const override;
+    bool CreateApplicationKey(const std::string& application, bool& existed) override;
+    bool CopyApplicationKey(const std::string& from, const std::string& to) override;
+    bool DeleteApplicationKey(const std::string& application) override;
 
     QString FileName() const;
 
 private:
     void MakePrivate();
+    QString ApplicationFile(const std::string& application) const;
 
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;

@@ -11,6 +11,7 @@ namespace {
 
 using orvena::platform::MsgResult;
 using orvena::platform::testing::TestServices;
+using MemoryProfileKeys = orvena::platform::testing::MemoryProfile::KeyValues;
 
 TEST(CORVAAppSettings, DisplayFieldsComeFromTheSettingsRecord)
 {
@@ -200,6 +201,71 @@ TEST(CORVAAppLibraries, TheNewerSharedLibraryWinsAndMissingFilesLeaveTheTablesEm
     EXPECT_EQ(app.GetMaterialLibraryPath(), services.env.programFolder / "Materials.bin");
     EXPECT_EQ(app.m_MaterialTable.m_nCount, 3);
     CORVAApp::SetLibraryReaders({}, {});
+}
+
+TEST(CORVAAppMigration, TheOldKeyMovesIntoANewKeyAndTheOldFolderIsRenamed)
+{
+    TestServices services;
+    CORVAApp app;
+    app.m_strCommonDocumentsFolder = services.env.commonDocumentsFolder.string();
+    const auto common = services.env.commonDocumentsFolder;
+    std::filesystem::create_directories(common / "KerbixCustomData");
+    std::ofstream(common / "KerbixCustomData" / "Logo.kxl") << "logo";
+    services.profile.applications["Kerbix"] = {{{"Settings", "Language"}, "0"}, {{"TRAYCONST", "DefSpacer"}, "0.5"}};
+    services.profile.WriteInt("Settings", "Language", 1);
+
+    app.MigrateOldSettings();
+    EXPECT_FALSE(std::filesystem::exists(common / "KerbixCustomData"));
+    EXPECT_TRUE(std::filesystem::exists(common / "OccluraCustomData" / "Logo.kxl"));
+    EXPECT_EQ(services.profile.applications.count("Kerbix"), 0u);
+    const auto& moved = services.profile.applications.at("OccluraQuenta");
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved.at({"TRAYCONST", "DefSpacer"}), "0.5");
+    // The program's own key is not touched.
+    EXPECT_EQ(services.profile.GetInt("Settings", "Language", -1), 1);
+}
+
+TEST(CORVAAppMigration, StopsAtTheFirstFailingStepAndKeepsTheKeys)
+{
+    const MemoryProfileKeys old = {{{"Settings", "Language"}, "0"}};
+    // An existing new key: neither key changes.
+    {
+        TestServices services;
+        services.profile.applications["Kerbix"] = old;
+        services.profile.applications["OccluraQuenta"] = {{{"Settings", "Split"}, "1"}};
+        CORVAApp().MigrateOldSettings();
+        EXPECT_EQ(services.profile.applications.at("Kerbix"), old);
+        EXPECT_EQ(services.profile.applications.at("OccluraQuenta").size(), 1u);
+    }
+    // No old key: no new key either.
+    {
+        TestServices services;
+        CORVAApp().MigrateOldSettings();
+        EXPECT_TRUE(services.profile.applications.empty());
+    }
+    // An old key that does not open, or a new key that cannot be made.
+    for (const bool unreadable : {true, false}) {
+        TestServices services;
+        services.profile.applications["Kerbix"] = old;
+        (unreadable ? services.profile.unreadable : services.profile.uncreatable)
+            .insert(unreadable ? "Kerbix" : "OccluraQuenta");
+        CORVAApp().MigrateOldSettings();
+        EXPECT_EQ(services.profile.applications.at("Kerbix"), old) << unreadable;
+        EXPECT_EQ(services.profile.applications.count("OccluraQuenta"), 0u) << unreadable;
+    }
+    // A custom-data folder of the current generation is never replaced.
+    {
+        TestServices services;
+        CORVAApp app;
+        app.m_strCommonDocumentsFolder = services.env.commonDocumentsFolder.string();
+        const auto common = services.env.commonDocumentsFolder;
+        std::filesystem::create_directories(common / "KerbixCustomData");
+        std::filesystem::create_directories(common / "OccluraCustomData");
+        std::ofstream(common / "OccluraCustomData" / "Logo.kxl") << "new";
+        app.MigrateOldSettings();
+        EXPECT_TRUE(std::filesystem::exists(common / "KerbixCustomData"));
+        EXPECT_TRUE(std::filesystem::exists(common / "OccluraCustomData" / "Logo.kxl"));
+    }
 }
 
 }   // namespace

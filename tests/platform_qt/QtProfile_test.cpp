@@ -94,4 +94,36 @@ TEST(QtProfile, ProgramSettingsRoundTripThroughTheIniFile)
     EXPECT_EQ(b.m_nRegVersionCtr, 1);
 }
 
+// Earlier product generations' keys are INI files beside the profile.
+TEST(QtProfile, ApplicationKeysAreTheIniFilesBesideTheProfile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.path() + "/Lumidra base.ini";
+    QtProfile p(own);
+    EXPECT_FALSE(p.OpenApplicationKey("Kerbix"));
+    {
+        QSettings old(dir.path() + "/Kerbix.ini", QSettings::IniFormat);
+        old.setValue("Settings/JobCounter", 7);
+        old.setValue("TRAYCONST/DefSpacer", "0.250000");
+    }
+    EXPECT_TRUE(p.OpenApplicationKey("Kerbix"));
+    EXPECT_FALSE(p.OpenApplicationKey("../Kerbix"));
+
+    bool existed = true;
+    ASSERT_TRUE(p.CreateApplicationKey("OccluraQuenta", existed));
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(Mode(dir.path() + "/OccluraQuenta.ini"), 0600u);
+    ASSERT_TRUE(p.CopyApplicationKey("Kerbix", "OccluraQuenta"));
+    QtProfile moved(dir.path() + "/OccluraQuenta.ini");
+    EXPECT_EQ(moved.GetInt("Settings", "JobCounter", 0), 7);
+    EXPECT_EQ(moved.GetString("TRAYCONST", "DefSpacer", ""), "0.250000");
+    ASSERT_TRUE(p.CreateApplicationKey("OccluraQuenta", existed));
+    EXPECT_TRUE(existed);
+
+    EXPECT_TRUE(p.DeleteApplicationKey("Kerbix"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/Kerbix.ini"));
+    EXPECT_TRUE(QFile::exists(own));
+}
+
 }   // namespace

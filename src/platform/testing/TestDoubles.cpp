@@ -298,6 +298,41 @@ bool MemoryProfile::Has(const std::string& section, const std::string& key) cons
     return m_values.count({section, key}) != 0;
 }
 
+bool MemoryProfile::OpenApplicationKey(const std::string& application) const
+{
+    std::lock_guard lock(m_mutex);
+    return applications.count(application) != 0 && unreadable.count(application) == 0;
+}
+
+bool MemoryProfile::CreateApplicationKey(const std::string& application, bool& existed)
+{
+    std::lock_guard lock(m_mutex);
+    existed = applications.count(application) != 0;
+    if (uncreatable.count(application) != 0)
+        return false;
+    applications[application];
+    return true;
+}
+
+bool MemoryProfile::CopyApplicationKey(const std::string& from, const std::string& to)
+{
+    std::lock_guard lock(m_mutex);
+    auto source = applications.find(from);
+    if (source == applications.end())
+        return false;
+    const KeyValues values = source->second;
+    for (const auto& [name, value] : values)
+        applications[to][name] = value;
+    ++flushes;
+    return true;
+}
+
+bool MemoryProfile::DeleteApplicationKey(const std::string& application)
+{
+    std::lock_guard lock(m_mutex);
+    return applications.erase(application) != 0;
+}
+
 // ---- FakeEnv ---------------------------------------------------------------------
 
 FakeEnv::FakeEnv()

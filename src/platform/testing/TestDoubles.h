@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,18 @@ public:
 
     bool Has(const std::string& section, const std::string& key) const;
     int flushes = 0;
+
+    // The other application keys of the company key: application, then
+    // (section, key) to the value as text.
+    bool OpenApplicationKey(const std::string& application) const override;
+    bool CreateApplicationKey(const std::string& application, bool& existed) override;
+    bool CopyApplicationKey(const std::string& from, const std::string& to) override;
+    bool DeleteApplicationKey(const std::string& application) override;
+    using KeyValues = std::map<std::pair<std::string, std::string>, std::string>;
+    std::map<std::string, KeyValues> applications;
+    // Application keys that refuse to open or to be created.
+    std::set<std::string> unreadable;
+    std::set<std::string> uncreatable;
 
 private:
     mutable std::mutex m_mutex;

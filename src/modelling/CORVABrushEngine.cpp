@@ -32,19 +32,6 @@ constexpr float kDiscColour[4] = {0.0f, 0.6941f, 0.6353f, 0.33f};
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-float Distance(const float* a, const float* b)
-{
-    const float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(Dot(d, d));
-}
-
-void Apply(const float* R, const float* t, const float* p, float* out)
-{
-    const float q[3] = {p[0], p[1], p[2]};
-    for (int i = 0; i < 3; ++i)
-        out[i] = R[3 * i] * q[0] + R[3 * i + 1] * q[1] + R[3 * i + 2] * q[2] + t[i];
-}
-
 const float* Position(const CORVAPt& p) { return &p.x; }
 const float* Normal(const CORVAPt& p) { return &p.nx; }
 const float* Normal(const CORVAMeshTri& t) { return &t.nx; }
@@ -263,7 +250,7 @@ int CORVABrushEngine::PickBrushPosition(int x, int y, const float* rayDirection,
         const CORVAPt& tp = m_BrushTemplate.m_vPoints[s == 0 ? 0 : static_cast<size_t>(3 * (s - 1) + 1)];
         const float local[3] = {tp.x * m_fRadius, tp.y * m_fRadius, 0.0f};
         float start[3];
-        Apply(R, t, local, start);
+        m_pMathCore->TransformPoint(local, start, R, t);
         int triangle = -1;
         float hit[3];
         if (!CastBrushRay(start, rayDirection, triangle, hit))
@@ -372,7 +359,7 @@ void CORVABrushEngine::OnMouseMove(int x, int y, int flags)
         }
         return;
     }
-    if (Distance(candidate, m_fLastPick) < GetMovementThreshold())
+    if (std::sqrt(m_pMathCore->SquaredPointDistance(candidate, m_fLastPick)) < GetMovementThreshold())
         return;
     std::copy_n(candidate, 3, m_fLastPick);
     m_BrushPoint.x = candidate[0];
@@ -476,7 +463,7 @@ int CORVABrushEngine::VertexInside(int v)
     if (m_VertexStamp[static_cast<size_t>(v)] == m_nStamp)
         return m_VertexInside[static_cast<size_t>(v)];
     float p[3];
-    Apply(m_SelR, m_SelT, Position(m_pPickMesh->m_vPoints[static_cast<size_t>(v)]), p);
+    m_pMathCore->TransformPoint(Position(m_pPickMesh->m_vPoints[static_cast<size_t>(v)]), p, m_SelR, m_SelT);
     p[2] = 0.0f;
     bool inside;
     if (m_bSelSwept) {
@@ -521,17 +508,22 @@ void CORVABrushEngine::FloodBrushTriangles(bool requireFacing)
     }
 }
 
-namespace {
-
 // Stamps per element, so that a selection touches only what it visits.
-template <class T>
-void GrowStamps(std::vector<T>& stamps, size_t size)
+void CORVABrushEngine::BeginSelection()
 {
-    if (stamps.size() != size)
-        stamps.assign(size, 0);
+    const size_t nP = m_pPickMesh->m_vPoints.size();
+    const size_t nT = m_pPickMesh->m_vTriangles.size();
+    if (m_VertexStamp.size() != nP)
+        m_VertexStamp.assign(nP, 0u);
+    if (m_TriangleStamp.size() != nT)
+        m_TriangleStamp.assign(nT, 0u);
+    m_VertexInside.resize(nP);
+    if (++m_nStamp == 0) {
+        std::fill(m_VertexStamp.begin(), m_VertexStamp.end(), 0u);
+        std::fill(m_TriangleStamp.begin(), m_TriangleStamp.end(), 0u);
+        m_nStamp = 1;
+    }
 }
-
-}   // namespace
 
 void CORVABrushEngine::SelectSmoothingVertices(std::vector<int32_t>& region)
 {
@@ -540,15 +532,8 @@ void CORVABrushEngine::SelectSmoothingVertices(std::vector<int32_t>& region)
         return;
     BrushFrame(m_SelR, m_SelT);
     m_bSelSwept = false;
+    BeginSelection();
     const size_t nP = m_pPickMesh->m_vPoints.size();
-    GrowStamps(m_VertexStamp, nP);
-    m_VertexInside.resize(nP);
-    GrowStamps(m_TriangleStamp, m_pPickMesh->m_vTriangles.size());
-    if (++m_nStamp == 0) {
-        std::fill(m_VertexStamp.begin(), m_VertexStamp.end(), 0u);
-        std::fill(m_TriangleStamp.begin(), m_TriangleStamp.end(), 0u);
-        m_nStamp = 1;
-    }
     FloodBrushTriangles(false);
     const float* d = Normal(m_BrushPoint);
     // 1 marked, 2 listed in the region.
@@ -597,18 +582,10 @@ void CORVABrushEngine::SelectSweptVertices(std::vector<int32_t>& region)
     BrushFrame(m_SelR, m_SelT);
     if (m_PreviousPoint.tag == -1)
         m_PreviousPoint = m_BrushPoint;
-    Apply(m_SelR, m_SelT, Position(m_PreviousPoint), m_SelSegment);
+    m_pMathCore->TransformPoint(Position(m_PreviousPoint), m_SelSegment, m_SelR, m_SelT);
     m_SelSegment[2] = 0.0f;
     m_bSelSwept = true;
-    const size_t nP = m_pPickMesh->m_vPoints.size();
-    GrowStamps(m_VertexStamp, nP);
-    m_VertexInside.resize(nP);
-    GrowStamps(m_TriangleStamp, m_pPickMesh->m_vTriangles.size());
-    if (++m_nStamp == 0) {
-        std::fill(m_VertexStamp.begin(), m_VertexStamp.end(), 0u);
-        std::fill(m_TriangleStamp.begin(), m_TriangleStamp.end(), 0u);
-        m_nStamp = 1;
-    }
+    BeginSelection();
     FloodBrushTriangles(true);
     const float* d = Normal(m_BrushPoint);
     // The vertex stamp doubles as the "listed" mark: 0 from here on means listed.
@@ -750,7 +727,7 @@ void CORVABrushEngine::DrawBrushDisc()
         const CORVAPt& tp = m_BrushTemplate.m_vPoints[static_cast<size_t>(i == TemplatePoints ? 1 : i)];
         const float local[3] = {tp.x * m_fRadius, tp.y * m_fRadius, 0.0f};
         float world[3];
-        Apply(R, t, local, world);
+        m_pMathCore->TransformPoint(local, world, R, t);
         glVertex3f(world[0], world[1], world[2]);
     }
     glEnd();

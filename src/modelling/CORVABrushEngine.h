@@ -175,6 +175,8 @@ private:
     // Depth-first flood over edge neighbours from the brush triangle through
     // triangles whose three vertices are inside (and, swept, face the axis).
     void FloodBrushTriangles(bool requireFacing);
+    // A new stamp for the selection's lazily computed inside flags.
+    void BeginSelection();
     // 1 inside, -1 outside: evaluated once per vertex and selection.
     int VertexInside(int v);
     // The rigid transform moving the brush centre to the origin and its axis onto +Z.

@@ -310,10 +310,7 @@ void CORVAMeshModellingIIDlg::DisplaceVertices(CObjTriMesh& mesh, const std::vec
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     const float up[3] = {0.0f, 0.0f, 1.0f};
     m_pMathCore->ComputeAlignmentTransform(p, origin, n, up, R, t, false);
-    const auto apply = [&R, &t](const float* in, float* out) {
-        for (int i = 0; i < 3; ++i)
-            out[i] = R[3 * i] * in[0] + R[3 * i + 1] * in[1] + R[3 * i + 2] * in[2] + t[i];
-    };
+    const auto apply = [this, &R, &t](const float* in, float* out) { m_pMathCore->TransformPoint(in, out, R, t); };
     float q[3];
     apply(&m_PreviousPoint.x, q);
     q[2] = 0.0f;

@@ -24,29 +24,6 @@ constexpr int kCalculatingString = 291;
 constexpr int kThicknessQuestionString = 368;
 constexpr float kContactMinimum = 0.001f;
 
-// The monitor's logging off for the lifetime of the object, then as it was.
-class LoggingOff {
-public:
-    explicit LoggingOff(CORVAMonitor* monitor) : m_pMonitor(monitor)
-    {
-        if (m_pMonitor) {
-            m_bSaved = m_pMonitor->m_bLogging;
-            m_pMonitor->m_bLogging = false;
-        }
-    }
-    ~LoggingOff()
-    {
-        if (m_pMonitor)
-            m_pMonitor->m_bLogging = m_bSaved;
-    }
-    LoggingOff(const LoggingOff&) = delete;
-    LoggingOff& operator=(const LoggingOff&) = delete;
-
-private:
-    CORVAMonitor* m_pMonitor;
-    bool m_bSaved = true;
-};
-
 }   // namespace
 
 CORVAWaxVolumeModel::CORVAWaxVolumeModel(CORVABrushEngine& brush) : m_Brush(brush) {}
@@ -131,7 +108,7 @@ int CORVAWaxVolumeModel::ApplyVolumeTool(const float* centre, const float* axis)
     int status;
     int firstNew = 0;
     {
-        LoggingOff quiet(m_pMonitor);
+        ScopedLoggingOff quiet(m_pMonitor);
         if (adding) {
             status = m_Volume.ApplyToolAndUpdateMesh(m_RestrictionGrid, start, end, radius, m_ToolGrid, axis,
                                                      *m_Brush.m_pResultMesh, firstNew);

@@ -80,7 +80,7 @@ int CORVAConstruct::CreateTextPolygons(std::string text, float height, std::vect
         float minX = 0.0f, minY = 0.0f, maxY = 0.0f;
         bool firstPoint = true;
         for (const orvena::modelling::TextPathPoint& p : path) {
-            if (p.type == PathMoveTo) {
+            if (p.type == orvena::modelling::PathMoveTo) {
                 closeFigure();
                 current.Clear();
             }

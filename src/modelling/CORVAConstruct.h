@@ -24,8 +24,6 @@ class CORVAConstruct : public CORVABase {
 public:
     static constexpr const char* TextFontFace = "Arial";
     static constexpr int TextCellHeight = 500;
-    // Move-to code of a path point: a new figure begins.
-    static constexpr int PathMoveTo = 6;
 
     CORVAConstruct() = default;
     ~CORVAConstruct() override = default;

@@ -547,13 +547,18 @@ TEST(SplitLongEdgesParallel, LimitThatIsNotPositiveFailsAndLeavesTheOutput)
     }
 }
 
-// A limit so small that the pieces could not be indexed: refused, output untouched.
+// A limit so small that the pieces could not be indexed, or a corner that
+// is not a number: refused, output untouched.
 TEST(SplitLongEdgesParallel, PiecesBeyondTheIndexRangeFail)
 {
     CObjTriMesh in = MakeCube(2.0f);
     CObjTriMesh out = MakeTetrahedron();
     CORVARefineMesh refiner;
     EXPECT_EQ(refiner.SplitLongEdgesParallel(in, out, 1e-9f, 0), -1);
+    EXPECT_EQ(out.GetNumTriangles(), 4);
+    // A corner that is not a number gives no piece count either.
+    in.m_vPoints[3].x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(refiner.SplitLongEdgesParallel(in, out, 0.5f, 0), -1);
     EXPECT_EQ(out.GetNumTriangles(), 4);
 }
 

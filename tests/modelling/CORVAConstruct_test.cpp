@@ -184,6 +184,38 @@ TEST(CORVAConstruct, TextIsWindows1252)
     EXPECT_EQ(eAcute.size(), 3u);
 }
 
+TEST(CORVAConstruct, ArialIsLiberationSans)
+{
+    int index = -1;
+    const std::string file = orvena::modelling::FindFontFile(CORVAConstruct::TextFontFace, &index);
+    EXPECT_NE(file.find("LiberationSans-Regular"), std::string::npos) << file;
+    EXPECT_EQ(index, 0);
+}
+
+// Every figure of the path opens with a move-to point and closes on it.
+TEST(CORVAConstruct, TextPathFiguresCloseOnTheirFirstPoint)
+{
+    std::vector<orvena::modelling::TextPathPoint> path;
+    ASSERT_EQ(orvena::modelling::BuildTextPath("B8", "Arial", CORVAConstruct::TextCellHeight, path), 0);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(path.front().type, orvena::modelling::PathMoveTo);
+    int figures = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i].type != orvena::modelling::PathMoveTo)
+            continue;
+        ++figures;
+        size_t end = i + 1;
+        while (end < path.size() && path[end].type != orvena::modelling::PathMoveTo)
+            ++end;
+        EXPECT_EQ(path[end - 1].x, path[i].x);
+        EXPECT_EQ(path[end - 1].y, path[i].y);
+        // Inside the 500-pixel cell, y down from its top.
+        for (size_t k = i; k < end; ++k)
+            EXPECT_TRUE(path[k].y > 0.0 && path[k].y < 500.0) << path[k].y;
+    }
+    EXPECT_EQ(figures, 6);
+}
+
 TEST(CORVAConstruct, SolidIsClosedWithTheVolumeOfItsFace)
 {
     CORVAConstruct construct;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <utility>
 
 #include "core/CCancelException.h"
@@ -87,51 +86,6 @@ std::vector<SortedEdge> ForwardEdges(const std::vector<CRiemannianGraphEdge>& ed
 
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 
-// Plain union-find (union by rank, path halving) that only tells whether two
-// vertices are joined yet; the union-by-size sets of the tree are built
-// afterwards from the forest's edges.
-class JoinedSets {
-public:
-    explicit JoinedSets(size_t n) : m_parent(n), m_rank(n, 0)
-    {
-        for (size_t v = 0; v < n; ++v)
-            m_parent[v] = static_cast<int32_t>(v);
-    }
-    int32_t Find(int32_t v)
-    {
-        while (m_parent[static_cast<size_t>(v)] != v) {
-            const int32_t up = m_parent[static_cast<size_t>(m_parent[static_cast<size_t>(v)])];
-            m_parent[static_cast<size_t>(v)] = up;
-            v = up;
-        }
-        return v;
-    }
-    // Writes nothing, so many threads may call it between joins.
-    int32_t FindReadOnly(int32_t v) const
-    {
-        while (m_parent[static_cast<size_t>(v)] != v)
-            v = m_parent[static_cast<size_t>(v)];
-        return v;
-    }
-    bool Join(int32_t a, int32_t b)
-    {
-        a = Find(a);
-        b = Find(b);
-        if (a == b)
-            return false;
-        if (m_rank[static_cast<size_t>(a)] < m_rank[static_cast<size_t>(b)])
-            std::swap(a, b);
-        m_parent[static_cast<size_t>(b)] = a;
-        if (m_rank[static_cast<size_t>(a)] == m_rank[static_cast<size_t>(b)])
-            ++m_rank[static_cast<size_t>(a)];
-        return true;
-    }
-
-private:
-    std::vector<int32_t> m_parent;
-    std::vector<uint8_t> m_rank;
-};
-
 // Ranges up to this many edges are sorted and scanned whole.
 constexpr size_t kScanEdges = 262144;
 // Edges scanned between two progress reports.
@@ -143,13 +97,16 @@ constexpr size_t kPivotSamples = 1024;
 // "The filter-Kruskal minimum spanning tree algorithm", 2009): a range is
 // split at a pivot, the lighter part is handled first, and the heavier part
 // loses every edge whose ends are joined by then before it is handled in
-// turn. The forest is the one Kruskal finds over the whole sorted list
-// (every key is unique), whatever the pivots; `handled` counts the edges
-// scanned or filtered out, for the progress.
+// turn. Whatever the pivots, join(from, to) sees exactly the edges that
+// Kruskal over the whole sorted list would join, in that order, with every
+// other edge left out (every key is unique): join says whether it joined,
+// apart(a, b) tells, without writing, whether two vertices are still apart.
+// `handled` counts the edges scanned or filtered out, for the progress.
+template <class Join, class Apart, class Progress>
 class ForestBuilder {
 public:
-    ForestBuilder(size_t vertices, std::vector<SortedEdge>& forest, std::function<void(size_t)> progress)
-        : m_sets(vertices), m_needed(vertices - 1), m_forest(forest), m_progress(std::move(progress))
+    ForestBuilder(size_t needed, Join& join, Apart& apart, Progress& progress)
+        : m_needed(needed), m_join(join), m_apart(apart), m_progress(progress)
     {
     }
 
@@ -158,12 +115,12 @@ public:
         if (first == last)
             return;
         const auto m = static_cast<size_t>(last - first);
-        if (m_forest.size() == m_needed) {
+        if (m_unions == m_needed) {
             Handled(m);
             return;
         }
         // Light enough to join what is still apart, with some to spare.
-        const size_t wanted = std::max(kScanEdges, 3 * (m_needed - m_forest.size()));
+        const size_t wanted = std::max(kScanEdges, 3 * (m_needed - m_unions));
         if (m <= kScanEdges || wanted * 10 >= m * 7) {
             Scan(first, last);
             return;
@@ -184,12 +141,9 @@ public:
             return;
         }
         Run(first, middle);
-        SortedEdge* kept = middle + __gnu_parallel::__parallel_partition(
-                                        middle, last,
-                                        [this](const SortedEdge& e) {
-                                            return m_sets.FindReadOnly(e.from) != m_sets.FindReadOnly(e.to);
-                                        },
-                                        threads);
+        SortedEdge* kept = middle +
+                           __gnu_parallel::__parallel_partition(
+                               middle, last, [this](const SortedEdge& e) { return m_apart(e.from, e.to); }, threads);
         Handled(static_cast<size_t>(last - kept));
         Run(middle, kept);
     }
@@ -202,23 +156,23 @@ private:
         for (size_t k = 0; k < range.size(); ++k) {
             if (k % kProgressEdges == kProgressEdges - 1)
                 Handled(kProgressEdges);
-            if (m_sets.Join(range[k].from, range[k].to))
-                m_forest.push_back(range[k]);
+            if (m_join(range[k].from, range[k].to))
+                ++m_unions;
         }
         Handled(range.size() % kProgressEdges);
     }
     void Handled(size_t count)
     {
         m_handled += count;
-        if (m_progress)
-            m_progress(m_handled);
+        m_progress(m_handled);
     }
 
-    JoinedSets m_sets;
     size_t m_needed;
+    size_t m_unions = 0;
     size_t m_handled = 0;
-    std::vector<SortedEdge>& m_forest;
-    std::function<void(size_t)> m_progress;
+    Join& m_join;
+    Apart& m_apart;
+    Progress& m_progress;
 };
 
 }   // namespace
@@ -256,6 +210,13 @@ int32_t CMinSpanningTree::FindSet(int32_t v)
     return v;
 }
 
+int32_t CMinSpanningTree::FindSetReadOnly(int32_t v) const
+{
+    while (m_vSetParent[static_cast<size_t>(v)] != v)
+        v = m_vSetParent[static_cast<size_t>(v)];
+    return v;
+}
+
 void CMinSpanningTree::MergeSets(int32_t a, int32_t b)
 {
     m_vTreeEdges.push_back(a);
@@ -272,11 +233,11 @@ void CMinSpanningTree::MergeSets(int32_t a, int32_t b)
     m_vRepresentative[static_cast<size_t>(ua)] = survivor;
 }
 
-void CMinSpanningTree::Union(int32_t from, int32_t to)
+bool CMinSpanningTree::Union(int32_t from, int32_t to)
 {
     const int32_t ua = FindSet(from), ub = FindSet(to);
     if (ua == ub)
-        return;
+        return false;
     const int32_t ra = m_vRepresentative[static_cast<size_t>(ua)];
     const int32_t rb = m_vRepresentative[static_cast<size_t>(ub)];
     const int32_t sa = m_vSize[static_cast<size_t>(ra)];
@@ -288,6 +249,7 @@ void CMinSpanningTree::Union(int32_t from, int32_t to)
         MergeSets(from, to);
         m_vSize[static_cast<size_t>(ra)] += sb;
     }
+    return true;
 }
 
 CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, bool quiet)
@@ -314,40 +276,34 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
     // with from < to can join sets.
     std::vector<SortedEdge> candidates = ForwardEdges(edges);
 
-    // Kruskal over the sorted candidates joins exactly the forest's edges, in
-    // their sorted order: the unions by size run over those alone and leave
-    // the sets, the representatives and the tree edges Kruskal would leave.
     CORVAApp* app = quiet ? nullptr : AppOf(m_pApp);
     const size_t total = candidates.size();
-    std::vector<SortedEdge> forest;
-    forest.reserve(n - 1);
-    {
-        int reported = -1;
-        ForestBuilder builder(n, forest, [&](size_t handled) {
-            if (!app)
-                return;
-            const int permille = static_cast<int>(1000 * std::min(handled, total) / std::max<size_t>(total, 1));
-            if (permille == reported)
-                return;
-            reported = permille;
-            if (app->SetProgress(permille)) {
-                app->SetProgress(0);
-                throw CCancelException();
-            }
-        });
-        try {
-            builder.Run(candidates.data(), candidates.data() + candidates.size());
-        } catch (const CCancelException&) {
-            FreeMemory();
-            throw;
+    int reported = -1;
+    auto progress = [&](size_t handled) {
+        if (!app)
+            return;
+        const int permille = static_cast<int>(1000 * std::min(handled, total) / std::max<size_t>(total, 1));
+        if (permille == reported)
+            return;
+        reported = permille;
+        if (app->SetProgress(permille)) {
+            app->SetProgress(0);
+            throw CCancelException();
         }
+    };
+    // The unions by size run on exactly Kruskal's joins, in Kruskal's order.
+    auto join = [this](int32_t from, int32_t to) { return Union(from, to); };
+    auto apart = [this](int32_t a, int32_t b) { return FindSetReadOnly(a) != FindSetReadOnly(b); };
+    m_vTreeEdges.reserve(2 * (n - 1));
+    try {
+        ForestBuilder builder(n - 1, join, apart, progress);
+        builder.Run(candidates.data(), candidates.data() + candidates.size());
+    } catch (const CCancelException&) {
+        FreeMemory();
+        throw;
     }
     std::vector<SortedEdge>().swap(candidates);
-    SortEdges(forest);
-    m_vTreeEdges.reserve(2 * forest.size());
-    for (const SortedEdge& e : forest)
-        Union(e.from, e.to);
-    std::vector<SortedEdge>().swap(forest);
+
     // Every vertex learns the representative its set's root holds.
     for (size_t v = 0; v < n; ++v)
         m_vRepresentative[v] = m_vRepresentative[static_cast<size_t>(FindSet(static_cast<int32_t>(v)))];

@@ -54,13 +54,16 @@ public:
     int GetSetSize(int v) const { return m_vSize[static_cast<size_t>(v)]; }
 
 private:
-    // One union step: joins the sets of the edge's ends unless they are one.
-    void Union(int32_t from, int32_t to);
+    // One union step: joins the sets of the edge's ends unless they are one;
+    // true when it joined them.
+    bool Union(int32_t from, int32_t to);
     // Tree edge (a, b), then b's set absorbed into a's, which keeps a's
     // representative.
     void MergeSets(int32_t a, int32_t b);
-    // Union-find root of v's set while the tree is built.
+    // Union-find root of v's set while the tree is built (with path
+    // halving); the read-only form may run on many threads between unions.
     int32_t FindSet(int32_t v);
+    int32_t FindSetReadOnly(int32_t v) const;
     // Parents and children of the tree below `root`, in pre-order.
     void RootTree(int32_t root, const std::vector<int64_t>& adjacencyStart, std::vector<int32_t>& adjacency,
                   std::vector<int64_t>& adjacencyEnd, std::vector<int32_t>& stack);

@@ -616,9 +616,12 @@ void CORVABrushEngine::RestoreHistorySlot(int slot)
     m_pResultMesh->RebuildMeshEdges();
 }
 
+// A disabled arrow does nothing even when a host command asks for it: before
+// the first stroke the other slot holds no state, and restoring it would
+// empty the result mesh.
 void CORVABrushEngine::OnStepBack()
 {
-    if (m_nActive != 0 || !m_pResultMesh)
+    if (m_nActive != 0 || !m_pResultMesh || m_bStroke || !IsItemEnabled(IdStepBack))
         return;
     orvena::platform::WaitCursor wait;
     RestoreHistorySlot(m_nHistorySlot);
@@ -631,7 +634,7 @@ void CORVABrushEngine::OnStepBack()
 
 void CORVABrushEngine::OnStepForward()
 {
-    if (m_nActive != 0 || !m_pResultMesh)
+    if (m_nActive != 0 || !m_pResultMesh || m_bStroke || !IsItemEnabled(IdStepForward))
         return;
     orvena::platform::WaitCursor wait;
     RestoreHistorySlot(m_nHistorySlot);

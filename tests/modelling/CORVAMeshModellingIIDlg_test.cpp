@@ -369,9 +369,16 @@ TEST_F(WaxToolTest, MovesBelowTheThresholdNeitherRedrawNorApply)
 TEST_F(WaxToolTest, HistoryArrowsSwitchBetweenTheLastTwoStates)
 {
     Open(Shape::Dome, "WaxModel");
+    // Before the first stroke both arrows are disabled and do nothing, also as host commands.
+    tool->OnHostCommand(CORVAMeshModellingIIDlg::HostStepBack, "");
+    tool->OnHostCommand(CORVAMeshModellingIIDlg::HostStepForward, "");
+    EXPECT_TRUE(SamePositions(*Result(), original));
     tool->OnHostCommand(CORVAMeshModellingIIDlg::HostAddMaterial, "");
     Click(0.0f, 0.0f);
     const CObjTriMesh first = *Result();
+    // "-->" is disabled after a stroke.
+    tool->OnHostCommand(CORVAMeshModellingIIDlg::HostStepForward, "");
+    EXPECT_TRUE(SamePositions(*Result(), first));
     EXPECT_EQ(Values(), (std::vector<int>{0, 1, 0}));
     tool->OnHostCommand(CORVAMeshModellingIIDlg::HostStepBack, "");
     EXPECT_TRUE(SamePositions(*Result(), original));

@@ -14,6 +14,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVASmoother.h"
 #include "mesh/CORVAStitchMeshes.h"
+#include "mesh/MeshAdjacency.h"
 #include "mesh/RegionOffset.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -51,14 +52,6 @@ CORVACloudGrid* GridOverCloud(CObjPtCloud& cloud)
 }
 
 void SetProgress(CORVAApp* app, int permille) { (app ? app : CORVAApp::GetCurrent())->SetProgress(permille); }
-
-// The triangle index of a selection entry; -1 for a pointer outside the mesh.
-int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri)
-{
-    if (!tri || tri < mesh.m_vTriangles.data() || tri >= mesh.m_vTriangles.data() + mesh.m_vTriangles.size())
-        return -1;
-    return static_cast<int>(tri - mesh.m_vTriangles.data());
-}
 
 // Pointers to the triangles whose bit equals `inRegion`.
 std::vector<CORVAMeshTri*> TrianglesWhere(CObjTriMesh& mesh, const std::vector<bool>& region, bool inRegion)
@@ -101,7 +94,7 @@ int CORVAMeshFunc::SplitRegionParts(CObjTriMesh& mesh, const std::vector<CORVAMe
     const size_t triangleCount = mesh.m_vTriangles.size();
     std::vector<bool> region(triangleCount, false);
     for (const CORVAMeshTri* tri : selection) {
-        const int t = TriangleIndexOf(mesh, tri);
+        const int t = orvena::mesh::TriangleIndexOf(mesh, tri);
         if (t >= 0)
             region[static_cast<size_t>(t)] = true;
     }
@@ -186,6 +179,8 @@ int CORVAMeshFunc::SplitRegionParts(CObjTriMesh& mesh, const std::vector<CORVAMe
 int CORVAMeshFunc::OffsetRegionPatch(CObjTriMesh& patch, const CObjPtCloud* /*border*/, float resolution, float offset,
                                      CObjTriMesh& out)
 {
+    if (!orvena::mesh::HasValidCorners(patch))
+        return -1;
     const std::vector<float> offsets(patch.m_vPoints.size(), offset);
     out.Clear();
     const int slot = m_pMonitor ? m_pMonitor->StartTimer() : -1;
@@ -231,6 +226,8 @@ int CORVAMeshFunc::OffsetRegionPatch(CObjTriMesh& patch, const CObjPtCloud* /*bo
 
 int CORVAMeshFunc::StitchPatchIntoMesh(CObjTriMesh& mesh, CObjPtCloud& border, CObjTriMesh& cover)
 {
+    if (!orvena::mesh::HasValidCorners(mesh) || !orvena::mesh::HasValidCorners(cover))
+        return -1;
     const int slot = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     const int oldVertices = mesh.GetNumPoints();
 
@@ -364,7 +361,7 @@ CObjPtCloud* CORVAMeshFunc::FindCloudNearMeshBoundary(const std::vector<CObjPtCl
 void CORVAMeshFunc::ComputeSmoothPatchWeights(CObjTriMesh& mesh, CObjPtCloud& cloud, float radius,
                                               std::vector<float>& values)
 {
-    if (values.empty() || values.size() != mesh.m_vPoints.size())
+    if (values.empty() || values.size() != mesh.m_vPoints.size() || !orvena::mesh::HasValidCorners(mesh))
         return;
     const int slot = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     const float scale = values[0];
@@ -407,6 +404,8 @@ void CORVAMeshFunc::ComputeSmoothPatchWeights(CObjTriMesh& mesh, CObjPtCloud& cl
 int CORVAMeshFunc::RemoveConcaveAreas(CObjTriMesh& mesh, const std::vector<CORVAMeshTri*>& selection,
                                       CObjTriMesh& result)
 {
+    if (!orvena::mesh::HasValidCorners(mesh))
+        return -1;
     ScopedStopwatch stopwatch(m_pMonitor, "CWL");
     const float fine = mesh.GetAverageEdgeLength();
     const float coarse = CoarseCells * fine;
@@ -488,6 +487,8 @@ int CORVAMeshFunc::RemoveConcaveAreas(CObjTriMesh& mesh, const std::vector<CORVA
 
 int CORVAMeshFunc::RemoveConcaveAreasBySelectionMesh(CObjTriMesh& mesh, CObjTriMesh& selectionMesh, CObjTriMesh& result)
 {
+    if (!orvena::mesh::HasValidCorners(mesh) || !orvena::mesh::HasValidCorners(selectionMesh))
+        return -1;
     mesh.ComputeBoundingBox();
     const CORVAMeshGrid* grid = mesh.BuildMeshGrid(3.0f * mesh.GetAverageEdgeLength());
     std::vector<CORVAMeshTri*> selection;

@@ -17,6 +17,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -85,6 +86,8 @@ void AppendContact(CObjPtCloud& out, const CORVAPt& vertex)
 
 int CORVAMeshFunc::FitOrientedSamplePlane(CObjTriMesh& mesh, CObjPtCloud& samples, float* outNormal, float* outCentre)
 {
+    if (!orvena::mesh::HasValidCorners(mesh))
+        return -1;
     SampleSurfaceRandom(mesh, samples, SamplePlanePoints);
     float centre[3], normal[3];
     CCalcFitPlane fit;

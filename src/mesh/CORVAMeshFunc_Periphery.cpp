@@ -14,6 +14,7 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshingStructured.h"
 #include "mesh/ConeMesher.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjPtCloud.h"
@@ -58,15 +59,6 @@ float SquaredLength(const CORVAPt& a, const CORVAPt& b)
 {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
-}
-
-bool ValidCorners(const CObjTriMesh& mesh)
-{
-    const int32_t n = mesh.GetNumPoints();
-    for (const CORVAMeshTri& t : mesh.m_vTriangles)
-        if (t.i0 < 0 || t.i1 < 0 || t.i2 < 0 || t.i0 >= n || t.i1 >= n || t.i2 >= n)
-            return false;
-    return true;
 }
 
 // Copy without the triangles tagged -1, with box, adjacency and normals.
@@ -246,7 +238,7 @@ int CORVAMeshFunc::MeshPolylines(const float* start, float startRadius, const fl
 
 int CORVAMeshFunc::FindSharpEdges(CObjTriMesh& mesh, float angle, std::vector<CObjPtCloud*>& curves)
 {
-    if (!ValidCorners(mesh))
+    if (!orvena::mesh::HasValidCorners(mesh))
         return -1;
     mesh.RebuildMeshEdges();
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
@@ -381,7 +373,7 @@ void CORVAMeshFunc::SplitBoxCommand()
     CObjTriMesh* mesh = nullptr;
     for (CORVAObject* o = doc->GetObjects().GetFirst(); o && !mesh; o = o->GetNext())
         mesh = dynamic_cast<CObjTriMesh*>(o);
-    if (!mesh || !ValidCorners(*mesh))
+    if (!mesh || !orvena::mesh::HasValidCorners(*mesh))
         return;
     doc->BeginUndoStep("Split Box");
 

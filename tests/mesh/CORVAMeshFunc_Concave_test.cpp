@@ -245,6 +245,31 @@ TEST_F(ConcaveTest, FailurePathsAndTheStateTheyLeave)
     }
 }
 
+// Meshes whose corners index outside their points are refused, not read.
+TEST_F(ConcaveTest, MeshesWithACornerOutsideTheirPointsAreRefused)
+{
+    CObjTriMesh good = MakeGrid(30, 30);
+    CObjTriMesh broken = good;
+    broken.m_vTriangles[5].i1 = 100000;
+    std::vector<CORVAMeshTri*> selection;
+    for (CORVAMeshTri* t : Select(good, Block(10, 10, 20, 20)))
+        selection.push_back(&broken.m_vTriangles[static_cast<size_t>(good.GetTriangleIndex(t))]);
+    CORVAMeshFunc func;
+    func.m_pMonitor = log.Monitor();
+    CObjTriMesh result, rest;
+    std::vector<CObjTriMesh*> regions;
+    EXPECT_EQ(func.RemoveConcaveAreas(broken, selection, result), -1);
+    EXPECT_EQ(func.SplitRegionParts(broken, selection, rest, regions), -1);
+    EXPECT_TRUE(regions.empty());
+    EXPECT_EQ(func.RemoveConcaveAreasBySelectionMesh(good, broken, result), -1);
+    EXPECT_EQ(func.OffsetRegionPatch(broken, nullptr, 1.0f, 3.0f, result), -1);
+    CObjPtCloud border;
+    EXPECT_EQ(func.StitchPatchIntoMesh(good, border, broken), -1);
+    std::vector<float> values(broken.m_vPoints.size(), 1.0f);
+    func.ComputeSmoothPatchWeights(broken, border, 1.0f, values);
+    EXPECT_EQ(values, std::vector<float>(broken.m_vPoints.size(), 1.0f));
+}
+
 TEST_F(ConcaveTest, SelectionFromASecondMeshPicksTheTrianglesUnderIt)
 {
     CObjTriMesh grid = MakeGrid(60, 60);

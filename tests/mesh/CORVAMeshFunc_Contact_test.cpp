@@ -195,6 +195,12 @@ TEST(FitOrientedSamplePlane, TurnsTheNormalToTheSideTheProbesSee)
     CObjPtCloud samples;
     float normal[3];
     EXPECT_EQ(func.FitOrientedSamplePlane(empty, samples, normal), -1);
+    // Samples already there do not let a mesh with a corner outside its points through.
+    CObjTriMesh broken = MakeGrid(4, 4);
+    CObjPtCloud given;
+    func.SampleSurfaceRandom(broken, given, 1000);
+    broken.m_vTriangles[3].i2 = -7;
+    EXPECT_EQ(func.FitOrientedSamplePlane(broken, given, normal), -1);
 }
 
 // A thin plate rests on its wide face; the plane object spans the plate.

@@ -9,15 +9,50 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 #include "dialogs/CToolPanel.h"
 #include "modelling/CORVAMeshModellingIIDlg.h"
+#include "objects/document/CORVAView.h"
 
 namespace orvena::dialogs {
 
 namespace {
 
 QString WaxText(const char* english) { return QCoreApplication::translate("CORVAMeshModellingIIDlg", english); }
+
+// The wheel over the panel goes to the tool's view, which offers it to the
+// tool first (the radius) and zooms only when the tool leaves it.
+class WheelToView : public QObject {
+public:
+    WheelToView(CToolPanel* panel) : QObject(panel), m_pPanel(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return QObject::eventFilter(watched, event);
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        CInteractionDlg* tool = m_pPanel->Tool();
+        CORVAView* view = tool ? tool->m_pView : nullptr;
+        if (!view)
+            return false;
+        unsigned flags = 0;
+        if (wheel->modifiers() & Qt::ShiftModifier)
+            flags |= CORVAView::MK_SHIFT;
+        if (wheel->modifiers() & Qt::ControlModifier)
+            flags |= CORVAView::MK_CONTROL;
+        if (wheel->buttons() & Qt::MiddleButton)
+            flags |= CORVAView::MK_MBUTTON;
+        if (wheel->buttons() & Qt::LeftButton)
+            flags |= CORVAView::MK_LBUTTON;
+        view->OnMouseWheel(flags, wheel->angleDelta().y(), 0, 0);
+        return true;
+    }
+
+private:
+    CToolPanel* m_pPanel;
+};
 
 }   // namespace
 
@@ -65,6 +100,10 @@ CToolPanel* BuildWaxLayerPanel()
     ++row;
     button(Tool::IdOk, "OK", row, 0, 1);
     button(Tool::IdCancel, "Cancel", row, 1, 2);
+    auto* wheel = new WheelToView(p);
+    p->installEventFilter(wheel);
+    for (QWidget* child : p->findChildren<QWidget*>())
+        child->installEventFilter(wheel);
     p->SetKeyFilter([p](int key) {
         auto* tool = dynamic_cast<Tool*>(p->Tool());
         const bool handled = tool && tool->PreTranslateKey(key);

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 #include <memory>
 #include <utility>
@@ -150,6 +151,14 @@ TEST_F(WaxLayerPanel, TheUsersEntriesAndClicksReachTheTool)
     Find<QPushButton>(panel, Tool::IdStepBack)->click();
     EXPECT_FALSE(Find<QPushButton>(panel, Tool::IdStepBack)->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(panel, Tool::IdStepForward)->isEnabled());
+
+    // The wheel over the panel reaches the tool through its view: Shift changes the radius.
+    tool->OnHostCommand(Tool::HostRadiusText, "5");
+    QWheelEvent wheel(QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(panel, &wheel);
+    EXPECT_EQ(Text(Tool::IdRadiusField), "5.20");
+    EXPECT_GE(host.refreshes, 1);
 
     // Return belongs to the tool, never to OK.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

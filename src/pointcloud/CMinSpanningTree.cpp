@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "core/CCancelException.h"
@@ -16,8 +15,8 @@
 namespace {
 
 // An edge of the union loop: its weight as an unsigned key that sorts like
-// the float (so NaN weights, from points without usable normals, sort last
-// instead of breaking the order) and its ends.
+// the float (NaN weights, from points without usable normals, get a fixed
+// place instead of breaking the order) and its ends.
 struct SortedEdge {
     // Sets nothing: the candidate vector is sized without writing it first.
     SortedEdge() {}

@@ -245,6 +245,25 @@ TEST_F(ConcaveTest, FailurePathsAndTheStateTheyLeave)
     }
 }
 
+// A cover that lies wholly within 4 mm of the border is cut away: no border
+// is left to stitch, and the mesh keeps its hole.
+TEST_F(ConcaveTest, StitchFailsWhenTheCutLeavesNoCover)
+{
+    CObjTriMesh sheet = MakeGridWithHole(20, 20, 8, 8, 3, 3);
+    CObjPtCloud hole;
+    std::vector<CObjPtCloud*> loops;
+    CORVAMeshFunc func;
+    func.m_pMonitor = log.Monitor();
+    ASSERT_EQ(func.GetMeshBoundaries(sheet, loops, 20), 1);
+    CObjTriMesh cover = Transformed(MakeGrid(3, 3), 1.0f, 8.0f, 8.0f, 0.0f);
+    const int before = sheet.GetNumTriangles();
+    EXPECT_EQ(func.StitchPatchIntoMesh(sheet, *loops[0], cover), -1);
+    EXPECT_EQ(cover.GetNumTriangles(), 0);
+    EXPECT_EQ(sheet.GetNumTriangles(), before);
+    EXPECT_FALSE(log.Contains("Stitched ")) << log.Text();
+    DeleteAll(loops);
+}
+
 // Meshes whose corners index outside their points are refused, not read.
 TEST_F(ConcaveTest, MeshesWithACornerOutsideTheirPointsAreRefused)
 {

@@ -345,6 +345,9 @@ bool CORVAVolumeBrushTool::OnInitDialog()
     if (!modelled || !m_pDoc)
         return true;
     orvena::platform::WaitCursor wait;
+    // A step of its own, so that the replacement never joins the previous operation's step.
+    m_pDoc->m_Undo.BeginStep(m_strUndoLabel);
+    m_bInitialised = true;
     auto* result = new CObjTriMesh;
     m_pResultMesh = result;
     m_pDoc->AddObject(modelled, result, 0);
@@ -369,6 +372,7 @@ void CORVAVolumeBrushTool::OnOK()
         return;
     if (m_pResultMesh)
         m_VolumeModel.Finish();
+    m_bAccepted = 1;
     m_nActive = -1;
     DestroyWindow();
 }
@@ -376,6 +380,11 @@ void CORVAVolumeBrushTool::OnOK()
 void CORVAVolumeBrushTool::PostNcDestroy()
 {
     m_nActive = -1;
+    if (!m_bAccepted && m_bInitialised && m_pDoc) {
+        m_pDoc->m_Undo.Undo();
+        m_pDoc->m_Undo.Clear();
+        m_pResultMesh = nullptr;
+    }
     RestoreCompanionObjects();
     EndInteraction();
     CInteractionDlg::PostNcDestroy();

@@ -99,10 +99,15 @@ public:
     void SetBrushMode(int mode);
     // The finishing sequence, then the window goes.
     void OnOK() override;
-    // Inactive, companions back, detached; then the base.
+    // Inactive; without OK the undo step is undone, so that the modelled
+    // object returns; companions back, detached; then the base.
     void PostNcDestroy() override;
 
     CORVAObject* m_pModelledObject = nullptr;
+    // The undo step the tool begins before its result takes the modelled
+    // object's place (the wrapping tool names it); Cancel undoes it.
+    std::string m_strUndoLabel;
+    uint8_t m_bAccepted = 0;
     CORVAWaxVolumeModel m_VolumeModel{*this};
 
 protected:
@@ -113,4 +118,7 @@ protected:
     void StoreHistorySlot(int slot) override;
     void RestoreHistorySlot(int slot) override;
     bool IsOccluderShown() const override;
+
+private:
+    bool m_bInitialised = false;
 };

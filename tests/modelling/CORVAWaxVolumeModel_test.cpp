@@ -160,7 +160,11 @@ TEST_F(VolumeModelTest, FirstStepHasCoincidentEndsAndLaterStepsChainFromThePrevi
     for (const CORVAPt& p : tool->m_pResultMesh->m_vPoints)
         raisedBetween |= std::fabs(p.x - 1.5f) < 0.2f && std::fabs(p.y) < 0.2f && p.z > top + 0.4f;
     EXPECT_TRUE(raisedBetween);
-    EXPECT_EQ(tool->m_nHistorySlot, 0);
+    // Cancel brings the modelled object back.
+    tool->OnCancel();
+    EXPECT_TRUE(token.expired());
+    EXPECT_EQ(td.doc.GetObjects().FindByName("WaxModel"), modelled);
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
 }
 
 TEST_F(VolumeModelTest, ABrushReachingThroughAThinSlabAddsOnlyThePieceAbove)

@@ -87,9 +87,10 @@ public:
     // triangles (in's face normal, tag 0); its bounding box is in's. The
     // result does not depend on the thread count. Builds in's adjacency
     // when it is missing. 0; -1 with out untouched for a limit that is not
-    // a positive number, or for pieces beyond the 32-bit index range; -1
-    // with a partial out (all points, the finished triangles) when a polygon
-    // cannot be triangulated. out may be in.
+    // a positive number, a corner that is not a number, or pieces beyond
+    // the 32-bit index range; -1 with a partial out (all points, the
+    // finished triangles) when a polygon cannot be triangulated. out may be
+    // in.
     int SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, float limit, uint8_t border);
     // Stretch test of one triangle against `limit`: an edge is short below
     // it. One short edge P-Q (of AB, BC, CA) is widened in place to length

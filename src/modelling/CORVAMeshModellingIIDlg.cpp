@@ -32,11 +32,12 @@ constexpr int kHelpCompanionsString = 294;
 constexpr int kCloseRefusedString = 393;
 constexpr int kAdjustString = 408;
 
-// "%f" and "%d" as the fields read them; an unreadable text gives -1.
+// "%f" and "%d" as the fields read them; an unreadable text gives -1. "nan"
+// counts as unreadable: it would pass every bound unchanged.
 float ReadFloat(const std::string& text)
 {
     float value = 0.0f;
-    return std::sscanf(text.c_str(), "%f", &value) == 1 ? value : -1.0f;
+    return std::sscanf(text.c_str(), "%f", &value) == 1 && !std::isnan(value) ? value : -1.0f;
 }
 
 int ReadInt(const std::string& text)

@@ -8,7 +8,8 @@
 // the reconstruction and prints it back, the outer wall time (with the
 // interpreter's start and the file read) is printed beside it.
 //
-// Prints seconds, the border's points and the triangles grown, and last the
+// Prints seconds, points per second, the border's points, the triangles grown
+// and our peak memory, and last the
 // ratio of our time to Open3D's reconstruction time (goal: at most 0.5).
 //
 // Usage: cloud_border_bench [points (default 200000)]
@@ -146,16 +147,18 @@ int main(int argc, char** argv)
         borderPoints = border.GetNumPoints();
         triangles = finder.GetNormals().size();
     }
-    std::printf("FindBorder:           %8.3f s  %zu triangles grown, border loop of %d points, peak %.0f MB\n", ours,
-                triangles, borderPoints, orvena::bench::PeakMb());
+    std::printf(
+        "FindBorder:           %8.3f s  %.0f k points/s, %zu triangles grown, border loop of %d points, "
+        "peak %.0f MB\n",
+        ours, count / ours / 1000.0, triangles, borderPoints, orvena::bench::PeakMb());
 
     const Peer peer = RunOpen3D(cloud, 2.0f * spacing);
     if (!peer.ok) {
         std::printf("Open3D ball pivoting: not available (/usr/bin/python3 with open3d)\n");
         return 0;
     }
-    std::printf("Open3D ball pivoting: %8.3f s  %ld triangles (subprocess wall time %.3f s)\n", peer.seconds,
-                peer.triangles, peer.wall);
+    std::printf("Open3D ball pivoting: %8.3f s  %.0f k points/s, %ld triangles (subprocess wall time %.3f s)\n",
+                peer.seconds, count / peer.seconds / 1000.0, peer.triangles, peer.wall);
     std::printf("ratio FindBorder / Open3D ball pivoting: %.3f (goal <= 0.5)\n", ours / peer.seconds);
     return 0;
 }

@@ -24,15 +24,20 @@ int WholeDegrees(float radians) { return static_cast<int>(std::lround(radians * 
 
 const float* Coords(const CORVAPt& p) { return &p.x; }
 
-// Cosine of the angle at V between V->P and V->Q from normalised legs; a leg
-// of zero length reads as a right angle, as the angle functions do.
-float CosineAtVertex(const CORVAMathCore& math, const float* P, const float* V, const float* Q)
+// Cosine of the angle at V between V->P and V->Q, from the same single-
+// precision legs as CORVAMathCore::AngleAtVertex but in double; a leg of zero
+// length reads as a right angle, as there.
+double CosineAtVertex(const float* P, const float* V, const float* Q)
 {
-    float u[3] = {P[0] - V[0], P[1] - V[1], P[2] - V[2]};
-    float w[3] = {Q[0] - V[0], Q[1] - V[1], Q[2] - V[2]};
-    math.Normalize(u[0], u[1], u[2]);
-    math.Normalize(w[0], w[1], w[2]);
-    return u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+    const float u[3] = {P[0] - V[0], P[1] - V[1], P[2] - V[2]};
+    const float w[3] = {Q[0] - V[0], Q[1] - V[1], Q[2] - V[2]};
+    double uu = 0.0, ww = 0.0, uw = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        uu += static_cast<double>(u[k]) * u[k];
+        ww += static_cast<double>(w[k]) * w[k];
+        uw += static_cast<double>(u[k]) * w[k];
+    }
+    return uu > 0.0 && ww > 0.0 ? uw / std::sqrt(uu * ww) : 0.0;
 }
 
 }   // namespace
@@ -306,9 +311,14 @@ CORVAFindBorder::CORVAFindBorder() {}
 
 CORVAFindBorder::~CORVAFindBorder() {}
 
-const float* CORVAFindBorder::Position(int point) const
+const float* CORVAFindBorder::Position(int point) const { return &m_vPoints[static_cast<size_t>(point)].x; }
+
+int CORVAFindBorder::TagOf(int point) const { return m_vPoints[static_cast<size_t>(point)].tag; }
+
+void CORVAFindBorder::SetTag(int point, int tag)
 {
-    return Coords(m_pCloud->m_vPoints[static_cast<size_t>(point)]);
+    m_vPoints[static_cast<size_t>(point)].tag = tag;
+    m_pCloud->m_vPoints[static_cast<size_t>(point)].tag = tag;
 }
 
 void CORVAFindBorder::QueryNeighbours(const float* position)
@@ -324,9 +334,41 @@ void CORVAFindBorder::QueryNeighbours(const float* position)
         m_vNeighbours.push_back(static_cast<int>(p - base));
 }
 
+void CORVAFindBorder::QueryNeighbourPair(const float* first, const float* second)
+{
+    m_vNeighbours.clear();
+    m_vSecondNeighbours.clear();
+    m_vNeighbourPtrs.clear();
+    const CORVACloudGrid* grid = m_pCloud->GetCachedCloudGrid();
+    if (!grid)
+        return;
+    // One query around both centres, a little wider than the two balls need,
+    // filtered with the grid's own distance test: each list holds what a
+    // query of its own would give, in the grid's order.
+    const float centre[3] = {0.5f * (first[0] + second[0]), 0.5f * (first[1] + second[1]),
+                             0.5f * (first[2] + second[2])};
+    const float gap[3] = {first[0] - centre[0], first[1] - centre[1], first[2] - centre[2]};
+    const float reach = (m_fRadius + std::sqrt(Dot3(gap, gap))) * 1.001f;
+    grid->GetPointsInRadius(centre[0], centre[1], centre[2], m_vNeighbourPtrs, reach);
+    const float r2 = m_fRadius * m_fRadius;
+    auto within = [r2](const CompactPoint& p, const float* c) {
+        const float dx = p.x - c[0], dy = p.y - c[1], dz = p.z - c[2];
+        return dx * dx + dy * dy + dz * dz <= r2;
+    };
+    const CORVAPt* base = m_pCloud->m_vPoints.data();
+    for (const CORVAPt* p : m_vNeighbourPtrs) {
+        const int index = static_cast<int>(p - base);
+        const CompactPoint& q = m_vPoints[static_cast<size_t>(index)];
+        if (within(q, first))
+            m_vNeighbours.push_back(index);
+        if (within(q, second))
+            m_vSecondNeighbours.push_back(index);
+    }
+}
+
 bool CORVAFindBorder::IsVertexUsable(int point) const
 {
-    const int32_t tag = m_pCloud->m_vPoints[static_cast<size_t>(point)].tag;
+    const int32_t tag = TagOf(point);
     if (tag == TagExcluded)
         return false;
     return tag < 0 || m_vVertices[static_cast<size_t>(tag)].tag != 0;
@@ -334,13 +376,12 @@ bool CORVAFindBorder::IsVertexUsable(int point) const
 
 bool CORVAFindBorder::FindSeedTriangle(int i, int& j, int& k, int* candidates, float* normal)
 {
-    std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
     const float* I = Position(i);
     QueryNeighbours(I);
     j = -1;
     float nearest2 = std::numeric_limits<float>::infinity();
     for (int q : m_vNeighbours) {
-        if (q == i || pts[static_cast<size_t>(q)].tag == TagExcluded)
+        if (q == i || TagOf(q) == TagExcluded)
             continue;
         const float* Q = Position(q);
         const float d2 = (Q[0] - I[0]) * (Q[0] - I[0]) + (Q[1] - I[1]) * (Q[1] - I[1]) + (Q[2] - I[2]) * (Q[2] - I[2]);
@@ -350,7 +391,7 @@ bool CORVAFindBorder::FindSeedTriangle(int i, int& j, int& k, int* candidates, f
         }
     }
     if (j < 0) {
-        pts[static_cast<size_t>(i)].tag = TagExcluded;
+        SetTag(i, TagExcluded);
         return false;
     }
     const float* J = Position(j);
@@ -358,7 +399,7 @@ bool CORVAFindBorder::FindSeedTriangle(int i, int& j, int& k, int* candidates, f
     k = -1;
     float widest = -1.0f;
     for (int q : m_vNeighbours) {
-        if (q == i || q == j || pts[static_cast<size_t>(q)].tag == TagExcluded)
+        if (q == i || q == j || TagOf(q) == TagExcluded)
             continue;
         const float* K = Position(q);
         if (m_MathCore.AngleAtVertex(K, I, J) > m_fMaxAngle || m_MathCore.AngleAtVertex(I, J, K) > m_fMaxAngle)
@@ -379,15 +420,37 @@ bool CORVAFindBorder::FindSeedTriangle(int i, int& j, int& k, int* candidates, f
     return true;
 }
 
-int CORVAFindBorder::Pivot(int a, int b, const float* normal)
+bool CORVAFindBorder::CachedPivot(int a, int b, int& result) const
 {
     const int cached = m_Edges.GetCandidate(a, b);
     if (cached >= 0)
-        return IsVertexUsable(cached) && m_Edges.IsUsable(b, cached) && m_Edges.IsUsable(cached, a) ? cached : -1;
-    if (cached == -1)
-        return -1;
+        result = IsVertexUsable(cached) && m_Edges.IsUsable(b, cached) && m_Edges.IsUsable(cached, a) ? cached : -1;
+    else if (cached == -1)
+        result = -1;
+    return cached != -2;
+}
 
-    const std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
+void CORVAFindBorder::Midpoint(int a, int b, float* mid) const
+{
+    const float* P = Position(a);
+    const float* Q = Position(b);
+    for (int k = 0; k < 3; ++k)
+        mid[k] = 0.5f * (P[k] + Q[k]);
+}
+
+int CORVAFindBorder::Pivot(int a, int b, const float* normal)
+{
+    int cached = -1;
+    if (CachedPivot(a, b, cached))
+        return cached;
+    float mid[3];
+    Midpoint(a, b, mid);
+    QueryNeighbours(mid);
+    return SearchPivot(a, b, normal, m_vNeighbours);
+}
+
+int CORVAFindBorder::SearchPivot(int a, int b, const float* normal, const std::vector<int>& neighbours) const
+{
     const float* P = Position(a);
     const float* Q = Position(b);
     float d[3] = {Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]};
@@ -396,22 +459,30 @@ int CORVAFindBorder::Pivot(int a, int b, const float* normal)
     float s[3];
     Cross3(normal, d, s);
     const float h = Dot3(s, P);
-    const float mid[3] = {0.5f * (P[0] + Q[0]), 0.5f * (P[1] + Q[1]), 0.5f * (P[2] + Q[2])};
-    QueryNeighbours(mid);
 
-    // The largest angle at X is the smallest cosine (first on ties).
+    // The largest angle at X, first on ties. The angle is the one of the
+    // angle functions to the last bit, as lattice scans are full of exact
+    // ties; it is only worked out for points whose cosine (in double) does
+    // not show them clearly narrower than the best so far. The margin 1e-5
+    // is far above the angle functions' rounding (about 1e-6 rad), and an
+    // angle differs from another by at least as much as its cosine does.
     int best = -1;
-    float bestCos = std::numeric_limits<float>::infinity();
-    for (int x : m_vNeighbours) {
-        if (x == a || x == b || pts[static_cast<size_t>(x)].tag == TagExcluded)
+    float widest = -1.0f;
+    double bestCosine = 2.0;
+    for (int x : neighbours) {
+        if (x == a || x == b || TagOf(x) == TagExcluded)
             continue;
         const float* X = Position(x);
         if (Dot3(s, X) < h)
             continue;
-        const float c = CosineAtVertex(m_MathCore, Q, X, P);
-        if (c < bestCos) {
-            bestCos = c;
+        const double cosine = CosineAtVertex(Q, X, P);
+        if (cosine > bestCosine + 1e-5)
+            continue;
+        const float angle = m_MathCore.AngleAtVertex(Q, X, P);
+        if (angle > widest) {
+            widest = angle;
             best = x;
+            bestCosine = cosine;
         }
     }
     if (best < 0)
@@ -427,8 +498,8 @@ int CORVAFindBorder::Pivot(int a, int b, const float* normal)
     if (m_MathCore.ComputeCircumcircle(P, Q, X, centre, circleNormal, &r) != 0)
         return -1;
     const float r2 = r * r;
-    for (int y : m_vNeighbours) {
-        if (y == a || y == b || y == best || pts[static_cast<size_t>(y)].tag == TagExcluded)
+    for (int y : neighbours) {
+        if (y == a || y == b || y == best || TagOf(y) == TagExcluded)
             continue;
         const float* Y = Position(y);
         if (Dot3(s, Y) < h)
@@ -447,21 +518,36 @@ int CORVAFindBorder::TryTriangle(int a, int b, const float* normal, float* newNo
         return -1;
     m_MathCore.ComputeTriangleNormal(Position(a), Position(b), Position(c), newNormal);
     // A side that closes an open edge keeps no candidate, so none is searched.
-    d = m_Edges.FindSide(b, c) ? -2 : Pivot(c, b, newNormal);
-    e = m_Edges.FindSide(c, a) ? -2 : Pivot(a, c, newNormal);
+    // The side map holds an edge and its reverse together, so the reverses
+    // of the new sides are unsearched when the sides are absent.
+    const bool searchD = !m_Edges.FindSide(b, c);
+    const bool searchE = !m_Edges.FindSide(c, a);
+    d = -2;
+    e = -2;
+    if (searchD && searchE) {
+        // The two new edges share c: their neighbourhoods come from one query.
+        float midD[3], midE[3];
+        Midpoint(c, b, midD);
+        Midpoint(a, c, midE);
+        QueryNeighbourPair(midD, midE);
+        d = SearchPivot(c, b, newNormal, m_vNeighbours);
+        e = SearchPivot(a, c, newNormal, m_vSecondNeighbours);
+    } else if (searchD) {
+        d = Pivot(c, b, newNormal);
+    } else if (searchE) {
+        e = Pivot(a, c, newNormal);
+    }
     return c;
 }
 
 void CORVAFindBorder::AddTriangle(int a, int b, int c, const float* normal)
 {
-    std::vector<CORVAPt>& pts = m_pCloud->m_vPoints;
     for (int corner : {a, b, c}) {
-        CORVAPt& p = pts[static_cast<size_t>(corner)];
-        if (p.tag >= 0)
+        if (TagOf(corner) >= 0)
             continue;
-        CORVAPt vertex = p;
+        CORVAPt vertex = m_pCloud->m_vPoints[static_cast<size_t>(corner)];
         vertex.tag = 2;
-        p.tag = static_cast<int32_t>(m_vVertices.size());
+        SetTag(corner, static_cast<int32_t>(m_vVertices.size()));
         m_vVertices.push_back(vertex);
         m_vRegionPoints.push_back(corner);
         ++m_nVertexCounter;
@@ -494,7 +580,7 @@ void CORVAFindBorder::GrowRegion(int seed)
         while (x < 0) {
             if (!m_Edges.PopFront(from, to, triangle)) {
                 for (int p : m_vRegionPoints)
-                    m_pCloud->m_vPoints[static_cast<size_t>(p)].tag = TagExcluded;
+                    SetTag(p, TagExcluded);
                 m_vRegionPoints.clear();
                 return;
             }
@@ -530,6 +616,7 @@ int CORVAFindBorder::FindBorder(CObjPtCloud* cloud, float radius, float maxAngle
             self.m_Edges.Clear();
             self.m_nVertexCounter = 0;
             self.m_vRegionPoints.clear();
+            std::vector<CompactPoint>().swap(self.m_vPoints);
         }
     } endOfRun{*this};
     // A radius that is not a positive number finds no neighbour anywhere.
@@ -541,10 +628,14 @@ int CORVAFindBorder::FindBorder(CObjPtCloud* cloud, float radius, float maxAngle
     m_vVertices.reserve(n);
     m_Edges.ReserveForPoints(n);
     cloud->GetCloudGrid(3.0f * cloud->GetAveragePointDistance());
-    for (CORVAPt& p : cloud->m_vPoints)
+    m_vPoints.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        CORVAPt& p = cloud->m_vPoints[i];
         p.tag = TagFree;
+        m_vPoints[i] = CompactPoint{p.x, p.y, p.z, TagFree};
+    }
     for (size_t i = 0; i < n; ++i)
-        if (cloud->m_vPoints[i].tag == TagFree)
+        if (m_vPoints[i].tag == TagFree)
             GrowRegion(static_cast<int>(i));
 
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();

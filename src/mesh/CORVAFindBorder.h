@@ -145,7 +145,16 @@ public:
             const std::vector<Slot>& Slots() const { return m_vSlots; }
 
         private:
-            size_t SlotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_nShift); }
+            // Both directions of an edge hash to neighbouring slots, mostly in
+            // one cache line, as the search looks up an edge and its reverse
+            // together.
+            size_t SlotOf(uint64_t key) const
+            {
+                const uint32_t from = static_cast<uint32_t>(key >> 32), to = static_cast<uint32_t>(key);
+                const uint64_t pair = from < to ? key : (static_cast<uint64_t>(to) << 32) | from;
+                const size_t slot = static_cast<size_t>((pair * 0x9E3779B97F4A7C15ull) >> m_nShift);
+                return from < to ? slot : slot ^ 1u;
+            }
             void Rehash(size_t capacity);
 
             std::vector<Slot> m_vSlots;
@@ -211,9 +220,26 @@ public:
     const CEdges& GetEdges() const { return m_Edges; }
 
 private:
+    // Position and tag of a cloud point, kept together in 16 bytes so that a
+    // neighbourhood walk touches few cache lines; the cloud's tags follow
+    // every change (SetTag).
+    struct CompactPoint {
+        float x, y, z;
+        int32_t tag;
+    };
+
     const float* Position(int point) const;
+    int TagOf(int point) const;
+    void SetTag(int point, int tag);
     // Fills m_vNeighbours with the indices within the radius of a position.
     void QueryNeighbours(const float* position);
+    // m_vNeighbours and m_vSecondNeighbours for two positions from one query.
+    void QueryNeighbourPair(const float* first, const float* second);
+    void Midpoint(int a, int b, float* mid) const;
+    // The pivot's answer from the side map, when it has one (true).
+    bool CachedPivot(int a, int b, int& result) const;
+    // The search of Pivot among the given neighbours of the edge's midpoint.
+    int SearchPivot(int a, int b, const float* normal, const std::vector<int>& neighbours) const;
 
     float m_fRadius = -1.0f;
     float m_fMaxAngle = -1.0f;
@@ -226,6 +252,8 @@ private:
     int m_nVertexCounter = 0;
     std::vector<CORVAPt*> m_vNeighbourPtrs;
     std::vector<int> m_vNeighbours;
+    std::vector<int> m_vSecondNeighbours;
+    std::vector<CompactPoint> m_vPoints;
     uint8_t m_bQuiet = 0;
     // Cloud index of every vertex-list entry of the growing region, so that
     // only they are excluded when it ends.

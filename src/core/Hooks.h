@@ -115,6 +115,8 @@
 // - Dialog factories: orvena::ui::RegisterDialog (platform_qt/DialogRegistry.h), one slot per template
 //   id. RegisterStandardDialogs, called by the QtUi constructor (platform_qt/QtUi.cpp). Default: the
 //   generic dialog of the model.
+//   Template 371 ("Mesh Cloud"): orvena::dialogs::RegisterMeshOrgForm (dialogs/CMeshOrgForm.h), called
+//   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 // - Main window: orvena::ui::DialogBase::SetMainWindow (platform_qt/DialogBase.h). InstallQtServices
 //   (platform_qt/QtServices.cpp). Default: dialogs without a parent window.
 // - "Active view lookup": orvena::ui::DialogBase::SetActiveViewLookup (platform_qt/DialogBase.h).

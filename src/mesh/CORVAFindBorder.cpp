@@ -9,7 +9,6 @@
 #include "core/Vec3.h"
 #include "mesh/CMeshOrgDlg.h"
 #include "objects/CObjPtCloud.h"
-#include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVACloudGrid.h"

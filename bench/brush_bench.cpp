@@ -133,6 +133,18 @@ void RunObject(const char* name, int triangles, std::vector<Result>& results)
         }
         results.push_back({std::string(name) + " " + mode.label, Summarise(moves), Summarise(ends), moves.size(),
                            Summarise(regions)});
+        if (mode.code == CORVAMeshModellingIIDlg::HostSmoothing) {
+            // Below 3000 region vertices smoothing is the fairing solve, from there on the parallel Laplacian.
+            std::vector<double> fairing, parallel;
+            for (size_t i = 0; i < moves.size(); ++i)
+                (regions[i] < static_cast<double>(CORVABrushEngine::ParallelSmoothingVertices) ? fairing : parallel)
+                    .push_back(moves[i]);
+            const Stats f = Summarise(fairing), l = Summarise(parallel);
+            std::printf(
+                "%s smoothing: %zu fairing moves median %.2f p95 %.2f ms; %zu parallel moves median %.2f p95 "
+                "%.2f ms\n",
+                name, fairing.size(), f.median, f.p95, parallel.size(), l.median, l.p95);
+        }
     }
     tool->OnHostCommand(CORVAMeshModellingIIDlg::HostCancel, "");
 }

@@ -87,8 +87,8 @@ public:
     // triangles (in's face normal, tag 0); its bounding box is in's. The
     // result does not depend on the thread count. Builds in's adjacency
     // when it is missing. 0; -1 with out untouched for a limit that is not
-    // a positive number, a corner that is not a number, or pieces beyond
-    // the 32-bit index range; -1 with a partial out (all points, the
+    // a positive number, a corner that is not a number or outside the
+    // points, or pieces beyond the 32-bit index range; -1 with a partial out (all points, the
     // finished triangles) when a polygon cannot be triangulated. out may be
     // in.
     int SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, float limit, uint8_t border);

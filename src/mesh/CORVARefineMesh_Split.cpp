@@ -18,6 +18,7 @@
 #include "mesh/CORVAMeshConvexPolygon.h"
 #include "mesh/CORVARefineMesh.h"
 #include "mesh/EdgeCodes.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -140,6 +141,13 @@ int CORVARefineMesh::SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, f
         return status;
     }
 
+    // Tables made for another triangle vector are built anew; a corner
+    // outside the points refuses the mesh.
+    const CORVAMeshEdges* adjacency = orvena::mesh::EnsureAdjacency(in);
+    if (!adjacency)
+        return -1;
+    const CORVAMeshEdges& edges = *adjacency;
+
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     const bool logging = m_pMonitor ? m_pMonitor->m_bLogging : false;
     if (m_pMonitor)
@@ -151,10 +159,6 @@ int CORVARefineMesh::SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, f
 
     const int32_t T = in.GetNumTriangles();
     const int32_t ptsIn = in.GetNumPoints();
-    in.EnsureMeshEdges();
-    if (in.GetMeshEdges()->m_vNeighbours.size() != 3 * static_cast<size_t>(T))
-        in.RebuildMeshEdges();
-    const CORVAMeshEdges& edges = *in.GetMeshEdges();
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(T), SplitGrain);
 
     // Per code: the validated twin and, for the codes that handle their

@@ -547,8 +547,8 @@ TEST(SplitLongEdgesParallel, LimitThatIsNotPositiveFailsAndLeavesTheOutput)
     }
 }
 
-// A limit so small that the pieces could not be indexed, or a corner that
-// is not a number: refused, output untouched.
+// A limit so small that the pieces could not be indexed, a corner that is
+// not a number or one outside the points: refused, output untouched.
 TEST(SplitLongEdgesParallel, PiecesBeyondTheIndexRangeFail)
 {
     CObjTriMesh in = MakeCube(2.0f);
@@ -559,6 +559,11 @@ TEST(SplitLongEdgesParallel, PiecesBeyondTheIndexRangeFail)
     // A corner that is not a number gives no piece count either.
     in.m_vPoints[3].x = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(refiner.SplitLongEdgesParallel(in, out, 0.5f, 0), -1);
+    EXPECT_EQ(out.GetNumTriangles(), 4);
+    // Nor a corner outside the points.
+    CObjTriMesh broken = MakeCube(2.0f);
+    broken.m_vTriangles[5].i1 = 8;
+    EXPECT_EQ(refiner.SplitLongEdgesParallel(broken, out, 0.5f, 0), -1);
     EXPECT_EQ(out.GetNumTriangles(), 4);
 }
 

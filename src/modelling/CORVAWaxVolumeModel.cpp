@@ -244,6 +244,8 @@ void CORVAWaxVolumeModel::ScanConvertAll(const std::vector<CORVAObject*>& object
     const int n = static_cast<int>(objects.size());
     const float cell = m_Volume.cellSize;
     if (parallel) {
+        // The workers' lines go to the log file only.
+        ScopedEchoOff echo(m_pMonitor);
 #pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
         for (int i = 0; i < n; ++i)
             grids[static_cast<size_t>(i)]->ScanConvertObject(objects[static_cast<size_t>(i)], cell);
@@ -260,17 +262,20 @@ int CORVAWaxVolumeModel::AddMinThicknessVolumes()
     const int n = static_cast<int>(meshes.size());
     auto grids = CreateGridVector(n);
     const float cell = m_Volume.cellSize;
+    {
+        ScopedEchoOff echo(m_pMonitor);
 #pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
-    for (int i = 0; i < n; ++i) {
-        CObjTriMesh pushed = *meshes[static_cast<size_t>(i)];
-        for (CORVAPt& p : pushed.m_vPoints) {
-            p.x += ThicknessPush * p.nx;
-            p.y += ThicknessPush * p.ny;
-            p.z += ThicknessPush * p.nz;
+        for (int i = 0; i < n; ++i) {
+            CObjTriMesh pushed = *meshes[static_cast<size_t>(i)];
+            for (CORVAPt& p : pushed.m_vPoints) {
+                p.x += ThicknessPush * p.nx;
+                p.y += ThicknessPush * p.ny;
+                p.z += ThicknessPush * p.nz;
+            }
+            pushed.DeleteMeshGrid();
+            pushed.ComputeBoundingBox();
+            grids[static_cast<size_t>(i)]->ScanConvertObject(&pushed, cell);
         }
-        pushed.DeleteMeshGrid();
-        pushed.ComputeBoundingBox();
-        grids[static_cast<size_t>(i)]->ScanConvertObject(&pushed, cell);
     }
     for (const auto& grid : grids)
         if (m_Volume.UniteGrid(0, 0, 0, *grid) != 0)

@@ -261,6 +261,33 @@ TEST_F(VolumeModelTest, FinishingWithAFixedModelAsksAndSubtractsIt)
     EXPECT_FALSE(insideFixed);
 }
 
+// Yes to the question unites the thickness meshes (pushed out by 0.008 mm)
+// into the volume; No leaves it.
+TEST_F(VolumeModelTest, YesToTheThicknessQuestionAddsTheThicknessVolumes)
+{
+    CObjTriMesh fixedBox = orvena::test::MakeGridBox(Steps(6.0f, 12.0f, 0.5f), Steps(6.0f, 12.0f, 0.5f),
+                                                     Steps(-1.0f, 3.0f, 0.5f));
+    fixedBox.UpdateNormals(false);
+    for (const auto answer : {orvena::platform::MsgResult::No, orvena::platform::MsgResult::Yes}) {
+        const bool yes = answer == orvena::platform::MsgResult::Yes;
+        SCOPED_TRACE(yes ? "yes" : "no");
+        Open(MakeSlab(1.0f), &fixedBox);
+        auto limit = std::make_unique<CObjTriMesh>(
+            orvena::test::MakeGridBox(Steps(-3.0f, 3.0f, 0.5f), Steps(-3.0f, 3.0f, 0.5f), Steps(0.5f, 2.0f, 0.5f)));
+        limit->UpdateNormals(false);
+        CObjTriMesh* thickness = limit.get();
+        td.doc.AddObject(nullptr, limit.release(), 0);
+        thickness->SetName("MinWallThicknessDone");
+        td.services.ui.ExpectMessage("Minimum material thickness violated!\nDo you want to correct it?", answer);
+        CObjTriMesh* result = tool->m_pResultMesh;
+        tool->OnOK();
+        EXPECT_TRUE(td.services.ui.Done());
+        EXPECT_NEAR(MaxZ(*result), yes ? 2.0f : 1.0f, 0.15f);
+        td.doc.GetObjects().DeleteById(thickness->GetId());
+        td.doc.GetObjects().DeleteById(result->GetId());
+    }
+}
+
 TEST_F(VolumeModelTest, ContactDistanceZeroSubtractsTheFixedModelItself)
 {
     CObjTriMesh fixedBox = orvena::test::MakeGridBox(Steps(5.0f, 12.0f, 0.5f), Steps(5.0f, 12.0f, 0.5f),

@@ -89,6 +89,8 @@ CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 constexpr size_t kScanEdges = 262144;
 // Edges scanned between two progress reports.
 constexpr size_t kProgressEdges = 4096;
+// Edges between the one being joined and the one whose sets are fetched.
+constexpr size_t kPrefetchDistance = 16;
 // Edges sampled for a pivot.
 constexpr size_t kPivotSamples = 1024;
 
@@ -101,11 +103,11 @@ constexpr size_t kPivotSamples = 1024;
 // other edge left out (every key is unique): join says whether it joined,
 // apart(a, b) tells, without writing, whether two vertices are still apart.
 // `handled` counts the edges scanned or filtered out, for the progress.
-template <class Join, class Apart, class Progress>
+template <class Join, class Apart, class Prefetch, class Progress>
 class ForestBuilder {
 public:
-    ForestBuilder(size_t needed, Join& join, Apart& apart, Progress& progress)
-        : m_needed(needed), m_join(join), m_apart(apart), m_progress(progress)
+    ForestBuilder(size_t needed, Join& join, Apart& apart, Prefetch& prefetch, Progress& progress)
+        : m_needed(needed), m_join(join), m_apart(apart), m_prefetch(prefetch), m_progress(progress)
     {
     }
 
@@ -119,7 +121,7 @@ public:
             return;
         }
         // Light enough to join what is still apart, with some to spare.
-        const size_t wanted = std::max(kScanEdges, 3 * (m_needed - m_unions));
+        const size_t wanted = std::max(kScanEdges, 2 * (m_needed - m_unions));
         if (m <= kScanEdges || wanted * 10 >= m * 7) {
             Scan(first, last);
             return;
@@ -155,6 +157,10 @@ private:
         for (size_t k = 0; k < range.size(); ++k) {
             if (k % kProgressEdges == kProgressEdges - 1)
                 Handled(kProgressEdges);
+            // The sets of later edges are fetched while this one joins: the
+            // ends of consecutive edges lie anywhere in the cloud.
+            if (k + kPrefetchDistance < range.size())
+                m_prefetch(range[k + kPrefetchDistance].from, range[k + kPrefetchDistance].to);
             if (m_join(range[k].from, range[k].to))
                 ++m_unions;
         }
@@ -171,6 +177,7 @@ private:
     size_t m_handled = 0;
     Join& m_join;
     Apart& m_apart;
+    Prefetch& m_prefetch;
     Progress& m_progress;
 };
 
@@ -183,11 +190,10 @@ CMinSpanningTree::~CMinSpanningTree() {}
 void CMinSpanningTree::FreeMemory()
 {
     std::vector<CORVAPt*>().swap(m_vPoints);
-    for (std::vector<int32_t>* v :
-         {&m_vRoots, &m_vRepresentative, &m_vSize, &m_vSetParent, &m_vTreeEdges, &m_vParent, &m_vChildren})
+    for (std::vector<int32_t>* v : {&m_vRoots, &m_vRepresentative, &m_vSize, &m_vTreeEdges, &m_vParent, &m_vChildren})
         std::vector<int32_t>().swap(*v);
     std::vector<int64_t>().swap(m_vChildStart);
-    std::vector<uint8_t>().swap(m_vSetRank);
+    std::vector<SetRecord>().swap(m_vSets);
 }
 
 std::span<const int32_t> CMinSpanningTree::GetChildren(int v) const
@@ -200,10 +206,10 @@ std::span<const int32_t> CMinSpanningTree::GetChildren(int v) const
 
 int32_t CMinSpanningTree::FindSet(int32_t v)
 {
-    std::vector<int32_t>& up = m_vSetParent;
-    while (up[static_cast<size_t>(v)] != v) {
-        const int32_t next = up[static_cast<size_t>(up[static_cast<size_t>(v)])];
-        up[static_cast<size_t>(v)] = next;
+    std::vector<SetRecord>& sets = m_vSets;
+    while (sets[static_cast<size_t>(v)].parent != v) {
+        const int32_t next = sets[static_cast<size_t>(sets[static_cast<size_t>(v)].parent)].parent;
+        sets[static_cast<size_t>(v)].parent = next;
         v = next;
     }
     return v;
@@ -211,8 +217,8 @@ int32_t CMinSpanningTree::FindSet(int32_t v)
 
 int32_t CMinSpanningTree::FindSetReadOnly(int32_t v) const
 {
-    while (m_vSetParent[static_cast<size_t>(v)] != v)
-        v = m_vSetParent[static_cast<size_t>(v)];
+    while (m_vSets[static_cast<size_t>(v)].parent != v)
+        v = m_vSets[static_cast<size_t>(v)].parent;
     return v;
 }
 
@@ -221,15 +227,18 @@ void CMinSpanningTree::MergeSets(int32_t a, int32_t b)
     m_vTreeEdges.push_back(a);
     m_vTreeEdges.push_back(b);
     int32_t ua = FindSet(a), ub = FindSet(b);
-    const int32_t survivor = m_vRepresentative[static_cast<size_t>(ua)];
+    const int32_t survivor = m_vSets[static_cast<size_t>(ua)].representative;
+    const int32_t size = m_vSets[static_cast<size_t>(ua)].size + m_vSets[static_cast<size_t>(ub)].size;
     // Which root carries the joined set is the union-find's own business (by
     // rank); the representative it holds is a's.
-    if (m_vSetRank[static_cast<size_t>(ua)] < m_vSetRank[static_cast<size_t>(ub)])
+    if (m_vSets[static_cast<size_t>(ua)].rank < m_vSets[static_cast<size_t>(ub)].rank)
         std::swap(ua, ub);
-    m_vSetParent[static_cast<size_t>(ub)] = ua;
-    if (m_vSetRank[static_cast<size_t>(ua)] == m_vSetRank[static_cast<size_t>(ub)])
-        ++m_vSetRank[static_cast<size_t>(ua)];
-    m_vRepresentative[static_cast<size_t>(ua)] = survivor;
+    SetRecord& root = m_vSets[static_cast<size_t>(ua)];
+    m_vSets[static_cast<size_t>(ub)].parent = ua;
+    if (root.rank == m_vSets[static_cast<size_t>(ub)].rank)
+        ++root.rank;
+    root.representative = survivor;
+    root.size = size;
 }
 
 bool CMinSpanningTree::Union(int32_t from, int32_t to)
@@ -237,17 +246,10 @@ bool CMinSpanningTree::Union(int32_t from, int32_t to)
     const int32_t ua = FindSet(from), ub = FindSet(to);
     if (ua == ub)
         return false;
-    const int32_t ra = m_vRepresentative[static_cast<size_t>(ua)];
-    const int32_t rb = m_vRepresentative[static_cast<size_t>(ub)];
-    const int32_t sa = m_vSize[static_cast<size_t>(ra)];
-    const int32_t sb = m_vSize[static_cast<size_t>(rb)];
-    if (sa < sb) {
+    if (m_vSets[static_cast<size_t>(ua)].size < m_vSets[static_cast<size_t>(ub)].size)
         MergeSets(to, from);
-        m_vSize[static_cast<size_t>(rb)] += sa;
-    } else {
+    else
         MergeSets(from, to);
-        m_vSize[static_cast<size_t>(ra)] += sb;
-    }
     return true;
 }
 
@@ -261,14 +263,9 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
         return *this;
 
     m_vPoints = vertices;
-    m_vRepresentative.resize(n);
-    m_vSetParent.resize(n);
-    m_vSetRank.assign(n, 0);
-    m_vSize.assign(n, 1);
-    for (size_t v = 0; v < n; ++v) {
-        m_vRepresentative[v] = static_cast<int32_t>(v);
-        m_vSetParent[v] = static_cast<int32_t>(v);
-    }
+    m_vSets.resize(n);
+    for (size_t v = 0; v < n; ++v)
+        m_vSets[v] = {static_cast<int32_t>(v), static_cast<int32_t>(v), 1, 0};
 
     // The reverse copy (b, a) of an edge (a, b), a < b, follows it in the
     // (weight, from, to) order and finds both ends joined: only the copies
@@ -293,9 +290,13 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
     // The unions by size run on exactly Kruskal's joins, in Kruskal's order.
     auto join = [this](int32_t from, int32_t to) { return Union(from, to); };
     auto apart = [this](int32_t a, int32_t b) { return FindSetReadOnly(a) != FindSetReadOnly(b); };
+    auto prefetch = [this](int32_t a, int32_t b) {
+        __builtin_prefetch(&m_vSets[static_cast<size_t>(a)]);
+        __builtin_prefetch(&m_vSets[static_cast<size_t>(b)]);
+    };
     m_vTreeEdges.reserve(2 * (n - 1));
     try {
-        ForestBuilder builder(n - 1, join, apart, progress);
+        ForestBuilder builder(n - 1, join, apart, prefetch, progress);
         builder.Run(candidates.data(), candidates.data() + candidates.size());
     } catch (const CCancelException&) {
         FreeMemory();
@@ -303,11 +304,16 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
     }
     std::vector<SortedEdge>().swap(candidates);
 
-    // Every vertex learns the representative its set's root holds.
-    for (size_t v = 0; v < n; ++v)
-        m_vRepresentative[v] = m_vRepresentative[static_cast<size_t>(FindSet(static_cast<int32_t>(v)))];
-    std::vector<int32_t>().swap(m_vSetParent);
-    std::vector<uint8_t>().swap(m_vSetRank);
+    // Every vertex learns the representative and the size its set's root
+    // holds.
+    m_vRepresentative.resize(n);
+    m_vSize.resize(n);
+    for (size_t v = 0; v < n; ++v) {
+        const SetRecord& root = m_vSets[static_cast<size_t>(FindSet(static_cast<int32_t>(v)))];
+        m_vRepresentative[v] = root.representative;
+        m_vSize[v] = root.size;
+    }
+    std::vector<SetRecord>().swap(m_vSets);
 
     for (size_t v = 0; v < n; ++v)
         if (m_vRepresentative[v] == static_cast<int32_t>(v) && m_vSize[v] >= 2)

@@ -48,8 +48,7 @@ public:
     const std::vector<int32_t>& GetRoots() const { return m_vRoots; }
     // Children of vertex v in the order their tree edges were added.
     std::span<const int32_t> GetChildren(int v) const;
-    // Representative of v's set and the size it holds (meaningful for a
-    // representative).
+    // Representative of v's set and the size of the set.
     int GetRepresentative(int v) const { return m_vRepresentative[static_cast<size_t>(v)]; }
     int GetSetSize(int v) const { return m_vSize[static_cast<size_t>(v)]; }
 
@@ -76,15 +75,20 @@ private:
     std::vector<CORVAPt*> m_vPoints;
     std::vector<int32_t> m_vRoots;
     // Union by size: the representative of every vertex's set and the size
-    // held by a representative. While the tree is built the sets live in a
-    // union-find (m_vSetParent, m_vSetRank) whose roots hold their set's
-    // representative in m_vRepresentative: the representatives come out as
-    // relabelling every member of the absorbed set would leave them, without
-    // touching the members.
+    // of that set. While the tree is built the sets live in a union-find
+    // (union by rank, path halving) whose roots hold their set's
+    // representative and size, all of a vertex in one record: the
+    // representatives come out as relabelling every member of the absorbed
+    // set would leave them, without touching the members.
+    struct SetRecord {
+        int32_t parent;
+        int32_t representative;
+        int32_t size;
+        int32_t rank;
+    };
     std::vector<int32_t> m_vRepresentative;
     std::vector<int32_t> m_vSize;
-    std::vector<int32_t> m_vSetParent;
-    std::vector<uint8_t> m_vSetRank;
+    std::vector<SetRecord> m_vSets;
     // Tree edges in the order the unions added them.
     std::vector<int32_t> m_vTreeEdges;
     // Rooted trees: parent (-1 for roots and isolated vertices) and the

@@ -472,6 +472,13 @@ std::string CORVAQtApp::GetString(int id, const char* englishText) const
     return CORVAApp::GetString(id, englishText);
 }
 
+std::string CORVAQtApp::TranslateText(const char* context, const char* englishText) const
+{
+    if (!englishText)
+        return {};
+    return QCoreApplication::translate(context, englishText).toStdString();
+}
+
 // ---- idle and shutdown -------------------------------------------------------------------
 
 void CORVAQtApp::SetWizardOpener(WizardOpener opener)

@@ -66,6 +66,7 @@ public:
     bool LoadDroppedFile(const std::string& path);
     bool BrowseForFolder(std::string& path, const std::string& title) override;
     std::string GetString(int id, const char* englishText) const override;
+    std::string TranslateText(const char* context, const char* englishText) const override;
 
     CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
     CORVADoc* GetDocument() const { return m_pDoc.get(); }

@@ -157,6 +157,11 @@ void CORVAApp::OpenTrayWizard(const WizardStart&) { orvena::hooks::ReportNotInst
 
 std::string CORVAApp::GetString(int, const char* englishText) const { return englishText ? englishText : ""; }
 
+std::string CORVAApp::TranslateText(const char*, const char* englishText) const
+{
+    return englishText ? englishText : "";
+}
+
 // ---- order folder -----------------------------------------------------------------------
 
 bool CORVAApp::BrowseForFolder(std::string&, const std::string&) { return false; }

@@ -129,6 +129,10 @@ public:
     // A text of the string table in the program's language; headless: the
     // English text given.
     virtual std::string GetString(int id, const char* englishText) const;
+    // A text that the catalogue keys by its English wording within a context
+    // (the readers' and writers' failure reasons), in the program's
+    // language; headless: the English text given.
+    virtual std::string TranslateText(const char* context, const char* englishText) const;
 
     // ---- command line and job -------------------------------------------------------
     // The command-line file: an empty name is a plain start (0); the

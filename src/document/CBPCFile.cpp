@@ -11,6 +11,9 @@
 #include "core/CORVAString.h"
 #include "document/MeshFileSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "document/ReasonText.h"
+
+using orvena::document::Reason;
 
 namespace {
 
@@ -48,7 +51,7 @@ bool CBPCFile::Load(const std::string& path)
     m_strLastError.clear();
     CORVAFile file;
     if (!orvena::document::OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.GetLength();
     m_pApp->SetStatusText(orvena::document::FormatLoadingStatus(path, length), 0);
 
@@ -62,18 +65,18 @@ bool CBPCFile::Load(const std::string& path)
     try {
         char magic[6];
         if (!file.ReadExact(magic, sizeof magic) || std::memcmp(magic, Magic, sizeof magic) != 0)
-            return finish(Fail("Not a scan-grid file (no \"KP-BPC\" at its start)"));
+            return finish(Fail(Reason("Not a scan-grid file (no \"KP-BPC\" at its start)")));
         int32_t version = 0, count = 0;
         float noData = 0.0f;
         if (!file.ReadInt32(version))
-            return finish(Fail("The file ends inside its header"));
+            return finish(Fail(Reason("The file ends inside its header")));
         if (version != 1 && version != 2)
-            return finish(Fail(StrPrintf("Scan-grid version %d is not known", version)));
+            return finish(Fail(Reason("Scan-grid version %d is not known", version)));
         if (!file.ReadInt32(count) || !file.ReadFloat(noData))
-            return finish(Fail("The file ends inside its header"));
+            return finish(Fail(Reason("The file ends inside its header")));
         const uint64_t headerBytes = MinScanHeaderBytes + (version == 2 ? 64 : 0);
         if (count < 1 || static_cast<uint64_t>(count) * headerBytes > file.BytesLeft())
-            return finish(Fail(StrPrintf("%d scans do not fit the file", count)));
+            return finish(Fail(Reason("%d scans do not fit the file", count)));
 
         std::vector<Scan> scans(static_cast<size_t>(count));
         for (Scan& scan : scans) {
@@ -84,7 +87,7 @@ bool CBPCFile::Load(const std::string& path)
             for (size_t k = 0; k < MaxNameBytes; ++k) {
                 uint8_t c = 0;
                 if (!file.ReadByte(c))
-                    return finish(Fail("The file ends inside a scan name"));
+                    return finish(Fail(Reason("The file ends inside a scan name")));
                 if (c == 0) {
                     terminated = true;
                     break;
@@ -96,17 +99,17 @@ bool CBPCFile::Load(const std::string& path)
             scan.name = std::move(name);
             uint8_t b[3];
             if (!file.ReadInt32(scan.width) || !file.ReadInt32(scan.height) || !file.ReadExact(b, 3))
-                return finish(Fail("The file ends inside a scan header"));
+                return finish(Fail(Reason("The file ends inside a scan header")));
             for (int k = 0; k < 3; ++k)
                 scan.bytes[k] = b[k];
             if (version == 2) {
                 for (float& v : scan.matrix)
                     if (!file.ReadFloat(v))
-                        return finish(Fail("The file ends inside a scan matrix"));
+                        return finish(Fail(Reason("The file ends inside a scan matrix")));
             }
             if (scan.width < 0 || scan.height < 0)
                 return finish(
-                    Fail(StrPrintf("Scan \"%s\" has the size %d x %d", scan.name.c_str(), scan.width, scan.height)));
+                    Fail(Reason("Scan \"%s\" has the size %d x %d", scan.name.c_str(), scan.width, scan.height)));
         }
 
         // All grids must be in the file before any of them is allocated.
@@ -114,11 +117,11 @@ bool CBPCFile::Load(const std::string& path)
         for (const Scan& scan : scans) {
             const uint64_t cells = static_cast<uint64_t>(scan.width) * static_cast<uint64_t>(scan.height);
             if (cells > static_cast<uint64_t>(INT_MAX))
-                return finish(Fail(StrPrintf("Scan \"%s\" has too many cells", scan.name.c_str())));
+                return finish(Fail(Reason("Scan \"%s\" has too many cells", scan.name.c_str())));
             dataBytes += cells * 12;
         }
         if (dataBytes > file.BytesLeft())
-            return finish(Fail("The file is shorter than its scans"));
+            return finish(Fail(Reason("The file is shorter than its scans")));
 
         for (Scan& scan : scans) {
             const size_t cells = static_cast<size_t>(scan.width) * static_cast<size_t>(scan.height);
@@ -127,7 +130,7 @@ bool CBPCFile::Load(const std::string& path)
                     m_pApp->SetProgress(static_cast<int>(file.GetPosition() * 1000 / length));
                 values->resize(cells);
                 if (cells > 0 && !file.ReadExact(values->data(), cells * sizeof(float)))
-                    return finish(Fail("The file is shorter than its scans"));
+                    return finish(Fail(Reason("The file is shorter than its scans")));
             }
         }
 
@@ -138,7 +141,7 @@ bool CBPCFile::Load(const std::string& path)
         m_nSpare = 0;
         return finish(true);
     } catch (const std::bad_alloc&) {
-        return finish(Fail("Not enough memory to read the file"));
+        return finish(Fail(Reason("Not enough memory to read the file")));
     }
 }
 

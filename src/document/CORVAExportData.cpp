@@ -8,11 +8,13 @@
 #include "core/CORVAString.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 using orvena::document::GetFileHost;
+using orvena::document::Reason;
 
 CORVAExportData::CORVAExportData(CORVAApp* app)
     : m_pApp(app ? app : CORVAApp::GetCurrent()), m_pView(GetAfxObject()->m_pView), m_pDoc(GetAfxObject()->m_pDoc)
@@ -37,7 +39,7 @@ int CORVAExportData::CommitWrite(orvena::document::AtomicFileWriter& out, const 
 {
     if (!out.Commit()) {
         SetStatus("Unable to write " + path);
-        return Fail("Writing " + path + " failed: " + out.Error());
+        return Fail(Reason("Writing %s failed: %s", path.c_str(), out.Error().c_str()));
     }
     SetStatus("Ready");
     return WriteOk;

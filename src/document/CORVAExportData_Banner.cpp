@@ -7,11 +7,13 @@
 #include "core/CORVAString.h"
 #include "document/CORVAExportData.h"
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPointCloud.h"
 #include "platform/Services.h"
 
 using orvena::document::AtomicFileWriter;
+using orvena::document::Reason;
 
 namespace {
 
@@ -69,7 +71,7 @@ int CORVAExportData::WriteBannerFile(const std::string& path, bool triangleCloud
         for (int i = 0; i < count && !out.Failed(); ++i) {
             CORVAFile record = CORVAFile::MemoryWriter();
             if (!writeRecord(record, i))
-                return Fail(StrPrintf("Cloud %d of %d cannot be written", i + 1, count));
+                return Fail(Reason("Cloud %d of %d cannot be written", i + 1, count));
             const std::vector<uint8_t>& bytes = record.MemoryBuffer();
             if (!bytes.empty())
                 out.Write(bytes.data(), bytes.size());
@@ -77,7 +79,7 @@ int CORVAExportData::WriteBannerFile(const std::string& path, bool triangleCloud
     } catch (const CORVAFileException& e) {
         return Fail(e.what());
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to write the file");
+        return Fail(Reason("Not enough memory to write the file"));
     }
     if (!out.Commit())
         return Fail(out.Error());
@@ -88,7 +90,7 @@ int CORVAExportData::WritePointCloudFile(const std::string& path, const std::vec
 {
     if (CheckKinds(objects, kindPointCloud) != 0) {
         orvena::platform::Ui().Message("Inconsistent object type selection!");
-        return Fail("Inconsistent object type selection!");
+        return Fail(Reason("Inconsistent object type selection!"));
     }
     return WriteBannerFile(path, false, static_cast<int32_t>(objects.size()),
                            [&objects](CORVAFile& file, int i) { return objects[static_cast<size_t>(i)]->Save(file); });
@@ -103,7 +105,7 @@ int CORVAExportData::WriteTriangCloudFile(const std::string& path, const std::ve
 {
     if (CheckKinds(objects, kindTriangCloud) != 0) {
         orvena::platform::Ui().Message("Inconsistent object type selection!");
-        return Fail("Inconsistent object type selection!");
+        return Fail(Reason("Inconsistent object type selection!"));
     }
     return WriteBannerFile(path, true, static_cast<int32_t>(objects.size()),
                            [&objects](CORVAFile& file, int i) { return objects[static_cast<size_t>(i)]->Save(file); });

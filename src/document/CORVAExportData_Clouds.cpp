@@ -10,6 +10,7 @@
 #include "core/CORVAPoint.h"
 #include "document/CORVAExportData.h"
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriangCloud.h"
@@ -59,10 +60,10 @@ int CORVAExportData::WriteTriangCloudAsciiSTL(const std::string& path, CObjTrian
 {
     m_strLastError.clear();
     if (!TriangleCornersKnown(cloud))
-        return Fail("The triangle cloud has a triangle without corners");
+        return Fail(Reason("The triangle cloud has a triangle without corners"));
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     const std::string title = NameWithoutExtension(path);
     std::string text = "solid " + title + "\r\n";
     for (int i = 0; i < cloud.GetNumTriangles() && !out.Failed(); ++i) {
@@ -78,7 +79,7 @@ int CORVAExportData::WriteTriangCloudAsciiSTL(const std::string& path, CObjTrian
     text += "endsolid " + title + "\r\n";
     out.Append(text);
     if (!out.Commit())
-        return Fail("Writing " + path + " failed: " + out.Error());
+        return Fail(Reason("Writing %s failed: %s", path.c_str(), out.Error().c_str()));
     return WriteOk;
 }
 
@@ -86,10 +87,10 @@ int CORVAExportData::WriteTriangCloudBinarySTL(const std::string& path, CObjTria
 {
     m_strLastError.clear();
     if (!TriangleCornersKnown(cloud))
-        return Fail("The triangle cloud has a triangle without corners");
+        return Fail(Reason("The triangle cloud has a triangle without corners"));
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     std::string header = "This is the binary STL file: " + path;
     header.resize(80, ' ');
     out.Write(header.data(), 80);
@@ -111,7 +112,7 @@ int CORVAExportData::WriteTriangCloudBinarySTL(const std::string& path, CObjTria
     }
     out.Write(block.data(), block.size());
     if (!out.Commit())
-        return Fail("Writing " + path + " failed: " + out.Error());
+        return Fail(Reason("Writing %s failed: %s", path.c_str(), out.Error().c_str()));
     return WriteOk;
 }
 
@@ -146,10 +147,10 @@ int CORVAExportData::WritePointCloudXYZ(const std::string& path, CObjPointCloud&
     SetStatus("Saving point cloud to xyz file...");
     for (int i = 0; i < cloud.GetNumPoints(); ++i)
         if (!cloud.GetPoint(i))
-            return Fail("The cloud has an empty point entry");
+            return Fail(Reason("The cloud has an empty point entry"));
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     WriteXYZLines(
         out, static_cast<size_t>(cloud.GetNumPoints()),
         [&](size_t i, float* v) { cloud.GetPoint(static_cast<int>(i))->GetCoords(v[0], v[1], v[2]); }, false,
@@ -164,7 +165,7 @@ int CORVAExportData::WritePtCloudXYZ(const std::string& path, CObjPtCloud& cloud
     SetStatus("Saving point cloud to xyz file...");
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     orvena::platform::WaitCursor wait;
     WriteXYZLines(
         out, cloud.m_vPoints.size(),
@@ -183,7 +184,7 @@ int CORVAExportData::WritePtCloudXYZNormals(const std::string& path, CObjPtCloud
     SetStatus("Saving point cloud to xyz file...");
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     WriteXYZLines(
         out, cloud.m_vPoints.size(),
         [&](size_t i, float* v) {
@@ -200,7 +201,7 @@ int CORVAExportData::WriteCloudsText(const std::string& path, const std::vector<
     m_strLastError.clear();
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     std::string text;
     for (size_t i = 0; i < objects.size() && !out.Failed(); ++i) {
         text += "------- Next Cloud : ";
@@ -221,7 +222,7 @@ int CORVAExportData::WriteCloudsText(const std::string& path, const std::vector<
         text.clear();
     }
     if (!out.Commit())
-        return Fail("Writing " + path + " failed: " + out.Error());
+        return Fail(Reason("Writing %s failed: %s", path.c_str(), out.Error().c_str()));
     return WriteOk;
 }
 
@@ -231,7 +232,7 @@ int CORVAExportData::WritePLY(const std::string& path, CObjPtCloud& cloud)
     SetStatus("Saving cloud as ply file...");
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     const size_t n = cloud.m_vPoints.size();
     std::string text = "ply\r\nformat ascii 1.0\r\ncomment made by Orvena\r\nelement vertex ";
     AppendInt(text, static_cast<long long>(n));
@@ -256,7 +257,7 @@ int CORVAExportData::WriteSBP(const std::string& path, CObjPtCloud& cloud)
     SetStatus("Saving cloud as sbp file...");
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     const size_t n = cloud.m_vPoints.size();
     out.WriteInt32(static_cast<int32_t>(n));
     WriteEachPoint(
@@ -271,7 +272,7 @@ int CORVAExportData::WritePXA(const std::string& path, CObjPtCloud& cloud)
     SetStatus("Saving cloud as pxa file...");
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     const size_t n = cloud.m_vPoints.size();
     // Grid sizes and cells are packed as column (low 16 bits) and row (the
     // value divided by 65536, rounded toward zero, as 16 bits).
@@ -299,10 +300,10 @@ int CORVAExportData::WriteScanLines(const std::string& path, CObjPtCloud& cloud)
     m_strLastError.clear();
     const size_t n = cloud.m_vPoints.size();
     if (n == 0)
-        return Fail("The scan has no points; nothing was written");
+        return Fail(Reason("The scan has no points; nothing was written"));
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Saving scan...");
 

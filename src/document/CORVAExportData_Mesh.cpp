@@ -12,6 +12,7 @@
 #include "core/CORVAString.h"
 #include "document/CORVAExportData.h"
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
@@ -89,11 +90,11 @@ bool CORVAExportData::BeginMeshWrite(AtomicFileWriter& out, const std::string& p
 {
     m_strLastError.clear();
     if (!CornersValid(mesh)) {
-        Fail("The mesh has a corner index outside its points");
+        Fail(Reason("The mesh has a corner index outside its points"));
         return false;
     }
     if (!out.Open(path)) {
-        Fail("Cannot create " + path + ": " + out.Error());
+        Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
         return false;
     }
     return true;
@@ -235,7 +236,7 @@ int CORVAExportData::WriteRawMeshFile(const std::string& path, CObjTriMesh& mesh
     m_strLastError.clear();
     AtomicFileWriter out;
     if (!out.Open(path))
-        return Fail("Cannot create " + path + ": " + out.Error());
+        return Fail(Reason("Cannot create %s: %s", path.c_str(), out.Error().c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Storing data...");
     WriteRawMesh(out, mesh, withNormals);

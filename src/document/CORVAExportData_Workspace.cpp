@@ -10,6 +10,7 @@
 #include "document/CORVAExportData.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -18,6 +19,7 @@
 
 using orvena::document::AtomicFileWriter;
 using orvena::document::GetFileHost;
+using orvena::document::Reason;
 
 namespace {
 
@@ -81,7 +83,7 @@ int CORVAExportData::SaveWorkspace()
     request.pathMustExist = true;
     std::filesystem::path chosen;
     if (!orvena::platform::Ui().SaveFile(request, chosen) || chosen.empty()) {
-        m_strLastError = "Cancelled";
+        m_strLastError = Reason("Cancelled");
         return WriteFailed;
     }
     GetFileHost().SetDataPath(chosen.parent_path().string());

@@ -8,6 +8,7 @@
 #include "core/NumericLocale.h"
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -16,6 +17,7 @@
 using orvena::document::GetFileHost;
 using orvena::document::LowerExtension;
 using orvena::document::NameWithoutExtension;
+using orvena::document::ReasonText;
 
 CORVAImportData::CORVAImportData(bool keepOut) : m_bKeepOut(keepOut) {}
 
@@ -73,7 +75,7 @@ CORVAObject* CORVAImportData::RunImport(std::unique_ptr<CORVAObject> object, con
         if (read() == ReadOk) {
             imported = AddImported(object.get(), name, steps.honourKeepOut);
             if (!imported && steps.noDocumentReason)
-                Fail(steps.noDocumentReason);
+                Fail(ReasonText(steps.noDocumentReason));
         }
     }
     if (steps.ready == ReadyAfter::Always || (steps.ready == ReadyAfter::Success && imported))

@@ -19,6 +19,7 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr uint64_t STLHeaderSize = 84;
 constexpr uint64_t STLRecordSize = 50;
 
-constexpr const char* NoDocumentForMesh = "There is no document to add the mesh to";
+constexpr const char* NoDocumentForMesh = ReasonNoop("There is no document to add the mesh to");
 
 // Everything after a binary or text body has been turned into vertices and
 // triangles.
@@ -94,7 +95,7 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t n = ReadSTLCount(file);
     // Binary only when the length fits the count exactly; the header text is
     // not looked at, so a binary file whose header starts with "solid" stays
@@ -104,9 +105,9 @@ int CORVAImportData::ReadSTL(const std::string& path, CObjTriMesh& mesh)
         return ReadASCIISTL(path, mesh);
     }
     if (n == 0)
-        return Fail("The STL file holds no triangles");
+        return Fail(Reason("The STL file holds no triangles"));
     if (n > MaxTrianglesPerRead)
-        return Fail(StrPrintf("%llu triangles are more than one mesh can hold", static_cast<unsigned long long>(n)));
+        return Fail(Reason("%llu triangles are more than one mesh can hold", static_cast<unsigned long long>(n)));
 
     return GuardedRead(
         [&]() -> int {
@@ -136,7 +137,7 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
 
     return GuardedRead(
@@ -147,7 +148,7 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
             corners.reserve(static_cast<size_t>(length / 188) * 9);
 
             if (length == 0)
-                return Fail("The file is empty");
+                return Fail(Reason("The file is empty"));
             if (const std::string utf16 = UTF16Reason(file); !utf16.empty())
                 return Fail(utf16);
             LineReader lines(file);
@@ -159,8 +160,8 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
             int loopCorners = 0;
             auto closeLoop = [&]() -> bool {
                 if (loopLine != 0 && loopCorners != 3) {
-                    Fail(StrPrintf("Line %llu: the loop holds %d vertices instead of 3",
-                                   static_cast<unsigned long long>(loopLine), loopCorners));
+                    Fail(Reason("Line %llu: the loop holds %d vertices instead of 3",
+                                static_cast<unsigned long long>(loopLine), loopCorners));
                     return false;
                 }
                 loopLine = 0;
@@ -180,7 +181,7 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
                 // fit its count arrives here and is refused rather than read as
                 // an empty text file.
                 if (std::memchr(line.data(), '\0', line.size()))
-                    return Fail("Not an STL file (binary data whose length does not fit the triangle count)");
+                    return Fail(Reason("Not an STL file (binary data whose length does not fit the triangle count)"));
                 line = TrimLeft(line);
                 size_t blank = FindSpace(line);
                 if (blank == std::string_view::npos)
@@ -201,20 +202,20 @@ int CORVAImportData::ReadASCIISTL(const std::string& path, CObjTriMesh& mesh)
                     continue;
                 float p[3];
                 if (ScanF(line.substr(6), " %f %f %f", &p[0], &p[1], &p[2]) != 3)
-                    return Fail(StrPrintf("Line %llu: a vertex needs three numbers",
-                                          static_cast<unsigned long long>(lineCount)));
+                    return Fail(
+                        Reason("Line %llu: a vertex needs three numbers", static_cast<unsigned long long>(lineCount)));
                 if (!AllFinite(p, 3))
-                    return Fail(StrPrintf("Line %llu: a coordinate is not a finite number",
-                                          static_cast<unsigned long long>(lineCount)));
+                    return Fail(Reason("Line %llu: a coordinate is not a finite number",
+                                       static_cast<unsigned long long>(lineCount)));
                 if (corners.size() / 3 >= 3 * MaxTrianglesPerRead)
-                    return Fail("The file holds more triangles than one mesh can hold");
+                    return Fail(Reason("The file holds more triangles than one mesh can hold"));
                 corners.insert(corners.end(), p, p + 3);
                 ++loopCorners;
             }
             if (!closeLoop())
                 return ReadFailed;
             if (corners.size() < 9)
-                return Fail("The file holds no triangle: not an STL file, or a solid without facets");
+                return Fail(Reason("The file holds no triangle: not an STL file, or a solid without facets"));
             file.Close();
             AppendWeldedCorners(corners.data(), corners.size() / 3, mesh,
                                 [&corners]() { std::vector<float>().swap(corners); });
@@ -400,8 +401,8 @@ bool ParsePLYHeaderLine(const std::string& lc, uint64_t lineNo, PLYHeader& h, st
         h.ascii = w[1] == "ascii";
         h.bigEndian = w[1] == "binary_big_endian";
         if (!h.ascii && !h.bigEndian && w[1] != "binary_little_endian") {
-            error = StrPrintf("Line %llu: unknown PLY format \"%s\"", static_cast<unsigned long long>(lineNo),
-                              std::string(w[1]).c_str());
+            error = Reason("Line %llu: unknown PLY format \"%s\"", static_cast<unsigned long long>(lineNo),
+                           std::string(w[1]).c_str());
             return false;
         }
         return true;
@@ -417,7 +418,7 @@ bool ParsePLYHeaderLine(const std::string& lc, uint64_t lineNo, PLYHeader& h, st
         if (ScanFloat(p, end, f) && p == end && f == std::floor(f))
             count = f < 0 ? 0 : static_cast<long long>(f);
         if (count < 0) {
-            error = StrPrintf("Line %llu: the element count is not a number", static_cast<unsigned long long>(lineNo));
+            error = Reason("Line %llu: the element count is not a number", static_cast<unsigned long long>(lineNo));
             return false;
         }
         e.count = static_cast<uint64_t>(count);
@@ -426,7 +427,7 @@ bool ParsePLYHeaderLine(const std::string& lc, uint64_t lineNo, PLYHeader& h, st
     }
     if (w[0] == "property") {
         if (h.elements.empty()) {
-            error = StrPrintf("Line %llu: a property before any element", static_cast<unsigned long long>(lineNo));
+            error = Reason("Line %llu: a property before any element", static_cast<unsigned long long>(lineNo));
             return false;
         }
         PLYProperty prop;
@@ -440,7 +441,7 @@ bool ParsePLYHeaderLine(const std::string& lc, uint64_t lineNo, PLYHeader& h, st
             prop.name = w.size() >= 3 ? std::string(w[2]) : std::string();
         }
         if (!ok) {
-            error = StrPrintf("Line %llu: a property of unknown type", static_cast<unsigned long long>(lineNo));
+            error = Reason("Line %llu: a property of unknown type", static_cast<unsigned long long>(lineNo));
             return false;
         }
         h.elements.back().properties.push_back(std::move(prop));
@@ -455,7 +456,7 @@ bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
 {
     std::string_view line;
     if (!lines.Next(line) || ToLower(Trim(line)) != "ply") {
-        error = "Not a PLY file";
+        error = Reason("Not a PLY file");
         return false;
     }
     uint64_t lineNo = 1;
@@ -478,11 +479,11 @@ bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
     }
     if (h.vertexElement < 0 || h.faceElement < 0 || h.elements[h.vertexElement].count < 1 ||
         h.elements[h.faceElement].count < 1) {
-        error = "The PLY file has no vertices or no faces";
+        error = Reason("The PLY file has no vertices or no faces");
         return false;
     }
     if (!ended) {
-        error = "The PLY header has no end_header line";
+        error = Reason("The PLY header has no end_header line");
         return false;
     }
     PLYElement& v = h.elements[h.vertexElement];
@@ -492,7 +493,7 @@ bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
         if (k < 0 || v.properties[k].list)
             missing += missing.empty() ? name : std::string(", ") + name;
     if (!missing.empty()) {
-        error = "The PLY vertices have no " + missing + " property";
+        error = Reason("The PLY vertices have no %s property", missing.c_str());
         return false;
     }
     h.red = FindColour(v, "red", "diffuse_red");
@@ -503,7 +504,7 @@ bool ReadPLYHeader(LineReader& lines, PLYHeader& h, std::string& error)
     if (h.corners < 0)
         h.corners = f.Find("vertex_index");
     if (h.corners < 0 || !f.properties[h.corners].list) {
-        error = "The PLY faces have no vertex_indices list";
+        error = Reason("The PLY faces have no vertex_indices list");
         return false;
     }
     h.faceRed = FindColour(f, "red", "diffuse_red");
@@ -535,17 +536,17 @@ struct PLYBody {
 bool AppendPLYFan(const int64_t* c, size_t n, uint64_t face, int64_t nVertices, PLYBody& body, std::string& error)
 {
     if (n < 3) {
-        error = StrPrintf("Face %llu has fewer than three corners", static_cast<unsigned long long>(face));
+        error = Reason("Face %llu has fewer than three corners", static_cast<unsigned long long>(face));
         return false;
     }
     for (size_t k = 0; k < n; ++k)
         if (c[k] < 0 || c[k] >= nVertices) {
-            error = StrPrintf("Face %llu uses vertex %lld, which does not exist", static_cast<unsigned long long>(face),
-                              static_cast<long long>(c[k]));
+            error = Reason("Face %llu uses vertex %lld, which does not exist", static_cast<unsigned long long>(face),
+                           static_cast<long long>(c[k]));
             return false;
         }
     if (body.faces.size() + (n - 2) > MaxTrianglesPerRead) {
-        error = "The file holds more triangles than one mesh can hold";
+        error = Reason("The file holds more triangles than one mesh can hold");
         return false;
     }
     for (size_t k = 1; k + 1 < n; ++k)
@@ -623,7 +624,7 @@ bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h
         total += e.count;
     // Each record is a line of at least one byte.
     if (total > bytesLeft + 1) {
-        error = "The PLY file is shorter than its element counts";
+        error = Reason("The PLY file is shorter than its element counts");
         return false;
     }
     const bool vertexColours = h.VertexColours();
@@ -645,25 +646,27 @@ bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h
             body.faces.reserve(static_cast<size_t>(e.count));
         for (uint64_t i = 0; i < e.count; ++i) {
             if (!lines.Next(line)) {
-                error = isVertex ? "The PLY file ends before its last vertex"
-                                 : (isFace ? "The PLY file ends before its last face"
-                                           : "The PLY file ends before its last " + e.name);
+                error = isVertex ? Reason("The PLY file ends before its last vertex")
+                                 : (isFace ? Reason("The PLY file ends before its last face")
+                                           : Reason("The PLY file ends before its last %s", e.name.c_str()));
                 return false;
             }
             ++lineNo;
             if (!isVertex && !isFace)
                 continue;
             if (!ScanPLYTextRecord(line, e, scalars, corners, isFace ? h.corners : -1)) {
-                error = StrPrintf("Line %llu: the %s does not hold its properties",
-                                  static_cast<unsigned long long>(lineNo), isVertex ? "vertex" : "face");
+                error = isVertex ? Reason("Line %llu: the vertex does not hold its properties",
+                                          static_cast<unsigned long long>(lineNo))
+                                 : Reason("Line %llu: the face does not hold its properties",
+                                          static_cast<unsigned long long>(lineNo));
                 return false;
             }
             if (isVertex) {
                 const float p[3] = {static_cast<float>(scalars[h.x]), static_cast<float>(scalars[h.y]),
                                     static_cast<float>(scalars[h.z])};
                 if (!AllFinite(p, 3)) {
-                    error = StrPrintf("Line %llu: a vertex coordinate is not a finite number",
-                                      static_cast<unsigned long long>(lineNo));
+                    error = Reason("Line %llu: a vertex coordinate is not a finite number",
+                                   static_cast<unsigned long long>(lineNo));
                     return false;
                 }
                 body.xyz.push_back({p[0], p[1], p[2]});
@@ -673,12 +676,12 @@ bool ReadPLYTextBody(LineReader& lines, uint64_t headerLines, const PLYHeader& h
                                            : CORVAPt::DefaultColour);
             } else {
                 if (static_cast<int>(ei) < h.vertexElement) {
-                    error = "The PLY faces come before the vertices";
+                    error = Reason("The PLY faces come before the vertices");
                     return false;
                 }
                 if (!AppendPLYFan(corners.data(), corners.size(), i, static_cast<int64_t>(body.xyz.size()), body,
                                   error)) {
-                    error = StrPrintf("Line %llu: ", static_cast<unsigned long long>(lineNo)) + error;
+                    error = Reason("Line %llu: ", static_cast<unsigned long long>(lineNo)) + error;
                     return false;
                 }
                 if (faceColours)
@@ -795,11 +798,11 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
     const PLYElement& ve = h.elements[h.vertexElement];
     const uint64_t vertexStride = ve.FixedSize();
     if (vertexStride == 0) {
-        error = "PLY vertices with list properties are not supported";
+        error = Reason("PLY vertices with list properties are not supported");
         return false;
     }
     if (h.faceElement < h.vertexElement) {
-        error = "The PLY faces come before the vertices";
+        error = Reason("The PLY faces come before the vertices");
         return false;
     }
     // Elements before the vertices are skipped; each needs its fixed size.
@@ -807,7 +810,7 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
     for (int ei = 0; ei < h.vertexElement; ++ei) {
         const uint64_t size = h.elements[ei].FixedSize();
         if (size == 0) {
-            error = "The PLY element " + h.elements[ei].name + " before the vertices has a list property";
+            error = Reason("The PLY element %s before the vertices has a list property", h.elements[ei].name.c_str());
             return false;
         }
         vertexStart += size * h.elements[ei].count;
@@ -816,7 +819,7 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
     const PLYElement& fe = h.elements[h.faceElement];
     if (vertexStart - bodyStart + vertexStride * nVertices + fe.count > bytesLeft ||
         nVertices > static_cast<uint64_t>(INT32_MAX)) {
-        error = "The PLY file is shorter than its element counts";
+        error = Reason("The PLY file is shorter than its element counts");
         return false;
     }
     coloured = h.VertexColours() || h.FaceColours();
@@ -833,10 +836,10 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
     if (vertexFailure.code != 0) {
         undo();
         if (vertexFailure.code < 0)
-            error = "The PLY file ends before its last vertex";
+            error = Reason("The PLY file ends before its last vertex");
         else
-            error = StrPrintf("Vertex %llu has a coordinate that is not a finite number",
-                              static_cast<unsigned long long>(vertexFailure.index));
+            error = Reason("Vertex %llu has a coordinate that is not a finite number",
+                           static_cast<unsigned long long>(vertexFailure.index));
         return false;
     }
 
@@ -848,7 +851,7 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
         for (uint64_t i = 0; i < h.elements[ei].count; ++i)
             if (!ReadPLYBinaryRecord(in, h.elements[ei], h.bigEndian, -1, corners, values)) {
                 undo();
-                error = "The PLY file ends inside its " + h.elements[ei].name + " element";
+                error = Reason("The PLY file ends inside its %s element", h.elements[ei].name.c_str());
                 return false;
             }
 
@@ -924,7 +927,7 @@ bool ReadPLYBinaryBody(const InputFile& file, uint64_t bodyStart, uint64_t bytes
     for (uint64_t i = 0; i < fe.count; ++i) {
         if (!ReadPLYBinaryRecord(in, fe, h.bigEndian, h.corners, corners, values)) {
             undo();
-            error = "The PLY file ends before its last face";
+            error = Reason("The PLY file ends before its last face");
             return false;
         }
         if (!AppendPLYFan(corners.data(), corners.size(), i, static_cast<int64_t>(nVertices), body, error)) {
@@ -961,7 +964,7 @@ int CORVAImportData::ReadPLY(const std::string& path, CObjTriMesh& mesh)
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
 
     return GuardedRead(
         [&]() -> int {
@@ -1044,9 +1047,9 @@ const char* ParseOBJVertex(std::string_view rest, OBJChunk& c)
     float f[6];
     const int k = ScanF(rest, "%f %f %f %f %f %f", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
     if (k < 3)
-        return "a vertex needs three numbers";
+        return ReasonNoop("a vertex needs three numbers");
     if (!AllFinite(f, k == 6 ? 6 : 3))
-        return "a value is not a finite number";
+        return ReasonNoop("a value is not a finite number");
     if (k == 6) {
         // Colours count only when every vertex has them; keep them aligned
         // with their vertex.
@@ -1105,7 +1108,7 @@ const char* ParseOBJFace(std::string_view rest, OBJChunk& c)
         if (p < end && !IsSpace(*p))
             return BadForm;
         if (v == 0)
-            return "vertex number 0 does not exist";
+            return ReasonNoop("vertex number 0 does not exist");
         const Corner corner = v > 0 ? Corner{int64_t{v} - 1, false}
                                     : Corner{static_cast<int64_t>(c.xyz.size() / 3) + v, true};
         if (n == 0) {
@@ -1119,7 +1122,7 @@ const char* ParseOBJFace(std::string_view rest, OBJChunk& c)
         ++n;
     }
     if (n < 3)
-        return "a face needs three vertex numbers";
+        return ReasonNoop("a face needs three vertex numbers");
     return nullptr;
 }
 
@@ -1245,12 +1248,12 @@ bool CountOBJVertices(const std::vector<OBJChunk>& chunks, size_t& vertices, std
         vertexBase += c.xyz.size() / 3;
     }
     if (errorLine != 0) {
-        error = StrPrintf("Line %llu: %s", static_cast<unsigned long long>(errorLine), what.c_str());
+        error = Reason("Line %llu: %s", static_cast<unsigned long long>(errorLine), ReasonText(what.c_str()).c_str());
         return false;
     }
     vertices = static_cast<size_t>(vertexBase);
     if (vertices > static_cast<size_t>(INT32_MAX)) {
-        error = "The file holds more vertices than one mesh can hold";
+        error = Reason("The file holds more vertices than one mesh can hold");
         return false;
     }
     return true;
@@ -1282,7 +1285,7 @@ bool JoinOBJStretches(std::vector<OBJChunk>& chunks, int threads, OBJGeometry& g
     }
     g.corners = cornerStart.back();
     if (g.corners / 3 > MaxTrianglesPerRead) {
-        error = "The file holds more triangles than one mesh can hold";
+        error = Reason("The file holds more triangles than one mesh can hold");
         return false;
     }
     g.coloured = nV > 0 && coloured == nV;
@@ -1314,7 +1317,7 @@ bool JoinOBJStretches(std::vector<OBJChunk>& chunks, int threads, OBJGeometry& g
     if (outOfRange.load()) {
         for (size_t i = 0; i < g.corners; ++i)
             if (static_cast<uint32_t>(g.faces[i]) >= nV) {
-                error = StrPrintf("A face uses vertex %d of %zu", g.faces[i] + 1, nV);
+                error = Reason("A face uses vertex %d of %zu", g.faces[i] + 1, nV);
                 return false;
             }
     }
@@ -1410,7 +1413,7 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
 
     return GuardedRead(
@@ -1432,7 +1435,7 @@ int CORVAImportData::ReadOBJ(const std::string& path, CObjTriMesh& mesh)
                 return Fail(error);
             chunks.clear();
             if (geometry.corners == 0)
-                return Fail("The file holds no faces: not a mesh in OBJ form");
+                return Fail(Reason("The file holds no faces: not a mesh in OBJ form"));
             const std::vector<uint32_t> colours = TakeOBJColours(geometry);
             const std::vector<uint32_t> sourceOfNew = MergeOBJVertices(geometry, threads);
             AppendOBJMesh(geometry, colours, sourceOfNew, threads, mesh);

@@ -19,6 +19,7 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -101,26 +102,26 @@ int ReadRawMeshBody(CORVAFile& file, RawMeshLayout layout, std::vector<CORVAPt>&
     const uint64_t vertexBytes = normals ? 24 : 12, triangleBytes = normals ? 24 : 12;
     int32_t v = 0, t = 0;
     if (!file.ReadInt32(v) || !file.ReadInt32(t)) {
-        error = "The file is shorter than its counts";
+        error = Reason("The file is shorter than its counts");
         return -1;
     }
     if (v < 0 || t < 0 ||
         static_cast<uint64_t>(v) * vertexBytes + static_cast<uint64_t>(t) * triangleBytes > file.BytesLeft()) {
-        error = StrPrintf("%d vertices and %d triangles do not fit the file", v, t);
+        error = Reason("%d vertices and %d triangles do not fit the file", v, t);
         return -1;
     }
     std::vector<float> vertexData(static_cast<size_t>(v) * (vertexBytes / 4));
     if (v > 0 && !file.ReadExact(vertexData.data(), vertexData.size() * 4)) {
-        error = "The file ends inside the vertices";
+        error = Reason("The file ends inside the vertices");
         return -1;
     }
     std::vector<uint8_t> triangleData(static_cast<size_t>(t) * triangleBytes);
     if (t > 0 && !file.ReadExact(triangleData.data(), triangleData.size())) {
-        error = "The file ends inside the triangles";
+        error = Reason("The file ends inside the triangles");
         return -1;
     }
     if (!AllFinite(vertexData.data(), vertexData.size())) {
-        error = "A vertex holds a number that is not finite";
+        error = Reason("A vertex holds a number that is not finite");
         return -1;
     }
     points.resize(static_cast<size_t>(v));
@@ -148,7 +149,7 @@ int ReadRawMeshBody(CORVAFile& file, RawMeshLayout layout, std::vector<CORVAPt>&
         std::memcpy(&tri.i1, r + 4, 4);
         std::memcpy(&tri.i2, r + 8, 4);
         if (!CornersValid(tri, v)) {
-            error = StrPrintf("Triangle %zu has a corner outside the %d vertices", i, v);
+            error = Reason("Triangle %zu has a corner outside the %d vertices", i, v);
             return -1;
         }
     }
@@ -166,7 +167,7 @@ int ReadRawMeshInto(CORVAFile& file, RawMeshLayout layout, bool withTexture, COb
         return -1;
     // The texture block changes the mesh only when it is whole.
     if (withTexture && !mesh.ReadTexture(file)) {
-        error = "The texture block is short or corrupt";
+        error = Reason("The texture block is short or corrupt");
         return -1;
     }
     file.Close();
@@ -181,7 +182,7 @@ int CORVAImportData::ReadRawMeshFile(const std::string& path, CObjTriMesh& mesh,
     ClearError();
     CORVAFile file;
     if (!OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     return GuardedRead(
@@ -225,7 +226,7 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     SetStatus("Loading " + FileTitle(path) + " ...");
     return GuardedRead(
@@ -246,20 +247,20 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
             // The first line as it stands (only the platform's line end dropped):
             // "OFF" or "COFF", in any case, alone or followed by the counts.
             if (!lines.Next(line))
-                return Fail("Not an OFF file (first line \"OFF\")");
+                return Fail(Reason("Not an OFF file (first line \"OFF\")"));
             const std::string first = ToLower(StripCarriageReturn(line));
             const size_t keyword = first.rfind("coff", 0) == 0 ? 4 : first.rfind("off", 0) == 0 ? 3 : 0;
             if (keyword == 0 || (first.size() > keyword && !IsSpace(first[keyword])))
-                return Fail("Not an OFF file (first line \"OFF\")");
+                return Fail(Reason("Not an OFF file (first line \"OFF\")"));
             std::string_view counts = std::string_view(first).substr(keyword);
             if (counts.empty()) {
                 if (!nextData())
-                    return Fail("The file holds no vertex and face counts");
+                    return Fail(Reason("The file holds no vertex and face counts"));
                 counts = line;
             }
             int v = 0, f = 0, e = 0;
             if (ScanF(counts, "%d %d %d", &v, &f, &e) != 3 || v <= 0 || f <= 0)
-                return Fail("The header does not hold positive vertex and face counts");
+                return Fail(Reason("The header does not hold positive vertex and face counts"));
 
             // Reserved from the counts only as far as the file can hold them.
             std::vector<CORVAPt> points;
@@ -273,7 +274,7 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
                     continue;
                 if (!AllFinite(p, 3))
                     return Fail(
-                        StrPrintf("Line %llu: a coordinate is not finite", static_cast<unsigned long long>(lineCount)));
+                        Reason("Line %llu: a coordinate is not finite", static_cast<unsigned long long>(lineCount)));
                 points.push_back(MakePoint(p[0], p[1], p[2]));
             }
             // A face line: the corner count, the corners, then perhaps a colour
@@ -287,9 +288,9 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
                     continue;
                 const unsigned long long at = lineCount;
                 if (c[0] < 3)
-                    return Fail(StrPrintf("Line %llu: a face needs at least three corners", at));
+                    return Fail(Reason("Line %llu: a face needs at least three corners", at));
                 if (static_cast<uint64_t>(c[0]) > line.size())
-                    return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
+                    return Fail(Reason("Line %llu: the face does not hold its %d corners", at, c[0]));
                 corners.clear();
                 const char* p = line.data();
                 const char* const end = p + line.size();
@@ -298,13 +299,13 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
                 for (int k = 0; k < c[0]; ++k) {
                     int index = 0;
                     if (!ScanInt(p, end, index) || (p < end && !IsSpace(*p)))
-                        return Fail(StrPrintf("Line %llu: the face does not hold its %d corners", at, c[0]));
+                        return Fail(Reason("Line %llu: the face does not hold its %d corners", at, c[0]));
                     if (index < 0 || index >= v)
-                        return Fail(StrPrintf("Line %llu: a corner lies outside the %d vertices", at, v));
+                        return Fail(Reason("Line %llu: a corner lies outside the %d vertices", at, v));
                     corners.push_back(index);
                 }
                 if (triangles.size() + corners.size() - 2 > MaxTrianglesPerRead)
-                    return Fail("The file holds more triangles than one mesh can hold");
+                    return Fail(Reason("The file holds more triangles than one mesh can hold"));
                 for (size_t k = 1; k + 1 < corners.size(); ++k)
                     triangles.emplace_back(corners[0], corners[k], corners[k + 1]);
                 ++faces;
@@ -314,7 +315,7 @@ int CORVAImportData::ReadOFF(const std::string& path, CObjTriMesh& mesh)
             // A short file changes nothing.
             if (points.size() < static_cast<size_t>(v) || faces < f)
                 return Fail(
-                    StrPrintf("The file ends after %zu of %d vertices and %d of %d faces", points.size(), v, faces, f));
+                    Reason("The file ends after %zu of %d vertices and %d of %d faces", points.size(), v, faces, f));
             AppendGeometry(mesh, points, triangles);
             SetStatus("Calculating normals...");
             FinishMesh(mesh);
@@ -331,7 +332,7 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     SetStatus(FormatLoadingStatus(path, length));
@@ -356,21 +357,21 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
             };
 
             if (!skipTo("ImageTexture"))
-                return Fail("No \"ImageTexture\" in " + path);
+                return Fail(Reason("No \"ImageTexture\" in %s", path.c_str()));
             std::string textureName;
             const size_t q1 = line.find('"');
             const size_t q2 = q1 == std::string_view::npos ? q1 : line.find('"', q1 + 1);
             if (q2 != std::string_view::npos)
                 textureName = std::string(line.substr(q1 + 1, q2 - q1 - 1));
             if (!IsContainedRelativePath(textureName))
-                return Fail("The texture \"" + textureName + "\" does not lie in the file's folder");
+                return Fail(Reason("The texture \"%s\" does not lie in the file's folder", textureName.c_str()));
             // Logged when found; the image itself is loaded only once the whole file has been read.
             const std::string texturePath = (folder / textureName).string();
             if (m_pMonitor)
                 m_pMonitor->LogFormat("Texture: %s\n", texturePath.c_str());
 
             if (!skipTo("Coordinate") || !next())
-                return Fail("No \"Coordinate\" list in " + path);
+                return Fail(Reason("No \"Coordinate\" list in %s", path.c_str()));
             std::vector<CORVAPt> points;
             points.reserve(ReserveAhead);
             while (next()) {
@@ -378,7 +379,7 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
                 if (ScanF(line, "%f %f %f ,", &v[0], &v[1], &v[2]) != 3)
                     break;
                 if (!AllFinite(v, 3))
-                    return Fail("A coordinate is not finite");
+                    return Fail(Reason("A coordinate is not finite"));
                 points.push_back(MakePoint(v[0] * 298.648241f, v[1] * 433.57407f, v[2] * 287.598024f));
             }
             if (m_pMonitor)
@@ -386,7 +387,7 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
 
             // The line that ended the list may itself hold the marker.
             if (line.find("coordIndex") == std::string_view::npos && !skipTo("coordIndex"))
-                return Fail("No \"coordIndex\" list in " + path);
+                return Fail(Reason("No \"coordIndex\" list in %s", path.c_str()));
             std::vector<CORVAMeshTri> triangles;
             triangles.reserve(ReserveAhead);
             while (next()) {
@@ -395,15 +396,15 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
                     break;
                 const CORVAMeshTri t(c[0], c[1], c[2]);
                 if (!CornersValid(t, static_cast<int64_t>(points.size())))
-                    return Fail(StrPrintf("Triangle %zu has a corner outside the %zu vertices", triangles.size(),
-                                          points.size()));
+                    return Fail(
+                        Reason("Triangle %zu has a corner outside the %zu vertices", triangles.size(), points.size()));
                 triangles.push_back(t);
             }
             if (m_pMonitor)
                 m_pMonitor->LogFormat("Triangles: %d\n", static_cast<int>(triangles.size()));
 
             if (line.find("TextureCoordinate") == std::string_view::npos && !skipTo("TextureCoordinate"))
-                return Fail("No \"TextureCoordinate\" list in " + path);
+                return Fail(Reason("No \"TextureCoordinate\" list in %s", path.c_str()));
             std::vector<float> texCoords;
             while (next()) {
                 float t[6];
@@ -418,7 +419,7 @@ int CORVAImportData::ReadTexturedVRMLMesh(const std::string& path, CObjTriMesh& 
             // The image is decoded before the mesh changes, so a texture that is
             // missing or unreadable leaves the mesh as it was.
             if (!mesh.LoadTextureImage(texturePath))
-                return Fail("The texture image " + texturePath + " is missing or cannot be read");
+                return Fail(Reason("The texture image %s is missing or cannot be read", texturePath.c_str()));
             AppendGeometry(mesh, points, triangles);
             mesh.m_vTexCoords.insert(mesh.m_vTexCoords.end(), texCoords.begin(), texCoords.end());
             SetProgress(0);
@@ -507,7 +508,7 @@ int CORVAImportData::ReadEncodedVertexFile(const std::string& path, CObjPtCloud&
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     return GuardedRead(
@@ -534,7 +535,7 @@ int CORVAImportData::ReadEncodedVertexFile(const std::string& path, CObjPtCloud&
                         float v[3];
                         std::memcpy(v, bytes, 12);
                         if (!AllFinite(v, 3))
-                            return Fail(StrPrintf("Vertex %zu is not a finite position", points.size()));
+                            return Fail(Reason("Vertex %zu is not a finite position", points.size()));
                         points.push_back(MakePoint(v[0], v[1], v[2]));
                         nBytes = 0;
                     }
@@ -545,7 +546,7 @@ int CORVAImportData::ReadEncodedVertexFile(const std::string& path, CObjPtCloud&
                 if (m_pMonitor)
                     m_pMonitor->LogFormat(" Invalid file description: %lld points declared, %d points detected ",
                                           declared, static_cast<int>(points.size()));
-                return Fail("Invalid file description");
+                return Fail(Reason("Invalid file description"));
             }
 
             // The facets give no triangles; their bits go to the log.
@@ -579,17 +580,17 @@ bool ReadCountedRecords(const InputFile& file, uint64_t recordBytes, std::vector
 {
     uint8_t head[4];
     if (!file.ReadAt(0, head, 4)) {
-        error = "The file is shorter than its count";
+        error = Reason("The file is shorter than its count");
         return false;
     }
     std::memcpy(&n, head, 4);
     if (n < 0 || static_cast<uint64_t>(n) * recordBytes > file.Length() - 4) {
-        error = StrPrintf("%d points do not fit the file", n);
+        error = Reason("%d points do not fit the file", n);
         return false;
     }
     records.resize(static_cast<size_t>(n) * recordBytes);
     if (n > 0 && !file.ReadAt(4, records.data(), records.size())) {
-        error = "The file ends inside its points";
+        error = Reason("The file ends inside its points");
         return false;
     }
     return true;
@@ -602,7 +603,7 @@ int CORVAImportData::ReadSBPCloud(const std::string& path, CObjPtCloud& cloud)
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     return GuardedRead(
         [&]() -> int {
             std::vector<uint8_t> records;
@@ -616,7 +617,7 @@ int CORVAImportData::ReadSBPCloud(const std::string& path, CObjPtCloud& cloud)
                 float v[3];
                 std::memcpy(v, records.data() + 12 * i, 12);
                 if (!AllFinite(v, 3))
-                    return Fail(StrPrintf("Point %zu is not a finite position", i));
+                    return Fail(Reason("Point %zu is not a finite position", i));
                 points[i] = MakePoint(v[0], v[1], v[2]);
             }
             AppendCloudPointsAndBox(cloud, points);
@@ -630,7 +631,7 @@ int CORVAImportData::ReadBinaryCloudWithNormals(const std::string& path, CObjPtC
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading file...");
     return GuardedRead(
@@ -649,7 +650,7 @@ int CORVAImportData::ReadBinaryCloudWithNormals(const std::string& path, CObjPtC
                 std::memcpy(v, r, 24);
                 std::memcpy(&tag, r + 24, 4);
                 if (!AllFinite(v, 6))
-                    return Fail(StrPrintf("Point %zu holds a number that is not finite", i));
+                    return Fail(Reason("Point %zu holds a number that is not finite", i));
                 CORVAPt& p = points[i];
                 p = MakePoint(v[0], v[1], v[2], tag);
                 p.nx = v[3];
@@ -668,7 +669,7 @@ int CORVAImportData::ReadBPCClouds(const std::string& path, std::vector<CObjPoin
 {
     ClearError();
     if (add && !m_pDoc)
-        return Fail("There is no document to add the scans to");
+        return Fail(Reason("There is no document to add the scans to"));
     return GuardedRead(
         [&]() -> int {
             CBPCFile bpc(m_pApp);
@@ -755,18 +756,18 @@ int ImportBannerClouds(const CORVADoc* doc, const std::string& path, uint64_t mi
 {
     CORVAFile file;
     if (!OpenRecordFile(file, path))
-        return fail("Cannot open " + path);
+        return fail(Reason("Cannot open %s", path.c_str()));
     if (!doc)
-        return fail("There is no document to add the clouds to");
+        return fail(Reason("There is no document to add the clouds to"));
     status(FormatLoadingStatus(path, file.GetLength()));
     int32_t count = 0;
     if (!file.Skip(BannerBytes) || !file.ReadCount(count, minRecordBytes))
-        return fail("The file is shorter than its banner and cloud count");
+        return fail(Reason("The file is shorter than its banner and cloud count"));
     std::vector<std::unique_ptr<Cloud>> clouds;
     for (int32_t i = 1; i <= count; ++i) {
         auto cloud = std::make_unique<Cloud>(0, true);
         if (!cloud->Load(file))
-            return fail(StrPrintf("Cloud %d of %d is short or corrupt", i, count));
+            return fail(Reason("Cloud %d of %d is short or corrupt", i, count));
         clouds.push_back(std::move(cloud));
     }
     file.Close();
@@ -892,7 +893,7 @@ int CORVAImportData::ReadNothing(const std::string& path, CObjTriMesh& mesh)
     (void)mesh;
     // The reason is kept for the caller only: nothing was tried, so the
     // status bar and the log stay as they are.
-    m_strLastError = "Nothing is read from this file";
+    m_strLastError = Reason("Nothing is read from this file");
     return ReadFailed;
 }
 

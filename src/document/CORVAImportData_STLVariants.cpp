@@ -17,6 +17,7 @@
 #include "document/CORVAImportData.h"
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CORVASTLStuff.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -103,7 +104,7 @@ int CORVAImportData::ReadASCIISTLTriangleCloud(const std::string& path, CObjTria
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     try {
         SetStatus(FormatLoadingStatus(path, length));
@@ -120,7 +121,7 @@ int CORVAImportData::ReadASCIISTLTriangleCloud(const std::string& path, CObjTria
             if (++lineCount % 200 == 0 && length > 0)
                 SetProgress(static_cast<int>(lines.Position() * 1000 / length));
             if (std::memchr(line.data(), '\0', line.size()))
-                return Fail("Not an ASCII STL file");
+                return Fail(Reason("Not an ASCII STL file"));
             line = TrimLeft(line);
             const std::string_view word = line.substr(0, line.find(' '));
             if (word == "facet") {
@@ -128,8 +129,8 @@ int CORVAImportData::ReadASCIISTLTriangleCloud(const std::string& path, CObjTria
             } else if (word == "vertex") {
                 float p[3];
                 if (ScanF(line, "vertex %f %f %f", &p[0], &p[1], &p[2]) != 3 || !AllFinite(p, 3))
-                    return Fail(StrPrintf("Line %llu: a vertex needs three finite numbers",
-                                          static_cast<unsigned long long>(lineCount)));
+                    return Fail(Reason("Line %llu: a vertex needs three finite numbers",
+                                       static_cast<unsigned long long>(lineCount)));
                 corners.insert(corners.end(), p, p + 3);
                 if (corners.size() % 9 == 0)
                     normals.insert(normals.end(), normal, normal + 3);
@@ -150,7 +151,7 @@ int CORVAImportData::ReadASCIISTLTriangleCloud(const std::string& path, CObjTria
         SetProgress(0);
         return ReadOk;
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to read the file");
+        return Fail(Reason("Not enough memory to read the file"));
     }
 }
 
@@ -160,11 +161,11 @@ int CORVAImportData::ReadBinarySTLTriangleCloud(const std::string& path, CObjTri
     {
         InputFile file;
         if (!file.Open(path))
-            return Fail("Cannot open " + path);
+            return Fail(Reason("Cannot open %s", path.c_str()));
         const uint64_t n = ReadSTLCount(file);
         if (!CountFitsLength(file, n))
-            return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
-                                  static_cast<unsigned long long>(file.Length())));
+            return Fail(Reason("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
+                               static_cast<unsigned long long>(file.Length())));
     }
     // The soup reader of the scene objects; what it appended is checked for
     // coordinates that are not finite numbers and taken out again if so.
@@ -175,9 +176,9 @@ int CORVAImportData::ReadBinarySTLTriangleCloud(const std::string& path, CObjTri
     const float minSide = cloud.GetMinSideLength();
     try {
         if (ReadBinarySTLToTriangCloud(path, cloud) != 0)
-            return Fail("The file could not be read as binary STL");
+            return Fail(Reason("The file could not be read as binary STL"));
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to read the file");
+        return Fail(Reason("Not enough memory to read the file"));
     }
     std::vector<CSTLDuplexTriangle*>& triangles = *cloud.m_pTriangles;
     std::vector<CSTLDuplexPoint*>& points = *cloud.m_pPoints;
@@ -193,7 +194,7 @@ int CORVAImportData::ReadBinarySTLTriangleCloud(const std::string& path, CObjTri
         points.resize(firstPoint);
         std::memcpy(cloud.m_fBBox, box, sizeof box);
         cloud.m_fMinSideLength = minSide;
-        return Fail("The file holds a coordinate that is not a finite number");
+        return Fail(Reason("The file holds a coordinate that is not a finite number"));
     }
     return ReadOk;
 }
@@ -219,14 +220,14 @@ int CORVAImportData::ReadBinarySTLSampledCloud(const std::string& path, CObjPtCl
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     const uint64_t n = ReadSTLCount(file);
     if (!CountFitsLength(file, n))
-        return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
-                              static_cast<unsigned long long>(file.Length())));
+        return Fail(Reason("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
+                           static_cast<unsigned long long>(file.Length())));
     try {
         std::vector<CORVAPt> points;
         points.reserve(static_cast<size_t>(3 * n / 100 + 1));
@@ -237,14 +238,14 @@ int CORVAImportData::ReadBinarySTLSampledCloud(const std::string& path, CObjPtCl
                 SetProgress(static_cast<int>(static_cast<double>(i) / static_cast<double>(n) * 1000.0));
             const uint8_t* p = in.Take(STLRecordSize);
             if (!p)
-                return Fail("The file could not be read to its end");
+                return Fail(Reason("The file could not be read to its end"));
             for (int k = 0; k < 3; ++k, ++corner) {
                 if (corner % 100 != 0)
                     continue;
                 float xyz[3];
                 std::memcpy(xyz, p + 12 + 12 * k, 12);
                 if (!AllFinite(xyz, 3))
-                    return Fail("The file holds a coordinate that is not a finite number");
+                    return Fail(Reason("The file holds a coordinate that is not a finite number"));
                 CORVAPt pt;
                 pt.x = xyz[0];
                 pt.y = xyz[1];
@@ -262,7 +263,7 @@ int CORVAImportData::ReadBinarySTLSampledCloud(const std::string& path, CObjPtCl
         SetStatus("Ready");
         return ReadOk;
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to read the file");
+        return Fail(Reason("Not enough memory to read the file"));
     }
 }
 
@@ -278,16 +279,16 @@ int CORVAImportData::ReadBinarySTLStream(const std::string& path, CObjTriMesh& m
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading data...");
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     const uint64_t n = ReadSTLCount(file);
     if (!CountFitsLength(file, n))
-        return Fail(StrPrintf("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
-                              static_cast<unsigned long long>(file.Length())));
+        return Fail(Reason("%llu triangles do not fit a file of %llu bytes", static_cast<unsigned long long>(n),
+                           static_cast<unsigned long long>(file.Length())));
     if (n > MaxTrianglesPerRead)
-        return Fail("The file holds more triangles than one mesh can hold");
+        return Fail(Reason("The file holds more triangles than one mesh can hold"));
     try {
         std::string error;
         if (!ReadWeldedBinarySTL(
@@ -306,7 +307,7 @@ int CORVAImportData::ReadBinarySTLStream(const std::string& path, CObjTriMesh& m
         SetStatus("Ready");
         return ReadOk;
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to read the file");
+        return Fail(Reason("Not enough memory to read the file"));
     }
 }
 
@@ -315,7 +316,7 @@ int CORVAImportData::ReadASCIISTLStdio(const std::string& path, CObjTriMesh& mes
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t size = file.Length();
     try {
         std::vector<float> corners;
@@ -328,7 +329,7 @@ int CORVAImportData::ReadASCIISTLStdio(const std::string& path, CObjTriMesh& mes
         uint64_t pieces = 0;
         while (lines.Next(line)) {
             if (std::memchr(line.data(), '\0', line.size()))
-                return Fail("Not an ASCII STL file");
+                return Fail(Reason("Not an ASCII STL file"));
             for (size_t at = 0; at <= line.size(); at += Piece) {
                 if (++pieces % 200 == 0 && size > 0)
                     SetProgress(
@@ -337,9 +338,9 @@ int CORVAImportData::ReadASCIISTLStdio(const std::string& path, CObjTriMesh& mes
                 if (ScanF(line.substr(at, Piece), " vertex %f %f %f", &p[0], &p[1], &p[2]) != 3)
                     continue;
                 if (!AllFinite(p, 3))
-                    return Fail("The file holds a coordinate that is not a finite number");
+                    return Fail(Reason("The file holds a coordinate that is not a finite number"));
                 if (corners.size() / 3 >= 3 * MaxTrianglesPerRead)
-                    return Fail("The file holds more triangles than one mesh can hold");
+                    return Fail(Reason("The file holds more triangles than one mesh can hold"));
                 corners.insert(corners.end(), p, p + 3);
             }
         }
@@ -360,7 +361,7 @@ int CORVAImportData::ReadASCIISTLStdio(const std::string& path, CObjTriMesh& mes
         SetStatus("Ready");
         return ReadOk;
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to read the file");
+        return Fail(Reason("Not enough memory to read the file"));
     }
 }
 

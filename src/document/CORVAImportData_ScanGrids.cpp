@@ -17,6 +17,7 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "document/ReasonText.h"
 #include "mesh/CORVAMeshPoints.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -65,7 +66,7 @@ int CORVAImportData::ReadHeightMapText(const std::string& path, CObjPtCloud& clo
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
     const auto& scanner = app->m_Settings.m_RivIRO;
     const int rows = std::max(0, scanner.m_nHeight);
@@ -73,10 +74,10 @@ int CORVAImportData::ReadHeightMapText(const std::string& path, CObjPtCloud& clo
     const int border = scanner.m_nBFilter;
     const float pixel = scanner.m_fResolution;
     if (!RasterSideValid(rows) || !RasterSideValid(columns))
-        return Fail(StrPrintf("A grid of %d x %d cells is larger than a scan raster", rows, columns));
+        return Fail(Reason("A grid of %d x %d cells is larger than a scan raster", rows, columns));
     const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns);
     if (!TextGridFits(cells, file.Length()))
-        return Fail(StrPrintf("The file holds fewer than the %d x %d heights of the grid", rows, columns));
+        return Fail(Reason("The file holds fewer than the %d x %d heights of the grid", rows, columns));
 
     return GuardedRead(
         [&]() -> int {
@@ -87,7 +88,7 @@ int CORVAImportData::ReadHeightMapText(const std::string& path, CObjPtCloud& clo
                 for (int j = 0; j < columns; ++j) {
                     int d = 0;
                     if (!scanner.NextInt(d))
-                        return Fail(StrPrintf("Height %d of row %d cannot be read", j, i));
+                        return Fail(Reason("Height %d of row %d cannot be read", j, i));
                     if (i >= border && i < rows - border && j >= border && j < columns - border && d != 0)
                         points.push_back(MakePoint(-static_cast<float>(i) * pixel, -static_cast<float>(j) * pixel,
                                                    static_cast<float>(d) * pixel,
@@ -148,7 +149,7 @@ int CORVAImportData::ReadScanWithPose(const std::string& path, CObjPtCloud& clou
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
     const float pixel = app->m_Settings.m_RivIRO.m_fResolution;
 
@@ -157,32 +158,32 @@ int CORVAImportData::ReadScanWithPose(const std::string& path, CObjPtCloud& clou
             TextScanner scanner(file);
             std::string line;
             if (!scanner.NextLine(line))
-                return Fail("The scan file is empty");
+                return Fail(Reason("The scan file is empty"));
             float v[6];
             const bool poseLine = ScanF(line, "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6;
             float filePose[12];
             if (poseLine) {
                 if (!AllFinite(v, 6))
-                    return Fail("The pose line holds a number that is not finite");
+                    return Fail(Reason("The pose line holds a number that is not finite"));
                 if (m_pMonitor)
                     m_pMonitor->LogFormat("Angle = %.3f, %.3f, %.3f, translation = %.3f, %.3f, %.3f\n", v[3], v[4],
                                           v[5], v[0], v[1], v[2]);
                 if (pose)
                     ComputeScanPose(v[3], v[4], v[5], v[0] * pixel, v[1] * pixel, v[2] * pixel, filePose);
                 if (!scanner.NextLine(line))
-                    return Fail("The scan file ends after its pose line");
+                    return Fail(Reason("The scan file ends after its pose line"));
             }
             int rows = 0, columns = 0;
             if (ScanF(line, "%d  %d", &rows, &columns) != 2)
-                return Fail("The size line does not hold the rows and columns");
+                return Fail(Reason("The size line does not hold the rows and columns"));
             if (m_pMonitor)
                 m_pMonitor->LogFormat("Size = %d x %d\n", columns, rows);
             if (!RasterSideValid(rows) || !RasterSideValid(columns))
-                return Fail(StrPrintf("A grid of %d x %d cells is not a scan raster", rows, columns));
+                return Fail(Reason("A grid of %d x %d cells is not a scan raster", rows, columns));
             const uint64_t cells = static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns);
             const uint64_t left = file.Length() - std::min(file.Length(), scanner.Position());
             if (!TextGridFits(cells, left))
-                return Fail(StrPrintf("The file holds fewer than the %d x %d values of the grid", rows, columns));
+                return Fail(Reason("The file holds fewer than the %d x %d values of the grid", rows, columns));
 
             std::vector<CORVAPt> points;
             points.reserve(static_cast<size_t>(std::min<uint64_t>(ReserveAhead, cells)));
@@ -190,9 +191,9 @@ int CORVAImportData::ReadScanWithPose(const std::string& path, CObjPtCloud& clou
                 for (int j = 0; j < columns; ++j) {
                     float value = 0.0f;
                     if (!scanner.NextFloat(value))
-                        return Fail(StrPrintf("Value %d of row %d cannot be read", j, i));
+                        return Fail(Reason("Value %d of row %d cannot be read", j, i));
                     if (!std::isfinite(value))
-                        return Fail(StrPrintf("Value %d of row %d is not a finite number", j, i));
+                        return Fail(Reason("Value %d of row %d is not a finite number", j, i));
                     if (value != 0.0f)
                         points.push_back(MakePoint(-static_cast<float>(i) * pixel, -static_cast<float>(j) * pixel,
                                                    value * pixel,
@@ -227,7 +228,7 @@ CObjPtCloud* CORVAImportData::ImportScanWithPoseObject(const std::string& path, 
 {
     return ImportObject<CObjPtCloud>(name,
                                      {.honourKeepOut = true,
-                                      .noDocumentReason = "There is no document to add the scan to"},
+                                      .noDocumentReason = ReasonNoop("There is no document to add the scan to")},
                                      [&](CObjPtCloud& cloud) { return ReadScanWithPose(path, cloud, nullptr); });
 }
 
@@ -238,7 +239,7 @@ int CORVAImportData::ReadGridScanWithFrame(const std::string& path, CObjPtCloud&
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading file...");
     constexpr uint64_t HeaderBytes = 60, RecordBytes = 24;
@@ -247,30 +248,30 @@ int CORVAImportData::ReadGridScanWithFrame(const std::string& path, CObjPtCloud&
         [&]() -> int {
             uint8_t header[HeaderBytes];
             if (!file.ReadAt(0, header, HeaderBytes))
-                return Fail("The file is shorter than a scan header");
+                return Fail(Reason("The file is shorter than a scan header"));
             const int32_t n = ReadLEInt(header), columns = ReadLEInt(header + 4), rows = ReadLEInt(header + 8);
             if (n < 0 || static_cast<uint64_t>(n) * RecordBytes > file.Length() - HeaderBytes)
-                return Fail(StrPrintf("%d points do not fit the file", n));
+                return Fail(Reason("%d points do not fit the file", n));
             if (!RasterSideValid(rows) || !RasterSideValid(columns))
-                return Fail(StrPrintf("A grid of %d x %d cells is not a scan raster", rows, columns));
+                return Fail(Reason("A grid of %d x %d cells is not a scan raster", rows, columns));
             float frame[12];
             for (int k = 0; k < 12; ++k)
                 frame[k] = ReadLEFloat(header + 12 + 4 * k);
             if (!AllFinite(frame, 12))
-                return Fail("The scan's frame holds a number that is not finite");
+                return Fail(Reason("The scan's frame holds a number that is not finite"));
 
             std::vector<uint8_t> records(static_cast<size_t>(n) * RecordBytes);
             if (n > 0 && !file.ReadAt(HeaderBytes, records.data(), records.size()))
-                return Fail("The file is shorter than its points");
+                return Fail(Reason("The file is shorter than its points"));
             std::vector<CORVAPt> points(static_cast<size_t>(n));
             for (int32_t i = 0; i < n; ++i) {
                 const uint8_t* r = records.data() + static_cast<size_t>(i) * RecordBytes;
                 const float v[4] = {ReadLEFloat(r), ReadLEFloat(r + 4), ReadLEFloat(r + 8), ReadLEFloat(r + 20)};
                 const int32_t column = ReadLEInt(r + 12), row = ReadLEInt(r + 16);
                 if (!AllFinite(v, 4))
-                    return Fail(StrPrintf("Point %d holds a number that is not finite", i));
+                    return Fail(Reason("Point %d holds a number that is not finite", i));
                 if (!RasterSideValid(column) || !RasterSideValid(row))
-                    return Fail(StrPrintf("Point %d lies in the cell %d, %d outside a scan raster", i, column, row));
+                    return Fail(Reason("Point %d lies in the cell %d, %d outside a scan raster", i, column, row));
                 CORVAPt& p = points[static_cast<size_t>(i)];
                 p = MakePoint(v[0], v[1], v[2], PackRaster(static_cast<uint32_t>(row), static_cast<uint32_t>(column)));
                 p.nx = v[3];
@@ -293,7 +294,7 @@ int CORVAImportData::ReadSegmentedScan(const std::string& path, CObjPtCloud& clo
     ClearError();
     CORVAFile file;
     if (!OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     SetStatus("Loading scan...");
 
@@ -301,49 +302,49 @@ int CORVAImportData::ReadSegmentedScan(const std::string& path, CObjPtCloud& clo
         [&]() -> int {
             int32_t version = 0;
             if (!file.ReadInt32(version) || version != 1)
-                return Fail("Not a scan-line file of version 1");
+                return Fail(Reason("Not a scan-line file of version 1"));
             float normal[3];
             if (!file.ReadFloat(normal[0]) || !file.ReadFloat(normal[1]) || !file.ReadFloat(normal[2]))
-                return Fail("The file ends inside its header");
+                return Fail(Reason("The file ends inside its header"));
             if (!AllFinite(normal, 3))
-                return Fail("The scan's normal is not finite");
+                return Fail(Reason("The scan's normal is not finite"));
 
             int32_t k = 0, n = 0, m = 0;
             if (!file.ReadCount(k, 4))
-                return Fail("The segment count does not fit the file");
+                return Fail(Reason("The segment count does not fit the file"));
             std::vector<int32_t> lengths(static_cast<size_t>(k));
             if (k > 0 && !file.ReadExact(lengths.data(), lengths.size() * 4))
-                return Fail("The file ends inside the segment lengths");
+                return Fail(Reason("The file ends inside the segment lengths"));
             if (!file.ReadCount(n, 12))
-                return Fail("The point count does not fit the file");
+                return Fail(Reason("The point count does not fit the file"));
             std::vector<float> xyz(static_cast<size_t>(n) * 3);
             if (n > 0 && !file.ReadExact(xyz.data(), xyz.size() * 4))
-                return Fail("The file ends inside the points");
+                return Fail(Reason("The file ends inside the points"));
             if (!file.ReadCount(m, 4))
-                return Fail("The value count does not fit the file");
+                return Fail(Reason("The value count does not fit the file"));
             std::vector<float> values(static_cast<size_t>(m));
             if (m > 0 && !file.ReadExact(values.data(), values.size() * 4))
-                return Fail("The file ends inside the values");
+                return Fail(Reason("The file ends inside the values"));
             file.Close();
 
             if (m != n)
-                return Fail(StrPrintf("%d values for %d points", m, n));
+                return Fail(Reason("%d values for %d points", m, n));
             int64_t sum = 0;
             for (int32_t len : lengths) {
                 if (len < 0)
-                    return Fail("A segment length is negative");
+                    return Fail(Reason("A segment length is negative"));
                 sum += len;
             }
             if (k > 0 && sum != n)
-                return Fail(StrPrintf("The segments hold %lld points, the scan %d", static_cast<long long>(sum), n));
+                return Fail(Reason("The segments hold %lld points, the scan %d", static_cast<long long>(sum), n));
             if (!AllFinite(xyz.data(), xyz.size()))
-                return Fail("A coordinate is not a finite number");
+                return Fail(Reason("A coordinate is not a finite number"));
 
             std::vector<CORVAPt> points(static_cast<size_t>(n));
             for (int32_t i = 0; i < n; ++i) {
                 const float q = values[static_cast<size_t>(i)] * 1000.0f;
                 if (!(std::fabs(q) < 2147483520.0f))
-                    return Fail(StrPrintf("The value of point %d is out of range", i));
+                    return Fail(Reason("The value of point %d is out of range", i));
                 CORVAPt& p = points[static_cast<size_t>(i)];
                 p = MakePoint(xyz[3 * static_cast<size_t>(i)], xyz[3 * static_cast<size_t>(i) + 1],
                               xyz[3 * static_cast<size_t>(i) + 2], static_cast<int32_t>(q));
@@ -379,7 +380,7 @@ std::string ReadMicrometreGrid(const InputFile& file, std::vector<CORVAPt>& poin
 {
     uint8_t head[4];
     if (!file.ReadAt(0, head, 4))
-        return "The file is shorter than its grid size";
+        return Reason("The file is shorter than its grid size");
     int16_t c16, r16;
     std::memcpy(&c16, head, 2);
     std::memcpy(&r16, head + 2, 2);
@@ -392,9 +393,9 @@ std::string ReadMicrometreGrid(const InputFile& file, std::vector<CORVAPt>& poin
         return StrPrintf("The file is shorter than its %d x %d cells", rows, columns);
     std::vector<float> xyz(static_cast<size_t>(cells) * 3);
     if (cells > 0 && !file.ReadAt(4, xyz.data(), xyz.size() * 4))
-        return "The file is shorter than its cells";
+        return Reason("The file is shorter than its cells");
     if (!AllFinite(xyz.data(), xyz.size()))
-        return "A coordinate is not a finite number";
+        return Reason("A coordinate is not a finite number");
     points.reserve(static_cast<size_t>(cells));
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
@@ -415,7 +416,7 @@ int CORVAImportData::ReadGridScanMesh(const std::string& path, CObjTriMesh& mesh
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     SetStatus("Loading file...");
     return GuardedRead(
         [&]() -> int {
@@ -432,7 +433,7 @@ int CORVAImportData::ReadGridScanMesh(const std::string& path, CObjTriMesh& mesh
             SetStatus("Calculating mesh...");
             if (CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, 4.0f, false) != 0) {
                 mesh.Clear();
-                return Fail("The scan grid could not be meshed");
+                return Fail(Reason("The scan grid could not be meshed"));
             }
             return ReadOk;
         },
@@ -444,7 +445,7 @@ int CORVAImportData::ReadGridScanCloud(const std::string& path, CObjPtCloud& clo
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     orvena::platform::WaitCursor wait;
     return GuardedRead(
         [&]() -> int {
@@ -469,7 +470,7 @@ int CORVAImportData::ReadTextGridScanMesh(const std::string& path, CObjTriMesh& 
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     SetStatus("Loading file...");
     return GuardedRead(
         [&]() -> int {
@@ -481,9 +482,9 @@ int CORVAImportData::ReadTextGridScanMesh(const std::string& path, CObjTriMesh& 
                 for (int j = 0; j < Columns; ++j) {
                     float v[4];
                     if (!lines.Next(line))
-                        return Fail(StrPrintf("The file ends before cell %d of row %d", j, i));
+                        return Fail(Reason("The file ends before cell %d of row %d", j, i));
                     if (ScanF(line, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) < 3 || !AllFinite(v, 3))
-                        return Fail(StrPrintf("Cell %d of row %d does not hold a position", j, i));
+                        return Fail(Reason("Cell %d of row %d does not hold a position", j, i));
                     points.push_back(
                         MakePoint(v[0], -v[1], -v[2], PackRaster(static_cast<uint32_t>(i), static_cast<uint32_t>(j))));
                 }
@@ -501,7 +502,7 @@ int CORVAImportData::ReadTextGridScanMesh(const std::string& path, CObjTriMesh& 
             SetProgress(0);
             if (result != 0) {
                 mesh.Clear();
-                Fail("The scan grid could not be meshed");
+                Fail(Reason("The scan grid could not be meshed"));
                 return result < 0 ? result : ReadFailed;
             }
             return ReadOk;
@@ -515,13 +516,13 @@ int CORVAImportData::ReadRangeImageMesh(const std::string& path, CObjTriMesh& me
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     SetStatus("Reading file...");
     return GuardedRead(
         [&]() -> int {
             std::vector<uint8_t> heights(static_cast<size_t>(Rows) * Columns * 3);
             if (!file.ReadAt(0, heights.data(), heights.size()))
-                return Fail("The file is shorter than a range image of 600 x 800 heights");
+                return Fail(Reason("The file is shorter than a range image of 600 x 800 heights"));
             file.Close();
             std::vector<CORVAPt> points;
             points.reserve(ReserveAhead);
@@ -546,7 +547,7 @@ int CORVAImportData::ReadRangeImageMesh(const std::string& path, CObjTriMesh& me
             SetStatus("Calculate confidence values...");
             if (CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, 4.0f, false) != 0) {
                 mesh.Clear();
-                return Fail("The range image could not be meshed");
+                return Fail(Reason("The range image could not be meshed"));
             }
             return ReadOk;
         },
@@ -558,18 +559,18 @@ int CORVAImportData::ReadRangeScanMesh(const std::string& path, CObjTriMesh& mes
     ClearError();
     const ScanServices& services = GetScanServices();
     if (!services.readRangeScan)
-        return Fail("Range-scan files cannot be read in this build");
+        return Fail(Reason("Range-scan files cannot be read in this build"));
     SetStatus("Loading file...");
     return GuardedRead(
         [&]() -> int {
             CObjPtCloud cloud;
             cloud.ReservePoints(static_cast<int>(ReserveAhead));
             if (services.readRangeScan(path, cloud, binary) < 0)
-                return Fail("Cannot read the range scan " + path);
+                return Fail(Reason("Cannot read the range scan %s", path.c_str()));
             SetStatus("Calculating mesh...");
             if (CORVAMeshPoints().MeshGridCloud(cloud, mesh, true, 2.0f, false) != 0) {
                 mesh.Clear();
-                return Fail("The range scan could not be meshed");
+                return Fail(Reason("The range scan could not be meshed"));
             }
             return ReadOk;
         },

@@ -12,6 +12,7 @@
 #include "document/MeshFileSupport.h"
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -51,11 +52,11 @@ std::string BinaryReason(const InputFile& file)
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = head[i];
         if (c == 0)
-            return "The file holds binary data, not text";
+            return Reason("The file holds binary data, not text");
         if ((c < 0x20 && !IsSpace(static_cast<char>(c))) || c >= 0x7F)
             ++odd;
     }
-    return odd * 10 > n ? "The file holds binary data, not text" : "";
+    return odd * 10 > n ? Reason("The file holds binary data, not text") : std::string();
 }
 
 // A line whose numbers are separated by commas or semicolons, as blanks. With
@@ -81,7 +82,7 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     if (const std::string reason = BinaryReason(file); !reason.empty())
         return Fail(reason);
@@ -106,7 +107,7 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
                     continue;
                 if (!AllFinite(v, static_cast<size_t>(k)))
                     return Fail(
-                        StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
+                        Reason("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
                 if (k == 6) {
                     std::copy(v + 3, v + 6, normal);
                     ++withNormal;
@@ -119,7 +120,7 @@ int CORVAImportData::ReadCloudWithNormals(const std::string& path, CObjPtCloud& 
             }
             file.Close();
             if (points.empty())
-                return Fail("No point could be read from " + path);
+                return Fail(Reason("No point could be read from %s", path.c_str()));
             AppendCloudPoints(cloud, points);
             cloud.m_bHasNormals = withNormal == points.size() ? 1 : 0;
             cloud.ComputeBoundingBox();
@@ -145,7 +146,7 @@ int CORVAImportData::ReadXYZPoints(const std::string& path, const std::function<
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     if (const std::string reason = BinaryReason(file); !reason.empty())
         return Fail(reason);
@@ -165,12 +166,12 @@ int CORVAImportData::ReadXYZPoints(const std::string& path, const std::function<
                     continue;
                 if (!AllFinite(v, 3))
                     return Fail(
-                        StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
+                        Reason("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
                 xyz.insert(xyz.end(), v, v + 3);
             }
             file.Close();
             if (xyz.empty())
-                return Fail("No point could be read from " + path);
+                return Fail(Reason("No point could be read from %s", path.c_str()));
             for (size_t i = 0; i < xyz.size(); i += 3)
                 addPoint(xyz[i], xyz[i + 1], xyz[i + 2]);
             SetStatus("Ready");
@@ -185,7 +186,7 @@ int CORVAImportData::ReadTaggedCloud(const std::string& path, CObjPtCloud& cloud
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     return GuardedRead(
         [&]() -> int {
@@ -207,7 +208,7 @@ int CORVAImportData::ReadTaggedCloud(const std::string& path, CObjPtCloud& cloud
                 }
                 if (!AllFinite(v, 3))
                     return Fail(
-                        StrPrintf("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
+                        Reason("Line %llu: a number is not finite", static_cast<unsigned long long>(lineCount)));
                 points.push_back(MakePoint(v[0], v[1], v[2], tag));
                 if (points.size() % 200 == 0)
                     SetProgress(Permille(lines.Position(), length));
@@ -226,7 +227,7 @@ int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cl
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     const uint64_t length = file.Length();
     return GuardedRead(
         [&]() -> int {
@@ -237,7 +238,7 @@ int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cl
             while (!found && lines.Next(line))
                 found = StripCarriageReturn(line) == "point [";
             if (!found)
-                return Fail("No point list (\"point [\") in " + path);
+                return Fail(Reason("No point list (\"point [\") in %s", path.c_str()));
 
             std::vector<CORVAPt> points;
             uint64_t lineCount = 0;
@@ -246,7 +247,7 @@ int CORVAImportData::ReadPointListCloud(const std::string& path, CObjPtCloud& cl
                 if (ScanF(line, "%f %f %f ,", &v[0], &v[1], &v[2]) != 3)
                     break;
                 if (!AllFinite(v, 3))
-                    return Fail("A coordinate of the point list is not finite");
+                    return Fail(Reason("A coordinate of the point list is not finite"));
                 points.push_back(MakePoint(v[0], v[1], v[2]));
                 if (++lineCount % 200 == 0)
                     SetProgress(Permille(lines.Position(), length, 2000));
@@ -265,7 +266,7 @@ int CORVAImportData::ReadHTMLPointCloud(const std::string& path, CObjPtCloud& cl
     ClearError();
     InputFile file;
     if (!file.Open(path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     return GuardedRead(
         [&]() -> int {
             std::vector<CORVAPt> points;
@@ -276,7 +277,7 @@ int CORVAImportData::ReadHTMLPointCloud(const std::string& path, CObjPtCloud& cl
                 if (ScanF(TrimLeft(line), "<p>%f %f %f</p>", &v[0], &v[1], &v[2]) != 3)
                     continue;
                 if (!AllFinite(v, 3))
-                    return Fail("A coordinate is not finite");
+                    return Fail(Reason("A coordinate is not finite"));
                 points.push_back(MakePoint(v[0], v[1], v[2]));
             }
             file.Close();
@@ -341,11 +342,11 @@ void CORVAImportData::ImportMultiCloudObjects(const std::string& path, const std
     ClearError();
     InputFile file;
     if (!file.Open(path)) {
-        Fail("Cannot open " + path);
+        Fail(Reason("Cannot open %s", path.c_str()));
         return;
     }
     if (!m_pDoc) {
-        Fail("There is no document to add the clouds to");
+        Fail(Reason("There is no document to add the clouds to"));
         return;
     }
     orvena::platform::WaitCursor wait;

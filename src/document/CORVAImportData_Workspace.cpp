@@ -24,6 +24,7 @@
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
 #include "document/ObjectReadSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjCylinder.h"
@@ -47,6 +48,9 @@ using orvena::document::GetFileHost;
 using orvena::document::LowerExtension;
 using orvena::document::NameWithoutExtension;
 using orvena::document::OpenRecordFile;
+using orvena::document::Reason;
+using orvena::document::ReasonNoop;
+using orvena::document::ReasonText;
 
 namespace {
 
@@ -162,15 +166,15 @@ const char* KindName(int kind)
 {
     switch (kind) {
     case kindPtCloud:
-        return "point cloud";
+        return ReasonNoop("point cloud");
     case kindTriMesh:
-        return "mesh";
+        return ReasonNoop("mesh");
     case kindTriangCloud:
-        return "triangle cloud";
+        return ReasonNoop("triangle cloud");
     case kindPointCloud:
-        return "indexed point cloud";
+        return ReasonNoop("indexed point cloud");
     default:
-        return "object";
+        return ReasonNoop("object");
     }
 }
 
@@ -406,13 +410,13 @@ int CORVAImportData::LoadWorkspace(const std::string& path, bool add)
     ClearError();
     CORVAFile file;
     if (!OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     int result = ReadOk;
     {
         orvena::platform::WaitCursor wait;
         int32_t version = 0;
         if (!file.ReadInt32(version)) {
-            result = Fail("The file is too short for a workspace: " + path);
+            result = Fail(Reason("The file is too short for a workspace: %s", path.c_str()));
         } else {
             switch (version) {
             case 1:
@@ -445,7 +449,7 @@ int CORVAImportData::LoadWorkspace(const std::string& path, bool add)
             default:
                 // A version this program does not know, or not a workspace at all.
                 result =
-                    Fail(StrPrintf("Not a workspace this program reads (version field %d): %s", version, path.c_str()));
+                    Fail(Reason("Not a workspace this program reads (version field %d): %s", version, path.c_str()));
                 break;
             }
         }
@@ -468,7 +472,7 @@ int CORVAImportData::LoadOvsWorkspace(const std::string& path)
     ClearError();
     CORVAFile file;
     if (!OpenRecordFile(file, path))
-        return Fail("Cannot open " + path);
+        return Fail(Reason("Cannot open %s", path.c_str()));
     int result;
     {
         orvena::platform::WaitCursor wait;
@@ -494,14 +498,14 @@ int CORVAImportData::ReadWorkspaceV18(CORVAFile& file, bool add) { return ReadWo
 int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
 {
     if (!m_pDoc)
-        return Fail("There is no document to read the workspace into");
+        return Fail(Reason("There is no document to read the workspace into"));
     CStorableVP viewpoint;
     if (!ReadViewpoint(file, viewpoint))
-        return Fail("The workspace ends inside its viewpoint record");
+        return Fail(Reason("The workspace ends inside its viewpoint record"));
     // Every entry holds at least its kind code.
     int32_t n = 0;
     if (!file.ReadCount(n, sizeof(int32_t)))
-        return Fail("The workspace's object count does not fit the file");
+        return Fail(Reason("The workspace's object count does not fit the file"));
 
     std::vector<StagedObject> staged;
     try {
@@ -509,11 +513,11 @@ int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
             SetStatus(StrPrintf("Reading object %d of %d", i, n));
             int32_t kind = 0;
             if (!file.ReadInt32(kind))
-                return Fail(StrPrintf("The workspace ends before object %d of %d", i, n));
+                return Fail(Reason("The workspace ends before object %d of %d", i, n));
             // A kind the version does not know is a bare code; a code that no
             // object bears means the entries before went astray.
             if (!IsObjectKind(kind))
-                return Fail(StrPrintf("Object %d of %d: unknown kind %d; the file is damaged", i, n, kind));
+                return Fail(Reason("Object %d of %d: unknown kind %d; the file is damaged", i, n, kind));
             if (!IsKnownKind(kind, version))
                 continue;
             std::unique_ptr<CORVAObject> object = CreateObject(kind);
@@ -522,30 +526,31 @@ int CORVAImportData::ReadWorkspaceBody(CORVAFile& file, bool add, int version)
             // told that it has normals, so the mode is applied again after it.
             int32_t displayMode = 0;
             if (!PeekDisplayMode(file, displayMode) || !ReadHeader(file, *object, version))
-                return Fail(StrPrintf("Object %d of %d: the header is short or corrupt", i, n));
+                return Fail(Reason("Object %d of %d: the header is short or corrupt", i, n));
             const int32_t mosaicIndex = object->GetMosaicIndex();
             const int32_t visible = object->GetVisible();
 
             if (!ReadRecord(file, *object, kind, version))
-                return Fail(StrPrintf("Object %d of %d: the %s record is short or corrupt", i, n, KindName(kind)));
+                return Fail(Reason("Object %d of %d: the %s record is short or corrupt", i, n,
+                                   ReasonText(KindName(kind)).c_str()));
             if (!HasFiniteCoordinates(*object, kind))
-                return Fail(StrPrintf("Object %d of %d: the %s holds a coordinate that is not a finite number", i, n,
-                                      KindName(kind)));
+                return Fail(Reason("Object %d of %d: the %s holds a coordinate that is not a finite number", i, n,
+                                   ReasonText(KindName(kind)).c_str()));
             if (object->GetDisplayMode() != displayMode)
                 object->SetDisplayMode(displayMode);
             object->ComputeBoundingBox();
             staged.push_back(StagedObject{std::move(object), mosaicIndex, visible});
         }
     } catch (const std::bad_alloc&) {
-        return Fail("Not enough memory to read the workspace");
+        return Fail(Reason("Not enough memory to read the workspace"));
     } catch (const std::length_error&) {
-        return Fail("Not enough memory to read the workspace");
+        return Fail(Reason("Not enough memory to read the workspace"));
     }
 
     // The entries account for the whole file.
     if (file.GetPosition() != file.GetLength())
-        return Fail(StrPrintf("The workspace holds %llu bytes after its last object; the file is damaged",
-                              static_cast<unsigned long long>(file.GetLength() - file.GetPosition())));
+        return Fail(Reason("The workspace holds %llu bytes after its last object; the file is damaged",
+                           static_cast<unsigned long long>(file.GetLength() - file.GetPosition())));
 
     // Only a workspace read whole replaces the document's objects.
     if (m_bReplaceDocument)

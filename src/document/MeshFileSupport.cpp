@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "core/CORVAString.h"
+#include "document/ReasonText.h"
 
 namespace orvena::document {
 
@@ -227,7 +228,8 @@ std::string UTF16Reason(const InputFile& file)
         const size_t pairs = n / 2;
         utf16 = (even == pairs && odd == 0) || (odd == pairs && even == 0);
     }
-    return utf16 ? "The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)" : "";
+    return utf16 ? Reason("The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)")
+                 : std::string();
 }
 
 std::string_view TrimLeft(std::string_view s)
@@ -590,7 +592,7 @@ bool AtomicFileWriter::Open(const std::filesystem::path& target)
     const std::string name = m_target.filename().string();
     if (name.empty()) {
         m_failed = true;
-        m_error = "no file name";
+        m_error = Reason("no file name");
         return false;
     }
 
@@ -621,11 +623,11 @@ bool AtomicFileWriter::Open(const std::filesystem::path& target)
             return true;
         }
         if (errno != EEXIST) {
-            Fail("cannot create a file in " + folder.string(), errno);
+            Fail(Reason("cannot create a file in %s", folder.string().c_str()), errno);
             return false;
         }
     }
-    Fail("cannot create a temporary file in " + folder.string(), EEXIST);
+    Fail(Reason("cannot create a temporary file in %s", folder.string().c_str()), EEXIST);
     return false;
 }
 
@@ -645,7 +647,7 @@ void AtomicFileWriter::WriteAll(const char* data, size_t n)
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
-            Fail("write failed", put < 0 ? errno : ENOSPC);
+            Fail(Reason("write failed"), put < 0 ? errno : ENOSPC);
             break;
         }
         done += static_cast<size_t>(put);
@@ -693,9 +695,9 @@ bool AtomicFileWriter::Commit()
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
-        Fail("closing failed", errno);
+        Fail(Reason("closing failed"), errno);
     if (!m_failed && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        Fail("cannot replace " + m_target.string(), errno);
+        Fail(Reason("cannot replace %s", m_target.string().c_str()), errno);
     if (m_failed) {
         ::unlink(m_temp.c_str());
         m_temp.clear();

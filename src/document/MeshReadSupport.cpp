@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/MeshFileSupport.h"
+#include "document/ReasonText.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
@@ -222,8 +223,8 @@ bool ReadWeldedBinarySTL(const InputFile& file, uint64_t n, CObjTriMesh& mesh, c
         }
     }
     if (status.load() != 0) {
-        error = status.load() == 1 ? "The file could not be read to its end"
-                                   : "The file holds a coordinate that is not a finite number";
+        error = status.load() == 1 ? Reason("The file could not be read to its end")
+                                   : Reason("The file holds a coordinate that is not a finite number");
         return false;
     }
     table.ResolveSlots(slot, nCorners, threads);

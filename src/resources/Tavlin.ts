@@ -255,6 +255,705 @@
     </message>
 </context>
 <context>
+    <name>FileReasons</name>
+    <message>
+        <source>Cannot open %s</source>
+        <translation>%s kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Not a scan-grid file (no &quot;KP-BPC&quot; at its start)</source>
+        <translation>Keine Scanraster-Datei (kein &quot;KP-BPC&quot; am Anfang)</translation>
+    </message>
+    <message>
+        <source>The file ends inside its header</source>
+        <translation>Die Datei endet innerhalb ihres Kopfes</translation>
+    </message>
+    <message>
+        <source>Scan-grid version %d is not known</source>
+        <translation>Die Scanraster-Version %d ist unbekannt</translation>
+    </message>
+    <message>
+        <source>%d scans do not fit the file</source>
+        <translation>%d Scans passen nicht in die Datei</translation>
+    </message>
+    <message>
+        <source>The file ends inside a scan name</source>
+        <translation>Die Datei endet innerhalb eines Scannamens</translation>
+    </message>
+    <message>
+        <source>The file ends inside a scan header</source>
+        <translation>Die Datei endet innerhalb eines Scankopfes</translation>
+    </message>
+    <message>
+        <source>The file ends inside a scan matrix</source>
+        <translation>Die Datei endet innerhalb einer Scanmatrix</translation>
+    </message>
+    <message>
+        <source>Scan &quot;%s&quot; has the size %d x %d</source>
+        <translation>Scan &quot;%s&quot; hat die Größe %d x %d</translation>
+    </message>
+    <message>
+        <source>Scan &quot;%s&quot; has too many cells</source>
+        <translation>Scan &quot;%s&quot; hat zu viele Zellen</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its scans</source>
+        <translation>Die Datei ist kürzer als ihre Scans</translation>
+    </message>
+    <message>
+        <source>Not enough memory to read the file</source>
+        <translation>Nicht genug Speicher, um die Datei zu lesen</translation>
+    </message>
+    <message>
+        <source>Writing %s failed: %s</source>
+        <translation>Schreiben von %s fehlgeschlagen: %s</translation>
+    </message>
+    <message>
+        <source>Cloud %d of %d cannot be written</source>
+        <translation>Wolke %d von %d kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Not enough memory to write the file</source>
+        <translation>Nicht genug Speicher, um die Datei zu schreiben</translation>
+    </message>
+    <message>
+        <source>Inconsistent object type selection!</source>
+        <translation>Inkonsistente Auswahl von Objekttypen!</translation>
+    </message>
+    <message>
+        <source>The triangle cloud has a triangle without corners</source>
+        <translation>Die Dreieckswolke hat ein Dreieck ohne Eckpunkte</translation>
+    </message>
+    <message>
+        <source>Cannot create %s: %s</source>
+        <translation>%s kann nicht angelegt werden: %s</translation>
+    </message>
+    <message>
+        <source>The cloud has an empty point entry</source>
+        <translation>Die Wolke hat einen leeren Punkteintrag</translation>
+    </message>
+    <message>
+        <source>The scan has no points; nothing was written</source>
+        <translation>Der Scan hat keine Punkte; es wurde nichts geschrieben</translation>
+    </message>
+    <message>
+        <source>The mesh has a corner index outside its points</source>
+        <translation>Das Netz hat einen Eckindex außerhalb seiner Punkte</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>There is no document to add the mesh to</source>
+        <translation>Es gibt kein Dokument, dem das Netz hinzugefügt werden kann</translation>
+    </message>
+    <message>
+        <source>The STL file holds no triangles</source>
+        <translation>Die STL-Datei enthält keine Dreiecke</translation>
+    </message>
+    <message>
+        <source>%llu triangles are more than one mesh can hold</source>
+        <translation>%llu Dreiecke sind mehr, als ein Netz aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>The file is empty</source>
+        <translation>Die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>Line %llu: the loop holds %d vertices instead of 3</source>
+        <translation>Zeile %llu: die Schleife enthält %d statt 3 Eckpunkte</translation>
+    </message>
+    <message>
+        <source>Not an STL file (binary data whose length does not fit the triangle count)</source>
+        <translation>Keine STL-Datei (Binärdaten, deren Länge nicht zur Dreiecksanzahl passt)</translation>
+    </message>
+    <message>
+        <source>Line %llu: a vertex needs three numbers</source>
+        <translation>Zeile %llu: ein Eckpunkt braucht drei Zahlen</translation>
+    </message>
+    <message>
+        <source>Line %llu: a coordinate is not a finite number</source>
+        <translation>Zeile %llu: eine Koordinate ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>The file holds more triangles than one mesh can hold</source>
+        <translation>Die Datei enthält mehr Dreiecke, als ein Netz aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>The file holds no triangle: not an STL file, or a solid without facets</source>
+        <translation>Die Datei enthält kein Dreieck: keine STL-Datei oder ein Körper ohne Facetten</translation>
+    </message>
+    <message>
+        <source>Line %llu: unknown PLY format &quot;%s&quot;</source>
+        <translation>Zeile %llu: unbekanntes PLY-Format &quot;%s&quot;</translation>
+    </message>
+    <message>
+        <source>Line %llu: the element count is not a number</source>
+        <translation>Zeile %llu: die Elementanzahl ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>Line %llu: a property before any element</source>
+        <translation>Zeile %llu: eine Eigenschaft vor jedem Element</translation>
+    </message>
+    <message>
+        <source>Line %llu: a property of unknown type</source>
+        <translation>Zeile %llu: eine Eigenschaft unbekannten Typs</translation>
+    </message>
+    <message>
+        <source>Not a PLY file</source>
+        <translation>Keine PLY-Datei</translation>
+    </message>
+    <message>
+        <source>The PLY file has no vertices or no faces</source>
+        <translation>Die PLY-Datei hat keine Eckpunkte oder keine Flächen</translation>
+    </message>
+    <message>
+        <source>The PLY header has no end_header line</source>
+        <translation>Dem PLY-Kopf fehlt die Zeile end_header</translation>
+    </message>
+    <message>
+        <source>The PLY vertices have no %s property</source>
+        <translation>Den PLY-Eckpunkten fehlt die Eigenschaft %s</translation>
+    </message>
+    <message>
+        <source>The PLY faces have no vertex_indices list</source>
+        <translation>Den PLY-Flächen fehlt die Liste vertex_indices</translation>
+    </message>
+    <message>
+        <source>Face %llu has fewer than three corners</source>
+        <translation>Fläche %llu hat weniger als drei Ecken</translation>
+    </message>
+    <message>
+        <source>Face %llu uses vertex %lld, which does not exist</source>
+        <translation>Fläche %llu verwendet den Eckpunkt %lld, der nicht existiert</translation>
+    </message>
+    <message>
+        <source>The PLY file is shorter than its element counts</source>
+        <translation>Die PLY-Datei ist kürzer als ihre Elementanzahlen</translation>
+    </message>
+    <message>
+        <source>The PLY file ends before its last vertex</source>
+        <translation>Die PLY-Datei endet vor ihrem letzten Eckpunkt</translation>
+    </message>
+    <message>
+        <source>The PLY file ends before its last face</source>
+        <translation>Die PLY-Datei endet vor ihrer letzten Fläche</translation>
+    </message>
+    <message>
+        <source>The PLY file ends before its last %s</source>
+        <translation>Die PLY-Datei endet vor ihrem letzten Element %s</translation>
+    </message>
+    <message>
+        <source>Line %llu: the vertex does not hold its properties</source>
+        <translation>Zeile %llu: der Eckpunkt enthält nicht alle seine Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Line %llu: the face does not hold its properties</source>
+        <translation>Zeile %llu: die Fläche enthält nicht alle ihre Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Line %llu: a vertex coordinate is not a finite number</source>
+        <translation>Zeile %llu: eine Eckpunktkoordinate ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>The PLY faces come before the vertices</source>
+        <translation>Die PLY-Flächen stehen vor den Eckpunkten</translation>
+    </message>
+    <message>
+        <source>Line %llu: </source>
+        <translation>Zeile %llu: </translation>
+    </message>
+    <message>
+        <source>PLY vertices with list properties are not supported</source>
+        <translation>PLY-Eckpunkte mit Listeneigenschaften werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>The PLY element %s before the vertices has a list property</source>
+        <translation>Das PLY-Element %s vor den Eckpunkten hat eine Listeneigenschaft</translation>
+    </message>
+    <message>
+        <source>Vertex %llu has a coordinate that is not a finite number</source>
+        <translation>Eckpunkt %llu hat eine Koordinate, die keine endliche Zahl ist</translation>
+    </message>
+    <message>
+        <source>The PLY file ends inside its %s element</source>
+        <translation>Die PLY-Datei endet innerhalb ihres Elements %s</translation>
+    </message>
+    <message>
+        <source>a vertex needs three numbers</source>
+        <translation>ein Eckpunkt braucht drei Zahlen</translation>
+    </message>
+    <message>
+        <source>a value is not a finite number</source>
+        <translation>ein Wert ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>vertex number 0 does not exist</source>
+        <translation>die Eckpunktnummer 0 existiert nicht</translation>
+    </message>
+    <message>
+        <source>a face needs three vertex numbers</source>
+        <translation>eine Fläche braucht drei Eckpunktnummern</translation>
+    </message>
+    <message>
+        <source>Line %llu: %s</source>
+        <translation>Zeile %llu: %s</translation>
+    </message>
+    <message>
+        <source>The file holds more vertices than one mesh can hold</source>
+        <translation>Die Datei enthält mehr Eckpunkte, als ein Netz aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>A face uses vertex %d of %zu</source>
+        <translation>Eine Fläche verwendet den Eckpunkt %d von %zu</translation>
+    </message>
+    <message>
+        <source>The file holds no faces: not a mesh in OBJ form</source>
+        <translation>Die Datei enthält keine Flächen: kein Netz im OBJ-Format</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its counts</source>
+        <translation>Die Datei ist kürzer als ihre Anzahlen</translation>
+    </message>
+    <message>
+        <source>%d vertices and %d triangles do not fit the file</source>
+        <translation>%d Eckpunkte und %d Dreiecke passen nicht in die Datei</translation>
+    </message>
+    <message>
+        <source>The file ends inside the vertices</source>
+        <translation>Die Datei endet innerhalb der Eckpunkte</translation>
+    </message>
+    <message>
+        <source>The file ends inside the triangles</source>
+        <translation>Die Datei endet innerhalb der Dreiecke</translation>
+    </message>
+    <message>
+        <source>A vertex holds a number that is not finite</source>
+        <translation>Ein Eckpunkt enthält eine Zahl, die nicht endlich ist</translation>
+    </message>
+    <message>
+        <source>Triangle %zu has a corner outside the %d vertices</source>
+        <translation>Dreieck %zu hat eine Ecke außerhalb der %d Eckpunkte</translation>
+    </message>
+    <message>
+        <source>The texture block is short or corrupt</source>
+        <translation>Der Texturblock ist zu kurz oder beschädigt</translation>
+    </message>
+    <message>
+        <source>Not an OFF file (first line &quot;OFF&quot;)</source>
+        <translation>Keine OFF-Datei (erste Zeile &quot;OFF&quot;)</translation>
+    </message>
+    <message>
+        <source>The file holds no vertex and face counts</source>
+        <translation>Die Datei enthält keine Anzahlen von Eckpunkten und Flächen</translation>
+    </message>
+    <message>
+        <source>The header does not hold positive vertex and face counts</source>
+        <translation>Der Kopf enthält keine positiven Anzahlen von Eckpunkten und Flächen</translation>
+    </message>
+    <message>
+        <source>Line %llu: a coordinate is not finite</source>
+        <translation>Zeile %llu: eine Koordinate ist nicht endlich</translation>
+    </message>
+    <message>
+        <source>Line %llu: a face needs at least three corners</source>
+        <translation>Zeile %llu: eine Fläche braucht mindestens drei Ecken</translation>
+    </message>
+    <message>
+        <source>Line %llu: the face does not hold its %d corners</source>
+        <translation>Zeile %llu: die Fläche enthält nicht ihre %d Ecken</translation>
+    </message>
+    <message>
+        <source>Line %llu: a corner lies outside the %d vertices</source>
+        <translation>Zeile %llu: eine Ecke liegt außerhalb der %d Eckpunkte</translation>
+    </message>
+    <message>
+        <source>The file ends after %zu of %d vertices and %d of %d faces</source>
+        <translation>Die Datei endet nach %zu von %d Eckpunkten und %d von %d Flächen</translation>
+    </message>
+    <message>
+        <source>No &quot;ImageTexture&quot; in %s</source>
+        <translation>Kein &quot;ImageTexture&quot; in %s</translation>
+    </message>
+    <message>
+        <source>The texture &quot;%s&quot; does not lie in the file&apos;s folder</source>
+        <translation>Die Textur &quot;%s&quot; liegt nicht im Ordner der Datei</translation>
+    </message>
+    <message>
+        <source>No &quot;Coordinate&quot; list in %s</source>
+        <translation>Keine &quot;Coordinate&quot;-Liste in %s</translation>
+    </message>
+    <message>
+        <source>A coordinate is not finite</source>
+        <translation>Eine Koordinate ist nicht endlich</translation>
+    </message>
+    <message>
+        <source>No &quot;coordIndex&quot; list in %s</source>
+        <translation>Keine &quot;coordIndex&quot;-Liste in %s</translation>
+    </message>
+    <message>
+        <source>Triangle %zu has a corner outside the %zu vertices</source>
+        <translation>Dreieck %zu hat eine Ecke außerhalb der %zu Eckpunkte</translation>
+    </message>
+    <message>
+        <source>No &quot;TextureCoordinate&quot; list in %s</source>
+        <translation>Keine &quot;TextureCoordinate&quot;-Liste in %s</translation>
+    </message>
+    <message>
+        <source>The texture image %s is missing or cannot be read</source>
+        <translation>Das Texturbild %s fehlt oder kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Vertex %zu is not a finite position</source>
+        <translation>Eckpunkt %zu ist keine endliche Position</translation>
+    </message>
+    <message>
+        <source>Invalid file description</source>
+        <translation>Ungültige Dateibeschreibung</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its count</source>
+        <translation>Die Datei ist kürzer als ihre Anzahl</translation>
+    </message>
+    <message>
+        <source>%d points do not fit the file</source>
+        <translation>%d Punkte passen nicht in die Datei</translation>
+    </message>
+    <message>
+        <source>The file ends inside its points</source>
+        <translation>Die Datei endet innerhalb ihrer Punkte</translation>
+    </message>
+    <message>
+        <source>Point %zu is not a finite position</source>
+        <translation>Punkt %zu ist keine endliche Position</translation>
+    </message>
+    <message>
+        <source>Point %zu holds a number that is not finite</source>
+        <translation>Punkt %zu enthält eine Zahl, die nicht endlich ist</translation>
+    </message>
+    <message>
+        <source>There is no document to add the scans to</source>
+        <translation>Es gibt kein Dokument, dem die Scans hinzugefügt werden können</translation>
+    </message>
+    <message>
+        <source>There is no document to add the clouds to</source>
+        <translation>Es gibt kein Dokument, dem die Wolken hinzugefügt werden können</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its banner and cloud count</source>
+        <translation>Die Datei ist kürzer als ihr Banner und ihre Wolkenanzahl</translation>
+    </message>
+    <message>
+        <source>Cloud %d of %d is short or corrupt</source>
+        <translation>Wolke %d von %d ist zu kurz oder beschädigt</translation>
+    </message>
+    <message>
+        <source>Nothing is read from this file</source>
+        <translation>Aus dieser Datei wird nichts gelesen</translation>
+    </message>
+    <message>
+        <source>Not an ASCII STL file</source>
+        <translation>Keine ASCII-STL-Datei</translation>
+    </message>
+    <message>
+        <source>Line %llu: a vertex needs three finite numbers</source>
+        <translation>Zeile %llu: ein Eckpunkt braucht drei endliche Zahlen</translation>
+    </message>
+    <message>
+        <source>%llu triangles do not fit a file of %llu bytes</source>
+        <translation>%llu Dreiecke passen nicht in eine Datei von %llu Bytes</translation>
+    </message>
+    <message>
+        <source>The file could not be read as binary STL</source>
+        <translation>Die Datei konnte nicht als binäre STL-Datei gelesen werden</translation>
+    </message>
+    <message>
+        <source>The file holds a coordinate that is not a finite number</source>
+        <translation>Die Datei enthält eine Koordinate, die keine endliche Zahl ist</translation>
+    </message>
+    <message>
+        <source>The file could not be read to its end</source>
+        <translation>Die Datei konnte nicht bis zu ihrem Ende gelesen werden</translation>
+    </message>
+    <message>
+        <source>A grid of %d x %d cells is larger than a scan raster</source>
+        <translation>Ein Raster von %d x %d Zellen ist größer als ein Scanraster</translation>
+    </message>
+    <message>
+        <source>The file holds fewer than the %d x %d heights of the grid</source>
+        <translation>Die Datei enthält weniger als die %d x %d Höhen des Rasters</translation>
+    </message>
+    <message>
+        <source>Height %d of row %d cannot be read</source>
+        <translation>Höhe %d der Zeile %d kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The scan file is empty</source>
+        <translation>Die Scandatei ist leer</translation>
+    </message>
+    <message>
+        <source>The pose line holds a number that is not finite</source>
+        <translation>Die Lagezeile enthält eine Zahl, die nicht endlich ist</translation>
+    </message>
+    <message>
+        <source>The scan file ends after its pose line</source>
+        <translation>Die Scandatei endet nach ihrer Lagezeile</translation>
+    </message>
+    <message>
+        <source>The size line does not hold the rows and columns</source>
+        <translation>Die Größenzeile enthält nicht die Zeilen und Spalten</translation>
+    </message>
+    <message>
+        <source>A grid of %d x %d cells is not a scan raster</source>
+        <translation>Ein Raster von %d x %d Zellen ist kein Scanraster</translation>
+    </message>
+    <message>
+        <source>The file holds fewer than the %d x %d values of the grid</source>
+        <translation>Die Datei enthält weniger als die %d x %d Werte des Rasters</translation>
+    </message>
+    <message>
+        <source>Value %d of row %d cannot be read</source>
+        <translation>Wert %d der Zeile %d kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Value %d of row %d is not a finite number</source>
+        <translation>Wert %d der Zeile %d ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>There is no document to add the scan to</source>
+        <translation>Es gibt kein Dokument, dem der Scan hinzugefügt werden kann</translation>
+    </message>
+    <message>
+        <source>The file is shorter than a scan header</source>
+        <translation>Die Datei ist kürzer als ein Scankopf</translation>
+    </message>
+    <message>
+        <source>The scan&apos;s frame holds a number that is not finite</source>
+        <translation>Der Rahmen des Scans enthält eine Zahl, die nicht endlich ist</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its points</source>
+        <translation>Die Datei ist kürzer als ihre Punkte</translation>
+    </message>
+    <message>
+        <source>Point %d holds a number that is not finite</source>
+        <translation>Punkt %d enthält eine Zahl, die nicht endlich ist</translation>
+    </message>
+    <message>
+        <source>Point %d lies in the cell %d, %d outside a scan raster</source>
+        <translation>Punkt %d liegt in der Zelle %d, %d außerhalb eines Scanrasters</translation>
+    </message>
+    <message>
+        <source>Not a scan-line file of version 1</source>
+        <translation>Keine Scanzeilen-Datei der Version 1</translation>
+    </message>
+    <message>
+        <source>The scan&apos;s normal is not finite</source>
+        <translation>Die Normale des Scans ist nicht endlich</translation>
+    </message>
+    <message>
+        <source>The segment count does not fit the file</source>
+        <translation>Die Segmentanzahl passt nicht zur Datei</translation>
+    </message>
+    <message>
+        <source>The file ends inside the segment lengths</source>
+        <translation>Die Datei endet innerhalb der Segmentlängen</translation>
+    </message>
+    <message>
+        <source>The point count does not fit the file</source>
+        <translation>Die Punktanzahl passt nicht zur Datei</translation>
+    </message>
+    <message>
+        <source>The file ends inside the points</source>
+        <translation>Die Datei endet innerhalb der Punkte</translation>
+    </message>
+    <message>
+        <source>The value count does not fit the file</source>
+        <translation>Die Werteanzahl passt nicht zur Datei</translation>
+    </message>
+    <message>
+        <source>The file ends inside the values</source>
+        <translation>Die Datei endet innerhalb der Werte</translation>
+    </message>
+    <message>
+        <source>%d values for %d points</source>
+        <translation>%d Werte für %d Punkte</translation>
+    </message>
+    <message>
+        <source>A segment length is negative</source>
+        <translation>Eine Segmentlänge ist negativ</translation>
+    </message>
+    <message>
+        <source>The segments hold %lld points, the scan %d</source>
+        <translation>Die Segmente enthalten %lld Punkte, der Scan %d</translation>
+    </message>
+    <message>
+        <source>A coordinate is not a finite number</source>
+        <translation>Eine Koordinate ist keine endliche Zahl</translation>
+    </message>
+    <message>
+        <source>The value of point %d is out of range</source>
+        <translation>Der Wert von Punkt %d liegt außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its grid size</source>
+        <translation>Die Datei ist kürzer als ihre Rastergröße</translation>
+    </message>
+    <message>
+        <source>The file is shorter than its cells</source>
+        <translation>Die Datei ist kürzer als ihre Zellen</translation>
+    </message>
+    <message>
+        <source>The scan grid could not be meshed</source>
+        <translation>Das Scanraster konnte nicht vernetzt werden</translation>
+    </message>
+    <message>
+        <source>The file ends before cell %d of row %d</source>
+        <translation>Die Datei endet vor Zelle %d der Zeile %d</translation>
+    </message>
+    <message>
+        <source>Cell %d of row %d does not hold a position</source>
+        <translation>Zelle %d der Zeile %d enthält keine Position</translation>
+    </message>
+    <message>
+        <source>The file is shorter than a range image of 600 x 800 heights</source>
+        <translation>Die Datei ist kürzer als ein Tiefenbild von 600 x 800 Höhen</translation>
+    </message>
+    <message>
+        <source>The range image could not be meshed</source>
+        <translation>Das Tiefenbild konnte nicht vernetzt werden</translation>
+    </message>
+    <message>
+        <source>Range-scan files cannot be read in this build</source>
+        <translation>Tiefenscan-Dateien können in dieser Version nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Cannot read the range scan %s</source>
+        <translation>Der Tiefenscan %s kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The range scan could not be meshed</source>
+        <translation>Der Tiefenscan konnte nicht vernetzt werden</translation>
+    </message>
+    <message>
+        <source>The file holds binary data, not text</source>
+        <translation>Die Datei enthält Binärdaten, keinen Text</translation>
+    </message>
+    <message>
+        <source>Line %llu: a number is not finite</source>
+        <translation>Zeile %llu: eine Zahl ist nicht endlich</translation>
+    </message>
+    <message>
+        <source>No point could be read from %s</source>
+        <translation>Aus %s konnte kein Punkt gelesen werden</translation>
+    </message>
+    <message>
+        <source>No point list (&quot;point [&quot;) in %s</source>
+        <translation>Keine Punktliste (&quot;point [&quot;) in %s</translation>
+    </message>
+    <message>
+        <source>A coordinate of the point list is not finite</source>
+        <translation>Eine Koordinate der Punktliste ist nicht endlich</translation>
+    </message>
+    <message>
+        <source>point cloud</source>
+        <translation>Punktwolke</translation>
+    </message>
+    <message>
+        <source>mesh</source>
+        <translation>Netz</translation>
+    </message>
+    <message>
+        <source>triangle cloud</source>
+        <translation>Dreieckswolke</translation>
+    </message>
+    <message>
+        <source>indexed point cloud</source>
+        <translation>indizierte Punktwolke</translation>
+    </message>
+    <message>
+        <source>object</source>
+        <translation>Objekt</translation>
+    </message>
+    <message>
+        <source>The file is too short for a workspace: %s</source>
+        <translation>Die Datei ist zu kurz für einen Arbeitsbereich: %s</translation>
+    </message>
+    <message>
+        <source>Not a workspace this program reads (version field %d): %s</source>
+        <translation>Kein Arbeitsbereich, den dieses Programm liest (Versionsfeld %d): %s</translation>
+    </message>
+    <message>
+        <source>There is no document to read the workspace into</source>
+        <translation>Es gibt kein Dokument, in das der Arbeitsbereich gelesen werden kann</translation>
+    </message>
+    <message>
+        <source>The workspace ends inside its viewpoint record</source>
+        <translation>Der Arbeitsbereich endet innerhalb seines Ansichtsdatensatzes</translation>
+    </message>
+    <message>
+        <source>The workspace&apos;s object count does not fit the file</source>
+        <translation>Die Objektanzahl des Arbeitsbereichs passt nicht zur Datei</translation>
+    </message>
+    <message>
+        <source>The workspace ends before object %d of %d</source>
+        <translation>Der Arbeitsbereich endet vor Objekt %d von %d</translation>
+    </message>
+    <message>
+        <source>Object %d of %d: unknown kind %d; the file is damaged</source>
+        <translation>Objekt %d von %d: unbekannte Art %d; die Datei ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Object %d of %d: the header is short or corrupt</source>
+        <translation>Objekt %d von %d: der Kopf ist zu kurz oder beschädigt</translation>
+    </message>
+    <message>
+        <source>Object %d of %d: the %s record is short or corrupt</source>
+        <translation>Objekt %d von %d: der Datensatz (%s) ist zu kurz oder beschädigt</translation>
+    </message>
+    <message>
+        <source>Object %d of %d: the %s holds a coordinate that is not a finite number</source>
+        <translation>Objekt %d von %d: %s enthält eine Koordinate, die keine endliche Zahl ist</translation>
+    </message>
+    <message>
+        <source>Not enough memory to read the workspace</source>
+        <translation>Nicht genug Speicher, um den Arbeitsbereich zu lesen</translation>
+    </message>
+    <message>
+        <source>The workspace holds %llu bytes after its last object; the file is damaged</source>
+        <translation>Der Arbeitsbereich enthält %llu Bytes nach seinem letzten Objekt; die Datei ist beschädigt</translation>
+    </message>
+    <message>
+        <source>The file is UTF-16 text; this encoding is not read (save it as ASCII or UTF-8)</source>
+        <translation>Die Datei ist UTF-16-Text; diese Kodierung wird nicht gelesen (als ASCII oder UTF-8 speichern)</translation>
+    </message>
+    <message>
+        <source>no file name</source>
+        <translation>kein Dateiname</translation>
+    </message>
+    <message>
+        <source>cannot create a file in %s</source>
+        <translation>in %s kann keine Datei angelegt werden</translation>
+    </message>
+    <message>
+        <source>cannot create a temporary file in %s</source>
+        <translation>in %s kann keine temporäre Datei angelegt werden</translation>
+    </message>
+    <message>
+        <source>write failed</source>
+        <translation>Schreiben fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>closing failed</source>
+        <translation>Schließen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>cannot replace %s</source>
+        <translation>%s kann nicht ersetzt werden</translation>
+    </message>
+</context>
+<context>
     <name>Menu</name>
     <message>
         <source>&amp;File</source>

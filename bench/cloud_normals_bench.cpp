@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -117,11 +118,26 @@ std::vector<float> NormalsOf(const CObjPtCloud& cloud)
     return out;
 }
 
+// FNV-1a over the bits of the normals: compares the runs of different child
+// processes.
+unsigned long long Checksum(const std::vector<float>& normals)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (float v : normals) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h ^= bits;
+        h *= 1099511628211ull;
+    }
+    return static_cast<unsigned long long>(h);
+}
+
 void Report(const char* mode, double seconds, const std::vector<float>& normals, const std::vector<float>& truth,
             double extra = 0.0)
 {
     const auto [agree, meanCos] = Agreement(normals, truth);
-    std::printf("RESULT %s %.6f %.1f %.3f %.5f %.6f\n", mode, seconds, orvena::bench::PeakMb(), agree, meanCos, extra);
+    std::printf("RESULT %s %.6f %.1f %.3f %.5f %.6f %llx\n", mode, seconds, orvena::bench::PeakMb(), agree, meanCos,
+                extra, Checksum(normals));
 }
 
 void RunOrientOurs(Input& input, int threads, const char* mode)
@@ -242,6 +258,7 @@ void RunEstimateCgal(Input& input, bool orient)
 
 struct Row {
     double seconds = -1.0, peakMb = 0.0, agree = 0.0, meanCos = 0.0, extra = 0.0;
+    unsigned long long checksum = 0;
 };
 
 Row RunChild(const std::string& self, const std::string& mode, int count)
@@ -254,8 +271,8 @@ Row RunChild(const std::string& self, const std::string& mode, int count)
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         char name[64];
-        if (std::sscanf(line, "RESULT %63s %lf %lf %lf %lf %lf", name, &row.seconds, &row.peakMb, &row.agree,
-                        &row.meanCos, &row.extra) == 6)
+        if (std::sscanf(line, "RESULT %63s %lf %lf %lf %lf %lf %llx", name, &row.seconds, &row.peakMb, &row.agree,
+                        &row.meanCos, &row.extra, &row.checksum) >= 6)
             continue;
         std::fputs(line, stdout);
     }
@@ -307,6 +324,7 @@ int main(int argc, char** argv)
     print("ours, 1 thread", o1, "graph s");
     const Row o16 = RunChild(self, "orient-ours-16", count);
     print("ours, 16 threads", o16, "graph s");
+    std::printf("  ours: the same normals on 1 and 16 threads: %s\n", o1.checksum == o16.checksum ? "yes" : "NO");
 #ifdef ORVENA_HAVE_CGAL
     const Row oc = RunChild(self, "orient-cgal", count);
     print("CGAL mst_orient_normals", oc, "left unoriented");
@@ -318,6 +336,7 @@ int main(int argc, char** argv)
     print("ours, 1 thread", e1, "lists s");
     const Row e16 = RunChild(self, "estimate-ours-16", count);
     print("ours, 16 threads", e16, "lists s");
+    std::printf("  ours: the same normals on 1 and 16 threads: %s\n", e1.checksum == e16.checksum ? "yes" : "NO");
 #ifdef ORVENA_HAVE_CGAL
     const Row ec = RunChild(self, "estimate-cgal", count);
     print("CGAL pca_estimate_normals", ec, "pca s");

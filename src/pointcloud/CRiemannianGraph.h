@@ -53,7 +53,9 @@ public:
     CRiemannianGraph(const CRiemannianGraph&) = delete;
     CRiemannianGraph& operator=(const CRiemannianGraph&) = delete;
 
-    // Weight of every edge = 1 - |dot(normal of from, normal of to)|.
+    // Weight of every edge = 1 - |dot(normal of from, normal of to)|. The
+    // constructors weigh each edge this way as they find it; this pass is
+    // for normals changed since.
     void ComputeEdgeWeights();
     // Releases vertices and edges; the graph is empty afterwards.
     void FreeMemory();

@@ -190,7 +190,8 @@ CMinSpanningTree::~CMinSpanningTree() {}
 void CMinSpanningTree::FreeMemory()
 {
     std::vector<CORVAPt*>().swap(m_vPoints);
-    for (std::vector<int32_t>* v : {&m_vRoots, &m_vRepresentative, &m_vSize, &m_vTreeEdges, &m_vParent, &m_vChildren})
+    for (std::vector<int32_t>* v :
+         {&m_vRoots, &m_vRepresentative, &m_vSize, &m_vTreeEdges, &m_vOrder, &m_vOrderParent, &m_vChildren})
         std::vector<int32_t>().swap(*v);
     std::vector<int64_t>().swap(m_vChildStart);
     std::vector<SetRecord>().swap(m_vSets);
@@ -338,8 +339,9 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
         adjacency[static_cast<size_t>(end[static_cast<size_t>(b)]++)] = a;
     }
 
-    m_vParent.assign(n, -1);
-    std::vector<int32_t> stack;
+    m_vOrder.reserve(n);
+    m_vOrderParent.reserve(n);
+    std::vector<std::pair<int32_t, int32_t>> stack;
     for (int32_t root : m_vRoots)
         RootTree(root, start, adjacency, end, stack);
 
@@ -355,17 +357,21 @@ CMinSpanningTree& CMinSpanningTree::BuildTree(const CRiemannianGraph& graph, boo
 
 void CMinSpanningTree::RootTree(int32_t root, const std::vector<int64_t>& adjacencyStart,
                                 std::vector<int32_t>& adjacency, std::vector<int64_t>& adjacencyEnd,
-                                std::vector<int32_t>& stack)
+                                std::vector<std::pair<int32_t, int32_t>>& stack)
 {
     // Pre-order as the recursive walk would go: a node's neighbours are
-    // pushed in reverse so that the first one is rooted first.
+    // pushed in reverse so that the first one is rooted first. The stack
+    // holds (vertex, position of its parent in the order).
     stack.clear();
-    stack.push_back(root);
+    stack.emplace_back(root, -1);
     while (!stack.empty()) {
-        const int32_t v = stack.back();
+        const auto [v, parentPosition] = stack.back();
         stack.pop_back();
+        const auto position = static_cast<int32_t>(m_vOrder.size());
+        m_vOrder.push_back(v);
+        m_vOrderParent.push_back(parentPosition);
+        const int32_t parent = parentPosition >= 0 ? m_vOrder[static_cast<size_t>(parentPosition)] : -1;
         const auto k = static_cast<size_t>(v);
-        const int32_t parent = m_vParent[k];
         int64_t out = adjacencyStart[k];
         for (int64_t i = adjacencyStart[k]; i < adjacencyEnd[k]; ++i) {
             const int32_t w = adjacency[static_cast<size_t>(i)];
@@ -373,45 +379,50 @@ void CMinSpanningTree::RootTree(int32_t root, const std::vector<int64_t>& adjace
                 adjacency[static_cast<size_t>(out++)] = w;
         }
         adjacencyEnd[k] = out;
-        for (int64_t i = out; i-- > adjacencyStart[k];) {
-            const int32_t child = adjacency[static_cast<size_t>(i)];
-            m_vParent[static_cast<size_t>(child)] = v;
-            stack.push_back(child);
-        }
+        for (int64_t i = out; i-- > adjacencyStart[k];)
+            stack.emplace_back(adjacency[static_cast<size_t>(i)], position);
     }
 }
 
-void CMinSpanningTree::OrientChild(int32_t parent, int32_t child)
+int8_t CMinSpanningTree::OrientChild(int32_t parent, int32_t child) const
 {
     const CORVAPt& p = *m_vPoints[static_cast<size_t>(parent)];
-    CORVAPt& c = *m_vPoints[static_cast<size_t>(child)];
-    if (c.nx * p.nx + c.ny * p.ny + c.nz * p.nz < 0.0f) {
-        c.nx = -c.nx;
-        c.ny = -c.ny;
-        c.nz = -c.nz;
-    }
-}
-
-void CMinSpanningTree::OrientSubtree(int32_t node)
-{
-    // Pre-order: each child is compared with its parent's final normal.
-    std::vector<int32_t> stack;
-    auto pushChildren = [&](int32_t v) {
-        const std::span<const int32_t> children = GetChildren(v);
-        for (size_t i = children.size(); i-- > 0;)
-            stack.push_back(children[i]);
-    };
-    pushChildren(node);
-    while (!stack.empty()) {
-        const int32_t v = stack.back();
-        stack.pop_back();
-        OrientChild(m_vParent[static_cast<size_t>(v)], v);
-        pushChildren(v);
-    }
+    const CORVAPt& c = *m_vPoints[static_cast<size_t>(child)];
+    const float d = c.nx * p.nx + c.ny * p.ny + c.nz * p.nz;
+    return d > 0.0f ? 1 : d < 0.0f ? -1 : 0;
 }
 
 void CMinSpanningTree::OrientNormals()
 {
-    for (int32_t root : m_vRoots)
-        OrientSubtree(root);
+    // The walk negates a child whose normal points against its parent's
+    // final normal s·n_p (s = ±1). That dot product is exactly s·(n_c·n_p):
+    // negating a vector negates each product and so the sum. So the walk's
+    // flips follow from the sides n_c·n_p taken from the normals as they are
+    // before it, along the pre-order: the side of every child is found in
+    // parallel, the signs run down the order, and the flips are applied in
+    // parallel.
+    const size_t count = m_vOrder.size();
+    const int threads = orvena::objects::MeshLoopThreads(count);
+    std::vector<int8_t> side(count), sign(count);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t k = 0; k < static_cast<int64_t>(count); ++k) {
+        const int32_t parent = m_vOrderParent[static_cast<size_t>(k)];
+        side[static_cast<size_t>(k)] =
+            parent < 0 ? 1 : OrientChild(m_vOrder[static_cast<size_t>(parent)], m_vOrder[static_cast<size_t>(k)]);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t parent = m_vOrderParent[k];
+        if (parent < 0 || side[k] == 0)
+            sign[k] = 1;   // a root, or a child neither with nor against its parent: kept
+        else
+            sign[k] = static_cast<int8_t>(side[k] * sign[static_cast<size_t>(parent)]);
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t k = 0; k < static_cast<int64_t>(count); ++k)
+        if (sign[static_cast<size_t>(k)] < 0) {
+            CORVAPt& p = *m_vPoints[static_cast<size_t>(m_vOrder[static_cast<size_t>(k)])];
+            p.nx = -p.nx;
+            p.ny = -p.ny;
+            p.nz = -p.nz;
+        }
 }

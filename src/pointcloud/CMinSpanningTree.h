@@ -1,8 +1,9 @@
 #pragma once
 // Minimum spanning forest of a CRiemannianGraph (Kruskal: edges by ascending
-// weight, union by size: the absorbed set takes the representative of the other) and the
-// orientation of point normals along it: walking each tree from its root,
-// every normal that points against its parent's final normal is negated.
+// weight, union by size, the absorbed set taking the other's representative)
+// and the orientation of point normals along it: walking each tree from its
+// root, every normal that points against its parent's final normal is
+// negated.
 // Root normals never change.
 //
 // The tree of a set is rooted at the set's final representative; with equal
@@ -12,15 +13,17 @@
 // from < to can join two sets and the other is never looked at. Isolated
 // vertices form no tree and keep their normals.
 //
-// Rooting and orientation walk with explicit stacks, so a cloud that is one
-// long chain orients without deep recursion. The tree points into the graph's
-// cloud: the cloud must not change between BuildTree and OrientNormals.
+// Rooting walks with an explicit stack and keeps the pre-order, which the
+// orientation follows, so a cloud that is one long chain orients without
+// deep recursion. The tree points into the graph's cloud: the cloud must not
+// change between BuildTree and OrientNormals.
 //
 // Without `quiet` the progress bar shows the union loop (per mille of the
 // edges) and Escape throws CCancelException with the tree left empty.
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -63,13 +66,13 @@ private:
     // halving); the read-only form may run on many threads between unions.
     int32_t FindSet(int32_t v);
     int32_t FindSetReadOnly(int32_t v) const;
-    // Parents and children of the tree below `root`, in pre-order.
+    // The tree below `root` in pre-order: appended to the order, and each
+    // vertex's adjacency reduced to its children.
     void RootTree(int32_t root, const std::vector<int64_t>& adjacencyStart, std::vector<int32_t>& adjacency,
-                  std::vector<int64_t>& adjacencyEnd, std::vector<int32_t>& stack);
-    // The orientation walk below `node`, children in order.
-    void OrientSubtree(int32_t node);
-    // Negates the child's normal when it points against the parent's.
-    void OrientChild(int32_t parent, int32_t child);
+                  std::vector<int64_t>& adjacencyEnd, std::vector<std::pair<int32_t, int32_t>>& stack);
+    // The flip test of a child against its parent: +1 when their normals
+    // point to the same side, -1 when against each other, 0 when neither.
+    int8_t OrientChild(int32_t parent, int32_t child) const;
 
     // Graph vertex v's point.
     std::vector<CORVAPt*> m_vPoints;
@@ -91,10 +94,12 @@ private:
     std::vector<SetRecord> m_vSets;
     // Tree edges in the order the unions added them.
     std::vector<int32_t> m_vTreeEdges;
-    // Rooted trees: parent (-1 for roots and isolated vertices) and the
-    // children of vertex v at m_vChildren[m_vChildStart[v] ..
+    // Rooted trees: every tree vertex in pre-order, tree after tree in the
+    // order of the roots, with the position of its parent in that order (-1
+    // for a root); the children of vertex v at m_vChildren[m_vChildStart[v] ..
     // m_vChildStart[v + 1]).
-    std::vector<int32_t> m_vParent;
+    std::vector<int32_t> m_vOrder;
+    std::vector<int32_t> m_vOrderParent;
     std::vector<int64_t> m_vChildStart;
     std::vector<int32_t> m_vChildren;
 };

@@ -262,7 +262,7 @@ TEST_F(TreeThreads, ANoisySphereOrientsAlikeForAnyThreadCountAndFollowsItsRoot)
         ASSERT_GT(RadialDot(p, centre) * rootSide, 0.0f);
 }
 
-TEST(CMinSpanningTree, TheForestIsKruskalsOverAllEdgesInSortedOrder)
+TEST(CMinSpanningTree, TheForestIsKruskalsAndTheFlipsAreThoseOfThePreOrderWalk)
 {
     // Noisy normals on a sphere and a few clusters apart: enough edges for
     // the range splitting and the filtering, several trees.
@@ -300,4 +300,30 @@ TEST(CMinSpanningTree, TheForestIsKruskalsOverAllEdgesInSortedOrder)
     }
     for (int32_t root : reference.roots)
         EXPECT_EQ(tree.GetSetSize(root), reference.size[static_cast<size_t>(root)]);
+
+    // The walk as written down: pre-order, each child compared with its
+    // parent's final normal.
+    CObjPtCloud walked = cloud;
+    std::vector<std::pair<int, int>> stack;   // (node, parent)
+    for (int root : reference.roots) {
+        stack.emplace_back(root, -1);
+        while (!stack.empty()) {
+            const auto [v, parent] = stack.back();
+            stack.pop_back();
+            if (parent >= 0) {
+                const CORVAPt& p = walked.m_vPoints[static_cast<size_t>(parent)];
+                CORVAPt& c = walked.m_vPoints[static_cast<size_t>(v)];
+                if (c.nx * p.nx + c.ny * p.ny + c.nz * p.nz < 0.0f) {
+                    c.nx = -c.nx;
+                    c.ny = -c.ny;
+                    c.nz = -c.nz;
+                }
+            }
+            const std::vector<int>& children = reference.children[static_cast<size_t>(v)];
+            for (size_t i = children.size(); i-- > 0;)
+                stack.emplace_back(children[i], v);
+        }
+    }
+    tree.OrientNormals();
+    EXPECT_EQ(Normals(cloud), Normals(walked));
 }

@@ -167,18 +167,25 @@ void CMCGrid::FindNearestEdge(const CORVAPoint& p, int32_t& i, int32_t& j, int32
     k = r[2];
 }
 
-int32_t CMCGrid::ShareEdgeVertex(int32_t i, int32_t j, int32_t k, int32_t edge, int32_t newIndex)
+int32_t* CMCGrid::FindEdgeVertexSlot(int32_t i, int32_t j, int32_t k, int32_t edge)
 {
     if (edge < 0 || edge > 11)
-        return newIndex;
+        return nullptr;
     const int* owner = EdgeOwner[edge];
     CMCGridCell* cell = FindCell(i + owner[0], j + owner[1], k + owner[2]);
     if (!cell)
+        return nullptr;
+    return owner[3] == 0 ? &cell->xEdgeVertex : (owner[3] == 1 ? &cell->yEdgeVertex : &cell->zEdgeVertex);
+}
+
+int32_t CMCGrid::ShareEdgeVertex(int32_t i, int32_t j, int32_t k, int32_t edge, int32_t newIndex)
+{
+    int32_t* slot = FindEdgeVertexSlot(i, j, k, edge);
+    if (!slot)
         return newIndex;
-    int32_t& slot = owner[3] == 0 ? cell->xEdgeVertex : (owner[3] == 1 ? cell->yEdgeVertex : cell->zEdgeVertex);
-    if (slot == -1)
-        slot = newIndex;
-    return slot;
+    if (*slot == -1)
+        *slot = newIndex;
+    return *slot;
 }
 
 void CMCGrid::DrawCell(int32_t i, int32_t j, int32_t k)

@@ -62,6 +62,11 @@ public:
     // empty. Without an owner record or for another edge number, newIndex
     // itself and nothing is stored.
     int32_t ShareEdgeVertex(int32_t i, int32_t j, int32_t k, int32_t edge, int32_t newIndex);
+    // The vertex slot that ShareEdgeVertex uses for that edge (on the edge's
+    // owner record); null without an owner record or for another edge number.
+    // Only reads the grid: threads may look slots up together while no record
+    // is added.
+    int32_t* FindEdgeVertexSlot(int32_t i, int32_t j, int32_t k, int32_t edge);
     // Debugging aid: the cube's 12 edges as marker lines in the view.
     void DrawCell(int32_t i, int32_t j, int32_t k);
 

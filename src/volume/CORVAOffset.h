@@ -193,6 +193,17 @@ private:
     // valid corners.
     int QueueCrossedNeighbours(int32_t index, std::vector<int32_t>& queue, int32_t& i, int32_t& j, int32_t& k,
                                bool valid[8], float values[8]);
+    // A node (or the cube whose smallest corner it is) of the current grid.
+    struct GridNode {
+        int32_t i, j, k;
+    };
+    // Triangulates the cubes in the order given, each from its stored corner
+    // values (a cube with a corner missing is passed over), into the output,
+    // sharing edge vertices through the grid: the same vertices and
+    // triangles in the same order as one AddCubeToMesh after another, made
+    // by up to `threads` threads. Adds no cell. Returns the number of cubes
+    // triangulated; throws std::bad_alloc when memory runs out.
+    int TriangulateStoredCubes(const std::vector<GridNode>& cubes, int threads);
     // Triangulates the cube of node (i, j, k) from its values into the output.
     void TriangulateNode(CMarchingCubes33& cubes, int32_t i, int32_t j, int32_t k, const float values[8],
                          std::vector<CORVAPt>& points, std::vector<CORVAMeshTri>& triangles);

@@ -17,7 +17,6 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/CMCGrid.h"
-#include "volume/CMarchingCubes33.h"
 #include "volume/CORVAOffset.h"
 
 namespace {
@@ -358,37 +357,22 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
 
     {
         ScopedStopwatch stopwatch(m_pMonitor, "Calculating triangles");
-        CMarchingCubes33 cubes;
-        cubes.SetCubeSize(merger.m_fCellSize);
-        std::vector<CORVAPt> points;
-        points.reserve(12);
-        std::vector<CORVAMeshTri> triangles;
-        triangles.reserve(4);
-        int cubeCount = 0;
         // The merged grid holds the cells in the order the slabs found them;
         // triangulating the done cubes in grid order instead makes the mesh
         // (its vertex and triangle order, so also the cut and the collapse
         // after it) the same for every slab count.
-        struct DoneCube {
-            int32_t i, j, k;
-            bool operator<(const DoneCube& o) const { return i != o.i ? i < o.i : (j != o.j ? j < o.j : k < o.k); }
-        };
-        std::vector<DoneCube> done;
+        std::vector<CORVAOffset::GridNode> done;
         const int32_t count = merged.GetCellCount();
         for (int32_t c = 0; c < count; ++c) {
             const CMCGridCell* cell = merged.GetCell(c);
             if (cell->state == 2)
                 done.push_back({cell->i, cell->j, cell->k});
         }
-        __gnu_parallel::sort(done.begin(), done.end());
-        for (const DoneCube& cube : done) {
-            const int32_t i = cube.i, j = cube.j, k = cube.k;
-            float values[8];
-            if (merger.GetStoredCornerValues(i, j, k, values) != 0)
-                continue;
-            merger.TriangulateNode(cubes, i, j, k, values, points, triangles);
-            ++cubeCount;
-        }
+        __gnu_parallel::sort(done.begin(), done.end(),
+                             [](const CORVAOffset::GridNode& a, const CORVAOffset::GridNode& b) {
+                                 return a.i != b.i ? a.i < b.i : (a.j != b.j ? a.j < b.j : a.k < b.k);
+                             });
+        const int cubeCount = merger.TriangulateStoredCubes(done, static_cast<int>(nSlabs));
         if (m_pMonitor)
             m_pMonitor->LogFormat("cubes: %d, triangles: %d, triangles/cube = %.2f\n", cubeCount,
                                   output.GetNumTriangles(),

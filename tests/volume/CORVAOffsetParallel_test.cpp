@@ -119,6 +119,23 @@ int RunParallel(CObjTriMesh& source, CObjTriMesh& output, const std::vector<floa
     return offset.OffsetMesh(source, output, Cell, offsets, -1.0f, progressEnd, 1, 0);
 }
 
+// The same vertices (positions and tags) and triangles, in the same order.
+void ExpectSameMesh(const CObjTriMesh& first, const CObjTriMesh& other, size_t n)
+{
+    ASSERT_EQ(other.GetNumPoints(), first.GetNumPoints()) << n;
+    ASSERT_EQ(other.GetNumTriangles(), first.GetNumTriangles()) << n;
+    for (size_t v = 0; v < first.m_vPoints.size(); ++v) {
+        const CORVAPt& a = first.m_vPoints[v];
+        const CORVAPt& b = other.m_vPoints[v];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.tag == b.tag) << "point " << v << ", case " << n;
+    }
+    for (size_t t = 0; t < first.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& a = first.m_vTriangles[t];
+        const CORVAMeshTri& b = other.m_vTriangles[t];
+        ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t << ", case " << n;
+    }
+}
+
 }   // namespace
 
 // ---- the surface ----------------------------------------------------------------------------------
@@ -206,6 +223,58 @@ TEST(CORVAOffsetParallel, SlabCountDoesNotChangeTheClippedMesh)
             ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t << ", case " << n;
         }
     }
+}
+
+// Enough done cubes for the triangulation to split them among several
+// threads: the vertices (with their tags) and the triangles, in their order,
+// are those of one slab on one thread, for any slab count.
+TEST(CORVAOffsetParallel, SlabCountDoesNotChangeTheMeshOfManyCubes)
+{
+    CObjTriMesh source = orvena::test::MakeNoisySphere(30, 40, Radius, 0.15f);
+    std::vector<float> offsets;
+    for (const CORVAPt& p : source.m_vPoints)
+        offsets.push_back(0.3f + 0.2f * p.y / Radius);
+    constexpr float FineCell = 0.06f;
+    std::vector<CObjTriMesh> outputs;
+    for (const int slabs : {1, 2, 5, 16}) {
+        LogCapture log;
+        CORVAOffsetParallel offset;
+        offset.m_pMonitor = log.Monitor();
+        offset.SetSlabCount(slabs);
+        outputs.emplace_back();
+        ASSERT_EQ(offset.OffsetMesh(source, outputs.back(), FineCell, offsets, -1.0f, 1.0f, 1, 0), 0) << slabs;
+    }
+    const CObjTriMesh& first = outputs.front();
+    // Well above 16 threads' worth of cubes.
+    ASSERT_GT(first.GetNumTriangles(), 150000);
+    ExpectClosedManifold(first);
+    for (size_t n = 1; n < outputs.size(); ++n)
+        ExpectSameMesh(first, outputs[n], n);
+}
+
+// Two spheres side by side: most slabs find a seed on one of them only, and
+// the merge grows the other across the seams from the slab that found it.
+// The mesh is the same, bit for bit, for any slab count.
+TEST(CORVAOffsetParallel, SeamGrowthGivesTheSameMeshForEverySlabCount)
+{
+    CObjTriMesh source = MakeIcosphere(4, 4.0f);
+    source.AppendMesh(MakeIcosphere(4, 3.0f, 3.0f, 7.0f, 2.0f));
+    source.UpdateNormals(false);
+    source.ComputeBoundingBox();
+    const std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 0.5f);
+    std::vector<CObjTriMesh> outputs;
+    int grownFromSeams = 0;
+    for (const int slabs : {1, 3, 7, 16}) {
+        LogCapture log;
+        outputs.emplace_back();
+        ASSERT_EQ(RunParallel(source, outputs.back(), offsets, slabs, log), 0) << slabs;
+        grownFromSeams += log.Contains("new seed cubes: 0") ? 0 : 1;
+    }
+    EXPECT_GE(grownFromSeams, 3) << "the seams must have grown parts of the surface";
+    const CObjTriMesh& first = outputs.front();
+    ASSERT_GT(first.GetNumTriangles(), 20000);
+    for (size_t n = 1; n < outputs.size(); ++n)
+        ExpectSameMesh(first, outputs[n], n);
 }
 
 // Sampled offsets through the slabs: the vector's length selects the mode.

@@ -319,31 +319,67 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
     std::vector<int32_t> seeds;
     {
         ScopedStopwatch stopwatch(m_pMonitor, "New seed cubes");
-        for (size_t s = 1; s < nSlabs; ++s) {
-            const int32_t f = starts[s];
-            for (int side = 0; side < 2; ++side) {
-                const int32_t doneX = side == 0 ? f - 1 : f;
-                const int32_t candidateX = side == 0 ? f : f - 1;
-                for (int32_t y = 0; y <= ny - 2; ++y) {
-                    for (int32_t z = 0; z <= nz - 2; ++z) {
-                        const CMCGridCell* done = merged.FindCell(doneX, y, z);
-                        if (!done || done->state != 2)
-                            continue;
-                        CMCGridCell* face[4];
-                        if (!GetXFaceCells(merger, f, y, z, face))
-                            continue;
-                        const float values[4] = {face[0]->value, face[1]->value, face[2]->value, face[3]->value};
-                        const bool valid[4] = {true, true, true, true};
-                        if (!merger.FaceHasCrossing(values, valid))
-                            continue;
-                        const CMCGridCell* candidate = merger.FindOrAddNode(candidateX, y, z);
-                        if (!candidate || candidate->state == 2)
-                            continue;
-                        const int32_t index = merger.TestSeedCube(candidateX, y, z);
-                        if (index >= 0)
-                            seeds.push_back(index);
-                    }
+        // The rows of seam faces in the order they are tested: for each seam
+        // (f = start(s)), first the done cubes at x = f - 1 with candidates at
+        // f, then the other way round, y = 0 .. ny - 2, along z.
+        const int32_t rowsPerSide = std::max(0, ny - 1);
+        const int64_t rows = static_cast<int64_t>(nSlabs - 1) * 2 * rowsPerSide;
+        auto rowFrame = [&](int64_t row, int32_t& f, int32_t& doneX, int32_t& candidateX, int32_t& y) {
+            const int64_t sideRow = row / rowsPerSide;
+            y = static_cast<int32_t>(row % rowsPerSide);
+            f = starts[static_cast<size_t>(sideRow / 2 + 1)];
+            const bool first = sideRow % 2 == 0;
+            doneX = first ? f - 1 : f;
+            candidateX = first ? f : f - 1;
+        };
+        // A done cube whose seam face is crossed: only then may the test go
+        // on to the candidate, which can add cells and queue cubes.
+        auto faceCrossed = [&](int32_t f, int32_t doneX, int32_t y, int32_t z) {
+            const CMCGridCell* done = merged.FindCell(doneX, y, z);
+            if (!done || done->state != 2)
+                return false;
+            CMCGridCell* face[4];
+            if (!GetXFaceCells(merger, f, y, z, face))
+                return false;
+            const float values[4] = {face[0]->value, face[1]->value, face[2]->value, face[3]->value};
+            const bool valid[4] = {true, true, true, true};
+            return merger.FaceHasCrossing(values, valid);
+        };
+        // Up to the first crossed face whose candidate is not a done cube
+        // the test only reads the grid: the rows are searched for it on all
+        // threads, and the test runs in order from there (most merges find
+        // none: the slab beyond the seam has grown the surface on).
+        std::vector<int32_t> firstCrossed(static_cast<size_t>(rows), -1);
+        const int threads = static_cast<int>(nSlabs);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+        for (int64_t row = 0; row < rows; ++row) {
+            int32_t f, doneX, candidateX, y;
+            rowFrame(row, f, doneX, candidateX, y);
+            for (int32_t z = 0; z <= nz - 2; ++z) {
+                if (!faceCrossed(f, doneX, y, z))
+                    continue;
+                const CMCGridCell* candidate = merged.FindCell(candidateX, y, z);
+                if (!candidate || candidate->state != 2) {
+                    firstCrossed[static_cast<size_t>(row)] = z;
+                    break;
                 }
+            }
+        }
+        int64_t row = 0;
+        while (row < rows && firstCrossed[static_cast<size_t>(row)] < 0)
+            ++row;
+        for (int32_t fromZ = row < rows ? firstCrossed[static_cast<size_t>(row)] : 0; row < rows; ++row, fromZ = 0) {
+            int32_t f, doneX, candidateX, y;
+            rowFrame(row, f, doneX, candidateX, y);
+            for (int32_t z = fromZ; z <= nz - 2; ++z) {
+                if (!faceCrossed(f, doneX, y, z))
+                    continue;
+                const CMCGridCell* candidate = merger.FindOrAddNode(candidateX, y, z);
+                if (!candidate || candidate->state == 2)
+                    continue;
+                const int32_t index = merger.TestSeedCube(candidateX, y, z);
+                if (index >= 0)
+                    seeds.push_back(index);
             }
         }
         if (m_pMonitor)

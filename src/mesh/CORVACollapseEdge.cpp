@@ -11,6 +11,8 @@
 #include "core/CORVAPt.h"
 #include "mesh/EdgeCodes.h"
 #include "mesh/MeshAdjacency.h"
+#include "objects/LoopGrain.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -90,11 +92,20 @@ bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm)
     }
     m_WorkMesh = in;
     const int32_t codes = 3 * m_WorkMesh.GetNumTriangles();
-    m_vTwins.clear();
-    m_vTwins.reserve(static_cast<size_t>(codes));
-    orvena::mesh::EnsureAdjacency(m_WorkMesh);
+    m_vTwins.resize(static_cast<size_t>(codes));
+    // The input's own tables describe the same triangles as the copy's, so
+    // they spare building a second set when they are current.
+    const bool inputTables = orvena::mesh::HasCurrentAdjacency(in);
+    if (!inputTables)
+        orvena::mesh::EnsureAdjacency(m_WorkMesh);
+    const CObjTriMesh& tables = inputTables ? in : m_WorkMesh;
+    // Each code's entry depends on the tables alone, so the loops give the
+    // same table on any number of threads.
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(codes),
+                                                         orvena::objects::LoopGrain::Adjacency);
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int32_t c = 0; c < codes; ++c)
-        m_vTwins.push_back(ComputeTwinCode(m_WorkMesh, c));
+        m_vTwins[c] = ComputeTwinCode(tables, c);
     m_WorkMesh.DeleteMeshEdges();
 
     // On a non-manifold edge or across an orientation flip the adjacency can
@@ -102,11 +113,13 @@ bool CORVACollapseEdge::PrepareWorkMesh(const CObjTriMesh& in, float lengthMm)
     // that do not answer each other. Such edges count as borders, so that
     // every collapse relinks only true pairs.
     std::vector<uint8_t> paired(static_cast<size_t>(codes), 0);
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int32_t c = 0; c < codes; ++c) {
         const int32_t d = m_vTwins[c];
         paired[c] = d != -1 && m_vTwins[d] == c && StartVertex(m_WorkMesh, d) == EndVertex(m_WorkMesh, c) &&
                     EndVertex(m_WorkMesh, d) == StartVertex(m_WorkMesh, c);
     }
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int32_t c = 0; c < codes; ++c)
         if (!paired[c])
             m_vTwins[c] = -1;
@@ -172,12 +185,26 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     // A negative length makes no edge short (its square would).
     const float length2 = lengthMm >= 0.0f ? lengthMm * lengthMm : -1.0f;
     const int32_t n = mesh.GetNumTriangles();
+    // In border mode only triangles with a border corner have an edge that
+    // may collapse; a byte per vertex answers that without touching the
+    // point records of the whole mesh every round.
+    const bool border = borderFlag == 1;
+    m_vBorderVertex.assign(border ? mesh.m_vPoints.size() : 0, 0);
+    if (border)
+        for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
+            m_vBorderVertex[v] = mesh.m_vPoints[v].tag == BorderTag;
+    const uint8_t* borderVertex = m_vBorderVertex.data();
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
         int collapses = 0;
         for (int32_t t = 0; t < n; ++t) {
             if (!IsLive(t))
                 continue;
+            if (border) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+                if (!(borderVertex[tri.i0] | borderVertex[tri.i1] | borderVertex[tri.i2]))
+                    continue;
+            }
             for (int k = 0; k < 3; ++k) {
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
                 if (SquaredDistance(Pos(mesh, tri.Corner(k)), Pos(mesh, tri.Corner((k + 1) % 3))) > length2)
@@ -210,7 +237,9 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     mesh.CopyWithoutDeletedTriangles(out);
     out.ComputeBoundingBox();
     out.RebuildMeshEdges();
-    out.UpdateNormals(false);
+    // The fresh tables' vertex lists give the vertex normals the sums of
+    // UpdateNormals (ascending triangles) without building lists again.
+    out.UpdateNormalsFromAdjacency();
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");
     return 0;
@@ -340,8 +369,11 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         kept.y = target[1];
         kept.z = target[2];
     }
-    if (tagG == BorderTag)
+    if (tagG == BorderTag) {
         kept.tag = BorderTag;
+        if (static_cast<size_t>(e) < m_vBorderVertex.size())
+            m_vBorderVertex[static_cast<size_t>(e)] = 1;
+    }
     return 0;
 }
 

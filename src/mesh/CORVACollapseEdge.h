@@ -16,7 +16,10 @@
 // The output's points keep these tags; outside border mode they are set
 // again at the end: 4 on the ends of every border edge, 5 elsewhere.
 //
-// Single-threaded; one operation at a time per collapser.
+// The collapses run on the calling thread (the twin table is built on as
+// many threads as its size pays for, with the same result); one operation at
+// a time per collapser. The twin table comes from the input's adjacency when
+// that is current, else from tables built for the work mesh.
 
 #include <cstdint>
 #include <vector>
@@ -96,4 +99,7 @@ private:
 
     // Vertices around the kept vertex (sorted), for the shared-neighbour test.
     std::vector<int32_t> m_vNeighbours;
+    // Border mode: 1 for the vertices tagged BorderTag, kept with the tags
+    // while RunCollapse runs; empty outside border mode.
+    std::vector<uint8_t> m_vBorderVertex;
 };

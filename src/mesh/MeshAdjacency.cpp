@@ -59,6 +59,12 @@ CORVAMeshEdges* EnsureAdjacency(CObjTriMesh& mesh)
     return mesh.RebuildMeshEdges();
 }
 
+bool HasCurrentAdjacency(const CObjTriMesh& mesh)
+{
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    return edges && TablesMatch(mesh, *edges) && HasValidCorners(mesh);
+}
+
 CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)
 {
     CORVAMeshEdges* edges = mesh.GetMeshEdges();

@@ -30,6 +30,10 @@ CORVAMeshEdges* EnsureAdjacency(CObjTriMesh& mesh);
 // walkers, which check the corners of the triangles they touch themselves.
 CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh);
 
+// True when the mesh holds tables that EnsureAdjacency would return without
+// building them (made for this triangle vector); builds nothing.
+bool HasCurrentAdjacency(const CObjTriMesh& mesh);
+
 // Index of tri in the mesh's triangle vector; -1 for a pointer that is not
 // one of its triangles (null included).
 int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri);

@@ -1,5 +1,7 @@
 #include "volume/CMCGrid.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -114,6 +116,38 @@ CMCGridCell* CMCGrid::FindOrAddCell(int32_t i, int32_t j, int32_t k)
     cell.k = k;
     m_vCells.push_back(cell);
     return &m_vCells.back();
+}
+
+void CMCGrid::SetCells(std::vector<CMCGridCell>&& cells, int threads)
+{
+    m_vCells = std::move(cells);
+    const int64_t n = static_cast<int64_t>(m_vCells.size());
+    std::vector<int32_t> buckets(m_vCells.size());
+    threads = std::max(1, threads);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t c = 0; c < n; ++c) {
+            const CMCGridCell& cell = m_vCells[static_cast<size_t>(c)];
+            buckets[static_cast<size_t>(c)] = Bucket(cell.i, cell.j, cell.k);
+        }
+        // Each thread links the chains of its own range of buckets, walking
+        // the records from the last: a chain runs in list order, as adding
+        // the records one by one leaves it.
+        const int team = omp_get_num_threads();
+        const int t = omp_get_thread_num();
+        const int64_t heads = static_cast<int64_t>(m_vHashHeads.size());
+        const int32_t first = static_cast<int32_t>(heads * t / team);
+        const int32_t last = static_cast<int32_t>(heads * (t + 1) / team);
+        std::fill(m_vHashHeads.begin() + first, m_vHashHeads.begin() + last, -1);
+        for (int64_t c = n - 1; c >= 0; --c) {
+            const int32_t b = buckets[static_cast<size_t>(c)];
+            if (b < first || b >= last)
+                continue;
+            m_vCells[static_cast<size_t>(c)].next = m_vHashHeads[static_cast<size_t>(b)];
+            m_vHashHeads[static_cast<size_t>(b)] = static_cast<int32_t>(c);
+        }
+    }
 }
 
 CMCGridCell* CMCGrid::GetCell(int32_t position)

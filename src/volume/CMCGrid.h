@@ -45,6 +45,11 @@ public:
     CMCGridCell* FindCell(int32_t i, int32_t j, int32_t k);
     // Appends a fresh record when the node has none; null outside the grid.
     CMCGridCell* FindOrAddCell(int32_t i, int32_t j, int32_t k);
+    // Replaces the records by `cells`, in that order, and links the bucket
+    // chains as adding them one by one with FindOrAddCell would (their
+    // `next` fields are overwritten), on up to `threads` threads. The cells
+    // must lie inside the grid, no node twice.
+    void SetCells(std::vector<CMCGridCell>&& cells, int threads);
     // Null for a position outside the list.
     CMCGridCell* GetCell(int32_t position);
     int32_t GetCellIndex(const CMCGridCell* cell) const;

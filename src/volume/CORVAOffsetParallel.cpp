@@ -296,24 +296,95 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
 
     {
         ScopedStopwatch stopwatch(m_pMonitor, "Merging partial grids");
+        // The records as adding the slabs' cells one by one, slab after slab,
+        // would leave them: a node on the plane two slabs share keeps the
+        // place the first slab gave it and takes the later slab's value,
+        // weight and state; a cube on the plane shared with the next slab
+        // belongs to that slab (its state stays 0 unless that slab has it).
+        // The places are counted per slab and the records filled on all
+        // threads.
+        enum Kind : char { Fresh, Shared, Outside };
+        std::vector<std::vector<char>> kinds(nSlabs);
+        std::vector<std::vector<int32_t>> places(nSlabs);
+        std::vector<int32_t> freshCounts(nSlabs, 0);
+        const int threads = static_cast<int>(nSlabs);
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
         for (size_t s = 0; s < nSlabs; ++s) {
             CMCGrid* grid = slabs[s].GetGrid();
-            const bool sharesNext = s + 1 < nSlabs;
+            CMCGrid* previous = s > 0 ? slabs[s - 1].GetGrid() : nullptr;
+            const int32_t previousLast = previous ? previous->GetNodeCount(0) - 1 : -1;
             const int32_t count = grid->GetCellCount();
+            kinds[s].assign(static_cast<size_t>(count), Fresh);
+            places[s].assign(static_cast<size_t>(count), -1);
             for (int32_t c = 0; c < count; ++c) {
                 const CMCGridCell* cell = grid->GetCell(c);
                 const int32_t i = starts[s] + cell->i;
-                CMCGridCell* target = merged.FindOrAddCell(i, cell->j, cell->k);
-                if (!target)
+                if (i < 0 || i >= nx || cell->j < 0 || cell->j >= ny || cell->k < 0 || cell->k >= nz) {
+                    kinds[s][static_cast<size_t>(c)] = Outside;
                     continue;
-                target->value = cell->value;
-                target->weight = cell->weight;
-                // A cube on the plane shared with the next slab belongs to it.
-                if (!(sharesNext && i == starts[s + 1]))
-                    target->state = cell->state;
+                }
+                if (previous && cell->i == 0) {
+                    if (CMCGridCell* first = previous->FindCell(previousLast, cell->j, cell->k)) {
+                        kinds[s][static_cast<size_t>(c)] = Shared;
+                        places[s][static_cast<size_t>(c)] = previous->GetCellIndex(first);
+                        continue;
+                    }
+                }
+                ++freshCounts[s];
             }
-            slabs[s].DeleteGrid();
         }
+        std::vector<int32_t> firstPlaces(nSlabs, 0);
+        size_t total = 0;
+        for (size_t s = 0; s < nSlabs; ++s) {
+            firstPlaces[s] = static_cast<int32_t>(total);
+            total += static_cast<size_t>(freshCounts[s]);
+        }
+        std::vector<CMCGridCell> records(total);
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp for schedule(static, 1)
+            for (size_t s = 0; s < nSlabs; ++s) {
+                CMCGrid* grid = slabs[s].GetGrid();
+                const bool sharesNext = s + 1 < nSlabs;
+                int32_t place = firstPlaces[s];
+                const int32_t count = grid->GetCellCount();
+                for (int32_t c = 0; c < count; ++c) {
+                    if (kinds[s][static_cast<size_t>(c)] != Fresh)
+                        continue;
+                    const CMCGridCell* cell = grid->GetCell(c);
+                    places[s][static_cast<size_t>(c)] = place;
+                    CMCGridCell& target = records[static_cast<size_t>(place++)];
+                    target.i = starts[s] + cell->i;
+                    target.j = cell->j;
+                    target.k = cell->k;
+                    target.value = cell->value;
+                    target.weight = cell->weight;
+                    if (!(sharesNext && target.i == starts[s + 1]))
+                        target.state = cell->state;
+                }
+            }
+            // The later slab's fields on the shared planes.
+#pragma omp for schedule(static, 1)
+            for (size_t s = 1; s < nSlabs; ++s) {
+                CMCGrid* grid = slabs[s].GetGrid();
+                const bool sharesNext = s + 1 < nSlabs;
+                const int32_t count = grid->GetCellCount();
+                for (int32_t c = 0; c < count; ++c) {
+                    if (kinds[s][static_cast<size_t>(c)] != Shared)
+                        continue;
+                    const CMCGridCell* cell = grid->GetCell(c);
+                    const int32_t at = places[s - 1][static_cast<size_t>(places[s][static_cast<size_t>(c)])];
+                    CMCGridCell& target = records[static_cast<size_t>(at)];
+                    target.value = cell->value;
+                    target.weight = cell->weight;
+                    if (!(sharesNext && target.i == starts[s + 1]))
+                        target.state = cell->state;
+                }
+            }
+        }
+        merged.SetCells(std::move(records), threads);
+        for (CORVAOffset& slab : slabs)
+            slab.DeleteGrid();
     }
 
     std::vector<int32_t> seeds;

@@ -116,6 +116,57 @@ TEST(CMCGrid, PointLookups)
     }
 }
 
+// Records set in one go are linked as adding them one by one links them:
+// the same chains (next fields), found alike, and a record added afterwards
+// joins the chain's end. Many records share each bucket (nodes 64 apart).
+TEST(CMCGrid, SetCellsLinksTheChainsAsAddingOneByOne)
+{
+    const CORVAPoint origin(0, 0, 0);
+    std::vector<CMCGridCell> cells;
+    for (int n = 0; n < 5000; ++n) {
+        CMCGridCell cell;
+        cell.i = (n * 37) % 300;
+        cell.j = (n * 11) % 70 + 64 * (n % 2);
+        cell.k = n / 30;
+        cell.value = static_cast<float>(n);
+        cell.state = n % 3;
+        cells.push_back(cell);
+    }
+    CMCGrid oneByOne(origin, 300, 140, 200, 1.0f);
+    std::vector<CMCGridCell> unique;
+    for (const CMCGridCell& cell : cells) {
+        const int32_t before = oneByOne.GetCellCount();
+        CMCGridCell* added = oneByOne.FindOrAddCell(cell.i, cell.j, cell.k);
+        ASSERT_NE(added, nullptr);
+        if (oneByOne.GetCellCount() == before)
+            continue;
+        added->value = cell.value;
+        added->state = cell.state;
+        unique.push_back(cell);
+    }
+    ASSERT_GT(unique.size(), 4000u);
+    for (const int threads : {1, 3, 16}) {
+        CMCGrid grid(origin, 300, 140, 200, 1.0f);
+        grid.FindOrAddCell(1, 1, 1);   // replaced, not kept
+        grid.SetCells(std::vector<CMCGridCell>(unique), threads);
+        ASSERT_EQ(grid.GetCellCount(), oneByOne.GetCellCount()) << threads;
+        for (int32_t c = 0; c < grid.GetCellCount(); ++c) {
+            const CMCGridCell* a = grid.GetCell(c);
+            const CMCGridCell* b = oneByOne.GetCell(c);
+            EXPECT_TRUE(a->i == b->i && a->j == b->j && a->k == b->k && a->next == b->next && a->value == b->value &&
+                        a->state == b->state)
+                << threads << " threads, record " << c;
+            EXPECT_EQ(grid.FindCell(a->i, a->j, a->k), a);
+        }
+        EXPECT_EQ(grid.FindCell(1, 1, 1), nullptr);
+        const CMCGridCell& last = unique.back();
+        CMCGridCell* added = grid.FindOrAddCell(last.i + 64, last.j, last.k);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(grid.GetCellIndex(added), grid.GetCellCount() - 1);
+        EXPECT_EQ(grid.FindCell(last.i, last.j, last.k)->value, last.value);
+    }
+}
+
 TEST(CMCGrid, EdgeVerticesAreSharedThroughTheirOwnerNode)
 {
     CMCGrid grid(CORVAPoint(0, 0, 0), 10, 10, 10, 1.0f);

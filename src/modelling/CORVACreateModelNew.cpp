@@ -52,7 +52,9 @@ void RenewDerivedData(CObjTriMesh& mesh)
 {
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    // The fresh vertex lists give the sums of UpdateNormals (ascending
+    // triangles) without building lists of their own.
+    mesh.UpdateNormalsFromAdjacency();
 }
 
 void TagAllTriangles(CObjTriMesh& mesh, int32_t tag)
@@ -97,7 +99,8 @@ int CORVACreateModelNew::UnifyZLevel(CObjTriMesh& model, int mode, float thickne
             openingPoints = opening ? opening->GetNumPoints() : 0;
         }
     }
-    model.SwapGeometry(cut);
+    // The cut's adjacency is still current: the flattening starts from it.
+    model.SwapGeometryWithAdjacency(cut);
     cut.Clear();
     if (holes == 0 || openingPoints <= SmallOpeningPoints) {
         CleanUpModel(model);

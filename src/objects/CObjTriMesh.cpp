@@ -134,6 +134,22 @@ void CObjTriMesh::SwapGeometry(CObjTriMesh& other)
     other.DropDerivedTopology();
 }
 
+void CObjTriMesh::SwapGeometryWithAdjacency(CObjTriMesh& other)
+{
+    if (this == &other)
+        return;
+    std::unique_ptr<CORVAMeshEdges> mine = std::move(m_pMeshEdges);
+    std::unique_ptr<CORVAMeshEdges> theirs = std::move(other.m_pMeshEdges);
+    SwapGeometry(other);
+    // Swapped vectors keep their storage, so only the owner changes.
+    if (theirs)
+        theirs->m_pMesh = this;
+    if (mine)
+        mine->m_pMesh = &other;
+    m_pMeshEdges = std::move(theirs);
+    other.m_pMeshEdges = std::move(mine);
+}
+
 CObjTriMesh& CObjTriMesh::AppendMesh(const CObjTriMesh& other)
 {
     if (other.m_vPoints.empty() && other.m_vTriangles.empty())

@@ -94,6 +94,9 @@ public:
     // Exchanges triangles, points, bounding boxes and edge lengths; drops both
     // meshes' adjacency, grid and crease normals.
     void SwapGeometry(CObjTriMesh& other);
+    // As SwapGeometry, but the adjacency goes with the vectors it was built
+    // for (its vertex lists point into them) instead of being dropped.
+    void SwapGeometryWithAdjacency(CObjTriMesh& other);
     // Appends the other mesh's points and re-indexed triangles. Not for
     // appending a mesh to itself. The bounding box is not recomputed.
     CObjTriMesh& AppendMesh(const CObjTriMesh& other);

@@ -584,6 +584,38 @@ TEST(CObjTriMesh, SwapGeometryExchangesBoxesLengthsAndDropsBothStructures)
     }
 }
 
+TEST(CObjTriMesh, SwapGeometryWithAdjacencyHandsTheTablesOverWithTheirTriangles)
+{
+    CObjTriMesh a = MakeCube(2.0f), b = MakeTetrahedron();
+    a.RebuildMeshEdges();
+    const CORVAMeshEdges* cubeEdges = a.GetMeshEdges();
+    a.SwapGeometryWithAdjacency(b);
+    EXPECT_EQ(a.GetMeshEdges(), nullptr);
+    ASSERT_EQ(b.GetMeshEdges(), cubeEdges);
+    EXPECT_EQ(cubeEdges->m_pMesh, &b);
+    EXPECT_FALSE(b.m_bCreaseNormalsValid);
+    // The handed-over tables answer as tables built for b.
+    CObjTriMesh fresh = MakeCube(2.0f);
+    fresh.RebuildMeshEdges();
+    EXPECT_EQ(cubeEdges->m_vNeighbours, fresh.GetMeshEdges()->m_vNeighbours);
+    EXPECT_EQ(cubeEdges->m_vVertexOffsets, fresh.GetMeshEdges()->m_vVertexOffsets);
+    for (int t = 0; t < b.GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(cubeEdges->GetNeighbour(t, k) - b.m_vTriangles.data(),
+                      fresh.GetMeshEdges()->GetNeighbourIndex(t, k));
+
+    // Both ways at once, and a swap with itself keeps everything.
+    a.RebuildMeshEdges();
+    const CORVAMeshEdges* tetraEdges = a.GetMeshEdges();
+    a.SwapGeometryWithAdjacency(b);
+    EXPECT_EQ(a.GetMeshEdges(), cubeEdges);
+    EXPECT_EQ(b.GetMeshEdges(), tetraEdges);
+    EXPECT_EQ(tetraEdges->m_pMesh, &b);
+    a.SwapGeometryWithAdjacency(a);
+    EXPECT_EQ(a.GetMeshEdges(), cubeEdges);
+    EXPECT_EQ(a.GetNumTriangles(), 12);
+}
+
 TEST(CObjTriMesh, AppendMeshOffsetsIndicesAndSupportsItself)
 {
     CObjTriMesh mesh = MakeTetrahedron();

@@ -626,6 +626,35 @@ TEST(CORVACloudGrid, CellRecordsAndLookup)
     EXPECT_EQ(rhi[2], nz - 1);
 }
 
+// Points strung along the x axis share 64 of the buckets; the line is walked
+// twice, so that the second pass finds the cells the first one made. Each cell
+// holds its two points, cells come in creation order, and every bucket chain
+// links the cells 64 apart in that order.
+TEST(CORVACloudGrid, PointsAlongOneAxisFillOneCellPerStep)
+{
+    constexpr int kSteps = 5000;
+    CObjPtCloud cloud;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s = 0; s < kSteps; ++s)
+            cloud.AddPoint(MakePt(static_cast<float>(s) + 0.5f, 0.0f, 0.0f));
+    cloud.ComputeBoundingBox();
+    CORVACloudGrid grid(&cloud, 1.0f);
+    ASSERT_EQ(grid.GetOccupiedCellCount(), kSteps);
+    const std::vector<CORVACloudGrid::Cell>& cells = grid.GetCells();
+    for (int c = 0; c < kSteps; ++c) {
+        const CORVACloudGrid::Cell& cell = cells[static_cast<size_t>(c)];
+        EXPECT_EQ(Key(cell.i, cell.j, cell.k), Key(c, 0, 0));
+        EXPECT_EQ(cell.first, 2 * c);
+        ASSERT_EQ(cell.count, 2);
+        EXPECT_EQ(grid.GetPointIndices()[static_cast<size_t>(2 * c)], c);
+        EXPECT_EQ(grid.GetPointIndices()[static_cast<size_t>(2 * c + 1)], c + kSteps);
+        EXPECT_EQ(cell.next, c + 64 < kSteps ? c + 64 : -1);
+        EXPECT_EQ(grid.FindCell(c, 0, 0), &cell);
+    }
+    std::vector<CORVAPt*> out;
+    EXPECT_EQ(grid.GetPointsInRadius(2500.5f, 0.0f, 0.0f, out, 1.0f), 6);
+}
+
 // A point beyond a stale bounding box is filed in its own cell, found by
 // FindCell and the cell-centre points, but never by the clamped range and
 // shell queries.

@@ -199,22 +199,60 @@ const CORVACloudGrid::Cell* CORVACloudGrid::FindCell(int i, int j, int k) const
     return c == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(c)];
 }
 
-int CORVACloudGrid::GetOrCreateCell(int i, int j, int k)
+// The bucket chains keep their creation order, but walking a chain to find a
+// cell is linear in its length, and points strung along one axis fill only
+// 64 buckets. Short chains are walked; the cells of a bucket whose chain has
+// grown long are found through a hash table instead, and every chain is
+// appended to at its recorded tail, so each point costs constant time.
+int CORVACloudGrid::GetOrCreateCell(int i, int j, int k, CellBuildIndex& index)
 {
     const uint32_t b = BucketOf(i, j, k);
-    int32_t last = kNoCell;
-    for (int32_t c = m_vBuckets[b]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
-        const Cell& cell = m_vCells[static_cast<size_t>(c)];
-        if (cell.i == i && cell.j == j && cell.k == k)
-            return c;
-        last = c;
+    const bool longChain = index.lengths[b] >= CellBuildIndex::kLongChain;
+    if (longChain) {
+        const int32_t found = index.cells.Find(i, j, k);
+        if (found >= 0)
+            return found;
+    } else {
+        for (int32_t c = m_vBuckets[b]; c != kNoCell; c = m_vCells[static_cast<size_t>(c)].next) {
+            const Cell& cell = m_vCells[static_cast<size_t>(c)];
+            if (cell.i == i && cell.j == j && cell.k == k)
+                return c;
+        }
     }
-    int32_t created = static_cast<int32_t>(m_vCells.size());
+    const int32_t created = static_cast<int32_t>(m_vCells.size());
     m_vCells.push_back(Cell{i, j, k, kNoCell, 0, 0, 0});
-    if (last == kNoCell)
+    const int32_t tail = index.tails[b];
+    if (tail == kNoCell)
         m_vBuckets[b] = created;
     else
-        m_vCells[static_cast<size_t>(last)].next = created;
+        m_vCells[static_cast<size_t>(tail)].next = created;
+    index.tails[b] = created;
+    const uint32_t length = ++index.lengths[b];
+    if (length < CellBuildIndex::kLongChain)
+        return created;
+    // The table holds at most half as many cells as slots; growing refiles
+    // the cells of all long chains.
+    const size_t added = length == CellBuildIndex::kLongChain ? length : 1;
+    if (index.filed + added > index.capacity) {
+        index.capacity = std::max<size_t>(1024, 2 * (index.filed + added));
+        index.cells.Reset(index.capacity);
+        index.filed = 0;
+        for (size_t c = 0; c + 1 < m_vCells.size(); ++c) {
+            const Cell& cell = m_vCells[c];
+            if (index.lengths[BucketOf(cell.i, cell.j, cell.k)] >= CellBuildIndex::kLongChain) {
+                index.cells.Insert(cell.i, cell.j, cell.k, static_cast<int32_t>(c));
+                ++index.filed;
+            }
+        }
+    } else if (length == CellBuildIndex::kLongChain) {
+        for (int32_t c = m_vBuckets[b]; c != created; c = m_vCells[static_cast<size_t>(c)].next) {
+            const Cell& cell = m_vCells[static_cast<size_t>(c)];
+            index.cells.Insert(cell.i, cell.j, cell.k, c);
+            ++index.filed;
+        }
+    }
+    index.cells.Insert(i, j, k, created);
+    ++index.filed;
     return created;
 }
 
@@ -228,6 +266,9 @@ void CORVACloudGrid::InsertPoints()
     const int n = m_pCloud ? static_cast<int>(m_pCloud->m_vPoints.size()) : static_cast<int>(m_pPointList->size());
     m_vCells.clear();
     m_vCells.reserve(static_cast<size_t>(std::max(1000, n / 4)));
+    CellBuildIndex index;
+    index.tails.assign(m_nBucketCount, kNoCell);
+    index.lengths.assign(m_nBucketCount, 0);
 
     std::vector<int32_t> cellOfPoint(static_cast<size_t>(n));
     int last = kNoCell;
@@ -238,7 +279,7 @@ void CORVACloudGrid::InsertPoints()
         const int k = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
         // Consecutive points of scans and curves mostly share a cell.
         const Cell* prev = last == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(last)];
-        int c = (prev && prev->i == i && prev->j == j && prev->k == k) ? last : GetOrCreateCell(i, j, k);
+        int c = (prev && prev->i == i && prev->j == j && prev->k == k) ? last : GetOrCreateCell(i, j, k, index);
         ++m_vCells[static_cast<size_t>(c)].count;
         cellOfPoint[static_cast<size_t>(p)] = c;
         last = c;

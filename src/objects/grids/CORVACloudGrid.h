@@ -162,10 +162,22 @@ public:
     void DrawCells(const std::vector<Cell*>& cells) const;
 
 private:
+    // While the points are filed: the last cell and the length of every
+    // bucket chain, and a lookup of the cells of the long chains.
+    struct CellBuildIndex {
+        // Chains at least this long are searched through the table.
+        static constexpr uint32_t kLongChain = 8;
+        std::vector<int32_t> tails;
+        std::vector<uint32_t> lengths;
+        orvena::objects::detail::CellHashTable cells;
+        size_t filed = 0;      // cells in the table
+        size_t capacity = 0;   // cells the table holds before it grows
+    };
+
     void Init(float cellSize);
     void InsertPoints();
     void BuildQueryLayout();
-    int GetOrCreateCell(int i, int j, int k);
+    int GetOrCreateCell(int i, int j, int k, CellBuildIndex& index);
     int FindCellIndex(int i, int j, int k) const;
     const CORVAPt& PointAt(int index) const;
     CORVAPt* PointPtr(int index) const;

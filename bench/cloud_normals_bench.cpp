@@ -118,26 +118,28 @@ std::vector<float> NormalsOf(const CObjPtCloud& cloud)
     return out;
 }
 
-// FNV-1a over the bits of the normals: compares the runs of different child
+// FNV-1a over the bits of the values (normals, and for the estimation the
+// tags and curvature values too): compares the runs of different child
 // processes.
-unsigned long long Checksum(const std::vector<float>& normals)
+uint64_t Checksum(const std::vector<float>& values, uint64_t h = 1469598103934665603ull)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (float v : normals) {
+    for (float v : values) {
         uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         h ^= bits;
         h *= 1099511628211ull;
     }
-    return static_cast<unsigned long long>(h);
+    return h;
 }
 
 void Report(const char* mode, double seconds, const std::vector<float>& normals, const std::vector<float>& truth,
-            double extra = 0.0)
+            double extra = 0.0, uint64_t checksum = 0)
 {
     const auto [agree, meanCos] = Agreement(normals, truth);
+    if (checksum == 0)
+        checksum = Checksum(normals);
     std::printf("RESULT %s %.6f %.1f %.3f %.5f %.6f %llx\n", mode, seconds, orvena::bench::PeakMb(), agree, meanCos,
-                extra, Checksum(normals));
+                extra, static_cast<unsigned long long>(checksum));
 }
 
 void RunOrientOurs(Input& input, int threads, const char* mode)
@@ -167,15 +169,21 @@ void RunEstimateOurs(Input& input, int threads, const char* mode)
     orvena::objects::SetMeshLoopThreadOverride(threads);
     const float radius = kEstimateRadiusFactor * input.cloud.m_fAvgPointDistance;
     const auto start = Clock::now();
-    double listSeconds = 0.0;
+    double listSeconds = 0.0, seconds = 0.0;
+    std::vector<float> curvatures, tags;
     {
         CORVANbCloud nb(input.cloud, radius, -1.0f);
         listSeconds = Seconds(start);
         nb.EstimateNormals(0.25f, 1);
+        seconds = Seconds(start);
+        // Untimed: the curvature values and the tags join the checksum.
+        nb.EstimateCurvatures(curvatures);
     }
-    const double seconds = Seconds(start);
     orvena::objects::SetMeshLoopThreadOverride(0);
-    Report(mode, seconds, NormalsOf(input.cloud), input.truth, listSeconds);
+    for (const CORVAPt& p : input.cloud.m_vPoints)
+        tags.push_back(static_cast<float>(p.tag));
+    const std::vector<float> normals = NormalsOf(input.cloud);
+    Report(mode, seconds, normals, input.truth, listSeconds, Checksum(tags, Checksum(curvatures, Checksum(normals))));
 }
 
 #ifdef ORVENA_HAVE_CGAL
@@ -336,7 +344,8 @@ int main(int argc, char** argv)
     print("ours, 1 thread", e1, "lists s");
     const Row e16 = RunChild(self, "estimate-ours-16", count);
     print("ours, 16 threads", e16, "lists s");
-    std::printf("  ours: the same normals on 1 and 16 threads: %s\n", e1.checksum == e16.checksum ? "yes" : "NO");
+    std::printf("  ours: the same normals, tags and curvature values on 1 and 16 threads: %s (checksum %llx)\n",
+                e1.checksum == e16.checksum ? "yes" : "NO", e16.checksum);
 #ifdef ORVENA_HAVE_CGAL
     const Row ec = RunChild(self, "estimate-cgal", count);
     print("CGAL pca_estimate_normals", ec, "pca s");

@@ -17,6 +17,7 @@
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/StandardDialogs.h"
@@ -111,13 +112,36 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
 
     const size_t nT = src.m_vTriangles.size();
     const int32_t V = src.GetNumPoints();
+    // Vertices with more than one fan are rare: threads find them first, each
+    // with fan numbers of its own, and the pass below splits only them, in
+    // vertex order, so the copies get the numbers of a pass over all.
+    // SeparateVertexFans only reads the mesh and its current tables here.
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(V));
+    std::vector<uint8_t> split(threads > 1 ? static_cast<size_t>(V) : 0, 0);
+    if (threads > 1) {
+#pragma omp parallel num_threads(threads)
+        {
+            std::vector<int32_t> ownFans(nT, 0);
+            std::vector<CORVAPt> ownCopies;
+            std::vector<CORVAMeshTri*> ownAround;
+#pragma omp for schedule(dynamic, 1024)
+            for (int32_t v = 0; v < V; ++v) {
+                if (edges->GetNumVertexTriangles(v) == 0)
+                    continue;
+                ownAround.clear();
+                edges->GetVertexTriangles(v, ownAround);
+                ownCopies.clear();
+                split[static_cast<size_t>(v)] = SeparateVertexFans(src, v, ownAround, ownFans, ownCopies) > 1;
+            }
+        }
+    }
     std::vector<int32_t> fanTable(nT, 0);
     std::vector<int32_t> replacement(3 * nT, -1);
     std::vector<CORVAPt> newVertices;
     std::vector<CORVAMeshTri*> around;
     int svcPoints = 0;
     for (int32_t v = 0; v < V; ++v) {
-        if (edges->GetNumVertexTriangles(v) == 0)
+        if (edges->GetNumVertexTriangles(v) == 0 || (threads > 1 && !split[static_cast<size_t>(v)]))
             continue;
         around.clear();
         edges->GetVertexTriangles(v, around);

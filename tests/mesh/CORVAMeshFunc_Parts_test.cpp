@@ -8,6 +8,7 @@
 #include "core/CORVAAfxObject.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "support/MeshShapes.h"
@@ -174,6 +175,42 @@ TEST(ClearSingleVertexConnections, ManifoldMeshesAreCopiedUnchanged)
     EXPECT_EQ(bowTie.GetNumTriangles(), 6);
     EXPECT_EQ(bowTie.GetNumPoints(), 10);
     EXPECT_TRUE(CheckMesh(bowTie).vertexManifold);
+}
+
+TEST(ClearSingleVertexConnections, ManyThreadsSplitTheSameVerticesAsOne)
+{
+    // A sphere and, beside it, ten touching tetrahedra and ten bow ties: the
+    // threads' search must hand every split vertex, and only those, to the
+    // numbering pass in vertex order.
+    CObjTriMesh mesh = MakeSphere(20, 30);
+    for (int i = 0; i < 10; ++i)
+        for (CObjTriMesh part : {TouchingTetrahedra(), MakeBowTieFan(3 + i % 3)}) {
+            for (CORVAPt& p : part.m_vPoints)
+                p.x += 5.0f + 3.0f * static_cast<float>(i);
+            mesh.AppendMesh(part);
+        }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    ASSERT_FALSE(CheckMesh(mesh).vertexManifold);
+    CObjTriMesh one, many;
+    CORVAMeshFunc func;
+    orvena::objects::SetMeshLoopThreadOverride(1);
+    ASSERT_EQ(func.ClearSingleVertexConnections(mesh, one), 0);
+    orvena::objects::SetMeshLoopThreadOverride(8);
+    ASSERT_EQ(func.ClearSingleVertexConnections(mesh, many), 0);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    EXPECT_EQ(one.GetNumPoints(), mesh.GetNumPoints() + 20);
+    EXPECT_TRUE(CheckMesh(many).vertexManifold);
+    ASSERT_EQ(many.GetNumPoints(), one.GetNumPoints());
+    ASSERT_EQ(many.GetNumTriangles(), one.GetNumTriangles());
+    for (size_t v = 0; v < one.m_vPoints.size(); ++v) {
+        const CORVAPt &a = one.m_vPoints[v], &b = many.m_vPoints[v];
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "vertex " << v;
+    }
+    for (size_t t = 0; t < one.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = one.m_vTriangles[t], &b = many.m_vTriangles[t];
+        EXPECT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << "triangle " << t;
+    }
 }
 
 // ---- parts ------------------------------------------------------------------------------

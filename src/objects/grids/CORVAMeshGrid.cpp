@@ -166,8 +166,9 @@ void CORVAMeshGrid::ResetCells()
     m_vCubes.clear();
     m_vTriIndices.clear();
     // The search boxes belong to the old runs; their memory goes with them.
-    std::vector<float>().swap(m_vRunBoxes);
-    std::vector<float>().swap(m_vRunDiscs);
+    m_pRunBoxes.reset();
+    m_pRunDiscs.reset();
+    m_nRunEntries = 0;
     m_vChainHeads.assign(HashTableSize, -1);
     BuildOccupancy();
 }
@@ -926,8 +927,7 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vCubes);
     add(m_vChainHeads);
     add(m_vTriIndices);
-    add(m_vRunBoxes);
-    add(m_vRunDiscs);
+    bytes += m_nRunEntries * 14 * sizeof(float);
     add(m_vTriResetList);
     add(m_vCutCells);
     add(m_vTestedTriangles);

@@ -347,13 +347,14 @@ private:
     std::vector<CGridCube> m_vCubes;
     std::vector<int32_t> m_vChainHeads;
     std::vector<int32_t> m_vTriIndices;
-    // PrepareNearestSearch: per entry of m_vTriIndices the triangle's box
-    // (min x, y, z, max x, y, z); empty until made.
-    std::vector<float> m_vRunBoxes;
-    // With them, per entry the triangle's centroid, the radius about it that
-    // holds its corners and its unit normal (8 floats, the query's tighter
-    // second test).
-    std::vector<float> m_vRunDiscs;
+    // PrepareNearestSearch (m_nRunEntries = entries of m_vTriIndices, 0
+    // until made): per entry the triangle's box, as six arrays of the
+    // entries' min x, min y, min z, max x, max y and max z; and per entry the
+    // triangle's centroid, the radius about it that holds its corners and its
+    // unit normal (8 floats, the query's tighter second test).
+    size_t m_nRunEntries = 0;
+    std::unique_ptr<float[]> m_pRunBoxes;
+    std::unique_ptr<float[]> m_pRunDiscs;
     std::vector<CORVAMeshTri*> m_vTriResetList;
     std::vector<CGridCube*> m_vCutCells;
     // GetTrianglesCutByPlane: one bit per triangle, set once it is tested,

@@ -1,8 +1,13 @@
 // Point queries of the triangle grid: nearest triangle, side of a point,
 // vertices and triangles within a radius, triangles cut by a plane.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/Vec3.h"
 #include "objects/CORVAMeshEdges.h"
@@ -30,6 +35,55 @@ inline bool BoxFartherThan(const float* p, const float* lo, const float* hi, flo
         far2 += f * f;
     }
     return lower - 1e-4f * far2 > bestD2;
+}
+
+// BoxFartherThan's bound, lower - 1e-4 far2, for m entries whose box axes
+// lie `stride` apart (min x, y, z, then max x, y, z): the same operations in
+// the same order, on all entries at once.
+inline void BoxBounds(const float* p, const float* boxes, size_t stride, int32_t m, float* bound)
+{
+    const float* lx = boxes;
+    const float* ly = boxes + stride;
+    const float* lz = boxes + 2 * stride;
+    const float* hx = boxes + 3 * stride;
+    const float* hy = boxes + 4 * stride;
+    const float* hz = boxes + 5 * stride;
+    // max(l - p, p - h, 0) is the ternary of BoxFartherThan (l <= h): the
+    // same value, or a zero of either sign, which squares alike. Sums in
+    // BoxFartherThan's order (0 + x is x).
+    int32_t q = 0;
+#if defined(__SSE2__)
+    const __m128 px = _mm_set1_ps(p[0]), py = _mm_set1_ps(p[1]), pz = _mm_set1_ps(p[2]);
+    const __m128 zero = _mm_setzero_ps(), margin = _mm_set1_ps(1e-4f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    auto gap = [&](__m128 c, __m128 l, __m128 h) {
+        return _mm_max_ps(_mm_max_ps(_mm_sub_ps(l, c), _mm_sub_ps(c, h)), zero);
+    };
+    auto reach = [&](__m128 c, __m128 l, __m128 h) {
+        return _mm_max_ps(_mm_and_ps(_mm_sub_ps(c, l), magnitude), _mm_and_ps(_mm_sub_ps(c, h), magnitude));
+    };
+    for (; q + 4 <= m; q += 4) {
+        const __m128 lxq = _mm_loadu_ps(lx + q), lyq = _mm_loadu_ps(ly + q), lzq = _mm_loadu_ps(lz + q);
+        const __m128 hxq = _mm_loadu_ps(hx + q), hyq = _mm_loadu_ps(hy + q), hzq = _mm_loadu_ps(hz + q);
+        const __m128 dx = gap(px, lxq, hxq), dy = gap(py, lyq, hyq), dz = gap(pz, lzq, hzq);
+        const __m128 fx = reach(px, lxq, hxq), fy = reach(py, lyq, hyq), fz = reach(pz, lzq, hzq);
+        const __m128 lower = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        const __m128 far2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(fx, fx), _mm_mul_ps(fy, fy)), _mm_mul_ps(fz, fz));
+        _mm_storeu_ps(bound + q, _mm_sub_ps(lower, _mm_mul_ps(margin, far2)));
+    }
+#endif
+    for (; q < m; ++q) {
+        const float lo[3] = {lx[q], ly[q], lz[q]};
+        const float hi[3] = {hx[q], hy[q], hz[q]};
+        float lower = 0.0f, far2 = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float d = p[a] < lo[a] ? lo[a] - p[a] : (p[a] > hi[a] ? p[a] - hi[a] : 0.0f);
+            lower += d * d;
+            const float f = std::max(std::fabs(p[a] - lo[a]), std::fabs(p[a] - hi[a]));
+            far2 += f * f;
+        }
+        bound[q] = lower - 1e-4f * far2;
+    }
 }
 
 // Bounding box of the triangle (A, B, C): lo[3], then hi[3].
@@ -157,32 +211,42 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
     const CORVAPt* points = m_pMesh->m_vPoints.data();
     const int32_t* run = m_vTriIndices.data() + cube->first;
-    if (!m_vRunBoxes.empty()) {
-        // The same tests in the same order, the boxes read from the run's own
-        // contiguous copy: only the triangles the box test keeps are loaded.
-        const float* boxes = m_vRunBoxes.data() + 6 * static_cast<size_t>(cube->first);
-        const float* discs = m_vRunDiscs.data() + DiscFloats * static_cast<size_t>(cube->first);
-        for (int32_t r = 0; r < cube->count; ++r) {
-            if (tested && best && tested->Seen(run[r]))
-                continue;
-            const float* box = boxes + 6 * r;
-            if (best && (BoxFartherThan(p, box, box + 3, bestD2) || DiscFartherThan(p, discs + DiscFloats * r, bestD2)))
-                continue;
-            const CORVAMeshTri& tri = triangles[run[r]];
-            if constexpr (Facing) {
-                if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
+    if (m_nRunEntries != 0) {
+        // The same tests in the same order, the boxes read from the runs' own
+        // copy: only the triangles the box test keeps are loaded. The box
+        // bound of a block of entries is computed at once (the entries' box
+        // axes lie side by side, so the loop runs on vector lanes) and then
+        // compared with the best distance of the moment.
+        const size_t n = m_nRunEntries;
+        const float* boxes = m_pRunBoxes.get() + static_cast<size_t>(cube->first);
+        const float* discs = m_pRunDiscs.get() + DiscFloats * static_cast<size_t>(cube->first);
+        constexpr int32_t Block = 64;
+        float bound[Block];
+        for (int32_t r0 = 0; r0 < cube->count; r0 += Block) {
+            const int32_t m = std::min(Block, cube->count - r0);
+            BoxBounds(p, boxes + r0, n, m, bound);
+            for (int32_t q = 0; q < m; ++q) {
+                const int32_t r = r0 + q;
+                if (tested && best && tested->Seen(run[r]))
                     continue;
-            }
-            float ss, tt;
-            int loc;
-            const float d2 = m_MathCore.SquaredDistancePointTriangle(p, &points[tri.i0].x, &points[tri.i1].x,
-                                                                     &points[tri.i2].x, &ss, &tt, &loc);
-            if (!best || d2 < bestD2) {
-                best = &tri;
-                bestD2 = d2;
-                s = ss;
-                t = tt;
-                code = loc;
+                if (best && (bound[q] > bestD2 || DiscFartherThan(p, discs + DiscFloats * r, bestD2)))
+                    continue;
+                const CORVAMeshTri& tri = triangles[run[r]];
+                if constexpr (Facing) {
+                    if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f)
+                        continue;
+                }
+                float ss, tt;
+                int loc;
+                const float d2 = m_MathCore.SquaredDistancePointTriangle(p, &points[tri.i0].x, &points[tri.i1].x,
+                                                                         &points[tri.i2].x, &ss, &tt, &loc);
+                if (!best || d2 < bestD2) {
+                    best = &tri;
+                    bestD2 = d2;
+                    s = ss;
+                    t = tt;
+                    code = loc;
+                }
             }
         }
         return;
@@ -360,15 +424,17 @@ struct CORVAMeshGrid::NearestSearch {
         const CORVAMeshTri* triangles = grid.m_pMesh->m_vTriangles.data();
         const CORVAPt* points = grid.m_pMesh->m_vPoints.data();
         const int32_t* indices = grid.m_vTriIndices.data();
-        if (!grid.m_vRunBoxes.empty()) {
+        if (grid.m_nRunEntries != 0) {
             // The runs' boxes are contiguous: ask for their cache lines.
-            const char* boxes = reinterpret_cast<const char*>(grid.m_vRunBoxes.data());
             int lines = 512;
             for (const CGridCube& cube : *pending) {
-                const char* from = boxes + 24 * static_cast<size_t>(cube.first);
-                const char* to = from + 24 * static_cast<size_t>(cube.count);
-                for (const char* line = from; line < to && lines > 0; line += 64, --lines)
-                    __builtin_prefetch(line);
+                for (int a = 0; a < 6; ++a) {
+                    const char* from = reinterpret_cast<const char*>(grid.m_pRunBoxes.get() + a * grid.m_nRunEntries +
+                                                                     static_cast<size_t>(cube.first));
+                    const char* to = from + 4 * static_cast<size_t>(cube.count);
+                    for (const char* line = from; line < to && lines > 0; line += 64, --lines)
+                        __builtin_prefetch(line);
+                }
             }
             for (const CGridCube& cube : *pending)
                 grid.NearestInRun<Facing>(&cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
@@ -621,19 +687,26 @@ CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleFacing(const float* point, const
 void CORVAMeshGrid::PrepareNearestSearch()
 {
     const size_t n = m_vTriIndices.size();
-    if (m_vRunBoxes.size() == 6 * n)
+    if (m_nRunEntries == n && n != 0)
         return;
-    m_vRunBoxes.resize(6 * n);
-    m_vRunDiscs.resize(DiscFloats * n);
+    // Left uninitialised: the threads write every value (and touch the
+    // pages first).
+    m_pRunBoxes = std::make_unique_for_overwrite<float[]>(6 * n);
+    m_pRunDiscs = std::make_unique_for_overwrite<float[]>(DiscFloats * n);
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
     const int64_t count = static_cast<int64_t>(n);
+    float* boxes = m_pRunBoxes.get();
 #pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(n))
     for (int64_t e = 0; e < count; ++e) {
         const CORVAMeshTri& tri = triangles[m_vTriIndices[static_cast<size_t>(e)]];
         const size_t at = static_cast<size_t>(e);
-        TriangleBox(Position(tri.i0), Position(tri.i1), Position(tri.i2), &m_vRunBoxes[6 * at]);
-        TriangleDisc(Position(tri.i0), Position(tri.i1), Position(tri.i2), &m_vRunDiscs[DiscFloats * at]);
+        float box[6];
+        TriangleBox(Position(tri.i0), Position(tri.i1), Position(tri.i2), box);
+        for (int a = 0; a < 6; ++a)
+            boxes[static_cast<size_t>(a) * n + at] = box[a];
+        TriangleDisc(Position(tri.i0), Position(tri.i1), Position(tri.i2), &m_pRunDiscs[DiscFloats * at]);
     }
+    m_nRunEntries = n;
 }
 
 int CORVAMeshGrid::GetSide(const float* point, const CORVAMeshTri* tri, float s, float t, int location) const

@@ -227,9 +227,15 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
             BoxBounds(p, boxes + r0, n, m, bound);
             for (int32_t q = 0; q < m; ++q) {
                 const int32_t r = r0 + q;
+                // The box test first: a triangle it passes over now it passes
+                // over wherever it comes again (the bound depends on the
+                // point and the triangle alone, the best distance only
+                // shrinks), so it need not be recorded as tested.
+                if (best && bound[q] > bestD2)
+                    continue;
                 if (tested && best && tested->Seen(run[r]))
                     continue;
-                if (best && (bound[q] > bestD2 || DiscFartherThan(p, discs + DiscFloats * r, bestD2)))
+                if (best && DiscFartherThan(p, discs + DiscFloats * r, bestD2))
                     continue;
                 const CORVAMeshTri& tri = triangles[run[r]];
                 if constexpr (Facing) {

@@ -625,10 +625,13 @@ int CORVAFillHole2::FillHoles(CObjTriMesh& source, CObjTriMesh& target, float ma
 
     const int before = target.GetNumTriangles();
     m_MeshFunc.ClearSingleVertexConnections(target, target);
+    // The tables are current here (the merge dropped them, the clearing
+    // built them again or dropped them once more), and their vertex lists
+    // give UpdateNormals' sums in its order without lists of their own.
     if (target.GetNumTriangles() == before) {
         target.EnsureMeshEdges();
         if (filled > 0)
-            target.UpdateNormals(false);
+            target.UpdateNormalsFromAdjacency();
         return 0;
     }
 
@@ -638,7 +641,7 @@ int CORVAFillHole2::FillHoles(CObjTriMesh& source, CObjTriMesh& target, float ma
     m_pMonitor->LogFormat("Pass II, Holes: %d, filled %d of %d\n", holes, filled, attempted);
     m_MeshFunc.ClearSingleVertexConnections(target, target);
     target.EnsureMeshEdges();
-    target.UpdateNormals(false);
+    target.UpdateNormalsFromAdjacency();
     return 0;
 }
 

@@ -26,6 +26,7 @@
 // array and record forms; objects/CCalcFitPlane_Objects.cpp (objects library)
 // holds the object forms, which need the cloud and mesh classes.
 
+#include <span>
 #include <vector>
 
 #include "core/CFitMath.h"
@@ -50,6 +51,9 @@ public:
     // The same on pointers to CORVAPt records, as a CObjPtCloud's grid
     // neighbour queries return them.
     int FitPlaneToPointList(const std::vector<CORVAPt*>& points, float* centre, float* normal);
+    // The same on a range of such pointers (a list inside a larger vector)
+    // without copying it.
+    int FitPlaneToPointList(std::span<CORVAPt* const> points, float* centre, float* normal);
     int FitPlaneToArray(const float* points, int n, float* centre, float* normal);
     int FitPlaneToArrayDouble(const double* points, int n, double* centre, double* normal);
 

@@ -51,6 +51,16 @@ void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, do
              double* u, const int* ldu, double* vt, const int* ldvt, double* work, const int* lwork, int* info,
              std::size_t jobuLen, std::size_t jobvtLen);
 
+// The steps of sgesvd's path for a square matrix: bidiagonal reduction, the
+// left orthogonal factor, and the bidiagonal QR iteration.
+void sgebrd_(const int* m, const int* n, float* a, const int* lda, float* d, float* e, float* tauq, float* taup,
+             float* work, const int* lwork, int* info);
+void sorgbr_(const char* vect, const int* m, const int* n, const int* k, float* a, const int* lda, const float* tau,
+             float* work, const int* lwork, int* info, std::size_t vectLen);
+void sbdsqr_(const char* uplo, const int* n, const int* ncvt, const int* nru, const int* ncc, float* d, float* e,
+             float* vt, const int* ldvt, float* u, const int* ldu, float* c, const int* ldc, float* work, int* info,
+             std::size_t uploLen);
+
 // Eigenvalues come back in ascending order.
 void ssyev_(const char* jobz, const char* uplo, const int* n, float* a, const int* lda, float* w, float* work,
             const int* lwork, int* info, std::size_t jobzLen, std::size_t uploLen);

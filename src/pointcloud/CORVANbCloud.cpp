@@ -98,7 +98,6 @@ void CORVANbCloud::EstimateNormals(float minFraction, int unused)
 #pragma omp parallel num_threads(threads)
     {
         CCalcFitPlane fit;
-        std::vector<CORVAPt*> list;
 #pragma omp for schedule(static)
         for (int i = 0; i < n; ++i) {
             if (failed.load(std::memory_order_relaxed))
@@ -110,11 +109,10 @@ void CORVANbCloud::EstimateNormals(float minFraction, int unused)
                     p.tag = TagNoNormal;
                     continue;
                 }
-                list.assign(entries.begin(), entries.end());
                 float centre[3], normal[3];
                 // A list too small or too flat for a plane gets no normal: the
                 // previous point's normal would be plainly wrong here.
-                if (fit.FitPlaneToPointList(list, centre, normal) != 0) {
+                if (fit.FitPlaneToPointList(entries, centre, normal) != 0) {
                     p.tag = TagNoNormal;
                     continue;
                 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "core/CFitMath.h"
 #include "core/CORVAPoint.h"
 #include "core/CORVAPt.h"
+#include "core/Lapack.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -225,6 +227,59 @@ TEST(CCalcFitPlaneTest, SolveNormalMirrorsTheUpperTriangle)
     double keptD[3] = {3, 3, 3};
     EXPECT_EQ(fit.SolveNormalDouble(badD, keptD), -1);
     EXPECT_EQ(keptD[0], 3.0);
+}
+
+// The normal is the third left singular vector exactly as sgesvd gives it,
+// bit for bit, over scatter matrices of every scale (those sgesvd scales
+// first, and the zero matrix, included), flat and line-like ones and ones
+// with repeated singular values.
+TEST(CCalcFitPlaneTest, SolveNormalGivesTheBitsOfSgesvd)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<float> gauss;
+    CCalcFitPlane fit;
+    int compared = 0;
+    for (int scaleExp = -16; scaleExp <= 16; scaleExp += 2)
+        for (int shape = 0; shape < 6; ++shape)
+            for (int draw = 0; draw < 40; ++draw) {
+                const float scale = std::pow(10.0f, static_cast<float>(scaleExp));
+                float M[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+                for (int k = 0; k < 12; ++k) {
+                    float p[3] = {gauss(random), gauss(random), gauss(random)};
+                    if (shape == 1)
+                        p[2] *= 0.01f;   // flat
+                    if (shape == 2)
+                        p[1] = p[2] = 0.0f;   // a line
+                    if (shape == 3)
+                        p[2] = 0.0f;   // exactly flat
+                    for (int a = 0; a < 3; ++a)
+                        p[a] *= scale;
+                    for (int r = 0; r < 3; ++r)
+                        for (int c = r; c < 3; ++c)
+                            M[r + 3 * c] += p[r] * p[c];
+                }
+                if (shape == 4)
+                    M[0] = M[4] = M[8] = scale, M[3] = M[6] = M[7] = 0.0f;   // isotropic
+                if (shape == 5 && draw == 0)
+                    std::fill(M, M + 9, 0.0f);
+                float A[9];
+                std::copy(M, M + 9, A);
+                A[1] = A[3];
+                A[2] = A[6];
+                A[5] = A[7];
+                const int three = 3, lwork = 100;
+                int info = 0;
+                float s[3], U[9], vt[9], work[100];
+                sgesvd_("A", "N", &three, &three, A, &three, s, U, &three, vt, &three, work, &lwork, &info, 1, 1);
+                float normal[3] = {0, 0, 0};
+                const int status = fit.SolveNormal(M, normal);
+                ASSERT_EQ(status == 0, info == 0) << scaleExp << " " << shape;
+                if (status != 0)
+                    continue;
+                EXPECT_EQ(std::memcmp(normal, U + 6, sizeof normal), 0) << scaleExp << " " << shape << " " << draw;
+                ++compared;
+            }
+    EXPECT_GT(compared, 3900);
 }
 
 TEST(CCalcFitPlaneTest, AddMomentsSumsIntoTheUpperTriangle)

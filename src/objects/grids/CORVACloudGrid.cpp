@@ -380,15 +380,44 @@ void CORVACloudGrid::ForEachPointInCube(float x, float y, float z, float r, Test
             }
 }
 
+// The most frequent query (neighbour lists of whole clouds). With the bitmap
+// lookup, the cells k = lo .. hi of one (i, j) are consecutive in the query
+// layout, so their points form one run of the packed coordinates, read in the
+// same order as cell by cell.
 int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<CORVAPt*>& out, float radius) const
 {
     if (!(radius >= 0.0f))
         return static_cast<int>(out.size());
     const float r2 = radius * radius;
-    ForEachPointInCube(x, y, z, radius, [&](int32_t index, const float* p) {
-        if (SquaredDistance(p, x, y, z) <= r2)
-            out.push_back(PointPtr(index));
-    });
+    if (!m_Lookup.HasRank()) {
+        ForEachPointInCube(x, y, z, radius, [&](int32_t index, const float* p) {
+            if (SquaredDistance(p, x, y, z) <= r2)
+                out.push_back(PointPtr(index));
+        });
+        return static_cast<int>(out.size());
+    }
+    if (m_vQToCell.empty() || Shrunk())
+        return static_cast<int>(out.size());
+    int lo[3], hi[3];
+    GetCellRange(x, y, z, radius, lo, hi);
+    CORVAPt* const cloudPoints = m_pCloud ? m_pCloud->m_vPoints.data() : nullptr;
+    CORVAPt* const* const listPoints = m_pCloud ? nullptr : m_pPointList->data();
+    const float* const coords = m_vQCoords.data();
+    const int32_t* const indices = m_vQIndices.data();
+    for (int i = lo[0]; i <= hi[0]; ++i)
+        for (int j = lo[1]; j <= hi[1]; ++j) {
+            const int64_t row = (int64_t(i) * m_n[1] + j) * m_n[2];
+            const int32_t qa = m_Lookup.Rank(row + lo[2]);
+            const int32_t qb = m_Lookup.Rank(row + hi[2] + 1);
+            if (qa == qb)
+                continue;
+            const int32_t last = m_vQFirst[static_cast<size_t>(qb)];
+            for (int32_t e = m_vQFirst[static_cast<size_t>(qa)]; e < last; ++e)
+                if (SquaredDistance(coords + 3 * static_cast<size_t>(e), x, y, z) <= r2) {
+                    const int32_t index = indices[e];
+                    out.push_back(cloudPoints ? cloudPoints + index : listPoints[index]);
+                }
+        }
     return static_cast<int>(out.size());
 }
 

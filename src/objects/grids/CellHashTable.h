@@ -103,6 +103,17 @@ public:
             m_table.Insert(static_cast<int>(ij / n[1]), static_cast<int>(ij % n[1]), k, static_cast<int32_t>(c));
         }
     }
+    // With the bitmap, the number of occupied cells before linear index l
+    // (0 <= l <= the box's cell count): the cells of a run of linear indices
+    // [a, b] are the numbers Rank(a) .. Rank(b + 1) - 1.
+    bool HasRank() const { return !m_bits.empty(); }
+    int32_t Rank(int64_t l) const
+    {
+        const auto w = static_cast<size_t>(l >> 6);
+        if (w >= m_bits.size())
+            return m_base.back() + __builtin_popcountll(m_bits.back());
+        return m_base[w] + __builtin_popcountll(m_bits[w] & ((uint64_t(1) << (l & 63)) - 1));
+    }
     // Number of cell (i, j, k) of the box, or -1 when it holds nothing.
     int32_t Find(int i, int j, int k) const
     {

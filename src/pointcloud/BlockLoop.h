@@ -65,6 +65,11 @@ bool CollectInBlocks(size_t n, int threads, size_t capacity, std::vector<T>& joi
         return false;
     for (size_t b = 0; b < blocks.size(); ++b)
         layout.start[b + 1] = layout.start[b] + blocks[b].size();
+    // One block is the result as it stands: no second copy of it.
+    if (blocks.size() == 1) {
+        joined.swap(blocks[0]);
+        return true;
+    }
     joined.resize(layout.start.back());
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int b = 0; b < threads; ++b) {

@@ -64,29 +64,30 @@ void UpdatePatchNormals(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const st
 // one-rings) has a fixed vertex in the ring of one of its vertices. A patch
 // without one (a whole closed part listed) has nothing to hold it: its
 // system is singular, though rounding may hide that from the factorisation.
-bool EveryPatchIsHeld(const CORVAMeshEdges& edges, const std::vector<int32_t>& unknowns,
-                      const std::vector<int32_t>& index)
+// Reads the one-rings already gathered for the rows: unknown k's ring is
+// rings[ringStart[k] .. ringStart[k + 1]), and index is negative exactly
+// for the fixed vertices.
+bool EveryPatchIsHeld(const std::vector<int32_t>& rings, const std::vector<size_t>& ringStart,
+                      const std::vector<int32_t>& index, int m)
 {
-    std::vector<uint8_t> seen(unknowns.size(), 0);
-    std::vector<int32_t> stack, ring;
-    for (size_t start = 0; start < unknowns.size(); ++start) {
+    std::vector<uint8_t> seen(static_cast<size_t>(m), 0);
+    std::vector<int32_t> stack;
+    for (int start = 0; start < m; ++start) {
         if (seen[start])
             continue;
         bool held = false;
         seen[start] = 1;
-        stack.assign(1, unknowns[start]);
+        stack.assign(1, start);
         while (!stack.empty()) {
-            const int32_t v = stack.back();
+            const int32_t k = stack.back();
             stack.pop_back();
-            ring.clear();
-            AppendOneRing(edges, v, ring);
-            for (int32_t n : ring) {
-                const int32_t k = index[n];
-                if (k < 0) {
+            for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+                const int32_t j = index[rings[i]];
+                if (j < 0) {
                     held = true;
-                } else if (!seen[k]) {
-                    seen[k] = 1;
-                    stack.push_back(n);
+                } else if (!seen[j]) {
+                    seen[j] = 1;
+                    stack.push_back(j);
                 }
             }
         }
@@ -126,12 +127,6 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     if (m == 0)
         return 0;
 
-    if (!EveryPatchIsHeld(*edges, unknowns, index)) {
-        if (m_pMonitor)
-            m_pMonitor->Log("Pardiso aborted!\n");
-        return 0;
-    }
-
     float centre[3];
     mesh.GetCenter(centre);
     // Block row k states U(U(v)) = 0 for the k-th unknown v with the umbrella
@@ -152,6 +147,11 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
     for (int32_t v : unknowns) {
         AppendOneRing(*edges, v, rings);
         ringStart.push_back(rings.size());
+    }
+    if (!EveryPatchIsHeld(rings, ringStart, index, m)) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Pardiso aborted!\n");
+        return 0;
     }
     for (int k = 0; k < m; ++k)
         for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {

@@ -400,24 +400,40 @@ int CORVACloudGrid::GetPointsInRadius(float x, float y, float z, std::vector<COR
         return static_cast<int>(out.size());
     int lo[3], hi[3];
     GetCellRange(x, y, z, radius, lo, hi);
-    CORVAPt* const cloudPoints = m_pCloud ? m_pCloud->m_vPoints.data() : nullptr;
-    CORVAPt* const* const listPoints = m_pCloud ? nullptr : m_pPointList->data();
     const float* const coords = m_vQCoords.data();
     const int32_t* const indices = m_vQIndices.data();
-    for (int i = lo[0]; i <= hi[0]; ++i)
-        for (int j = lo[1]; j <= hi[1]; ++j) {
-            const int64_t row = (int64_t(i) * m_n[1] + j) * m_n[2];
-            const int32_t qa = m_Lookup.Rank(row + lo[2]);
-            const int32_t qb = m_Lookup.Rank(row + hi[2] + 1);
-            if (qa == qb)
-                continue;
-            const int32_t last = m_vQFirst[static_cast<size_t>(qb)];
-            for (int32_t e = m_vQFirst[static_cast<size_t>(qa)]; e < last; ++e)
-                if (SquaredDistance(coords + 3 * static_cast<size_t>(e), x, y, z) <= r2) {
-                    const int32_t index = indices[e];
-                    out.push_back(cloudPoints ? cloudPoints + index : listPoints[index]);
+    // Hits are kept without a branch (a share of the candidates only, at
+    // random): each candidate is written to the buffer, and the count moves
+    // on where it lies within the radius.
+    auto collect = [&](auto pointOf) {
+        constexpr int32_t kChunk = 64;
+        CORVAPt* hits[kChunk];
+        for (int i = lo[0]; i <= hi[0]; ++i)
+            for (int j = lo[1]; j <= hi[1]; ++j) {
+                const int64_t row = (int64_t(i) * m_n[1] + j) * m_n[2];
+                const int32_t qa = m_Lookup.Rank(row + lo[2]);
+                const int32_t qb = m_Lookup.Rank(row + hi[2] + 1);
+                if (qa == qb)
+                    continue;
+                const int32_t last = m_vQFirst[static_cast<size_t>(qb)];
+                for (int32_t first = m_vQFirst[static_cast<size_t>(qa)]; first < last; first += kChunk) {
+                    const int32_t end = std::min(last, first + kChunk);
+                    int count = 0;
+                    for (int32_t e = first; e < end; ++e) {
+                        hits[count] = pointOf(indices[e]);
+                        count += SquaredDistance(coords + 3 * static_cast<size_t>(e), x, y, z) <= r2 ? 1 : 0;
+                    }
+                    out.insert(out.end(), hits, hits + count);
                 }
-        }
+            }
+    };
+    if (m_pCloud) {
+        CORVAPt* const points = m_pCloud->m_vPoints.data();
+        collect([points](int32_t index) { return points + index; });
+    } else {
+        CORVAPt* const* const points = m_pPointList->data();
+        collect([points](int32_t index) { return points[index]; });
+    }
     return static_cast<int>(out.size());
 }
 

@@ -21,6 +21,13 @@ namespace {
 // Shared status of the parallel smoothing: 0 while all is well.
 constexpr int ParallelFailed = -1;
 
+// Fairing systems from this many unknowns on are solved in nested-dissection
+// order. On recorded brush patches of the jaw (about 2900 unknowns, curved
+// over the ridge) minimum degree factors about a tenth faster; on a regular
+// cap of 5000 nested dissection needs a sixth fewer operations, from 7000 on
+// a fifth and more.
+constexpr int kDissectionUnknowns = 3000;
+
 // Normals after moving the listed vertices: the triangles around them (the
 // only ones whose corners moved) and then the listed vertices themselves,
 // the normalised sum of their triangles' normals. The same values as
@@ -218,13 +225,18 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
 
     // The pattern is symmetric (unknowns j and k couple exactly when they
     // share a neighbour or are neighbours), so the unknowns' positions give a
-    // nested-dissection elimination order: the factors come out a good deal
-    // sparser than by minimum degree.
-    std::vector<float> xyz;
-    xyz.reserve(3 * static_cast<size_t>(m));
-    for (int32_t v : unknowns)
-        xyz.insert(xyz.end(), {pts[v].x, pts[v].y, pts[v].z});
-    const std::vector<int> order = NestedDissectionOrder(m, rowStart.data(), columnIndex.data(), xyz.data());
+    // nested-dissection elimination order: on large patches the factors come
+    // out a good deal sparser than by minimum degree. Below kDissectionUnknowns
+    // (the brush's patches, stitch bands) UMFPACK's approximate minimum degree
+    // order factors faster and costs no ordering pass of ours.
+    std::vector<int> order;
+    if (m >= kDissectionUnknowns) {
+        std::vector<float> xyz;
+        xyz.reserve(3 * static_cast<size_t>(m));
+        for (int32_t v : unknowns)
+            xyz.insert(xyz.end(), {pts[v].x, pts[v].y, pts[v].z});
+        order = NestedDissectionOrder(m, rowStart.data(), columnIndex.data(), xyz.data());
+    }
     if (x.SolveSparseRows(m, rowStart.data(), columnIndex.data(), value.data(), order.empty() ? nullptr : order.data(),
                           &b, 3, true) != 0) {
         if (m_pMonitor)

@@ -111,12 +111,12 @@ private:
 };
 
 int RunParallel(CObjTriMesh& source, CObjTriMesh& output, const std::vector<float>& offsets, int slabs, LogCapture& log,
-                float progressEnd = 1.0f)
+                float progressEnd = 1.0f, float cell = Cell)
 {
     CORVAOffsetParallel offset;
     offset.m_pMonitor = log.Monitor();
     offset.SetSlabCount(slabs);
-    return offset.OffsetMesh(source, output, Cell, offsets, -1.0f, progressEnd, 1, 0);
+    return offset.OffsetMesh(source, output, cell, offsets, -1.0f, progressEnd, 1, 0);
 }
 
 // The same vertices (positions and tags) and triangles, in the same order.
@@ -238,11 +238,8 @@ TEST(CORVAOffsetParallel, SlabCountDoesNotChangeTheMeshOfManyCubes)
     std::vector<CObjTriMesh> outputs;
     for (const int slabs : {1, 2, 5, 16}) {
         LogCapture log;
-        CORVAOffsetParallel offset;
-        offset.m_pMonitor = log.Monitor();
-        offset.SetSlabCount(slabs);
         outputs.emplace_back();
-        ASSERT_EQ(offset.OffsetMesh(source, outputs.back(), FineCell, offsets, -1.0f, 1.0f, 1, 0), 0) << slabs;
+        ASSERT_EQ(RunParallel(source, outputs.back(), offsets, slabs, log, 1.0f, FineCell), 0) << slabs;
     }
     const CObjTriMesh& first = outputs.front();
     // Well above 16 threads' worth of cubes.

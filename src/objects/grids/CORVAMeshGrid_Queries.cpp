@@ -19,13 +19,14 @@ namespace {
 
 using orvena::core::Dot3;
 
-// True when a triangle with the bounding box lo..hi certainly lies farther
-// from p than bestD2: the box distance is a lower bound of the triangle
-// distance, and the margin (1e-4 of the squared distance to the box's far
-// corner) covers the rounding of SquaredDistancePointTriangle many times
-// over, so a triangle passed over here could never have replaced the best
-// there. Saves the full distance computation for most triangles.
-inline bool BoxFartherThan(const float* p, const float* lo, const float* hi, float bestD2)
+// A triangle with the bounding box lo..hi certainly lies farther from p
+// than bestD2 when this bound exceeds it (BoxFartherThan): the box distance
+// is a lower bound of the triangle distance, and the margin (1e-4 of the
+// squared distance to the box's far corner) covers the rounding of
+// SquaredDistancePointTriangle many times over, so a triangle passed over
+// here could never have replaced the best there. Saves the full distance
+// computation for most triangles.
+inline float BoxBound(const float* p, const float* lo, const float* hi)
 {
     float lower = 0.0f, far2 = 0.0f;
     for (int a = 0; a < 3; ++a) {
@@ -34,7 +35,12 @@ inline bool BoxFartherThan(const float* p, const float* lo, const float* hi, flo
         const float f = std::max(std::fabs(p[a] - lo[a]), std::fabs(p[a] - hi[a]));
         far2 += f * f;
     }
-    return lower - 1e-4f * far2 > bestD2;
+    return lower - 1e-4f * far2;
+}
+
+inline bool BoxFartherThan(const float* p, const float* lo, const float* hi, float bestD2)
+{
+    return BoxBound(p, lo, hi) > bestD2;
 }
 
 // BoxFartherThan's bound, lower - 1e-4 far2, for m entries whose box axes
@@ -75,14 +81,7 @@ inline void BoxBounds(const float* p, const float* boxes, size_t stride, int32_t
     for (; q < m; ++q) {
         const float lo[3] = {lx[q], ly[q], lz[q]};
         const float hi[3] = {hx[q], hy[q], hz[q]};
-        float lower = 0.0f, far2 = 0.0f;
-        for (int a = 0; a < 3; ++a) {
-            const float d = p[a] < lo[a] ? lo[a] - p[a] : (p[a] > hi[a] ? p[a] - hi[a] : 0.0f);
-            lower += d * d;
-            const float f = std::max(std::fabs(p[a] - lo[a]), std::fabs(p[a] - hi[a]));
-            far2 += f * f;
-        }
-        bound[q] = lower - 1e-4f * far2;
+        bound[q] = BoxBound(p, lo, hi);
     }
 }
 

@@ -58,17 +58,23 @@ int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
     ScopedStopwatch stopwatch(m_pMonitor, "CSVC");
 
     // Triangles tagged -1 already are parked on a free tag so that only the
-    // collapsed ones carry -1 while copying.
-    std::vector<int32_t> savedTags;
-    savedTags.reserve(mesh.m_vTriangles.size());
+    // collapsed ones carry -1 while copying. Each loop works on its own
+    // triangle (a maximum and a count besides), so threads change nothing.
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
+    CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    std::vector<int32_t> savedTags(static_cast<size_t>(nT));
     int32_t maxTag = INT32_MIN;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        savedTags.push_back(t.tag);
-        maxTag = std::max(maxTag, t.tag);
+#pragma omp parallel for schedule(static) reduction(max : maxTag) num_threads(threads)
+    for (int64_t i = 0; i < nT; ++i) {
+        savedTags[static_cast<size_t>(i)] = tris[i].tag;
+        maxTag = std::max(maxTag, tris[i].tag);
     }
     const int32_t parked = maxTag < INT32_MAX ? std::max(maxTag + 1, 0) : INT32_MAX;
     int count = 0;
-    for (CORVAMeshTri& t : mesh.m_vTriangles) {
+#pragma omp parallel for schedule(static) reduction(+ : count) num_threads(threads)
+    for (int64_t i = 0; i < nT; ++i) {
+        CORVAMeshTri& t = tris[i];
         if (t.tag == -1)
             t.tag = parked;
         if (IsCollapsed(t)) {
@@ -81,12 +87,18 @@ int CORVAMeshFunc::RemoveCollapsedTriangles(CObjTriMesh& mesh, CObjTriMesh& out)
         mesh.CopyWithoutDeletedTriangles(out);   // in place when out is the mesh
     else if (&out != &mesh)
         out = mesh;
-    for (CORVAMeshTri& t : out.m_vTriangles)
-        if (t.tag == parked)
-            t.tag = -1;
-    if (&out != &mesh)
-        for (size_t i = 0; i < mesh.m_vTriangles.size(); ++i)
-            mesh.m_vTriangles[i].tag = savedTags[i];
+    const int64_t nOut = static_cast<int64_t>(out.m_vTriangles.size());
+    CORVAMeshTri* kept = out.m_vTriangles.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < nOut; ++i)
+        if (kept[i].tag == parked)
+            kept[i].tag = -1;
+    // Copying into another mesh leaves this one's triangles where they were.
+    if (&out != &mesh) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t i = 0; i < nT; ++i)
+            tris[i].tag = savedTags[static_cast<size_t>(i)];
+    }
 
     stopwatch.SetLabel(StrPrintf("CSVC, %d degenerated triangles", count));
     return count;

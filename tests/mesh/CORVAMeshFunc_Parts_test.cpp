@@ -66,6 +66,34 @@ TEST(RemoveCollapsedTriangles, DropsRepeatedIndicesOnlyAndKeepsEarlierDeletionMa
         EXPECT_FALSE(t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2);
 }
 
+TEST(RemoveCollapsedTriangles, ManyThreadsParkAndRestoreTheTagsAsOne)
+{
+    // A sphere with every seventh triangle collapsed, every fifth tagged -1
+    // beforehand and the others tagged by index.
+    CObjTriMesh mesh = MakeSphere(12, 16);
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        tri.tag = t % 5 == 0 ? -1 : static_cast<int32_t>(t);
+        if (t % 7 == 0)
+            tri.i1 = tri.i0;
+    }
+    CORVAMeshFunc func;
+    CObjTriMesh one, many, inPlaceOne = mesh, inPlaceMany = mesh;
+    orvena::objects::SetMeshLoopThreadOverride(1);
+    const int removedOne = func.RemoveCollapsedTriangles(mesh, one);
+    EXPECT_EQ(func.RemoveCollapsedTriangles(inPlaceOne, inPlaceOne), removedOne);
+    orvena::objects::SetMeshLoopThreadOverride(4);
+    const int removedMany = func.RemoveCollapsedTriangles(mesh, many);
+    EXPECT_EQ(func.RemoveCollapsedTriangles(inPlaceMany, inPlaceMany), removedOne);
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    EXPECT_GT(removedOne, 0);
+    EXPECT_EQ(removedMany, removedOne);
+    EXPECT_EQ(TriangleTags(many), TriangleTags(one));
+    EXPECT_EQ(TriangleTags(inPlaceMany), TriangleTags(inPlaceOne));
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        EXPECT_EQ(mesh.m_vTriangles[t].tag, t % 5 == 0 ? -1 : static_cast<int32_t>(t));
+}
+
 TEST(RemoveCollapsedTriangles, EmptyAndInvalidMeshes)
 {
     CORVAMeshFunc func;

@@ -351,11 +351,12 @@ int main(int argc, char** argv)
     print("CGAL pca_estimate_normals", ec, "pca s");
     const Row eo = RunChild(self, "estimate-orient-cgal", count);
     print("CGAL pca + mst_orient_normals", eo, "pca s");
-    std::printf(
-        "ratios (goal <= 0.5): orientation ours 16 / CGAL %.3f (1 thread %.3f); estimation ours 16 / CGAL pca "
-        "%.3f (1 thread %.3f), ours 16 / CGAL pca + mst %.3f\n",
-        o16.seconds / oc.seconds, o1.seconds / oc.seconds, e16.seconds / ec.seconds, e1.seconds / ec.seconds,
-        e16.seconds / eo.seconds);
+    std::printf("ratio orientation ours 16 / CGAL mst_orient_normals (goal <= 0.5): %.3f (1 thread %.3f)\n",
+                o16.seconds / oc.seconds, o1.seconds / oc.seconds);
+    std::printf("ratio estimation ours 16 / CGAL pca + mst_orient_normals (the same work): %.3f (1 thread %.3f)\n",
+                e16.seconds / eo.seconds, e1.seconds / eo.seconds);
+    std::printf("ratio estimation ours 16 / CGAL pca_estimate_normals (goal <= 0.5): %.3f (1 thread %.3f)\n",
+                e16.seconds / ec.seconds, e1.seconds / ec.seconds);
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif

@@ -28,6 +28,13 @@ constexpr int ParallelFailed = -1;
 // a fifth and more.
 constexpr int kDissectionUnknowns = 3000;
 
+// Fairing systems from this many unknowns on assemble their rows on up to
+// kAssemblyThreads threads (about 0.7 µs a row on one). The join waits for
+// the slowest thread: on a few thousand rows a wider team costs more in
+// wake-ups and stragglers than it saves.
+constexpr int kParallelAssemblyUnknowns = 1000;
+constexpr int kAssemblyThreads = 4;
+
 // Normals after moving the listed vertices: the triangles around them (the
 // only ones whose corners moved) and then the listed vertices themselves,
 // the normalised sum of their triangles' normals. The same values as
@@ -171,56 +178,96 @@ int CORVASmoother::FairVertices(CObjTriMesh& mesh, const std::vector<int32_t>& v
         }
     auto ringOf = [&index](int32_t v) { return index[v] >= 0 ? index[v] : -2 - index[v]; };
 
-    // A row's terms are summed per column in the order they arise.
+    // A row's terms are summed per column in the order they arise. Rows are
+    // independent: each thread assembles a block of consecutive rows with its
+    // own scatter table, and the blocks are joined in row order, so the
+    // matrix is the same for any thread count.
     const std::vector<CORVAPt>& pts = mesh.m_vPoints;
-    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex, columns;
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex;
     std::vector<double> value;
-    std::vector<float> sum(static_cast<size_t>(m));
-    std::vector<uint8_t> touched(static_cast<size_t>(m), 0);
-    auto add = [&](int c, float w) {
-        if (touched[c]) {
-            sum[c] += w;
-        } else {
-            touched[c] = 1;
-            sum[c] = w;
-            columns.push_back(c);
-        }
-    };
-    for (int k = 0; k < m; ++k) {
-        columns.clear();
-        add(k, static_cast<float>(ringStart[k + 1] - ringStart[k]));
-        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
-            const int32_t n = rings[i];
-            if (index[n] >= 0) {
-                add(index[n], -2.0f);
-            } else {
-                b.data[k] += 2.0f * (pts[n].x - centre[0]);
-                b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
-                b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
-            }
-        }
-        for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
-            const int32_t r = ringOf(rings[i]);
-            const size_t first = ringStart[r], last = ringStart[r + 1];
-            const float w = 1.0f / static_cast<float>(last - first);
-            for (size_t j = first; j < last; ++j) {
-                const int32_t q = rings[j];
-                if (index[q] >= 0) {
-                    add(index[q], w);
+    const int threads = m >= kParallelAssemblyUnknowns ? std::min(kAssemblyThreads, orvena::mesh::ProcessorThreads())
+                                                       : 1;
+    std::vector<std::vector<int>> blockColumns(static_cast<size_t>(threads));
+    std::vector<std::vector<double>> blockValues(static_cast<size_t>(threads));
+    std::vector<int> blockFirst(static_cast<size_t>(threads) + 1, m);
+    int status = 0;
+#pragma omp parallel num_threads(threads)
+    {
+        try {
+            const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+            const int firstRow = static_cast<int>(static_cast<int64_t>(m) * t / nt);
+            const int lastRow = static_cast<int>(static_cast<int64_t>(m) * (t + 1) / nt);
+            blockFirst[t] = firstRow;
+            std::vector<int>& outColumns = blockColumns[t];
+            std::vector<double>& outValues = blockValues[t];
+            std::vector<int> columns;
+            std::vector<float> sum(static_cast<size_t>(m));
+            std::vector<uint8_t> touched(static_cast<size_t>(m), 0);
+            auto add = [&](int c, float w) {
+                if (touched[c]) {
+                    sum[c] += w;
                 } else {
-                    b.data[k] -= (pts[q].x - centre[0]) * w;
-                    b.data[m + k] -= (pts[q].y - centre[1]) * w;
-                    b.data[2 * m + k] -= (pts[q].z - centre[2]) * w;
+                    touched[c] = 1;
+                    sum[c] = w;
+                    columns.push_back(c);
                 }
+            };
+            for (int k = firstRow; k < lastRow; ++k) {
+                columns.clear();
+                add(k, static_cast<float>(ringStart[k + 1] - ringStart[k]));
+                for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+                    const int32_t n = rings[i];
+                    if (index[n] >= 0) {
+                        add(index[n], -2.0f);
+                    } else {
+                        b.data[k] += 2.0f * (pts[n].x - centre[0]);
+                        b.data[m + k] += 2.0f * (pts[n].y - centre[1]);
+                        b.data[2 * m + k] += 2.0f * (pts[n].z - centre[2]);
+                    }
+                }
+                for (size_t i = ringStart[k]; i < ringStart[k + 1]; ++i) {
+                    const int32_t r = ringOf(rings[i]);
+                    const size_t first = ringStart[r], last = ringStart[r + 1];
+                    const float w = 1.0f / static_cast<float>(last - first);
+                    for (size_t j = first; j < last; ++j) {
+                        const int32_t q = rings[j];
+                        if (index[q] >= 0) {
+                            add(index[q], w);
+                        } else {
+                            b.data[k] -= (pts[q].x - centre[0]) * w;
+                            b.data[m + k] -= (pts[q].y - centre[1]) * w;
+                            b.data[2 * m + k] -= (pts[q].z - centre[2]) * w;
+                        }
+                    }
+                }
+                std::sort(columns.begin(), columns.end());
+                for (int c : columns) {
+                    outColumns.push_back(c);
+                    outValues.push_back(static_cast<double>(sum[c]));
+                    touched[c] = 0;
+                }
+                // The row's length for now; the starts are summed up below.
+                rowStart[k + 1] = static_cast<int>(columns.size());
             }
+        } catch (...) {
+#pragma omp atomic write
+            status = ParallelFailed;
         }
-        std::sort(columns.begin(), columns.end());
-        for (int c : columns) {
-            columnIndex.push_back(c);
-            value.push_back(static_cast<double>(sum[c]));
-            touched[c] = 0;
-        }
-        rowStart[k + 1] = static_cast<int>(columnIndex.size());
+    }
+    if (status != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Pardiso aborted!\n");
+        return 0;
+    }
+    for (int k = 0; k < m; ++k)
+        rowStart[k + 1] += rowStart[k];
+    columnIndex.resize(static_cast<size_t>(rowStart[m]));
+    value.resize(static_cast<size_t>(rowStart[m]));
+    for (int t = 0; t < threads; ++t) {
+        if (blockFirst[t] >= m)
+            continue;
+        std::copy(blockColumns[t].begin(), blockColumns[t].end(), columnIndex.begin() + rowStart[blockFirst[t]]);
+        std::copy(blockValues[t].begin(), blockValues[t].end(), value.begin() + rowStart[blockFirst[t]]);
     }
 
     // The pattern is symmetric (unknowns j and k couple exactly when they

@@ -11,6 +11,7 @@
 #include "mesh/SmootherSupport.h"
 #include "mesh/SmootherTestSupport.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/MeshObjectUtils.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
@@ -157,6 +158,30 @@ TEST(CORVASmootherFairing, MatchesTheMapMatrixSolve)
         // A few units in the last place of coordinates near 10.
         EXPECT_LT(worst, 1e-5) << rings << " rings, " << patch.size() - 1 << " unknowns";
     }
+}
+
+TEST(CORVASmootherFairing, SameBitsForAnyThreadCount)
+{
+    // A patch of a few thousand unknowns, assembled in blocks of rows: one
+    // thread, and three (blocks of unequal length).
+    CObjTriMesh mesh = orvena::test::MakeNoisySphere(60, 68, 10.0f, 0.8f);
+    mesh.EnsureMeshEdges();
+    std::vector<int32_t> patch;
+    for (int v = 0; v < mesh.GetNumPoints(); ++v)
+        if (mesh.m_vPoints[v].z > 0.0f)
+            patch.push_back(v);
+    ASSERT_GT(patch.size(), 1000u);
+    std::vector<std::vector<float>> results;
+    for (int threads : {1, 3}) {
+        CObjTriMesh copy = mesh;
+        copy.EnsureMeshEdges();
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        EXPECT_EQ(CORVASmoother().FairVertices(copy, patch, 1.0f), 0);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        results.push_back(Positions(copy));
+    }
+    EXPECT_TRUE(SameBits(results[0], results[1]));
+    EXPECT_FALSE(SameBits(results[0], Positions(mesh)));
 }
 
 TEST(CORVASmootherFairing, FactorBlendsTowardsTheSolution)

@@ -25,12 +25,14 @@ struct BlockLayout {
 // assigns the joined outputs to `joined`. A body returns false to stop the
 // whole loop: then nothing is joined and the result is false. An exception
 // in a body stops the loop and is rethrown after it. `capacity` is an
-// estimate of the joined size.
-template <class T, class Body>
-bool CollectInBlocks(size_t n, int threads, size_t capacity, std::vector<T>& joined, BlockLayout& layout, Body&& body)
+// estimate of the joined size. The joined vector is sized, then filled by
+// all threads: with DefaultInitAllocator its pages are first written there.
+template <class T, class Alloc, class Body>
+bool CollectInBlocks(size_t n, int threads, size_t capacity, std::vector<T, Alloc>& joined, BlockLayout& layout,
+                     Body&& body)
 {
     threads = std::max(threads, 1);
-    std::vector<std::vector<T>> blocks(static_cast<size_t>(threads));
+    std::vector<std::vector<T, Alloc>> blocks(static_cast<size_t>(threads));
     layout.firstPoint.assign(static_cast<size_t>(threads) + 1, n);
     layout.start.assign(static_cast<size_t>(threads) + 1, 0);
     std::exception_ptr failure;
@@ -44,7 +46,7 @@ bool CollectInBlocks(size_t n, int threads, size_t capacity, std::vector<T>& joi
         const size_t last = n * static_cast<size_t>(t + 1) / count;
         layout.firstPoint[static_cast<size_t>(t)] = first;
         try {
-            std::vector<T>& out = blocks[static_cast<size_t>(t)];
+            std::vector<T, Alloc>& out = blocks[static_cast<size_t>(t)];
             out.reserve(capacity / count);
             for (size_t i = first; i < last && !stop.load(std::memory_order_relaxed); ++i)
                 if (!body(i, out, t)) {
@@ -73,10 +75,10 @@ bool CollectInBlocks(size_t n, int threads, size_t capacity, std::vector<T>& joi
     joined.resize(layout.start.back());
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int b = 0; b < threads; ++b) {
-        std::vector<T>& block = blocks[static_cast<size_t>(b)];
+        std::vector<T, Alloc>& block = blocks[static_cast<size_t>(b)];
         std::copy(block.begin(), block.end(),
                   joined.begin() + static_cast<std::ptrdiff_t>(layout.start[static_cast<size_t>(b)]));
-        std::vector<T>().swap(block);
+        std::vector<T, Alloc>().swap(block);
     }
     return true;
 }

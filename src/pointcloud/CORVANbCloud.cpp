@@ -65,11 +65,18 @@ CORVANbCloud::CORVANbCloud(CObjPtCloud& cloud, float radius, float cellFactor) :
 
     // Each thread fills the lists of one block of points; offsets are first
     // kept relative to the block and shifted once the blocks are joined.
+    // The grid query fills a list of the thread's own, which is appended.
     orvena::pointcloud::BlockLayout layout;
-    orvena::pointcloud::CollectInBlocks(n, orvena::objects::MeshLoopThreads(n), capacity, m_vNeighbours, layout,
-                                        [&](size_t i, std::vector<CORVAPt*>& out, int) {
+    const int threads = orvena::objects::MeshLoopThreads(n);
+    std::vector<std::vector<CORVAPt*>> lists(static_cast<size_t>(threads));
+    orvena::pointcloud::CollectInBlocks(n, threads, capacity, m_vNeighbours, layout,
+                                        [&](size_t i, NeighbourVector& out, int thread) {
                                             m_vOffsets[i] = static_cast<int64_t>(out.size());
-                                            grid->GetPointsInRadius(points[i].x, points[i].y, points[i].z, out, radius);
+                                            std::vector<CORVAPt*>& list = lists[static_cast<size_t>(thread)];
+                                            list.clear();
+                                            grid->GetPointsInRadius(points[i].x, points[i].y, points[i].z, list,
+                                                                    radius);
+                                            out.insert(out.end(), list.begin(), list.end());
                                             return true;
                                         });
     for (size_t b = 0; b + 1 < layout.firstPoint.size(); ++b)

@@ -23,6 +23,7 @@
 
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
+#include "pointcloud/DefaultInitAllocator.h"
 
 class CObjPtCloud;
 
@@ -63,7 +64,10 @@ public:
     CObjPtCloud* GetCloud() const { return m_pCloud; }
     // Number of points with a list (0 when empty).
     int GetPointCount() const { return m_vOffsets.empty() ? 0 : static_cast<int>(m_vOffsets.size() - 1); }
-    const std::vector<CORVAPt*>& GetNeighbours() const { return m_vNeighbours; }
+    // The lists' flat vector; sized without zeroing, since all of it is
+    // written by the threads that collect the lists.
+    using NeighbourVector = std::vector<CORVAPt*, orvena::pointcloud::DefaultInitAllocator<CORVAPt*>>;
+    const NeighbourVector& GetNeighbours() const { return m_vNeighbours; }
     // One entry per point plus the total. 64-bit: a large cloud with a wide
     // radius holds more than 2^31 entries.
     const std::vector<int64_t>& GetOffsets() const { return m_vOffsets; }
@@ -75,7 +79,7 @@ public:
 
 private:
     float m_fRadius = -1.0f;
-    std::vector<CORVAPt*> m_vNeighbours;
+    NeighbourVector m_vNeighbours;
     std::vector<int64_t> m_vOffsets;
     CObjPtCloud* m_pCloud = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/GridShellWalk.h"
 
@@ -324,9 +325,13 @@ void CORVACloudGrid::BuildQueryLayout()
     m_vQFirst[inBox.size()] = static_cast<int32_t>(total);
     m_vQIndices.resize(total);
     m_vQCoords.resize(3 * total);
-    size_t slot = 0;
-    for (const auto& entry : inBox) {
-        const Cell& cell = m_vCells[static_cast<size_t>(entry.second)];
+    // Every cell owns its slots: the copies run in parallel.
+    const auto cells = static_cast<int64_t>(inBox.size());
+    const int threads = orvena::objects::MeshLoopThreads(total);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int64_t q = 0; q < cells; ++q) {
+        const Cell& cell = m_vCells[static_cast<size_t>(inBox[static_cast<size_t>(q)].second)];
+        auto slot = static_cast<size_t>(m_vQFirst[static_cast<size_t>(q)]);
         for (int e = 0; e < cell.count; ++e, ++slot) {
             const int32_t p = m_vPointIndices[static_cast<size_t>(cell.first + e)];
             const CORVAPt& pt = PointAt(p);

@@ -26,8 +26,8 @@
 // the points and may run on one shared grid from many threads, each with its
 // own output vectors. The line and plane queries use the grid's scratch lists
 // and cell marks (and the plane and surface queries write point records):
-// one thread, no other query on the same grid. Construction is
-// single-threaded.
+// one thread, no other query on the same grid. Construction files the points
+// on one thread and copies them into the query layout on all processors.
 
 #include <cstdint>
 #include <vector>

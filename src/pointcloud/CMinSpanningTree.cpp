@@ -43,6 +43,12 @@ bool EdgeBefore(const SortedEdge& a, const SortedEdge& b)
     return a.to < b.to;
 }
 
+// EdgeBefore as a function object, so that the sorts inline the comparison
+// instead of calling through a pointer for every one.
+struct EdgeOrder {
+    bool operator()(const SortedEdge& a, const SortedEdge& b) const { return EdgeBefore(a, b); }
+};
+
 // Below this many edges the sort runs on the calling thread.
 constexpr size_t kParallelSortEdges = 65536;
 
@@ -50,9 +56,9 @@ void SortEdges(std::vector<SortedEdge>& edges)
 {
     const int threads = orvena::objects::MeshLoopThreads(edges.size());
     if (threads <= 1 || edges.size() < kParallelSortEdges)
-        std::sort(edges.begin(), edges.end(), EdgeBefore);
+        std::sort(edges.begin(), edges.end(), EdgeOrder());
     else
-        __gnu_parallel::sort(edges.begin(), edges.end(), EdgeBefore, __gnu_parallel::multiway_mergesort_tag(threads));
+        __gnu_parallel::sort(edges.begin(), edges.end(), EdgeOrder(), __gnu_parallel::multiway_mergesort_tag(threads));
 }
 
 // The edges with from < to as sort records, in graph order; the blocks of
@@ -131,7 +137,7 @@ public:
         for (size_t k = 0; k < kPivotSamples; ++k)
             sample.push_back(first[k * m / kPivotSamples]);
         const size_t q = wanted * kPivotSamples / m;
-        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(q), sample.end(), EdgeBefore);
+        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(q), sample.end(), EdgeOrder());
         const SortedEdge pivot = sample[q];
         const int threads = orvena::objects::MeshLoopThreads(m);
         SortedEdge* middle = first +

@@ -172,7 +172,7 @@ TEST_F(ObjectReaderTest, OffFiles)
         EXPECT_EQ(m.GetNumTriangles(), c.triangles) << c.name;
     }
 
-    // What the OFF writer writes (with the original platform's line ends) reads back.
+    // What the OFF writer writes (with CR LF line ends) reads back.
     CObjTriMesh cube = MakeCube();
     const std::string written = dir.File("cube.off");
     ASSERT_EQ(CORVAExportData().WriteOFF(written, cube), 0);

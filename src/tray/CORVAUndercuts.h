@@ -20,6 +20,7 @@
 #include "objects/CObjPtCloud.h"
 
 class CObjTriMesh;
+class CORVAMeshTri;
 class CORVAPt;
 
 class CORVAUndercuts : public CORVABase {
@@ -38,11 +39,152 @@ public:
 
     // --- optimal insertion direction ---
 
+    // One scored candidate direction: tilt angles a, b (radians; the direction
+    // is (sin a, cos a sin b, cos a cos b)), score, undercut share and angle
+    // to the symmetry direction (radians).
+    struct CDirectionRecord {
+        float a = 0.0f;
+        float b = 0.0f;
+        float score = 0.0f;
+        float share = 0.0f;
+        float angle = 0.0f;
+    };
+
+    // The insertion direction of `mesh` with the least undercut share near
+    // its symmetry axis, sampled at `resolution` mm, into `result`. Mode 1
+    // searches the mesh as it lies; other modes first turn a copy so that its
+    // mean sample normal is +z (a closed mesh, whose normals sum to zero, is
+    // searched unturned). 0; -1 with `result` untouched when no direction can
+    // be found (no samples, a classification that failed). Throws nothing.
+    int FindOptimalDirection(CObjTriMesh& mesh, float resolution, int mode, float* result);
+    // The raw then fine grid search; `result` is (0, 0, 1) until the search
+    // sets it. 0; throws CCancelException when a classification fails.
+    int SearchOptimalDirection(CObjTriMesh& mesh, float resolution, float* result);
+    // Normal of the plane through the sample normals steeper than 60° to +z,
+    // turned to z >= 0; +z when fewer than 3 qualify.
+    void FindSymmetryDirection(CObjPtCloud& samples, float* symmetry);
+    // Scores every direction of the grid (radians) and appends its record in
+    // evaluation order (a outer, b inner).
+    void ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples, float lower1, float centre1, float upper1,
+                            float lower2, float centre2, float upper2, float step, const float* symmetry, int type,
+                            std::vector<CDirectionRecord>& records);
+    // 2 for flat, 1 for steep walls, else 0, from the share of the samples
+    // steeper than 45° to `direction` that are steeper than 85° (0 when no
+    // sample is steeper than 45°).
+    int ClassifySteepness(CObjPtCloud& cloud, const float* direction);
+    // `target` becomes `source` turned about its centre so that `direction`
+    // becomes +z; p1 and p2 are turned with it in place.
+    void AlignCopyToDirection(float* p1, float* p2, const float* direction, CObjTriMesh& source, CObjTriMesh& target);
+
     // --- undercut removal ---
 
+    // The blocked-out form of `mesh` for d (callers turn the mesh so that d is
+    // +z): triangles facing away from d or shadowed are cut away and the gap
+    // to the 2.5-D hull is re-meshed from hull samples `spacing` mm apart into
+    // `result`. Changes the mesh's tags and snaps border vertices by at most
+    // 0.04 onto the hull. 0, or -1 when the re-meshing fails or any step
+    // throws; `largestDistance` is the largest distance of the longest border
+    // from the hull (0 below 10 border points).
+    int RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spacing, CObjTriMesh& result, float& largestDistance);
+    // Tags triangles -1 (faces away from d) or 0 and vertices -1, -2, 1 or 0
+    // (see the removal's tag table); returns (normal + shadow count) divided
+    // by the triangle count. Throws CCancelException when the loop fails.
+    float MarkUndercutTriangles(CObjTriMesh& mesh, const float* d);
+    // Every vertex that starts a border edge, once, tag = its index.
+    void CollectBorderPoints(CObjTriMesh& mesh, CObjPtCloud& cloud);
+    // Labels the parts of the triangles not tagged -1 (0, 1, ...) and tags -1
+    // every part of fewer than `minimum` triangles.
+    void RemoveSmallKeptParts(CObjTriMesh& mesh, int minimum);
+    // Gives `label` to the unvisited (-2) part reached from the stack.
+    void FloodFillPart(CObjTriMesh& mesh, int label, std::vector<CORVAMeshTri*>& stack);
+    // Keeps removed triangles at the longest border whose corners lie within
+    // 0.04 of the hull samples' tangent planes (moving them onto the planes);
+    // returns the largest border distance from the hull.
+    float SnapBorderTrianglesToHull(CObjTriMesh& mesh, CObjPtCloud& hullSamples, CObjPtCloud& border);
+    // Moves hull samples that lie under the kept surface (seen along +z) to
+    // the xy position of the nearest border point above them.
+    void CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing);
+    // RemoveUndercuts on a copy of `object` turned so that d is +z; the result
+    // is turned back.
+    int RemoveUndercutsForDirection(CObjTriMesh& object, const float* d, float spacing, CObjTriMesh& result,
+                                    float& largestDistance);
+
     // --- 2.5-D height fields and remeshing ---
+    // The hull visible from above of a mesh turned so that the insertion
+    // direction is +z: rays along `rayDirection` (callers pass (0, 0, -1))
+    // from the plane z = zmax of the mesh's box, one per cell of a grid of
+    // pitch `pitch` (mm) beginning one pitch before xmin and ymin; accepted
+    // hits (first hit on a triangle facing the ray) become a pixel cloud
+    // tagged row x 65536 + column, which is triangulated into `out` facing
+    // against the rays. A pitch not above 0, or a raster of more than 65535
+    // columns or rows, is refused with -1 and `out` unchanged.
+
+    // One ray per cell; with `rimPass`, empty cells beside a hit get a rim
+    // point at the height of the nearest point of `border` (more than 10
+    // points), else at zmin. 0; -1 for a null border, a refused raster or a
+    // failed ray loop (then silently, nothing rethrown).
+    int BuildHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float pitch, const float* rayDirection,
+                         CObjPtCloud* border, bool rimPass);
+    // Only the coarse cells that the mesh's border edges cross, each cast by
+    // 6 x 6 rays at a fifth of the pitch, with rim points beside the hits.
+    // 0; -1 for a null border or a refused raster; throws CCancelException
+    // when a ray loop failed.
+    int BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float pitch, const float* rayDirection,
+                                   CObjPtCloud* border);
+    // Appends x, y of the first and of the second vertex of every border edge
+    // of the mesh without its deleted triangles (and, with the border-patch
+    // flag, of the mesh itself).
+    void CollectBorderSegments(CObjTriMesh& mesh, std::vector<float>& segments);
+    // Appends column, row of every cell of the columns x rows grid (origin,
+    // pitch) that a segment (four floats each) crosses, each cell once, in
+    // row-major order. Throws CCancelException when the loop failed.
+    void SelectBorderCells(int columns, int rows, float originX, float originY, float pitch,
+                           const std::vector<float>& segments, std::vector<int32_t>& cells);
+    // Appends column, row of the cells a 2-D walk from `start` to `end` (xy
+    // of each) passes; a zero-length segment appends nothing.
+    void TraverseGridCells(int columns, int rows, float originX, float originY, float pitch, const float* start,
+                           const float* end, std::vector<int32_t>& cells);
+    // One ray per cell taking the first hit whatever its facing; with mode
+    // 1 a missed ray takes the floor plane z = zmin. 0; -1 for a refused
+    // raster.
+    int BuildCompleteHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float pitch, const float* rayDirection, int mode);
+    // The object's 2.5-D version seen along `viewDirection` (toward the
+    // eye): turned so that it looks down +z, hull built (mode 1: complete
+    // region, else the height field over its longest border without rim),
+    // turned back. Without a border `out` stays empty.
+    void Remesh25D(CObjTriMesh& object, CObjTriMesh& out, float pitch, const float* viewDirection, int mode);
+    // BuildHeightField over the mesh's longest border without rim pass; -1
+    // when the mesh has no border.
+    int RemeshFromLongestBorder(CObjTriMesh& mesh, CObjTriMesh& out, float pitch, const float* rayDirection);
+    // Whether the left, right, lower or upper neighbour of (column, row),
+    // clamped into the grid, has mark 1 (marks row-major).
+    static bool HasMarkedNeighbour(const std::vector<int32_t>& marks, int column, int row, int columns, int rows);
 
     // --- 2.5-D smoothing ---
+    // Takes the staircase out of a hull's walls: `output` becomes a copy of
+    // `input` in which every vertex of a triangle with |nz| <= 0.05 moves
+    // toward the mean of the wall vertices within 5 x pitch in xy and 15 x
+    // pitch in z, by at most 0.5 x pitch in xy. With a kept-vertex count of
+    // 0 or more only vertices below it move. The input's vertex tags end as
+    // wall marks (1 wall, 0 other). 0; throws CCancelException when the loop
+    // failed.
+    int Smooth25D(CObjTriMesh& input, float pitch, CObjTriMesh& output);
+    // Hulls of the analysed mesh (m_pMesh) at the factor pitch (mean edge x
+    // pitch factor) or at `pitch`, smoothed at that pitch; the results of
+    // the height field (-1 for a null border).
+    int BuildBorderHull(CObjTriMesh& output, CObjPtCloud* border);
+    int BuildRimmedHull(CObjTriMesh& output, CObjPtCloud* border);
+    int BuildBorderHullAtPitch(CObjTriMesh& output, CObjPtCloud* border, float pitch);
+    // The border hull sampled normal-aware at half the mean edge, or at
+    // `pitch`, into `output`.
+    int SampleBorderHull(CObjPtCloud& output, CObjPtCloud* border);
+    int SampleBorderHullAtPitch(CObjPtCloud& output, CObjPtCloud* border, float pitch);
+    // Laplacian smoothing with back-correction (HC, both weights 0) of the
+    // input cloud into `output`, each point held on the segment of length
+    // 2 x largestMove centred on its input position along its input normal.
+    // 0.
+    int SmoothCloudNormalConstrained(CObjPtCloud& input, CObjPtCloud& output, float radius, int iterations,
+                                     float largestMove);
 
     // Read by the height fields; nothing sets it, so it stays 0.
     int32_t m_nBorderPatch = 0;

@@ -36,6 +36,41 @@ public:
     int GetLongestBorder(CObjTriMesh& mesh, CObjPtCloud& border);
 
     // --- undercut analysis: classification, depths and classes ---
+    // Depth of every vertex of `mesh` below its hull seen along d: 0 free,
+    // else minus the depth, averaged over the undercut vertices within twice
+    // the mean edge. `depths` gets one value per vertex; `largestBorderDepth`
+    // the largest |depth| under the longest border (0 below 10 points). The
+    // mesh keeps its vertices and tags and gains a triangle grid and edge
+    // tables. 0; -1 with `depths` and the work cloud's tags untouched when
+    // the hull cannot be built or is empty.
+    int ShowUndercuts(CObjTriMesh& mesh, const float* d, std::vector<float>& depths, float& largestBorderDepth);
+    // Classes of a copy turned so that d becomes +z: 0 free, 1 facing away
+    // from d, 2 shadowed along d; no growing, no hull. 0.
+    int ComputeUndercutPercentage(CObjTriMesh& mesh, const float* d, std::vector<float>& classes);
+    // `result` = the mesh without the triangles that touch an undercut vertex
+    // (their tags become -1, the others 0). 0.
+    int ComputeUndercuts(CObjTriMesh& mesh, const float* d, CObjTriMesh& result);
+    // Tags of `cloud` (the mesh's vertices): 0 free or near an exclusion
+    // segment of "SegInfoCld", -1 facing away from d, -2 shadowed along d.
+    // The mesh's triangle grid must exist. Returns the undercut share (0 for
+    // no vertices); throws CCancelException when the loop failed.
+    float MarkUndercutPoints(CObjTriMesh& mesh, CObjPtCloud& cloud, const float* d);
+    // Every vertex of a triangle with a marked vertex becomes -2.
+    void GrowUndercutMarks(CObjTriMesh& mesh, CObjPtCloud& cloud);
+    // Depths of the marked points of `cloud` below `hull`, smoothed once.
+    void ComputeHullDistances(CObjPtCloud& cloud, CObjTriMesh& hull, std::vector<float>& depths);
+    // One simultaneous pass: each point's first normal component becomes the
+    // mean (or median) of those within `radius`; the others are cleared.
+    // SmoothCloudValuesMean needs the cloud grid of cell 1.1 x radius.
+    void SmoothCloudValuesMean(CObjPtCloud& cloud, float radius);
+    void SmoothCloudValues(CObjPtCloud& cloud, float radius);
+    void SmoothCloudValuesMedian(CObjPtCloud& cloud, float radius);
+    // The largest |value| at the vertices under the border's points; 0 for
+    // fewer than 10 points.
+    float MaxDistanceAtLongestBorder(CObjTriMesh& mesh, const std::vector<float>& values, CObjPtCloud& border);
+    // ShowUndercuts of a copy of `object` turned so that d becomes +z.
+    int ShowUndercutsForDirection(CObjTriMesh& object, const float* d, std::vector<float>& depths,
+                                  float& largestBorderDepth);
 
     // --- optimal insertion direction ---
 

@@ -1,0 +1,165 @@
+#pragma once
+// The tray construction core: the geometry of the tray wizard's steps. The
+// core keeps no state between calls; the order's state is the set of named
+// objects in the document ("ImportedModel", "OptDirModel", "OptDir",
+// "MatModel", "WaxModel", ...). Each step operation reads the objects it is
+// given and fills the empty result objects the caller created; on success the
+// caller adds them to the document, on failure it deletes them.
+//
+// Shared conventions of every operation:
+// - results are 0 on success and -1 on failure; no exception leaves an
+//   operation;
+// - any nonzero result of a mesh Boolean counts as failure;
+// - the core's own progress lines go to the monitor with the logging switch
+//   on for that line only (KerbixLogSwitch); the Boolean and grid operations
+//   between them log nothing, and the caller's switch is back on every exit;
+// - the insertion direction of an order is the normal of the first point of
+//   "OptDir"; the analyser works in the frame where that direction is +z.
+//
+// User-interface thread only; any number of cores may exist at once.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CORVABase.h"
+
+class CObjPtCloud;
+class CObjTriMesh;
+class CORVABoole;
+class CORVAExtMCGrid;
+class CORVAMonitor;
+
+// The undercut analyser's operations as the steps call them, one analyser per
+// call (CORVAUndercuts). Tests script them through
+// CORVAKerbixCore::SetUndercutAnalysisForTests.
+class ITrayUndercutAnalysis {
+public:
+    virtual ~ITrayUndercutAnalysis() = default;
+    // The analyser's progress reporting is off for the search.
+    virtual int FindOptimalDirection(CObjTriMesh& mesh, float resolution, int mode, float* direction) = 0;
+    virtual int ShowUndercuts(CObjTriMesh& mesh, const float* direction, std::vector<float>& depths,
+                              float& largestBorderDepth) = 0;
+    virtual int RemoveUndercuts(CObjTriMesh& mesh, const float* direction, float spacing, CObjTriMesh& result,
+                                float& largestBorderDistance) = 0;
+};
+
+// The logging switch of the core's own lines: saves the monitor's switch at
+// construction, switches it on only while Line writes, leaves it off between
+// the lines once one was written, and puts the saved value back when
+// destroyed (or by Restore), so every exit of an operation restores it. A
+// null monitor logs nothing.
+class KerbixLogSwitch {
+public:
+    explicit KerbixLogSwitch(CORVAMonitor* monitor);
+    ~KerbixLogSwitch();
+    KerbixLogSwitch(const KerbixLogSwitch&) = delete;
+    KerbixLogSwitch& operator=(const KerbixLogSwitch&) = delete;
+
+    void Line(const std::string& text);
+    // Logging off until the next line (the Boolean and grid work that follows).
+    void Off();
+    // The saved switch back now; the destructor does it again harmlessly.
+    void Restore();
+
+private:
+    CORVAMonitor* m_pMonitor;
+    bool m_bSaved = true;
+};
+
+class CORVAKerbixCore : public CORVABase {
+public:
+    static constexpr int Success = 0;
+    static constexpr int Failure = -1;
+
+    // ---- insertion direction and block-out (mm) ---------------------------------------
+    // Sample resolution of the direction search.
+    static constexpr float DirectionSampleResolution = 1.5f;
+    // "OptDir" runs from c + 3 d to c + 28 d beyond the model's top point c.
+    static constexpr float OptDirNearDistance = 3.0f;
+    static constexpr float OptDirFarDistance = 28.0f;
+    // Undercut depths are stored in the vertex tags in micrometres.
+    static constexpr float DepthTagScale = 1000.0f;
+    // The wax level L lies this far below the lowest point of the filled model.
+    static constexpr float WaxLevelDrop = 0.3f;
+    // The first wax cut (no base) runs this far below L.
+    static constexpr float WaxPreCutDepth = 2.0f;
+    // The wax model moves this far inward along its normals.
+    static constexpr float WaxInwardShift = 0.01f;
+    // The material model's level lies 0.01 + 0.05 below L.
+    static constexpr float MaterialLevelDrop = 0.01f + 0.05f;
+    // A material-model vertex takes the tag of a model vertex this close.
+    static constexpr float TagMatchDistance = 0.002f;
+    // Cell of the tag search grid, in average point distances of the model.
+    static constexpr float TagGridCellFactor = 3.0f;
+    // String of the wizard's message after a failed block-out.
+    static constexpr int BlockOutFailedString = 196;
+
+    // ---- mesh Booleans and their volumetric fallback -----------------------------------
+    static constexpr int BooleanAttempts = 4;
+    // Cell (mm) of the fallback's grids; their tolerance is 1 % of it.
+    static constexpr float VolumetricCellSize = 0.1797f;
+    // A difference with fewer triangles counts as failed.
+    static constexpr int MinDifferenceTriangles = 10;
+
+    CORVAKerbixCore();
+    ~CORVAKerbixCore() override;
+    CORVAKerbixCore(const CORVAKerbixCore&) = delete;
+    CORVAKerbixCore& operator=(const CORVAKerbixCore&) = delete;
+
+    // ---- steps 2 and 3 of the wizard (CORVAKerbixCore_Direction.cpp) --------------------
+
+    // Leaving the import step: `result` becomes a copy of the model whose
+    // vertex tags hold the undercut depth (µm) for the found direction d, and
+    // `direction` the two points c + 3 d, c + 28 d with normal d, c being the
+    // model's top point along d above its box centre (the centre when that
+    // ray misses). When the depth measurement fails the copy keeps the
+    // model's tags. -1 with both outputs emptied when no direction can be
+    // found (a model without triangles, a failed or unusable search).
+    int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction);
+    // Tags of `mesh` = (int)(|depth| · 1000) of each vertex for the unit
+    // direction d, measured on a copy turned so that d is +z. 0, or -1 with
+    // the tags unchanged when the measurement fails.
+    int ComputeUndercutTags(CObjTriMesh& mesh, const float* d);
+    // Leaving the insertion-direction step: `wax` = the model with its
+    // undercuts along the direction of `direction` filled, moved 0.01 inward
+    // and closed flat at L; `material` = the model closed flat at L - 0.06,
+    // each vertex tagged as the model vertex within 0.002 or -1. 0, or -1
+    // (outputs half filled) when the direction is missing or a removal or
+    // level cut fails.
+    int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax);
+    // The wax model of `turned` (insertion direction +z) and its level L.
+    // `turned` is changed by the removal. 0, or -1 with `level` unset.
+    int ComputeWaxModel(CObjTriMesh& turned, float& level, CObjTriMesh& wax);
+
+    // ---- volumetric fallback (CORVAKerbixCore_Volumetric.cpp) ---------------------------
+
+    // a ∪ b (mode CORVAIntersection::ModeUnion) or a - b (ModeAMinusB) with
+    // the mesh Boolean at BooleanAttempts attempts and no progress, redone on
+    // grids (UniteOnGrids / SubtractOnGrids) when it fails. The Boolean is the
+    // caller's (tests pass one that fails). 0, or -1 when both fail.
+    int BooleanWithFallback(CORVABoole& boole, int mode, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result);
+    // Union on voxel grids: meshes[0] in the first grid, each further mesh
+    // scan-converted into the emptied second grid and united into the first,
+    // then `finalMesh` (when given) the same way. With a final mesh each
+    // further mesh is logged "Adding element %d\n" (from 1) and the final one
+    // "Final Union: "; two meshes without one log only the fallback's header.
+    // `result` is cleared, meshed by dual marching cubes and healed (short
+    // mode). 0, or -1 when a grid operation or the meshing fails.
+    int UniteOnGrids(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh* finalMesh, CObjTriMesh& result);
+    // element - noGo - subtrahend on voxel grids (noGo may be null), meshed
+    // and healed as UniteOnGrids. -1 also when fewer than
+    // MinDifferenceTriangles triangles are left.
+    int SubtractOnGrids(CObjTriMesh& element, CObjTriMesh* noGo, CObjTriMesh& subtrahend, CObjTriMesh& result);
+    // Empties a grid for the next mesh: cell VolumetricCellSize, tolerance 1 %
+    // of it, no voxels, hash heads -1, normal cloud and work vectors empty.
+    static void EmptyGrid(CORVAExtMCGrid& grid);
+
+    // Replaces the analyser calls of the steps (null: the analyser itself);
+    // returns the previous stand-in.
+    static ITrayUndercutAnalysis* SetUndercutAnalysisForTests(ITrayUndercutAnalysis* analysis);
+
+private:
+    static ITrayUndercutAnalysis& Analysis();
+    static void MakeLevelObject(float z, CObjTriMesh& level);
+};

@@ -71,6 +71,10 @@ public:
     // ShowUndercuts of a copy of `object` turned so that d becomes +z.
     int ShowUndercutsForDirection(CObjTriMesh& object, const float* d, std::vector<float>& depths,
                                   float& largestBorderDepth);
+    // The start of every analysis entry: `mesh` becomes the analysed mesh,
+    // d and -d the directions, the mesh's triangle grid is built at its mean
+    // edge length (returned) and its vertices fill the emptied work cloud.
+    float StartAnalysis(CObjTriMesh& mesh, const float* d);
 
     // --- optimal insertion direction ---
 

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mesh/CORVAMeshFunc.h"
+#include "support/LogCapture.h"
+#include "support/MeshShapes.h"
+#include "tray/CORVAUndercuts.h"
+#include "tray/TrayFixtures.h"
+
+namespace {
+
+using namespace orvena::test;
+
+const float kUp[3] = {0.0f, 0.0f, 1.0f};
+
+struct Analyser : CORVAUndercuts {
+    explicit Analyser(LogCapture& log) { m_pMonitor = log.Monitor(); }
+};
+
+void Finish(CObjTriMesh& mesh)
+{
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+}
+
+// Samples of the plane z = 0 over [x0, x1] x [y0, y1] every `step`, normals +z.
+CObjPtCloud PlaneSamples(float x0, float x1, float y0, float y1, float step)
+{
+    CObjPtCloud cloud;
+    for (float x = x0; x <= x1 + 1e-4f; x += step)
+        for (float y = y0; y <= y1 + 1e-4f; y += step) {
+            const float p[3] = {x, y, 0.0f};
+            cloud.AddPoint(CORVAPt::At(p, 0, kUp));
+        }
+    cloud.ComputeBoundingBox();
+    return cloud;
+}
+
+TEST(UndercutRemovalMarks, ShareIsTakenOfTheTrianglesNotTheVertices)
+{
+    LogCapture log;
+    // 25 vertices and 32 triangles, all facing away from -z's opposite.
+    CObjTriMesh grid = MakeGrid(4, 4);
+    Finish(grid);
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    Analyser analyser(log);
+    EXPECT_FLOAT_EQ(analyser.MarkUndercutTriangles(grid, down), 25.0f / 32.0f);
+    for (const CORVAMeshTri& tri : grid.m_vTriangles)
+        EXPECT_EQ(tri.tag, -1);
+    for (const CORVAPt& p : grid.m_vPoints)
+        EXPECT_EQ(p.tag, -1);
+    EXPECT_TRUE(log.Contains("Undercut percentage: "));
+
+    // Facing d and nothing above: every triangle and vertex 0.
+    Analyser free(log);
+    EXPECT_EQ(free.MarkUndercutTriangles(grid, kUp), 0.0f);
+    for (const CORVAMeshTri& tri : grid.m_vTriangles)
+        EXPECT_EQ(tri.tag, 0);
+}
+
+TEST(UndercutRemovalMarks, ShadowedVerticesUnderAnOverhangAreMinusTwo)
+{
+    LogCapture log;
+    CObjTriMesh box = MakeBoxWithOverhang();
+    Analyser analyser(log);
+    const float share = analyser.MarkUndercutTriangles(box, kUp);
+    EXPECT_GT(share, 0.0f);
+    int shadowed = 0;
+    for (const CORVAPt& p : box.m_vPoints) {
+        // The wall x = 10 below the shelf faces +x and is hidden by it.
+        if (std::fabs(p.x - 10.0f) < 1e-4f && p.z > 0.5f && p.z < 3.5f && p.y > 0.5f && p.y < 9.5f) {
+            EXPECT_EQ(p.tag, -2) << p.x << " " << p.y << " " << p.z;
+            ++shadowed;
+        }
+    }
+    EXPECT_GT(shadowed, 0);
+}
+
+TEST(UndercutRemovalParts, PartsBelowTheMinimumAreRemovedAndTheOthersLabelled)
+{
+    LogCapture log;
+    // A part of 4 triangles, then one of 6 whose second triangle (which
+    // touches only the first across an edge) is already removed, leaving 5.
+    CObjTriMesh mesh = MakeStrip(2);
+    CObjTriMesh second = MakeStrip(3);
+    for (CORVAPt& p : second.m_vPoints)
+        p.y += 5.0f;
+    mesh.AppendMesh(second);
+    Finish(mesh);
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        tri.tag = 0;
+    mesh.m_vTriangles[5].tag = -1;
+
+    Analyser analyser(log);
+    analyser.RemoveSmallKeptParts(mesh, 5);
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(mesh.m_vTriangles[t].tag, -1);
+    for (int t : {4, 6, 7, 8, 9})
+        EXPECT_EQ(mesh.m_vTriangles[t].tag, 1);
+    EXPECT_EQ(mesh.m_vTriangles[5].tag, -1);
+    EXPECT_TRUE(log.Contains("Deleted 4 tris\n"));
+}
+
+TEST(UndercutRemovalBorder, BorderPointsAreTheVerticesStartingBorderEdgesOnce)
+{
+    LogCapture log;
+    CObjTriMesh grid = MakeGrid(3, 3);
+    Finish(grid);
+    for (CORVAPt& p : grid.m_vPoints)
+        p.tag = 7;
+    Analyser analyser(log);
+    CObjPtCloud border;
+    analyser.CollectBorderPoints(grid, border);
+    ASSERT_EQ(border.GetNumPoints(), 12);
+    for (const CORVAPt& p : border.m_vPoints) {
+        const CORVAPt& v = grid.m_vPoints[p.tag];
+        EXPECT_EQ(p.x, v.x);
+        EXPECT_EQ(p.y, v.y);
+        EXPECT_TRUE(v.x == 0.0f || v.x == 3.0f || v.y == 0.0f || v.y == 3.0f);
+    }
+    for (const CORVAPt& p : grid.m_vPoints)
+        EXPECT_EQ(p.tag, 7);
+}
+
+TEST(UndercutRemovalSnap, RemovedBorderTrianglesWithin004OfTheHullAreKept)
+{
+    struct Case {
+        const char* name;
+        float height;
+        int borderPoints;   // 0: the whole loop (10 points)
+        bool kept;
+        float largest;
+    };
+    const Case cases[] = {
+        {"0.04 above the hull", 0.04f, 0, true, 0.04f},
+        {"0.05 above the hull", 0.05f, 0, false, 0.05f},
+        {"a border of 9 points", 0.04f, 9, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CObjTriMesh strip = MakeGrid(4, 1);
+        for (CORVAPt& p : strip.m_vPoints)
+            p.z = c.height;
+        Finish(strip);
+        for (CORVAMeshTri& tri : strip.m_vTriangles)
+            tri.tag = -1;
+        CORVAMeshFunc meshFunc;
+        CObjPtCloud border;
+        ASSERT_EQ(meshFunc.GetLongestMeshBoundary(strip, border), 0);
+        ASSERT_EQ(border.GetNumPoints(), 10);
+        if (c.borderPoints > 0)
+            border.m_vPoints.resize(static_cast<size_t>(c.borderPoints));
+        CObjPtCloud hull = PlaneSamples(-1.0f, 5.0f, -1.0f, 2.0f, 0.25f);
+
+        Analyser analyser(log);
+        EXPECT_NEAR(analyser.SnapBorderTrianglesToHull(strip, hull, border), c.largest, 1e-6);
+        for (const CORVAMeshTri& tri : strip.m_vTriangles)
+            EXPECT_EQ(tri.tag, c.kept ? 0 : -1);
+        for (const CORVAPt& p : strip.m_vPoints)
+            EXPECT_NEAR(p.z, c.kept ? 0.0f : c.height, 1e-7);
+    }
+}
+
+TEST(UndercutRemovalHull, SampleUnderTheSurfaceMovesToTheLowestRimPointAboveIt)
+{
+    LogCapture log;
+    // A square whose rim at y = 0 rises as z = 1 + 0.2 x.
+    CObjTriMesh kept;
+    const float corners[4][3] = {{0, 0, 1.0f}, {2, 0, 1.4f}, {2, 2, 1.4f}, {0, 2, 1.0f}};
+    for (const auto& c : corners)
+        kept.AddVertex(CORVAPt::At(c));
+    kept.m_vTriangles.emplace_back(0, 1, 2);
+    kept.m_vTriangles.emplace_back(0, 2, 3);
+    Finish(kept);
+
+    // Under the surface at x = 1: the rim points within 0.3 in xy lie at
+    // x in [0.7, 1.3]; those below the sample (x < 0.8) do not count.
+    CObjPtCloud samples;
+    const float under[3] = {1.0f, 0.05f, 1.16f};
+    const float outside[3] = {3.0f, 0.05f, 1.16f};
+    samples.AddPoint(CORVAPt::At(under, 0, kUp));
+    samples.AddPoint(CORVAPt::At(outside, 0, kUp));
+    samples.ComputeBoundingBox();
+
+    Analyser analyser(log);
+    analyser.CorrectHull(kept, samples, 0.3f);
+    const CORVAPt& moved = samples.m_vPoints[0];
+    EXPECT_GE(moved.x, 0.8f - 1e-4f);
+    EXPECT_LE(moved.x, 0.8f + 0.075f + 1e-4f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-5);
+    EXPECT_EQ(moved.z, 1.16f);
+    EXPECT_EQ(samples.m_vPoints[1].x, 3.0f);
+    EXPECT_EQ(samples.m_vPoints[1].y, 0.05f);
+}
+
+TEST(UndercutRemoval, MushroomIsFilledOutToTheCapAndOpenOnlyAtThePlateRim)
+{
+    LogCapture log;
+    const MushroomSize size;
+    CObjTriMesh mushroom = MakeMushroom(size);
+    const float spacing = 0.5f * mushroom.GetAverageEdgeLength();
+    CObjTriMesh result;
+    float largest = -1.0f;
+    Analyser analyser(log);
+    ASSERT_EQ(analyser.RemoveUndercuts(mushroom, kUp, spacing, result, largest), 0) << log.Text();
+    EXPECT_GE(largest, 0.0f);
+    ASSERT_GT(result.GetNumTriangles(), 0);
+
+    // Open only at the plate's rim.
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    result.EnsureMeshEdges();
+    meshFunc.GetMeshBoundaries(result, loops, -1);
+    ASSERT_EQ(loops.size(), 1u);
+    for (const CORVAPt& p : loops[0]->m_vPoints)
+        EXPECT_NEAR(std::hypot(p.x, p.y), size.plateRadius, 0.05f);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+
+    // At mid-stem height the surface lies at about r2, never near the stem.
+    const float mid = 0.5f * size.stemHeight;
+    int around = 0;
+    for (const CORVAPt& p : result.m_vPoints) {
+        if (std::fabs(p.z - mid) > 1.0f)
+            continue;
+        const float r = std::hypot(p.x, p.y);
+        EXPECT_GT(r, size.r2 - 0.4f) << p.x << " " << p.y << " " << p.z;
+        if (r < size.r2 + 0.4f)
+            ++around;
+    }
+    EXPECT_GT(around, 0);
+
+    // The cap's top, which faces d and is free, is kept as it was.
+    const float top = size.stemHeight + size.capHeight;
+    bool pole = false;
+    for (const CORVAPt& p : result.m_vPoints)
+        pole = pole || (std::fabs(p.x) < 1e-4f && std::fabs(p.y) < 1e-4f && std::fabs(p.z - top) < 1e-4f);
+    EXPECT_TRUE(pole);
+}
+
+}   // namespace

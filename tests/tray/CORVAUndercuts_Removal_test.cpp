@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <omp.h>
+#include <sched.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "mesh/CORVAMeshFunc.h"
@@ -18,6 +23,39 @@ const float kUp[3] = {0.0f, 0.0f, 1.0f};
 struct Analyser : CORVAUndercuts {
     explicit Analyser(LogCapture& log) { m_pMonitor = log.Monitor(); }
 };
+
+// Runs `work` with the calling thread, and so its OpenMP regions, allowed on
+// one processor only, as under taskset.
+void RunOnOneProcessor(const std::function<void()>& work)
+{
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof saved, &saved);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    work();
+    sched_setaffinity(0, sizeof saved, &saved);
+}
+
+bool SameBits(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
+        return false;
+    for (int i = 0; i < a.GetNumPoints(); ++i) {
+        const CORVAPt& p = a.m_vPoints[i];
+        const CORVAPt& q = b.m_vPoints[i];
+        if (std::memcmp(&p.x, &q.x, 6 * sizeof(float)) != 0)
+            return false;
+    }
+    for (int t = 0; t < a.GetNumTriangles(); ++t) {
+        const CORVAMeshTri& u = a.m_vTriangles[t];
+        const CORVAMeshTri& v = b.m_vTriangles[t];
+        if (u.i0 != v.i0 || u.i1 != v.i1 || u.i2 != v.i2)
+            return false;
+    }
+    return true;
+}
 
 void Finish(CObjTriMesh& mesh)
 {
@@ -239,6 +277,37 @@ TEST(UndercutRemoval, MushroomIsFilledOutToTheCapAndOpenOnlyAtThePlateRim)
     for (const CORVAPt& p : result.m_vPoints)
         pole = pole || (std::fabs(p.x) < 1e-4f && std::fabs(p.y) < 1e-4f && std::fabs(p.z - top) < 1e-4f);
     EXPECT_TRUE(pole);
+}
+
+TEST(UndercutRemoval, DirectionAndBlockedOutModelDoNotDependOnTheProcessorCount)
+{
+    LogCapture log;
+    const CObjTriMesh jaw = MakeTiltedDentateJaw();
+    const CObjTriMesh mushroom = MakeMushroom();
+    struct Run {
+        std::array<float, 3> d{};
+        CObjTriMesh result;
+        float largest = 0.0f;
+    };
+    auto run = [&](Run& out) {
+        CObjTriMesh model = jaw;
+        Analyser search(log);
+        ASSERT_EQ(search.FindOptimalDirection(model, 1.5f, 0, out.d.data()), 0);
+        CObjTriMesh turned = mushroom;
+        Analyser removal(log);
+        ASSERT_EQ(removal.RemoveUndercuts(turned, kUp, 0.5f * turned.GetAverageEdgeLength(), out.result, out.largest),
+                  0);
+    };
+    Run one;
+    Run all;
+    RunOnOneProcessor([&] {
+        ASSERT_EQ(omp_get_num_procs(), 1);
+        run(one);
+    });
+    run(all);
+    EXPECT_EQ(std::memcmp(one.d.data(), all.d.data(), sizeof one.d), 0);
+    EXPECT_EQ(one.largest, all.largest);
+    EXPECT_TRUE(SameBits(one.result, all.result));
 }
 
 }   // namespace

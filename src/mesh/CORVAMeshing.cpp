@@ -10,6 +10,8 @@ namespace {
 
 // Failure code of MergeMeshList while nothing is installed.
 constexpr int NotInstalled = -1;
+// Result of the cloud meshing, which is not built yet.
+constexpr int NotBuilt = -1;
 
 std::mutex g_mergeMutex;
 std::shared_ptr<const CORVAMeshing::MergeMeshListImplementation> g_merge;
@@ -36,6 +38,13 @@ int CORVAMeshing::MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTri
         return NotInstalled;
     }
     return (*merge)(*this, meshes, out);
+}
+
+int CORVAMeshing::MeshCloud(CObjPtCloud& /*cloud*/, float /*searchRadius*/, float /*maxAngle*/,
+                            float /*relativeRadius*/, int32_t /*limitRadius*/, CObjTriMesh& /*mesh*/,
+                            int32_t /*postprocess*/, uint8_t /*quiet*/)
+{
+    return NotBuilt;
 }
 
 void CORVAMeshing::SetMergeMeshListImplementation(MergeMeshListImplementation implementation)

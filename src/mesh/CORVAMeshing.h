@@ -2,13 +2,16 @@
 // The meshing class: meshes made from point clouds and curves, and meshes
 // joined into one. Only the joining of a mesh list is reachable yet, and only
 // through an installed implementation (SetMergeMeshListImplementation); while
-// none is installed MergeMeshList logs so and fails.
+// none is installed MergeMeshList logs so and fails. The advancing-front
+// meshing of a cloud (MeshCloud) is not built yet and always fails.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "core/CORVABase.h"
 
+class CObjPtCloud;
 class CObjTriMesh;
 
 class CORVAMeshing : public CORVABase {
@@ -32,6 +35,14 @@ public:
     // success; non-zero on failure, and always while no joining is installed
     // (out is then left as it was).
     int MergeMeshList(const std::vector<CObjTriMesh*>& meshes, CObjTriMesh& out);
+
+    // Advancing-front meshing of `cloud` into the empty `mesh` (search radius
+    // in mm, maximum angle in radians, relative radius <= 0 off, limit radius
+    // 1 on, postprocess 1 closes the borders, quiet 1 silent). 0 when the
+    // mesh has triangles, else -1 with the mesh empty; not built yet, so
+    // always -1 with the cloud and the mesh left as they are.
+    int MeshCloud(CObjPtCloud& cloud, float searchRadius, float maxAngle, float relativeRadius, int32_t limitRadius,
+                  CObjTriMesh& mesh, int32_t postprocess, uint8_t quiet);
 
     // Installs the joining (an empty function removes it). Thread-safe; the
     // library that provides it calls it once at start-up, tests install

@@ -111,6 +111,11 @@
 // - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/CORVAIntersection.h). Tests
 //   only (an exception thrown into one iteration of a parallel loop). Default: none.
 //
+// tray
+// - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests
+//   (tray/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser
+//   CORVAUndercuts, one per call.
+//
 // platform_qt
 // - Dialog factories: orvena::ui::RegisterDialog (platform_qt/DialogRegistry.h), one slot per template
 //   id. RegisterStandardDialogs, called by the QtUi constructor (platform_qt/QtUi.cpp). Default: the

@@ -198,6 +198,24 @@ public:
     // Whether the left, right, lower or upper neighbour of (column, row),
     // clamped into the grid, has mark 1 (marks row-major).
     static bool HasMarkedNeighbour(const std::vector<int32_t>& marks, int column, int row, int columns, int rows);
+    // Where the hull's own border strays from the mesh's `border` (more than
+    // 0.05 mm away, or running the other way), runs of at least four such
+    // points get small vertical height-field patches cast sideways, merged
+    // into the hull after the hull vertices (whose count becomes the
+    // kept-vertex count) with the hull trimmed under them. 0; -1, hull
+    // unchanged, when there is nothing to patch. Runs only with the
+    // border-patch flag.
+    int PatchHullBorder(CObjTriMesh& mesh, float pitch, CObjPtCloud& border, CObjTriMesh& hull);
+    // A height field on the vertical rectangle (centre, horizontal unit
+    // direction, horizontal unit normal, width, height) seen along -normal
+    // from 1 mm in front of it; no column reaches deeper than its first hit.
+    void BuildHeightFieldPatch(CObjTriMesh& mesh, const float* centre, const float* direction, const float* normal,
+                               float width, float height, float pitch, CObjTriMesh& out);
+    // The largest distance from a border point on a deleted triangle (tag
+    // -1) of `mesh` to the hull, then those triangles' corners snapped onto
+    // the hull where within 0.04 mm (the triangle's tag 0 again when all
+    // three were).
+    float SnapDeletedBorderTriangles(CObjTriMesh& mesh, CObjTriMesh& hull, CObjPtCloud& border);
 
     // --- 2.5-D smoothing ---
     // Takes the staircase out of a hull's walls: `output` becomes a copy of

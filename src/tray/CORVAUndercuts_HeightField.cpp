@@ -236,6 +236,8 @@ int CORVAUndercuts::BuildHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float 
             return -1;
         }
     }
+    if (m_nBorderPatch == 1)
+        PatchHullBorder(mesh, pitch, *border, out);
     return 0;
 }
 
@@ -509,6 +511,8 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
         remeshing.Cancel();
         return -1;
     }
+    if (m_nBorderPatch == 1)
+        PatchHullBorder(mesh, f, *border, out);
     return 0;
 }
 

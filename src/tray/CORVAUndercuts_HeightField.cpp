@@ -17,6 +17,7 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshPoints.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -34,8 +35,6 @@ constexpr int kFineSteps = 5;
 constexpr int kFinePoints = kFineSteps + 1;
 
 enum CellMark : int32_t { cellUntouched = 0, cellHit = 1, cellRim = 2 };
-
-int Processors() { return std::max(1, omp_get_num_procs()); }
 
 int32_t PackedGridIndex(int column, int row) { return row * 65536 + column; }
 
@@ -121,6 +120,25 @@ bool TriangulatePixelCloud(CObjPtCloud& pixels, CObjTriMesh& out, int progressFr
     return true;
 }
 
+// The common tail of the builders: the raster size into the cloud, its box,
+// the end of the ray stage's timer (when one runs), the fill logged, and the
+// triangulation timed as "Re-Meshing". False when the raster cannot be built.
+bool MeshPixelCloud(CORVAMonitor* monitor, CObjPtCloud& pixels, int columns, int rows, ScopedStopwatch* rayTimer,
+                    CObjTriMesh& out, int progressFrom, int progressTo, bool progress)
+{
+    pixels.m_nScanGridSize = PackedGridIndex(columns, rows);
+    pixels.ComputeBoundingBox();
+    if (rayTimer)
+        rayTimer->Stop();
+    if (monitor)
+        monitor->LogFormat("Pixelarray %d x %d contains %d valid entries\n", columns, rows, pixels.GetNumPoints());
+    ScopedStopwatch remeshing(monitor, "Re-Meshing");
+    if (TriangulatePixelCloud(pixels, out, progressFrom, progressTo, progress))
+        return true;
+    remeshing.Cancel();
+    return false;
+}
+
 }   // namespace
 
 bool CORVAUndercuts::HasMarkedNeighbour(const std::vector<int32_t>& marks, int column, int row, int columns, int rows)
@@ -156,7 +174,7 @@ int CORVAUndercuts::BuildHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float 
     CObjPtCloud pixels;
     pixels.ReservePoints(static_cast<int>(cellCount));
     std::vector<int32_t> marks(static_cast<size_t>(cellCount), cellUntouched);
-    const int N = Processors();
+    const int N = orvena::mesh::ProcessorThreads();
     std::vector<std::vector<CORVAPt>> lists(static_cast<size_t>(N));
     std::atomic<int> status{0};
     CORVAApp* app = m_pApp;
@@ -224,18 +242,8 @@ int CORVAUndercuts::BuildHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float 
         }
     }
 
-    pixels.m_nScanGridSize = PackedGridIndex(C, R);
-    pixels.ComputeBoundingBox();
-    if (m_pMonitor)
-        m_pMonitor->LogFormat("Pixelarray %d x %d contains %d valid entries\n", C, R, pixels.GetNumPoints());
-
-    {
-        ScopedStopwatch remeshing(m_pMonitor, "Re-Meshing");
-        if (!TriangulatePixelCloud(pixels, out, p90, m_nProgressEnd, progress)) {
-            remeshing.Cancel();
-            return -1;
-        }
-    }
+    if (!MeshPixelCloud(m_pMonitor, pixels, C, R, nullptr, out, p90, m_nProgressEnd, progress))
+        return -1;
     if (m_nBorderPatch == 1)
         PatchHullBorder(mesh, pitch, *border, out);
     return 0;
@@ -330,7 +338,7 @@ void CORVAUndercuts::SelectBorderCells(int columns, int rows, float originX, flo
     const int64_t segmentCount = static_cast<int64_t>(segments.size() / 4);
     std::vector<uint8_t> selected(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
     std::atomic<int> status{0};
-    const int N = Processors();
+    const int N = orvena::mesh::ProcessorThreads();
 #pragma omp parallel num_threads(N)
     {
         std::vector<int32_t> walk;
@@ -402,7 +410,7 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
     std::vector<int32_t> cells;
     SelectBorderCells(C, R, ox, oy, pitch, segments, cells);
     const int64_t cellCount = static_cast<int64_t>(cells.size() / 2);
-    const int N = Processors();
+    const int N = orvena::mesh::ProcessorThreads();
     if (m_pMonitor) {
         m_pMonitor->LogFormat("#(cx,cy) = %zd, fine = %d x %d, tot rays = %zd\n", static_cast<size_t>(cellCount),
                               kFinePoints, kFinePoints, static_cast<size_t>(cellCount) * kFinePoints * kFinePoints);
@@ -500,17 +508,8 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
         pixels.m_vPoints.insert(pixels.m_vPoints.end(), list.begin(), list.end());
     cellPoints.clear();
 
-    pixels.m_nScanGridSize = PackedGridIndex(fineC, fineR);
-    pixels.ComputeBoundingBox();
-    pixelarray.Stop();
-    if (m_pMonitor)
-        m_pMonitor->LogFormat("Pixelarray %d x %d contains %d valid entries\n", fineC, fineR, pixels.GetNumPoints());
-
-    ScopedStopwatch remeshing(m_pMonitor, "Re-Meshing");
-    if (!TriangulatePixelCloud(pixels, out, p90, m_nProgressEnd, progress)) {
-        remeshing.Cancel();
+    if (!MeshPixelCloud(m_pMonitor, pixels, fineC, fineR, &pixelarray, out, p90, m_nProgressEnd, progress))
         return -1;
-    }
     if (m_nBorderPatch == 1)
         PatchHullBorder(mesh, f, *border, out);
     return 0;
@@ -549,22 +548,8 @@ int CORVAUndercuts::BuildCompleteHeightField(CObjTriMesh& mesh, CObjTriMesh& out
                 pixels.AddPoint(PixelPoint(hit, PackedGridIndex(c, r)));
         }
     }
-    pixels.m_nScanGridSize = PackedGridIndex(C, R);
-    pixels.ComputeBoundingBox();
-    pixelarray.Stop();
-    if (m_pMonitor)
-        m_pMonitor->LogFormat("Pixelarray %d x %d contains %d valid entries\n", C, R, pixels.GetNumPoints());
-
-    ScopedStopwatch remeshing(m_pMonitor, "Re-Meshing");
-    CORVAPixelArray array;
-    if (!array.BuildFromCloud(pixels, true)) {
-        remeshing.Cancel();
+    // The mesher's own default progress range (0 .. 100), reports on.
+    if (!MeshPixelCloud(m_pMonitor, pixels, C, R, &pixelarray, out, 0, 100, true))
         return -1;
-    }
-    CORVAMeshPoints mesher;
-    mesher.TriangulatePixelArray(array, out, -1.0f);
-    CORVAMeshFunc meshFunc;
-    meshFunc.InvertOrientation(out);
-    out.ComputeBoundingBox();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/MeshAdjacency.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "tray/CORVAUndercuts.h"
@@ -27,8 +28,6 @@ constexpr float kWallNz = 0.05f;
 constexpr float kRadiusFactor = 5.0f;
 constexpr float kHeightWindowFactor = 15.0f;
 constexpr float kMaxMoveFactor = 0.5f;
-
-int Processors() { return std::max(1, omp_get_num_procs()); }
 
 }   // namespace
 
@@ -70,7 +69,7 @@ int CORVAUndercuts::Smooth25D(CObjTriMesh& input, float pitch, CObjTriMesh& outp
     const std::vector<CORVAPt>& source = input.m_vPoints;
     std::vector<CORVAPt>& target = output.m_vPoints;
     std::atomic<int> status{0};
-#pragma omp parallel num_threads(Processors())
+#pragma omp parallel num_threads(orvena::mesh::ProcessorThreads())
     {
         std::vector<CORVAPt*> found;
 #pragma omp for schedule(static)

@@ -21,6 +21,7 @@
 
 class CObjTriMesh;
 class CORVAMeshTri;
+class CORVAObject;
 class CORVAPt;
 
 class CORVAUndercuts : public CORVABase {
@@ -75,6 +76,18 @@ public:
     // d and -d the directions, the mesh's triangle grid is built at its mean
     // edge length (returned) and its vertices fill the emptied work cloud.
     float StartAnalysis(CObjTriMesh& mesh, const float* d);
+    // Hull variants that no command reaches, both over the border-hull
+    // samples (SampleBorderHull) and without growing the marks; -1 when the
+    // mesh has no boundary loop. The meshed one meshes the samples
+    // (advancing front) and measures the signed distance to the nearest hull
+    // triangle within 10; with `footPoints` it appends each foot point
+    // (tag = vertex index) and draws a marker line to it. It adds the hull
+    // (hidden, status "Hull") and returns -1 when the samples give no mesh.
+    // The sampled one measures from the tangent plane of the nearest sample
+    // within 10 and adds the samples (hidden, status "Hull").
+    int ShowUndercutsMeshedHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths,
+                                CObjPtCloud* footPoints = nullptr);
+    int ShowUndercutsSampledHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths);
 
     // --- optimal insertion direction ---
 
@@ -147,6 +160,16 @@ public:
     // is turned back.
     int RemoveUndercutsForDirection(CObjTriMesh& object, const float* d, float spacing, CObjTriMesh& result,
                                     float& largestDistance);
+    // The simpler removal that no command of the program reaches: the hull is
+    // the border-hull samples at pitch factor 0.25 without the correction, the
+    // re-meshing radius twice the mean edge; the samples go into the document
+    // as a hidden cloud "Hull". -1 when the mesh has no boundary, the
+    // re-meshing fails or any step throws.
+    int RemoveUndercutsSimple(CObjTriMesh& mesh, const float* d, CObjTriMesh& result, float& largestDistance);
+    // RemoveUndercutsSimple of a turned copy named like `object`; the result
+    // is turned back.
+    int RemoveUndercutsSimpleForDirection(CObjTriMesh& object, const float* d, CObjTriMesh& result,
+                                          float& largestDistance);
 
     // --- 2.5-D height fields and remeshing ---
     // The hull visible from above of a mesh turned so that the insertion
@@ -216,6 +239,11 @@ public:
     // the hull where within 0.04 mm (the triangle's tag 0 again when all
     // three were).
     float SnapDeletedBorderTriangles(CObjTriMesh& mesh, CObjTriMesh& hull, CObjPtCloud& border);
+    // "Remesh 2.5D" on the selected meshes: asks the grid resolution and
+    // the mode, then adds each mesh's 2.5-D version seen along the active
+    // view's direction (status "Remeshed", display mode 6), also when it
+    // stays empty. Other objects are passed over.
+    void OnRemesh25D(const std::vector<CORVAObject*>& objects);
 
     // --- 2.5-D smoothing ---
     // Takes the staircase out of a hull's walls: `output` becomes a copy of
@@ -242,6 +270,10 @@ public:
     // 0.
     int SmoothCloudNormalConstrained(CObjPtCloud& input, CObjPtCloud& output, float radius, int iterations,
                                      float largestMove);
+    // "Smooth 2.5D": each selected mesh replaced by its 2.5-D smoothing at
+    // its own mean edge length (status "Smoothed"); other objects are passed
+    // over.
+    void OnSmooth25D(const std::vector<CORVAObject*>& objects);
 
     // Read by the height fields; nothing sets it, so it stays 0.
     int32_t m_nBorderPatch = 0;

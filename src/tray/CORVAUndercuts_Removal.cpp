@@ -14,6 +14,7 @@
 
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMeshFunc.h"
@@ -44,6 +45,8 @@ constexpr float RayOffset = 0.05f;
 constexpr float SnapDistance = 0.04f;
 constexpr float NearestHullSample = 10.0f;
 constexpr float RemeshMaxAngle = 2.0943952f;
+// Kept parts of fewer triangles are removed.
+constexpr int MinKeptPart = 5;
 
 void RecordLoopFailure(std::atomic<int32_t>& status, int32_t code)
 {
@@ -77,6 +80,30 @@ std::vector<float> ExclusionSegments(CORVADoc* doc)
                                  p.y + ExclusionHalfLength * p.ny, p.z + ExclusionHalfLength * p.nz});
     }
     return ends;
+}
+
+// `turned` = `object` turned about its centre so that d becomes +z, with the
+// transform used.
+void TurnCopyToZ(CObjTriMesh& object, const float* d, CObjTriMesh& turned, float* R, float* t)
+{
+    float centre[3];
+    object.GetCenter(centre);
+    const float z[3] = {0.0f, 0.0f, 1.0f};
+    CORVAMathCore math;
+    math.ComputeAlignmentTransform(centre, centre, d, z, R, t, false);
+    CORVAMeshFunc meshFunc;
+    meshFunc.TransformCopyParallel(object, turned, R, t);
+}
+
+// Kept triangles that touch a shadowed vertex go too.
+void DropShadowedKeptTriangles(CObjTriMesh& mesh)
+{
+    for (CORVAMeshTri& tri : mesh.m_vTriangles) {
+        if (tri.tag != 0)
+            continue;
+        if (mesh.m_vPoints[tri.i0].tag == -2 || mesh.m_vPoints[tri.i1].tag == -2 || mesh.m_vPoints[tri.i2].tag == -2)
+            tri.tag = -1;
+    }
 }
 
 }   // namespace
@@ -115,14 +142,8 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
         CObjPtCloud borderPoints;
         CollectBorderPoints(mesh, borderPoints);
 
-        for (CORVAMeshTri& tri : mesh.m_vTriangles) {
-            if (tri.tag != 0)
-                continue;
-            if (mesh.m_vPoints[tri.i0].tag == -2 || mesh.m_vPoints[tri.i1].tag == -2 ||
-                mesh.m_vPoints[tri.i2].tag == -2)
-                tri.tag = -1;
-        }
-        RemoveSmallKeptParts(mesh, 5);
+        DropShadowedKeptTriangles(mesh);
+        RemoveSmallKeptParts(mesh, MinKeptPart);
 
         m_nProgressStart = 5;
         m_nProgressEnd = 42;
@@ -475,22 +496,107 @@ void CORVAUndercuts::CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, fl
     ThrowOnLoopFailure(m_pMonitor, status.load());
 }
 
+int CORVAUndercuts::RemoveUndercutsSimple(CObjTriMesh& mesh, const float* d, CObjTriMesh& result,
+                                          float& largestDistance)
+{
+    largestDistance = 0.0f;
+    try {
+        ScopedStopwatch total(m_pMonitor, "Remove Undercuts");
+        m_pMesh = &mesh;
+        for (int i = 0; i < 3; ++i) {
+            m_fDirection[i] = d[i];
+            m_fRayDirection[i] = -d[i];
+        }
+        const float edge = mesh.GetAverageEdgeLength();
+        const float radius = 2.0f * edge;
+        mesh.ComputeBoundingBox();
+        mesh.GetMeshGrid(edge);
+        CObjPtCloud longestBorder;
+        if (GetLongestBorder(mesh, longestBorder) != 0) {
+            total.Cancel();
+            return -1;
+        }
+
+        m_nProgressStart = 65;
+        m_nProgressEnd = 70;
+        const float share = MarkUndercutTriangles(mesh, d);
+        if (m_pMonitor != nullptr)
+            m_pMonitor->LogFormat("%f percent undercuts\n", static_cast<double>(100.0f * share));
+        CObjPtCloud borderPoints;
+        CollectBorderPoints(mesh, borderPoints);
+        DropShadowedKeptTriangles(mesh);
+        RemoveSmallKeptParts(mesh, MinKeptPart);
+
+        m_fPitchFactor = 0.25f;
+        m_nProgressStart = 0;
+        m_nProgressEnd = 65;
+        CObjPtCloud hullSamples;
+        {
+            ScopedStopwatch hull(m_pMonitor, "Hull");
+            SampleBorderHull(hullSamples, &longestBorder);
+        }
+        largestDistance = SnapBorderTrianglesToHull(mesh, hullSamples, longestBorder);
+        if (m_pMonitor != nullptr)
+            m_pMonitor->LogFormat("Max. Distance at PL: %f\n", static_cast<double>(largestDistance));
+
+        CObjTriMesh kept;
+        mesh.CopyWithoutDeletedTriangles(kept);
+        kept.ComputeBoundingBox();
+        CORVAMeshingUC remesher;
+        remesher.m_nProgressStart = 70;
+        remesher.m_nProgressEnd = 100;
+        if (remesher.RemeshFromSamples(kept, hullSamples, borderPoints, radius, RemeshMaxAngle, result) != 0)
+            return -1;
+
+        CORVAMeshFunc meshFunc;
+        meshFunc.RemoveOutlierParts(result, result, -1);
+        if (m_pDoc != nullptr) {
+            auto* shown = new CObjPtCloud(hullSamples);
+            m_pDoc->AddObject(&mesh, shown, 1);
+            shown->SetStatus("Hull");
+            shown->SetVisible(0);
+        }
+        result.RebuildMeshEdges();
+        result.UpdateNormals(false);
+        result.ComputeBoundingBox();
+        return 0;
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+    return -1;
+}
+
+int CORVAUndercuts::RemoveUndercutsSimpleForDirection(CObjTriMesh& object, const float* d, CObjTriMesh& result,
+                                                      float& largestDistance)
+{
+    if (m_pMonitor != nullptr)
+        m_pMonitor->LogFormat("***Remove Undercuts using direction: %f / %f / %f\n", static_cast<double>(d[0]),
+                              static_cast<double>(d[1]), static_cast<double>(d[2]));
+    float R[9];
+    float t[3];
+    CObjTriMesh turned;
+    TurnCopyToZ(object, d, turned, R, t);
+    turned.SetName(object.GetName());
+    const float z[3] = {0.0f, 0.0f, 1.0f};
+    const int rc = RemoveUndercutsSimple(turned, z, result, largestDistance);
+    CORVAMeshFunc meshFunc;
+    meshFunc.TransformInverse(result, result, R, t);
+    return rc;
+}
+
 int CORVAUndercuts::RemoveUndercutsForDirection(CObjTriMesh& object, const float* d, float spacing, CObjTriMesh& result,
                                                 float& largestDistance)
 {
     if (m_pMonitor != nullptr)
         m_pMonitor->LogFormat("***Remove Undercuts using direction: %f / %f / %f\n", static_cast<double>(d[0]),
                               static_cast<double>(d[1]), static_cast<double>(d[2]));
-    float centre[3];
-    object.GetCenter(centre);
-    const float z[3] = {0.0f, 0.0f, 1.0f};
     float R[9];
     float t[3];
-    m_pMathCore->ComputeAlignmentTransform(centre, centre, d, z, R, t, false);
     CObjTriMesh turned;
-    CORVAMeshFunc meshFunc;
-    meshFunc.TransformCopyParallel(object, turned, R, t);
+    TurnCopyToZ(object, d, turned, R, t);
+    const float z[3] = {0.0f, 0.0f, 1.0f};
     const int rc = RemoveUndercuts(turned, z, spacing, result, largestDistance);
+    CORVAMeshFunc meshFunc;
     meshFunc.TransformInverse(result, result, R, t);
     return rc;
 }

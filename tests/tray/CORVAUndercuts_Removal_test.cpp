@@ -310,4 +310,29 @@ TEST(UndercutRemoval, DirectionAndBlockedOutModelDoNotDependOnTheProcessorCount)
     EXPECT_TRUE(SameBits(one.result, all.result));
 }
 
+TEST(UndercutRemoval, SimpleVariantNeedsABoundaryAndFillsTheMushroomToo)
+{
+    LogCapture log;
+    CObjTriMesh sphere = MakeSphere(12, 24, 5.0f);
+    Finish(sphere);
+    CObjTriMesh result;
+    float largest = -1.0f;
+    Analyser closed(log);
+    EXPECT_EQ(closed.RemoveUndercutsSimple(sphere, kUp, result, largest), -1);
+    EXPECT_EQ(result.GetNumTriangles(), 0);
+
+    const MushroomSize size;
+    CObjTriMesh mushroom = MakeMushroom(size);
+    Analyser analyser(log);
+    ASSERT_EQ(analyser.RemoveUndercutsSimple(mushroom, kUp, result, largest), 0) << log.Text();
+    EXPECT_EQ(analyser.m_fPitchFactor, 0.25f);
+    ASSERT_GT(result.GetNumTriangles(), 0);
+    const float mid = 0.5f * size.stemHeight;
+    for (const CORVAPt& p : result.m_vPoints) {
+        if (std::fabs(p.z - mid) < 1.0f) {
+            EXPECT_GT(std::hypot(p.x, p.y), size.r2 - 0.4f) << p.x << " " << p.y << " " << p.z;
+        }
+    }
+}
+
 }   // namespace

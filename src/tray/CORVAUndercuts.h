@@ -263,6 +263,9 @@ public:
     // The border hull sampled normal-aware at half the mean edge, or at
     // `pitch`, into `output`.
     int SampleBorderHull(CObjPtCloud& output, CObjPtCloud* border);
+    // The border hull's samples meshed by the cloud mesher (radius 4 x their
+    // spacing, 120 degrees); the mesher's result.
+    int MeshBorderHullSamples(CObjTriMesh& output, CObjPtCloud* border);
     int SampleBorderHullAtPitch(CObjPtCloud& output, CObjPtCloud* border, float pitch);
     // Laplacian smoothing with back-correction (HC, both weights 0) of the
     // input cloud into `output`, each point held on the segment of length

@@ -15,6 +15,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVAMeshing.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -178,6 +179,19 @@ int CORVAUndercuts::SampleBorderHull(CObjPtCloud& output, CObjPtCloud* border)
     ScopedStopwatch sampling(m_pMonitor, "Sampling");
     CORVAMeshFunc meshFunc;
     return meshFunc.SampleMeshToCloudNormalAware(hull, 0.5f * edge, output, 0.0f);
+}
+
+int CORVAUndercuts::MeshBorderHullSamples(CObjTriMesh& output, CObjPtCloud* border)
+{
+    CObjPtCloud samples;
+    const int result = SampleBorderHull(samples, border);
+    if (result != 0)
+        return result;
+    samples.ComputeBoundingBox();
+    // 120 degrees; no relative radius, no radius limit, no post-processing.
+    constexpr float kMaxAngle = 2.0943952f;
+    CORVAMeshing meshing;
+    return meshing.MeshCloud(samples, 4.0f * samples.GetAveragePointDistance(), kMaxAngle, -1.0f, 0, output, 0, 1);
 }
 
 int CORVAUndercuts::SmoothCloudNormalConstrained(CObjPtCloud& input, CObjPtCloud& output, float radius, int iterations,

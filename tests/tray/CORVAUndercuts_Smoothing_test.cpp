@@ -142,4 +142,33 @@ TEST(CORVAUndercutsSmoothing, NormalConstrainedSmoothingStaysOnItsSegment)
     EXPECT_EQ(output.m_fAvgPointDistance, -1.0f);
 }
 
+TEST(CORVAUndercutsSmoothing, HullsOfTheAnalysedMeshAtTheFactorPitch)
+{
+    // A plate of 1 mm squares (mean edge about 1.14): the hulls are built at
+    // half the mean edge along the analyser's ray direction, the border band
+    // at a fifth of that along the rim.
+    LogCapture log;
+    Analyser analyser(log);
+    CObjTriMesh plate = MakeGrid(6, 6);
+    plate.ComputeBoundingBox();
+    analyser.m_pMesh = &plate;
+    analyser.m_fRayDirection[2] = -1.0f;
+    CObjPtCloud border;
+    ASSERT_EQ(analyser.GetLongestBorder(plate, border), 0);
+    CObjTriMesh rimmed, band;
+    ASSERT_EQ(analyser.BuildRimmedHull(rimmed, &border), 0);
+    ASSERT_EQ(analyser.BuildBorderHull(band, &border), 0);
+    EXPECT_GT(rimmed.GetNumTriangles(), 0);
+    EXPECT_GT(band.GetNumTriangles(), 0);
+    CObjPtCloud samples;
+    ASSERT_EQ(analyser.SampleBorderHull(samples, &border), 0);
+    EXPECT_GT(samples.GetNumPoints(), 0);
+    EXPECT_TRUE(log.Contains("Sampling: ")) << log.Text();
+    // The cloud mesher is not there yet and fails; so does a missing border.
+    CObjTriMesh meshed;
+    EXPECT_EQ(analyser.MeshBorderHullSamples(meshed, &border), -1);
+    EXPECT_EQ(analyser.BuildRimmedHull(meshed, nullptr), -1);
+    EXPECT_EQ(meshed.GetNumPoints(), 0);
+}
+
 }   // namespace

@@ -127,6 +127,10 @@ public:
     // `target` becomes `source` turned about its centre so that `direction`
     // becomes +z; p1 and p2 are turned with it in place.
     void AlignCopyToDirection(float* p1, float* p2, const float* direction, CObjTriMesh& source, CObjTriMesh& target);
+    // "Find Optimal Direction" on the selection (no menu sends it): for every
+    // mesh a line along its direction through its centre, optionally a copy
+    // turned so that the direction is +z.
+    void OptimalDirectionCommand(const std::vector<CORVAObject*>& objects);
 
     // --- undercut removal ---
 
@@ -170,6 +174,9 @@ public:
     // is turned back.
     int RemoveUndercutsSimpleForDirection(CObjTriMesh& object, const float* d, CObjTriMesh& result,
                                           float& largestDistance);
+    // "Remove Undercuts" on the selected meshes along the view direction (no
+    // menu sends it), with the simple removal.
+    void RemoveUndercutsCommand(const std::vector<CORVAObject*>& objects);
 
     // --- 2.5-D height fields and remeshing ---
     // The hull visible from above of a mesh turned so that the insertion

@@ -1,86 +1,101 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
-#include "core/CORVAAfxObject.h"
+#include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/document/CORVADoc.h"
-#include "platform/testing/TestDoubles.h"
+#include "platform/StandardDialogs.h"
 #include "support/MeshShapes.h"
-#include "tray/CCAM25DReMeshingDlg.h"
+#include "support/ToolTestSupport.h"
 #include "tray/CORVAUndercuts.h"
+#include "tray/TrayFixtures.h"
 
 namespace {
 
-class Undercuts25DCommandTest : public ::testing::Test {
-protected:
-    template <class Object>
-    Object* Add(Object object, const std::string& name)
-    {
-        auto* p = new Object(std::move(object));
-        p->SetName(name);
-        doc.AddObject(nullptr, p, 0);
-        return p;
-    }
+using namespace orvena::test;
+using orvena::platform::DialogModel;
 
-    orvena::platform::testing::TestServices services;
-    CORVADoc doc;
-    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
-};
-
-CObjPtCloud SmallCloud()
+std::vector<CORVAObject*> WithStatus(CORVADoc& doc, const std::string& status)
 {
-    CObjPtCloud cloud;
-    const float p[3] = {0.0f, 0.0f, 0.0f};
-    cloud.AddPoint(CORVAPt::At(p));
-    return cloud;
+    std::vector<CORVAObject*> found;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o != nullptr; o = o->GetNext())
+        if (o->GetStatus() == status)
+            found.push_back(o);
+    return found;
 }
 
-TEST_F(Undercuts25DCommandTest, RemeshReplacesEachMeshByItsHullAlongTheView)
+float LineLength(const CObjLine& line)
 {
-    CObjTriMesh plate = orvena::test::MakeGrid(4, 4);
-    CObjTriMesh* mesh = Add(std::move(plate), "Plate");
-    CObjPtCloud* cloud = Add(SmallCloud(), "Points");
-    services.ui.ExpectDialog(CCAM25DReMeshingDlg::IDD, [](orvena::platform::DialogModel& m) {
-        EXPECT_EQ(m.Title(), "Remesh 2.5D");
-        EXPECT_FLOAT_EQ(static_cast<float>(m.GetFloat(CCAM25DReMeshingDlg::IDC_GRID_RESOLUTION)), 0.05f);
-        EXPECT_FALSE(m.GetBool(CCAM25DReMeshingDlg::IDC_COMPLETE_REGION));
-        m.SetFloat(CCAM25DReMeshingDlg::IDC_GRID_RESOLUTION, 0.5);
+    float a[3], b[3];
+    line.GetStartPoint(a[0], a[1], a[2]);
+    line.GetEndPoint(b[0], b[1], b[2]);
+    return std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+}
+
+TEST(UndercutCommands, OptimalDirectionAddsALineAndATurnedCopyAndNamesWhatItCannotSearch)
+{
+    ToolDocument tool;
+    auto* plate = new CObjTriMesh(MakeGrid(4, 4));
+    plate->UpdateNormals();
+    plate->ComputeBoundingBox();
+    plate->SetName("Plate");
+    tool.doc.AddObject(nullptr, plate, 1);
+    auto* cloud = new CObjPtCloud();
+    cloud->SetName("Points");
+    tool.doc.AddObject(nullptr, cloud, 1);
+
+    tool.services.ui.ExpectDialog(387, [](DialogModel& model) {
+        EXPECT_FLOAT_EQ(static_cast<float>(model.GetFloat(1406)), 0.5f);
+        EXPECT_TRUE(model.GetBool(1015));
+        EXPECT_FALSE(model.GetBool(1407));
+        model.SetBool(1407, true);
         return true;
     });
-    CORVAUndercuts().OnRemesh25D({mesh, cloud});
-    EXPECT_TRUE(services.ui.Done());
-    ASSERT_EQ(doc.GetObjects().GetCount(), 2);   // the plate replaced, the cloud left alone
-    auto* result = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast());
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->GetStatus(), "Remeshed");
-    EXPECT_EQ(result->GetDisplayMode(), 6);
-    EXPECT_GT(result->GetNumTriangles(), 0);
-    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Remesh 2.5D");
+    tool.services.ui.ExpectMessage("Could not find optimal direction in object Points");
+    CORVAUndercuts analyser;
+    analyser.OptimalDirectionCommand({plate, cloud});
+    EXPECT_TRUE(tool.services.ui.Done());
 
-    // Cancel changes nothing.
-    services.ui.ExpectDialog(CCAM25DReMeshingDlg::IDD, [](orvena::platform::DialogModel&) { return false; });
-    CORVAUndercuts().OnRemesh25D({result});
-    EXPECT_TRUE(services.ui.Done());
-    EXPECT_EQ(doc.GetObjects().GetLast(), result);
+    const auto lines = WithStatus(tool.doc, "Optimal Direction");
+    ASSERT_EQ(lines.size(), 1u);
+    auto* line = dynamic_cast<CObjLine*>(lines[0]);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetColor(), 8454016u);
+    EXPECT_EQ(line->GetPointSize(), 2.0f);
+    EXPECT_NEAR(LineLength(*line), 20.0f, 1e-3);
+    ASSERT_EQ(WithStatus(tool.doc, "Transformed").size(), 1u);
+    // "Keep old data" was on: the plate stays.
+    EXPECT_NE(tool.doc.GetObjects().FindByName("Plate"), nullptr);
+    EXPECT_EQ(tool.services.status.GetText(0), "Ready");
 }
 
-TEST_F(Undercuts25DCommandTest, SmoothReplacesEachMeshAndSkipsOtherObjects)
+TEST(UndercutCommands, RemoveUndercutsAddsTheBlockedOutModelAndTheDirectionAlongTheView)
 {
-    CObjTriMesh* cube = Add(orvena::test::MakeCube(1.0f), "Cube");
-    cube->SetDisplayMode(3);
-    CObjPtCloud* cloud = Add(SmallCloud(), "Points");
-    CORVAUndercuts().OnSmooth25D({cube, cloud});
-    ASSERT_EQ(doc.GetObjects().GetCount(), 2);
-    auto* result = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast());
-    ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->GetName(), "Cube");
-    EXPECT_EQ(result->GetStatus(), "Smoothed");
-    EXPECT_EQ(result->GetDisplayMode(), 3);
-    EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Smooth 2.5D");
-    // At its own mean edge the cube's walls move toward its axis.
-    EXPECT_LT(result->m_vPoints[1].x, 1.0f);
+    ToolDocument tool;
+    tool.views.Main().LookDownZ(0.0f, 0.0f, 20.0f, 400, 400);
+    auto* mushroom = new CObjTriMesh(MakeMushroom());
+    mushroom->SetName("Mushroom");
+    tool.doc.AddObject(nullptr, mushroom, 1);
+
+    tool.services.ui.ExpectDialog(137, [](DialogModel& model) {
+        EXPECT_EQ(model.Title(), "Remove Undercuts");
+        return true;
+    });
+    CORVAUndercuts analyser;
+    analyser.RemoveUndercutsCommand({mushroom});
+    EXPECT_TRUE(tool.services.ui.Done());
+
+    const auto results = WithStatus(tool.doc, "Undercuts Removed");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_GT(dynamic_cast<CObjTriMesh*>(results[0])->GetNumTriangles(), 0);
+    auto* line = dynamic_cast<CObjLine*>(tool.doc.GetObjects().FindByName("Direction"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetColor(), 8454016u);
+    EXPECT_NEAR(LineLength(*line), 20.0f, 1e-3);
+    EXPECT_EQ(tool.services.status.GetText(0), "Ready");
 }
 
 }   // namespace

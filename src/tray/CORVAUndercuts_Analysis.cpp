@@ -15,10 +15,12 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshBoundaries.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVAMeshing.h"
 #include "mesh/MeshAdjacency.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "tray/CORVAUndercuts.h"
@@ -451,4 +453,110 @@ int CORVAUndercuts::ShowUndercutsForDirection(CObjTriMesh& object, const float* 
     const int result = ShowUndercuts(turned, up, depths, largestBorderDepth);
     m_pMesh = nullptr;
     return result;
+}
+
+int CORVAUndercuts::ShowUndercutsMeshedHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths,
+                                            CObjPtCloud* footPoints)
+{
+    ScopedStopwatch total(m_pMonitor, "Show Undercuts");
+    ScopedStopwatch preparation(m_pMonitor, "Preparation");
+    StartAnalysis(mesh, d);
+    preparation.Stop();
+    CObjPtCloud border;
+    if (GetLongestBorder(mesh, border) != 0)
+        return -1;
+
+    ScopedStopwatch hullTime(m_pMonitor, "Hull mesh");
+    CObjPtCloud samples;
+    SampleBorderHull(samples, &border);
+    auto hull = std::make_unique<CObjTriMesh>();
+    CORVAMeshing meshing;
+    const int meshed = samples.GetNumPoints() > 0 ? meshing.MeshCloud(samples, 4.0f * samples.GetAveragePointDistance(),
+                                                                      2.0943952f, 0.0f, 1, *hull, 0, 1)
+                                                  : -1;
+    hullTime.Stop();
+    // Without a hull no vertex would get a depth, which reads as free.
+    if (meshed != 0 || hull->GetNumTriangles() == 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Show Undercuts: no hull mesh\n");
+        return -1;
+    }
+
+    MarkUndercutPoints(mesh, m_WorkCloud, m_fDirection);
+    const int n = m_WorkCloud.GetNumPoints();
+    depths.assign(static_cast<size_t>(n), 0.0f);
+    hull->ComputeBoundingBox();
+    CORVAMeshGrid* grid = hull->GetMeshGrid(3.0f * hull->GetAverageEdgeLength());
+    hull->EnsureMeshEdges();
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = m_WorkCloud.m_vPoints[static_cast<size_t>(i)];
+        if (p.tag == 0)
+            continue;
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        const CORVAMeshTri* tri = grid->FindNearestTriangle(&p.x, HullSearch, s, t, distance, location, true);
+        if (!tri || !(distance < 0.0f))
+            continue;
+        depths[static_cast<size_t>(i)] = distance;
+        if (!footPoints)
+            continue;
+        const CORVAPt& a = hull->m_vPoints[static_cast<size_t>(tri->i0)];
+        const CORVAPt& b = hull->m_vPoints[static_cast<size_t>(tri->i1)];
+        const CORVAPt& c = hull->m_vPoints[static_cast<size_t>(tri->i2)];
+        const float foot[3] = {a.x + s * (b.x - a.x) + t * (c.x - a.x), a.y + s * (b.y - a.y) + t * (c.y - a.y),
+                               a.z + s * (b.z - a.z) + t * (c.z - a.z)};
+        footPoints->AddPoint(CORVAPt::At(foot, i));
+        if (m_pView)
+            m_pView->AddMarkerLine(&p.x, foot, 2.0f, 1);
+    }
+    if (m_pDoc) {
+        CObjTriMesh* added = hull.release();
+        m_pDoc->AddObject(&mesh, added, 1);
+        // Adding shows the object and gives it the source's status.
+        added->SetStatus("Hull");
+        added->SetDisplayMode(mesh.GetDisplayMode());
+        added->SetVisible(0);
+    }
+    return 0;
+}
+
+int CORVAUndercuts::ShowUndercutsSampledHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths)
+{
+    ScopedStopwatch preparation(m_pMonitor, "Preparation");
+    StartAnalysis(mesh, d);
+    preparation.Stop();
+    CObjPtCloud border;
+    if (GetLongestBorder(mesh, border) != 0)
+        return -1;
+
+    ScopedStopwatch hullTime(m_pMonitor, "Hull");
+    auto samples = std::make_unique<CObjPtCloud>();
+    SampleBorderHull(*samples, &border);
+    hullTime.Stop();
+
+    MarkUndercutPoints(mesh, m_WorkCloud, m_fDirection);
+    const int n = m_WorkCloud.GetNumPoints();
+    depths.assign(static_cast<size_t>(n), 0.0f);
+    if (samples->GetNumPoints() > 0) {
+        samples->ComputeBoundingBox();
+        CORVACloudGrid* grid = samples->GetCloudGrid(3.0f * samples->GetAveragePointDistance());
+        for (int i = 0; i < n; ++i) {
+            const CORVAPt& p = m_WorkCloud.m_vPoints[static_cast<size_t>(i)];
+            if (p.tag == 0)
+                continue;
+            const CORVAPt* q = grid->FindNearestPoint(p.x, p.y, p.z, HullSearch);
+            if (!q)
+                continue;
+            const float signedDistance = (p.x - q->x) * q->nx + (p.y - q->y) * q->ny + (p.z - q->z) * q->nz;
+            if (signedDistance < 0.0f)
+                depths[static_cast<size_t>(i)] = signedDistance;
+        }
+    }
+    if (m_pDoc) {
+        CObjPtCloud* added = samples.release();
+        m_pDoc->AddObject(nullptr, added, 0);
+        added->SetStatus("Hull");
+        added->SetVisible(0);
+    }
+    return 0;
 }

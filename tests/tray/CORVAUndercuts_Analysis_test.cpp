@@ -457,6 +457,50 @@ TEST(CORVAUndercutsAnalysis, NoHullLeavesDepthsAndTagsAlone)
         EXPECT_EQ(far.m_vPoints[i].tag, static_cast<int32_t>(100 + i));
 }
 
+TEST(CORVAUndercutsAnalysis, HullVariantsOverTheBorderSamples)
+{
+    orvena::platform::testing::TestServices services;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    const MushroomSize size;
+    CObjTriMesh mesh = MakeMushroom(size);
+    CORVAUndercuts uc;
+    std::vector<float> depths;
+    ASSERT_EQ(uc.ShowUndercutsSampledHull(mesh, Up, depths), 0);
+    ASSERT_EQ(depths.size(), mesh.m_vPoints.size());
+    // The samples cover the band along the plate's rim only: the stem lies
+    // above their tangent planes, and only marked vertices get a depth.
+    for (size_t i = 0; i < depths.size(); ++i) {
+        EXPECT_LE(depths[i], 0.0f) << i;
+        if (uc.m_WorkCloud.m_vPoints[i].tag == 0) {
+            EXPECT_EQ(depths[i], 0.0f) << i;
+        }
+        if (std::hypot(mesh.m_vPoints[i].x, mesh.m_vPoints[i].y) < size.r2 + 0.5f) {
+            EXPECT_EQ(depths[i], 0.0f) << i;
+        }
+    }
+    CORVAObject* samples = doc.GetObjects().FindByStatus("Hull");
+    ASSERT_NE(samples, nullptr);
+    auto* cloud = dynamic_cast<CObjPtCloud*>(samples);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_GT(cloud->GetNumPoints(), 0);
+    for (const CORVAPt& q : cloud->m_vPoints)
+        ASSERT_GT(std::hypot(q.x, q.y), size.plateRadius - 2.0f);
+    EXPECT_EQ(samples->GetVisible(), 0);
+
+    // The samples cannot be meshed here: no hull, no depths, nothing added.
+    std::vector<float> meshed{4.0f};
+    CObjPtCloud feet;
+    EXPECT_EQ(uc.ShowUndercutsMeshedHull(mesh, Up, meshed, &feet), -1);
+    EXPECT_EQ(meshed, std::vector<float>{4.0f});
+    EXPECT_EQ(feet.GetNumPoints(), 0);
+
+    // Without a boundary loop both give -1.
+    CObjTriMesh cube = MakeCube(5.0f);
+    EXPECT_EQ(uc.ShowUndercutsSampledHull(cube, Up, depths), -1);
+    EXPECT_EQ(uc.ShowUndercutsMeshedHull(cube, Up, depths), -1);
+}
+
 TEST(CORVAUndercutsAnalysis, ThreadCountChangesNothing)
 {
     const MushroomSize size;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CCancelException.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "tray/CORVAUndercuts.h"
@@ -326,6 +327,35 @@ TEST(CORVAUndercutsHeightField, SameHullsOnOneProcessorAndOnAll)
         ASSERT_GT(m->GetNumTriangles(), 0);
         const MeshCheck check = CheckMesh(*m);
         EXPECT_TRUE(check.indicesInRange && check.edgeManifold && check.oriented) << check.Describe();
+    }
+}
+
+TEST(CORVAUndercutsHeightField, EscapeEndsTheFullFieldQuietlyAndTheBorderBandByException)
+{
+    const float start[2] = {37.0f, 38.0f};
+    {
+        LogCapture log;
+        log.services.status.EscapeAtCall(1);
+        Analyser analyser(log);
+        analyser.m_nProgressStart = static_cast<int32_t>(start[0]);
+        CObjTriMesh mesh = MakePlateOverBackFace();
+        CObjPtCloud border;
+        CObjTriMesh out;
+        EXPECT_EQ(analyser.BuildHeightField(mesh, out, 1.0f, kDown, &border, true), -1);
+        EXPECT_EQ(out.GetNumPoints(), 0);
+        EXPECT_FALSE(log.Contains("exception")) << log.Text();
+    }
+    {
+        LogCapture log;
+        log.services.status.EscapeAtCall(1);
+        Analyser analyser(log);
+        analyser.m_nProgressStart = static_cast<int32_t>(start[1]);
+        CObjTriMesh mesh = MakePlateOverBackFace();
+        CObjPtCloud border;
+        CObjTriMesh out;
+        EXPECT_THROW(analyser.BuildBorderBandHeightField(mesh, out, 1.0f, kDown, &border), CCancelException);
+        EXPECT_TRUE(log.Contains("Cancel exception exception!!\n")) << log.Text();
+        EXPECT_EQ(out.GetNumPoints(), 0);
     }
 }
 

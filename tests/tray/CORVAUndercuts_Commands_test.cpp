@@ -98,4 +98,47 @@ TEST(UndercutCommands, RemoveUndercutsAddsTheBlockedOutModelAndTheDirectionAlong
     EXPECT_EQ(tool.services.status.GetText(0), "Ready");
 }
 
+TEST(UndercutRemovalMarks, ExclusionKeepsOnlyTrianglesWhoseFirstCornerIsExcluded)
+{
+    ToolDocument tool;
+    // The segment from (0, 0, -50) to (0, 0, 50): every vertex within 7 of
+    // the z axis is excluded.
+    auto* seg = new CObjPtCloud();
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    seg->AddPoint(CORVAPt::At(origin, 0, up));
+    seg->SetName("SegInfoCld");
+    tool.doc.AddObject(nullptr, seg, 1);
+
+    CObjTriMesh strip = MakeGrid(20, 1);
+    // Corners cycled (orientation kept) so that the triangles at x = 7 .. 8
+    // start at either end.
+    for (size_t t = 0; t < strip.m_vTriangles.size(); ++t) {
+        CORVAMeshTri& tri = strip.m_vTriangles[t];
+        for (size_t k = 0; k < t % 3; ++k)
+            tri = CORVAMeshTri(tri.i1, tri.i2, tri.i0);
+    }
+    strip.UpdateNormals();
+    strip.ComputeBoundingBox();
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    CORVAUndercuts analyser;
+    const float share = analyser.MarkUndercutTriangles(strip, down);
+
+    int excluded = 0;
+    for (const CORVAPt& p : strip.m_vPoints) {
+        const bool near = std::hypot(p.x, p.y) <= 7.0f;
+        EXPECT_EQ(p.tag, near ? 1 : -1) << p.x << " " << p.y;
+        excluded += near ? 1 : 0;
+    }
+    int laterCornerOnly = 0;
+    for (const CORVAMeshTri& tri : strip.m_vTriangles) {
+        const bool first = strip.m_vPoints[tri.i0].tag == 1;
+        EXPECT_EQ(tri.tag, first ? 0 : -1);
+        if (!first && (strip.m_vPoints[tri.i1].tag == 1 || strip.m_vPoints[tri.i2].tag == 1))
+            ++laterCornerOnly;
+    }
+    EXPECT_GT(laterCornerOnly, 0);
+    EXPECT_FLOAT_EQ(share, static_cast<float>(strip.GetNumPoints() - excluded) / strip.GetNumTriangles());
+}
+
 }   // namespace

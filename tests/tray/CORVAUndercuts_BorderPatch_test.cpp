@@ -121,4 +121,54 @@ TEST(CORVAUndercutsBorderPatch, DeletedBorderTrianglesSnapWithinFourHundredths)
     }
 }
 
+int CountOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(CORVAUndercutsBorderPatch, RunsWhoseFacingEndsAreCloserThanATenthJoin)
+{
+    // Two runs of four lifted points on the side y = 0, with one point on the
+    // hull's border between them: the end of the first and the start of the
+    // second lie `gap` apart. Placed from index 0 on, the two are the last and
+    // the first run of the walk, which starts at the gap point.
+    struct Case {
+        float gap;
+        bool atStart;
+        int runs;
+    };
+    const Case cases[] = {{0.09f, false, 1}, {0.11f, false, 2}, {0.09f, true, 1}, {0.11f, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gap) + (c.atStart ? " across the start" : ""));
+        LogCapture log;
+        Analyser analyser(log);
+        Scene s = MakeScene(0, 0.0f, 0.0f, 1.0f);
+        const int n = s.border.GetNumPoints();
+        int middle = 0;
+        while (middle < n && !(s.border.m_vPoints[static_cast<size_t>(middle)].y == 0.0f &&
+                               std::fabs(s.border.m_vPoints[static_cast<size_t>(middle)].x - 1.25f) < 1e-4f))
+            ++middle;
+        ASSERT_LT(middle, n);
+        // The loop turned so that the first lifted point has index `first`.
+        const int first = c.atStart ? 0 : 10;
+        CObjPtCloud turned;
+        for (int i = 0; i < n; ++i)
+            turned.AddPoint(s.border.m_vPoints[static_cast<size_t>((middle - first + i + n) % n)]);
+        std::vector<CORVAPt>& P = turned.m_vPoints;
+        const float step = P[static_cast<size_t>(first) + 1].x - P[static_cast<size_t>(first)].x;
+        ASSERT_NEAR(std::fabs(step), 0.25f, 1e-5f);
+        const float dir = step > 0.0f ? 1.0f : -1.0f;
+        for (int k = 0; k < 9; ++k)
+            P[static_cast<size_t>(first + k)].z = k == 4 ? 0.0f : 0.2f;
+        const float x3 = P[static_cast<size_t>(first) + 3].x;
+        P[static_cast<size_t>(first) + 4].x = x3 + 0.5f * c.gap * dir;
+        P[static_cast<size_t>(first) + 5].x = x3 + c.gap * dir;
+        analyser.PatchHullBorder(s.mesh, 0.25f, turned, s.hull);
+        EXPECT_EQ(CountOf(log.Text(), "rect width = "), c.runs) << log.Text();
+    }
+}
+
 }   // namespace

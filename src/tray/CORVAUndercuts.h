@@ -120,6 +120,9 @@ public:
     void ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples, float lower1, float centre1, float upper1,
                             float lower2, float centre2, float upper2, float step, const float* symmetry, int type,
                             std::vector<CDirectionRecord>& records);
+    // The record of the smallest score; of equal scores the first. Null for
+    // no records.
+    static const CDirectionRecord* BestDirectionRecord(const std::vector<CDirectionRecord>& records);
     // 2 for flat, 1 for steep walls, else 0, from the share of the samples
     // steeper than 45° to `direction` that are steeper than 85° (0 when no
     // sample is steeper than 45°).

@@ -50,16 +50,6 @@ void TiltDirection(float a, float b, float* d)
     d[2] = ca * std::cos(b);
 }
 
-// The smallest score; of equal scores the first record.
-const CORVAUndercuts::CDirectionRecord* BestRecord(const std::vector<CORVAUndercuts::CDirectionRecord>& records)
-{
-    const CORVAUndercuts::CDirectionRecord* best = nullptr;
-    for (const auto& r : records)
-        if (best == nullptr || r.score < best->score)
-            best = &r;
-    return best;
-}
-
 void LogBest(CORVAMonitor* monitor, const char* label, const CORVAUndercuts::CDirectionRecord& r)
 {
     if (monitor != nullptr)
@@ -69,6 +59,16 @@ void LogBest(CORVAMonitor* monitor, const char* label, const CORVAUndercuts::CDi
 }
 
 }   // namespace
+
+const CORVAUndercuts::CDirectionRecord* CORVAUndercuts::BestDirectionRecord(
+    const std::vector<CDirectionRecord>& records)
+{
+    const CDirectionRecord* best = nullptr;
+    for (const CDirectionRecord& r : records)
+        if (best == nullptr || r.score < best->score)
+            best = &r;
+    return best;
+}
 
 int CORVAUndercuts::FindOptimalDirection(CObjTriMesh& mesh, float resolution, int mode, float* result)
 {
@@ -152,7 +152,7 @@ int CORVAUndercuts::SearchOptimalDirection(CObjTriMesh& mesh, float resolution, 
     std::vector<CDirectionRecord> records;
     ScoreDirectionGrid(mesh, samples, -Deg35, 0.0f, Deg35, -Deg35, 0.0f, Deg35, Deg4, S, type, records);
     const int rawCount = static_cast<int>(records.size());
-    const CDirectionRecord raw = *BestRecord(records);
+    const CDirectionRecord raw = *BestDirectionRecord(records);
     LogBest(m_pMonitor, "raw", raw);
 
     records.clear();
@@ -161,7 +161,7 @@ int CORVAUndercuts::SearchOptimalDirection(CObjTriMesh& mesh, float resolution, 
     const int fineCount = static_cast<int>(records.size());
     // The fine grid holds at least its centre's neighbourhood within the
     // limits, but a raw best outside them could leave it empty.
-    const CDirectionRecord fine = fineCount > 0 ? *BestRecord(records) : raw;
+    const CDirectionRecord fine = fineCount > 0 ? *BestDirectionRecord(records) : raw;
     if (fineCount > 0)
         LogBest(m_pMonitor, "fine", fine);
     TiltDirection(fine.a, fine.b, result);

@@ -95,6 +95,24 @@ TEST(UndercutDirectionGrid, ScoresTheRawGridInOrderWithTheWeightOfTheSteepnessTy
     }
 }
 
+TEST(UndercutDirectionGrid, OfEqualScoresTheFirstEvaluatedWins)
+{
+    using Record = CORVAUndercuts::CDirectionRecord;
+    auto record = [](float a, float b, float score) {
+        Record r;
+        r.a = a;
+        r.b = b;
+        r.score = score;
+        return r;
+    };
+    const std::vector<Record> records = {record(-4, -4, 0.3f), record(-4, 0, 0.1f), record(0, -4, 0.2f),
+                                         record(0, 0, 0.1f), record(4, 4, 0.1f)};
+    const Record* best = CORVAUndercuts::BestDirectionRecord(records);
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best, &records[1]);
+    EXPECT_EQ(CORVAUndercuts::BestDirectionRecord({}), nullptr);
+}
+
 TEST(UndercutSteepness, ShareOfVerySteepAmongSteepSamplesSelectsTheType)
 {
     struct Case {

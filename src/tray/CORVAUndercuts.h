@@ -88,6 +88,16 @@ public:
     int ShowUndercutsMeshedHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths,
                                 CObjPtCloud* footPoints = nullptr);
     int ShowUndercutsSampledHull(CObjTriMesh& mesh, const float* d, std::vector<float>& depths);
+    // Commands that no menu sends, on the selection and the view direction:
+    // the depths of the first selected mesh (with a "Direction" line) or its
+    // classes in the per-point value display, and every selected mesh
+    // without its undercut triangles.
+    void ShowUndercutsCommand(const std::vector<CORVAObject*>& selection);
+    void ShowUndercutClassesCommand(const std::vector<CORVAObject*>& selection);
+    void DeleteUndercutTrianglesCommand(const std::vector<CORVAObject*>& selection);
+    // The cloud as a temporary view cloud with a marker line from each point
+    // p to p + n.
+    void ShowCloudNormals(CObjPtCloud& cloud);
 
     // --- optimal insertion direction ---
 

@@ -117,10 +117,11 @@ public:
     // model's tags. -1 with both outputs emptied when no direction can be
     // found (a model without triangles, a failed or unusable search).
     int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction);
-    // Tags of `mesh` = (int)(|depth| · 1000) of each vertex for the unit
-    // direction d, measured on a copy turned so that d is +z. 0, or -1 with
-    // the tags unchanged when the measurement fails.
-    int ComputeUndercutTags(CObjTriMesh& mesh, const float* d);
+    // Tags of `mesh` = (int)(|depth| · 1000) of each vertex for the
+    // direction (made unit), measured on a copy turned so that it is +z. 0,
+    // or -1 with the tags unchanged when the measurement fails or the
+    // direction has no length.
+    int ComputeUndercutTags(CObjTriMesh& mesh, const float* direction);
     // Leaving the insertion-direction step: `wax` = the model with its
     // undercuts along the direction of `direction` filled, moved 0.01 inward
     // and closed flat at L; `material` = the model closed flat at L - 0.06,

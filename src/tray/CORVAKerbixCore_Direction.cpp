@@ -92,9 +92,12 @@ int CORVAKerbixCore::ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& re
     return status;
 }
 
-int CORVAKerbixCore::ComputeUndercutTags(CObjTriMesh& mesh, const float* d)
+int CORVAKerbixCore::ComputeUndercutTags(CObjTriMesh& mesh, const float* direction)
 {
     try {
+        float d[3] = {direction[0], direction[1], direction[2]};
+        if (!IsUsableDirection(d) || m_pMathCore->Normalize(d[0], d[1], d[2]) != 0)
+            return Failure;
         float m[3];
         mesh.GetCenter(m);
         float R[9], t[3];

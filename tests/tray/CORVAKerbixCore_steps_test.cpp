@@ -309,6 +309,25 @@ TEST_F(KerbixStepsTest, OptimalDirectionFailsWithBothOutputsEmptyWhenNoDirection
     }
 }
 
+TEST_F(KerbixStepsTest, UndercutTagsTakeAnyLengthOfDirectionAndRefuseNone)
+{
+    analysis.depth = [](int) { return -0.25f; };
+    CObjTriMesh mesh = TiltedDome();
+    const std::array<float, 3> axis = TiltedAxis();
+    const float longer[3] = {4.0f * axis[0], 4.0f * axis[1], 4.0f * axis[2]};
+    ASSERT_EQ(core.ComputeUndercutTags(mesh, longer), 0);
+    EXPECT_EQ(mesh.m_vPoints[7].tag, 250);
+    const CObjTriMesh shownWithLonger = analysis.shown;
+    ASSERT_EQ(core.ComputeUndercutTags(mesh, axis.data()), 0);
+    for (int i = 0; i < mesh.GetNumPoints(); ++i)
+        ASSERT_NEAR(analysis.shown.m_vPoints[i].z, shownWithLonger.m_vPoints[i].z, 1e-4f);
+
+    CObjTriMesh untouched = TiltedDome();
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(core.ComputeUndercutTags(untouched, none), -1);
+    EXPECT_EQ(untouched.m_vPoints[7].tag, 12);
+}
+
 // ---- block-out ------------------------------------------------------------------------------
 
 // A direction cloud as "OptDir" holds it: the direction in the first normal.

@@ -104,7 +104,12 @@ TEST_F(KerbixVolumetricTest, ASucceedingMeshBooleanNeedsNoFallback)
     }
     CORVABoole boole;
     CObjTriMesh result;
-    ASSERT_EQ(core.BooleanWithFallback(boole, CORVAIntersection::ModeUnion, a, b, result), 0);
+    for (const bool logging : {true, false}) {
+        GetMonitor()->m_bLogging = logging;
+        ASSERT_EQ(core.BooleanWithFallback(boole, CORVAIntersection::ModeUnion, a, b, result), 0);
+        EXPECT_EQ(GetMonitor()->m_bLogging, logging);
+        GetMonitor()->m_bLogging = true;
+    }
     EXPECT_FALSE(log.Contains("Volumetric Fallback"));
     EXPECT_TRUE(CheckMesh(result).closed);
     EXPECT_EQ(core.BooleanWithFallback(boole, CORVAIntersection::ModeIntersection, a, b, result), -1);

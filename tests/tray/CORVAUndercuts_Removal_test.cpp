@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 #include <omp.h>
-#include <sched.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "mesh/CORVAMeshFunc.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "tray/CORVAUndercuts.h"
+#include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 
 namespace {
@@ -23,20 +22,6 @@ const float kUp[3] = {0.0f, 0.0f, 1.0f};
 struct Analyser : CORVAUndercuts {
     explicit Analyser(LogCapture& log) { m_pMonitor = log.Monitor(); }
 };
-
-// Runs `work` with the calling thread, and so its OpenMP regions, allowed on
-// one processor only, as under taskset.
-void RunOnOneProcessor(const std::function<void()>& work)
-{
-    cpu_set_t saved;
-    sched_getaffinity(0, sizeof saved, &saved);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-    work();
-    sched_setaffinity(0, sizeof saved, &saved);
-}
 
 bool SameBits(const CObjTriMesh& a, const CObjTriMesh& b)
 {
@@ -300,10 +285,11 @@ TEST(UndercutRemoval, DirectionAndBlockedOutModelDoNotDependOnTheProcessorCount)
     };
     Run one;
     Run all;
-    RunOnOneProcessor([&] {
+    {
+        OneProcessor pinned;
         ASSERT_EQ(omp_get_num_procs(), 1);
         run(one);
-    });
+    }
     run(all);
     EXPECT_EQ(std::memcmp(one.d.data(), all.d.data(), sizeof one.d), 0);
     EXPECT_EQ(one.largest, all.largest);

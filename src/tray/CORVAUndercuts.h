@@ -98,6 +98,20 @@ public:
     // The cloud as a temporary view cloud with a marker line from each point
     // p to p + n.
     void ShowCloudNormals(CObjPtCloud& cloud);
+    // The regions of undercut triangles along d (no command reaches it):
+    // the classification copied into the mesh's vertex tags, the triangles
+    // with a marked vertex split into edge-connected regions, and along each
+    // region's boundaries a curtain of marker triangles and lines projected
+    // along -d onto the base plane (the mesh's minimum corner, normal +z)
+    // where a boundary edge ends near a vertex facing away. `depths` becomes
+    // one 0 per vertex. 0.
+    int ShowUndercutRegions(CObjTriMesh& mesh, const float* d, std::vector<float>& depths);
+    // Splits the region's single-vertex connections and draws the curtain of
+    // each of its boundaries; the number of boundaries.
+    int ShowRegionBounds(CObjTriMesh& region);
+    // The curtain of one boundary loop of `region` (points tagged with edge
+    // codes); the number of edges drawn.
+    int ShowBoundCurtain(CObjTriMesh& region, CObjPtCloud& bound);
 
     // --- optimal insertion direction ---
 

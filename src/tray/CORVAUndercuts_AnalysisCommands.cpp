@@ -1,7 +1,8 @@
 // The analysis commands that no menu sends: undercut depths and classes of
 // the first selected mesh along the view direction in the per-point value
-// display, the selected meshes without their undercut triangles, and a
-// cloud's normals drawn as marker lines.
+// display, the selected meshes without their undercut triangles, a
+// cloud's normals drawn as marker lines, and the curtains along the
+// boundaries of the undercut regions.
 
 #include <memory>
 #include <string>
@@ -9,12 +10,15 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/CORVAMeshBoundaries.h"
+#include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/ObjectCommand.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 #include "tray/CDisplayConfValDlg.h"
@@ -155,4 +159,118 @@ void CORVAUndercuts::ShowCloudNormals(CObjPtCloud& cloud)
         const float end[3] = {p.x + p.nx, p.y + p.ny, p.z + p.nz};
         view->AddMarkerLine(&p.x, end, 2.0f, 1);
     }
+}
+
+int CORVAUndercuts::ShowUndercutRegions(CObjTriMesh& mesh, const float* d, std::vector<float>& depths)
+{
+    StartAnalysis(mesh, d);
+    float box[6];
+    mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    m_fBasePoint[0] = box[0];
+    m_fBasePoint[1] = box[2];
+    m_fBasePoint[2] = box[4];
+    m_fBaseNormal[0] = 0.0f;
+    m_fBaseNormal[1] = 0.0f;
+    m_fBaseNormal[2] = 1.0f;
+    if (m_WorkCloud.GetNumPoints() > 0)
+        m_WorkCloud.GetCloudGrid(3.0f * m_WorkCloud.GetAveragePointDistance());
+    MarkUndercutPoints(mesh, m_WorkCloud, m_fDirection);
+    const int n = m_WorkCloud.GetNumPoints();
+    const std::vector<CORVAPt>& work = m_WorkCloud.m_vPoints;
+    std::vector<CORVAMeshTri*> marked;
+    for (CORVAMeshTri& tri : mesh.m_vTriangles)
+        if (work[static_cast<size_t>(tri.i0)].tag != 0 || work[static_cast<size_t>(tri.i1)].tag != 0 ||
+            work[static_cast<size_t>(tri.i2)].tag != 0)
+            marked.push_back(&tri);
+    CObjTriMesh undercuts;
+    mesh.ExtractSubMesh(marked, undercuts);
+    // The extraction uses the vertex tags as scratch; the classification
+    // goes into them afterwards.
+    for (int i = 0; i < n; ++i)
+        mesh.m_vPoints[static_cast<size_t>(i)].tag = work[static_cast<size_t>(i)].tag;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("UCMesh: %d points in %d triangles\n", undercuts.GetNumPoints(),
+                              undercuts.GetNumTriangles());
+    CORVAMeshFunc func;
+    std::vector<CObjTriMesh*> regions;
+    func.SplitIntoParts(undercuts, regions, 0);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("UCMesh splitted in %d regions\n", static_cast<int>(regions.size()));
+    for (CObjTriMesh* region : regions) {
+        ShowRegionBounds(*region);
+        delete region;
+    }
+    depths.assign(static_cast<size_t>(n), 0.0f);
+    return 0;
+}
+
+int CORVAUndercuts::ShowRegionBounds(CObjTriMesh& region)
+{
+    CORVAMeshFunc func;
+    func.ClearSingleVertexConnections(region, region);
+    std::vector<CObjPtCloud*> bounds;
+    CORVAMeshBoundaries boundaries;
+    boundaries.GetBoundaryClouds(region, bounds, -1);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Region contains %d bounds\n", static_cast<int>(bounds.size()));
+    for (CObjPtCloud* bound : bounds) {
+        ShowBoundCurtain(region, *bound);
+        delete bound;
+    }
+    return static_cast<int>(bounds.size());
+}
+
+int CORVAUndercuts::ShowBoundCurtain(CObjTriMesh& region, CObjPtCloud& bound)
+{
+    const int count = bound.GetNumPoints();
+    CORVACloudGrid* grid = m_WorkCloud.GetCachedCloudGrid();
+    const float reach = m_WorkCloud.GetAveragePointDistance();
+    // A point counts when a corner of its triangle has a vertex facing away
+    // within the mean point distance.
+    std::vector<uint8_t> facingAway(static_cast<size_t>(count), 0);
+    std::vector<CORVAPt*> near;
+    for (int i = 0; i < count && grid; ++i) {
+        const int32_t code = bound.m_vPoints[static_cast<size_t>(i)].tag;
+        if (code < 0 || code / 3 >= region.GetNumTriangles())
+            continue;
+        const CORVAMeshTri& tri = region.m_vTriangles[static_cast<size_t>(code / 3)];
+        for (int k = 0; k < 3 && !facingAway[static_cast<size_t>(i)]; ++k) {
+            const CORVAPt& v = region.m_vPoints[static_cast<size_t>(tri.Corner(k))];
+            near.clear();
+            grid->GetPointsInRadius(v.x, v.y, v.z, near, reach);
+            for (const CORVAPt* q : near)
+                if (q->tag == -1)
+                    facingAway[static_cast<size_t>(i)] = 1;
+        }
+    }
+    const float* d = m_fDirection;
+    const float* B = m_fBasePoint;
+    const float* N = m_fBaseNormal;
+    const float dn = d[0] * N[0] + d[1] * N[1] + d[2] * N[2];
+    auto project = [&](const CORVAPt& p, float* out) {
+        const float t = ((p.x - B[0]) * N[0] + (p.y - B[1]) * N[1] + (p.z - B[2]) * N[2]) / dn;
+        out[0] = p.x - t * d[0];
+        out[1] = p.y - t * d[1];
+        out[2] = p.z - t * d[2];
+    };
+    int relevant = 0;
+    for (int i = 0; i < count && dn != 0.0f; ++i) {
+        const int j = (i + 1) % count;
+        if (!facingAway[static_cast<size_t>(i)] && !facingAway[static_cast<size_t>(j)])
+            continue;
+        const CORVAPt& a = bound.m_vPoints[static_cast<size_t>(i)];
+        const CORVAPt& b = bound.m_vPoints[static_cast<size_t>(j)];
+        float pa[3], pb[3];
+        project(a, pa);
+        project(b, pb);
+        ++relevant;
+        if (!m_pView)
+            continue;
+        m_pView->AddMarkerTriangle(&a.x, &b.x, pb, 1);
+        m_pView->AddMarkerTriangle(&a.x, pb, pa, 1);
+        m_pView->AddMarkerLine(pa, pb, 2.0f, 1);
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Bound has %d points and %d relevant edges\n", count, relevant);
+    return relevant;
 }

@@ -7,6 +7,8 @@
 #include "objects/CObjLine.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/LogCapture.h"
+#include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CORVAUndercuts.h"
 #include "tray/TrayFixtures.h"
@@ -118,6 +120,35 @@ TEST(UndercutAnalysisCommands, DeleteUndercutTrianglesAddsTheMeshWithoutThem)
     tool.services.ui.ExpectDialog(137, [](DialogModel&) { return false; });
     analyser.DeleteUndercutTrianglesCommand({mushroom});
     EXPECT_EQ(tool.doc.GetObjects().GetCount(), before);
+}
+
+TEST(UndercutAnalysisCommands, UndercutRegionsAndTheirCurtains)
+{
+    orvena::test::LogCapture log;
+    // A sheet facing down: every vertex faces away from +z, one region with
+    // one boundary whose every edge ends at such a vertex.
+    CObjTriMesh sheet = orvena::test::MakeGrid(4, 4);
+    for (CORVAMeshTri& tri : sheet.m_vTriangles)
+        std::swap(tri.i1, tri.i2);
+    sheet.UpdateNormals(false);
+    sheet.ComputeBoundingBox();
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    CORVAUndercuts analyser;
+    analyser.m_pMonitor = log.Monitor();
+    std::vector<float> depths{3.0f};
+    ASSERT_EQ(analyser.ShowUndercutRegions(sheet, up, depths), 0);
+    EXPECT_EQ(depths, std::vector<float>(25, 0.0f));
+    for (const CORVAPt& p : sheet.m_vPoints)
+        EXPECT_EQ(p.tag, -1);
+    for (const char* line : {"UCMesh: 25 points in 32 triangles\n", "UCMesh splitted in 1 regions\n",
+                             "Region contains 1 bounds\n", "Bound has 16 points and 16 relevant edges\n"})
+        EXPECT_TRUE(log.Contains(line)) << line << log.Text();
+
+    // Facing up it has no undercuts at all.
+    log.Clear();
+    CObjTriMesh free = orvena::test::MakeGrid(4, 4);
+    ASSERT_EQ(analyser.ShowUndercutRegions(free, up, depths), 0);
+    EXPECT_TRUE(log.Contains("UCMesh: 0 points in 0 triangles\nUCMesh splitted in 0 regions\n")) << log.Text();
 }
 
 }   // namespace

@@ -188,6 +188,18 @@ TEST(CORVAUndercutsHeightField, CompleteRegionTakesBackFacesAndTheFloor)
             heights.insert(p.z);
         EXPECT_TRUE(heights.count(1.0f));
         EXPECT_TRUE(heights.count(-3.0f));
+        // Tag 0 is the corner cell one pitch before xmin and ymin, which
+        // only the floor fills.
+        int corner = 0;
+        for (const CORVAPt& p : out.m_vPoints) {
+            if (p.tag == 0) {
+                ++corner;
+                EXPECT_FLOAT_EQ(p.x, -1.5f);
+                EXPECT_FLOAT_EQ(p.y, -1.5f);
+                EXPECT_FLOAT_EQ(p.z, -3.0f);
+            }
+        }
+        EXPECT_EQ(corner, mode == 1 ? 1 : 0);
         EXPECT_TRUE(log.Contains(mode == 1 ? "Pixelarray 8 x 8 contains 64 valid entries\n"
                                            : "Pixelarray 8 x 8 contains 36 valid entries\n"))
             << log.Text();
@@ -332,6 +344,9 @@ TEST(CORVAUndercutsHeightField, SameHullsOnOneProcessorAndOnAll)
 
 TEST(CORVAUndercutsHeightField, EscapeEndsTheFullFieldQuietlyAndTheBorderBandByException)
 {
+    // On one processor thread 0 casts every ray, so the first progress report
+    // (and with it the Escape) comes from inside the ray loop.
+    OneProcessor pin;
     const float start[2] = {37.0f, 38.0f};
     {
         LogCapture log;
@@ -355,7 +370,7 @@ TEST(CORVAUndercutsHeightField, EscapeEndsTheFullFieldQuietlyAndTheBorderBandByE
         CObjTriMesh out;
         EXPECT_THROW(analyser.BuildBorderBandHeightField(mesh, out, 1.0f, kDown, &border), CCancelException);
         EXPECT_TRUE(log.Contains("Cancel exception exception!!\n")) << log.Text();
-        EXPECT_EQ(out.GetNumPoints(), 0);
+        EXPECT_EQ(out.GetNumPoints(), 0) << log.Text();
     }
 }
 

@@ -167,6 +167,9 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
         CorrectHull(kept, hullSamples, spacing);
         stop("Correct Hull");
 
+        // The correction moved samples: the grid the snapping left with the
+        // cloud no longer files them where they are.
+        hullSamples.DeleteSearchGrids();
         hullSamples.ComputeBoundingBox();
         const float radius = 3.0f * hullSamples.GetAveragePointDistance();
         CORVAMeshingUC remesher;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <omp.h>
-#include <sched.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 #include "tray/CORVAUndercuts.h"
+#include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 
 namespace {
@@ -68,26 +68,6 @@ CObjPtCloud MakeBorder(int points, float z)
 
 struct Analyser : CORVAUndercuts {
     explicit Analyser(LogCapture& log) { m_pMonitor = log.Monitor(); }
-};
-
-// Restricts the calling thread (and so the OpenMP regions it starts) to one
-// processor for the scope, as taskset does.
-class OneProcessor {
-public:
-    OneProcessor()
-    {
-        sched_getaffinity(0, sizeof m_saved, &m_saved);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    ~OneProcessor() { sched_setaffinity(0, sizeof m_saved, &m_saved); }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-private:
-    cpu_set_t m_saved;
 };
 
 bool SameVertices(const CObjTriMesh& a, const CObjTriMesh& b)

@@ -1,7 +1,8 @@
 // Steps 2 and 3 on the tilted synthetic jaw with the undercut analyser itself.
 // Not checked here yet: that the analyser finds no undercut deeper than
-// 0.1 mm in the wax model above its base (the open ends of the arch, drawn
-// down to the level as walls along d, measure up to 3.5 mm).
+// 0.1 mm in the wax model above its base. The removal's own result has none;
+// the level cuts that follow leave some at the open ends of the arch (up to
+// 0.7 mm) and beside the lower edge (up to 3.5 mm).
 
 #include <gtest/gtest.h>
 #include <omp.h>

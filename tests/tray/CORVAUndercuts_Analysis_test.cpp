@@ -90,8 +90,23 @@ TEST(CORVAUndercutsAnalysis, MushroomStemLiesTheOverhangBelowItsHull)
     CObjTriMesh mesh = MakeMushroom(size);
     CObjTriMesh hull = MakeMushroomHull(size);
     CORVAUndercuts uc;
+    Prepare(uc, mesh);
+    uc.MarkUndercutPoints(mesh, uc.m_WorkCloud, Up);
+    std::vector<int32_t> classified;
+    for (const CORVAPt& p : uc.m_WorkCloud.m_vPoints)
+        classified.push_back(p.tag);
     const std::vector<float> depths = DepthsBelow(uc, mesh, hull);
     ExpectMushroomDepths(mesh, depths, size);
+    // The ring that growing adds lies on the hull (the plate beyond the cap,
+    // the cap's rim): measured, and a hull through a point leaves it at 0.
+    int grown = 0;
+    for (size_t i = 0; i < depths.size(); ++i) {
+        if (classified[i] == 0 && uc.m_WorkCloud.m_vPoints[i].tag == -2) {
+            EXPECT_EQ(depths[i], 0.0f) << i;
+            ++grown;
+        }
+    }
+    EXPECT_GT(grown, 0);
     // Every vertex under the cap is marked: the stem and the cap's underside
     // face away or are shadowed.
     for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {

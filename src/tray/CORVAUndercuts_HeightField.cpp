@@ -102,6 +102,33 @@ void PrepareForRays(CObjTriMesh& mesh)
         mesh.ComputeTriangleNormals();
 }
 
+// The uniform grid over the mesh's box: C x R cells of the pitch, starting
+// one pitch before xmin and ymin.
+struct UniformGrid {
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    int C, R;
+};
+
+// Lays the grid over the mesh (made ready for rays); false when the pitch is
+// not usable or `scale` times the grid does not fit a 16-bit raster.
+bool LayOutGrid(CObjTriMesh& mesh, float pitch, int64_t scale, UniformGrid& g)
+{
+    PrepareForRays(mesh);
+    mesh.GetBoundingBox(g.xmin, g.xmax, g.ymin, g.ymax, g.zmin, g.zmax);
+    const int64_t columns = GridCells(g.xmax - g.xmin, pitch), rows = GridCells(g.ymax - g.ymin, pitch);
+    if (columns < 0 || rows < 0 || !RasterFits(scale * columns, scale * rows))
+        return false;
+    g.C = static_cast<int>(columns);
+    g.R = static_cast<int>(rows);
+    return true;
+}
+
+// P90: the ray shooting reports up to here, the triangulation from here on.
+int ProgressSplit(int start, int end)
+{
+    return static_cast<int>(static_cast<float>(end - start) * 0.9f + static_cast<float>(start));
+}
+
 // Pixel array of the cloud triangulated over the progress range, turned to
 // face against the rays; false when the raster cannot be built.
 bool TriangulatePixelCloud(CObjPtCloud& pixels, CObjTriMesh& out, int progressFrom, int progressTo, bool progress)
@@ -153,15 +180,11 @@ int CORVAUndercuts::BuildHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float 
 {
     if (!border)
         return -1;
-    PrepareForRays(mesh);
-    float xmin, xmax, ymin, ymax, zmin, zmax;
-    mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    const int64_t columns64 = GridCells(xmax - xmin, pitch), rows64 = GridCells(ymax - ymin, pitch);
-    if (!RasterFits(columns64, rows64))
+    UniformGrid layout;
+    if (!LayOutGrid(mesh, pitch, 1, layout))
         return -1;
-    const int C = static_cast<int>(columns64), R = static_cast<int>(rows64);
-    const int p90 = static_cast<int>(static_cast<float>(m_nProgressEnd - m_nProgressStart) * 0.9f +
-                                     static_cast<float>(m_nProgressStart));
+    const auto [xmin, xmax, ymin, ymax, zmin, zmax, C, R] = layout;
+    const int p90 = ProgressSplit(m_nProgressStart, m_nProgressEnd);
 
     ScopedStopwatch preparation(m_pMonitor, "Preparation");
     CORVAMeshGrid* grid = mesh.GetMeshGrid(3.0f * mesh.GetAverageEdgeLength());
@@ -383,17 +406,13 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
 {
     if (!border)
         return -1;
-    PrepareForRays(mesh);
-    float xmin, xmax, ymin, ymax, zmin, zmax;
-    mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    const int64_t columns64 = GridCells(xmax - xmin, pitch), rows64 = GridCells(ymax - ymin, pitch);
-    if (columns64 < 0 || rows64 < 0 || !RasterFits(kFineSteps * columns64, kFineSteps * rows64))
+    UniformGrid layout;
+    if (!LayOutGrid(mesh, pitch, kFineSteps, layout))
         return -1;
-    const int C = static_cast<int>(columns64), R = static_cast<int>(rows64);
+    const auto [xmin, xmax, ymin, ymax, zmin, zmax, C, R] = layout;
     const int fineC = kFineSteps * C, fineR = kFineSteps * R;
     const float f = pitch / static_cast<float>(kFineSteps);
-    const int p90 = static_cast<int>(static_cast<float>(m_nProgressEnd - m_nProgressStart) * 0.9f +
-                                     static_cast<float>(m_nProgressStart));
+    const int p90 = ProgressSplit(m_nProgressStart, m_nProgressEnd);
 
     ScopedStopwatch preparation(m_pMonitor, "Preparation");
     CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
@@ -518,13 +537,10 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
 int CORVAUndercuts::BuildCompleteHeightField(CObjTriMesh& mesh, CObjTriMesh& out, float pitch,
                                              const float* rayDirection, int mode)
 {
-    PrepareForRays(mesh);
-    float xmin, xmax, ymin, ymax, zmin, zmax;
-    mesh.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
-    const int64_t columns64 = GridCells(xmax - xmin, pitch), rows64 = GridCells(ymax - ymin, pitch);
-    if (!RasterFits(columns64, rows64))
+    UniformGrid layout;
+    if (!LayOutGrid(mesh, pitch, 1, layout))
         return -1;
-    const int C = static_cast<int>(columns64), R = static_cast<int>(rows64);
+    const auto [xmin, xmax, ymin, ymax, zmin, zmax, C, R] = layout;
 
     ScopedStopwatch preparation(m_pMonitor, "Preparation");
     CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());

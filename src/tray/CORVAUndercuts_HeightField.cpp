@@ -93,14 +93,8 @@ bool BuildBorderCopy(const CObjPtCloud* border, CObjPtCloud& copy)
     return true;
 }
 
-// The mesh's rays need its triangle normals and a current box.
-void PrepareForRays(CObjTriMesh& mesh)
-{
-    mesh.ComputeBoundingBox();
-    if (!mesh.m_vTriangles.empty() && mesh.m_vTriangles.front().nx == 0.0f && mesh.m_vTriangles.front().ny == 0.0f &&
-        mesh.m_vTriangles.front().nz == 0.0f)
-        mesh.ComputeTriangleNormals();
-}
+// The triangle grid takes its extent from the mesh's stored box.
+void PrepareForRays(CObjTriMesh& mesh) { mesh.ComputeBoundingBox(); }
 
 // The uniform grid over the mesh's box: C x R cells of the pitch, starting
 // one pitch before xmin and ymin.

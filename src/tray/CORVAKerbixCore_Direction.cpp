@@ -5,6 +5,8 @@
 #include <exception>
 #include <vector>
 
+#include <omp.h>
+
 #include "core/CORVAApp.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
@@ -166,7 +168,13 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
         // one point within TagMatchDistance.
         const float cell = spacing > 0.0f ? TagGridCellFactor * spacing : 1.0f;
         const CORVACloudGrid* grid = cloud.GetCloudGrid(cell);
-        for (CORVAPt& p : material.m_vPoints) {
+        // Nearest queries only read the grid; each vertex is its own, so any
+        // thread count gives the same tags.
+        const int n = material.GetNumPoints();
+        CORVAPt* points = material.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+        for (int i = 0; i < n; ++i) {
+            CORVAPt& p = points[i];
             const CORVAPt* nearest = grid ? grid->FindNearestPoint(p.x, p.y, p.z, TagMatchDistance) : nullptr;
             p.tag = nearest ? nearest->tag : -1;
         }

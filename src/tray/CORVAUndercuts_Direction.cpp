@@ -2,18 +2,23 @@
 // directions, each scored by its undercut share on surface samples and its
 // angle to the model's symmetry direction.
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <vector>
 
 #include "core/CCalcFitPlane.h"
+#include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "tray/CORVAUndercuts.h"
 
 namespace {
@@ -194,24 +199,67 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
     if (m_pMonitor != nullptr)
         m_pMonitor->LogFormat("DirWeight: %f\n", static_cast<double>(w));
 
-    int count = 0;
-    for (float a = start1; a < end1; a += step) {
-        const float sa = std::sin(a);
-        const float ca = std::cos(a);
+    // The grid in evaluation order first, with the angles summed as the walk
+    // sums them.
+    std::vector<CDirectionRecord> grid;
+    for (float a = start1; a < end1; a += step)
         for (float b = start2; b < end2; b += step) {
-            const float D[3] = {sa, ca * std::sin(b), ca * std::cos(b)};
-            const float J = MarkUndercutPoints(mesh, samples, D);
-            const float K = m_pMathCore->AngleBetweenVectors(D, symmetry);
             CDirectionRecord record;
             record.a = a;
             record.b = b;
-            record.score = (1.0f - w) * J + w * K;
-            record.share = J;
-            record.angle = K;
-            records.push_back(record);
-            ++count;
+            grid.push_back(record);
+        }
+    const int count = static_cast<int>(grid.size());
+    auto score = [&](CDirectionRecord& record, CObjPtCloud& cloud) {
+        const float ca = std::cos(record.a);
+        const float D[3] = {std::sin(record.a), ca * std::sin(record.b), ca * std::cos(record.b)};
+        const float J = MarkUndercutPoints(mesh, cloud, D);
+        const float K = m_pMathCore->AngleBetweenVectors(D, symmetry);
+        record.score = (1.0f - w) * J + w * K;
+        record.share = J;
+        record.angle = K;
+    };
+
+    // A silent search (no progress to report from the user-interface thread)
+    // scores the directions on all processors, each thread classifying its own
+    // copy of the samples: a classification of a few thousand samples is too
+    // small to share among threads, and every score is the same on any thread
+    // count since each classification counts exactly.
+    const bool spread = m_bProgress == 0 && count > 1 && omp_get_num_procs() > 1 && omp_get_level() == 0;
+    if (!spread) {
+        for (CDirectionRecord& record : grid)
+            score(record, samples);
+    } else {
+        if (mesh.m_pMeshGrid == nullptr) {
+            mesh.ComputeBoundingBox();
+            mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+        }
+        std::atomic<int32_t> status{0};
+#pragma omp parallel num_threads(omp_get_num_procs())
+        {
+            CObjPtCloud own(samples);
+#pragma omp for schedule(dynamic, 1)
+            for (int i = 0; i < count; ++i) {
+                if (status.load() != 0)
+                    continue;
+                try {
+                    score(grid[static_cast<size_t>(i)], own);
+                } catch (const CCancelException&) {
+                    int32_t expected = 0;
+                    status.compare_exchange_strong(expected, 2);
+                } catch (...) {
+                    int32_t expected = 0;
+                    status.compare_exchange_strong(expected, 3);
+                }
+            }
+        }
+        if (status.load() != 0) {
+            if (m_pMonitor != nullptr)
+                m_pMonitor->LogString(status.load() == 2 ? "Cancel exception exception!!\n" : "Unknown exception!!\n");
+            throw CCancelException();
         }
     }
+    records.insert(records.end(), grid.begin(), grid.end());
     watch.SetLabel(StrPrintf("Check %d directions", count));
 }
 

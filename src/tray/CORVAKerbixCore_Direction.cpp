@@ -36,6 +36,23 @@ bool IsUsableDirection(const float* d)
            d[0] * d[0] + d[1] * d[1] + d[2] * d[2] > 0.0f;
 }
 
+// The rigid transform (R, t) that turns `direction` (made unit) into +z about
+// the mesh's centre, and the mesh turned by it. False for a direction
+// without length.
+bool TurnToPlusZ(const CORVAMathCore& math, CObjTriMesh& mesh, const float* direction, float* R, float* t,
+                 CObjTriMesh& turned)
+{
+    float d[3] = {direction[0], direction[1], direction[2]};
+    if (!IsUsableDirection(d) || math.Normalize(d[0], d[1], d[2]) != 0)
+        return false;
+    float m[3];
+    mesh.GetCenter(m);
+    math.ComputeAlignmentTransform(m, m, d, PlusZ, R, t, false);
+    CORVAMeshFunc meshFunc;
+    meshFunc.TransformCopyParallel(mesh, turned, R, t);
+    return true;
+}
+
 }   // namespace
 
 int CORVAKerbixCore::ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction)
@@ -97,16 +114,10 @@ int CORVAKerbixCore::ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& re
 int CORVAKerbixCore::ComputeUndercutTags(CObjTriMesh& mesh, const float* direction)
 {
     try {
-        float d[3] = {direction[0], direction[1], direction[2]};
-        if (!IsUsableDirection(d) || m_pMathCore->Normalize(d[0], d[1], d[2]) != 0)
-            return Failure;
-        float m[3];
-        mesh.GetCenter(m);
         float R[9], t[3];
-        m_pMathCore->ComputeAlignmentTransform(m, m, d, PlusZ, R, t, false);
         CObjTriMesh turned;
-        CORVAMeshFunc meshFunc;
-        meshFunc.TransformCopyParallel(mesh, turned, R, t);
+        if (!TurnToPlusZ(*m_pMathCore, mesh, direction, R, t, turned))
+            return Failure;
         turned.GetMeshGrid(MeanEdgeLength(turned));
 
         std::vector<float> depths;
@@ -131,16 +142,11 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
         if (direction.m_vPoints.empty() || model.GetNumTriangles() == 0)
             return Failure;
         const CORVAPt& first = direction.m_vPoints.front();
-        float d[3] = {first.nx, first.ny, first.nz};
-        if (!IsUsableDirection(d) || m_pMathCore->Normalize(d[0], d[1], d[2]) != 0)
-            return Failure;
-        float m[3];
-        model.GetCenter(m);
+        const float d[3] = {first.nx, first.ny, first.nz};
         float R[9], t[3];
-        m_pMathCore->ComputeAlignmentTransform(m, m, d, PlusZ, R, t, false);
-        CORVAMeshFunc meshFunc;
         CObjTriMesh turned;
-        meshFunc.TransformCopyParallel(model, turned, R, t);
+        if (!TurnToPlusZ(*m_pMathCore, model, d, R, t, turned))
+            return Failure;
         // The removal changes its mesh; the material model is the model
         // itself, so it is copied before.
         material = turned;
@@ -155,6 +161,7 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
         if (modelNew.UnifyZLevel(material, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, levelObject) != Success)
             return Failure;
 
+        CORVAMeshFunc meshFunc;
         meshFunc.TransformInverse(wax, wax, R, t);
         meshFunc.TransformInverse(material, material, R, t);
         wax.ComputeBoundingBox();

@@ -27,6 +27,17 @@ constexpr uint32_t DirectionLineColour = 8454016;
 constexpr float DirectionLineWidth = 2.0f;
 constexpr float DirectionLineHalfLength = 10.0f;
 
+// The ends of the direction line through the mesh's centre.
+void LineEnds(CObjTriMesh& mesh, const float* d, float* from, float* to)
+{
+    float C[3];
+    mesh.GetCenter(C);
+    for (int i = 0; i < 3; ++i) {
+        from[i] = C[i] - DirectionLineHalfLength * d[i];
+        to[i] = C[i] + DirectionLineHalfLength * d[i];
+    }
+}
+
 std::unique_ptr<CObjLine> DirectionLine(const float* from, const float* to)
 {
     auto line = std::make_unique<CObjLine>(0);
@@ -66,13 +77,8 @@ void CORVAUndercuts::OptimalDirectionCommand(const std::vector<CORVAObject*>& ob
                     StrPrintf("Could not find optimal direction in object %s", object->GetName().c_str()));
                 continue;
             }
-            float C[3];
-            mesh->GetCenter(C);
             float from[3], to[3];
-            for (int i = 0; i < 3; ++i) {
-                from[i] = C[i] - DirectionLineHalfLength * D[i];
-                to[i] = C[i] + DirectionLineHalfLength * D[i];
-            }
+            LineEnds(*mesh, D, from, to);
             if (dlg.m_nApplyTransformation != 0) {
                 auto turned = std::make_unique<CObjTriMesh>();
                 AlignCopyToDirection(from, to, D, *mesh, *turned);
@@ -111,13 +117,8 @@ void CORVAUndercuts::RemoveUndercutsCommand(const std::vector<CORVAObject*>& obj
             float largest = 0.0f;
             if (RemoveUndercutsSimpleForDirection(*mesh, d, *result, largest) != 0)
                 continue;
-            float C[3];
-            mesh->GetCenter(C);
             float from[3], to[3];
-            for (int i = 0; i < 3; ++i) {
-                from[i] = C[i] - DirectionLineHalfLength * d[i];
-                to[i] = C[i] + DirectionLineHalfLength * d[i];
-            }
+            LineEnds(*mesh, d, from, to);
             CObjTriMesh* added = result.release();
             m_pDoc->AddObject(mesh, added, request.keepOldData);
             added->SetStatus("Undercuts Removed");

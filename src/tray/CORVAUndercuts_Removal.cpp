@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -106,6 +107,24 @@ void DropShadowedKeptTriangles(CObjTriMesh& mesh)
     }
 }
 
+// The classification every removal starts with, within the progress range
+// start .. end: triangle and vertex marks (then `marked`, the caller's
+// stopwatch, and the share logged), the border points, and the kept
+// triangles at shadowed vertices and in small parts dropped.
+void MarkForRemoval(CORVAUndercuts& analyser, CObjTriMesh& mesh, const float* d, int start, int end,
+                    CObjPtCloud& borderPoints, const std::function<void()>& marked)
+{
+    analyser.m_nProgressStart = start;
+    analyser.m_nProgressEnd = end;
+    const float share = analyser.MarkUndercutTriangles(mesh, d);
+    marked();
+    if (analyser.m_pMonitor != nullptr)
+        analyser.m_pMonitor->LogFormat("%f percent undercuts\n", static_cast<double>(100.0f * share));
+    analyser.CollectBorderPoints(mesh, borderPoints);
+    DropShadowedKeptTriangles(mesh);
+    analyser.RemoveSmallKeptParts(mesh, MinKeptPart);
+}
+
 }   // namespace
 
 int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spacing, CObjTriMesh& result,
@@ -132,18 +151,8 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
         CObjPtCloud longestBorder;
         GetLongestBorder(mesh, longestBorder);
 
-        m_nProgressStart = 0;
-        m_nProgressEnd = 5;
-        const float share = MarkUndercutTriangles(mesh, d);
-        stop("Undercuts");
-        if (monitor != nullptr)
-            monitor->LogFormat("%f percent undercuts\n", static_cast<double>(100.0f * share));
-
         CObjPtCloud borderPoints;
-        CollectBorderPoints(mesh, borderPoints);
-
-        DropShadowedKeptTriangles(mesh);
-        RemoveSmallKeptParts(mesh, MinKeptPart);
+        MarkForRemoval(*this, mesh, d, 0, 5, borderPoints, [&] { stop("Undercuts"); });
 
         m_nProgressStart = 5;
         m_nProgressEnd = 42;
@@ -520,15 +529,8 @@ int CORVAUndercuts::RemoveUndercutsSimple(CObjTriMesh& mesh, const float* d, COb
             return -1;
         }
 
-        m_nProgressStart = 65;
-        m_nProgressEnd = 70;
-        const float share = MarkUndercutTriangles(mesh, d);
-        if (m_pMonitor != nullptr)
-            m_pMonitor->LogFormat("%f percent undercuts\n", static_cast<double>(100.0f * share));
         CObjPtCloud borderPoints;
-        CollectBorderPoints(mesh, borderPoints);
-        DropShadowedKeptTriangles(mesh);
-        RemoveSmallKeptParts(mesh, MinKeptPart);
+        MarkForRemoval(*this, mesh, d, 65, 70, borderPoints, [] {});
 
         m_fPitchFactor = 0.25f;
         m_nProgressStart = 0;

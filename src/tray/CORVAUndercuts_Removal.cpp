@@ -96,6 +96,27 @@ void TurnCopyToZ(CObjTriMesh& object, const float* d, CObjTriMesh& turned, float
     meshFunc.TransformCopyParallel(object, turned, R, t);
 }
 
+// A removal of a copy of `object` turned (and named like it) so that d is
+// +z, its result turned back.
+template <class Removal>
+int RemoveAlongDirection(CORVAMonitor* monitor, CObjTriMesh& object, const float* d, CObjTriMesh& result,
+                         Removal&& removal)
+{
+    if (monitor != nullptr)
+        monitor->LogFormat("***Remove Undercuts using direction: %f / %f / %f\n", static_cast<double>(d[0]),
+                           static_cast<double>(d[1]), static_cast<double>(d[2]));
+    float R[9];
+    float t[3];
+    CObjTriMesh turned;
+    TurnCopyToZ(object, d, turned, R, t);
+    turned.SetName(object.GetName());
+    const float z[3] = {0.0f, 0.0f, 1.0f};
+    const int rc = removal(turned, z);
+    CORVAMeshFunc meshFunc;
+    meshFunc.TransformInverse(result, result, R, t);
+    return rc;
+}
+
 // Kept triangles that touch a shadowed vertex go too.
 void DropShadowedKeptTriangles(CObjTriMesh& mesh)
 {
@@ -574,34 +595,15 @@ int CORVAUndercuts::RemoveUndercutsSimple(CObjTriMesh& mesh, const float* d, COb
 int CORVAUndercuts::RemoveUndercutsSimpleForDirection(CObjTriMesh& object, const float* d, CObjTriMesh& result,
                                                       float& largestDistance)
 {
-    if (m_pMonitor != nullptr)
-        m_pMonitor->LogFormat("***Remove Undercuts using direction: %f / %f / %f\n", static_cast<double>(d[0]),
-                              static_cast<double>(d[1]), static_cast<double>(d[2]));
-    float R[9];
-    float t[3];
-    CObjTriMesh turned;
-    TurnCopyToZ(object, d, turned, R, t);
-    turned.SetName(object.GetName());
-    const float z[3] = {0.0f, 0.0f, 1.0f};
-    const int rc = RemoveUndercutsSimple(turned, z, result, largestDistance);
-    CORVAMeshFunc meshFunc;
-    meshFunc.TransformInverse(result, result, R, t);
-    return rc;
+    return RemoveAlongDirection(m_pMonitor, object, d, result, [&](CObjTriMesh& turned, const float* z) {
+        return RemoveUndercutsSimple(turned, z, result, largestDistance);
+    });
 }
 
 int CORVAUndercuts::RemoveUndercutsForDirection(CObjTriMesh& object, const float* d, float spacing, CObjTriMesh& result,
                                                 float& largestDistance)
 {
-    if (m_pMonitor != nullptr)
-        m_pMonitor->LogFormat("***Remove Undercuts using direction: %f / %f / %f\n", static_cast<double>(d[0]),
-                              static_cast<double>(d[1]), static_cast<double>(d[2]));
-    float R[9];
-    float t[3];
-    CObjTriMesh turned;
-    TurnCopyToZ(object, d, turned, R, t);
-    const float z[3] = {0.0f, 0.0f, 1.0f};
-    const int rc = RemoveUndercuts(turned, z, spacing, result, largestDistance);
-    CORVAMeshFunc meshFunc;
-    meshFunc.TransformInverse(result, result, R, t);
-    return rc;
+    return RemoveAlongDirection(m_pMonitor, object, d, result, [&](CObjTriMesh& turned, const float* z) {
+        return RemoveUndercuts(turned, z, spacing, result, largestDistance);
+    });
 }

@@ -321,4 +321,38 @@ TEST(UndercutRemoval, SimpleVariantNeedsABoundaryAndFillsTheMushroomToo)
     }
 }
 
+TEST(UndercutRemoval, AlongADirectionTheResultComesBackIntoTheModelsFrame)
+{
+    LogCapture log;
+    // The mushroom tilted 10° about x: its axis becomes d.
+    CObjTriMesh mushroom = MakeMushroom();
+    const float angle = 10.0f * 0.01745329252f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    for (CORVAPt& p : mushroom.m_vPoints) {
+        const float y = p.y, z = p.z;
+        p.y = c * y - s * z;
+        p.z = s * y + c * z;
+    }
+    Finish(mushroom);
+    const float d[3] = {0.0f, -s, c};
+    const float spacing = 0.5f * mushroom.GetAverageEdgeLength();
+    CObjTriMesh result;
+    float largest = -1.0f;
+    Analyser analyser(log);
+    ASSERT_EQ(analyser.RemoveUndercutsForDirection(mushroom, d, spacing, result, largest), 0) << log.Text();
+    EXPECT_TRUE(log.Contains("***Remove Undercuts using direction: "));
+
+    // The open rim lies on the tilted plate, the plane through the origin
+    // with normal d.
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    result.EnsureMeshEdges();
+    meshFunc.GetMeshBoundaries(result, loops, -1);
+    ASSERT_EQ(loops.size(), 1u);
+    for (const CORVAPt& p : loops[0]->m_vPoints)
+        EXPECT_NEAR(p.x * d[0] + p.y * d[1] + p.z * d[2], 0.0f, 0.05f);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+}
+
 }   // namespace

@@ -42,6 +42,21 @@ bool SameBits(const CObjTriMesh& a, const CObjTriMesh& b)
     return true;
 }
 
+// The points of every boundary loop of the mesh.
+std::vector<std::vector<CORVAPt>> BoundaryLoops(CObjTriMesh& mesh)
+{
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> clouds;
+    mesh.EnsureMeshEdges();
+    meshFunc.GetMeshBoundaries(mesh, clouds, -1);
+    std::vector<std::vector<CORVAPt>> loops;
+    for (CObjPtCloud* cloud : clouds) {
+        loops.push_back(cloud->m_vPoints);
+        delete cloud;
+    }
+    return loops;
+}
+
 void Finish(CObjTriMesh& mesh)
 {
     mesh.UpdateNormals();
@@ -233,15 +248,10 @@ TEST(UndercutRemoval, MushroomIsFilledOutToTheCapAndOpenOnlyAtThePlateRim)
     ASSERT_GT(result.GetNumTriangles(), 0);
 
     // Open only at the plate's rim.
-    CORVAMeshFunc meshFunc;
-    std::vector<CObjPtCloud*> loops;
-    result.EnsureMeshEdges();
-    meshFunc.GetMeshBoundaries(result, loops, -1);
+    const std::vector<std::vector<CORVAPt>> loops = BoundaryLoops(result);
     ASSERT_EQ(loops.size(), 1u);
-    for (const CORVAPt& p : loops[0]->m_vPoints)
+    for (const CORVAPt& p : loops[0])
         EXPECT_NEAR(std::hypot(p.x, p.y), size.plateRadius, 0.05f);
-    for (CObjPtCloud* loop : loops)
-        delete loop;
 
     // At mid-stem height the surface lies at about r2, never near the stem.
     const float mid = 0.5f * size.stemHeight;
@@ -344,15 +354,10 @@ TEST(UndercutRemoval, AlongADirectionTheResultComesBackIntoTheModelsFrame)
 
     // The open rim lies on the tilted plate, the plane through the origin
     // with normal d.
-    CORVAMeshFunc meshFunc;
-    std::vector<CObjPtCloud*> loops;
-    result.EnsureMeshEdges();
-    meshFunc.GetMeshBoundaries(result, loops, -1);
+    const std::vector<std::vector<CORVAPt>> loops = BoundaryLoops(result);
     ASSERT_EQ(loops.size(), 1u);
-    for (const CORVAPt& p : loops[0]->m_vPoints)
+    for (const CORVAPt& p : loops[0])
         EXPECT_NEAR(p.x * d[0] + p.y * d[1] + p.z * d[2], 0.0f, 0.05f);
-    for (CObjPtCloud* loop : loops)
-        delete loop;
 }
 
 }   // namespace

@@ -224,7 +224,9 @@ void CORVAUndercuts::ScoreDirectionGrid(CObjTriMesh& mesh, CObjPtCloud& samples,
     // scores the directions on all processors, each thread classifying its own
     // copy of the samples: a classification of a few thousand samples is too
     // small to share among threads, and every score is the same on any thread
-    // count since each classification counts exactly.
+    // count since each classification counts exactly. MarkUndercutPoints
+    // then runs on one analyser from several threads: it must keep writing
+    // nothing but the tags of the cloud it is given.
     const bool spread = m_bProgress == 0 && count > 1 && omp_get_num_procs() > 1 && omp_get_level() == 0;
     if (!spread) {
         for (CDirectionRecord& record : grid)

@@ -152,6 +152,9 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
                                     float& largestDistance)
 {
     largestDistance = 0.0f;
+    // No hull can be sampled at a spacing that is not a positive length.
+    if (!(spacing > 0.0f) || !std::isfinite(spacing))
+        return -1;
     try {
         CORVAMonitor* monitor = m_pMonitor;
         const int watch = monitor != nullptr ? monitor->StartTimer() : 0;

@@ -243,6 +243,11 @@ TEST(UndercutRemoval, MushroomIsFilledOutToTheCapAndOpenOnlyAtThePlateRim)
     CObjTriMesh result;
     float largest = -1.0f;
     Analyser analyser(log);
+    for (float bad : {0.0f, -0.1f, std::nanf("")}) {
+        CObjTriMesh untouched;
+        EXPECT_EQ(analyser.RemoveUndercuts(mushroom, kUp, bad, untouched, largest), -1);
+        EXPECT_EQ(untouched.GetNumTriangles(), 0);
+    }
     ASSERT_EQ(analyser.RemoveUndercuts(mushroom, kUp, spacing, result, largest), 0) << log.Text();
     EXPECT_GE(largest, 0.0f);
     ASSERT_GT(result.GetNumTriangles(), 0);

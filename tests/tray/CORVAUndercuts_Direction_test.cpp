@@ -198,6 +198,11 @@ TEST(UndercutOptimalDirection, EmptyMeshFindsNothingAndClosedMeshIsSearchedUntur
     sphere.UpdateNormals();
     sphere.ComputeBoundingBox();
     Analyser closed(log);
+    // A resolution that is not a positive length samples nothing.
+    for (int mode : {0, 1}) {
+        EXPECT_EQ(closed.FindOptimalDirection(sphere, 0.0f, mode, d), -1);
+        EXPECT_EQ(d[0], 7.0f);
+    }
     ASSERT_EQ(closed.FindOptimalDirection(sphere, 1.5f, 0, d), 0);
     EXPECT_TRUE(std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]));
     EXPECT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0f, 1e-4);

@@ -62,7 +62,7 @@ Result Run(const CObjTriMesh& jaw, int cpus)
 {
     orvena::bench::PinProcess(cpus);
     Result r;
-    std::printf("%d CPU%s (%d OpenMP processors)\n", cpus, cpus == 1 ? "" : "s", omp_get_num_procs());
+    std::printf("%s (%d OpenMP processors)\n", cpus == 1 ? "1 CPU" : "all CPUs", omp_get_num_procs());
 
     const auto logStart = orvena::bench::MonitorLogSize();
     CObjTriMesh model = jaw;

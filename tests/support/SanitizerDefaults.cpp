@@ -27,7 +27,10 @@ const char* __lsan_default_suppressions()
         // The session bus connection Qt opens for the platform theme.
         "leak:libdbus-1.so\n"
         // glibc's locale name list from setlocale().
-        "leak:__argz_add_sep\n";
+        "leak:__argz_add_sep\n"
+        // fontconfig's default configuration and its match caches, built by
+        // FcInit at the first font lookup and kept for the process.
+        "leak:libfontconfig.so\n";
 }
 
 }   // extern "C"

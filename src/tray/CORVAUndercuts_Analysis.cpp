@@ -163,10 +163,7 @@ float CORVAUndercuts::MarkUndercutPoints(CObjTriMesh& mesh, CObjPtCloud& cloud, 
                 continue;
             }
             const float origin[3] = {p.x + RayLift * dir[0], p.y + RayLift * dir[1], p.z + RayLift * dir[2]};
-            int hit = -1;
-            float hitPoint[3];
-            grid->IntersectRay(origin, dir, hit, hitPoint, nullptr);
-            if (hit >= 0) {
+            if (grid->IntersectRayAny(origin, dir)) {
                 p.tag = -2;
                 ++shadowCount;
             } else {

@@ -126,6 +126,10 @@ public:
     // -1, the box point where the walk began (start outside) or ended (start
     // inside) and its distance.
     float IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint, int* location) const;
+    // Whether IntersectRay would report a triangle (index >= 0) for this ray,
+    // with the same walk and acceptance; stops at the first cell that
+    // accepts a crossing and reports nothing about it.
+    bool IntersectRayAny(const float* start, const float* dir) const;
     // Older form of the ray walk: enters the box along the ray, steps with
     // direction components below 0.001 cell sizes raised to that size, and
     // without a hit reports the ray's box point and its distance.
@@ -312,6 +316,17 @@ private:
     // it; its distance from o, or -1 when the cell has none.
     float IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex, float* hitPoint,
                            float& param, int& location) const;
+    // Whether a crossing of the line (o, dir) with a triangle of the cell lies
+    // at a parameter in [0, exit]; tested keeps the parameters of the walk's
+    // triangles.
+    struct RayCrossings;
+    bool RayCellMayAccept(const CGridCube* cube, const float* o, const float* dir, float exit,
+                          RayCrossings& tested) const;
+    // Start of the ray walks: the walk origin o (0.001 cell sizes behind
+    // start, or the box entry E when that lies outside the grid), the box
+    // points E and X; false when the ray has no direction or misses the box.
+    bool StartRayWalk(const float* start, const float* dir, float* o, float* E, float* X, bool& fromEntry,
+                      LineWalk& walk) const;
     // Start cell and steps of a walk along the line (o, dir) over length L.
     void StartWalk(const float* o, const float* dir, float L, const int* cell, LineWalk& walk) const;
     // The walk's step to its next cell; false when the walk ends instead (the
@@ -321,6 +336,13 @@ private:
     // that hold no cell, without looking them up; false when the walk ends
     // there.
     bool SkipEmptyBlocks(LineWalk& walk, float limit) const;
+    // The cells about the end of a walk: its cell, one more on every side for
+    // the rounding of the steps, clamped to the grid.
+    void EndCellRange(const float* end, int* lo, int* hi) const;
+    // Whether the box of blocks from the walk's cell to the end range holds a
+    // cell (true without the block table): where the walk can still meet a
+    // triangle.
+    bool RestHasCells(const LineWalk& walk, const int* endLo, const int* endHi) const;
     // Start of the segment walks; false when the segment has no length or
     // does not reach the grid box.
     bool StartSegmentWalk(const float* start, const float* end, float& L, float* u, LineWalk& walk) const;

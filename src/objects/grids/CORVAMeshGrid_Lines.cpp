@@ -184,32 +184,31 @@ float CORVAMeshGrid::IntersectRayCell(const CGridCube* cube, const float* o, con
     return bestD2 < 0.0f ? -1.0f : std::sqrt(bestD2);
 }
 
-float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
-                                  int* location) const
+bool CORVAMeshGrid::StartRayWalk(const float* start, const float* dir, float* o, float* E, float* X, bool& fromEntry,
+                                 LineWalk& walk) const
 {
-    triangleIndex = -1;
     const float c = m_fCellSize;
     const float length = std::sqrt(Dot3(dir, dir));
     if (!(length > 0.0f))
-        return -1.0f;
+        return false;
     // The walk starts a little behind the start, so that a triangle through
     // the start point itself is hit at distance 0.
     const float back = 0.001f * c / length;
-    float o[3] = {start[0] - dir[0] * back, start[1] - dir[1] * back, start[2] - dir[2] * back};
+    for (int a = 0; a < 3; ++a)
+        o[a] = start[a] - dir[a] * back;
 
-    float E[3], X[3];
     if (!m_MathCore.IntersectLineBox(o, dir, m_fBounds[0], m_fBounds[1], m_fBounds[2], m_fBounds[3], m_fBounds[4],
                                      m_fBounds[5], E, X, nullptr, nullptr))
-        return -1.0f;
+        return false;
     const float ex[3] = {X[0] - E[0], X[1] - E[1], X[2] - E[2]};
     if (Dot3(ex, dir) < 0.0f)
         std::swap_ranges(E, E + 3, X);
     const float xo[3] = {X[0] - o[0], X[1] - o[1], X[2] - o[2]};
     if (Dot3(xo, dir) < 0.0f)
-        return -1.0f;
+        return false;
 
     int cell[3];
-    bool fromEntry = false;
+    fromEntry = false;
     if (!GetCellIndex(o, cell[0], cell[1], cell[2])) {
         std::copy(E, E + 3, o);
         fromEntry = true;
@@ -217,9 +216,19 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
         for (int a = 0; a < 3; ++a)
             cell[a] = std::clamp(cell[a], 0, m_nCells[a] - 1);
     }
-
-    LineWalk walk;
     StartWalk(o, dir, Distance3(X, o), cell, walk);
+    return true;
+}
+
+float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
+                                  int* location) const
+{
+    triangleIndex = -1;
+    float o[3], E[3], X[3];
+    bool fromEntry = false;
+    LineWalk walk;
+    if (!StartRayWalk(start, dir, o, E, X, fromEntry, walk))
+        return -1.0f;
     for (;;) {
         if (!SkipEmptyBlocks(walk, Unbounded))
             break;
@@ -243,6 +252,87 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
     const float* boxPoint = fromEntry ? E : X;
     std::copy(boxPoint, boxPoint + 3, hitPoint);
     return Distance3(start, hitPoint);
+}
+
+// The line parameters of the triangles a ray walk has tested, so that a
+// triangle met again in a later cell is not tested again: whether it crosses
+// the line, and where, does not depend on the cell.
+struct CORVAMeshGrid::RayCrossings {
+    static constexpr int Slots = 64;
+    int32_t triangle[Slots];
+    float param[Slots];
+    RayCrossings() { std::fill(triangle, triangle + Slots, -1); }
+};
+
+bool CORVAMeshGrid::RayCellMayAccept(const CGridCube* cube, const float* o, const float* dir, float exit,
+                                     RayCrossings& tested) const
+{
+    const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
+    const CORVAPt* points = m_pMesh->m_vPoints.data();
+    const int32_t* run = m_vTriIndices.data() + cube->first;
+    for (int32_t r = 0; r < cube->count; ++r) {
+        const int32_t index = run[r];
+        const int slot = index & (RayCrossings::Slots - 1);
+        if (tested.triangle[slot] != index) {
+            const CORVAMeshTri& tri = triangles[index];
+            const float* A = &points[tri.i0].x;
+            const float* B = &points[tri.i1].x;
+            const float* C = &points[tri.i2].x;
+            // A crossing behind o is never accepted; the widened box keeps
+            // every crossing ahead of it that the exact test reports.
+            float param = Unbounded;
+            if (MayCross(o, dir, A, B, C, 0.0f, Unbounded)) {
+                const float n[3] = {tri.nx, tri.ny, tri.nz};
+                float point[3], lineT;
+                int loc;
+                if (m_MathCore.IntersectLineTriangle(o, dir, A, B, C, n, point, &lineT, &loc) && lineT >= 0.0f)
+                    param = lineT;
+            }
+            tested.triangle[slot] = index;
+            tested.param[slot] = param;
+        }
+        if (tested.param[slot] <= exit)
+            return true;
+    }
+    return false;
+}
+
+bool CORVAMeshGrid::IntersectRayAny(const float* start, const float* dir) const
+{
+    float o[3], E[3], X[3];
+    bool fromEntry = false;
+    LineWalk walk;
+    if (!StartRayWalk(start, dir, o, E, X, fromEntry, walk))
+        return false;
+    RayCrossings tested;
+    // The rest of the ray inside the box ends at the box exit X. Every
+    // triangle is stored in each cell its box touches, so when no cell is
+    // left between the walk's cell and X's, no triangle crosses the rest of
+    // the ray and the walk through the empty space is not needed.
+    int endLo[3], endHi[3];
+    EndCellRange(X, endLo, endHi);
+    for (;;) {
+        if (!BlockOfCellHasCells(walk.cell) && (!RestHasCells(walk, endLo, endHi) || !SkipEmptyBlocks(walk, Unbounded)))
+            return false;
+        CGridCube found;
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
+            const float exit = std::min(std::min(walk.tMax[0], walk.tMax[1]), walk.tMax[2]);
+            // A cell without a crossing up to its exit is passed over as the
+            // first-hit walk passes it; one with such a crossing is decided
+            // by the first-hit rule itself (its nearest crossing, whose
+            // distance may order differently from the line parameter where a
+            // hit snaps to a corner), so both queries agree on every ray.
+            if (RayCellMayAccept(&found, o, dir, exit, tested)) {
+                int index = -1, loc = 0;
+                float point[3], param = 0.0f;
+                const float d = IntersectRayCell(&found, o, dir, index, point, param, loc);
+                if (d >= 0.0f && param >= 0.0f && param <= exit)
+                    return true;
+            }
+        }
+        if (!StepWalk(walk, Unbounded))
+            return false;
+    }
 }
 
 float CORVAMeshGrid::IntersectRayOld(const float* start, const float* dir, int& triangleIndex, float* hitPoint,
@@ -334,6 +424,26 @@ bool CORVAMeshGrid::StartSegmentWalk(const float* start, const float* end, float
     return true;
 }
 
+void CORVAMeshGrid::EndCellRange(const float* end, int* lo, int* hi) const
+{
+    CellOf(end, lo);
+    for (int a = 0; a < 3; ++a) {
+        hi[a] = std::clamp(lo[a] + 1, 0, m_nCells[a] - 1);
+        lo[a] = std::clamp(lo[a] - 1, 0, m_nCells[a] - 1);
+    }
+}
+
+bool CORVAMeshGrid::RestHasCells(const LineWalk& walk, const int* endLo, const int* endHi) const
+{
+    const int S = m_nBlockShift;
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = std::min(walk.cell[a], endLo[a]) >> S;
+        hi[a] = std::max(walk.cell[a], endHi[a]) >> S;
+    }
+    return BlocksHaveCells(lo, hi);
+}
+
 int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, int& triangleIndex, float* crossing,
                                          int* location) const
 {
@@ -342,29 +452,14 @@ int CORVAMeshGrid::IntersectSegmentFirst(const float* start, const float* end, i
     LineWalk walk;
     if (!StartSegmentWalk(start, end, L, u, walk))
         return -1;
-    // The cells the walk can still reach lie between its current cell and
-    // the end point's cell, one cell more on every side for the rounding of
-    // the steps; clamped to the grid.
     int endLo[3], endHi[3];
-    CellOf(end, endLo);
-    for (int a = 0; a < 3; ++a) {
-        endHi[a] = std::clamp(endLo[a] + 1, 0, m_nCells[a] - 1);
-        endLo[a] = std::clamp(endLo[a] - 1, 0, m_nCells[a] - 1);
-    }
-    const int S = m_nBlockShift;
+    EndCellRange(end, endLo, endHi);
     for (;;) {
-        if (!BlockOfCellHasCells(walk.cell)) {
-            // In empty space: when no cell is left in the box of blocks from
-            // here to the end, the segment crosses nothing more, and the
-            // steps through the empty blocks up to its end can be left out.
-            int lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(walk.cell[a], endLo[a]) >> S;
-                hi[a] = std::max(walk.cell[a], endHi[a]) >> S;
-            }
-            if (!BlocksHaveCells(lo, hi) || !SkipEmptyBlocks(walk, L))
-                return -1;
-        }
+        // In empty space: when no cell is left in the box of blocks from here
+        // to the end, the segment crosses nothing more, and the steps through
+        // the empty blocks up to its end can be left out.
+        if (!BlockOfCellHasCells(walk.cell) && (!RestHasCells(walk, endLo, endHi) || !SkipEmptyBlocks(walk, L)))
+            return -1;
         CGridCube found;
         if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
             const CGridCube* cube = &found;

@@ -1,0 +1,130 @@
+// The any-hit ray query against the first-hit query it must agree with.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
+
+namespace {
+
+using namespace orvena::test;
+
+bool FirstHitFound(const CORVAMeshGrid& grid, const float* start, const float* dir)
+{
+    int index = -1;
+    float hit[3];
+    grid.IntersectRay(start, dir, index, hit, nullptr);
+    return index >= 0;
+}
+
+// expected: 1 hit, 0 miss, -1 where rounding decides (grazing a face or
+// running along an edge), so that only the agreement is checked.
+struct RayCase {
+    const char* name;
+    float start[3];
+    float dir[3];
+    int expected;
+};
+
+TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitOnTheCube)
+{
+    const float s = 1.0f / std::sqrt(2.0f), r = 1.0f / std::sqrt(3.0f);
+    const float w = 0.0002f;   // well inside the walk's backing off of 0.001 cells
+    // The cube spans [0, 2]^3.
+    const RayCase cases[] = {
+        {"inside, up", {0.5f, 0.7f, 0.1f}, {0, 0, 1}, 1},
+        {"starting on the bottom face", {0.5f, 0.7f, 0.0f}, {0, 0, 1}, 1},
+        {"starting on the top face, leaving", {0.5f, 0.7f, 2.0f}, {0, 0, 1}, 1},
+        {"just above the top face, leaving", {0.5f, 0.7f, 2.0f + 0.01f}, {0, 0, 1}, 0},
+        {"from below into the box", {0.5f, 0.7f, -3.0f}, {0, 0, 1}, 1},
+        {"pointing away from the box", {0.5f, 0.7f, -3.0f}, {0, 0, -1}, 0},
+        {"beside the box", {5.0f, 0.7f, -3.0f}, {0, 0, 1}, 0},
+        {"grazing the top face", {-1.0f, 1.0f, 2.0f}, {1, 0, 0}, -1},
+        {"parallel just above the top face", {-1.0f, 1.0f, 2.0f + w}, {1, 0, 0}, 0},
+        {"parallel just below the top face", {-1.0f, 1.0f, 2.0f - w}, {1, 0, 0}, 1},
+        {"along an edge of the cube", {-1.0f, 0.0f, 0.0f}, {1, 0, 0}, -1},
+        {"onto a face diagonal", {1.0f, 1.0f, 5.0f}, {0, 0, -1}, 1},
+        {"onto a face edge", {1.0f, 0.0f, 5.0f}, {0, 0, -1}, 1},
+        {"onto a corner", {2.0f, 2.0f, 5.0f}, {0, 0, -1}, 1},
+        {"diagonally onto a corner", {3.0f, 3.0f, 3.0f}, {-r, -r, -r}, 1},
+        {"diagonally past a corner", {3.0f, 3.0f, 3.0f}, {s, -s, 0.0f}, 0},
+        {"zero direction", {1.0f, 1.0f, 1.0f}, {0, 0, 0}, 0},
+    };
+    CObjTriMesh cube = MakeCube(2.0f);
+    for (const float cell : {0.5f, 4.0f}) {
+        CORVAMeshGrid grid(&cube, cell);
+        for (const RayCase& c : cases) {
+            const bool first = FirstHitFound(grid, c.start, c.dir);
+            EXPECT_EQ(grid.IntersectRayAny(c.start, c.dir), first) << c.name << ", cell " << cell;
+            if (c.expected >= 0) {
+                EXPECT_EQ(first, c.expected == 1) << c.name << ", cell " << cell;
+            }
+        }
+    }
+}
+
+TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitThroughAHoleAndOnCurvedShapes)
+{
+    CObjTriMesh open = MakeCubeWithHole(2.0f);
+    CORVAMeshGrid openGrid(&open, 0.5f);
+    const float up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+    const float within[3] = {1.0f, 1.0f, 1.0f}, above[3] = {1.0f, 1.0f, 5.0f};
+    EXPECT_FALSE(openGrid.IntersectRayAny(within, up)) << "out through the hole";
+    EXPECT_FALSE(FirstHitFound(openGrid, within, up));
+    EXPECT_TRUE(openGrid.IntersectRayAny(above, down)) << "in through the hole onto the bottom";
+
+    // Rays from every vertex along its normal (out of the surface) and
+    // against it (through the shape), and from just above each vertex.
+    const CObjTriMesh shapes[] = {MakeNoisySphere(24, 40, 2.0f, 0.3f, 7u), MakeTorus(48, 16)};
+    for (const CObjTriMesh& shape : shapes) {
+        CObjTriMesh mesh = shape;
+        mesh.UpdateNormals(false);
+        mesh.ComputeBoundingBox();
+        CORVAMeshGrid grid(&mesh, mesh.GetAverageEdgeLength());
+        int hits = 0, misses = 0, differ = 0;
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            const float n[3] = {p.nx, p.ny, p.nz}, back[3] = {-p.nx, -p.ny, -p.nz};
+            const float lifted[3] = {p.x + 0.01f * p.nx, p.y + 0.01f * p.ny, p.z + 0.01f * p.nz};
+            for (const float* dir : {n, back})
+                for (const float* start : {&p.x, static_cast<const float*>(lifted)}) {
+                    const bool first = FirstHitFound(grid, start, dir);
+                    differ += grid.IntersectRayAny(start, dir) != first;
+                    (first ? hits : misses)++;
+                }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(hits, 100);
+        EXPECT_GT(misses, 100);
+    }
+}
+
+TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitOnTheJawForEveryVertex)
+{
+    CObjTriMesh jaw = MakeSyntheticJaw(40000);
+    jaw.ComputeBoundingBox();
+    CORVAMeshGrid grid(&jaw, jaw.GetAverageEdgeLength());
+    const float up[3] = {0, 0, 1};
+    const float tilt = 1.0f / std::sqrt(1.0f + 0.09f + 0.04f);
+    const float tilted[3] = {0.3f * tilt, -0.2f * tilt, tilt};
+    int hits = 0, differ = 0;
+    for (const CORVAPt& p : jaw.m_vPoints) {
+        for (const float* dir : {up, tilted}) {
+            const float lifted[3] = {p.x + 0.05f * dir[0], p.y + 0.05f * dir[1], p.z + 0.05f * dir[2]};
+            for (const float* start : {&p.x, static_cast<const float*>(lifted)}) {
+                const bool first = FirstHitFound(grid, start, dir);
+                differ += grid.IntersectRayAny(start, dir) != first;
+                hits += first;
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(hits, 1000);
+    EXPECT_LT(hits, 4 * jaw.GetNumPoints() - 1000);
+}
+
+}   // namespace

@@ -68,6 +68,35 @@ TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitOnTheCube)
     }
 }
 
+TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
+{
+    // Two cubes 20 mm apart: the rays cross many empty blocks of cells
+    // between them, where the walk may end early only when nothing is left
+    // ahead.
+    CObjTriMesh pair = MakeCube(2.0f);
+    CObjTriMesh far = MakeCube(2.0f);
+    for (CORVAPt& p : far.m_vPoints)
+        p.x += 22.0f;
+    pair.AppendMesh(far);
+    pair.UpdateNormals(false);
+    pair.ComputeBoundingBox();
+    CORVAMeshGrid grid(&pair, 0.25f);
+    const float aside = 0.3f;   // the tilt that misses the far cube
+    const float n = std::sqrt(1.0f + aside * aside);
+    const float tilted[3] = {1.0f / n, aside / n, 0.0f};
+    const RayCase cases[] = {
+        {"out of the near cube onto the far one", {2.5f, 1.0f, 1.0f}, {1, 0, 0}, 1},
+        {"out of the far cube back onto the near one", {21.5f, 1.0f, 1.0f}, {-1, 0, 0}, 1},
+        {"past the far cube", {2.5f, 1.0f, 1.0f}, {tilted[0], tilted[1], tilted[2]}, 0},
+        {"between them, away from both", {12.0f, 1.0f, 1.0f}, {0, 0, 1}, 0},
+    };
+    for (const RayCase& c : cases) {
+        const bool first = FirstHitFound(grid, c.start, c.dir);
+        EXPECT_EQ(first, c.expected == 1) << c.name;
+        EXPECT_EQ(grid.IntersectRayAny(c.start, c.dir), first) << c.name;
+    }
+}
+
 TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitThroughAHoleAndOnCurvedShapes)
 {
     CObjTriMesh open = MakeCubeWithHole(2.0f);

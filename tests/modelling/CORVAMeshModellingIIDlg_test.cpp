@@ -133,7 +133,7 @@ protected:
         return values;
     }
     CObjTriMesh* Result() const { return tool->m_pResultMesh; }
-    // The largest rise in z of a result vertex over the original.
+    // The largest rise in z of a result vertex over where it started.
     float MaxRise() const
     {
         float rise = 0.0f;

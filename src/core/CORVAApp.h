@@ -197,6 +197,13 @@ public:
     int32_t m_nSharedToolState = 0;
     // 1 while the material thickness tool is open.
     int32_t m_nMaterialThickness = 0;
+    // The eight values of the selected library material: material thickness,
+    // edge thickness, spacer, inner bead thickness, inner bead height, and the
+    // hole area's inner diameter, outer diameter and distance.
+    float m_fLibraryMaterial[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    // 100 x the list position of the wizard's user-defined material entry; -1
+    // until a wizard fills its material list.
+    int32_t m_nUserDefinedMaterialCode = -1;
 
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;

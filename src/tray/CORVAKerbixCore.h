@@ -156,6 +156,17 @@ public:
     // of it, no voxels, hash heads -1, normal cloud and work vectors empty.
     static void EmptyGrid(CORVAExtMCGrid& grid);
 
+    // ---- work model with implant cylinders (CORVAKerbixCore_WorkModel.cpp) --------------
+
+    // ---- merged tray, element unions, seam smoothing (CORVAKerbixCore_Merge.cpp,
+    //      CORVAKerbixCore_Seams.cpp) ---------------------------------------------------------
+
+    // ---- initial tray and its border zone (CORVAKerbixCore_InitialTray.cpp,
+    //      CORVAKerbixCore_BorderZone.cpp) ----------------------------------------------------
+
+    // ---- element orientation, manual block-out, occlusal plane
+    //      (CORVAKerbixCore_Elements.cpp, CORVAKerbixCore_OcclusalPlane.cpp) -----------------
+
     // Replaces the analyser calls of the steps (null: the analyser itself);
     // returns the previous stand-in.
     static ITrayUndercutAnalysis* SetUndercutAnalysisForTests(ITrayUndercutAnalysis* analysis);

@@ -19,4 +19,7 @@ public:
     // document, false from the wizard's own Cancel): false keeps the
     // document open.
     virtual bool CanClose(bool /*closing*/) { return true; }
+    // Saves the order progress when autosave is on: 1 after Next, 0 after a
+    // tool. A state without an order saves nothing.
+    virtual void AutosaveProgress(int /*increment*/) {}
 };

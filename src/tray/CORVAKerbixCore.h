@@ -164,6 +164,100 @@ public:
     // ---- initial tray and its border zone (CORVAKerbixCore_InitialTray.cpp,
     //      CORVAKerbixCore_BorderZone.cpp) ----------------------------------------------------
 
+    // Lengths in mm. Spacers below this count as none.
+    static constexpr float ZeroSpacerThreshold = 0.005f;
+    // Spacing of the resampled boundary and local curves.
+    static constexpr float TrayCurveSpacing = 0.1f;
+    // Offset of the no-go area over the inner surface, its grid resolution,
+    // flange width and the drop of its level below its lowest point.
+    static constexpr float NoGoOffset = 0.25f;
+    static constexpr float NoGoResolution = 0.2f;
+    static constexpr float NoGoFlangeWidth = 10.0f;
+    static constexpr float NoGoLevelDrop = 10.0f;
+    // Thickness offsets never fall below this.
+    static constexpr float MinTrayThickness = 0.5f;
+    // Outer beads start at this size.
+    static constexpr float MinOuterBeadSize = 0.1f;
+    // Offset of "BeadingNoGo" over the rim strip.
+    static constexpr float BeadingNoGoOffset = 0.2f;
+    // String of the wizard's message after a failed design step.
+    static constexpr int InitialTrayFailedString = 392;
+
+    // Leaving the design step: from the work model, the closed boundary curve
+    // (edge thickness in the first normal component of each point), the
+    // local boundary curves and the three values, fills the closed tray
+    // (outer vertices first, then inner; triangles outer, inner, band; inner
+    // triangles tagged 0, the others -1), the no-go area and the two rim
+    // loops (copies of tray vertices, counter-clockwise along "OptDir").
+    // 0, or -1 with the outputs half filled; refused before any work when
+    // "TrayTransDist" is not positive or "OptDir" is missing.
+    int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
+                         float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
+                         CObjPtCloud& innerBorder, CObjPtCloud& outerBorder);
+    // One offset per vertex of `mesh`: the spacer, the local spacer where a
+    // vertex lies within 0.05 of a local part's vertex; smoothed 5 times over
+    // 5 average edges with zeros kept.
+    void ComputeSpacerOffsets(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& localParts, float spacer,
+                              float localSpacer, std::vector<float>& offsets);
+    // One offset per vertex of the spacer surface: the edge thickness of the
+    // nearest boundary point at the rim, blending linearly to `thickness`
+    // over "TrayTransDist", then smoothed 3 times over 3 average edges
+    // (values only fall, never below MinTrayThickness).
+    void ComputeThicknessOffsets(CObjTriMesh& spacerSurface, CObjPtCloud& boundary, float thickness,
+                                 std::vector<float>& offsets);
+    // `iterations` rounds of neighbour means within `radius`. Without clamp a
+    // value below 0.001 in size stays 0; with clamp a value becomes
+    // max(min(value, mean), MinTrayThickness). Always 0.
+    int SmoothVertexOffsets(std::vector<float>& offsets, CObjTriMesh& mesh, int iterations, float radius, bool clamp);
+    // Normal filtering and general smoothing of the outer surface, fading to
+    // nothing at its rim over "TrayTransDist"; tags and vertex order kept.
+    void SmoothOuterSurface(CObjTriMesh& mesh);
+    // Vertex firstInner + i of the tray takes the position of vertex i of the
+    // spacer surface; normals and box recomputed.
+    void RestoreInnerSurface(CObjTriMesh& tray, const CObjTriMesh& spacerSurface, int firstInner);
+    // Tags the tray's inner triangles [firstInnerTriangle, + innerTriangles)
+    // 0 and the rest -1, and builds the no-go area from the inner surface.
+    // 0, or -1 (also when the inner offset fails or is empty).
+    int BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle, CObjTriMesh& noGo);
+    // The closed polyline offset by `distance` in the XY plane along its
+    // outward (for a counter-clockwise loop) normals. Always 0.
+    int OffsetOutlineInPlane(CObjPtCloud& polyline, CObjPtCloud& result, float distance);
+    // Copies of the listed tray vertices, counter-clockwise along "OptDir".
+    void ExtractBorderCurve(CObjTriMesh& tray, const std::vector<int>& indices, CObjPtCloud& cloud);
+
+    // The second pass of the design step with a library material: tags the
+    // border curves with the bead sizes (thickness low 16 bits, half the
+    // height high 16 bits, µm), adds the inner bead and, from an outer size
+    // of MinOuterBeadSize up, the outer one, and builds "BeadingNoGo".
+    int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
+                                CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
+                                CObjTriMesh& result, CObjTriMesh& beadingNoGo);
+    // Beads along the given curves (either may be null) and the rim-zone
+    // repair; with neither curve the result is a repaired copy of the tray.
+    int RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud* outerBorder, CObjPtCloud* innerBorder,
+                         float outerDistance, float innerDistance, CObjTriMesh& result);
+    // The curve offset on the tray by `distance`, on the side away from
+    // (Outward) or towards (Inward) `sideMesh`; tags from the nearest source
+    // point (Inward: thickness part × 2 / 3), normals from the tray.
+    int OffsetBorderCurveOutward(CObjTriMesh& tray, CObjTriMesh& sideMesh, CObjPtCloud& curve, float distance,
+                                 CObjPtCloud& offsetCurve);
+    int OffsetBorderCurveInward(CObjTriMesh& tray, CObjTriMesh& sideMesh, CObjPtCloud& curve, float distance,
+                                CObjPtCloud& offsetCurve);
+    // The bead swept along the offset curve, trimmed to the outside (Outer)
+    // or inside (Inner) of the no-go mesh, united with the tray (voxel
+    // fallback). `distance` is not used.
+    int AddOuterBead(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& offsetCurve, float distance,
+                     CObjTriMesh& result);
+    int AddInnerBead(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& offsetCurve, float distance,
+                     CObjTriMesh& result);
+    // The rim strip between the two offset curves closed into a ring and
+    // offset by BeadingNoGoOffset. -1 unless the strip has exactly two loops.
+    int BuildBeadingNoGo(CObjTriMesh& tray, CObjPtCloud& innerOffset, CObjPtCloud& outerOffset,
+                         CObjTriMesh& beadingNoGo);
+    // The two offset curves of FinishInitialTrayBorder's first stage.
+    int OffsetBorderCurves(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder, CObjPtCloud& innerBorder,
+                           float outerSize, float innerHeight, CObjPtCloud& innerOffset, CObjPtCloud& outerOffset);
+
     // ---- element orientation, manual block-out, occlusal plane
     //      (CORVAKerbixCore_Elements.cpp, CORVAKerbixCore_OcclusalPlane.cpp) -----------------
 

@@ -261,6 +261,71 @@ public:
     // ---- element orientation, manual block-out, occlusal plane
     //      (CORVAKerbixCore_Elements.cpp, CORVAKerbixCore_OcclusalPlane.cpp) -----------------
 
+    // Candidate orientations of an element: 36 plane normals in 5° steps over
+    // half a turn about the placement direction.
+    static constexpr int ElementOrientationSteps = 36;
+    // Strings of the manual block-out: its failure message and undo step.
+    static constexpr int BlockOutManuallyFailedString = 402;
+    static constexpr int BlockOutManuallyUndoString = 407;
+    static constexpr float WaxModelTransparency = 0.75f;
+    // The occlusal plane: a grid of PlaneGridSide² vertices over the model's
+    // outline in the picks' plane, grown by PlaneMargin (mm) along each side;
+    // its direction line runs from 3 to 28 mm beyond the plane's centre.
+    static constexpr int PlaneGridSide = 100;
+    static constexpr float PlaneMargin = 15.0f;
+    static constexpr float PlaneDirNearDistance = 3.0f;
+    static constexpr float PlaneDirFarDistance = 28.0f;
+    static constexpr uint32_t PlaneColour = 0xD0D0C0;
+
+    // The unit vector perpendicular to `direction` (unit) towards the side on
+    // which the tray reaches least far beyond the plane through `point`: of
+    // the 36 plane normals n(i) = (cos i·5°, sin i·5°, 0) in the frame where
+    // the direction is +z, the one with the smallest min(|most negative|,
+    // largest non-negative distance) of the tray's vertices (the first on
+    // ties), as n when the positive side is not the larger, else as -n.
+    void FindElementOrientation(CObjTriMesh& tray, const float* point, const float* direction, float* orientation);
+    // Leaving the manual block-out tool: the wax model's triangles tagged 1
+    // are filled (CORVAMeshFunc::RemoveConcaveAreas) and the result takes the
+    // wax model's place in the document in the undo step "Blockout manual";
+    // the wizard autosaves with increment 0. -1 after message 402 with the
+    // document unchanged.
+    int BlockOutManually(CObjTriMesh& waxModel);
+    // Most negative (N) and largest non-negative (P) signed distance of the
+    // cloud's points from the plane (0 when there is none): flag 1 and |N|
+    // when P > |N|, else flag 0 and P.
+    float MeasurePlaneSides(const CObjPtCloud& cloud, const float* planePoint, const float* planeNormal,
+                            unsigned char* flag);
+    // `result` = the element scaled to width `width` across (x and y) and to
+    // the length |p2 - p1| along z, its lowest point on the z axis moved to
+    // p1 and +z turned towards p2. -1 with `result` untouched when the
+    // element has no x or z extent or the points coincide.
+    int FitElementBetweenPoints(const CObjTriMesh& element, const float* p1, const float* p2, float width,
+                                CObjTriMesh& result);
+    // Mean of records[i]->*member for i = a .. b - 1; 0 when a >= b. The range
+    // is cut to the list (null entries are skipped).
+    template <class Record>
+    static float AverageRecordValue(const std::vector<Record*>& records, float Record::*member, int a, int b)
+    {
+        const int first = a < 0 ? 0 : a;
+        const int last = b > static_cast<int>(records.size()) ? static_cast<int>(records.size()) : b;
+        double sum = 0.0;
+        int count = 0;
+        for (int i = first; i < last; ++i)
+            if (records[static_cast<size_t>(i)]) {
+                sum += static_cast<double>(records[static_cast<size_t>(i)]->*member);
+                ++count;
+            }
+        return count > 0 ? static_cast<float>(sum / count) : 0.0f;
+    }
+    // The occlusal plane of the picked points: `plane` = a 100 × 100 grid
+    // (19 602 triangles) over the WorkModel's outline in the picks' plane,
+    // facing like "OptDir" and, when "FoldPoint" exists, with its centre
+    // DefFoldDistance beyond the fold point along its normal; `direction` =
+    // the two points 3 and 28 mm beyond the centre along the normal. 0, or -1
+    // with both outputs untouched when "OptDir" or "WorkModel" is missing or
+    // the picks span no plane.
+    int BuildOcclusalPlane(CObjPtCloud& picks, CObjTriMesh& plane, CObjPtCloud& direction);
+
     // Replaces the analyser calls of the steps (null: the analyser itself);
     // returns the previous stand-in.
     static ITrayUndercutAnalysis* SetUndercutAnalysisForTests(ITrayUndercutAnalysis* analysis);

@@ -19,16 +19,19 @@
 // User-interface thread only; any number of cores may exist at once.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CORVABase.h"
 
+class CObjCylinder;
 class CObjPtCloud;
 class CObjTriMesh;
 class CORVABoole;
 class CORVAExtMCGrid;
 class CORVAMonitor;
+class CORVAObject;
 
 // The undercut analyser's operations as the steps call them, one analyser per
 // call (CORVAUndercuts). Tests script them through
@@ -158,8 +161,138 @@ public:
 
     // ---- work model with implant cylinders (CORVAKerbixCore_WorkModel.cpp) --------------
 
+    // Implant cylinders and their extension (mm).
+    static constexpr int ImplantRimPoints = 50;
+    static constexpr int ImplantPathSamples = 50;
+    static constexpr float ImplantSearchDistance = 5.0f;
+    static constexpr float ImplantBasePlaneDrop = 1.5f;
+    static constexpr int ImplantSectionPoints = 100;
+    static constexpr float ImplantUnionCell = 0.1187f;
+    static constexpr float ImplantPreviewShift = 0.01f;
+    // The work model's grid cell, colour radius and decimation tolerance.
+    static constexpr float WorkModelCellSize = 0.2183f;
+    static constexpr float WorkModelColourRadius = 5.0f;
+    static constexpr float WorkModelDecimationTolerance = 0.01f;
+    // Progress of the work-model merge, per mille.
+    static constexpr int WorkModelProgressUnited = 154;
+    static constexpr int WorkModelProgressMeshed = 320;
+    static constexpr int WorkModelProgressHealed = 870;
+    // Strings of the wizard's messages after the block-out step.
+    static constexpr int ImplantCylindersFailedString = 481;
+    static constexpr int WorkModelFailedString = 394;
+
+    // The implant location of an object's type-11 record: position P, unit
+    // axis A (towards the cylinder's top), diameter D and length H (P to the
+    // top along A). 0, or -1 when the object holds no such record.
+    static int ReadImplantLocation(const CORVAObject& object, float position[3], float axis[3], float& diameter,
+                                   float& length);
+    // Empties both vectors; for each cylinder that could not be pulled out
+    // along the direction of `direction` adds its extended replacement (its
+    // auxiliary integer the cylinder's index) and a preview 0.01 outside it.
+    // The spacer is the library material's third value; the cylinders are
+    // tested against the document's "WaxModel". 0 no conflict, -1 at least
+    // one (also for a conflict whose extension could not be built: it then
+    // has no replacement).
+    int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
+                              std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
+                              std::vector<std::unique_ptr<CObjTriMesh>>& previews);
+    // One cylinder against the wax model (triangle grid built): -1.0 when a
+    // sample path from the top rim along d meets wax more than `spacer` away
+    // from the wall, 0.0 when it is free (or holds no implant location). A
+    // conflict fills both meshes when its extension can be built and leaves
+    // them empty otherwise.
+    float BuildImplantCylinderMeshes(CORVAObject& cylinder, const float* direction, CObjTriMesh& wax, float spacer,
+                                     CObjTriMesh& replacement, CObjTriMesh& preview);
+    // Entry k of the list becomes the replacement whose auxiliary integer is
+    // k (the replacements stay owned by their vector). 0.
+    int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
+                                const std::vector<std::unique_ptr<CObjTriMesh>>& replacements);
+    // The cylinders united among themselves (no fallback), then with the wax
+    // model (volumetric fallback). 0, or -1.
+    int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders, CObjTriMesh& result);
+    // The closed work model: both meshes on grids of WorkModelCellSize,
+    // united, meshed, healed (full mode), coloured from the material model
+    // when it carries a colour marking, decimated. 0, or -1.
+    int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result);
+    // Each target vertex takes the colour of the nearest source vertex within
+    // `radius`; others keep theirs.
+    void TransferVertexColours(CObjTriMesh& source, CObjTriMesh& target, float radius);
+    // A cylinder (display mode 13) from P - 2.5 A to P + H A of radius
+    // diameters[i] / 2 for each cylinder i whose entry is not negative.
+    void CreateImplantCylinderObjects(const std::vector<CORVAObject*>& cylinders, const std::vector<float>& diameters,
+                                      std::vector<std::unique_ptr<CObjCylinder>>& objects);
+    // `result` = `mesh` with its border brought to z - 0.05. 0, or -1.
+    int CutModelAtLevel(CObjTriMesh& mesh, float z, CObjTriMesh& result);
+    // Each cloud point takes the tag of the nearest mesh vertex within
+    // `radius` (3 x the vertices' average distance when negative), else -1.
+    void CopyNearestVertexTags(CObjTriMesh& mesh, CObjPtCloud& cloud, float radius);
+
     // ---- merged tray, element unions, seam smoothing (CORVAKerbixCore_Merge.cpp,
     //      CORVAKerbixCore_Seams.cpp) ---------------------------------------------------------
+
+    // Elements with fewer triangles take no part in the merged tray.
+    static constexpr int MinAttachmentTriangles = 10;
+    // Channel bodies start this far out along the implant axis.
+    static constexpr float ChannelStartDistance = 40.0f;
+    // The element trim offsets the tray by this much, at this resolution.
+    static constexpr float TrimTrayOffset = -0.1f;
+    static constexpr float TrimOffsetResolution = 0.15f;
+    // Seam points mark a mesh vertex this close; the region grows by so many rings.
+    static constexpr float SeamMatchDistance = 0.01f;
+    static constexpr int SeamRegionRings = 5;
+    // Strings of the messages.
+    static constexpr int MergedTrayFailedString = 395;
+    static constexpr int WaxGeometryFailedString = 405;
+    static constexpr int WaxGeometryUndoString = 406;
+    static constexpr int ElementFailedString = 425;
+
+    // The seam of a Boolean result: its vertices whose tag is not negative,
+    // copied with position, normal, colour and tag, appended to `seam`.
+    static void CollectSeamPoints(const CObjTriMesh& mesh, CObjPtCloud& seam);
+    // "MergedTray": the initial tray united with the attachments of at least
+    // MinAttachmentTriangles triangles (volumetric fallback), largest part
+    // kept. The work model is not read. -1 also when an attachment would not
+    // end up in the result.
+    int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray, const std::vector<CORVAObject*>& attachments,
+                       CObjTriMesh& result);
+    // The elements united one by one, then with the base; seams smoothed. A
+    // result without any seam is a copy of the base. 0, or -1.
+    int UniteParts(CObjTriMesh& base, CObjTriMesh& result, const std::vector<CObjTriMesh*>& elements);
+    int UnitePartsVolumetric(CObjTriMesh& base, CObjTriMesh& result, const std::vector<CObjTriMesh*>& elements);
+    // The channel bodies united, freed of "BeadingNoGo", cut out of the tray
+    // (changed in place); no fallback. 0, or -1.
+    int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels);
+    // The body of one channel through the tray's wall, from P + 40 A along
+    // -A with radius D / 2. 0, or -1 without an implant location.
+    int BuildChannelCylinder(CObjTriMesh& tray, CORVAObject& channel, CObjTriMesh& result);
+    // Wax geometry: the element united with the target; the union takes the
+    // target's place in the document (undo step "Add Wax Geometry") and the
+    // element leaves it. 0, or -1 with message 405 and the document unchanged.
+    int UniteElement(CObjTriMesh& target, CObjTriMesh& element);
+    int UniteMeshes(CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result);
+    int UniteMeshesVolumetric(CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result);
+    // The element cut at the tray offset by -0.1 (and the no-go mesh), the
+    // piece chosen along d by `choice`. 0, or -1 with message 425 and the
+    // element unchanged when the offset or both trims fail.
+    int TrimElementAtTray(CObjTriMesh& tray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice);
+    int SubtractElement(CObjTriMesh& offsetTray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice);
+    int SubtractElementVolumetric(CObjTriMesh& offsetTray, CObjTriMesh& element, CObjTriMesh* noGo, uint8_t choice);
+    // `target` = the part of `mesh` reaching highest along d (choice 1) or
+    // whose lowest point is highest (other values); first on ties.
+    void SelectPartAlongDirection(CObjTriMesh& mesh, CObjTriMesh& target, uint8_t choice);
+
+    // Replaces the triangles around the seam (mesh vertices within 0.01 of a
+    // seam point) by a reduced, smoothed patch. 0, or -1 with the mesh's
+    // geometry unchanged (the sharp seam kept); callers may ignore it.
+    int SmoothIntersections(CObjTriMesh& mesh, CObjPtCloud& seam);
+    // The seam vertices (tag >= 0) grown by five rings, cut out, reduced,
+    // smoothed and sewn back; commits only when the result has no border edge
+    // the input did not have. 0, or -1 with the geometry unchanged.
+    int ReduceIntersectionArea(CObjTriMesh& mesh);
+    // One ring, on-surface smoothing before a finer reduction, no Laplacian.
+    int ReduceIntersectionAreaOnSurface(CObjTriMesh& mesh);
+    // mesh - "BeadingNoGo" when that exists and the difference succeeds.
+    void SubtractBeadingNoGo(CObjTriMesh& mesh);
 
     // ---- initial tray and its border zone (CORVAKerbixCore_InitialTray.cpp,
     //      CORVAKerbixCore_BorderZone.cpp) ----------------------------------------------------

@@ -162,7 +162,6 @@ TEST(CORVAKerbixCoreJaw, FindsTheAxisAndBlocksOutIntoValidSolidsTheSameOnOneProc
     EXPECT_GT(carried, 8 * all.optDirModel.GetNumPoints() / 10);
     EXPECT_GT(deep, 0);
 
-
     // Removable along d: above the base the analyser finds the wax model
     // free of undercuts but for a few vertices of a tenth of a millimetre at
     // the foot of the blocked-out surface. The base plane faces away from d

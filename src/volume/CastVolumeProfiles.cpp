@@ -99,6 +99,23 @@ std::vector<uint8_t> EncodeEllipse(double yScale)
     return EncodeContour(yz, kContourPoints);
 }
 
+// Ids 529 and 530: 50 points (cos t, yScale sin t, 0) at t = 7.2 k degrees,
+// counter-clockwise from (1, 0, 0), in the z = 0 plane (the ring builder's
+// stop outline and ring cross-section, unlike the swept solids' x = 0 ones).
+std::vector<uint8_t> EncodeRingProfile(double yScale)
+{
+    constexpr int kRingPoints = 50;
+    std::vector<uint8_t> bytes(4 + 12 * static_cast<size_t>(kRingPoints));
+    const int32_t n = kRingPoints;
+    std::memcpy(bytes.data(), &n, 4);
+    for (int k = 0; k < kRingPoints; ++k) {
+        const double t = 7.2 * k * M_PI / 180.0;
+        const float xyz[3] = {static_cast<float>(std::cos(t)), static_cast<float>(yScale * std::sin(t)), 0.0f};
+        std::memcpy(bytes.data() + 4 + 12 * static_cast<size_t>(k), xyz, 12);
+    }
+    return bytes;
+}
+
 const std::map<int, std::vector<uint8_t>>& ContourResources()
 {
     static const std::map<int, std::vector<uint8_t>> resources = {
@@ -107,6 +124,8 @@ const std::map<int, std::vector<uint8_t>>& ContourResources()
         {507, EncodeEllipse(0.5)},
         {508, EncodeEllipse(1.5)},
         {509, EncodeContour(kWedgeYZ, kContourPoints)},
+        {529, EncodeRingProfile(1.0)},
+        {530, EncodeRingProfile(1.1)},
     };
     return resources;
 }

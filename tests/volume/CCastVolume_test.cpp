@@ -147,6 +147,29 @@ TEST(CCastVolumeProfiles, ResourcesHoldTheBinaryLayoutOfOneHundredPoints)
     EXPECT_FALSE(orvena::volume::FindProgramResource("CONTOUR", 505, &data, &size));
 }
 
+// The ring builder's circle (529) and ellipse (530): 50 points in z = 0 from
+// (1, 0, 0) counter-clockwise every 7.2 degrees, the ellipse 1.1 high.
+TEST(CCastVolumeProfiles, RingProfilesHoldFiftyPointsInTheXYPlane)
+{
+    for (const auto& [id, yScale] : {std::pair{529, 1.0}, std::pair{530, 1.1}}) {
+        CCastVolume volume;
+        CObjPtCloud profile;
+        ASSERT_EQ(volume.LoadProfileResource(id, profile), 0) << id;
+        ASSERT_EQ(profile.GetNumPoints(), 50) << id;
+        for (int k = 0; k < 50; ++k) {
+            const double t = 7.2 * k * M_PI / 180.0;
+            const CORVAPt& p = profile.m_vPoints[static_cast<size_t>(k)];
+            EXPECT_NEAR(p.x, std::cos(t), 1e-6) << id << " " << k;
+            EXPECT_NEAR(p.y, yScale * std::sin(t), 1e-6) << id << " " << k;
+            EXPECT_EQ(p.z, 0.0f);
+            EXPECT_EQ(p.tag, 0);
+            EXPECT_EQ(p.colour, CORVAPt::DefaultColour);
+        }
+        EXPECT_EQ(profile.m_vPoints[0].x, 1.0f);
+        EXPECT_EQ(profile.m_vPoints[0].y, 0.0f);
+    }
+}
+
 TEST(CCastVolumeProfiles, ConstructorLoadsTheSlotsInTheirOrder)
 {
     CCastVolume volume;

@@ -280,7 +280,7 @@ TEST(CCastVolumeProfiles, UnknownResourceLeavesTheCloud)
     CObjPtCloud cloud;
     const float p[3] = {1.0f, 2.0f, 3.0f};
     cloud.AddPoint(CORVAPt::At(p));
-    EXPECT_EQ(volume.LoadProfileResource(529, cloud), -1);
+    EXPECT_EQ(volume.LoadProfileResource(531, cloud), -1);
     ASSERT_EQ(cloud.GetNumPoints(), 1);
     EXPECT_EQ(cloud.m_vPoints[0].y, 2.0f);
     EXPECT_EQ(volume.LoadProfileResource(505, cloud), 0);

@@ -177,3 +177,68 @@ std::array<float, 3> TiltedJawAxis()
 }
 
 }   // namespace orvena::test
+
+namespace orvena::test {
+
+float DomeShellInnerHeight(const DomeShellSize& size, float x, float y)
+{
+    const double r2 = double(x) * x + double(y) * y;
+    const double dx = x - size.dipX, dy = y - size.dipY;
+    const double dip = size.dipDepth * std::exp(-(dx * dx + dy * dy) / (double(size.dipRadius) * size.dipRadius));
+    return static_cast<float>(size.height * (1.0 - r2 / (double(size.radius) * size.radius)) - dip);
+}
+
+CObjTriMesh MakeDomeShellWithDip(const DomeShellSize& size)
+{
+    CObjTriMesh mesh;
+    const int nr = size.rings, ns = size.segments;
+    const int perSurface = 1 + nr * ns;
+    auto add = [&mesh](double x, double y, double z) {
+        const float p[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+        mesh.AddVertex(CORVAPt::At(p));
+    };
+    for (int surface = 0; surface < 2; ++surface) {
+        const double lift = surface == 0 ? size.thickness : 0.0;
+        add(0.0, 0.0, DomeShellInnerHeight(size, 0.0f, 0.0f) + lift);
+        for (int i = 1; i <= nr; ++i) {
+            const double r = size.radius * double(i) / nr;
+            for (int j = 0; j < ns; ++j) {
+                const double a = 2.0 * Pi * j / ns;
+                const double x = r * std::cos(a), y = r * std::sin(a);
+                add(x, y, DomeShellInnerHeight(size, float(x), float(y)) + lift);
+            }
+        }
+    }
+    auto ring = [ns](int base, int i, int j) { return base + 1 + (i - 1) * ns + (j % ns); };
+    auto tri = [&mesh](int a, int b, int c, bool flip) {
+        if (flip)
+            mesh.m_vTriangles.emplace_back(a, c, b);
+        else
+            mesh.m_vTriangles.emplace_back(a, b, c);
+    };
+    for (int surface = 0; surface < 2; ++surface) {
+        const int base = surface * perSurface;
+        const bool flip = surface == 1;
+        for (int j = 0; j < ns; ++j)
+            tri(base, ring(base, 1, j), ring(base, 1, j + 1), flip);
+        for (int i = 1; i < nr; ++i) {
+            for (int j = 0; j < ns; ++j) {
+                const int a = ring(base, i, j), b = ring(base, i, j + 1);
+                const int c = ring(base, i + 1, j), d = ring(base, i + 1, j + 1);
+                tri(a, c, d, flip);
+                tri(a, d, b, flip);
+            }
+        }
+    }
+    for (int j = 0; j < ns; ++j) {
+        const int t0 = ring(0, nr, j), t1 = ring(0, nr, j + 1);
+        const int b0 = ring(perSurface, nr, j), b1 = ring(perSurface, nr, j + 1);
+        tri(t0, b0, b1, false);
+        tri(t0, b1, t1, false);
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+}   // namespace orvena::test

@@ -44,3 +44,29 @@ CObjTriMesh MakeTiltedDentateJaw(int triangles = 20000);
 std::array<float, 3> TiltedJawAxis();
 
 }   // namespace orvena::test
+
+namespace orvena::test {
+
+// A closed dome-shaped wall over the disc of `radius` about the z axis: the
+// inner surface z = h(x, y) with h = height · (1 - r² / radius²) minus a
+// Gaussian dip of depth dipDepth and width dipRadius centred at (dipX, dipY),
+// the outer surface z = h + thickness (so every vertical line crosses a wall
+// of exactly `thickness`), and a vertical band between the two rims at
+// r = radius. Polar grid of `rings` rings and `segments` segments; outward
+// (+z on the outer surface), normals and bounding box computed.
+struct DomeShellSize {
+    float radius = 10.0f;
+    float height = 6.0f;
+    float thickness = 2.0f;
+    float dipDepth = 1.5f;
+    float dipRadius = 2.5f;
+    float dipX = 3.0f;
+    float dipY = 0.0f;
+    int rings = 40;
+    int segments = 96;
+};
+CObjTriMesh MakeDomeShellWithDip(const DomeShellSize& size = {});
+// Inner-surface height h of that shell at (x, y).
+float DomeShellInnerHeight(const DomeShellSize& size, float x, float y);
+
+}   // namespace orvena::test

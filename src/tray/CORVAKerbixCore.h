@@ -430,8 +430,8 @@ public:
                             unsigned char* flag);
     // `result` = the element scaled to width `width` across (x and y) and to
     // the length |p2 - p1| along z, its lowest point on the z axis moved to
-    // p1 and +z turned towards p2. -1 with `result` untouched when the
-    // element has no x or z extent or the points coincide.
+    // p1 and +z turned towards p2 (extents as the bounding box holds them).
+    // -1 with `result` untouched when the points coincide.
     int FitElementBetweenPoints(const CObjTriMesh& element, const float* p1, const float* p2, float width,
                                 CObjTriMesh& result);
     // Mean of records[i]->*member for i = a .. b - 1; 0 when a >= b. The range

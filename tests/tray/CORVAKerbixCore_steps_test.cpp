@@ -18,6 +18,7 @@
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/TrayStepDriver.h"
 
 namespace {
 
@@ -436,69 +437,6 @@ TEST_F(KerbixStepsTest, BlockOutFailsWithoutLettingAnythingOut)
 
 // ---- steps 2 and 3 on a document --------------------------------------------------------------
 
-// What the wizard's Next does for the steps it leaves: skipped when the
-// step's result exists, results named and added on success, deleted on
-// failure with the step's message. True when the wizard advances.
-class StepDriver {
-public:
-    StepDriver(CORVADoc& doc, CORVAKerbixCore& core) : m_doc(doc), m_core(core) {}
-
-    bool LeaveImport()
-    {
-        if (m_doc.GetObjects().FindByName("OptDirModel"))
-            return true;
-        auto* model = dynamic_cast<CObjTriMesh*>(m_doc.GetObjects().FindByName("ImportedModel"));
-        if (!model)
-            return false;
-        auto* mesh = new CObjTriMesh();
-        auto* cloud = new CObjPtCloud();
-        if (m_core.ComputeOptimalDirection(*model, *mesh, *cloud) != 0) {
-            delete mesh;
-            delete cloud;
-            return false;
-        }
-        Add(mesh, "OptDirModel");
-        cloud->SetDisplayMode(5);
-        cloud->SetPointSize(5.0f);
-        cloud->m_cDrawFlags |= 0x10;
-        cloud->SetColor(0x51A8FF);
-        Add(cloud, "OptDir");
-        return true;
-    }
-
-    bool LeaveDirection()
-    {
-        if (m_doc.GetObjects().FindByName("WaxModel"))
-            return true;
-        auto* model = dynamic_cast<CObjTriMesh*>(m_doc.GetObjects().FindByName("OptDirModel"));
-        auto* direction = dynamic_cast<CObjPtCloud*>(m_doc.GetObjects().FindByName("OptDir"));
-        auto* material = new CObjTriMesh();
-        auto* wax = new CObjTriMesh();
-        if (!model || !direction || m_core.ComputeBlockOut(*model, *direction, *material, *wax) < 0) {
-            orvena::platform::Ui().Message("Blocking out failed!");
-            delete material;
-            delete wax;
-            return false;
-        }
-        Add(material, "MatModel");
-        wax->SetColor(0xD7C6FF);
-        wax->m_fTransparency = 0.75f;
-        Add(wax, "WaxModel");
-        return true;
-    }
-
-private:
-    void Add(CORVAObject* object, const char* name)
-    {
-        object->SetName(name);
-        object->SetStatus("Calculated");
-        m_doc.AddObject(nullptr, object, 0);
-    }
-
-    CORVADoc& m_doc;
-    CORVAKerbixCore& m_core;
-};
-
 class KerbixStepDriverTest : public KerbixStepsTest {
 protected:
     KerbixStepDriverTest()
@@ -513,7 +451,7 @@ protected:
 
     CORVADoc doc;
     CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
-    StepDriver driver{doc, core};
+    TrayStepDriver driver{doc};
 };
 
 TEST_F(KerbixStepDriverTest, StepsTwoAndThreeAddTheirObjectsOnceAndAreSkippedAfterwards)

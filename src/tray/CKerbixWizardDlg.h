@@ -1,0 +1,332 @@
+#pragma once
+// The nine-step tray wizard: the window in which a technician runs an
+// impression-tray order from the order data through import, insertion
+// direction, block-out, contour, design, attachments and modifications to the
+// finished tray. The step is held as 0 to 8 and shown as "Step 1/9" to
+// "Step 9/9". The wizard is a modeless tool dialog on template 642 and, while
+// no step tool runs, the views' current element; it keeps the document busy
+// and is registered in the document (CORVADoc::m_pWorkflowDlg) from its
+// initialisation until its window is gone.
+//
+// The wizard holds little geometry of its own: every intermediate result is a
+// named object of the document ("ImportedModel", "OptDir", "WaxModel",
+// "WorkModel", "TrayBoundaryCurve", "InitialTray", "MergedTray", ...). Next
+// computes a step's result only while that object is missing, and every change
+// that invalidates results deletes the objects of the affected stage and of
+// every later one (DeleteObjectsFromStage). The computations run on the tray
+// core through IKerbixStepCore (the embedded core unless a test installs a
+// substitute).
+//
+// Order state stored with every save: the step at which the order continues
+// (low four bits) + 16 once the merged tray has been exported.
+//
+// Opening (the application's wizard opener, InstallKerbixWizardOpener):
+//   auto* wizard = new CKerbixWizardDlg;
+//   wizard->m_nResumeStep = state & 15;      // reopened orders only
+//   wizard->m_bExported = state > 15;
+//   wizard->m_bOpenedAtStartUp = jobFile;    // first idle with a job file
+//   wizard->Create(CKerbixWizardDlg::TemplateId);
+//   wizard->ShowWindow();
+// The wizard deletes itself when its window is destroyed ("Finish", the close
+// box, the document closing).
+//
+// Files: CKerbixWizardDlg.cpp (dialog, steps and navigation, closing),
+// CKerbixWizardDlg_Order.cpp (job data, order storage, autosave, the opener),
+// CKerbixWizardDlg_Steps.cpp (the work of Next, stage objects),
+// CKerbixWizardDlg_Layout.cpp (step panels and control layout),
+// CKerbixWizardDlg_Panels.cpp (sub-panels and their controls),
+// CKerbixWizardDlg_ViewHelpers.cpp (view helpers, occlusal plane, base
+// elements), CKerbixWizardDlg_Values.cpp (value fields).
+//
+// Lengths in millimetres. User-interface thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/CORVAControlPointCorrection.h"
+#include "core/CORVAApp.h"
+#include "modelling/CModellingToolHost.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CInteractionDlg.h"
+#include "objects/document/CORVAWorkflowState.h"
+#include "objects/document/CStorableVP.h"
+#include "tray/CORVAKerbixCore.h"
+#include "tray/CRetentionAreaHost.h"
+
+class CORVAObject;
+
+// The core operations that Next runs, as the wizard calls them. The wizard's
+// default forwards to its embedded CORVAKerbixCore; tests install a
+// substitute that scripts results and failures (SetStepCore). Results as the
+// core's: 0 or more success, negative failure.
+class IKerbixStepCore {
+public:
+    virtual ~IKerbixStepCore() = default;
+    virtual int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) = 0;
+    virtual int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material,
+                                CObjTriMesh& wax) = 0;
+    virtual int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
+                                      std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
+                                      std::vector<std::unique_ptr<CObjTriMesh>>& previews) = 0;
+    virtual int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
+                                        const std::vector<std::unique_ptr<CObjTriMesh>>& replacements) = 0;
+    virtual int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders,
+                                    CObjTriMesh& result) = 0;
+    virtual int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result) = 0;
+    virtual int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary,
+                                 const std::vector<CObjPtCloud*>& localCurves, float spacer, float thickness,
+                                 float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& innerBorder,
+                                 CObjPtCloud& outerBorder) = 0;
+    virtual int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
+                                        CObjPtCloud& innerBorder, float innerThickness, float innerHeight,
+                                        float outerSize, CObjTriMesh& result, CObjTriMesh& beadingNoGo) = 0;
+    virtual int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray,
+                               const std::vector<CORVAObject*>& attachments, CObjTriMesh& result) = 0;
+    virtual int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) = 0;
+};
+
+class CKerbixWizardDlg : public CInteractionDlg,
+                         public CORVAWorkflowState,
+                         public CModellingToolHost,
+                         public CRetentionAreaHost {
+public:
+    static constexpr int TemplateId = 642;
+    static constexpr int StepCount = 9;
+    static constexpr int LastStep = 8;
+    // Added to the order state once the merged tray has been exported.
+    static constexpr int ExportedStateFlag = 16;
+    static constexpr int StepStateMask = 15;
+    // The contour's spare field: edge thickness still to be written / written.
+    static constexpr int32_t EdgeThicknessPending = -1893;
+    static constexpr int32_t EdgeThicknessWritten = 1893;
+    // Selected curve: none.
+    static constexpr int32_t NoCurveSelected = -1893;
+    static constexpr int SavedRectangleCount = 33;
+
+    // Navigation and order-data controls of template 642.
+    static constexpr int IdBack = 1663;
+    static constexpr int IdNext = 1664;
+    static constexpr int IdJobId = 1789;
+    static constexpr int IdPatient = 1790;
+    static constexpr int IdDentist = 1791;
+    static constexpr int IdTechnician = 1792;
+    static constexpr int IdDate = 1793;
+    static constexpr int IdComment = 1794;
+    static constexpr int IdSpacer = 1798;
+    static constexpr int IdThickness = 1799;
+    static constexpr int IdLocalSpacer = 1800;
+    static constexpr int IdEdgeThickness = 1804;
+    static constexpr int IdIndication = 1842;
+    static constexpr int IdMaterial = 1846;
+    static constexpr int IdImplantSystem = 1968;
+    static constexpr int IdImplantType = 1967;
+    static constexpr int IdTrayKind = 1988;
+    static constexpr int IdImplantLength = 1969;
+    static constexpr int IdNotchType = 1963;
+    // Icons of the navigation buttons (24 x 24).
+    static constexpr int BackIcon = 723;
+    static constexpr int BackIconPressed = 724;
+    static constexpr int NextIcon = 722;
+    static constexpr int NextIconPressed = 725;
+    static constexpr int FinishIcon = 726;
+    static constexpr int FinishIconPressed = 727;
+    static constexpr int NavigationIconSize = 24;
+
+    // A rectangle of client pixels (left, top, right, bottom).
+    struct ControlRect {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+    };
+
+    CKerbixWizardDlg();
+    ~CKerbixWizardDlg() override;
+
+    // ==== W: dialog, steps and navigation (CKerbixWizardDlg.cpp) ===========================
+    // ---- dialog --------------------------------------------------------------------------
+    bool OnInitDialog() override;
+    // Enter never closes the wizard.
+    void OnOK() override;
+    // The close box: CanClose(false); unless vetoed a running tool gets -1,
+    // then the window goes.
+    void OnCancel() override;
+    void OnCommand(int id, int notifyCode) override;
+    void PostNcDestroy() override;
+    // The document closing: OnCancel (the question was asked by CanClose).
+    void Close() override;
+    // ---- navigation ----------------------------------------------------------------------
+    // Leaves the current step (button 1664, PageDown).
+    void OnNext();
+    // One step back (button 1663, PageUp); deletes nothing.
+    void OnBack();
+    // ---- the views' protocol and the workflow state ------------------------------------
+    bool CanClose(bool closing) override;
+    int GetCurrentStep() const override { return m_nStep; }
+    CORVAInteractionElement* GetInteractionElement() override { return this; }
+    // Docks at the lower left of the view: left edge 10 pixels right of the
+    // view's left edge, bottom edge 10 pixels above its bottom edge.
+    void Reposition() override;
+    // ---- the step core -------------------------------------------------------------------
+    // Replaces the core that Next calls (null: the embedded core); returns the
+    // previous one (null for the embedded core). Not owned.
+    IKerbixStepCore* SetStepCore(IKerbixStepCore* core);
+    IKerbixStepCore& StepCore();
+    // The core's operations the step tools use as well.
+    CORVAKerbixCore& GetKerbixCore() { return m_KerbixCore; }
+    // ---- the window's controls -----------------------------------------------------------
+    // A control's text, set with an immediate redraw (the retention tool).
+    void SetPanelText(int id, const std::string& text) override;
+    void EnablePanelControl(int id, bool enable) override;
+    std::string GetControlText(int id) const;
+
+    // ==== W: job data, order storage and autosave (CKerbixWizardDlg_Order.cpp) ============
+    // The ten fields into the order record, the material code as "%d", the
+    // record's texts trimmed.
+    void StoreJobData();
+    // The ten fields from the order record; indication and material selected
+    // from the stored code (a code outside the library falls back to 0, 0).
+    void LoadJobData();
+    // With "AutoSave" on: the job data and the state step + increment (+ 16
+    // exported) into the record and "autosave.tmp" written; 221 on failure.
+    void AutosaveProgress(int increment) override;
+    // The job data and state into the record and the order archive saved;
+    // false after message 190 (modified stays set).
+    bool StoreOrder(int increment);
+    bool SaveOrderNow() { return StoreOrder(0); }
+    // The end of "Finish": the user-defined defaults kept when
+    // "StoreDimensions" is 1, then the window goes, keeping "WorkModel" and
+    // "MergedTray".
+    void FinishWizard();
+    // The order record's material code ("%d"; 0 when it holds no number).
+    int ReadOrderMaterialCode() const;
+
+    // ==== W: step computations and order objects (CKerbixWizardDlg_Steps.cpp) =============
+    // The work of Next for the current step: true to move on.
+    bool RunStepWork();
+    // Deletes the objects of `stage` (1 to 6) and of every later stage; always
+    // marks the order modified; always true.
+    bool DeleteObjectsFromStage(int stage);
+    // Visibility and display of the named objects for the current step (1 to 8).
+    void ShowStageObjects();
+
+    // ==== X: step panels and control layout (CKerbixWizardDlg_Layout.cpp) =================
+    // ---- X ----
+    // Lays out the panel of the current step: caption, Back and Next, the
+    // step's controls, focus, stage objects.
+    void ShowStep();
+    // ---- end X ----
+
+    // ==== Y: sub-panels, view helpers, value fields (CKerbixWizardDlg_Panels.cpp,
+    //      CKerbixWizardDlg_ViewHelpers.cpp, CKerbixWizardDlg_Values.cpp) ===================
+    // ---- Y ----
+    void FillIndicationCombo();
+    void SetImplantPanelDefaults(int materialCode);
+    void SaveControlRectangles();
+    void OnSelChangeIndication();
+    void OnSelChangeMaterial();
+    int GetMaterialCode();
+    void ShowModellingToolState() override;
+    void ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool) override;
+    void ShowHoleAreaPanel(CCastRetentionAreaDlg& tool) override;
+    // ---- end Y ----
+
+    // ==== data (in the order of the wizard's data model) ===================================
+    // 1. Step at which a reopened order continues; -1 a new order.
+    int32_t m_nResumeStep = -1;
+    // 2. 0 to 8; -1 once "Finish" has run.
+    int32_t m_nStep = 0;
+    // 3. The merged tray has been exported (+ 16 in the order state).
+    bool m_bExported = false;
+    // 4. The order has changes its archive does not hold.
+    bool m_bModified = false;
+    // 5. Field 1970 holds no number (drawn on 0x0080FF).
+    bool m_bCapHeightInvalid = false;
+    // 6. Opened by the first idle with a job file.
+    bool m_bOpenedAtStartUp = false;
+    // 7. Closing empties the document (true) or removes only the
+    //    intermediate objects (false, after "Finish").
+    bool m_bDiscardOnClose = true;
+    // 8. The tray core.
+    CORVAKerbixCore m_KerbixCore;
+    // 9. Loading and the material handler's own writes are no user changes.
+    bool m_bInitialising = true;
+    // 10. Set at the start of PostNcDestroy.
+    bool m_bClosing = false;
+    // 11. Icons of Back and Next (control ids IdBack, IdNext); placement
+    //     0 left of the text, 1 right of it.
+    int32_t m_nBackIcon = BackIcon;
+    int32_t m_nBackIconPressed = BackIconPressed;
+    int32_t m_nNextIcon = NextIcon;
+    int32_t m_nNextIconPressed = NextIconPressed;
+    int32_t m_nBackIconPlacement = 0;
+    int32_t m_nNextIconPlacement = 1;
+    // 12. Control-point editor of "TrayBoundaryCurve" on "WorkModel".
+    CORVAControlPointCorrection m_ContourEditor;
+    // 13. -1893 none, -1 the contour, 0 or more a local-curve editor.
+    int32_t m_nSelectedCurve = NoCurveSelected;
+    // 14. Curves (contour and local curves) with an editor.
+    int32_t m_nCurveCount = 0;
+    // 15. The view restored after the insertion-direction tool.
+    CStorableVP m_StoredViewpoint;
+    // 16. The cylinder, curve or attachment under the mouse.
+    CORVAObject* m_pHighlighted = nullptr;
+    // 17. Step 4: 0 none, 1 fold point, 2 occlusal-plane points.
+    int32_t m_nContourPickMode = 0;
+    // 18. One editor per "TrayLocBoundaryCurve".
+    std::vector<std::unique_ptr<CORVAControlPointCorrection>> m_LocalCurveEditors;
+    // 19. Points picked for the occlusal plane.
+    CObjPtCloud m_PickedPoints;
+    // 20. The combo boxes are the controls IdIndication, IdMaterial,
+    //     IdImplantSystem, IdImplantType, IdTrayKind, IdImplantLength.
+    // 21. Layout state of the step panels.
+    int32_t m_nEdgeThinningShift = 0;
+    ControlRect m_SavedRects[SavedRectangleCount];
+    // 22. Occlusal-plane interaction.
+    int32_t m_nPlaneHover = -1;
+    int32_t m_nWheelTimer = 0;
+    bool m_bWheelMoving = false;
+    bool m_bTilting = false;
+    int32_t m_TiltStart[2] = {0, 0};
+    float m_PlaneCentre[3] = {0.0f, 0.0f, 0.0f};
+    // 23. Implant selection.
+    float m_fPostDiameter = -1.0f;
+    float m_fLibraryHeight = -1.0f;
+    int32_t m_nImplantSystem = -1;
+    int32_t m_nImplantType = -1;
+    int32_t m_nTrayKind = -1;
+    int32_t m_nImplantLength = -1;
+    int32_t m_nUserDefinedSystem = -1;
+    int32_t m_nPanelMaterialCode = 0;
+    bool m_bImplantPlacement = false;
+    float m_fChannelHeight = 0.0f;
+    float m_fCapHeight = 0.0f;
+    float m_fPostHeight = 0.0f;
+    // 24. Cylinders shown while the user is asked about insertion problems.
+    std::vector<CObjTriMesh> m_ImplantPreview;
+    // 25. Last selections of the indication and material combos.
+    int32_t m_nLastIndication = -1;
+    int32_t m_nLastMaterial = -1;
+
+private:
+    // ---- W ----
+    // The common end of a step that failed: "Ready", normal cursor; the
+    // progress reset when asked.
+    void EndFailedStep(bool resetProgress);
+    IKerbixStepCore* m_pStepCore = nullptr;
+    std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
+    // ---- end W ----
+    // ---- X (private) ----
+    // ---- end X (private) ----
+    // ---- Y (private) ----
+    // ---- end Y (private) ----
+};
+
+// Opens a wizard for a start of the application (first idle with a job
+// file, New Order, Open Order at the stored step, recovery): creates it with
+// the start's flags, creates its window and shows it. The application's
+// wizard opener (CORVAQtApp::SetWizardOpener) calls it.
+void OpenKerbixWizard(const WizardStart& start);

@@ -1,0 +1,977 @@
+// The retention area tool: opening, starting values, the preview, typed
+// values, wheel, keys, the two pattern drags and the curve's control points,
+// OK, Cancel and the end of the tool.
+#include "tray/CCastRetentionAreaDlg.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "analysis/CPreplineDlg.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
+#include "core/CORVASettings.h"
+#include "core/NumericLocale.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAWorkflowState.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "platform/Services.h"
+#include "tray/CRetentionAreaHost.h"
+
+namespace {
+
+constexpr int kReadyString = 201;
+constexpr int kProcessingString = 204;
+constexpr int kRetentionAreaString = 241;
+constexpr int kRetentionClipString = 301;
+constexpr int kRangeString = 307;
+constexpr int kCloseRefusedString = 393;
+constexpr int kConeFailureString = 410;
+constexpr int kHoleAreaString = 411;
+constexpr int kHoleFailureString = 412;
+constexpr int kRatioKeysString = 436;
+constexpr int kFlipKeyString = 437;
+constexpr int kInvalidParametersString = 442;
+
+constexpr const char* kBoundaryCurveName = "TrayAreaBoundaryCurve";
+
+// Preview and outline colours, plain and while the cursor is over the region.
+constexpr float kPreviewColour[3] = {0.11f, 0.0f, 0.39f};
+constexpr float kPreviewHoverColour[3] = {0.38f, 0.62f, 0.99f};
+constexpr float kOutlineColour[3] = {0.0f, 0.25f, 0.0f};
+constexpr float kOutlineHoverColour[3] = {0.0f, 1.0f, 0.0f};
+
+// "%f" as the fields are read; -1 when the text is no number. "nan" counts
+// as no number: it would pass every range test unchanged.
+float ReadValue(const std::string& text)
+{
+    float value = 0.0f;
+    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
+}
+
+std::string FormatValue(float value) { return NumericLocale::Format("%.3f", static_cast<double>(value)); }
+
+// The remembered sizes are written at once, always with a decimal point.
+void WriteTrayKey(const char* key, float value)
+{
+    orvena::platform::Profile().WriteString(CORVASettings::TraySection, key,
+                                            NumericLocale::FormatIn(NumericLocale::English, "%.3f",
+                                                                    static_cast<double>(value)));
+}
+
+bool IsInDocument(const CORVADoc& doc, const CORVAObject* object)
+{
+    for (CORVAObject* p = doc.GetObjects().GetFirst(); p; p = p->GetNext())
+        if (p == object)
+            return true;
+    return false;
+}
+
+void EmitMesh(const CObjTriMesh& mesh)
+{
+    glBegin(GL_TRIANGLES);
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+        CORVAInteractionElement::EmitTriangle(mesh, t);
+    glEnd();
+}
+
+void EmitCloud(const CObjPtCloud& cloud)
+{
+    glBegin(GL_POINTS);
+    for (int i = 0; i < cloud.GetNumPoints(); ++i)
+        CORVAInteractionElement::EmitPoint(cloud, i);
+    glEnd();
+}
+
+}   // namespace
+
+CCastRetentionAreaDlg::CCastRetentionAreaDlg() : CInteractionDlg(TemplateRetentionArea)
+{
+    m_nDragState = DragNone;
+    m_bSingleElementMode = false;
+    m_nHoverState = -1;
+    m_nCursorOverRegion = 0;
+    m_bRegionValid = false;
+}
+
+CCastRetentionAreaDlg::~CCastRetentionAreaDlg() = default;
+
+void CCastRetentionAreaDlg::RegisterRetentionAreaTool()
+{
+    for (const int type : {ModeRetentionArea, ModeHoleArea}) {
+        CPreplineDlg::SetFollowUpTool(type, [type](CPreplineDlg& curveTool) {
+            auto* tool = new CCastRetentionAreaDlg;
+            tool->SetObjectList(curveTool.GetObjectList());
+            tool->parentTool = curveTool.parentTool;
+            tool->m_pParentWizard = dynamic_cast<CRetentionAreaHost*>(curveTool.parentTool);
+            tool->m_nMode = type;
+            CRetentionAreaHost* host = tool->m_pParentWizard;
+            tool->Create(TemplateFor(type));
+            if (host && type == ModeRetentionArea)
+                host->ShowRetentionAreaPanel(*tool);
+            else if (host)
+                host->ShowHoleAreaPanel(*tool);
+            return true;
+        });
+    }
+}
+
+// ---- small helpers -------------------------------------------------------------------------
+
+CRetentionAreaHost* CCastRetentionAreaDlg::Host() const
+{
+    return m_pParentWizard ? m_pParentWizard : dynamic_cast<CRetentionAreaHost*>(parentTool);
+}
+
+std::string CCastRetentionAreaDlg::GetFieldText(int id) const
+{
+    const CToolWindow* window = GetWindow();
+    return window ? window->GetItemText(id) : std::string();
+}
+
+void CCastRetentionAreaDlg::SetField(int id, float value)
+{
+    if (CToolWindow* window = GetWindow())
+        window->SetItemText(id, FormatValue(value));
+}
+
+float CCastRetentionAreaDlg::ReadField(int id) const { return ReadValue(GetFieldText(id)); }
+
+void CCastRetentionAreaDlg::SetPanelField(int id, float value)
+{
+    if (CRetentionAreaHost* host = Host())
+        host->SetPanelText(id, FormatValue(value));
+}
+
+void CCastRetentionAreaDlg::EnablePanelOk(bool enable)
+{
+    if (CRetentionAreaHost* host = Host())
+        host->EnablePanelControl(m_nMode == ModeHoleArea ? CRetentionAreaHost::IdHoleOk
+                                                         : CRetentionAreaHost::IdRetentionOk,
+                                 enable);
+}
+
+int CCastRetentionAreaDlg::PanelDiameterId() const
+{
+    return m_nMode == ModeHoleArea ? CRetentionAreaHost::IdHoleInnerDiameter : CRetentionAreaHost::IdRetentionDiameter;
+}
+
+int CCastRetentionAreaDlg::PanelDistanceId() const
+{
+    return m_nMode == ModeHoleArea ? CRetentionAreaHost::IdHoleDistance : CRetentionAreaHost::IdRetentionDistance;
+}
+
+std::string CCastRetentionAreaDlg::Text(int id, const char* english) const
+{
+    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+}
+
+void CCastRetentionAreaDlg::ShowMessage(int id, const char* english)
+{
+    orvena::platform::Ui().Message(Text(id, english));
+}
+
+void CCastRetentionAreaDlg::ShowRangeMessage(float low, float high)
+{
+    constexpr const char* english = "Please enter a value between %.3f and %.3f";
+    std::string text = Text(kRangeString, english);
+    // The bounds go into the two conversions of the (translated) text.
+    const std::string bounds[2] = {FormatValue(low), FormatValue(high)};
+    size_t at = 0;
+    for (const std::string& bound : bounds) {
+        at = text.find("%.3f", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 4, bound);
+        at += bound.size();
+    }
+    orvena::platform::Ui().Message(text);
+}
+
+void CCastRetentionAreaDlg::RedrawAllViews()
+{
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(1);
+}
+
+bool CCastRetentionAreaDlg::IsUserDefinedMaterial() const
+{
+    return m_pApp && m_nMaterialCode == m_pApp->m_nUserDefinedMaterialCode;
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+bool CCastRetentionAreaDlg::OnInitDialog()
+{
+    CInteractionDlg::OnInitDialog();
+    m_bInitialised = true;
+    if (!m_pParentWizard)
+        m_pParentWizard = dynamic_cast<CRetentionAreaHost*>(parentTool);
+    Reposition();
+    if (m_pDoc)
+        m_pDoc->m_nToolUndoState = -1;
+    if (m_nMode == ModeHoleArea)
+        if (CToolWindow* window = GetWindow())
+            window->SetCaption(Text(kHoleAreaString, "Hole Area"));
+    if (m_pEditedObject)
+        InitFromExistingArea();
+    else
+        InitNewArea();
+    RedrawAllViews();
+    return true;
+}
+
+// The window never shows (the wizard's panel stands in for it), so there is
+// no place at the view's corner to take.
+void CCastRetentionAreaDlg::Reposition() {}
+
+int CCastRetentionAreaDlg::InitNewArea()
+{
+    m_nMaterialCode = 0;
+    if (m_pDoc)
+        NumericLocale::ParseInt(m_pDoc->m_Order.m_strMaterialCode, m_nMaterialCode);
+    const bool userDefined = IsUserDefinedMaterial();
+    const CORVASettings* settings = m_pApp ? &m_pApp->m_Settings : nullptr;
+    const bool remembered = userDefined && settings && settings->m_nStoreDimensions != 0;
+    if (m_nMode == ModeHoleArea) {
+        float inner = 1.5f, outer = 1.5f, distance = 1.0f;
+        if (!userDefined && m_pApp) {
+            inner = m_pApp->m_fLibraryMaterial[5];
+            outer = m_pApp->m_fLibraryMaterial[6];
+            distance = m_pApp->m_fLibraryMaterial[7];
+        } else if (remembered) {
+            inner = settings->m_fHoleAreaInnerDiameter;
+            outer = settings->m_fHoleAreaOuterDiameter;
+            distance = settings->m_fHoleAreaDistance;
+        }
+        SetField(IdDiameter, inner);
+        SetField(IdOuterDiameter, outer);
+        SetField(IdDistance, distance);
+        m_fDistance = ReadField(IdDistance);
+        m_fDiameter = ReadField(IdDiameter);
+        const float outerRead = ReadField(IdOuterDiameter);
+        // A library material without hole-area sizes would give no ratio at all.
+        m_fRatio = m_fDiameter > 0.0f ? outerRead / m_fDiameter : 1.0f;
+    } else {
+        float distance = 1.0f, diameter = 2.0f, height = 2.5f;
+        if (remembered) {
+            distance = settings->m_fDefOkRetAreaDistance;
+            diameter = settings->m_fDefOkRetAreaDiameter;
+            height = settings->m_fDefOkRetAreaHeight;
+        }
+        SetField(IdDistance, distance);
+        SetField(IdDiameter, diameter);
+        SetField(IdHeight, height);
+        m_fDistance = ReadField(IdDistance);
+        m_fDiameter = ReadField(IdDiameter);
+        m_fRatio = 1.0f;
+    }
+
+    m_fHoverScale = 0.5f * m_fDiameter;
+    m_pTray = objects.empty() ? nullptr : dynamic_cast<CObjTriMesh*>(objects.front());
+    m_pBoundaryCurve = m_pDoc ? dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(kBoundaryCurveName))
+                              : nullptr;
+    m_Preview.SetDisplayMode(PreviewDisplayMode);
+    m_OutlineCloud.SetPointSize(2.0f);
+
+    // Without a tray or a boundary there is nothing to clip: the same end as a failed clip.
+    const int clip = m_pTray && m_pBoundaryCurve ? m_Builder.ClipRegionAtCurve(*m_pTray, *m_pBoundaryCurve, m_Region, 1)
+                                                 : CCastRetentionArea::Failure;
+    if (clip != CCastRetentionArea::Success) {
+        ReportClipFailure();
+        return -1;
+    }
+    m_bRegionValid = true;
+    m_fRowDirection[0] = 1.0f;
+    m_fRowDirection[1] = 0.0f;
+    m_fRowDirection[2] = 0.0f;
+    m_fColumnDirection[0] = 0.0f;
+    m_fColumnDirection[1] = 1.0f;
+    m_fColumnDirection[2] = 0.0f;
+    PrepareRegion();
+
+    keyHelp.clear();
+    if (m_nMode == ModeHoleArea) {
+        keyHelp.push_back(Text(kFlipKeyString, "SPACE: Flip ratio"));
+        keyHelp.push_back(Text(kRatioKeysString, "Page Up/Down: Alter ratio"));
+    }
+    if (m_pView)
+        m_pView->SetInteractionMode(ViewInteractionMode);
+    m_CurveEditor.Attach(m_pBoundaryCurve, m_pTray, 1);
+    m_CurveEditor.SetCurve(m_pBoundaryCurve, 1);
+    return 0;
+}
+
+void CCastRetentionAreaDlg::ReportClipFailure()
+{
+    EnablePanelOk(false);
+    if (m_nMode == ModeHoleArea)
+        ShowMessage(kHoleFailureString, "Error adding hole area!");
+    else
+        ShowMessage(kRetentionClipString, "Error defining retention area!");
+    if (CToolWindow* window = GetWindow())
+        window->EnableControl(IdOk, false);
+}
+
+void CCastRetentionAreaDlg::PrepareRegion()
+{
+    m_Region.ComputeBoundingBox();
+    m_Region.EnsureMeshEdges();
+    m_Region.GetMeshGrid(3.0f * m_Region.GetAverageEdgeLength());
+    m_TurnedRegion.Clear();
+    m_Builder.AlignToMeanNormal(m_Region, m_TurnedRegion);
+    m_TurnedRegion.ComputeBoundingBox();
+    m_TurnedRegion.GetCenter(m_fPatternStart);
+    std::copy(m_fPatternStart, m_fPatternStart + 3, m_fAreaCentre);
+    UpdatePattern();
+}
+
+int CCastRetentionAreaDlg::InitFromExistingArea()
+{
+    // Stored areas are never handed to the tool; treat one like a new area
+    // so that the tool still opens on the curve it was given.
+    return InitNewArea();
+}
+
+// ---- the preview ---------------------------------------------------------------------------
+
+void CCastRetentionAreaDlg::UpdatePattern()
+{
+    m_Preview.Clear();
+    m_OutlineCloud.Clear();
+    const float outer = m_fDiameter * m_fRatio;
+    const float spacing = m_nMode == ModeHoleArea ? std::max(m_fDiameter, outer) + m_fDistance
+                                                  : m_fDiameter + m_fDistance;
+    // A spacing that is no positive length would lay rows that never leave
+    // the region (a library material without hole-area sizes): no elements.
+    if (!(spacing > 0.0f) || !std::isfinite(spacing) || m_TurnedRegion.GetNumTriangles() == 0)
+        return;
+    const float start[2] = {m_fPatternStart[0], m_fPatternStart[1]};
+    m_Builder.BuildElementGrid(m_TurnedRegion, start, PreviewDepth, m_fRowDirection, m_fColumnDirection, m_fDiameter,
+                               outer, spacing, CCastRetentionArea::KindCircular, 0, m_Preview,
+                               m_nMode == ModeHoleArea ? &m_OutlineCloud : nullptr);
+}
+
+void CCastRetentionAreaDlg::RefreshPreviewBounds()
+{
+    m_Preview.ComputeBoundingBox();
+    m_OutlineCloud.ComputeBoundingBox();
+}
+
+// ---- typed values --------------------------------------------------------------------------
+
+void CCastRetentionAreaDlg::OnKillFocusDiameter()
+{
+    const float v = ReadField(IdDiameter);
+    if (v == m_fDiameter)
+        return;
+    if (v < MinDiameter || v > MaxDiameter) {
+        ShowRangeMessage(MinDiameter, MaxDiameter);
+        SetField(IdDiameter, m_fDiameter);
+        SetPanelField(PanelDiameterId(), m_fDiameter);
+        return;
+    }
+    m_fDiameter = v;
+    SetPanelField(PanelDiameterId(), v);
+    if (m_nMode == ModeHoleArea)
+        m_fRatio = ReadField(IdOuterDiameter) / m_fDiameter;
+    UpdatePattern();
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::OnKillFocusOuterDiameter()
+{
+    const float v = ReadField(IdOuterDiameter);
+    if (v == m_fDiameter * m_fRatio)
+        return;
+    if (v < MinDiameter || v > MaxDiameter) {
+        ShowRangeMessage(MinDiameter, MaxDiameter);
+        SetField(IdOuterDiameter, m_fDiameter * m_fRatio);
+        SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
+        return;
+    }
+    m_fRatio = v / m_fDiameter;
+    if (m_nMode == ModeHoleArea)
+        SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
+    UpdatePattern();
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::OnKillFocusDistance()
+{
+    const float v = ReadField(IdDistance);
+    if (v == m_fDistance)
+        return;
+    if (v < MinDistance || v > MaxDistance) {
+        ShowRangeMessage(MinDistance, MaxDistance);
+        SetField(IdDistance, m_fDistance);
+        SetPanelField(PanelDistanceId(), m_fDistance);
+        return;
+    }
+    m_fDistance = v;
+    SetPanelField(PanelDistanceId(), v);
+    UpdatePattern();
+    RedrawAllViews();
+}
+
+// ---- panel commands ------------------------------------------------------------------------
+
+void CCastRetentionAreaDlg::OnPanelCommand(int code, const std::string& text)
+{
+    CToolWindow* window = GetWindow();
+    switch (code) {
+    case PanelOk:
+        OnOK();
+        break;
+    case PanelCancel:
+        OnCancel();
+        break;
+    case PanelDiameterText:
+        if (window)
+            window->SetItemText(IdDiameter, text);
+        OnKillFocusDiameter();
+        break;
+    case PanelOuterDiameterText:
+        if (window)
+            window->SetItemText(IdOuterDiameter, text);
+        OnKillFocusOuterDiameter();
+        break;
+    case PanelDistanceText:
+        if (window)
+            window->SetItemText(IdDistance, text);
+        OnKillFocusDistance();
+        break;
+    case PanelHeightText:
+        if (window)
+            window->SetItemText(IdHeight, text);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCastRetentionAreaDlg::OnWizardMessage(int code, void* pointer)
+{
+    const auto* text = static_cast<const std::string*>(pointer);
+    OnPanelCommand(code, text ? *text : std::string());
+}
+
+void CCastRetentionAreaDlg::OnCommand(int id, int notifyCode)
+{
+    if (notifyCode != NotifyKillFocus)
+        return;
+    switch (id) {
+    case IdDiameter:
+        OnKillFocusDiameter();
+        break;
+    case IdOuterDiameter:
+        OnKillFocusOuterDiameter();
+        break;
+    case IdDistance:
+        OnKillFocusDistance();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- wheel and keys ------------------------------------------------------------------------
+
+bool CCastRetentionAreaDlg::OnMouseWheel(int keyFlags, int delta, int, int)
+{
+    if (m_nCursorOverRegion == 0 || !IsUserDefinedMaterial())
+        return false;
+    if (keyFlags & (MouseKeyShift | MouseKeyMiddle)) {
+        StepDistance(delta);
+        return true;
+    }
+    m_fDiameter = std::clamp(m_fDiameter + static_cast<float>(delta) / WheelUnitsPerMm, MinDiameter, MaxDiameter);
+    SetField(IdDiameter, m_fDiameter);
+    SetPanelField(PanelDiameterId(), m_fDiameter);
+    if (m_nMode == ModeHoleArea) {
+        SetField(IdOuterDiameter, m_fDiameter * m_fRatio);
+        SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
+    }
+    UpdatePattern();
+    RedrawAllViews();
+    return true;
+}
+
+void CCastRetentionAreaDlg::StepDistance(int delta)
+{
+    const float step = static_cast<float>(delta) / WheelUnitsPerMm;
+    // Only the side that is already past its bound is held; a step may still
+    // carry the distance beyond a bound.
+    if ((m_fDistance >= MaxDistance && step > 0.0f) || (m_fDistance <= MinDistance && step < 0.0f))
+        return;
+    m_fDistance += step;
+    SetField(IdDistance, m_fDistance);
+    SetPanelField(PanelDistanceId(), m_fDistance);
+    UpdatePattern();
+    if (m_pView)
+        m_pView->Redraw();
+}
+
+bool CCastRetentionAreaDlg::PreTranslateKey(int virtualKey)
+{
+    switch (virtualKey) {
+    case KeyEscape:
+    case KeySpace:
+    case KeyPageUp:
+    case KeyPageDown:
+    case KeyDelete:
+    case KeyInfo:
+    case KeyNumpad9:
+        OnKeyDown(virtualKey, 1, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CCastRetentionAreaDlg::OnKeyDown(int virtualKey, int, int)
+{
+    const bool ratioKeys = m_nMode == ModeHoleArea && IsUserDefinedMaterial();
+    switch (virtualKey) {
+    case KeyEscape:
+        Cancel();
+        break;
+    case KeySpace:
+        if (ratioKeys)
+            FlipRatio();
+        break;
+    case KeyPageUp:
+        if (ratioKeys)
+            IncreaseRatio();
+        break;
+    case KeyPageDown:
+        if (ratioKeys)
+            DecreaseRatio();
+        break;
+    case KeyDelete:
+        DeleteLast();
+        break;
+    case KeyInfo:
+    case KeyNumpad9:
+        ToggleInfo();
+        break;
+    default:
+        break;
+    }
+}
+
+void CCastRetentionAreaDlg::FlipRatio()
+{
+    m_fDiameter *= m_fRatio;
+    m_fRatio = 1.0f / m_fRatio;
+    SetField(IdDiameter, m_fDiameter);
+    SetField(IdOuterDiameter, m_fDiameter * m_fRatio);
+    SetPanelField(CRetentionAreaHost::IdHoleInnerDiameter, m_fDiameter);
+    SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
+    UpdatePattern();
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::IncreaseRatio()
+{
+    m_fRatio += RatioStep;
+    if (m_fRatio > MaxRatio + 0.01f)
+        m_fRatio = MaxRatio;
+    SetField(IdOuterDiameter, m_fDiameter * m_fRatio);
+    SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
+    UpdatePattern();
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::DecreaseRatio()
+{
+    m_fRatio -= RatioStep;
+    if (m_fRatio < MinRatio + 0.02f)
+        m_fRatio = MinRatio;
+    SetField(IdOuterDiameter, m_fDiameter * m_fRatio);
+    SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
+    UpdatePattern();
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::DeleteLast()
+{
+    if (m_bSingleElementMode) {
+        if (!m_SingleElements.empty())
+            m_SingleElements.pop_back();
+        RedrawAllViews();
+        return;
+    }
+    m_CurveEditor.DeleteSelectedControlPoint();
+}
+
+void CCastRetentionAreaDlg::Cancel()
+{
+    if (!m_bSingleElementMode)
+        return;
+    if (CToolWindow* window = GetWindow()) {
+        for (const int id : {IdOk, IdDistance, IdHeight, IdDiameter})
+            window->EnableControl(id, true);
+    }
+    m_bSingleElementMode = false;
+    m_Preview.SetDisplayMode(PreviewDisplayMode);
+    RedrawAllViews();
+}
+
+// ---- mouse ---------------------------------------------------------------------------------
+
+bool CCastRetentionAreaDlg::UpdateCursorOverRegion(int x, int y)
+{
+    const int before = m_nCursorOverRegion;
+    m_nCursorOverRegion = 0;
+    if (m_pView && m_Region.GetNumTriangles() > 0) {
+        float start[3], eye[3];
+        m_pView->ClientToWorld(x, y, CursorDepth, start);
+        m_pView->GetViewDirection(eye);
+        const float direction[3] = {-eye[0], -eye[1], -eye[2]};
+        int triangle = -1;
+        float hit[3];
+        if (const CORVAMeshGrid* grid = m_Region.GetMeshGrid(m_Region.GetAverageEdgeLength()))
+            grid->IntersectRay(start, direction, triangle, hit, nullptr);
+        if (triangle >= 0 && triangle < m_Region.GetNumTriangles()) {
+            const CORVAMeshTri& tri = m_Region.m_vTriangles[static_cast<size_t>(triangle)];
+            // Only a triangle that faces the viewer counts.
+            if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] <= 0.0f)
+                m_nCursorOverRegion = 1;
+        }
+    }
+    return before != m_nCursorOverRegion;
+}
+
+void CCastRetentionAreaDlg::OnMouseMove(int x, int y, int flags)
+{
+    if (!m_bRegionValid)
+        return;
+    const bool moved = x != m_nLastCursor[0] || y != m_nLastCursor[1];
+    if (m_nDragState == DragRotate && moved) {
+        RotatePattern(x - m_nLastCursor[0], y - m_nLastCursor[1]);
+        m_nLastCursor[0] = x;
+        m_nLastCursor[1] = y;
+        return;
+    }
+    if (m_nDragState == DragShift && moved) {
+        ShiftPattern(x, y);
+        return;
+    }
+    if (m_CurveEditor.DragControlPoint(x, y, flags) == 0)
+        return;
+    if ((flags & (MouseKeyLeft | MouseKeyRight)) == 0) {
+        if (UpdateCursorOverRegion(x, y))
+            RedrawAllViews();
+        m_CurveEditor.PickPoint(x, y, 1);
+    }
+}
+
+void CCastRetentionAreaDlg::ShiftPattern(int x, int y)
+{
+    m_nLastCursor[0] = x;
+    m_nLastCursor[1] = y;
+    float p[3] = {0.0f, 0.0f, 0.0f};
+    if (m_pView)
+        m_pView->ClientToWorldAtDepth(x, y, CursorDepth, p);
+    float R[9], t[3], mappedP[3], mappedStart[3];
+    m_TurnedRegion.GetFrameRotation(R);
+    m_TurnedRegion.GetFrameTranslation(t);
+    m_pMathCore->TransformPoint(p, mappedP, R, t);
+    m_pMathCore->TransformPoint(m_fShiftStart, mappedStart, R, t);
+    m_PatternStep.SetFromMatrix(1, 0, 0, 0, 1, 0, 0, 0, 1, mappedP[0] - mappedStart[0], mappedP[1] - mappedStart[1],
+                                mappedP[2] - mappedStart[2]);
+    ApplyPatternStep();
+    RedrawAllViews();
+    std::copy(p, p + 3, m_fShiftStart);
+}
+
+void CCastRetentionAreaDlg::RotatePattern(int dx, int dy)
+{
+    int width = 1, height = 1;
+    if (m_pView)
+        m_pView->GetClientSize(width, height);
+    const double pi = std::numbers::pi;
+    const double a = -dx * pi / std::max(width, 1);
+    const double b = dy * pi / std::max(height, 1);
+    const double angle = std::fabs(b) > std::fabs(a) ? b : a;
+    m_PatternStep.SetRotationAboutAxis(m_fPatternStart[0], m_fPatternStart[1], m_fPatternStart[2], 0.0, 0.0, 1.0,
+                                       angle);
+    ApplyPatternStep();
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::ApplyPatternStep()
+{
+    const double* R = m_PatternStep.m_dR;   // column by column
+    const auto turn = [R](const float* v, float* out) {
+        const double x = v[0], y = v[1], z = v[2];
+        out[0] = static_cast<float>(R[0] * x + R[3] * y + R[6] * z);
+        out[1] = static_cast<float>(R[1] * x + R[4] * y + R[7] * z);
+        out[2] = static_cast<float>(R[2] * x + R[5] * y + R[8] * z);
+    };
+    float s[3];
+    turn(m_fPatternStart, s);
+    s[0] += static_cast<float>(m_PatternStep.m_dTx);
+    s[1] += static_cast<float>(m_PatternStep.m_dTy);
+    s[2] += static_cast<float>(m_PatternStep.m_dTz);
+    const float dx = s[0] - m_fAreaCentre[0], dy = s[1] - m_fAreaCentre[1], dz = s[2] - m_fAreaCentre[2];
+    if (dx * dx + dy * dy + dz * dz < m_fDiameter * m_fDiameter)
+        std::copy(s, s + 3, m_fPatternStart);
+    float turned[3];
+    turn(m_fRowDirection, turned);
+    std::copy(turned, turned + 3, m_fRowDirection);
+    turn(m_fColumnDirection, turned);
+    std::copy(turned, turned + 3, m_fColumnDirection);
+    UpdatePattern();
+}
+
+void CCastRetentionAreaDlg::OnLButtonDown(int x, int y, int)
+{
+    if (m_CurveEditor.m_nSelected >= 0 && m_CurveEditor.AddSelectedControlPoint() >= 0) {
+        m_CurveEditor.BeginDrag();
+        return;
+    }
+    if (m_Preview.GetNumPoints() > 0 && m_nCursorOverRegion == 1 && m_nDragState == DragNone) {
+        m_nDragState = DragShift;
+        m_nLastCursor[0] = x;
+        m_nLastCursor[1] = y;
+        if (m_pView)
+            m_pView->ClientToWorldAtDepth(x, y, CursorDepth, m_fShiftStart);
+    }
+}
+
+void CCastRetentionAreaDlg::OnRButtonDown(int x, int y, int)
+{
+    if (m_bSingleElementMode || m_nCursorOverRegion != 1 || m_nDragState != DragNone)
+        return;
+    m_nDragState = DragRotate;
+    m_nLastCursor[0] = x;
+    m_nLastCursor[1] = y;
+    if (m_pView) {
+        m_nSavedNavigationMode = m_pView->GetNavigationMode();
+        m_pView->SetNavigationMode(1);
+    }
+}
+
+void CCastRetentionAreaDlg::OnLButtonUp(int x, int y, int flags)
+{
+    if (m_CurveEditor.EndDrag() == 0) {
+        m_CurveEditor.SetCurve(m_pBoundaryCurve, 1);
+        m_Region.Clear();
+        const int clip = m_pTray && m_pBoundaryCurve
+                             ? m_Builder.ClipRegionAtCurve(*m_pTray, *m_pBoundaryCurve, m_Region, 1)
+                             : CCastRetentionArea::Failure;
+        if (clip != CCastRetentionArea::Success) {
+            // The hover test must not walk a grid of what the failed clip left.
+            m_Region.DeleteMeshGrid();
+            m_Region.ComputeBoundingBox();
+            ReportClipFailure();
+            return;
+        }
+        EnablePanelOk(true);
+        PrepareRegion();
+        return;
+    }
+    if (m_nDragState == DragShift) {
+        RefreshPreviewBounds();
+        m_nDragState = DragNone;
+        OnMouseMove(x, y, flags);
+    }
+}
+
+void CCastRetentionAreaDlg::OnRButtonUp(int x, int y, int flags)
+{
+    if (m_nDragState != DragRotate)
+        return;
+    RefreshPreviewBounds();
+    m_nDragState = DragNone;
+    if (m_pView)
+        m_pView->SetNavigationMode(m_nSavedNavigationMode);
+    OnMouseMove(x, y, flags);
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void CCastRetentionAreaDlg::Draw()
+{
+    if (!m_bRegionValid)
+        return;
+    const bool over = m_nCursorOverRegion != 0;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_LIGHTING_BIT);
+    glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glColor3fv(over ? kPreviewHoverColour : kPreviewColour);
+    EmitMesh(m_Preview);
+    if (m_nMode == ModeHoleArea) {
+        glColor3fv(over ? kOutlineHoverColour : kOutlineColour);
+        glPointSize(m_OutlineCloud.GetPointSize());
+        EmitCloud(m_OutlineCloud);
+    }
+    glColor3fv(kOutlineColour);
+    for (const CObjTriMesh& element : m_SingleElements)
+        EmitMesh(element);
+    if (!m_bSingleElementMode)
+        m_CurveEditor.DrawControlPoints();
+    glDisable(GL_COLOR_MATERIAL);
+    if (m_bSingleElementMode && m_nHoverState > 0) {
+        glColor3fv(kOutlineColour);
+        glPointSize(3.0f);
+        EmitCloud(m_HoverOutline);
+    }
+    glPopAttrib();
+    if (currentView == m_pView && infoFlag)
+        DrawInfo();
+}
+
+// ---- OK, Cancel and the end ----------------------------------------------------------------
+
+void CCastRetentionAreaDlg::OnOK()
+{
+    if (IsWindowDestroyed())
+        return;
+    if (m_nMode == ModeRetentionArea)
+        FinishRetentionArea();
+    else
+        FinishHoleArea();
+}
+
+void CCastRetentionAreaDlg::OnCancel()
+{
+    if (IsWindowDestroyed())
+        return;
+    DestroyWindow();
+}
+
+void CCastRetentionAreaDlg::CommitResult(CObjTriMesh* result, int labelId, const char* label)
+{
+    m_pDoc->BeginUndoStep(Text(labelId, label));
+    m_pDoc->AddObject(m_pTray, result, 0);
+    m_pTray = result;
+    m_pDoc->m_nToolUndoState = 1;
+    if (m_pBoundaryCurve && IsInDocument(*m_pDoc, m_pBoundaryCurve))
+        m_pDoc->GetObjects().DeleteById(m_pBoundaryCurve->GetId());
+    m_pBoundaryCurve = nullptr;
+}
+
+int CCastRetentionAreaDlg::FinishRetentionArea()
+{
+    float height = 0.0f;
+    if (!NumericLocale::ParseFloat(GetFieldText(IdHeight), height) || std::isnan(height)) {
+        ShowMessage(kInvalidParametersString, "Invalid parameters!");
+        return -1;
+    }
+    auto result = std::make_unique<CObjTriMesh>();
+    int built = CCastRetentionArea::Failure;
+    {
+        orvena::platform::WaitCursor wait;
+        if (m_pView)
+            m_pView->SetCursorMode(2);
+        if (m_pApp)
+            m_pApp->SetStatusText(Text(kProcessingString, "Processing..."), 0);
+        if (m_pTray && m_pDoc)
+            built = m_Builder.BuildConeArea(*m_pTray, m_Preview, height, *result);
+        if (m_pView)
+            m_pView->SetCursorMode(0);
+        if (m_pApp) {
+            m_pApp->SetStatusText(Text(kReadyString, "Ready"), 0);
+            m_pApp->SetProgress(0);
+        }
+    }
+    if (built < 0) {
+        ShowMessage(kConeFailureString, "Error creating retention area!");
+        return -1;
+    }
+    CommitResult(result.release(), kRetentionAreaString, "Retention Area");
+    if (m_pApp && m_pApp->m_Settings.m_nStoreDimensions == 1 && IsUserDefinedMaterial()) {
+        CORVASettings& s = m_pApp->m_Settings;
+        s.m_fDefOkRetAreaDistance = m_fDistance;
+        s.m_fDefOkRetAreaHeight = height;
+        s.m_fDefOkRetAreaDiameter = m_fDiameter;
+        WriteTrayKey("DefOkRetAreaDistance", m_fDistance);
+        WriteTrayKey("DefOkRetAreaHeight", height);
+        WriteTrayKey("DefOkRetAreaDiameter", m_fDiameter);
+        orvena::platform::Profile().Flush();
+    }
+    m_pDoc->m_bChanged = 1;
+    m_pDoc->OnToolCommitted();
+    if (m_pDoc->m_pWorkflowDlg)
+        m_pDoc->m_pWorkflowDlg->AutosaveProgress(0);
+    DestroyWindow();
+    return 0;
+}
+
+int CCastRetentionAreaDlg::FinishHoleArea()
+{
+    auto result = std::make_unique<CObjTriMesh>();
+    int built = CCastRetentionArea::Failure;
+    {
+        orvena::platform::WaitCursor wait;
+        if (m_pView)
+            m_pView->SetCursorMode(2);
+        if (m_pApp)
+            m_pApp->SetStatusText(Text(kProcessingString, "Processing..."), 0);
+        if (m_pTray && m_pDoc)
+            built = m_Builder.BuildHoleArea(*m_pTray, m_Preview, m_fRatio, *result);
+        if (m_pView)
+            m_pView->SetCursorMode(0);
+        if (m_pApp) {
+            m_pApp->SetStatusText(Text(kReadyString, "Ready"), 0);
+            m_pApp->SetProgress(0);
+        }
+    }
+    if (built < 0) {
+        ShowMessage(kHoleFailureString, "Error adding hole area!");
+        return -1;
+    }
+    CommitResult(result.release(), kHoleAreaString, "Hole Area");
+    if (m_pApp && m_pApp->m_Settings.m_nStoreDimensions == 1 && IsUserDefinedMaterial()) {
+        CORVASettings& s = m_pApp->m_Settings;
+        s.m_fHoleAreaInnerDiameter = m_fDiameter;
+        s.m_fHoleAreaOuterDiameter = m_fDiameter * m_fRatio;
+        s.m_fHoleAreaDistance = m_fDistance;
+        WriteTrayKey("HoleAreaInnerDiameter", s.m_fHoleAreaInnerDiameter);
+        WriteTrayKey("HoleAreaOuterDiameter", s.m_fHoleAreaOuterDiameter);
+        WriteTrayKey("HoleAreaDistance", s.m_fHoleAreaDistance);
+        orvena::platform::Profile().Flush();
+    }
+    m_pDoc->m_bChanged = 1;
+    m_pDoc->OnToolCommitted();
+    if (m_pDoc->m_pWorkflowDlg)
+        m_pDoc->m_pWorkflowDlg->AutosaveProgress(0);
+    DestroyWindow();
+    return 0;
+}
+
+bool CCastRetentionAreaDlg::CanClose(bool closing)
+{
+    if (m_pDoc && m_pDoc->m_pWorkflowDlg)
+        return m_pDoc->m_pWorkflowDlg->CanClose(closing);
+    ShowMessage(kCloseRefusedString, "Please abort the current operartion before exiting the application!");
+    return false;
+}
+
+void CCastRetentionAreaDlg::PostNcDestroy()
+{
+    if (m_pDoc && m_pBoundaryCurve && IsInDocument(*m_pDoc, m_pBoundaryCurve))
+        m_pDoc->GetObjects().DeleteById(m_pBoundaryCurve->GetId());
+    m_pBoundaryCurve = nullptr;
+    m_bRegionValid = false;
+    m_Preview.Clear();
+    m_OutlineCloud.Clear();
+    if (m_pDoc)
+        m_pDoc->SetCastObjectsDisplayMode(CastDisplayModeOnClose);
+    if (m_pView) {
+        if (m_nDragState == DragRotate)
+            m_pView->SetNavigationMode(m_nSavedNavigationMode);
+        m_pView->EndInteractionMode(true);
+    }
+    EndInteraction();
+    if (parentTool)
+        parentTool->OnChildToolEnded(m_nMode + 10, 1);
+    CInteractionDlg::PostNcDestroy();
+}

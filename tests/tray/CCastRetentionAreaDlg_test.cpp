@@ -1,0 +1,514 @@
+// The retention area tool driven headless through the views' protocol and
+// the wizard's panel commands, with a recording stand-in for the wizard, on a
+// closed plate 2 mm thick (a tray wall) seen from above: the tool's edge cases
+// as one table, then retention and hole areas built on it through the curve
+// tool's .xyz import, Cancel, a failed build and the close question.
+
+#include "tray/CCastRetentionAreaDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/CPreplineDlg.h"
+#include "objects/document/CORVAWorkflowState.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshShapes.h"
+#include "support/ToolTestSupport.h"
+#include "tray/CRetentionAreaHost.h"
+
+namespace {
+
+using Tool = CCastRetentionAreaDlg;
+using Host = CRetentionAreaHost;
+
+constexpr int kPixels = 600;
+constexpr float kHalfView = 20.0f;
+constexpr int kUserMaterial = 300;
+constexpr const char* kRangeDiameter = "Please enter a value between 1.000 and 5.000";
+
+// The wizard as the tool sees it: its panel fields, OK buttons, the end of
+// the tool, the autosaves and the close question.
+class RecordingWizard : public CInteractionDlg, public CRetentionAreaHost, public CORVAWorkflowState {
+public:
+    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
+    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
+    void ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool) override
+    {
+        panels.push_back(Tool::ModeRetentionArea);
+        texts[IdRetentionDiameter] = tool.GetFieldText(Tool::IdDiameter);
+        texts[IdRetentionDistance] = tool.GetFieldText(Tool::IdDistance);
+        texts[IdRetentionHeight] = tool.GetFieldText(Tool::IdHeight);
+    }
+    void ShowHoleAreaPanel(CCastRetentionAreaDlg& tool) override
+    {
+        panels.push_back(Tool::ModeHoleArea);
+        texts[IdHoleInnerDiameter] = tool.GetFieldText(Tool::IdDiameter);
+        texts[IdHoleOuterDiameter] = tool.GetFieldText(Tool::IdOuterDiameter);
+        texts[IdHoleDistance] = tool.GetFieldText(Tool::IdDistance);
+    }
+    void SetPanelText(int id, const std::string& text) override { texts[id] = text; }
+    void EnablePanelControl(int id, bool enable) override { enabled[id] = enable; }
+    int GetCurrentStep() const override { return 7; }
+    bool CanClose(bool closing) override
+    {
+        closeQuestions.push_back(closing);
+        return closeAnswer;
+    }
+    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
+
+    std::vector<std::pair<int, int>> ended;
+    std::vector<int> panels;
+    std::map<int, std::string> texts;
+    std::map<int, bool> enabled;
+    std::vector<bool> closeQuestions;
+    bool closeAnswer = true;
+    std::vector<int> autosaves;
+};
+
+// A closed plate [-20, 20] x [-15, 15] x [-2, 0] with 0.5 mm faces: the wall
+// of a tray, its outer side up.
+CObjTriMesh MakePlate()
+{
+    std::vector<float> xs, ys;
+    for (int i = 0; i <= 80; ++i)
+        xs.push_back(-20.0f + 0.5f * static_cast<float>(i));
+    for (int i = 0; i <= 60; ++i)
+        ys.push_back(-15.0f + 0.5f * static_cast<float>(i));
+    CObjTriMesh plate = orvena::test::MakeGridBox(xs, ys, {-2.0f, -1.0f, 0.0f});
+    plate.UpdateNormals(false);
+    plate.ComputeBoundingBox();
+    return plate;
+}
+
+// A closed curve on the plate's top, counter-clockwise from above.
+CObjPtCloud MakeCircle(float cx, float cy, float radius, int points = 120)
+{
+    CObjPtCloud circle;
+    for (int i = 0; i < points; ++i) {
+        const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(points);
+        CORVAPt p;
+        p.x = cx + radius * std::cos(a);
+        p.y = cy + radius * std::sin(a);
+        p.z = 0.0f;
+        p.nz = 1.0f;
+        circle.AddPoint(p);
+    }
+    circle.ComputeBoundingBox();
+    return circle;
+}
+
+struct Pixel {
+    int x, y;
+};
+
+enum class Material { User, Library };
+
+// Public throughout: the edge-case rows drive it from outside.
+class RetentionToolTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        td.views.Main().LookDownZ(0.0f, 0.0f, kHalfView, kPixels, kPixels);
+        td.app.m_nUserDefinedMaterialCode = kUserMaterial;
+        td.app.m_fLibraryMaterial[5] = 1.2f;
+        td.app.m_fLibraryMaterial[6] = 2.4f;
+        td.app.m_fLibraryMaterial[7] = 0.8f;
+        CORVASettings& s = td.app.m_Settings;
+        s.m_nStoreDimensions = 0;
+        s.m_fDefOkRetAreaDiameter = 2.7f;
+        s.m_fDefOkRetAreaDistance = 1.4f;
+        s.m_fDefOkRetAreaHeight = 3.1f;
+        s.m_fHoleAreaInnerDiameter = 1.6f;
+        s.m_fHoleAreaOuterDiameter = 2.0f;
+        s.m_fHoleAreaDistance = 1.2f;
+        SetMaterial(Material::User);
+        td.doc.m_pWorkflowDlg = &wizard;
+    }
+    void TearDown() override
+    {
+        if (tool && !Closed())
+            tool->OnPanelCommand(Tool::PanelCancel, "");
+        td.doc.m_pWorkflowDlg = nullptr;
+        EXPECT_TRUE(td.services.ui.Done());
+    }
+
+    void SetMaterial(Material material)
+    {
+        td.doc.m_Order.m_strMaterialCode = std::to_string(material == Material::User ? kUserMaterial : 100);
+    }
+
+    // The tray named "MergedTray" and the boundary as the curve tool leaves it.
+    void AddTray(CObjTriMesh mesh)
+    {
+        auto owned = std::make_unique<CObjTriMesh>(std::move(mesh));
+        tray = owned.get();
+        td.doc.AddObject(nullptr, owned.release(), 0);
+        tray->SetName("MergedTray");
+        tray->SetStatus("Calculated");
+    }
+    void AddBoundary(const CObjPtCloud& curve)
+    {
+        auto owned = std::make_unique<CObjPtCloud>(curve);
+        boundary = owned.get();
+        td.doc.AddObject(nullptr, owned.release(), 0);
+        boundary->SetName("TrayAreaBoundaryCurve");
+        boundary->SetStatus("Defined");
+    }
+
+    // The tool on the plate with a circle of radius 6 about the origin,
+    // opened as the curve tool's follow-up does.
+    Tool* Open(int mode, const CObjPtCloud& curve = MakeCircle(0.0f, 0.0f, 6.0f))
+    {
+        if (!tray)
+            AddTray(MakePlate());
+        AddBoundary(curve);
+        tool = new Tool;
+        tool->SetObjectList({tray});
+        tool->parentTool = &wizard;
+        tool->m_nMode = mode;
+        tool->Create(Tool::TemplateFor(mode));
+        if (mode == Tool::ModeRetentionArea)
+            wizard.ShowRetentionAreaPanel(*tool);
+        else
+            wizard.ShowHoleAreaPanel(*tool);
+        return tool;
+    }
+    bool Closed() const { return !wizard.ended.empty(); }
+    void Command(int code, const std::string& text = "") { tool->OnPanelCommand(code, text); }
+    std::string Field(int id) const { return tool->GetFieldText(id); }
+
+    Pixel ToClient(float x, float y) const
+    {
+        Pixel p{0, 0};
+        td.views.views[0].GetOpenGL().WorldToClient(x, y, 0.0f, p.x, p.y);
+        return p;
+    }
+    void Hover(float x, float y)
+    {
+        const Pixel p = ToClient(x, y);
+        tool->OnMouseMove(p.x, p.y, 0);
+    }
+    bool Wheel(int delta, int flags = 0) { return tool->OnMouseWheel(flags, delta, 0, 0); }
+    bool InDocument(const CORVAObject* object) const
+    {
+        for (CORVAObject* p = td.doc.GetObjects().GetFirst(); p; p = p->GetNext())
+            if (p == object)
+                return true;
+        return false;
+    }
+    CORVAObject* Find(const std::string& name) const { return td.doc.GetObjects().FindByName(name); }
+
+    orvena::test::ToolDocument td;
+    RecordingWizard wizard;
+    Tool* tool = nullptr;
+    CObjTriMesh* tray = nullptr;
+    CObjPtCloud* boundary = nullptr;
+};
+
+// ---- the edge cases, one row each ------------------------------------------------------------
+
+struct EdgeCase {
+    const char* name;
+    std::function<void(RetentionToolTest&)> run;
+};
+
+class RetentionToolEdgeCases : public RetentionToolTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+const std::vector<EdgeCase>& EdgeCases()
+{
+    using T = RetentionToolTest;
+    static const std::vector<EdgeCase> cases = {
+        {"RetentionAreaWithALibraryMaterialOpensWithTheDefaults",
+         [](T& t) {
+             t.SetMaterial(Material::Library);
+             t.td.app.m_Settings.m_nStoreDimensions = 1;
+             t.Open(Tool::ModeRetentionArea);
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.000");
+             EXPECT_EQ(t.Field(Tool::IdDistance), "1.000");
+             EXPECT_EQ(t.Field(Tool::IdHeight), "2.500");
+             EXPECT_EQ(t.wizard.texts[Host::IdRetentionHeight], "2.500");
+             EXPECT_TRUE(t.tool->keyHelp.empty());
+         }},
+        {"RetentionAreaWithStoreDimensionsOffOpensWithTheDefaults",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.000");
+             EXPECT_FLOAT_EQ(t.tool->m_fDistance, 1.0f);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 1.0f);
+             // Flat 51-vertex discs over the circle of radius 6, 0.8 above it.
+             ASSERT_GT(t.tool->m_Preview.GetNumPoints(), 0);
+             EXPECT_EQ(t.tool->m_Preview.GetNumPoints() % 51, 0);
+             EXPECT_NEAR(t.tool->m_Preview.m_vPoints[0].z, 0.8f, 1e-3f);
+             EXPECT_EQ(t.tool->m_OutlineCloud.GetNumPoints(), 0);
+             EXPECT_EQ(t.td.views.Main().GetInteractionMode(), Tool::ViewInteractionMode);
+             EXPECT_EQ(t.td.doc.m_nToolUndoState, -1);
+         }},
+        {"RetentionAreaWithStoreDimensionsOnOpensWithTheRememberedValues",
+         [](T& t) {
+             t.td.app.m_Settings.m_nStoreDimensions = 1;
+             t.Open(Tool::ModeRetentionArea);
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.700");
+             EXPECT_EQ(t.Field(Tool::IdDistance), "1.400");
+             EXPECT_EQ(t.Field(Tool::IdHeight), "3.100");
+         }},
+        {"HoleAreaWithTheUserDefinedMaterialOpensWithTheDefaultsAndRatio1",
+         [](T& t) {
+             t.Open(Tool::ModeHoleArea);
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "1.500");
+             EXPECT_EQ(t.Field(Tool::IdOuterDiameter), "1.500");
+             EXPECT_EQ(t.Field(Tool::IdDistance), "1.000");
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 1.0f);
+             EXPECT_EQ(t.tool->GetWindow()->GetCaption(), "Hole Area");
+             ASSERT_EQ(t.tool->keyHelp.size(), 2u);
+             EXPECT_EQ(t.tool->keyHelp[0], "SPACE: Flip ratio");
+             EXPECT_EQ(t.tool->keyHelp[1], "Page Up/Down: Alter ratio");
+         }},
+        {"HoleAreaWithALibraryMaterialKeepsItsValuesFromWheelAndKeysButTakesTypedOnes",
+         [](T& t) {
+             t.SetMaterial(Material::Library);
+             t.Open(Tool::ModeHoleArea);
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "1.200");
+             EXPECT_EQ(t.Field(Tool::IdOuterDiameter), "2.400");
+             EXPECT_EQ(t.Field(Tool::IdDistance), "0.800");
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 2.0f);
+             t.Hover(0.0f, 0.0f);
+             ASSERT_EQ(t.tool->m_nCursorOverRegion, 1);
+             EXPECT_FALSE(t.Wheel(120));
+             t.tool->OnKeyDown(Tool::KeySpace, 1, 0);
+             t.tool->OnKeyDown(Tool::KeyPageUp, 1, 0);
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 1.2f);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 2.0f);
+             t.Command(Tool::PanelDistanceText, "2.5");
+             EXPECT_FLOAT_EQ(t.tool->m_fDistance, 2.5f);
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleDistance], "2.500");
+         }},
+        {"TypingNoNumberShowsTheRangeAndRestoresTheDiameterTypingItAgainDoesNothing",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.td.services.ui.ExpectMessage(kRangeDiameter);
+             t.Command(Tool::PanelDiameterText, "abc");
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.000");
+             EXPECT_EQ(t.wizard.texts[Host::IdRetentionDiameter], "2.000");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.0f);
+             const int elements = t.tool->m_Preview.GetNumPoints();
+             t.wizard.texts.clear();
+             t.Command(Tool::PanelDiameterText, "2.000");
+             EXPECT_TRUE(t.wizard.texts.empty());
+             EXPECT_EQ(t.tool->m_Preview.GetNumPoints(), elements);
+         }},
+        {"ValuesJustOutsideTheirRangesAreRefusedAndTheBoundsTaken",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.td.services.ui.ExpectMessage(kRangeDiameter);
+             t.Command(Tool::PanelDiameterText, "5.01");
+             t.td.services.ui.ExpectMessage("Please enter a value between 0.500 and 3.000");
+             t.Command(Tool::PanelDistanceText, "0.49");
+             t.td.services.ui.ExpectMessage(kRangeDiameter);
+             t.Command(Tool::PanelDiameterText, "nan");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.0f);
+             EXPECT_FLOAT_EQ(t.tool->m_fDistance, 1.0f);
+             t.Command(Tool::PanelDiameterText, "5");
+             t.Command(Tool::PanelDistanceText, "0.5");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 5.0f);
+             EXPECT_FLOAT_EQ(t.tool->m_fDistance, 0.5f);
+             EXPECT_EQ(t.wizard.texts[Host::IdRetentionDiameter], "5.000");
+             EXPECT_EQ(t.wizard.texts[Host::IdRetentionDistance], "0.500");
+         }},
+        {"ANewInnerDiameterKeepsTheOuterOneTheWheelKeepsTheRatio",
+         [](T& t) {
+             t.Open(Tool::ModeHoleArea);
+             t.Command(Tool::PanelDiameterText, "2.0");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.0f);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 0.75f);
+             EXPECT_FLOAT_EQ(t.tool->GetOuterDiameter(), 1.5f);
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleInnerDiameter], "2.000");
+             t.Hover(0.0f, 0.0f);
+             EXPECT_TRUE(t.Wheel(120));
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.1f);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 0.75f);
+             EXPECT_EQ(t.Field(Tool::IdOuterDiameter), "1.575");
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleOuterDiameter], "1.575");
+             // The diameter is clamped by the wheel.
+             EXPECT_TRUE(t.Wheel(-120 * 30));
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 1.0f);
+         }},
+        {"ShiftWheelAtDistance3UpwardsIsConsumedAndChangesNothingFrom2Point95ItPassesTo3Point05",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.Hover(0.0f, 0.0f);
+             t.Command(Tool::PanelDistanceText, "3");
+             EXPECT_TRUE(t.Wheel(120, MouseKeyShift));
+             EXPECT_FLOAT_EQ(t.tool->m_fDistance, 3.0f);
+             t.Command(Tool::PanelDistanceText, "2.95");
+             EXPECT_TRUE(t.Wheel(120, MouseKeyMiddle));
+             EXPECT_NEAR(t.tool->m_fDistance, 3.05f, 1e-5f);
+             EXPECT_EQ(t.Field(Tool::IdDistance), "3.050");
+             EXPECT_EQ(t.wizard.texts[Host::IdRetentionDistance], "3.050");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.0f);
+             // Off the region the view zooms instead.
+             t.Hover(19.0f, 14.0f);
+             EXPECT_EQ(t.tool->m_nCursorOverRegion, 0);
+             EXPECT_FALSE(t.Wheel(120));
+         }},
+        {"PageUpAt4Point98GivesRatio5PageDownAt0Point25GivesRatio0Point2",
+         [](T& t) {
+             t.Open(Tool::ModeHoleArea);
+             t.tool->m_fRatio = 4.98f;
+             t.tool->OnKeyDown(Tool::KeyPageUp, 1, 0);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 5.0f);
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleOuterDiameter], "7.500");
+             t.tool->m_fRatio = 0.25f;
+             EXPECT_TRUE(t.tool->PreTranslateKey(Tool::KeyPageDown));
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 0.2f);
+             EXPECT_EQ(t.Field(Tool::IdOuterDiameter), "0.300");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 1.5f);
+             EXPECT_FALSE(t.tool->PreTranslateKey('A'));
+         }},
+        {"SpaceExchangesInnerAndOuterDiameter",
+         [](T& t) {
+             t.Open(Tool::ModeHoleArea);
+             t.Command(Tool::PanelOuterDiameterText, "2.0");
+             t.tool->OnKeyDown(Tool::KeySpace, 1, 0);
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.0f);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 0.75f);
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleInnerDiameter], "2.000");
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleOuterDiameter], "1.500");
+             EXPECT_EQ(t.Field(Tool::IdOuterDiameter), "1.500");
+         }},
+        {"RatioKeysDoNothingInTheRetentionArea",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.tool->OnKeyDown(Tool::KeySpace, 1, 0);
+             t.tool->OnKeyDown(Tool::KeyPageUp, 1, 0);
+             EXPECT_FLOAT_EQ(t.tool->m_fRatio, 1.0f);
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.0f);
+         }},
+        {"ARotationDragOverTheViewHeightTurnsByPiAndHorizontalWinsATie",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.Hover(0.0f, 0.0f);
+             const Pixel c = t.ToClient(0.0f, 0.0f);
+             const float start[2] = {t.tool->m_fPatternStart[0], t.tool->m_fPatternStart[1]};
+             t.td.views.Main().SetNavigationMode(4);
+             t.tool->OnRButtonDown(c.x, c.y, MouseKeyRight);
+             EXPECT_EQ(t.tool->m_nDragState, Tool::DragRotate);
+             EXPECT_EQ(t.td.views.Main().GetNavigationMode(), 1);
+             t.tool->OnMouseMove(c.x, c.y + kPixels, MouseKeyRight);
+             EXPECT_NEAR(t.tool->m_fRowDirection[0], -1.0f, 1e-5f);
+             EXPECT_NEAR(t.tool->m_fColumnDirection[1], -1.0f, 1e-5f);
+             EXPECT_NEAR(t.tool->m_fPatternStart[0], start[0], 1e-4f);
+             EXPECT_NEAR(t.tool->m_fPatternStart[1], start[1], 1e-4f);
+             // dx = dy = a quarter of the view: a = -π/4 wins over b = +π/4.
+             t.tool->OnMouseMove(c.x + kPixels / 4, c.y + kPixels + kPixels / 4, MouseKeyRight);
+             const float h = std::sqrt(0.5f);
+             EXPECT_NEAR(t.tool->m_fRowDirection[0], -h, 1e-5f);
+             EXPECT_NEAR(t.tool->m_fRowDirection[1], h, 1e-5f);
+             t.tool->OnRButtonUp(c.x, c.y, 0);
+             EXPECT_EQ(t.tool->m_nDragState, Tool::DragNone);
+             EXPECT_EQ(t.td.views.Main().GetNavigationMode(), 4);
+         }},
+        {"AShiftOfOneDiameterOrMoreIsIgnoredWhileSmallerStepsMoveTheStart",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.Hover(0.0f, 0.0f);
+             const float centre[2] = {t.tool->m_fAreaCentre[0], t.tool->m_fAreaCentre[1]};
+             const Pixel c = t.ToClient(0.0f, 0.0f);
+             t.tool->OnLButtonDown(c.x, c.y, MouseKeyLeft);
+             ASSERT_EQ(t.tool->m_nDragState, Tool::DragShift);
+             const Pixel far = t.ToClient(3.0f, 0.0f);
+             t.tool->OnMouseMove(far.x, far.y, MouseKeyLeft);
+             EXPECT_NEAR(t.tool->m_fPatternStart[0], centre[0], 1e-4f);
+             const Pixel near = t.ToClient(4.0f, 0.0f);
+             t.tool->OnMouseMove(near.x, near.y, MouseKeyLeft);
+             EXPECT_NEAR(t.tool->m_fPatternStart[0], centre[0] + 1.0f, 1e-3f);
+             EXPECT_NEAR(t.tool->m_fPatternStart[1], centre[1], 1e-3f);
+             EXPECT_FLOAT_EQ(t.tool->m_fRowDirection[0], 1.0f);
+             t.tool->OnLButtonUp(near.x, near.y, 0);
+             EXPECT_EQ(t.tool->m_nDragState, Tool::DragNone);
+             // A rotation turns the directions wherever the start stands.
+             t.Hover(0.0f, 0.0f);
+             t.tool->OnRButtonDown(c.x, c.y, MouseKeyRight);
+             t.tool->OnMouseMove(c.x - kPixels / 2, c.y, MouseKeyRight);
+             EXPECT_NEAR(t.tool->m_fRowDirection[1], 1.0f, 1e-5f);
+             t.tool->OnRButtonUp(c.x, c.y, 0);
+         }},
+        {"EscapeLeavesTheToolOpenDeleteWithoutASelectedControlPointChangesNothing",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             const CObjPtCloud before = *t.boundary;
+             const int controlPoints = t.tool->m_CurveEditor.m_ControlPoints.GetNumPoints();
+             t.tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+             EXPECT_TRUE(t.tool->PreTranslateKey(VirtualKeyEscape));
+             t.tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+             EXPECT_FALSE(t.Closed());
+             EXPECT_EQ(t.tool->m_CurveEditor.m_ControlPoints.GetNumPoints(), controlPoints);
+             ASSERT_EQ(t.boundary->GetNumPoints(), before.GetNumPoints());
+             for (int i = 0; i < before.GetNumPoints(); ++i)
+                 EXPECT_EQ(t.boundary->m_vPoints[i].tag, before.m_vPoints[i].tag);
+         }},
+        {"PanelCommandsOutsideTheTableAndTheHeightTextChangeNothingElse",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             const int elements = t.tool->m_Preview.GetNumPoints();
+             t.Command(0, "4");
+             t.Command(6, "4");
+             t.Command(-2, "4");
+             t.Command(Tool::PanelHeightText, "4.5");
+             EXPECT_EQ(t.Field(Tool::IdHeight), "4.5");
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.000");
+             EXPECT_EQ(t.tool->m_Preview.GetNumPoints(), elements);
+             EXPECT_FALSE(t.Closed());
+         }},
+        {"AnEmptyHeightFieldGivesInvalidParametersAndTheToolStaysOpen",
+         [](T& t) {
+             t.Open(Tool::ModeRetentionArea);
+             t.Command(Tool::PanelHeightText, "");
+             t.td.services.ui.ExpectMessage("Invalid parameters!");
+             t.Command(Tool::PanelOk);
+             EXPECT_FALSE(t.Closed());
+             EXPECT_TRUE(t.InDocument(t.tray));
+             EXPECT_TRUE(t.InDocument(t.boundary));
+         }},
+        {"CancelAfterAFailedOpeningClipClosesTheToolAndRemovesTheCurve",
+         [](T& t) {
+             t.td.services.ui.ExpectMessage("Error defining retention area!");
+             t.Open(Tool::ModeRetentionArea, MakeCircle(100.0f, 0.0f, 6.0f));
+             EXPECT_FALSE(t.tool->m_bRegionValid);
+             EXPECT_FALSE(t.wizard.enabled.at(Host::IdRetentionOk));
+             EXPECT_FALSE(t.tool->GetWindow()->IsControlEnabled(Tool::IdOk));
+             t.Hover(0.0f, 0.0f);
+             EXPECT_EQ(t.tool->m_nCursorOverRegion, 0);
+             EXPECT_FALSE(t.Wheel(120));
+             t.Command(Tool::PanelCancel);
+             ASSERT_TRUE(t.Closed());
+             EXPECT_EQ(t.wizard.ended[0], std::make_pair(27, 1));
+             EXPECT_EQ(t.Find("TrayAreaBoundaryCurve"), nullptr);
+             EXPECT_TRUE(t.InDocument(t.tray));
+             EXPECT_EQ(t.td.doc.m_nToolUndoState, -1);
+         }},
+        {"AFailedOpeningClipInTheHoleAreaNamesTheHoleArea",
+         [](T& t) {
+             t.td.services.ui.ExpectMessage("Error adding hole area!");
+             t.Open(Tool::ModeHoleArea, MakeCircle(100.0f, 0.0f, 6.0f));
+             EXPECT_FALSE(t.wizard.enabled.at(Host::IdHoleOk));
+         }},
+    };
+    return cases;
+}
+
+TEST_P(RetentionToolEdgeCases, Row) { GetParam().run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(Table, RetentionToolEdgeCases, ::testing::ValuesIn(EdgeCases()),
+                         [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+}   // namespace

@@ -27,6 +27,8 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 
+class CORVAMeshGrid;
+
 class CCastRetentionArea : public CORVABase {
 public:
     static constexpr int Success = 0;
@@ -233,6 +235,16 @@ public:
     static int CloseBorderLoopsWithFans(CObjTriMesh& mesh);
 
 private:
+    // The mesh's triangle grid at the cell size (mm), built over a fresh
+    // bounding box unless one of that size exists.
+    static CORVAMeshGrid* EnsureGrid(CObjTriMesh& mesh, float cellSize);
+    // The first triangle hit along the ray through the mesh's current grid
+    // (hit point out), or -1.
+    static int CastRay(const CObjTriMesh& mesh, const float* start, const float* direction, float* hit);
+    // The rigid transform of an element placed at the hit of the point's
+    // ray with the region: (0, 0, 0) to depth above the hit against the ray,
+    // +z to the hit triangle's mean vertex normal. False on a miss.
+    bool PlacementAtHit(CObjTriMesh& region, const CORVAPt& rayStart, float depth, float* R, float* t);
     // The mesh Boolean of the cones, holes and stops: BooleanAttempts tries,
     // progress over the per-cent range (from < 0: none). 0 or the Boolean's
     // nonzero result (exceptions count as -1).

@@ -97,6 +97,43 @@ TEST(CORVAMeshGridAnyHit, CrossesEmptySpaceToADistantPart)
     }
 }
 
+TEST(CORVAMeshGridAnyHit, AcceptsTheCornerHitOfASteepTriangleBehindTheStart)
+{
+    // A steep wall below the ray start, its top corner on the ray, its
+    // stored normal a little off the plane's (as a turned copy of a mesh
+    // keeps them). The line then meets the stored plane just ahead of
+    // the start, the hit snaps to the corner 0.05 behind it, and the
+    // first-hit walk reports it: the any-hit query must say so too, though
+    // the triangle's box lies wholly behind the start. A flat triangle
+    // aside and above puts the start inside the grid.
+    CObjTriMesh wall;
+    const float corners[6][3] = {{0.1f, 1.0f, -0.9f}, {0.1f, -1.0f, -0.9f}, {0.0f, 0.0f, 0.1f},
+                                 {3.0f, 0.0f, 2.0f},  {4.0f, 0.0f, 2.0f},   {3.0f, 1.0f, 2.0f}};
+    wall.m_vPoints.resize(6);
+    for (int k = 0; k < 6; ++k) {
+        wall.m_vPoints[k].x = corners[k][0];
+        wall.m_vPoints[k].y = corners[k][1];
+        wall.m_vPoints[k].z = corners[k][2];
+    }
+    wall.m_vTriangles.emplace_back(0, 1, 2);
+    wall.m_vTriangles.emplace_back(3, 4, 5);
+    wall.ComputeTriangleNormals();
+    CORVAMeshTri& tri = wall.m_vTriangles.front();
+    // The plane's normal is (1, 0, 0.1) up to its length.
+    tri.nx = 1.0f;
+    tri.ny = 0.006f;
+    tri.nz = 0.1f;
+    wall.ComputeBoundingBox();
+    CORVAMeshGrid grid(&wall, 0.5f);
+    const float start[3] = {0.0f, 0.0f, 0.15f}, up[3] = {0.0f, 0.0f, 1.0f};
+    int index = -1;
+    float hit[3];
+    const float distance = grid.IntersectRay(start, up, index, hit, nullptr);
+    ASSERT_EQ(index, 0);
+    EXPECT_NEAR(distance, 0.05f, 1e-6f);
+    EXPECT_TRUE(grid.IntersectRayAny(start, up));
+}
+
 TEST(CORVAMeshGridAnyHit, AgreesWithFirstHitThroughAHoleAndOnCurvedShapes)
 {
     CObjTriMesh open = MakeCubeWithHole(2.0f);

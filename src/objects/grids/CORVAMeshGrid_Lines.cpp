@@ -278,10 +278,13 @@ bool CORVAMeshGrid::RayCellMayAccept(const CGridCube* cube, const float* o, cons
             const float* A = &points[tri.i0].x;
             const float* B = &points[tri.i1].x;
             const float* C = &points[tri.i2].x;
-            // A crossing behind o is never accepted; the widened box keeps
-            // every crossing ahead of it that the exact test reports.
+            // The same tests as the first-hit walk's, over the whole line: a
+            // triangle steep to the ray whose stored normal is a little off
+            // can report a crossing ahead of o while its box lies behind it
+            // (the hit snaps to a corner on the line), and the first-hit walk
+            // accepts that crossing.
             float param = Unbounded;
-            if (MayCross(o, dir, A, B, C, 0.0f, Unbounded)) {
+            if (MayCross(o, dir, A, B, C, -Unbounded, Unbounded)) {
                 const float n[3] = {tri.nx, tri.ny, tri.nz};
                 float point[3], lineT;
                 int loc;

@@ -138,11 +138,13 @@ public:
     // shell's auxiliary integer (m_nScanGridSize). -1 at the first failing
     // step, the shell as far as it got.
     int BuildOffsetShell(CObjTriMesh& mesh, const CObjPtCloud& curve, float offset, CObjTriMesh& shell);
-    // The offset shell refined to half its patch's average edge length and
-    // offset once more by `offset` / 2 to round it, the closed elements at
-    // the given points (kind and size as PlaceElementsAtPoints) cut out of
-    // it on a grid, healed and, when ring pairs are given, their tubes
-    // (BuildRingTubes with the thickness) added. 0 or -1.
+    // The offset shell over the region's patch refined to half its average
+    // edge length (outer offset `offset`, inner -0.1, stitched), the closed
+    // elements at the given points (kind and size as PlaceElementsAtPoints)
+    // cut out of it on a grid and healed, and, when ring pairs are given,
+    // each pair's tube (ExtrudeRingPair against the shell) united with it.
+    // The auxiliary integer keeps the outer count only while nothing was
+    // cut or added (-1 then). 0 or -1.
     int BuildRefinedOffsetShell(CObjTriMesh& mesh, const CObjPtCloud& curve, float offset,
                                 const CObjPtCloud& elementPoints, int kind, float elementSize,
                                 const std::vector<CObjTriMesh*>* ringPairs, float ringThickness, CObjTriMesh& shell);
@@ -154,7 +156,10 @@ public:
     // first rim pulled 0.03 towards its centre, closed by CloseRingTube.
     void BuildRingTube(const CObjTriMesh& rings, CObjTriMesh& tube);
     // Replaces the ring pair by the closed tube of layers m apart (m the
-    // first rim's spacing) from the first centre to at or beyond the second.
+    // first rim's spacing) from the first centre to at or beyond the second;
+    // the tube faces outward when the rim runs clockwise about the axis from
+    // the first centre to the second. A pair of fewer than 8 points, or
+    // without an axis or a rim spacing, is left as it is.
     void CloseRingTube(CObjTriMesh& mesh);
     // The pair moved along its axis (first centre towards second) by the
     // deepest hit of its rim rays in `mesh` plus half the thickness, closed
@@ -171,17 +176,20 @@ public:
 
     // Cones of `height` on the tray at the preview's flat circular elements,
     // united with each other where they cross and then with the tray into
-    // result, seam smoothed. The tray gains a grid. 0, or -1 when the union
-    // with the tray fails.
+    // result, seam smoothed. The tray gains a grid. 0, or -1 when no cone
+    // could be placed or the union with the tray fails.
     int BuildConeArea(CObjTriMesh& tray, CObjTriMesh& parts, float height, CObjTriMesh& result);
     // cone = the template with x and y times radius and z times height / 4.9.
     void ScaleCone(const CObjTriMesh& pattern, CObjTriMesh& cone, float radius, float height);
     // Channel bodies through the tray at the preview's elements (far radius
     // = ratio × near radius), united on voxel grids, healed, freed of
-    // "BeadingNoGo" and subtracted from the tray into result. 0 or -1.
+    // "BeadingNoGo" and subtracted from the tray into result. 0, or -1
+    // without elements or when the grid union, the meshing or the
+    // difference fails.
     int BuildHoleArea(CObjTriMesh& tray, CObjTriMesh& parts, float ratio, CObjTriMesh& result);
     // The straight-body variant of the hole area, the bodies united by mesh
-    // Booleans; no command reaches it. 0, or -1 when the difference fails.
+    // Booleans; no command reaches it. 0, or -1 without elements or when the
+    // difference fails.
     int BuildCylinderAreaByBooleans(CObjTriMesh& tray, CObjTriMesh& parts, CObjTriMesh& result);
     // body = closed truncated cone between two discs perpendicular to the
     // unit direction (pointing into the wall), near radius at the entry and

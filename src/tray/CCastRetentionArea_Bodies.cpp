@@ -220,6 +220,10 @@ int CCastRetentionArea::BuildConeArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
             }
         }
         timer.Report("Calculating cones");
+        // Without a single cone there is no retention to add; the union with
+        // an empty mesh would hand back the tray as if it had worked.
+        if (collection.GetNumTriangles() == 0)
+            return Failure;
         timer.Start();
         if (RunBoolean(CORVAIntersection::ModeUnion, tray, collection, result, ConeUnionFrom, ConeUnionTo) != Success)
             return Failure;
@@ -271,6 +275,8 @@ int CCastRetentionArea::BuildHoleArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
             if (first.UniteGrid(0, 0, 0, second) != 0)
                 return Failure;
         }
+        if (!firstFilled)
+            return Failure;
         CObjTriMesh solid;
         if (first.MeshDualMarchingCubes(solid, QuadSplit) != 0)
             return Failure;
@@ -332,6 +338,8 @@ int CCastRetentionArea::BuildCylinderAreaByBooleans(CObjTriMesh& tray, CObjTriMe
                 collection.ComputeBoundingBox();
             }
         }
+        if (collection.GetNumTriangles() == 0)
+            return Failure;
         CORVAKerbixCore core;
         static_cast<CORVABase&>(core) = *this;
         core.SubtractBeadingNoGo(collection);

@@ -511,4 +511,248 @@ TEST_P(RetentionToolEdgeCases, Row) { GetParam().run(*this); }
 INSTANTIATE_TEST_SUITE_P(Table, RetentionToolEdgeCases, ::testing::ValuesIn(EdgeCases()),
                          [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
+// ---- areas built on the tray ----------------------------------------------------------------
+
+// The tool as the program opens it: the boundary given to the curve tool as
+// an .xyz polyline, accepted, and the curve tool's follow-up.
+class RetentionAreaBuildTest : public RetentionToolTest {
+public:
+    void SetUp() override
+    {
+        RetentionToolTest::SetUp();
+        // Remembered values equal to the defaults: the areas start from the defaults.
+        CORVASettings& s = td.app.m_Settings;
+        s.m_nStoreDimensions = 1;
+        s.m_fDefOkRetAreaDiameter = 2.0f;
+        s.m_fDefOkRetAreaDistance = 1.0f;
+        s.m_fDefOkRetAreaHeight = 2.5f;
+        s.m_fHoleAreaInnerDiameter = 1.5f;
+        s.m_fHoleAreaOuterDiameter = 1.5f;
+        s.m_fHoleAreaDistance = 1.0f;
+        previous17 = CPreplineDlg::SetFollowUpTool(Tool::ModeRetentionArea, {});
+        previous18 = CPreplineDlg::SetFollowUpTool(Tool::ModeHoleArea, {});
+        Tool::RegisterRetentionAreaTool();
+    }
+    void TearDown() override
+    {
+        RetentionToolTest::TearDown();
+        CPreplineDlg::SetFollowUpTool(Tool::ModeRetentionArea, previous17);
+        CPreplineDlg::SetFollowUpTool(Tool::ModeHoleArea, previous18);
+        std::filesystem::remove(file);
+    }
+
+    Tool* OpenThroughCurveTool(int mode, const CObjPtCloud& curve = MakeCircle(0.0f, 0.0f, 6.0f))
+    {
+        if (!tray)
+            AddTray(MakePlate());
+        {
+            std::ofstream out(file);
+            for (const CORVAPt& p : curve.m_vPoints)
+                out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
+        }
+        auto* curveTool = new CPreplineDlg;
+        curveTool->SetCurveType(mode);
+        curveTool->m_bFollowRotationCenter = 0;
+        curveTool->parentTool = &wizard;
+        curveTool->SetObjectList({tray});
+        curveTool->Create(CPreplineDlg::TemplateId);
+        td.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{file});
+        EXPECT_EQ(curveTool->ImportPolyline(), 0);
+        tool = dynamic_cast<Tool*>(td.views.Current());
+        boundary = dynamic_cast<CObjPtCloud*>(Find("TrayAreaBoundaryCurve"));
+        return tool;
+    }
+    CObjTriMesh* MergedTray() const { return dynamic_cast<CObjTriMesh*>(Find("MergedTray")); }
+    std::string Stored(const char* key) const
+    {
+        return td.services.profile.GetString(CORVASettings::TraySection, key, "absent");
+    }
+
+    CPreplineDlg::FollowUpTool previous17, previous18;
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "retention_area_boundary.xyz";
+};
+
+TEST_F(RetentionAreaBuildTest, ARetentionAreaWithTheDefaultsUnitesItsConesWithTheTrayInOneUndoStep)
+{
+    const CObjTriMesh original = MakePlate();
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeRetentionArea), nullptr);
+    EXPECT_EQ(wizard.panels, std::vector<int>{Tool::ModeRetentionArea});
+    EXPECT_EQ(wizard.texts[Host::IdRetentionDiameter], "2.000");
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_TRUE(wizard.ended.empty());
+    const int elements = tool->m_Preview.GetNumPoints() / 51;
+    ASSERT_GT(elements, 5);
+    CObjTriMesh* before = tray;
+
+    Command(Tool::PanelOk);
+
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(wizard.ended, (std::vector<std::pair<int, int>>{{27, 1}}));
+    EXPECT_EQ(wizard.autosaves, std::vector<int>{0});
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Retention Area");
+    EXPECT_EQ(td.doc.m_Undo.GetRemovedObjects(), std::vector<CORVAObject*>{before});
+    CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result, before);
+    EXPECT_EQ(td.doc.m_Undo.GetCreatedIds(), std::vector<int>{result->GetId()});
+    EXPECT_EQ(td.doc.m_nToolUndoState, 1);
+    EXPECT_EQ(td.doc.m_bChanged, 1);
+    EXPECT_EQ(Find("TrayAreaBoundaryCurve"), nullptr);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_GT(orvena::test::SignedVolume(*result), orvena::test::SignedVolume(original) + 1.0);
+    // The cones stand above the plate's top, as one piece with it.
+    result->ComputeBoundingBox();
+    EXPECT_GT(result->m_fBBox[5], 1.5f);
+    EXPECT_EQ(Stored("DefOkRetAreaDiameter"), "2.000");
+    EXPECT_EQ(Stored("DefOkRetAreaDistance"), "1.000");
+    EXPECT_EQ(Stored("DefOkRetAreaHeight"), "2.500");
+}
+
+TEST_F(RetentionAreaBuildTest, AHoleAreaWithRatio1Point5OpensEveryChannelAndKeepsTheNoGoArea)
+{
+    auto noGo = std::make_unique<CObjTriMesh>(orvena::test::MakeBox(14.0f, -4.0f, -3.0f, 18.0f, 4.0f, 1.0f));
+    CORVAObject* noGoArea = noGo.get();
+    td.doc.AddObject(nullptr, noGo.release(), 0);
+    noGoArea->SetName("BeadingNoGo");
+    const CObjTriMesh original = MakePlate();
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeHoleArea), nullptr);
+    EXPECT_EQ(wizard.panels, std::vector<int>{Tool::ModeHoleArea});
+    Command(Tool::PanelOuterDiameterText, "2.25");
+    EXPECT_FLOAT_EQ(tool->m_fRatio, 1.5f);
+    EXPECT_EQ(wizard.texts[Host::IdHoleOuterDiameter], "2.250");
+    ASSERT_EQ(tool->m_OutlineCloud.GetNumPoints(), 50 * (tool->m_Preview.GetNumPoints() / 51));
+    const CObjTriMesh elements = tool->m_Preview;
+    ASSERT_GT(elements.GetNumPoints(), 51 * 5);
+
+    Command(Tool::PanelOk);
+
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(wizard.ended, (std::vector<std::pair<int, int>>{{28, 1}}));
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Hole Area");
+    EXPECT_EQ(td.doc.m_Undo.GetRemovedObjects().size(), 1u);
+    EXPECT_EQ(Find("BeadingNoGo"), noGoArea);
+    EXPECT_EQ(Find("TrayAreaBoundaryCurve"), nullptr);
+    CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+    EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
+    EXPECT_LT(orvena::test::SignedVolume(*result), orvena::test::SignedVolume(original) - 1.0);
+    // Each channel's axis, from its disc 0.8 above the top to below the
+    // plate's underside, crosses no material.
+    result->ComputeBoundingBox();
+    const CORVAMeshGrid* grid = result->GetMeshGrid(result->GetAverageEdgeLength());
+    ASSERT_NE(grid, nullptr);
+    for (int e = 0; e < elements.GetNumPoints() / 51; ++e) {
+        const CORVAPt& c = elements.m_vPoints[static_cast<size_t>(51 * e)];
+        const CORVAMeshTri& fan = elements.m_vTriangles[static_cast<size_t>(50 * e)];
+        const float from[3] = {c.x + 0.1f * fan.nx, c.y + 0.1f * fan.ny, c.z + 0.1f * fan.nz};
+        const float to[3] = {c.x - 3.5f * fan.nx, c.y - 3.5f * fan.ny, c.z - 3.5f * fan.nz};
+        int triangle = -1;
+        float crossing[3];
+        EXPECT_EQ(grid->IntersectSegmentFirst(from, to, triangle, crossing, nullptr), -1)
+            << "channel " << e << " at (" << c.x << ", " << c.y << ")";
+    }
+    EXPECT_EQ(Stored("HoleAreaInnerDiameter"), "1.500");
+    EXPECT_EQ(Stored("HoleAreaOuterDiameter"), "2.250");
+    EXPECT_EQ(Stored("HoleAreaDistance"), "1.000");
+}
+
+TEST_F(RetentionAreaBuildTest, CancelLeavesTheTrayAsItWas)
+{
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeRetentionArea), nullptr);
+    const CObjTriMesh original = *tray;
+    td.doc.m_Undo.BeginStep("Earlier Step");
+    Hover(0.0f, 0.0f);
+    EXPECT_TRUE(Wheel(240));
+    Command(Tool::PanelCancel);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(wizard.ended, (std::vector<std::pair<int, int>>{{27, 1}}));
+    EXPECT_TRUE(wizard.autosaves.empty());
+    EXPECT_EQ(MergedTray(), tray);
+    ASSERT_EQ(tray->GetNumPoints(), original.GetNumPoints());
+    ASSERT_EQ(tray->GetNumTriangles(), original.GetNumTriangles());
+    for (int v = 0; v < original.GetNumPoints(); ++v)
+        ASSERT_EQ(tray->m_vPoints[v].z, original.m_vPoints[v].z);
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Earlier Step");
+    EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+    EXPECT_EQ(td.doc.m_nToolUndoState, -1);
+    EXPECT_EQ(Find("TrayAreaBoundaryCurve"), nullptr);
+    EXPECT_EQ(Stored("DefOkRetAreaDiameter"), "absent");
+}
+
+// The tray emptied after opening: the cones find no surface to stand on,
+// and the hole area (its pattern emptied as well) has no channel body to
+// cut. Both builds fail, and the tray, the curve, the undo step and the open
+// tool stay as they were.
+TEST_F(RetentionAreaBuildTest, AFailedBuildLeavesTheTrayTheCurveAndTheUndoStepUntouched)
+{
+    for (const int mode : {Tool::ModeRetentionArea, Tool::ModeHoleArea}) {
+        SCOPED_TRACE(mode);
+        wizard.ended.clear();
+        tray = nullptr;
+        ASSERT_NE(OpenThroughCurveTool(mode), nullptr);
+        ASSERT_TRUE(tool->m_bRegionValid);
+        tray->Clear();
+        tray->ComputeBoundingBox();
+        if (mode == Tool::ModeHoleArea)
+            tool->m_Preview.Clear();
+        const CObjTriMesh preview = tool->m_Preview;
+        td.doc.m_Undo.BeginStep("Earlier Step");
+        td.services.ui.ExpectMessage(mode == Tool::ModeHoleArea ? "Error adding hole area!"
+                                                                : "Error creating retention area!");
+        Command(Tool::PanelOk);
+        EXPECT_FALSE(Closed());
+        EXPECT_EQ(td.views.Current(), tool);
+        EXPECT_EQ(MergedTray(), tray);
+        EXPECT_EQ(tray->GetNumTriangles(), 0);
+        EXPECT_TRUE(InDocument(boundary));
+        EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Earlier Step");
+        EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+        EXPECT_EQ(td.doc.m_nToolUndoState, -1);
+        EXPECT_TRUE(wizard.autosaves.empty());
+        EXPECT_EQ(tool->m_Preview.GetNumPoints(), preview.GetNumPoints());
+        Command(Tool::PanelCancel);
+        ASSERT_TRUE(Closed());
+        tray->SetName("ChangedTray");
+    }
+}
+
+TEST_F(RetentionAreaBuildTest, AHeightOf2Comma5IsReadAs2)
+{
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeRetentionArea), nullptr);
+    Command(Tool::PanelHeightText, "2,5");
+    Command(Tool::PanelOk);
+    ASSERT_TRUE(Closed());
+    EXPECT_FLOAT_EQ(td.app.m_Settings.m_fDefOkRetAreaHeight, 2.0f);
+    EXPECT_EQ(Stored("DefOkRetAreaHeight"), "2.000");
+}
+
+TEST_F(RetentionAreaBuildTest, ALibraryMaterialIsNotRemembered)
+{
+    SetMaterial(Material::Library);
+    td.app.m_Settings.m_fDefOkRetAreaDiameter = 2.7f;
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeRetentionArea), nullptr);
+    EXPECT_EQ(Field(Tool::IdDiameter), "2.000");
+    Command(Tool::PanelOk);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Retention Area");
+    EXPECT_EQ(Stored("DefOkRetAreaDiameter"), "absent");
+    EXPECT_FLOAT_EQ(td.app.m_Settings.m_fDefOkRetAreaDiameter, 2.7f);
+}
+
+TEST_F(RetentionToolTest, TheCloseQuestionGoesToTheWizardAndWithoutOneIsRefused)
+{
+    Open(Tool::ModeRetentionArea);
+    wizard.closeAnswer = false;
+    EXPECT_FALSE(tool->CanClose(true));
+    wizard.closeAnswer = true;
+    EXPECT_TRUE(tool->CanClose(false));
+    EXPECT_EQ(wizard.closeQuestions, (std::vector<bool>{true, false}));
+    td.doc.m_pWorkflowDlg = nullptr;
+    td.services.ui.ExpectMessage("Please abort the current operartion before exiting the application!");
+    EXPECT_FALSE(tool->CanClose(true));
+    EXPECT_FALSE(Closed());
+}
+
 }   // namespace

@@ -537,8 +537,12 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
     const CORVAPt& A = pts[a];
     const CORVAPt& B = pts[b];
     const CORVAPt* base = pts.data();
-    float best = -2.0f * kPi;
-    int result = -1;
+    // The apex is the valid candidate of largest angle, the last one in
+    // neighbour order among equal angles. The cheap tests and the angle come
+    // first for all; the costly ones then run from the largest angle down and
+    // stop at the first candidate that passes them.
+    m_vCandidates.clear();
+    bool unordered = false;
     for (const CORVAPt* X : m_vNeighbours) {
         if (X == &A || X == &B)
             continue;
@@ -549,24 +553,46 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
         const int x = static_cast<int>(X - base);
         if (!IsUsablePoint(x))
             continue;
-        float alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
-        float N[3];
-        m_pMathCore->ComputeTriangleNormal(Pos(A), Pos(B), Pos(*X), N);
-        if (Dot(N, n) < 0.0f)
-            alpha -= kPi;
-        if (alpha < best)
-            continue;
-        if (m_pMathCore->AngleAtVertex(Pos(*X), Pos(A), Pos(B)) > m_fMaxAngle ||
-            m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(*X)) > m_fMaxAngle)
-            continue;
-        if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsEdgeOwned(x, a))
-            continue;
-        if (CrossesNearbyTriangles(A, B, *X, N))
-            continue;
-        result = x;
-        best = alpha;
+        Candidate c;
+        c.alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
+        m_pMathCore->ComputeTriangleNormal(Pos(A), Pos(B), Pos(*X), c.N);
+        if (Dot(c.N, n) < 0.0f)
+            c.alpha -= kPi;
+        c.order = static_cast<int32_t>(m_vCandidates.size());
+        c.x = x;
+        unordered = unordered || std::isnan(c.alpha);
+        m_vCandidates.push_back(c);
     }
-    return result;
+    const auto valid = [&](const Candidate& c) {
+        const CORVAPt& X = pts[static_cast<size_t>(c.x)];
+        if (m_pMathCore->AngleAtVertex(Pos(X), Pos(A), Pos(B)) > m_fMaxAngle ||
+            m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(X)) > m_fMaxAngle)
+            return false;
+        if (m_Edges.IsEdgeOwned(b, c.x) || m_Edges.IsEdgeOwned(c.x, a))
+            return false;
+        return !CrossesNearbyTriangles(A, B, X, c.N);
+    };
+    if (unordered) {
+        // An angle that is not a number has no place in the order: the
+        // candidates are taken one after the other, each one at least as
+        // wide as the best so far replacing it.
+        float best = -2.0f * kPi;
+        int result = -1;
+        for (const Candidate& c : m_vCandidates) {
+            if (c.alpha < best || !valid(c))
+                continue;
+            result = c.x;
+            best = c.alpha;
+        }
+        return result;
+    }
+    std::sort(m_vCandidates.begin(), m_vCandidates.end(), [](const Candidate& l, const Candidate& r) {
+        return l.alpha != r.alpha ? l.alpha > r.alpha : l.order > r.order;
+    });
+    for (const Candidate& c : m_vCandidates)
+        if (valid(c))
+            return c.x;
+    return -1;
 }
 
 int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)

@@ -188,4 +188,14 @@ private:
     CORVACloudGrid* m_pWorkGrid = nullptr;
     float m_fHalfPointDistance = 0.0f;
     std::vector<int32_t> m_vNearTriangles;
+    // Scratch of FindBestCandidate: an apex candidate with its angle at the
+    // apex (less pi when it lies on the far side), the normal of its triangle
+    // and its place among the neighbours.
+    struct Candidate {
+        float alpha;
+        float N[3];
+        int32_t order;
+        int32_t x;
+    };
+    std::vector<Candidate> m_vCandidates;
 };

@@ -741,6 +741,82 @@ TEST_F(RetentionAreaBuildTest, ALibraryMaterialIsNotRemembered)
     EXPECT_FLOAT_EQ(td.app.m_Settings.m_fDefOkRetAreaDiameter, 2.7f);
 }
 
+// The boundary with a control point every 12th point.
+CObjPtCloud MakeCircleWithControlPoints()
+{
+    CObjPtCloud circle = MakeCircle(0.0f, 0.0f, 6.0f);
+    for (int i = 0; i < circle.GetNumPoints(); ++i)
+        circle.m_vPoints[static_cast<size_t>(i)].tag = i % 12 == 0 ? i : -1;
+    return circle;
+}
+
+class RetentionToolCurveTest : public RetentionToolTest {
+public:
+    // Drags the control point at (6, 0) outward to (6 + by, 0); `beforeUp`
+    // runs before the button is released.
+    void DragControlPoint(float by, const std::function<void()>& beforeUp = {})
+    {
+        const Pixel from = ToClient(6.0f, 0.0f);
+        const Pixel to = ToClient(6.0f + by, 0.0f);
+        tool->OnMouseMove(from.x, from.y, 0);
+        ASSERT_EQ(tool->m_CurveEditor.m_nSelected, 0);
+        tool->OnLButtonDown(from.x, from.y, MouseKeyLeft);
+        EXPECT_EQ(tool->m_nDragState, Tool::DragNone);
+        for (int k = 1; k <= 4; ++k)
+            tool->OnMouseMove(from.x + (to.x - from.x) * k / 4, from.y, MouseKeyLeft);
+        if (beforeUp)
+            beforeUp();
+        tool->OnLButtonUp(to.x, to.y, 0);
+    }
+    float FarthestX() const
+    {
+        float x = -1e9f;
+        for (const CORVAPt& p : boundary->m_vPoints)
+            x = std::max(x, p.x);
+        return x;
+    }
+};
+
+TEST_F(RetentionToolCurveTest, ADraggedControlPointClipsTheRegionAgain)
+{
+    Open(Tool::ModeRetentionArea, MakeCircleWithControlPoints());
+    const float centreBefore = tool->m_fAreaCentre[0];
+    const int trianglesBefore = tool->m_Region.GetNumTriangles();
+    DragControlPoint(2.0f);
+    EXPECT_GT(FarthestX(), 7.5f);
+    EXPECT_TRUE(wizard.enabled.at(Host::IdRetentionOk));
+    EXPECT_GT(tool->m_Region.GetNumTriangles(), trianglesBefore);
+    EXPECT_GT(tool->m_fAreaCentre[0], centreBefore + 0.05f);
+    EXPECT_EQ(tool->m_fPatternStart[0], tool->m_fAreaCentre[0]);
+    EXPECT_GT(tool->m_Preview.GetNumPoints(), 0);
+    EXPECT_FALSE(Closed());
+}
+
+// A tray that can no longer be clipped when the drag ends (emptied under the
+// tool): the message, the wizard's OK off, and the previous pattern stays.
+TEST_F(RetentionToolCurveTest, AFailedReclipDisablesTheWizardsOkAndKeepsThePattern)
+{
+    Open(Tool::ModeRetentionArea, MakeCircleWithControlPoints());
+    const int elements = tool->m_Preview.GetNumPoints();
+    const float start[2] = {tool->m_fPatternStart[0], tool->m_fPatternStart[1]};
+    td.services.ui.ExpectMessage("Error defining retention area!");
+    DragControlPoint(2.0f, [this] {
+        tray->Clear();
+        tray->ComputeBoundingBox();
+    });
+    EXPECT_FALSE(wizard.enabled.at(Host::IdRetentionOk));
+    EXPECT_FALSE(tool->GetWindow()->IsControlEnabled(Tool::IdOk));
+    EXPECT_EQ(tool->m_Preview.GetNumPoints(), elements);
+    EXPECT_EQ(tool->m_fPatternStart[0], start[0]);
+    EXPECT_EQ(tool->m_fPatternStart[1], start[1]);
+    EXPECT_TRUE(tool->m_bRegionValid);
+    // The hover test finds nothing to hit and the wheel is left to the view.
+    Hover(0.0f, 0.0f);
+    EXPECT_EQ(tool->m_nCursorOverRegion, 0);
+    EXPECT_FALSE(Wheel(120));
+    EXPECT_FALSE(Closed());
+}
+
 TEST_F(RetentionToolTest, TheCloseQuestionGoesToTheWizardAndWithoutOneIsRefused)
 {
     Open(Tool::ModeRetentionArea);

@@ -246,6 +246,11 @@ public:
     static constexpr int WaxGeometryUndoString = 406;
     static constexpr int ElementFailedString = 425;
 
+    // a ∪ b (CORVAIntersection::ModeUnion) or a - b (ModeAMinusB) by the mesh
+    // Boolean at BooleanAttempts attempts, its progress from progressStart to
+    // progressEnd per cent (start -1: none). 0, or -1 for any other result.
+    static int MeshBoolean(int mode, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result, int progressStart,
+                           int progressEnd);
     // The seam of a Boolean result: its vertices whose tag is not negative,
     // copied with position, normal, colour and tag, appended to `seam`.
     static void CollectSeamPoints(const CObjTriMesh& mesh, CObjPtCloud& seam);

@@ -1,12 +1,17 @@
 #include "tray/TrayFixtures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "document/CORVAExportData.h"
+#include "document/CORVAImportData.h"
+#include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
 namespace orvena::test {
@@ -239,6 +244,116 @@ CObjTriMesh MakeDomeShellWithDip(const DomeShellSize& size)
     mesh.UpdateNormals(false);
     mesh.ComputeBoundingBox();
     return mesh;
+}
+
+}   // namespace orvena::test
+
+namespace orvena::test {
+
+CObjTriMesh MakeClosedCylinder(const std::array<float, 3>& base, const std::array<float, 3>& axis, float radius,
+                               float length, int segments, int rings)
+{
+    // A frame (u, v, axis) with u across the axis.
+    const std::array<double, 3> a = {axis[0], axis[1], axis[2]};
+    std::array<double, 3> helper = std::fabs(a[0]) < 0.9 ? std::array<double, 3>{1.0, 0.0, 0.0}
+                                                         : std::array<double, 3>{0.0, 1.0, 0.0};
+    std::array<double, 3> u = {a[1] * helper[2] - a[2] * helper[1], a[2] * helper[0] - a[0] * helper[2],
+                               a[0] * helper[1] - a[1] * helper[0]};
+    const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& c : u)
+        c /= ul;
+    const std::array<double, 3> v = {a[1] * u[2] - a[2] * u[1], a[2] * u[0] - a[0] * u[2], a[0] * u[1] - a[1] * u[0]};
+
+    CObjTriMesh mesh;
+    const auto add = [&](double along, double c, double s, double r) {
+        const float p[3] = {static_cast<float>(base[0] + along * a[0] + r * (c * u[0] + s * v[0])),
+                            static_cast<float>(base[1] + along * a[1] + r * (c * u[1] + s * v[1])),
+                            static_cast<float>(base[2] + along * a[2] + r * (c * u[2] + s * v[2]))};
+        mesh.AddVertex(CORVAPt::At(p));
+    };
+    for (int i = 0; i <= rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            const double angle = 2.0 * Pi * j / segments;
+            add(length * i / rings, std::cos(angle), std::sin(angle), radius);
+        }
+    const int bottom = mesh.GetNumPoints();
+    add(0.0, 1.0, 0.0, 0.0);
+    const int top = mesh.GetNumPoints();
+    add(length, 1.0, 0.0, 0.0);
+    const auto at = [&](int i, int j) { return i * segments + (j % segments); };
+    for (int i = 0; i < rings; ++i)
+        for (int j = 0; j < segments; ++j) {
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i, j + 1), at(i + 1, j + 1));
+            mesh.m_vTriangles.emplace_back(at(i, j), at(i + 1, j + 1), at(i + 1, j));
+        }
+    for (int j = 0; j < segments; ++j) {
+        mesh.m_vTriangles.emplace_back(bottom, at(0, j + 1), at(0, j));
+        mesh.m_vTriangles.emplace_back(top, at(rings, j), at(rings, j + 1));
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+void StoreImplantRecord(CORVAObject& object, const ImplantPlacement& implant)
+{
+    const int32_t selection[4] = {1, 2, 0, 0};
+    const float points[6] = {implant.position[0], implant.position[1], implant.position[2],
+                             implant.axis[0],     implant.axis[1],     implant.axis[2]};
+    // Byte 40 holds the post diameter, byte 56 the implant length.
+    const float floats[4] = {0.0f, 0.0f, 0.0f, implant.length};
+    object.m_ParamRecord.StoreImplantLocation(selection, points, std::bit_cast<int32_t>(implant.diameter), floats, 0);
+}
+
+CObjTriMesh MakeImplantCylinder(const ImplantPlacement& implant, const char* name)
+{
+    constexpr float Drop = 2.5f;
+    const std::array<float, 3>& P = implant.position;
+    const std::array<float, 3>& A = implant.axis;
+    CObjTriMesh cylinder = MakeClosedCylinder({P[0] - Drop * A[0], P[1] - Drop * A[1], P[2] - Drop * A[2]}, A,
+                                              0.5f * implant.diameter, implant.length + Drop);
+    cylinder.SetName(name);
+    StoreImplantRecord(cylinder, implant);
+    return cylinder;
+}
+
+std::array<float, 3> TiltedAxis(float degrees)
+{
+    const double angle = degrees * Pi / 180.0;
+    return {0.0f, static_cast<float>(-std::sin(angle)), static_cast<float>(std::cos(angle))};
+}
+
+CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float width, float height, float cell)
+{
+    const float outer = DomeShellInnerHeight(size, 0.0f, 0.0f) + size.thickness;
+    const float z0 = floating ? outer + 5.0f : outer - 0.5f;
+    const auto steps = [cell](float from, float to) {
+        const int n = std::max(1, static_cast<int>(std::ceil((to - from) / cell - 1e-6f)));
+        std::vector<float> values;
+        for (int i = 0; i <= n; ++i)
+            values.push_back(from + (to - from) * static_cast<float>(i) / static_cast<float>(n));
+        return values;
+    };
+    CObjTriMesh handle = MakeGridBox(steps(-0.5f * width, 0.5f * width), steps(-0.5f * width, 0.5f * width),
+                                     steps(z0, z0 + height));
+    handle.SetName("Attachment");
+    handle.UpdateNormals();
+    handle.ComputeBoundingBox();
+    return handle;
+}
+
+CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kerbix_" + name + ".stl");
+    CObjTriMesh copy = mesh;
+    CObjTriMesh back;
+    CORVAExportData writer;
+    if (writer.WriteBinarySTL(path.string(), copy) == 0) {
+        CORVAImportData reader;
+        reader.ReadSTL(path.string(), back);
+    }
+    std::filesystem::remove(path);
+    return back;
 }
 
 }   // namespace orvena::test

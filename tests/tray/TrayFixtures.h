@@ -3,6 +3,7 @@
 // hulls are known in closed form, and the tilted synthetic jaw.
 
 #include <array>
+#include <string>
 
 #include "objects/CObjTriMesh.h"
 
@@ -68,5 +69,39 @@ struct DomeShellSize {
 CObjTriMesh MakeDomeShellWithDip(const DomeShellSize& size = {});
 // Inner-surface height h of that shell at (x, y).
 float DomeShellInnerHeight(const DomeShellSize& size, float x, float y);
+
+}   // namespace orvena::test
+
+namespace orvena::test {
+
+// A closed cylinder from `base` along the unit `axis` for `length`, of
+// `radius`: `segments` around, `rings` rings on the mantle, each cap a fan
+// about its centre; outward, normals and bounding box computed.
+CObjTriMesh MakeClosedCylinder(const std::array<float, 3>& base, const std::array<float, 3>& axis, float radius,
+                               float length, int segments = 48, int rings = 8);
+
+// An implant cylinder as the implant tool leaves it: named `name` ("ImpCyl"
+// or "ChannelCyl"), the closed cylinder from P - 2.5 A to P + H A of
+// diameter D, carrying the implant record (type 11) of P, A, D and H.
+struct ImplantPlacement {
+    std::array<float, 3> position = {0.0f, 0.0f, 0.0f};
+    std::array<float, 3> axis = {0.0f, 0.0f, 1.0f};
+    float diameter = 4.0f;
+    float length = 8.0f;
+};
+void StoreImplantRecord(CORVAObject& object, const ImplantPlacement& implant);
+CObjTriMesh MakeImplantCylinder(const ImplantPlacement& implant, const char* name);
+// The unit axis tilted by `degrees` from +z about the x axis, towards -y.
+std::array<float, 3> TiltedAxis(float degrees);
+
+// Handles over the dome shell of `size`: a closed box of side `width` and
+// `height` standing over the shell's top (x = y = 0), its bottom 0.5 below
+// the outer surface there (crossing the wall into it), or, floating, 5 above
+// it. Faces are grids of about `cell`.
+CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float width = 3.0f, float height = 6.0f,
+                            float cell = 0.5f);
+
+// The mesh written as binary STL (32-bit floats) and read back welded.
+CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name);
 
 }   // namespace orvena::test

@@ -249,6 +249,9 @@ private:
     // The first triangle hit along the ray through the mesh's current grid
     // (hit point out), or -1.
     static int CastRay(const CObjTriMesh& mesh, const float* start, const float* direction, float* hit);
+    // The ray of a point from its position along its normal (straight down
+    // when it has none): the direction out, the hit triangle or -1.
+    static int CastPointRay(const CObjTriMesh& mesh, const CORVAPt& point, float* direction, float* hit);
     // The rigid transform of an element placed at the hit of the point's
     // ray with the region: (0, 0, 0) to depth above the hit against the ray,
     // +z to the hit triangle's mean vertex normal. False on a miss.
@@ -265,6 +268,9 @@ private:
     // Steps shared by channel and stop bodies: far disc appended, 18 rings
     // between the rims, 19 bands of quads, box and normals.
     static void JoinBodyDiscs(CObjTriMesh& body, const CObjTriMesh& farDisc);
+    // Step 2g of the cone area: the solid becomes the collection, is united
+    // with it where they cross (dropped when that fails) or is appended.
+    void Collect(CObjTriMesh& collection, CObjTriMesh& solid);
     // The seam cloud of a Boolean result and the seam smoothing of the tray
     // core.
     void SmoothSeam(CObjTriMesh& result);

@@ -148,6 +148,28 @@ int CCastRetentionArea::RunBoolean(int mode, CObjTriMesh& a, CObjTriMesh& b, COb
     }
 }
 
+void CCastRetentionArea::Collect(CObjTriMesh& collection, CObjTriMesh& solid)
+{
+    if (collection.GetNumTriangles() == 0) {
+        collection = solid;
+        return;
+    }
+    // Only solids that cross the collection need a Boolean; the others are
+    // appended as separate parts.
+    CORVAMeshFunc meshFunc;
+    if (meshFunc.IntersectMeshes(solid, collection, nullptr) > 0) {
+        CObjTriMesh united;
+        if (RunBoolean(CORVAIntersection::ModeUnion, collection, solid, united, NoProgress, FullTo) == Success) {
+            collection = united;
+            collection.ComputeBoundingBox();
+            collection.UpdateNormals();
+        }
+        return;
+    }
+    collection.AppendMesh(solid);
+    collection.ComputeBoundingBox();
+}
+
 void CCastRetentionArea::SmoothSeam(CObjTriMesh& result)
 {
     CObjPtCloud seam;
@@ -205,19 +227,7 @@ int CCastRetentionArea::BuildConeArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
             float R[9], t[3];
             m_MathCore.ComputeAlignmentTransform(Origin, placement, Up, d, R, t, false);
             meshFunc.TransformCopyParallel(cone, cone, R, t);
-            if (collection.GetNumTriangles() == 0) {
-                collection = cone;
-            } else if (meshFunc.IntersectMeshes(cone, collection, nullptr) > 0) {
-                CObjTriMesh united;
-                if (RunBoolean(CORVAIntersection::ModeUnion, collection, cone, united, NoProgress, FullTo) == Success) {
-                    collection = united;
-                    collection.ComputeBoundingBox();
-                    collection.UpdateNormals();
-                }
-            } else {
-                collection.AppendMesh(cone);
-                collection.ComputeBoundingBox();
-            }
+            Collect(collection, cone);
         }
         timer.Report("Calculating cones");
         // Without a single cone there is no retention to add; the union with
@@ -312,7 +322,6 @@ int CCastRetentionArea::BuildCylinderAreaByBooleans(CObjTriMesh& tray, CObjTriMe
 {
     try {
         std::vector<std::unique_ptr<CObjTriMesh>> elements = SplitPreview(parts);
-        CORVAMeshFunc meshFunc;
         CObjTriMesh collection;
         for (const std::unique_ptr<CObjTriMesh>& element : elements) {
             const CObjTriMesh& part = *element;
@@ -324,19 +333,7 @@ int CCastRetentionArea::BuildCylinderAreaByBooleans(CObjTriMesh& tray, CObjTriMe
             const float d[3] = {-tri0.nx, -tri0.ny, -tri0.nz};
             CObjTriMesh body;
             BuildBodyOnMesh(tray, centre, d, radius, radius, AreaBodySpare, body);
-            if (collection.GetNumTriangles() == 0) {
-                collection = body;
-            } else if (meshFunc.IntersectMeshes(body, collection, nullptr) > 0) {
-                CObjTriMesh united;
-                if (RunBoolean(CORVAIntersection::ModeUnion, collection, body, united, NoProgress, FullTo) == Success) {
-                    collection = united;
-                    collection.ComputeBoundingBox();
-                    collection.UpdateNormals();
-                }
-            } else {
-                collection.AppendMesh(body);
-                collection.ComputeBoundingBox();
-            }
+            Collect(collection, body);
         }
         if (collection.GetNumTriangles() == 0)
             return Failure;

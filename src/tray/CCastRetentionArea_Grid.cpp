@@ -103,6 +103,20 @@ void RayDirection(const CORVAPt& point, float* direction)
     }
 }
 
+// A copy of the pattern moved (no turn) to `at` + offset · normal of the hit
+// triangle, appended to out.
+void AppendMovedCopy(const CObjTriMesh& pattern, const float* at, const CORVAMeshTri& hitTriangle, float offset,
+                     CObjTriMesh& out)
+{
+    CORVAQTrafo move;
+    move.m_dTx = at[0] + offset * hitTriangle.nx;
+    move.m_dTy = at[1] + offset * hitTriangle.ny;
+    move.m_dTz = at[2] + offset * hitTriangle.nz;
+    CObjTriMesh copy(pattern);
+    copy.Transform(move);
+    out.AppendMesh(copy);
+}
+
 bool OutsideBox(float x, float y, float xmin, float xmax, float ymin, float ymax)
 {
     return x > xmax || x < xmin || y > ymax || y < ymin;
@@ -130,6 +144,13 @@ int CCastRetentionArea::CastRay(const CObjTriMesh& mesh, const float* start, con
     int triangle = -1;
     mesh.m_pMeshGrid->IntersectRay(start, direction, triangle, hit, nullptr);
     return triangle;
+}
+
+int CCastRetentionArea::CastPointRay(const CObjTriMesh& mesh, const CORVAPt& point, float* direction, float* hit)
+{
+    const float start[3] = {point.x, point.y, point.z};
+    RayDirection(point, direction);
+    return CastRay(mesh, start, direction, hit);
 }
 
 void CCastRetentionArea::AddGridRow(float startX, float startY, const float* direction, float spacing, float xmin,
@@ -191,10 +212,8 @@ bool CCastRetentionArea::PlacementAtHit(CObjTriMesh& region, const CORVAPt& rayS
 {
     if (!region.m_pMeshGrid)
         EnsureGrid(region, region.GetAverageEdgeLength());
-    const float start[3] = {rayStart.x, rayStart.y, rayStart.z};
     float direction[3], hit[3];
-    RayDirection(rayStart, direction);
-    const int triangle = CastRay(region, start, direction, hit);
+    const int triangle = CastPointRay(region, rayStart, direction, hit);
     if (triangle < 0)
         return false;
     // The element stands on the surface as the region is shaded there: the
@@ -327,20 +346,11 @@ int CCastRetentionArea::PlaceSpheres(CObjTriMesh& region, const float* start, co
     CObjTriMesh placed;
     if (scaled.GetNumTriangles() > 0) {
         for (const CORVAPt& ray : rays.m_vPoints) {
-            const float from[3] = {ray.x, ray.y, ray.z};
             float direction[3], hit[3];
-            RayDirection(ray, direction);
-            const int triangle = CastRay(region, from, direction, hit);
+            const int triangle = CastPointRay(region, ray, direction, hit);
             if (triangle < 0)
                 continue;
-            const CORVAMeshTri& tri = region.m_vTriangles[triangle];
-            CORVAQTrafo move;
-            move.m_dTx = hit[0] + 0.5f * r * tri.nx;
-            move.m_dTy = hit[1] + 0.5f * r * tri.ny;
-            move.m_dTz = hit[2] + 0.5f * r * tri.nz;
-            CObjTriMesh sphere(scaled);
-            sphere.Transform(move);
-            placed.AppendMesh(sphere);
+            AppendMovedCopy(scaled, hit, region.m_vTriangles[triangle], 0.5f * r, placed);
         }
     }
     float R[9], t[3];
@@ -383,20 +393,11 @@ int CCastRetentionArea::PlaceMeshAtRayHit(CObjTriMesh& mesh, const CORVAPt& poin
                                           float size, CObjTriMesh& out)
 {
     EnsureGrid(mesh, mesh.GetAverageEdgeLength());
-    const float from[3] = {point.x, point.y, point.z};
     float direction[3], hit[3];
-    RayDirection(point, direction);
-    const int triangle = CastRay(mesh, from, direction, hit);
+    const int triangle = CastPointRay(mesh, point, direction, hit);
     if (triangle < 0)
         return Failure;
-    const CORVAMeshTri& tri = mesh.m_vTriangles[triangle];
-    CORVAQTrafo move;
-    move.m_dTx = hit[0] + 0.5f * size * tri.nx;
-    move.m_dTy = hit[1] + 0.5f * size * tri.ny;
-    move.m_dTz = hit[2] + 0.5f * size * tri.nz;
-    CObjTriMesh copy(pattern);
-    copy.Transform(move);
-    out.AppendMesh(copy);
+    AppendMovedCopy(pattern, hit, mesh.m_vTriangles[triangle], 0.5f * size, out);
     out.ComputeBoundingBox();
     out.UpdateNormals(false);
     return Success;

@@ -52,6 +52,21 @@ CObjTriMesh Slab(float z0, float thickness)
     return slab;
 }
 
+// A closed curve round MakeHemisphere's dome of radius 10 at 45° from its
+// pole.
+CObjPtCloud DomeCurve()
+{
+    CObjPtCloud curve;
+    const float polar = static_cast<float>(M_PI) / 4.0f;
+    for (int i = 0; i < 120; ++i) {
+        const double a = 2.0 * M_PI * i / 120;
+        const float p[3] = {10.0f * std::sin(polar) * static_cast<float>(std::cos(a)),
+                            10.0f * std::sin(polar) * static_cast<float>(std::sin(a)), 10.0f * std::cos(polar)};
+        curve.AddPoint(CORVAPt::At(p));
+    }
+    return curve;
+}
+
 class CCastRetentionAreaShells : public ::testing::Test {
 protected:
     MonitorCapture log;
@@ -155,15 +170,7 @@ TEST_F(CCastRetentionAreaShells, RingTubesAreCutFromTheFirstMeshAndAddedToTheSec
 TEST_F(CCastRetentionAreaShells, AnOffsetShellIsClosedAndKnowsItsOuterTriangles)
 {
     CObjTriMesh dome = MakeHemisphere(24, 64, 10.0f);
-    // A curve round the dome at 45° from its pole.
-    CObjPtCloud curve;
-    const float polar = static_cast<float>(M_PI) / 4.0f;
-    for (int i = 0; i < 120; ++i) {
-        const double a = 2.0 * M_PI * i / 120;
-        const float p[3] = {10.0f * std::sin(polar) * static_cast<float>(std::cos(a)),
-                            10.0f * std::sin(polar) * static_cast<float>(std::sin(a)), 10.0f * std::cos(polar)};
-        curve.AddPoint(CORVAPt::At(p));
-    }
+    const CObjPtCloud curve = DomeCurve();
     CObjTriMesh shell;
     ASSERT_EQ(builder.BuildOffsetShell(dome, curve, 1.0f, shell), 0);
     ExpectClosed(shell);
@@ -189,14 +196,7 @@ TEST_F(CCastRetentionAreaShells, AnOffsetShellIsClosedAndKnowsItsOuterTriangles)
 TEST_F(CCastRetentionAreaShells, TheRefinedShellHasTheElementsCutOut)
 {
     CObjTriMesh dome = MakeHemisphere(24, 64, 10.0f);
-    CObjPtCloud curve;
-    const float polar = static_cast<float>(M_PI) / 4.0f;
-    for (int i = 0; i < 120; ++i) {
-        const double a = 2.0 * M_PI * i / 120;
-        const float p[3] = {10.0f * std::sin(polar) * static_cast<float>(std::cos(a)),
-                            10.0f * std::sin(polar) * static_cast<float>(std::sin(a)), 10.0f * std::cos(polar)};
-        curve.AddPoint(CORVAPt::At(p));
-    }
+    const CObjPtCloud curve = DomeCurve();
     CObjPtCloud points;
     const float top[3] = {0.0f, 0.0f, 20.0f};
     points.AddPoint(CORVAPt::At(top));

@@ -346,6 +346,9 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildPicking();
     case 495:
         return BuildWaxLayerPanel();
+    case 112:
+    case 653:
+        return BuildRetentionAreaPanel(templateId);
     default:
         return nullptr;
     }

@@ -10,7 +10,8 @@
 // tools and the histogram window factory:
 //   291 "Principal Curvatures", 324 and 398 object selection, 329 "Object
 //   Information", 412 "Display Flags", 435 "Prepline" (the curve tool),
-//   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool).
+//   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool), 112
+//   "Retention Area" and 653 "Hole Area" (the retention area tool).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -86,6 +87,8 @@ private:
 CToolPanel* BuildToolPanel(int templateId);
 // The wax-layer tool's panel, template 495 (CWaxLayerPanel.cpp).
 CToolPanel* BuildWaxLayerPanel();
+// The retention area tool's panels, templates 112 and 653 (CRetentionAreaPanel.cpp).
+CToolPanel* BuildRetentionAreaPanel(int templateId);
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

@@ -39,6 +39,9 @@ struct WizardStart {
     int startStep = 0;
     // The order's tray was already exported (state 16 and above).
     bool exported = false;
+    // An opened or restored order that continues at startStep; false for a
+    // new order (which starts at step 0 with its fields filled afresh).
+    bool resume = false;
 };
 
 class CORVAApp {

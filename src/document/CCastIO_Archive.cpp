@@ -656,6 +656,7 @@ int CCastIO::LoadOrder(const std::string& path, const std::string& fileName)
     WizardStart start;
     start.startStep = m_pDoc->m_Order.m_nState & 15;
     start.exported = m_pDoc->m_Order.m_nState >= 16;
+    start.resume = true;
     app->OpenTrayWizard(start);
     return Loaded;
 }

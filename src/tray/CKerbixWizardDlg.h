@@ -167,9 +167,6 @@ public:
     bool CanClose(bool closing) override;
     int GetCurrentStep() const override { return m_nStep; }
     CORVAInteractionElement* GetInteractionElement() override { return this; }
-    // Docks at the lower left of the view: left edge 10 pixels right of the
-    // view's left edge, bottom edge 10 pixels above its bottom edge.
-    void Reposition() override;
     // ---- the step core -------------------------------------------------------------------
     // Replaces the core that Next calls (null: the embedded core); returns the
     // previous one (null for the embedded core). Not owned.
@@ -201,12 +198,26 @@ public:
     // "StoreDimensions" is 1, then the window goes, keeping "WorkModel" and
     // "MergedTray".
     void FinishWizard();
-    // The order record's material code ("%d"; 0 when it holds no number).
-    int ReadOrderMaterialCode() const;
+    // The order record's material code ("%d"); false, `code` untouched, when
+    // the record holds no number (a new order).
+    bool ReadOrderMaterialCode(int& code) const;
+    // Step 1's automatic import of the job's first scan as "ImportedModel"
+    // (opened at start-up with a scan path and no "ImportedModel" yet); a
+    // scan that cannot be read is reported with "Unable to load %s!". True
+    // when a model was imported now.
+    bool ImportJobScan();
 
     // ==== W: step computations and order objects (CKerbixWizardDlg_Steps.cpp) =============
-    // The work of Next for the current step: true to move on.
-    bool RunStepWork();
+    enum class StepOutcome {
+        MoveOn,
+        // Failed, or the cylinder question cancelled: stay.
+        Failed,
+        // As Failed, and the progress bar goes back to 0 as well.
+        FailedResetProgress,
+    };
+    // The work of Next for the current step (step 8: "Finish", which closes
+    // the wizard). Whatever the core throws counts as the step's failure.
+    StepOutcome RunStepWork();
     // Deletes the objects of `stage` (1 to 6) and of every later stage; always
     // marks the order modified; always true.
     bool DeleteObjectsFromStage(int stage);
@@ -228,6 +239,8 @@ public:
     void SaveControlRectangles();
     void OnSelChangeIndication();
     void OnSelChangeMaterial();
+    // The panels' controls (OnCommand passes every id but Back and Next).
+    void RoutePanelCommand(int id, int notifyCode);
     int GetMaterialCode();
     void ShowModellingToolState() override;
     void ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool) override;
@@ -316,6 +329,22 @@ private:
     // The common end of a step that failed: "Ready", normal cursor; the
     // progress reset when asked.
     void EndFailedStep(bool resetProgress);
+    // A reopened order's contour and local curves get their editors.
+    void AttachCurveEditors();
+    // After "Finish": every named object but "WorkModel" and "MergedTray".
+    void DeleteIntermediateObjects();
+    // Each step's work (CKerbixWizardDlg_Steps.cpp).
+    StepOutcome LeaveImport();
+    StepOutcome LeaveInsertionDirection();
+    StepOutcome LeaveBlockOut();
+    StepOutcome LeaveContour();
+    StepOutcome LeaveDesign();
+    StepOutcome LeaveAttachments();
+    StepOutcome LeaveFinalising();
+    // Adds a result of Next under its name with the status "Calculated".
+    void AddCalculated(CORVAObject* object, const std::string& name);
+    void DeleteNamed(const std::string& name);
+    void DeleteAllNamed(const std::string& name, bool includingLocked);
     IKerbixStepCore* m_pStepCore = nullptr;
     std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
     // ---- end W ----

@@ -118,7 +118,7 @@ double CrownHeight(double s, double total, double offset)
 
 }   // namespace
 
-CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed)
+CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed, bool crowns)
 {
     // Lengths along and across the arch give the grid with square cells.
     double profileLength = 0.0;
@@ -148,8 +148,10 @@ CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed)
         const double ragged = 0.5 * Hash(static_cast<uint32_t>(i / 3), 7u, seed);
         for (int j = 0; j <= nv; ++j) {
             const Point2& p = profile[static_cast<size_t>(j)];
-            double z = p.z + CrownHeight(lengths[static_cast<size_t>(i)], total, p.offset) *
-                                 std::clamp((p.z - 15.0) / 6.0, 0.0, 1.0);
+            double z = p.z;
+            if (crowns)
+                z += CrownHeight(lengths[static_cast<size_t>(i)], total, p.offset) *
+                     std::clamp((p.z - 15.0) / 6.0, 0.0, 1.0);
             if (j == 0 || j == nv)
                 z += ragged + 0.5 * Hash(static_cast<uint32_t>(i), static_cast<uint32_t>(j), seed + 1);
             const double x = cx + ox * p.offset +

@@ -17,8 +17,9 @@ namespace orvena::test {
 
 // About `triangles` triangles (within a few per cent), every vertex at a
 // distinct position, outward orientation; normals and bounding box computed.
-// The same arguments give the same mesh bit for bit.
-CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed = 1u);
+// The same arguments give the same mesh bit for bit. Without crowns the
+// ridge is smooth, as on an edentulous jaw.
+CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed = 1u, bool crowns = true);
 
 // What a scanner leaves on a jaw, added to a mesh of MakeSyntheticJaw:
 // `holes` small holes (each the one-ring of a vertex well inside the

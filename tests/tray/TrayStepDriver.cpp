@@ -1,14 +1,20 @@
 #include "tray/TrayStepDriver.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
+#include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 
 namespace orvena::test {
 
@@ -20,9 +26,6 @@ constexpr int FreshContourMark = -1893;
 constexpr int ProcessedContourMark = 1893;
 constexpr uint32_t TrayColour = 0x8C96E6;
 constexpr uint32_t WaxColour = 0xD7C6FF;
-// The wizard's first material list ends with "* User-defined *"; its code
-// is 100 times that entry's index.
-constexpr int UserDefinedListIndex = 7;
 
 template <class Object>
 std::vector<Object*> Collect(CORVADoc& doc, const char* name)
@@ -38,6 +41,22 @@ std::vector<Object*> Collect(CORVADoc& doc, const char* name)
 
 // The fields are read as the wizard reads them: "%f", anything else fails.
 bool ParseField(const std::string& text, float& value) { return std::sscanf(text.c_str(), "%f", &value) == 1; }
+
+using Vec = std::array<float, 3>;
+
+float Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Along(const Vec& a, const Vec& b, float s) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
+Vec Unit(const Vec& a)
+{
+    const float l = std::sqrt(Dot(a, a));
+    return {a[0] / l, a[1] / l, a[2] / l};
+}
+Vec Cross(const Vec& a, const Vec& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+float GridCell(CObjTriMesh& mesh) { return 2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()); }
 
 std::string FieldText(float value)
 {
@@ -65,23 +84,16 @@ TrayStepDriver::~TrayStepDriver()
 
 CORVAApp& TrayStepDriver::App() const { return m_pApp ? *m_pApp : *CORVAApp::GetCurrent(); }
 
-void TrayStepDriver::UseUserDefinedMaterial()
-{
-    CORVAApp& app = App();
-    if (app.m_nUserDefinedMaterialCode < 0)
-        app.m_nUserDefinedMaterialCode = 100 * UserDefinedListIndex;
-    materialCode = app.m_nUserDefinedMaterialCode;
-}
+void TrayStepDriver::UseUserDefinedMaterial() { materialCode = App().m_nUserDefinedMaterialCode; }
 
 void TrayStepDriver::UseLibraryMaterial(const std::vector<float>& values)
 {
     CORVAApp& app = App();
-    if (app.m_nUserDefinedMaterialCode < 0)
-        app.m_nUserDefinedMaterialCode = 100 * UserDefinedListIndex;
     for (size_t i = 0; i < 8; ++i)
         app.m_fLibraryMaterial[i] = i < values.size() ? values[i] : 0.0f;
-    // The first entry of the first list, first of its second list.
-    materialCode = 0;
+    // The first entry of the first list, first of its second list (unless
+    // that is the user-defined code).
+    materialCode = app.m_nUserDefinedMaterialCode == 0 ? 100 : 0;
     thicknessField = FieldText(app.m_fLibraryMaterial[0]);
     edgeThickness = app.m_fLibraryMaterial[1];
     spacerField = FieldText(app.m_fLibraryMaterial[2]);
@@ -354,6 +366,193 @@ bool TrayStepDriver::LeaveAttachments()
     AutosaveProgress(1);
     m_doc.UpdateAllViews(1);
     return true;
+}
+
+// ---- an order on the synthetic jaw --------------------------------------------------------------
+
+Vec JawArchPoint(double phi, double height)
+{
+    const double tilt = 12.0 * 3.14159265358979 / 180.0;
+    const double x = 25.0 * std::sin(phi), y = 38.0 * std::cos(phi);
+    return {static_cast<float>(x), static_cast<float>(std::cos(tilt) * y - std::sin(tilt) * height),
+            static_cast<float>(std::sin(tilt) * y + std::cos(tilt) * height)};
+}
+
+bool FirstLineHit(CObjTriMesh& mesh, const Vec& start, const Vec& dir, Vec& hit, int* triangle)
+{
+    CObjPtCloud crossings;
+    mesh.GetMeshGrid(GridCell(mesh));
+    mesh.IntersectLine(start.data(), dir.data(), crossings);
+    for (const CORVAPt& c : crossings.m_vPoints) {
+        const Vec p{c.x, c.y, c.z};
+        if (Dot({p[0] - start[0], p[1] - start[1], p[2] - start[2]}, dir) > 0.0f) {
+            hit = p;
+            if (triangle)
+                *triangle = c.tag;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SnapCurveOnto(CObjPtCloud& curve, CObjTriMesh& mesh)
+{
+    mesh.GetMeshGrid(GridCell(mesh));
+    for (CORVAPt& p : curve.m_vPoints) {
+        float foot[3];
+        if (mesh.FindClosestPoint(&p.x, 5.0f, foot)) {
+            p.x = foot[0];
+            p.y = foot[1];
+            p.z = foot[2];
+        }
+    }
+    curve.ComputeBoundingBox();
+}
+
+CObjPtCloud MakeLoopAround(const Vec& c, const Vec& d, float radius, int n)
+{
+    const Vec u = Unit(Cross(d, std::fabs(d[0]) < 0.9f ? Vec{1.0f, 0.0f, 0.0f} : Vec{0.0f, 1.0f, 0.0f}));
+    const Vec v = Cross(d, u);
+    CObjPtCloud loop;
+    for (int i = 0; i < n; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+        const Vec p = Along(Along(c, u, radius * std::cos(a)), v, radius * std::sin(a));
+        loop.m_vPoints.push_back(CORVAPt::At(p.data()));
+    }
+    loop.ComputeBoundingBox();
+    return loop;
+}
+
+ScopedTraySettings::ScopedTraySettings() : m_app(*CORVAApp::GetCurrent()), m_settings(m_app.m_Settings)
+{
+    std::copy(std::begin(m_app.m_fLibraryMaterial), std::end(m_app.m_fLibraryMaterial), m_library);
+    m_code = m_app.m_nUserDefinedMaterialCode;
+    m_app.m_Settings.m_fTrayTransDist = 2.5f;
+    m_app.m_Settings.m_fBeadingOuterThickness = -1.0f;
+    m_app.m_Settings.m_fDefFoldDistance = 20.0f;
+    m_app.m_Settings.m_fDefHandlePenetration = 0.5f;
+}
+
+ScopedTraySettings::~ScopedTraySettings()
+{
+    m_app.m_Settings = m_settings;
+    std::copy(std::begin(m_library), std::end(m_library), m_app.m_fLibraryMaterial);
+    m_app.m_nUserDefinedMaterialCode = m_code;
+}
+
+TrayOrder::TrayOrder(const TrayOrderOptions& options) : m_options(options), m_driver(m_doc)
+{
+    if (!options.library.empty()) {
+        m_driver.UseLibraryMaterial(options.library);
+    } else {
+        m_driver.spacerField = options.spacer;
+        m_driver.thicknessField = options.thickness;
+    }
+    m_driver.localSpacerField = options.localSpacer;
+    auto* jaw = new CObjTriMesh(MakeSyntheticJaw(options.triangles, 1u, options.dentate));
+    jaw->SetName("ImportedModel");
+    jaw->SetStatus("Imported");
+    m_doc.AddObject(nullptr, jaw, 0);
+}
+
+bool TrayOrder::RunTo(int step)
+{
+    ScopedTraySettings settings;
+    settings.App().m_Settings.m_fBeadingOuterThickness = m_options.beadingOuter;
+    // The library material's values live in the application while it runs.
+    if (!m_options.library.empty())
+        m_driver.UseLibraryMaterial(m_options.library);
+    CORVAAfxObject::ScopedOverride afx{&m_doc, nullptr, nullptr};
+    while (m_driver.step < step) {
+        if (m_driver.step == 4)
+            PlaceImplant();
+        if (m_driver.step == 5)
+            DrawContour();
+        if (m_driver.step == 7)
+            AttachHandle();
+        const int leaving = m_driver.step;
+        const auto start = std::chrono::steady_clock::now();
+        const bool advanced = m_driver.Next();
+        stepSeconds[static_cast<size_t>(leaving)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!advanced)
+            return false;
+    }
+    return m_driver.step == step;
+}
+
+Vec TrayOrder::Direction() const
+{
+    const CObjPtCloud* optDir = Find<CObjPtCloud>("OptDir");
+    if (!optDir || optDir->m_vPoints.empty())
+        return {0.0f, 0.0f, 1.0f};
+    const CORVAPt& first = optDir->m_vPoints.front();
+    return {first.nx, first.ny, first.nz};
+}
+
+void TrayOrder::PlaceImplant()
+{
+    if (!m_options.implant || m_placed)
+        return;
+    // An implant on the ridge of a premolar, sunk 1 mm, parallel to d or
+    // tilted from it towards the front.
+    const Vec d = Direction();
+    Vec top;
+    if (!FirstLineHit(*Find<CObjTriMesh>("OptDirModel"), Along(JawArchPoint(0.9, 22.0), d, 30.0f),
+                      Vec{-d[0], -d[1], -d[2]}, top))
+        return;
+    m_implant.position = Along(top, d, -1.0f);
+    const float tilt = m_options.implantTilt * 3.14159265f / 180.0f;
+    const Vec across = Unit(Cross(d, Vec{1.0f, 0.0f, 0.0f}));
+    m_implant.axis = Along(Vec{std::cos(tilt) * d[0], std::cos(tilt) * d[1], std::cos(tilt) * d[2]}, across,
+                           std::sin(tilt));
+    m_implant.diameter = 4.0f;
+    m_implant.length = 6.0f;
+    m_placed = true;
+    m_doc.AddObject(nullptr, new CObjTriMesh(MakeImplantCylinder(m_implant, "ImpCyl")), 0);
+    if (m_options.channel)
+        m_doc.AddObject(nullptr, new CObjTriMesh(MakeImplantCylinder(m_implant, "ChannelCyl")), 0);
+}
+
+void TrayOrder::DrawContour()
+{
+    if (Find<CObjPtCloud>("TrayBoundaryCurve"))
+        return;
+    auto* work = Find<CObjTriMesh>("WorkModel");
+    if (!work)
+        return;
+    auto* contour = new CObjPtCloud(MakeJawContour(600));
+    SnapCurveOnto(*contour, *work);
+    contour->SetName("TrayBoundaryCurve");
+    contour->SetStatus("Defined");
+    contour->SetObjectTag(FreshContourMark);
+    m_doc.AddObject(nullptr, contour, 0);
+    if (m_options.localArea) {
+        auto* local = new CObjPtCloud(MakeLoopAround(JawArchPoint(-0.6, 22.0), Direction(), 4.0f, 80));
+        SnapCurveOnto(*local, *work);
+        local->SetName("TrayLocBoundaryCurve");
+        local->SetStatus("Defined");
+        m_doc.AddObject(nullptr, local, 0);
+    }
+}
+
+void TrayOrder::AttachHandle()
+{
+    auto* initial = Find<CObjTriMesh>("InitialTray");
+    if (!m_options.handle || !initial || Find<CObjTriMesh>("Attachment"))
+        return;
+    // A ball of radius 3 over the front of the tray, its centre 1.5 beyond
+    // the outer surface: it crosses the wall, and its far point lies 4.5
+    // beyond it.
+    const Vec d = Direction();
+    Vec outer;
+    if (!FirstLineHit(*initial, Along(JawArchPoint(0.0, 22.0), d, 40.0f), Vec{-d[0], -d[1], -d[2]}, outer))
+        return;
+    const Vec centre = Along(outer, d, 1.5f);
+    auto* handle = new CObjTriMesh(MakeIcosphere(3, 3.0f, centre[0], centre[1], centre[2]));
+    handle->SetName("Attachment");
+    m_doc.AddObject(nullptr, handle, 0);
+    m_handleFarPoint = Along(centre, d, 2.7f);
 }
 
 }   // namespace orvena::test

@@ -1,0 +1,114 @@
+// The whole tray construction core, steps 2 to 7 of the tray wizard, on the
+// dentate synthetic jaw with one implant (its cylinder and its channel), a
+// library material (inner beads), one handle over the front and the contour
+// around the ridge: the insertion direction, the block-out, the work model
+// with the implant cylinder, the contour's edge thickness, the initial tray
+// with its beads, and the merged tray with the handle and the channel. The
+// steps run as the wizard's Next runs them, on a document (the tests' step
+// driver). Prints a table of the steps (wall time, triangles of the step's
+// result, peak memory after it) and the total, at about 300 k and 1.3 M
+// triangles, and last the goal: the total at 300 k under 10 s on 16 cores.
+// There is no peer: no library builds a tray.
+//
+// Arguments: the triangle counts to run (300000 1300000 by default), and
+// "1cpu" to pin the process to one processor. The program always exits 0.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "BenchSupport.h"
+#include "objects/CObjTriMesh.h"
+#include "tray/TrayStepDriver.h"
+
+namespace {
+
+constexpr double kGoalSeconds = 10.0;
+
+struct StepRow {
+    int step;
+    const char* name;
+    const char* result;   // the object whose triangles the row shows
+};
+
+const StepRow kSteps[] = {
+    {2, "insertion direction", "OptDirModel"}, {3, "block-out", "WaxModel"},
+    {4, "work model, implant", "WorkModel"},   {5, "contour", nullptr},
+    {6, "initial tray, beads", "InitialTray"}, {7, "merged tray", "MergedTray"},
+};
+
+// The whole order at one size; the total of the steps' times.
+double RunOrder(int triangles, bool& complete)
+{
+    orvena::test::TrayOrderOptions options;
+    options.dentate = true;
+    options.triangles = triangles;
+    options.library = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
+    options.implant = true;
+    options.channel = true;
+    options.handle = true;
+    orvena::test::TrayOrder order(options);
+    const CObjTriMesh* jaw = order.Find<CObjTriMesh>("ImportedModel");
+    std::printf("\njaw of %d triangles, %d processors\n", jaw ? jaw->GetNumTriangles() : 0, omp_get_num_procs());
+    std::printf("  step  %-22s %10s %12s %12s\n", "", "seconds", "triangles", "peak MB");
+    double total = 0.0;
+    complete = true;
+    for (const StepRow& row : kSteps) {
+        const bool advanced = order.RunTo(row.step + 1);
+        const double seconds = order.stepSeconds[static_cast<size_t>(row.step)];
+        total += seconds;
+        const CObjTriMesh* result = row.result ? order.Find<CObjTriMesh>(row.result) : nullptr;
+        std::printf("  %d/9  %-22s %10.3f %12d %12.0f%s\n", row.step, row.name, seconds,
+                    result ? result->GetNumTriangles() : 0, orvena::bench::PeakMb(), advanced ? "" : "  (failed)");
+        if (!advanced) {
+            complete = false;
+            break;
+        }
+    }
+    std::printf("  total  %-21s %10.3f\n", complete ? "steps 2 to 7" : "until the failure", total);
+    return total;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::vector<int> sizes;
+    bool oneCpu = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "1cpu") == 0)
+            oneCpu = true;
+        else if (std::atoi(argv[i]) >= 1000)
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty())
+        sizes = {orvena::bench::kJawTriangles, orvena::bench::kLargeJawTriangles};
+    if (oneCpu) {
+        orvena::bench::PinProcess(1);
+        omp_set_num_threads(1);
+    }
+    std::printf(
+        "Tray construction core, steps 2 to 7 on the dentate synthetic jaw with one implant and its channel, "
+        "a library material and one handle\n");
+    double goalTotal = -1.0;
+    bool goalComplete = false;
+    for (const int triangles : sizes) {
+        bool complete = false;
+        const double total = RunOrder(triangles, complete);
+        if (triangles == orvena::bench::kJawTriangles) {
+            goalTotal = total;
+            goalComplete = complete;
+        }
+    }
+    if (goalTotal >= 0.0)
+        std::printf("goal (16 cores): steps 2 to 7 at 300 k triangles %.3f s of %.1f s (%s)\n", goalTotal, kGoalSeconds,
+                    goalComplete && goalTotal < kGoalSeconds ? "met" : "missed");
+    else
+        std::printf("goal (16 cores): not measured (300 k triangles not run)\n");
+    return 0;
+}

@@ -293,4 +293,39 @@ TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimme
     EXPECT_NEAR(peg.m_vPoints[NearCentre].z, -1.1f, 1e-4f);
 }
 
+TEST_F(CCastRetentionAreaBodies, AHoleThroughTheDomeWithADipLeavesItsAxisFreeWithinHalfTheDiameter)
+{
+    const DomeShellSize size;
+    CObjTriMesh dome = MakeDomeShellWithDip(size);
+    const double before = SignedVolume(dome);
+    float direction[3] = {-0.2f, 0.0f, -1.0f};
+    const float norm = std::hypot(direction[0], direction[2]);
+    direction[0] /= norm;
+    direction[2] /= norm;
+    const float point[3] = {size.dipX + 2.0f, size.dipY, 15.0f};
+    const float diameter = 1.6f;
+    ASSERT_EQ(builder.CutHoles(dome, point, direction, diameter / 2, diameter / 2), 0);
+    ExpectClosedSolid(dome);
+    EXPECT_EQ(MeshSelfIntersects(dome), 0);
+    EXPECT_LT(SignedVolume(dome), before - M_PI * 0.64 * size.thickness * 0.9);
+    // Lines parallel to the axis within D/2 - 0.2 of it meet no material: the
+    // difference itself leaves the channel's full width, the seam smoothing
+    // reduces its wall to a coarser polygon whose chords reach up to about
+    // 0.1 into it.
+    float side[3] = {direction[2], 0.0f, -direction[0]};
+    const float other[3] = {0.0f, 1.0f, 0.0f};
+    dome.ComputeBoundingBox();
+    dome.BuildMeshGrid(dome.GetAverageEdgeLength());
+    for (int k = 0; k < 16; ++k) {
+        const float a = static_cast<float>(k) / 16.0f * 2.0f * static_cast<float>(M_PI);
+        const float r = diameter / 2 - 0.2f;
+        float from[3];
+        for (int i = 0; i < 3; ++i)
+            from[i] = point[i] + r * (std::cos(a) * side[i] + std::sin(a) * other[i]);
+        CObjPtCloud hits;
+        dome.IntersectRay(from, direction, hits);
+        EXPECT_EQ(hits.GetNumPoints(), 0) << "line " << k;
+    }
+}
+
 }   // namespace

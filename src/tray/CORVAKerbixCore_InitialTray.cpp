@@ -1,0 +1,637 @@
+// The design step's first pass: the closed initial tray from the work model,
+// the boundary curve and the spacer and thickness values; its no-go area and
+// its two rim loops.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/CORVAClipMesh.h"
+#include "mesh/CORVACollapseEdge.h"
+#include "mesh/CORVAEditFunc.h"
+#include "mesh/CORVAMeshBoundaries.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVAMeshSharpening.h"
+#include "mesh/CORVAMeshingStructured.h"
+#include "mesh/CORVARefineMesh.h"
+#include "mesh/CORVARepairMesh.h"
+#include "mesh/CORVASmoother.h"
+#include "mesh/CORVAStitchMeshes.h"
+#include "modelling/CORVACreateModelNew.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "tray/CORVAKerbixCore.h"
+#include "tray/CORVAKerbixCore_TrayHelpers.h"
+#include "volume/CORVAOffsetParallel.h"
+
+namespace {
+
+using kerbix_tray::CornerCodesToVertices;
+using kerbix_tray::SpacingGrid;
+
+const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
+const float NoTranslation[3] = {0.0f, 0.0f, 0.0f};
+
+// Grids of clouds and meshes: cells of three average spacings.
+constexpr float GridCellFactor = 3.0f;
+// A local part's vertex this close to a model vertex marks it local (mm).
+constexpr float LocalMatchDistance = 0.05f;
+// Offset and edge-collapse lengths in average edges of the clipped model.
+constexpr float OffsetResolutionFactor = 0.5f;
+constexpr float CollapseFactor = 0.5f;
+constexpr float ClipToleranceFactor = 5.0f;
+// Spacer smoothing: rounds and radius in average edges; thickness likewise.
+constexpr int SpacerSmoothingRounds = 5;
+constexpr float SpacerSmoothingRadius = 5.0f;
+constexpr int ThicknessSmoothingRounds = 3;
+constexpr float ThicknessSmoothingRadius = 3.0f;
+// Offsets this small in size stay exactly 0 while the spacer is smoothed.
+constexpr float ZeroOffset = 0.001f;
+// Edge thicknesses are carried in micrometres.
+constexpr float MicrometresPerMm = 1000.0f;
+// The rim search reaches at least this far (mm).
+constexpr float MinRimSearch = 0.05f;
+constexpr int TrayLaplacianRounds = 5;
+// The no-go outline: points, resampling spacing (mm), band refinement (mm),
+// tag match (mm).
+constexpr int NoGoOutlinePoints = 200;
+constexpr float OutlineSpacing = 2.0f;
+constexpr float NoGoBandEdge = 0.3f;
+constexpr float NoGoMatchDistance = 0.01f;
+constexpr unsigned OutlineHalfWindow = 2;
+constexpr int OutlineMeanRounds = 5;
+constexpr int MeanMode = 1;
+constexpr int MedianMode = 0;
+// The outer surface's filter and general smoothing.
+constexpr float FilterAngle = 3.1415927f;
+constexpr int FilterNormalPasses = 200;
+constexpr int FilterVertexPasses = 100;
+constexpr float GeneralRadius = 5.0f;
+constexpr int GeneralIterations = 100;
+constexpr float GeneralMaxDisplacement = 0.5f;
+
+// The insertion direction of the order in the document, made unit; false
+// when "OptDir" is missing or has no usable normal.
+bool InsertionDirection(CORVADoc* doc, const CORVAMathCore& math, float* d)
+{
+    const auto* cloud = doc ? dynamic_cast<const CObjPtCloud*>(doc->GetObjects().FindByName("OptDir")) : nullptr;
+    if (!cloud || cloud->m_vPoints.empty())
+        return false;
+    const CORVAPt& p = cloud->m_vPoints.front();
+    d[0] = p.nx;
+    d[1] = p.ny;
+    d[2] = p.nz;
+    if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2]))
+        return false;
+    return math.Normalize(d[0], d[1], d[2]) == 0;
+}
+
+// Rotation (row by row) that turns the order's direction into +z.
+bool InsertionRotation(CORVADoc* doc, const CORVAMathCore& math, float* R)
+{
+    float d[3];
+    if (!InsertionDirection(doc, math, d))
+        return false;
+    math.ComputeRotationBetweenVectors(d, PlusZ, R);
+    return true;
+}
+
+// Reverses the closed polyline unless its copy turned by R runs
+// counter-clockwise in the XY plane.
+void MakeCounterClockwiseTurned(CObjPtCloud& polyline, const float* R)
+{
+    CObjPtCloud turned = polyline;
+    for (CORVAPt& p : turned.m_vPoints) {
+        const float x = p.x, y = p.y, z = p.z;
+        p.x = R[0] * x + R[1] * y + R[2] * z;
+        p.y = R[3] * x + R[4] * y + R[5] * z;
+        p.z = R[6] * x + R[7] * y + R[8] * z;
+    }
+    CORVAPtCloudFunc cloudFunc;
+    if (!cloudFunc.IsCounterClockwiseByArea(turned))
+        polyline.ReverseOrder();
+}
+
+// The tray's settings record: the application of the core, else the
+// current one.
+CORVAApp* Application(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
+
+float TransitionWidth(CORVAApp* app)
+{
+    const CORVAApp* a = Application(app);
+    return a ? a->m_Settings.m_fTrayTransDist : 0.0f;
+}
+
+// The blend fraction of a point at `distance` from the rim over the border
+// zone, never beyond the zone's far side.
+float ZoneFraction(float distance, float width)
+{
+    if (!(width > 0.0f))
+        return 1.0f;
+    return std::min(1.0f, distance / width);
+}
+
+}   // namespace
+
+int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary,
+                                      const std::vector<CObjPtCloud*>& localCurves, float spacer, float thickness,
+                                      float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& innerBorder,
+                                      CObjPtCloud& outerBorder)
+{
+    KerbixLogSwitch log(m_pMonitor);
+    // The border zone's width divides distances: it must be a length.
+    const float width = TransitionWidth(m_pApp);
+    if (!(width > 0.0f)) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "TrayTransDist %.3f is not a positive length\n", width);
+        log.Line(text);
+        return Failure;
+    }
+    float R[9];
+    if (!InsertionRotation(m_pDoc, *m_pMathCore, R)) {
+        log.Line("No insertion direction (\"OptDir\")\n");
+        return Failure;
+    }
+    try {
+        CORVAPtCloudFunc cloudFunc;
+        CORVAClipMesh clipper;
+        CObjPtCloud curve;
+        cloudFunc.ResampleClosedPolylineBySpacing(boundary, curve, TrayCurveSpacing, -1);
+        if (curve.GetNumPoints() < 3)
+            return Failure;
+        MakeCounterClockwiseTurned(curve, R);
+
+        const float tolerance = ClipToleranceFactor * workModel.GetAverageEdgeLength();
+        CObjTriMesh base, outside;
+        CObjPtCloud cut;
+        if (clipper.ClipMeshWithCurve(workModel, curve, true, base, outside, cut, -1, -1, tolerance) != 0)
+            return Failure;
+
+        std::vector<CObjTriMesh> localParts;
+        localParts.reserve(localCurves.size());
+        for (CObjPtCloud* local : localCurves) {
+            if (!local)
+                return Failure;
+            CObjPtCloud localCurve;
+            cloudFunc.ResampleClosedPolylineBySpacing(*local, localCurve, TrayCurveSpacing, -1);
+            if (localCurve.GetNumPoints() < 3)
+                return Failure;
+            MakeCounterClockwiseTurned(localCurve, R);
+            outside.Clear();
+            cut.Clear();
+            localParts.emplace_back();
+            if (clipper.ClipMeshWithCurve(workModel, localCurve, true, localParts.back(), outside, cut, -1, -1,
+                                          tolerance) != 0)
+                return Failure;
+        }
+
+        const bool zeroSpacer = spacer < ZeroSpacerThreshold;
+        const float baseEdge = base.GetAverageEdgeLength();
+        const float resolution = OffsetResolutionFactor * baseEdge;
+        CObjTriMesh spacerSurface;
+        std::vector<float> offsets;
+        CORVAOffsetParallel offsetter;
+        if (zeroSpacer && localParts.empty()) {
+            CORVACollapseEdge collapser;
+            // Border mode: only edges at the border collapse, border vertices
+            // keep their places.
+            if (collapser.CollapseShortEdges(base, spacerSurface, CollapseFactor * baseEdge, 1, -1) != 0)
+                return Failure;
+        } else {
+            std::vector<CObjTriMesh*> parts;
+            for (CObjTriMesh& part : localParts)
+                parts.push_back(&part);
+            ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
+            if (offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0)
+                return Failure;
+        }
+        if (spacerSurface.GetNumTriangles() == 0)
+            return Failure;
+        spacerSurface.ComputeBoundingBox();
+        spacerSurface.UpdateNormals();
+
+        offsets.clear();
+        ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
+        tray.Clear();
+        if (offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
+            tray.GetNumTriangles() == 0)
+            return Failure;
+        tray.ComputeBoundingBox();
+        tray.UpdateNormals();
+        SmoothOuterSurface(tray);
+
+        const int innerTriangles = spacerSurface.GetNumTriangles();
+        const int outerTriangles = tray.GetNumTriangles();
+        const int outerVertices = tray.GetNumPoints();
+
+        // Stitched: the outer surface, the spacer surface turned inward, the band.
+        CORVAStitchMeshes stitcher;
+        if (stitcher.Stitch(spacerSurface, tray, tray, 0, 0.0f, CORVAStitchMeshes::TypeStraight) < 0)
+            return Failure;
+        // A stitch that found no border to join leaves the tray open.
+        if (stitcher.FirstBorderIndices.empty() || stitcher.SecondBorderIndices.empty())
+            return Failure;
+
+        CORVASmoother smoother;
+        smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds);
+        if (zeroSpacer)
+            RestoreInnerSurface(tray, spacerSurface, outerVertices);
+        tray.ComputeBoundingBox();
+
+        if (BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
+            return Failure;
+
+        std::vector<int> first(stitcher.FirstBorderIndices.begin(), stitcher.FirstBorderIndices.end());
+        std::vector<int> second(stitcher.SecondBorderIndices.begin(), stitcher.SecondBorderIndices.end());
+        for (const int i : first)
+            if (i < 0 || i >= tray.GetNumPoints())
+                return Failure;
+        for (const int i : second)
+            if (i < 0 || i >= tray.GetNumPoints())
+                return Failure;
+        ExtractBorderCurve(tray, first, innerBorder);
+        ExtractBorderCurve(tray, second, outerBorder);
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+void CORVAKerbixCore::ComputeSpacerOffsets(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& localParts, float spacer,
+                                           float localSpacer, std::vector<float>& offsets)
+{
+    offsets.assign(mesh.m_vPoints.size(), spacer);
+    CORVAEditFunc editFunc;
+    for (CObjTriMesh* part : localParts) {
+        if (!part || part->m_vPoints.empty())
+            continue;
+        CObjPtCloud cloud;
+        editFunc.CopyMeshPointsToCloud(*part, cloud);
+        const CORVACloudGrid* grid = SpacingGrid(cloud);
+        if (!grid)
+            continue;
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            if (grid->FindNearestPoint(p.x, p.y, p.z, LocalMatchDistance))
+                offsets[i] = localSpacer;
+        }
+    }
+    SmoothVertexOffsets(offsets, mesh, SpacerSmoothingRounds, SpacerSmoothingRadius * mesh.GetAverageEdgeLength(),
+                        false);
+}
+
+void CORVAKerbixCore::ComputeThicknessOffsets(CObjTriMesh& spacerSurface, CObjPtCloud& boundary, float thickness,
+                                              std::vector<float>& offsets)
+{
+    offsets.assign(spacerSurface.m_vPoints.size(), thickness);
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (boundaries.GetLongestBoundary(spacerSurface, rim) != 0 || rim.m_vPoints.empty() || boundary.m_vPoints.empty())
+        return;
+    for (CORVAPt& r : rim.m_vPoints) {
+        const CORVAPt* nearest = boundary.FindNearestPoint(r.x, r.y, r.z);
+        // Truncated towards zero, as the edge thickness was typed.
+        r.tag = nearest ? static_cast<int32_t>(MicrometresPerMm * nearest->nx) : 0;
+    }
+    rim.DeleteSearchGrids();
+    const CORVACloudGrid* grid = SpacingGrid(rim);
+    const float width = TransitionWidth(m_pApp);
+    const float reach = std::max(MinRimSearch, width);
+    if (grid) {
+        for (size_t i = 0; i < spacerSurface.m_vPoints.size(); ++i) {
+            const CORVAPt& p = spacerSurface.m_vPoints[i];
+            const CORVAPt* b = grid->FindNearestPoint(p.x, p.y, p.z, reach);
+            if (!b)
+                continue;
+            const float dx = p.x - b->x, dy = p.y - b->y, dz = p.z - b->z;
+            const float f = ZoneFraction(std::sqrt(dx * dx + dy * dy + dz * dz), width);
+            offsets[i] = static_cast<float>(b->tag) / MicrometresPerMm * (1.0f - f) + f * thickness;
+        }
+    }
+    SmoothVertexOffsets(offsets, spacerSurface, ThicknessSmoothingRounds,
+                        ThicknessSmoothingRadius * spacerSurface.GetAverageEdgeLength(), true);
+}
+
+int CORVAKerbixCore::SmoothVertexOffsets(std::vector<float>& offsets, CObjTriMesh& mesh, int iterations, float radius,
+                                         bool clamp)
+{
+    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    const size_t n = std::min(offsets.size(), mesh.m_vPoints.size());
+    CObjPtCloud cloud;
+    cloud.ReservePoints(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) {
+        CORVAPt p = mesh.m_vPoints[i];
+        p.nx = offsets[i];
+        p.ny = 0.0f;
+        p.nz = 0.0f;
+        cloud.AddPoint(p);
+    }
+    const CORVACloudGrid* grid = n > 0 ? SpacingGrid(cloud) : nullptr;
+
+    // Neighbour lists in one array, point i's from starts[i] to starts[i + 1].
+    std::vector<int32_t> starts(n + 1, 0);
+    std::vector<int32_t> neighbours;
+    std::vector<CORVAPt*> found;
+    const CORVAPt* base = cloud.m_vPoints.data();
+    for (size_t i = 0; i < n; ++i) {
+        found.clear();
+        if (grid) {
+            const CORVAPt& p = cloud.m_vPoints[i];
+            grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
+        }
+        for (const CORVAPt* q : found)
+            neighbours.push_back(static_cast<int32_t>(q - base));
+        starts[i + 1] = static_cast<int32_t>(neighbours.size());
+    }
+
+    std::vector<float> means(n, 0.0f);
+    for (int round = 0; round < iterations; ++round) {
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t from = starts[i], to = starts[i + 1];
+            float sum = 0.0f;
+            for (int32_t k = from; k < to; ++k)
+                sum += cloud.m_vPoints[neighbours[k]].nx;
+            means[i] = to > from ? sum / static_cast<float>(to - from) : 0.0f;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            float& value = cloud.m_vPoints[i].nx;
+            if (clamp)
+                value = std::max(std::min(value, means[i]), MinTrayThickness);
+            else if (std::fabs(value) >= ZeroOffset)
+                value = means[i];
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        offsets[i] = cloud.m_vPoints[i].nx;
+    if (m_pMonitor)
+        m_pMonitor->StopTimer(timer, "Smoothing distances");
+    return Success;
+}
+
+void CORVAKerbixCore::SmoothOuterSurface(CObjTriMesh& mesh)
+{
+    const size_t n = mesh.m_vPoints.size();
+    if (n == 0)
+        return;
+    // FilterMesh sets every tag to 1 but carries the colour words, so the
+    // vertex index travels in the colour word of the copy it filters.
+    std::vector<uint32_t> colours(n);
+    for (size_t i = 0; i < n; ++i) {
+        CORVAPt& p = mesh.m_vPoints[i];
+        colours[i] = p.colour;
+        p.tag = static_cast<int32_t>(i);
+        p.colour = static_cast<uint32_t>(i);
+    }
+    CObjTriMesh filtered;
+    CORVAMeshSharpening sharpening;
+    const int filterResult = sharpening.FilterMesh(mesh, FilterAngle, FilterNormalPasses, FilterVertexPasses, -1.0f,
+                                                   filtered);
+    for (size_t i = 0; i < n; ++i)
+        mesh.m_vPoints[i].colour = colours[i];
+    if (filterResult != 0 && filtered.m_vPoints.empty())
+        return;
+
+    std::vector<int32_t> inFiltered(n, -1);
+    for (size_t j = 0; j < filtered.m_vPoints.size(); ++j) {
+        const uint32_t source = filtered.m_vPoints[j].colour;
+        if (source < n)
+            inFiltered[source] = static_cast<int32_t>(j);
+    }
+    CObjTriMesh smoothed;
+    CORVASmoother smoother;
+    smoother.SmoothMeshGeneral(filtered, smoothed, GeneralRadius, GeneralIterations, GeneralMaxDisplacement, -1.0f, 1,
+                               0, 0, 1, 0);
+
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    const bool hasRim = boundaries.GetLongestBoundary(mesh, rim) == 0 && !rim.m_vPoints.empty();
+    const CORVACloudGrid* grid = hasRim ? SpacingGrid(rim) : nullptr;
+    const float width = TransitionWidth(m_pApp);
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t j = inFiltered[i];
+        if (j < 0 || static_cast<size_t>(j) >= smoothed.m_vPoints.size())
+            continue;
+        CORVAPt& p = mesh.m_vPoints[i];
+        const CORVAPt& q = smoothed.m_vPoints[j];
+        float f = 1.0f;
+        if (grid && width > 0.0f) {
+            if (const CORVAPt* b = grid->FindNearestPoint(p.x, p.y, p.z, width)) {
+                const float dx = p.x - b->x, dy = p.y - b->y, dz = p.z - b->z;
+                f = ZoneFraction(std::sqrt(dx * dx + dy * dy + dz * dz), width);
+            }
+        }
+        p.x += f * (q.x - p.x);
+        p.y += f * (q.y - p.y);
+        p.z += f * (q.z - p.z);
+    }
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals(false);
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+}
+
+void CORVAKerbixCore::RestoreInnerSurface(CObjTriMesh& tray, const CObjTriMesh& spacerSurface, int firstInner)
+{
+    if (firstInner < 0)
+        return;
+    const size_t count = std::min(spacerSurface.m_vPoints.size(),
+                                  tray.m_vPoints.size() - std::min(tray.m_vPoints.size(), size_t(firstInner)));
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& s = spacerSurface.m_vPoints[i];
+        CORVAPt& p = tray.m_vPoints[firstInner + i];
+        p.x = s.x;
+        p.y = s.y;
+        p.z = s.z;
+    }
+    tray.UpdateNormals();
+    tray.ComputeBoundingBox();
+    tray.DeleteMeshGrid();
+}
+
+int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle, CObjTriMesh& noGo)
+{
+    try {
+        const int total = tray.GetNumTriangles();
+        if (innerTriangles <= 0 || firstInnerTriangle < 0 || firstInnerTriangle + innerTriangles > total)
+            return Failure;
+        for (int i = 0; i < total; ++i)
+            tray.m_vTriangles[i].tag = (i >= firstInnerTriangle && i < firstInnerTriangle + innerTriangles) ? 0 : -1;
+        float R[9];
+        if (!InsertionRotation(m_pDoc, *m_pMathCore, R))
+            return Failure;
+
+        CObjTriMesh inner;
+        tray.CopyWithoutDeletedTriangles(inner);
+        inner.ComputeBoundingBox();
+        CORVAMeshFunc meshFunc;
+        meshFunc.InvertOrientation(inner);
+
+        // The offset surface over the inner surface decides sides later on;
+        // without it the no-go area would have nothing to mark.
+        CObjTriMesh offset;
+        CORVAOffsetParallel offsetter;
+        const std::vector<float> offsets(inner.m_vPoints.size(), NoGoOffset);
+        if (offsetter.OffsetMesh(inner, offset, NoGoResolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
+            offset.GetNumTriangles() == 0)
+            return Failure;
+        offset.ComputeBoundingBox();
+        offset.UpdateNormals();
+
+        CObjTriMesh area;
+        meshFunc.TransformCopyParallel(offset, area, R, NoTranslation);
+        area.ComputeBoundingBox();
+
+        CObjPtCloud loop;
+        if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)
+            return Failure;
+        CORVAPtCloudFunc cloudFunc;
+        CObjPtCloud loop200;
+        cloudFunc.ResampleClosedPolylineByCount(loop, loop200, NoGoOutlinePoints);
+        CObjPtCloud outline;
+        OffsetOutlineInPlane(loop200, outline, NoGoFlangeWidth);
+        if (outline.GetNumPoints() < 3)
+            return Failure;
+        if (!cloudFunc.IsCounterClockwiseByArea(outline))
+            outline.ReverseOrder();
+
+        if (!CornerCodesToVertices(area, loop))
+            return Failure;
+        for (CORVAPt& p : outline.m_vPoints)
+            p.tag = -1;
+
+        CORVAMeshingStructured structured;
+        CObjTriMesh band;
+        if (structured.MeshBetweenPolylines(loop, outline, band, 1, 0) != 0)
+            return Failure;
+        CORVARefineMesh refiner;
+        if (refiner.RefineToEdgeLength(band, band, NoGoBandEdge, nullptr) != 0)
+            return Failure;
+
+        // The band's own vertices join the area; its loop vertices are the
+        // area's already.
+        std::vector<int32_t> index(band.m_vPoints.size());
+        for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
+            CORVAPt& p = band.m_vPoints[i];
+            if (p.tag < 0) {
+                p.tag = area.GetNumPoints();
+                area.AddVertex(p);
+            }
+            if (p.tag >= area.GetNumPoints())
+                return Failure;
+            index[i] = p.tag;
+        }
+        for (const CORVAMeshTri& t : band.m_vTriangles) {
+            CORVAMeshTri joined = t;
+            joined.i0 = index[t.i0];
+            joined.i1 = index[t.i1];
+            joined.i2 = index[t.i2];
+            area.m_vTriangles.push_back(joined);
+        }
+        area.DeleteMeshEdges();
+        area.DeleteMeshGrid();
+        area.m_fAverageEdgeLength = -1.0f;
+        area.ComputeBoundingBox();
+        area.UpdateNormals();
+
+        float box[6];
+        area.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        CObjTriMesh level;
+        MakeLevelObject(box[4] - NoGoLevelDrop, level);
+        CORVACreateModelNew modelNew;
+        if (modelNew.UnifyZLevel(area, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, level) != 0)
+            return Failure;
+        CORVARepairMesh repair;
+        repair.RemoveSelfIntersections(area, area, -1);
+
+        meshFunc.TransformInverse(area, noGo, R, NoTranslation);
+        noGo.ComputeBoundingBox();
+        noGo.UpdateNormals();
+
+        const CORVAMeshGrid* grid = offset.GetMeshGrid(GridCellFactor * inner.GetAverageEdgeLength());
+        if (!grid)
+            return Failure;
+        for (CORVAPt& p : noGo.m_vPoints) {
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const float position[3] = {p.x, p.y, p.z};
+            p.tag = grid->FindNearestTriangle(position, NoGoMatchDistance, s, t, distance, location, false) ? 1 : -1;
+        }
+        for (CORVAMeshTri& t : noGo.m_vTriangles) {
+            const bool onOffset = noGo.m_vPoints[t.i0].tag == 1 && noGo.m_vPoints[t.i1].tag == 1 &&
+                                  noGo.m_vPoints[t.i2].tag == 1;
+            t.tag = onOffset ? 0 : -1;
+        }
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::OffsetOutlineInPlane(CObjPtCloud& polyline, CObjPtCloud& result, float distance)
+{
+    CORVAPtCloudFunc cloudFunc;
+    CObjPtCloud resampled;
+    cloudFunc.ResampleClosedPolylineBySpacing(polyline, resampled, OutlineSpacing, -1);
+    const int n = resampled.GetNumPoints();
+    result.Clear();
+    if (n < 3)
+        return Success;
+    std::vector<CORVAPt>& points = resampled.m_vPoints;
+    std::vector<float> normals(3 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& next = points[(i + 1) % n];
+        const CORVAPt& previous = points[(i + n - 1) % n];
+        float chord[3] = {next.x - previous.x, next.y - previous.y, 0.0f};
+        m_pMathCore->Normalize(chord[0], chord[1], chord[2]);
+        float* normal = &normals[3 * static_cast<size_t>(i)];
+        m_pMathCore->CrossProduct(chord, PlusZ, normal);
+        m_pMathCore->Normalize(normal[0], normal[1], normal[2]);
+    }
+    for (int i = 0; i < n; ++i) {
+        points[i].nx = normals[3 * i];
+        points[i].ny = normals[3 * i + 1];
+        points[i].nz = normals[3 * i + 2];
+    }
+    CORVASmoother smoother;
+    smoother.SmoothPolylineNormals(resampled, MedianMode, OutlineHalfWindow, 1, resampled, 1, -1.0f);
+    smoother.SmoothPolylineNormals(resampled, MeanMode, OutlineHalfWindow, 1, resampled, OutlineMeanRounds, -1.0f);
+
+    CObjPtCloud moved = resampled;
+    for (CORVAPt& p : moved.m_vPoints) {
+        p.x += distance * p.nx;
+        p.y += distance * p.ny;
+        p.z += distance * p.nz;
+    }
+    moved.DeleteSearchGrids();
+    moved.ComputeBoundingBox();
+    CObjPtCloud untangled;
+    cloudFunc.RemoveSelfIntersectionLoops2D(moved, untangled);
+
+    polyline.ComputeBoundingBox();
+    const float spacing = polyline.GetAveragePointDistance();
+    cloudFunc.ResampleClosedPolylineBySpacing(untangled, result, spacing > 0.0f ? spacing : OutlineSpacing, -1);
+    smoother.SmoothPolyline(result, MedianMode, OutlineHalfWindow, 1, result, 1, -1.0f);
+    smoother.SmoothPolyline(result, MeanMode, OutlineHalfWindow, 1, result, OutlineMeanRounds, -1.0f);
+    return Success;
+}
+
+void CORVAKerbixCore::ExtractBorderCurve(CObjTriMesh& tray, const std::vector<int>& indices, CObjPtCloud& cloud)
+{
+    for (const int i : indices)
+        if (i >= 0 && i < tray.GetNumPoints())
+            cloud.AddPoint(tray.m_vPoints[i]);
+    cloud.DeleteSearchGrids();
+    cloud.ComputeBoundingBox();
+    float R[9];
+    if (cloud.GetNumPoints() > 2 && InsertionRotation(m_pDoc, *m_pMathCore, R))
+        MakeCounterClockwiseTurned(cloud, R);
+}

@@ -149,7 +149,8 @@ public:
                                 const CObjPtCloud& elementPoints, int kind, float elementSize,
                                 const std::vector<CObjTriMesh*>* ringPairs, float ringThickness, CObjTriMesh& shell);
     // result = first ∪ second by a mesh Boolean with its default tries. 0, or
-    // -1 when the Boolean does not return 0.
+    // -1 when the Boolean does not return 0; solids that do not touch unite
+    // to 0 with both in the result.
     int Unite(CObjTriMesh& first, CObjTriMesh& second, CObjTriMesh& result);
     // A ring pair has 2k vertices: 0 the first ring's centre, 1 .. k - 1 its
     // rim in order, k the second ring's centre. tube = the pair with the

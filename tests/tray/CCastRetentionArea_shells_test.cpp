@@ -219,6 +219,12 @@ TEST_F(CCastRetentionAreaShells, UniteJoinsTwoCrossingSolids)
     ExpectClosed(united);
     EXPECT_GT(SignedVolume(united), SignedVolume(a) * 1.3);
     EXPECT_LT(SignedVolume(united), SignedVolume(a) * 2.0);
+
+    // Solids that do not touch unite too, both kept.
+    CObjTriMesh apart = MakeIcosphere(3, 1.0f, 5.0f, 0.0f, 0.0f);
+    CObjTriMesh both;
+    ASSERT_EQ(builder.Unite(a, apart, both), 0);
+    EXPECT_NEAR(SignedVolume(both), SignedVolume(a) + SignedVolume(apart), 1e-4);
 }
 
 }   // namespace

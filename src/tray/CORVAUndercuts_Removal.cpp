@@ -279,11 +279,8 @@ float CORVAUndercuts::MarkUndercutTriangles(CObjTriMesh& mesh, const float* d)
                 ++normalCount;
             } else {
                 const float from[3] = {P[0] + RayOffset * d[0], P[1] + RayOffset * d[1], P[2] + RayOffset * d[2]};
-                int hit = -1;
-                float at[3];
-                if (grid != nullptr)
-                    grid->IntersectRay(from, d, hit, at, nullptr);
-                if (hit >= 0) {
+                // Only whether the ray hits counts, not where.
+                if (grid != nullptr && grid->IntersectRayAny(from, d)) {
                     p.tag = -2;
                     ++shadowCount;
                 }
@@ -502,10 +499,7 @@ void CORVAUndercuts::CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, fl
             try {
                 CORVAPt& P = samples[i];
                 const float from[3] = {P.x, P.y, P.z};
-                int hit = -1;
-                float at[3];
-                keptGrid->IntersectRay(from, up, hit, at, nullptr);
-                if (hit < 0)
+                if (!keptGrid->IntersectRayAny(from, up))
                     continue;
                 near.clear();
                 rimGrid->GetPointsInRadius(P.x, P.y, 0.0f, near, spacing);

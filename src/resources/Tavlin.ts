@@ -1231,9 +1231,74 @@
 <context>
     <name>StringTable</name>
     <message>
+        <source>Error saving changes!</source>
+        <comment>190</comment>
+        <translation>Fehler beim Speichern der Änderungen!</translation>
+    </message>
+    <message>
+        <source>Blocking out failed!</source>
+        <comment>196</comment>
+        <translation>Ausblocken fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Error saving data!</source>
+        <comment>221</comment>
+        <translation>Fehler beim Speichern der Daten!</translation>
+    </message>
+    <message>
         <source>Delete Objects</source>
         <comment>267</comment>
         <translation>Objekte löschen</translation>
+    </message>
+    <message>
+        <source>Do you want to save your changes before exiting the wizard?</source>
+        <comment>327</comment>
+        <translation>Möchten Sie Ihre Änderungen speichern, bevor Sie den Assistenten verlassen?</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <comment>336</comment>
+        <translation>Fertigstellen</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <comment>337</comment>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Error calculating initial basis!</source>
+        <comment>392</comment>
+        <translation>Fehler beim Berechnen der Ausgangsbasis!</translation>
+    </message>
+    <message>
+        <source>Error merging work model!</source>
+        <comment>394</comment>
+        <translation>Fehler beim Vereinigen des Arbeitsmodells!</translation>
+    </message>
+    <message>
+        <source>Error merging basis!</source>
+        <comment>395</comment>
+        <translation>Fehler beim Vereinigen der Basis!</translation>
+    </message>
+    <message>
+        <source>Cone</source>
+        <comment>465</comment>
+        <translation>Kegel</translation>
+    </message>
+    <message>
+        <source>T-Shaped</source>
+        <comment>466</comment>
+        <translation>T-förmig</translation>
+    </message>
+    <message>
+        <source>The angles of the implant cylinders cause insertion problems. Do you want to expand the insertion?</source>
+        <comment>480</comment>
+        <translation>Die Winkel der Implantatzylinder verursachen Probleme beim Einsetzen. Möchten Sie den Einschub erweitern?</translation>
+    </message>
+    <message>
+        <source>Error adding implant cylinders!</source>
+        <comment>481</comment>
+        <translation>Fehler beim Hinzufügen der Implantatzylinder!</translation>
     </message>
     <message>
         <source>Point Distance 3D</source>
@@ -2176,6 +2241,16 @@ Statusleiste ein/aus</translation>
         <source>Freehand or cancel contour definition</source>
         <comment>528</comment>
         <translation>Freihand oder Konturdefinition abbrechen</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <comment>61205</comment>
+        <translation>Schritt</translation>
+    </message>
+    <message>
+        <source>Computing the insertion direction failed!</source>
+        <comment>61206</comment>
+        <translation>Die Berechnung der Einschubrichtung ist fehlgeschlagen!</translation>
     </message>
 </context>
 </TS>

@@ -16,7 +16,7 @@ namespace {
 constexpr int kReadyString = 201;
 constexpr int kInvalidParametersString = 442;
 constexpr int kImplantQuestionString = 480;
-constexpr int kDirectionFailedString = 482;
+constexpr int kDirectionFailedString = 61206;
 constexpr const char* kDirectionFailedText = "Computing the insertion direction failed!";
 constexpr const char* kCalculated = "Calculated";
 

@@ -15,6 +15,7 @@
 #include "app/CORVAQtApp.h"
 #include "app/OrderIO.h"
 #include "app/Startup.h"
+#include "app/TrayWizard.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
         arguments.push_back(QFile::encodeName(qtArguments[i]).toStdString());
 
     orvena::app::InstallOrderIO();
+    orvena::app::InstallTrayWizard();
     CORVAQtApp app;
     if (!app.InitInstance(arguments))
         return 1;

@@ -136,8 +136,9 @@
 //   orvena::app::InstallOrderIO with CCastIO::LoadOrder of the autosave file; tests install
 //   stand-ins. Empty: no recovery is offered and the autosave file is kept.
 // - "Wizard opener": CORVAQtApp::SetWizardOpener (app/CORVAQtApp.h), with the start step and the
-//   exported flag; the Qt-free document reaches it through CORVAApp::OpenTrayWizard. No library
-//   fills it (meant for the tray wizard). Empty: the first idle prepares the document, New Order
+//   exported flag; the Qt-free document reaches it through CORVAApp::OpenTrayWizard. Filled by
+//   orvena::app::InstallTrayWizard (app/TrayWizard.h), called by main, with OpenKerbixWizard
+//   (tray/CKerbixWizardDlg.h). Empty: the first idle prepares the document, New Order
 //   empties it and Open Order loads the order, and no wizard opens.
 // - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
 //   platform's folder dialog.

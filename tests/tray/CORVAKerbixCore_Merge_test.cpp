@@ -377,6 +377,18 @@ TEST_F(KerbixMergeTest, ATrimKeepsThePieceChosenAlongTheDirectionOrFailsWithItsM
     EXPECT_EQ(buried.m_vPoints[3].z, kept.m_vPoints[3].z);
 }
 
+TEST_F(KerbixMergeTest, TheVolumetricTrimCutsOnGridsAndKeepsThePieceAlongTheDirection)
+{
+    CObjTriMesh element = MakeGridBox({-1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, 1.0f}, {-2.0f, 6.0f, 14.0f});
+    ASSERT_EQ(core.SubtractElementVolumetric(tray, element, nullptr, 1), 0);
+    EXPECT_TRUE(log.Contains("*** Volumetric Fallback ***"));
+    float box[6];
+    element.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_GT(box[4], DomeShellInnerHeight(shell, 0.0f, 0.0f) + 1.0f);
+    EXPECT_NEAR(box[5], 14.0f, 0.2f);
+    EXPECT_TRUE(CheckMesh(element).closed);
+}
+
 TEST_F(KerbixMergeTest, SelectingAlongTheDirectionTakesTheHighestTopOrTheHighestBottom)
 {
     // A tall thin box low down and a flat box higher up: the tall one reaches

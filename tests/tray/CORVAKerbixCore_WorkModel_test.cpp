@@ -217,6 +217,13 @@ TEST_F(KerbixWorkModelTest, CylindersAreUnitedAmongThemselvesOnlyWhenThereAreSev
     std::vector<CORVAObject*> none;
     CObjTriMesh result;
     EXPECT_EQ(core.AddImplantCylinders(Wax(), none, result), -1);
+    // Two open tubes cannot be united, and no grid union stands in for them.
+    CObjTriMesh tube = MakeTube(2.0f, 10.0f, 4, 24);
+    CObjTriMesh other = Transformed(MakeTube(2.0f, 10.0f, 4, 24), 1.0f, 1.0f, 0.0f, 2.0f);
+    log.Clear();
+    const std::vector<CORVAObject*> tubes = {&tube, &other};
+    EXPECT_EQ(core.AddImplantCylinders(Wax(), tubes, result), -1);
+    EXPECT_FALSE(log.Contains("Volumetric Fallback"));
 }
 
 TEST_F(KerbixWorkModelTest, ColoursComeFromTheNearestSourceVertexWithinTheRadiusOnly)
@@ -337,6 +344,48 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelOfTheJawIsClosedAndKeepsTheColourM
     CObjTriMesh plain;
     ASSERT_EQ(core.MergeWorkModel(material, wax, plain), 0);
     EXPECT_EQ(plain.m_bVertexColors, 0);
+
+    // Two posts on the ridge: along the insertion direction, and tilted by
+    // 22° more. With a library spacer of 0.2 only the tilted one conflicts;
+    // its extension joins the work model.
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    CORVAKerbixCore docCore;
+    auto* waxObject = new CObjTriMesh(wax);
+    waxObject->SetName("WaxModel");
+    doc.AddObject(nullptr, waxObject, 0);
+    CORVAApp& app = *CORVAApp::GetCurrent();
+    const float spacer = app.m_fLibraryMaterial[2];
+    app.m_fLibraryMaterial[2] = 0.2f;
+    // Axes from the direction found: d itself, and d turned by 22° towards
+    // the front of the arch (w across d).
+    const CORVAPt& found = optDir.m_vPoints.front();
+    const std::array<float, 3> d = {found.nx, found.ny, found.nz};
+    std::array<float, 3> w = {-d[1] * d[0], 1.0f - d[1] * d[1], -d[1] * d[2]};
+    const float wl = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const float c = std::cos(22.0f * 3.14159265f / 180.0f), sn = std::sin(22.0f * 3.14159265f / 180.0f);
+    ImplantPlacement along = ImplantOnTiltedJaw(jaw, -35.0f, 0.0f);
+    along.axis = d;
+    ImplantPlacement leaning = ImplantOnTiltedJaw(jaw, 35.0f, 0.0f);
+    for (int k = 0; k < 3; ++k)
+        leaning.axis[static_cast<size_t>(k)] = c * d[static_cast<size_t>(k)] + sn * w[static_cast<size_t>(k)] / wl;
+    CObjTriMesh parallel = MakeImplantCylinder(along, "ImpCyl");
+    CObjTriMesh tilted = MakeImplantCylinder(leaning, "ImpCyl");
+    std::vector<CORVAObject*> cylinders = {&parallel, &tilted};
+    std::vector<std::unique_ptr<CObjTriMesh>> replacements, previews;
+    EXPECT_EQ(docCore.CheckImplantCylinders(optDir, cylinders, replacements, previews), -1);
+    app.m_fLibraryMaterial[2] = spacer;
+    ASSERT_EQ(replacements.size(), 1u);
+    EXPECT_EQ(replacements.front()->m_nScanGridSize, 1);
+    docCore.ReplaceImplantCylinders(cylinders, replacements);
+    CObjTriMesh waxWithCylinders;
+    ASSERT_EQ(docCore.AddImplantCylinders(*waxObject, cylinders, waxWithCylinders), 0);
+    CObjTriMesh withImplants;
+    material.m_bVertexColors = 1;
+    ASSERT_EQ(docCore.MergeWorkModel(material, waxWithCylinders, withImplants), 0);
+    const MeshCheck implants = CheckMesh(withImplants);
+    EXPECT_TRUE(implants.closed && implants.edgeManifold && implants.oriented) << implants.Describe();
+    EXPECT_GT(SignedVolume(withImplants), SignedVolume(work));
 }
 
 }   // namespace

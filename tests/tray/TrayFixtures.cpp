@@ -11,6 +11,7 @@
 
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
+#include "objects/CObjPtCloud.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -340,6 +341,30 @@ CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float widt
     handle.UpdateNormals();
     handle.ComputeBoundingBox();
     return handle;
+}
+
+ImplantPlacement ImplantOnTiltedJaw(CObjTriMesh& jaw, float archDegrees, float tiltDegrees)
+{
+    // The jaw's centreline x = 25 sin phi, y = 38 cos phi, turned with the
+    // jaw by 12° about x.
+    const double phi = archDegrees * Pi / 180.0, tilt = 12.0 * Pi / 180.0;
+    const double x = 25.0 * std::sin(phi), y = 38.0 * std::cos(phi), z = 60.0;
+    const float start[3] = {static_cast<float>(x), static_cast<float>(y * std::cos(tilt) - z * std::sin(tilt)),
+                            static_cast<float>(y * std::sin(tilt) + z * std::cos(tilt))};
+    const std::array<float, 3> d = TiltedJawAxis();
+    const float down[3] = {-d[0], -d[1], -d[2]};
+    jaw.ComputeBoundingBox();
+    jaw.ComputeAverageEdgeLength();
+    jaw.GetMeshGrid(3.0f * jaw.GetAverageEdgeLength());
+    CObjPtCloud hits;
+    jaw.IntersectRay(start, down, hits);
+    ImplantPlacement implant;
+    if (hits.m_vPoints.empty())
+        return implant;
+    const CORVAPt& top = hits.m_vPoints.front();
+    implant.position = {top.x - d[0], top.y - d[1], top.z - d[2]};
+    implant.axis = TiltedAxis(12.0f + tiltDegrees);
+    return implant;
 }
 
 CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name)

@@ -104,4 +104,10 @@ CObjTriMesh MakeShellHandle(const DomeShellSize& size, bool floating, float widt
 // The mesh written as binary STL (32-bit floats) and read back welded.
 CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name);
 
+// A post on the jaw of MakeTiltedDentateJaw: P where the line along the
+// arch's axis through the centreline point at `archDegrees` (0 at the front,
+// positive towards +x) first meets the jaw from above, sunk 1 into it; A the
+// arch's axis tilted by `tiltDegrees` more about the x axis.
+ImplantPlacement ImplantOnTiltedJaw(CObjTriMesh& jaw, float archDegrees, float tiltDegrees);
+
 }   // namespace orvena::test

@@ -349,6 +349,12 @@ CToolPanel* BuildToolPanel(int templateId)
     case 112:
     case 653:
         return BuildRetentionAreaPanel(templateId);
+    case 506:
+        return BuildRingRetentionPanel();
+    case 601:
+        return BuildRetentionBeadsPanel();
+    case 505:
+        return BuildRetentionOffsetPanel();
     default:
         return nullptr;
     }

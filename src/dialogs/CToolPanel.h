@@ -11,7 +11,9 @@
 //   291 "Principal Curvatures", 324 and 398 object selection, 329 "Object
 //   Information", 412 "Display Flags", 435 "Prepline" (the curve tool),
 //   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool), 112
-//   "Retention Area" and 653 "Hole Area" (the retention area tool).
+//   "Retention Area" and 653 "Hole Area" (the retention area tool), 506
+//   "Retention Area" (holes and stops), 601 "Retention Beads" and 505
+//   "Retention Offset".
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -87,8 +89,16 @@ private:
 CToolPanel* BuildToolPanel(int templateId);
 // The wax-layer tool's panel, template 495 (CWaxLayerPanel.cpp).
 CToolPanel* BuildWaxLayerPanel();
+// The wheel over the panel and its controls goes to the tool's view, which
+// offers it to the tool first (CWaxLayerPanel.cpp). Call once every control exists.
+void InstallWheelToView(CToolPanel* panel);
 // The retention area tool's panels, templates 112 and 653 (CRetentionAreaPanel.cpp).
 CToolPanel* BuildRetentionAreaPanel(int templateId);
+// The cast retention family's panels (CCastRetentionPanels.cpp): 506 the
+// holes-and-stops tool, 601 the beads tool, 505 the offset tool.
+CToolPanel* BuildRingRetentionPanel();
+CToolPanel* BuildRetentionBeadsPanel();
+CToolPanel* BuildRetentionOffsetPanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

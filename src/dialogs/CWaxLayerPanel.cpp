@@ -56,6 +56,14 @@ private:
 
 }   // namespace
 
+void InstallWheelToView(CToolPanel* panel)
+{
+    auto* wheel = new WheelToView(panel);
+    panel->installEventFilter(wheel);
+    for (QWidget* child : panel->findChildren<QWidget*>())
+        child->installEventFilter(wheel);
+}
+
 CToolPanel* BuildWaxLayerPanel()
 {
     using Tool = CORVAMeshModellingIIDlg;
@@ -100,10 +108,7 @@ CToolPanel* BuildWaxLayerPanel()
     ++row;
     button(Tool::IdOk, "OK", row, 0, 1);
     button(Tool::IdCancel, "Cancel", row, 1, 2);
-    auto* wheel = new WheelToView(p);
-    p->installEventFilter(wheel);
-    for (QWidget* child : p->findChildren<QWidget*>())
-        child->installEventFilter(wheel);
+    InstallWheelToView(p);
     p->SetKeyFilter([p](int key) {
         auto* tool = dynamic_cast<Tool*>(p->Tool());
         const bool handled = tool && tool->PreTranslateKey(key);

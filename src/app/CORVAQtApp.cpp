@@ -49,6 +49,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "tray/CCastRetentionOffsetDlg.h"
 #include "volume/RegionOffsetRegistration.h"
 #include "volume/VolumeCommands.h"
 
@@ -260,6 +261,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
+    // The curve tool's follow-ups of the cast retention family (types 9 and 13).
+    RegisterCastRetentionFollowUps();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();

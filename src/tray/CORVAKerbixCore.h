@@ -183,7 +183,8 @@ public:
 
     // The implant location of an object's type-11 record: position P, unit
     // axis A (towards the cylinder's top), diameter D and length H (P to the
-    // top along A). 0, or -1 when the object holds no such record.
+    // top along A). 0, or -1 when the object holds no such record or one
+    // without a finite place, a nonzero axis and a positive diameter.
     static int ReadImplantLocation(const CORVAObject& object, float position[3], float axis[3], float& diameter,
                                    float& length);
     // Empties both vectors; for each cylinder that could not be pulled out

@@ -142,8 +142,17 @@ int CORVAKerbixCore::ReadImplantLocation(const CORVAObject& object, float positi
         return Failure;
     // The record holds the post diameter at byte 40, which the record's
     // reader hands out as its first integer, and the implant length at 56.
-    diameter = std::bit_cast<float>(diameterBits);
-    length = floats[3];
+    const float d = std::bit_cast<float>(diameterBits);
+    const float h = floats[3];
+    // A record read from an order file may hold anything; a post needs a
+    // place, a direction and a width.
+    bool finite = std::isfinite(d) && std::isfinite(h);
+    for (const float v : points)
+        finite = finite && std::isfinite(v);
+    if (!finite || d <= 0.0f || points[3] * points[3] + points[4] * points[4] + points[5] * points[5] <= 0.0f)
+        return Failure;
+    diameter = d;
+    length = h;
     std::copy(points, points + 3, position);
     std::copy(points + 3, points + 6, axis);
     return Success;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAMeshFunc.h"
@@ -406,6 +407,68 @@ TEST_F(KerbixMergeTest, SelectingAlongTheDirectionTakesTheHighestTopOrTheHighest
     target.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     EXPECT_EQ(box[4], 6.0f);
     EXPECT_EQ(target.GetNumTriangles(), 12);
+}
+
+// The initial tray over a dome of radius 10 (spacer 0, thickness 2, edge 1.5
+// along the boundary 5 above the dome's rim), with a handle on its top and a
+// channel through its wall.
+TEST(CORVAKerbixCoreMergedInitialTray, AHandleAndAChannelLeaveOneClosedTrayWithTheChannelOpen)
+{
+    MonitorCapture log;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    CORVAApp& app = *CORVAApp::GetCurrent();
+    const float transition = app.m_Settings.m_fTrayTransDist;
+    app.m_Settings.m_fTrayTransDist = 2.5f;
+    auto* optDir = new CObjPtCloud();
+    optDir->SetName("OptDir");
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    for (const float z : {13.0f, 38.0f}) {
+        const float p[3] = {0.0f, 0.0f, z};
+        optDir->m_vPoints.push_back(CORVAPt::At(p, 0, up));
+    }
+    doc.AddObject(nullptr, optDir, 0);
+    CObjPtCloud boundary;
+    const float ring = std::sqrt(100.0f - 25.0f);
+    for (int i = 0; i < 240; ++i) {
+        const float a = 2.0f * 3.14159265f * static_cast<float>(i) / 240.0f;
+        const float p[3] = {ring * std::cos(a), ring * std::sin(a), 5.0f};
+        const float edge[3] = {1.5f, 0.0f, 0.0f};
+        boundary.m_vPoints.push_back(CORVAPt::At(p, 0, edge));
+    }
+    boundary.ComputeBoundingBox();
+
+    CORVAKerbixCore core;
+    CObjTriMesh model = MakeHemisphere(36, 72, 10.0f);
+    CObjTriMesh tray, noGo;
+    CObjPtCloud inner, outer;
+    const int built = core.BuildInitialTray(model, boundary, {}, 0.0f, 2.0f, 0.0f, tray, noGo, inner, outer);
+    app.m_Settings.m_fTrayTransDist = transition;
+    ASSERT_EQ(built, 0);
+
+    // The handle stands on the top, 0.5 into the wall (outer surface at 12).
+    CObjTriMesh handle = MakeGridBox({-1.5f, -0.5f, 0.5f, 1.5f}, {-1.5f, -0.5f, 0.5f, 1.5f},
+                                     {11.5f, 12.5f, 13.5f, 14.5f, 15.5f, 16.5f, 17.5f});
+    std::vector<CORVAObject*> attachments = {&handle};
+    CObjTriMesh merged;
+    ASSERT_EQ(core.MergeTrayParts(nullptr, tray, attachments, merged), 0);
+    ExpectSolid(merged, "initial tray with a handle");
+    const float tip[3] = {0.0f, 0.0f, 17.2f};
+    EXPECT_LT(SignedDistance(merged, tip, 5.0f), 0.0f);
+
+    ImplantPlacement implant;
+    implant.position = {5.0f, -3.0f, 2.0f};
+    implant.diameter = 2.5f;
+    implant.length = 10.0f;
+    CObjTriMesh channel = MakeImplantCylinder(implant, "ChannelCyl");
+    std::vector<CORVAObject*> channels = {&channel};
+    ASSERT_EQ(core.AddChannelCylinders(merged, channels), 0);
+    ExpectSolid(merged, "initial tray with a handle and a channel");
+    // As on the dome shell, the smoothed seam draws the hole in somewhat.
+    for (float z = 6.0f; z <= 13.0f; z += 0.1f) {
+        const float p[3] = {5.0f, -3.0f, z};
+        ASSERT_EQ(SignedDistance(merged, p, 1.25f - 0.3f), std::numeric_limits<float>::max()) << z;
+    }
 }
 
 }   // namespace

@@ -99,6 +99,17 @@ TEST_F(KerbixWorkModelTest, TheFixtureCylinderIsAClosedOutwardSolidWithItsImplan
     EXPECT_EQ(A[1], implant.axis[1]);
     EXPECT_EQ(P[2], WaxTop);
     EXPECT_EQ(CORVAKerbixCore::ReadImplantLocation(Wax(), P, A, D, H), -1);
+
+    // Records that cannot describe a post are refused.
+    for (const auto& [diameter, axisZ] :
+         {std::pair{0.0f, 1.0f}, std::pair{-2.0f, 1.0f}, std::pair{std::nanf(""), 1.0f}, std::pair{4.0f, 0.0f}}) {
+        ImplantPlacement bad = implant;
+        bad.diameter = diameter;
+        bad.axis = {0.0f, 0.0f, axisZ};
+        CObjTriMesh broken = cylinder;
+        StoreImplantRecord(broken, bad);
+        EXPECT_EQ(CORVAKerbixCore::ReadImplantLocation(broken, P, A, D, H), -1) << diameter << " " << axisZ;
+    }
 }
 
 TEST_F(KerbixWorkModelTest, ACylinderAlongTheDirectionNeverConflictsAndATiltedOneIsExtendedDownToTheWaxBottom)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/CORVASettings.h"
+#include "core/CSharedData.h"
 #include "core/JobRecord.h"
 
 class CORVAMonitor;
@@ -207,6 +208,9 @@ public:
     // 100 x the list position of the wizard's user-defined material entry; -1
     // until a wizard fills its material list.
     int32_t m_nUserDefinedMaterialCode = -1;
+
+    // What the tools hand each other (the manual insertion rotation).
+    CSharedData m_SharedData;
 
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;

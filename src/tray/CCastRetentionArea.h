@@ -272,6 +272,9 @@ private:
     // Step 2g of the cone area: the solid becomes the collection, is united
     // with it where they cross (dropped when that fails) or is appended.
     void Collect(CObjTriMesh& collection, CObjTriMesh& solid);
+    // body - "BeadingNoGo" by the tray core (unchanged when there is none or
+    // the difference fails).
+    void SubtractNoGo(CObjTriMesh& body);
     // The seam cloud of a Boolean result and the seam smoothing of the tray
     // core.
     void SmoothSeam(CObjTriMesh& result);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,20 @@ void SetProgress(CORVAApp* app, int permille)
         app->SetProgress(permille);
 }
 
+// The close of the cone and hole areas once the Boolean with the tray has
+// worked: its timer report, the seam smoothing, timed, and box and normals.
+void FinishArea(AreaTimer& timer, CORVAApp* app, CObjTriMesh& result,
+                const std::function<void(CObjTriMesh&)>& smoothSeam)
+{
+    timer.Report("Difference");
+    timer.Start();
+    smoothSeam(result);
+    SetProgress(app, DonePermille);
+    timer.Report("DoSmoothIntersections");
+    result.ComputeBoundingBox();
+    result.UpdateNormals();
+}
+
 bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && part.GetNumTriangles() >= 1; }
 
 }   // namespace
@@ -168,6 +183,13 @@ void CCastRetentionArea::Collect(CObjTriMesh& collection, CObjTriMesh& solid)
     }
     collection.AppendMesh(solid);
     collection.ComputeBoundingBox();
+}
+
+void CCastRetentionArea::SubtractNoGo(CObjTriMesh& body)
+{
+    CORVAKerbixCore core;
+    static_cast<CORVABase&>(core) = *this;
+    core.SubtractBeadingNoGo(body);
 }
 
 void CCastRetentionArea::SmoothSeam(CObjTriMesh& result)
@@ -237,13 +259,7 @@ int CCastRetentionArea::BuildConeArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
         timer.Start();
         if (RunBoolean(CORVAIntersection::ModeUnion, tray, collection, result, ConeUnionFrom, ConeUnionTo) != Success)
             return Failure;
-        timer.Report("Difference");
-        timer.Start();
-        SmoothSeam(result);
-        SetProgress(m_pApp, DonePermille);
-        timer.Report("DoSmoothIntersections");
-        result.ComputeBoundingBox();
-        result.UpdateNormals();
+        FinishArea(timer, m_pApp, result, [this](CObjTriMesh& mesh) { SmoothSeam(mesh); });
         return Success;
     } catch (...) {
         return Failure;
@@ -299,19 +315,11 @@ int CCastRetentionArea::BuildHoleArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
         healing.HealMesh(solid, HealNeedles, HealFull, HealPartLimit);
         timer.Report("Calculating cyls");
         timer.Start();
-        CORVAKerbixCore core;
-        static_cast<CORVABase&>(core) = *this;
-        core.SubtractBeadingNoGo(solid);
+        SubtractNoGo(solid);
         if (RunBoolean(CORVAIntersection::ModeAMinusB, tray, solid, result, HoleDifferenceFrom, HoleDifferenceTo) !=
             Success)
             return Failure;
-        timer.Report("Difference");
-        timer.Start();
-        SmoothSeam(result);
-        SetProgress(m_pApp, DonePermille);
-        timer.Report("DoSmoothIntersections");
-        result.ComputeBoundingBox();
-        result.UpdateNormals();
+        FinishArea(timer, m_pApp, result, [this](CObjTriMesh& mesh) { SmoothSeam(mesh); });
         return Success;
     } catch (...) {
         return Failure;
@@ -337,9 +345,7 @@ int CCastRetentionArea::BuildCylinderAreaByBooleans(CObjTriMesh& tray, CObjTriMe
         }
         if (collection.GetNumTriangles() == 0)
             return Failure;
-        CORVAKerbixCore core;
-        static_cast<CORVABase&>(core) = *this;
-        core.SubtractBeadingNoGo(collection);
+        SubtractNoGo(collection);
         if (RunBoolean(CORVAIntersection::ModeAMinusB, tray, collection, result, NoProgress, FullTo) != Success)
             return Failure;
         SmoothSeam(result);
@@ -513,9 +519,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
     try {
         CObjTriMesh body;
         BuildBodyOnMesh(tray, point, direction, nearRadius, farRadius, HoleBodySpare, body);
-        CORVAKerbixCore core;
-        static_cast<CORVABase&>(core) = *this;
-        core.SubtractBeadingNoGo(body);
+        SubtractNoGo(body);
         CObjTriMesh cut;
         if (RunBoolean(CORVAIntersection::ModeAMinusB, tray, body, cut, FullFrom, FullTo) != Success)
             return Failure;

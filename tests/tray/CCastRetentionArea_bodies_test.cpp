@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/ToolTestSupport.h"
 #include "tray/CCastRetentionArea.h"
 #include "tray/TrayFixtures.h"
 #include "volume/SelfIntersection.h"
@@ -326,6 +328,31 @@ TEST_F(CCastRetentionAreaBodies, AHoleThroughTheDomeWithADipLeavesItsAxisFreeWit
         dome.IntersectRay(from, direction, hits);
         EXPECT_EQ(hits.GetNumPoints(), 0) << "line " << k;
     }
+}
+
+TEST(CCastRetentionAreaNoGo, AHoleKeepsTheBeadingNoGoZoneOfTheDocument)
+{
+    ToolDocument td;
+    // The zone covers the upper half of the wall around the hole.
+    auto noGo = std::make_unique<CObjTriMesh>(MakeBox(4.0f, 4.0f, 1.0f, 6.0f, 6.0f, 3.0f));
+    CORVAObject* zone = noGo.get();
+    td.doc.AddObject(nullptr, noGo.release(), 0);
+    zone->SetName("BeadingNoGo");
+    CCastRetentionArea builder;
+    CObjTriMesh tray = Slab(0.0f, 2.0f);
+    const double before = SignedVolume(tray);
+    const float point[3] = {5.0f, 5.0f, 3.0f}, down[3] = {0.0f, 0.0f, -1.0f};
+    ASSERT_EQ(builder.CutHoles(tray, point, down, 0.6f, 0.6f), 0);
+    ExpectClosedSolid(tray);
+    // A blind hole from below, up to the zone's floor at 1.
+    EXPECT_NEAR(before - SignedVolume(tray), M_PI * 0.36, 0.25 * M_PI * 0.36);
+    tray.ComputeBoundingBox();
+    tray.BuildMeshGrid(tray.GetAverageEdgeLength());
+    CObjPtCloud hits;
+    tray.IntersectRay(point, down, hits);
+    ASSERT_GE(hits.GetNumPoints(), 2);
+    EXPECT_NEAR(hits.m_vPoints[0].z, 2.0f, 1e-4f);
+    EXPECT_NEAR(hits.m_vPoints[1].z, 1.0f, 0.05f);
 }
 
 }   // namespace

@@ -108,6 +108,10 @@ public:
     void OnAddStops();
     void UpdateStopPreview();
     void AddStop();
+    // A stop from its outline (K points about the hover point): vertex 0 the
+    // top centre, 1 .. K the outline lifted along n, K + 1 the bottom centre,
+    // K + 2 .. 2K + 1 the top ring `depth` lower; fans and sides closed.
+    static void BuildStopMesh(const CObjPtCloud& outline, const float* n, float lift, float depth, CObjTriMesh& stop);
     void DeleteLast();
     void OnOKButton();
     int FinalizeConstruction();

@@ -259,10 +259,20 @@ void CCastRetentionAreaTZDlg::AddStop()
     lift += kStopLift;
     const float depth = RememberedRetentionSizes().offset + kStopDepthBeyondOffset;
     CObjTriMesh stop;
+    BuildStopMesh(m_StopOutline, n, lift, depth, stop);
+    m_Stops.push_back(std::move(stop));
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaTZDlg::BuildStopMesh(const CObjPtCloud& outline, const float* n, float lift, float depth,
+                                            CObjTriMesh& stop)
+{
+    const int K = outline.GetNumPoints();
+    stop.Clear();
     stop.ReserveTrianglesAndPoints(4 * K, 2 * K + 2);
     std::vector<CORVAPt> top;
     float centre[3] = {0.0f, 0.0f, 0.0f};
-    for (const CORVAPt& p : m_StopOutline.m_vPoints) {
+    for (const CORVAPt& p : outline.m_vPoints) {
         CORVAPt q = p;
         q.x += n[0] * lift;
         q.y += n[1] * lift;
@@ -294,8 +304,6 @@ void CCastRetentionAreaTZDlg::AddStop()
     stop.SetDisplayMode(ShadedMode);
     stop.ComputeBoundingBox();
     stop.UpdateNormals(false);
-    m_Stops.push_back(std::move(stop));
-    RedrawAllViews();
 }
 
 void CCastRetentionAreaTZDlg::DeleteLast()

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/ToolTestSupport.h"
 #include "tray/CCastRetentionAreaTZ.h"
+#include "tray/CCastRetentionAreaTZDlg.h"
 
 namespace {
 
@@ -256,6 +259,84 @@ TEST_F(RingRetentionTest, ProfilesAreTheCircleAndTheEllipse)
     CObjPtCloud kept = builder.GetCircleProfile();
     EXPECT_EQ(builder.LoadProfile(531, kept), -1);
     EXPECT_EQ(kept.GetNumPoints(), 50);
+}
+
+// Stops on the rings of a document whose "RetentionOffsetIP" lies under
+// them: one on a ring's tube, one far off.
+class RingStopsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto slab = std::make_unique<CObjTriMesh>(orvena::test::MakeBox(-12.0f, -6.0f, -1.2f, 12.0f, 6.0f, -0.6f));
+        offset = slab.get();
+        td.doc.AddObject(nullptr, slab.release(), 0);
+        offset->SetName("RetentionOffsetIP");
+    }
+    // A stop of radius 0.5 about (x, y) from z = top down by `depth`.
+    static CObjTriMesh Stop(float x, float y, float top, float depth)
+    {
+        CObjPtCloud outline;
+        for (int k = 0; k < 50; ++k) {
+            const double t = 7.2 * k * M_PI / 180.0;
+            const float p[3] = {x + 0.5f * static_cast<float>(std::cos(t)), y + 0.5f * static_cast<float>(std::sin(t)),
+                                top};
+            outline.AddPoint(CORVAPt::At(p));
+        }
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        CObjTriMesh stop;
+        CCastRetentionAreaTZDlg::BuildStopMesh(outline, up, 0.0f, depth, stop);
+        return stop;
+    }
+
+    orvena::test::ToolDocument td;
+    CObjTriMesh plane = MakePlane();
+    CCastRetentionAreaTZ builder;
+    CObjTriMesh* offset = nullptr;
+};
+
+// The crossing stop is united and cut out of the offset; the stop that
+// touches nothing falls away with the smaller parts and cuts nothing.
+TEST_F(RingStopsTest, StopsAreUnitedMarkedAndCutFromTheOffset)
+{
+    CObjPtCloud line = MakeLine(-5.2f, 10.4f);
+    CObjTriMesh preview;
+    builder.BuildElements(plane, line, preview, 0.8f, 0.8f, 1.4f);
+    ASSERT_EQ(builder.GetElements().size(), 2u);
+    CObjTriMesh rings;
+    std::vector<CObjTriMesh> none;
+    ASSERT_EQ(builder.UniteElements(rings, none), 0);
+    const double offsetVolume = orvena::test::SignedVolume(*offset);
+
+    // The first ring's tube passes through (-2.2 - 2.0, 0.37).
+    std::vector<CObjTriMesh> stops = {Stop(-4.2f, 0.37f, 1.2f, 2.0f), Stop(9.0f, 4.0f, 1.2f, 0.5f)};
+    CObjTriMesh construction;
+    ASSERT_EQ(builder.UniteElements(construction, stops), 0);
+    EXPECT_EQ(stops[0].m_nScanGridSize, 1);
+    EXPECT_EQ(stops[1].m_nScanGridSize, -1);
+    EXPECT_TRUE(orvena::test::CheckMesh(construction).closed);
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    construction.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    EXPECT_NEAR(zmax, 1.2f, 1e-3f);   // the stop's top
+    EXPECT_LT(xmax, 9.0f - 0.5f);     // the far stop is gone
+    EXPECT_LT(orvena::test::SignedVolume(*offset), offsetVolume - 0.1);
+    EXPECT_TRUE(orvena::test::CheckMesh(*offset).closed);
+}
+
+// Without "RetentionOffsetIP" the stops cannot be cut: message 358, and the
+// union of the rings still counts.
+TEST_F(RingStopsTest, AFailedStopAdditionShowsItsMessageAndTheUnionStands)
+{
+    td.doc.GetObjects().DeleteById(offset->GetId());
+    CObjPtCloud line = MakeLine(-5.2f, 10.4f);
+    CObjTriMesh preview;
+    builder.BuildElements(plane, line, preview, 0.8f, 0.8f, 1.4f);
+    std::vector<CObjTriMesh> stops = {Stop(-4.2f, 0.37f, 1.2f, 2.0f)};
+    td.services.ui.ExpectMessage("Unable to add stops to construction!");
+    CObjTriMesh construction;
+    EXPECT_EQ(builder.UniteElements(construction, stops), 0);
+    EXPECT_TRUE(td.services.ui.Done());
+    EXPECT_GT(construction.GetNumTriangles(), 0);
+    EXPECT_EQ(stops[0].m_nScanGridSize, 1);
 }
 
 }   // namespace

@@ -347,35 +347,65 @@ void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, 
     CORVACloudGrid* sampleGrid =
         samples.GetNumPoints() > 0 ? samples.GetCloudGrid(3.0f * samples.GetAveragePointDistance()) : nullptr;
 
-    // Samples near the border of the region, and the border vertices.
+    // The region's open edges (3 x triangle + side, in triangle order) and
+    // the border vertices.
+    std::vector<int32_t> open;
     std::vector<uint8_t> borderVertex(out.m_vPoints.size(), 0);
-    std::vector<CORVAPt*> found;
     for (int j = 0; j < nTriangles; ++j) {
         const CORVAMeshTri& tri = out.m_vTriangles[j];
         for (int k = 0; k < 3; ++k) {
             if (edges->GetNeighbourIndex(j, k) >= 0)
                 continue;
-            const int vp = tri.Corner(k);
-            const int vq = tri.Corner((k + 1) % 3);
-            borderVertex[vp] = borderVertex[vq] = 1;
-            if (!sampleGrid)
-                continue;
-            const CORVAPt& p = out.m_vPoints[vp];
-            const CORVAPt& q = out.m_vPoints[vq];
-            float axis[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
-            const float len = std::sqrt(Dot(axis, axis));
-            found.clear();
-            if (len > 0.0f) {
-                for (float& c : axis)
-                    c /= len;
-                sampleGrid->GetPointsInCylinder((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2, axis[0], axis[1],
-                                                axis[2], found, L / 2, len / 2, -2.0f);
+            open.push_back(3 * j + k);
+            borderVertex[tri.Corner(k)] = borderVertex[tri.Corner((k + 1) % 3)] = 1;
+        }
+    }
+    const int64_t nOpen = static_cast<int64_t>(open.size());
+    const int threads = orvena::objects::MeshLoopThreads(open.size());
+    std::atomic<int> status{0};
+    const auto throwOnFailure = [&] {
+        if (status.load() == 0)
+            return;
+        if (m_pMonitor)
+            m_pMonitor->Log("Unknown exception!!\n");
+        throw CCancelException();
+    };
+
+    // Samples near the border of the region go. The queries only read the
+    // grid; each thread keeps its finds, and the marks are set afterwards.
+    if (sampleGrid) {
+        std::vector<std::vector<CORVAPt*>> near(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+        {
+            std::vector<CORVAPt*>& found = near[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t e = 0; e < nOpen; ++e) {
+                if (status.load(std::memory_order_relaxed) != 0)
+                    continue;
+                try {
+                    const CORVAMeshTri& tri = out.m_vTriangles[static_cast<size_t>(open[e] / 3)];
+                    const int k = open[e] % 3;
+                    const CORVAPt& p = out.m_vPoints[tri.Corner(k)];
+                    const CORVAPt& q = out.m_vPoints[tri.Corner((k + 1) % 3)];
+                    float axis[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+                    const float len = std::sqrt(Dot(axis, axis));
+                    if (len > 0.0f) {
+                        for (float& c : axis)
+                            c /= len;
+                        sampleGrid->GetPointsInCylinder((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2, axis[0],
+                                                        axis[1], axis[2], found, L / 2, len / 2, -2.0f);
+                    }
+                    sampleGrid->GetPointsInRadius(p.x, p.y, p.z, found, L / 2);
+                    sampleGrid->GetPointsInRadius(q.x, q.y, q.z, found, L / 2);
+                } catch (...) {
+                    status.store(3);
+                }
             }
-            sampleGrid->GetPointsInRadius(p.x, p.y, p.z, found, L / 2);
-            sampleGrid->GetPointsInRadius(q.x, q.y, q.z, found, L / 2);
+        }
+        throwOnFailure();
+        for (const std::vector<CORVAPt*>& found : near)
             for (CORVAPt* hit : found)
                 hit->tag = -2;
-        }
     }
 
     ProjectSamples(samples, out, borderVertex, L, s, m);
@@ -416,21 +446,45 @@ void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, 
             }
 
     // First apexes of the front edges; edges with both ends on the fixed rim
-    // keep candidate -1.
+    // keep candidate -1. A search reads the front but for the edge's own
+    // candidate, which it finds invalidated, so the searches run on all
+    // processors and their results are stored in edge order.
     auto onRim = [&](const CORVAPt& p) { return borderGrid->FindNearestPoint(p.x, p.y, p.z, rimTolerance) != nullptr; };
-    for (int j = 0; j < nTriangles; ++j) {
-        const CORVAMeshTri& tri = out.m_vTriangles[j];
-        for (int k = 0; k < 3; ++k) {
-            if (edges->GetNeighbourIndex(j, k) >= 0)
+    std::vector<uint8_t> fixed(open.size(), 0);
+    std::vector<int32_t> apex(open.size(), -1);
+#pragma omp parallel num_threads(threads)
+    {
+        SearchScratch scratch;
+#pragma omp for schedule(dynamic, 64)
+        for (int64_t e = 0; e < nOpen; ++e) {
+            if (status.load(std::memory_order_relaxed) != 0)
                 continue;
-            const int v = tri.Corner(k);
-            const int vn = tri.Corner((k + 1) % 3);
-            if (borderGrid && onRim(out.m_vPoints[v]) && onRim(out.m_vPoints[vn]))
-                continue;
-            const float n[3] = {tri.nx, tri.ny, tri.nz};
-            m_Edges.InvalidateCandidate(work[vn], work[v]);
-            m_Edges.SetCandidate(work[vn], work[v], FindBestCandidate(work[vn], work[v], n));
+            try {
+                const CORVAMeshTri& tri = out.m_vTriangles[static_cast<size_t>(open[e] / 3)];
+                const int k = open[e] % 3;
+                const int v = tri.Corner(k);
+                const int vn = tri.Corner((k + 1) % 3);
+                if (borderGrid && onRim(out.m_vPoints[v]) && onRim(out.m_vPoints[vn])) {
+                    fixed[static_cast<size_t>(e)] = 1;
+                    continue;
+                }
+                const float n[3] = {tri.nx, tri.ny, tri.nz};
+                apex[static_cast<size_t>(e)] = SearchBestCandidate(work[vn], work[v], n, false, scratch);
+            } catch (...) {
+                status.store(3);
+            }
         }
+    }
+    throwOnFailure();
+    for (int64_t e = 0; e < nOpen; ++e) {
+        if (fixed[static_cast<size_t>(e)])
+            continue;
+        const CORVAMeshTri& tri = out.m_vTriangles[static_cast<size_t>(open[e] / 3)];
+        const int k = open[e] % 3;
+        const int v = tri.Corner(k);
+        const int vn = tri.Corner((k + 1) % 3);
+        m_Edges.InvalidateCandidate(work[vn], work[v]);
+        m_Edges.SetCandidate(work[vn], work[v], apex[static_cast<size_t>(e)]);
     }
     // The front loop appends triangles: the adjacency and the grid are
     // rebuilt at the end.
@@ -509,9 +563,10 @@ bool CORVAMeshingUC::IsUsablePoint(int w) const
     return v < 0 || m_pOutMesh->m_vPoints[v].tag > 0;
 }
 
-bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, float& E)
+bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, float& E, bool checkSlot,
+                                    std::vector<CORVAPt*>& neighbours) const
 {
-    if (m_Edges.GetCandidate(a, b) == -1)
+    if (checkSlot && m_Edges.GetCandidate(a, b) == -1)
         return false;
     const CORVAPt& A = m_WorkCloud.m_vPoints[a];
     const CORVAPt& B = m_WorkCloud.m_vPoints[b];
@@ -523,15 +578,20 @@ bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, floa
         c /= len;
     m_pMathCore->CrossProduct(n, e, t);
     E = Dot(t, Pos(A));
-    m_vNeighbours.clear();
-    m_pWorkGrid->GetPointsInRadius((A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2, m_vNeighbours, m_fSearchRadius);
+    neighbours.clear();
+    m_pWorkGrid->GetPointsInRadius((A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2, neighbours, m_fSearchRadius);
     return true;
 }
 
 int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
 {
+    return SearchBestCandidate(a, b, n, true, m_Scratch);
+}
+
+int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch) const
+{
     float t[3], E = 0.0f;
-    if (!FillNeighbours(a, b, n, t, E))
+    if (!FillNeighbours(a, b, n, t, E, checkSlot, scratch.neighbours))
         return -1;
     const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
     const CORVAPt& A = pts[a];
@@ -541,9 +601,10 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
     // neighbour order among equal angles. The cheap tests and the angle come
     // first for all; the costly ones then run from the largest angle down and
     // stop at the first candidate that passes them.
-    m_vCandidates.clear();
+    std::vector<Candidate>& candidates = scratch.candidates;
+    candidates.clear();
     bool unordered = false;
-    for (const CORVAPt* X : m_vNeighbours) {
+    for (const CORVAPt* X : scratch.neighbours) {
         if (X == &A || X == &B)
             continue;
         if (Dot(Nrm(*X), n) < 0.0f)
@@ -558,10 +619,10 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
         m_pMathCore->ComputeTriangleNormal(Pos(A), Pos(B), Pos(*X), c.N);
         if (Dot(c.N, n) < 0.0f)
             c.alpha -= kPi;
-        c.order = static_cast<int32_t>(m_vCandidates.size());
+        c.order = static_cast<int32_t>(candidates.size());
         c.x = x;
         unordered = unordered || std::isnan(c.alpha);
-        m_vCandidates.push_back(c);
+        candidates.push_back(c);
     }
     const auto valid = [&](const Candidate& c) {
         const CORVAPt& X = pts[static_cast<size_t>(c.x)];
@@ -570,7 +631,7 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
             return false;
         if (m_Edges.IsEdgeOwned(b, c.x) || m_Edges.IsEdgeOwned(c.x, a))
             return false;
-        return !CrossesNearbyTriangles(A, B, X, c.N);
+        return !CrossesNearbyTriangles(A, B, X, c.N, scratch);
     };
     if (unordered) {
         // An angle that is not a number has no place in the order: the
@@ -578,7 +639,7 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
         // wide as the best so far replacing it.
         float best = -2.0f * kPi;
         int result = -1;
-        for (const Candidate& c : m_vCandidates) {
+        for (const Candidate& c : candidates) {
             if (c.alpha < best || !valid(c))
                 continue;
             result = c.x;
@@ -586,10 +647,10 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
         }
         return result;
     }
-    std::sort(m_vCandidates.begin(), m_vCandidates.end(), [](const Candidate& l, const Candidate& r) {
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& l, const Candidate& r) {
         return l.alpha != r.alpha ? l.alpha > r.alpha : l.order > r.order;
     });
-    for (const Candidate& c : m_vCandidates)
+    for (const Candidate& c : candidates)
         if (valid(c))
             return c.x;
     return -1;
@@ -598,7 +659,7 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
 int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
 {
     float t[3], E = 0.0f;
-    if (!FillNeighbours(a, b, n, t, E))
+    if (!FillNeighbours(a, b, n, t, E, true, m_Scratch.neighbours))
         return -1;
     const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
     const CORVAPt& A = pts[a];
@@ -606,7 +667,7 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
     const CORVAPt* base = pts.data();
     float best = -1.0f;
     int result = -1;
-    for (const CORVAPt* X : m_vNeighbours) {
+    for (const CORVAPt* X : m_Scratch.neighbours) {
         if (X == &A || X == &B)
             continue;
         const int x = static_cast<int>(X - base);
@@ -650,26 +711,28 @@ bool CORVAMeshingUC::TrianglesCross2D(const float* const* t1, const float* const
     return false;
 }
 
-bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N)
+bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N,
+                                            SearchScratch& scratch) const
 {
+    std::vector<int32_t>& near = scratch.nearTriangles;
     const CORVAPt* base = m_WorkCloud.m_vPoints.data();
     float C[3], circleNormal[3], rho = 0.0f;
     const bool haveCircle = m_pMathCore->ComputeCircumcircle(Pos(A), Pos(B), Pos(X), C, circleNormal, &rho) == 0;
     const float rho2 = rho * rho;
-    m_vNearTriangles.clear();
-    for (const CORVAPt* P : m_vNeighbours) {
+    near.clear();
+    for (const CORVAPt* P : scratch.neighbours) {
         bool take = P == &A || P == &B || P == &X;
         if (!take && haveCircle) {
             const float d[3] = {P->x - C[0], P->y - C[1], P->z - C[2]};
             take = Dot(d, d) < rho2;
         }
         if (take)
-            m_Edges.CollectPointTriangles(static_cast<int>(P - base), m_vNearTriangles);
+            m_Edges.CollectPointTriangles(static_cast<int>(P - base), near);
     }
-    if (m_vNearTriangles.empty())
+    if (near.empty())
         return false;
-    std::sort(m_vNearTriangles.begin(), m_vNearTriangles.end());
-    m_vNearTriangles.erase(std::unique(m_vNearTriangles.begin(), m_vNearTriangles.end()), m_vNearTriangles.end());
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
 
     static const float up[3] = {0.0f, 0.0f, 1.0f};
     float R[9], tr[3];
@@ -686,7 +749,7 @@ bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, 
     const int own[3] = {A.tag, B.tag, X.tag};
     const float h = m_fHalfPointDistance;
     const std::vector<CORVAPt>& outPts = m_pOutMesh->m_vPoints;
-    for (int32_t ti : m_vNearTriangles) {
+    for (int32_t ti : near) {
         const CORVAMeshTri& tri = m_pOutMesh->m_vTriangles[ti];
         int shared = 0;
         for (int k = 0; k < 3; ++k) {

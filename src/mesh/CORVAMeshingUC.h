@@ -8,9 +8,10 @@
 // every input and output object.
 //
 // Results depend on nothing but the input: the edge map is ordered by
-// (from, to), the front queue by (priority, from, to), and the one parallel
-// loop (the projection of the samples onto the region) only decides per
-// sample whether it stays.
+// (from, to), the front queue by (priority, from, to), and the parallel
+// loops of the set-up only read: the samples near the region's border and
+// their projection onto the region decide per sample whether it stays, and
+// the first apexes of the border edges are stored in edge order.
 //
 // Tags after a run:
 // - output vertices: their front count, the number of open front edges still
@@ -165,14 +166,36 @@ private:
     void ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const std::vector<uint8_t>& borderVertex, float L,
                         float s, float m);
     bool IsUsablePoint(int w) const;
+
+    // Scratch of one apex search; the parallel searches of the first apexes
+    // hold one each. A candidate carries its angle at the apex (less pi when
+    // it lies on the far side), the normal of its triangle and its place
+    // among the neighbours.
+    struct Candidate {
+        float alpha;
+        float N[3];
+        int32_t order;
+        int32_t x;
+    };
+    struct SearchScratch {
+        std::vector<CORVAPt*> neighbours;
+        std::vector<int32_t> nearTriangles;
+        std::vector<Candidate> candidates;
+    };
+    // FindBestCandidate on the given scratch; it reads the front and changes
+    // nothing but the scratch. Without `checkSlot` an edge counts as one with
+    // a candidate slot whatever its candidate is.
+    int SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch) const;
     // The candidate triangle (A, B, X) with unit normal N crosses an output
-    // triangle near it.
-    bool CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N);
+    // triangle near one of the scratch's neighbours.
+    bool CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N,
+                                SearchScratch& scratch) const;
     // Set-up of a candidate search from the front edge (a, b) with surface
-    // normal n: false when the edge has no candidate slot or no length; else
-    // t (in the surface, across the edge), E = t . A and the points near the
-    // edge's middle in m_vNeighbours.
-    bool FillNeighbours(int a, int b, const float* n, float* t, float& E);
+    // normal n: false when the edge has no candidate slot (only with
+    // `checkSlot`) or no length; else t (in the surface, across the edge),
+    // E = t . A and the points near the edge's middle in `neighbours`.
+    bool FillNeighbours(int a, int b, const float* n, float* t, float& E, bool checkSlot,
+                        std::vector<CORVAPt*>& neighbours) const;
     void SetProgress(float fraction);
 
     float m_fSearchRadius = -1.0f;
@@ -181,21 +204,10 @@ private:
     CObjTriMesh* m_pOutMesh = nullptr;
     CEdges m_Edges;
     int m_nAddedPoints = 0;
-    std::vector<CORVAPt*> m_vNeighbours;
+    SearchScratch m_Scratch;
     CObjPtCloud m_WorkCloud;
 
-    // Scratch of the crossing test and the run's cached measures.
+    // The run's search grid and cached measures.
     CORVACloudGrid* m_pWorkGrid = nullptr;
     float m_fHalfPointDistance = 0.0f;
-    std::vector<int32_t> m_vNearTriangles;
-    // Scratch of FindBestCandidate: an apex candidate with its angle at the
-    // apex (less pi when it lies on the far side), the normal of its triangle
-    // and its place among the neighbours.
-    struct Candidate {
-        float alpha;
-        float N[3];
-        int32_t order;
-        int32_t x;
-    };
-    std::vector<Candidate> m_vCandidates;
 };

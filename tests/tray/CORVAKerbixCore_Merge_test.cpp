@@ -127,26 +127,36 @@ TEST_F(KerbixMergeTest, AHandleAcrossTheWallBecomesPartOfOneClosedTray)
     }
 }
 
-TEST_F(KerbixMergeTest, TwoHandlesAreUnitedWithEachOtherFirstEvenWhenTheyDoNotTouch)
+TEST_F(KerbixMergeTest, SeveralHandlesAreUnitedWithEachOtherFirstEvenWhenTheyDoNotTouch)
 {
-    CObjTriMesh first = MakeShellHandle(shell, false);
-    CObjTriMesh second = Transformed(MakeShellHandle(shell, false), 1.0f, -5.0f, 0.0f, 0.0f);
-    // Sunk to the same depth at its own place on the dome.
-    const float drop = Outer(0.0f, 0.0f) - Outer(-5.0f, 0.0f);
-    for (CORVAPt& p : second.m_vPoints)
-        p.z -= drop;
-    second.ComputeBoundingBox();
-    std::vector<CORVAObject*> attachments = {&first, &second};
+    // Three handles over the dome, each sunk 0.5 into it at its own place.
+    const std::array<std::array<float, 2>, 3> places = {{{0.0f, 0.0f}, {-5.0f, 0.0f}, {0.0f, 5.0f}}};
+    std::vector<CObjTriMesh> handles;
+    for (const auto& [x, y] : places) {
+        CObjTriMesh handle = Transformed(MakeShellHandle(shell, false), 1.0f, x, y, 0.0f);
+        const float drop = Outer(0.0f, 0.0f) - Outer(x, y);
+        for (CORVAPt& p : handle.m_vPoints)
+            p.z -= drop;
+        handle.ComputeBoundingBox();
+        handles.push_back(handle);
+    }
+    std::vector<CORVAObject*> attachments;
+    for (CObjTriMesh& handle : handles)
+        attachments.push_back(&handle);
     CObjTriMesh merged;
     ASSERT_EQ(core.MergeTrayParts(nullptr, tray, attachments, merged), 0);
     EXPECT_TRUE(log.Contains("Adding element 1: "));
+    EXPECT_TRUE(log.Contains("Adding element 2: "));
+    // (i + 1) x 500 / n after the i-th element, then the final union's range.
     const std::vector<int> progress = log.services.status.Progress();
-    EXPECT_NE(std::find(progress.begin(), progress.end(), 1000), progress.end());
+    const auto first = std::find(progress.begin(), progress.end(), 333);
+    ASSERT_NE(first, progress.end());
+    EXPECT_NE(std::find(first, progress.end(), 500), progress.end());
     EXPECT_EQ(progress.back(), 0);
-    ExpectSolid(merged, "two handles");
-    for (const float x : {0.0f, -5.0f}) {
-        const float tip[3] = {x, 0.0f, Outer(x, 0.0f) - 0.5f + 6.0f - 0.3f};
-        EXPECT_LT(SignedDistance(merged, tip, 5.0f), 0.0f) << x;
+    ExpectSolid(merged, "three handles");
+    for (const auto& [x, y] : places) {
+        const float tip[3] = {x, y, Outer(x, y) - 0.5f + 6.0f - 0.3f};
+        EXPECT_LT(SignedDistance(merged, tip, 5.0f), 0.0f) << x << " " << y;
     }
 }
 

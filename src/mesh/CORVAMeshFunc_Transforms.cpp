@@ -12,6 +12,9 @@ using orvena::mesh::ProcessorThreads;
 namespace {
 
 const float ZeroTranslation[3] = {0.0f, 0.0f, 0.0f};
+// Below this many points or triangles waking the thread team costs more than
+// the loop (the retention tools place hundreds of 51-vertex discs per step).
+constexpr int64_t ParallelMinimum = 4096;
 
 }   // namespace
 
@@ -25,7 +28,7 @@ void CORVAMeshFunc::TransformCopyParallel(CObjTriMesh& source, CObjTriMesh& targ
     const CORVAMathCore* math = m_pMathCore;
     CORVAPt* points = target.m_vPoints.data();
     const int64_t nP = static_cast<int64_t>(target.m_vPoints.size());
-#pragma omp parallel for schedule(static) num_threads(ProcessorThreads())
+#pragma omp parallel for schedule(static) num_threads(ProcessorThreads()) if (nP >= ParallelMinimum)
     for (int64_t i = 0; i < nP; ++i) {
         CORVAPt& p = points[i];
         math->TransformPoint(&p.x, &p.x, R, t);
@@ -34,7 +37,7 @@ void CORVAMeshFunc::TransformCopyParallel(CObjTriMesh& source, CObjTriMesh& targ
 
     CORVAMeshTri* triangles = target.m_vTriangles.data();
     const int64_t nT = static_cast<int64_t>(target.m_vTriangles.size());
-#pragma omp parallel for schedule(static) num_threads(ProcessorThreads())
+#pragma omp parallel for schedule(static) num_threads(ProcessorThreads()) if (nT >= ParallelMinimum)
     for (int64_t i = 0; i < nT; ++i)
         math->TransformPoint(&triangles[i].nx, &triangles[i].nx, R, ZeroTranslation);
 

@@ -136,7 +136,8 @@ int CCastRetentionAreaTZ::BuildElements(CObjTriMesh& surface, CObjPtCloud& curve
     m_fYRadius = yRadius;
     m_fHoleRadius = holeRadius;
     result.Clear();
-    m_vElements.clear();
+    if (curve.GetNumPoints() < 2 || surface.GetNumTriangles() == 0)
+        m_vElements.clear();
     if (curve.GetNumPoints() >= 2 && surface.GetNumTriangles() > 0) {
         // The parallel sampling only reads the adjacency and the grid.
         surface.EnsureMeshEdges();
@@ -152,11 +153,16 @@ int CCastRetentionAreaTZ::BuildElements(CObjTriMesh& surface, CObjPtCloud& curve
                                        kNoStepLimit);
         CObjPtCloud positions;
         ComputeElementPositions(smoothed, positions);
-        m_vElements.reserve(static_cast<size_t>(positions.GetNumPoints()));
-        for (const CORVAPt& placement : positions.m_vPoints) {
-            m_vElements.emplace_back();
-            BuildElement(surface, placement, m_vElements.back());
-            result.AppendMesh(m_vElements.back());
+        // The previous build's rings are replaced; their storage is reused,
+        // since a preview is rebuilt on every change of a size or the curve.
+        const size_t count = static_cast<size_t>(positions.GetNumPoints());
+        m_vElements.resize(count);
+        const int ringPoints = RingSlots * m_EllipseProfile.GetNumPoints();
+        result.ReserveTrianglesAndPoints(2 * ringPoints * static_cast<int>(count),
+                                         ringPoints * static_cast<int>(count));
+        for (size_t k = 0; k < count; ++k) {
+            BuildElement(surface, positions.m_vPoints[k], m_vElements[k]);
+            result.AppendMesh(m_vElements[k]);
         }
     }
     result.ComputeBoundingBox();

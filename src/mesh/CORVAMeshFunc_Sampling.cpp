@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -11,6 +12,7 @@
 #include "mesh/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
@@ -27,11 +29,16 @@ void CORVAMeshFunc::SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cl
         const auto area = [&](const CORVAMeshTri& t) {
             return m_pMathCore->ComputeTriangleArea(corner(t.i0), corner(t.i1), corner(t.i2));
         };
-        // Accumulated in triangle order exactly as the visited area below, so
-        // that total - visited never goes below what is really left.
+        // The areas come from all processors; they are accumulated in
+        // triangle order exactly as the visited area below, so that total -
+        // visited never goes below what is really left.
+        std::vector<float> areas(static_cast<size_t>(triangleCount));
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(triangles.size()))
+        for (int j = 0; j < triangleCount; ++j)
+            areas[static_cast<size_t>(j)] = area(triangles[static_cast<size_t>(j)]);
         float total = 0.0f;
-        for (const CORVAMeshTri& t : triangles)
-            total += area(t);
+        for (const float f : areas)
+            total += f;
 
         CORVARandom::SeedGenerator(static_cast<unsigned int>(points.size()));
         constexpr float rawMax = static_cast<float>(CORVARandom::RawMax);
@@ -44,7 +51,7 @@ void CORVAMeshFunc::SampleSurfaceRandom(const CObjTriMesh& mesh, CObjPtCloud& cl
             const int left = std::max(0, count - present);
             int take;
             if (j < triangleCount - 1) {
-                const float f = area(t);
+                const float f = areas[static_cast<size_t>(j)];
                 take = 0;
                 if (visited < total) {
                     float m = f / (total - visited) * static_cast<float>(left);

@@ -256,7 +256,11 @@ TEST_F(KerbixMergeTest, ChannelsAreCutThroughTheWallWithTheirAxisFreeOfMaterial)
     CObjTriMesh second = MakeImplantCylinder(UnderTheWall(shell, 4.0f, -3.0f), "ChannelCyl");
     const double before = SignedVolume(tray);
     std::vector<CORVAObject*> channels = {&first, &second};
+    GetMonitor()->m_bLogging = false;
     ASSERT_EQ(core.AddChannelCylinders(tray, channels), 0);
+    EXPECT_FALSE(GetMonitor()->m_bLogging);
+    GetMonitor()->m_bLogging = true;
+    EXPECT_TRUE(log.Contains("Adding element 1: "));
     ExpectSolid(tray, "channels");
     // Two holes of 2 x pi x 1.25² each.
     EXPECT_NEAR(SignedVolume(tray), before - 2.0 * 2.0 * 3.14159 * 1.5625, 0.03 * before);

@@ -49,6 +49,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "tray/CCastRetentionAreaDlg.h"
 #include "tray/CCastRetentionOffsetDlg.h"
 #include "volume/RegionOffsetRegistration.h"
 #include "volume/VolumeCommands.h"
@@ -261,8 +262,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();
-    // The curve tool's follow-ups of the cast retention family (types 9 and 13).
+    // The curve tool's follow-ups of the cast retention family (types 9 and 13)
+    // and of the tray wizard's retention and hole areas (types 17 and 18).
     RegisterCastRetentionFollowUps();
+    CCastRetentionAreaDlg::RegisterRetentionAreaTool();
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();

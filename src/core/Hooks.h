@@ -95,8 +95,10 @@
 //   compute their values and open nothing.
 // - "Command 33314", "Command 32989": bound by orvena::analysis::RegisterCurvatureCommands.
 // - "Curve follow-up <type>": CPreplineDlg::SetFollowUpTool (analysis/CPreplineDlg.h), one slot per curve
-//   type. No library fills them yet (meant for the cast, telescopic and tray-wizard tools that follow a
-//   curve). Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
+//   type. Types 17 and 18 (the tray wizard's retention and hole areas) are filled by
+//   CCastRetentionAreaDlg::RegisterRetentionAreaTool (tray/CCastRetentionAreaDlg.h, called by
+//   CORVAQtApp::InitInstance); the other types are meant for the cast and telescopic tools that follow a
+//   curve. Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
 //   as for a type without follow-up.
 // - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/CPreplineDlg.h). No library fills it (meant for
 //   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of

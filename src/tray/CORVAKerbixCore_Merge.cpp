@@ -87,20 +87,13 @@ void ShowMessage(CORVAApp* app, int id, const char* text)
     orvena::platform::Ui().Message(App(app).GetString(id, text));
 }
 
-float MeanEdgeLength(CObjTriMesh& mesh)
-{
-    if (mesh.GetAverageEdgeLength() < 0.0f)
-        mesh.ComputeAverageEdgeLength();
-    return mesh.GetAverageEdgeLength();
-}
-
 bool IsCoveredBy(const CObjTriMesh& attachment, CObjTriMesh& merged)
 {
     if (attachment.m_vPoints.empty() || merged.GetNumTriangles() == 0)
         return false;
     merged.ComputeBoundingBox();
     merged.EnsureMeshEdges();
-    const CORVAMeshGrid* grid = merged.GetMeshGrid(CoverGridCellFactor * MeanEdgeLength(merged));
+    const CORVAMeshGrid* grid = merged.GetMeshGrid(CoverGridCellFactor * merged.GetAverageEdgeLength());
     if (!grid)
         return false;
     size_t covered = 0;

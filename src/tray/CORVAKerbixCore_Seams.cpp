@@ -21,11 +21,11 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/CORVAKerbixCore_TrayHelpers.h"
 #include "volume/CORVAIntersection.h"
 
 namespace {
 
-constexpr float GridCellFactor = 3.0f;
 constexpr int ProgressEnd = 100;
 
 // Triangle tags while the region is collected.
@@ -104,13 +104,6 @@ bool CornersInRange(const CObjTriMesh& mesh)
     return true;
 }
 
-float MeanEdgeLength(CObjTriMesh& mesh)
-{
-    if (mesh.GetAverageEdgeLength() < 0.0f)
-        mesh.ComputeAverageEdgeLength();
-    return mesh.GetAverageEdgeLength();
-}
-
 // Appends to `region` every free triangle around vertex v, tagging it.
 void AppendFreeTriangles(const CORVAMeshEdges& edges, int v, int32_t tag, std::vector<CORVAMeshTri*>& around,
                          std::vector<CORVAMeshTri*>& region)
@@ -186,7 +179,7 @@ int ReduceRegion(CORVAKerbixCore& core, CObjTriMesh& mesh, const ReductionSettin
         reducer.m_bLogging = false;
         const int status = reducer.ReduceMesh(extracted, reduced, settings.tolerance, ReductionFeatureCosine,
                                               ReductionMinimalQuality, ReductionFixedBoundary, ReductionIterations,
-                                              settings.maxEdgeFactor * MeanEdgeLength(work));
+                                              settings.maxEdgeFactor * work.GetAverageEdgeLength());
         log.Restore();
         if (status != 0 || reduced.GetNumTriangles() == 0)
             return CORVAKerbixCore::Failure;
@@ -221,11 +214,8 @@ int ReduceRegion(CORVAKerbixCore& core, CObjTriMesh& mesh, const ReductionSettin
             border.m_vPoints.push_back(p);
         }
     const CORVACloudGrid* grid = nullptr;
-    if (!border.m_vPoints.empty()) {
-        border.ComputeBoundingBox();
-        const float spacing = border.GetAveragePointDistance();
-        grid = border.GetCloudGrid(spacing > 0.0f ? GridCellFactor * spacing : 1.0f);
-    }
+    if (!border.m_vPoints.empty())
+        grid = kerbix_tray::SpacingGrid(border);
 
     // Each reduced vertex lands on a hole-border vertex within half the
     // patch's shortest edge, or becomes a new vertex.
@@ -300,11 +290,9 @@ int CORVAKerbixCore::SmoothIntersections(CObjTriMesh& mesh, CObjPtCloud& seam)
         mesh.CopyVerticesToCloud(vertices);
         if (vertices.m_vPoints.empty())
             return Failure;
-        vertices.ComputeBoundingBox();
         for (size_t i = 0; i < vertices.m_vPoints.size(); ++i)
             vertices.m_vPoints[i].tag = static_cast<int32_t>(i);
-        const float spacing = vertices.GetAveragePointDistance();
-        const CORVACloudGrid* grid = vertices.GetCloudGrid(spacing > 0.0f ? GridCellFactor * spacing : 1.0f);
+        const CORVACloudGrid* grid = kerbix_tray::SpacingGrid(vertices);
         if (!grid)
             return Failure;
         bool marked = false;

@@ -25,6 +25,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/CORVAKerbixCore_TrayHelpers.h"
 #include "volume/CORVABoole.h"
 #include "volume/CORVADualContour.h"
 #include "volume/CORVAExtMCGrid.h"
@@ -62,13 +63,6 @@ constexpr float CylinderObjectDrop = 2.5f;
 // The level cut lies this far below the level asked for.
 constexpr float ModelCutDrop = 0.05f;
 
-float MeanEdgeLength(CObjTriMesh& mesh)
-{
-    if (mesh.GetAverageEdgeLength() < 0.0f)
-        mesh.ComputeAverageEdgeLength();
-    return mesh.GetAverageEdgeLength();
-}
-
 // The vertices of a mesh as a cloud with its grid; null grid for a mesh
 // without vertices.
 CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
@@ -77,9 +71,7 @@ CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
     editFunc.CopyMeshPointsToCloud(mesh, cloud);
     if (cloud.m_vPoints.empty())
         return nullptr;
-    const float spacing = cloud.GetAveragePointDistance();
-    // A single point has no spacing; any positive cell holds it.
-    return cloud.GetCloudGrid(spacing > 0.0f ? GridCellFactor * spacing : 1.0f);
+    return kerbix_tray::SpacingGrid(cloud);
 }
 
 std::string Formatted(const char* format, int value)
@@ -172,7 +164,7 @@ int CORVAKerbixCore::CheckImplantCylinders(CObjPtCloud& direction, const std::ve
             return Success;
         wax->ComputeBoundingBox();
         wax->EnsureMeshEdges();
-        wax->GetMeshGrid(GridCellFactor * MeanEdgeLength(*wax));
+        wax->GetMeshGrid(GridCellFactor * wax->GetAverageEdgeLength());
 
         const CORVAPt& first = direction.m_vPoints.front();
         const float d[3] = {first.nx, first.ny, first.nz};
@@ -220,7 +212,7 @@ float CORVAKerbixCore::BuildImplantCylinderMeshes(CORVAObject& cylinder, const f
     float d[3] = {direction[0], direction[1], direction[2]};
     if (math.Normalize(d[0], d[1], d[2]) != 0)
         return Free;
-    const CORVAMeshGrid* waxGrid = wax.GetMeshGrid(GridCellFactor * MeanEdgeLength(wax));
+    const CORVAMeshGrid* waxGrid = wax.GetMeshGrid(GridCellFactor * wax.GetAverageEdgeLength());
     if (!waxGrid)
         return Free;
 
@@ -280,7 +272,7 @@ float CORVAKerbixCore::BuildImplantCylinderMeshes(CORVAObject& cylinder, const f
     if (!cylinderMesh || cylinderMesh->GetNumTriangles() == 0)
         return Conflicting;
     cylinderMesh->ComputeBoundingBox();
-    cylinderMesh->GetMeshGrid(GridCellFactor * MeanEdgeLength(*cylinderMesh));
+    cylinderMesh->GetMeshGrid(GridCellFactor * cylinderMesh->GetAverageEdgeLength());
     CORVAMeshFunc meshFunc;
     std::vector<CObjPtCloud*> sections;
     meshFunc.IntersectWithPlaneByGrid(*cylinderMesh, F, d, sections, false);

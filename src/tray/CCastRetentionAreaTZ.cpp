@@ -367,7 +367,16 @@ void CCastRetentionAreaTZ::SweepRing(CObjPtCloud& ring, float xRadius, float yRa
     smoother.SmoothPolyline(path, kMeanMode, kPathHalfWidth, 1, path, kSmoothIterations, kNoStepLimit);
     smoother.SmoothPolylineNormals(path, kMeanMode, kPathNormalHalfWidth, 1, path, kSmoothIterations, kNoStepLimit);
     element.ReserveTrianglesAndPoints(2 * profileCount * count, profileCount * count);
+    SweepProfile(path, profile, element);
+    JoinRings(element, count, profileCount);
+}
+
+void CCastRetentionAreaTZ::SweepProfile(const CObjPtCloud& path, const CObjPtCloud& profile, CObjTriMesh& tube)
+{
+    const int count = path.GetNumPoints();
     CORVAPtCloudFunc cloudFunc;
+    CObjPtCloud source;
+    source.m_vPoints = profile.m_vPoints;
     CObjPtCloud placed;
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     const float zAxis[3] = {0.0f, 0.0f, 1.0f};
@@ -382,21 +391,23 @@ void CCastRetentionAreaTZ::SweepRing(CObjPtCloud& ring, float xRadius, float yRa
         const float normal[3] = {here.nx, here.ny, here.nz};
         float R[9], t[3];
         m_pMathCore->ComputeTransformBetweenAxisPairs(origin, target, zAxis, tangent, yAxis, normal, R, t);
-        cloudFunc.TransformCloud(profile, placed, R, t);
+        cloudFunc.TransformCloud(source, placed, R, t);
         for (const CORVAPt& q : placed.m_vPoints)
-            element.AddVertex(q);
+            tube.AddVertex(q);
     }
-    const int K = profileCount;
-    for (int i = 0; i < count; ++i) {
-        const int i2 = (i + 1) % count;
+}
+
+void CCastRetentionAreaTZ::JoinRings(CObjTriMesh& tube, int rings, int ringPoints)
+{
+    const int K = ringPoints;
+    for (int i = 0; i < rings; ++i) {
+        const int i2 = (i + 1) % rings;
         for (int j = 0; j < K; ++j) {
             const int j2 = (j + 1) % K;
-            CORVAMeshTri first(K * i + j, K * i + j2, K * i2 + j);
-            CORVAMeshTri second(K * i2 + j, K * i + j2, K * i2 + j2);
-            element.m_vTriangles.push_back(first);
-            element.m_vTriangles.push_back(second);
+            tube.m_vTriangles.emplace_back(K * i + j, K * i + j2, K * i2 + j);
+            tube.m_vTriangles.emplace_back(K * i2 + j, K * i + j2, K * i2 + j2);
         }
     }
-    element.ComputeBoundingBox();
-    element.UpdateNormals(false);
+    tube.ComputeBoundingBox();
+    tube.UpdateNormals(false);
 }

@@ -99,6 +99,13 @@ public:
     // The closed tube of the ellipse profile (semi-axes rx and 1.1 ry) along
     // the closed ring of samples, lifted by rx / 40 along their normals.
     void SweepRing(CObjPtCloud& ring, float xRadius, float yRadius, CObjTriMesh& element);
+    // Appends the profile once per path point, moved so that its origin
+    // lands on the point, its z axis on the closed path's tangent and its y
+    // axis on the point's normal.
+    void SweepProfile(const CObjPtCloud& path, const CObjPtCloud& profile, CObjTriMesh& tube);
+    // The triangles of a closed tube whose vertices are `rings` rings of
+    // ringPoints each, ring i at ringPoints x i; then box and normals.
+    static void JoinRings(CObjTriMesh& tube, int rings, int ringPoints);
 
     // ---- union, seams and stops (CCastRetentionAreaTZ_Union.cpp) -----------------------
 

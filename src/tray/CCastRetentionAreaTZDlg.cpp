@@ -21,13 +21,8 @@ constexpr int kReadyString = 201;
 constexpr int kFinalizingString = 215;
 constexpr int kFinalizeFailedString = 216;
 constexpr int kRetentionAreaString = 241;
-constexpr int kHelpTransformString = 302;
 constexpr int kGuidanceString = 344;
-constexpr int kHelpEscFinishString = 356;
 constexpr int kHelpZoomPatternString = 357;
-constexpr int kHelpZoomStopString = 359;
-constexpr int kHelpPickStopString = 360;
-constexpr int kStopGuidanceString = 361;
 constexpr int kHelpWidthString = 376;
 constexpr int kHelpHeightString = 377;
 constexpr int kContourCurveType = 7;
@@ -110,6 +105,11 @@ void CCastRetentionAreaTZDlg::SetSizeHints()
     keyHelp.push_back(GetText(kHelpZoomPatternString, "SHIFT + Wheel: Zoom pattern"));
 }
 
+void CCastRetentionAreaTZDlg::ShowGuidance()
+{
+    SetStatus(kGuidanceString, "SHIFT + Wheel to zoom pattern, mouse to transform view", 1);
+}
+
 CObjTriMesh* CCastRetentionAreaTZDlg::FindOffset() const
 {
     return m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName(kOffsetName)) : nullptr;
@@ -123,6 +123,18 @@ bool CCastRetentionAreaTZDlg::CursorRay(int x, int y, float* origin, float* dire
     for (int k = 0; k < 3; ++k)
         direction[k] = -towardsEye[k];
     return true;
+}
+
+void CCastRetentionAreaTZDlg::LookUpAntagonist()
+{
+    m_pAntagonist = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("Antagonist")) : nullptr;
+    if (!m_pAntagonist)
+        return;
+    m_pAntagonist->ComputeBoundingBox();
+    m_pAntagonist->GetMeshGrid(m_pAntagonist->GetAverageEdgeLength());
+    m_fAntagonistTransparency = m_pAntagonist->m_fTransparency;
+    m_nAntagonistDisplayMode = m_pAntagonist->GetDisplayMode();
+    m_nAntagonistVisible = m_pAntagonist->GetVisible();
 }
 
 // ---- opening ---------------------------------------------------------------------------
@@ -174,14 +186,7 @@ void CCastRetentionAreaTZDlg::InitNewArea()
     EnableItem(IdOk, false);
     EnableItem(IdAddStops, false);
     EnableItem(IdDefine, true);
-    m_pAntagonist = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("Antagonist")) : nullptr;
-    if (m_pAntagonist) {
-        m_pAntagonist->ComputeBoundingBox();
-        m_pAntagonist->GetMeshGrid(m_pAntagonist->GetAverageEdgeLength());
-        m_fAntagonistTransparency = m_pAntagonist->m_fTransparency;
-        m_nAntagonistDisplayMode = m_pAntagonist->GetDisplayMode();
-        m_nAntagonistVisible = m_pAntagonist->GetVisible();
-    }
+    LookUpAntagonist();
     EnableItem(IdFinish, false);
     EnableItem(IdCancel, true);
     SetSizeHints();
@@ -236,14 +241,7 @@ void CCastRetentionAreaTZDlg::InitFromExistingArea()
         m_pModel->GetMeshGrid(3.0f * m_pModel->GetAverageEdgeLength());
     }
     PrepareOffsetPart();
-    m_pAntagonist = dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("Antagonist"));
-    if (m_pAntagonist) {
-        m_pAntagonist->ComputeBoundingBox();
-        m_pAntagonist->GetMeshGrid(m_pAntagonist->GetAverageEdgeLength());
-        m_fAntagonistTransparency = m_pAntagonist->m_fTransparency;
-        m_nAntagonistDisplayMode = m_pAntagonist->GetDisplayMode();
-        m_nAntagonistVisible = m_pAntagonist->GetVisible();
-    }
+    LookUpAntagonist();
     auto* contour = new CObjPtCloud;
     *contour = storedContour;
     m_pDoc->AddObject(nullptr, contour, 0);
@@ -351,7 +349,7 @@ void CCastRetentionAreaTZDlg::OnCurveToolClosed(int /*curveType*/, int accepted)
     RedrawAllViews();
     if (CToolWindow* window = GetWindow())
         window->DockTopRight(m_pView);
-    SetStatus(kGuidanceString, "SHIFT + Wheel to zoom pattern, mouse to transform view", 1);
+    ShowGuidance();
     ShowWindow(true);
     if (CToolWindow* window = GetWindow())
         window->FocusView();

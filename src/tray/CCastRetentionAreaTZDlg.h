@@ -179,7 +179,11 @@ private:
     void RedrawAllViews();
     void ShowDiameters();
     void SetSizeHints();
+    // Status pane 1 while sizes are edited (string 344).
+    void ShowGuidance();
     CObjTriMesh* FindOffset() const;
+    // "Antagonist" with its grid, and its display state saved.
+    void LookUpAntagonist();
     // A typed diameter: the new radius, or the current one restored in the field.
     void ReadDiameterField(int id, float& radius);
     // A ray from the cursor into the scene: origin at depth 0.1 and unit direction.

@@ -17,14 +17,10 @@
 namespace {
 
 constexpr int kHelpTransformString = 302;
-constexpr int kGuidanceString = 344;
 constexpr int kHelpEscFinishString = 356;
-constexpr int kHelpZoomPatternString = 357;
 constexpr int kHelpZoomStopString = 359;
 constexpr int kHelpPickStopString = 360;
 constexpr int kStopGuidanceString = 361;
-constexpr int kHelpWidthString = 376;
-constexpr int kHelpHeightString = 377;
 constexpr int kHelpAntagonistString = 244;
 constexpr int kAntagonistGuidanceString = 251;
 // A stop starts this far above the highest surface hit inside its outline
@@ -209,7 +205,7 @@ void CCastRetentionAreaTZDlg::Cancel()
     EnableItem(IdFinish, false);
     EnableItem(IdCancel, true);
     SetSizeHints();
-    SetStatus(kGuidanceString, "SHIFT + Wheel to zoom pattern, mouse to transform view", 1);
+    ShowGuidance();
     if (CObjTriMesh* offset = FindOffset())
         offset->SetDisplayMode(m_nSavedOffsetDisplayMode);
     m_bStopMode = 0;
@@ -345,13 +341,8 @@ void CCastRetentionAreaTZDlg::Draw()
     glColor3f(0.0f, 1.0f, 0.0f);
     glBegin(GL_TRIANGLES);
     for (const CObjTriMesh& stop : m_Stops)
-        for (const CORVAMeshTri& t : stop.m_vTriangles) {
-            glNormal3f(t.nx, t.ny, t.nz);
-            for (int32_t v : {t.i0, t.i1, t.i2}) {
-                const CORVAPt& p = stop.m_vPoints[static_cast<size_t>(v)];
-                glVertex3f(p.x, p.y, p.z);
-            }
-        }
+        for (int t = 0; t < stop.GetNumTriangles(); ++t)
+            EmitTriangle(stop, t);
     glEnd();
     glPopAttrib();
 }

@@ -50,6 +50,22 @@ void ReplaceGeometry(CObjTriMesh& target, const CObjTriMesh& source)
     target.SwapGeometry(copy);
 }
 
+// collected ∪= next (next's geometry taken over while collected is empty).
+// False when the union fails; collected is then unchanged.
+bool UniteInto(CObjTriMesh& collected, CObjTriMesh& next)
+{
+    if (collected.GetNumTriangles() == 0) {
+        collected.SwapGeometry(next);
+        return true;
+    }
+    CObjTriMesh united;
+    CORVABoole boole;
+    if (boole.Unite(collected, next, united) != 0)
+        return false;
+    collected.SwapGeometry(united);
+    return true;
+}
+
 }   // namespace
 
 int CCastRetentionAreaTZ::UniteElements(CObjTriMesh& construction, std::vector<CObjTriMesh>& stops)
@@ -241,15 +257,8 @@ int CCastRetentionAreaTZ::AddStops(CObjTriMesh& construction, std::vector<CObjTr
         CObjTriMesh tube;
         tube = stop;
         retention.CloseRingTube(tube);
-        if (stopUnion.GetNumTriangles() == 0 && stopUnion.GetNumPoints() == 0) {
-            stopUnion.SwapGeometry(tube);
-            continue;
-        }
-        CObjTriMesh united;
-        CORVABoole boole;
-        if (boole.Unite(stopUnion, tube, united) != 0)
+        if (!UniteInto(stopUnion, tube))
             return Failure;
-        stopUnion.SwapGeometry(united);
     }
     stopUnion.ComputeBoundingBox();
     stopUnion.UpdateNormals(false);
@@ -273,15 +282,8 @@ int CCastRetentionAreaTZ::AddStops(CObjTriMesh& construction, std::vector<CObjTr
             continue;
         CObjTriMesh tube;
         retention.BuildRingTube(stop, tube);
-        if (cut.GetNumTriangles() == 0) {
-            cut.SwapGeometry(tube);
-            continue;
-        }
-        CObjTriMesh united;
-        CORVABoole boole;
-        if (boole.Unite(cut, tube, united) != 0)
+        if (!UniteInto(cut, tube))
             return Failure;
-        cut.SwapGeometry(united);
     }
     if (cut.GetNumTriangles() == 0)
         return Success;
@@ -334,36 +336,13 @@ void CCastRetentionAreaTZ::BuildTorus(float a, float b)
         q.x *= a;
         q.y *= a;
     }
-    std::vector<std::array<float, 3>> centre(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const CORVAPt& q = m_CircleProfile.m_vPoints[static_cast<size_t>(i)];
-        centre[static_cast<size_t>(i)] = {q.x * (a + b), q.y * (a + b), q.z * (a + b) + a / 4.0f};
+    // The centre line carries the world z axis as its normal.
+    CObjPtCloud centre;
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    for (const CORVAPt& q : m_CircleProfile.m_vPoints) {
+        const float p[3] = {q.x * (a + b), q.y * (a + b), q.z * (a + b) + a / 4.0f};
+        centre.AddPoint(CORVAPt::At(p, 0, up));
     }
-    CORVAPtCloudFunc cloudFunc;
-    CObjPtCloud placed;
-    const float origin[3] = {0.0f, 0.0f, 0.0f};
-    const float zAxis[3] = {0.0f, 0.0f, 1.0f};
-    const float yAxis[3] = {0.0f, 1.0f, 0.0f};
-    for (int i = 0; i < count; ++i) {
-        const auto& before = centre[static_cast<size_t>((i + count - 1) % count)];
-        const auto& after = centre[static_cast<size_t>((i + 1) % count)];
-        float tangent[3] = {after[0] - before[0], after[1] - before[1], after[2] - before[2]};
-        m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]);
-        float R[9], t[3];
-        m_pMathCore->ComputeTransformBetweenAxisPairs(origin, centre[static_cast<size_t>(i)].data(), zAxis, tangent,
-                                                      yAxis, zAxis, R, t);
-        cloudFunc.TransformCloud(profile, placed, R, t);
-        for (const CORVAPt& q : placed.m_vPoints)
-            m_WorkMesh.AddVertex(q);
-    }
-    for (int i = 0; i < count; ++i) {
-        const int i2 = (i + 1) % count;
-        for (int j = 0; j < K; ++j) {
-            const int j2 = (j + 1) % K;
-            m_WorkMesh.m_vTriangles.emplace_back(K * i + j, K * i + j2, K * i2 + j);
-            m_WorkMesh.m_vTriangles.emplace_back(K * i2 + j, K * i + j2, K * i2 + j2);
-        }
-    }
-    m_WorkMesh.ComputeBoundingBox();
-    m_WorkMesh.UpdateNormals(false);
+    SweepProfile(centre, profile, m_WorkMesh);
+    JoinRings(m_WorkMesh, count, K);
 }

@@ -301,13 +301,8 @@ void CCastRetentionBeadsDlg::Draw()
     glEnable(GL_COLOR_MATERIAL);
     glColor3f(kBeadRgb[0], kBeadRgb[1], kBeadRgb[2]);
     glBegin(GL_TRIANGLES);
-    for (const CORVAMeshTri& t : m_Preview.m_vTriangles) {
-        glNormal3f(t.nx, t.ny, t.nz);
-        for (int32_t v : {t.i0, t.i1, t.i2}) {
-            const CORVAPt& p = m_Preview.m_vPoints[static_cast<size_t>(v)];
-            glVertex3f(p.x, p.y, p.z);
-        }
-    }
+    for (int t = 0; t < m_Preview.GetNumTriangles(); ++t)
+        EmitTriangle(m_Preview, t);
     glEnd();
     glPopAttrib();
 }

@@ -261,6 +261,19 @@ TEST_F(RingRetentionTest, ProfilesAreTheCircleAndTheEllipse)
     EXPECT_EQ(kept.GetNumPoints(), 50);
 }
 
+// The torus nothing builds: the circle scaled by a + b, lifted a / 4, as
+// the centre line of the ellipse scaled by a.
+TEST_F(RingRetentionTest, TheTorusIsAClosedTubeAboutTheZAxis)
+{
+    builder.BuildTorus(0.5f, 1.0f);
+    const CObjTriMesh& torus = builder.GetWorkMesh();
+    ASSERT_EQ(torus.GetNumPoints(), 2500);
+    EXPECT_TRUE(CheckMesh(torus).closed);
+    const Box box = BoxOf(torus);
+    EXPECT_NEAR(box.xmax, 1.5f + 0.5f, 0.01f);
+    EXPECT_NEAR(box.zmax, 0.125f + 0.55f, 0.01f);
+}
+
 // Stops on the rings of a document whose "RetentionOffsetIP" lies under
 // them: one on a ring's tube, one far off.
 class RingStopsTest : public ::testing::Test {

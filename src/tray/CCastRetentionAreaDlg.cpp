@@ -28,6 +28,11 @@ constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kRetentionAreaString = 241;
 constexpr int kRetentionClipString = 301;
+constexpr int kHintViewString = 302;
+constexpr int kHintWheelString = 303;
+constexpr int kHintRotateString = 304;
+constexpr int kHintShiftString = 305;
+constexpr int kHintStatusString = 306;
 constexpr int kRangeString = 307;
 constexpr int kCloseRefusedString = 393;
 constexpr int kConeFailureString = 410;
@@ -332,9 +337,64 @@ void CCastRetentionAreaDlg::PrepareRegion()
 
 int CCastRetentionAreaDlg::InitFromExistingArea()
 {
-    // Stored areas are never handed to the tool; treat one like a new area
-    // so that the tool still opens on the curve it was given.
-    return InitNewArea();
+    // Record type 8: the diameter, the distance, the height, the row and
+    // column directions, the border curve, the region and the single elements.
+    float sizes[3] = {0.0f, 0.0f, 0.0f};
+    int32_t ints[4] = {0, 0, 0, 0};
+    float directions[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    CObjPtCloud border;
+    CObjTriMesh region, spare;
+    ObjectParamRecord::MeshList singles;
+    if (!m_pDoc || m_pEditedObject->m_ParamRecord.LoadRetentionArea(sizes, ints, directions, &border, &region, &spare,
+                                                                    &singles) != 0)
+        return -1;
+    m_fDiameter = sizes[0];
+    m_fDistance = sizes[1];
+    m_fRatio = 1.0f;
+    std::copy(directions, directions + 3, m_fRowDirection);
+    std::copy(directions + 3, directions + 6, m_fColumnDirection);
+    m_SingleElements.clear();
+    for (const auto& element : singles)
+        if (element)
+            m_SingleElements.push_back(*element);
+    SetField(IdHeight, sizes[2]);
+    SetField(IdDiameter, m_fDiameter);
+    m_fHoverScale = 0.5f * m_fDiameter;
+
+    auto* curve = new CObjPtCloud(border);
+    m_pDoc->AddObject(nullptr, curve, 0);
+    curve->SetName("RetentionBorder");
+    curve->SetStatus("Defined");
+    curve->SetColor(0xFFFF);
+    curve->SetDisplayMode(dispPolyline);
+    curve->SetPointSize(3.0f);
+    curve->m_cDrawFlags |= 2 | 4;
+    m_pTray = dynamic_cast<CObjTriMesh*>(m_pDoc->FindFixedModel(true));
+    if (m_pTray) {
+        m_pTray->ComputeBoundingBox();
+        m_pTray->GetMeshGrid(3.0f * m_pTray->GetAverageEdgeLength());
+    }
+    m_pBoundaryCurve = dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName("RetentionBorder"));
+    m_Preview.SetDisplayMode(PreviewDisplayMode);
+    m_OutlineCloud.SetPointSize(2.0f);
+    m_Region = region;
+    m_bRegionValid = m_Region.GetNumTriangles() > 0;
+    if (m_bRegionValid)
+        PrepareRegion();
+
+    keyHelp.clear();
+    keyHelp.push_back(Text(kHintViewString, "SHIFT + Mouse: Transform view"));
+    keyHelp.push_back(Text(kHintWheelString, "Wheel: Alter diameter"));
+    keyHelp.push_back(Text(kHintRotateString, "LMB: Rotate pattern"));
+    keyHelp.push_back(Text(kHintShiftString, "RMB: Shift pattern"));
+    if (m_pApp)
+        m_pApp->SetStatusText(Text(kHintStatusString, "Mouse to alter pattern, SHIFT + Mouse to transform view"), 1);
+    if (m_pView)
+        m_pView->SetInteractionMode(ViewInteractionMode);
+    m_CurveEditor.Attach(m_pBoundaryCurve, m_pTray, 1);
+    m_CurveEditor.SetCurve(m_pBoundaryCurve, 1);
+    m_pRetentionOffset = m_pDoc->GetObjects().FindByNameAndTag("RetentionOffset", m_pEditedObject->GetTag());
+    return 0;
 }
 
 // ---- the preview ---------------------------------------------------------------------------

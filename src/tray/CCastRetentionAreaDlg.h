@@ -119,8 +119,10 @@ public:
     void PostNcDestroy() override;
 
     int InitNewArea();
-    // Editing a stored area (m_pEditedObject set before the window is made):
-    // nothing in the program opens the tool that way.
+    // Editing a stored area (m_pEditedObject set before the window is made,
+    // its record of type 8): the area's sizes, directions, region and single
+    // elements, its border as "RetentionBorder" on the fixed model. Nothing in
+    // the program opens the tool that way. -1 without such a record.
     int InitFromExistingArea();
     void UpdatePattern();
     void OnKillFocusDiameter();

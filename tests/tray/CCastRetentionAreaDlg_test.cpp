@@ -817,6 +817,62 @@ TEST_F(RetentionToolCurveTest, AFailedReclipDisablesTheWizardsOkAndKeepsThePatte
     EXPECT_FALSE(Closed());
 }
 
+// A stored area (record type 8) on the fixed model: its sizes, directions,
+// region and border come back, the border as "RetentionBorder".
+TEST_F(RetentionToolTest, AStoredAreaOpensWithItsRecord)
+{
+    AddTray(MakePlate());
+    tray->SetName("FixedModel");
+    const CObjPtCloud border = MakeCircle(0.0f, 0.0f, 6.0f);
+    CObjTriMesh region;
+    {
+        CCastRetentionArea builder;
+        CObjTriMesh plate = *tray;
+        ASSERT_EQ(builder.ClipRegionAtCurve(plate, border, region, 0), 0);
+    }
+    auto stored = std::make_unique<CObjTriMesh>();
+    CObjTriMesh* edited = stored.get();
+    td.doc.AddObject(nullptr, stored.release(), 0);
+    edited->SetName("RetentionArea");
+    edited->SetTag("1700000000_tag");
+    const float sizes[3] = {2.5f, 1.2f, 3.0f};
+    const int32_t ints[4] = {0, 0, 0, 0};
+    const float directions[6] = {0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f};
+    const CObjTriMesh none;
+    edited->m_ParamRecord.StoreRetentionArea(sizes, ints, directions, &border, &region, &none, {});
+    auto offset = std::make_unique<CObjTriMesh>();
+    CORVAObject* retentionOffset = offset.get();
+    td.doc.AddObject(nullptr, offset.release(), 0);
+    retentionOffset->SetName("RetentionOffset");
+    retentionOffset->SetTag("1700000000_tag");
+
+    tool = new Tool;
+    tool->parentTool = &wizard;
+    tool->m_pEditedObject = edited;
+    tool->Create(Tool::TemplateRetentionArea);
+    EXPECT_EQ(Field(Tool::IdDiameter), "2.500");
+    EXPECT_EQ(Field(Tool::IdHeight), "3.000");
+    EXPECT_FLOAT_EQ(tool->m_fDistance, 1.2f);
+    EXPECT_EQ(tool->m_pTray, tray);
+    EXPECT_FLOAT_EQ(tool->m_fRowDirection[1], 1.0f);
+    EXPECT_FLOAT_EQ(tool->m_fColumnDirection[0], -1.0f);
+    EXPECT_TRUE(tool->m_bRegionValid);
+    EXPECT_GT(tool->m_Preview.GetNumPoints(), 0);
+    EXPECT_EQ(tool->m_pRetentionOffset, retentionOffset);
+    ASSERT_EQ(tool->keyHelp.size(), 4u);
+    EXPECT_EQ(tool->keyHelp[3], "RMB: Shift pattern");
+    auto* curve = dynamic_cast<CObjPtCloud*>(Find("RetentionBorder"));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(tool->m_pBoundaryCurve, curve);
+    EXPECT_EQ(curve->GetStatus(), "Defined");
+    EXPECT_EQ(curve->GetColor(), 0xFFFFu);
+    EXPECT_EQ(curve->GetNumPoints(), border.GetNumPoints());
+    Command(Tool::PanelCancel);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(Find("RetentionBorder"), nullptr);
+    EXPECT_TRUE(InDocument(edited));
+}
+
 TEST_F(RetentionToolTest, TheCloseQuestionGoesToTheWizardAndWithoutOneIsRefused)
 {
     Open(Tool::ModeRetentionArea);

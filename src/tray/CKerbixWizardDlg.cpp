@@ -21,9 +21,9 @@ constexpr int kConeString = 465;
 constexpr int kTShapedString = 466;
 
 // The embedded core behind the interface the steps call.
-class EmbeddedStepCore final : public IKerbixStepCore {
+class CoreForwarder final : public IKerbixStepCore {
 public:
-    explicit EmbeddedStepCore(CORVAKerbixCore& core) : m_core(core) {}
+    explicit CoreForwarder(CORVAKerbixCore& core) : m_core(core) {}
     int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) override
     {
         return m_core.ComputeOptimalDirection(model, result, direction);
@@ -94,7 +94,7 @@ std::string TodayText()
 
 CKerbixWizardDlg::CKerbixWizardDlg() : CInteractionDlg(TemplateId)
 {
-    m_pEmbeddedCore = std::make_unique<EmbeddedStepCore>(m_KerbixCore);
+    m_pEmbeddedCore = std::make_unique<CoreForwarder>(m_KerbixCore);
 }
 
 CKerbixWizardDlg::~CKerbixWizardDlg() = default;

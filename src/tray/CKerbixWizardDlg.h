@@ -172,6 +172,9 @@ public:
     // previous one (null for the embedded core). Not owned.
     IKerbixStepCore* SetStepCore(IKerbixStepCore* core);
     IKerbixStepCore& StepCore();
+    // The embedded core behind the interface (substitutes that measure or
+    // watch the real calls forward to it).
+    IKerbixStepCore& EmbeddedStepCore() { return *m_pEmbeddedCore; }
     // The core's operations the step tools use as well.
     CORVAKerbixCore& GetKerbixCore() { return m_KerbixCore; }
     // ---- the window's controls -----------------------------------------------------------

@@ -332,4 +332,60 @@ TEST_F(RingToolTest, CancelTakesThePreviewAndTheOffsetOutThroughTheUndoStep)
     EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
 }
 
+// Without the model to fit, OK cannot finish: the message, and the tool
+// stays open with its preview for another try or Cancel.
+TEST_F(RingToolTest, AFailedFinalisationShowsItsMessageAndKeepsTheToolOpen)
+{
+    td.doc.GetObjects().DeleteById(Find("FixedModel")->GetId());
+    Open();
+    DefineContour(-6.0f, 6.0f);
+    td.services.ui.ExpectMessage("Finalizing failed!");
+    tool->OnOKButton();
+    EXPECT_TRUE(td.services.ui.Done());
+    ASSERT_FALSE(token.expired());
+    EXPECT_EQ(Find("RetentionArea")->GetStatus(), "CastConstIP");
+    EXPECT_NE(Find("RetentionOffsetIP"), nullptr);
+    EXPECT_FLOAT_EQ(RememberedRetentionSizes().diameters[0], 0.0f);
+}
+
+// A finished construction handed to the tool opens from its record: the
+// stored sizes and contour, a new preview in place of the construction and
+// the stored offset in place of the group's "RetentionOffset".
+TEST_F(RingToolTest, AConstructionReopensFromItsParameterRecord)
+{
+    Open();
+    DefineContour(-6.0f, 6.0f);
+    Window().SetItemText(Tool::IdHoleDiameter, "3.2");
+    tool->OnCommand(Tool::IdHoleDiameter, NotifyKillFocus);
+    tool->OnOKButton();
+    ASSERT_TRUE(token.expired());
+    CORVAObject* construction = Find("RetentionArea");
+    ASSERT_NE(construction, nullptr);
+    CORVAObject* offset = Find("RetentionOffset");
+    ASSERT_NE(offset, nullptr);
+
+    tool = new Tool;
+    token = tool->LifeToken();
+    tool->SetObjectList({construction});
+    tool->Create(Tool::TemplateId);
+    EXPECT_EQ(Window().GetItemText(Tool::IdHoleDiameter), "3.200");
+    EXPECT_EQ(Window().GetItemText(Tool::IdXDiameter), "1.600");
+    EXPECT_TRUE(Window().IsControlEnabled(Tool::IdOk));
+    EXPECT_FALSE(Window().IsControlEnabled(Tool::IdDefine));
+    EXPECT_EQ(tool->m_bContourDefined, 1);
+    auto* preview = dynamic_cast<CObjTriMesh*>(Find("RetentionArea"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(preview, construction);
+    EXPECT_EQ(preview->GetStatus(), "CastConstIP");
+    EXPECT_GT(preview->GetNumPoints(), 0);
+    EXPECT_EQ(Find("RetentionOffset"), nullptr);
+    EXPECT_NE(Find("RetentionOffsetIP"), nullptr);
+    EXPECT_NE(Find("ContourLine"), nullptr);
+    // Cancel brings the construction and its offset back.
+    tool->OnCancelButton();
+    EXPECT_EQ(Find("RetentionArea"), construction);
+    EXPECT_EQ(Find("RetentionOffset"), offset);
+    EXPECT_EQ(Find("RetentionOffsetIP"), nullptr);
+}
+
 }   // namespace

@@ -381,6 +381,16 @@ TEST_F(KerbixMergeTest, ATrimKeepsThePieceChosenAlongTheDirectionOrFailsWithItsM
         EXPECT_EQ(element.m_ParamRecord.m_nType, 3);
     }
 
+    // With a no-go block across the slab the piece above it is the highest.
+    CObjTriMesh noGo = MakeGridBox({-3.0f, 0.0f, 3.0f}, {-3.0f, 0.0f, 3.0f}, {10.0f, 11.0f, 12.0f});
+    CObjTriMesh element = slab();
+    ASSERT_EQ(core.TrimElementAtTray(tray, element, &noGo, 1), 0);
+    float box[6];
+    element.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    // A retry of the Boolean may have moved the block by up to 0.06.
+    EXPECT_NEAR(box[4], 12.0f, 0.06f);
+    EXPECT_NEAR(box[5], 14.0f, 1e-3f);
+
     // Both trims fail (an element inside the wall leaves nothing on either
     // path): message 425, element unchanged.
     CObjTriMesh buried = MakeGridBox({-0.5f, 0.0f, 0.5f}, {-0.5f, 0.0f, 0.5f}, {inner + 0.6f, inner + 1.4f});

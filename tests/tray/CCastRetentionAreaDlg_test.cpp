@@ -6,6 +6,7 @@
 
 #include "tray/CCastRetentionAreaDlg.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "analysis/CPreplineDlg.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CRetentionAreaHost.h"
@@ -871,6 +873,57 @@ TEST_F(RetentionToolTest, AStoredAreaOpensWithItsRecord)
     ASSERT_TRUE(Closed());
     EXPECT_EQ(Find("RetentionBorder"), nullptr);
     EXPECT_TRUE(InDocument(edited));
+}
+
+// The overlay read back from a headless context looking down on the plate:
+// the discs in their colour, lighter while the cursor is over the region,
+// nothing outside the region, and nothing at all after a failed clip.
+TEST_F(RetentionToolTest, TheOverlayShowsThePatternOverTheRegionOnly)
+{
+    constexpr int kSize = 64;
+    constexpr float kHalf = 8.0f;
+    orvena::test::GLContext gl(kSize, kSize);
+    if (!gl.IsValid())
+        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    gl.MakeCurrent();
+    td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kSize, kSize);
+    const auto pixelAt = [&](float x, float y) {
+        const int px = static_cast<int>((x + kHalf) / (2.0f * kHalf) * kSize);
+        const int py = static_cast<int>((y + kHalf) / (2.0f * kHalf) * kSize);
+        return gl.ReadPixel(px, py);
+    };
+    const auto draw = [&] {
+        gl.SetupOrtho(-kHalf, kHalf, -kHalf, kHalf);
+        tool->Draw();
+        glFinish();
+    };
+    Open(Tool::ModeHoleArea);
+    ASSERT_GT(tool->m_Preview.GetNumPoints(), 0);
+    const CORVAPt centre = tool->m_Preview.m_vPoints[0];
+    draw();
+    auto c = pixelAt(centre.x, centre.y);
+    EXPECT_NEAR(c[0], 28, 3);
+    EXPECT_LE(c[1], 3);
+    EXPECT_NEAR(c[2], 99, 3);
+    EXPECT_EQ(pixelAt(7.5f, 7.5f)[2], 0);
+    Hover(centre.x, centre.y);
+    ASSERT_EQ(tool->m_nCursorOverRegion, 1);
+    draw();
+    c = pixelAt(centre.x, centre.y);
+    EXPECT_NEAR(c[0], 97, 3);
+    EXPECT_NEAR(c[1], 158, 3);
+    EXPECT_NEAR(c[2], 252, 3);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Command(Tool::PanelCancel);
+    ASSERT_TRUE(Closed());
+
+    // After a failed clip nothing of the tool is drawn.
+    wizard.ended.clear();
+    td.services.ui.ExpectMessage("Error defining retention area!");
+    Open(Tool::ModeRetentionArea, MakeCircle(100.0f, 0.0f, 6.0f));
+    draw();
+    c = pixelAt(centre.x, centre.y);
+    EXPECT_EQ(c[0] + c[1] + c[2], 0);
 }
 
 TEST_F(RetentionToolTest, TheCloseQuestionGoesToTheWizardAndWithoutOneIsRefused)

@@ -79,8 +79,6 @@ private:
     CORVAKerbixCore& m_core;
 };
 
-CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
-
 // Today as two-digit day, two-digit month and four-digit year joined by dots.
 std::string TodayText()
 {
@@ -134,7 +132,7 @@ bool CKerbixWizardDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
     Reposition();
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     CToolWindow* window = GetWindow();
 
     m_nStep = 0;
@@ -266,7 +264,7 @@ bool CKerbixWizardDlg::CanClose(bool closing)
 {
     if (!m_bModified)
         return true;
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     const orvena::platform::MsgResult answer =
         orvena::platform::Ui().Message(app->GetString(kSaveQuestionString,
                                                       "Do you want to save your changes before exiting the wizard?"),
@@ -310,7 +308,7 @@ void CKerbixWizardDlg::OnNext()
 {
     if (m_nStep < 0 || m_nStep > LastStep)
         return;
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     if (m_pDoc)
         m_pDoc->m_nToolUndoState = -1;
     bool moveOn = false;
@@ -345,7 +343,7 @@ void CKerbixWizardDlg::OnNext()
 
 void CKerbixWizardDlg::EndFailedStep(bool resetProgress)
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     app->SetStatusText(app->GetString(kReadyString, "Ready"), 0);
     if (m_pView)
         m_pView->SetCursorMode(0);

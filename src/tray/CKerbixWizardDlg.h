@@ -329,6 +329,8 @@ public:
 
 private:
     // ---- W ----
+    // The application the wizard was made for, else the running one.
+    CORVAApp* App() const { return m_pApp ? m_pApp : CORVAApp::GetCurrent(); }
     // The common end of a step that failed: "Ready", normal cursor; the
     // progress reset when asked.
     void EndFailedStep(bool resetProgress);

@@ -20,8 +20,6 @@ constexpr int kReadyString = 201;
 constexpr int kErrorSavingDataString = 221;
 constexpr int kUnableToLoadString = 258;
 
-CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
-
 std::string Trimmed(const std::string& text)
 {
     size_t first = 0;
@@ -78,7 +76,7 @@ void CKerbixWizardDlg::LoadJobData()
     ReadOrderMaterialCode(code);
     int indication = code / 100;
     int material = code % 100;
-    const CORVAApp* app = AppOf(m_pApp);
+    const CORVAApp* app = App();
     if (code != app->m_nUserDefinedMaterialCode) {
         // The library may have changed since the order was saved; its
         // tables are read only within their own bounds.
@@ -109,7 +107,7 @@ bool CKerbixWizardDlg::ReadOrderMaterialCode(int& code) const
 
 void CKerbixWizardDlg::AutosaveProgress(int increment)
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     if (app->m_Settings.m_nAutoSave == 0 || !m_pDoc)
         return;
     StoreJobData();
@@ -120,7 +118,7 @@ void CKerbixWizardDlg::AutosaveProgress(int increment)
 
 bool CKerbixWizardDlg::StoreOrder(int increment)
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     if (!m_pDoc)
         return false;
     StoreJobData();
@@ -135,7 +133,7 @@ bool CKerbixWizardDlg::StoreOrder(int increment)
 
 void CKerbixWizardDlg::FinishWizard()
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     int code = 0;
     const bool haveCode = ReadOrderMaterialCode(code);
     if (app->m_Settings.m_nStoreDimensions == 1 && haveCode && code == app->m_nUserDefinedMaterialCode) {
@@ -173,7 +171,7 @@ void CKerbixWizardDlg::FinishWizard()
 
 bool CKerbixWizardDlg::ImportJobScan()
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     if (!m_bOpenedAtStartUp || app->m_JobRecord.m_ScanPaths.empty() || !m_pDoc)
         return false;
     bool imported = false;

@@ -28,8 +28,6 @@ constexpr int kPolylineMode = 5;
 constexpr int kTransparentMode = 11;
 constexpr uint8_t kArrowFlag = 0x10;
 
-CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
-
 void ShowMessage(CORVAApp* app, int id, const char* english)
 {
     orvena::platform::Ui().Message(app->GetString(id, english));
@@ -89,7 +87,7 @@ void CKerbixWizardDlg::DeleteAllNamed(const std::string& name, bool includingLoc
 
 CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::RunStepWork()
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     // The failure message of each step when its work throws.
     static constexpr struct {
         int id;
@@ -155,7 +153,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveImport()
     auto direction = std::make_unique<CObjPtCloud>();
     const int result = StepCore().ComputeOptimalDirection(*model, *mesh, *direction);
     if (result < 0 || !HasUsableDirection(*direction)) {
-        ShowMessage(AppOf(m_pApp), kDirectionFailedString, kDirectionFailedText);
+        ShowMessage(App(), kDirectionFailedString, kDirectionFailedText);
         return StepOutcome::Failed;
     }
     mesh->m_cDrawFlags = 1;
@@ -182,7 +180,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveInsertionDirection()
     auto wax = std::make_unique<CObjTriMesh>();
     const int result = model && direction ? StepCore().ComputeBlockOut(*model, *direction, *material, *wax) : -1;
     if (result < 0) {
-        ShowMessage(AppOf(m_pApp), CORVAKerbixCore::BlockOutFailedString, "Blocking out failed!");
+        ShowMessage(App(), CORVAKerbixCore::BlockOutFailedString, "Blocking out failed!");
         return StepOutcome::FailedResetProgress;
     }
     material->m_cDrawFlags = 2;
@@ -197,7 +195,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveInsertionDirection()
 
 CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     CORVADataStructure& objects = m_pDoc->GetObjects();
     if (objects.FindByName("WorkModel"))
         return StepOutcome::MoveOn;
@@ -265,7 +263,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveContour()
         return StepOutcome::MoveOn;
     float edge = 0.0f;
     if (!NumericLocale::ParseFloat(GetControlText(IdEdgeThickness), edge)) {
-        ShowMessage(AppOf(m_pApp), kInvalidParametersString, "Invalid parameters!");
+        ShowMessage(App(), kInvalidParametersString, "Invalid parameters!");
         return StepOutcome::Failed;
     }
     for (CORVAPt& point : contour->m_vPoints) {
@@ -280,7 +278,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveContour()
 
 CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
 {
-    CORVAApp* app = AppOf(m_pApp);
+    CORVAApp* app = App();
     CORVADataStructure& objects = m_pDoc->GetObjects();
     if (objects.FindByName("InitialTray"))
         return StepOutcome::MoveOn;
@@ -360,7 +358,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
             result = StepCore().AddChannelCylinders(*tray, channels);
     }
     if (result < 0) {
-        ShowMessage(AppOf(m_pApp), CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!");
+        ShowMessage(App(), CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!");
         return StepOutcome::Failed;
     }
     tray->SetColor(kTrayColour);

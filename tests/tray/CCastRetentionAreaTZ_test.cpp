@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
@@ -350,6 +352,32 @@ TEST_F(RingStopsTest, AFailedStopAdditionShowsItsMessageAndTheUnionStands)
     EXPECT_TRUE(td.services.ui.Done());
     EXPECT_GT(construction.GetNumTriangles(), 0);
     EXPECT_EQ(stops[0].m_nScanGridSize, 1);
+}
+
+// The union logs each added ring, and the band around its seams is
+// re-meshed (the stopwatch line names the band's triangles before and after).
+TEST_F(RingStopsTest, TheUnionLogsItsRingsAndReMeshesTheSeamBand)
+{
+    td.CaptureLog();
+    CObjPtCloud line = MakeLine(-7.3f, 14.6f);
+    CObjTriMesh preview;
+    builder.BuildElements(plane, line, preview, 0.8f, 0.8f, 1.4f);
+    ASSERT_EQ(builder.GetElements().size(), 3u);
+    CObjTriMesh construction;
+    std::vector<CObjTriMesh> none;
+    ASSERT_EQ(builder.UniteElements(construction, none), 0);
+    const std::string log = td.LogText();
+    EXPECT_NE(log.find("Adding element 1: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Adding element 2: "), std::string::npos) << log;
+    const size_t band = log.find("Reducing intersection area, ");
+    ASSERT_NE(band, std::string::npos) << log;
+    int before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + band, "Reducing intersection area, %d->%d", &before, &after), 2);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+    const auto check = CheckMesh(construction);
+    EXPECT_TRUE(check.closed);
+    EXPECT_TRUE(check.edgeManifold);
 }
 
 }   // namespace

@@ -632,4 +632,81 @@ TEST_F(KerbixInitialTrayTest, OuterSmoothingKeepsColoursAndOrderAndLeavesTheRimI
     EXPECT_GT(moved, 100);
 }
 
+// ---- the synthetic jaw -----------------------------------------------------------------------
+
+// The design step over the wax model of the edentulous synthetic jaw along
+// its tilted axis, contour with edge thickness 1.5, spacer 0, thickness 2.
+class KerbixJawTrayTest : public KerbixInitialTrayTest {
+protected:
+    void BuildOverJaw(int triangles)
+    {
+        doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
+        const std::array<float, 3> axis = TiltedJawAxis();
+        SetDirection(axis);
+        CObjTriMesh jaw = MakeSyntheticJaw(triangles, 1u, false);
+        CObjPtCloud direction;
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        direction.AddPoint(CORVAPt::At(origin, 0, axis.data()));
+        direction.AddPoint(CORVAPt::At(origin, 0, axis.data()));
+        CObjTriMesh material;
+        ASSERT_EQ(core.ComputeBlockOut(jaw, direction, material, wax), 0);
+        CObjPtCloud contour = MakeJawContour(600);
+        for (CORVAPt& p : contour.m_vPoints) {
+            p.nx = 1.5f;
+            p.ny = p.nz = 0.0f;
+        }
+        run = Build(wax, contour, 0.0f, 2.0f);
+        ASSERT_EQ(run.result, 0);
+    }
+
+    CObjTriMesh wax;
+    TrayRun run;
+};
+
+// The outer surface's smoothing pulls the convex ridge's outer surface in
+// by up to its 0.5 limit on coarse meshes; at about 0.3 mm edges the wall
+// stays within -0.3/+0.15 of the set thickness.
+TEST_F(KerbixJawTrayTest, TrayOverTheWaxModelIsAClosedShellWithTheSetWall)
+{
+    BuildOverJaw(100000);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_GT(SignedVolume(run.tray), 0.0);
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 5000u);
+    EXPECT_NEAR(Median(away), 2.0f, 0.15f);
+    for (const float t : away) {
+        EXPECT_GT(t, 2.0f - 0.3f);
+        EXPECT_LT(t, 2.0f + 0.15f);
+    }
+    const std::vector<float> rim = WallThickness(run.tray, run.inner, 0.15f, 1.0f);
+    ASSERT_GT(rim.size(), 100u);
+    EXPECT_NEAR(Median(rim), 1.5f, 0.3f);
+    // One ray in about two thousand, at a corner of the rim where the
+    // contour crosses the ridge, leaves the wall early.
+    const auto thin = std::count_if(rim.begin(), rim.end(), [](float t) { return t < 0.45f; });
+    EXPECT_LE(thin, static_cast<long>(rim.size() / 1000));
+    EXPECT_GT(*std::min_element(away.begin(), away.end()), 0.45f);
+}
+
+TEST_F(KerbixJawTrayTest, LibraryMaterialBeadsKeepTheTrayClosedAndLeaveABeadingNoGo)
+{
+    BuildOverJaw(20000);
+    CObjPtCloud inner = run.inner, outer = run.outer;
+    CObjTriMesh beaded, beadingNoGo;
+    // Inner bead 1.0 thick and 1.0 high, no outer bead.
+    ASSERT_EQ(core.FinishInitialTrayBorder(run.tray, run.noGo, outer, inner, 1.0f, 1.0f, -1.0f, beaded, beadingNoGo),
+              0);
+    const MeshCheck check = CheckMesh(beaded);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_GT(beadingNoGo.GetNumTriangles(), 1000);
+
+    // The inner loop carries the bead: 1000 µm thick, half of 1000 µm high.
+    for (const CORVAPt& p : inner.m_vPoints)
+        ASSERT_EQ(p.tag, (500 << 16) | 1000);
+    EXPECT_GT(beaded.GetNumTriangles(), run.tray.GetNumTriangles());
+}
+
 }   // namespace

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -69,28 +68,36 @@ EdgeKey MakeEdgeKey(const CORVAPt& a, const CORVAPt& b)
     return {lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]};
 }
 
-// The border edges of a mesh (edges of one triangle only), by position.
-std::set<EdgeKey> BorderEdges(const CObjTriMesh& mesh)
+// The border edges of a mesh (edges of one triangle only), by position,
+// sorted.
+std::vector<EdgeKey> BorderEdges(const CObjTriMesh& mesh)
 {
-    std::map<std::pair<int32_t, int32_t>, int> uses;
+    std::vector<uint64_t> codes;
+    codes.reserve(3 * mesh.m_vTriangles.size());
     for (const CORVAMeshTri& t : mesh.m_vTriangles)
         for (int k = 0; k < 3; ++k) {
-            const int32_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
-            ++uses[{std::min(a, b), std::max(a, b)}];
+            const auto a = static_cast<uint32_t>(t.Corner(k)), b = static_cast<uint32_t>(t.Corner((k + 1) % 3));
+            codes.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
         }
-    std::set<EdgeKey> border;
-    for (const auto& [edge, count] : uses)
-        if (count == 1)
-            border.insert(MakeEdgeKey(mesh.m_vPoints[static_cast<size_t>(edge.first)],
-                                      mesh.m_vPoints[static_cast<size_t>(edge.second)]));
+    std::sort(codes.begin(), codes.end());
+    std::vector<EdgeKey> border;
+    for (size_t i = 0; i < codes.size();) {
+        size_t j = i + 1;
+        while (j < codes.size() && codes[j] == codes[i])
+            ++j;
+        if (j - i == 1)
+            border.push_back(MakeEdgeKey(mesh.m_vPoints[static_cast<size_t>(codes[i] >> 32)],
+                                         mesh.m_vPoints[static_cast<size_t>(codes[i] & 0xFFFFFFFFu)]));
+        i = j;
+    }
+    std::sort(border.begin(), border.end());
     return border;
 }
 
-bool AddsBorderEdges(const CObjTriMesh& before, const CObjTriMesh& after)
+bool AddsBorderEdges(const std::vector<EdgeKey>& before, const CObjTriMesh& after)
 {
-    const std::set<EdgeKey> old = BorderEdges(before);
     for (const EdgeKey& edge : BorderEdges(after))
-        if (!old.count(edge))
+        if (!std::binary_search(before.begin(), before.end(), edge))
             return true;
     return false;
 }
@@ -134,7 +141,7 @@ int ReduceRegion(CORVAKerbixCore& core, CObjTriMesh& mesh, const ReductionSettin
     if (!CornersInRange(mesh))
         return CORVAKerbixCore::Failure;
 
-    const CObjTriMesh original = mesh;
+    const std::vector<EdgeKey> borderBefore = BorderEdges(mesh);
     CObjTriMesh work = mesh;
     work.ComputeBoundingBox();
     work.EnsureMeshEdges();
@@ -258,7 +265,7 @@ int ReduceRegion(CORVAKerbixCore& core, CObjTriMesh& mesh, const ReductionSettin
 
     // A patch that leaves a gap the hole filler could not close would open
     // the mesh; the sharp seam is kept then.
-    if (AddsBorderEdges(original, work))
+    if (AddsBorderEdges(borderBefore, work))
         return CORVAKerbixCore::Failure;
 
     char label[96];

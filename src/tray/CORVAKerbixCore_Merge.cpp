@@ -333,7 +333,10 @@ int CORVAKerbixCore::UniteElement(CObjTriMesh& target, CObjTriMesh& element)
     }
     m_pDoc->m_Undo.BeginStep(App(m_pApp).GetString(WaxGeometryUndoString, "Add Wax Geometry"));
     m_pDoc->AddObject(&target, united.release(), 0);
-    m_pDoc->GetObjects().DeleteById(element.GetId());
+    // Only the element itself leaves; an id that names another object does not.
+    const int elementId = element.GetId();
+    if (m_pDoc->GetObjects().FindById(elementId) == &element)
+        m_pDoc->GetObjects().DeleteById(elementId);
     m_pDoc->m_nToolUndoState = 1;
     return Success;
 }

@@ -323,6 +323,7 @@ TEST_F(KerbixMergeTest, WaxGeometryReplacesItsTargetInTheDocumentWithOneUndoStep
     doc.AddObject(nullptr, element, 0);
     const int count = doc.GetObjects().GetCount();
     const int targetId = target->GetId();
+    const int optDirId = doc.GetObjects().FindByName("OptDir")->GetId();
 
     ASSERT_EQ(core.UniteElement(*target, *element), 0);
     EXPECT_EQ(doc.GetObjects().GetCount(), count - 1);
@@ -336,6 +337,15 @@ TEST_F(KerbixMergeTest, WaxGeometryReplacesItsTargetInTheDocumentWithOneUndoStep
     EXPECT_NEAR(SignedVolume(*united), 400.0 + 3.0 * 3.0 * 4.0, 15.0);
     EXPECT_EQ(log.services.status.Texts(0).back(), "Ready");
     EXPECT_EQ(log.services.status.WaitCursorDepth(), 0);
+
+    // An element that is no document object takes no other object with it,
+    // whatever its id.
+    CObjTriMesh loose(MakeGridBox(steps(3, 6), steps(3, 6), steps(3, 9)));
+    loose.SetId(optDirId);
+    const int objects = doc.GetObjects().GetCount();
+    ASSERT_EQ(core.UniteElement(*united, loose), 0);
+    EXPECT_EQ(doc.GetObjects().GetCount(), objects);
+    EXPECT_NE(doc.GetObjects().FindById(optDirId), nullptr);
 
     // Two open sheets cannot be united on either path: message, document
     // unchanged.

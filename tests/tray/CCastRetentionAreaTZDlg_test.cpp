@@ -388,4 +388,46 @@ TEST_F(RingToolTest, AConstructionReopensFromItsParameterRecord)
     EXPECT_EQ(Find("RetentionOffsetIP"), nullptr);
 }
 
+// The distance display: each preview vertex above the antagonist's lowest
+// point whose three downward rays hit it carries 1000 x its distance
+// straight down; Enter cycles the antagonist's display, and switching the
+// display off gives the antagonist its look back.
+TEST_F(RingToolTest, TheDistanceDisplayTagsTheRingsAndCyclesTheAntagonist)
+{
+    auto antagonist = std::make_unique<CObjTriMesh>(orvena::test::MakeBox(-20.0f, -20.0f, -4.0f, 20.0f, 20.0f, 0.0f));
+    CObjTriMesh* lower = antagonist.get();
+    td.doc.AddObject(nullptr, antagonist.release(), 0);
+    lower->SetName("Antagonist");
+    lower->SetDisplayMode(Tool::ShadedMode);
+    lower->m_fTransparency = 0.1f;
+    Open();
+    DefineContour(-6.0f, 6.0f);
+    tool->ToggleAntagonist();
+    ASSERT_EQ(tool->m_bDistanceDisplay, 1);
+    auto* preview = dynamic_cast<CObjTriMesh*>(Find("RetentionArea"));
+    EXPECT_EQ(preview->m_cDrawFlags, Tool::DistanceDrawFlags);
+    EXPECT_EQ(lower->GetVisible(), 0);
+    int tagged = 0;
+    for (const CORVAPt& p : preview->m_vPoints)
+        if (p.tag != 0) {
+            ++tagged;
+            EXPECT_NEAR(static_cast<float>(p.tag), 1000.0f * p.z, 1.5f);
+        }
+    EXPECT_GT(tagged, preview->GetNumPoints() / 2);
+    tool->OnKeyDown(Tool::KeyEnter, 1, 0);
+    EXPECT_EQ(lower->GetVisible(), 1);
+    EXPECT_FLOAT_EQ(lower->m_fTransparency, 0.75f);
+    EXPECT_EQ(lower->GetDisplayMode(), Tool::TransparentMode);
+    for (int k = 0; k < 3; ++k)
+        tool->OnKeyDown(Tool::KeyEnter, 1, 0);
+    EXPECT_EQ(lower->GetDisplayMode(), Tool::ShadedMode);
+    tool->OnKeyDown(Tool::KeyEnter, 1, 0);
+    EXPECT_EQ(lower->GetVisible(), 0);
+    tool->ToggleAntagonist();
+    EXPECT_EQ(preview->m_cDrawFlags, 0);
+    EXPECT_EQ(lower->GetVisible(), 1);
+    EXPECT_FLOAT_EQ(lower->m_fTransparency, 0.1f);
+    EXPECT_EQ(lower->GetDisplayMode(), Tool::ShadedMode);
+}
+
 }   // namespace

@@ -19,6 +19,8 @@ constexpr int kProcessingString = 204;
 constexpr int kSaveQuestionString = 327;
 constexpr int kConeString = 465;
 constexpr int kTShapedString = 466;
+constexpr uint32_t kRestingPlaneColour = 0xFF0080;
+constexpr uint8_t kArrowFlag = 0x10;
 
 // The embedded core behind the interface the steps call.
 class CoreForwarder final : public IKerbixStepCore {
@@ -279,9 +281,38 @@ bool CKerbixWizardDlg::CanClose(bool closing)
     return true;
 }
 
+void CKerbixWizardDlg::OnTimer(int timerId)
+{
+    if (timerId == 0 || timerId != m_nWheelTimer)
+        return;
+    orvena::platform::Timers().StopTimer(timerId);
+    m_nWheelTimer = 0;
+    m_bWheelMoving = false;
+    if (!m_pDoc)
+        return;
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    CORVAObject* arrow = objects.FindByName("OccPlaneDir");
+    CORVAObject* plane = objects.FindByName("OccPlane");
+    if (m_nPlaneHover == -1 && arrow && plane) {
+        arrow->SetColor(kRestingPlaneColour);
+        plane->SetColor(kRestingPlaneColour);
+        arrow->m_cDrawFlags = kArrowFlag;
+        App()->SetStatusText("", 1);
+        arrow->ComputeBoundingBox();
+        plane->ComputeBoundingBox();
+        plane->m_bCenterValid = 0;
+    }
+    m_pDoc->UpdateAllViews(0);
+}
+
 void CKerbixWizardDlg::PostNcDestroy()
 {
     m_bClosing = true;
+    // A wheel timer still running must not reach the wizard once it is gone.
+    if (m_nWheelTimer != 0) {
+        orvena::platform::Timers().StopTimer(m_nWheelTimer);
+        m_nWheelTimer = 0;
+    }
     if (m_pDoc) {
         CORVADataStructure& objects = m_pDoc->GetObjects();
         if (m_bDiscardOnClose) {

@@ -163,6 +163,11 @@ public:
     void OnNext();
     // One step back (button 1663, PageUp); deletes nothing.
     void OnBack();
+    // The end of a wheel movement of the occlusal plane: acts only on the
+    // wheel timer (m_nWheelTimer, which the wheel handler starts with
+    // orvena::platform::Timers() for 500 ms), stops it and gives the plane
+    // its resting colours unless the mouse is on its arrow.
+    void OnTimer(int timerId);
     // ---- the views' protocol and the workflow state ------------------------------------
     bool CanClose(bool closing) override;
     int GetCurrentStep() const override { return m_nStep; }

@@ -311,6 +311,44 @@ TEST_F(KerbixWizardTest, StageObjectsShownPerStep)
     EXPECT_EQ(visible("MergedTray"), 0);
 }
 
+TEST_F(KerbixWizardTest, WheelTimerEndsTheOcclusalPlaneMove)
+{
+    orvena::platform::testing::ManualTimers& timers = td.services.timers;
+    for (int hover : {-1, 1}) {
+        SCOPED_TRACE(hover);
+        td.doc.GetObjects().DeleteAll();
+        CORVAObject* plane = AddMesh("OccPlane");
+        CORVAObject* arrow = Add(Curve(2), "OccPlaneDir");
+        plane->SetColor(0xFF00FF);
+        arrow->SetColor(0xFF00FF);
+        arrow->m_cDrawFlags = 0x20;
+        Open(4);
+        const int flagsBefore = arrow->m_cDrawFlags;
+        CKerbixWizardDlg* w = wizard;
+        w->m_nWheelTimer = timers.StartTimer(500, [w] { w->OnTimer(w->m_nWheelTimer); });
+        w->m_bWheelMoving = true;
+        w->m_nPlaneHover = hover;
+        // Another timer's id changes nothing.
+        w->OnTimer(w->m_nWheelTimer + 100);
+        EXPECT_TRUE(w->m_bWheelMoving);
+        EXPECT_EQ(timers.FireAll(), 1);
+        EXPECT_EQ(timers.Running(), 0);
+        EXPECT_FALSE(w->m_bWheelMoving);
+        EXPECT_EQ(w->m_nWheelTimer, 0);
+        const uint32_t expected = hover == -1 ? 0xFF0080u : 0xFF00FFu;
+        EXPECT_EQ(plane->GetColor(), expected);
+        EXPECT_EQ(arrow->GetColor(), expected);
+        EXPECT_EQ(arrow->m_cDrawFlags, hover == -1 ? 0x10 : flagsBefore);
+        CloseWithoutQuestion();
+    }
+    // Closing stops a timer that still runs.
+    Open(4);
+    CKerbixWizardDlg* w = wizard;
+    w->m_nWheelTimer = timers.StartTimer(500, [w] { w->OnTimer(w->m_nWheelTimer); });
+    CloseWithoutQuestion();
+    EXPECT_EQ(timers.Running(), 0);
+}
+
 // ---- order state, autosave, reopening ----------------------------------------------------------
 
 TEST_F(KerbixWizardTest, AutosaveStoresStepPlusIncrementAndExportedFlag)

@@ -2,7 +2,9 @@
 // the wizard's panel commands, with a recording stand-in for the wizard, on a
 // closed plate 2 mm thick (a tray wall) seen from above: the tool's edge cases
 // as one table, then retention and hole areas built on it through the curve
-// tool's .xyz import, Cancel, a failed build and the close question.
+// tool's .xyz import, Cancel, a failed build, control-point re-clips, a
+// stored area, the overlay and the close question; and both areas on the
+// merged tray of an order on the synthetic jaw.
 
 #include "tray/CCastRetentionAreaDlg.h"
 
@@ -27,6 +29,7 @@
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CRetentionAreaHost.h"
+#include "tray/TrayStepDriver.h"
 
 namespace {
 
@@ -924,6 +927,121 @@ TEST_F(RetentionToolTest, TheOverlayShowsThePatternOverTheRegionOnly)
     draw();
     c = pixelAt(centre.x, centre.y);
     EXPECT_EQ(c[0] + c[1] + c[2], 0);
+}
+
+// ---- on the merged tray of the synthetic jaw -----------------------------------------------
+
+// The order with the defaults run to "MergedTray" once for the suite; each
+// test puts copies of the tray and its "BeadingNoGo" into its own document
+// and draws the boundary, a loop of radius 4 on the outer surface over the
+// front of the ridge, through the curve tool's import.
+class RetentionAreaOnTheMergedTray : public RetentionAreaBuildTest {
+public:
+    static void SetUpTestSuite()
+    {
+        orvena::platform::testing::TestServices services;
+        orvena::test::TrayOrder order(orvena::test::TrayOrderOptions{});
+        if (!order.RunTo(8))
+            return;
+        if (auto* merged = order.Find<CObjTriMesh>("MergedTray"))
+            s_merged = std::make_unique<CObjTriMesh>(*merged);
+        if (auto* noGo = order.Find<CObjTriMesh>("BeadingNoGo"))
+            s_noGo = std::make_unique<CObjTriMesh>(*noGo);
+        s_direction = order.Direction();
+    }
+    static void TearDownTestSuite()
+    {
+        s_merged.reset();
+        s_noGo.reset();
+    }
+
+    void SetUp() override
+    {
+        RetentionAreaBuildTest::SetUp();
+        ASSERT_TRUE(s_merged) << "the order did not reach the merged tray";
+        AddTray(*s_merged);
+        if (s_noGo) {
+            auto owned = std::make_unique<CObjTriMesh>(*s_noGo);
+            noGo = owned.get();
+            td.doc.AddObject(nullptr, owned.release(), 0);
+            noGo->SetName("BeadingNoGo");
+        }
+        const std::array<float, 3>& d = s_direction;
+        const std::array<float, 3> above = orvena::test::JawArchPoint(0.3, 22.0);
+        const std::array<float, 3> start = {above[0] + 30.0f * d[0], above[1] + 30.0f * d[1], above[2] + 30.0f * d[2]};
+        ASSERT_TRUE(orvena::test::FirstLineHit(*tray, start, {-d[0], -d[1], -d[2]}, crest));
+        loop = orvena::test::MakeLoopAround(crest, d, 4.0f, 90);
+        orvena::test::SnapCurveOnto(loop, *tray);
+        td.views.Main().LookDownZ(crest[0], crest[1], kHalfView, kPixels, kPixels);
+    }
+
+    static std::unique_ptr<CObjTriMesh> s_merged;
+    static std::unique_ptr<CObjTriMesh> s_noGo;
+    static std::array<float, 3> s_direction;
+    CObjTriMesh* noGo = nullptr;
+    std::array<float, 3> crest{};
+    CObjPtCloud loop;
+};
+
+std::unique_ptr<CObjTriMesh> RetentionAreaOnTheMergedTray::s_merged;
+std::unique_ptr<CObjTriMesh> RetentionAreaOnTheMergedTray::s_noGo;
+std::array<float, 3> RetentionAreaOnTheMergedTray::s_direction{0.0f, 0.0f, 1.0f};
+
+TEST_F(RetentionAreaOnTheMergedTray, ARetentionAreaWithTheDefaultsLeavesOneClosedLargerTrayInOneUndoStep)
+{
+    const double volume = orvena::test::SignedVolume(*tray);
+    CObjTriMesh* before = tray;
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeRetentionArea, loop), nullptr);
+    ASSERT_TRUE(tool->m_bRegionValid);
+    ASSERT_GT(tool->m_Preview.GetNumPoints(), 0);
+    Command(Tool::PanelOk);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Retention Area");
+    EXPECT_EQ(td.doc.m_Undo.GetRemovedObjects(), std::vector<CORVAObject*>{before});
+    CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(td.doc.m_Undo.GetCreatedIds(), std::vector<int>{result->GetId()});
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_GT(orvena::test::SignedVolume(*result), volume + 0.5);
+    EXPECT_EQ(Find("TrayAreaBoundaryCurve"), nullptr);
+    EXPECT_EQ(wizard.autosaves, std::vector<int>{0});
+}
+
+TEST_F(RetentionAreaOnTheMergedTray, AHoleAreaWithRatio1Point5OpensEveryChannelAndKeepsBeadingNoGo)
+{
+    const double volume = orvena::test::SignedVolume(*tray);
+    const int noGoTriangles = noGo ? noGo->GetNumTriangles() : 0;
+    ASSERT_NE(OpenThroughCurveTool(Tool::ModeHoleArea, loop), nullptr);
+    ASSERT_TRUE(tool->m_bRegionValid);
+    Command(Tool::PanelOuterDiameterText, "2.25");
+    ASSERT_FLOAT_EQ(tool->m_fRatio, 1.5f);
+    const CObjTriMesh elements = tool->m_Preview;
+    ASSERT_GE(elements.GetNumPoints(), 3 * 51);
+    ASSERT_NE(noGo, nullptr);
+    Command(Tool::PanelOk);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(td.doc.m_Undo.GetStepLabel(), "Hole Area");
+    CObjTriMesh* result = MergedTray();
+    ASSERT_NE(result, nullptr);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+    EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
+    EXPECT_LT(orvena::test::SignedVolume(*result), volume - 0.5);
+    EXPECT_EQ(Find("BeadingNoGo"), noGo);
+    EXPECT_EQ(noGo->GetNumTriangles(), noGoTriangles);
+    // Each channel's axis from its disc through the 2 mm wall into the tray's inside.
+    result->ComputeBoundingBox();
+    const CORVAMeshGrid* grid = result->GetMeshGrid(result->GetAverageEdgeLength());
+    ASSERT_NE(grid, nullptr);
+    for (int e = 0; e < elements.GetNumPoints() / 51; ++e) {
+        const CORVAPt& c = elements.m_vPoints[static_cast<size_t>(51 * e)];
+        const CORVAMeshTri& fan = elements.m_vTriangles[static_cast<size_t>(50 * e)];
+        const float from[3] = {c.x + 0.1f * fan.nx, c.y + 0.1f * fan.ny, c.z + 0.1f * fan.nz};
+        const float to[3] = {c.x - 3.2f * fan.nx, c.y - 3.2f * fan.ny, c.z - 3.2f * fan.nz};
+        int triangle = -1;
+        float crossing[3];
+        EXPECT_EQ(grid->IntersectSegmentFirst(from, to, triangle, crossing, nullptr), -1) << "channel " << e;
+    }
 }
 
 TEST_F(RetentionToolTest, TheCloseQuestionGoesToTheWizardAndWithoutOneIsRefused)

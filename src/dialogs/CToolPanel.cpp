@@ -431,6 +431,12 @@ void CQtToolWindow::DockTopRight(CORVAView* view)
         m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::TopRight);
 }
 
+void CQtToolWindow::DockBottomLeft(CORVAView* view, int margin)
+{
+    if (auto* widget = dynamic_cast<QWidget*>(view); widget && m_pPanel)
+        m_pPanel->DockTo(widget, orvena::ui::DialogBase::Dock::BottomLeft, margin);
+}
+
 int CQtToolWindow::GetWindowHeight() const { return m_pPanel ? m_pPanel->FullHeight() : 0; }
 
 void CQtToolWindow::SetWindowHeight(int height)

@@ -115,6 +115,7 @@ public:
     void SetCaption(const std::string& caption) override;
     std::string GetCaption() const override;
     void DockTopRight(CORVAView* view) override;
+    void DockBottomLeft(CORVAView* view, int margin) override;
     int GetWindowHeight() const override;
     void SetWindowHeight(int height) override;
     int GetControlTop(int id) const override;

@@ -20,6 +20,7 @@ constexpr int kSaveQuestionString = 327;
 constexpr int kConeString = 465;
 constexpr int kTShapedString = 466;
 constexpr uint32_t kRestingPlaneColour = 0xFF0080;
+constexpr int kDockMargin = 10;
 constexpr uint8_t kArrowFlag = 0x10;
 
 // The embedded core behind the interface the steps call.
@@ -230,6 +231,12 @@ void CKerbixWizardDlg::AttachCurveEditors()
         editor->SetCurve(curve, 1);
         m_LocalCurveEditors.push_back(std::move(editor));
     }
+}
+
+void CKerbixWizardDlg::Reposition()
+{
+    if (CToolWindow* window = GetWindow(); window && !IsWindowDestroyed())
+        window->DockBottomLeft(m_pView, kDockMargin);
 }
 
 void CKerbixWizardDlg::OnOK() {}

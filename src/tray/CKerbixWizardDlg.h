@@ -172,6 +172,10 @@ public:
     bool CanClose(bool closing) override;
     int GetCurrentStep() const override { return m_nStep; }
     CORVAInteractionElement* GetInteractionElement() override { return this; }
+    // Docks at the lower left of the main view, 10 pixels inside its left
+    // and bottom edges (also when the view changes size).
+    void Reposition() override;
+    void Redock() override { Reposition(); }
     // ---- the step core -------------------------------------------------------------------
     // Replaces the core that Next calls (null: the embedded core); returns the
     // previous one (null for the embedded core). Not owned.

@@ -349,6 +349,31 @@ TEST_F(KerbixWizardTest, WheelTimerEndsTheOcclusalPlaneMove)
     EXPECT_EQ(timers.Running(), 0);
 }
 
+TEST_F(KerbixWizardTest, DocksAtTheLowerLeftOfTheView)
+{
+    struct DockRecorder : CToolWindow {
+        using CToolWindow::CToolWindow;
+        void DockBottomLeft(CORVAView* view, int margin) override { docks.push_back({view, margin}); }
+        std::vector<std::pair<CORVAView*, int>> docks;
+    };
+    DockRecorder* window = nullptr;
+    const auto previous = CInteractionDlg::SetWindowFactory([&window](int templateId) -> std::unique_ptr<CToolWindow> {
+        auto made = std::make_unique<DockRecorder>(templateId);
+        window = made.get();
+        return made;
+    });
+    Open();
+    CInteractionDlg::SetWindowFactory(previous);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->docks.size(), 1u);
+    EXPECT_EQ(window->docks.front().first, &td.views.Main());
+    EXPECT_EQ(window->docks.front().second, 10);
+    // The view's resize and a redock after a tool place it there again.
+    wizard->Reposition();
+    wizard->Redock();
+    EXPECT_EQ(window->docks.size(), 3u);
+}
+
 // ---- order state, autosave, reopening ----------------------------------------------------------
 
 TEST_F(KerbixWizardTest, AutosaveStoresStepPlusIncrementAndExportedFlag)

@@ -29,6 +29,8 @@ std::string CToolWindow::GetCaption() const { return m_strCaption; }
 
 void CToolWindow::DockTopRight(CORVAView*) {}
 
+void CToolWindow::DockBottomLeft(CORVAView*, int) {}
+
 int CToolWindow::GetWindowHeight() const { return m_nHeight; }
 
 void CToolWindow::SetWindowHeight(int height) { m_nHeight = height; }

@@ -56,6 +56,10 @@ public:
     // Right edge on the view's right edge, top one pixel above the view's
     // top, size unchanged (screen coordinates); stays docked while shown.
     virtual void DockTopRight(CORVAView* view);
+    // Left edge `margin` pixels right of the view's left edge, bottom edge
+    // `margin` pixels above its bottom edge, size unchanged; stays docked
+    // while shown.
+    virtual void DockBottomLeft(CORVAView* view, int margin);
     // The outer height in pixels, and the distance from the window's top to
     // the top of a control (collapsible parts). The headless window has no
     // layout: both are 0.

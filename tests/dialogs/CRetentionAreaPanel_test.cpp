@@ -1,7 +1,7 @@
 // The retention area tool's panels (templates 112 and 653) under Xvfb, found
 // by their control ids: hidden as the curve tool opens them, the starting
-// values the tool writes, a typed value and Cancel reaching the tool, and the
-// tool's keys kept from the buttons.
+// values the tool writes, a typed value and Cancel reaching the tool, the
+// tool's keys kept from the buttons, and OK putting the area on the tray.
 
 #include <gtest/gtest.h>
 
@@ -153,6 +153,29 @@ TEST_P(RetentionAreaPanel, StaysHiddenWithTheStartingValuesAndPassesEntriesKeysA
     EXPECT_TRUE(orvena::test::WaitFor([&] { return !wizard.ended.empty(); }));
     EXPECT_EQ(wizard.ended, (std::vector<std::pair<int, int>>{{GetParam() + 10, 1}}));
     EXPECT_EQ(tools.doc.GetObjects().FindByName("MergedTray"), tray);
+    EXPECT_EQ(tools.doc.GetObjects().FindByName("TrayAreaBoundaryCurve"), nullptr);
+}
+
+TEST_P(RetentionAreaPanel, OkPutsTheAreaOnTheTrayInOneUndoStep)
+{
+    const double volume = orvena::test::SignedVolume(*tray);
+    CObjTriMesh* before = tray;
+    tool->ShowWindow();
+    ASSERT_TRUE(orvena::test::WaitExposed(panel));
+    Find<QPushButton>(panel, Tool::IdOk)->click();
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return !wizard.ended.empty(); }));
+    EXPECT_EQ(wizard.ended, (std::vector<std::pair<int, int>>{{GetParam() + 10, 1}}));
+    EXPECT_EQ(tools.doc.m_Undo.GetStepLabel(), GetParam() == Tool::ModeHoleArea ? "Hole Area" : "Retention Area");
+    EXPECT_EQ(tools.doc.m_Undo.GetRemovedObjects(), std::vector<CORVAObject*>{before});
+    auto* result = dynamic_cast<CObjTriMesh*>(tools.doc.GetObjects().FindByName("MergedTray"));
+    ASSERT_NE(result, nullptr);
+    ASSERT_NE(result, before);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(*result);
+    EXPECT_TRUE(check.closed && check.edgeManifold) << check.Describe();
+    if (GetParam() == Tool::ModeHoleArea)
+        EXPECT_LT(orvena::test::SignedVolume(*result), volume);
+    else
+        EXPECT_GT(orvena::test::SignedVolume(*result), volume);
     EXPECT_EQ(tools.doc.GetObjects().FindByName("TrayAreaBoundaryCurve"), nullptr);
 }
 

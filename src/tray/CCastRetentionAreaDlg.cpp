@@ -94,14 +94,9 @@ void EmitCloud(const CObjPtCloud& cloud)
 
 }   // namespace
 
-CCastRetentionAreaDlg::CCastRetentionAreaDlg() : CInteractionDlg(TemplateRetentionArea)
-{
-    m_nDragState = DragNone;
-    m_bSingleElementMode = false;
-    m_nHoverState = -1;
-    m_nCursorOverRegion = 0;
-    m_bRegionValid = false;
-}
+// The starting states (no drag, hover state -1, region not valid) are the
+// members' own initial values.
+CCastRetentionAreaDlg::CCastRetentionAreaDlg() : CInteractionDlg(TemplateRetentionArea) {}
 
 CCastRetentionAreaDlg::~CCastRetentionAreaDlg() = default;
 

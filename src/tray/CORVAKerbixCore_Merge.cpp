@@ -2,6 +2,7 @@
 // with its attachments, the implant channels cut out of it, a wax geometry
 // united with its target and an element trimmed at the tray surface.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,12 +44,15 @@ constexpr float TrimOffsetTilt = -1.0f;
 constexpr float TrimOffsetProgressEnd = 0.6f;
 constexpr uint8_t TrimOffsetSingleLoop = 1;
 constexpr uint8_t TrimOffsetClip = 0;
-// An attachment counts as part of the merged tray when at least half of its
-// vertices lie inside it or within one fallback voxel of its surface (the
-// grid path moves surfaces by up to a cell); a part dropped from the result
-// leaves none of them there.
-constexpr float CoverSearchDistance = 5.0f;
-constexpr float CoverGridCellFactor = 3.0f;
+// Whether an attachment ends up in the merged tray. Without any seam an
+// attachment lies wholly inside the tray or wholly outside; inside counts
+// when most of its vertices are. A part that the largest-part rule drops is
+// an attachment's when one of its vertices lies within this distance of the
+// attachment's surface (a Boolean retry moves it by up to 0.06, the grid
+// path by up to a cell).
+constexpr float AttachmentPartDistance = 0.3f;
+constexpr float InsideSearchDistance = 50.0f;
+constexpr float QueryGridCellFactor = 3.0f;
 
 std::string Formatted(const char* format, int value)
 {
@@ -87,25 +91,65 @@ void ShowMessage(CORVAApp* app, int id, const char* text)
     orvena::platform::Ui().Message(App(app).GetString(id, text));
 }
 
-bool IsCoveredBy(const CObjTriMesh& attachment, CObjTriMesh& merged)
+const CORVAMeshGrid* QueryGrid(CObjTriMesh& mesh)
 {
-    if (attachment.m_vPoints.empty() || merged.GetNumTriangles() == 0)
+    mesh.ComputeBoundingBox();
+    mesh.EnsureMeshEdges();
+    return mesh.GetNumTriangles() > 0 ? mesh.GetMeshGrid(QueryGridCellFactor * mesh.GetAverageEdgeLength()) : nullptr;
+}
+
+bool IsInside(const CObjTriMesh& attachment, CObjTriMesh& base)
+{
+    const CORVAMeshGrid* grid = QueryGrid(base);
+    if (!grid || attachment.m_vPoints.empty())
         return false;
-    merged.ComputeBoundingBox();
-    merged.EnsureMeshEdges();
-    const CORVAMeshGrid* grid = merged.GetMeshGrid(CoverGridCellFactor * merged.GetAverageEdgeLength());
-    if (!grid)
-        return false;
-    size_t covered = 0;
+    size_t inside = 0;
     for (const CORVAPt& p : attachment.m_vPoints) {
         const float q[3] = {p.x, p.y, p.z};
         float s = 0.0f, t = 0.0f, distance = 0.0f;
         int location = 0;
-        if (grid->FindNearestTriangle(q, CoverSearchDistance, s, t, distance, location, true) &&
-            distance <= CORVAKerbixCore::VolumetricCellSize)
-            ++covered;
+        if (grid->FindNearestTriangle(q, InsideSearchDistance, s, t, distance, location, true) && distance < 0.0f)
+            ++inside;
     }
-    return 2 * covered >= attachment.m_vPoints.size();
+    return 2 * inside > attachment.m_vPoints.size();
+}
+
+bool Touches(const CObjTriMesh& part, CObjTriMesh& attachment)
+{
+    const CORVAMeshGrid* grid = QueryGrid(attachment);
+    if (!grid)
+        return false;
+    for (const CORVAPt& p : part.m_vPoints) {
+        const float q[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        if (grid->FindNearestTriangle(q, AttachmentPartDistance, s, t, distance, location, false))
+            return true;
+    }
+    return false;
+}
+
+// The first attachment with material in a part that is smaller than the
+// largest, or -1.
+int DroppedAttachment(CObjTriMesh& united, const std::vector<CObjTriMesh*>& attachments)
+{
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjTriMesh*> rawParts;
+    meshFunc.GetConnectedParts(united, rawParts);
+    std::vector<std::unique_ptr<CObjTriMesh>> parts;
+    int largest = 0;
+    for (CObjTriMesh* part : rawParts) {
+        parts.emplace_back(part);
+        largest = std::max(largest, part->GetNumTriangles());
+    }
+    for (const std::unique_ptr<CObjTriMesh>& part : parts) {
+        if (part->GetNumTriangles() == largest)
+            continue;
+        for (size_t i = 0; i < attachments.size(); ++i)
+            if (Touches(*part, *attachments[i]))
+                return static_cast<int>(i);
+    }
+    return -1;
 }
 
 // UniteParts with the fact that no union produced a seam, so that the merge
@@ -206,25 +250,33 @@ int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& ini
             noSeam = false;
             status = UnitePartsVolumetric(initialTray, result, kept);
         }
-        CORVAMeshFunc meshFunc;
-        // -1: the size of the largest part; parts of that size all stay.
-        meshFunc.RemoveOutlierParts(result, result, -1);
-        App(m_pApp).SetProgress(0);
-        if (status != Success)
-            return status;
-
         // An attachment the user placed must not vanish from the tray
-        // without a word: the step fails instead.
+        // without a word: the step fails instead, saying which rule would
+        // have dropped it.
         KerbixLogSwitch log(m_pMonitor);
-        for (size_t i = 0; i < kept.size(); ++i) {
-            if (IsCoveredBy(*kept[i], result))
-                continue;
-            log.Line(Formatted(noSeam ? "Attachment %d touches nothing: no seam, not merged\n"
-                                      : "Attachment %d is not in the largest part: not merged\n",
-                               static_cast<int>(i)));
-            return Failure;
+        if (status == Success && noSeam)
+            for (size_t i = 0; i < kept.size(); ++i)
+                if (!IsInside(*kept[i], initialTray)) {
+                    log.Line(Formatted("Attachment %d touches nothing: no seam, not merged\n", static_cast<int>(i)));
+                    status = Failure;
+                    break;
+                }
+        CORVAMeshFunc meshFunc;
+        CObjTriMesh largest;
+        // -1: the size of the largest part; parts of that size all stay.
+        meshFunc.RemoveOutlierParts(result, largest, -1);
+        if (status == Success && largest.GetNumTriangles() != result.GetNumTriangles()) {
+            const int dropped = DroppedAttachment(result, kept);
+            if (dropped >= 0) {
+                log.Line(Formatted("Attachment %d is not in the largest part: not merged\n", dropped));
+                status = Failure;
+            }
         }
-        return Success;
+        result.Clear();
+        result.SwapGeometry(largest);
+        result.ComputeBoundingBox();
+        App(m_pApp).SetProgress(0);
+        return status;
     } catch (...) {
         return Failure;
     }

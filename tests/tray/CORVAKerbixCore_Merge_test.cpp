@@ -187,6 +187,24 @@ TEST_F(KerbixMergeTest, AnAttachmentThatWouldBeDroppedFailsTheMergeAndSaysWhichR
     GetMonitor()->m_bLogging = true;
 }
 
+TEST_F(KerbixMergeTest, AnAttachmentInsideTheWallOrReshapedByTheSeamIsNotTakenForDropped)
+{
+    const float inner = DomeShellInnerHeight(shell, -5.0f, 0.0f);
+    // Wholly inside the wall: no seam, and the tray already holds it.
+    CObjTriMesh buried = MakeGridBox({-5.5f, -5.0f, -4.5f}, {-0.5f, 0.0f, 0.5f}, {inner + 0.7f, inner + 1.3f});
+    // A twelve-triangle knob across the outer surface, which the seam
+    // smoothing reworks entirely.
+    const float outer = Outer(-5.0f, 0.0f);
+    CObjTriMesh knob = MakeBox(-5.4f, -0.4f, outer - 0.4f, -4.6f, 0.4f, outer + 0.4f);
+    for (auto [attachment, name] : {std::pair{&buried, "buried"}, std::pair{&knob, "knob"}}) {
+        SCOPED_TRACE(name);
+        std::vector<CORVAObject*> attachments = {attachment};
+        CObjTriMesh merged;
+        EXPECT_EQ(core.MergeTrayParts(nullptr, tray, attachments, merged), 0) << log.Text();
+        EXPECT_EQ(PartCount(merged), 1);
+    }
+}
+
 TEST_F(KerbixMergeTest, TheVolumetricUnionTakesTheElementsFirstAndTheBaseLast)
 {
     CObjTriMesh handle = MakeShellHandle(shell, false);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,28 @@ protected:
                 w->setVisible(w->isEnabled());
         return QObject::eventFilter(watched, event);
     }
+};
+
+// X and Y are held while pressed over the panel as over the view: their
+// release goes to the tool too (the key filter sees presses only).
+class HeldKeysToTool : public QObject {
+public:
+    explicit HeldKeysToTool(CToolPanel* panel) : QObject(panel), m_pPanel(panel) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* tool = dynamic_cast<CCastRetentionAreaTZDlg*>(m_pPanel->Tool());
+            if (tool && (key == Qt::Key_X || key == Qt::Key_Y))
+                tool->OnKeyUp(key == Qt::Key_X ? CCastRetentionAreaTZDlg::KeyX : CCastRetentionAreaTZDlg::KeyY, 1, 0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CToolPanel* m_pPanel;
 };
 
 // A label, an edit field of `id` and its unit in `row`.
@@ -85,6 +108,10 @@ CToolPanel* BuildRingRetentionPanel()
     finish->installEventFilter(swap);
     finish->setVisible(false);
     InstallWheelToView(p);
+    auto* held = new HeldKeysToTool(p);
+    p->installEventFilter(held);
+    for (QWidget* child : p->findChildren<QWidget*>())
+        child->installEventFilter(held);
     p->SetKeyFilter([p](int key) {
         auto* tool = dynamic_cast<Tool*>(p->Tool());
         return tool && tool->PreTranslateKey(key);

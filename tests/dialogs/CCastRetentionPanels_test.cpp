@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -112,6 +113,15 @@ TEST_F(CastRetentionPanels, HolesAndStopsPanelSwapsCancelForFinishInStopMode)
     FocusOut(x);
     EXPECT_FLOAT_EQ(tool->m_fXRadius, 1.0f);
 
+    // X held over the panel widens the rings with the wheel until it is released.
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QCoreApplication::sendEvent(x, &press);
+        EXPECT_EQ(tool->m_bXHeld, 1);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x");
+        QCoreApplication::sendEvent(x, &release);
+        EXPECT_EQ(tool->m_bXHeld, 0);
+    }
     Find<QPushButton>(panel, Tool::IdAddStops)->click();
     EXPECT_EQ(tool->m_bStopMode, 1);
     EXPECT_FALSE(Find<QPushButton>(panel, Tool::IdCancel)->isVisible());

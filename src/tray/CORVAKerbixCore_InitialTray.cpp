@@ -279,7 +279,9 @@ void CORVAKerbixCore::ComputeSpacerOffsets(CObjTriMesh& mesh, const std::vector<
         const CORVACloudGrid* grid = SpacingGrid(cloud);
         if (!grid)
             continue;
-        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        const int count = mesh.GetNumPoints();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
             const CORVAPt& p = mesh.m_vPoints[i];
             if (grid->FindNearestPoint(p.x, p.y, p.z, LocalMatchDistance))
                 offsets[i] = localSpacer;
@@ -307,7 +309,9 @@ void CORVAKerbixCore::ComputeThicknessOffsets(CObjTriMesh& spacerSurface, CObjPt
     const float width = TransitionWidth(m_pApp);
     const float reach = std::max(MinRimSearch, width);
     if (grid) {
-        for (size_t i = 0; i < spacerSurface.m_vPoints.size(); ++i) {
+        const int count = spacerSurface.GetNumPoints();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
             const CORVAPt& p = spacerSurface.m_vPoints[i];
             const CORVAPt* b = grid->FindNearestPoint(p.x, p.y, p.z, reach);
             if (!b)
@@ -337,25 +341,39 @@ int CORVAKerbixCore::SmoothVertexOffsets(std::vector<float>& offsets, CObjTriMes
     }
     const CORVACloudGrid* grid = n > 0 ? SpacingGrid(cloud) : nullptr;
 
-    // Neighbour lists in one array, point i's from starts[i] to starts[i + 1].
-    std::vector<int32_t> starts(n + 1, 0);
-    std::vector<int32_t> neighbours;
-    std::vector<CORVAPt*> found;
+    // Neighbour lists in one array, point i's from starts[i] to starts[i + 1],
+    // found per point on all processors and laid out in point order.
+    const int count = static_cast<int>(n);
+    std::vector<std::vector<int32_t>> lists(n);
     const CORVAPt* base = cloud.m_vPoints.data();
-    for (size_t i = 0; i < n; ++i) {
-        found.clear();
-        if (grid) {
-            const CORVAPt& p = cloud.m_vPoints[i];
-            grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
+#pragma omp parallel
+    {
+        std::vector<CORVAPt*> found;
+#pragma omp for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            found.clear();
+            if (grid) {
+                const CORVAPt& p = cloud.m_vPoints[i];
+                grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
+            }
+            lists[i].reserve(found.size());
+            for (const CORVAPt* q : found)
+                lists[i].push_back(static_cast<int32_t>(q - base));
         }
-        for (const CORVAPt* q : found)
-            neighbours.push_back(static_cast<int32_t>(q - base));
-        starts[i + 1] = static_cast<int32_t>(neighbours.size());
+    }
+    std::vector<int32_t> starts(n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        starts[i + 1] = starts[i] + static_cast<int32_t>(lists[i].size());
+    std::vector<int32_t> neighbours(static_cast<size_t>(starts[n]));
+    for (size_t i = 0; i < n; ++i) {
+        std::copy(lists[i].begin(), lists[i].end(), neighbours.begin() + starts[i]);
+        std::vector<int32_t>().swap(lists[i]);
     }
 
     std::vector<float> means(n, 0.0f);
     for (int round = 0; round < iterations; ++round) {
-        for (size_t i = 0; i < n; ++i) {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
             const int32_t from = starts[i], to = starts[i + 1];
             float sum = 0.0f;
             for (int32_t k = from; k < to; ++k)
@@ -416,7 +434,9 @@ void CORVAKerbixCore::SmoothOuterSurface(CObjTriMesh& mesh)
     const bool hasRim = boundaries.GetLongestBoundary(mesh, rim) == 0 && !rim.m_vPoints.empty();
     const CORVACloudGrid* grid = hasRim ? SpacingGrid(rim) : nullptr;
     const float width = TransitionWidth(m_pApp);
-    for (size_t i = 0; i < n; ++i) {
+    const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
         const int32_t j = inFiltered[i];
         if (j < 0 || static_cast<size_t>(j) >= smoothed.m_vPoints.size())
             continue;
@@ -559,7 +579,10 @@ int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int fi
         const CORVAMeshGrid* grid = offset.GetMeshGrid(GridCellFactor * inner.GetAverageEdgeLength());
         if (!grid)
             return Failure;
-        for (CORVAPt& p : noGo.m_vPoints) {
+        const int count = noGo.GetNumPoints();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            CORVAPt& p = noGo.m_vPoints[i];
             float s = 0.0f, t = 0.0f, distance = 0.0f;
             int location = 0;
             const float position[3] = {p.x, p.y, p.z};

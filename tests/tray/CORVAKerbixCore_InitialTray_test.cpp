@@ -3,6 +3,7 @@
 // synthetic jaw.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -418,6 +419,29 @@ TEST_F(KerbixInitialTrayTest, ZeroSpacerWithALocalAreaLiftsTheInnerSurfaceOnlyTh
     }
     EXPECT_GT(lifted, 5);
     EXPECT_GT(resting, 5);
+}
+
+// The core's own loops (offset lookups, smoothing, tags) split their points
+// over threads; each point's value is its own, so the count changes nothing.
+TEST_F(KerbixInitialTrayTest, OneThreadBuildsTheSameTrayAsAll)
+{
+    const CObjTriMesh model = Dome();
+    TrayRun all = Build(model, DomeContour(1.5f), 0.3f, 2.0f);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    TrayRun one = Build(model, DomeContour(1.5f), 0.3f, 2.0f);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(all.result, 0);
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(one.tray.GetNumPoints(), all.tray.GetNumPoints());
+    ASSERT_EQ(one.tray.GetNumTriangles(), all.tray.GetNumTriangles());
+    for (int i = 0; i < one.tray.GetNumPoints(); ++i) {
+        const CORVAPt &a = one.tray.m_vPoints[i], &b = all.tray.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+    ASSERT_EQ(one.noGo.GetNumPoints(), all.noGo.GetNumPoints());
+    for (int i = 0; i < one.noGo.GetNumPoints(); ++i)
+        ASSERT_EQ(one.noGo.m_vPoints[i].tag, all.noGo.m_vPoints[i].tag) << i;
 }
 
 TEST_F(KerbixInitialTrayTest, FaultsAreRefusedBeforeOrDuringTheWork)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/CPreplineDlg.h"
+#include "core/NumericLocale.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/GLContext.h"
@@ -258,11 +259,13 @@ const std::vector<EdgeCase>& EdgeCases()
              EXPECT_EQ(t.td.views.Main().GetInteractionMode(), Tool::ViewInteractionMode);
              EXPECT_EQ(t.td.doc.m_nToolUndoState, -1);
          }},
-        {"RetentionAreaWithStoreDimensionsOnOpensWithTheRememberedValues",
+        {"RetentionAreaWithStoreDimensionsOnOpensWithTheRememberedValuesToThreeDecimals",
          [](T& t) {
              t.td.app.m_Settings.m_nStoreDimensions = 1;
+             t.td.app.m_Settings.m_fDefOkRetAreaDiameter = 2.71828f;
              t.Open(Tool::ModeRetentionArea);
-             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.700");
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "2.718");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.718f);
              EXPECT_EQ(t.Field(Tool::IdDistance), "1.400");
              EXPECT_EQ(t.Field(Tool::IdHeight), "3.100");
          }},
@@ -460,6 +463,17 @@ const std::vector<EdgeCase>& EdgeCases()
              ASSERT_EQ(t.boundary->GetNumPoints(), before.GetNumPoints());
              for (int i = 0; i < before.GetNumPoints(); ++i)
                  EXPECT_EQ(t.boundary->m_vPoints[i].tag, before.m_vPoints[i].tag);
+         }},
+        {"UnderTheGermanNumericLocaleTheFieldsUseADecimalComma",
+         [](T& t) {
+             NumericLocale::Scope german(NumericLocale::German);
+             t.Open(Tool::ModeHoleArea);
+             EXPECT_EQ(t.Field(Tool::IdDiameter), "1,500");
+             t.Command(Tool::PanelDiameterText, "2,5");
+             EXPECT_FLOAT_EQ(t.tool->m_fDiameter, 2.5f);
+             EXPECT_EQ(t.wizard.texts[Host::IdHoleInnerDiameter], "2,500");
+             t.td.services.ui.ExpectMessage("Please enter a value between 0,500 and 3,000");
+             t.Command(Tool::PanelDistanceText, "3,5");
          }},
         {"PanelCommandsOutsideTheTableAndTheHeightTextChangeNothingElse",
          [](T& t) {

@@ -1,0 +1,633 @@
+// A tray order from scan to "MergedTray" on the synthetic jaw, through the
+// wizard's steps 2 to 7 on a document, and the properties a laboratory needs
+// of the result: a closed solid of one piece, free of self-intersections,
+// with the set wall over the blocked-out model, and removable along the
+// insertion direction.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "mesh/CORVAMeshFunc.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "platform/testing/TestDoubles.h"
+#include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
+#include "tray/CORVAKerbixCore.h"
+#include "tray/TrayFixtures.h"
+#include "tray/TrayStepDriver.h"
+#include "volume/SelfIntersection.h"
+
+namespace {
+
+using namespace orvena::test;
+using Vec = std::array<float, 3>;
+
+float Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Add(const Vec& a, const Vec& b, float s = 1.0f) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
+Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+float Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
+Vec At(const CORVAPt& p) { return {p.x, p.y, p.z}; }
+Vec NormalOf(const CORVAPt& p) { return {p.nx, p.ny, p.nz}; }
+
+// Inside the closed mesh: an odd number of crossings along a ray (a slanted
+// one, clear of the grid's axes).
+bool Inside(CObjTriMesh& mesh, const Vec& p)
+{
+    const Vec dir{0.2672612f, 0.5345225f, 0.8017837f};
+    CObjPtCloud crossings;
+    mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
+    mesh.IntersectLine(p.data(), dir.data(), crossings);
+    int ahead = 0;
+    for (const CORVAPt& c : crossings.m_vPoints)
+        ahead += Dot(Sub(At(c), p), dir) > 0.0f ? 1 : 0;
+    return ahead % 2 == 1;
+}
+
+// Signed distance of p from the mesh surface, negative inside (within
+// `range`; +range when nothing is that near).
+float SignedDistance(CObjTriMesh& mesh, const Vec& p, float range)
+{
+    float s = 0.0f, t = 0.0f, distance = range;
+    int location = 0;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
+    const CORVAMeshTri* tri = grid->FindNearestTriangle(p.data(), range, s, t, distance, location, true);
+    return tri ? distance : range;
+}
+
+float Median(std::vector<float> values)
+{
+    if (values.empty())
+        return 0.0f;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// ---- one order ---------------------------------------------------------------------------------
+
+struct Order {
+    TrayOrderOptions options;
+    int reached = 0;   // the step the driver stands on at the end
+    Vec d{0.0f, 0.0f, 1.0f};
+    CObjTriMesh workModel, initialTray, mergedTray;
+    CObjPtCloud innerBorder, boundary;
+    // The implant's P, A, D of the channel, and the handle's far point.
+    Vec channelP{}, channelA{};
+    float channelD = 0.0f;
+    Vec handleFarPoint{};
+};
+
+Order RunOrder(const TrayOrderOptions& options)
+{
+    orvena::platform::testing::TestServices services;
+    TrayOrder document(options);
+    Order order;
+    order.options = options;
+    document.RunTo(8);
+    order.reached = document.Driver().step;
+    if (document.Find<CObjPtCloud>("OptDir"))
+        order.d = document.Direction();
+    if (auto* work = document.Find<CObjTriMesh>("WorkModel"))
+        order.workModel = *work;
+    if (auto* initial = document.Find<CObjTriMesh>("InitialTray"))
+        order.initialTray = *initial;
+    if (auto* merged = document.Find<CObjTriMesh>("MergedTray"))
+        order.mergedTray = *merged;
+    if (auto* inner = document.Find<CObjPtCloud>("InnerBorderCurve"))
+        order.innerBorder = *inner;
+    if (auto* boundary = document.Find<CObjPtCloud>("TrayBoundaryCurve"))
+        order.boundary = *boundary;
+    if (document.ImplantPlaced() && options.channel) {
+        order.channelP = document.Implant().position;
+        order.channelA = document.Implant().axis;
+        order.channelD = document.Implant().diameter;
+    }
+    order.handleFarPoint = document.HandleFarPoint();
+    return order;
+}
+
+// Within `margin` of the channel's opening: the cylinder of radius D/2
+// about the axis from 3 below P outwards, where the channel opens the tray
+// by design (and which the channel test checks).
+bool NearChannel(const Order& order, const Vec& p, float margin)
+{
+    if (order.channelD <= 0.0f)
+        return false;
+    const Vec r = Sub(p, order.channelP);
+    const float along = Dot(r, order.channelA);
+    const Vec across = Sub(r, Vec{along * order.channelA[0], along * order.channelA[1], along * order.channelA[2]});
+    return along > -3.0f && Length(across) < 0.5f * order.channelD + margin;
+}
+
+// Each order runs once per test program; the tests read its results.
+const Order& CachedOrder(const std::string& name, const TrayOrderOptions& options)
+{
+    static std::map<std::string, std::unique_ptr<Order>> orders;
+    auto& slot = orders[name];
+    if (!slot)
+        slot = std::make_unique<Order>(RunOrder(options));
+    return *slot;
+}
+
+const std::vector<float> LibraryMaterial = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
+
+struct Configuration {
+    const char* name;
+    TrayOrderOptions options;
+    // The general spacer and thickness the tray was built with.
+    float spacer;
+    float thickness;
+};
+
+Configuration Defaults() { return {"defaults", {}, 0.0f, 2.0f}; }
+Configuration DentateDefaults()
+{
+    TrayOrderOptions o;
+    o.dentate = true;
+    return {"dentate defaults", o, 0.0f, 2.0f};
+}
+Configuration SpacerWithLocalArea()
+{
+    TrayOrderOptions o;
+    o.spacer = "0.5";
+    o.localArea = true;
+    o.localSpacer = "1.0";
+    return {"spacer 0.5 with a local area", o, 0.5f, 2.0f};
+}
+Configuration LibraryWithBeads()
+{
+    TrayOrderOptions o;
+    o.library = LibraryMaterial;
+    o.beadingOuter = 0.5f;
+    return {"library material with beads", o, 0.0f, 2.0f};
+}
+Configuration HandleAndChannel()
+{
+    TrayOrderOptions o;
+    o.spacer = "0.5";
+    o.handle = true;
+    o.implant = true;
+    o.channel = true;
+    return {"handle and channel", o, 0.5f, 2.0f};
+}
+
+const Order& OrderOf(const Configuration& c) { return CachedOrder(c.name, c.options); }
+
+void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
+
+class MergedTrayTest : public ::testing::TestWithParam<Configuration> {};
+
+// ---- the properties of "MergedTray" -------------------------------------------------------------
+
+TEST_P(MergedTrayTest, IsAClosedOrientedSolidOfOnePieceWithoutSelfIntersections)
+{
+    const Order& order = OrderOf(GetParam());
+    ASSERT_EQ(order.reached, 8) << "the order stopped before the merged tray";
+    CObjTriMesh tray = order.mergedTray;
+    ASSERT_GT(tray.GetNumTriangles(), 0);
+    const MeshCheck check = CheckMesh(tray);
+    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented && check.vertexManifold)
+        << check.Describe();
+    EXPECT_GT(SignedVolume(tray), 0.0);
+    std::vector<int32_t> parts;
+    CORVAMeshFunc().LabelParts(tray, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    const CObjTriMesh back = StlRoundTripped(tray, "merged_tray");
+    ASSERT_EQ(back.GetNumTriangles(), tray.GetNumTriangles());
+    EXPECT_EQ(MeshSelfIntersects(back), 0);
+}
+
+// The tray's inner surface: vertices within spacer + 0.3 of the work model
+// whose normal faces it (away from the tray's solid, towards the model).
+std::vector<int> InnerVertices(CObjTriMesh& tray, CObjTriMesh& work, float spacer)
+{
+    std::vector<int> inner;
+    for (int i = 0; i < tray.GetNumPoints(); ++i) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
+        const float toModel = SignedDistance(work, At(p), spacer + 1.0f);
+        if (toModel > spacer + 0.3f)
+            continue;
+        // The work model lies on the side the normal points to.
+        if (SignedDistance(work, Add(At(p), NormalOf(p), spacer + 0.2f), spacer + 1.0f) < toModel)
+            inner.push_back(i);
+    }
+    return inner;
+}
+
+// A closed curve seen along the unit d: whether a point's projection lies
+// inside it (crossing count in the plane across d).
+class OutlineAlong {
+public:
+    OutlineAlong(const CObjPtCloud& curve, const Vec& d)
+    {
+        const Vec seed = std::fabs(d[0]) < 0.9f ? Vec{1.0f, 0.0f, 0.0f} : Vec{0.0f, 1.0f, 0.0f};
+        const float s = Dot(seed, d);
+        m_u = Sub(seed, Vec{s * d[0], s * d[1], s * d[2]});
+        const float l = Length(m_u);
+        m_u = {m_u[0] / l, m_u[1] / l, m_u[2] / l};
+        m_v = {d[1] * m_u[2] - d[2] * m_u[1], d[2] * m_u[0] - d[0] * m_u[2], d[0] * m_u[1] - d[1] * m_u[0]};
+        for (const CORVAPt& c : curve.m_vPoints)
+            m_polygon.push_back({Dot(At(c), m_u), Dot(At(c), m_v)});
+    }
+    bool Inside(const Vec& p) const
+    {
+        const float x = Dot(p, m_u), y = Dot(p, m_v);
+        bool inside = false;
+        for (size_t i = 0, j = m_polygon.size() - 1; i < m_polygon.size(); j = i++) {
+            const auto& a = m_polygon[i];
+            const auto& b = m_polygon[j];
+            if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) / (b[1] - a[1]) * (b[0] - a[0]))
+                inside = !inside;
+        }
+        return inside;
+    }
+
+private:
+    Vec m_u{}, m_v{};
+    std::vector<std::array<float, 2>> m_polygon;
+};
+
+float DistanceToCurve(const CObjPtCloud& curve, const Vec& p)
+{
+    float best = 1e9f;
+    for (const CORVAPt& c : curve.m_vPoints)
+        best = std::min(best, Length(Sub(At(c), p)));
+    return best;
+}
+
+TEST_P(MergedTrayTest, HasTheSetWallAlongItsInnerNormals)
+{
+    const Configuration& c = GetParam();
+    const Order& order = OrderOf(c);
+    ASSERT_EQ(order.reached, 8);
+    CObjTriMesh tray = order.mergedTray;
+    CObjTriMesh work = order.workModel;
+    const std::vector<int> inner = InnerVertices(tray, work, c.spacer);
+    ASSERT_GT(inner.size(), 100u);
+    std::vector<float> away, rim;
+    float thinnest = 1e9f, thinnestRim = 0.0f;
+    int thin = 0;
+    for (const int i : inner) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
+        const Vec n = NormalOf(p);
+        const Vec into{-n[0], -n[1], -n[2]};
+        Vec hit;
+        if (!FirstLineHit(tray, Add(At(p), into, 0.01f), into, hit))
+            continue;
+        const float wall = Length(Sub(hit, At(p)));
+        const float fromRim = DistanceToCurve(order.innerBorder, At(p));
+        // At the border itself the normals turn into the rim band and the
+        // ray leaves through it; the rim's thickness is read just inside.
+        if (fromRim < 0.3f)
+            continue;
+        // Beyond the blend to the edge thickness and clear of handles,
+        // channels and beads (which only add material).
+        if (fromRim > 2.5f + 1.5f)
+            away.push_back(wall);
+        else if (fromRim < 1.0f)
+            rim.push_back(wall);
+        thin += wall < 0.45f ? 1 : 0;
+        if (wall < thinnest)
+            thinnest = wall, thinnestRim = fromRim;
+    }
+    ASSERT_FALSE(away.empty());
+    EXPECT_GE(thinnest, 0.45f) << thin << " of " << inner.size() << " inner vertices thinner, the thinnest "
+                               << thinnestRim << " from the rim";
+    EXPECT_NEAR(Median(away), c.thickness, 0.1f);
+    if (!c.options.dentate && !c.options.handle && !c.options.channel && c.options.library.empty()) {
+        const auto [low, high] = std::minmax_element(away.begin(), away.end());
+        EXPECT_GE(*low, c.thickness - 0.25f);
+        EXPECT_LE(*high, c.thickness + 0.1f);
+    }
+    if (!rim.empty()) {
+        EXPECT_NEAR(Median(rim), 1.5f, 0.3f) << "the edge thickness at the rim";
+    }
+}
+
+TEST_P(MergedTrayTest, CoversTheWorkModelAtTheSpacerAndLiftsOffAlongTheInsertionDirection)
+{
+    const Configuration& c = GetParam();
+    const Order& order = OrderOf(c);
+    ASSERT_EQ(order.reached, 8);
+    CObjTriMesh tray = order.mergedTray;
+    CObjTriMesh work = order.workModel;
+    const Vec d = order.d;
+    const float allowed = std::max(c.spacer, c.options.localArea ? 1.0f : 0.0f) + 0.05f;
+    // The contour on the model, not the tray's rim: over a spacer the rim
+    // stands off the model's steep walls, and seen along d it would take in
+    // the walls below the contour.
+    const OutlineAlong rim(order.boundary, d);
+    int covered = 0, far = 0, insideTray = 0;
+    float widest = 0.0f, deepest = 0.0f, widestRim = 0.0f, deepestRim = 0.0f;
+    for (const CORVAPt& p : work.m_vPoints) {
+        Vec hit;
+        // Covered: inside the contour seen along d, clear of it, and seen
+        // from above (nothing of the model over it).
+        const float fromRim = DistanceToCurve(order.boundary, At(p));
+        if (!rim.Inside(At(p)) || fromRim < 1.0f || NearChannel(order, At(p), c.spacer + 1.0f) ||
+            FirstLineHit(work, Add(At(p), d, 0.02f), d, hit))
+            continue;
+        ++covered;
+        const float gap = SignedDistance(tray, At(p), 5.0f);
+        if (gap > allowed) {
+            ++far;
+            if (gap > widest)
+                widest = gap, widestRim = fromRim;
+        }
+        // The inner surface over a zero spacer runs through the model's
+        // vertices; a hundredth of a millimetre is the meshes' rounding.
+        if (gap < -0.01f) {
+            ++insideTray;
+            if (gap < deepest)
+                deepest = gap, deepestRim = fromRim;
+        }
+    }
+    EXPECT_GT(covered, work.GetNumPoints() / 4);
+    EXPECT_EQ(far, 0) << "of " << covered << " covered work-model vertices, the farthest " << widest
+                      << " from the tray (" << widestRim << " from the rim)";
+    EXPECT_EQ(insideTray, 0) << "of " << covered << " covered work-model vertices, the deepest " << -deepest
+                             << " inside the tray (" << deepestRim << " from the rim)";
+
+    // Nothing of the model stands in the way of the inner surface moved
+    // along d. The rays start 0.05 into the wall: over a zero spacer the inner
+    // surface lies on the model's steep walls, which a ray from on them
+    // would graze.
+    const std::vector<int> inner = InnerVertices(tray, work, c.spacer);
+    int blocked = 0;
+    float blockedRim = 1e9f;
+    for (const int i : inner) {
+        const CORVAPt& v = tray.m_vPoints[static_cast<size_t>(i)];
+        Vec hit;
+        if (NearChannel(order, At(v), c.spacer + 1.0f))
+            continue;
+        if (FirstLineHit(work, Add(At(v), NormalOf(v), -0.05f), d, hit)) {
+            ++blocked;
+            blockedRim = std::min(blockedRim, DistanceToCurve(order.innerBorder, At(v)));
+        }
+    }
+    EXPECT_EQ(blocked, 0) << "of " << inner.size() << " inner vertices the model blocks the removal of " << blocked
+                          << " (nearest to the rim " << blockedRim << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, MergedTrayTest,
+                         ::testing::Values(Defaults(), DentateDefaults(), SpacerWithLocalArea(), LibraryWithBeads(),
+                                           HandleAndChannel()),
+                         [](const ::testing::TestParamInfo<Configuration>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(MergedTrayAttachments, TheChannelIsOpenAndTheHandleIsPartOfTheTray)
+{
+    const Order& order = OrderOf(HandleAndChannel());
+    ASSERT_EQ(order.reached, 8);
+    ASSERT_GT(order.channelD, 0.0f) << "no implant was placed";
+    CObjTriMesh tray = order.mergedTray;
+    // No material within D/2 - 0.05 of the channel's axis from P outwards.
+    const float radius = 0.5f * order.channelD - 0.05f;
+    for (const CORVAPt& p : tray.m_vPoints) {
+        const Vec r = Sub(At(p), order.channelP);
+        const float along = Dot(r, order.channelA);
+        if (along < 0.0f || along > 40.0f)
+            continue;
+        ASSERT_GE(Length(Sub(r, Vec{along * order.channelA[0], along * order.channelA[1], along * order.channelA[2]})),
+                  radius)
+            << "tray material in the channel";
+    }
+    Vec hit;
+    EXPECT_FALSE(FirstLineHit(tray, order.channelP, order.channelA, hit)) << "the channel's axis crosses the tray";
+    EXPECT_TRUE(Inside(tray, order.handleFarPoint)) << "the handle is not part of the merged tray";
+}
+
+}   // namespace
+
+// ---- the wizard's steps on the document ---------------------------------------------------------
+
+TEST(TrayOrderSteps, AMergeWithoutAttachmentsOrChannelsCopiesTheInitialTray)
+{
+    const Order& order = OrderOf(Defaults());
+    ASSERT_EQ(order.reached, 8);
+    ASSERT_EQ(order.mergedTray.GetNumPoints(), order.initialTray.GetNumPoints());
+    ASSERT_EQ(order.mergedTray.GetNumTriangles(), order.initialTray.GetNumTriangles());
+    for (int i = 0; i < order.initialTray.GetNumPoints(); ++i) {
+        const CORVAPt &p = order.mergedTray.m_vPoints[static_cast<size_t>(i)],
+                      &q = order.initialTray.m_vPoints[static_cast<size_t>(i)];
+        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << i;
+    }
+}
+
+TEST(TrayOrderSteps, EveryStepIsSkippedOnceItsResultExists)
+{
+    orvena::platform::testing::TestServices services;
+    TrayOrder document(Defaults().options);
+    ASSERT_TRUE(document.RunTo(8));
+    std::vector<const CORVAObject*> before;
+    for (const CORVAObject* o = document.Doc().GetObjects().GetFirst(); o; o = o->GetNext())
+        before.push_back(o);
+    const size_t autosaves = document.Driver().autosaves.size();
+    // Back to the import step and Next again: nothing is computed twice.
+    document.Driver().step = 2;
+    ASSERT_TRUE(document.RunTo(9));
+    std::vector<const CORVAObject*> after;
+    for (const CORVAObject* o = document.Doc().GetObjects().GetFirst(); o; o = o->GetNext())
+        after.push_back(o);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(document.Driver().autosaves.size(), autosaves);
+    EXPECT_EQ(services.status.GetText(0), "Ready");
+}
+
+// An implant tilted 22° from d cannot be pulled off along it: with a library
+// material the wizard asks question 480.
+class ImplantQuestionTest : public ::testing::Test {
+protected:
+    static TrayOrderOptions Options(bool library)
+    {
+        TrayOrderOptions o;
+        if (library)
+            o.library = LibraryMaterial;
+        o.implant = true;
+        o.implantTilt = 22.0f;
+        return o;
+    }
+    static constexpr const char* Question =
+        "The angles of the implant cylinders cause insertion problems. Do you want to expand the insertion?";
+
+    orvena::platform::testing::TestServices services;
+};
+
+TEST_F(ImplantQuestionTest, CancelStaysOnTheBlockOutStepAndNoBuildsWithTheCylinderAsItIs)
+{
+    TrayOrder document(Options(true));
+    ASSERT_TRUE(document.RunTo(4));
+    services.ui.ExpectMessage(Question, orvena::platform::MsgResult::Cancel);
+    EXPECT_FALSE(document.RunTo(5));
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(document.Driver().step, 4);
+    EXPECT_EQ(document.Find<CObjTriMesh>("WorkModel"), nullptr);
+    EXPECT_EQ(document.Driver().implantConflicts, 1);
+    EXPECT_GT(document.Driver().previewsShown, 0);
+
+    services.ui.ExpectMessage(Question, orvena::platform::MsgResult::No);
+    ASSERT_TRUE(document.RunTo(5));
+    EXPECT_TRUE(services.ui.Done());
+    auto* work = document.Find<CObjTriMesh>("WorkModel");
+    ASSERT_NE(work, nullptr);
+    const MeshCheck check = CheckMesh(*work);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+}
+
+TEST_F(ImplantQuestionTest, YesExtendsTheCylinderAndTheUserDefinedMaterialIsNotAsked)
+{
+    TrayOrder extended(Options(true));
+    services.ui.ExpectMessage(Question, orvena::platform::MsgResult::Yes);
+    ASSERT_TRUE(extended.RunTo(5));
+    EXPECT_TRUE(services.ui.Done());
+
+    TrayOrder kept(Options(false));
+    ASSERT_TRUE(kept.RunTo(5));
+    EXPECT_EQ(kept.Driver().implantConflicts, 0);
+    // The extension fills the space under the tilted cylinder: more volume.
+    EXPECT_GT(SignedVolume(*extended.Find<CObjTriMesh>("WorkModel")),
+              SignedVolume(*kept.Find<CObjTriMesh>("WorkModel")) + 1.0);
+}
+
+// Steps on objects placed in the document by hand: the protocol around the
+// core's operations.
+class TrayStepsOnPlacedObjects : public ::testing::Test {
+protected:
+    TrayStepsOnPlacedObjects()
+    {
+        const Vec d{0.0f, 0.0f, 1.0f};
+        CObjPtCloud direction;
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        direction.m_vPoints.push_back(CORVAPt::At(origin, 0, d.data()));
+        direction.m_vPoints.push_back(CORVAPt::At(origin, 0, d.data()));
+        Add(new CObjPtCloud(direction), "OptDir");
+    }
+
+    template <class Object>
+    Object* Add(Object* object, const char* name)
+    {
+        object->SetName(name);
+        doc.AddObject(nullptr, object, 0);
+        return object;
+    }
+    int Count() const { return doc.GetObjects().GetCount(); }
+
+    orvena::platform::testing::TestServices services;
+    ScopedTraySettings settings;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    TrayStepDriver driver{doc};
+};
+
+TEST_F(TrayStepsOnPlacedObjects, TheContourStepMarksAFreshCurveOnce)
+{
+    CObjPtCloud curve = MakeLoopAround({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 5.0f, 20);
+    auto* contour = Add(new CObjPtCloud(curve), "TrayBoundaryCurve");
+    contour->SetObjectTag(-1893);
+    driver.step = 5;
+    driver.edgeThickness = 1.25f;
+    ASSERT_TRUE(driver.Next());
+    EXPECT_EQ(contour->GetObjectTag(), 1893);
+    for (const CORVAPt& p : contour->m_vPoints)
+        ASSERT_TRUE(p.nx == 1.25f && p.ny == 0.0f && p.nz == 0.0f);
+    EXPECT_EQ(driver.autosaves, std::vector<int>{1});
+    // A processed curve keeps its values.
+    driver.step = 5;
+    driver.edgeThickness = 3.0f;
+    ASSERT_TRUE(driver.Next());
+    EXPECT_EQ(contour->m_vPoints[0].nx, 1.25f);
+    EXPECT_EQ(driver.autosaves, std::vector<int>{1});
+}
+
+TEST_F(TrayStepsOnPlacedObjects, AnInvalidDesignFieldShowsItsMessageAndComputesNothing)
+{
+    Add(new CObjTriMesh(MakeSphere(20, 40, 10.0f)), "WorkModel");
+    Add(new CObjPtCloud(MakeLoopAround({0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 1.0f}, 8.0f, 60)), "TrayBoundaryCurve");
+    const int count = Count();
+    for (std::string TrayStepDriver::*field :
+         {&TrayStepDriver::spacerField, &TrayStepDriver::thicknessField, &TrayStepDriver::localSpacerField}) {
+        driver.step = 6;
+        driver.spacerField = "0";
+        driver.thicknessField = "2";
+        driver.localSpacerField = "0";
+        driver.*field = "mm";
+        services.ui.ExpectMessage("Invalid parameters!");
+        EXPECT_FALSE(driver.Next());
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(driver.step, 6);
+        EXPECT_EQ(Count(), count);
+    }
+}
+
+TEST_F(TrayStepsOnPlacedObjects, AFailedDesignLeavesNoneOfItsObjects)
+{
+    Add(new CObjTriMesh(MakeSphere(20, 40, 10.0f)), "WorkModel");
+    // The boundary lies nowhere near the model: nothing to clip.
+    Add(new CObjPtCloud(MakeLoopAround({100.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 1.0f}, 8.0f, 60)), "TrayBoundaryCurve");
+    const int count = Count();
+    driver.step = 6;
+    services.ui.ExpectMessage("Error calculating initial basis!");
+    EXPECT_FALSE(driver.Next());
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(driver.step, 6);
+    EXPECT_EQ(Count(), count);
+    for (const char* name : {"InitialTray", "NoGoArea", "BeadingNoGo", "InnerBorderCurve", "OuterBorderCurve"})
+        EXPECT_EQ(doc.GetObjects().FindByName(name), nullptr) << name;
+    EXPECT_TRUE(driver.autosaves.empty());
+}
+
+TEST_F(TrayStepsOnPlacedObjects, AnAttachmentOffTheTrayFailsTheMergeAndOneOnItJoins)
+{
+    Add(new CObjTriMesh(MakeSphere(30, 60, 6.0f)), "WorkModel");
+    Add(new CObjTriMesh(MakeIcosphere(4, 10.0f)), "InitialTray");
+    auto* handle = Add(new CObjTriMesh(MakeIcosphere(3, 3.0f, 0.0f, 0.0f, 30.0f)), "Attachment");
+    const int count = Count();
+    driver.step = 7;
+    services.ui.ExpectMessage("Error merging basis!");
+    EXPECT_FALSE(driver.Next());
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(driver.step, 7);
+    EXPECT_EQ(Count(), count);
+    EXPECT_EQ(doc.GetObjects().FindByName("MergedTray"), nullptr);
+
+    // Moved onto the tray's top it becomes part of the merged tray.
+    for (CORVAPt& p : handle->m_vPoints)
+        p.z -= 19.0f;
+    handle->ComputeBoundingBox();
+    handle->DeleteMeshGrid();
+    ASSERT_TRUE(driver.Next());
+    auto* merged = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("MergedTray"));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->GetColor(), 0x8C96E6u);
+    std::vector<int32_t> parts;
+    CORVAMeshFunc().LabelParts(*merged, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    EXPECT_TRUE(Inside(*merged, {0.0f, 0.0f, 13.5f})) << "the handle's top";
+    EXPECT_EQ(driver.autosaves, std::vector<int>{1});
+    EXPECT_EQ(driver.step, 8);
+
+    // The modification step computes nothing and advances; the last step is
+    // not the core's.
+    ASSERT_TRUE(driver.Next());
+    EXPECT_EQ(driver.step, 9);
+    EXPECT_EQ(Count(), count + 1);
+    EXPECT_FALSE(driver.Next());
+}

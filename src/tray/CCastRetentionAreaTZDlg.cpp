@@ -125,6 +125,16 @@ bool CCastRetentionAreaTZDlg::CursorRay(int x, int y, float* origin, float* dire
     return true;
 }
 
+void CCastRetentionAreaTZDlg::StylePreview(CObjTriMesh* preview)
+{
+    preview->SetName(kPreviewName);
+    preview->SetStatus("CastConstIP");
+    preview->SetColor(ConstructionColour);
+    preview->SetDisplayMode(TransparentMode);
+    preview->m_cDrawFlags = 0;
+    m_pPreview = preview;
+}
+
 void CCastRetentionAreaTZDlg::LookUpAntagonist()
 {
     m_pAntagonist = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("Antagonist")) : nullptr;
@@ -176,12 +186,7 @@ void CCastRetentionAreaTZDlg::InitNewArea()
         // Without a source AddObject records nothing; Cancel must still find it.
         if (!m_pModel)
             m_pDoc->m_Undo.AddCreatedObjectId(preview->GetId());
-        preview->SetName(kPreviewName);
-        preview->SetStatus("CastConstIP");
-        preview->SetColor(ConstructionColour);
-        preview->SetDisplayMode(TransparentMode);
-        preview->m_cDrawFlags = 0;
-        m_pPreview = preview;
+        StylePreview(preview);
     }
     EnableItem(IdOk, false);
     EnableItem(IdAddStops, false);
@@ -219,12 +224,7 @@ void CCastRetentionAreaTZDlg::InitFromExistingArea()
     m_pDoc->m_Undo.BeginStep(GetText(kRetentionAreaString, "Retention Area"));
     auto* preview = new CObjTriMesh;
     m_pDoc->AddObject(edited, preview, 0);
-    preview->SetName(kPreviewName);
-    preview->SetStatus("CastConstIP");
-    preview->SetColor(ConstructionColour);
-    preview->SetDisplayMode(TransparentMode);
-    preview->m_cDrawFlags = 0;
-    m_pPreview = preview;
+    StylePreview(preview);
     auto* offset = new CObjTriMesh;
     *offset = storedOffset;
     CORVAObject* oldOffset =

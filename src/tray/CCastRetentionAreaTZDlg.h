@@ -182,6 +182,8 @@ private:
     // Status pane 1 while sizes are edited (string 344).
     void ShowGuidance();
     CObjTriMesh* FindOffset() const;
+    // The preview's name, status and look while the tool runs; it becomes m_pPreview.
+    void StylePreview(CObjTriMesh* preview);
     // "Antagonist" with its grid, and its display state saved.
     void LookUpAntagonist();
     // A typed diameter: the new radius, or the current one restored in the field.

@@ -211,7 +211,13 @@ void CKerbixWizardDlg::AttachCurveEditors()
     auto* work = dynamic_cast<CObjTriMesh*>(objects.FindByName("WorkModel"));
     if (!work)
         return;
-    const auto prepareGrid = [work] { work->BuildMeshGrid(3.0f * work->GetAverageEdgeLength()); };
+    // A model without edges (a damaged archive) gets no grid: a cell of no
+    // size would have no end of cells.
+    const auto prepareGrid = [work] {
+        const float edge = work->GetAverageEdgeLength();
+        if (edge > 0.0f)
+            work->BuildMeshGrid(3.0f * edge);
+    };
     if (auto* contour = dynamic_cast<CObjPtCloud*>(objects.FindByName("TrayBoundaryCurve"))) {
         ++m_nCurveCount;
         prepareGrid();
@@ -324,6 +330,7 @@ void CKerbixWizardDlg::PostNcDestroy()
         CORVADataStructure& objects = m_pDoc->GetObjects();
         if (m_bDiscardOnClose) {
             objects.DeleteAll();
+            m_pDoc->ClearSelections();
             m_pDoc->m_Order.Clear();
         } else {
             DeleteIntermediateObjects();

@@ -465,6 +465,17 @@ TEST_F(KerbixWizardTest, ReopenedOrderAttachesAnEditorPerCurve)
     wizard->DeleteObjectsFromStage(3);
     EXPECT_EQ(wizard->m_nCurveCount, 0);
     EXPECT_TRUE(wizard->m_LocalCurveEditors.empty());
+    CloseWithoutQuestion();
+
+    // A work model whose edges have no length (a damaged archive) gets no grid.
+    auto collapsed = std::make_unique<CObjTriMesh>();
+    collapsed->m_vPoints.resize(3);
+    collapsed->m_vTriangles.emplace_back(0, 1, 2);
+    auto* work = dynamic_cast<CObjTriMesh*>(Add(std::move(collapsed), "WorkModel"));
+    Add(Curve(5), "TrayBoundaryCurve");
+    Open(4);
+    EXPECT_EQ(wizard->m_nCurveCount, 1);
+    EXPECT_EQ(work->m_pMeshGrid, nullptr);
 }
 
 // ---- closing -----------------------------------------------------------------------------------

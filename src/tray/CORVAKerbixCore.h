@@ -349,7 +349,8 @@ public:
     // max(min(value, mean), MinTrayThickness). Always 0.
     int SmoothVertexOffsets(std::vector<float>& offsets, CObjTriMesh& mesh, int iterations, float radius, bool clamp);
     // Normal filtering and general smoothing of the outer surface, fading to
-    // nothing at its rim over "TrayTransDist"; tags and vertex order kept.
+    // nothing at its rim over "TrayTransDist"; vertex order and colours kept,
+    // each vertex tagged with its index.
     void SmoothOuterSurface(CObjTriMesh& mesh);
     // Vertex firstInner + i of the tray takes the position of vertex i of the
     // spacer surface; normals and box recomputed.

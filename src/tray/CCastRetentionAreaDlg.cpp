@@ -20,6 +20,7 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
+#include "tray/CCastRetentionAreaTZ.h"
 #include "tray/CRetentionAreaHost.h"
 
 namespace {
@@ -538,6 +539,13 @@ void CCastRetentionAreaDlg::OnCommand(int id, int notifyCode)
 
 bool CCastRetentionAreaDlg::OnMouseWheel(int keyFlags, int delta, int, int)
 {
+    if (m_bSingleElementMode) {
+        m_fHoverScale = std::clamp(m_fHoverScale + static_cast<float>(delta) / WheelUnitsPerHoverScale, MinHoverScale,
+                                   MaxHoverScale);
+        UpdateHoverOutline();
+        RedrawAllViews();
+        return true;
+    }
     if (m_nCursorOverRegion == 0 || !IsUserDefinedMaterial())
         return false;
     if (keyFlags & (MouseKeyShift | MouseKeyMiddle)) {
@@ -672,9 +680,111 @@ void CCastRetentionAreaDlg::Cancel()
         for (const int id : {IdOk, IdDistance, IdHeight, IdDiameter})
             window->EnableControl(id, true);
     }
+    keyHelp = {Text(kHintViewString, "SHIFT + Mouse: Transform view"), Text(kHintWheelString, "Wheel: Alter diameter"),
+               Text(kHintRotateString, "LMB: Rotate pattern"), Text(kHintShiftString, "RMB: Shift pattern")};
+    if (m_pApp)
+        m_pApp->SetStatusText(Text(kHintStatusString, "Mouse to alter pattern, SHIFT + Mouse to transform view"), 1);
+    m_Preview.SetDisplayMode(m_nSavedPreviewDisplayMode);
     m_bSingleElementMode = false;
-    m_Preview.SetDisplayMode(PreviewDisplayMode);
+    m_nHoverState = -1;
     RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::EnterSingleElementMode()
+{
+    if (CToolWindow* window = GetWindow()) {
+        for (const int id : {IdOk, IdDistance, IdHeight, IdDiameter})
+            window->EnableControl(id, false);
+    }
+    m_nSavedPreviewDisplayMode = m_Preview.GetDisplayMode();
+    m_bSingleElementMode = true;
+    RedrawAllViews();
+}
+
+void CCastRetentionAreaDlg::UpdateHoverPoint(int x, int y)
+{
+    m_nHoverState = 0;
+    if (!m_pView || !m_pTray || m_pTray->GetNumTriangles() == 0)
+        return;
+    float start[3], eye[3];
+    m_pView->ClientToWorld(x, y, CursorDepth, start);
+    m_pView->GetViewDirection(eye);
+    const float direction[3] = {-eye[0], -eye[1], -eye[2]};
+    int triangle = -1;
+    float hit[3];
+    m_pTray->ComputeBoundingBox();
+    if (const CORVAMeshGrid* grid = m_pTray->GetMeshGrid(3.0f * m_pTray->GetAverageEdgeLength()))
+        grid->IntersectRay(start, direction, triangle, hit, nullptr);
+    if (triangle < 0 || triangle >= m_pTray->GetNumTriangles())
+        return;
+    const CORVAMeshTri& tri = m_pTray->m_vTriangles[static_cast<size_t>(triangle)];
+    if (tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] > 0.0f)
+        return;
+    m_HoverPoint = CORVAPt::At(hit, 0, &tri.nx);
+    m_nHoverState = 1;
+    UpdateHoverOutline();
+}
+
+void CCastRetentionAreaDlg::UpdateHoverOutline()
+{
+    m_HoverOutline.Clear();
+    m_HoverOutline.SetDisplayMode(dispPolyline);
+    m_HoverOutline.SetPointSize(3.0f);
+    m_HoverOutline.m_cDrawFlags |= 2;
+    if (m_nHoverState <= 0)
+        return;
+    const CCastRetentionAreaTZ rings;
+    const float normal[3] = {m_HoverPoint.nx, m_HoverPoint.ny, m_HoverPoint.nz};
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    const float at[3] = {m_HoverPoint.x + HoverLift * normal[0], m_HoverPoint.y + HoverLift * normal[1],
+                         m_HoverPoint.z + HoverLift * normal[2]};
+    float R[9], t[3];
+    m_pMathCore->ComputeAlignmentTransform(origin, at, up, normal, R, t, false);
+    for (const CORVAPt& p : rings.GetCircleProfile().m_vPoints) {
+        const float local[3] = {m_fHoverScale * p.x, m_fHoverScale * p.y, m_fHoverScale * p.z};
+        float world[3];
+        m_pMathCore->TransformPoint(local, world, R, t);
+        m_HoverOutline.AddPoint(CORVAPt::At(world, 0, normal));
+    }
+    m_HoverOutline.ComputeBoundingBox();
+}
+
+void CCastRetentionAreaDlg::AddSingleElement()
+{
+    const int n = m_HoverOutline.GetNumPoints();
+    if (m_nHoverState <= 0 || n < 3)
+        return;
+    const float normal[3] = {m_HoverPoint.nx, m_HoverPoint.ny, m_HoverPoint.nz};
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    for (const CORVAPt& p : m_HoverOutline.m_vPoints) {
+        centre[0] += p.x / static_cast<float>(n);
+        centre[1] += p.y / static_cast<float>(n);
+        centre[2] += p.z / static_cast<float>(n);
+    }
+    // Vertices: top centre, top ring, bottom centre, bottom ring.
+    CObjTriMesh prism;
+    for (int layer = 0; layer < 2; ++layer) {
+        const float down = layer == 0 ? 0.0f : SingleElementDepth;
+        const auto lowered = [&](const float* p) {
+            const float q[3] = {p[0] - down * normal[0], p[1] - down * normal[1], p[2] - down * normal[2]};
+            return CORVAPt::At(q);
+        };
+        prism.AddVertex(lowered(centre));
+        for (const CORVAPt& p : m_HoverOutline.m_vPoints)
+            prism.AddVertex(lowered(&p.x));
+    }
+    const int bottom = n + 1;
+    for (int i = 0; i < n; ++i) {
+        const int a = 1 + i, b = 1 + (i + 1) % n;
+        prism.m_vTriangles.emplace_back(0, a, b);
+        prism.m_vTriangles.emplace_back(bottom, bottom + b, bottom + a);
+        prism.m_vTriangles.emplace_back(a, bottom + a, bottom + b);
+        prism.m_vTriangles.emplace_back(a, bottom + b, b);
+    }
+    prism.ComputeBoundingBox();
+    prism.UpdateNormals(false);
+    m_SingleElements.push_back(std::move(prism));
 }
 
 // ---- mouse ---------------------------------------------------------------------------------
@@ -706,6 +816,11 @@ void CCastRetentionAreaDlg::OnMouseMove(int x, int y, int flags)
 {
     if (!m_bRegionValid)
         return;
+    if (m_bSingleElementMode) {
+        UpdateHoverPoint(x, y);
+        RedrawAllViews();
+        return;
+    }
     const bool moved = x != m_nLastCursor[0] || y != m_nLastCursor[1];
     if (m_nDragState == DragRotate && moved) {
         RotatePattern(x - m_nLastCursor[0], y - m_nLastCursor[1]);
@@ -785,8 +900,15 @@ void CCastRetentionAreaDlg::ApplyPatternStep()
     UpdatePattern();
 }
 
-void CCastRetentionAreaDlg::OnLButtonDown(int x, int y, int)
+void CCastRetentionAreaDlg::OnLButtonDown(int x, int y, int flags)
 {
+    if (m_bSingleElementMode) {
+        if ((flags & MouseKeyShift) == 0) {
+            AddSingleElement();
+            RedrawAllViews();
+        }
+        return;
+    }
     if (m_CurveEditor.m_nSelected >= 0 && m_CurveEditor.AddSelectedControlPoint() >= 0) {
         m_CurveEditor.BeginDrag();
         return;

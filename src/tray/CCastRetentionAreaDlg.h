@@ -95,6 +95,13 @@ public:
     static constexpr int KeyDelete = 46;
     static constexpr int KeyInfo = 73;
     static constexpr int KeyNumpad9 = 105;
+    // Single-element mode: outline lift, prism depth, hover scale range and
+    // wheel units per unit of scale.
+    static constexpr float HoverLift = 0.5f;
+    static constexpr float SingleElementDepth = 2.5f;
+    static constexpr float MinHoverScale = 0.5f;
+    static constexpr float MaxHoverScale = 2.5f;
+    static constexpr float WheelUnitsPerHoverScale = 2400.0f;
 
     enum DragState : int32_t { DragNone = 0, DragShift = 1, DragRotate = 2 };
 
@@ -155,6 +162,20 @@ public:
     // Bounding boxes of the preview and the outline after a drag (the views
     // draw them afresh on the next paint).
     void RefreshPreviewBounds();
+
+    // ---- single-element mode (the program never enters it) ----
+    // Single elements are placed one by one at the cursor: the pattern's
+    // fields are disabled, the rotation drag and the control points rest.
+    void EnterSingleElementMode();
+    // The ring builder's unit circle scaled by the hover scale, at the hover
+    // point plus 0.5 along its normal and turned to it.
+    void UpdateHoverOutline();
+    // A capped prism: the hover outline around its centre on top, the same
+    // moved 2.5 against the normal at the bottom.
+    void AddSingleElement();
+    // The tray's front-facing surface point under the cursor into the hover
+    // point (hover state 1), or hover state 0.
+    void UpdateHoverPoint(int x, int y);
 
     // ---- the views' protocol ----
     void Draw() override;
@@ -237,4 +258,5 @@ private:
     // Replaces the tray by the built mesh in one undo step (label string id).
     void CommitResult(CObjTriMesh* result, int labelId, const char* label);
     bool m_bInitialised = false;
+    int32_t m_nSavedPreviewDisplayMode = PreviewDisplayMode;
 };

@@ -1058,6 +1058,46 @@ TEST_F(RetentionAreaOnTheMergedTray, AHoleAreaWithRatio1Point5OpensEveryChannelA
     }
 }
 
+// The single-element mode, entered by hand (the program never does): an
+// outline follows the cursor, the wheel scales it, a click adds a closed
+// prism, Delete takes it back, Escape leaves the mode.
+TEST_F(RetentionToolTest, SingleElementsArePlacedOneByOneAtTheCursor)
+{
+    Open(Tool::ModeRetentionArea);
+    tool->EnterSingleElementMode();
+    EXPECT_FALSE(tool->GetWindow()->IsControlEnabled(Tool::IdDiameter));
+    Hover(1.0f, 1.0f);
+    ASSERT_EQ(tool->m_nHoverState, 1);
+    ASSERT_GT(tool->m_HoverOutline.GetNumPoints(), 8);
+    for (const CORVAPt& p : tool->m_HoverOutline.m_vPoints) {
+        EXPECT_NEAR(p.z, 0.5f, 1e-4f);
+        EXPECT_NEAR(std::hypot(p.x - 1.0f, p.y - 1.0f), 1.0f, 1e-3f);
+    }
+    EXPECT_TRUE(Wheel(240));
+    EXPECT_FLOAT_EQ(tool->m_fHoverScale, 1.1f);
+    EXPECT_NEAR(std::hypot(tool->m_HoverOutline.m_vPoints[0].x - 1.0f, tool->m_HoverOutline.m_vPoints[0].y - 1.0f),
+                1.1f, 1e-3f);
+    const Pixel at = ToClient(1.0f, 1.0f);
+    tool->OnRButtonDown(at.x, at.y, MouseKeyRight);
+    EXPECT_EQ(tool->m_nDragState, Tool::DragNone);
+    tool->OnLButtonDown(at.x, at.y, MouseKeyLeft | MouseKeyShift);
+    EXPECT_TRUE(tool->m_SingleElements.empty());
+    tool->OnLButtonDown(at.x, at.y, MouseKeyLeft);
+    ASSERT_EQ(tool->m_SingleElements.size(), 1u);
+    const CObjTriMesh& prism = tool->m_SingleElements[0];
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(prism);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    const double area = std::numbers::pi * 1.1 * 1.1;
+    EXPECT_NEAR(orvena::test::SignedVolume(prism), 2.5 * area, 0.05 * 2.5 * area);
+    tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_TRUE(tool->m_SingleElements.empty());
+    tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_FALSE(tool->m_bSingleElementMode);
+    EXPECT_TRUE(tool->GetWindow()->IsControlEnabled(Tool::IdDiameter));
+    ASSERT_EQ(tool->keyHelp.size(), 4u);
+    EXPECT_FALSE(Closed());
+}
+
 TEST_F(RetentionToolTest, TheCloseQuestionGoesToTheWizardAndWithoutOneIsRefused)
 {
     Open(Tool::ModeRetentionArea);

@@ -631,3 +631,21 @@ TEST_F(TrayStepsOnPlacedObjects, AnAttachmentOffTheTrayFailsTheMergeAndOneOnItJo
     EXPECT_EQ(Count(), count + 1);
     EXPECT_FALSE(driver.Next());
 }
+
+TEST_F(TrayStepsOnPlacedObjects, CylindersThatCannotBeAddedFailTheBlockOutStepWithTheirMessage)
+{
+    // An "ImpCyl" that is no mesh cannot be united with the wax (481); the
+    // merge is not reached and nothing is added.
+    Add(new CObjTriMesh(MakeSphere(20, 40, 10.0f)), "MatModel");
+    Add(new CObjTriMesh(MakeSphere(20, 40, 10.0f)), "WaxModel");
+    Add(new CObjPtCloud(MakeLoopAround({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 2.0f, 12)), "ImpCyl");
+    const int count = Count();
+    driver.step = 4;
+    services.ui.ExpectMessage("Error adding implant cylinders!");
+    EXPECT_FALSE(driver.Next());
+    EXPECT_TRUE(services.ui.Done());
+    EXPECT_EQ(driver.step, 4);
+    EXPECT_EQ(Count(), count);
+    EXPECT_EQ(doc.GetObjects().FindByName("WorkModel"), nullptr);
+    EXPECT_TRUE(driver.autosaves.empty());
+}

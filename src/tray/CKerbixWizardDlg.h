@@ -55,6 +55,7 @@
 #include "objects/document/CStorableVP.h"
 #include "tray/CORVAKerbixCore.h"
 #include "tray/CRetentionAreaHost.h"
+#include "tray/KerbixWizardTemplate.h"
 
 class CORVAObject;
 
@@ -239,7 +240,16 @@ public:
     // ==== X: step panels and control layout (CKerbixWizardDlg_Layout.cpp) =================
     // ---- X ----
     // Lays out the panel of the current step: caption, Back and Next, the
-    // step's controls, focus, stage objects.
+    // step's controls, focus, stage objects. Every move starts from the saved
+    // Template 642's shown controls, rectangles (client pixels) and focus;
+    // the wizard's window follows it. SaveControlRectangles copies
+    // Controls().GetRect(id) of kerbix_template::SavedRectangleIds into
+    // m_SavedRects in that order.
+    CKerbixWizardControls& Controls() { return m_Controls; }
+    const CKerbixWizardControls& Controls() const { return m_Controls; }
+    // The saved rectangle of one of the 33 captured controls (empty for any other id).
+    KerbixRect SavedRect(int id) const;
+    // rectangles, so repeated calls give the same layout.
     void ShowStep();
     // ---- end X ----
 
@@ -361,6 +371,19 @@ private:
     void DeleteAllNamed(const std::string& name, bool includingLocked);
     IKerbixStepCore* m_pStepCore = nullptr;
     std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
+    // Shows exactly the controls in `shown` (sorted ids); Back and Next stay as they are.
+    void ShowOnlyControls(const std::vector<int>& shown);
+    // An unlocked object of this name is in the document.
+    bool HasNamedObject(const char* name) const;
+    // The order is in the user-defined material case.
+    bool IsUserDefinedMaterial() const;
+    // Step 5's layouts A, B and C, and step 6's shift of its second button and
+    // its sub-panels; each adds the controls it shows.
+    void LayoutDesignStep(std::vector<int>& shown);
+    void LayoutAttachmentStep(std::vector<int>& shown);
+    // Steps 7 and 8: the Next button's text and icons.
+    void SetNextButtonLook(int textId, const char* text, int icon, int iconPressed);
+    CKerbixWizardControls m_Controls;
     // ---- end W ----
     // ---- X (private) ----
     // ---- end X (private) ----

@@ -697,6 +697,9 @@ void CCastRetentionAreaDlg::EnterSingleElementMode()
             window->EnableControl(id, false);
     }
     m_nSavedPreviewDisplayMode = m_Preview.GetDisplayMode();
+    // The hover picks run through the tray's grid, which needs its box.
+    if (m_pTray)
+        m_pTray->ComputeBoundingBox();
     m_bSingleElementMode = true;
     RedrawAllViews();
 }
@@ -712,7 +715,6 @@ void CCastRetentionAreaDlg::UpdateHoverPoint(int x, int y)
     const float direction[3] = {-eye[0], -eye[1], -eye[2]};
     int triangle = -1;
     float hit[3];
-    m_pTray->ComputeBoundingBox();
     if (const CORVAMeshGrid* grid = m_pTray->GetMeshGrid(3.0f * m_pTray->GetAverageEdgeLength()))
         grid->IntersectRay(start, direction, triangle, hit, nullptr);
     if (triangle < 0 || triangle >= m_pTray->GetNumTriangles())

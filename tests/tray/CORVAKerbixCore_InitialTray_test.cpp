@@ -458,6 +458,10 @@ TEST_F(KerbixInitialTrayTest, FaultsAreRefusedBeforeOrDuringTheWork)
     }
     CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist = 2.5f;
 
+    // No curve to clip with, or a local curve that is missing.
+    EXPECT_EQ(Build(Dome(), CObjPtCloud(), 0.0f, 2.0f).result, -1);
+    EXPECT_EQ(Build(Dome(), DomeContour(1.5f), 0.0f, 2.0f, 0.5f, {nullptr}).result, -1);
+
     // A contour that does not lie on the model cannot be clipped with.
     TrayRun off = Build(Dome(), Circle(5.0f, 40.0f, 100, 1.5f), 0.0f, 2.0f);
     EXPECT_EQ(off.result, -1);
@@ -648,6 +652,7 @@ TEST_F(KerbixInitialTrayTest, OuterSmoothingKeepsColoursAndOrderAndLeavesTheRimI
     for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
         const CORVAPt &p = mesh.m_vPoints[i], &q = before.m_vPoints[i];
         ASSERT_EQ(p.colour, q.colour) << i;
+        ASSERT_EQ(p.tag, static_cast<int32_t>(i));
         if (onRim[i]) {
             ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << i;
         }

@@ -260,8 +260,6 @@ void CKerbixWizardDlg::OnCancel()
     CInteractionDlg::OnCancel();
 }
 
-void CKerbixWizardDlg::Close() { OnCancel(); }
-
 void CKerbixWizardDlg::OnCommand(int id, int notifyCode)
 {
     if (id == IdNext && notifyCode == NotifyClicked) {

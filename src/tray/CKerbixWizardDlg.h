@@ -157,8 +157,6 @@ public:
     void OnCancel() override;
     void OnCommand(int id, int notifyCode) override;
     void PostNcDestroy() override;
-    // The document closing: OnCancel (the question was asked by CanClose).
-    void Close() override;
     // ---- navigation ----------------------------------------------------------------------
     // Leaves the current step (button 1664, PageDown).
     void OnNext();
@@ -241,6 +239,8 @@ public:
     // ---- X ----
     // Lays out the panel of the current step: caption, Back and Next, the
     // step's controls, focus, stage objects. Every move starts from the saved
+    // rectangles, so repeated calls give the same layout.
+    void ShowStep();
     // Template 642's shown controls, rectangles (client pixels) and focus;
     // the wizard's window follows it. SaveControlRectangles copies
     // Controls().GetRect(id) of kerbix_template::SavedRectangleIds into
@@ -249,8 +249,6 @@ public:
     const CKerbixWizardControls& Controls() const { return m_Controls; }
     // The saved rectangle of one of the 33 captured controls (empty for any other id).
     KerbixRect SavedRect(int id) const;
-    // rectangles, so repeated calls give the same layout.
-    void ShowStep();
     // ---- end X ----
 
     // ==== Y: sub-panels, view helpers, value fields (CKerbixWizardDlg_Panels.cpp,
@@ -371,6 +369,8 @@ private:
     void DeleteAllNamed(const std::string& name, bool includingLocked);
     IKerbixStepCore* m_pStepCore = nullptr;
     std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
+    // ---- end W ----
+    // ---- X (private) ----
     // Shows exactly the controls in `shown` (sorted ids); Back and Next stay as they are.
     void ShowOnlyControls(const std::vector<int>& shown);
     // An unlocked object of this name is in the document.
@@ -384,8 +384,6 @@ private:
     // Steps 7 and 8: the Next button's text and icons.
     void SetNextButtonLook(int textId, const char* text, int icon, int iconPressed);
     CKerbixWizardControls m_Controls;
-    // ---- end W ----
-    // ---- X (private) ----
     // ---- end X (private) ----
     // ---- Y (private) ----
     // ---- end Y (private) ----

@@ -53,6 +53,10 @@ constexpr uint8_t TrimOffsetClip = 0;
 constexpr float AttachmentPartDistance = 0.3f;
 constexpr float InsideSearchDistance = 50.0f;
 constexpr float QueryGridCellFactor = 3.0f;
+// A channel stays open when no tray material comes within D/2 less this of
+// its axis, sampled at this step (mm).
+constexpr float ChannelClearanceMargin = 0.05f;
+constexpr float ChannelAxisStep = 0.1f;
 
 std::string Formatted(const char* format, int value)
 {
@@ -200,6 +204,32 @@ int UnitePartsWithSeamReport(CORVAKerbixCore& core, CObjTriMesh& base, CObjTriMe
     }
 }
 
+// The first channel with tray material within D/2 - 0.05 of its axis from
+// P to the start of its body, or -1.
+int NarrowedChannel(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels)
+{
+    const CORVAMeshGrid* grid = QueryGrid(tray);
+    if (!grid)
+        return -1;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        float P[3], A[3], D = 0.0f, H = 0.0f;
+        if (!channels[i] || CORVAKerbixCore::ReadImplantLocation(*channels[i], P, A, D, H) != CORVAKerbixCore::Success)
+            continue;
+        const float clearance = 0.5f * D - ChannelClearanceMargin;
+        if (clearance <= 0.0f)
+            continue;
+        const float step = std::min(ChannelAxisStep, 0.5f * clearance);
+        for (float t = 0.0f; t <= CORVAKerbixCore::ChannelStartDistance; t += step) {
+            const float q[3] = {P[0] + t * A[0], P[1] + t * A[1], P[2] + t * A[2]};
+            float s = 0.0f, u = 0.0f, distance = 0.0f;
+            int location = 0;
+            if (grid->FindNearestTriangle(q, clearance, s, u, distance, location, false))
+                return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 }   // namespace
 
 int CORVAKerbixCore::MeshBoolean(int mode, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result, int progressStart,
@@ -326,7 +356,17 @@ int CORVAKerbixCore::AddChannelCylinders(CObjTriMesh& tray, const std::vector<CO
         CObjPtCloud seam;
         CollectSeamPoints(cut, seam);
         cut.ComputeBoundingBox();
-        SmoothIntersections(cut, seam);
+        // The smoothing's reduction and Laplacian passes draw a channel's
+        // wall in; a channel narrower than its post keeps the sharp seam.
+        CObjTriMesh sharp = cut;
+        if (SmoothIntersections(cut, seam) == Success) {
+            const int narrowed = NarrowedChannel(cut, channels);
+            if (narrowed >= 0) {
+                log.Line(Formatted("Channel %d narrowed by the seam smoothing: sharp seam kept\n", narrowed));
+                cut.Clear();
+                cut.SwapGeometry(sharp);
+            }
+        }
 
         CORVARepairMesh repair;
         CObjTriMesh repaired;

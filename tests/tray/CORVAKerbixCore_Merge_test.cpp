@@ -279,15 +279,15 @@ TEST_F(KerbixMergeTest, ChannelsAreCutThroughTheWallWithTheirAxisFreeOfMaterial)
     EXPECT_FALSE(GetMonitor()->m_bLogging);
     GetMonitor()->m_bLogging = true;
     EXPECT_TRUE(log.Contains("Adding element 1: "));
+    EXPECT_TRUE(log.Contains("narrowed by the seam smoothing: sharp seam kept"));
     ExpectSolid(tray, "channels");
     // Two holes of 2 x pi x 1.25² each.
     EXPECT_NEAR(SignedVolume(tray), before - 2.0 * 2.0 * 3.14159 * 1.5625, 0.03 * before);
-    // The seam smoothing rounds both rims of each hole and, with its
-    // Laplacian passes, draws the hole's wall in: on this shell (mean edge
-    // 0.38) by up to 0.3 of the radius 1.25.
+    // The seam smoothing would draw the holes' walls in (on this shell of
+    // mean edge 0.38 by about 0.25); the sharp seam stays then.
     for (const auto& [x, y] : {std::pair{-4.0f, 2.0f}, std::pair{4.0f, -3.0f}})
         for (const auto& p : AxisSamples(shell, x, y))
-            ASSERT_EQ(SignedDistance(tray, p.data(), 1.25f - 0.3f), std::numeric_limits<float>::max())
+            ASSERT_EQ(SignedDistance(tray, p.data(), 1.25f - 0.05f), std::numeric_limits<float>::max())
                 << x << " " << y << " " << p[2];
 
     CObjTriMesh noRecord = MakeTetrahedron();
@@ -516,10 +516,10 @@ TEST(CORVAKerbixCoreMergedInitialTray, AHandleAndAChannelLeaveOneClosedTrayWithT
     std::vector<CORVAObject*> channels = {&channel};
     ASSERT_EQ(core.AddChannelCylinders(merged, channels), 0);
     ExpectSolid(merged, "initial tray with a handle and a channel");
-    // As on the dome shell, the smoothed seam draws the hole in somewhat.
+    // Clear of material within D/2 - 0.05 from P to the body's start.
     for (float z = 6.0f; z <= 13.0f; z += 0.1f) {
         const float p[3] = {5.0f, -3.0f, z};
-        ASSERT_EQ(SignedDistance(merged, p, 1.25f - 0.3f), std::numeric_limits<float>::max()) << z;
+        ASSERT_EQ(SignedDistance(merged, p, 1.25f - 0.05f), std::numeric_limits<float>::max()) << z;
     }
 }
 

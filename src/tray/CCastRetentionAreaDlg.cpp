@@ -209,7 +209,6 @@ bool CCastRetentionAreaDlg::IsUserDefinedMaterial() const
 bool CCastRetentionAreaDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
-    m_bInitialised = true;
     if (!m_pParentWizard)
         m_pParentWizard = dynamic_cast<CRetentionAreaHost*>(parentTool);
     Reposition();

@@ -257,6 +257,5 @@ private:
     void ReportClipFailure();
     // Replaces the tray by the built mesh in one undo step (label string id).
     void CommitResult(CObjTriMesh* result, int labelId, const char* label);
-    bool m_bInitialised = false;
     int32_t m_nSavedPreviewDisplayMode = PreviewDisplayMode;
 };

@@ -276,8 +276,13 @@ int AddBead(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, COb
     trim.m_nProgressEnd = 100;
     CObjTriMesh trimmed;
     const int trimResult = outer ? trim.Subtract(bead, noGo, trimmed) : trim.Intersect(bead, noGo, trimmed);
-    // A failed trim is no error: the untrimmed bead is united.
-    if (trimResult == 0 && trimmed.GetNumTriangles() > 0) {
+    // A failed trim is no error: the untrimmed bead is united. A trim that
+    // leaves nothing (the bead wholly on the side cut away) adds nothing.
+    if (trimResult == 0) {
+        if (trimmed.GetNumTriangles() == 0) {
+            result = tray;
+            return CORVAKerbixCore::Success;
+        }
         bead.SwapGeometry(trimmed);
         bead.ComputeBoundingBox();
         bead.UpdateNormals();

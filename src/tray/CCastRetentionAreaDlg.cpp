@@ -997,9 +997,12 @@ void CCastRetentionAreaDlg::Draw()
         m_CurveEditor.DrawControlPoints();
     glDisable(GL_COLOR_MATERIAL);
     if (m_bSingleElementMode && m_nHoverState > 0) {
+        // Display mode 5: the outline as a closed polyline.
         glColor3fv(kOutlineColour);
-        glPointSize(3.0f);
-        EmitCloud(m_HoverOutline);
+        glBegin(GL_LINE_LOOP);
+        for (int i = 0; i < m_HoverOutline.GetNumPoints(); ++i)
+            CORVAInteractionElement::EmitPoint(m_HoverOutline, i);
+        glEnd();
     }
     glPopAttrib();
     if (currentView == m_pView && infoFlag)

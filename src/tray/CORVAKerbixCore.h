@@ -266,7 +266,8 @@ public:
     int UniteParts(CObjTriMesh& base, CObjTriMesh& result, const std::vector<CObjTriMesh*>& elements);
     int UnitePartsVolumetric(CObjTriMesh& base, CObjTriMesh& result, const std::vector<CObjTriMesh*>& elements);
     // The channel bodies united, freed of "BeadingNoGo", cut out of the tray
-    // (changed in place); no fallback. 0, or -1.
+    // (changed in place); no fallback. The seam is smoothed unless that would
+    // bring material within D/2 - 0.05 of a channel's axis. 0, or -1.
     int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels);
     // The body of one channel through the tray's wall, from P + 40 A along
     // -A with radius D / 2. 0, or -1 without an implant location.

@@ -23,11 +23,13 @@
 
 #include "analysis/CPreplineDlg.h"
 #include "core/CFloatHistogram.h"
+#include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CMyListBox.h"
 #include "dialogs/CShowHistogramWnd.h"
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
+#include "tray/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
 
@@ -355,6 +357,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildRetentionBeadsPanel();
     case 505:
         return BuildRetentionOffsetPanel();
+    case CKerbixWizardDlg::TemplateId:
+        return BuildKerbixWizardPanel();
     default:
         return nullptr;
     }

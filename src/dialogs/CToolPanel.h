@@ -12,8 +12,8 @@
 //   Information", 412 "Display Flags", 435 "Prepline" (the curve tool),
 //   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool), 112
 //   "Retention Area" and 653 "Hole Area" (the retention area tool), 506
-//   "Retention Area" (holes and stops), 601 "Retention Beads" and 505
-//   "Retention Offset".
+//   "Retention Area" (holes and stops), 601 "Retention Beads", 505
+//   "Retention Offset" and 642, the tray wizard (CKerbixWizardPanel.h).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -37,8 +37,10 @@ public:
     // An empty panel for the template; BuildToolPanel adds the controls.
     explicit CToolPanel(int templateId, QWidget* parent = nullptr);
 
-    // The tool that hears the panel; null once its window is gone.
-    void SetTool(CInteractionDlg* tool) { m_pTool = tool; }
+    // The tool that hears the panel; null once its window is gone (also
+    // while the tool is being destroyed: panels that override it touch only
+    // a tool that is set).
+    virtual void SetTool(CInteractionDlg* tool) { m_pTool = tool; }
     CInteractionDlg* Tool() const { return m_pTool; }
 
     // OK, Cancel, Escape and the close box go to the tool.

@@ -111,6 +111,365 @@
     </message>
 </context>
 <context>
+    <name>CKerbixWizardDlg</name>
+    <message>
+        <source>--&gt;</source>
+        <translation>--&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;--</source>
+        <translation>&lt;--</translation>
+    </message>
+    <message>
+        <source>Add Beading</source>
+        <translation>Randwulst hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Engraving</source>
+        <translation>Gravur hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Gingiva Stops</source>
+        <translation>Gingiva-Stopps hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Hole Area</source>
+        <translation>Lochbereich hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Holes</source>
+        <translation>Löcher hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Implant Hole</source>
+        <translation>Implantatloch hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Material</source>
+        <translation>Material auftragen</translation>
+    </message>
+    <message>
+        <source>Add Retention Area</source>
+        <translation>Retentionsbereich hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Wax Geometry</source>
+        <translation>Wachsgeometrie hinzufügen</translation>
+    </message>
+    <message>
+        <source>Adjust Wax</source>
+        <translation>Wachs anpassen</translation>
+    </message>
+    <message>
+        <source>Attach Elements</source>
+        <translation>Elemente anbringen</translation>
+    </message>
+    <message>
+        <source>Attach Occlusal Rim</source>
+        <translation>Bisswall anbringen</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Both</source>
+        <translation>Beide</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cap Height:</source>
+        <translation>Kappenhöhe:</translation>
+    </message>
+    <message>
+        <source>Channel Height:</source>
+        <translation>Kanalhöhe:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>Datum:</translation>
+    </message>
+    <message>
+        <source>Decrease:</source>
+        <translation>Verringern:</translation>
+    </message>
+    <message>
+        <source>Define Contour</source>
+        <translation>Kontur festlegen</translation>
+    </message>
+    <message>
+        <source>Define Local Area</source>
+        <translation>Lokalen Bereich festlegen</translation>
+    </message>
+    <message>
+        <source>Define Occlusal Plane</source>
+        <translation>Okklusionsebene festlegen</translation>
+    </message>
+    <message>
+        <source>Define Stuff</source>
+        <translation>Festlegen</translation>
+    </message>
+    <message>
+        <source>Define Vestibular Fold</source>
+        <translation>Umschlagfalte festlegen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete Elements</source>
+        <translation>Elemente löschen</translation>
+    </message>
+    <message>
+        <source>Delete Implant</source>
+        <translation>Implantat löschen</translation>
+    </message>
+    <message>
+        <source>Dentist:</source>
+        <translation>Zahnarzt:</translation>
+    </message>
+    <message>
+        <source>Depth:</source>
+        <translation>Tiefe:</translation>
+    </message>
+    <message>
+        <source>Diameter:</source>
+        <translation>Durchmesser:</translation>
+    </message>
+    <message>
+        <source>Diameter: </source>
+        <translation>Durchmesser: </translation>
+    </message>
+    <message>
+        <source>Distance:</source>
+        <translation>Abstand:</translation>
+    </message>
+    <message>
+        <source>Edge:</source>
+        <translation>Rand:</translation>
+    </message>
+    <message>
+        <source>Element:</source>
+        <translation>Element:</translation>
+    </message>
+    <message>
+        <source>Engraved:</source>
+        <translation>Vertieft:</translation>
+    </message>
+    <message>
+        <source>Export Object</source>
+        <translation>Objekt exportieren</translation>
+    </message>
+    <message>
+        <source>Finalize Object</source>
+        <translation>Objekt fertigstellen</translation>
+    </message>
+    <message>
+        <source>Front Width:</source>
+        <translation>Breite vorne:</translation>
+    </message>
+    <message>
+        <source>General Thickness:</source>
+        <translation>Allgemeine Stärke:</translation>
+    </message>
+    <message>
+        <source>General:</source>
+        <translation>Allgemein:</translation>
+    </message>
+    <message>
+        <source>Geometry:</source>
+        <translation>Geometrie:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>Ignore Color Marking</source>
+        <translation>Farbmarkierung ignorieren</translation>
+    </message>
+    <message>
+        <source>Import Model</source>
+        <translation>Modell importieren</translation>
+    </message>
+    <message>
+        <source>Indication:</source>
+        <translation>Indikation:</translation>
+    </message>
+    <message>
+        <source>Inner Diameter:</source>
+        <translation>Innendurchmesser:</translation>
+    </message>
+    <message>
+        <source>Inside</source>
+        <translation>Innen</translation>
+    </message>
+    <message>
+        <source>Invert Selection</source>
+        <translation>Auswahl umkehren</translation>
+    </message>
+    <message>
+        <source>Job-ID:</source>
+        <translation>Auftrags-ID:</translation>
+    </message>
+    <message>
+        <source>Label:</source>
+        <translation>Beschriftung:</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Left Width:</source>
+        <translation>Breite links:</translation>
+    </message>
+    <message>
+        <source>Length:</source>
+        <translation>Länge:</translation>
+    </message>
+    <message>
+        <source>Local Edge Thinning</source>
+        <translation>Lokale Randverdünnung</translation>
+    </message>
+    <message>
+        <source>Local Thickness:</source>
+        <translation>Lokale Stärke:</translation>
+    </message>
+    <message>
+        <source>Local:</source>
+        <translation>Lokal:</translation>
+    </message>
+    <message>
+        <source>Locate Implant</source>
+        <translation>Implantat positionieren</translation>
+    </message>
+    <message>
+        <source>Manual Axis</source>
+        <translation>Manuelle Achse</translation>
+    </message>
+    <message>
+        <source>Manual Block Out</source>
+        <translation>Manuell ausblocken</translation>
+    </message>
+    <message>
+        <source>Material Thickness</source>
+        <translation>Materialstärke</translation>
+    </message>
+    <message>
+        <source>Material:</source>
+        <translation>Material:</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Notch Type:</source>
+        <translation>Kerbenform:</translation>
+    </message>
+    <message>
+        <source>Notch distance:</source>
+        <translation>Kerbenabstand:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Occlusal Distance:</source>
+        <translation>Okklusaler Abstand:</translation>
+    </message>
+    <message>
+        <source>Outer Diameter:</source>
+        <translation>Außendurchmesser:</translation>
+    </message>
+    <message>
+        <source>Outside</source>
+        <translation>Außen</translation>
+    </message>
+    <message>
+        <source>Patient:</source>
+        <translation>Patient:</translation>
+    </message>
+    <message>
+        <source>Post Diameter:</source>
+        <translation>Pfostendurchmesser:</translation>
+    </message>
+    <message>
+        <source>Post Height:</source>
+        <translation>Pfostenhöhe:</translation>
+    </message>
+    <message>
+        <source>Radius:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>Remove Material</source>
+        <translation>Material abtragen</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+    <message>
+        <source>Right Width:</source>
+        <translation>Breite rechts:</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Smoothing</source>
+        <translation>Glätten</translation>
+    </message>
+    <message>
+        <source>Spacer</source>
+        <translation>Platzhalter</translation>
+    </message>
+    <message>
+        <source>System:</source>
+        <translation>System:</translation>
+    </message>
+    <message>
+        <source>Technician:</source>
+        <translation>Techniker:</translation>
+    </message>
+    <message>
+        <source>Thickness:</source>
+        <translation>Stärke:</translation>
+    </message>
+    <message>
+        <source>Tray:</source>
+        <translation>Löffel:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>X</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>Step 1/1</source>
+        <translation>Schritt 1/1</translation>
+    </message>
+</context>
+<context>
     <name>COptionDlg</name>
     <message>
         <source>Options</source>

@@ -1,0 +1,212 @@
+// The tray wizard's panel, template 642, on the dialog kit.
+#include "dialogs/CKerbixWizardPanel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "platform_qt/CIconButton.h"
+#include "tray/CKerbixWizardDlg.h"
+
+namespace orvena::dialogs {
+
+namespace {
+
+using orvena::ui::Ctl;
+using Dlg = CKerbixWizardDlg;
+
+QString WizardText(const char* english) { return QCoreApplication::translate("CKerbixWizardDlg", english); }
+
+QRect ToQRect(const KerbixRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+Ctl KitKind(KerbixControlKind kind)
+{
+    switch (kind) {
+    case KerbixControlKind::Edit:
+        return Ctl::Edit;
+    case KerbixControlKind::MultiLineEdit:
+        return Ctl::MultiLine;
+    case KerbixControlKind::Button:
+    case KerbixControlKind::IconButton:
+        return Ctl::Button;
+    case KerbixControlKind::DefaultButton:
+        return Ctl::DefButton;
+    case KerbixControlKind::CheckBox:
+        return Ctl::Check;
+    case KerbixControlKind::RadioButton:
+        return Ctl::Radio;
+    case KerbixControlKind::GroupBox:
+        return Ctl::Group;
+    case KerbixControlKind::DropList:
+    case KerbixControlKind::SortedDropList:
+        return Ctl::Combo;
+    default:
+        return Ctl::Static;
+    }
+}
+
+}   // namespace
+
+CKerbixWizardPanel::CKerbixWizardPanel(QWidget* parent) : CToolPanel(Dlg::TemplateId, parent)
+{
+    // The template's font, "MS Shell Dlg" 8 pt, is the system's dialog font at 8 pt here.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(kerbix_template::FontPoints);
+    setFont(dialogFont);
+    // Base units as Windows derives them from a dialog font.
+    const QFontMetrics metrics(dialogFont);
+    const int alphabet =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_nBaseX = std::max(1, (alphabet / 26 + 1) / 2);
+    m_nBaseY = std::max(1, metrics.height());
+    setWindowTitle(WizardText(kerbix_template::Caption));
+    BuildControls();
+}
+
+CKerbixWizardPanel::~CKerbixWizardPanel()
+{
+    // Still owned: the wizard outlives its panel only when the main window goes first.
+    if (m_pWizard && m_pWizard->Controls().GetListener() == this)
+        m_pWizard->Controls().SetListener(nullptr);
+}
+
+void CKerbixWizardPanel::BuildControls()
+{
+    CKerbixWizardControls units;
+    units.SetBaseUnits(m_nBaseX, m_nBaseY);
+    setFixedSize(units.ClientWidth(), units.ClientHeight());
+    std::vector<QWidget*> groups;
+    for (const KerbixTemplateControl& control : kerbix_template::Controls()) {
+        const QRect rect = ToQRect(units.ToPixels(control.x, control.y, control.cx, control.cy));
+        if (control.kind == KerbixControlKind::Rule) {
+            auto* rule = new QFrame(this);
+            rule->setFrameShape(QFrame::HLine);
+            rule->setFrameShadow(QFrame::Sunken);
+            rule->setGeometry(rect);
+            continue;
+        }
+        if (control.kind == KerbixControlKind::IconButton) {
+            auto* button = new CIconButton(WizardText(control.text), this);
+            button->setAutoDefault(false);
+            button->setGeometry(rect);
+            button->m_nIconWidth = Dlg::NavigationIconSize;
+            button->m_nIconHeight = Dlg::NavigationIconSize;
+            AddToolControl(control.id, button);
+            (control.id == Dlg::IdBack ? m_pBack : m_pNext) = button;
+            continue;
+        }
+        // A drop-down list's template height includes its open list; the closed box is one edit high.
+        QRect place = rect;
+        if (KitKind(control.kind) == Ctl::Combo)
+            place.setHeight(units.ToPixels(0, 0, 0, 12).bottom);
+        QWidget* widget =
+            AddControl({control.id, KitKind(control.kind), WizardText(control.text).toStdString(), place});
+        if (auto* comment = qobject_cast<QPlainTextEdit*>(widget))
+            comment->setReadOnly(false);
+        if (auto* button = qobject_cast<QPushButton*>(widget); button && control.kind == KerbixControlKind::Button)
+            button->setAutoDefault(false);
+        if (qobject_cast<QGroupBox*>(widget))
+            groups.push_back(widget);
+        ForwardControl(control.id);
+    }
+    // Frames lie under the controls they hold.
+    for (QWidget* group : groups)
+        group->lower();
+    UpdateIconButtons();
+}
+
+void CKerbixWizardPanel::SetTool(CInteractionDlg* tool)
+{
+    CToolPanel::SetTool(tool);
+    // Only a live wizard is touched here: the window lets go of its tool
+    // also while the tool is being destroyed.
+    m_pWizard = dynamic_cast<Dlg*>(tool);
+    if (!m_pWizard)
+        return;
+    CKerbixWizardControls& model = m_pWizard->Controls();
+    model.SetListener(nullptr);
+    model.SetBaseUnits(m_nBaseX, m_nBaseY);
+    for (const KerbixTemplateControl& control : kerbix_template::Controls()) {
+        if (control.id == 0)
+            continue;
+        OnControlMoved(control.id, model.GetRect(control.id));
+        OnControlShown(control.id, model.IsShown(control.id));
+    }
+    model.SetListener(this);
+    if (model.GetFocus() != 0)
+        OnFocusChanged(model.GetFocus());
+    UpdateIconButtons();
+}
+
+void CKerbixWizardPanel::OnControlShown(int id, bool shown)
+{
+    if (QWidget* widget = FindControl(id))
+        widget->setVisible(shown);
+}
+
+void CKerbixWizardPanel::OnControlMoved(int id, const KerbixRect& rect)
+{
+    QWidget* widget = FindControl(id);
+    if (!widget)
+        return;
+    QRect place = ToQRect(rect);
+    if (qobject_cast<QComboBox*>(widget))
+        place.setHeight(widget->height());
+    widget->setGeometry(place);
+    widget->update();
+}
+
+void CKerbixWizardPanel::OnFocusChanged(int id)
+{
+    QWidget* widget = FindControl(id);
+    if (!widget)
+        return;
+    // A label takes no focus: the focus goes to the next control that does, as a dialog's would.
+    if (widget->focusPolicy() == Qt::NoFocus) {
+        if (QWidget* next = widget->nextInFocusChain(); next && next != widget && isAncestorOf(next))
+            widget = next;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+void CKerbixWizardPanel::OnControlRedraw(int id)
+{
+    if (id == Dlg::IdBack || id == Dlg::IdNext)
+        UpdateIconButtons();
+    if (QWidget* widget = FindControl(id))
+        widget->repaint();
+}
+
+void CKerbixWizardPanel::UpdateIconButtons()
+{
+    const auto look = [](CIconButton* button, int icon, int pressed, int placement) {
+        if (!button)
+            return;
+        button->m_nIconId = static_cast<uint16_t>(icon);
+        button->m_nDisabledIconId = static_cast<uint16_t>(pressed);
+        button->m_nIconPos = placement;
+        button->m_nIconWidth = Dlg::NavigationIconSize;
+        button->m_nIconHeight = Dlg::NavigationIconSize;
+        button->update();
+    };
+    if (m_pWizard) {
+        look(m_pBack, m_pWizard->m_nBackIcon, m_pWizard->m_nBackIconPressed, m_pWizard->m_nBackIconPlacement);
+        look(m_pNext, m_pWizard->m_nNextIcon, m_pWizard->m_nNextIconPressed, m_pWizard->m_nNextIconPlacement);
+    } else {
+        look(m_pBack, Dlg::BackIcon, Dlg::BackIconPressed, CIconButton::IconLeft);
+        look(m_pNext, Dlg::NextIcon, Dlg::NextIconPressed, CIconButton::IconRight);
+    }
+}
+
+CToolPanel* BuildKerbixWizardPanel()
+{
+    auto* panel = new CKerbixWizardPanel(orvena::ui::DialogBase::MainWindow());
+    panel->MakeToolWindow();
+    return panel;
+}
+
+}   // namespace orvena::dialogs

@@ -1,0 +1,58 @@
+#pragma once
+// The tray wizard's window: template 642 in Qt Widgets. Every control of the
+// nine step panels sits at a fixed rectangle, converted from dialog units by
+// the dialog font's base units, and carries its control id, so the wizard's
+// CToolWindow reaches it for texts, enable and check states and list
+// entries, and the user's actions reach the wizard by id (CToolPanel). The
+// panel follows the wizard's control model (CKerbixWizardControls): which
+// controls are shown, where they are, which has the focus, and the Next
+// button's icons.
+//
+// User-interface thread only.
+
+#include <QPointer>
+
+#include "dialogs/CToolPanel.h"
+#include "tray/KerbixWizardTemplate.h"
+
+class CIconButton;
+class CKerbixWizardDlg;
+
+namespace orvena::dialogs {
+
+class CKerbixWizardPanel final : public CToolPanel, public CKerbixWizardControls::Listener {
+    Q_OBJECT
+public:
+    explicit CKerbixWizardPanel(QWidget* parent = nullptr);
+    ~CKerbixWizardPanel() override;
+
+    // The wizard that owns the panel: its model gets the panel's base units
+    // and the panel as its listener, and the panel takes the model's state.
+    void SetTool(CInteractionDlg* tool) override;
+    CKerbixWizardDlg* Wizard() const { return m_pWizard; }
+
+    // The dialog font's base units (pixels per 4 horizontal, 8 vertical units).
+    int BaseUnitX() const { return m_nBaseX; }
+    int BaseUnitY() const { return m_nBaseY; }
+
+    void OnControlShown(int id, bool shown) override;
+    void OnControlMoved(int id, const KerbixRect& rect) override;
+    void OnFocusChanged(int id) override;
+    void OnControlRedraw(int id) override;
+
+private:
+    void BuildControls();
+    // Back's and Next's icons from the wizard's fields.
+    void UpdateIconButtons();
+
+    CKerbixWizardDlg* m_pWizard = nullptr;
+    int m_nBaseX = kerbix_template::DefaultBaseUnitX;
+    int m_nBaseY = kerbix_template::DefaultBaseUnitY;
+    QPointer<CIconButton> m_pBack;
+    QPointer<CIconButton> m_pNext;
+};
+
+// The wizard's panel, template 642.
+CToolPanel* BuildKerbixWizardPanel();
+
+}   // namespace orvena::dialogs

@@ -1,0 +1,176 @@
+// The tray wizard's panel (template 642) under Xvfb, found by its control
+// ids: every control at its template rectangle in the panel's base units,
+// each step showing exactly the controls of the wizard's model at the
+// model's rectangles, the caption and Next's text following the step, and
+// Back and Next reaching the wizard. With ORVENA_SHOT_DIR set, each step's
+// panel is saved there as "kerbix_step_<n>.png".
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <string>
+
+#include "DialogsTestSupport.h"
+#include "dialogs/CKerbixWizardPanel.h"
+#include "dialogs/CToolPanel.h"
+#include "objects/CObjTriMesh.h"
+#include "platform_qt/CIconButton.h"
+#include "platform_qt/DialogBase.h"
+#include "tray/CKerbixWizardDlg.h"
+
+namespace {
+
+using orvena::dialogs::CKerbixWizardPanel;
+using orvena::dialogs::CQtToolWindow;
+using orvena::ui::ControlName;
+using Wizard = CKerbixWizardDlg;
+
+QRect ToQRect(const KerbixRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+class KerbixWizardPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tools.app.m_Settings.m_nAutoSave = 0;
+        wizard = new Wizard;
+        wizard->Create(Wizard::TemplateId);
+        SetUserDefined(false);
+        auto* window = dynamic_cast<CQtToolWindow*>(wizard->GetWindow());
+        ASSERT_NE(window, nullptr);
+        panel = dynamic_cast<CKerbixWizardPanel*>(window->Panel());
+        ASSERT_TRUE(panel);
+        wizard->ShowWindow();
+        ASSERT_TRUE(orvena::test::WaitExposed(panel));
+    }
+    void TearDown() override
+    {
+        if (wizard && !wizard->IsWindowDestroyed())
+            wizard->DestroyWindow();
+        orvena::test::WaitFor([&] { return panel.isNull(); });
+    }
+    // The indication list decides the user-defined code; any other is a catalogue material.
+    void SetUserDefined(bool userDefined)
+    {
+        const int userCode = tools.app.m_nUserDefinedMaterialCode;
+        tools.doc.m_Order.m_strMaterialCode = std::to_string(userDefined ? userCode : userCode + 1);
+    }
+    QWidget* Control(int id) const { return panel->findChild<QWidget*>(ControlName(id)); }
+    void Add(const std::string& name)
+    {
+        auto* mesh = new CObjTriMesh;
+        tools.doc.AddObject(nullptr, mesh, 1);
+        mesh->SetName(name);
+    }
+    // Every control as the model has it: shown or hidden, at its rectangle.
+    void ExpectPanelFollowsModel(int step)
+    {
+        const CKerbixWizardControls& model = wizard->Controls();
+        for (const KerbixTemplateControl& c : kerbix_template::Controls()) {
+            if (c.id == 0)
+                continue;
+            QWidget* w = Control(c.id);
+            ASSERT_NE(w, nullptr) << c.id;
+            EXPECT_EQ(w->isVisible(), model.IsShown(c.id)) << "step " << step << " control " << c.id;
+            QRect expected = ToQRect(model.GetRect(c.id));
+            if (qobject_cast<QComboBox*>(w))
+                expected.setHeight(w->height());
+            EXPECT_EQ(w->geometry(), expected) << "step " << step << " control " << c.id;
+        }
+    }
+
+    orvena::test::PanelDocument tools;
+    Wizard* wizard = nullptr;
+    QPointer<CKerbixWizardPanel> panel;
+};
+
+TEST_F(KerbixWizardPanel, ControlsSitAtTheTemplateRectanglesOfTheDialogFont)
+{
+    EXPECT_EQ(panel->objectName(), "dlg_642");
+    const CKerbixWizardControls& model = wizard->Controls();
+    EXPECT_EQ(model.BaseUnitX(), panel->BaseUnitX());
+    EXPECT_EQ(model.BaseUnitY(), panel->BaseUnitY());
+    EXPECT_EQ(panel->size(), QSize(model.ClientWidth(), model.ClientHeight()));
+    EXPECT_GT(panel->BaseUnitX(), 2);
+    EXPECT_GT(panel->BaseUnitY(), 6);
+    // Controls nobody moves keep their template rectangle.
+    for (const int id : {1663, 1664, 1789, 1794, 1795, 1773, 1798, 1804, 1841})
+        EXPECT_EQ(ToQRect(model.GetRect(id)), ToQRect(model.GetTemplateRect(id))) << id;
+    EXPECT_NE(dynamic_cast<CIconButton*>(Control(Wizard::IdBack)), nullptr);
+    EXPECT_NE(dynamic_cast<CIconButton*>(Control(Wizard::IdNext)), nullptr);
+    EXPECT_EQ(static_cast<QAbstractButton*>(Control(1795))->text(), "Import Model");
+    auto* diameter = qobject_cast<QLabel*>(Control(1876));
+    ASSERT_NE(diameter, nullptr);
+    EXPECT_EQ(diameter->text(), "Diameter: ");
+    // The order data of a new order reached the panel's fields.
+    auto* job = qobject_cast<QLineEdit*>(Control(Wizard::IdJobId));
+    ASSERT_NE(job, nullptr);
+    EXPECT_FALSE(job->text().isEmpty());
+    EXPECT_FALSE(job->isEnabled());
+}
+
+TEST_F(KerbixWizardPanel, EveryStepShowsTheModelsControlsAndCaption)
+{
+    Add("ImportedModel");
+    Add("ImpCyl");
+    Add("Attachment");
+    const char* shotDir = std::getenv("ORVENA_SHOT_DIR");
+    for (int step = 0; step <= Wizard::LastStep; ++step) {
+        SCOPED_TRACE(step);
+        wizard->m_nStep = step;
+        wizard->ShowStep();
+        orvena::test::Settle(10);
+        EXPECT_EQ(panel->windowTitle().toStdString(), "Step " + std::to_string(step + 1) + "/9");
+        ExpectPanelFollowsModel(step);
+        EXPECT_FALSE(Control(1835)->isVisible());
+        auto* next = static_cast<CIconButton*>(Control(Wizard::IdNext));
+        EXPECT_EQ(next->text(), step == Wizard::LastStep ? "Finish" : "Next");
+        EXPECT_EQ(next->m_nIconId, step == Wizard::LastStep ? Wizard::FinishIcon : Wizard::NextIcon);
+        EXPECT_EQ(next->m_nIconPos, CIconButton::IconRight);
+        if (shotDir)
+            panel->grab().save(
+                QString::fromStdString(std::string(shotDir) + "/kerbix_step_" + std::to_string(step + 1) + ".png"));
+    }
+    // Step 5 of the catalogue material with a local area, and the user-defined material.
+    Add("TrayLocBoundaryCurve");
+    wizard->m_nStep = 5;
+    wizard->ShowStep();
+    ExpectPanelFollowsModel(5);
+    EXPECT_TRUE(Control(1800)->isVisible());
+    EXPECT_LT(Control(1774)->y(), ToQRect(wizard->Controls().GetTemplateRect(1774)).y());
+    SetUserDefined(true);
+    wizard->ShowStep();
+    ExpectPanelFollowsModel(5);
+    EXPECT_EQ(Control(1774)->geometry(), ToQRect(wizard->Controls().GetTemplateRect(1774)));
+    wizard->m_nStep = 6;
+    wizard->ShowStep();
+    ExpectPanelFollowsModel(6);
+    EXPECT_TRUE(Control(1841)->isVisible());
+    EXPECT_FALSE(Control(1841)->isEnabled());
+}
+
+TEST_F(KerbixWizardPanel, BackAndNextReachTheWizard)
+{
+    Add("ImportedModel");
+    wizard->m_nStep = 2;
+    wizard->ShowStep();
+    static_cast<QAbstractButton*>(Control(Wizard::IdBack))->click();
+    EXPECT_EQ(wizard->m_nStep, 1);
+    EXPECT_EQ(panel->windowTitle(), "Step 2/9");
+    EXPECT_TRUE(Control(1795)->isVisible());
+    EXPECT_FALSE(Control(1820)->isVisible());
+    EXPECT_EQ(panel->focusWidget(), Control(1795));
+    // Step 0 disables Back.
+    static_cast<QAbstractButton*>(Control(Wizard::IdBack))->click();
+    EXPECT_EQ(wizard->m_nStep, 0);
+    EXPECT_FALSE(Control(Wizard::IdBack)->isEnabled());
+    EXPECT_TRUE(Control(1789)->isVisible());
+}
+
+}   // namespace

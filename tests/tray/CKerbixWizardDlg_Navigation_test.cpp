@@ -107,6 +107,7 @@ TEST_F(KerbixWizardTest, NextByStepResultAndCore)
         SetText(CKerbixWizardDlg::IdLocalSpacer, "0");
         if (!row.message.empty())
             ui.ExpectMessage(row.message);
+        td.app.SetProgress(500);
         wizard->OnNext();
         EXPECT_TRUE(ui.Done());
         EXPECT_EQ(wizard->m_nStep, row.expectedStep);
@@ -121,6 +122,9 @@ TEST_F(KerbixWizardTest, NextByStepResultAndCore)
         EXPECT_EQ(Names(), expected);
         for (const std::string& name : row.added)
             EXPECT_EQ(td.doc.GetObjects().FindByName(name)->GetStatus(), "Calculated") << name;
+        // Only moving on and a failed block-out take the progress bar back.
+        const bool moved = row.expectedStep != row.step;
+        EXPECT_EQ(td.app.m_nLastProgress, moved || row.step == 2 ? 0 : 500);
         EXPECT_EQ(StoredState(AutosavePath()), row.autosaveState);
         EXPECT_EQ(td.services.status.GetText(0), "Ready");
         CloseWithoutQuestion();
@@ -289,6 +293,9 @@ TEST_F(KerbixWizardTest, StageObjectsShownPerStep)
     AddResultsBefore(7);
     for (const char* name : {"MergedTray", "Attachment", "TrayLocBoundaryCurve", "ImpCyl"})
         AddMesh(name);
+    // Objects the steps do not list keep their visibility.
+    AddMesh("NoGoArea")->SetVisible(0);
+    AddMesh("Antagonist")->SetVisible(1);
     Open(5);
     wizard->ShowStageObjects();
     const auto visible = [this](const char* name) { return td.doc.GetObjects().FindByName(name)->GetVisible(); };
@@ -309,6 +316,8 @@ TEST_F(KerbixWizardTest, StageObjectsShownPerStep)
     EXPECT_EQ(visible("Attachment"), 1);
     EXPECT_EQ(td.doc.GetObjects().FindByName("Attachment")->GetDisplayMode(), 11);
     EXPECT_EQ(visible("MergedTray"), 0);
+    EXPECT_EQ(visible("NoGoArea"), 0);
+    EXPECT_EQ(visible("Antagonist"), 1);
 }
 
 TEST_F(KerbixWizardTest, WheelTimerEndsTheOcclusalPlaneMove)

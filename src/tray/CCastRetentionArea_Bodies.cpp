@@ -109,7 +109,19 @@ std::vector<std::unique_ptr<CObjTriMesh>> SplitPreview(CObjTriMesh& parts)
 class AreaTimer {
 public:
     AreaTimer(CORVAMonitor* monitor, KerbixLogSwitch& log) : m_pMonitor(monitor), m_Log(log) { Start(); }
-    void Start() { m_nSlot = m_pMonitor ? m_pMonitor->StartTimer() : -1; }
+    // The monitor starts no stopwatch while logging is off, so the switch is
+    // on for the start as for the report.
+    void Start()
+    {
+        if (!m_pMonitor) {
+            m_nSlot = -1;
+            return;
+        }
+        const bool logging = m_pMonitor->m_bLogging;
+        m_pMonitor->m_bLogging = true;
+        m_nSlot = m_pMonitor->StartTimer();
+        m_pMonitor->m_bLogging = logging;
+    }
     void Report(const std::string& label)
     {
         if (!m_pMonitor)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,8 +220,19 @@ TEST_F(CCastRetentionAreaBodies, AHoleAreaCutsItsChannelsOutOfTheTray)
     CObjTriMesh preview = Preview(builder, tray, {{3.0f, 3.0f}, {6.5f, 6.0f}}, 0.5f, 0.0f);
     GetMonitor()->m_bLogging = false;
     CObjTriMesh result;
+    // Built twice: each stage's stopwatch runs within the second build,
+    // though logging was off.
     ASSERT_EQ(builder.BuildHoleArea(tray, preview, 1.5f, result), 0);
+    log.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(builder.BuildHoleArea(tray, preview, 1.5f, result), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(GetMonitor()->m_bLogging);
+    for (const char* stage : {"Calculating cyls: ", "Difference: ", "DoSmoothIntersections: "}) {
+        const size_t at = log.Text().find(stage);
+        ASSERT_NE(at, std::string::npos) << stage;
+        EXPECT_LE(std::atof(log.Text().c_str() + at + std::strlen(stage)), seconds + 0.01) << stage;
+    }
     GetMonitor()->m_bLogging = true;
     ExpectClosedSolid(result);
     EXPECT_EQ(MeshSelfIntersects(result), 0);

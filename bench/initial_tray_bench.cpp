@@ -5,22 +5,28 @@
 // half the clipped model's average edge, as the tray builds them. Peer: CGAL's
 // alpha_wrap_3 of the clipped model with alpha 0.6 and offset 2.0, the closed
 // shell at the tray's outer offset. Prints each run's wall time and triangle
-// count, the peak memory, and last the ratio of the peer's time to ours (goal:
-// at least 1).
+// count, the whole BuildInitialTray on the jaw for scale, the peak memory, and
+// last the ratio of the peer's time to ours (goal: at least 1).
 //
 // Arguments: rounds (1), triangles (300000). The program always exits 0.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/CORVAClipMesh.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/SyntheticJaw.h"
+#include "tray/CORVAKerbixCore.h"
 #include "volume/CORVAOffsetParallel.h"
 
 #ifdef ORVENA_HAVE_CGAL
@@ -87,6 +93,42 @@ Run RunOurs(const CObjTriMesh& base, float resolution, int rounds, Run& spacerRu
     return best;
 }
 
+// The whole first pass of the design step on the jaw itself (spacer 0.5,
+// thickness 2, edge 1.5), along the jaw's tilted axis.
+Run RunWholeTray(int triangles)
+{
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    CORVAApp* app = CORVAApp::GetCurrent();
+    const float savedWidth = app->m_Settings.m_fTrayTransDist;
+    app->m_Settings.m_fTrayTransDist = 2.5f;
+    const double tilt = 12.0 * 3.14159265358979 / 180.0;
+    const float axis[3] = {0.0f, static_cast<float>(-std::sin(tilt)), static_cast<float>(std::cos(tilt))};
+    auto* direction = new CObjPtCloud();
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    direction->AddPoint(CORVAPt::At(origin, 0, axis));
+    direction->AddPoint(CORVAPt::At(origin, 0, axis));
+    direction->SetName("OptDir");
+    doc.AddObject(nullptr, direction, 0);
+
+    CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(triangles);
+    CObjPtCloud contour = orvena::test::MakeJawContour(600);
+    for (CORVAPt& p : contour.m_vPoints) {
+        p.nx = 1.5f;
+        p.ny = p.nz = 0.0f;
+    }
+    CORVAKerbixCore core;
+    CObjTriMesh tray, noGo;
+    CObjPtCloud inner, outer;
+    const auto start = Clock::now();
+    Run run;
+    run.result = core.BuildInitialTray(jaw, contour, {}, kSpacer, kThickness, 0.0f, tray, noGo, inner, outer);
+    run.seconds = Seconds(start);
+    run.triangles = tray.GetNumTriangles();
+    app->m_Settings.m_fTrayTransDist = savedWidth;
+    return run;
+}
+
 #ifdef ORVENA_HAVE_CGAL
 Run RunAlphaWrap(const CObjTriMesh& base)
 {
@@ -132,6 +174,9 @@ int main(int argc, char** argv)
                 spacer.seconds, spacer.triangles, spacer.result);
     std::printf("ours  both offsets (%.1f):  %8.3f s  %9lld triangles  (result %d)\n", static_cast<double>(kThickness),
                 ours.seconds, ours.triangles, ours.result);
+    const Run whole = RunWholeTray(triangles);
+    std::printf("whole BuildInitialTray:     %8.3f s  %9lld triangles  (result %d)\n", whole.seconds, whole.triangles,
+                whole.result);
 #ifdef ORVENA_HAVE_CGAL
     const Run peer = RunAlphaWrap(base);
     std::printf("CGAL  alpha_wrap_3 (alpha %.1f, offset %.1f): %8.3f s  %9lld triangles\n", kAlpha,

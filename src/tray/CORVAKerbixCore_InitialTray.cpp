@@ -121,6 +121,17 @@ void MakeCounterClockwiseTurned(CObjPtCloud& polyline, const float* R)
         polyline.ReverseOrder();
 }
 
+// The rim's grid for searches that reach `reach` from every vertex: cells of
+// at least half the reach, so that a vertex far from the rim visits a few
+// cells rather than the thousands of three point spacings (the nearest point
+// found is the same).
+CORVACloudGrid* RimGrid(CObjPtCloud& rim, float reach)
+{
+    rim.ComputeBoundingBox();
+    const float spacing = rim.GetAveragePointDistance();
+    return rim.GetCloudGrid(std::max({spacing > 0.0f ? GridCellFactor * spacing : 1.0f, 0.5f * reach, 1e-3f}));
+}
+
 // The tray's settings record: the application of the core, else the
 // current one.
 CORVAApp* Application(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
@@ -305,9 +316,9 @@ void CORVAKerbixCore::ComputeThicknessOffsets(CObjTriMesh& spacerSurface, CObjPt
         r.tag = nearest ? static_cast<int32_t>(MicrometresPerMm * nearest->nx) : 0;
     }
     rim.DeleteSearchGrids();
-    const CORVACloudGrid* grid = SpacingGrid(rim);
     const float width = TransitionWidth(m_pApp);
     const float reach = std::max(MinRimSearch, width);
+    const CORVACloudGrid* grid = RimGrid(rim, reach);
     if (grid) {
         const int count = spacerSurface.GetNumPoints();
 #pragma omp parallel for schedule(static)
@@ -432,8 +443,8 @@ void CORVAKerbixCore::SmoothOuterSurface(CObjTriMesh& mesh)
     CObjPtCloud rim;
     CORVAMeshBoundaries boundaries;
     const bool hasRim = boundaries.GetLongestBoundary(mesh, rim) == 0 && !rim.m_vPoints.empty();
-    const CORVACloudGrid* grid = hasRim ? SpacingGrid(rim) : nullptr;
     const float width = TransitionWidth(m_pApp);
+    const CORVACloudGrid* grid = hasRim ? RimGrid(rim, width) : nullptr;
     const int count = static_cast<int>(n);
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < count; ++i) {

@@ -162,15 +162,9 @@ void CKerbixWizardPanel::OnControlMoved(int id, const KerbixRect& rect)
 
 void CKerbixWizardPanel::OnFocusChanged(int id)
 {
-    QWidget* widget = FindControl(id);
-    if (!widget)
-        return;
-    // A label takes no focus: the focus goes to the next control that does, as a dialog's would.
-    if (widget->focusPolicy() == Qt::NoFocus) {
-        if (QWidget* next = widget->nextInFocusChain(); next && next != widget && isAncestorOf(next))
-            widget = next;
-    }
-    widget->setFocus(Qt::OtherFocusReason);
+    // Also a label gets the focus when the step names one (step 0): no field is focused then.
+    if (QWidget* widget = FindControl(id))
+        widget->setFocus(Qt::OtherFocusReason);
 }
 
 void CKerbixWizardPanel::OnControlRedraw(int id)

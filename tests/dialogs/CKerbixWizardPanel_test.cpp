@@ -171,6 +171,8 @@ TEST_F(KerbixWizardPanel, BackAndNextReachTheWizard)
     EXPECT_EQ(wizard->m_nStep, 0);
     EXPECT_FALSE(Control(Wizard::IdBack)->isEnabled());
     EXPECT_TRUE(Control(1789)->isVisible());
+    // The focus on the "Patient:" label, not on a field.
+    EXPECT_EQ(panel->focusWidget(), Control(1784));
 }
 
 }   // namespace

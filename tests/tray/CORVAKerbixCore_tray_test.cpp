@@ -260,6 +260,12 @@ private:
     std::vector<std::array<float, 2>> m_polygon;
 };
 
+// The strip along the rim that a library material's inner bead takes: the
+// bead keeps what lies inside the no-go mesh, so it presses into the space
+// under the tray, and its surface is no wall of the tray. Its curve lies
+// the bead height + 0.1 in from the rim; 2.5 holds it with its width.
+float BeadZone(const Configuration& c) { return c.options.library.empty() ? 0.0f : 2.5f; }
+
 float DistanceToCurve(const CObjPtCloud& curve, const Vec& p)
 {
     float best = 1e9f;
@@ -291,7 +297,7 @@ TEST_P(MergedTrayTest, HasTheSetWallAlongItsInnerNormals)
         const float fromRim = DistanceToCurve(order.innerBorder, At(p));
         // At the border itself the normals turn into the rim band and the
         // ray leaves through it; the rim's thickness is read just inside.
-        if (fromRim < 0.3f)
+        if (fromRim < std::max(0.3f, BeadZone(c)))
             continue;
         // Beyond the blend to the edge thickness and clear of handles,
         // channels and beads (which only add material).
@@ -312,7 +318,9 @@ TEST_P(MergedTrayTest, HasTheSetWallAlongItsInnerNormals)
         EXPECT_GE(*low, c.thickness - 0.25f);
         EXPECT_LE(*high, c.thickness + 0.1f);
     }
-    if (!rim.empty()) {
+    // With a library material the bead takes the rim.
+    if (BeadZone(c) == 0.0f) {
+        ASSERT_FALSE(rim.empty());
         EXPECT_NEAR(Median(rim), 1.5f, 0.3f) << "the edge thickness at the rim";
     }
 }
@@ -337,7 +345,7 @@ TEST_P(MergedTrayTest, CoversTheWorkModelAtTheSpacerAndLiftsOffAlongTheInsertion
         // Covered: inside the contour seen along d, clear of it, and seen
         // from above (nothing of the model over it).
         const float fromRim = DistanceToCurve(order.boundary, At(p));
-        if (!rim.Inside(At(p)) || fromRim < 1.0f || NearChannel(order, At(p), c.spacer + 1.0f) ||
+        if (!rim.Inside(At(p)) || fromRim < std::max(1.0f, BeadZone(c)) || NearChannel(order, At(p), c.spacer + 1.0f) ||
             FirstLineHit(work, Add(At(p), d, 0.02f), d, hit))
             continue;
         ++covered;
@@ -371,7 +379,7 @@ TEST_P(MergedTrayTest, CoversTheWorkModelAtTheSpacerAndLiftsOffAlongTheInsertion
     for (const int i : inner) {
         const CORVAPt& v = tray.m_vPoints[static_cast<size_t>(i)];
         Vec hit;
-        if (NearChannel(order, At(v), c.spacer + 1.0f))
+        if (NearChannel(order, At(v), c.spacer + 1.0f) || DistanceToCurve(order.innerBorder, At(v)) < BeadZone(c))
             continue;
         if (FirstLineHit(work, Add(At(v), NormalOf(v), -0.05f), d, hit)) {
             ++blocked;

@@ -1650,6 +1650,26 @@
         <translation>T-förmig</translation>
     </message>
     <message>
+        <source>Open</source>
+        <comment>475</comment>
+        <translation>Offen</translation>
+    </message>
+    <message>
+        <source>Closed</source>
+        <comment>476</comment>
+        <translation>Geschlossen</translation>
+    </message>
+    <message>
+        <source>Cylinder Height</source>
+        <comment>477</comment>
+        <translation>Zylinderhöhe</translation>
+    </message>
+    <message>
+        <source>Cap Height</source>
+        <comment>478</comment>
+        <translation>Kappenhöhe</translation>
+    </message>
+    <message>
         <source>The angles of the implant cylinders cause insertion problems. Do you want to expand the insertion?</source>
         <comment>480</comment>
         <translation>Die Winkel der Implantatzylinder verursachen Probleme beim Einsetzen. Möchten Sie den Einschub erweitern?</translation>
@@ -1926,6 +1946,11 @@ Es wird Englisch verwendet.</translation>
         <translation>Abmessungen zurückgesetzt!</translation>
     </message>
     <message>
+        <source>Please enter a value between %.3f and %.3f</source>
+        <comment>307</comment>
+        <translation>Bitte geben Sie einen Wert zwischen %.3f und %.3f ein</translation>
+    </message>
+    <message>
         <source>Import Wax-Up</source>
         <comment>378</comment>
         <translation>Wax-up importieren</translation>
@@ -1989,6 +2014,11 @@ Es wird Englisch verwendet.</translation>
         <source>Finalize</source>
         <comment>451</comment>
         <translation>Abschluss</translation>
+    </message>
+    <message>
+        <source>User-defined</source>
+        <comment>454</comment>
+        <translation>Benutzerdefiniert</translation>
     </message>
     <message>
         <source>Select import folder:</source>

@@ -41,6 +41,7 @@
 // Lengths in millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@
 #include "tray/KerbixWizardTemplate.h"
 
 class CORVAObject;
+class CORVAQTrafo;
 
 // The core operations that Next runs, as the wizard calls them. The wizard's
 // default forwards to its embedded CORVAKerbixCore; tests install a
@@ -254,17 +256,112 @@ public:
     // ==== Y: sub-panels, view helpers, value fields (CKerbixWizardDlg_Panels.cpp,
     //      CKerbixWizardDlg_ViewHelpers.cpp, CKerbixWizardDlg_Values.cpp) ===================
     // ---- Y ----
-    void FillIndicationCombo();
-    void SetImplantPanelDefaults(int materialCode);
-    void SaveControlRectangles();
+    // ---- order data and design values (CKerbixWizardDlg_Panels.cpp) ----
+    // The list handlers of 1842 and 1846: a repeated notification with the
+    // same selection does nothing. The user-defined indication always takes
+    // its four values, also when the material list was empty before.
     void OnSelChangeIndication();
     void OnSelChangeMaterial();
+    // Edits 1789 to 1794: the order is modified (not while initialising).
+    void OnChangeJobData();
+    // Edits 1798, 1799, 1800: the results from stage 5 on are stale.
+    void OnChangeDesignValue();
+    // Edit 1804: every point of "TrayBoundaryCurve" gets the normal (value,
+    // 0, 0), the curve is marked written and stage 5 deleted; a text without
+    // a number shows 442 and leaves the curve alone.
+    void OnChangeEdgeThickness();
     // The panels' controls (OnCommand passes every id but Back and Next).
     void RoutePanelCommand(int id, int notifyCode);
-    int GetMaterialCode();
+    // ---- the running tool's sub-panels ----
     void ShowModellingToolState() override;
     void ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool) override;
     void ShowHoleAreaPanel(CCastRetentionAreaDlg& tool) override;
+    // ---- the implant panel and the locate-implant tool ----
+    struct ImplantParameters {
+        // System (-1: the user-defined system entry), type, tray kind, length.
+        int32_t indices[4] = {-1, -1, -1, -1};
+        float postDiameter = 0.0f;
+        float capHeight = 0.0f;
+        float channelHeight = 0.0f;
+        float postHeight = 0.0f;
+        float remainingHeight = 0.0f;
+        int32_t withChannel = 0;
+    };
+    ImplantParameters GetImplantParameters();
+    void SetImplantParameters(const ImplantParameters& parameters);
+    // 0 when the value changed, -1 when it did not (the wheel of the
+    // locate-implant tool).
+    int StepPostDiameter(float delta);
+    int StepImplantHeight(float delta);
+
+    // ---- view helpers, material code, implant defaults (CKerbixWizardDlg_ViewHelpers.cpp) ----
+    void SaveControlRectangles();
+    void MoveControlToRect(int id, const KerbixRect& rect, bool repaint);
+    // Return: the focused value field's kill-focus handler runs at once.
+    void CommitFocusedValueField();
+    // -1 the contour editor took the pick, 0 or more the local-curve editor,
+    // NoCurveSelected none.
+    int PickContourControlPoint(int x, int y);
+    // "TrayBoundaryCurve" in segments between its marked points (normal y
+    // above 0.9), each in its palette colour with its value as "%.2f".
+    void DrawBoundarySegments(CObjPtCloud& curve);
+    void DrawCurveSegment(CObjPtCloud& curve, int first, int end, uint32_t colour);
+    void DrawClosedCurve(CObjPtCloud& curve);
+    // 1 when the client point lies on the occlusal plane's arrow, else -1.
+    int HitOcclusalPlaneHandle(CObjPtCloud& arrow, int x, int y);
+    // Step 4 with the arrow hovered or a wheel move running: the plane moves
+    // 0.1 mm per notch and the wheel is consumed.
+    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    void MoveOcclusalPlane(float offset);
+    void TiltOcclusalPlane(int dx, int dy, const float normal[3]);
+    void TransformOcclusalPlane(const CORVAQTrafo& transform);
+    void DrawFoldDistance();
+    void DrawFoldDistanceNoDepth();
+    // Indication selection x 100, plus the material selection unless the
+    // indication is the user-defined entry (a list without selection counts
+    // as entry 0).
+    int GetMaterialCode();
+    // Codes the library does not hold give 0, 0.
+    void SplitMaterialCode(int code, int& indication, int& material) const;
+    void FillIndicationCombo();
+    void SetImplantPanelDefaults(int materialCode);
+    // Logs the library's names of a choice; a negative system becomes the
+    // user-defined entry. Stops at the first index out of range.
+    void LogImplantChoice(int32_t choice[4]);
+    // Code 2 to the running tool unless the wizard itself is current.
+    void NotifyToolValuesChanged();
+    // The text background of a control when the wizard colours it (the cap
+    // height field without a number: 0x0080FF, red 255 green 128 blue 0).
+    bool GetControlBackground(int id, uint32_t& colour) const;
+    static constexpr uint32_t InvalidFieldBackground = 0x0080FF;
+    // Base element meshes ("BaseCone.ois", "BaseDisc.ois", "BaseCube.ois")
+    // written into `folder`; false when the file cannot be written.
+    static bool BuildBaseConeMesh(const std::string& folder);
+    static bool BuildBaseDiscMesh(const std::string& folder);
+    static bool BuildBaseCubeMesh(const std::string& folder);
+
+    // ---- value fields and small commands (CKerbixWizardDlg_Values.cpp) ----
+    // The implant lists 1968, 1967, 1988, 1969.
+    void OnSelChangeImplantSystem();
+    void OnSelChangeImplantType();
+    void OnSelChangeImplantTray();
+    void OnSelChangeImplantLength();
+    // Field 1970 lost the focus / changed its text.
+    void OnKillFocusCapHeight();
+    void OnChangeCapHeight();
+    // A tray-kind name that means an open tray: "offen" (and with
+    // `acceptEnglish` "open") in any letter case with blanks around it.
+    static bool IsOpenTrayName(const std::string& name, bool acceptEnglish);
+    // Fields 1971, 1972, 1990.
+    void OnKillFocusChannelHeight();
+    void OnKillFocusPostDiameter();
+    void OnKillFocusPostHeight();
+    // A forwarded value field lost the focus (visible fields only).
+    void OnKillFocusValueField(int id);
+    // PageDown / PageUp: as the button, only while it is enabled.
+    void NextByKey();
+    void BackByKey();
+    // ---- end Y ----
     // ---- end Y ----
 
     // ==== data (in the order of the wizard's data model) ===================================
@@ -386,6 +483,33 @@ private:
     CKerbixWizardControls m_Controls;
     // ---- end X (private) ----
     // ---- Y (private) ----
+    // The main view's current element: the running tool, or the wizard.
+    CORVAInteractionElement* RunningElement() const;
+    // The tool command to the running tool (text null: none).
+    void SendToTool(int code, const std::string* text = nullptr);
+    // The panel is prepared for the user-defined material.
+    bool IsUserDefinedPanel() const;
+    void TakeMaterialSelection(bool force);
+    // Shows or hides a list of controls.
+    void ShowControls(std::initializer_list<int> ids, bool show);
+    // One implant value field's kill focus: parsed, checked against the
+    // range, stored and told to the tool.
+    void CommitImplantValue(int id, float& member, float low, float high);
+    // The list emptied and filled with the library children of `entry`
+    // (item data: the entry index); stays empty outside the library.
+    void FillImplantList(int id, int entry);
+    // The hole-area or retention-area group with its value rows (user-defined
+    // material) or as a bare frame at the drawing frame's place.
+    void PlaceAreaPanel(int group, const std::vector<int>& rows, int ok, int cancel);
+    // The tray entries of a type in 1988 ("Open" for "offen", else "Closed").
+    void FillTrayKinds(int typeEntry);
+    // Cancel of the step-4 "Define Stuff" frame while the wizard itself picks:
+    // the pick mode ends as after a pick.
+    void EndContourPickMode();
+    // The small commands beside the value fields (deletion modes, the
+    // implant panel's OK, Cancel and "X").
+    void OnSmallCommand(int id);
+    // ---- end Y (private) ----
     // ---- end Y (private) ----
 };
 

@@ -377,4 +377,30 @@ TEST_F(KerbixLayoutTest, ListenerFollowsTheSteps)
     wizard->Controls().SetListener(nullptr);
 }
 
+// ---- step 1, the job's scan --------------------------------------------------------------------------
+
+TEST_F(KerbixLayoutTest, ImportStepOfAJobFileOrderImportsItsScanUntilAModelExists)
+{
+    Open();
+    wizard->m_bOpenedAtStartUp = true;
+    const std::string missing = (folder / "missing.stl").string();
+    td.app.m_JobRecord.m_ScanPaths = {missing};
+    // Each entry into step 1 tries again while the scan cannot be read; Next stays disabled.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ui.ExpectMessage("Unable to load " + missing + "!");
+        wizard->m_nStep = 1;
+        wizard->ShowStep();
+        EXPECT_TRUE(ui.Done()) << attempt;
+        EXPECT_FALSE(Has("ImportedModel"));
+        EXPECT_FALSE(Enabled(Wizard::IdNext));
+        EXPECT_TRUE(Shown(1795));
+    }
+    // With a model there, step 1 imports nothing and allows Next.
+    AddMesh("ImportedModel");
+    wizard->ShowStep();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(td.doc.GetObjects().GetCount(), 1);
+    EXPECT_TRUE(Enabled(Wizard::IdNext));
+}
+
 }   // namespace

@@ -657,3 +657,14 @@ TEST_F(TrayStepsOnPlacedObjects, CylindersThatCannotBeAddedFailTheBlockOutStepWi
     EXPECT_EQ(doc.GetObjects().FindByName("WorkModel"), nullptr);
     EXPECT_TRUE(driver.autosaves.empty());
 }
+
+TEST(TrayOrderSteps, ALibraryMaterialGivesTheBeadsItsFourthAndFifthValue)
+{
+    const Order& order = OrderOf(LibraryWithBeads());
+    ASSERT_EQ(order.reached, 8);
+    ASSERT_GT(order.innerBorder.GetNumPoints(), 0);
+    // Inner bead thickness 1.0 and height 1.2: 1000 µm in the low 16 bits,
+    // half the height, 600 µm, in the high 16.
+    for (const CORVAPt& p : order.innerBorder.m_vPoints)
+        ASSERT_EQ(p.tag, (600 << 16) | 1000);
+}

@@ -7,7 +7,10 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPolygonF>
 
 #include "platform_qt/CIconButton.h"
 #include "tray/CKerbixWizardDlg.h"
@@ -22,6 +25,37 @@ using Dlg = CKerbixWizardDlg;
 QString WizardText(const char* english) { return QCoreApplication::translate("CKerbixWizardDlg", english); }
 
 QRect ToQRect(const KerbixRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// The navigation buttons' pictures, drawn here as nothing supplies them: a
+// left arrow (Back), a right arrow (Next) and a check mark (Finish), each in
+// colour and, for the disabled button, in grey.
+QIcon NavigationIcon(int iconId)
+{
+    const int size = Dlg::NavigationIconSize;
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool disabled = iconId == Dlg::BackIconPressed || iconId == Dlg::NextIconPressed ||
+                          iconId == Dlg::FinishIconPressed;
+    const QColor fill = disabled ? QColor(170, 170, 170) : QColor(40, 120, 200);
+    p.setPen(QPen(fill.darker(140), 1.5));
+    p.setBrush(fill);
+    if (iconId == Dlg::FinishIcon || iconId == Dlg::FinishIconPressed) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(disabled ? fill : QColor(40, 150, 70), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(4, 13), QPointF(10, 19), QPointF(20, 5)}));
+        return QIcon(picture);
+    }
+    // A right arrow, mirrored for Back.
+    QPolygonF arrow({QPointF(3, 9), QPointF(12, 9), QPointF(12, 3), QPointF(21, 12), QPointF(12, 21), QPointF(12, 15),
+                     QPointF(3, 15)});
+    if (iconId == Dlg::BackIcon || iconId == Dlg::BackIconPressed)
+        for (QPointF& point : arrow)
+            point.setX(size - point.x());
+    p.drawPolygon(arrow);
+    return QIcon(picture);
+}
 
 Ctl KitKind(KerbixControlKind kind)
 {
@@ -182,6 +216,8 @@ void CKerbixWizardPanel::UpdateIconButtons()
             return;
         button->m_nIconId = static_cast<uint16_t>(icon);
         button->m_nDisabledIconId = static_cast<uint16_t>(pressed);
+        button->m_icon = NavigationIcon(icon);
+        button->m_disabledIcon = NavigationIcon(pressed);
         button->m_nIconPos = placement;
         button->m_nIconWidth = Dlg::NavigationIconSize;
         button->m_nIconHeight = Dlg::NavigationIconSize;

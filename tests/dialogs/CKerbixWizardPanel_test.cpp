@@ -133,6 +133,8 @@ TEST_F(KerbixWizardPanel, EveryStepShowsTheModelsControlsAndCaption)
         EXPECT_EQ(next->text(), step == Wizard::LastStep ? "Finish" : "Next");
         EXPECT_EQ(next->m_nIconId, step == Wizard::LastStep ? Wizard::FinishIcon : Wizard::NextIcon);
         EXPECT_EQ(next->m_nIconPos, CIconButton::IconRight);
+        EXPECT_FALSE(next->m_icon.isNull());
+        EXPECT_FALSE(next->m_disabledIcon.isNull());
         if (shotDir)
             panel->grab().save(
                 QString::fromStdString(std::string(shotDir) + "/kerbix_step_" + std::to_string(step + 1) + ".png"));

@@ -7,6 +7,8 @@
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
 #include "document/ZipKit.h"
+#include "modelling/CORVAMeshModellingIIDlg.h"
+#include "tray/CCastRetentionAreaDlg.h"
 #include "tray/KerbixWizardTestSupport.h"
 
 namespace orvena::test {
@@ -514,6 +516,42 @@ TEST_F(KerbixPanelsTest, PanelControlsSendTheirCodesToTheRunningTool)
     td.views.SetInteractionElement(wizard);
 }
 
+TEST_F(KerbixPanelsTest, ModellingPanelMirrorsTheWaxLayerTool)
+{
+    for (const int step : {3, 8}) {
+        SCOPED_TRACE(step);
+        AddResultsBefore(step);
+        Open(step);
+        auto* tool = new CORVAMeshModellingIIDlg;
+        tool->m_pModelledObject = td.doc.GetObjects().FindByName("WaxModel");
+        tool->parentTool = wizard;
+        tool->Create(CORVAMeshModellingIIDlg::TemplateId);
+        const int radius = step == 3 ? 1862 : 1929;
+        const int add = step == 3 ? 1859 : 1926;
+        const int remove = step == 3 ? 1860 : 1927;
+        const int smooth = step == 3 ? 1861 : 1928;
+        wizard->OnCommand(remove, NotifyClicked);
+        EXPECT_EQ(Window().GetCheck(add), 0);
+        EXPECT_EQ(Window().GetCheck(remove), 1);
+        EXPECT_EQ(Window().GetCheck(smooth), 0);
+        EXPECT_EQ(Text(radius), tool->GetWindow()->GetItemText(CORVAMeshModellingIIDlg::IdRadiusField));
+        // A radius typed into the visible field reaches the tool and comes
+        // back as the tool took it.
+        wizard->Controls().Show(radius, true);
+        SetText(radius, "4");
+        wizard->OnCommand(radius, NotifyKillFocus);
+        float taken = 0.0f;
+        ASSERT_TRUE(
+            NumericLocale::ParseFloat(tool->GetWindow()->GetItemText(CORVAMeshModellingIIDlg::IdRadiusField), taken));
+        EXPECT_FLOAT_EQ(taken, 4.0f);
+        EXPECT_EQ(Text(radius), tool->GetWindow()->GetItemText(CORVAMeshModellingIIDlg::IdRadiusField));
+        wizard->OnCommand(step == 3 ? 1867 : 1665, NotifyClicked);   // Cancel ends the tool
+        EXPECT_NE(td.views.Current(), tool);
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
+}
+
 TEST_F(KerbixPanelsTest, DeletionModesSwapTheirButtons)
 {
     Open();
@@ -524,6 +562,56 @@ TEST_F(KerbixPanelsTest, DeletionModesSwapTheirButtons)
         wizard->OnCommand(cancel, NotifyClicked);
         EXPECT_TRUE(wizard->Controls().IsShown(select));
         EXPECT_FALSE(wizard->Controls().IsShown(cancel));
+    }
+}
+
+TEST_F(KerbixPanelsTest, AreaPanelsTakeTheDrawingFrameForCatalogueMaterials)
+{
+    FillMaterials(td.app.m_MaterialTable);
+    AddResultsBefore(8);
+    AddMesh("MergedTray");
+    for (const bool userDefined : {false, true}) {
+        for (const bool holes : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << userDefined << " " << holes);
+            Open(7);
+            if (userDefined)
+                wizard->SetImplantPanelDefaults(td.app.m_nUserDefinedMaterialCode);
+            const int group = holes ? 1893 : 1887;
+            const int ok = holes ? 130 : 1891;
+            const int cancel = holes ? 1903 : 1892;
+            const int field = holes ? 1900 : 1888;
+            const CKerbixWizardControls& controls = wizard->Controls();
+            const KerbixRect frame = controls.GetRect(1881);
+            const KerbixRect row = controls.GetRect(1882);
+            {
+                CCastRetentionAreaDlg tool;
+                tool.m_nMode = holes ? 18 : 17;
+                if (holes)
+                    wizard->ShowHoleAreaPanel(tool);
+                else
+                    wizard->ShowRetentionAreaPanel(tool);
+                td.views.SetInteractionElement(wizard);
+            }
+            EXPECT_FALSE(controls.IsShown(1881));
+            EXPECT_FALSE(controls.IsShown(1882));
+            EXPECT_TRUE(controls.IsShown(group));
+            EXPECT_TRUE(controls.IsShown(ok));
+            EXPECT_TRUE(controls.IsShown(cancel));
+            EXPECT_EQ(controls.IsShown(field), userDefined);
+            if (userDefined) {
+                EXPECT_EQ(controls.GetRect(group), wizard->SavedRect(group));
+                EXPECT_EQ(controls.GetRect(ok), wizard->SavedRect(ok));
+            } else {
+                EXPECT_EQ(controls.GetRect(group), frame);
+                for (const int id : {ok, cancel}) {
+                    EXPECT_EQ(controls.GetRect(id).top, row.top);
+                    EXPECT_EQ(controls.GetRect(id).bottom, row.bottom);
+                    EXPECT_EQ(controls.GetRect(id).left, wizard->SavedRect(id).left);
+                    EXPECT_EQ(controls.GetRect(id).Width(), wizard->SavedRect(id).Width());
+                }
+            }
+            CloseWithoutQuestion();
+        }
     }
 }
 
@@ -570,6 +658,33 @@ TEST_F(KerbixPanelsTest, WheelMovesTheOcclusalPlaneWithinItsBound)
             EXPECT_EQ(td.services.timers.Running(), 0);
         }
     }
+}
+
+TEST_F(KerbixPanelsTest, DragTiltsTheOcclusalPlaneAboutItsCentre)
+{
+    Open();
+    td.app.m_Settings.m_fAlignFactor = 0.5f;
+    td.views.Main().LookDownZ(0.0f, 0.0f, 50.0f, 200, 200);
+    auto plane = Triangle(0.0f);
+    CObjTriMesh* planeMesh = plane.get();
+    Add(std::move(plane), "OccPlane");
+    CObjPtCloud* arrow = static_cast<CObjPtCloud*>(Add(Curve(2), "OccPlaneDir"));
+    arrow->m_vPoints[1].nx = 1.5f;
+    wizard->m_bModified = false;
+    const float insertion[3] = {0.0f, 0.0f, 1.0f};
+    // A drag of 10 pixels across turns the plane by 10 pi / 200 x 0.5 about
+    // the axis in the plane across the drag, through the plane's centre.
+    wizard->TiltOcclusalPlane(10, 0, insertion);
+    const float angle = 10.0f * 3.1415927f / 200.0f * 0.5f;
+    const CORVAPt& corner = planeMesh->m_vPoints[1];
+    EXPECT_NEAR(corner.x, 10.0f * std::cos(angle), 1e-3f);
+    EXPECT_NEAR(std::fabs(corner.z), 10.0f * std::sin(angle), 1e-3f);
+    EXPECT_NEAR(planeMesh->m_vPoints[0].x, 0.0f, 1e-4f);
+    EXPECT_NEAR(planeMesh->m_vPoints[0].z, 0.0f, 1e-4f);
+    EXPECT_NEAR(planeMesh->m_vPoints[2].y, 10.0f, 1e-3f);
+    // The arrow's offset value is no direction: it stays as it was.
+    EXPECT_FLOAT_EQ(arrow->m_vPoints[1].nx, 1.5f);
+    EXPECT_TRUE(wizard->m_bModified);
 }
 
 // ---- base elements -------------------------------------------------------------------------

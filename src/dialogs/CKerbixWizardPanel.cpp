@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPolygonF>
+#include <QRadioButton>
+
+#include <vector>
 
 #include "platform_qt/CIconButton.h"
 #include "tray/CKerbixWizardDlg.h"
@@ -56,6 +59,26 @@ QIcon NavigationIcon(int iconId)
     p.drawPolygon(arrow);
     return QIcon(picture);
 }
+
+// A radio button of a run of radio buttons in the template, as the
+// template's automatic radio buttons behave: a click checks it and clears
+// the others of its run, and the wizard may set or clear any of them (Qt's
+// own exclusivity would join every radio button of the panel into one group
+// and refuse to clear the checked one).
+class GroupedRadio final : public QRadioButton {
+public:
+    GroupedRadio(const QString& text, QWidget* parent) : QRadioButton(text, parent) { setAutoExclusive(false); }
+    std::vector<QPointer<GroupedRadio>> run;
+
+protected:
+    void nextCheckState() override
+    {
+        setChecked(true);
+        for (const QPointer<GroupedRadio>& other : run)
+            if (other && other != this)
+                other->setChecked(false);
+    }
+};
 
 Ctl KitKind(KerbixControlKind kind)
 {
@@ -114,8 +137,22 @@ void CKerbixWizardPanel::BuildControls()
     units.SetBaseUnits(m_nBaseX, m_nBaseY);
     setFixedSize(units.ClientWidth(), units.ClientHeight());
     std::vector<QWidget*> groups;
+    std::vector<QPointer<GroupedRadio>> run;
+    const auto closeRun = [&run] {
+        for (const QPointer<GroupedRadio>& radio : run)
+            radio->run = run;
+        run.clear();
+    };
     for (const KerbixTemplateControl& control : kerbix_template::Controls()) {
         const QRect rect = ToQRect(units.ToPixels(control.x, control.y, control.cx, control.cy));
+        if (control.kind == KerbixControlKind::RadioButton) {
+            auto* radio = new GroupedRadio(WizardText(control.text), this);
+            radio->setGeometry(rect);
+            AddToolControl(control.id, radio);
+            run.push_back(radio);
+            continue;
+        }
+        closeRun();
         if (control.kind == KerbixControlKind::Rule) {
             auto* rule = new QFrame(this);
             rule->setFrameShape(QFrame::HLine);
@@ -147,6 +184,7 @@ void CKerbixWizardPanel::BuildControls()
             groups.push_back(widget);
         ForwardControl(control.id);
     }
+    closeRun();
     // Frames lie under the controls they hold.
     for (QWidget* group : groups)
         group->lower();

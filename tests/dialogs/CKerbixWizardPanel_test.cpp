@@ -177,4 +177,26 @@ TEST_F(KerbixWizardPanel, BackAndNextReachTheWizard)
     EXPECT_EQ(panel->focusWidget(), Control(1784));
 }
 
+TEST_F(KerbixWizardPanel, RadioButtonsExcludeOnlyWithinTheirRun)
+{
+    CToolWindow* window = wizard->GetWindow();
+    window->SetCheck(1859, 1);   // "Add Material" of the block-out step
+    window->SetCheck(1915, 1);   // "Inside" of the beading group
+    window->SetCheck(1928, 1);   // "Smoothing" of the finalising step
+    EXPECT_EQ(window->GetCheck(1859), 1);
+    EXPECT_EQ(window->GetCheck(1915), 1);
+    EXPECT_EQ(window->GetCheck(1928), 1);
+    // A click checks the button and clears only the others of its run.
+    static_cast<QAbstractButton*>(Control(1860))->click();
+    EXPECT_EQ(window->GetCheck(1859), 0);
+    EXPECT_EQ(window->GetCheck(1860), 1);
+    EXPECT_EQ(window->GetCheck(1915), 1);
+    EXPECT_EQ(window->GetCheck(1928), 1);
+    // Clicking the checked one keeps it; the wizard may clear it.
+    static_cast<QAbstractButton*>(Control(1860))->click();
+    EXPECT_EQ(window->GetCheck(1860), 1);
+    window->SetCheck(1860, 0);
+    EXPECT_EQ(window->GetCheck(1860), 0);
+}
+
 }   // namespace

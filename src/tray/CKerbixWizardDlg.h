@@ -20,7 +20,7 @@
 // Order state stored with every save: the step at which the order continues
 // (low four bits) + 16 once the merged tray has been exported.
 //
-// Opening (the application's wizard opener, InstallKerbixWizardOpener):
+// Opening (OpenKerbixWizard, which the application's wizard opener calls):
 //   auto* wizard = new CKerbixWizardDlg;
 //   wizard->m_nResumeStep = state & 15;      // reopened orders only
 //   wizard->m_bExported = state > 15;

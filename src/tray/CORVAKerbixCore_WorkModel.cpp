@@ -404,7 +404,9 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         decimation.m_fProgressStart = DecimationProgressStart;
         const int reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
                                                 DecimationColourLimit, result);
-        return reduced >= 0 ? Success : Failure;
+        // Models that enclose nothing mesh to nothing: no work model to build
+        // the tray on.
+        return reduced >= 0 && result.GetNumTriangles() > 0 ? Success : Failure;
     } catch (...) {
         return Failure;
     }

@@ -303,6 +303,13 @@ TEST_F(KerbixWorkModelTest, TheOperationsNothingReachesDoWhatTheySay)
     EXPECT_EQ(cloud.m_vPoints[2].tag, -1);
 }
 
+TEST_F(KerbixWorkModelTest, ModelsThatEncloseNothingGiveNoWorkModel)
+{
+    CObjTriMesh material, wax, work;
+    EXPECT_EQ(core.MergeWorkModel(material, wax, work), -1);
+    EXPECT_EQ(work.GetNumTriangles(), 0);
+}
+
 // Steps 2 and 3 on the tilted jaw, then the work model from their results.
 TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelOfTheJawIsClosedAndKeepsTheColourMarking)
 {

@@ -276,6 +276,9 @@ public:
     void ShowModellingToolState() override;
     void ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool) override;
     void ShowHoleAreaPanel(CCastRetentionAreaDlg& tool) override;
+    // The occlusal rim's value panel of step 6 from the running rim tool's
+    // own fields (its template 727), after the curve tool has opened it.
+    void ShowOcclusalRimPanel();
     // ---- the implant panel and the locate-implant tool ----
     struct ImplantParameters {
         // System (-1: the user-defined system entry), type, tray kind, length.
@@ -305,6 +308,18 @@ public:
     // "TrayBoundaryCurve" in segments between its marked points (normal y
     // above 0.9), each in its palette colour with its value as "%.2f".
     void DrawBoundarySegments(CObjPtCloud& curve);
+    // What DrawBoundarySegments draws: one segment per marked point, from it
+    // to the next (the last back to the first), in palette entries 3, 0, 1,
+    // 2, 11, 12, 6, 8 in turn, labelled at its middle point; none without
+    // marked points (the curve is then drawn closed in its own colour).
+    struct BoundarySegment {
+        int first = 0;
+        int end = 0;
+        uint32_t colour = 0;
+        int label = 0;
+        std::string text;
+    };
+    static std::vector<BoundarySegment> PlanBoundarySegments(const CObjPtCloud& curve);
     void DrawCurveSegment(CObjPtCloud& curve, int first, int end, uint32_t colour);
     void DrawClosedCurve(CObjPtCloud& curve);
     // 1 when the client point lies on the occlusal plane's arrow, else -1.

@@ -417,6 +417,31 @@ void CKerbixWizardDlg::ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool)
     m_Controls.SetFocus(0);
 }
 
+void CKerbixWizardDlg::ShowOcclusalRimPanel()
+{
+    CToolWindow* window = GetWindow();
+    auto* tool = dynamic_cast<CInteractionDlg*>(RunningElement());
+    const CToolWindow* toolWindow = tool && tool != this ? tool->GetWindow() : nullptr;
+    if (!window || !toolWindow)
+        return;
+    ShowControls({1943, 1942}, false);
+    // The occlusal rim tool's fields (template 727) and the panel's.
+    const int texts[5][2] = {{1844, 1941}, {1845, 1950}, {1846, 1947}, {1848, 1953}, {1847, 1957}};
+    for (const auto& pair : texts)
+        window->SetItemText(pair[1], toolWindow->GetItemText(pair[0]));
+    const int checks[3][2] = {{1006, 1959}, {1007, 1960}, {1005, 1961}};
+    for (const auto& pair : checks)
+        window->SetCheck(pair[1], toolWindow->GetCheck(pair[0]));
+    window->SetCurrentItem(IdNotchType, toolWindow->GetCurrentItem(1373));
+    const bool notch = window->GetCheck(1961) == 1;
+    window->EnableControl(1957, notch);
+    window->EnableControl(IdNotchType, notch);
+    m_Controls.Show(1941, true);
+    for (int id = 1944; id <= 1965; ++id)
+        m_Controls.Show(id, true);
+    m_Controls.SetFocus(0);
+}
+
 bool CKerbixWizardDlg::IsUserDefinedPanel() const { return m_nPanelMaterialCode == App()->m_nUserDefinedMaterialCode; }
 
 // ---- the implant panel and the locate-implant tool -------------------------------------------

@@ -159,6 +159,29 @@ int CKerbixWizardDlg::PickContourControlPoint(int x, int y)
 
 // ---- boundary curve in segments --------------------------------------------------------------
 
+std::vector<CKerbixWizardDlg::BoundarySegment> CKerbixWizardDlg::PlanBoundarySegments(const CObjPtCloud& curve)
+{
+    std::vector<int> marked;
+    for (size_t i = 0; i < curve.m_vPoints.size(); ++i)
+        if (curve.m_vPoints[i].ny > 0.9f)
+            marked.push_back(static_cast<int>(i));
+    const int count = static_cast<int>(curve.m_vPoints.size());
+    std::vector<BoundarySegment> segments;
+    const size_t k = marked.size();
+    for (size_t n = 0; n < k; ++n) {
+        BoundarySegment segment;
+        segment.first = marked[n];
+        segment.end = marked[(n + 1) % k];
+        segment.colour = CORVAView::GetPaletteColor(kSegmentPalette[n % 8]);
+        // The label sits at the middle point of the run (wrapping at the end).
+        const int run = (segment.end - segment.first + count) % count;
+        segment.label = (segment.first + run / 2) % count;
+        segment.text = NumericLocale::Format("%.2f", curve.m_vPoints[static_cast<size_t>(segment.label)].nx);
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
 void CKerbixWizardDlg::DrawBoundarySegments(CObjPtCloud& curve)
 {
     CORVAView* view = PaintingView();
@@ -169,19 +192,15 @@ void CKerbixWizardDlg::DrawBoundarySegments(CObjPtCloud& curve)
     if (!glIsEnabled(GL_DEPTH_TEST))
         glClear(GL_DEPTH_BUFFER_BIT);
     const float markerRadius = view->PixelsToWorldLength(7);
-    std::vector<int> marked;
-    for (size_t i = 0; i < curve.m_vPoints.size(); ++i)
-        if (curve.m_vPoints[i].ny > 0.9f)
-            marked.push_back(static_cast<int>(i));
-    if (marked.empty()) {
+    const std::vector<BoundarySegment> segments = PlanBoundarySegments(curve);
+    if (segments.empty()) {
         DrawClosedCurve(curve);
     } else {
-        const size_t k = marked.size();
-        for (size_t n = 0; n < k; ++n)
-            DrawCurveSegment(curve, marked[n], marked[(n + 1) % k], CORVAView::GetPaletteColor(kSegmentPalette[n % 8]));
+        for (const BoundarySegment& segment : segments)
+            DrawCurveSegment(curve, segment.first, segment.end, segment.colour);
         glColor3f(0.0f, 0.1f, 1.0f);
-        for (const int index : marked) {
-            const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(index)];
+        for (const BoundarySegment& segment : segments) {
+            const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(segment.first)];
             const float centre[3] = {p.x, p.y, p.z};
             view->DrawSphere(centre, markerRadius, true);
         }

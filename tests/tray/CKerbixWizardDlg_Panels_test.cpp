@@ -552,6 +552,105 @@ TEST_F(KerbixPanelsTest, ModellingPanelMirrorsTheWaxLayerTool)
     }
 }
 
+TEST_F(KerbixPanelsTest, OcclusalRimPanelCopiesTheRimToolsFields)
+{
+    for (const int notch : {0, 1}) {
+        SCOPED_TRACE(notch);
+        Open(6);
+        auto* rim = new CInteractionDlg(727);
+        rim->Create(727);
+        CToolWindow& fields = *rim->GetWindow();
+        const int texts[5][2] = {{1844, 1941}, {1845, 1950}, {1846, 1947}, {1848, 1953}, {1847, 1957}};
+        for (const auto& pair : texts)
+            fields.SetItemText(pair[0], StrPrintf("%d", pair[0]));
+        fields.SetCheck(1006, 1);
+        fields.SetCheck(1007, 0);
+        fields.SetCheck(1005, notch);
+        fields.AddItem(1373, "Cone", 0);
+        fields.AddItem(1373, "T-Shaped", 0);
+        fields.SetCurrentItem(1373, 1);
+        wizard->Controls().Show(1943, true);
+        wizard->ShowOcclusalRimPanel();
+        for (const auto& pair : texts)
+            EXPECT_EQ(Text(pair[1]), StrPrintf("%d", pair[0]));
+        EXPECT_EQ(Window().GetCheck(1959), 1);
+        EXPECT_EQ(Window().GetCheck(1960), 0);
+        EXPECT_EQ(Window().GetCheck(1961), notch);
+        EXPECT_EQ(Window().GetCurrentItem(W::IdNotchType), 1);
+        EXPECT_EQ(Window().IsControlEnabled(1957), notch == 1);
+        EXPECT_EQ(Window().IsControlEnabled(W::IdNotchType), notch == 1);
+        EXPECT_FALSE(wizard->Controls().IsShown(1943));
+        for (const int id : {1941, 1944, 1957, 1963, 1964, 1965})
+            EXPECT_TRUE(wizard->Controls().IsShown(id)) << id;
+        rim->DestroyWindow();
+        CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixPanelsTest, BoundarySegmentsInPaletteOrderWithTheirValues)
+{
+    const auto curve = [](int points, std::vector<int> marked) {
+        auto cloud = Curve(points);
+        for (int i = 0; i < points; ++i)
+            cloud->m_vPoints[static_cast<size_t>(i)].nx = 0.5f + 0.125f * static_cast<float>(i);
+        for (const int m : marked)
+            cloud->m_vPoints[static_cast<size_t>(m)].ny = 1.0f;
+        return cloud;
+    };
+    EXPECT_TRUE(W::PlanBoundarySegments(*curve(5, {})).empty());
+
+    // One marked point: a segment from it to itself, labelled there.
+    auto one = W::PlanBoundarySegments(*curve(6, {4}));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].first, 4);
+    EXPECT_EQ(one[0].end, 4);
+    EXPECT_EQ(one[0].label, 4);
+    EXPECT_EQ(one[0].text, "1.00");
+    EXPECT_EQ(one[0].colour, CORVAView::GetPaletteColor(3));
+
+    // Nine marked points: the ninth segment wraps to the first point and
+    // takes the first colour again; labels at the middle of each run.
+    std::vector<int> marks = {0, 2, 4, 6, 8, 10, 12, 14, 16};
+    auto nine = W::PlanBoundarySegments(*curve(20, marks));
+    ASSERT_EQ(nine.size(), 9u);
+    const int palette[9] = {3, 0, 1, 2, 11, 12, 6, 8, 3};
+    for (size_t n = 0; n < 9; ++n) {
+        EXPECT_EQ(nine[n].first, marks[n]);
+        EXPECT_EQ(nine[n].colour, CORVAView::GetPaletteColor(palette[n])) << n;
+    }
+    EXPECT_EQ(nine[8].end, 0);
+    EXPECT_EQ(nine[0].label, 1);
+    EXPECT_EQ(nine[8].label, 18);   // 16 + 4 / 2
+    EXPECT_EQ(nine[8].text, "2.75");
+    NumericLocale::Scope german(NumericLocale::German);
+    EXPECT_EQ(W::PlanBoundarySegments(*curve(6, {4}))[0].text, "1,00");
+}
+
+TEST_F(KerbixPanelsTest, ImplantChoiceIsLoggedUpToTheFirstIndexOutOfRange)
+{
+    FillMaterials(td.app.m_MaterialTable);
+    FillImplants(td.app.m_ImplantTable);
+    Open();
+    const struct {
+        int32_t choice[4];
+        const char* log;
+        int32_t system;   // the choice's system afterwards
+    } cases[] = {
+        {{0, 0, 0, 1}, "SysA + TypeA +  OFFEN  + L10\n", 0},
+        {{0, 0, 1, 5}, "SysA + TypeA + geschlossen", 0},
+        {{0, 3, 0, 0}, "SysA", 0},
+        {{5, 0, 0, 0}, "", 5},
+        {{-1, 0, 0, 0}, "User-defined\n", 2},
+    };
+    for (const auto& c : cases) {
+        td.CaptureLog();
+        int32_t choice[4] = {c.choice[0], c.choice[1], c.choice[2], c.choice[3]};
+        wizard->LogImplantChoice(choice);
+        EXPECT_EQ(td.LogText(), c.log);
+        EXPECT_EQ(choice[0], c.system);
+    }
+}
+
 TEST_F(KerbixPanelsTest, DeletionModesSwapTheirButtons)
 {
     Open();

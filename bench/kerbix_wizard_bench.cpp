@@ -125,7 +125,7 @@ void Print(const char* label, const Split& split, int stepAfter)
 {
     std::printf("%-24s %8.3f s  core %8.3f  archive %7.3f  wizard %7.4f (%5.2f %%)  -> step %d/9\n", label, split.total,
                 split.core, split.archive, split.Wizard(),
-                split.total > 0.0 ? 100.0 * split.Wizard() / split.total : 0.0, stepAfter + 1);
+                split.total > 1e-3 ? 100.0 * split.Wizard() / split.total : 0.0, stepAfter + 1);
 }
 
 // The autosave that the step just left would have written (the same state

@@ -242,6 +242,11 @@ TEST_F(KerbixWizardTest, BackDeletesNothingAndNextReusesResults)
     EXPECT_EQ(wizard->m_nStep, 7);
     EXPECT_TRUE(core.calls.empty());
     EXPECT_EQ(Names(), before);
+    // The buttons reach the same handlers.
+    wizard->OnCommand(CKerbixWizardDlg::IdBack, NotifyClicked);
+    EXPECT_EQ(wizard->m_nStep, 6);
+    wizard->OnCommand(CKerbixWizardDlg::IdNext, NotifyClicked);
+    EXPECT_EQ(wizard->m_nStep, 7);
     CloseWithoutQuestion();
     Open();
     wizard->OnBack();

@@ -556,6 +556,21 @@ TEST_F(KerbixWizardTest, DocumentCloseAsksOnce)
     EXPECT_TRUE(ui.Done());
     wizard = nullptr;
     EXPECT_EQ(td.doc.m_pWorkflowDlg, nullptr);
+
+    // A save that fails keeps the document open with its changes.
+    Open(3);
+    wizard->m_bModified = true;
+    td.app.m_Settings.m_strArchivePath.clear();
+    ui.ExpectMessage("Do you want to save your changes before exiting the wizard?", MsgResult::Yes);
+    ui.ExpectMessage("Error saving changes!");
+    EXPECT_FALSE(td.views.CanCloseCurrentTool());
+    EXPECT_TRUE(ui.Done());
+    EXPECT_TRUE(wizard->m_bModified);
+    EXPECT_FALSE(wizard->IsWindowDestroyed());
+    // Cancel keeps it open as well.
+    ui.ExpectMessage("Do you want to save your changes before exiting the wizard?", MsgResult::Cancel);
+    EXPECT_FALSE(td.views.CanCloseCurrentTool());
+    EXPECT_TRUE(ui.Done());
 }
 
 TEST_F(KerbixWizardTest, CancelWhileAToolRunsEndsTheTool)

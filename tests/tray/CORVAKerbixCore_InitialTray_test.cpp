@@ -729,7 +729,7 @@ TEST_F(KerbixJawTrayTest, LibraryMaterialBeadsKeepTheTrayClosedAndLeaveABeadingN
     ASSERT_EQ(core.FinishInitialTrayBorder(run.tray, run.noGo, outer, inner, 1.0f, 1.0f, -1.0f, beaded, beadingNoGo),
               0);
     const MeshCheck check = CheckMesh(beaded);
-    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
     EXPECT_GT(beadingNoGo.GetNumTriangles(), 1000);
 
     // The inner loop carries the bead: 1000 µm thick, half of 1000 µm high.

@@ -59,17 +59,20 @@ std::string RangeText(const CORVAApp& app, float low, float high)
 
 void CKerbixWizardDlg::OnKillFocusValueField(int id)
 {
-    if (!m_Controls.IsShown(id))
-        return;
-    const std::string text = GetControlText(id);
-    // The modelling fields of the set the step shows.
-    const int radius = m_nStep == 3 ? 1862 : 1929;
-    const int depth = m_nStep == 3 ? 1863 : 1930;
-    if (id == radius || id == depth) {
-        SendToTool(id == radius ? 7 : 8, &text);
+    // Both modelling sets read the edit of the set the step shows.
+    if (id == 1862 || id == 1929 || id == 1863 || id == 1930) {
+        const bool radius = id == 1862 || id == 1929;
+        const int edit = radius ? (m_nStep == 3 ? 1862 : 1929) : (m_nStep == 3 ? 1863 : 1930);
+        if (!m_Controls.IsShown(edit))
+            return;
+        const std::string text = GetControlText(edit);
+        SendToTool(radius ? 7 : 8, &text);
         ShowModellingToolState();
         return;
     }
+    if (!m_Controls.IsShown(id))
+        return;
+    const std::string text = GetControlText(id);
     for (const ForwardedField& field : kForwardedFields)
         if (field.id == id) {
             SendToTool(field.code, &text);

@@ -516,8 +516,9 @@ void CKerbixWizardDlg::SetImplantPanelDefaults(int materialCode)
             window->EnableControl(id, false);
         }
         window->ResetContent(IdTrayKind);
-        window->AddItem(IdTrayKind, app->GetString(kOpenString, "Open"), 0);
-        window->AddItem(IdTrayKind, app->GetString(kClosedString, "Closed"), 1);
+        // No library entries behind these two.
+        window->AddItem(IdTrayKind, app->GetString(kOpenString, "Open"), -1);
+        window->AddItem(IdTrayKind, app->GetString(kClosedString, "Closed"), -1);
         window->SetCurrentItem(IdTrayKind, 0);
         window->SetItemText(kChannelHeight, "");
         for (const int id : {kChannelHeight, kChannelLabel, kChannelUnit})

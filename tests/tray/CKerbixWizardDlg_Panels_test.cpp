@@ -491,14 +491,21 @@ TEST_F(KerbixPanelsTest, PanelControlsSendTheirCodesToTheRunningTool)
         EXPECT_EQ(tool.commands[0], std::make_pair(c.code, std::string(c.text)));
     }
 
-    // A hidden field sends nothing; the radius of the other modelling set
-    // (step 3 shows "Adjust Wax") neither.
+    // A hidden field sends nothing; the modelling fields read the radius of
+    // the set the step shows ("Finalize Object" outside step 3), so a hidden
+    // 1929 sends nothing either.
     tool.commands.clear();
     wizard->Controls().Show(1884, false);
     wizard->OnCommand(1884, NotifyKillFocus);
     wizard->Controls().Show(1862, true);
+    wizard->Controls().Show(1929, false);
     wizard->OnCommand(1862, NotifyKillFocus);
     EXPECT_TRUE(tool.commands.empty());
+    wizard->Controls().Show(1929, true);
+    wizard->OnCommand(1862, NotifyKillFocus);
+    ASSERT_EQ(tool.commands.size(), 1u);
+    EXPECT_EQ(tool.commands[0], std::make_pair(7, std::string("v1929")));
+    tool.commands.clear();
 
     // Return commits the focused field.
     wizard->Controls().Show(1889, true);
@@ -507,6 +514,16 @@ TEST_F(KerbixPanelsTest, PanelControlsSendTheirCodesToTheRunningTool)
     wizard->CommitFocusedValueField();
     ASSERT_EQ(tool.commands.size(), 1u);
     EXPECT_EQ(tool.commands[0], std::make_pair(4, std::string("1.5")));
+    tool.commands.clear();
+    wizard->Controls().SetFocus(1929);
+    wizard->CommitFocusedValueField();
+    ASSERT_EQ(tool.commands.size(), 1u);
+    EXPECT_EQ(tool.commands[0], std::make_pair(7, std::string("v1929")));
+    // Fields without a kill-focus handler of their own do nothing on Return.
+    tool.commands.clear();
+    wizard->Controls().SetFocus(W::IdPatient);
+    wizard->CommitFocusedValueField();
+    EXPECT_TRUE(tool.commands.empty());
 
     // "Notch distance:" enables its field and list with its tick.
     Window().SetCheck(1961, 0);

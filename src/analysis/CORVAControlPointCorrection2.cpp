@@ -1,0 +1,403 @@
+#include "analysis/CORVAControlPointCorrection2.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "core/Vec3.h"
+#include "mesh/CORVASmoother.h"
+#include "objects/document/CORVAView.h"
+
+using orvena::core::Copy3;
+using orvena::core::Dot3;
+using orvena::core::Sub3;
+
+namespace {
+
+constexpr uint32_t kNewPointColour = CORVAPt::DefaultColour;
+// Spacing (mm) of the interpolated piece.
+constexpr float kSpacing = 0.1f;
+// The pick point must lie within 1 mm of the piece for the dragged point to
+// sit on the curve.
+constexpr float kOnCurveDistance2 = 1.0f;
+constexpr int kMarkerPixels = 7;
+constexpr int kToleranceStepPixels = 10;
+constexpr double kPickDepth = 0.1;
+
+float Distance2(const float* a, const float* b)
+{
+    float d[3];
+    Sub3(a, b, d);
+    return Dot3(d, d);
+}
+
+class GLStateBracket {
+public:
+    GLStateBracket()
+    {
+        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+    ~GLStateBracket() { glPopAttrib(); }
+    GLStateBracket(const GLStateBracket&) = delete;
+    GLStateBracket& operator=(const GLStateBracket&) = delete;
+};
+
+}   // namespace
+
+CORVAControlPointCorrection2::CORVAControlPointCorrection2()
+{
+    m_PrevAnchor.x = m_PrevAnchor.y = m_PrevAnchor.z = 0.0f;
+    m_PrevAnchor.nx = m_PrevAnchor.ny = m_PrevAnchor.nz = 0.0f;
+    m_PrevAnchor.tag = 0;
+    m_NextAnchor = m_PrevAnchor;
+}
+
+CORVAControlPointCorrection2::~CORVAControlPointCorrection2() = default;
+
+void CORVAControlPointCorrection2::SetCurve(CObjPtCloud* curve, const float* planeNormal, uint8_t closed)
+{
+    m_cClosed = closed;
+    Attach(curve, planeNormal);
+}
+
+void CORVAControlPointCorrection2::Attach(CObjPtCloud* curve, const float* planeNormal)
+{
+    if (curve && curve->GetNumPoints() > 0)
+        Copy3(&curve->m_vPoints[0].x, m_fPlanePoint);
+    Copy3(planeNormal, m_fPlaneNormal);
+    m_pCurve = curve;
+    m_nSelected = -1;
+    RebuildControlPoints();
+}
+
+void CORVAControlPointCorrection2::RebuildControlPoints()
+{
+    m_ControlPoints.Clear();
+    if (m_pCurve) {
+        std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (points[i].tag < 0)
+                continue;
+            CORVAPt copy = points[i];
+            copy.tag = static_cast<int32_t>(i);
+            points[i].tag = m_ControlPoints.GetNumPoints();
+            m_ControlPoints.AddPoint(copy);
+        }
+    }
+    m_ControlPoints.ComputeBoundingBox();
+}
+
+bool CORVAControlPointCorrection2::PickPlanePoint(int x, int y, float& tolerance)
+{
+    m_pView->MakeCurrent();
+    float origin[3], corner[3], towardEye[3];
+    m_pView->ClientToWorldAtDepth(x, y, kPickDepth, origin);
+    m_pView->ClientToWorldAtDepth(x + kToleranceStepPixels, y + kToleranceStepPixels, kPickDepth, corner);
+    tolerance = Distance2(origin, corner);
+    m_pView->GetViewDirection(towardEye);
+    float hit[3];
+    if (!m_pMathCore->IntersectLinePlane(origin, towardEye, m_fPlanePoint, m_fPlaneNormal, hit))
+        return false;
+    Copy3(hit, m_fPickPoint);
+    return true;
+}
+
+int CORVAControlPointCorrection2::FindNearestCurvePoint(const float* point, float& distance2) const
+{
+    int best = -1;
+    distance2 = 0.0f;
+    if (!m_pCurve)
+        return best;
+    const std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float d2 = Distance2(&points[i].x, point);
+        if (best < 0 || d2 <= distance2) {
+            best = static_cast<int>(i);
+            distance2 = d2;
+        }
+    }
+    return best;
+}
+
+bool CORVAControlPointCorrection2::PickPoint(int x, int y)
+{
+    float tolerance = 0.0f, d2 = 0.0f;
+    const int nearest = m_pCurve && PickPlanePoint(x, y, tolerance) ? FindNearestCurvePoint(m_fPickPoint, d2) : -1;
+    if (nearest < 0 || d2 > tolerance) {
+        if (m_nSelected != -1) {
+            m_nSelected = -1;
+            m_pView->RedrawNow();
+        }
+        return false;
+    }
+    int candidate = nearest;
+    const CORVAPt& curvePoint = m_pCurve->m_vPoints[static_cast<size_t>(nearest)];
+    for (const CORVAPt& control : m_ControlPoints.m_vPoints)
+        if (Distance2(&control.x, &curvePoint.x) < m_fPickRadius2) {
+            candidate = control.tag;
+            break;
+        }
+    if (candidate != m_nSelected) {
+        m_nSelected = candidate;
+        m_pView->RedrawNow();
+    }
+    return true;
+}
+
+int CORVAControlPointCorrection2::AddSelectedControlPoint()
+{
+    // A selection left over from a longer curve names no point any more.
+    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
+        return -1;
+    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
+    if (point.tag >= 0)
+        return 1;
+    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [this](const CORVAPt& control) { return control.tag > m_nSelected; });
+    const int position = static_cast<int>(at - list.begin());
+    CORVAPt copy = point;
+    copy.tag = m_nSelected;
+    list.insert(at, copy);
+    point.tag = position;
+    return 1;
+}
+
+void CORVAControlPointCorrection2::DeleteSelectedControlPoint()
+{
+    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
+        return;
+    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
+    if (point.tag < 0)
+        return;
+    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
+    if (at != list.end())
+        list.erase(at);
+    point.tag = -1;
+    m_nSelected = -1;
+    m_pView->RedrawNow();
+}
+
+bool CORVAControlPointCorrection2::GetPlaneTangent(int index, float* tangent)
+{
+    const int count = m_WorkCopy.GetNumPoints();
+    if (index < 0 || index >= count)
+        return false;
+    int before = index - 1, after = index + 1;
+    if (m_cClosed) {
+        before = (before + count) % count;
+        after %= count;
+    } else {
+        before = std::max(before, 0);
+        after = std::min(after, count - 1);
+    }
+    float a[3], b[3];
+    m_pMathCore->ProjectPointOnPlane(&m_WorkCopy.m_vPoints[static_cast<size_t>(before)].x, m_fPickPoint, m_fPlaneNormal,
+                                     a);
+    m_pMathCore->ProjectPointOnPlane(&m_WorkCopy.m_vPoints[static_cast<size_t>(after)].x, m_fPickPoint, m_fPlaneNormal,
+                                     b);
+    Sub3(b, a, tangent);
+    return m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]) == 0;
+}
+
+int CORVAControlPointCorrection2::PrepareDrag()
+{
+    m_nDragged = -1;
+    if (!m_pCurve)
+        return -1;
+    const int n = m_ControlPoints.GetNumPoints();
+    const int count = m_pCurve->GetNumPoints();
+    const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    const auto at = std::find_if(list.begin(), list.end(),
+                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
+    if (at == list.end() || m_nSelected < 0 || m_nSelected >= count)
+        return -1;
+    const int k = static_cast<int>(at - list.begin());
+    m_nDragged = k;
+
+    int previous = k - 1, next = k + 1;
+    if (k == 0)
+        previous = m_cClosed ? n - 1 : -1;
+    if (k == n - 1)
+        next = m_cClosed ? 0 : -1;
+    if (previous < 0 && next < 0)
+        return -1;
+    // Control-point entries name their curve index; a stale entry past the
+    // curve's end cannot anchor a piece.
+    auto anchorOf = [this, &list, count](int entry, CORVAPt& anchor) {
+        const int index = list[static_cast<size_t>(entry)].tag;
+        if (index < 0 || index >= count)
+            return false;
+        anchor = m_pCurve->m_vPoints[static_cast<size_t>(index)];
+        anchor.tag = index;
+        return true;
+    };
+    if ((previous >= 0 && !anchorOf(previous, m_PrevAnchor)) || (next >= 0 && !anchorOf(next, m_NextAnchor)))
+        return -1;
+
+    m_WorkCopy.Clear();
+    m_WorkCopy.AppendCloud(*m_pCurve);
+    m_Anchors.Clear();
+
+    auto addProjected = [this](const CORVAPt& anchor) {
+        float foot[3], tangent[3];
+        m_pMathCore->ProjectPointOnPlane(&anchor.x, m_fPickPoint, m_fPlaneNormal, foot);
+        const bool imposed = GetPlaneTangent(anchor.tag, tangent);
+        m_Anchors.AddPoint(CORVAPt::At(foot, imposed ? 1 : 0, imposed ? tangent : nullptr));
+    };
+
+    if (previous < 0) {
+        m_Anchors.AddPoint(CORVAPt::At(m_fPickPoint, 0, nullptr));
+        addProjected(m_NextAnchor);
+        m_nDraggedAnchor = 0;
+    } else if (next < 0) {
+        addProjected(m_PrevAnchor);
+        m_Anchors.AddPoint(CORVAPt::At(m_fPickPoint, 0, nullptr));
+        m_nDraggedAnchor = 1;
+    } else {
+        float from[3], to[3], direction[3];
+        m_pMathCore->ProjectPointOnPlane(&m_PrevAnchor.x, m_fPickPoint, m_fPlaneNormal, from);
+        m_pMathCore->ProjectPointOnPlane(&m_NextAnchor.x, m_fPickPoint, m_fPlaneNormal, to);
+        Sub3(to, from, direction);
+        m_pMathCore->Normalize(direction[0], direction[1], direction[2]);
+        addProjected(m_PrevAnchor);
+        m_Anchors.AddPoint(CORVAPt::At(m_fPickPoint, 1, direction));
+        addProjected(m_NextAnchor);
+        m_nDraggedAnchor = 1;
+    }
+    return 0;
+}
+
+void CORVAControlPointCorrection2::BeginDrag()
+{
+    if (m_cDragging || PrepareDrag() != 0)
+        return;
+    m_cDragging = 1;
+    m_cModified = 0;
+    m_nSelected = -1;
+    m_nSavedNavigationMode = m_pView->GetNavigationMode();
+    m_pView->SetNavigationMode(CORVAView::NavNothing);
+}
+
+int CORVAControlPointCorrection2::BuildDragPiece(CObjPtCloud& piece)
+{
+    piece.Clear();
+    if (m_nDraggedAnchor < 0 || m_nDraggedAnchor >= m_Anchors.GetNumPoints())
+        return -1;
+    Copy3(m_fPickPoint, &m_Anchors.m_vPoints[static_cast<size_t>(m_nDraggedAnchor)].x);
+    CORVASmoother smoother;
+    smoother.InterpolatePolylineWithTangents(m_Anchors, kSpacing, piece, 0);
+    if (piece.GetNumPoints() == 0)
+        return -1;
+    int nearest = -1;
+    float best = 0.0f;
+    std::vector<CORVAPt>& points = piece.m_vPoints;
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].tag = -1;
+        points[i].colour = kNewPointColour;
+        const float d2 = Distance2(&points[i].x, m_fPickPoint);
+        if (nearest < 0 || d2 < best) {
+            nearest = static_cast<int>(i);
+            best = d2;
+        }
+    }
+    m_cOnCurve = best < kOnCurveDistance2 ? 1 : 0;
+    if (m_cOnCurve)
+        points[static_cast<size_t>(nearest)].tag = 1;
+    return 0;
+}
+
+void CORVAControlPointCorrection2::SplicePiece(const CObjPtCloud& piece)
+{
+    const std::vector<CORVAPt>& work = m_WorkCopy.m_vPoints;
+    const std::vector<CORVAPt>& p = piece.m_vPoints;
+    const int count = static_cast<int>(work.size());
+    const int size = static_cast<int>(p.size());
+    const int last = m_ControlPoints.GetNumPoints() - 1;
+    const int previous = m_PrevAnchor.tag;
+    const int next = m_NextAnchor.tag;
+    CObjPtCloud& curve = *m_pCurve;
+    curve.Clear();
+    auto addWork = [&curve, &work](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            curve.AddPoint(work[static_cast<size_t>(i)]);
+    };
+    auto addPiece = [&curve, &p](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            curve.AddPoint(p[static_cast<size_t>(i)]);
+    };
+    if (m_cClosed) {
+        for (int i = next; i != previous; i = (i + 1) % count)
+            curve.AddPoint(work[static_cast<size_t>(i)]);
+        curve.AddPoint(work[static_cast<size_t>(previous)]);
+        addPiece(1, size - 2);
+    } else if (m_nDragged == 0) {
+        addPiece(0, size - 2);
+        addWork(next, count - 1);
+    } else if (m_nDragged == last) {
+        addWork(0, previous);
+        addPiece(1, size - 1);
+    } else {
+        addWork(0, previous);
+        addPiece(1, size - 2);
+        addWork(next, count - 1);
+    }
+    curve.ComputeBoundingBox();
+    Copy3(m_fPickPoint, &m_ControlPoints.m_vPoints[static_cast<size_t>(m_nDragged)].x);
+}
+
+int CORVAControlPointCorrection2::DragControlPoint(int x, int y)
+{
+    if (!m_cDragging)
+        return -1;
+    float tolerance = 0.0f;
+    if (!PickPlanePoint(x, y, tolerance))
+        return 0;
+    CObjPtCloud piece;
+    if (BuildDragPiece(piece) != 0)
+        return 0;
+    SplicePiece(piece);
+    m_cModified = 1;
+    m_pView->RedrawNow();
+    return 0;
+}
+
+int CORVAControlPointCorrection2::EndDrag()
+{
+    if (!m_cDragging)
+        return -1;
+    m_cDragging = 0;
+    m_pView->SetNavigationMode(m_nSavedNavigationMode);
+    return m_cModified ? 0 : -1;
+}
+
+void CORVAControlPointCorrection2::DrawControlPoints()
+{
+    // Let the current colour be the material while the markers draw, and
+    // leave the view's state as it was.
+    const GLStateBracket bracket;
+    const float radius = m_pView->PixelsToWorldLength(kMarkerPixels);
+    const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
+    glColor3f(0.0f, 0.1f, 1.0f);
+    if (!m_cDragging) {
+        for (const CORVAPt& control : list)
+            if (control.tag != m_nSelected)
+                m_pView->DrawSphere(&control.x, radius, true);
+        if (m_pCurve && m_nSelected >= 0 && m_nSelected < m_pCurve->GetNumPoints()) {
+            glColor3f(0.0f, 1.0f, 0.1f);
+            m_pView->DrawSphere(&m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)].x, radius, true);
+        }
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        if (static_cast<int>(i) != m_nDragged)
+            m_pView->DrawSphere(&list[i].x, radius, true);
+    if (m_cOnCurve && m_nDragged >= 0 && m_nDragged < static_cast<int>(list.size())) {
+        glColor3f(0.0f, 1.0f, 0.1f);
+        m_pView->DrawSphere(&list[static_cast<size_t>(m_nDragged)].x, radius, true);
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -1039,6 +1040,34 @@ void CCastRetentionAreaDlg::CommitResult(CObjTriMesh* result, int labelId, const
     m_pBoundaryCurve = nullptr;
 }
 
+int CCastRetentionAreaDlg::BuildBusy(const std::function<int()>& build)
+{
+    int built = CCastRetentionArea::Failure;
+    orvena::platform::WaitCursor wait;
+    if (m_pView)
+        m_pView->SetCursorMode(2);
+    if (m_pApp)
+        m_pApp->SetStatusText(Text(kProcessingString, "Processing..."), 0);
+    if (m_pTray && m_pDoc)
+        built = build();
+    if (m_pView)
+        m_pView->SetCursorMode(0);
+    if (m_pApp) {
+        m_pApp->SetStatusText(Text(kReadyString, "Ready"), 0);
+        m_pApp->SetProgress(0);
+    }
+    return built;
+}
+
+void CCastRetentionAreaDlg::EndAfterCommit()
+{
+    m_pDoc->m_bChanged = 1;
+    m_pDoc->OnToolCommitted();
+    if (m_pDoc->m_pWorkflowDlg)
+        m_pDoc->m_pWorkflowDlg->AutosaveProgress(0);
+    DestroyWindow();
+}
+
 int CCastRetentionAreaDlg::FinishRetentionArea()
 {
     float height = 0.0f;
@@ -1047,22 +1076,7 @@ int CCastRetentionAreaDlg::FinishRetentionArea()
         return -1;
     }
     auto result = std::make_unique<CObjTriMesh>();
-    int built = CCastRetentionArea::Failure;
-    {
-        orvena::platform::WaitCursor wait;
-        if (m_pView)
-            m_pView->SetCursorMode(2);
-        if (m_pApp)
-            m_pApp->SetStatusText(Text(kProcessingString, "Processing..."), 0);
-        if (m_pTray && m_pDoc)
-            built = m_Builder.BuildConeArea(*m_pTray, m_Preview, height, *result);
-        if (m_pView)
-            m_pView->SetCursorMode(0);
-        if (m_pApp) {
-            m_pApp->SetStatusText(Text(kReadyString, "Ready"), 0);
-            m_pApp->SetProgress(0);
-        }
-    }
+    const int built = BuildBusy([&] { return m_Builder.BuildConeArea(*m_pTray, m_Preview, height, *result); });
     if (built < 0) {
         ShowMessage(kConeFailureString, "Error creating retention area!");
         return -1;
@@ -1078,33 +1092,14 @@ int CCastRetentionAreaDlg::FinishRetentionArea()
         WriteTrayKey("DefOkRetAreaDiameter", m_fDiameter);
         orvena::platform::Profile().Flush();
     }
-    m_pDoc->m_bChanged = 1;
-    m_pDoc->OnToolCommitted();
-    if (m_pDoc->m_pWorkflowDlg)
-        m_pDoc->m_pWorkflowDlg->AutosaveProgress(0);
-    DestroyWindow();
+    EndAfterCommit();
     return 0;
 }
 
 int CCastRetentionAreaDlg::FinishHoleArea()
 {
     auto result = std::make_unique<CObjTriMesh>();
-    int built = CCastRetentionArea::Failure;
-    {
-        orvena::platform::WaitCursor wait;
-        if (m_pView)
-            m_pView->SetCursorMode(2);
-        if (m_pApp)
-            m_pApp->SetStatusText(Text(kProcessingString, "Processing..."), 0);
-        if (m_pTray && m_pDoc)
-            built = m_Builder.BuildHoleArea(*m_pTray, m_Preview, m_fRatio, *result);
-        if (m_pView)
-            m_pView->SetCursorMode(0);
-        if (m_pApp) {
-            m_pApp->SetStatusText(Text(kReadyString, "Ready"), 0);
-            m_pApp->SetProgress(0);
-        }
-    }
+    const int built = BuildBusy([&] { return m_Builder.BuildHoleArea(*m_pTray, m_Preview, m_fRatio, *result); });
     if (built < 0) {
         ShowMessage(kHoleFailureString, "Error adding hole area!");
         return -1;
@@ -1120,11 +1115,7 @@ int CCastRetentionAreaDlg::FinishHoleArea()
         WriteTrayKey("HoleAreaDistance", s.m_fHoleAreaDistance);
         orvena::platform::Profile().Flush();
     }
-    m_pDoc->m_bChanged = 1;
-    m_pDoc->OnToolCommitted();
-    if (m_pDoc->m_pWorkflowDlg)
-        m_pDoc->m_pWorkflowDlg->AutosaveProgress(0);
-    DestroyWindow();
+    EndAfterCommit();
     return 0;
 }
 

@@ -26,7 +26,7 @@
 // Lengths in millimetres; client pixels with y downward. User-interface
 // thread only.
 
-#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,5 +257,10 @@ private:
     void ReportClipFailure();
     // Replaces the tray by the built mesh in one undo step (label string id).
     void CommitResult(CObjTriMesh* result, int labelId, const char* label);
+    // The build under the wait cursor and "Processing...", with the cursor,
+    // "Ready" and the progress reset afterwards; -1 without a tray or document.
+    int BuildBusy(const std::function<int()>& build);
+    // After a committed area: the document changed, the autosave, the end.
+    void EndAfterCommit();
     int32_t m_nSavedPreviewDisplayMode = PreviewDisplayMode;
 };

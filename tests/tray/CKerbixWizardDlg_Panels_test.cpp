@@ -1,5 +1,7 @@
 // The tray wizard's lists, implant panel, value fields and the commands its
 // sub-panels pass to a running tool.
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "core/NumericLocale.h"
 #include "document/ZipKit.h"
 #include "modelling/CORVAMeshModellingIIDlg.h"
+#include "support/GLContext.h"
 #include "tray/CCastRetentionAreaDlg.h"
 #include "tray/KerbixWizardTestSupport.h"
 
@@ -641,6 +644,54 @@ TEST_F(KerbixPanelsTest, BoundarySegmentsInPaletteOrderWithTheirValues)
     EXPECT_EQ(nine[8].text, "2.75");
     NumericLocale::Scope german(NumericLocale::German);
     EXPECT_EQ(W::PlanBoundarySegments(*curve(6, {4}))[0].text, "1,00");
+}
+
+// The contour read back from a headless context looking down on it: each
+// segment in its palette colour, the unmarked curve in its own colour.
+TEST_F(KerbixPanelsTest, BoundarySegmentsAreDrawnInTheirColours)
+{
+    constexpr int kSize = 64;
+    constexpr float kHalf = 8.0f;
+    GLContext gl(kSize, kSize);
+    if (!gl.IsValid())
+        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    gl.MakeCurrent();
+    Open(5);
+    td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kSize, kSize);
+    const auto pixelAt = [&](float x, float y) {
+        const int px = static_cast<int>((x + kHalf) / (2.0f * kHalf) * kSize);
+        const int py = static_cast<int>((y + kHalf) / (2.0f * kHalf) * kSize);
+        return gl.ReadPixel(px, py);
+    };
+    CObjPtCloud square;
+    const float corners[4][2] = {{-5, -5}, {5, -5}, {5, 5}, {-5, 5}};
+    for (const auto& c : corners) {
+        const float p[3] = {c[0], c[1], 0.0f};
+        square.m_vPoints.push_back(CORVAPt::At(p));
+    }
+    square.SetPointSize(8.0f);
+    square.SetColor(0x00FF00);   // green (red in the low byte)
+    square.ComputeBoundingBox();
+    const auto draw = [&] {
+        gl.SetupOrtho(-kHalf, kHalf, -kHalf, kHalf);
+        wizard->DrawBoundarySegments(square);
+        glFinish();
+    };
+    draw();
+    auto c = pixelAt(0.0f, -5.0f);
+    EXPECT_GT(c[1], c[0]);
+    EXPECT_GT(c[1], c[2]);
+    square.m_vPoints[0].ny = 1.0f;
+    square.m_vPoints[2].ny = 1.0f;
+    draw();
+    const auto yellow = pixelAt(0.0f, -5.0f);   // segment 0 -> 2, palette entry 3
+    const auto red = pixelAt(0.0f, 5.0f);       // segment 2 -> 0, palette entry 0
+    EXPECT_GT(yellow[0], yellow[2] + 10);
+    EXPECT_GT(yellow[1], yellow[2] + 10);
+    EXPECT_GT(red[0], red[1] + 10);
+    EXPECT_GT(red[0], red[2] + 10);
+    EXPECT_EQ(pixelAt(0.0f, 0.0f)[0] + pixelAt(0.0f, 0.0f)[1] + pixelAt(0.0f, 0.0f)[2], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(KerbixPanelsTest, ImplantChoiceIsLoggedUpToTheFirstIndexOutOfRange)

@@ -138,18 +138,21 @@ void CKerbixWizardDlg::CommitFocusedValueField()
 
 int CKerbixWizardDlg::PickContourControlPoint(int x, int y)
 {
-    const auto clearLocals = [this](const CORVAControlPointCorrection* keep) {
+    const auto attached = [](const CORVAControlPointCorrection& editor) {
+        return editor.m_cDetached == 0 && editor.m_pCurve != nullptr;
+    };
+    const auto clearLocals = [&](const CORVAControlPointCorrection* keep) {
         for (const auto& editor : m_LocalCurveEditors)
-            if (editor.get() != keep && editor->m_pCurve)
+            if (editor.get() != keep && attached(*editor))
                 editor->ClearSelection();
     };
-    if (m_ContourEditor.m_pCurve && m_ContourEditor.PickPoint(x, y, 1) >= 0) {
+    if (attached(m_ContourEditor) && m_ContourEditor.PickPoint(x, y, 1) >= 0) {
         clearLocals(nullptr);
         return -1;
     }
     for (size_t i = 0; i < m_LocalCurveEditors.size(); ++i) {
         CORVAControlPointCorrection& editor = *m_LocalCurveEditors[i];
-        if (!editor.m_pCurve || editor.PickPoint(x, y, 1) < 0)
+        if (!attached(editor) || editor.PickPoint(x, y, 1) < 0)
             continue;
         clearLocals(&editor);
         return static_cast<int>(i);

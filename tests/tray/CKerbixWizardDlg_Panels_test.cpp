@@ -11,6 +11,7 @@
 #include "document/ZipKit.h"
 #include "modelling/CORVAMeshModellingIIDlg.h"
 #include "support/GLContext.h"
+#include "support/MeshShapes.h"
 #include "tray/CCastRetentionAreaDlg.h"
 #include "tray/KerbixWizardTestSupport.h"
 
@@ -852,6 +853,51 @@ TEST_F(KerbixPanelsTest, DragTiltsTheOcclusalPlaneAboutItsCentre)
     // The arrow's offset value is no direction: it stays as it was.
     EXPECT_FLOAT_EQ(arrow->m_vPoints[1].nx, 1.5f);
     EXPECT_TRUE(wizard->m_bModified);
+}
+
+TEST_F(KerbixPanelsTest, ControlPointPickPrefersTheContourAndSkipsDetachedEditors)
+{
+    constexpr float kHalf = 12.0f;
+    constexpr int kPixels = 480;
+    const auto px = [](float x) { return static_cast<int>(std::lround((x + kHalf) * kPixels / (2.0f * kHalf))); };
+    const auto py = [](float y) { return static_cast<int>(std::lround((kHalf - y) * kPixels / (2.0f * kHalf))); };
+    td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kPixels, kPixels);
+    CObjTriMesh plate = MakeSquareGrid(40, 20.3f);
+    plate.GetMeshGrid(3.0f * plate.GetAverageEdgeLength());
+    // Lines every 0.1 mm with control points at their ends and middle.
+    const auto line = [](float x0) {
+        CObjPtCloud curve;
+        for (int i = 0; i <= 60; ++i) {
+            const float p[3] = {x0 + 0.1f * static_cast<float>(i), 0.013f, 0.0f};
+            const float n[3] = {0.0f, 0.0f, 1.0f};
+            curve.AddPoint(CORVAPt::At(p, i % 30 == 0 ? 0 : -1, n));
+        }
+        curve.ComputeBoundingBox();
+        return curve;
+    };
+    CObjPtCloud contour = line(-8.0f);
+    CObjPtCloud hidden = line(2.0f);
+    CObjPtCloud local = line(2.0f);
+    Open(4);
+    wizard->m_ContourEditor.Attach(&contour, &plate, 0);
+    wizard->m_ContourEditor.SetCurve(&contour, 1);
+    for (CObjPtCloud* curve : {&hidden, &local}) {
+        auto editor = std::make_unique<CORVAControlPointCorrection>();
+        editor->Attach(curve, &plate, 0);
+        editor->SetCurve(curve, 1);
+        wizard->m_LocalCurveEditors.push_back(std::move(editor));
+    }
+    wizard->m_LocalCurveEditors[0]->m_cDetached = 1;
+
+    EXPECT_EQ(wizard->PickContourControlPoint(px(5.0f), py(0.0f)), 1);
+    EXPECT_GE(wizard->m_LocalCurveEditors[1]->m_nSelected, 0);
+    EXPECT_EQ(wizard->PickContourControlPoint(px(-5.0f), py(0.0f)), -1);
+    EXPECT_EQ(wizard->m_LocalCurveEditors[1]->m_nSelected, -1);
+    EXPECT_EQ(wizard->PickContourControlPoint(px(0.0f), py(8.0f)), W::NoCurveSelected);
+    wizard->m_ContourEditor.m_cDetached = 1;
+    EXPECT_EQ(wizard->PickContourControlPoint(px(-5.0f), py(0.0f)), W::NoCurveSelected);
+    wizard->m_ContourEditor.Attach(nullptr, nullptr, 0);
+    wizard->m_LocalCurveEditors.clear();
 }
 
 // ---- base elements -------------------------------------------------------------------------

@@ -6,13 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "document/CORVAExportData.h"
-#include "document/CORVAImportData.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -75,20 +72,6 @@ float MinAlong(const CObjTriMesh& mesh, const float* d)
     return lowest;
 }
 
-// The mesh written as binary STL (32-bit floats) and read back welded.
-CObjTriMesh StlRoundTrip(CObjTriMesh& mesh, const std::string& name)
-{
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kerbix_jaw_" + name + ".stl");
-    CORVAExportData writer;
-    CObjTriMesh back;
-    if (writer.WriteBinarySTL(path.string(), mesh) == 0) {
-        CORVAImportData reader;
-        reader.ReadSTL(path.string(), back);
-    }
-    std::filesystem::remove(path);
-    return back;
-}
-
 TEST(CORVAKerbixCoreJaw, FindsTheAxisAndBlocksOutIntoValidSolidsTheSameOnOneProcessorAndOnAll)
 {
     orvena::platform::testing::TestServices services;
@@ -119,14 +102,13 @@ TEST(CORVAKerbixCoreJaw, FindsTheAxisAndBlocksOutIntoValidSolidsTheSameOnOneProc
     EXPECT_TRUE(SameMesh(one.wax, all.wax));
     EXPECT_TRUE(SameMesh(one.material, all.material));
 
-    Steps& s = const_cast<Steps&>(all);
-    for (auto [mesh, name] : {std::pair{&s.wax, "wax"}, std::pair{&s.material, "material"}}) {
+    for (auto [mesh, name] : {std::pair{&all.wax, "wax"}, std::pair{&all.material, "material"}}) {
         SCOPED_TRACE(name);
         const MeshCheck check = CheckMesh(*mesh);
         EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate)
             << check.Describe();
         EXPECT_GT(SignedVolume(*mesh), 0.0);
-        const CObjTriMesh back = StlRoundTrip(*mesh, name);
+        const CObjTriMesh back = StlRoundTripped(*mesh, std::string("jaw_") + name);
         ASSERT_EQ(back.GetNumTriangles(), mesh->GetNumTriangles());
         EXPECT_EQ(MeshSelfIntersects(back), 0);
     }

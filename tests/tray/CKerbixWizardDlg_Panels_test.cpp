@@ -900,6 +900,31 @@ TEST_F(KerbixPanelsTest, ControlPointPickPrefersTheContourAndSkipsDetachedEditor
     wizard->m_LocalCurveEditors.clear();
 }
 
+TEST_F(KerbixPanelsTest, OcclusalPlaneArrowIsHitWithinTenPixels)
+{
+    constexpr float kHalf = 12.0f;
+    constexpr int kPixels = 480;
+    const auto px = [](float x) { return static_cast<int>(std::lround((x + kHalf) * kPixels / (2.0f * kHalf))); };
+    const auto py = [](float y) { return static_cast<int>(std::lround((kHalf - y) * kPixels / (2.0f * kHalf))); };
+    td.views.Main().LookDownZ(0.0f, 0.0f, kHalf, kPixels, kPixels);
+    Open(4);
+    CObjPtCloud arrow;
+    for (const float x : {0.0f, 10.0f}) {
+        const float p[3] = {x, 0.0f, 0.0f};
+        arrow.AddPoint(CORVAPt::At(p));
+    }
+    arrow.SetVisible(1);
+    // The radius is the world length of a 10-pixel diagonal step (0.71 mm here).
+    const struct {
+        float x, y;
+        int hit;
+    } cases[] = {{5.0f, 0.0f, 1}, {5.0f, 0.5f, 1}, {5.0f, 1.0f, -1}, {11.0f, 0.0f, -1}, {-0.5f, 0.0f, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(wizard->HitOcclusalPlaneHandle(arrow, px(c.x), py(c.y)), c.hit) << c.x << " " << c.y;
+    arrow.SetVisible(0);
+    EXPECT_EQ(wizard->HitOcclusalPlaneHandle(arrow, px(5.0f), py(0.0f)), -1);
+}
+
 // ---- base elements -------------------------------------------------------------------------
 
 TEST_F(KerbixPanelsTest, BaseElementsBuildTheGeometryPackage)

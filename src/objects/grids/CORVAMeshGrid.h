@@ -316,12 +316,12 @@ private:
     // it; its distance from o, or -1 when the cell has none.
     float IntersectRayCell(const CGridCube* cube, const float* o, const float* dir, int& triangleIndex, float* hitPoint,
                            float& param, int& location) const;
-    // Whether a crossing of the line (o, dir) with a triangle of the cell lies
-    // at a parameter in [0, exit]; tested keeps the parameters of the walk's
-    // triangles.
+    // Whether the first-hit walk accepts the cell: IntersectRayCell's crossing
+    // lies at a parameter in [0, exit]; tested keeps the crossings of the
+    // walk's triangles.
     struct RayCrossings;
-    bool RayCellMayAccept(const CGridCube* cube, const float* o, const float* dir, float exit,
-                          RayCrossings& tested) const;
+    bool RayCellAccepts(const CGridCube* cube, const float* o, const float* dir, float exit,
+                        RayCrossings& tested) const;
     // Start of the ray walks: the walk origin o (0.001 cell sizes behind
     // start, or the box entry E when that lies outside the grid), the box
     // points E and X; false when the ray has no direction or misses the box.

@@ -254,22 +254,29 @@ float CORVAMeshGrid::IntersectRay(const float* start, const float* dir, int& tri
     return Distance3(start, hitPoint);
 }
 
-// The line parameters of the triangles a ray walk has tested, so that a
-// triangle met again in a later cell is not tested again: whether it crosses
-// the line, and where, does not depend on the cell.
+// The crossings of the triangles a ray walk has tested, so that a triangle
+// met again in a later cell is not tested again: whether it crosses the
+// line, and where, does not depend on the cell. param is -1 for a triangle
+// without a crossing at or ahead of the walk's origin.
 struct CORVAMeshGrid::RayCrossings {
     static constexpr int Slots = 64;
     int32_t triangle[Slots];
     float param[Slots];
+    float distance2[Slots];
     RayCrossings() { std::fill(triangle, triangle + Slots, -1); }
 };
 
-bool CORVAMeshGrid::RayCellMayAccept(const CGridCube* cube, const float* o, const float* dir, float exit,
-                                     RayCrossings& tested) const
+bool CORVAMeshGrid::RayCellAccepts(const CGridCube* cube, const float* o, const float* dir, float exit,
+                                   RayCrossings& tested) const
 {
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
     const CORVAPt* points = m_pMesh->m_vPoints.data();
     const int32_t* run = m_vTriIndices.data() + cube->first;
+    // The tests and the choice of IntersectRayCell: over the whole line (a
+    // triangle steep to the ray whose stored normal is a little off can
+    // report a crossing ahead of o while its box lies behind it, the hit
+    // snapped to a corner on the line), and the nearest hit point first.
+    float bestD2 = -1.0f, bestParam = 0.0f;
     for (int32_t r = 0; r < cube->count; ++r) {
         const int32_t index = run[r];
         const int slot = index & (RayCrossings::Slots - 1);
@@ -278,26 +285,30 @@ bool CORVAMeshGrid::RayCellMayAccept(const CGridCube* cube, const float* o, cons
             const float* A = &points[tri.i0].x;
             const float* B = &points[tri.i1].x;
             const float* C = &points[tri.i2].x;
-            // The same tests as the first-hit walk's, over the whole line: a
-            // triangle steep to the ray whose stored normal is a little off
-            // can report a crossing ahead of o while its box lies behind it
-            // (the hit snaps to a corner on the line), and the first-hit walk
-            // accepts that crossing.
-            float param = Unbounded;
+            float param = -1.0f, d2 = 0.0f;
             if (MayCross(o, dir, A, B, C, -Unbounded, Unbounded)) {
                 const float n[3] = {tri.nx, tri.ny, tri.nz};
                 float point[3], lineT;
                 int loc;
-                if (m_MathCore.IntersectLineTriangle(o, dir, A, B, C, n, point, &lineT, &loc) && lineT >= 0.0f)
+                if (m_MathCore.IntersectLineTriangle(o, dir, A, B, C, n, point, &lineT, &loc) && lineT >= 0.0f) {
+                    const float d[3] = {point[0] - o[0], point[1] - o[1], point[2] - o[2]};
                     param = lineT;
+                    d2 = Dot3(d, d);
+                }
             }
             tested.triangle[slot] = index;
             tested.param[slot] = param;
+            tested.distance2[slot] = d2;
         }
-        if (tested.param[slot] <= exit)
-            return true;
+        if (!(tested.param[slot] >= 0.0f))
+            continue;
+        const float d2 = tested.distance2[slot];
+        if (bestD2 < 0.0f || d2 < bestD2) {
+            bestD2 = d2;
+            bestParam = tested.param[slot];
+        }
     }
-    return false;
+    return bestD2 >= 0.0f && bestParam <= exit;
 }
 
 bool CORVAMeshGrid::IntersectRayAny(const float* start, const float* dir) const
@@ -318,21 +329,13 @@ bool CORVAMeshGrid::IntersectRayAny(const float* start, const float* dir) const
         if (!BlockOfCellHasCells(walk.cell) && (!RestHasCells(walk, endLo, endHi) || !SkipEmptyBlocks(walk, Unbounded)))
             return false;
         CGridCube found;
-        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found)) {
-            const float exit = std::min(std::min(walk.tMax[0], walk.tMax[1]), walk.tMax[2]);
-            // A cell without a crossing up to its exit is passed over as the
-            // first-hit walk passes it; one with such a crossing is decided
-            // by the first-hit rule itself (its nearest crossing, whose
-            // distance may order differently from the line parameter where a
-            // hit snaps to a corner), so both queries agree on every ray.
-            if (RayCellMayAccept(&found, o, dir, exit, tested)) {
-                int index = -1, loc = 0;
-                float point[3], param = 0.0f;
-                const float d = IntersectRayCell(&found, o, dir, index, point, param, loc);
-                if (d >= 0.0f && param >= 0.0f && param <= exit)
-                    return true;
-            }
-        }
+        // A cell is decided by the first-hit rule itself (its nearest
+        // crossing, whose distance may order differently from the line
+        // parameter where a hit snaps to a corner), so both queries agree on
+        // every ray.
+        if (LookupCell(walk.cell[0], walk.cell[1], walk.cell[2], found) &&
+            RayCellAccepts(&found, o, dir, std::min(std::min(walk.tMax[0], walk.tMax[1]), walk.tMax[2]), tested))
+            return true;
         if (!StepWalk(walk, Unbounded))
             return false;
     }

@@ -377,7 +377,6 @@ public:
     void NextByKey();
     void BackByKey();
     // ---- end Y ----
-    // ---- end Y ----
 
     // ==== data (in the order of the wizard's data model) ===================================
     // 1. Step at which a reopened order continues; -1 a new order.
@@ -524,7 +523,6 @@ private:
     // The small commands beside the value fields (deletion modes, the
     // implant panel's OK, Cancel and "X").
     void OnSmallCommand(int id);
-    // ---- end Y (private) ----
     // ---- end Y (private) ----
 };
 

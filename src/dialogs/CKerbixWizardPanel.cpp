@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPolygonF>
@@ -243,8 +244,17 @@ void CKerbixWizardPanel::OnControlRedraw(int id)
 {
     if (id == Dlg::IdBack || id == Dlg::IdNext)
         UpdateIconButtons();
-    if (QWidget* widget = FindControl(id))
-        widget->repaint();
+    QWidget* widget = FindControl(id);
+    if (!widget)
+        return;
+    // A field the wizard marks (the cap height that is no number) gets its
+    // background colour, 0xBBGGRR; the others the window's own.
+    uint32_t colour = 0;
+    QPalette palette = widget->parentWidget() ? widget->parentWidget()->palette() : QPalette();
+    if (m_pWizard && m_pWizard->GetControlBackground(id, colour))
+        palette.setColor(QPalette::Base, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    widget->setPalette(palette);
+    widget->repaint();
 }
 
 void CKerbixWizardPanel::UpdateIconButtons()

@@ -200,3 +200,16 @@ TEST_F(KerbixWizardPanel, RadioButtonsExcludeOnlyWithinTheirRun)
 }
 
 }   // namespace
+
+TEST_F(KerbixWizardPanel, ACapHeightThatIsNoNumberTurnsItsFieldOrange)
+{
+    // The implant panel of a library material.
+    wizard->m_nPanelMaterialCode = tools.app.m_nUserDefinedMaterialCode + 100;
+    auto* edit = qobject_cast<QLineEdit*>(Control(1970));
+    ASSERT_NE(edit, nullptr);
+    const QColor plain = edit->palette().color(QPalette::Base);
+    edit->setText("ab");
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 128, 0));
+    edit->setText("2.5");
+    EXPECT_EQ(edit->palette().color(QPalette::Base), plain);
+}

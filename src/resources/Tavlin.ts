@@ -1600,6 +1600,31 @@
         <translation>Ausblocken fehlgeschlagen!</translation>
     </message>
     <message>
+        <source>Preprocessing scan...</source>
+        <comment>188</comment>
+        <translation>Scan wird vorverarbeitet...</translation>
+    </message>
+    <message>
+        <source>LMB to rotate model, ENTER to finish, ESC to abort</source>
+        <comment>195</comment>
+        <translation>LMT zum Drehen des Modells, EINGABE zum Beenden, ESC zum Abbrechen</translation>
+    </message>
+    <message>
+        <source>Insertion Direction</source>
+        <comment>280</comment>
+        <translation>Einschubrichtung</translation>
+    </message>
+    <message>
+        <source>Please abort the current operartion before exiting the application!</source>
+        <comment>393</comment>
+        <translation>Bitte brechen Sie den aktuellen Vorgang ab, bevor Sie die Anwendung beenden!</translation>
+    </message>
+    <message>
+        <source>LMB to select, SHIFT/MMB + Wheel to alter diameter, ENTER to accept, ESC to abort</source>
+        <comment>401</comment>
+        <translation>LMT zum Auswählen, UMSCHALT/MMT + Rad zum Ändern des Durchmessers, EINGABE zum Übernehmen, ESC zum Abbrechen</translation>
+    </message>
+    <message>
         <source>Error saving data!</source>
         <comment>221</comment>
         <translation>Fehler beim Speichern der Daten!</translation>

@@ -99,6 +99,7 @@ constexpr Entry kTable[] = {
      QT_TRANSLATE_NOOP3("StringTable",
                         "LMB to select, SHIFT/MMB + Wheel to alter diameter, ENTER to accept, ESC to abort", "401")},
     {409, QT_TRANSLATE_NOOP3("StringTable", "Area", "409")},
+    {440, QT_TRANSLATE_NOOP3("StringTable", "LMB to pick", "440")},
     {442, QT_TRANSLATE_NOOP3("StringTable", "Invalid parameters!", "442")},
     {443, QT_TRANSLATE_NOOP3("StringTable", "Order", "443")},
     {444, QT_TRANSLATE_NOOP3("StringTable", "Import", "444")},
@@ -118,6 +119,7 @@ constexpr Entry kTable[] = {
     {476, QT_TRANSLATE_NOOP3("StringTable", "Closed", "476")},
     {477, QT_TRANSLATE_NOOP3("StringTable", "Cylinder Height", "477")},
     {478, QT_TRANSLATE_NOOP3("StringTable", "Cap Height", "478")},
+    {479, QT_TRANSLATE_NOOP3("StringTable", "Locate Implant", "479")},
     {480, QT_TRANSLATE_NOOP3("StringTable",
                              "The angles of the implant cylinders cause insertion problems. "
                              "Do you want to expand the insertion?",

@@ -1695,6 +1695,11 @@
         <translation>Kappenhöhe</translation>
     </message>
     <message>
+        <source>Locate Implant</source>
+        <comment>479</comment>
+        <translation>Implantat positionieren</translation>
+    </message>
+    <message>
         <source>The angles of the implant cylinders cause insertion problems. Do you want to expand the insertion?</source>
         <comment>480</comment>
         <translation>Die Winkel der Implantatzylinder verursachen Probleme beim Einsetzen. Möchten Sie den Einschub erweitern?</translation>
@@ -1989,6 +1994,11 @@ Es wird Englisch verwendet.</translation>
         <source>German</source>
         <comment>384</comment>
         <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>LMB to pick</source>
+        <comment>440</comment>
+        <translation>LMT zum Picken</translation>
     </message>
     <message>
         <source>Invalid parameters!</source>

@@ -381,4 +381,44 @@ CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name)
     return back;
 }
 
+JawWithImplantPosts MakeJawWithImplantPosts(int triangles)
+{
+    JawWithImplantPosts jaw;
+    jaw.model = MakeTiltedDentateJaw(triangles);
+    const float arch[2] = {-30.0f, 30.0f};
+    const float tilt[2] = {0.0f, 22.0f};
+    for (int i = 0; i < 2; ++i) {
+        ImplantPlacement& post = jaw.posts[i];
+        post = ImplantOnTiltedJaw(jaw.model, arch[i], tilt[i]);
+        const std::array<float, 3>& P = post.position;
+        const std::array<float, 3>& A = post.axis;
+        const CObjTriMesh cylinder = MakeClosedCylinder({P[0] - 2.5f * A[0], P[1] - 2.5f * A[1], P[2] - 2.5f * A[2]}, A,
+                                                        0.5f * post.diameter, jaw.height + 2.5f);
+        const int first = jaw.model.GetNumTriangles();
+        jaw.model.AppendMesh(cylinder);
+        // The top cap's triangle whose centroid lies nearest the top centre.
+        const float top[3] = {P[0] + jaw.height * A[0], P[1] + jaw.height * A[1], P[2] + jaw.height * A[2]};
+        float best = 1e30f;
+        for (int t = first; t < jaw.model.GetNumTriangles(); ++t) {
+            const CORVAMeshTri& tri = jaw.model.m_vTriangles[static_cast<size_t>(t)];
+            if (tri.nx * A[0] + tri.ny * A[1] + tri.nz * A[2] < 0.99f)
+                continue;
+            float c[3];
+            jaw.model.GetTriangleCenter(t, c);
+            const float d = (c[0] - top[0]) * (c[0] - top[0]) + (c[1] - top[1]) * (c[1] - top[1]) +
+                            (c[2] - top[2]) * (c[2] - top[2]);
+            if (d < best) {
+                best = d;
+                jaw.topTriangles[i] = t;
+            }
+        }
+    }
+    jaw.model.DeleteMeshEdges();
+    jaw.model.DeleteMeshGrid();
+    jaw.model.UpdateNormals(false);
+    jaw.model.ComputeBoundingBox();
+    jaw.model.ComputeAverageEdgeLength();
+    return jaw;
+}
+
 }   // namespace orvena::test

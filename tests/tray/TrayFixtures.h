@@ -110,4 +110,17 @@ CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name);
 // arch's axis tilted by `tiltDegrees` more about the x axis.
 ImplantPlacement ImplantOnTiltedJaw(CObjTriMesh& jaw, float archDegrees, float tiltDegrees);
 
+// The tilted jaw (MakeTiltedDentateJaw) with two implant posts of diameter 4
+// standing in it as separate closed cylinders appended to the mesh: post 0
+// along the arch's axis at -30° on the arch, post 1 tilted 22° more at +30°.
+// Each post runs from its placement's position - 2.5 A to position + height A;
+// topTriangles holds a triangle of each post's top cap near its centre.
+struct JawWithImplantPosts {
+    CObjTriMesh model;
+    ImplantPlacement posts[2];
+    float height = 6.0f;
+    int topTriangles[2] = {-1, -1};
+};
+JawWithImplantPosts MakeJawWithImplantPosts(int triangles = 20000);
+
 }   // namespace orvena::test

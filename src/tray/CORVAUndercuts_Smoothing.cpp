@@ -73,7 +73,10 @@ int CORVAUndercuts::Smooth25D(CObjTriMesh& input, float pitch, CObjTriMesh& outp
 #pragma omp parallel num_threads(orvena::mesh::ProcessorThreads())
     {
         std::vector<CORVAPt*> found;
-#pragma omp for schedule(static)
+        // The wall points come in triangle order, so a run of them shares a
+        // dense or a sparse stretch of wall: chunks handed out as threads
+        // come free keep the load even. No result depends on the schedule.
+#pragma omp for schedule(dynamic, 64)
         for (int i = 0; i < n; ++i) {
             if (status.load(std::memory_order_relaxed) != 0)
                 continue;

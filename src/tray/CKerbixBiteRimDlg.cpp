@@ -1,0 +1,5 @@
+#include "tray/CKerbixBiteRimDlg.h"
+
+CKerbixBiteRimDlg::CKerbixBiteRimDlg() : CInteractionDlg(Template) {}
+
+CKerbixBiteRimDlg::~CKerbixBiteRimDlg() = default;

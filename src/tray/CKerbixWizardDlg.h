@@ -36,7 +36,8 @@
 // CKerbixWizardDlg_Layout.cpp (step panels and control layout),
 // CKerbixWizardDlg_Panels.cpp (sub-panels and their controls),
 // CKerbixWizardDlg_ViewHelpers.cpp (view helpers, occlusal plane, base
-// elements), CKerbixWizardDlg_Values.cpp (value fields).
+// elements), CKerbixWizardDlg_Values.cpp (value fields),
+// CKerbixWizardDlg_Interaction.cpp (tool hand-back, keys, view interaction).
 //
 // Lengths in millimetres. User-interface thread only.
 
@@ -378,6 +379,65 @@ public:
     void BackByKey();
     // ---- end Y ----
 
+    // ==== AB: tool hand-back, keys and view interaction (CKerbixWizardDlg_Interaction.cpp) ====
+    // ---- AB ----
+    // Window messages and virtual keys of PreTranslateMessage.
+    static constexpr int WmKeyDown = 0x0100;
+    static constexpr int WmKeyUp = 0x0101;
+    static constexpr int KeyTab = 9;
+    static constexpr int KeyReturn = 13;
+    static constexpr int KeyControl = 17;
+    static constexpr int KeyEscape = 27;
+    static constexpr int KeyPageUp = 33;
+    static constexpr int KeyPageDown = 34;
+    static constexpr int KeyDelete = 46;
+    // Colours of the objects under the mouse.
+    static constexpr uint32_t HighlightColour = 0xA6F9FF;
+    static constexpr uint32_t DeleteHighlightColour = 0x3E9EFF;
+    static constexpr uint32_t ElementColour = 0xFFE2A6;
+    static constexpr uint32_t CurveColour = 0x00FFFF;
+    // What a row of the hand-back table does (CKerbixWizardDlg_Interaction.cpp).
+    enum class HandBackAction;
+    // A step tool ended (its code, 1 when it ended with its OK): the wizard
+    // takes the views back and restores the panel of the current step.
+    void OnChildToolEnded(int code, int result) override;
+    // A key message of the wizard's window (WmKeyDown, WmKeyUp) with the
+    // control that has the keyboard focus (-1: the control model's focus).
+    // True when the key is consumed. Not consumed outside the edit fields,
+    // the window passes the key on to its standard handling only, so that
+    // Enter and Escape never reach the dialog's OK or Cancel; inside an edit
+    // field every key but Return gets the dialog's handling (Escape: OnCancel).
+    bool PreTranslateMessage(int message, int virtualKey, int focusedControl = -1);
+    // The edit fields in which Return commits the field.
+    static bool IsKeyEditField(int id);
+    // Deletes the highlighted cylinder (step 3) or attachment (step 6), or in
+    // step 4 the highlighted curve or the selected control point.
+    bool DeleteSelectedElement();
+    // Escape: ends step 4's pick mode, or cancels the tool of step 4 or 7.
+    void CancelPickMode();
+    // Display keys: 0 when they acted, -1 when their object is missing (the
+    // wax key also while the wax model is hidden).
+    int ToggleWaxTransparency();
+    int CycleWorkModelDisplay();
+    int CycleTrayDisplay();
+    int ToggleOcclusalPlane();
+    // The "Attachment" (step 6) or "ImpCyl" (other steps) under a client
+    // point; null when none is hit. Equal distances keep the earlier object.
+    CORVAObject* FindElementAt(int x, int y);
+    // Turns the active view to look along the normal of the object's first point.
+    void AlignViewToObject(CORVAObject* object);
+    // Opens the locate-implant tool on an existing implant cylinder.
+    void EditImplant(CORVAObject* cylinder);
+    // ---- the views' element ----
+    void Draw() override;
+    void OnMouseMove(int x, int y, int flags) override;
+    void OnLButtonDown(int x, int y, int flags) override;
+    void OnLButtonUp(int x, int y, int flags) override;
+    void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
+                        int flags) override;
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    // ---- end AB ----
+
     // ==== data (in the order of the wizard's data model) ===================================
     // 1. Step at which a reopened order continues; -1 a new order.
     int32_t m_nResumeStep = -1;
@@ -496,6 +556,19 @@ private:
     void SetNextButtonLook(int textId, const char* text, int icon, int iconPressed);
     CKerbixWizardControls m_Controls;
     // ---- end X (private) ----
+    // ---- AB (private) ----
+    void RunHandBackAction(HandBackAction action, int code, bool accepted);
+    void RestoreViewAfterManualAxis(bool accepted);
+    void EndContourTool(int code, bool accepted);
+    // The highlighted object while it is still in the document, else null.
+    CORVAObject* LiveHighlight();
+    // Moves the highlight to `found` with the given colours; redraws on a change.
+    void MoveHighlight(CORVAObject* found, uint32_t oldColour, uint32_t newColour);
+    // The editor of the selected curve (the contour for -1), or null.
+    CORVAControlPointCorrection* SelectedEditor();
+    void HoverOcclusalPlane(int x, int y, bool& handled);
+    void EnableControls(std::initializer_list<int> ids, bool enable);
+    // ---- end AB (private) ----
     // ---- Y (private) ----
     // The main view's current element: the running tool, or the wizard.
     CORVAInteractionElement* RunningElement() const;

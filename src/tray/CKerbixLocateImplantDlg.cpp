@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
@@ -393,10 +394,11 @@ void CKerbixLocateImplantDlg::OnCancel()
         DestroyWindow();
 }
 
-void CKerbixLocateImplantDlg::PreTranslateKey(int virtualKey)
+bool CKerbixLocateImplantDlg::PreTranslateKey(int virtualKey)
 {
     if (virtualKey == KeyDelete)
         DeleteImplant();
+    return false;
 }
 
 void CKerbixLocateImplantDlg::HandleToolCommand(int code)
@@ -856,7 +858,7 @@ void CKerbixLocateImplantDlg::Draw()
         return;
     CORVAView* view = PaintingView();
     const float s = view ? view->PixelsToWorldLength(HandlePixels) : 0.0f;
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT);
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
     glDisable(GL_DEPTH_TEST);
@@ -872,10 +874,18 @@ void CKerbixLocateImplantDlg::Draw()
     glEnd();
     glLineWidth(1.0f);
     if (view) {
-        glColor3fv(m_nHighlight == HighlightBase ? yellow : red);
-        view->DrawSphere(m_B, s, true);
-        glColor3fv(m_nHighlight == HighlightTop ? yellow : red);
-        view->DrawSphere(m_T, s, true);
+        // Lit, but without the depth test that the view's lit spheres turn
+        // on: the handles stay visible through the model, and culling keeps
+        // each sphere's far side from painting over its near side.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        const std::pair<const float*, int> handles[2] = {{m_B, HighlightBase}, {m_T, HighlightTop}};
+        for (const auto& [centre, code] : handles) {
+            glEnable(GL_LIGHTING);
+            glEnable(GL_LIGHT0);
+            glColor3fv(m_nHighlight == code ? yellow : red);
+            view->DrawSphere(centre, s, false);
+        }
     }
     glPopAttrib();
 }

@@ -106,8 +106,9 @@ public:
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
-    // A key press reaching the tool's window: Delete deletes the implant.
-    void PreTranslateKey(int virtualKey);
+    // A key press reaching the tool's window: Delete deletes the implant;
+    // false, the key is dispatched as usual.
+    bool PreTranslateKey(int virtualKey);
     void PostNcDestroy() override;
     void OnTimer(int timerId);
 

@@ -349,55 +349,63 @@ std::vector<int32_t> CKerbixMeshSelectionDlg::SelectUnderBrush(CObjTriMesh& mesh
     const float r = m_nMode == ModeSelect ? m_fSelectRadius : m_fDeselectRadius;
     const float r2 = r * r;
 
+    // The frame test reads every vertex once; the triangles' test waits for
+    // the flood, which meets only those near the brush.
     const size_t nV = mesh.m_vPoints.size();
+    const CORVAPt* points = mesh.m_vPoints.data();
     std::vector<int8_t> insideVertex(nV, 0);
-    for (size_t i = 0; i < nV; ++i) {
-        float q[3];
-        m_pMathCore->TransformPoint(&mesh.m_vPoints[i].x, q, R, t);
-        insideVertex[i] = q[0] * q[0] + q[1] * q[1] < r2 && std::fabs(q[2]) <= r ? 1 : 0;
+    const auto count = static_cast<int64_t>(nV);
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < count; ++i) {
+        const CORVAPt& p = points[i];
+        const float x = R[0] * p.x + R[1] * p.y + R[2] * p.z + t[0];
+        const float y = R[3] * p.x + R[4] * p.y + R[5] * p.z + t[1];
+        const float z = R[6] * p.x + R[7] * p.y + R[8] * p.z + t[2];
+        insideVertex[static_cast<size_t>(i)] = x * x + y * y < r2 && std::fabs(z) <= r ? 1 : 0;
     }
-    const auto inside = [&](int32_t v) { return v >= 0 && static_cast<size_t>(v) < nV && insideVertex[v] != 0; };
-    std::vector<int8_t> insideTriangle(static_cast<size_t>(nT), 0);
-    for (int k = 0; k < nT; ++k) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(k)];
-        insideTriangle[static_cast<size_t>(k)] = inside(tri.i0) && inside(tri.i1) && inside(tri.i2) ? 1 : 0;
-    }
-
     std::vector<int8_t> visited;
     std::vector<int32_t> stack{brush.tag};
-    FloodFillFacingTriangles(mesh, normal, stack, visited, insideTriangle);
+    const std::vector<int32_t> reached = FloodFillFacingTriangles(mesh, normal, stack, visited, insideVertex);
 
     float eye[3] = {normal[0], normal[1], normal[2]};
     if (m_pView)
         m_pView->GetViewDirection(eye);
-    std::vector<int8_t> chosen(nV, 0);
-    for (int k = 0; k < nT; ++k) {
-        if (visited[static_cast<size_t>(k)] != 1)
-            continue;
+    // Only the flooded triangles are read: the region under the brush.
+    for (const int32_t k : reached) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(k)];
         for (const int32_t v : {tri.i0, tri.i1, tri.i2})
-            if (v >= 0 && static_cast<size_t>(v) < nV && Dot(&mesh.m_vPoints[v].nx, eye) >= 0.0f)
-                chosen[static_cast<size_t>(v)] = 1;
+            // The inside flag becomes 2 once taken, so each vertex is listed once.
+            if (v >= 0 && static_cast<size_t>(v) < nV && insideVertex[static_cast<size_t>(v)] != 2 &&
+                Dot(&points[v].nx, eye) >= 0.0f) {
+                insideVertex[static_cast<size_t>(v)] = 2;
+                selected.push_back(v);
+            }
     }
-    for (size_t i = 0; i < nV; ++i)
-        if (chosen[i])
-            selected.push_back(static_cast<int32_t>(i));
+    std::sort(selected.begin(), selected.end());
     return selected;
 }
 
-void CKerbixMeshSelectionDlg::FloodFillFacingTriangles(CObjTriMesh& mesh, const float facing[3],
-                                                       std::vector<int32_t>& stack, std::vector<int8_t>& visited,
-                                                       const std::vector<int8_t>& inside)
+std::vector<int32_t> CKerbixMeshSelectionDlg::FloodFillFacingTriangles(CObjTriMesh& mesh, const float facing[3],
+                                                                       std::vector<int32_t>& stack,
+                                                                       std::vector<int8_t>& visited,
+                                                                       const std::vector<int8_t>& inside)
 {
     const size_t nT = mesh.m_vTriangles.size();
     visited.assign(nT, -1);
+    std::vector<int32_t> reached;
     mesh.EnsureMeshEdges();
+    // A triangle is inside when its three corners are; only the neighbours
+    // the flood meets are tested.
+    const auto isInside = [&](int32_t v) {
+        return v >= 0 && static_cast<size_t>(v) < inside.size() && inside[static_cast<size_t>(v)] == 1;
+    };
     while (!stack.empty()) {
         const int32_t index = stack.back();
         stack.pop_back();
-        if (index < 0 || static_cast<size_t>(index) >= nT)
+        if (index < 0 || static_cast<size_t>(index) >= nT || visited[static_cast<size_t>(index)] == 1)
             continue;
         visited[static_cast<size_t>(index)] = 1;
+        reached.push_back(index);
         const CORVAMeshTri* tri = &mesh.m_vTriangles[static_cast<size_t>(index)];
         for (int k = 0; k < 3; ++k) {
             int slot = 0;
@@ -406,13 +414,14 @@ void CKerbixMeshSelectionDlg::FloodFillFacingTriangles(CObjTriMesh& mesh, const 
                 continue;
             const int n = mesh.GetTriangleIndex(next);
             if (n < 0 || static_cast<size_t>(n) >= nT || visited[static_cast<size_t>(n)] != -1 ||
-                static_cast<size_t>(n) >= inside.size() || inside[static_cast<size_t>(n)] != 1)
+                !(isInside(next->i0) && isInside(next->i1) && isInside(next->i2)))
                 continue;
             if (Dot(&next->nx, facing) < 0.0f)
                 continue;
             stack.push_back(n);
         }
     }
+    return reached;
 }
 
 // ---- drawing -------------------------------------------------------------------------------

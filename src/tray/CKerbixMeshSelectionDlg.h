@@ -93,11 +93,12 @@ public:
     // viewer, ascending. Empty when P's tag is -1.
     std::vector<int32_t> SelectUnderBrush(CObjTriMesh& mesh, const CORVAPt& brush);
     // From the seed triangles on the stack, through edge neighbours whose
-    // inside flag is 1 and whose face normal does not face away from
+    // three corners have the inside flag 1 (one flag per vertex: within the
+    // brush cylinder) and whose face normal does not face away from
     // `facing`; visited flags (one per triangle) := 1. The seed counts even
-    // when it is not inside.
-    void FloodFillFacingTriangles(CObjTriMesh& mesh, const float facing[3], std::vector<int32_t>& stack,
-                                  std::vector<int8_t>& visited, const std::vector<int8_t>& inside);
+    // when it is not inside. Returns the visited triangles in visiting order.
+    std::vector<int32_t> FloodFillFacingTriangles(CObjTriMesh& mesh, const float facing[3], std::vector<int32_t>& stack,
+                                                  std::vector<int8_t>& visited, const std::vector<int8_t>& inside);
     void DrawMeshWithSelection(CObjTriMesh& mesh, const std::vector<int32_t>& marks);
     void DrawBrushDisc();
     void ToggleSelectionMode();

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform_qt/CIconButton.h"
+#include "platform_qt/KeyState.h"
 #include "tray/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
@@ -123,6 +125,9 @@ CKerbixWizardPanel::CKerbixWizardPanel(QWidget* parent) : CToolPanel(Dlg::Templa
     m_nBaseY = std::max(1, metrics.height());
     setWindowTitle(WizardText(kerbix_template::Caption));
     BuildControls();
+    // Installs the panel's filter on every control; the keys themselves are
+    // handled in eventFilter.
+    SetKeyFilter([](int) { return false; });
 }
 
 CKerbixWizardPanel::~CKerbixWizardPanel()
@@ -179,8 +184,11 @@ void CKerbixWizardPanel::BuildControls()
             AddControl({control.id, KitKind(control.kind), WizardText(control.text).toStdString(), place});
         if (auto* comment = qobject_cast<QPlainTextEdit*>(widget))
             comment->setReadOnly(false);
-        if (auto* button = qobject_cast<QPushButton*>(widget); button && control.kind == KerbixControlKind::Button)
+        // No button of the wizard is pressed by Enter.
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
             button->setAutoDefault(false);
+            button->setDefault(false);
+        }
         if (qobject_cast<QGroupBox*>(widget))
             groups.push_back(widget);
         ForwardControl(control.id);
@@ -278,6 +286,56 @@ void CKerbixWizardPanel::UpdateIconButtons()
         look(m_pBack, Dlg::BackIcon, Dlg::BackIconPressed, CIconButton::IconLeft);
         look(m_pNext, Dlg::NextIcon, Dlg::NextIconPressed, CIconButton::IconRight);
     }
+}
+
+int CKerbixWizardPanel::FocusedControl() const
+{
+    // The panel's own focus child: it is kept also while the window is not active.
+    const QWidget* focus = focusWidget();
+    if (!focus)
+        return 0;
+    for (const KerbixTemplateControl& control : kerbix_template::Controls()) {
+        const QWidget* widget = control.id != 0 ? FindControl(control.id) : nullptr;
+        if (widget && (widget == focus || widget->isAncestorOf(focus)))
+            return control.id;
+    }
+    return 0;
+}
+
+bool CKerbixWizardPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !m_pWizard)
+        return CToolPanel::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event == m_pLastKey && key->timestamp() == m_nLastKeyTime && key->key() == m_nLastKeyCode &&
+        type == m_nLastKeyType) {
+        if (watched == this)
+            m_pLastKey = nullptr;   // the panel is the last to see it
+        return m_bLastKeyConsumed;
+    }
+    m_pLastKey = event;
+    m_nLastKeyTime = key->timestamp();
+    m_nLastKeyCode = key->key();
+    m_nLastKeyType = type;
+    const int virtualKey = orvena::platform::VirtualKeyFromQtKey(key->key());
+    bool consumed = false;
+    if (type == QEvent::KeyRelease) {
+        if (virtualKey == Dlg::KeyControl && !key->isAutoRepeat())
+            m_pWizard->PreTranslateMessage(Dlg::WmKeyUp, virtualKey, 0);
+    } else if (virtualKey != 0) {
+        const int focus = FocusedControl();
+        const bool inEdit = Dlg::IsKeyEditField(focus);
+        // The wizard may close itself on the key (Next of the last step):
+        // nothing of it is touched afterwards.
+        consumed = m_pWizard->PreTranslateMessage(Dlg::WmKeyDown, virtualKey, focus) ||
+                   (!inEdit && (virtualKey == Dlg::KeyReturn || virtualKey == Dlg::KeyEscape));
+    }
+    m_bLastKeyConsumed = consumed;
+    // A consumed key, or one the panel itself sees, travels no further.
+    if (consumed || watched == this)
+        m_pLastKey = nullptr;
+    return consumed || CToolPanel::eventFilter(watched, event);
 }
 
 CToolPanel* BuildKerbixWizardPanel()

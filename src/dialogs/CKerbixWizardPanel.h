@@ -40,8 +40,16 @@ public:
     void OnFocusChanged(int id) override;
     void OnControlRedraw(int id) override;
 
+protected:
+    // Keys of every control go to the wizard's key handling first
+    // (CKerbixWizardDlg::PreTranslateMessage); outside its edit fields Enter
+    // and Escape never reach the dialog's OK or Cancel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildControls();
+    // The id of the control with the keyboard focus, 0 for none.
+    int FocusedControl() const;
     // Back's and Next's icons from the wizard's fields.
     void UpdateIconButtons();
 
@@ -50,6 +58,13 @@ private:
     int m_nBaseY = kerbix_template::DefaultBaseUnitY;
     QPointer<CIconButton> m_pBack;
     QPointer<CIconButton> m_pNext;
+    // The key event last handled: a key the focused control leaves travels
+    // on to its parents, each of which the filter watches.
+    const QEvent* m_pLastKey = nullptr;
+    unsigned long m_nLastKeyTime = 0;
+    int m_nLastKeyCode = 0;
+    int m_nLastKeyType = 0;
+    bool m_bLastKeyConsumed = false;
 };
 
 // The wizard's panel, template 642.

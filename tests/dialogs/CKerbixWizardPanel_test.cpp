@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -175,6 +177,39 @@ TEST_F(KerbixWizardPanel, BackAndNextReachTheWizard)
     EXPECT_TRUE(Control(1789)->isVisible());
     // The focus on the "Patient:" label, not on a field.
     EXPECT_EQ(panel->focusWidget(), Control(1784));
+}
+
+void SendKey(QWidget* target, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+TEST_F(KerbixWizardPanel, EnterAndEscapeCloseTheWizardOnlyFromAnEditField)
+{
+    using orvena::platform::MsgResult;
+    wizard->m_bModified = true;
+    QWidget* next = Control(Wizard::IdNext);
+    next->setFocus();
+    SendKey(next, Qt::Key_Escape);
+    SendKey(next, Qt::Key_Return);
+    EXPECT_FALSE(wizard->IsWindowDestroyed());
+    EXPECT_EQ(wizard->m_nStep, 0);
+    EXPECT_TRUE(tools.services.ui.Done());
+    // PageDown is Next.
+    SendKey(next, Qt::Key_PageDown);
+    EXPECT_EQ(wizard->m_nStep, 1);
+    wizard->m_nStep = 0;
+    wizard->ShowStep();
+    // In an edit field Escape is the dialog's own: the closing question.
+    QWidget* patient = Control(1790);
+    patient->setFocus();
+    tools.services.ui.ExpectMessage("Do you want to save your changes before exiting the wizard?", MsgResult::Cancel);
+    SendKey(patient, Qt::Key_Escape);
+    EXPECT_TRUE(tools.services.ui.Done());
+    EXPECT_FALSE(wizard->IsWindowDestroyed());
 }
 
 TEST_F(KerbixWizardPanel, RadioButtonsExcludeOnlyWithinTheirRun)

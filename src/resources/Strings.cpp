@@ -113,6 +113,7 @@ constexpr Entry kTable[] = {
     {454, QT_TRANSLATE_NOOP3("StringTable", "User-defined", "454")},
     {462, QT_TRANSLATE_NOOP3("StringTable", "Select import folder:", "462")},
     {463, QT_TRANSLATE_NOOP3("StringTable", "Select export folder:", "463")},
+    {464, QT_TRANSLATE_NOOP3("StringTable", "LMB to tilt, wheel to move occlusal plane", "464")},
     {465, QT_TRANSLATE_NOOP3("StringTable", "Cone", "465")},
     {466, QT_TRANSLATE_NOOP3("StringTable", "T-Shaped", "466")},
     {475, QT_TRANSLATE_NOOP3("StringTable", "Open", "475")},

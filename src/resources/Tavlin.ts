@@ -1665,6 +1665,11 @@
         <translation>Fehler beim Vereinigen der Basis!</translation>
     </message>
     <message>
+        <source>LMB to tilt, wheel to move occlusal plane</source>
+        <comment>464</comment>
+        <translation>LMT zum Kippen, Mausrad zum Verschieben der Okklusionsebene</translation>
+    </message>
+    <message>
         <source>Cone</source>
         <comment>465</comment>
         <translation>Kegel</translation>

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
@@ -406,6 +408,106 @@ TEST_F(BiteRimGeometryTest, CuttersAreClosedAndShapedAsGiven)
         const orvena::test::MeshCheck barCheck = orvena::test::CheckMesh(bar);
         EXPECT_TRUE(barCheck.closed && barCheck.oriented) << barCheck.Describe();
     }
+}
+
+}   // namespace
+
+namespace {
+
+// The final solid of the arch with notches every 10 mm.
+class BiteRimNotchTest : public BiteRimGeometryTest {
+protected:
+    void BuildFinal(int type)
+    {
+        Open(Arch(30.0f, 3.0f));
+        CToolWindow* window = tool->GetWindow();
+        window->AddItem(Tool::IdNotchType, "Cone", 0);
+        window->AddItem(Tool::IdNotchType, "T-Shaped", 1);
+        window->AddItem(Tool::IdNotchType, "Other", 2);
+        window->SetCurrentItem(Tool::IdNotchType, type);
+        tool->m_fNotchDistance = 10.0f;
+        tool->m_RimMesh.Clear();
+        tool->BuildRimOutline(true);
+        tool->BuildRimMesh(true);
+        solid = tool->m_RimMesh;
+    }
+
+    // The lowest rim vertex within `radius` of the point across N.
+    float LowestNear(const float* p, float radius) const
+    {
+        float lowest = 1e9f;
+        for (const CORVAPt& v : tool->m_RimMesh.m_vPoints)
+            if (std::hypot(v.x - p[0], v.y - p[1]) < radius)
+                lowest = std::min(lowest, v.z);
+        return lowest;
+    }
+
+    CObjTriMesh solid;
+};
+
+TEST_F(BiteRimNotchTest, ConeNotchesCutGroovesOneDeepAndTheMonitorLogsOnlyItsLines)
+{
+    BuildFinal(Tool::NotchCone);
+    const int notches = tool->m_NotchList.GetNumPoints();
+    ASSERT_EQ(notches, 9);
+    td.CaptureLog();
+    CORVAMonitor* monitor = GetMonitor();
+    monitor->m_bLogging = false;
+    ASSERT_EQ(tool->CutNotches(), 0);
+    EXPECT_FALSE(monitor->m_bLogging);
+    const std::string log = td.LogText();
+    EXPECT_NE(log.find("\n\n***Adding 1/9\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n\n***Adding 8/9\n"), std::string::npos);
+    // Between them only the Boolean operations' own forced lines.
+    const size_t start = log.find("Start Minus...\n");
+    ASSERT_NE(start, std::string::npos) << log;
+    EXPECT_GT(start, log.find("***Adding 8/9"));
+    const std::string tail = log.substr(start);
+    EXPECT_EQ(tail.rfind("Start Minus...\nBoolIt ", 0), 0u) << tail;
+    EXPECT_TRUE(tail.ends_with("\n...End Minus...\n")) << tail;
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 3);
+
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(tool->m_RimMesh);
+    EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
+    // The groove's round bottom starts at the notch centre and lies 1 below
+    // the top 1 mm on towards the exit.
+    for (const CORVAPt& notch : tool->m_NotchList.m_vPoints) {
+        float d[3] = {notch.nx - notch.x, notch.ny - notch.y, 0.0f};
+        const float length = std::hypot(d[0], d[1]);
+        const float bottom[3] = {notch.x + d[0] / length, notch.y + d[1] / length, 0.0f};
+        EXPECT_NEAR(LowestNear(bottom, 0.3f), kPlaneHeight - 1.0f, 0.05f);
+        EXPECT_GT(LowestNear(&notch.x, 0.1f), kPlaneHeight - 0.5f);
+    }
+}
+
+TEST_F(BiteRimNotchTest, TNotchesReachDownTheOuterWallAndOtherTypesCutNothing)
+{
+    BuildFinal(Tool::NotchT);
+    const CORVAPt& middle = tool->m_NotchList.m_vPoints[0];
+    CObjTriMesh cutter;
+    ASSERT_EQ(tool->BuildTNotchTool(&middle.x, &middle.nx, cutter), 0);
+    float lowest = 1e9f, highest = -1e9f;
+    for (const CORVAPt& v : cutter.m_vPoints) {
+        lowest = std::min(lowest, v.z);
+        highest = std::max(highest, v.z);
+    }
+    // The crossbar (radius 1) 3.5 below the top edge, the stem 1 above it.
+    EXPECT_NEAR(lowest, kPlaneHeight - 4.5f, 0.15f);
+    EXPECT_NEAR(highest, kPlaneHeight + 1.0f, 0.15f);
+    const orvena::test::MeshCheck check = orvena::test::CheckMesh(cutter);
+    EXPECT_TRUE(check.closed && check.oriented) << check.Describe();
+
+    tool->m_NotchList.m_vPoints.resize(1);
+    ASSERT_EQ(tool->CutNotches(), 0);
+    const orvena::test::MeshCheck cut = orvena::test::CheckMesh(tool->m_RimMesh);
+    EXPECT_TRUE(cut.closed && cut.oriented) << cut.Describe();
+    EXPECT_NE(tool->m_RimMesh.GetNumPoints(), solid.GetNumPoints());
+
+    tool->m_RimMesh = solid;
+    tool->GetWindow()->SetCurrentItem(Tool::IdNotchType, 2);
+    ASSERT_EQ(tool->CutNotches(), 0);
+    EXPECT_EQ(tool->m_RimMesh.GetNumPoints(), solid.GetNumPoints());
+    EXPECT_EQ(tool->m_RimMesh.GetNumTriangles(), solid.GetNumTriangles());
 }
 
 }   // namespace

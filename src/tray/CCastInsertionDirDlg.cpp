@@ -17,6 +17,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
+#include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/CORVAUndercuts.h"
@@ -585,4 +586,26 @@ void CCastInsertionDirDlg::PostNcDestroy()
     if (parentTool)
         parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
     CInteractionDlg::PostNcDestroy();
+}
+
+// ---- point colours -------------------------------------------------------------------------
+
+bool TransferPointColors(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance)
+{
+    if (cloud.GetNumPoints() == 0)
+        return false;
+    const CORVACloudGrid* grid = cloud.GetCloudGrid(3.0f * cloud.GetAveragePointDistance());
+    uint64_t sum[3] = {0, 0, 0};
+    for (const CORVAPt& p : cloud.m_vPoints) {
+        sum[0] += CORVAPt::Red(p.colour);
+        sum[1] += CORVAPt::Green(p.colour);
+        sum[2] += CORVAPt::Blue(p.colour);
+    }
+    const auto n = static_cast<uint64_t>(cloud.GetNumPoints());
+    const uint32_t mean = static_cast<uint32_t>((sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n));
+    for (CORVAPt& v : mesh.m_vPoints) {
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(v.x, v.y, v.z, maxDistance) : nullptr;
+        v.colour = nearest ? (nearest->colour & 0x00FFFFFFu) : mean;
+    }
+    return true;
 }

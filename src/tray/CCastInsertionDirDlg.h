@@ -33,6 +33,12 @@
 
 class CORVAView;
 
+// Each vertex of the mesh takes the colour of the nearest cloud point
+// within maxDistance (the cloud's grid at 3 times its average point
+// distance), else the integer mean colour of the cloud; the top byte of the
+// colour word is 0. False, with the mesh unchanged, for an empty cloud.
+bool TransferPointColors(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance);
+
 class CCastInsertionDirDlg : public CInteractionDlg {
 public:
     static constexpr int KeyReturn = 13;

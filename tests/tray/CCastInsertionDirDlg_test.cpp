@@ -494,4 +494,28 @@ TEST_F(InsertionDirOverlayTest, UndercutVerticesShowRedAndFreeOnesTheModelColour
     tool->OnKeyDown(Tool::KeyEscape, 1, 0);
 }
 
+TEST(TransferPointColors, NearestPointWithinReachElseTheCloudsMeanColour)
+{
+    orvena::test::ToolDocument td;
+    CObjPtCloud cloud;
+    const float a[3] = {0.0f, 0.0f, 0.0f}, b[3] = {10.0f, 0.0f, 0.0f};
+    CORVAPt p = CORVAPt::At(a);
+    p.colour = 0xFF102030u;
+    cloud.AddPoint(p);
+    p = CORVAPt::At(b);
+    p.colour = 0x00305070u;
+    cloud.AddPoint(p);
+    cloud.ComputeBoundingBox();
+    CObjTriMesh mesh;
+    const float near[3] = {0.5f, 0.0f, 0.0f}, far[3] = {5.0f, 40.0f, 0.0f};
+    mesh.AddVertex(CORVAPt::At(near));
+    mesh.AddVertex(CORVAPt::At(far));
+    ASSERT_TRUE(TransferPointColors(mesh, cloud, 2.0f));
+    EXPECT_EQ(mesh.m_vPoints[0].colour, 0x00102030u);
+    EXPECT_EQ(mesh.m_vPoints[1].colour, 0x00203850u);
+    CObjPtCloud empty;
+    EXPECT_FALSE(TransferPointColors(mesh, empty, 2.0f));
+    EXPECT_EQ(mesh.m_vPoints[1].colour, 0x00203850u);
+}
+
 }   // namespace

@@ -49,6 +49,7 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
+#include "tray/CCastInsertionDirDlg.h"
 #include "tray/CCastRetentionAreaDlg.h"
 #include "tray/CCastRetentionOffsetDlg.h"
 #include "volume/RegionOffsetRegistration.h"
@@ -266,6 +267,15 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // and of the tray wizard's retention and hole areas (types 17 and 18).
     RegisterCastRetentionFollowUps();
     CCastRetentionAreaDlg::RegisterRetentionAreaTool();
+    // The insertion direction tool reads undercut depths out in the side views.
+    CCastInsertionDirDlg::SetSideViewSwitch([this](bool show) {
+        if (!m_pMainFrame)
+            return;
+        if (show)
+            m_pMainFrame->ShowSideViews();
+        else
+            m_pMainFrame->HideSideViews();
+    });
     analysis::RegisterCurvatureCommands();
     analysis::RegisterEdgePathFinder();
     volume::RegisterVolumeDispatch();

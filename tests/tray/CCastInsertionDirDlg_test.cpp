@@ -10,6 +10,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -400,6 +402,33 @@ TEST_F(InsertionDirTest, TheDepthLabelComesFromASideViewAndShowsThereOnly)
     EXPECT_TRUE(tool->GetLabelText().empty());
     (void)oriented;
     tool->OnKeyDown(Tool::KeyEscape, 1, 0);
+}
+
+// On the tilted synthetic jaw, opened along its arch axis: a turn by hand
+// and Return change "OptDir" and leave the jaw with the undercut depths of
+// the new direction, more of them than along the arch axis itself.
+TEST_F(InsertionDirTest, OnTheTiltedJawATurnedAxisIsAccepted)
+{
+    CObjTriMesh jaw = orvena::test::MakeTiltedDentateJaw();
+    AddModel(jaw);
+    const std::array<float, 3> axis = orvena::test::TiltedJawAxis();
+    AddDirection(axis.data());
+    Open();
+    int alongArch = 0;
+    for (const CORVAPt& p : tool->GetOrientedModel()->m_vPoints)
+        alongArch += p.tag > 0;
+    Drag(500, 400, 500, 520);   // 120 pixels: about 0.24 rad about the screen's x
+    Release(500, 520);
+    tool->OnKeyDown(Tool::KeyReturn, 1, 0);
+    ASSERT_EQ(owner->ended, (std::vector<std::pair<int, int>>{{0, 1}}));
+    const float* d = &direction->m_vPoints[0].nx;
+    const float cosine = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+    EXPECT_NEAR(std::acos(std::min(1.0f, cosine)), 120.0f * 3.1415927f / 800.0f * 0.5f, 1e-3f);
+    int turned = 0;
+    for (const CORVAPt& p : model->m_vPoints)
+        turned += p.tag > 0;
+    EXPECT_GT(turned, alongArch);
+    EXPECT_EQ(Named("OptDirModel"), model);
 }
 
 TEST_F(InsertionDirTest, ColourRampFromGreenOverYellowToRed)

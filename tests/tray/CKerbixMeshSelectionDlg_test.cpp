@@ -9,15 +9,20 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "mesh/RegionOffset.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 #include "support/ToolTestSupport.h"
+#include "tray/CORVAKerbixCore.h"
 #include "tray/StepToolDoubles.h"
+#include "volume/RegionOffsetRegistration.h"
 
 namespace {
 
@@ -346,6 +351,64 @@ TEST_F(MeshSelectionTest, OverlayShowsPaintedVerticesRedAndTheBrushDisc)
     EXPECT_GT(brush[2], 40) << "the disc's blue-green";
     EXPECT_LT(brush[1], plain[1]);
     tool->OnKeyDown(Tool::KeyEscape, 1, 0);
+}
+
+}   // namespace
+
+namespace {
+
+// The brush on the synthetic jaw seen from above (the wax model a copy of
+// it, as the automatic block-out leaves it), and the tray core's block-out
+// of what OK tagged.
+TEST(MeshSelectionOnJaw, APaintedRegionIsBlockedOut)
+{
+    orvena::test::ToolDocument td;
+    CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+    jaw.UpdateNormals(false);
+    jaw.ComputeBoundingBox();
+    float x0, x1, y0, y1, z0, z1;
+    jaw.GetBoundingBox(x0, x1, y0, y1, z0, z1);
+    const float cx = 0.5f * (x0 + x1), cy = 0.5f * (y0 + y1);
+    const float half = 0.55f * std::max(x1 - x0, y1 - y0);
+    td.views.Main().LookDownZ(cx, cy, half, kPixels, kPixels);
+    std::vector<CObjTriMesh*> models;
+    for (const char* name : {"MatModel", "WaxModel"}) {
+        auto owned = std::make_unique<CObjTriMesh>(jaw);
+        models.push_back(owned.get());
+        td.doc.AddObject(nullptr, owned.release(), 0);
+        models.back()->SetName(name);
+    }
+    RecordingOwner owner;
+    auto* tool = new Tool;
+    tool->SetObjectList({models[0], models[1]});
+    tool->parentTool = &owner;
+    tool->Create(CInteractionDlg::EmptyTemplate);
+    // A stroke over the highest tooth tip.
+    const CORVAPt* top = &jaw.m_vPoints[0];
+    for (const CORVAPt& p : jaw.m_vPoints)
+        top = p.z > top->z ? &p : top;
+    const int px = static_cast<int>(std::lround(((top->x - cx) / half + 1.0f) * 0.5f * kPixels));
+    const int py = static_cast<int>(std::lround((1.0f - (top->y - cy) / half) * 0.5f * kPixels));
+    tool->OnMouseMove(px - 20, py, 0);
+    ASSERT_NE(tool->GetWaxBrush().tag, -1) << "the stroke starts on the jaw";
+    tool->OnLButtonDown(px - 20, py, MouseKeyLeft);
+    for (int x = px - 20; x <= px + 20; x += 2)
+        tool->OnMouseMove(x, py, MouseKeyLeft);
+    tool->OnLButtonUp(px + 20, py, 0);
+    tool->OnKeyDown(Tool::KeyReturn, 1, 0);
+    ASSERT_EQ(owner.ended, (std::vector<std::pair<int, int>>{{1, 1}}));
+    int tagged = 0;
+    for (const CORVAMeshTri& tri : models[1]->m_vTriangles)
+        tagged += tri.tag == 1;
+    EXPECT_GT(tagged, 50);
+    // The wizard's hand-back then lets the tray core block the region out.
+    const int before = models[1]->GetId();
+    orvena::volume::RegisterRegionOffset();
+    EXPECT_EQ(CORVAKerbixCore().BlockOutManually(*models[1]), 0);
+    orvena::mesh::SetRegionOffsetFunction({});
+    const CORVAObject* wax = td.doc.GetObjects().FindByName("WaxModel");
+    ASSERT_NE(wax, nullptr);
+    EXPECT_NE(wax->GetId(), before);
 }
 
 }   // namespace

@@ -74,6 +74,19 @@ CCastInsertionDirDlg::CCastInsertionDirDlg() : CInteractionDlg(EmptyTemplate) {}
 
 CCastInsertionDirDlg::~CCastInsertionDirDlg() = default;
 
+CCastInsertionDirDlg* CCastInsertionDirDlg::Open(CInteractionDlg* owner)
+{
+    bool ended = false;
+    auto* tool = new CCastInsertionDirDlg;
+    tool->parentTool = owner;
+    tool->m_pEnded = &ended;
+    tool->Create(EmptyTemplate);
+    if (ended)
+        return nullptr;
+    tool->m_pEnded = nullptr;
+    return tool;
+}
+
 CCastInsertionDirDlg::SideViewSwitch CCastInsertionDirDlg::SetSideViewSwitch(SideViewSwitch sideViews)
 {
     std::lock_guard lock(Hook().mutex);
@@ -583,6 +596,8 @@ void CCastInsertionDirDlg::PostNcDestroy()
     if (m_pView)
         m_pView->EndInteractionMode(true);
     EndInteraction();
+    if (m_pEnded)
+        *m_pEnded = true;
     if (parentTool)
         parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
     CInteractionDlg::PostNcDestroy();

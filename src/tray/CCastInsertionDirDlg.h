@@ -58,6 +58,11 @@ public:
     CCastInsertionDirDlg();
     ~CCastInsertionDirDlg() override;
 
+    // Opens the tool as the wizard's "Manual Axis" does: owner as the tool
+    // that hears the end, the never-shown template 357. Null when the tool
+    // ended at once (then the owner has heard it).
+    static CCastInsertionDirDlg* Open(CInteractionDlg* owner);
+
     // The frame's side views are Qt's: the application installs the switch
     // that shows (true) or hides (false) them. Returns the switch it replaces.
     using SideViewSwitch = std::function<void(bool show)>;
@@ -143,4 +148,6 @@ private:
     bool m_bStarted = false;
     bool m_bSideViewsShown = false;
     int m_nAnalyses = 0;
+    // Set when the tool ends, for Open to see an end during the start-up.
+    bool* m_pEnded = nullptr;
 };

@@ -45,6 +45,21 @@ CKerbixMeshSelectionDlg::CKerbixMeshSelectionDlg() : CInteractionDlg(EmptyTempla
 
 CKerbixMeshSelectionDlg::~CKerbixMeshSelectionDlg() { StopWheelTimer(); }
 
+CKerbixMeshSelectionDlg* CKerbixMeshSelectionDlg::Open(CInteractionDlg* owner, CORVAObject* materialModel,
+                                                       CORVAObject* waxModel)
+{
+    bool ended = false;
+    auto* tool = new CKerbixMeshSelectionDlg;
+    tool->SetObjectList({materialModel, waxModel});
+    tool->parentTool = owner;
+    tool->m_pEnded = &ended;
+    tool->Create(EmptyTemplate);
+    if (ended)
+        return nullptr;
+    tool->m_pEnded = nullptr;
+    return tool;
+}
+
 std::string CKerbixMeshSelectionDlg::Text(int id, const char* english) const
 {
     return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
@@ -144,6 +159,8 @@ void CKerbixMeshSelectionDlg::PostNcDestroy()
     EndInteraction();
     if (m_pDoc)
         m_pDoc->UpdateAllViews(1);
+    if (m_pEnded)
+        *m_pEnded = true;
     if (parentTool)
         parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
     CInteractionDlg::PostNcDestroy();

@@ -56,6 +56,12 @@ public:
     CKerbixMeshSelectionDlg();
     ~CKerbixMeshSelectionDlg() override;
 
+    // Opens the tool as the wizard's "Manual Block Out" does: on the material
+    // and the wax model, owner as the tool that hears the end, the
+    // never-shown template 357. Null when the tool ended at once (then the
+    // owner has heard it).
+    static CKerbixMeshSelectionDlg* Open(CInteractionDlg* owner, CORVAObject* materialModel, CORVAObject* waxModel);
+
     // ---- the dialog ----
     // Without a material and a wax mesh in the object list the tool ends at
     // once, not accepted.
@@ -153,4 +159,6 @@ private:
     int m_nWheelTimer = 0;
     int m_nSavedNavigationMode = 0;
     bool m_bStarted = false;
+    // Set when the tool ends, for Open to see an end during the start-up.
+    bool* m_pEnded = nullptr;
 };

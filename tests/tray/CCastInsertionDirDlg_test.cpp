@@ -105,11 +105,8 @@ public:
     Tool* Open()
     {
         owner = std::make_unique<RecordingOwner>();
-        auto* t = new Tool;
-        t->parentTool = owner.get();
-        t->Create(CInteractionDlg::EmptyTemplate);
-        tool = t;
-        return t;
+        tool = Tool::Open(owner.get());
+        return tool;
     }
     bool Running() const { return td.views.Current() == tool && tool != nullptr; }
     void Drag(int x0, int y0, int x1, int y1, int flags = MouseKeyLeft)
@@ -467,7 +464,7 @@ TEST_F(InsertionDirTest, WithoutTheModelOrTheDirectionTheToolEndsAtOnce)
             AddModel(orvena::test::MakeBoxWithOverhang(1.0f));
         else
             AddDirection(kUp);
-        Open();
+        EXPECT_EQ(Open(), nullptr);
         EXPECT_EQ(td.views.Current(), nullptr);
         ASSERT_EQ(owner->ended.size(), 1u);
         EXPECT_EQ(owner->ended[0], std::make_pair(0, 0));

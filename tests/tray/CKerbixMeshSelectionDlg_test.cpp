@@ -81,12 +81,8 @@ public:
     Tool* Open()
     {
         owner = std::make_unique<RecordingOwner>();
-        auto* t = new Tool;
-        t->SetObjectList({material, wax});
-        t->parentTool = owner.get();
-        t->Create(CInteractionDlg::EmptyTemplate);
-        tool = t;
-        return t;
+        tool = Tool::Open(owner.get(), material, wax);
+        return tool;
     }
     void Stroke(const std::vector<std::pair<float, float>>& points)
     {
@@ -304,10 +300,7 @@ TEST_F(MeshSelectionTest, WithoutBothMeshesTheToolEndsAtOnce)
 {
     material = Add(MakeSlab(-5.0f, 5.0f, 0.5f), "MatModel");
     owner = std::make_unique<RecordingOwner>();
-    auto* t = new Tool;
-    t->SetObjectList({material});
-    t->parentTool = owner.get();
-    t->Create(CInteractionDlg::EmptyTemplate);
+    EXPECT_EQ(Tool::Open(owner.get(), material, nullptr), nullptr);
     EXPECT_EQ(td.views.Current(), nullptr);
     EXPECT_EQ(owner->ended, (std::vector<std::pair<int, int>>{{1, 0}}));
 }
@@ -379,10 +372,8 @@ TEST(MeshSelectionOnJaw, APaintedRegionIsBlockedOut)
         models.back()->SetName(name);
     }
     RecordingOwner owner;
-    auto* tool = new Tool;
-    tool->SetObjectList({models[0], models[1]});
-    tool->parentTool = &owner;
-    tool->Create(CInteractionDlg::EmptyTemplate);
+    Tool* tool = Tool::Open(&owner, models[0], models[1]);
+    ASSERT_NE(tool, nullptr);
     // A stroke over the highest tooth tip.
     const CORVAPt* top = &jaw.m_vPoints[0];
     for (const CORVAPt& p : jaw.m_vPoints)

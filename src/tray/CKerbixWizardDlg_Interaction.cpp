@@ -360,6 +360,13 @@ void CKerbixWizardDlg::EndContourTool(int code, bool accepted)
                 editor = m_LocalCurveEditors.back().get();
             }
         }
+        // The editor picks on the work model's grid, which a reopened order
+        // has only when its editors were attached at the start.
+        if (editor && work && !work->m_pMeshGrid) {
+            const float edge = work->GetAverageEdgeLength();
+            if (edge > 0.0f)
+                work->BuildMeshGrid(3.0f * edge);
+        }
         // A tool that reports OK without leaving its curve gives no editor.
         if (editor) {
             editor->Attach(curve, work, 1);
@@ -600,11 +607,12 @@ void CKerbixWizardDlg::MoveHighlight(CORVAObject* found, uint32_t oldColour, uin
 
 CORVAControlPointCorrection* CKerbixWizardDlg::SelectedEditor()
 {
+    CORVAControlPointCorrection* editor = nullptr;
     if (m_nSelectedCurve == -1)
-        return &m_ContourEditor;
-    if (m_nSelectedCurve >= 0 && static_cast<size_t>(m_nSelectedCurve) < m_LocalCurveEditors.size())
-        return m_LocalCurveEditors[static_cast<size_t>(m_nSelectedCurve)].get();
-    return nullptr;
+        editor = &m_ContourEditor;
+    else if (m_nSelectedCurve >= 0 && static_cast<size_t>(m_nSelectedCurve) < m_LocalCurveEditors.size())
+        editor = m_LocalCurveEditors[static_cast<size_t>(m_nSelectedCurve)].get();
+    return editor && editor->m_cDetached == 0 && editor->m_pCurve ? editor : nullptr;
 }
 
 void CKerbixWizardDlg::AlignViewToObject(CORVAObject* object)
@@ -901,6 +909,7 @@ bool CKerbixWizardDlg::DeleteSelectedElement()
             --m_nCurveCount;
             // A local curve's editor stays in the list, detached.
             editor->Attach(nullptr, nullptr, 0);
+            editor->m_cDetached = 1;
         }
         m_nSelectedCurve = NoCurveSelected;
         m_pHighlighted = nullptr;
@@ -935,8 +944,12 @@ void CKerbixWizardDlg::Draw()
     CORVADataStructure& objects = m_pDoc->GetObjects();
     if (m_nStep == 4) {
         if (m_nContourPickMode == 2) {
+            // Lit like the document's clouds, so the colour goes through the material.
+            glEnable(GL_COLOR_MATERIAL);
+            glColorMaterial(GL_FRONT, GL_DIFFUSE);
             glColor3f(0.5f, 0.0f, 1.0f);
             m_PickedPoints.Draw(1, 0);
+            glDisable(GL_COLOR_MATERIAL);
             return;
         }
         if (m_nContourPickMode != 0)
@@ -952,10 +965,13 @@ void CKerbixWizardDlg::Draw()
         }
         if (m_nCurveCount > 0) {
             glEnable(GL_COLOR_MATERIAL);
-            if (m_ContourEditor.m_pCurve)
+            const auto attachedEditor = [](const CORVAControlPointCorrection& editor) {
+                return editor.m_cDetached == 0 && editor.m_pCurve != nullptr;
+            };
+            if (attachedEditor(m_ContourEditor))
                 m_ContourEditor.DrawControlPoints();
             for (const auto& editor : m_LocalCurveEditors)
-                if (editor->m_pCurve)
+                if (attachedEditor(*editor))
                     editor->DrawControlPoints();
             glDisable(GL_COLOR_MATERIAL);
         }

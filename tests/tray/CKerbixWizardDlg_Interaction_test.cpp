@@ -3,10 +3,15 @@
 // the wizard's window inside and outside its edit fields, the highlight and
 // deletion of cylinders and attachments under a camera looking down -z, the
 // fold point and occlusal plane picks, and the plane's hover, tilt and wheel.
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+
+#include <GL/gl.h>
 
 #include "KerbixWizardTestSupport.h"
 #include "core/CORVAPt.h"
+#include "support/GLContext.h"
 
 namespace {
 
@@ -518,6 +523,108 @@ TEST_F(KerbixInteractionTest, HighlightForgetsAnObjectThatLeftTheDocument)
     EXPECT_EQ(td.views.Current(), wizard);
 }
 
+// ---- curves of step 4 -------------------------------------------------------------------------
+
+// A closed circle of `points` points, radius r, around (cx, 0) in z = 0.
+std::unique_ptr<CObjPtCloud> Circle(float cx, float r, int points)
+{
+    auto cloud = std::make_unique<CObjPtCloud>();
+    for (int i = 0; i < points; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(points);
+        const float p[3] = {cx + r * std::cos(a), r * std::sin(a), 0.0f};
+        cloud->m_vPoints.push_back(CORVAPt::At(p));
+    }
+    cloud->ComputeBoundingBox();
+    return cloud;
+}
+
+class KerbixCurveTest : public KerbixInteractionTest {
+protected:
+    // Step 4 on a flat work model with the contour (and a local curve)
+    // handed back by the curve tool.
+    void OpenWithCurves(bool local)
+    {
+        OpenAt(4);
+        td.app.m_bControlPoints = 1;
+        td.doc.GetObjects().DeleteById(Find("WorkModel")->GetId());
+        td.doc.GetObjects().DeleteById(Find("TrayBoundaryCurve")->GetId());
+        // The reopened order's contour had its editor.
+        wizard->m_ContourEditor.Attach(nullptr, nullptr, 0);
+        wizard->m_nCurveCount = 0;
+        Add(Square(-20, -20, 20, 20, 0), "WorkModel");
+        contour = dynamic_cast<CObjPtCloud*>(Add(Circle(-6, 5, 120), "TrayBoundaryCurve"));
+        EndCurveTool(15);
+        if (local) {
+            localCurve = dynamic_cast<CObjPtCloud*>(Add(Circle(8, 3, 80), "TrayLocBoundaryCurve"));
+            EndCurveTool(16);
+        }
+        AddMesh("InitialTray");
+    }
+    void EndCurveTool(int code)
+    {
+        StubTool tool(code);
+        tool.parentTool = wizard;
+        tool.End(true);
+    }
+    CObjPtCloud* contour = nullptr;
+    CObjPtCloud* localCurve = nullptr;
+};
+
+TEST_F(KerbixCurveTest, DraggingAContourPointMarksTheContourAndDeletesTheTrays)
+{
+    OpenWithCurves(false);
+    contour->SetObjectTag(W::EdgeThicknessWritten);
+    wizard->OnMouseMove(Px(-1), Py(0), 0);
+    ASSERT_EQ(wizard->m_nSelectedCurve, -1);
+    wizard->OnLButtonDown(Px(-1), Py(0), MouseKeyLeft);
+    EXPECT_EQ(contour->GetObjectTag(), W::EdgeThicknessPending);
+    EXPECT_FALSE(Has("InitialTray"));
+    wizard->OnMouseMove(Px(1), Py(0), MouseKeyLeft);
+    wizard->OnMouseMove(Px(2), Py(0), MouseKeyLeft);
+    wizard->OnLButtonUp(Px(2), Py(0), 0);
+    float reach = -100.0f;
+    for (const CORVAPt& p : contour->m_vPoints)
+        reach = std::max(reach, p.x);
+    EXPECT_GT(reach, 0.5f) << "the contour follows the drag";
+    // Away from every curve nothing is selected, and a click adds nothing.
+    wizard->OnMouseMove(Px(15), Py(15), 0);
+    EXPECT_EQ(wizard->m_nSelectedCurve, W::NoCurveSelected);
+}
+
+TEST_F(KerbixCurveTest, DeletingCurvesInTheDeleteMode)
+{
+    OpenWithCurves(true);
+    ASSERT_EQ(wizard->m_nCurveCount, 2);
+    ASSERT_TRUE(Shown(1938));
+    wizard->Controls().Show(1940, true);
+    // The local curve highlighted and deleted by a click: its editor stays, detached.
+    wizard->OnMouseMove(Px(11), Py(0), 0);
+    ASSERT_EQ(wizard->m_nSelectedCurve, 0);
+    EXPECT_EQ(wizard->m_pHighlighted, localCurve);
+    EXPECT_EQ(localCurve->GetColor(), W::DeleteHighlightColour);
+    wizard->OnLButtonDown(Px(11), Py(0), MouseKeyLeft);
+    EXPECT_FALSE(Has("TrayLocBoundaryCurve"));
+    EXPECT_FALSE(Has("InitialTray"));
+    EXPECT_EQ(wizard->m_nCurveCount, 1);
+    EXPECT_EQ(wizard->m_LocalCurveEditors.size(), 1u);
+    EXPECT_EQ(wizard->m_LocalCurveEditors[0]->m_pCurve, nullptr);
+    EXPECT_EQ(wizard->m_nSelectedCurve, W::NoCurveSelected);
+    EXPECT_TRUE(Shown(1938));
+    EXPECT_TRUE(Enabled(W::IdNext));
+    // The contour by the Delete key: the group goes and Next with it.
+    wizard->OnMouseMove(Px(-1), Py(0), 0);
+    ASSERT_EQ(wizard->m_pHighlighted, contour);
+    EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyDelete, 0));
+    EXPECT_FALSE(Has("TrayBoundaryCurve"));
+    EXPECT_EQ(wizard->m_nCurveCount, 0);
+    EXPECT_FALSE(Shown(1938));
+    EXPECT_FALSE(Shown(1937));
+    EXPECT_FALSE(Shown(1940));
+    EXPECT_FALSE(Enabled(W::IdNext));
+    // No curve left: Delete passes on.
+    EXPECT_FALSE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyDelete, 0));
+}
+
 // ---- picks ----------------------------------------------------------------------------------------
 
 TEST_F(KerbixInteractionTest, FoldPointPick)
@@ -628,6 +735,56 @@ TEST_F(KerbixInteractionTest, PlaneArrowHoverWheelAndTilt)
     EXPECT_EQ(wizard->m_TiltStart[0], Px(0.5f) + 20);
     wizard->OnLButtonUp(Px(0.5f) + 20, Py(4), 0);
     EXPECT_FALSE(wizard->m_bTilting);
+}
+
+// ---- overlay ----------------------------------------------------------------------------------
+
+// The overlay read back from a headless context looking down on it.
+TEST_F(KerbixInteractionTest, OverlayDrawsThePreviewAndThePickedPoints)
+{
+    constexpr int kPixels = 64;
+    GLContext gl(kPixels, kPixels);
+    if (!gl.IsValid())
+        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    gl.MakeCurrent();
+    OpenAt(4);
+    const auto pixelAt = [&](float x, float y) {
+        return gl.ReadPixel(static_cast<int>((x + kHalf) / (2.0f * kHalf) * kPixels),
+                            static_cast<int>((y + kHalf) / (2.0f * kHalf) * kPixels));
+    };
+    const auto draw = [&] {
+        gl.SetupOrtho(-kHalf, kHalf, -kHalf, kHalf);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        wizard->Draw();
+        glFinish();
+    };
+    // The cylinders shown with the insertion question: orange.
+    wizard->m_ImplantPreview.push_back(*Square(-15, -15, -5, -5, 0));
+    draw();
+    auto orange = pixelAt(-10, -10);
+    EXPECT_GT(orange[0], 200);
+    EXPECT_GT(orange[1], 90);
+    EXPECT_LT(orange[1], 200);
+    EXPECT_LT(orange[2], 80);
+    // The occlusal plane's points picked so far: violet.
+    wizard->m_nContourPickMode = 2;
+    const float p[3] = {10, 10, 0};
+    wizard->m_PickedPoints.m_vPoints.push_back(CORVAPt::At(p));
+    wizard->m_PickedPoints.SetPointSize(12.0f);
+    draw();
+    auto violet = pixelAt(10, 10);
+    EXPECT_GT(violet[2], 200);
+    EXPECT_GT(violet[0], 90);
+    EXPECT_LT(violet[0], 200);
+    EXPECT_LT(violet[1], 80);
+    // Nothing once the wizard closes.
+    wizard->m_bClosing = true;
+    draw();
+    orange = pixelAt(-10, -10);
+    EXPECT_EQ(orange[0] + orange[1] + orange[2], 0);
+    wizard->m_bClosing = false;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }   // namespace

@@ -16,11 +16,11 @@
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/CORVAUndercuts.h"
+#include "tray/StepToolClose.h"
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr int kHintString = 195;
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kStepLabelString = 280;
-constexpr int kCloseRefusedString = 393;
 
 constexpr const char* kModelName = "OptDirModel";
 constexpr const char* kDirectionName = "OptDir";
@@ -261,14 +260,7 @@ void CCastInsertionDirDlg::HandleToolCommand(int code)
 
 void CCastInsertionDirDlg::OnWizardMessage(int code, void* /*pointer*/) { HandleToolCommand(code); }
 
-bool CCastInsertionDirDlg::CanClose(bool closing)
-{
-    if (m_pDoc && m_pDoc->m_pWorkflowDlg)
-        return m_pDoc->m_pWorkflowDlg->CanClose(closing);
-    orvena::platform::Ui().Message(
-        Text(kCloseRefusedString, "Please abort the current operartion before exiting the application!"));
-    return false;
-}
+bool CCastInsertionDirDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 bool CCastInsertionDirDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
 {

@@ -13,13 +13,12 @@
 #include "core/CORVAMathCore.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
-#include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
+#include "tray/StepToolClose.h"
 
 namespace {
 
-constexpr int kCloseRefusedString = 393;
 constexpr int kHintString = 401;
 
 constexpr float kSelectDisc[3] = {0.0f, 0.6941f, 0.6353f};
@@ -202,14 +201,7 @@ void CKerbixMeshSelectionDlg::HandleToolCommand(int code)
 
 void CKerbixMeshSelectionDlg::OnWizardMessage(int code, void* /*pointer*/) { HandleToolCommand(code); }
 
-bool CKerbixMeshSelectionDlg::CanClose(bool closing)
-{
-    if (m_pDoc && m_pDoc->m_pWorkflowDlg)
-        return m_pDoc->m_pWorkflowDlg->CanClose(closing);
-    orvena::platform::Ui().Message(
-        Text(kCloseRefusedString, "Please abort the current operartion before exiting the application!"));
-    return false;
-}
+bool CKerbixMeshSelectionDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CKerbixMeshSelectionDlg::ToggleSelectionMode()
 {

@@ -216,6 +216,19 @@ int OffsetBorderCurveToSide(CORVAMathCore& math, CObjTriMesh& tray, CObjTriMesh&
             n[1] += v->ny;
             n[2] += v->nz;
         }
+        // The reach is the whole tray's average edge; where the inner surface
+        // is meshed more coarsely than the rest (over a decimated work model)
+        // a point can lie farther than that from every vertex. A zero normal
+        // there collapses the swept bead's ring, and the bead falls apart into
+        // pieces that float under the tray: the nearest vertex gives it.
+        const CORVAPt* nearest = nullptr;
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f && vertexGrid)
+            nearest = vertexGrid->FindNearestPoint(q.x, q.y, q.z, tagReach);
+        if (nearest) {
+            n[0] = nearest->nx;
+            n[1] = nearest->ny;
+            n[2] = nearest->nz;
+        }
         math.Normalize(n[0], n[1], n[2]);
         q.nx = n[0];
         q.ny = n[1];

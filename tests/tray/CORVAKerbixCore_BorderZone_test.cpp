@@ -11,12 +11,16 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/TrayStepDriver.h"
+#include "volume/CCastVolume.h"
 
 namespace {
 
@@ -262,6 +266,56 @@ TEST_F(KerbixBorderZoneTest, BeadingNoGoNeedsARimStripOfExactlyTwoLoops)
     // The same curve twice leaves no strip between them.
     CObjTriMesh none;
     EXPECT_EQ(core.BuildBeadingNoGo(tray, qo, qo, none), -1);
+}
+
+// Over the work model of an order the inner surface is meshed more coarsely
+// than the rim band and the outer surface, so points of the inward offset
+// curve lie farther from every vertex than the tray's average edge. They
+// take the nearest vertex's normal: the bead swept along the curve stays
+// one closed tube and joins the tray in one piece.
+TEST(KerbixBorderZoneOnAnOrder, EveryInwardOffsetPointHasANormalAndTheInnerBeadIsOnePiece)
+{
+    orvena::platform::testing::TestServices services;
+    TrayOrderOptions options;
+    options.library = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
+    TrayOrder order(options);
+    ASSERT_TRUE(order.RunTo(6));
+    ScopedTraySettings settings;
+    CORVAAfxObject::ScopedOverride afx{&order.Doc(), nullptr, nullptr};
+    CORVAKerbixCore& core = order.Driver().core;
+    CObjTriMesh tray, noGo;
+    CObjPtCloud inner, outer;
+    ASSERT_EQ(core.BuildInitialTray(*order.Find<CObjTriMesh>("WorkModel"),
+                                    *order.Find<CObjPtCloud>("TrayBoundaryCurve"), {}, 0.0f, 2.0f, 0.0f, tray, noGo,
+                                    inner, outer),
+              0);
+    for (CORVAPt& p : inner.m_vPoints)
+        p.tag = CCastVolume::PackProfileValues(1.0f, 0.6f);
+    CObjTriMesh side;
+    noGo.CopyWithoutDeletedTriangles(side);
+    side.ComputeBoundingBox();
+    CObjPtCloud offset;
+    ASSERT_EQ(core.OffsetBorderCurveInward(tray, side, inner, 0.6f, offset), 0);
+    ASSERT_GT(offset.GetNumPoints(), 100);
+    for (const CORVAPt& p : offset.m_vPoints)
+        ASSERT_NEAR(std::hypot(p.nx, p.ny, p.nz), 1.0f, 1e-3f) << p.x << " " << p.y << " " << p.z;
+
+    CObjTriMesh bead;
+    CCastVolume volume;
+    CObjPtCloud path = offset;
+    path.SetObjectTag(0);
+    ASSERT_EQ(volume.SweepProfileAlongCurve(path, bead, 0.5f), CCastVolume::castOk);
+    CORVAMeshFunc meshFunc;
+    std::vector<int32_t> parts;
+    meshFunc.LabelParts(bead, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    CObjTriMesh beaded;
+    ASSERT_EQ(core.AddInnerBead(tray, noGo, offset, 0.6f, beaded), 0);
+    parts.clear();
+    meshFunc.LabelParts(beaded, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    const MeshCheck check = CheckMesh(beaded);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
 }
 
 }   // namespace

@@ -2111,6 +2111,55 @@ Es wird Englisch verwendet.</translation>
         <translation>Der Auftrag konnte nicht gelöscht werden!</translation>
     </message>
     <message>
+        <source>Do you really want to delete these elements?</source>
+        <comment>429</comment>
+        <translation>Wollen Sie diese Elemente wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Import Elements</source>
+        <comment>430</comment>
+        <translation>Elemente importieren</translation>
+    </message>
+    <message>
+        <source>Custom Elements (*.kxl;*.kxg)</source>
+        <comment>431</comment>
+        <translation>Eigene Elemente (*.kxl;*.kxg)</translation>
+    </message>
+    <message>
+        <source>Material already exists. Do you want to overwrite it?</source>
+        <comment>439</comment>
+        <translation>Das Material existiert bereits. Wollen Sie es überschreiben?</translation>
+    </message>
+    <message>
+        <source>The material could not be stored in
+%s</source>
+        <comment>5360</comment>
+        <translation>Das Material konnte nicht gespeichert werden in
+%s</translation>
+    </message>
+    <message>
+        <source>The material could not be deleted:
+%s</source>
+        <comment>5361</comment>
+        <translation>Das Material konnte nicht gelöscht werden:
+%s</translation>
+    </message>
+    <message>
+        <source>Please enter a name without path separators, control characters or the characters &lt; &gt; : &quot; | ? *!</source>
+        <comment>5362</comment>
+        <translation>Bitte geben Sie einen Namen ohne Pfadtrenner, Steuerzeichen oder die Zeichen &lt; &gt; : &quot; | ? * ein!</translation>
+    </message>
+    <message>
+        <source>These files could not be copied:</source>
+        <comment>5363</comment>
+        <translation>Diese Dateien konnten nicht kopiert werden:</translation>
+    </message>
+    <message>
+        <source>These files could not be deleted:</source>
+        <comment>5364</comment>
+        <translation>Diese Dateien konnten nicht gelöscht werden:</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

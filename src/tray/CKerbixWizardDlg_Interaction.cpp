@@ -479,17 +479,22 @@ void CKerbixWizardDlg::CancelPickMode()
 
 namespace {
 
-// Hidden, then visible with display mode 12, then 11, then hidden again.
-void CycleDisplay(CORVAObject& object)
+// Hidden, then visible with display mode 12, then 11, then hidden again;
+// -1 without the object.
+int CycleDisplay(CORVAObject* object, CORVADoc& doc)
 {
-    if (!object.GetVisible()) {
-        object.SetVisible(1);
-        object.SetDisplayMode(12);
-    } else if (object.GetDisplayMode() == 12) {
-        object.SetDisplayMode(11);
+    if (!object)
+        return -1;
+    if (!object->GetVisible()) {
+        object->SetVisible(1);
+        object->SetDisplayMode(12);
+    } else if (object->GetDisplayMode() == 12) {
+        object->SetDisplayMode(11);
     } else {
-        object.SetVisible(0);
+        object->SetVisible(0);
     }
+    doc.UpdateAllViews(1);
+    return 0;
 }
 
 }   // namespace
@@ -504,25 +509,9 @@ int CKerbixWizardDlg::ToggleWaxTransparency()
     return 0;
 }
 
-int CKerbixWizardDlg::CycleWorkModelDisplay()
-{
-    CORVAObject* work = m_pDoc ? m_pDoc->FindWorkModel() : nullptr;
-    if (!work)
-        return -1;
-    CycleDisplay(*work);
-    m_pDoc->UpdateAllViews(1);
-    return 0;
-}
+int CKerbixWizardDlg::CycleWorkModelDisplay() { return m_pDoc ? CycleDisplay(m_pDoc->FindWorkModel(), *m_pDoc) : -1; }
 
-int CKerbixWizardDlg::CycleTrayDisplay()
-{
-    CORVAObject* tray = m_pDoc ? m_pDoc->FindTrayObject() : nullptr;
-    if (!tray)
-        return -1;
-    CycleDisplay(*tray);
-    m_pDoc->UpdateAllViews(1);
-    return 0;
-}
+int CKerbixWizardDlg::CycleTrayDisplay() { return m_pDoc ? CycleDisplay(m_pDoc->FindTrayObject(), *m_pDoc) : -1; }
 
 int CKerbixWizardDlg::ToggleOcclusalPlane()
 {
@@ -641,10 +630,14 @@ void CKerbixWizardDlg::AlignViewToObject(CORVAObject* object)
 
 void CKerbixWizardDlg::EditImplant(CORVAObject* cylinder)
 {
+    auto* model = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("MatModel")) : nullptr;
+    // The tool places implants on the material model; without one it has
+    // nothing to work on, and the step stays as it is.
+    if (!model || !cylinder)
+        return;
     ShowControls({1993, 1989, 1994}, false);
     EnableControls({1822, 1823, 1824, 1966, IdBack, IdNext}, false);
     EnableControls({1987}, true);
-    auto* model = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("MatModel")) : nullptr;
     m_bImplantPlacement = true;
     CKerbixLocateImplantDlg::Open(*this, model, cylinder);
 }

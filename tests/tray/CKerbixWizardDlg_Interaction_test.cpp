@@ -485,6 +485,12 @@ TEST_F(KerbixInteractionTest, ClickOnACylinderReopensTheLocateImplantTool)
     EXPECT_EQ(tool->parentTool, wizard);
     tool->Cancel();
     EXPECT_EQ(td.views.Current(), wizard);
+    // Without the material model nothing opens.
+    td.doc.GetObjects().DeleteById(Find("MatModel")->GetId());
+    wizard->Controls().Show(1993, true);
+    wizard->EditImplant(cylinder);
+    EXPECT_EQ(td.views.Current(), wizard);
+    EXPECT_TRUE(Shown(1993));
 }
 
 TEST_F(KerbixInteractionTest, AttachmentsAtEqualDistanceKeepTheEarlierOne)

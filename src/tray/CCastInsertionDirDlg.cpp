@@ -59,6 +59,12 @@ void SwitchSideViews(bool show)
         sideViews(show);
 }
 
+bool UsableDirection(const CORVAPt& base)
+{
+    const float length2 = base.nx * base.nx + base.ny * base.ny + base.nz * base.nz;
+    return std::isfinite(length2) && length2 > 1e-12f;
+}
+
 bool IsInDocument(const CORVADoc& doc, const CORVAObject* object)
 {
     for (CORVAObject* p = doc.GetObjects().GetFirst(); p; p = p->GetNext())
@@ -146,10 +152,12 @@ bool CCastInsertionDirDlg::OnInitDialog()
     CInteractionDlg::OnInitDialog();
     m_pSourceModel = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName(kModelName)) : nullptr;
     m_pDirection = m_pDoc ? dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(kDirectionName)) : nullptr;
-    // Nothing to turn: the end comes at once and is no acceptance. The
-    // object may be gone after DestroyWindow, so nothing follows it.
+    // Nothing to turn, or no direction to turn from (a normal that is not a
+    // finite non-zero vector would turn the model into NaNs and write them
+    // back): the end comes at once and is no acceptance. The object may be
+    // gone after DestroyWindow, so nothing follows it.
     if (!m_pSourceModel || !m_pDirection || m_pDirection->GetNumPoints() < 2 ||
-        m_pSourceModel->GetNumTriangles() == 0) {
+        m_pSourceModel->GetNumTriangles() == 0 || !UsableDirection(m_pDirection->m_vPoints[0])) {
         DestroyWindow();
         return true;
     }

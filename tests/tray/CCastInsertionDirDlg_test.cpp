@@ -456,20 +456,26 @@ TEST_F(InsertionDirTest, ColourRampFromGreenOverYellowToRed)
     }
 }
 
-TEST_F(InsertionDirTest, WithoutTheModelOrTheDirectionTheToolEndsAtOnce)
+TEST_F(InsertionDirTest, WithoutTheModelOrAUsableDirectionTheToolEndsAtOnce)
 {
-    for (const int missing : {0, 1}) {
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    const float nan[3] = {0.0f, std::nanf(""), 1.0f};
+    for (const int missing : {0, 1, 2, 3}) {
         SCOPED_TRACE(missing);
-        if (missing == 0)
+        if (missing != 1)
             AddModel(orvena::test::MakeBoxWithOverhang(1.0f));
-        else
+        if (missing == 1)
             AddDirection(kUp);
+        else if (missing >= 2)
+            AddDirection(missing == 2 ? zero : nan);
+        const int count = td.doc.GetObjects().GetCount();
         EXPECT_EQ(Open(), nullptr);
         EXPECT_EQ(td.views.Current(), nullptr);
         ASSERT_EQ(owner->ended.size(), 1u);
         EXPECT_EQ(owner->ended[0], std::make_pair(0, 0));
         EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
         EXPECT_TRUE(sideViews.empty());
+        EXPECT_EQ(td.doc.GetObjects().GetCount(), count);
         td.doc.GetObjects().DeleteAll();
     }
 }

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "DialogsTestSupport.h"
 #include "dialogs/CKerbixWizardPanel.h"
@@ -210,6 +211,28 @@ TEST_F(KerbixWizardPanel, EnterAndEscapeCloseTheWizardOnlyFromAnEditField)
     SendKey(patient, Qt::Key_Escape);
     EXPECT_TRUE(tools.services.ui.Done());
     EXPECT_FALSE(wizard->IsWindowDestroyed());
+}
+
+// A step tool that only records its keys.
+class KeyTool final : public CInteractionDlg {
+public:
+    KeyTool() : CInteractionDlg(EmptyTemplate) {}
+    void OnKeyDown(int key, int, int) override { down.push_back(key); }
+    void OnKeyUp(int key, int, int) override { up.push_back(key); }
+    std::vector<int> down, up;
+};
+
+TEST_F(KerbixWizardPanel, CtrlAndDeleteReachTheRunningToolOnce)
+{
+    KeyTool tool;
+    QWidget* back = Control(Wizard::IdBack);
+    back->setFocus();
+    // A button leaves these keys to its parents: the tool hears each once.
+    SendKey(back, Qt::Key_Control);
+    SendKey(back, Qt::Key_Delete);
+    EXPECT_EQ(tool.down, (std::vector<int>{Wizard::KeyControl, Wizard::KeyDelete}));
+    EXPECT_EQ(tool.up, (std::vector<int>{Wizard::KeyControl}));
+    tool.EndInteraction();
 }
 
 TEST_F(KerbixWizardPanel, RadioButtonsExcludeOnlyWithinTheirRun)

@@ -52,6 +52,7 @@
 #include "tray/CCastInsertionDirDlg.h"
 #include "tray/CCastRetentionAreaDlg.h"
 #include "tray/CCastRetentionOffsetDlg.h"
+#include "tray/CKerbixBiteRimDlg.h"
 #include "volume/RegionOffsetRegistration.h"
 #include "volume/VolumeCommands.h"
 
@@ -267,6 +268,8 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // and of the tray wizard's retention and hole areas (types 17 and 18).
     RegisterCastRetentionFollowUps();
     CCastRetentionAreaDlg::RegisterRetentionAreaTool();
+    // The occlusal rim tool after the rim curve (type 19).
+    CKerbixBiteRimDlg::RegisterBiteRimTool();
     // The insertion direction tool reads undercut depths out in the side views.
     CCastInsertionDirDlg::SetSideViewSwitch([this](bool show) {
         if (!m_pMainFrame)

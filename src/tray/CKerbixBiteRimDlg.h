@@ -24,6 +24,7 @@
 // Lengths in millimetres. User-interface thread only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/CORVAControlPointCorrection2.h"
@@ -74,8 +75,83 @@ public:
     static constexpr int BooleAttempts = 4;
     enum NotchType : int { NotchCone = 0, NotchT = 1 };
 
+    // Bounds of the fields (inclusive).
+    static constexpr float MinOcclusalDistance = -20.0f;
+    static constexpr float MaxOcclusalDistance = 20.0f;
+    static constexpr float MinWidth = 1.0f;
+    static constexpr float MaxWidth = 20.0f;
+    static constexpr float MinDecreaseDepth = -5.0f;
+    static constexpr float MaxDecreaseDepth = 2.0f;
+
+    // Template 727, no decrease, hover state 0, no timer, neither flag set.
     CKerbixBiteRimDlg();
     ~CKerbixBiteRimDlg() override;
+
+    // The follow-up of curve type 19: opens the tool on the curve tool's
+    // objects for its caller and shows the wizard's occlusal-rim panel.
+    static void RegisterBiteRimTool();
+
+    // ---- the dialog ----
+    // Fields from the stored values (or the defaults), the base mesh, the
+    // curve, the plane, the first preview.
+    bool OnInitDialog() override;
+    // OnFinishRim.
+    void OnOK() override;
+    // Loss of focus of the four value fields; the three check boxes.
+    void OnCommand(int id, int notifyCode) override;
+    // Deletes "BiteRimCurve", leaves the views and hands code 29 with the
+    // accepted flag to the caller.
+    void PostNcDestroy() override;
+    // A value field's text: out of range (or no number) shows message 307
+    // with the bounds and puts the old value back into the field and the
+    // wizard's mirror; a new value rebuilds the rim.
+    void ValidateField(int id);
+    // The notch switch: enables the notch fields and flips the distance's sign.
+    void OnNotchSwitch();
+    // The wizard panel's codes 1 (OK), 2-5 (field texts), 6 (notch
+    // distance), 7 (notch switch), 8 (decrease boxes), 9 (notch type), -1.
+    void HandleToolCommand(int code, const std::string& text);
+    // The final solid, finished and trimmed at the base mesh into a new
+    // "Attachment"; stores the values, autosaves and closes. 0, or -1 with
+    // the tool open and no element left behind.
+    int OnFinishRim();
+
+    // ---- the views' protocol ----
+    void Draw() override;
+    void OnMouseMove(int x, int y, int flags) override;
+    // The tool window's lower left corner 2 pixels inside the view's.
+    void Reposition() override;
+    void OnLButtonUp(int x, int y, int flags) override;
+    void OnLButtonDown(int x, int y, int flags) override;
+    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
+    void OnKeyUp(int virtualKey, int repeatCount, int keyFlags) override;
+    // By the hovered handle 0.1 mm per notch of 120; false over no handle.
+    bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
+    // Always refuses, with message 393.
+    bool CanClose(bool closing) override;
+    // The panel's commands with the text as a const std::string* (null: empty).
+    void OnWizardMessage(int code, void* pointer) override;
+    // The hovered handle under the cursor (height mode with Ctrl, flag 8).
+    void UpdateHoverHandle(int x, int y, int flags);
+    void OnControlKeyDown();
+    void OnControlKeyUp();
+    void DeleteControlPoint();
+    // The wheel timer: the pending hover state takes effect.
+    void OnTimer();
+    void DrawHeightArrows(const float* handle);
+
+    // A value field, its mirror in the wizard's panel, bounds and member.
+    struct Field {
+        int id;
+        int mirror;
+        float low, high;
+        float CKerbixBiteRimDlg::*member;
+    };
+    static const Field* FindField(int id);
+    // The field's value as "%.3f" into the field and its mirror.
+    void ShowValue(const Field& field);
+    std::string Text(int id, const char* english) const;
+    void RedrawAllViews();
 
     // ---- geometry ----
     // B = the first base vertex with the smallest signed distance to the rim plane.

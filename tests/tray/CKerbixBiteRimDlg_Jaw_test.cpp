@@ -59,6 +59,9 @@ protected:
 
         tool = new Tool;
         tool->Create(Tool::Template);
+        // Level ends: the top lies at the distance all along.
+        tool->GetWindow()->SetCheck(Tool::IdLeftDecrease, 0);
+        tool->GetWindow()->SetCheck(Tool::IdRightDecrease, 0);
         tool->m_pBaseMesh = &tray;
         tool->m_pRimCurve = &curve;
         orvena::core::Copy3(normal.data(), tool->m_fOcclusalNormal);

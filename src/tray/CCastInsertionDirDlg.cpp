@@ -576,7 +576,8 @@ void CCastInsertionDirDlg::PostNcDestroy()
     if (m_bSideViewsShown)
         SwitchSideViews(false);
     m_bSideViewsShown = false;
-    if (m_pView)
+    // A tool that ended during its start-up left the view as it was.
+    if (m_pView && started)
         m_pView->SetHiddenObject(-1);
     if (started && m_pDoc && m_pDirection && IsInDocument(*m_pDoc, m_pDirection)) {
         if (!m_bAccepted) {
@@ -593,7 +594,7 @@ void CCastInsertionDirDlg::PostNcDestroy()
         m_pDoc->m_Undo.Clear();
     }
     m_pOrientedModel = nullptr;
-    if (m_pView)
+    if (m_pView && started)
         m_pView->EndInteractionMode(true);
     EndInteraction();
     if (m_pEnded)

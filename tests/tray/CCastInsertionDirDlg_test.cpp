@@ -469,6 +469,8 @@ TEST_F(InsertionDirTest, WithoutTheModelOrAUsableDirectionTheToolEndsAtOnce)
         else if (missing >= 2)
             AddDirection(missing == 2 ? zero : nan);
         const int count = td.doc.GetObjects().GetCount();
+        td.views.Main().SetInteractionMode(2);   // the wizard's own mode stays
+        td.views.Main().SetHiddenObject(7);
         EXPECT_EQ(Open(), nullptr);
         EXPECT_EQ(td.views.Current(), nullptr);
         ASSERT_EQ(owner->ended.size(), 1u);
@@ -476,6 +478,8 @@ TEST_F(InsertionDirTest, WithoutTheModelOrAUsableDirectionTheToolEndsAtOnce)
         EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
         EXPECT_TRUE(sideViews.empty());
         EXPECT_EQ(td.doc.GetObjects().GetCount(), count);
+        EXPECT_EQ(td.views.Main().GetInteractionMode(), 2);
+        EXPECT_EQ(td.views.Main().GetHiddenObject(), 7);
         td.doc.GetObjects().DeleteAll();
     }
 }

@@ -10,10 +10,14 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Vec3.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixBiteRimDlg.h"
@@ -36,8 +40,14 @@ public:
             return;
         if (auto* tray = order.Find<CObjTriMesh>("InitialTray"))
             s_tray = std::make_unique<CObjTriMesh>(*tray);
+        if (auto* noGo = order.Find<CObjTriMesh>("NoGoArea"))
+            s_noGo = std::make_unique<CObjTriMesh>(*noGo);
     }
-    static void TearDownTestSuite() { s_tray.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_tray.reset();
+        s_noGo.reset();
+    }
 
 protected:
     void SetUp() override
@@ -90,6 +100,7 @@ protected:
     static constexpr double kPlaneHeight = 30.0;
     static constexpr float kDistance = 1.5f;
     static std::unique_ptr<CObjTriMesh> s_tray;
+    static std::unique_ptr<CObjTriMesh> s_noGo;
     orvena::test::ToolDocument td;
     CObjTriMesh tray;
     CObjPtCloud curve;
@@ -98,6 +109,18 @@ protected:
 };
 
 std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_tray;
+std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_noGo;
+
+// The wizard as the rim tool sees it: the hand-back and the autosave.
+class RecordingWizard : public CInteractionDlg, public CORVAWorkflowState {
+public:
+    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
+    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
+    int GetCurrentStep() const override { return 7; }
+    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
+    std::vector<std::pair<int, int>> ended;
+    std::vector<int> autosaves;
+};
 
 TEST_F(BiteRimOnTheInitialTray, PreviewFloorLiesTwoBelowTheTraySurface)
 {
@@ -156,6 +179,68 @@ TEST_F(BiteRimOnTheInitialTray, FinishedSolidHasItsTopAtTheDistanceAndItsWidths)
         }
         EXPECT_NEAR(hi - lo, s.width, 0.3f) << s.phi;
     }
+}
+
+TEST_F(BiteRimOnTheInitialTray, OkFinishesTheRimIntoAnAttachmentAndHandsBack)
+{
+    // The tool opened as the curve tool opens it, on the document's objects.
+    tool->DestroyWindow();
+    tool = nullptr;
+    auto* base = new CObjTriMesh(*s_tray);
+    td.doc.AddObject(nullptr, base, 0);
+    base->SetName("InitialTray");
+    if (s_noGo) {
+        auto* noGo = new CObjTriMesh(*s_noGo);
+        td.doc.AddObject(nullptr, noGo, 0);
+        noGo->SetName("NoGoArea");
+    }
+    auto* rimCurve = new CObjPtCloud(curve);
+    td.doc.AddObject(nullptr, rimCurve, 0);
+    rimCurve->SetName("BiteRimCurve");
+    auto* plane = new CObjTriMesh;
+    CORVAPt p = CORVAPt::At(planePoint.data(), 0, normal.data());
+    plane->AddVertex(p);
+    td.doc.AddObject(nullptr, plane, 0);
+    plane->SetName("OccPlane");
+    CORVASettings& s = td.app.m_Settings;
+    s.m_nStoreDimensions = 1;
+    s.m_fBiteRimOccDistance = kDistance;
+    s.m_fBiteRimFrontWidth = 6.0f;
+    s.m_fBiteRimLeftWidth = 9.0f;
+    s.m_fBiteRimRightWidth = 9.0f;
+    s.m_nBiteRimLeftDecrease = 1;
+    s.m_nBiteRimRightDecrease = 1;
+    s.m_fBiteRimNotchDistance = 10.0f;
+    s.m_nBiteRimNotchType = 0;
+
+    // Heap-made: a tool deletes itself when its window goes.
+    auto* owner = new RecordingWizard;
+    RecordingWizard& wizard = *owner;
+    wizard.Create(CInteractionDlg::EmptyTemplate);
+    td.doc.m_pWorkflowDlg = &wizard;
+    auto* rim = new Tool;
+    rim->SetObjectList({base});
+    rim->parentTool = &wizard;
+    rim->Create(Tool::Template);
+    ASSERT_EQ(rim->m_cRimValid, 1);
+    ASSERT_FALSE(rim->m_bReversed);
+    const std::string text;
+    rim->OnWizardMessage(1, const_cast<std::string*>(&text));
+
+    EXPECT_EQ(wizard.ended, (std::vector<std::pair<int, int>>{{29, 1}}));
+    EXPECT_EQ(wizard.autosaves, (std::vector<int>{0}));
+    EXPECT_EQ(td.doc.GetObjects().FindByName("BiteRimCurve"), nullptr);
+    auto* element = dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName("Attachment"));
+    ASSERT_NE(element, nullptr);
+    EXPECT_GT(element->GetNumTriangles(), 1000);
+    float top = -1e9f;
+    for (const CORVAPt& v : element->m_vPoints)
+        top = std::max(top, Height(&v.x));
+    EXPECT_NEAR(top, kDistance, 0.1f);
+    EXPECT_FLOAT_EQ(s.m_fBiteRimNotchDistance, 10.0f);
+    EXPECT_EQ(s.m_nBiteRimLeftDecrease, 1);
+    td.doc.m_pWorkflowDlg = nullptr;
+    owner->DestroyWindow();
 }
 
 }   // namespace

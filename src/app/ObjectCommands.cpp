@@ -1,9 +1,14 @@
 #include "app/ObjectCommands.h"
 
+#include <QApplication>
+
 #include <string>
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "dialogs/CKerbixCustomizingForm.h"
+#include "dialogs/CKerbixMaterialForm.h"
+#include "document/CommandIds.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
@@ -332,6 +337,16 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
         [d](CmdUI& ui) {
             ui.Enable(d->GetObjects().FindByName("ImpCyl") || d->GetObjects().FindByName("ChannelCyl"));
         });
+
+    // The logo and custom element files, and the material definitions; both
+    // modal, neither while a tool keeps the document busy.
+    target.On(
+        ID_CUSTOMIZING,
+        [d] { dialogs::RunCustomizingDialog(QApplication::activeWindow(), [d] { d->UpdateAllViews(1); }); },
+        [d](CmdUI& ui) { ui.Enable(!Busy(*d)); });
+    target.On(
+        document::cmd::Materials, [] { dialogs::RunMaterialDialog(QApplication::activeWindow()); },
+        [d](CmdUI& ui) { ui.Enable(!Busy(*d)); });
 }
 
 }   // namespace orvena::app

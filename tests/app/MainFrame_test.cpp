@@ -141,7 +141,7 @@ TEST(MainFrame, MenusToolBarAcceleratorsAndStatusPanesFollowTheResources)
     EXPECT_TRUE(frame->FindAction(ID_ORDER_NEW)->isEnabled());
     // The views print.
     EXPECT_TRUE(frame->FindAction(ID_FILE_PRINT)->isEnabled());
-    EXPECT_FALSE(frame->FindAction(ID_CUSTOMIZING)->isEnabled());
+    EXPECT_TRUE(frame->FindAction(ID_CUSTOMIZING)->isEnabled());
     QMenu* edit = TopMenu(frame, 1);
     EXPECT_EQ(Ids(edit), (std::vector<int>{ID_EDIT_UNDO, 0, ID_DELETE_OBJECTS, ID_CLEAR_ALL_OBJECTS}));
     EXPECT_EQ(frame->FindAction(ID_CLEAR_ALL_OBJECTS)->text(), "Clear All Objects\tSHIFT+DEL");

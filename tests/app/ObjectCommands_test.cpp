@@ -193,3 +193,17 @@ TEST_F(ObjectCommands, PointDistanceHandsASingleCandidateToItsTool)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(ObjectCommands, CustomizingAndMaterialsWaitForAToolToEnd)
+{
+    for (int id : {ID_CUSTOMIZING, 33719}) {
+        EXPECT_TRUE(Enabled(id)) << id;   // an empty document is enough
+        doc->m_nBusy = 1;
+        EXPECT_FALSE(Enabled(id)) << id;
+        doc->m_nBusy = 0;
+    }
+}
+
+}   // namespace

@@ -121,7 +121,7 @@ TEST(Orders, NewOrderAndOpenOrderThroughTheMenu)
     EXPECT_TRUE(frame->FindAction(ID_ORDER_NEW)->isEnabled());
     EXPECT_TRUE(frame->FindAction(ID_ORDER_OPEN)->isEnabled());
     EXPECT_FALSE(frame->FindAction(ID_CLEAR_ALL_OBJECTS)->isEnabled());   // nothing to clear
-    EXPECT_FALSE(frame->FindAction(ID_CUSTOMIZING)->isEnabled());
+    EXPECT_TRUE(frame->FindAction(ID_CUSTOMIZING)->isEnabled());
 
     // Two saved orders.
     for (const char* patient : {"Abel", "Zorn"}) {

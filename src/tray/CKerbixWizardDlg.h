@@ -562,6 +562,8 @@ private:
     void EndContourTool(int code, bool accepted);
     // The highlighted object while it is still in the document, else null.
     CORVAObject* LiveHighlight();
+    // The highlight of steps 4 and 6 while their delete mode lasts, else null.
+    CORVAObject* DeleteModeHighlight();
     // Moves the highlight to `found` with the given colours; redraws on a change.
     void MoveHighlight(CORVAObject* found, uint32_t oldColour, uint32_t newColour);
     // The editor of the selected curve (the contour for -1), or null.

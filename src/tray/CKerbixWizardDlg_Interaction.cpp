@@ -580,6 +580,14 @@ CORVAObject* CKerbixWizardDlg::LiveHighlight()
     return m_pHighlighted = nullptr;
 }
 
+CORVAObject* CKerbixWizardDlg::DeleteModeHighlight()
+{
+    // Curves (step 4) and attachments (step 6) are highlighted only to be
+    // deleted: once their delete mode is cancelled the highlight deletes nothing.
+    const int cancel = m_nStep == 4 ? 1940 : m_nStep == 6 ? 1939 : 0;
+    return cancel != 0 && m_Controls.IsShown(cancel) ? LiveHighlight() : nullptr;
+}
+
 void CKerbixWizardDlg::MoveHighlight(CORVAObject* found, uint32_t oldColour, uint32_t newColour)
 {
     CORVAObject* old = LiveHighlight();
@@ -715,14 +723,16 @@ void CKerbixWizardDlg::OnMouseMove(int x, int y, int flags)
         if (m_Controls.IsShown(1940)) {
             CORVAControlPointCorrection* editor = SelectedEditor();
             MoveHighlight(editor ? editor->m_pCurve : nullptr, CurveColour, DeleteHighlightColour);
+        } else {
+            // Left over from a delete mode that was cancelled.
+            MoveHighlight(nullptr, CurveColour, DeleteHighlightColour);
         }
         return;
     }
     case 6:
         if (flags & (MouseKeyMiddle | MouseKeyRight))
             return;
-        if (m_Controls.IsShown(1939))
-            MoveHighlight(FindElementAt(x, y), ElementColour, DeleteHighlightColour);
+        MoveHighlight(m_Controls.IsShown(1939) ? FindElementAt(x, y) : nullptr, ElementColour, DeleteHighlightColour);
         return;
     default:
         return;
@@ -754,7 +764,9 @@ void CKerbixWizardDlg::OnLButtonDown(int x, int y, int)
         }
         if (m_nCurveCount <= 0 || m_nContourPickMode != 0)
             return;
-        if (LiveHighlight()) {
+        if (!m_Controls.IsShown(1940))
+            MoveHighlight(nullptr, CurveColour, DeleteHighlightColour);
+        if (DeleteModeHighlight()) {
             DeleteSelectedElement();
             return;
         }
@@ -851,7 +863,7 @@ bool CKerbixWizardDlg::DeleteSelectedElement()
     if (!m_pDoc)
         return false;
     CORVADataStructure& objects = m_pDoc->GetObjects();
-    CORVAObject* highlighted = LiveHighlight();
+    CORVAObject* highlighted = m_nStep == 3 ? LiveHighlight() : DeleteModeHighlight();
     switch (m_nStep) {
     case 3: {
         if (!highlighted)

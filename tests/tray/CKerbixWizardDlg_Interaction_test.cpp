@@ -511,6 +511,16 @@ TEST_F(KerbixInteractionTest, AttachmentsAtEqualDistanceKeepTheEarlierOne)
     EXPECT_TRUE(Shown(33722));
     wizard->OnLButtonUp(Px(0), Py(0), 0);   // the move after the click highlights the next one
     EXPECT_EQ(wizard->m_pHighlighted, second);
+    // A delete mode cancelled while an attachment is highlighted: nothing is deleted.
+    wizard->Controls().Show(1939, false);
+    EXPECT_FALSE(wizard->DeleteSelectedElement());
+    wizard->OnLButtonDown(Px(0), Py(0), MouseKeyLeft);
+    EXPECT_TRUE(Has("Attachment"));
+    wizard->OnMouseMove(Px(0), Py(0), 0);
+    EXPECT_EQ(wizard->m_pHighlighted, nullptr);
+    EXPECT_EQ(second->GetColor(), W::ElementColour);
+    wizard->Controls().Show(1939, true);
+    wizard->OnMouseMove(Px(0), Py(0), 0);
     EXPECT_TRUE(wizard->DeleteSelectedElement());
     EXPECT_FALSE(Has("Attachment"));
     EXPECT_FALSE(Shown(33722));
@@ -617,6 +627,17 @@ TEST_F(KerbixCurveTest, DeletingCurvesInTheDeleteMode)
     EXPECT_EQ(wizard->m_nSelectedCurve, W::NoCurveSelected);
     EXPECT_TRUE(Shown(1938));
     EXPECT_TRUE(Enabled(W::IdNext));
+    // The contour highlighted, then the delete mode cancelled: a click keeps it.
+    wizard->OnMouseMove(Px(-1), Py(0), 0);
+    ASSERT_EQ(wizard->m_pHighlighted, contour);
+    wizard->Controls().Show(1940, false);
+    wizard->OnLButtonDown(Px(-1), Py(0), MouseKeyLeft);
+    wizard->OnLButtonUp(Px(-1), Py(0), 0);
+    EXPECT_TRUE(Has("TrayBoundaryCurve"));
+    wizard->OnMouseMove(Px(-1), Py(0), 0);
+    EXPECT_EQ(wizard->m_pHighlighted, nullptr);
+    EXPECT_EQ(contour->GetColor(), W::CurveColour);
+    wizard->Controls().Show(1940, true);
     // The contour by the Delete key: the group goes and Next with it.
     wizard->OnMouseMove(Px(-1), Py(0), 0);
     ASSERT_EQ(wizard->m_pHighlighted, contour);

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <fstream>
 
@@ -22,6 +23,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/DialogModel.h"
+#include "platform_qt/QtUi.h"
 #include "support/MonitorCapture.h"
 
 namespace {
@@ -136,6 +138,44 @@ TEST_F(KerbixFormsTest, CustomizingFormImportsAndDeletesWithTheDeleteKey)
     EXPECT_FALSE(fs::exists(Documents() / "OccluraCustomData" / "logo.kxl"));
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(changes, 2);
+}
+
+// The name dialog through the program's own user interface: edit 1003
+// preset, OK takes the edited text, Cancel leaves the name.
+TEST(KerbixMatNameDlg, NameEditByControlId)
+{
+    orvena::platform::QtUi qtUi;
+    orvena::platform::ScopedServices services{orvena::platform::Services{&qtUi}};
+    for (const bool ok : {true, false}) {
+        bool seen = false;
+        auto* timer = new QTimer;
+        auto* tries = new int(0);
+        QObject::connect(timer, &QTimer::timeout, [=, &seen] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal) {
+                seen = true;
+                EXPECT_EQ(modal->windowTitle(), "Material");
+                auto* edit = Find<QLineEdit>(modal, CKerbixMatNameDlg::IDC_NAME);
+                EXPECT_NE(edit, nullptr);
+                if (edit) {
+                    EXPECT_EQ(edit->text(), "Soft");
+                    edit->setText("Soft 2");
+                }
+                Find<QAbstractButton>(modal, ok ? orvena::ui::IDOK : orvena::ui::IDCANCEL)->click();
+            }
+            if (modal || ++*tries > 200) {
+                timer->stop();
+                timer->deleteLater();
+                delete tries;
+            }
+        });
+        timer->start(10);
+        CKerbixMatNameDlg dlg;
+        dlg.m_strName = "Soft";
+        EXPECT_EQ(dlg.DoModal(), ok ? 1 : 2);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(dlg.m_strName, ok ? "Soft 2" : "Soft");
+    }
 }
 
 }   // namespace

@@ -16,6 +16,7 @@
 #include "mesh/CORVAMeshBoundaries.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshingStructured.h"
+#include "mesh/CORVARepairMesh.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -159,6 +160,23 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         }
         CORVASmoother smoother;
         smoother.SmoothMeshLaplacian(result, result, ZoneLaplacianRounds, &zone);
+        // The needle and cap removal folds triangles over along the beads'
+        // seams, and neither the fold-over pass nor the collapse and the
+        // smoothing undo all of it: a tray that crosses itself there is no
+        // solid. Crossing triangles are replaced by a filled patch; a tray
+        // that does not cross itself stays as it is.
+        KerbixLogSwitch log(m_pMonitor);
+        log.Off();
+        CORVARepairMesh repair;
+        CObjTriMesh uncrossed;
+        int removed = 0;
+        // -1: only the largest part stays.
+        repair.RemoveSelfIntersections(result, uncrossed, -1, &removed);
+        if (removed > 0) {
+            result.Clear();
+            result.SwapGeometry(uncrossed);
+            result.UpdateNormals();
+        }
         result.ComputeBoundingBox();
         return Success;
     } catch (...) {

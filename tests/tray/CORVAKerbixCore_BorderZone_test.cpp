@@ -19,8 +19,10 @@
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 #include "volume/CCastVolume.h"
+#include "volume/SelfIntersection.h"
 
 namespace {
 
@@ -268,27 +270,56 @@ TEST_F(KerbixBorderZoneTest, BeadingNoGoNeedsARimStripOfExactlyTwoLoops)
     EXPECT_EQ(core.BuildBeadingNoGo(tray, qo, qo, none), -1);
 }
 
-// Over the work model of an order the inner surface is meshed more coarsely
-// than the rim band and the outer surface, so points of the inward offset
-// curve lie farther from every vertex than the tray's average edge. They
-// take the nearest vertex's normal: the bead swept along the curve stays
-// one closed tube and joins the tray in one piece.
-TEST(KerbixBorderZoneOnAnOrder, EveryInwardOffsetPointHasANormalAndTheInnerBeadIsOnePiece)
-{
+// The initial tray of an order with a library material, built once for the
+// tests below from the order's work model and contour.
+class KerbixBorderZoneOnAnOrder : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        orvena::platform::testing::TestServices services;
+        TrayOrderOptions options;
+        options.library = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
+        s_order = new TrayOrder(options);
+        if (!s_order->RunTo(6))
+            return;
+        ScopedTraySettings settings;
+        CORVAAfxObject::ScopedOverride afx{&s_order->Doc(), nullptr, nullptr};
+        s_result = s_order->Driver().core.BuildInitialTray(*s_order->Find<CObjTriMesh>("WorkModel"),
+                                                           *s_order->Find<CObjPtCloud>("TrayBoundaryCurve"), {}, 0.0f,
+                                                           2.0f, 0.0f, s_tray, s_noGo, s_inner, s_outer);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_order;
+        s_order = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(s_result, 0); }
+
+    static TrayOrder* s_order;
+    static int s_result;
+    static CObjTriMesh s_tray, s_noGo;
+    static CObjPtCloud s_inner, s_outer;
+
     orvena::platform::testing::TestServices services;
-    TrayOrderOptions options;
-    options.library = {2.0f, 1.5f, 0.0f, 1.0f, 1.2f, 1.5f, 1.5f, 1.0f};
-    TrayOrder order(options);
-    ASSERT_TRUE(order.RunTo(6));
     ScopedTraySettings settings;
-    CORVAAfxObject::ScopedOverride afx{&order.Doc(), nullptr, nullptr};
-    CORVAKerbixCore& core = order.Driver().core;
-    CObjTriMesh tray, noGo;
-    CObjPtCloud inner, outer;
-    ASSERT_EQ(core.BuildInitialTray(*order.Find<CObjTriMesh>("WorkModel"),
-                                    *order.Find<CObjPtCloud>("TrayBoundaryCurve"), {}, 0.0f, 2.0f, 0.0f, tray, noGo,
-                                    inner, outer),
-              0);
+    CORVAAfxObject::ScopedOverride afx{&s_order->Doc(), nullptr, nullptr};
+    CORVAKerbixCore& core = s_order->Driver().core;
+};
+
+TrayOrder* KerbixBorderZoneOnAnOrder::s_order = nullptr;
+int KerbixBorderZoneOnAnOrder::s_result = -2;
+CObjTriMesh KerbixBorderZoneOnAnOrder::s_tray, KerbixBorderZoneOnAnOrder::s_noGo;
+CObjPtCloud KerbixBorderZoneOnAnOrder::s_inner, KerbixBorderZoneOnAnOrder::s_outer;
+
+// Over the work model the inner surface is meshed more coarsely than the
+// rest of the tray, so points of the inward offset curve lie farther from
+// every vertex than the tray's average edge. They take the nearest vertex's
+// normal: the bead swept along the curve stays one closed tube and joins
+// the tray in one piece.
+TEST_F(KerbixBorderZoneOnAnOrder, EveryInwardOffsetPointHasANormalAndTheInnerBeadIsOnePiece)
+{
+    CObjTriMesh tray = s_tray, noGo = s_noGo;
+    CObjPtCloud inner = s_inner;
     for (CORVAPt& p : inner.m_vPoints)
         p.tag = CCastVolume::PackProfileValues(1.0f, 0.6f);
     CObjTriMesh side;
@@ -316,6 +347,26 @@ TEST(KerbixBorderZoneOnAnOrder, EveryInwardOffsetPointHasANormalAndTheInnerBeadI
     EXPECT_EQ(parts.size(), 1u);
     const MeshCheck check = CheckMesh(beaded);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
+}
+
+// The needle and cap removal of the rim repair folds triangles over along
+// the seams of both beads; the finished tray is still a solid that does not
+// cross itself, of one piece, also after a float STL round trip.
+TEST_F(KerbixBorderZoneOnAnOrder, TheBeadedTrayOfBothBeadsDoesNotCrossItself)
+{
+    CObjTriMesh tray = s_tray, noGo = s_noGo;
+    CObjPtCloud inner = s_inner, outer = s_outer;
+    CObjTriMesh beaded, beadingNoGo;
+    ASSERT_EQ(core.FinishInitialTrayBorder(tray, noGo, outer, inner, 1.0f, 1.2f, 0.5f, beaded, beadingNoGo), 0);
+    const CObjTriMesh back = StlRoundTripped(beaded, "border_zone_beaded_tray");
+    ASSERT_EQ(back.GetNumTriangles(), beaded.GetNumTriangles());
+    const MeshCheck check = CheckMesh(back);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    std::vector<int32_t> parts;
+    CORVAMeshFunc().LabelParts(beaded, parts);
+    EXPECT_EQ(parts.size(), 1u);
+    EXPECT_GT(SignedVolume(beaded), SignedVolume(tray));
+    EXPECT_EQ(MeshSelfIntersects(back), 0);
 }
 
 }   // namespace

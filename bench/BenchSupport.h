@@ -1,14 +1,15 @@
 #pragma once
 // Shared pieces of the mesh benchmarks: the synthetic jaw at the lab sizes
 // (about 300 k triangles, and 1.3 M for the large case), the same jaw with
-// loose fragments around it, wall-clock timing, peak memory, pinning the
-// process to one CPU and reading back the monitor's log.
+// loose fragments around it, wall-clock timing, per-event statistics, peak
+// memory, pinning the process to one CPU and reading back the monitor's log.
 
 #include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
@@ -31,6 +33,23 @@ constexpr int kJawTriangles = 300000;
 constexpr int kLargeJawTriangles = 1300000;
 
 inline double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Median, 95th percentile and maximum of per-event times (milliseconds) of
+// a replayed stroke; all 0 without events.
+struct EventStats {
+    double median = 0.0, p95 = 0.0, max = 0.0;
+};
+inline EventStats SummariseEvents(std::vector<double> ms)
+{
+    EventStats s;
+    if (ms.empty())
+        return s;
+    std::sort(ms.begin(), ms.end());
+    s.median = ms[ms.size() / 2];
+    s.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    s.max = ms.back();
+    return s;
+}
 
 // Size in bytes of the monitor's log file (0 without one), and the text
 // written to it since `from` bytes: the stage times a step logs with its own

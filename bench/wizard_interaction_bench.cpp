@@ -35,22 +35,6 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
 constexpr double kEventGoalMs = 50.0;
 
-struct Stats {
-    double median = 0.0, p95 = 0.0, max = 0.0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    Stats s;
-    if (ms.empty())
-        return s;
-    std::sort(ms.begin(), ms.end());
-    s.median = ms[ms.size() / 2];
-    s.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    s.max = ms.back();
-    return s;
-}
-
 // The curve tool as the wizard hears it end.
 class CurveToolStub final : public CInteractionDlg {
 public:
@@ -72,7 +56,7 @@ CObjTriMesh* AddMesh(CORVADoc& doc, const CObjTriMesh& mesh, const char* name)
 
 void Print(const char* what, const std::vector<double>& ms)
 {
-    const Stats s = Summarise(ms);
+    const orvena::bench::EventStats s = orvena::bench::SummariseEvents(ms);
     std::printf("  %s: %zu events, median %.2f ms, 95th percentile %.2f ms, max %.2f ms (goal %.0f ms: %s)\n", what,
                 ms.size(), s.median, s.p95, s.max, kEventGoalMs, s.max <= kEventGoalMs ? "met" : "missed");
 }

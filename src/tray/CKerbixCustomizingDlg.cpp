@@ -1,27 +1,16 @@
 #include "tray/CKerbixCustomizingDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <system_error>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
 #include "document/CCastIO.h"
+#include "document/MeshFileSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-}   // namespace
 
 std::string CKerbixCustomizingDlg::Text(int id, const char* english) const
 {
@@ -39,12 +28,12 @@ fs::path CKerbixCustomizingDlg::FindFileNoCase(const std::string& fileName) cons
     const fs::path folder = CustomFolder();
     if (folder.empty())
         return {};
-    const std::string wanted = LowerAscii(fileName);
+    const std::string wanted = orvena::document::ToLower(fileName);
     std::vector<fs::path> matches;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
-        if (it->is_regular_file(e2) && LowerAscii(it->path().filename().string()) == wanted)
+        if (it->is_regular_file(e2) && orvena::document::ToLower(it->path().filename().string()) == wanted)
             matches.push_back(it->path());
     }
     if (matches.empty())
@@ -127,7 +116,7 @@ bool CKerbixCustomizingDlg::ImportFiles(const std::vector<fs::path>& files)
         return false;
     }
     for (const fs::path& source : files) {
-        const std::string extension = LowerAscii(source.extension().string());
+        const std::string extension = orvena::document::ToLower(source.extension().string());
         std::string targetName;
         if (extension == ".kxl")
             targetName = LogoFileName;

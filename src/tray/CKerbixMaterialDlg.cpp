@@ -1,7 +1,6 @@
 #include "tray/CKerbixMaterialDlg.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
+#include "document/MeshFileSupport.h"
 #include "platform/DialogModel.h"
 #include "platform/Services.h"
 
@@ -16,21 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LowerAscii(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string TrimBlanks(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos)
-        return {};
-    const size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
+std::string Trimmed(const std::string& s) { return std::string(orvena::document::Trim(s)); }
 
 // The lines of a profile file as they stand; a missing file has none.
 bool ReadLines(const fs::path& path, std::vector<std::string>& lines)
@@ -52,27 +38,27 @@ bool ReadLines(const fs::path& path, std::vector<std::string>& lines)
 // functions do; "" when the line is no header.
 bool IsSectionLine(const std::string& line, std::string& name)
 {
-    const std::string t = TrimBlanks(line);
+    const std::string t = Trimmed(line);
     if (t.size() < 2 || t.front() != '[')
         return false;
     const size_t close = t.find(']');
     if (close == std::string::npos)
         return false;
-    name = LowerAscii(TrimBlanks(t.substr(1, close - 1)));
+    name = orvena::document::ToLower(Trimmed(t.substr(1, close - 1)));
     return true;
 }
 
 // Key of a "key=value" line, lower case; false for comments and other lines.
 bool KeyOfLine(const std::string& line, std::string& key, std::string& value)
 {
-    const std::string t = TrimBlanks(line);
+    const std::string t = Trimmed(line);
     if (t.empty() || t[0] == ';')
         return false;
     const size_t eq = t.find('=');
     if (eq == std::string::npos)
         return false;
-    key = LowerAscii(TrimBlanks(t.substr(0, eq)));
-    value = TrimBlanks(t.substr(eq + 1));
+    key = orvena::document::ToLower(Trimmed(t.substr(0, eq)));
+    value = Trimmed(t.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return true;
@@ -81,8 +67,8 @@ bool KeyOfLine(const std::string& line, std::string& key, std::string& value)
 // The first value of a key in a section, or "" (the read's empty default).
 std::string ReadProfileValue(const std::vector<std::string>& lines, const std::string& section, const std::string& key)
 {
-    const std::string wantSection = LowerAscii(section);
-    const std::string wantKey = LowerAscii(key);
+    const std::string wantSection = orvena::document::ToLower(section);
+    const std::string wantKey = orvena::document::ToLower(key);
     bool inSection = false;
     for (const std::string& line : lines) {
         std::string name, k, v;
@@ -102,9 +88,9 @@ std::string ReadProfileValue(const std::vector<std::string>& lines, const std::s
 void SetProfileValues(std::vector<std::string>& lines, const std::string& section,
                       const std::vector<std::pair<std::string, std::string>>& values)
 {
-    const std::string wantSection = LowerAscii(section);
+    const std::string wantSection = orvena::document::ToLower(section);
     for (const auto& [key, value] : values) {
-        const std::string wantKey = LowerAscii(key);
+        const std::string wantKey = orvena::document::ToLower(key);
         bool inSection = false;
         bool done = false;
         size_t sectionEnd = std::string::npos;   // insertion point after the section's last key
@@ -222,8 +208,8 @@ bool CKerbixMaterialDlg::IsValidMaterialName(const std::string& name)
     if (name.back() == ' ' || name.back() == '.' || name.front() == ' ')
         return false;
     // Device names stay reserved with any extension ("con.txt").
-    std::string stem = LowerAscii(name.substr(0, name.find('.')));
-    stem = TrimBlanks(stem);
+    std::string stem = orvena::document::ToLower(name.substr(0, name.find('.')));
+    stem = Trimmed(stem);
     static const char* const reserved[] = {"con", "prn", "aux", "nul"};
     for (const char* r : reserved)
         if (stem == r)
@@ -276,7 +262,7 @@ void CKerbixMaterialDlg::FillMaterialList()
             const fs::path file = it->path().filename();
             // Only names that the dialog could have written are offered, so
             // a listed entry always leads back to its own file.
-            if (it->is_regular_file(e2) && LowerAscii(file.extension().string()) == Extension &&
+            if (it->is_regular_file(e2) && orvena::document::ToLower(file.extension().string()) == Extension &&
                 IsValidMaterialName(file.stem().string()))
                 titles.push_back(file.stem().string());
         }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "mesh/CORVAClipMesh.h"
 #include "mesh/CORVACollapseEdge.h"
 #include "mesh/CORVAEditFunc.h"
+#include "mesh/CORVAFillHole.h"
 #include "mesh/CORVAMeshBoundaries.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "mesh/CORVAMeshSharpening.h"
@@ -151,6 +153,228 @@ float ZoneFraction(float distance, float width)
     return std::min(1.0f, distance / width);
 }
 
+// The outer wall's mend: a vertex is pushed back out until it lies its wall
+// off the spacer surface, in at most this many steps (each towards the
+// nearest triangle found after the last), with this tolerance (mm).
+constexpr int WallMendRounds = 8;
+constexpr float WallTolerance = 1e-3f;
+// Below this height over the spacer surface a vertex leaves along the
+// triangle's normal rather than along its own, unreliable, foot direction.
+constexpr float WallFootDirection = 0.05f;
+
+// The outer offset can come with pin holes where its surface pinches over
+// the cusps; every loop but the rim is closed so that the stitch closes the
+// shell. Vertex tags stay as they were, the patches' new vertices get 0.
+void CloseOffsetHoles(CObjTriMesh& outer)
+{
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const int count = boundaries.GetBoundaryClouds(outer, loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    CObjPtCloud rim;
+    if (count <= 1 || boundaries.GetLongestBoundary(outer, rim) != 0 || !CornerCodesToVertices(outer, rim))
+        return;
+    const size_t n = outer.m_vPoints.size();
+    std::vector<int32_t> tags(n);
+    for (size_t i = 0; i < n; ++i) {
+        tags[i] = outer.m_vPoints[i].tag;
+        outer.m_vPoints[i].tag = 0;
+    }
+    for (const CORVAPt& p : rim.m_vPoints)
+        outer.m_vPoints[static_cast<size_t>(p.tag)].tag = -1;
+    CORVAFillHole filler;
+    filler.FillUnmarkedHoles(outer);
+    for (size_t i = 0; i < outer.m_vPoints.size(); ++i)
+        outer.m_vPoints[i].tag = i < n ? tags[i] : 0;
+    outer.DeleteMeshEdges();
+    outer.DeleteMeshGrid();
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+}
+
+// A rim triangle with two open edges (an ear) gets a band triangle on the
+// same three vertices from the stitch, which pinches the shell along its
+// third edge; the outer surface drops its ears (and the corners they leave
+// unused) first. Rounds stop at the first without an ear.
+constexpr int EarRounds = 8;
+void RemoveRimEars(CObjTriMesh& outer)
+{
+    bool removed = false;
+    for (int round = 0; round < EarRounds; ++round) {
+        std::vector<uint64_t> edges;
+        edges.reserve(3 * outer.m_vTriangles.size());
+        const auto key = [](int32_t a, int32_t b) {
+            return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+                   static_cast<uint32_t>(std::max(a, b));
+        };
+        for (const CORVAMeshTri& t : outer.m_vTriangles)
+            for (int k = 0; k < 3; ++k)
+                edges.push_back(key(t.Corner(k), t.Corner((k + 1) % 3)));
+        std::sort(edges.begin(), edges.end());
+        const auto open = [&](int32_t a, int32_t b) {
+            const auto range = std::equal_range(edges.begin(), edges.end(), key(a, b));
+            return range.second - range.first == 1;
+        };
+        std::vector<CORVAMeshTri> kept;
+        kept.reserve(outer.m_vTriangles.size());
+        for (const CORVAMeshTri& t : outer.m_vTriangles) {
+            int openEdges = 0;
+            for (int k = 0; k < 3; ++k)
+                openEdges += open(t.Corner(k), t.Corner((k + 1) % 3)) ? 1 : 0;
+            if (openEdges < 2)
+                kept.push_back(t);
+        }
+        if (kept.size() == outer.m_vTriangles.size() || kept.empty())
+            break;
+        outer.m_vTriangles.swap(kept);
+        removed = true;
+    }
+    if (!removed)
+        return;
+    outer.RemoveUnusedVertices();
+    outer.DeleteMeshEdges();
+    outer.DeleteMeshGrid();
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+}
+
+// The spacer surface's nearest-triangle search, with adjacency for the side.
+const CORVAMeshGrid* WallGrid(CObjTriMesh& spacerSurface)
+{
+    spacerSurface.EnsureMeshEdges();
+    CORVAMeshGrid* grid = spacerSurface.GetMeshGrid(GridCellFactor * spacerSurface.GetAverageEdgeLength());
+    if (grid)
+        grid->PrepareNearestSearch();
+    return grid;
+}
+
+// How far the search for a vertex's wall reaches: beyond the thickest wall.
+float WallReach(const std::vector<float>& offsets)
+{
+    float thickest = CORVAKerbixCore::MinTrayThickness;
+    for (const float v : offsets)
+        if (std::isfinite(v))
+            thickest = std::max(thickest, v);
+    return 2.0f * thickest + 1.0f;
+}
+
+// The wall each of the first `count` vertices of the offset surface was
+// given: its distance from the spacer surface, never below the thinnest
+// wall the thickness smoothing allows.
+std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMeshGrid& grid, float reach)
+{
+    std::vector<float> walls(static_cast<size_t>(count), CORVAKerbixCore::MinTrayThickness);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+        const float position[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        if (grid.FindNearestTriangle(position, reach, s, t, distance, location, false))
+            walls[static_cast<size_t>(i)] = std::max(distance, CORVAKerbixCore::MinTrayThickness);
+    }
+    return walls;
+}
+
+// Smoothing pulls convex outer walls in and, over sharp cusps, through the
+// spacer surface: every one of the first walls.size() vertices of `mesh`
+// that came nearer the spacer surface than its given wall moves back out,
+// along its offset direction, to that wall. Returns the number of vertices
+// still nearer than the thinnest wall allowed.
+int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CORVAMeshGrid& grid,
+                   const std::vector<float>& walls, float reach, float thickest = std::numeric_limits<float>::max())
+{
+    const int count = static_cast<int>(std::min(walls.size(), mesh.m_vPoints.size()));
+    const std::vector<CORVAPt>& corners = spacerSurface.m_vPoints;
+    int thin = 0;
+#pragma omp parallel for schedule(static) reduction(+ : thin)
+    for (int i = 0; i < count; ++i) {
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
+        const float wall = std::min(walls[static_cast<size_t>(i)], thickest);
+        float height = wall;
+        for (int round = 0; round <= WallMendRounds; ++round) {
+            const float position[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* tri = grid.FindNearestTriangle(position, reach, s, t, distance, location, true);
+            if (!tri)
+                break;
+            height = distance;
+            if (height >= wall - WallTolerance || round == WallMendRounds)
+                break;
+            const CORVAPt& a = corners[static_cast<size_t>(tri->i0)];
+            const CORVAPt& b = corners[static_cast<size_t>(tri->i1)];
+            const CORVAPt& c = corners[static_cast<size_t>(tri->i2)];
+            const float foot[3] = {a.x + s * (b.x - a.x) + t * (c.x - a.x), a.y + s * (b.y - a.y) + t * (c.y - a.y),
+                                   a.z + s * (b.z - a.z) + t * (c.z - a.z)};
+            float u[3] = {tri->nx, tri->ny, tri->nz};
+            if (height > WallFootDirection) {
+                u[0] = p.x - foot[0];
+                u[1] = p.y - foot[1];
+                u[2] = p.z - foot[2];
+                const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                if (!(length > 0.0f))
+                    break;
+                u[0] /= length;
+                u[1] /= length;
+                u[2] /= length;
+            }
+            p.x = foot[0] + wall * u[0];
+            p.y = foot[1] + wall * u[1];
+            p.z = foot[2] + wall * u[2];
+        }
+        thin += height < CORVAKerbixCore::MinTrayThickness - WallTolerance ? 1 : 0;
+    }
+    return thin;
+}
+
+// Where the outer surface still folds over itself (over deep notches
+// between cusps), its vertices within this reach of a crossing (mm, growing
+// by the step each round) are smoothed, for at most so many rounds.
+constexpr int UntangleRounds = 6;
+constexpr float UntangleReach = 1.0f;
+constexpr float UntangleReachStep = 0.5f;
+constexpr int UntangleSmoothing = 10;
+
+// Smooths the folds of the outer surface (the first `outerVertices` vertices
+// of the tray) away until the tray crosses itself no more often than its
+// inner surface, taken from a model that may cross itself, does
+// (`innerCrossings`). Returns the number of crossings beyond those, -1 when
+// they cannot be searched.
+int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings)
+{
+    CORVAMeshFunc meshFunc;
+    CORVASmoother smoother;
+    for (int round = 0;; ++round) {
+        CObjPtCloud crossings;
+        const int found = meshFunc.FindSelfIntersections(tray, &crossings);
+        tray.DeleteMeshGrid();
+        if (found < 0)
+            return found;
+        if (found <= innerCrossings || round == UntangleRounds)
+            return std::max(0, found - innerCrossings);
+        const float near = UntangleReach + UntangleReachStep * static_cast<float>(round);
+        std::vector<char> marked(static_cast<size_t>(outerVertices), 0);
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < outerVertices; ++i) {
+            const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
+            for (const CORVAPt& c : crossings.m_vPoints)
+                if (std::hypot(p.x - c.x, p.y - c.y, p.z - c.z) < near) {
+                    marked[static_cast<size_t>(i)] = 1;
+                    break;
+                }
+        }
+        std::vector<int32_t> vertices;
+        for (int i = 0; i < outerVertices; ++i)
+            if (marked[static_cast<size_t>(i)])
+                vertices.push_back(i);
+        if (vertices.empty() || smoother.SmoothVerticesParallel(tray, vertices, UntangleSmoothing, 1.0f) != 0)
+            return std::max(0, found - innerCrossings);
+        tray.ComputeBoundingBox();
+    }
+}
+
 }   // namespace
 
 int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary,
@@ -232,30 +456,73 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
 
         offsets.clear();
         ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
-        tray.Clear();
-        if (offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
-            tray.GetNumTriangles() == 0)
-            return Failure;
-        tray.ComputeBoundingBox();
-        tray.UpdateNormals();
-        SmoothOuterSurface(tray);
-
+        const float reach = WallReach(offsets);
         const int innerTriangles = spacerSurface.GetNumTriangles();
-        const int outerTriangles = tray.GetNumTriangles();
-        const int outerVertices = tray.GetNumPoints();
-
-        // Stitched: the outer surface, the spacer surface turned inward, the band.
+        int outerTriangles = 0, outerVertices = 0;
         CORVAStitchMeshes stitcher;
-        if (stitcher.Stitch(spacerSurface, tray, tray, 0, 0.0f, CORVAStitchMeshes::TypeStraight) < 0)
-            return Failure;
-        // A stitch that found no border to join leaves the tray open.
-        if (stitcher.FirstBorderIndices.empty() || stitcher.SecondBorderIndices.empty())
-            return Failure;
+        std::vector<float> walls;
+        // Steps from the outer offset to the smoothed, closed shell.
+        const auto buildShell = [&]() {
+            tray.Clear();
+            if (offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
+                tray.GetNumTriangles() == 0)
+                return Failure;
+            tray.ComputeBoundingBox();
+            tray.UpdateNormals();
+            CloseOffsetHoles(tray);
+            RemoveRimEars(tray);
+            outerTriangles = tray.GetNumTriangles();
+            outerVertices = tray.GetNumPoints();
+            const CORVAMeshGrid* wallGrid = WallGrid(spacerSurface);
+            if (!wallGrid)
+                return Failure;
+            walls = GivenWalls(tray, outerVertices, *wallGrid, reach);
+            SmoothOuterSurface(tray);
+            KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, reach);
+            tray.ComputeBoundingBox();
+            tray.UpdateNormals(false);
 
-        CORVASmoother smoother;
-        smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds);
-        if (zeroSpacer)
-            RestoreInnerSurface(tray, spacerSurface, outerVertices);
+            // Stitched: the outer surface, the spacer surface turned inward, the band.
+            if (stitcher.Stitch(spacerSurface, tray, tray, 0, 0.0f, CORVAStitchMeshes::TypeStraight) < 0)
+                return Failure;
+            // A stitch that found no border to join leaves the tray open.
+            if (stitcher.FirstBorderIndices.empty() || stitcher.SecondBorderIndices.empty())
+                return Failure;
+
+            CORVASmoother smoother;
+            smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds);
+            if (zeroSpacer)
+                RestoreInnerSurface(tray, spacerSurface, outerVertices);
+            // The whole-tray smoothing pulls convex walls in once more.
+            const int thin = KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, reach);
+            if (thin > 0) {
+                char text[96];
+                std::snprintf(text, sizeof(text), "Initial tray: %d outer vertices stay under the thinnest wall\n",
+                              thin);
+                log.Line(text);
+            }
+            tray.DeleteMeshEdges();
+            tray.DeleteMeshGrid();
+            tray.ComputeBoundingBox();
+            tray.UpdateNormals(false);
+            return Success;
+        };
+        if (buildShell() != Success)
+            return Failure;
+        // A model that crosses itself gives an inner surface that does.
+        CObjPtCloud innerCrossings;
+        const int ownCrossings = CORVAMeshFunc().FindSelfIntersections(spacerSurface, &innerCrossings);
+        spacerSurface.DeleteMeshGrid();
+        const int crossings = UntangleOuterFolds(tray, outerVertices, std::max(0, ownCrossings));
+        if (crossings != 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d crossings of the tray with itself remain\n", crossings);
+            log.Line(text);
+        }
+        tray.UpdateNormals(false);
+        tray.DeleteMeshEdges();
+        tray.DeleteMeshGrid();
+        spacerSurface.DeleteMeshGrid();
         tray.ComputeBoundingBox();
 
         if (BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)

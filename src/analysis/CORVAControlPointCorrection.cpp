@@ -1,9 +1,8 @@
 #include "analysis/CORVAControlPointCorrection.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
+#include "analysis/ControlPointEditing.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/Vec3.h"
@@ -19,8 +18,6 @@ using orvena::core::Sub3;
 
 namespace {
 
-// Points the editor creates are grey like every new point (0xD0D0C0).
-constexpr uint32_t kNewPointColour = CORVAPt::DefaultColour;
 // Spacing (mm) of the interpolated piece and of the repaired one.
 constexpr float kSpacing = 0.1f;
 // A curve point is visible when the surface seen through it lies within this
@@ -35,10 +32,6 @@ constexpr float kFacingAngle = 1.5707964f;
 // Projected samples farther than this (mm) from the last accepted hit jumped
 // to another part of the surface; each rejection widens the gate by 5 %.
 constexpr float kJumpGate = 6.0f;
-// The cursor's surface point must lie within 1 mm of the piece for the
-// dragged point to sit on the curve.
-constexpr float kOnCurveDistance2 = 1.0f;
-constexpr int kMarkerPixels = 7;
 constexpr int kToleranceStepPixels = 10;
 constexpr double kPickDepth = 0.1;
 
@@ -58,19 +51,6 @@ void ResampleAtSpacing(CORVAPtCloudFunc& func, const CObjPtCloud& input, CObjPtC
     const int count = static_cast<int>(func.GetPolylineLength(input, false) / kSpacing);
     func.ResampleOpenPolylineByCount(input, output, count, true);
 }
-
-class GLStateBracket {
-public:
-    GLStateBracket()
-    {
-        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-    }
-    ~GLStateBracket() { glPopAttrib(); }
-    GLStateBracket(const GLStateBracket&) = delete;
-    GLStateBracket& operator=(const GLStateBracket&) = delete;
-};
 
 }   // namespace
 
@@ -103,19 +83,7 @@ void CORVAControlPointCorrection::SetCurve(CObjPtCloud* curve, uint8_t rebuild)
 void CORVAControlPointCorrection::RebuildControlPoints()
 {
     m_nSelected = -1;
-    m_ControlPoints.Clear();
-    if (!m_pCurve)
-        return;
-    std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (points[i].tag < 0)
-            continue;
-        CORVAPt copy = points[i];
-        copy.tag = static_cast<int32_t>(i);
-        points[i].tag = m_ControlPoints.GetNumPoints();
-        m_ControlPoints.AddPoint(copy);
-    }
-    m_ControlPoints.ComputeBoundingBox();
+    orvena::analysis::RebuildControlPointList(m_pCurve, m_ControlPoints);
 }
 
 bool CORVAControlPointCorrection::PickMeshPoint(int x, int y, float& tolerance, float* surfacePoint)
@@ -145,19 +113,7 @@ bool CORVAControlPointCorrection::PickMeshPoint(int x, int y, float& tolerance, 
 
 int CORVAControlPointCorrection::FindNearestCurvePoint(const float* point, float& distance2) const
 {
-    int best = -1;
-    distance2 = 0.0f;
-    if (!m_pCurve)
-        return best;
-    const std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const float d2 = Distance2(&points[i].x, point);
-        if (best < 0 || d2 <= distance2) {
-            best = static_cast<int>(i);
-            distance2 = d2;
-        }
-    }
-    return best;
+    return orvena::analysis::FindNearestCurvePoint(m_pCurve, point, distance2);
 }
 
 int CORVAControlPointCorrection::PickPoint(int x, int y, uint8_t redraw)
@@ -204,36 +160,13 @@ void CORVAControlPointCorrection::ClearSelection()
 
 int CORVAControlPointCorrection::AddSelectedControlPoint()
 {
-    // A selection left over from a longer curve names no point any more.
-    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
-        return -1;
-    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
-    if (point.tag >= 0)
-        return 1;
-    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [this](const CORVAPt& control) { return control.tag > m_nSelected; });
-    const int position = static_cast<int>(at - list.begin());
-    CORVAPt copy = point;
-    copy.tag = m_nSelected;
-    list.insert(at, copy);
-    point.tag = position;
-    return 1;
+    return orvena::analysis::InsertControlPoint(m_pCurve, m_ControlPoints, m_nSelected);
 }
 
 bool CORVAControlPointCorrection::DeleteSelectedControlPoint()
 {
-    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
+    if (!orvena::analysis::RemoveControlPoint(m_pCurve, m_ControlPoints, m_nSelected))
         return false;
-    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
-    if (point.tag < 0)
-        return false;
-    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
-    if (at != list.end())
-        list.erase(at);
-    point.tag = -1;
     m_nSelected = -1;
     m_pView->RedrawNow();
     return true;
@@ -483,64 +416,15 @@ int CORVAControlPointCorrection::BuildDragPiece(const float* surfacePoint, CObjP
 
     if (piece.GetNumPoints() == 0)
         return -1;
-    int nearest = -1;
-    float best = 0.0f;
-    std::vector<CORVAPt>& points = piece.m_vPoints;
-    for (size_t i = 0; i < points.size(); ++i) {
-        points[i].tag = -1;
-        points[i].colour = kNewPointColour;
-        const float d2 = Distance2(&points[i].x, surfacePoint);
-        if (nearest < 0 || d2 < best) {
-            nearest = static_cast<int>(i);
-            best = d2;
-        }
-    }
-    m_cOnCurve = best < kOnCurveDistance2 ? 1 : 0;
-    if (m_cOnCurve)
-        points[static_cast<size_t>(nearest)].tag = 1;
+    m_cOnCurve = orvena::analysis::MarkPieceNearest(piece, surfacePoint) ? 1 : 0;
     return 0;
 }
 
 void CORVAControlPointCorrection::SplicePiece(const CObjPtCloud& piece, const float* surfacePoint)
 {
-    const std::vector<CORVAPt>& work = m_WorkCopy.m_vPoints;
-    const std::vector<CORVAPt>& p = piece.m_vPoints;
-    const int count = static_cast<int>(work.size());
-    const int size = static_cast<int>(p.size());
-    const int last = m_ControlPoints.GetNumPoints() - 1;
-    const int previous = m_PrevAnchor.tag;
-    const int next = m_NextAnchor.tag;
-    CObjPtCloud& curve = *m_pCurve;
-    curve.Clear();
-    auto addWork = [&curve, &work](int from, int to) {
-        for (int i = from; i <= to; ++i)
-            curve.AddPoint(work[static_cast<size_t>(i)]);
-    };
-    auto addPiece = [&curve, &p](int from, int to) {
-        for (int i = from; i <= to; ++i)
-            curve.AddPoint(p[static_cast<size_t>(i)]);
-    };
-    if (m_cClosed) {
-        for (int i = next; i != previous; i = (i + 1) % count)
-            curve.AddPoint(work[static_cast<size_t>(i)]);
-        curve.AddPoint(work[static_cast<size_t>(previous)]);
-        addPiece(1, size - 2);
-    } else if (m_nDragged == 0) {
-        addPiece(0, size - 2);
-        addWork(next, count - 1);
-    } else if (m_nDragged == last) {
-        addWork(0, previous);
-        addPiece(1, size - 1);
-    } else {
-        addWork(0, previous);
-        addPiece(1, size - 2);
-        addWork(next, count - 1);
-    }
-    curve.ComputeBoundingBox();
-    CORVAPt& dragged = m_ControlPoints.m_vPoints[static_cast<size_t>(m_nDragged)];
-    dragged.x = surfacePoint[0];
-    dragged.y = surfacePoint[1];
-    dragged.z = surfacePoint[2];
+    orvena::analysis::SpliceCurvePiece(m_WorkCopy, piece, m_PrevAnchor.tag, m_NextAnchor.tag, m_nDragged,
+                                       m_ControlPoints.GetNumPoints() - 1, m_cClosed != 0, *m_pCurve);
+    Copy3(surfacePoint, &m_ControlPoints.m_vPoints[static_cast<size_t>(m_nDragged)].x);
 }
 
 int CORVAControlPointCorrection::DragControlPoint(int x, int y, int)
@@ -570,32 +454,10 @@ int CORVAControlPointCorrection::EndDrag()
 
 void CORVAControlPointCorrection::DrawControlPoints()
 {
-    // The view lights its spheres with the material it set up, which would
-    // hide the marker colours: let the current colour be the material while
-    // the markers draw, and leave the view's state as it was.
-    const GLStateBracket bracket;
-    const float radius = m_pView->PixelsToWorldLength(kMarkerPixels);
-    const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    if (!m_cDragging) {
-        glColor3f(0.0f, 0.1f, 1.0f);
-        for (const CORVAPt& control : list)
-            if (control.tag != m_nSelected)
-                m_pView->DrawSphere(&control.x, radius, true);
-        if (m_pCurve && m_nSelected >= 0 && m_nSelected < m_pCurve->GetNumPoints()) {
-            glColor3f(0.0f, 1.0f, 0.1f);
-            m_pView->DrawSphere(&m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)].x, radius, true);
-        }
-        return;
-    }
-    glColor3f(0.0f, 0.1f, 1.0f);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (static_cast<int>(i) != m_nDragged)
-            m_pView->DrawSphere(&list[i].x, radius, true);
-    if (m_cOnCurve && m_nDragged >= 0 && m_nDragged < static_cast<int>(list.size())) {
-        if (m_cZJump)
-            glColor3f(1.0f, 0.0f, 0.1f);
-        else
-            glColor3f(0.0f, 1.0f, 0.1f);
-        m_pView->DrawSphere(&list[static_cast<size_t>(m_nDragged)].x, radius, true);
-    }
+    // A dragged point whose piece crossed a silhouette shows red.
+    static constexpr float green[3] = {0.0f, 1.0f, 0.1f};
+    static constexpr float red[3] = {1.0f, 0.0f, 0.1f};
+    orvena::analysis::ControlPointMarkers markers(*m_pView);
+    markers.DrawList(m_ControlPoints, m_pCurve, m_nSelected, m_cDragging != 0, m_nDragged, m_cOnCurve != 0,
+                     m_cZJump ? red : green);
 }

@@ -1,9 +1,8 @@
 #include "analysis/CORVAControlPointCorrection2.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 
+#include "analysis/ControlPointEditing.h"
 #include "core/Vec3.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/document/CORVAView.h"
@@ -14,13 +13,8 @@ using orvena::core::Sub3;
 
 namespace {
 
-constexpr uint32_t kNewPointColour = CORVAPt::DefaultColour;
 // Spacing (mm) of the interpolated piece.
 constexpr float kSpacing = 0.1f;
-// The pick point must lie within 1 mm of the piece for the dragged point to
-// sit on the curve.
-constexpr float kOnCurveDistance2 = 1.0f;
-constexpr int kMarkerPixels = 7;
 constexpr int kToleranceStepPixels = 10;
 constexpr double kPickDepth = 0.1;
 
@@ -30,19 +24,6 @@ float Distance2(const float* a, const float* b)
     Sub3(a, b, d);
     return Dot3(d, d);
 }
-
-class GLStateBracket {
-public:
-    GLStateBracket()
-    {
-        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
-        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-    }
-    ~GLStateBracket() { glPopAttrib(); }
-    GLStateBracket(const GLStateBracket&) = delete;
-    GLStateBracket& operator=(const GLStateBracket&) = delete;
-};
 
 }   // namespace
 
@@ -74,19 +55,7 @@ void CORVAControlPointCorrection2::Attach(CObjPtCloud* curve, const float* plane
 
 void CORVAControlPointCorrection2::RebuildControlPoints()
 {
-    m_ControlPoints.Clear();
-    if (m_pCurve) {
-        std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
-        for (size_t i = 0; i < points.size(); ++i) {
-            if (points[i].tag < 0)
-                continue;
-            CORVAPt copy = points[i];
-            copy.tag = static_cast<int32_t>(i);
-            points[i].tag = m_ControlPoints.GetNumPoints();
-            m_ControlPoints.AddPoint(copy);
-        }
-    }
-    m_ControlPoints.ComputeBoundingBox();
+    orvena::analysis::RebuildControlPointList(m_pCurve, m_ControlPoints);
 }
 
 bool CORVAControlPointCorrection2::PickPlanePoint(int x, int y, float& tolerance)
@@ -106,19 +75,7 @@ bool CORVAControlPointCorrection2::PickPlanePoint(int x, int y, float& tolerance
 
 int CORVAControlPointCorrection2::FindNearestCurvePoint(const float* point, float& distance2) const
 {
-    int best = -1;
-    distance2 = 0.0f;
-    if (!m_pCurve)
-        return best;
-    const std::vector<CORVAPt>& points = m_pCurve->m_vPoints;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const float d2 = Distance2(&points[i].x, point);
-        if (best < 0 || d2 <= distance2) {
-            best = static_cast<int>(i);
-            distance2 = d2;
-        }
-    }
-    return best;
+    return orvena::analysis::FindNearestCurvePoint(m_pCurve, point, distance2);
 }
 
 bool CORVAControlPointCorrection2::PickPoint(int x, int y)
@@ -148,36 +105,13 @@ bool CORVAControlPointCorrection2::PickPoint(int x, int y)
 
 int CORVAControlPointCorrection2::AddSelectedControlPoint()
 {
-    // A selection left over from a longer curve names no point any more.
-    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
-        return -1;
-    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
-    if (point.tag >= 0)
-        return 1;
-    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [this](const CORVAPt& control) { return control.tag > m_nSelected; });
-    const int position = static_cast<int>(at - list.begin());
-    CORVAPt copy = point;
-    copy.tag = m_nSelected;
-    list.insert(at, copy);
-    point.tag = position;
-    return 1;
+    return orvena::analysis::InsertControlPoint(m_pCurve, m_ControlPoints, m_nSelected);
 }
 
 void CORVAControlPointCorrection2::DeleteSelectedControlPoint()
 {
-    if (m_nSelected < 0 || !m_pCurve || m_nSelected >= m_pCurve->GetNumPoints())
+    if (!orvena::analysis::RemoveControlPoint(m_pCurve, m_ControlPoints, m_nSelected))
         return;
-    CORVAPt& point = m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)];
-    if (point.tag < 0)
-        return;
-    std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
-    if (at != list.end())
-        list.erase(at);
-    point.tag = -1;
     m_nSelected = -1;
     m_pView->RedrawNow();
 }
@@ -293,60 +227,14 @@ int CORVAControlPointCorrection2::BuildDragPiece(CObjPtCloud& piece)
     smoother.InterpolatePolylineWithTangents(m_Anchors, kSpacing, piece, 0);
     if (piece.GetNumPoints() == 0)
         return -1;
-    int nearest = -1;
-    float best = 0.0f;
-    std::vector<CORVAPt>& points = piece.m_vPoints;
-    for (size_t i = 0; i < points.size(); ++i) {
-        points[i].tag = -1;
-        points[i].colour = kNewPointColour;
-        const float d2 = Distance2(&points[i].x, m_fPickPoint);
-        if (nearest < 0 || d2 < best) {
-            nearest = static_cast<int>(i);
-            best = d2;
-        }
-    }
-    m_cOnCurve = best < kOnCurveDistance2 ? 1 : 0;
-    if (m_cOnCurve)
-        points[static_cast<size_t>(nearest)].tag = 1;
+    m_cOnCurve = orvena::analysis::MarkPieceNearest(piece, m_fPickPoint) ? 1 : 0;
     return 0;
 }
 
 void CORVAControlPointCorrection2::SplicePiece(const CObjPtCloud& piece)
 {
-    const std::vector<CORVAPt>& work = m_WorkCopy.m_vPoints;
-    const std::vector<CORVAPt>& p = piece.m_vPoints;
-    const int count = static_cast<int>(work.size());
-    const int size = static_cast<int>(p.size());
-    const int last = m_ControlPoints.GetNumPoints() - 1;
-    const int previous = m_PrevAnchor.tag;
-    const int next = m_NextAnchor.tag;
-    CObjPtCloud& curve = *m_pCurve;
-    curve.Clear();
-    auto addWork = [&curve, &work](int from, int to) {
-        for (int i = from; i <= to; ++i)
-            curve.AddPoint(work[static_cast<size_t>(i)]);
-    };
-    auto addPiece = [&curve, &p](int from, int to) {
-        for (int i = from; i <= to; ++i)
-            curve.AddPoint(p[static_cast<size_t>(i)]);
-    };
-    if (m_cClosed) {
-        for (int i = next; i != previous; i = (i + 1) % count)
-            curve.AddPoint(work[static_cast<size_t>(i)]);
-        curve.AddPoint(work[static_cast<size_t>(previous)]);
-        addPiece(1, size - 2);
-    } else if (m_nDragged == 0) {
-        addPiece(0, size - 2);
-        addWork(next, count - 1);
-    } else if (m_nDragged == last) {
-        addWork(0, previous);
-        addPiece(1, size - 1);
-    } else {
-        addWork(0, previous);
-        addPiece(1, size - 2);
-        addWork(next, count - 1);
-    }
-    curve.ComputeBoundingBox();
+    orvena::analysis::SpliceCurvePiece(m_WorkCopy, piece, m_PrevAnchor.tag, m_NextAnchor.tag, m_nDragged,
+                                       m_ControlPoints.GetNumPoints() - 1, m_cClosed != 0, *m_pCurve);
     Copy3(m_fPickPoint, &m_ControlPoints.m_vPoints[static_cast<size_t>(m_nDragged)].x);
 }
 
@@ -377,27 +265,7 @@ int CORVAControlPointCorrection2::EndDrag()
 
 void CORVAControlPointCorrection2::DrawControlPoints()
 {
-    // Let the current colour be the material while the markers draw, and
-    // leave the view's state as it was.
-    const GLStateBracket bracket;
-    const float radius = m_pView->PixelsToWorldLength(kMarkerPixels);
-    const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    glColor3f(0.0f, 0.1f, 1.0f);
-    if (!m_cDragging) {
-        for (const CORVAPt& control : list)
-            if (control.tag != m_nSelected)
-                m_pView->DrawSphere(&control.x, radius, true);
-        if (m_pCurve && m_nSelected >= 0 && m_nSelected < m_pCurve->GetNumPoints()) {
-            glColor3f(0.0f, 1.0f, 0.1f);
-            m_pView->DrawSphere(&m_pCurve->m_vPoints[static_cast<size_t>(m_nSelected)].x, radius, true);
-        }
-        return;
-    }
-    for (size_t i = 0; i < list.size(); ++i)
-        if (static_cast<int>(i) != m_nDragged)
-            m_pView->DrawSphere(&list[i].x, radius, true);
-    if (m_cOnCurve && m_nDragged >= 0 && m_nDragged < static_cast<int>(list.size())) {
-        glColor3f(0.0f, 1.0f, 0.1f);
-        m_pView->DrawSphere(&list[static_cast<size_t>(m_nDragged)].x, radius, true);
-    }
+    static constexpr float green[3] = {0.0f, 1.0f, 0.1f};
+    orvena::analysis::ControlPointMarkers markers(*m_pView);
+    markers.DrawList(m_ControlPoints, m_pCurve, m_nSelected, m_cDragging != 0, m_nDragged, m_cOnCurve != 0, green);
 }

@@ -1,6 +1,7 @@
 #include "dialogs/CKerbixCustomizingForm.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 
@@ -9,15 +10,26 @@ namespace orvena::dialogs {
 using orvena::ui::Ctl;
 using orvena::ui::ToQString;
 
+namespace {
+
+std::string Tr(const char* text)
+{
+    return orvena::ui::ToStd(QCoreApplication::translate("CKerbixCustomizingDlg", text));
+}
+
+}   // namespace
+
 CKerbixCustomizingForm::CKerbixCustomizingForm(CKerbixCustomizingDlg& logic, QWidget* parent)
     : DialogBase(CKerbixCustomizingDlg::IDD, parent), m_Logic(logic)
 {
-    setWindowTitle(QStringLiteral("Customizing"));
+    setWindowTitle(QCoreApplication::translate("CKerbixCustomizingDlg", "Customizing"));
     AddControls({
-        {CKerbixCustomizingDlg::IDC_ELEMENTS_LABEL, Ctl::Static, "Custom Elements:", 0, 0, 1, 2},
+        {CKerbixCustomizingDlg::IDC_ELEMENTS_LABEL, Ctl::Static,
+         Tr(QT_TRANSLATE_NOOP("CKerbixCustomizingDlg", "Custom Elements:")), 0, 0, 1, 2},
         {CKerbixCustomizingDlg::IDC_ELEMENTS, Ctl::List, "", 1, 0, 1, 2},
-        {CKerbixCustomizingDlg::IDC_IMPORT, Ctl::Button, "Import Elements", 2, 0},
-        {orvena::ui::IDCANCEL, Ctl::Button, "Close", 2, 1},
+        {CKerbixCustomizingDlg::IDC_IMPORT, Ctl::Button,
+         Tr(QT_TRANSLATE_NOOP("CKerbixCustomizingDlg", "Import Elements")), 2, 0},
+        {orvena::ui::IDCANCEL, Ctl::Button, Tr(QT_TRANSLATE_NOOP("CKerbixCustomizingDlg", "Close")), 2, 1},
     });
     if (auto* list = Control<QListWidget>(CKerbixCustomizingDlg::IDC_ELEMENTS))
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);

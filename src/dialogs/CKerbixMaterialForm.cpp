@@ -1,6 +1,7 @@
 #include "dialogs/CKerbixMaterialForm.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QRadioButton>
 
 namespace orvena::dialogs {
@@ -19,15 +20,30 @@ struct Row {
     int id;
 };
 constexpr Row kRows[] = {
-    {"Thickness", "General:", 1832},       {"Thickness", "Boundary:", 1833},
-    {"Spacer", "General:", 1834},          {"Spacer", "Local:", 1835},
-    {"Beading", "Height:", 1636},          {"Beading", "General Thickness:", 1836},
-    {"Beading", "Local Thickness:", 1837}, {"Retention Area", "Diameter:", 1838},
-    {"Retention Area", "Distance:", 1635}, {"Retention Area", "Height:", 1088},
-    {"Hole Area", "Diameter:", 1839},      {"Hole Area", "Diameter 2:", 1840},
-    {"Hole Area", "Distance:", 1841},      {"Add Hole", "Diameter:", 1801},
-    {"Add Hole", "Diameter2:", 1802},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Thickness"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "General:"), 1832},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Thickness"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Boundary:"), 1833},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Spacer"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "General:"), 1834},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Spacer"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Local:"), 1835},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Beading"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Height:"), 1636},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Beading"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "General Thickness:"),
+     1836},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Beading"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Local Thickness:"),
+     1837},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Retention Area"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Diameter:"),
+     1838},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Retention Area"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Distance:"),
+     1635},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Retention Area"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Height:"),
+     1088},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Hole Area"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Diameter:"), 1839},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Hole Area"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Diameter 2:"),
+     1840},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Hole Area"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Distance:"), 1841},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Add Hole"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Diameter:"), 1801},
+    {QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Add Hole"), QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Diameter2:"), 1802},
 };
+std::string Tr(const char* text) { return orvena::ui::ToStd(QCoreApplication::translate("CKerbixMaterialDlg", text)); }
+
 constexpr int kRadios[] = {Dlg::IDC_INSIDE, Dlg::IDC_OUTSIDE, Dlg::IDC_BOTH};
 
 }   // namespace
@@ -35,29 +51,29 @@ constexpr int kRadios[] = {Dlg::IDC_INSIDE, Dlg::IDC_OUTSIDE, Dlg::IDC_BOTH};
 CKerbixMaterialForm::CKerbixMaterialForm(CKerbixMaterialDlg& logic, QWidget* parent)
     : DialogBase(Dlg::IDD, parent), m_Logic(logic)
 {
-    setWindowTitle(QStringLiteral("Material Definitions"));
-    AddControl({0, Ctl::Static, "Material:", 0, 0});
+    setWindowTitle(QCoreApplication::translate("CKerbixMaterialDlg", "Material Definitions"));
+    AddControl({0, Ctl::Static, Tr(QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Material:")), 0, 0});
     AddControl({Dlg::IDC_MATERIAL, Ctl::Combo, "", 0, 1, 1, 2});
     int row = 1;
     std::string group;
     for (const Row& r : kRows) {
         if (group != r.group) {
             group = r.group;
-            AddControl({0, Ctl::Group, group, row++, 0, 1, 3});
+            AddControl({0, Ctl::Group, Tr(r.group), row++, 0, 1, 3});
         }
-        AddControl({0, Ctl::Static, r.label, row, 0});
+        AddControl({0, Ctl::Static, Tr(r.label), row, 0});
         AddControl({r.id, Ctl::Edit, "", row, 1});
         if (r.id == 1837) {
             // The beading type follows the beading's values.
             ++row;
-            AddControl({Dlg::IDC_INSIDE, Ctl::Radio, "Inside", row, 0});
-            AddControl({Dlg::IDC_OUTSIDE, Ctl::Radio, "Outside", row, 1});
-            AddControl({Dlg::IDC_BOTH, Ctl::Radio, "Both", row, 2});
+            AddControl({Dlg::IDC_INSIDE, Ctl::Radio, Tr(QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Inside")), row, 0});
+            AddControl({Dlg::IDC_OUTSIDE, Ctl::Radio, Tr(QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Outside")), row, 1});
+            AddControl({Dlg::IDC_BOTH, Ctl::Radio, Tr(QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Both")), row, 2});
         }
         ++row;
     }
-    AddControl({Dlg::IDC_STORE, Ctl::Button, "Store", row, 1});
-    AddControl({Dlg::IDC_DELETE, Ctl::Button, "Delete", row, 2});
+    AddControl({Dlg::IDC_STORE, Ctl::Button, Tr(QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Store")), row, 1});
+    AddControl({Dlg::IDC_DELETE, Ctl::Button, Tr(QT_TRANSLATE_NOOP("CKerbixMaterialDlg", "Delete")), row, 2});
 
     OnCommand(Dlg::IDC_MATERIAL, [this] {
         if (m_bShowing)

@@ -111,6 +111,120 @@
     </message>
 </context>
 <context>
+    <name>CKerbixCustomizingDlg</name>
+    <message>
+        <source>Customizing</source>
+        <translation>Anpassen</translation>
+    </message>
+    <message>
+        <source>Custom Elements:</source>
+        <translation>Eigene Elemente:</translation>
+    </message>
+    <message>
+        <source>Import Elements</source>
+        <translation>Elemente importieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>CKerbixMaterialDlg</name>
+    <message>
+        <source>Material Definitions</source>
+        <translation>Materialdefinitionen</translation>
+    </message>
+    <message>
+        <source>Material:</source>
+        <translation>Material:</translation>
+    </message>
+    <message>
+        <source>Thickness</source>
+        <translation>Stärke</translation>
+    </message>
+    <message>
+        <source>General:</source>
+        <translation>Allgemein:</translation>
+    </message>
+    <message>
+        <source>Boundary:</source>
+        <translation>Rand:</translation>
+    </message>
+    <message>
+        <source>Spacer</source>
+        <translation>Platzhalter</translation>
+    </message>
+    <message>
+        <source>Local:</source>
+        <translation>Lokal:</translation>
+    </message>
+    <message>
+        <source>Beading</source>
+        <translation>Wulst</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>General Thickness:</source>
+        <translation>Allgemeine Stärke:</translation>
+    </message>
+    <message>
+        <source>Local Thickness:</source>
+        <translation>Lokale Stärke:</translation>
+    </message>
+    <message>
+        <source>Inside</source>
+        <translation>Innen</translation>
+    </message>
+    <message>
+        <source>Outside</source>
+        <translation>Außen</translation>
+    </message>
+    <message>
+        <source>Both</source>
+        <translation>Beide</translation>
+    </message>
+    <message>
+        <source>Retention Area</source>
+        <translation>Retentionsbereich</translation>
+    </message>
+    <message>
+        <source>Diameter:</source>
+        <translation>Durchmesser:</translation>
+    </message>
+    <message>
+        <source>Distance:</source>
+        <translation>Abstand:</translation>
+    </message>
+    <message>
+        <source>Hole Area</source>
+        <translation>Lochbereich</translation>
+    </message>
+    <message>
+        <source>Diameter 2:</source>
+        <translation>Durchmesser 2:</translation>
+    </message>
+    <message>
+        <source>Add Hole</source>
+        <translation>Loch hinzufügen</translation>
+    </message>
+    <message>
+        <source>Diameter2:</source>
+        <translation>Durchmesser2:</translation>
+    </message>
+    <message>
+        <source>Store</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
     <name>CKerbixWizardDlg</name>
     <message>
         <source>--&gt;</source>

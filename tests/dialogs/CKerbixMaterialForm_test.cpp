@@ -133,7 +133,7 @@ TEST_F(KerbixFormsTest, CustomizingFormImportsAndDeletesWithTheDeleteKey)
     list->item(0)->setSelected(true);
     ui.ExpectMessage("Do you really want to delete these elements?", MsgResult::Yes);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(&form, &del);
+    QApplication::sendEvent(list, &del);   // from the list, as the user presses it there
     EXPECT_TRUE(ui.Done());
     EXPECT_FALSE(fs::exists(Documents() / "OccluraCustomData" / "logo.kxl"));
     EXPECT_EQ(list->count(), 0);

@@ -239,25 +239,11 @@ int CORVAControlPointCorrection::PrepareDrag()
     m_nDragged = -1;
     if (!m_pCurve)
         return -1;
-    const int n = m_ControlPoints.GetNumPoints();
-    const int count = m_pCurve->GetNumPoints();
+    int previous = -1, next = -1;
+    if (!orvena::analysis::FindDragNeighbours(m_ControlPoints, m_nSelected, m_pCurve->GetNumPoints(), m_cClosed != 0,
+                                              m_nDragged, previous, next))
+        return -1;
     const std::vector<CORVAPt>& list = m_ControlPoints.m_vPoints;
-    const auto at = std::find_if(list.begin(), list.end(),
-                                 [this](const CORVAPt& control) { return control.tag == m_nSelected; });
-    // The anchor searches walk the curve toward the selected index, which must
-    // therefore be one of its points.
-    if (at == list.end() || m_nSelected < 0 || m_nSelected >= count)
-        return -1;
-    const int k = static_cast<int>(at - list.begin());
-    m_nDragged = k;
-
-    int previous = k - 1, next = k + 1;
-    if (k == 0)
-        previous = m_cClosed ? n - 1 : -1;
-    if (k == n - 1)
-        next = m_cClosed ? 0 : -1;
-    if (previous < 0 && next < 0)
-        return -1;
 
     m_WorkCopy.Clear();
     m_WorkCopy.AppendCloud(*m_pCurve);

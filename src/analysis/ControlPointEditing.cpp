@@ -97,6 +97,29 @@ bool RemoveControlPoint(CObjPtCloud* curve, CObjPtCloud& list, int selected)
     return true;
 }
 
+bool FindDragNeighbours(const CObjPtCloud& list, int selected, int curveCount, bool closed, int& dragged, int& previous,
+                        int& next)
+{
+    dragged = previous = next = -1;
+    const std::vector<CORVAPt>& entries = list.m_vPoints;
+    const auto at = std::find_if(entries.begin(), entries.end(),
+                                 [selected](const CORVAPt& control) { return control.tag == selected; });
+    // The anchors are found from the selected index, which must therefore be
+    // one of the curve's points.
+    if (at == entries.end() || selected < 0 || selected >= curveCount)
+        return false;
+    const int n = list.GetNumPoints();
+    const int k = static_cast<int>(at - entries.begin());
+    dragged = k;
+    previous = k - 1;
+    next = k + 1;
+    if (k == 0)
+        previous = closed ? n - 1 : -1;
+    if (k == n - 1)
+        next = closed ? 0 : -1;
+    return previous >= 0 || next >= 0;
+}
+
 bool MarkPieceNearest(CObjPtCloud& piece, const float* point)
 {
     int nearest = -1;

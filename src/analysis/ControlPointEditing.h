@@ -33,6 +33,12 @@ int InsertControlPoint(CObjPtCloud* curve, CObjPtCloud& list, int selected);
 // The control point `selected` made ordinary (tag -1) and taken off the list.
 // False for an index outside the curve or an ordinary point.
 bool RemoveControlPoint(CObjPtCloud* curve, CObjPtCloud& list, int selected);
+// The list position of the control point at curve index `selected` (dragged)
+// and of its neighbours (wrapping on closed curves, -1 past an open curve's
+// end). False when `selected` is no listed point of the curve (dragged -1)
+// or when it has no neighbour (a lone control point of an open curve).
+bool FindDragNeighbours(const CObjPtCloud& list, int selected, int curveCount, bool closed, int& dragged, int& previous,
+                        int& next);
 // The piece's tags -1 and colours the new-point grey; the piece point nearest
 // to `point` (first of equal distances) gets tag 1 when it is closer than 1.
 // Returns whether it was (the dragged point lies on the curve).

@@ -34,21 +34,6 @@ float Distance(const float* a, const float* b)
     return std::sqrt(Dot3(d, d));
 }
 
-void Normalize(float* v)
-{
-    const float length = std::sqrt(Dot3(v, v));
-    if (length > 0.0f)
-        for (int k = 0; k < 3; ++k)
-            v[k] /= length;
-}
-
-void AddTriangle(CObjTriMesh& mesh, int a, int b, int c)
-{
-    CORVAMeshTri tri(a, b, c);
-    tri.tag = 0;
-    mesh.m_vTriangles.push_back(tri);
-}
-
 // The points a + (b - a)·k / 9 for k = 1 to 8: the inner points of ten
 // evenly spaced ones from a to b.
 void AddCapPoints(const float* a, const float* b, CObjPtCloud& outline)
@@ -172,9 +157,9 @@ bool CKerbixBiteRimDlg::IsCurveInOrder(const CObjPtCloud& curve)
     for (int k = 0; k < 3; ++k)
         middle[k] = (first[k] + last[k]) / 2.0f;
     Sub3(&curve.m_vPoints[static_cast<size_t>(count / 2)].x, middle, y);
-    Normalize(y);
+    m_pMathCore->Normalize(y[0], y[1], y[2]);
     Cross3(y, m_fOcclusalNormal, d);
-    Normalize(d);
+    m_pMathCore->Normalize(d[0], d[1], d[2]);
     // Equal distances reverse as well.
     return m_pMathCore->SignedDistancePointPlane(last, middle, d) >
            m_pMathCore->SignedDistancePointPlane(first, middle, d);
@@ -223,9 +208,9 @@ int CKerbixBiteRimDlg::BuildRimOutline(bool final)
         float tangent[3], lateral[3];
         Sub3(&q[static_cast<size_t>(std::min(i + 2, count - 1))].x, &q[static_cast<size_t>(std::max(i - 2, 0))].x,
              tangent);
-        Normalize(tangent);
+        m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]);
         Cross3(tangent, m_fOcclusalNormal, lateral);
-        Normalize(lateral);
+        m_pMathCore->Normalize(lateral[0], lateral[1], lateral[2]);
         const float w = WidthAtSample(i);
         float p[3];
         AddScaled(&q[static_cast<size_t>(i)].x, lateral, w / 2.0f, p);
@@ -412,33 +397,33 @@ void CKerbixBiteRimDlg::BuildRimMesh(bool final)
         }
         auto vertex = [&band](int32_t i) { return band.m_vPoints[static_cast<size_t>(i)].tag; };
         for (const CORVAMeshTri& tri : band.m_vTriangles)
-            AddTriangle(mesh, vertex(tri.i0), vertex(tri.i1), vertex(tri.i2));
+            mesh.m_vTriangles.emplace_back(vertex(tri.i0), vertex(tri.i1), vertex(tri.i2));
     }
     for (int d = 208; d <= 215; ++d)
-        AddTriangle(mesh, 206, d - 1, d);
-    AddTriangle(mesh, 206, 215, 0);
-    AddTriangle(mesh, 206, 0, 1);
+        mesh.m_vTriangles.emplace_back(206, d - 1, d);
+    mesh.m_vTriangles.emplace_back(206, 215, 0);
+    mesh.m_vTriangles.emplace_back(206, 0, 1);
     for (int e = 100; e <= 109; ++e)
-        AddTriangle(mesh, 98, e - 1, e);
+        mesh.m_vTriangles.emplace_back(98, e - 1, e);
 
     for (int i = 1; i <= 215; ++i) {
-        AddTriangle(mesh, i, i - 1, 216 + i - 1);
-        AddTriangle(mesh, i, 216 + i - 1, 216 + i);
+        mesh.m_vTriangles.emplace_back(i, i - 1, 216 + i - 1);
+        mesh.m_vTriangles.emplace_back(i, 216 + i - 1, 216 + i);
     }
-    AddTriangle(mesh, 0, 215, 431);
-    AddTriangle(mesh, 0, 431, 216);
+    mesh.m_vTriangles.emplace_back(0, 215, 431);
+    mesh.m_vTriangles.emplace_back(0, 431, 216);
 
     if (final) {
         for (int k = 0; k <= 96; ++k) {
-            AddTriangle(mesh, 218 + k, 217 + k, 422 - k);
-            AddTriangle(mesh, 218 + k, 422 - k, 421 - k);
+            mesh.m_vTriangles.emplace_back(218 + k, 217 + k, 422 - k);
+            mesh.m_vTriangles.emplace_back(218 + k, 422 - k, 421 - k);
         }
         for (int v = 424; v <= 431; ++v)
-            AddTriangle(mesh, v - 1, 422, v);
-        AddTriangle(mesh, 431, 422, 216);
-        AddTriangle(mesh, 216, 422, 217);
+            mesh.m_vTriangles.emplace_back(v - 1, 422, v);
+        mesh.m_vTriangles.emplace_back(431, 422, 216);
+        mesh.m_vTriangles.emplace_back(216, 422, 217);
         for (int v = 316; v <= 325; ++v)
-            AddTriangle(mesh, v - 1, 314, v);
+            mesh.m_vTriangles.emplace_back(v - 1, 314, v);
     }
     mesh.ComputeBoundingBox();
     mesh.EnsureMeshEdges();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/Vec3.h"
 #include "mesh/CORVAMeshFunc.h"
@@ -26,21 +27,6 @@ constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
 constexpr float kDown[3] = {0.0f, 0.0f, -1.0f};
 constexpr float kCrossbarChamfer = 0.5f;
 
-void Normalize(float* v)
-{
-    const float length = std::sqrt(Dot3(v, v));
-    if (length > 0.0f)
-        for (int k = 0; k < 3; ++k)
-            v[k] /= length;
-}
-
-void AddTriangle(CObjTriMesh& mesh, int a, int b, int c)
-{
-    CORVAMeshTri tri(a, b, c);
-    tri.tag = 0;
-    mesh.m_vTriangles.push_back(tri);
-}
-
 void AddVertex(CObjTriMesh& mesh, float x, float y, float z)
 {
     const float p[3] = {x, y, z};
@@ -61,8 +47,8 @@ void AddBand(CObjTriMesh& mesh, int lower, int upper, int n)
 {
     for (int j = 0; j < n; ++j) {
         const int k = (j + 1) % n;
-        AddTriangle(mesh, lower + j, lower + k, upper + j);
-        AddTriangle(mesh, upper + j, lower + k, upper + k);
+        mesh.m_vTriangles.emplace_back(lower + j, lower + k, upper + j);
+        mesh.m_vTriangles.emplace_back(upper + j, lower + k, upper + k);
     }
 }
 
@@ -72,13 +58,13 @@ void AddBand(CObjTriMesh& mesh, int lower, int upper, int n)
 void AddBottomFan(CObjTriMesh& mesh, int centre, int first, int n)
 {
     for (int j = 0; j < n; ++j)
-        AddTriangle(mesh, centre, first + (j + 1) % n, first + j);
+        mesh.m_vTriangles.emplace_back(centre, first + (j + 1) % n, first + j);
 }
 
 void AddTopFan(CObjTriMesh& mesh, int centre, int first, int n)
 {
     for (int j = 0; j < n; ++j)
-        AddTriangle(mesh, centre, first + j, first + (j + 1) % n);
+        mesh.m_vTriangles.emplace_back(centre, first + j, first + (j + 1) % n);
 }
 
 // The rounded tip: the pole at the origin and rings 1 to 10 of a unit
@@ -112,7 +98,7 @@ void Align(CObjTriMesh& mesh, const float* from, const float* to, const float* a
 
 // The stem's or the cone's far ring and cap over the tip; `widen` follows the
 // tip's last step outward, otherwise the ring stands straight above.
-void AddShaft(CObjTriMesh& mesh, int rings, int n, float h, bool widen)
+void AddShaft(const CORVAMathCore& math, CObjTriMesh& mesh, int rings, int n, float h, bool widen)
 {
     const int last = 1 + n * (rings - 1);
     const int before = 1 + n * (rings - 2);
@@ -123,7 +109,7 @@ void AddShaft(CObjTriMesh& mesh, int rings, int n, float h, bool widen)
         float u[3] = {0.0f, 0.0f, 1.0f};
         if (widen) {
             Sub3(p, &mesh.m_vPoints[static_cast<size_t>(before + j)].x, u);
-            Normalize(u);
+            math.Normalize(u[0], u[1], u[2]);
         }
         uz = u[2];
         AddVertex(mesh, p[0] + h * u[0], p[1] + h * u[1], p[2] + h * u[2]);
@@ -188,9 +174,9 @@ void CKerbixBiteRimDlg::PlaceNotches()
         float tangent[3], outward[3];
         Sub3(&q[static_cast<size_t>(std::min(i + 1, count - 1))].x, &q[static_cast<size_t>(std::max(i - 1, 0))].x,
              tangent);
-        Normalize(tangent);
+        m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]);
         Cross3(m_fOcclusalNormal, tangent, outward);
-        Normalize(outward);
+        m_pMathCore->Normalize(outward[0], outward[1], outward[2]);
         const float w = WidthAtSample(i);
         float centre[3];
         for (int k = 0; k < 3; ++k)
@@ -215,10 +201,10 @@ void CKerbixBiteRimDlg::BuildConeNotchTool(const float* centre, const float* exi
     float d[3];
     Sub3(exitPoint, centre, d);
     const float h = std::sqrt(Dot3(d, d));
-    Normalize(d);
+    m_pMathCore->Normalize(d[0], d[1], d[2]);
     const std::vector<CORVAPt> circle = MakeCircle();
     AddTip(mesh, circle, TipRings);
-    AddShaft(mesh, TipRings, CircleSteps, h, true);
+    AddShaft(*m_pMathCore, mesh, TipRings, CircleSteps, h, true);
     Align(mesh, kZero, centre, kUp, d);
 }
 
@@ -228,9 +214,9 @@ void CKerbixBiteRimDlg::BuildNotchStem(const float* centre, const float* exitPoi
     float d[3];
     Sub3(exitPoint, centre, d);
     const float h = std::sqrt(Dot3(d, d));
-    Normalize(d);
+    m_pMathCore->Normalize(d[0], d[1], d[2]);
     AddTip(mesh, circle, TipRings);
-    AddShaft(mesh, TipRings, static_cast<int>(circle.size()), h, false);
+    AddShaft(*m_pMathCore, mesh, TipRings, static_cast<int>(circle.size()), h, false);
     Align(mesh, kZero, centre, kUp, d);
 }
 
@@ -265,9 +251,9 @@ void CKerbixBiteRimDlg::BuildNotchCrossbar(const float* centre, const float* exi
 
     float d[3], axis[3], to[3];
     Sub3(exitPoint, centre, d);
-    Normalize(d);
+    m_pMathCore->Normalize(d[0], d[1], d[2]);
     Cross3(d, m_fOcclusalNormal, axis);
-    Normalize(axis);
+    m_pMathCore->Normalize(axis[0], axis[1], axis[2]);
     for (int k = 0; k < 3; ++k)
         to[k] = exitPoint[k] - CrossbarDepth * m_fOcclusalNormal[k];
     const float middle[3] = {0.0f, 0.0f, b / 2.0f};

@@ -667,12 +667,12 @@ TEST_F(KerbixInitialTrayTest, OuterSmoothingKeepsColoursAndOrderAndLeavesTheRimI
 // its tilted axis, contour with edge thickness 1.5, spacer 0, thickness 2.
 class KerbixJawTrayTest : public KerbixInitialTrayTest {
 protected:
-    void BuildOverJaw(int triangles)
+    void BuildOverJaw(int triangles, bool dentate = false)
     {
         doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
         const std::array<float, 3> axis = TiltedJawAxis();
         SetDirection(axis);
-        CObjTriMesh jaw = MakeSyntheticJaw(triangles, 1u, false);
+        CObjTriMesh jaw = MakeSyntheticJaw(triangles, 1u, dentate);
         CObjPtCloud direction;
         const float origin[3] = {0.0f, 0.0f, 0.0f};
         direction.AddPoint(CORVAPt::At(origin, 0, axis.data()));
@@ -718,6 +718,71 @@ TEST_F(KerbixJawTrayTest, TrayOverTheWaxModelIsAClosedShellWithTheSetWall)
     const auto thin = std::count_if(rim.begin(), rim.end(), [](float t) { return t < 0.45f; });
     EXPECT_LE(thin, static_cast<long>(rim.size() / 1000));
     EXPECT_GT(*std::min_element(away.begin(), away.end()), 0.45f);
+}
+
+// The distance from the inner surface of the nearest outer vertex (the
+// vertices before the first one of the inner triangles).
+float NearestOuterVertex(const CObjTriMesh& tray)
+{
+    const Layout layout = ReadLayout(tray);
+    int firstInnerVertex = tray.GetNumPoints();
+    for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+        const CORVAMeshTri& t = tray.m_vTriangles[i];
+        firstInnerVertex = std::min({firstInnerVertex, t.i0, t.i1, t.i2});
+    }
+    CObjTriMesh inner = InnerSurface(tray);
+    const CORVAMeshGrid* grid = inner.GetMeshGrid(1.0f);
+    float nearest = std::numeric_limits<float>::max();
+    for (int i = 0; i < firstInnerVertex; ++i) {
+        const CORVAPt& p = tray.m_vPoints[i];
+        const float position[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        if (grid->FindNearestTriangle(position, 5.0f, s, t, distance, location, false))
+            nearest = std::min(nearest, distance);
+    }
+    return nearest;
+}
+
+// Over the cusps of the dentate jaw the outer smoothing pulls the outer
+// surface into the inner one, the offset folds in the notches between them
+// and leaves pin holes and rim ears; the tray is closed, free of crossings,
+// no outer vertex comes nearer the inner surface than half a millimetre,
+// and the wall keeps the set thickness.
+TEST_F(KerbixJawTrayTest, OverTheCuspsTheOuterSurfaceNeitherFoldsNorDipsUnderTheWall)
+{
+    BuildOverJaw(20000, true);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    ASSERT_EQ(MeshSelfIntersects(wax), 0);
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+    EXPECT_GE(NearestOuterVertex(run.tray), 0.5f - 1e-3f);
+
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 1000u);
+    EXPECT_NEAR(Median(away), 2.0f, 0.1f);
+    // A ray from a cusp's tip along its vertex normal may leave the wall
+    // through its flank: one in a thousand.
+    const auto thin = std::count_if(away.begin(), away.end(), [](float t) { return t < 0.45f; });
+    EXPECT_LE(thin, static_cast<long>(away.size() / 1000));
+
+    // The mend's searches and smoothing give the same tray on one thread.
+    CObjPtCloud contour = MakeJawContour(600);
+    for (CORVAPt& p : contour.m_vPoints) {
+        p.nx = 1.5f;
+        p.ny = p.nz = 0.0f;
+    }
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    TrayRun one = Build(wax, contour, 0.0f, 2.0f);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(one.tray.GetNumPoints(), run.tray.GetNumPoints());
+    ASSERT_EQ(one.tray.GetNumTriangles(), run.tray.GetNumTriangles());
+    for (int i = 0; i < one.tray.GetNumPoints(); ++i) {
+        const CORVAPt &a = one.tray.m_vPoints[i], &b = run.tray.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
 }
 
 TEST_F(KerbixJawTrayTest, LibraryMaterialBeadsKeepTheTrayClosedAndLeaveABeadingNoGo)

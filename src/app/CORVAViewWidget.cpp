@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "app/CToolTip2.h"
 #include "app/FirstFrame.h"
@@ -31,6 +32,7 @@
 #include "platform_qt/KeyState.h"
 #include "resources/Strings.h"
 #include "resources/ViewPictures.h"
+#include "tray/CKerbixCustomizingDlg.h"
 
 namespace {
 
@@ -52,9 +54,20 @@ unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 }
 
 // Resources as the Qt-free view wants them: BGRA bytes, rows bottom-up.
+// The user's logo, imported by the customizing dialog; null when there is none.
+QImage CustomLogo()
+{
+    CKerbixCustomizingDlg customizing;
+    const std::filesystem::path file = customizing.FindFileNoCase(CKerbixCustomizingDlg::LogoFileName);
+    return file.empty() ? QImage() : QImage(QString::fromStdString(file.string()), "BMP");
+}
+
 bool ImageForView(int resourceId, COpenGLImage& out)
 {
-    const QImage image = orvena::resources::ViewBitmap(resourceId).convertToFormat(QImage::Format_ARGB32);
+    QImage source = resourceId == 491 ? CustomLogo() : QImage();
+    if (source.isNull())
+        source = orvena::resources::ViewBitmap(resourceId);
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())
         return false;
     out.width = image.width();
@@ -255,6 +268,16 @@ void CORVAViewWidget::initializeGL()
     }
     m_OpenGL.SetupContext(m_pApplication ? m_pApplication->m_Settings.m_fReflection : 0.3f);
     LoadImages();
+}
+
+void CORVAViewWidget::LoadLogoBitmap()
+{
+    if (!HasValidContext())
+        return;
+    makeCurrent();
+    LoadImages();
+    doneCurrent();
+    update();
 }
 
 void CORVAViewWidget::resizeGL(int width, int height) { OnSize(width, height); }

@@ -103,6 +103,10 @@ public:
     // The view's current picture, rendered as on screen (the cached frame with
     // the tool's overlay while a tool holds one), without showing it.
     QImage RenderImage();
+    // The logo anew: "logo.kxl" of the custom data folder (its name in any
+    // case) when it reads as a bitmap, else the built-in bitmap 491; then a
+    // redraw.
+    void LoadLogoBitmap();
     // The picture with the "Inverse" display forced on (white background),
     // as printing uses it.
     QImage RenderPrintImage();

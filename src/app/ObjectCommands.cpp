@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CORVAViewWidget.h"
 #include "core/CORVAApp.h"
 #include "dialogs/CKerbixCustomizingForm.h"
 #include "dialogs/CKerbixMaterialForm.h"
@@ -342,7 +343,14 @@ void RegisterObjectCommands(CORVADoc& doc, CORVAApp& app, document::CommandTarge
     // modal, neither while a tool keeps the document busy.
     target.On(
         ID_CUSTOMIZING,
-        [d] { dialogs::RunCustomizingDialog(QApplication::activeWindow(), [d] { d->UpdateAllViews(1); }); },
+        [d] {
+            dialogs::RunCustomizingDialog(QApplication::activeWindow(), [d] {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* view = qobject_cast<CORVAViewWidget*>(w))
+                        view->LoadLogoBitmap();
+                d->UpdateAllViews(1);
+            });
+        },
         [d](CmdUI& ui) { ui.Enable(!Busy(*d)); });
     target.On(
         document::cmd::Materials, [] { dialogs::RunMaterialDialog(QApplication::activeWindow()); },

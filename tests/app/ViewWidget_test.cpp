@@ -528,3 +528,31 @@ TEST_F(ViewWidget, PrintingToAPdfFilePlacesTheViewImageOnAWhiteBackground)
 }
 
 }   // namespace
+
+namespace {
+
+// The customizing dialog's logo replaces the built-in one under any case of
+// its name, and the built-in one comes back when it is deleted.
+TEST_F(ViewWidget, TheCustomLogoReplacesTheBuiltInOneUntilItIsDeleted)
+{
+    Start(10.0f, 10.0f, 10.0f);
+    const COpenGLImage builtIn = view->GetOpenGL().GetLogo();
+    ASSERT_FALSE(builtIn.IsEmpty());
+    const std::filesystem::path folder = std::filesystem::path(running->app->m_strCommonDocumentsFolder) /
+                                         "OccluraCustomData";
+    std::filesystem::create_directories(folder);
+    QImage logo(37, 11, QImage::Format_RGB32);
+    logo.fill(qRgb(200, 10, 10));
+    ASSERT_TRUE(logo.save(QString::fromStdString((folder / "Logo.KXL").string()), "BMP"));
+
+    view->LoadLogoBitmap();
+    EXPECT_EQ(view->GetOpenGL().GetLogo().width, 37);
+    EXPECT_EQ(view->GetOpenGL().GetLogo().height, 11);
+
+    std::filesystem::remove(folder / "Logo.KXL");
+    view->LoadLogoBitmap();
+    EXPECT_EQ(view->GetOpenGL().GetLogo().width, builtIn.width);
+    EXPECT_EQ(view->GetOpenGL().GetLogo().height, builtIn.height);
+}
+
+}   // namespace

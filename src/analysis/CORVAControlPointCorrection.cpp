@@ -214,24 +214,8 @@ int CORVAControlPointCorrection::FindNextAnchor(int start)
 
 bool CORVAControlPointCorrection::GetScreenTangent(int index, float* tangent)
 {
-    const int count = m_WorkCopy.GetNumPoints();
-    if (index < 0 || index >= count)
-        return false;
-    int before = index - 1, after = index + 1;
-    if (m_cClosed) {
-        before = (before + count) % count;
-        after %= count;
-    } else {
-        before = std::max(before, 0);
-        after = std::min(after, count - 1);
-    }
-    float a[3], b[3];
-    m_pMathCore->ProjectPointOnPlane(&m_WorkCopy.m_vPoints[static_cast<size_t>(before)].x, m_fRayOrigin,
-                                     m_fViewDirection, a);
-    m_pMathCore->ProjectPointOnPlane(&m_WorkCopy.m_vPoints[static_cast<size_t>(after)].x, m_fRayOrigin,
-                                     m_fViewDirection, b);
-    Sub3(b, a, tangent);
-    return m_pMathCore->Normalize(tangent[0], tangent[1], tangent[2]) == 0;
+    return orvena::analysis::GetProjectedTangent(m_WorkCopy, index, m_cClosed != 0, m_fRayOrigin, m_fViewDirection,
+                                                 tangent);
 }
 
 int CORVAControlPointCorrection::PrepareDrag()

@@ -120,6 +120,28 @@ bool FindDragNeighbours(const CObjPtCloud& list, int selected, int curveCount, b
     return previous >= 0 || next >= 0;
 }
 
+bool GetProjectedTangent(const CObjPtCloud& work, int index, bool closed, const float* planePoint,
+                         const float* planeNormal, float* tangent)
+{
+    const int count = work.GetNumPoints();
+    if (index < 0 || index >= count)
+        return false;
+    int before = index - 1, after = index + 1;
+    if (closed) {
+        before = (before + count) % count;
+        after %= count;
+    } else {
+        before = std::max(before, 0);
+        after = std::min(after, count - 1);
+    }
+    const CORVAMathCore math;
+    float a[3], b[3];
+    math.ProjectPointOnPlane(&work.m_vPoints[static_cast<size_t>(before)].x, planePoint, planeNormal, a);
+    math.ProjectPointOnPlane(&work.m_vPoints[static_cast<size_t>(after)].x, planePoint, planeNormal, b);
+    Sub3(b, a, tangent);
+    return math.Normalize(tangent[0], tangent[1], tangent[2]) == 0;
+}
+
 bool MarkPieceNearest(CObjPtCloud& piece, const float* point)
 {
     int nearest = -1;

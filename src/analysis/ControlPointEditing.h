@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/CORVAMathCore.h"
 #include "objects/CObjPtCloud.h"
 
 class CORVAView;
@@ -39,6 +40,12 @@ bool RemoveControlPoint(CObjPtCloud* curve, CObjPtCloud& list, int selected);
 // or when it has no neighbour (a lone control point of an open curve).
 bool FindDragNeighbours(const CObjPtCloud& list, int selected, int curveCount, bool closed, int& dragged, int& previous,
                         int& next);
+// Unit tangent at work-copy index `index`: the difference of its neighbours
+// (wrapping on closed curves, clamped on open ones) projected onto the plane
+// (planePoint, planeNormal). False for an index outside the copy or a zero
+// difference (the tangent is then zero).
+bool GetProjectedTangent(const CObjPtCloud& work, int index, bool closed, const float* planePoint,
+                         const float* planeNormal, float* tangent);
 // The piece's tags -1 and colours the new-point grey; the piece point nearest
 // to `point` (first of equal distances) gets tag 1 when it is closer than 1.
 // Returns whether it was (the dragged point lies on the curve).

@@ -220,8 +220,8 @@ void RegisterOrderCommands(CORVADoc& doc, CommandTarget& target)
             exporter.SaveWorkspace();
         },
         anyObject);
-    // Customizing (33718) and Materials (33719) belong to the tray wizard's
-    // dialogs and stay unbound, so their items are disabled.
+    // Customizing (33718) and Materials (33719) open windows of the dialogs
+    // library; the application shell binds them (RegisterObjectCommands).
 }
 
 }   // namespace orvena::document

@@ -325,3 +325,44 @@ TEST_F(BiteRimToolTest, RefusesToCloseAndEndsThroughTheCancelCode)
 }
 
 }   // namespace
+
+namespace {
+
+TEST_F(BiteRimToolTest, ControlPointDragReshapesTheRimInThePlane)
+{
+    Open(0);
+    CObjPtCloud& curve = *tool->m_pRimCurve;
+    // The control point nearest the arch's top, dragged 3 mm outwards.
+    int index = -1;
+    for (int i = 0; i < curve.GetNumPoints(); ++i)
+        if (curve.m_vPoints[static_cast<size_t>(i)].tag >= 0 &&
+            (index < 0 || std::fabs(curve.m_vPoints[static_cast<size_t>(i)].x) <
+                              std::fabs(curve.m_vPoints[static_cast<size_t>(index)].x)))
+            index = i;
+    ASSERT_GE(index, 0);
+    const CORVAPt start = curve.m_vPoints[static_cast<size_t>(index)];
+    const float middleBefore = tool->m_fMiddleHandle[1];
+    HoverAt(&start.x);
+    EXPECT_EQ(tool->m_ControlPointEditor.m_nSelected, index);
+    int x = 0, y = 0;
+    td.views.Main().GetOpenGL().WorldToClient(start.x, start.y, start.z, x, y);
+    tool->OnLButtonDown(x, y, MouseKeyLeft);
+    ASSERT_EQ(tool->m_ControlPointEditor.m_cDragging, 1);
+    const float to[3] = {start.x, start.y + 3.0f, start.z};
+    td.views.Main().GetOpenGL().WorldToClient(to[0], to[1], to[2], x, y);
+    tool->OnMouseMove(x, y, MouseKeyLeft);
+    tool->OnLButtonUp(x, y, 0);
+    EXPECT_EQ(tool->m_ControlPointEditor.m_cDragging, 0);
+    // The curve stays in the rim plane and the rebuilt rim follows it.
+    for (const CORVAPt& p : curve.m_vPoints)
+        EXPECT_FLOAT_EQ(p.z, 10.0f);
+    EXPECT_GT(tool->m_fMiddleHandle[1], middleBefore + 2.0f);
+    EXPECT_EQ(tool->m_RimMesh.GetNumPoints(), 432);
+    // The editor took the curve again: its list matches the tags.
+    int controls = 0;
+    for (const CORVAPt& p : curve.m_vPoints)
+        controls += p.tag >= 0 ? 1 : 0;
+    EXPECT_EQ(tool->m_ControlPointEditor.m_ControlPoints.GetNumPoints(), controls);
+}
+
+}   // namespace

@@ -39,18 +39,11 @@ constexpr double kPreviewGoalMs = 5.0;
 constexpr double kOkGoalSeconds = 3.0;
 constexpr double kPlaneHeight = 30.0;
 
-double Percentile(std::vector<double> ms, double q)
-{
-    if (ms.empty())
-        return 0.0;
-    std::sort(ms.begin(), ms.end());
-    return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))];
-}
-
 void Report(const char* what, const std::vector<double>& ms)
 {
-    std::printf("%-34s median %.3f ms, 95th %.3f ms, max %.3f ms (%zu events)\n", what, Percentile(ms, 0.5),
-                Percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end()), ms.size());
+    const orvena::bench::EventStats s = orvena::bench::SummariseEvents(ms);
+    std::printf("%-34s median %.3f ms, 95th %.3f ms, max %.3f ms (%zu events)\n", what, s.median, s.p95, s.max,
+                ms.size());
 }
 
 }   // namespace
@@ -154,7 +147,7 @@ int main(int argc, char** argv)
     tool->DestroyWindow();
 
     std::printf("goal: a preview rebuild in at most %.0f ms: %s; OK under %.0f s: %s\n", kPreviewGoalMs,
-                Percentile(widths, 0.5) <= kPreviewGoalMs ? "met" : "missed", kOkGoalSeconds,
+                orvena::bench::SummariseEvents(widths).median <= kPreviewGoalMs ? "met" : "missed", kOkGoalSeconds,
                 total < kOkGoalSeconds ? "met" : "missed");
     return 0;
 }

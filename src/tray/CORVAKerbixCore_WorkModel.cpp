@@ -15,6 +15,7 @@
 #include "mesh/CCastMeshHealing.h"
 #include "mesh/CORVAEditFunc.h"
 #include "mesh/CORVAMeshFunc.h"
+#include "mesh/CORVARepairMesh.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjCylinder.h"
@@ -404,6 +405,26 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         decimation.m_fProgressStart = DecimationProgressStart;
         const int reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
                                                 DecimationColourLimit, result);
+        // The decimation's collapses can fold a few triangles through their
+        // neighbours. The tray's inner surface is the work model over a zero
+        // spacer and would cross itself there too: crossing triangles are
+        // replaced by a filled patch; a model that does not cross itself
+        // stays as it is.
+        if (reduced >= 0 && result.GetNumTriangles() > 0) {
+            KerbixLogSwitch log(m_pMonitor);
+            log.Off();
+            CORVARepairMesh repair;
+            CObjTriMesh uncrossed;
+            int removed = 0;
+            // 0: every part stays (a cylinder apart from the model is one).
+            repair.RemoveSelfIntersections(result, uncrossed, 0, &removed);
+            if (removed > 0) {
+                result.Clear();
+                result.SwapGeometry(uncrossed);
+                result.ComputeBoundingBox();
+                result.UpdateNormals();
+            }
+        }
         // Models that enclose nothing mesh to nothing: no work model to build
         // the tray on.
         return reduced >= 0 && result.GetNumTriangles() > 0 ? Success : Failure;

@@ -23,6 +23,8 @@
 #include "support/SyntheticJaw.h"
 #include "tray/CORVAKerbixCore.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayStepDriver.h"
+#include "volume/SelfIntersection.h"
 
 namespace {
 
@@ -404,6 +406,25 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelOfTheJawIsClosedAndKeepsTheColourM
     const MeshCheck implants = CheckMesh(withImplants);
     EXPECT_TRUE(implants.closed && implants.edgeManifold && implants.oriented) << implants.Describe();
     EXPECT_GT(SignedVolume(withImplants), SignedVolume(work));
+}
+
+// On the dentate jaw the decimation folds a few triangles of the re-meshed
+// union through their neighbours; the tray's inner surface over a zero
+// spacer would inherit them. The work model the block-out step leaves does
+// not cross itself and stays one closed solid.
+TEST(KerbixWorkModelOnAnOrder, TheDentateJawsWorkModelDoesNotCrossItself)
+{
+    orvena::platform::testing::TestServices services;
+    TrayOrderOptions options;
+    options.dentate = true;
+    TrayOrder order(options);
+    ASSERT_TRUE(order.RunTo(5));
+    const CObjTriMesh* work = order.Find<CObjTriMesh>("WorkModel");
+    ASSERT_NE(work, nullptr);
+    const MeshCheck check = CheckMesh(*work);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_GT(SignedVolume(*work), 0.0);
+    EXPECT_EQ(MeshSelfIntersects(*work), 0);
 }
 
 }   // namespace

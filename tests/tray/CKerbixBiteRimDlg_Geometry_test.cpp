@@ -453,8 +453,12 @@ TEST_F(BiteRimNotchTest, ConeNotchesCutGroovesOneDeepAndTheMonitorLogsOnlyItsLin
     td.CaptureLog();
     CORVAMonitor* monitor = GetMonitor();
     monitor->m_bLogging = false;
-    ASSERT_EQ(tool->CutNotches(), 0);
-    EXPECT_FALSE(monitor->m_bLogging);
+    const int cut = tool->CutNotches();
+    const bool loggingAfter = monitor->m_bLogging;
+    // The other tests of the program log.
+    monitor->m_bLogging = true;
+    ASSERT_EQ(cut, 0);
+    EXPECT_FALSE(loggingAfter);
     const std::string log = td.LogText();
     EXPECT_NE(log.find("\n\n***Adding 1/9\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\n\n***Adding 8/9\n"), std::string::npos);

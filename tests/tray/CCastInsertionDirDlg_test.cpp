@@ -50,6 +50,9 @@ public:
     }
     void TearDown() override
     {
+        // A test that looks at the running tool leaves it to Escape here.
+        if (Running())
+            tool->OnKeyDown(Tool::KeyEscape, 1, 0);
         Tool::SetSideViewSwitch(nullptr);
         CORVAView::SetSideViews(nullptr, nullptr);
     }

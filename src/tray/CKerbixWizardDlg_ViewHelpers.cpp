@@ -301,8 +301,8 @@ int CKerbixWizardDlg::HitOcclusalPlaneHandle(CObjPtCloud& arrow, int x, int y)
     const CORVAPt& b = arrow.m_vPoints[0];
     const float c0[3] = {a.x, a.y, a.z};
     const float c1[3] = {b.x, b.y, b.z};
-    float first = 0.0f, second = 0.0f;
-    return CORVAMathCore().IntersectLineFiniteCylinder(p0, direction, c0, c1, radius, &first, &second) > 0 ? 1 : -1;
+    float first[3], second[3];
+    return CORVAMathCore().IntersectLineFiniteCylinder(p0, direction, c0, c1, radius, first, second) > 0 ? 1 : -1;
 }
 
 bool CKerbixWizardDlg::OnMouseWheel(int, int delta, int, int)

@@ -2844,5 +2844,25 @@ Statusleiste ein/aus</translation>
         <comment>61206</comment>
         <translation>Die Berechnung der Einschubrichtung ist fehlgeschlagen!</translation>
     </message>
+    <message>
+        <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
+        <comment>129</comment>
+        <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>
+    </message>
+    <message>
+        <source>Constructing 3D text failed!</source>
+        <comment>422</comment>
+        <translation>Das Erzeugen des 3D-Textes ist fehlgeschlagen!</translation>
+    </message>
+    <message>
+        <source>Error engraving basis!</source>
+        <comment>423</comment>
+        <translation>Fehler beim Gravieren der Basis!</translation>
+    </message>
+    <message>
+        <source>Engrave Basis</source>
+        <comment>424</comment>
+        <translation>Basis gravieren</translation>
+    </message>
 </context>
 </TS>

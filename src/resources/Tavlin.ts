@@ -1794,6 +1794,96 @@
         <translation>T-förmig</translation>
     </message>
     <message>
+        <source>LMB to move, wheel to zoom element</source>
+        <comment>398</comment>
+        <translation>LMT zum Verschieben, Mausrad zum Skalieren des Elements</translation>
+    </message>
+    <message>
+        <source>LMB to move, RMB to rotate, wheel to zoom element</source>
+        <comment>399</comment>
+        <translation>LMT zum Verschieben, RMT zum Drehen, Mausrad zum Skalieren des Elements</translation>
+    </message>
+    <message>
+        <source>Wheel to move element vertically</source>
+        <comment>400</comment>
+        <translation>Mausrad zum vertikalen Verschieben des Elements</translation>
+    </message>
+    <message>
+        <source>Attach Geometry</source>
+        <comment>403</comment>
+        <translation>Geometrie anbringen</translation>
+    </message>
+    <message>
+        <source>Geometry:</source>
+        <comment>404</comment>
+        <translation>Geometrie:</translation>
+    </message>
+    <message>
+        <source>Error adding wax geometry!</source>
+        <comment>405</comment>
+        <translation>Fehler beim Hinzufügen der Wachsgeometrie!</translation>
+    </message>
+    <message>
+        <source>Pin</source>
+        <comment>418</comment>
+        <translation>Stift</translation>
+    </message>
+    <message>
+        <source>Cylinder</source>
+        <comment>419</comment>
+        <translation>Zylinder</translation>
+    </message>
+    <message>
+        <source>Cube</source>
+        <comment>420</comment>
+        <translation>Würfel</translation>
+    </message>
+    <message>
+        <source>Skateboard</source>
+        <comment>421</comment>
+        <translation>Skateboard</translation>
+    </message>
+    <message>
+        <source>Adapter A</source>
+        <comment>432</comment>
+        <translation>Adapter A</translation>
+    </message>
+    <message>
+        <source>Adapter A Flat</source>
+        <comment>433</comment>
+        <translation>Adapter A flach</translation>
+    </message>
+    <message>
+        <source>Adapter U</source>
+        <comment>459</comment>
+        <translation>Adapter U</translation>
+    </message>
+    <message>
+        <source>Quenta Upper Adapter</source>
+        <comment>460</comment>
+        <translation>Quenta Adapter OK</translation>
+    </message>
+    <message>
+        <source>Quenta Lower Adapter</source>
+        <comment>461</comment>
+        <translation>Quenta Adapter UK</translation>
+    </message>
+    <message>
+        <source>Quenta Upper Adapter Bold</source>
+        <comment>467</comment>
+        <translation>Quenta Adapter OK breit</translation>
+    </message>
+    <message>
+        <source>Quenta Lower Adapter Bold</source>
+        <comment>468</comment>
+        <translation>Quenta Adapter UK breit</translation>
+    </message>
+    <message>
+        <source>Library Tooth</source>
+        <comment>547</comment>
+        <translation>Bibliothekszahn</translation>
+    </message>
+    <message>
         <source>Open</source>
         <comment>475</comment>
         <translation>Offen</translation>

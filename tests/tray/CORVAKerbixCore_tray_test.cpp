@@ -27,6 +27,7 @@
 #include "support/SyntheticJaw.h"
 #include "tray/CORVAKerbixCore.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "volume/SelfIntersection.h"
 
@@ -36,45 +37,9 @@ using namespace orvena::test;
 using Vec = std::array<float, 3>;
 
 float Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec Add(const Vec& a, const Vec& b, float s = 1.0f) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
 Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 float Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
 Vec At(const CORVAPt& p) { return {p.x, p.y, p.z}; }
-Vec NormalOf(const CORVAPt& p) { return {p.nx, p.ny, p.nz}; }
-
-// Inside the closed mesh: an odd number of crossings along a ray (a slanted
-// one, clear of the grid's axes).
-bool Inside(CObjTriMesh& mesh, const Vec& p)
-{
-    const Vec dir{0.2672612f, 0.5345225f, 0.8017837f};
-    CObjPtCloud crossings;
-    mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
-    mesh.IntersectLine(p.data(), dir.data(), crossings);
-    int ahead = 0;
-    for (const CORVAPt& c : crossings.m_vPoints)
-        ahead += Dot(Sub(At(c), p), dir) > 0.0f ? 1 : 0;
-    return ahead % 2 == 1;
-}
-
-// Signed distance of p from the mesh surface, negative inside (within
-// `range`; +range when nothing is that near).
-float SignedDistance(CObjTriMesh& mesh, const Vec& p, float range)
-{
-    float s = 0.0f, t = 0.0f, distance = range;
-    int location = 0;
-    mesh.EnsureMeshEdges();
-    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
-    const CORVAMeshTri* tri = grid->FindNearestTriangle(p.data(), range, s, t, distance, location, true);
-    return tri ? distance : range;
-}
-
-float Median(std::vector<float> values)
-{
-    if (values.empty())
-        return 0.0f;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 // ---- one order ---------------------------------------------------------------------------------
 
@@ -117,19 +82,6 @@ Order RunOrder(const TrayOrderOptions& options)
     }
     order.handleFarPoint = document.HandleFarPoint();
     return order;
-}
-
-// Within `margin` of the channel's opening: the cylinder of radius D/2
-// about the axis from 3 below P outwards, where the channel opens the tray
-// by design (and which the channel test checks).
-bool NearChannel(const Order& order, const Vec& p, float margin)
-{
-    if (order.channelD <= 0.0f)
-        return false;
-    const Vec r = Sub(p, order.channelP);
-    const float along = Dot(r, order.channelA);
-    const Vec across = Sub(r, Vec{along * order.channelA[0], along * order.channelA[1], along * order.channelA[2]});
-    return along > -3.0f && Length(across) < 0.5f * order.channelD + margin;
 }
 
 // Each order runs once per test program; the tests read its results.
@@ -196,83 +148,15 @@ TEST_P(MergedTrayTest, IsAClosedOrientedSolidOfOnePieceWithoutSelfIntersections)
 {
     const Order& order = OrderOf(GetParam());
     ASSERT_EQ(order.reached, 8) << "the order stopped before the merged tray";
-    CObjTriMesh tray = order.mergedTray;
-    ASSERT_GT(tray.GetNumTriangles(), 0);
-    const MeshCheck check = CheckMesh(tray);
-    EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented && check.vertexManifold)
-        << check.Describe();
-    EXPECT_GT(SignedVolume(tray), 0.0);
-    std::vector<int32_t> parts;
-    CORVAMeshFunc().LabelParts(tray, parts);
-    EXPECT_EQ(parts.size(), 1u);
-    const CObjTriMesh back = StlRoundTripped(tray, "merged_tray");
-    ASSERT_EQ(back.GetNumTriangles(), tray.GetNumTriangles());
-    EXPECT_EQ(MeshSelfIntersects(back), 0);
+    ASSERT_GT(order.mergedTray.GetNumTriangles(), 0);
+    EXPECT_EQ(SolidFaults(order.mergedTray, "merged_tray"), "");
 }
-
-// The tray's inner surface: vertices within spacer + 0.3 of the work model
-// whose normal faces it (away from the tray's solid, towards the model).
-std::vector<int> InnerVertices(CObjTriMesh& tray, CObjTriMesh& work, float spacer)
-{
-    std::vector<int> inner;
-    for (int i = 0; i < tray.GetNumPoints(); ++i) {
-        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
-        const float toModel = SignedDistance(work, At(p), spacer + 1.0f);
-        if (toModel > spacer + 0.3f)
-            continue;
-        // The work model lies on the side the normal points to.
-        if (SignedDistance(work, Add(At(p), NormalOf(p), spacer + 0.2f), spacer + 1.0f) < toModel)
-            inner.push_back(i);
-    }
-    return inner;
-}
-
-// A closed curve seen along the unit d: whether a point's projection lies
-// inside it (crossing count in the plane across d).
-class OutlineAlong {
-public:
-    OutlineAlong(const CObjPtCloud& curve, const Vec& d)
-    {
-        const Vec seed = std::fabs(d[0]) < 0.9f ? Vec{1.0f, 0.0f, 0.0f} : Vec{0.0f, 1.0f, 0.0f};
-        const float s = Dot(seed, d);
-        m_u = Sub(seed, Vec{s * d[0], s * d[1], s * d[2]});
-        const float l = Length(m_u);
-        m_u = {m_u[0] / l, m_u[1] / l, m_u[2] / l};
-        m_v = {d[1] * m_u[2] - d[2] * m_u[1], d[2] * m_u[0] - d[0] * m_u[2], d[0] * m_u[1] - d[1] * m_u[0]};
-        for (const CORVAPt& c : curve.m_vPoints)
-            m_polygon.push_back({Dot(At(c), m_u), Dot(At(c), m_v)});
-    }
-    bool Inside(const Vec& p) const
-    {
-        const float x = Dot(p, m_u), y = Dot(p, m_v);
-        bool inside = false;
-        for (size_t i = 0, j = m_polygon.size() - 1; i < m_polygon.size(); j = i++) {
-            const auto& a = m_polygon[i];
-            const auto& b = m_polygon[j];
-            if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) / (b[1] - a[1]) * (b[0] - a[0]))
-                inside = !inside;
-        }
-        return inside;
-    }
-
-private:
-    Vec m_u{}, m_v{};
-    std::vector<std::array<float, 2>> m_polygon;
-};
 
 // The strip along the rim that a library material's inner bead takes: the
 // bead keeps what lies inside the no-go mesh, so it presses into the space
 // under the tray, and its surface is no wall of the tray. Its curve lies
 // the bead height + 0.1 in from the rim; 2.5 holds it with its width.
 float BeadZone(const Configuration& c) { return c.options.library.empty() ? 0.0f : 2.5f; }
-
-float DistanceToCurve(const CObjPtCloud& curve, const Vec& p)
-{
-    float best = 1e9f;
-    for (const CORVAPt& c : curve.m_vPoints)
-        best = std::min(best, Length(Sub(At(c), p)));
-    return best;
-}
 
 // What the present core does not reach yet, left out of the tests that run:
 // the outer smoothing fills concave stretches of the edentulous trays' outer
@@ -287,57 +171,48 @@ bool KnownGap(const Configuration& c, const char* check)
            (what == "thinnest wall" && name == "dentate defaults") || (what == "removal" && name == "defaults");
 }
 
-void CheckWall(const Configuration& c, bool everyGoal)
+// The merged tray of the configuration's order with what it was built from.
+TrayUnderTest UnderTest(const Configuration& c)
 {
     const Order& order = OrderOf(c);
-    ASSERT_EQ(order.reached, 8);
-    CObjTriMesh tray = order.mergedTray;
-    CObjTriMesh work = order.workModel;
-    const std::vector<int> inner = InnerVertices(tray, work, c.spacer);
-    ASSERT_GT(inner.size(), 100u);
-    std::vector<float> away, rim;
-    float thinnest = 1e9f, thinnestRim = 0.0f;
-    int thin = 0;
-    for (const int i : inner) {
-        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
-        const Vec n = NormalOf(p);
-        const Vec into{-n[0], -n[1], -n[2]};
-        Vec hit;
-        if (!FirstLineHit(tray, Add(At(p), into, 0.01f), into, hit))
-            continue;
-        const float wall = Length(Sub(hit, At(p)));
-        const float fromRim = DistanceToCurve(order.innerBorder, At(p));
-        // At the border itself the normals turn into the rim band and the
-        // ray leaves through it; the rim's thickness is read just inside.
-        if (fromRim < std::max(0.3f, BeadZone(c)))
-            continue;
-        // Beyond the blend to the edge thickness and clear of handles,
-        // channels and beads (which only add material).
-        if (fromRim > 2.5f + 1.5f)
-            away.push_back(wall);
-        else if (fromRim < 1.0f)
-            rim.push_back(wall);
-        thin += wall < 0.45f ? 1 : 0;
-        if (wall < thinnest)
-            thinnest = wall, thinnestRim = fromRim;
-    }
-    ASSERT_FALSE(away.empty());
+    TrayUnderTest t;
+    t.tray = order.mergedTray;
+    t.workModel = order.workModel;
+    t.boundary = order.boundary;
+    t.innerBorder = order.innerBorder;
+    t.d = order.d;
+    t.spacer = c.spacer;
+    t.beadZone = BeadZone(c);
+    t.channelP = order.channelP;
+    t.channelA = order.channelA;
+    t.channelD = order.channelD;
+    return t;
+}
+
+void CheckWall(const Configuration& c, bool everyGoal)
+{
+    ASSERT_EQ(OrderOf(c).reached, 8);
+    TrayUnderTest t = UnderTest(c);
+    const WallFigures wall = MeasureWall(t);
+    ASSERT_GT(wall.innerVertices, 100u);
+    ASSERT_FALSE(wall.away.empty());
     if (everyGoal || !KnownGap(c, "thinnest wall")) {
-        EXPECT_GE(thinnest, 0.45f) << thin << " of " << inner.size() << " inner vertices thinner, the thinnest "
-                                   << thinnestRim << " from the rim";
+        EXPECT_GE(wall.thinnest, 0.45f) << wall.thin << " of " << wall.innerVertices
+                                        << " inner vertices thinner, the thinnest " << wall.thinnestFromRim
+                                        << " from the rim";
     }
-    EXPECT_NEAR(Median(away), c.thickness, 0.1f);
+    EXPECT_NEAR(MedianOf(wall.away), c.thickness, 0.1f);
     if (!c.options.dentate && !c.options.handle && !c.options.channel && c.options.library.empty()) {
-        const auto [low, high] = std::minmax_element(away.begin(), away.end());
+        const auto [low, high] = std::minmax_element(wall.away.begin(), wall.away.end());
         EXPECT_GE(*low, c.thickness - 0.25f);
         if (everyGoal || !KnownGap(c, "widest wall")) {
             EXPECT_LE(*high, c.thickness + 0.1f);
         }
     }
     // With a library material the bead takes the rim.
-    if (BeadZone(c) == 0.0f) {
-        ASSERT_FALSE(rim.empty());
-        EXPECT_NEAR(Median(rim), 1.5f, 0.3f) << "the edge thickness at the rim";
+    if (t.beadZone == 0.0f) {
+        ASSERT_FALSE(wall.rim.empty());
+        EXPECT_NEAR(MedianOf(wall.rim), 1.5f, 0.3f) << "the edge thickness at the rim";
     }
 }
 
@@ -345,73 +220,15 @@ TEST_P(MergedTrayTest, HasTheSetWallAlongItsInnerNormals) { CheckWall(GetParam()
 
 void CheckCoverAndRemoval(const Configuration& c, bool everyGoal)
 {
-    const Order& order = OrderOf(c);
-    ASSERT_EQ(order.reached, 8);
-    CObjTriMesh tray = order.mergedTray;
-    CObjTriMesh work = order.workModel;
-    const Vec d = order.d;
+    ASSERT_EQ(OrderOf(c).reached, 8);
+    TrayUnderTest t = UnderTest(c);
     const float allowed = std::max(c.spacer, c.options.localArea ? 1.0f : 0.0f) + 0.05f;
-    // The contour on the model, not the tray's rim: over a spacer the rim
-    // stands off the model's steep walls, and seen along d it would take in
-    // the walls below the contour.
-    const OutlineAlong rim(order.boundary, d);
-    int covered = 0, far = 0, insideTray = 0;
-    float widest = 0.0f, deepest = 0.0f, widestRim = 0.0f, deepestRim = 0.0f;
-    for (const CORVAPt& p : work.m_vPoints) {
-        Vec hit;
-        // Covered: inside the contour seen along d, clear of it, and seen
-        // from above (nothing of the model over it).
-        const float fromRim = DistanceToCurve(order.boundary, At(p));
-        if (!rim.Inside(At(p)) || fromRim < std::max(1.0f, BeadZone(c)) || NearChannel(order, At(p), c.spacer + 1.0f) ||
-            FirstLineHit(work, Add(At(p), d, 0.02f), d, hit))
-            continue;
-        ++covered;
-        const float gap = SignedDistance(tray, At(p), 5.0f);
-        if (gap > allowed) {
-            ++far;
-            if (gap > widest)
-                widest = gap, widestRim = fromRim;
-        }
-        // The inner surface over a zero spacer runs through the model's
-        // vertices; a hundredth of a millimetre is the meshes' rounding.
-        if (gap < -0.01f) {
-            ++insideTray;
-            if (gap < deepest)
-                deepest = gap, deepestRim = fromRim;
-        }
-    }
-    EXPECT_GT(covered, work.GetNumPoints() / 4);
-    EXPECT_EQ(far, 0) << "of " << covered << " covered work-model vertices, the farthest " << widest
-                      << " from the tray (" << widestRim << " from the rim)";
-    EXPECT_EQ(insideTray, 0) << "of " << covered << " covered work-model vertices, the deepest " << -deepest
-                             << " inside the tray (" << deepestRim << " from the rim)";
-
-    // Nothing of the model stands in the way of the inner surface moved
-    // along d. The rays start 0.05 into the wall: over a zero spacer the inner
-    // surface lies on the model's steep walls, which a ray from on them
-    // would graze.
-    const std::vector<int> inner = InnerVertices(tray, work, c.spacer);
-    int blocked = 0;
-    float blockedRim = 1e9f;
-    for (const int i : inner) {
-        const CORVAPt& v = tray.m_vPoints[static_cast<size_t>(i)];
-        Vec hit;
-        if (NearChannel(order, At(v), c.spacer + 1.0f) || DistanceToCurve(order.innerBorder, At(v)) < BeadZone(c))
-            continue;
-        const Vec start = Add(At(v), NormalOf(v), -0.05f);
-        bool hits = FirstLineHit(work, start, d, hit);
-        // A start within the meshes' rounding of a wall it faces (in a
-        // narrow fissure) sees that wall first: look on from there.
-        if (hits && Length(Sub(hit, start)) < 0.01f)
-            hits = FirstLineHit(work, Add(hit, d, 0.001f), d, hit);
-        if (hits) {
-            ++blocked;
-            blockedRim = std::min(blockedRim, DistanceToCurve(order.innerBorder, At(v)));
-        }
-    }
+    const CoverFigures cover = MeasureCover(t, allowed);
+    EXPECT_GT(cover.covered, t.workModel.GetNumPoints() / 4);
+    EXPECT_EQ(cover.far, 0) << cover.Describe();
+    EXPECT_EQ(cover.insideTray, 0) << cover.Describe();
     if (everyGoal || !KnownGap(c, "removal")) {
-        EXPECT_EQ(blocked, 0) << "of " << inner.size() << " inner vertices the model blocks the removal of " << blocked
-                              << " (nearest to the rim " << blockedRim << ")";
+        EXPECT_EQ(cover.blocked, 0) << cover.Describe();
     }
 }
 
@@ -456,7 +273,7 @@ TEST(MergedTrayAttachments, TheChannelIsOpenAndTheHandleIsPartOfTheTray)
     }
     Vec hit;
     EXPECT_FALSE(FirstLineHit(tray, order.channelP, order.channelA, hit)) << "the channel's axis crosses the tray";
-    EXPECT_TRUE(Inside(tray, order.handleFarPoint)) << "the handle is not part of the merged tray";
+    EXPECT_TRUE(InsideClosedMesh(tray, order.handleFarPoint)) << "the handle is not part of the merged tray";
 }
 
 }   // namespace
@@ -664,7 +481,7 @@ TEST_F(TrayStepsOnPlacedObjects, AnAttachmentOffTheTrayFailsTheMergeAndOneOnItJo
     std::vector<int32_t> parts;
     CORVAMeshFunc().LabelParts(*merged, parts);
     EXPECT_EQ(parts.size(), 1u);
-    EXPECT_TRUE(Inside(*merged, {0.0f, 0.0f, 13.5f})) << "the handle's top";
+    EXPECT_TRUE(InsideClosedMesh(*merged, {0.0f, 0.0f, 13.5f})) << "the handle's top";
     EXPECT_EQ(driver.autosaves, std::vector<int>{1});
     EXPECT_EQ(driver.step, 8);
 

@@ -1,0 +1,236 @@
+#include "TrayResultChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "mesh/CORVAMeshFunc.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshShapes.h"
+#include "tray/TrayFixtures.h"
+#include "tray/TrayStepDriver.h"
+#include "volume/SelfIntersection.h"
+
+namespace orvena::test {
+
+namespace {
+
+using Vec = TrayVec;
+
+float Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Add(const Vec& a, const Vec& b, float s = 1.0f) { return {a[0] + s * b[0], a[1] + s * b[1], a[2] + s * b[2]}; }
+Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+float Length(const Vec& a) { return std::sqrt(Dot(a, a)); }
+Vec At(const CORVAPt& p) { return {p.x, p.y, p.z}; }
+Vec NormalOf(const CORVAPt& p) { return {p.nx, p.ny, p.nz}; }
+
+}   // namespace
+
+std::string SolidFaults(const CObjTriMesh& tray, const std::string& name)
+{
+    std::ostringstream faults;
+    const MeshCheck check = CheckMesh(tray);
+    if (!(check.indicesInRange && check.closed && check.edgeManifold && check.oriented && check.vertexManifold))
+        faults << check.Describe() << "; ";
+    if (const double volume = SignedVolume(tray); volume <= 0.0)
+        faults << "signed volume " << volume << "; ";
+    CObjTriMesh copy = tray;
+    std::vector<int32_t> parts;
+    CORVAMeshFunc().LabelParts(copy, parts);
+    if (parts.size() != 1u)
+        faults << parts.size() << " parts; ";
+    const CObjTriMesh back = StlRoundTripped(tray, name);
+    if (back.GetNumTriangles() != tray.GetNumTriangles())
+        faults << back.GetNumTriangles() << " of " << tray.GetNumTriangles() << " triangles read back; ";
+    else if (const int crossing = MeshSelfIntersects(back); crossing != 0)
+        faults << (crossing > 0 ? "crossing triangles" : "CGAL cannot take the mesh") << "; ";
+    return faults.str();
+}
+
+bool InsideClosedMesh(CObjTriMesh& mesh, const Vec& p)
+{
+    const Vec dir{0.2672612f, 0.5345225f, 0.8017837f};
+    CObjPtCloud crossings;
+    mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
+    mesh.IntersectLine(p.data(), dir.data(), crossings);
+    int ahead = 0;
+    for (const CORVAPt& c : crossings.m_vPoints)
+        ahead += Dot(Sub(At(c), p), dir) > 0.0f ? 1 : 0;
+    return ahead % 2 == 1;
+}
+
+float SignedDistanceTo(CObjTriMesh& mesh, const Vec& p, float range)
+{
+    float s = 0.0f, t = 0.0f, distance = range;
+    int location = 0;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(2.0f * std::max(0.2f, mesh.GetAverageEdgeLength()));
+    const CORVAMeshTri* tri = grid->FindNearestTriangle(p.data(), range, s, t, distance, location, true);
+    return tri ? distance : range;
+}
+
+float MedianOf(std::vector<float> values)
+{
+    if (values.empty())
+        return 0.0f;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+float DistanceToCurve(const CObjPtCloud& curve, const Vec& p)
+{
+    float best = 1e9f;
+    for (const CORVAPt& c : curve.m_vPoints)
+        best = std::min(best, Length(Sub(At(c), p)));
+    return best;
+}
+
+std::vector<int> InnerTrayVertices(CObjTriMesh& tray, CObjTriMesh& work, float spacer)
+{
+    std::vector<int> inner;
+    for (int i = 0; i < tray.GetNumPoints(); ++i) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
+        const float toModel = SignedDistanceTo(work, At(p), spacer + 1.0f);
+        if (toModel > spacer + 0.3f)
+            continue;
+        // The work model lies on the side the normal points to.
+        if (SignedDistanceTo(work, Add(At(p), NormalOf(p), spacer + 0.2f), spacer + 1.0f) < toModel)
+            inner.push_back(i);
+    }
+    return inner;
+}
+
+OutlineAlong::OutlineAlong(const CObjPtCloud& curve, const Vec& d)
+{
+    const Vec seed = std::fabs(d[0]) < 0.9f ? Vec{1.0f, 0.0f, 0.0f} : Vec{0.0f, 1.0f, 0.0f};
+    const float s = Dot(seed, d);
+    m_u = Sub(seed, Vec{s * d[0], s * d[1], s * d[2]});
+    const float l = Length(m_u);
+    m_u = {m_u[0] / l, m_u[1] / l, m_u[2] / l};
+    m_v = {d[1] * m_u[2] - d[2] * m_u[1], d[2] * m_u[0] - d[0] * m_u[2], d[0] * m_u[1] - d[1] * m_u[0]};
+    for (const CORVAPt& c : curve.m_vPoints)
+        m_polygon.push_back({Dot(At(c), m_u), Dot(At(c), m_v)});
+}
+
+bool OutlineAlong::Inside(const Vec& p) const
+{
+    const float x = Dot(p, m_u), y = Dot(p, m_v);
+    bool inside = false;
+    for (size_t i = 0, j = m_polygon.size() - 1; i < m_polygon.size(); j = i++) {
+        const auto& a = m_polygon[i];
+        const auto& b = m_polygon[j];
+        if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) / (b[1] - a[1]) * (b[0] - a[0]))
+            inside = !inside;
+    }
+    return inside;
+}
+
+bool TrayUnderTest::NearChannel(const Vec& p, float margin) const
+{
+    if (channelD <= 0.0f)
+        return false;
+    const Vec r = Sub(p, channelP);
+    const float along = Dot(r, channelA);
+    const Vec across = Sub(r, Vec{along * channelA[0], along * channelA[1], along * channelA[2]});
+    return along > -3.0f && Length(across) < 0.5f * channelD + margin;
+}
+
+WallFigures MeasureWall(TrayUnderTest& t)
+{
+    WallFigures figures;
+    const std::vector<int> inner = InnerTrayVertices(t.tray, t.workModel, t.spacer);
+    figures.innerVertices = inner.size();
+    for (const int i : inner) {
+        const CORVAPt& p = t.tray.m_vPoints[static_cast<size_t>(i)];
+        const Vec n = NormalOf(p);
+        const Vec into{-n[0], -n[1], -n[2]};
+        Vec hit;
+        if (!FirstLineHit(t.tray, Add(At(p), into, 0.01f), into, hit))
+            continue;
+        const float wall = Length(Sub(hit, At(p)));
+        const float fromRim = DistanceToCurve(t.innerBorder, At(p));
+        // At the border itself the normals turn into the rim band and the
+        // ray leaves through it; the rim's thickness is read just inside.
+        if (fromRim < std::max(0.3f, t.beadZone))
+            continue;
+        // Beyond the blend to the edge thickness and clear of handles,
+        // channels and beads (which only add material).
+        if (fromRim > 2.5f + 1.5f)
+            figures.away.push_back(wall);
+        else if (fromRim < 1.0f)
+            figures.rim.push_back(wall);
+        figures.thin += wall < 0.45f ? 1 : 0;
+        if (wall < figures.thinnest)
+            figures.thinnest = wall, figures.thinnestFromRim = fromRim;
+    }
+    return figures;
+}
+
+CoverFigures MeasureCover(TrayUnderTest& t, float allowed)
+{
+    CoverFigures figures;
+    const Vec d = t.d;
+    // The contour on the model, not the tray's rim: over a spacer the rim
+    // stands off the model's steep walls, and seen along d it would take in
+    // the walls below the contour.
+    const OutlineAlong rim(t.boundary, d);
+    for (const CORVAPt& p : t.workModel.m_vPoints) {
+        Vec hit;
+        // Covered: inside the contour seen along d, clear of it, and seen
+        // from above (nothing of the model over it).
+        const float fromRim = DistanceToCurve(t.boundary, At(p));
+        if (!rim.Inside(At(p)) || fromRim < std::max(1.0f, t.beadZone) || t.NearChannel(At(p), t.spacer + 1.0f) ||
+            FirstLineHit(t.workModel, Add(At(p), d, 0.02f), d, hit))
+            continue;
+        ++figures.covered;
+        const float gap = SignedDistanceTo(t.tray, At(p), 5.0f);
+        if (gap > allowed) {
+            ++figures.far;
+            if (gap > figures.widest)
+                figures.widest = gap, figures.widestFromRim = fromRim;
+        }
+        // The inner surface over a zero spacer runs through the model's
+        // vertices; a hundredth of a millimetre is the meshes' rounding.
+        if (gap < -0.01f) {
+            ++figures.insideTray;
+            if (gap < figures.deepest)
+                figures.deepest = gap, figures.deepestFromRim = fromRim;
+        }
+    }
+
+    // Nothing of the model stands in the way of the inner surface moved
+    // along d. The rays start 0.05 into the wall: over a zero spacer the inner
+    // surface lies on the model's steep walls, which a ray from on them
+    // would graze.
+    const std::vector<int> inner = InnerTrayVertices(t.tray, t.workModel, t.spacer);
+    figures.innerVertices = inner.size();
+    for (const int i : inner) {
+        const CORVAPt& v = t.tray.m_vPoints[static_cast<size_t>(i)];
+        Vec hit;
+        if (t.NearChannel(At(v), t.spacer + 1.0f) || DistanceToCurve(t.innerBorder, At(v)) < t.beadZone)
+            continue;
+        const Vec start = Add(At(v), NormalOf(v), -0.05f);
+        bool hits = FirstLineHit(t.workModel, start, d, hit);
+        // A start within the meshes' rounding of a wall it faces (in a
+        // narrow fissure) sees that wall first: look on from there.
+        if (hits && Length(Sub(hit, start)) < 0.01f)
+            hits = FirstLineHit(t.workModel, Add(hit, d, 0.001f), d, hit);
+        if (hits) {
+            ++figures.blocked;
+            figures.blockedFromRim = std::min(figures.blockedFromRim, DistanceToCurve(t.innerBorder, At(v)));
+        }
+    }
+    return figures;
+}
+
+std::string CoverFigures::Describe() const
+{
+    std::ostringstream out;
+    out << "of " << covered << " covered work-model vertices " << far << " too far (the farthest " << widest << ", "
+        << widestFromRim << " from the rim) and " << insideTray << " inside the tray (the deepest " << -deepest << ", "
+        << deepestFromRim << " from the rim); of " << innerVertices << " inner vertices the model blocks " << blocked
+        << " (nearest to the rim " << blockedFromRim << ")";
+    return out.str();
+}
+
+}   // namespace orvena::test

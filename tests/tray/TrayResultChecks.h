@@ -1,0 +1,101 @@
+#pragma once
+// Measurements of a finished tray against the work model it was built on:
+// inside tests, distances, the inner surface, the wall along its normals,
+// how it covers the model and whether it lifts off along the insertion
+// direction. The tests that build trays state their own limits on the
+// figures.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+
+namespace orvena::test {
+
+using TrayVec = std::array<float, 3>;
+
+// What keeps a tray from being a solid: empty when it is a closed, oriented
+// 2-manifold of positive volume in one piece whose binary STL (written and
+// read back welded under `name`) has no crossing triangles by CGAL's exact
+// predicates; else the faults found, in words.
+std::string SolidFaults(const CObjTriMesh& tray, const std::string& name);
+
+// Inside the closed mesh: an odd number of crossings along a slanted ray.
+bool InsideClosedMesh(CObjTriMesh& mesh, const TrayVec& p);
+// Distance of p from the mesh surface, negative inside (within `range`;
+// +range when nothing is that near).
+float SignedDistanceTo(CObjTriMesh& mesh, const TrayVec& p, float range);
+float MedianOf(std::vector<float> values);
+float DistanceToCurve(const CObjPtCloud& curve, const TrayVec& p);
+
+// The tray's inner surface: vertices within spacer + 0.3 of the work model
+// whose normal faces it (away from the tray's solid, towards the model).
+std::vector<int> InnerTrayVertices(CObjTriMesh& tray, CObjTriMesh& work, float spacer);
+
+// A closed curve seen along the unit d: whether a point's projection lies
+// inside it (crossing count in the plane across d).
+class OutlineAlong {
+public:
+    OutlineAlong(const CObjPtCloud& curve, const TrayVec& d);
+    bool Inside(const TrayVec& p) const;
+
+private:
+    TrayVec m_u{}, m_v{};
+    std::vector<std::array<float, 2>> m_polygon;
+};
+
+// A tray with what it was built from.
+struct TrayUnderTest {
+    CObjTriMesh tray;
+    CObjTriMesh workModel;
+    // The contour on the work model and the tray's inner border curve.
+    CObjPtCloud boundary;
+    CObjPtCloud innerBorder;
+    TrayVec d{0.0f, 0.0f, 1.0f};
+    float spacer = 0.0f;
+    // The strip along the rim a library material's inner bead takes (0: none).
+    float beadZone = 0.0f;
+    // An open channel: P, A and D of its implant (D 0: none).
+    TrayVec channelP{}, channelA{};
+    float channelD = 0.0f;
+    // Within `margin` of the channel's opening: the cylinder of radius D/2
+    // about the axis from 3 below P outwards, where the channel opens the
+    // tray by design.
+    bool NearChannel(const TrayVec& p, float margin) const;
+};
+
+// The wall along the inner vertices' normals: rays into the solid to its
+// far side, clear of the rim band (0.3, or the bead zone).
+struct WallFigures {
+    size_t innerVertices = 0;
+    // Walls beyond the blend to the edge thickness (4 from the rim) and
+    // within 1 of the rim.
+    std::vector<float> away, rim;
+    float thinnest = 1e9f;
+    float thinnestFromRim = 0.0f;
+    // Walls below 0.45.
+    int thin = 0;
+};
+WallFigures MeasureWall(TrayUnderTest& t);
+
+// Work-model vertices inside the contour seen along d, clear of it and seen
+// from above, against the tray; and inner vertices that the model blocks
+// when the tray is moved along d.
+struct CoverFigures {
+    int covered = 0;
+    // Farther than `allowed` from the tray.
+    int far = 0;
+    float widest = 0.0f, widestFromRim = 0.0f;
+    // More than 0.01 inside the tray.
+    int insideTray = 0;
+    float deepest = 0.0f, deepestFromRim = 0.0f;
+    size_t innerVertices = 0;
+    int blocked = 0;
+    float blockedFromRim = 1e9f;
+    std::string Describe() const;
+};
+CoverFigures MeasureCover(TrayUnderTest& t, float allowed);
+
+}   // namespace orvena::test

@@ -37,7 +37,8 @@
 // CKerbixWizardDlg_Panels.cpp (sub-panels and their controls),
 // CKerbixWizardDlg_ViewHelpers.cpp (view helpers, occlusal plane, base
 // elements), CKerbixWizardDlg_Values.cpp (value fields),
-// CKerbixWizardDlg_Interaction.cpp (tool hand-back, keys, view interaction).
+// CKerbixWizardDlg_Interaction.cpp (tool hand-back, keys, view interaction),
+// CKerbixWizardDlg_Commands.cpp (the step commands, import and export).
 //
 // Lengths in millimetres. User-interface thread only.
 
@@ -438,6 +439,45 @@ public:
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     // ---- end AB ----
 
+    // ==== AJ: step commands (CKerbixWizardDlg_Commands.cpp) ================================
+    // ---- AJ ----
+    // The command buttons of the nine steps. A tool command shows its group,
+    // disables the step's buttons, Back and Next and opens its tool on the
+    // named objects; while one of those objects is missing it does nothing.
+    void OnImportModel();
+    void OnManualAxis();
+    void OnManualBlockOut();
+    void OnAddWaxGeometry();
+    void OnAdjustWax();
+    void OnLocateImplant();
+    void OnDefineContour();
+    void OnDefineLocalArea();
+    void OnDefineVestibularFold();
+    void OnDefineOcclusalPlane();
+    void OnLocalEdgeThinning();
+    void OnAttachElements();
+    void OnAttachOcclusalRim();
+    void OnAddGingivaStops();
+    void OnAddHoles();
+    void OnAddImplantHole();
+    void OnAddHoleArea();
+    void OnAddRetentionArea();
+    void OnAddEngraving();
+    void OnAddBeading();
+    void OnFinalizeObject();
+    void OnExportObject();
+    // The attach-handle tool on "InitialTray" in its own window, the wizard
+    // hidden; no button calls it.
+    void AttachElementsWithoutPanel();
+    // The command of a button; false for an id that is no command button.
+    bool RunStepCommand(int id);
+    // The contour commands' check box 1936 for the curve tool's first click.
+    int GetIgnoreColorMarking() const override;
+    void DisableIgnoreColorMarking() override;
+    // One row of the command table (CKerbixWizardDlg_Commands.cpp).
+    struct StepCommand;
+    // ---- end AJ ----
+
     // ==== data (in the order of the wizard's data model) ===================================
     // 1. Step at which a reopened order continues; -1 a new order.
     int32_t m_nResumeStep = -1;
@@ -571,6 +611,16 @@ private:
     void HoverOcclusalPlane(int x, int y, bool& handled);
     void EnableControls(std::initializer_list<int> ids, bool enable);
     // ---- end AB (private) ----
+    // ---- AJ (private) ----
+    // Opens the command's tool as the table row says (the generic opener).
+    void RunCommand(const StepCommand& command);
+    // The row's tool on its objects; null when it ended at once or cannot be made.
+    CInteractionDlg* OpenCommandTool(const StepCommand& command, const std::vector<CORVAObject*>& objects);
+    void MirrorToolValues(const StepCommand& command, CInteractionDlg& tool);
+    void PlaceHolesGroup(bool userDefinedLayout);
+    void ApplyImplantLengthRule();
+    void StartContourPick(int mode, int statusString, const char* statusText);
+    // ---- end AJ (private) ----
     // ---- Y (private) ----
     // The main view's current element: the running tool, or the wizard.
     CORVAInteractionElement* RunningElement() const;

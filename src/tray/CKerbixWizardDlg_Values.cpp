@@ -279,6 +279,7 @@ void CKerbixWizardDlg::OnSmallCommand(int id)
         SendToTool(3);
         break;
     default:
+        RunStepCommand(id);
         break;
     }
 }

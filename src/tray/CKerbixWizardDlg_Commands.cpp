@@ -21,6 +21,10 @@
 #include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 #include "tray/CCastInsertionDirDlg.h"
+#include "tray/CKerbixAddHoleDlg.h"
+#include "tray/CKerbixAlterBorderDlg.h"
+#include "tray/CKerbixAttachHandleDlg.h"
+#include "tray/CKerbixEngraveDlg.h"
 #include "tray/CKerbixLocateImplantDlg.h"
 #include "tray/CKerbixMeshSelectionDlg.h"
 #include "tray/CKerbixWizardDlg.h"
@@ -46,7 +50,6 @@ constexpr float kFinalizeRadius = 3.0f;
 
 // Which tool a command opens.
 enum class CommandTool {
-    None,
     InsertionDirection,
     MeshSelection,
     AttachHandle,
@@ -130,279 +133,64 @@ const std::vector<Command>& CommandTable()
     const std::vector<int> attachment = {1828, 1841, 1829};
     const std::vector<int> attachmentDelete = {33722, 1880, 1939};
     const std::vector<int> modify = {1830, 1831, 1832, 1833, 1835, 1840};
+    // clang-format off
     static const std::vector<Command> table = {
-        {1820,
-         2,
-         2,
-         {},
-         {1695, 1843, 1844},
-         0,
-         {1820},
-         CommandTool::InsertionDirection,
-         CInteractionDlg::EmptyTemplate,
-         {},
-         0,
-         false,
-         {},
-         0,
-         CommandExtra::StoreViewpoint},
-        {1822,
-         3,
-         3,
-         implantDelete,
-         {1847, 1845, 1821, 1848},
-         0,
-         blockOut,
-         CommandTool::MeshSelection,
-         CInteractionDlg::EmptyTemplate,
-         {"MatModel", "WaxModel"},
-         0,
-         false,
-         {},
-         0,
-         CommandExtra::None},
-        {1824,
-         3,
-         3,
-         implantDelete,
-         {1849, 1850, 1851, 1852, 1853},
-         0,
-         blockOut,
-         CommandTool::AttachHandle,
-         651,
-         {"WaxModel"},
-         2,
-         false,
-         {{1373, 1851, M::List}},
-         1852,
-         CommandExtra::None},
-        {1823,
-         3,
-         3,
-         implantDelete,
-         Range(1854, 1867),
-         0,
-         blockOut,
-         CommandTool::Modelling,
-         CORVAMeshModellingIIDlg::TemplateId,
-         {"WaxModel"},
-         0,
-         false,
-         {},
-         0,
-         CommandExtra::None},
-        {1966,
-         3,
-         0,
-         implantDelete,
-         Range(1975, 1985, {1968, 1967, 1988, 1969, 1970, 1971, 1972, 1973, 1974, 1987}),
-         0,
-         blockOut,
-         CommandTool::LocateImplant,
-         CInteractionDlg::EmptyTemplate,
-         {"MatModel"},
-         0,
-         false,
-         {},
-         1973,
-         CommandExtra::ImplantPanel},
-        {1817,
-         4,
-         4,
-         contourDelete,
-         {1934, 1935, 1936},
-         1934,
-         contour,
-         CommandTool::Curve,
-         CPreplineDlg::TemplateId,
-         {"WorkModel"},
-         15,
-         false,
-         {},
-         0,
-         CommandExtra::ContourCurve},
-        {1818,
-         4,
-         4,
-         contourDelete,
-         {1934, 1935, 1936},
-         1934,
-         contour,
-         CommandTool::Curve,
-         CPreplineDlg::TemplateId,
-         {"WorkModel"},
-         16,
-         false,
-         {},
-         0,
-         CommandExtra::LocalAreaCurve},
-        {1826,
-         5,
-         0,
-         {},
-         {1777, 1778, 1779, 1805, 1869, 1827},
-         0,
-         Range(1767, 1776, {1798, 1799, 1804, 1800, 1826}),
-         CommandTool::AlterBorder,
-         652,
-         {},
-         0,
-         false,
-         {{1804, 1805, M::Text}},
-         1827,
-         CommandExtra::EdgeThinningPlace},
-        {1828,
-         6,
-         6,
-         attachmentDelete,
-         Range(1870, 1874),
-         0,
-         attachment,
-         CommandTool::AttachHandle,
-         651,
-         {"InitialTray"},
-         1,
-         false,
-         {{1373, 1872, M::List}},
-         1873,
-         CommandExtra::None},
-        {1841,
-         6,
-         6,
-         attachmentDelete,
-         {1943, 1942},
-         1943,
-         attachment,
-         CommandTool::Curve,
-         CPreplineDlg::TemplateId,
-         {"InitialTray"},
-         19,
-         true,
-         {},
-         0,
-         CommandExtra::None},
-        {1829,
-         6,
-         6,
-         attachmentDelete,
-         Range(1875, 1879),
-         0,
-         attachment,
-         CommandTool::AddHole,
-         495,
-         {"WorkModel"},
-         2,
-         false,
-         {{1565, 1878, M::Text}},
-         0,
-         CommandExtra::None},
-        {1830,
-         7,
-         0,
-         {},
-         {},
-         0,
-         modify,
-         CommandTool::AddHole,
-         495,
-         {"MergedTray"},
-         0,
-         false,
-         {{1565, 1884, M::Text}, {1487, 1885, M::Text}},
-         0,
-         CommandExtra::HolesByMaterial},
-        {1840,
-         7,
-         0,
-         {},
-         {},
-         0,
-         modify,
-         CommandTool::AddHole,
-         495,
-         {"MergedTray"},
-         1,
-         false,
-         {{1565, 1884, M::Text}, {1487, 1885, M::Text}},
-         0,
-         CommandExtra::HolesUserDefined},
-        {1831,
-         7,
-         0,
-         {},
-         {1881, 1882},
-         1881,
-         modify,
-         CommandTool::Curve,
-         CPreplineDlg::TemplateId,
-         {"MergedTray"},
-         18,
-         false,
-         {},
-         0,
-         CommandExtra::None},
-        {1832,
-         7,
-         0,
-         {},
-         {1881, 1882},
-         1881,
-         modify,
-         CommandTool::Curve,
-         CPreplineDlg::TemplateId,
-         {"MergedTray"},
-         17,
-         false,
-         {},
-         0,
-         CommandExtra::None},
-        {1833,
-         7,
-         0,
-         {},
-         {1904, 33733, 33734, 1905, 1906, 1907, 1908},
-         0,
-         modify,
-         CommandTool::Engrave,
-         654,
-         {},
-         0,
-         false,
-         {{1827, 1905, M::Text}, {1005, 1906, M::Check}},
-         1907,
-         CommandExtra::None},
-        {1837,
-         8,
-         0,
-         {},
-         Range(1920, 1930, {1665, 1838, 1839}),
-         0,
-         {1836, 1837},
-         CommandTool::Modelling,
-         CORVAMeshModellingIIDlg::TemplateId,
-         {"MergedTray"},
-         0,
-         false,
-         {},
-         0,
-         CommandExtra::FinalizeRadius},
+        // button, step, stage, hidden, shown, caption group, disabled,
+        // tool, template, objects, mode, open curve, mirrors, OK disabled, extra
+        {1820, 2, 2, {}, {1695, 1843, 1844}, 0, {1820},
+         CommandTool::InsertionDirection, CInteractionDlg::EmptyTemplate, {}, 0, false,
+         {}, 0, CommandExtra::StoreViewpoint},
+        {1822, 3, 3, implantDelete, {1847, 1845, 1821, 1848}, 0, blockOut,
+         CommandTool::MeshSelection, CInteractionDlg::EmptyTemplate, {"MatModel", "WaxModel"}, 0, false,
+         {}, 0, CommandExtra::None},
+        {1824, 3, 3, implantDelete, {1849, 1850, 1851, 1852, 1853}, 0, blockOut,
+         CommandTool::AttachHandle, 651, {"WaxModel"}, CKerbixAttachHandleDlg::ModeWaxGeometry, false,
+         {{1373, 1851, M::List}}, 1852, CommandExtra::None},
+        {1823, 3, 3, implantDelete, Range(1854, 1867), 0, blockOut,
+         CommandTool::Modelling, CORVAMeshModellingIIDlg::TemplateId, {"WaxModel"}, 0, false,
+         {}, 0, CommandExtra::None},
+        {1966, 3, 0, implantDelete, Range(1975, 1985, {1968, 1967, 1988, 1969, 1970, 1971, 1972, 1973, 1974, 1987}), 0, blockOut,
+         CommandTool::LocateImplant, CInteractionDlg::EmptyTemplate, {"MatModel"}, 0, false,
+         {}, 1973, CommandExtra::ImplantPanel},
+        {1817, 4, 4, contourDelete, {1934, 1935, 1936}, 1934, contour,
+         CommandTool::Curve, CPreplineDlg::TemplateId, {"WorkModel"}, 15, false,
+         {}, 0, CommandExtra::ContourCurve},
+        {1818, 4, 4, contourDelete, {1934, 1935, 1936}, 1934, contour,
+         CommandTool::Curve, CPreplineDlg::TemplateId, {"WorkModel"}, 16, false,
+         {}, 0, CommandExtra::LocalAreaCurve},
+        {1826, 5, 0, {}, {1777, 1778, 1779, 1805, 1869, 1827}, 0, Range(1767, 1776, {1798, 1799, 1804, 1800, 1826}),
+         CommandTool::AlterBorder, 652, {}, 0, false,
+         {{1804, 1805, M::Text}}, 1827, CommandExtra::EdgeThinningPlace},
+        {1828, 6, 6, attachmentDelete, Range(1870, 1874), 0, attachment,
+         CommandTool::AttachHandle, 651, {"InitialTray"}, CKerbixAttachHandleDlg::ModeAttachment, false,
+         {{1373, 1872, M::List}}, 1873, CommandExtra::None},
+        {1841, 6, 6, attachmentDelete, {1943, 1942}, 1943, attachment,
+         CommandTool::Curve, CPreplineDlg::TemplateId, {"InitialTray"}, 19, true,
+         {}, 0, CommandExtra::None},
+        {1829, 6, 6, attachmentDelete, Range(1875, 1879), 0, attachment,
+         CommandTool::AddHole, 495, {"WorkModel"}, CKerbixAddHoleDlg::ModeGingivaStops, false,
+         {{1565, 1878, M::Text}}, 0, CommandExtra::None},
+        {1830, 7, 0, {}, {}, 0, modify,
+         CommandTool::AddHole, 495, {"MergedTray"}, CKerbixAddHoleDlg::ModeHoles, false,
+         {{1565, 1884, M::Text}, {1487, 1885, M::Text}}, 0, CommandExtra::HolesByMaterial},
+        {1840, 7, 0, {}, {}, 0, modify,
+         CommandTool::AddHole, 495, {"MergedTray"}, CKerbixAddHoleDlg::ModeImplantHole, false,
+         {{1565, 1884, M::Text}, {1487, 1885, M::Text}}, 0, CommandExtra::HolesUserDefined},
+        {1831, 7, 0, {}, {1881, 1882}, 1881, modify,
+         CommandTool::Curve, CPreplineDlg::TemplateId, {"MergedTray"}, 18, false,
+         {}, 0, CommandExtra::None},
+        {1832, 7, 0, {}, {1881, 1882}, 1881, modify,
+         CommandTool::Curve, CPreplineDlg::TemplateId, {"MergedTray"}, 17, false,
+         {}, 0, CommandExtra::None},
+        {1833, 7, 0, {}, {1904, 33733, 33734, 1905, 1906, 1907, 1908}, 0, modify,
+         CommandTool::Engrave, 654, {}, 0, false,
+         {{1827, 1905, M::Text}, {1005, 1906, M::Check}}, 1907, CommandExtra::None},
+        {1837, 8, 0, {}, Range(1920, 1930, {1665, 1838, 1839}), 0, {1836, 1837},
+         CommandTool::Modelling, CORVAMeshModellingIIDlg::TemplateId, {"MergedTray"}, 0, false,
+         {}, 0, CommandExtra::FinalizeRadius},
     };
+    // clang-format on
     return table;
-}
-
-// The tools the opener can make.
-bool ToolAvailable(CommandTool tool)
-{
-    switch (tool) {
-    case CommandTool::InsertionDirection:
-    case CommandTool::MeshSelection:
-    case CommandTool::Modelling:
-    case CommandTool::LocateImplant:
-    case CommandTool::Curve:
-        return true;
-    default:
-        return false;
-    }
 }
 
 const Command* FindCommand(int button)
@@ -482,8 +270,6 @@ void CKerbixWizardDlg::RunCommand(const StepCommand& command)
             return;
         objects.push_back(object);
     }
-    if (!ToolAvailable(command.tool))
-        return;
 
     CORVAApp* app = App();
     if (command.extra == CommandExtra::StoreViewpoint) {
@@ -570,6 +356,15 @@ CInteractionDlg* CKerbixWizardDlg::OpenCommandTool(const StepCommand& command, c
         return CKerbixMeshSelectionDlg::Open(this, objects[0], objects[1]);
     case CommandTool::LocateImplant:
         return CKerbixLocateImplantDlg::Open(*this, dynamic_cast<CObjTriMesh*>(objects[0]), nullptr);
+    case CommandTool::AttachHandle:
+        return CKerbixAttachHandleDlg::Open(this, command.mode, objects[0]);
+    case CommandTool::AlterBorder:
+        return CKerbixAlterBorderDlg::Open(this);
+    case CommandTool::AddHole:
+        return CKerbixAddHoleDlg::Open(this, dynamic_cast<CObjTriMesh*>(objects[0]), nullptr,
+                                       static_cast<CKerbixAddHoleDlg::Mode>(command.mode));
+    case CommandTool::Engrave:
+        return CKerbixEngraveDlg::Open(this);
     case CommandTool::Modelling: {
         auto* tool = new CORVAMeshModellingIIDlg;
         tool->m_pModelledObject = objects[0];
@@ -710,7 +505,15 @@ void CKerbixWizardDlg::DisableIgnoreColorMarking() { EnablePanelControl(1936, fa
 
 void CKerbixWizardDlg::AttachElementsWithoutPanel()
 {
-    // The attach-handle tool is not wired to this wizard yet: nothing to open.
+    CORVAObject* tray = m_pDoc ? m_pDoc->GetObjects().FindByName("InitialTray") : nullptr;
+    CToolWindow* window = GetWindow();
+    if (!tray || !window)
+        return;
+    DeleteObjectsFromStage(6);
+    window->ShowWindow(false);
+    CKerbixAttachHandleDlg* tool = CKerbixAttachHandleDlg::Open(this, CKerbixAttachHandleDlg::ModeAttachment, tray);
+    if (tool && !tool->IsWindowDestroyed())
+        tool->ShowWindow();
 }
 
 // ---- import and export ---------------------------------------------------------------------------

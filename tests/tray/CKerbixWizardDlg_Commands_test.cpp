@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "KerbixWizardTestSupport.h"
@@ -14,6 +15,10 @@
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/document/CORVADoc.h"
 #include "tray/CCastInsertionDirDlg.h"
+#include "tray/CKerbixAddHoleDlg.h"
+#include "tray/CKerbixAlterBorderDlg.h"
+#include "tray/CKerbixAttachHandleDlg.h"
+#include "tray/CKerbixEngraveDlg.h"
 #include "tray/CKerbixLocateImplantDlg.h"
 #include "tray/CKerbixMeshSelectionDlg.h"
 
@@ -202,6 +207,291 @@ TEST_F(KerbixCommandsTest, ExportThatCannotBeWrittenSaysSoAndLeavesTheOrderUnexp
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
     EXPECT_FALSE(wizard->m_bExported);
     EXPECT_FALSE(wizard->m_bModified);
+}
+
+// ---- the command table ----------------------------------------------------------------------------
+
+// What one command leaves: the panel, the tool that runs, its objects.
+struct CommandRow {
+    int button;
+    int step;
+    std::vector<int> shown;
+    std::vector<int> hidden;
+    std::vector<int> disabled;
+    int templateId;
+    std::vector<std::string> objects;
+    // The running tool is of the command's class and has its presets.
+    std::function<bool(CInteractionDlg&)> isTool;
+    // Panel controls that take a tool control's text.
+    std::vector<std::pair<int, int>> mirroredTexts;
+    int disabledOk;
+    // An object of a later stage that the command deletes (empty: none).
+    std::string deleted;
+};
+
+template <typename T>
+bool Is(CInteractionDlg& tool)
+{
+    return dynamic_cast<T*>(&tool) != nullptr;
+}
+
+std::function<bool(CInteractionDlg&)> CurveOfType(int type, bool open)
+{
+    return [type, open](CInteractionDlg& tool) {
+        auto* curve = dynamic_cast<CPreplineDlg*>(&tool);
+        return curve && curve->m_nCurveType == type && curve->m_bFollowRotationCenter == 0 &&
+               (!open || curve->m_bOpenAllowed == 1) && curve->parentTool != nullptr;
+    };
+}
+
+std::function<bool(CInteractionDlg&)> Modelling(const char* name, float radius)
+{
+    return [name, radius](CInteractionDlg& tool) {
+        auto* modelling = dynamic_cast<CORVAMeshModellingIIDlg*>(&tool);
+        return modelling && modelling->m_fRadius == radius;
+    };
+}
+
+const std::vector<CommandRow>& CommandRows()
+{
+    static const std::vector<CommandRow> rows = {
+        {1820, 2, {1695, 1843, 1844}, {}, {1820}, 357, {}, Is<CCastInsertionDirDlg>, {}, 0, "WaxModel"},
+        {1822,
+         3,
+         {1847, 1845, 1821, 1848},
+         {1993, 1989, 1994},
+         {1822, 1823, 1824, 1966},
+         357,
+         {"MatModel", "WaxModel"},
+         Is<CKerbixMeshSelectionDlg>,
+         {},
+         0,
+         "WorkModel"},
+        {1824,
+         3,
+         {1849, 1850, 1851, 1852, 1853},
+         {1993, 1989, 1994},
+         {1822, 1823, 1824, 1966},
+         651,
+         {"WaxModel"},
+         [](CInteractionDlg& t) {
+             auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(&t);
+             return tool && tool->GetMode() == CKerbixAttachHandleDlg::ModeWaxGeometry;
+         },
+         {},
+         1852,
+         "WorkModel"},
+        {1823,
+         3,
+         {1854, 1859, 1862, 1863, 1866, 1867},
+         {1993, 1989, 1994},
+         {1822, 1823, 1824, 1966},
+         495,
+         {},
+         Modelling("WaxModel", 5.0f),
+         {},
+         0,
+         "WorkModel"},
+        {1966,
+         3,
+         {1975, 1985, 1968, 1967, 1988, 1970, 1971, 1972, 1973, 1974, 1987},
+         {1993, 1989, 1994},
+         {1822, 1823, 1824, 1966},
+         357,
+         {"MatModel"},
+         Is<CKerbixLocateImplantDlg>,
+         {},
+         1973,
+         ""},
+        {1817,
+         4,
+         {1934, 1935, 1936},
+         {1938, 1937, 1940},
+         {1817, 1818, 1819, 1825},
+         435,
+         {"WorkModel"},
+         CurveOfType(15, false),
+         {},
+         0,
+         "InitialTray"},
+        {1818,
+         4,
+         {1934, 1935, 1936},
+         {1938, 1937, 1940},
+         {1817, 1818, 1819, 1825},
+         435,
+         {"WorkModel"},
+         CurveOfType(16, false),
+         {},
+         0,
+         "InitialTray"},
+        {1826,
+         5,
+         {1777, 1778, 1779, 1805, 1869, 1827},
+         {},
+         {1767, 1776, 1798, 1799, 1804, 1800, 1826},
+         652,
+         {},
+         Is<CKerbixAlterBorderDlg>,
+         {{1805, 1804}},
+         1827,
+         ""},
+        {1828,
+         6,
+         {1870, 1871, 1872, 1873, 1874},
+         {33722, 1880, 1939},
+         {1828, 1841, 1829},
+         651,
+         {"InitialTray"},
+         [](CInteractionDlg& t) {
+             auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(&t);
+             return tool && tool->GetMode() == CKerbixAttachHandleDlg::ModeAttachment;
+         },
+         {},
+         1873,
+         "MergedTray"},
+        {1841,
+         6,
+         {1943, 1942},
+         {33722, 1880, 1939},
+         {1828, 1841, 1829},
+         435,
+         {"InitialTray"},
+         CurveOfType(19, true),
+         {},
+         0,
+         "MergedTray"},
+        {1829,
+         6,
+         {1875, 1876, 1877, 1878, 1879},
+         {33722, 1880, 1939},
+         {1828, 1841, 1829},
+         495,
+         {"WorkModel"},
+         Is<CKerbixAddHoleDlg>,
+         {{1878, 1565}},
+         0,
+         "MergedTray"},
+        {1830,
+         7,
+         {1883, 1886},
+         {},
+         {1830, 1831, 1832, 1833, 1835, 1840},
+         495,
+         {"MergedTray"},
+         Is<CKerbixAddHoleDlg>,
+         {{1884, 1565}, {1885, 1487}},
+         0,
+         ""},
+        {1840,
+         7,
+         {1883, 1884, 1885, 1886, 33723, 33724, 33725, 33726},
+         {},
+         {1830, 1831, 1832, 1833, 1835, 1840},
+         495,
+         {"MergedTray"},
+         Is<CKerbixAddHoleDlg>,
+         {{1884, 1565}, {1885, 1487}},
+         0,
+         ""},
+        {1831,
+         7,
+         {1881, 1882},
+         {},
+         {1830, 1831, 1832, 1833, 1835, 1840},
+         435,
+         {"MergedTray"},
+         CurveOfType(18, false),
+         {},
+         0,
+         ""},
+        {1832,
+         7,
+         {1881, 1882},
+         {},
+         {1830, 1831, 1832, 1833, 1835, 1840},
+         435,
+         {"MergedTray"},
+         CurveOfType(17, false),
+         {},
+         0,
+         ""},
+        {1833,
+         7,
+         {1904, 33733, 33734, 1905, 1906, 1907, 1908},
+         {},
+         {1830, 1831, 1832, 1833, 1835, 1840},
+         654,
+         {},
+         Is<CKerbixEngraveDlg>,
+         {{1905, 1827}},
+         1907,
+         ""},
+        {1837,
+         8,
+         {1921, 1925, 1926, 1927, 1928, 1929, 1930, 1920, 1665, 1838, 1839},
+         {},
+         {1836, 1837},
+         495,
+         {},
+         Modelling("MergedTray", 3.0f),
+         {},
+         0,
+         ""},
+    };
+    return rows;
+}
+
+TEST_F(KerbixCommandsTest, EachCommandOpensItsToolWithItsPanel)
+{
+    for (const CommandRow& row : CommandRows()) {
+        SCOPED_TRACE("button " + std::to_string(row.button));
+        AddResultsBefore(row.step + 1);
+        if (row.step >= 5)
+            AddMesh("MergedTray");
+        Open(row.step);
+        ASSERT_EQ(wizard->m_nStep, row.step);
+        if (row.button == 1966) {
+            // Shown before: the delete group that the command hides.
+            wizard->Controls().Show(1993, true);
+            wizard->Controls().Show(1989, true);
+        }
+        wizard->OnCommand(row.button, NotifyClicked);
+
+        CInteractionDlg* tool = RunningTool();
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(row.isTool(*tool));
+        EXPECT_EQ(tool->GetTemplateId(), row.templateId);
+        EXPECT_FALSE(tool->IsWindowDestroyed());
+        if (!row.objects.empty()) {
+            std::vector<std::string> names;
+            for (CORVAObject* object : tool->GetObjectList())
+                names.push_back(object->GetName());
+            EXPECT_EQ(names, row.objects);
+        }
+        for (const int id : row.shown)
+            EXPECT_TRUE(Shown(id)) << id;
+        for (const int id : row.hidden)
+            EXPECT_FALSE(Shown(id)) << id;
+        for (const int id : row.disabled)
+            EXPECT_FALSE(Enabled(id)) << id;
+        EXPECT_FALSE(Enabled(W::IdBack));
+        EXPECT_FALSE(Enabled(W::IdNext));
+        for (const auto& [panel, source] : row.mirroredTexts)
+            EXPECT_EQ(wizard->GetControlText(panel), tool->GetWindow()->GetItemText(source)) << panel;
+        if (row.disabledOk != 0) {
+            EXPECT_FALSE(Enabled(row.disabledOk));
+        }
+        if (!row.deleted.empty()) {
+            EXPECT_FALSE(Has(row.deleted)) << row.deleted;
+        }
+        EXPECT_EQ(wizard->Controls().GetFocus(), 0);
+
+        tool->OnCancel();
+        EXPECT_EQ(RunningTool(), nullptr);
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
 }
 
 }   // namespace

@@ -17,6 +17,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "tray/BoundaryCurveDrawing.h"
+#include "tray/CKerbixAlterBorderDlg.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CORVAKerbixCore.h"
 #include "tray/StepToolClose.h"
@@ -371,19 +372,8 @@ void CKerbixAlterBeadingDlg::CommitSegment()
 
 double CKerbixAlterBeadingDlg::ArcMeasure(const CObjPtCloud& curve, int i, int j)
 {
-    const int count = curve.GetNumPoints();
-    if (count == 0 || i < 0 || j < 0 || i >= count || j >= count)
-        return 0.0;
-    double sum = 0.0;
-    for (int k = i; k != j; k = (k + 1) % count) {
-        const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(k)];
-        const CORVAPt& q = curve.m_vPoints[static_cast<size_t>((k + 1) % count)];
-        const double dx = static_cast<double>(q.x) - p.x;
-        const double dy = static_cast<double>(q.y) - p.y;
-        const double dz = static_cast<double>(q.z) - p.z;
-        sum += dx * dx + dy * dy + dz * dz;
-    }
-    return sum;
+    // The same measure as the contour's sections of local edge thinning.
+    return CKerbixAlterBorderDlg::SectionMeasure(curve, i, j);
 }
 
 uint32_t CKerbixAlterBeadingDlg::PackBeadingTag(float thickness, float height)

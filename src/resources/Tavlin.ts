@@ -2215,6 +2215,21 @@ Es wird Englisch verwendet.</translation>
         <translation>Ungültige Parameter!</translation>
     </message>
     <message>
+        <source>SPACE to flip segment</source>
+        <comment>397</comment>
+        <translation>LEERTASTE zum Wechseln des Segments</translation>
+    </message>
+    <message>
+        <source>Error adding beading!</source>
+        <comment>434</comment>
+        <translation>Fehler beim Hinzufügen des Randwulstes!</translation>
+    </message>
+    <message>
+        <source>Add Beading</source>
+        <comment>435</comment>
+        <translation>Randwulst hinzufügen</translation>
+    </message>
+    <message>
         <source>Order</source>
         <comment>443</comment>
         <translation>Auftrag</translation>

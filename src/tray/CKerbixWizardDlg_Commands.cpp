@@ -417,6 +417,9 @@ void CKerbixWizardDlg::MirrorToolValues(const StepCommand& command, CInteraction
     }
     if (command.disabledOk != 0)
         window->EnableControl(command.disabledOk, false);
+    // Nothing is placed yet that "X" could drop.
+    if (command.extra == CommandExtra::ImplantPanel)
+        window->EnableControl(1987, false);
 }
 
 void CKerbixWizardDlg::PlaceHolesGroup(bool userDefinedLayout)

@@ -494,5 +494,267 @@ TEST_F(KerbixCommandsTest, EachCommandOpensItsToolWithItsPanel)
     }
 }
 
+// ---- step 4 -------------------------------------------------------------------------------------
+
+TEST_F(KerbixCommandsTest, IgnoreColorMarkingIsOfferedOnlyForAColouredModelWithColoursShown)
+{
+    struct Case {
+        bool colours;
+        bool ignoreColors;
+        int button;
+        int checked;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {true, false, 1817, 0, true},   {true, false, 1818, 1, true}, {false, false, 1817, 1, false},
+        {false, false, 1818, 1, false}, {true, true, 1817, 1, false}, {true, true, 1818, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + (c.colours ? " coloured" : "") + (c.ignoreColors ? " ignored" : ""));
+        AddResultsBefore(5);
+        Add(Curve(3), "OccPlaneDir");
+        AddMesh("OccPlane");
+        Add(Curve(1), "FoldPoint");
+        dynamic_cast<CObjTriMesh*>(Find("WorkModel"))->m_bVertexColors = c.colours ? 1 : 0;
+        td.app.m_bIgnoreColors = c.ignoreColors;
+        Open(4);
+        wizard->OnCommand(c.button, NotifyClicked);
+        EXPECT_EQ(Window().GetCheck(1936), c.checked);
+        EXPECT_EQ(Enabled(1936), c.enabled);
+        // What the curve tool reads at its first click, and its disabling.
+        EXPECT_EQ(wizard->GetIgnoreColorMarking(), c.checked);
+        wizard->DisableIgnoreColorMarking();
+        EXPECT_FALSE(Enabled(1936));
+        for (const char* name : {"OccPlane", "OccPlaneDir", "FoldPoint"})
+            EXPECT_EQ(Find(name)->GetVisible(), 0) << name;
+        EXPECT_EQ(wizard->GetControlText(1934), Window().GetItemText(c.button));
+        ASSERT_NE(RunningTool(), nullptr);
+        RunningTool()->OnCancel();
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
+    td.app.m_bIgnoreColors = false;
+}
+
+TEST_F(KerbixCommandsTest, DefineContourReplacesTheContourAndDefineLocalAreaKeepsTheLocalCurves)
+{
+    AddResultsBefore(5);
+    Add(Curve(6), "TrayLocBoundaryCurve");
+    Add(Curve(6), "TrayLocBoundaryCurve");
+    Open(4);
+    const int curves = wizard->m_nCurveCount;
+    wizard->OnDefineLocalArea();
+    std::vector<CORVAObject*> local;
+    td.doc.GetObjects().CollectByName("TrayLocBoundaryCurve", local);
+    EXPECT_EQ(local.size(), 2u);
+    EXPECT_TRUE(Has("TrayBoundaryCurve"));
+    EXPECT_EQ(wizard->m_nCurveCount, curves);
+    RunningTool()->OnCancel();
+
+    wizard->OnDefineContour();
+    EXPECT_FALSE(Has("TrayBoundaryCurve"));
+    EXPECT_EQ(wizard->m_nCurveCount, std::max(0, curves - 1));
+    EXPECT_EQ(wizard->m_ContourEditor.m_pCurve, nullptr);
+    local.clear();
+    td.doc.GetObjects().CollectByName("TrayLocBoundaryCurve", local);
+    EXPECT_EQ(local.size(), 2u);
+    RunningTool()->OnCancel();
+}
+
+TEST_F(KerbixCommandsTest, PickingCommandsDeleteTheirOldPicksButClearNoStage)
+{
+    struct Case {
+        int button;
+        int mode;
+        std::vector<const char*> deleted;
+        const char* status;
+    };
+    const Case cases[] = {
+        {1819, 1, {"FoldPoint"}, "LMB to pick vestibular fold, ESC to abort"},
+        {1825, 2, {"OccPlane", "OccPlaneDir"}, "LMB to pick 3 points of occlusal plane, ESC to abort"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        AddResultsBefore(6);
+        AddMesh("MergedTray");
+        Add(Curve(1), "FoldPoint");
+        AddMesh("OccPlane");
+        Add(Curve(2), "OccPlaneDir");
+        Open(4);
+        wizard->m_PickedPoints.m_vPoints.resize(2);
+        wizard->m_bModified = false;
+        wizard->OnCommand(c.button, NotifyClicked);
+        for (const char* name : c.deleted)
+            EXPECT_FALSE(Has(name)) << name;
+        EXPECT_TRUE(Has("MergedTray"));
+        EXPECT_TRUE(Has("InitialTray"));
+        if (c.mode == 2) {
+            EXPECT_TRUE(wizard->m_PickedPoints.m_vPoints.empty());
+            EXPECT_TRUE(Has("FoldPoint"));
+        }
+        EXPECT_EQ(wizard->m_nContourPickMode, c.mode);
+        EXPECT_EQ(wizard->pickMode, PickModeObjects);
+        ASSERT_EQ(wizard->GetObjectList().size(), 1u);
+        EXPECT_EQ(wizard->GetObjectList()[0], Find("WorkModel"));
+        EXPECT_EQ(td.views.Main().GetInteractionMode(), 2);
+        EXPECT_TRUE(wizard->m_bModified);
+        EXPECT_TRUE(Shown(1868));
+        EXPECT_TRUE(Shown(1834));
+        EXPECT_EQ(wizard->GetControlText(1868), Window().GetItemText(c.button));
+        for (const int id : {1817, 1818, 1819, 1825, W::IdBack, W::IdNext})
+            EXPECT_FALSE(Enabled(id)) << id;
+        EXPECT_EQ(RunningTool(), nullptr);
+        // The group's Cancel ends the mode without a result.
+        wizard->OnCommand(1834, NotifyClicked);
+        EXPECT_EQ(wizard->m_nContourPickMode, 0);
+        EXPECT_TRUE(Enabled(1817));
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
+}
+
+// ---- what commands leave alone ----------------------------------------------------------------------
+
+TEST_F(KerbixCommandsTest, CommandsWhoseObjectsAreMissingAndAddBeadingChangeNothing)
+{
+    struct Case {
+        int step;
+        int button;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {3, 1822, "WaxModel"},   {3, 1823, "WaxModel"},   {3, 1966, "MatModel"},
+        {4, 1817, "WorkModel"},  {4, 1819, "WorkModel"},  {6, 1828, "InitialTray"},
+        {7, 1830, "MergedTray"}, {8, 1837, "MergedTray"}, {7, 1835, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        AddResultsBefore(c.step + 1);
+        AddMesh("MergedTray");
+        if (*c.removed)
+            td.doc.GetObjects().DeleteById(Find(c.removed)->GetId());
+        Open(c.step);
+        const std::set<std::string> names = Names();
+        const bool next = Enabled(W::IdNext);
+        wizard->OnCommand(c.button, NotifyClicked);
+        EXPECT_EQ(RunningTool(), nullptr);
+        EXPECT_EQ(Names(), names);
+        EXPECT_TRUE(Enabled(c.button));
+        EXPECT_TRUE(Enabled(W::IdBack));
+        EXPECT_EQ(Enabled(W::IdNext), next);
+        EXPECT_EQ(wizard->m_nContourPickMode, 0);
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
+}
+
+// ---- layouts of steps 3 and 7 -----------------------------------------------------------------------
+
+TEST_F(KerbixCommandsTest, HolesGroupFollowsTheMaterialAndTheImplantHoleAlwaysShowsItsDiameters)
+{
+    struct Case {
+        bool userDefined;
+        int button;
+        bool diameters;
+    };
+    const Case cases[] = {{false, 1830, false}, {true, 1830, true}, {false, 1840, true}, {true, 1840, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + (c.userDefined ? " user-defined" : " catalogue"));
+        AddResultsBefore(7);
+        AddMesh("MergedTray");
+        Open(7);
+        // The indication list decides the user-defined code; any other is a catalogue material.
+        const int userCode = td.app.m_nUserDefinedMaterialCode;
+        td.doc.m_Order.m_strMaterialCode = std::to_string(c.userDefined ? userCode : userCode + 1);
+        wizard->OnCommand(c.button, NotifyClicked);
+        const CKerbixWizardControls& controls = wizard->Controls();
+        EXPECT_TRUE(Shown(1883));
+        EXPECT_TRUE(Shown(1886));
+        for (const int id : {1884, 1885, 33723, 33724, 33725, 33726})
+            EXPECT_EQ(Shown(id), c.diameters) << id;
+        const KerbixRect group = controls.GetRect(1883);
+        const KerbixRect expected = c.diameters ? wizard->SavedRect(1883) : controls.GetRect(1881);
+        EXPECT_EQ(group.top, expected.top);
+        EXPECT_EQ(group.left, expected.left);
+        const KerbixRect ok = controls.GetRect(1886);
+        EXPECT_EQ(ok.top, (c.diameters ? wizard->SavedRect(1886) : controls.GetRect(1882)).top);
+        ASSERT_NE(RunningTool(), nullptr);
+        RunningTool()->OnCancel();
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
+}
+
+TEST_F(KerbixCommandsTest, LocateImplantLengthRule)
+{
+    struct Case {
+        bool userDefinedIndication;
+        bool userDefinedSystem;
+        bool lengthRow;
+    };
+    const Case cases[] = {{true, false, true}, {true, true, true}, {false, false, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.userDefinedIndication) + std::to_string(c.userDefinedSystem));
+        AddResultsBefore(4);
+        Open(3);
+        td.app.m_nUserDefinedMaterialCode = 300;
+        wizard->m_nPanelMaterialCode = c.userDefinedIndication ? 300 : 101;
+        wizard->m_nUserDefinedSystem = 2;
+        wizard->m_nImplantSystem = c.userDefinedSystem ? 2 : 0;
+        wizard->OnLocateImplant();
+        EXPECT_TRUE(wizard->m_bImplantPlacement);
+        for (const int id : {W::IdImplantLength, 1985})
+            EXPECT_EQ(Shown(id), c.lengthRow) << id;
+        for (const int id : {1991, 1992, 1990})
+            EXPECT_EQ(Shown(id), !c.lengthRow) << id;
+        EXPECT_FALSE(Enabled(1973));
+        EXPECT_FALSE(Enabled(1987));
+        ASSERT_NE(RunningTool(), nullptr);
+        wizard->OnCommand(1974, NotifyClicked);
+        EXPECT_EQ(RunningTool(), nullptr);
+        CloseWithoutQuestion();
+        td.doc.GetObjects().DeleteAll();
+    }
+}
+
+TEST_F(KerbixCommandsTest, ManualAxisStoresTheViewpointAndTurnsTheAxisCrossOff)
+{
+    AddResultsBefore(3);
+    Open(2);
+    td.views.Main().LookDownZ(1.0f, 2.0f, 20.0f, 400, 400);
+    CStorableVP expected;
+    td.views.Main().GetOpenGL().GetViewpoint(expected);
+    td.app.m_bAxesTriad = 1;
+    wizard->OnManualAxis();
+    EXPECT_EQ(td.app.m_bAxesTriad, 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(wizard->m_StoredViewpoint.m_fRight[k], expected.m_fRight[k]);
+        EXPECT_EQ(wizard->m_StoredViewpoint.m_fTowardEye[k], expected.m_fTowardEye[k]);
+    }
+    EXPECT_FALSE(Has("WaxModel"));
+    EXPECT_TRUE(Has("OptDir"));
+    ASSERT_NE(RunningTool(), nullptr);
+    // The hand-back turns the cross on again.
+    wizard->OnCommand(1844, NotifyClicked);
+    EXPECT_EQ(RunningTool(), nullptr);
+    EXPECT_EQ(td.app.m_bAxesTriad, 1);
+}
+
+TEST_F(KerbixCommandsTest, AttachElementsWithoutPanelHidesTheWizardAndShowsTheTool)
+{
+    AddResultsBefore(7);
+    AddMesh("MergedTray");
+    Open(6);
+    wizard->AttachElementsWithoutPanel();
+    EXPECT_FALSE(Has("MergedTray"));
+    EXPECT_FALSE(Window().IsVisible());
+    auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(RunningTool());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->GetMode(), CKerbixAttachHandleDlg::ModeAttachment);
+    EXPECT_TRUE(tool->GetWindow()->IsVisible());
+    EXPECT_TRUE(Enabled(1828));
+    tool->OnCancel();
+}
+
 }   // namespace
 }   // namespace orvena::test

@@ -244,8 +244,12 @@ void CKerbixWizardPanel::OnControlMoved(int id, const KerbixRect& rect)
 void CKerbixWizardPanel::OnFocusChanged(int id)
 {
     // Also a label gets the focus when the step names one (step 0): no field is focused then.
+    // No control (a step command has opened its tool): the panel itself, so
+    // that keys reach the wizard's key handling and no button is pressed by Space.
     if (QWidget* widget = FindControl(id))
         widget->setFocus(Qt::OtherFocusReason);
+    else if (id == 0)
+        setFocus(Qt::OtherFocusReason);
 }
 
 void CKerbixWizardPanel::OnControlRedraw(int id)

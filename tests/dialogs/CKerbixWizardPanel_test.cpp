@@ -17,10 +17,12 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DialogsTestSupport.h"
+#include "analysis/CPreplineDlg.h"
 #include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CToolPanel.h"
 #include "objects/CObjTriMesh.h"
@@ -270,4 +272,49 @@ TEST_F(KerbixWizardPanel, ACapHeightThatIsNoNumberTurnsItsFieldOrange)
     EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 128, 0));
     edit->setText("2.5");
     EXPECT_EQ(edit->palette().color(QPalette::Base), plain);
+}
+
+TEST_F(KerbixWizardPanel, CommandButtonsReachTheirCommands)
+{
+    auto click = [&](int id) {
+        auto* button = qobject_cast<QAbstractButton*>(Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        button->click();
+    };
+    // Step 4: the fold pick, ended by its group's Cancel.
+    Add("WorkModel");
+    wizard->m_nStep = 4;
+    wizard->ShowStep();
+    click(1819);
+    EXPECT_EQ(wizard->m_nContourPickMode, 1);
+    EXPECT_TRUE(Control(1868)->isVisible());
+    EXPECT_FALSE(Control(1817)->isEnabled());
+    click(1834);
+    EXPECT_EQ(wizard->m_nContourPickMode, 0);
+    EXPECT_FALSE(Control(1868)->isVisible());
+    EXPECT_TRUE(Control(1819)->isEnabled());
+
+    // Step 7: the hole area's curve tool, ended by its frame's Cancel.
+    Add("MergedTray");
+    wizard->m_nStep = 7;
+    wizard->ShowStep();
+    click(1831);
+    auto* curve = dynamic_cast<CPreplineDlg*>(tools.views.Main().GetInteractionElement());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->m_nCurveType, 18);
+    EXPECT_TRUE(Control(1881)->isVisible());
+    EXPECT_FALSE(Control(Wizard::IdNext)->isEnabled());
+    click(1882);
+    EXPECT_EQ(tools.views.Main().GetInteractionElement(), wizard);
+    EXPECT_FALSE(Control(1881)->isVisible());
+    EXPECT_TRUE(Control(1831)->isEnabled());
+
+    // Step 1: the import's file dialog, cancelled.
+    wizard->m_nStep = 1;
+    wizard->ShowStep();
+    tools.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{});
+    click(1795);
+    EXPECT_TRUE(tools.services.ui.FileDialogsDone());
+    EXPECT_EQ(tools.services.ui.FileDialogs().size(), 1u);
 }

@@ -420,17 +420,25 @@ void CCastRetentionAreaDlg::RefreshPreviewBounds()
 
 // ---- typed values --------------------------------------------------------------------------
 
+bool CCastRetentionAreaDlg::TakeFieldValue(int id, int panelId, float current, float low, float high, float& value)
+{
+    value = ReadField(id);
+    if (value == current)
+        return false;
+    if (value < low || value > high) {
+        ShowRangeMessage(low, high);
+        SetField(id, current);
+        SetPanelField(panelId, current);
+        return false;
+    }
+    return true;
+}
+
 void CCastRetentionAreaDlg::OnKillFocusDiameter()
 {
-    const float v = ReadField(IdDiameter);
-    if (v == m_fDiameter)
+    float v = 0.0f;
+    if (!TakeFieldValue(IdDiameter, PanelDiameterId(), m_fDiameter, MinDiameter, MaxDiameter, v))
         return;
-    if (v < MinDiameter || v > MaxDiameter) {
-        ShowRangeMessage(MinDiameter, MaxDiameter);
-        SetField(IdDiameter, m_fDiameter);
-        SetPanelField(PanelDiameterId(), m_fDiameter);
-        return;
-    }
     m_fDiameter = v;
     SetPanelField(PanelDiameterId(), v);
     if (m_nMode == ModeHoleArea)
@@ -441,15 +449,10 @@ void CCastRetentionAreaDlg::OnKillFocusDiameter()
 
 void CCastRetentionAreaDlg::OnKillFocusOuterDiameter()
 {
-    const float v = ReadField(IdOuterDiameter);
-    if (v == m_fDiameter * m_fRatio)
+    float v = 0.0f;
+    if (!TakeFieldValue(IdOuterDiameter, CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio, MinDiameter,
+                        MaxDiameter, v))
         return;
-    if (v < MinDiameter || v > MaxDiameter) {
-        ShowRangeMessage(MinDiameter, MaxDiameter);
-        SetField(IdOuterDiameter, m_fDiameter * m_fRatio);
-        SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
-        return;
-    }
     m_fRatio = v / m_fDiameter;
     if (m_nMode == ModeHoleArea)
         SetPanelField(CRetentionAreaHost::IdHoleOuterDiameter, m_fDiameter * m_fRatio);
@@ -459,15 +462,9 @@ void CCastRetentionAreaDlg::OnKillFocusOuterDiameter()
 
 void CCastRetentionAreaDlg::OnKillFocusDistance()
 {
-    const float v = ReadField(IdDistance);
-    if (v == m_fDistance)
+    float v = 0.0f;
+    if (!TakeFieldValue(IdDistance, PanelDistanceId(), m_fDistance, MinDistance, MaxDistance, v))
         return;
-    if (v < MinDistance || v > MaxDistance) {
-        ShowRangeMessage(MinDistance, MaxDistance);
-        SetField(IdDistance, m_fDistance);
-        SetPanelField(PanelDistanceId(), m_fDistance);
-        return;
-    }
     m_fDistance = v;
     SetPanelField(PanelDistanceId(), v);
     UpdatePattern();

@@ -248,6 +248,10 @@ private:
     void ShowMessage(int id, const char* english);
     // String 307 with the two bounds.
     void ShowRangeMessage(float low, float high);
+    // A value field's text on losing the focus: true with the value when it
+    // is new and within [low, high]; out of range, message 307 and the
+    // current value back into the field and its panel mirror.
+    bool TakeFieldValue(int id, int panelId, float current, float low, float high, float& value);
     std::string Text(int id, const char* english) const;
     void RedrawAllViews();
     // Region grid, turned region, start and centre, preview: the steps after

@@ -187,6 +187,10 @@ public:
     // Moves hull samples that lie under the kept surface (seen along +z) to
     // the xy position of the nearest border point above them.
     void CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing);
+    // The same move, after CorrectHull, for the samples with no kept surface
+    // above them but kept surface more than `spacing` below: they stand off a
+    // steep kept wall, and the patch meshed through them would hang over it.
+    void CorrectHullAboveKeptSurface(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing);
     // RemoveUndercuts on a copy of `object` turned so that d is +z; the result
     // is turned back.
     int RemoveUndercutsForDirection(CObjTriMesh& object, const float* d, float spacing, CObjTriMesh& result,

@@ -64,6 +64,88 @@ void ThrowOnLoopFailure(CORVAMonitor* monitor, int32_t status)
     throw CCancelException();
 }
 
+// The kept surface's rims resampled at a quarter of the sample spacing and
+// flattened onto z = 0, each point carrying its height in the first normal
+// component.
+void FlattenKeptRims(CObjTriMesh& kept, float spacing, CObjPtCloud& rims)
+{
+    kept.EnsureMeshEdges();
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> loops;
+    meshFunc.GetMeshBoundaries(kept, loops, -1);
+    CORVAPtCloudFunc cloudFunc;
+    for (CObjPtCloud* loop : loops) {
+        CObjPtCloud resampled;
+        cloudFunc.ResampleClosedPolylineBySpacing(*loop, resampled, spacing / 4.0f, -1);
+        for (const CORVAPt& p : resampled.m_vPoints) {
+            CORVAPt q = p;
+            q.z = 0.0f;
+            q.nx = p.z;
+            q.ny = 0.0f;
+            q.nz = 0.0f;
+            rims.AddPoint(q);
+        }
+        delete loop;
+    }
+    rims.ComputeBoundingBox();
+}
+
+// Every hull sample that `misplaced` picks (given the kept surface's grid)
+// moves in xy to the point of the kept surface's rims within `spacing` (in
+// xy) that lies least above it, when there is one. Each sample is its own
+// iteration, so any thread count moves the same samples.
+template <class Picks>
+void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing,
+                          const Picks& misplaced)
+{
+    CObjPtCloud rims;
+    FlattenKeptRims(kept, spacing, rims);
+    if (rims.GetNumPoints() == 0 || hullSamples.GetNumPoints() == 0)
+        return;
+    const CORVACloudGrid* rimGrid = rims.GetCloudGrid(3.0f * rims.GetAveragePointDistance());
+    kept.ComputeBoundingBox();
+    const CORVAMeshGrid* keptGrid = kept.GetMeshGrid(kept.GetAverageEdgeLength());
+    if (rimGrid == nullptr || keptGrid == nullptr)
+        return;
+    std::vector<CORVAPt>& samples = hullSamples.m_vPoints;
+    const int64_t count = static_cast<int64_t>(samples.size());
+    std::atomic<int32_t> status{0};
+#pragma omp parallel num_threads(omp_get_num_procs())
+    {
+        std::vector<CORVAPt*> near;
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t i = 0; i < count; ++i) {
+            if (status.load() != 0)
+                continue;
+            try {
+                CORVAPt& P = samples[i];
+                if (!misplaced(*keptGrid, P))
+                    continue;
+                near.clear();
+                rimGrid->GetPointsInRadius(P.x, P.y, 0.0f, near, spacing);
+                const CORVAPt* best = nullptr;
+                float bestRise = 0.0f;
+                for (const CORVAPt* r : near) {
+                    const float rise = r->nx - P.z;
+                    if (rise >= 0.0f && (best == nullptr || rise < bestRise)) {
+                        best = r;
+                        bestRise = rise;
+                    }
+                }
+                if (best != nullptr) {
+                    P.x = best->x;
+                    P.y = best->y;
+                }
+            } catch (const CCancelException&) {
+                RecordLoopFailure(status, LoopCancelled);
+            } catch (...) {
+                RecordLoopFailure(status, LoopFailed);
+            }
+        }
+    }
+    ThrowOnLoopFailure(monitor, status.load());
+}
+
 // Segment ends p - 50 n and p + 50 n of every point of "SegInfoCld", six
 // floats a segment, in the cloud's point order.
 std::vector<float> ExclusionSegments(CORVADoc* doc)
@@ -198,6 +280,7 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
         mesh.CopyWithoutDeletedTriangles(kept);
         kept.ComputeBoundingBox();
         CorrectHull(kept, hullSamples, spacing);
+        CorrectHullAboveKeptSurface(kept, hullSamples, spacing);
         stop("Correct Hull");
 
         // The correction moved samples: the grid the snapping left with the
@@ -455,75 +538,31 @@ float CORVAUndercuts::SnapBorderTrianglesToHull(CObjTriMesh& mesh, CObjPtCloud& 
 
 void CORVAUndercuts::CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing)
 {
-    kept.EnsureMeshEdges();
-    CORVAMeshFunc meshFunc;
-    std::vector<CObjPtCloud*> loops;
-    meshFunc.GetMeshBoundaries(kept, loops, -1);
-    // The kept surface's rims flattened onto z = 0, each point carrying its
-    // height in the first normal component.
-    CObjPtCloud rims;
-    CORVAPtCloudFunc cloudFunc;
-    for (CObjPtCloud* loop : loops) {
-        CObjPtCloud resampled;
-        cloudFunc.ResampleClosedPolylineBySpacing(*loop, resampled, spacing / 4.0f, -1);
-        for (const CORVAPt& p : resampled.m_vPoints) {
-            CORVAPt q = p;
-            q.z = 0.0f;
-            q.nx = p.z;
-            q.ny = 0.0f;
-            q.nz = 0.0f;
-            rims.AddPoint(q);
-        }
-        delete loop;
-    }
-    if (rims.GetNumPoints() == 0 || hullSamples.GetNumPoints() == 0)
-        return;
-    rims.ComputeBoundingBox();
-    const CORVACloudGrid* rimGrid = rims.GetCloudGrid(3.0f * rims.GetAveragePointDistance());
-    kept.ComputeBoundingBox();
-    const CORVAMeshGrid* keptGrid = kept.GetMeshGrid(kept.GetAverageEdgeLength());
-    if (rimGrid == nullptr || keptGrid == nullptr)
-        return;
+    MoveSamplesUnderRims(m_pMonitor, kept, hullSamples, spacing, [](const CORVAMeshGrid& keptGrid, const CORVAPt& P) {
+        const float from[3] = {P.x, P.y, P.z};
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        return keptGrid.IntersectRayAny(from, up);
+    });
+}
 
-    std::vector<CORVAPt>& samples = hullSamples.m_vPoints;
-    const int64_t count = static_cast<int64_t>(samples.size());
-    const float up[3] = {0.0f, 0.0f, 1.0f};
-    std::atomic<int32_t> status{0};
-#pragma omp parallel num_threads(omp_get_num_procs())
-    {
-        std::vector<CORVAPt*> near;
-#pragma omp for schedule(dynamic, 1)
-        for (int64_t i = 0; i < count; ++i) {
-            if (status.load() != 0)
-                continue;
-            try {
-                CORVAPt& P = samples[i];
-                const float from[3] = {P.x, P.y, P.z};
-                if (!keptGrid->IntersectRayAny(from, up))
-                    continue;
-                near.clear();
-                rimGrid->GetPointsInRadius(P.x, P.y, 0.0f, near, spacing);
-                const CORVAPt* best = nullptr;
-                float bestRise = 0.0f;
-                for (const CORVAPt* r : near) {
-                    const float rise = r->nx - P.z;
-                    if (rise >= 0.0f && (best == nullptr || rise < bestRise)) {
-                        best = r;
-                        bestRise = rise;
-                    }
-                }
-                if (best != nullptr) {
-                    P.x = best->x;
-                    P.y = best->y;
-                }
-            } catch (const CCancelException&) {
-                RecordLoopFailure(status, LoopCancelled);
-            } catch (...) {
-                RecordLoopFailure(status, LoopFailed);
-            }
-        }
-    }
-    ThrowOnLoopFailure(m_pMonitor, status.load());
+// A sample with no kept surface above it but kept surface more than a sample
+// spacing below stands off that surface: on a steep wall the height field's
+// slope lies up to a pixel off the wall, and the patch meshed through such a
+// sample hangs over the kept triangles under it, which a tray seated along
+// +z then catches on. Moved under the rim above it, as CorrectHull moves the
+// samples under the kept surface, the patch runs down from that rim no
+// farther out than the wall below. Samples within a spacing of the surface
+// below lie on it and stay.
+void CORVAUndercuts::CorrectHullAboveKeptSurface(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing)
+{
+    MoveSamplesUnderRims(m_pMonitor, kept, hullSamples, spacing,
+                         [spacing](const CORVAMeshGrid& keptGrid, const CORVAPt& P) {
+                             const float from[3] = {P.x, P.y, P.z};
+                             const float below[3] = {P.x, P.y, P.z - spacing};
+                             const float up[3] = {0.0f, 0.0f, 1.0f};
+                             const float down[3] = {0.0f, 0.0f, -1.0f};
+                             return !keptGrid.IntersectRayAny(from, up) && keptGrid.IntersectRayAny(below, down);
+                         });
 }
 
 int CORVAUndercuts::RemoveUndercutsSimple(CObjTriMesh& mesh, const float* d, CObjTriMesh& result,

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "mesh/CORVAMeshFunc.h"
+#include "objects/grids/CORVAMeshGrid.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/SyntheticJaw.h"
 #include "tray/CORVAUndercuts.h"
 #include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
@@ -232,6 +236,106 @@ TEST(UndercutRemovalHull, SampleUnderTheSurfaceMovesToTheLowestRimPointAboveIt)
     EXPECT_EQ(moved.z, 1.16f);
     EXPECT_EQ(samples.m_vPoints[1].x, 3.0f);
     EXPECT_EQ(samples.m_vPoints[1].y, 0.05f);
+}
+
+// Appends the quad a, b, c, d (counter-clockwise seen from its front) to the
+// mesh as two triangles.
+void AddQuad(CObjTriMesh& mesh, const float (&a)[3], const float (&b)[3], const float (&c)[3], const float (&d)[3])
+{
+    const int32_t first = mesh.GetNumPoints();
+    for (const float* p : {a, b, c, d})
+        mesh.AddVertex(CORVAPt::At(p));
+    mesh.m_vTriangles.emplace_back(first, first + 1, first + 2);
+    mesh.m_vTriangles.emplace_back(first, first + 2, first + 3);
+}
+
+TEST(UndercutRemovalHull, SampleStandingOffASteepKeptWallMovesUnderTheRimAboveIt)
+{
+    LogCapture log;
+    // A removed strip between z = 2 and z = 3 of a wall facing -y: below it
+    // the kept wall leans out to y = -0.4 at z = 0, above it the kept wall
+    // stands at y = 0.02 over x in [0, 2]; over x in [3, 5] a kept flange at
+    // z = 5 reaches out to y = -0.3.
+    CObjTriMesh kept;
+    AddQuad(kept, {0, -0.4f, 0}, {5, -0.4f, 0}, {5, 0, 2}, {0, 0, 2});
+    AddQuad(kept, {0, 0.02f, 3}, {2, 0.02f, 3}, {2, 0.02f, 5}, {0, 0.02f, 5});
+    AddQuad(kept, {3, -0.3f, 5}, {5, -0.3f, 5}, {5, 2, 5}, {3, 2, 5});
+    Finish(kept);
+
+    struct Case {
+        const char* what;
+        float at[3];
+        bool moves;
+    };
+    const Case cases[] = {
+        // The wall below lies 0.08 inward 1.0 lower down: under the upper rim.
+        {"standing off the wall below", {1.0f, -0.08f, 2.6f}, true},
+        // On the wall below (within the spacing of it), and off every wall.
+        {"on the wall below", {1.0f, -0.199f, 1.0f}, false},
+        {"clear of the kept surface", {1.0f, -2.0f, 2.6f}, false},
+        // Kept surface above it is CorrectHull's case.
+        {"under the flange", {4.0f, -0.2f, 2.6f}, false},
+    };
+    CObjPtCloud samples;
+    for (const Case& c : cases)
+        samples.AddPoint(CORVAPt::At(c.at, 0, kUp));
+    samples.ComputeBoundingBox();
+
+    Analyser analyser(log);
+    analyser.CorrectHullAboveKeptSurface(kept, samples, 0.3f);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const CORVAPt& p = samples.m_vPoints[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(p.z, c.at[2]);
+        if (c.moves) {
+            // The upper wall's lowest rim points within 0.3 in xy.
+            EXPECT_NEAR(p.y, 0.02f, 1e-5);
+            EXPECT_NEAR(p.x, 1.0f, 0.3f);
+        } else {
+            EXPECT_EQ(p.x, c.at[0]);
+            EXPECT_EQ(p.y, c.at[1]);
+        }
+    }
+}
+
+// The count of the mesh's vertices more than 1 above its lowest point along
+// the unit d, not facing down, from which a line along d, started 0.05 off
+// the surface along the vertex normal, meets the mesh: where something
+// seated over the surface along d would catch.
+int OverhangingVertices(CObjTriMesh& mesh, const float* d)
+{
+    float lowest = 1e30f;
+    for (const CORVAPt& p : mesh.m_vPoints)
+        lowest = std::min(lowest, p.x * d[0] + p.y * d[1] + p.z * d[2]);
+    mesh.ComputeBoundingBox();
+    const CORVAMeshGrid* grid = mesh.GetMeshGrid(mesh.GetAverageEdgeLength());
+    int count = 0;
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        if (p.x * d[0] + p.y * d[1] + p.z * d[2] < lowest + 1.0f || p.nx * d[0] + p.ny * d[1] + p.nz * d[2] < -0.5f)
+            continue;
+        const float start[3] = {p.x + 0.05f * p.nx, p.y + 0.05f * p.ny, p.z + 0.05f * p.nz};
+        count += grid->IntersectRayAny(start, d) ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(UndercutRemoval, TheEdentulousJawComesOutWithoutOverhangsAlongItsDirection)
+{
+    LogCapture log;
+    // A strip of its steep front wall is shadowed by a few thousandths; the
+    // hull's slope there lies off the wall, and without the correction of
+    // the samples above kept surface the patch hung 0.05 to 0.08 over the
+    // wall below it.
+    CObjTriMesh jaw = MakeSyntheticJaw(20000, 1u, false);
+    float d[3];
+    Analyser search(log);
+    ASSERT_EQ(search.FindOptimalDirection(jaw, 1.5f, 0, d), 0);
+    CObjTriMesh result;
+    float largest = 0.0f;
+    Analyser removal(log);
+    ASSERT_EQ(removal.RemoveUndercutsForDirection(jaw, d, 0.5f * jaw.GetAverageEdgeLength(), result, largest), 0);
+    EXPECT_EQ(OverhangingVertices(result, d), 0);
 }
 
 TEST(UndercutRemoval, MushroomIsFilledOutToTheCapAndOpenOnlyAtThePlateRim)

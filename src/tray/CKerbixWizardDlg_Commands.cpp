@@ -64,6 +64,7 @@ enum class CommandTool {
 // What a command does beyond the common steps of the opener.
 enum class CommandExtra {
     None,
+    UncheckInvert,
     StoreViewpoint,
     ImplantPanel,
     ContourCurve,
@@ -142,7 +143,7 @@ const std::vector<Command>& CommandTable()
          {}, 0, CommandExtra::StoreViewpoint},
         {1822, 3, 3, implantDelete, {1847, 1845, 1821, 1848}, 0, blockOut,
          CommandTool::MeshSelection, CInteractionDlg::EmptyTemplate, {"MatModel", "WaxModel"}, 0, false,
-         {}, 0, CommandExtra::None},
+         {}, 0, CommandExtra::UncheckInvert},
         {1824, 3, 3, implantDelete, {1849, 1850, 1851, 1852, 1853}, 0, blockOut,
          CommandTool::AttachHandle, 651, {"WaxModel"}, CKerbixAttachHandleDlg::ModeWaxGeometry, false,
          {{1373, 1851, M::List}}, 1852, CommandExtra::None},
@@ -314,6 +315,9 @@ void CKerbixWizardDlg::RunCommand(const StepCommand& command)
         break;
     case CommandExtra::ImplantPanel:
         ApplyImplantLengthRule();
+        break;
+    case CommandExtra::UncheckInvert:
+        window->SetCheck(1845, 0);
         break;
     case CommandExtra::ContourCurve:
     case CommandExtra::LocalAreaCurve: {

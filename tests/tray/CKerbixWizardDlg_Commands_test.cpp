@@ -248,197 +248,64 @@ std::function<bool(CInteractionDlg&)> Modelling(const char* name, float radius)
 {
     return [name, radius](CInteractionDlg& tool) {
         auto* modelling = dynamic_cast<CORVAMeshModellingIIDlg*>(&tool);
-        return modelling && modelling->m_fRadius == radius;
+        return modelling && modelling->m_fRadius == radius && modelling->m_pModelledObject &&
+               modelling->m_pModelledObject->GetName() == name;
     };
 }
 
 const std::vector<CommandRow>& CommandRows()
 {
-    static const std::vector<CommandRow> rows = {
-        {1820, 2, {1695, 1843, 1844}, {}, {1820}, 357, {}, Is<CCastInsertionDirDlg>, {}, 0, "WaxModel"},
-        {1822,
-         3,
-         {1847, 1845, 1821, 1848},
-         {1993, 1989, 1994},
-         {1822, 1823, 1824, 1966},
-         357,
-         {"MatModel", "WaxModel"},
-         Is<CKerbixMeshSelectionDlg>,
-         {},
-         0,
-         "WorkModel"},
-        {1824,
-         3,
-         {1849, 1850, 1851, 1852, 1853},
-         {1993, 1989, 1994},
-         {1822, 1823, 1824, 1966},
-         651,
-         {"WaxModel"},
-         [](CInteractionDlg& t) {
-             auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(&t);
-             return tool && tool->GetMode() == CKerbixAttachHandleDlg::ModeWaxGeometry;
-         },
-         {},
-         1852,
-         "WorkModel"},
-        {1823,
-         3,
-         {1854, 1859, 1862, 1863, 1866, 1867},
-         {1993, 1989, 1994},
-         {1822, 1823, 1824, 1966},
-         495,
-         {},
-         Modelling("WaxModel", 5.0f),
-         {},
-         0,
-         "WorkModel"},
-        {1966,
-         3,
-         {1975, 1985, 1968, 1967, 1988, 1970, 1971, 1972, 1973, 1974, 1987},
-         {1993, 1989, 1994},
-         {1822, 1823, 1824, 1966},
-         357,
-         {"MatModel"},
-         Is<CKerbixLocateImplantDlg>,
-         {},
-         1973,
-         ""},
-        {1817,
-         4,
-         {1934, 1935, 1936},
-         {1938, 1937, 1940},
-         {1817, 1818, 1819, 1825},
-         435,
-         {"WorkModel"},
-         CurveOfType(15, false),
-         {},
-         0,
-         "InitialTray"},
-        {1818,
-         4,
-         {1934, 1935, 1936},
-         {1938, 1937, 1940},
-         {1817, 1818, 1819, 1825},
-         435,
-         {"WorkModel"},
-         CurveOfType(16, false),
-         {},
-         0,
-         "InitialTray"},
-        {1826,
-         5,
-         {1777, 1778, 1779, 1805, 1869, 1827},
-         {},
-         {1767, 1776, 1798, 1799, 1804, 1800, 1826},
-         652,
-         {},
-         Is<CKerbixAlterBorderDlg>,
-         {{1805, 1804}},
-         1827,
-         ""},
-        {1828,
-         6,
-         {1870, 1871, 1872, 1873, 1874},
-         {33722, 1880, 1939},
-         {1828, 1841, 1829},
-         651,
-         {"InitialTray"},
-         [](CInteractionDlg& t) {
-             auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(&t);
-             return tool && tool->GetMode() == CKerbixAttachHandleDlg::ModeAttachment;
-         },
-         {},
-         1873,
-         "MergedTray"},
-        {1841,
-         6,
-         {1943, 1942},
-         {33722, 1880, 1939},
-         {1828, 1841, 1829},
-         435,
-         {"InitialTray"},
-         CurveOfType(19, true),
-         {},
-         0,
-         "MergedTray"},
-        {1829,
-         6,
-         {1875, 1876, 1877, 1878, 1879},
-         {33722, 1880, 1939},
-         {1828, 1841, 1829},
-         495,
-         {"WorkModel"},
-         Is<CKerbixAddHoleDlg>,
-         {{1878, 1565}},
-         0,
-         "MergedTray"},
-        {1830,
-         7,
-         {1883, 1886},
-         {},
-         {1830, 1831, 1832, 1833, 1835, 1840},
-         495,
-         {"MergedTray"},
-         Is<CKerbixAddHoleDlg>,
-         {{1884, 1565}, {1885, 1487}},
-         0,
-         ""},
-        {1840,
-         7,
-         {1883, 1884, 1885, 1886, 33723, 33724, 33725, 33726},
-         {},
-         {1830, 1831, 1832, 1833, 1835, 1840},
-         495,
-         {"MergedTray"},
-         Is<CKerbixAddHoleDlg>,
-         {{1884, 1565}, {1885, 1487}},
-         0,
-         ""},
-        {1831,
-         7,
-         {1881, 1882},
-         {},
-         {1830, 1831, 1832, 1833, 1835, 1840},
-         435,
-         {"MergedTray"},
-         CurveOfType(18, false),
-         {},
-         0,
-         ""},
-        {1832,
-         7,
-         {1881, 1882},
-         {},
-         {1830, 1831, 1832, 1833, 1835, 1840},
-         435,
-         {"MergedTray"},
-         CurveOfType(17, false),
-         {},
-         0,
-         ""},
-        {1833,
-         7,
-         {1904, 33733, 33734, 1905, 1906, 1907, 1908},
-         {},
-         {1830, 1831, 1832, 1833, 1835, 1840},
-         654,
-         {},
-         Is<CKerbixEngraveDlg>,
-         {{1905, 1827}},
-         1907,
-         ""},
-        {1837,
-         8,
-         {1921, 1925, 1926, 1927, 1928, 1929, 1930, 1920, 1665, 1838, 1839},
-         {},
-         {1836, 1837},
-         495,
-         {},
-         Modelling("MergedTray", 3.0f),
-         {},
-         0,
-         ""},
+    const std::vector<int> blockOut = {1822, 1823, 1824, 1966};
+    const std::vector<int> implantDelete = {1993, 1989, 1994};
+    const std::vector<int> contour = {1817, 1818, 1819, 1825};
+    const std::vector<int> attachment = {1828, 1841, 1829};
+    const std::vector<int> attachmentDelete = {33722, 1880, 1939};
+    const std::vector<int> modify = {1830, 1831, 1832, 1833, 1835, 1840};
+    const auto attachHandle = [](int mode) {
+        return [mode](CInteractionDlg& t) {
+            auto* tool = dynamic_cast<CKerbixAttachHandleDlg*>(&t);
+            return tool && tool->GetMode() == mode;
+        };
     };
+    // clang-format off
+    static const std::vector<CommandRow> rows = {
+        // button, step, shown, hidden, disabled, template, objects, tool, mirrored texts, OK disabled, deleted
+        {1820, 2, {1695, 1843, 1844}, {}, {1820}, 357, {},
+         Is<CCastInsertionDirDlg>, {}, 0, "WaxModel"},
+        {1822, 3, {1847, 1845, 1821, 1848}, implantDelete, blockOut, 357, {"MatModel", "WaxModel"},
+         Is<CKerbixMeshSelectionDlg>, {}, 0, "WorkModel"},
+        {1824, 3, {1849, 1850, 1851, 1852, 1853}, implantDelete, blockOut, 651, {"WaxModel"},
+         attachHandle(CKerbixAttachHandleDlg::ModeWaxGeometry), {}, 1852, "WorkModel"},
+        {1823, 3, {1854, 1859, 1862, 1863, 1866, 1867}, implantDelete, blockOut, 495, {},
+         Modelling("WaxModel", 5.0f), {{1862, 1565}}, 0, "WorkModel"},
+        {1966, 3, {1975, 1985, 1968, 1967, 1988, 1970, 1971, 1972, 1973, 1974, 1987}, implantDelete, blockOut, 357,
+         {"MatModel"}, Is<CKerbixLocateImplantDlg>, {}, 1973, ""},
+        {1817, 4, {1934, 1935, 1936}, {1938, 1937, 1940}, contour, 435, {"WorkModel"},
+         CurveOfType(15, false), {}, 0, "InitialTray"},
+        {1818, 4, {1934, 1935, 1936}, {1938, 1937, 1940}, contour, 435, {"WorkModel"},
+         CurveOfType(16, false), {}, 0, "InitialTray"},
+        {1826, 5, {1777, 1778, 1779, 1805, 1869, 1827}, {}, {1767, 1776, 1798, 1799, 1804, 1800, 1826}, 652, {},
+         Is<CKerbixAlterBorderDlg>, {{1805, 1804}}, 1827, ""},
+        {1828, 6, {1870, 1871, 1872, 1873, 1874}, attachmentDelete, attachment, 651, {"InitialTray"},
+         attachHandle(CKerbixAttachHandleDlg::ModeAttachment), {}, 1873, "MergedTray"},
+        {1841, 6, {1943, 1942}, attachmentDelete, attachment, 435, {"InitialTray"},
+         CurveOfType(19, true), {}, 0, "MergedTray"},
+        {1829, 6, {1875, 1876, 1877, 1878, 1879}, attachmentDelete, attachment, 495, {"WorkModel"},
+         Is<CKerbixAddHoleDlg>, {{1878, 1565}}, 0, "MergedTray"},
+        {1830, 7, {1883, 1886}, {}, modify, 495, {"MergedTray"},
+         Is<CKerbixAddHoleDlg>, {{1884, 1565}, {1885, 1487}}, 0, ""},
+        {1840, 7, {1883, 1884, 1885, 1886, 33723, 33724, 33725, 33726}, {}, modify, 495, {"MergedTray"},
+         Is<CKerbixAddHoleDlg>, {{1884, 1565}, {1885, 1487}}, 0, ""},
+        {1831, 7, {1881, 1882}, {}, modify, 435, {"MergedTray"},
+         CurveOfType(18, false), {}, 0, ""},
+        {1832, 7, {1881, 1882}, {}, modify, 435, {"MergedTray"},
+         CurveOfType(17, false), {}, 0, ""},
+        {1833, 7, {1904, 33733, 33734, 1905, 1906, 1907, 1908}, {}, modify, 654, {},
+         Is<CKerbixEngraveDlg>, {{1905, 1827}}, 1907, ""},
+        {1837, 8, {1921, 1925, 1926, 1927, 1928, 1929, 1930, 1920, 1665, 1838, 1839}, {}, {1836, 1837}, 495, {},
+         Modelling("MergedTray", 3.0f), {{1929, 1565}}, 0, ""},
+    };
+    // clang-format on
     return rows;
 }
 
@@ -456,6 +323,8 @@ TEST_F(KerbixCommandsTest, EachCommandOpensItsToolWithItsPanel)
             wizard->Controls().Show(1993, true);
             wizard->Controls().Show(1989, true);
         }
+        // "Invert Selection" starts unchecked.
+        Window().SetCheck(1845, 1);
         wizard->OnCommand(row.button, NotifyClicked);
 
         CInteractionDlg* tool = RunningTool();
@@ -486,6 +355,9 @@ TEST_F(KerbixCommandsTest, EachCommandOpensItsToolWithItsPanel)
             EXPECT_FALSE(Has(row.deleted)) << row.deleted;
         }
         EXPECT_EQ(wizard->Controls().GetFocus(), 0);
+        if (row.button == 1822) {
+            EXPECT_EQ(Window().GetCheck(1845), 0);
+        }
 
         tool->OnCancel();
         EXPECT_EQ(RunningTool(), nullptr);

@@ -52,6 +52,9 @@ public:
     // The wizard panel's OK buttons that the first placement enables.
     static constexpr int WizardOkAttachment = 1873;
     static constexpr int WizardOkWaxGeometry = 1852;
+    // The wizard panel's copies of combo 1373.
+    static constexpr int WizardComboAttachment = 1872;
+    static constexpr int WizardComboWaxGeometry = 1851;
 
     enum HoverCode : int {
         HoverNone = 0,
@@ -99,8 +102,9 @@ public:
     static CKerbixAttachHandleDlg* Open(CInteractionDlg* owner, int mode, CORVAObject* baseObject);
 
     // ---- the dialog ----
-    // Without a base mesh, or without "OccPlane" and "OptDir", or in mode 1
-    // without "WorkModel", the tool ends at once, not accepted.
+    // Without a base mesh, or without "OccPlane" and "OptDir", the tool ends
+    // at once, not accepted; without "WorkModel" the hover tests only the
+    // base object and the element.
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
@@ -135,8 +139,8 @@ public:
     // The first placement at the picked point; nothing once placed.
     void OnPicked(CORVAObject* object, int flags, int index, const float point[3]);
     // Loads the selected element; first: placed at the origin on the target,
-    // else keeping origin, axes and fold distance. False when the file did
-    // not load (the element is then empty).
+    // else keeping origin, axes and fold distance. False, with the element
+    // as it was, when the file did not load.
     bool LoadAndPlaceElement(bool first);
     void UpdateHover(int x, int y);
     void RotateElementAboutAxis(int dx, int dy);
@@ -186,7 +190,11 @@ private:
     void DrawHandles();
     void DrawFoldDistance();
     bool FoldPlane(float point[3]) const;
-    void SetAxesFromTransform(const CORVAQTrafo& trafo);
+    bool LoadSelected(CObjTriMesh& mesh) const;
+    void PlaceElement(CObjTriMesh& loaded, bool first);
+    // In the element's frame about the origin; axis -1 scales uniformly.
+    void ScaleInFrame(int axis, float factor);
+    void UpdateFoldDistance();
 
     int m_nMode = ModeAttachment;
     int m_nSuccess = 0;
@@ -213,6 +221,7 @@ private:
     int m_nTimerId = 0;
     bool m_bVerticalMove = false;
     float m_fFoldDistance = 0.0f;
+    bool m_bFoldDistanceKnown = false;
     std::vector<Element> m_vAttachments;
     std::vector<Element> m_vWaxElements;
     bool m_bStarted = false;

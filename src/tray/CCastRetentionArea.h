@@ -64,8 +64,6 @@ public:
     static constexpr float RingTubeMaxHoleArea = 100.0f;
     // A cloud point takes the tag of a mesh vertex this close (mm).
     static constexpr float TagMatchDistance = 0.001f;
-    // Attempts of every mesh Boolean of the cones, holes and stops.
-    static constexpr int BooleanAttempts = 4;
 
     // Loads the sphere, cone and disc templates in that order.
     CCastRetentionArea();
@@ -257,10 +255,6 @@ private:
     // ray with the region: (0, 0, 0) to depth above the hit against the ray,
     // +z to the hit triangle's mean vertex normal. False on a miss.
     bool PlacementAtHit(CObjTriMesh& region, const CORVAPt& rayStart, float depth, float* R, float* t);
-    // The mesh Boolean of the cones, holes and stops: BooleanAttempts tries,
-    // progress over the per-cent range (from < 0: none). 0 or the Boolean's
-    // nonzero result (exceptions count as -1).
-    int RunBoolean(int mode, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result, int progressFrom, int progressTo);
     // The near and far discs of a body (disc template scaled by the radii and
     // moved so that (0, 0, -1) becomes the direction at the point; the far
     // disc turned inside out).

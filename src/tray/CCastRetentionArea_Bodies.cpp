@@ -161,20 +161,6 @@ bool PartUsable(const CObjTriMesh& part) { return part.GetNumPoints() >= 2 && pa
 
 }   // namespace
 
-int CCastRetentionArea::RunBoolean(int mode, CObjTriMesh& a, CObjTriMesh& b, CObjTriMesh& result, int progressFrom,
-                                   int progressTo)
-{
-    try {
-        CORVABoole boole;
-        boole.m_nTries = BooleanAttempts;
-        boole.m_nProgressStart = progressFrom;
-        boole.m_nProgressEnd = progressTo;
-        return boole.Boole(a, b, mode, result);
-    } catch (...) {
-        return Failure;
-    }
-}
-
 void CCastRetentionArea::Collect(CObjTriMesh& collection, CObjTriMesh& solid)
 {
     if (collection.GetNumTriangles() == 0) {
@@ -186,7 +172,8 @@ void CCastRetentionArea::Collect(CObjTriMesh& collection, CObjTriMesh& solid)
     CORVAMeshFunc meshFunc;
     if (meshFunc.IntersectMeshes(solid, collection, nullptr) > 0) {
         CObjTriMesh united;
-        if (RunBoolean(CORVAIntersection::ModeUnion, collection, solid, united, NoProgress, FullTo) == Success) {
+        if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeUnion, collection, solid, united, NoProgress, FullTo) ==
+            Success) {
             collection = united;
             collection.ComputeBoundingBox();
             collection.UpdateNormals();
@@ -269,7 +256,8 @@ int CCastRetentionArea::BuildConeArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
         if (collection.GetNumTriangles() == 0)
             return Failure;
         timer.Start();
-        if (RunBoolean(CORVAIntersection::ModeUnion, tray, collection, result, ConeUnionFrom, ConeUnionTo) != Success)
+        if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeUnion, tray, collection, result, ConeUnionFrom,
+                                         ConeUnionTo) != Success)
             return Failure;
         FinishArea(timer, m_pApp, result, [this](CObjTriMesh& mesh) { SmoothSeam(mesh); });
         return Success;
@@ -328,8 +316,8 @@ int CCastRetentionArea::BuildHoleArea(CObjTriMesh& tray, CObjTriMesh& parts, flo
         timer.Report("Calculating cyls");
         timer.Start();
         SubtractNoGo(solid);
-        if (RunBoolean(CORVAIntersection::ModeAMinusB, tray, solid, result, HoleDifferenceFrom, HoleDifferenceTo) !=
-            Success)
+        if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, tray, solid, result, HoleDifferenceFrom,
+                                         HoleDifferenceTo) != Success)
             return Failure;
         FinishArea(timer, m_pApp, result, [this](CObjTriMesh& mesh) { SmoothSeam(mesh); });
         return Success;
@@ -358,7 +346,8 @@ int CCastRetentionArea::BuildCylinderAreaByBooleans(CObjTriMesh& tray, CObjTriMe
         if (collection.GetNumTriangles() == 0)
             return Failure;
         SubtractNoGo(collection);
-        if (RunBoolean(CORVAIntersection::ModeAMinusB, tray, collection, result, NoProgress, FullTo) != Success)
+        if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, tray, collection, result, NoProgress,
+                                         FullTo) != Success)
             return Failure;
         SmoothSeam(result);
         result.ComputeBoundingBox();
@@ -533,7 +522,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         BuildBodyOnMesh(tray, point, direction, nearRadius, farRadius, HoleBodySpare, body);
         SubtractNoGo(body);
         CObjTriMesh cut;
-        if (RunBoolean(CORVAIntersection::ModeAMinusB, tray, body, cut, FullFrom, FullTo) != Success)
+        if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, tray, body, cut, FullFrom, FullTo) != Success)
             return Failure;
         SmoothSeam(cut);
         CObjTriMesh repaired;
@@ -555,7 +544,8 @@ int CCastRetentionArea::CutHolePattern(CObjTriMesh& first, CObjTriMesh& second, 
     try {
         CObjTriMesh peg;
         BuildStopBody(first, second, point, direction, radius, StopFallback, peg);
-        if (RunBoolean(CORVAIntersection::ModeAMinusB, peg, first, result, FullFrom, FullTo) != Success)
+        if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, peg, first, result, FullFrom, FullTo) !=
+            Success)
             return Failure;
         result.ComputeBoundingBox();
         result.UpdateNormals();

@@ -23,13 +23,6 @@ constexpr int ProcessingString = 204;
 constexpr int ReadyString = 201;
 const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
 
-float MeanEdgeLength(CObjTriMesh& mesh)
-{
-    if (mesh.GetAverageEdgeLength() < 0.0f)
-        mesh.ComputeAverageEdgeLength();
-    return mesh.GetAverageEdgeLength();
-}
-
 bool IsUsableDirection(const float* d)
 {
     return std::isfinite(d[0]) && std::isfinite(d[1]) && std::isfinite(d[2]) &&
@@ -76,7 +69,7 @@ int CORVAKerbixCore::ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& re
             float box[6];
             result.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
             float c[3] = {0.5f * (box[0] + box[1]), 0.5f * (box[2] + box[3]), 0.5f * (box[4] + box[5])};
-            const CORVAMeshGrid* grid = result.GetMeshGrid(MeanEdgeLength(result));
+            const CORVAMeshGrid* grid = result.GetMeshGrid(result.GetAverageEdgeLength());
             float exit[3];
             if (grid &&
                 m_pMathCore->IntersectRayBox(c, d, box[0], box[1], box[2], box[3], box[4], box[5], exit, nullptr)) {
@@ -118,7 +111,7 @@ int CORVAKerbixCore::ComputeUndercutTags(CObjTriMesh& mesh, const float* directi
         CObjTriMesh turned;
         if (!TurnToPlusZ(*m_pMathCore, mesh, direction, R, t, turned))
             return Failure;
-        turned.GetMeshGrid(MeanEdgeLength(turned));
+        turned.GetMeshGrid(turned.GetAverageEdgeLength());
 
         std::vector<float> depths;
         float largest = 0.0f;
@@ -195,7 +188,7 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
 int CORVAKerbixCore::ComputeWaxModel(CObjTriMesh& turned, float& level, CObjTriMesh& wax)
 {
     try {
-        const float a = MeanEdgeLength(turned);
+        const float a = turned.GetAverageEdgeLength();
         float largest = 0.0f;
         if (Analysis().RemoveUndercuts(turned, PlusZ, 0.5f * a, wax, largest) != Success)
             return Failure;

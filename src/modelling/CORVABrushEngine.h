@@ -81,8 +81,9 @@ public:
     // ---- engine operations ----
     // The triangle under the brush (-1 none) and the candidate centre.
     int PickBrushPosition(int x, int y, const float* rayDirection, float* point);
-    // Index of the record to use; sets the triangle-axis flag.
-    int ChooseBrushSample(const std::vector<BrushSample>& samples);
+    // Index of the record to use; sets the triangle-axis flag. Virtual: the
+    // add hole tool also counts a step from the centre to the first circle sample.
+    virtual int ChooseBrushSample(const std::vector<BrushSample>& samples);
     // Normalised sum of the face normals of the edge neighbours of a pick-mesh
     // triangle (zero when they cancel or there are none).
     void ComputeBrushAxis(int triangle, float* axis) const;

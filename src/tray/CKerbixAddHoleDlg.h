@@ -89,6 +89,11 @@ public:
     // A hole body starts this far in front of the surface; a stop body 3.
     static constexpr float HoleStartOffset = 5.0f;
     static constexpr float StopStartOffset = 3.0f;
+    // The footprint centre snaps to the plane of the pick mesh's vertices
+    // within this many average edge lengths.
+    static constexpr float LocalPlaneRadiusFactor = 2.5f;
+    // Window depth of the cursor's ray origins.
+    static constexpr double CursorDepthPick = 0.1;
     static constexpr int StopDisplayMode = 11;
     static constexpr uint32_t StopColour = 0xFFE2A6;
     static constexpr int WorkingDisplayMode = 6;
@@ -147,9 +152,11 @@ public:
     // The footprint choice among the records in the order they were made;
     // sets the surface-normal flag. -1 for no record.
     int SelectFootprintCandidate(const std::vector<BrushSample>& records);
+    // The engine's pick chooses through SelectFootprintCandidate.
+    int ChooseBrushSample(const std::vector<BrushSample>& samples) override;
     static bool HasSampleJump(const std::vector<BrushSample>& records);
     // The hole cut at the hover point without cursor and status texts: 0, or
-    // -1 with the working mesh unchanged (the message is the caller's).
+    // -1 after message 416 with the working mesh unchanged.
     int CutHoleAtHover();
     // 0 with a new "Attachment", or -1 after message 427.
     int AddGingivaStop();
@@ -204,13 +211,15 @@ public:
     // -1 when more than 50 points of "MinWallThicknessDone" lie off the working mesh.
     int CheckMinWallThickness();
     static void InflateCopy(const CObjTriMesh& source, CObjTriMesh& result);
-    static void OffsetAndVoxelize(CObjTriMesh& mesh, CORVAExtMCGrid& grid, float distance, float resolution);
+    void OffsetAndVoxelize(CObjTriMesh& mesh, CORVAExtMCGrid& grid, float distance, float resolution);
     static bool AlwaysTrue() { return true; }
 
     // ---- queries ----
     float GetDiameter() const { return m_fDiameter; }
     float GetRatio() const { return m_fRatio; }
-    float GetOuterDiameter() const { return m_fOuterDiameter; }
+    float GetOuterDiameter() const { return m_fDiameter * m_fRatio; }
+    // The brush depth: the outer diameter as start-up set it.
+    float GetBrushDepth() const { return m_fOuterDiameter; }
     bool IsAccepted() const { return m_bAccepted; }
     bool IsHoleCut() const { return m_bHoleCut; }
     bool IsUserDefined() const;
@@ -253,6 +262,9 @@ private:
     // through a mesh's grid: the triangle or -1.
     int CastRay(CObjTriMesh& mesh, int x, int y, const float direction[3], float hit[3], float* distance);
 
+    // Set once start-up got the working mesh: only then has the tool an
+    // undo step of its own to take back.
+    bool m_bStarted = false;
     // Set when the tool ends, for Open to see an end during the start-up.
     bool* m_pEnded = nullptr;
 };

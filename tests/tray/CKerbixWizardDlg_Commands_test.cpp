@@ -27,21 +27,6 @@ namespace {
 
 using W = CKerbixWizardDlg;
 
-void WriteScan(const std::filesystem::path& path)
-{
-    std::ofstream out(path);
-    out << "solid scan\n";
-    const float v[5][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 3}};
-    const int t[4][3] = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
-    for (const auto& tri : t) {
-        out << " facet normal 0 0 1\n  outer loop\n";
-        for (int k : tri)
-            out << "   vertex " << v[k][0] << " " << v[k][1] << " " << v[k][2] << "\n";
-        out << "  endloop\n endfacet\n";
-    }
-    out << "endsolid scan\n";
-}
-
 // A flat n x n grid of 1 mm squares: the export's reduction removes most of it.
 std::unique_ptr<CObjTriMesh> Grid(int n)
 {

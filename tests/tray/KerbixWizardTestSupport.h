@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -40,6 +41,22 @@ inline std::unique_ptr<CObjTriMesh> Triangle(float z = 0.0f)
     mesh->UpdateNormals();
     mesh->ComputeBoundingBox();
     return mesh;
+}
+
+// A small closed-off patch of four triangles as an ASCII STL file.
+inline void WriteScan(const std::filesystem::path& path)
+{
+    std::ofstream out(path);
+    out << "solid scan\n";
+    const float v[5][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 3}};
+    const int t[4][3] = {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}};
+    for (const auto& tri : t) {
+        out << " facet normal 0 0 1\n  outer loop\n";
+        for (int k : tri)
+            out << "   vertex " << v[k][0] << " " << v[k][1] << " " << v[k][2] << "\n";
+        out << "  endloop\n endfacet\n";
+    }
+    out << "endsolid scan\n";
 }
 
 inline std::unique_ptr<CObjPtCloud> Curve(int points, float normalZ = 0.0f)

@@ -23,6 +23,7 @@
 #include "platform/Services.h"
 #include "tray/CCastRetentionAreaTZ.h"
 #include "tray/CRetentionAreaHost.h"
+#include "tray/StepToolClose.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ constexpr int kHintRotateString = 304;
 constexpr int kHintShiftString = 305;
 constexpr int kHintStatusString = 306;
 constexpr int kRangeString = 307;
-constexpr int kCloseRefusedString = 393;
 constexpr int kConeFailureString = 410;
 constexpr int kHoleAreaString = 411;
 constexpr int kHoleFailureString = 412;
@@ -1116,13 +1116,7 @@ int CCastRetentionAreaDlg::FinishHoleArea()
     return 0;
 }
 
-bool CCastRetentionAreaDlg::CanClose(bool closing)
-{
-    if (m_pDoc && m_pDoc->m_pWorkflowDlg)
-        return m_pDoc->m_pWorkflowDlg->CanClose(closing);
-    ShowMessage(kCloseRefusedString, "Please abort the current operartion before exiting the application!");
-    return false;
-}
+bool CCastRetentionAreaDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CCastRetentionAreaDlg::PostNcDestroy()
 {

@@ -24,10 +24,10 @@
 #include "platform/Services.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/StepToolClose.h"
 
 namespace {
 
-constexpr int kCloseRefusedString = 393;
 constexpr int kPickPromptString = 440;
 constexpr int kLocateImplantString = 479;
 constexpr uint32_t kUnitCircleColour = 0xD0D0C0;
@@ -451,14 +451,7 @@ void CKerbixLocateImplantDlg::OnBnClickedOk()
     DestroyWindow();
 }
 
-bool CKerbixLocateImplantDlg::CanClose(bool closing)
-{
-    if (m_pDoc && m_pDoc->m_pWorkflowDlg)
-        return m_pDoc->m_pWorkflowDlg->CanClose(closing);
-    orvena::platform::Ui().Message(
-        Text(kCloseRefusedString, "Please abort the current operartion before exiting the application!"));
-    return false;
-}
+bool CKerbixLocateImplantDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CKerbixLocateImplantDlg::PostNcDestroy()
 {

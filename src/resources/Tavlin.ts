@@ -2160,6 +2160,36 @@ Es wird Englisch verwendet.</translation>
         <translation>Netze (*.stl; *.ply; *.obj)</translation>
     </message>
     <message>
+        <source>Export Object</source>
+        <comment>261</comment>
+        <translation>Objekt exportieren</translation>
+    </message>
+    <message>
+        <source>STL-Files (*.stl)</source>
+        <comment>262</comment>
+        <translation>STL-Dateien (*.stl)</translation>
+    </message>
+    <message>
+        <source>Finalize Basis</source>
+        <comment>293</comment>
+        <translation>Basis fertigstellen</translation>
+    </message>
+    <message>
+        <source>LMB to pick vestibular fold, ESC to abort</source>
+        <comment>396</comment>
+        <translation>LMT zum Auswählen der Umschlagfalte, ESC zum Abbrechen</translation>
+    </message>
+    <message>
+        <source>Adjust Wax Layer</source>
+        <comment>408</comment>
+        <translation>Wachsschicht anpassen</translation>
+    </message>
+    <message>
+        <source>LMB to pick 3 points of occlusal plane, ESC to abort</source>
+        <comment>426</comment>
+        <translation>LMT zum Auswählen von 3 Punkten der Okklusionsebene, ESC zum Abbrechen</translation>
+    </message>
+    <message>
         <source>%s o&apos;clock</source>
         <comment>260</comment>
         <translation>%s Uhr</translation>

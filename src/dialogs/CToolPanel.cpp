@@ -357,6 +357,8 @@ CToolPanel* BuildToolPanel(int templateId)
         return BuildRetentionBeadsPanel();
     case 505:
         return BuildRetentionOffsetPanel();
+    case 651:
+        return BuildAttachHandlePanel();
     case CKerbixWizardDlg::TemplateId:
         return BuildKerbixWizardPanel();
     default:

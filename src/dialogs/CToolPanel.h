@@ -13,7 +13,8 @@
 //   440 "Open GL Picking", 495 "Alter Wax Layer" (the wax-layer tool), 112
 //   "Retention Area" and 653 "Hole Area" (the retention area tool), 506
 //   "Retention Area" (holes and stops), 601 "Retention Beads", 505
-//   "Retention Offset" and 642, the tray wizard (CKerbixWizardPanel.h).
+//   "Retention Offset", 651 "Attach Adapter" (the attach handle tool) and
+//   642, the tray wizard (CKerbixWizardPanel.h).
 // Any other template gets the headless window (tools without a panel).
 //
 // User-interface thread only.
@@ -101,6 +102,8 @@ CToolPanel* BuildRetentionAreaPanel(int templateId);
 CToolPanel* BuildRingRetentionPanel();
 CToolPanel* BuildRetentionBeadsPanel();
 CToolPanel* BuildRetentionOffsetPanel();
+// The attach handle tool's panel, template 651 (CKerbixAttachHandlePanel.cpp).
+CToolPanel* BuildAttachHandlePanel();
 
 // The CToolWindow of a panel. Owns the panel: it goes when the tool goes.
 class CQtToolWindow final : public CToolWindow {

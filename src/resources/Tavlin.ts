@@ -690,6 +690,25 @@
     </message>
 </context>
 <context>
+    <name>CKerbixAttachHandleDlg</name>
+    <message>
+        <source>Attach Adapter</source>
+        <translation>Adapter anbringen</translation>
+    </message>
+    <message>
+        <source>Adapter:</source>
+        <translation>Adapter:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>CPreplineDlg</name>
     <message>
         <source>Prepline</source>

@@ -22,13 +22,12 @@
 #include <vector>
 
 #include "core/CORVAMathCore.h"
-#include "document/OrderBytes.h"
-#include "document/ZipKit.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/ElementPackages.h"
 #include "tray/StepToolDoubles.h"
 
 namespace {
@@ -44,82 +43,13 @@ constexpr int kPinFoldVertex = 1282;
 int PixelX(float x) { return static_cast<int>(std::lround((x / kHalfView + 1.0f) * 0.5f * kPixels)); }
 int PixelY(float y) { return static_cast<int>(std::lround((1.0f - y / kHalfView) * 0.5f * kPixels)); }
 
-std::vector<float> Steps(float from, float to, float step)
-{
-    std::vector<float> v;
-    const int n = static_cast<int>(std::lround((to - from) / step));
-    for (int i = 0; i <= n; ++i)
-        v.push_back(from + step * static_cast<float>(i));
-    return v;
-}
+using orvena::test::FileBytes;
+using orvena::test::HighestVertex;
+using orvena::test::OisBytes;
+using orvena::test::TextBytes;
+using orvena::test::WritePackage;
 
-// A handle block standing on z = 0 (x in [-2, 2], y in [-4, 4], up to
-// z = 15) with enough vertices for the pin's fold vertex index.
-CObjTriMesh MakeHandle()
-{
-    CObjTriMesh handle = orvena::test::MakeGridBox(Steps(-2.0f, 2.0f, 0.5f), Steps(-4.0f, 4.0f, 0.5f),
-                                                   Steps(0.0f, 15.0f, 0.5f));
-    handle.UpdateNormals();
-    handle.ComputeBoundingBox();
-    return handle;
-}
-
-int HighestVertex(const CObjTriMesh& mesh)
-{
-    int best = 0;
-    for (int i = 1; i < mesh.GetNumPoints(); ++i)
-        if (mesh.m_vPoints[static_cast<size_t>(i)].z > mesh.m_vPoints[static_cast<size_t>(best)].z)
-            best = i;
-    return best;
-}
-
-std::vector<uint8_t> OisBytes(const CObjTriMesh& mesh)
-{
-    std::vector<uint8_t> e;
-    orvena::document::PutInt32(e, mesh.GetNumPoints());
-    orvena::document::PutInt32(e, mesh.GetNumTriangles());
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        orvena::document::PutFloat(e, p.x);
-        orvena::document::PutFloat(e, p.y);
-        orvena::document::PutFloat(e, p.z);
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        orvena::document::PutInt32(e, t.i0);
-        orvena::document::PutInt32(e, t.i1);
-        orvena::document::PutInt32(e, t.i2);
-    }
-    return e;
-}
-
-std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
-{
-    std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(file);
-    return bytes;
-}
-
-using Entries = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-
-void WritePackage(const std::filesystem::path& path, const Entries& entries, const std::string& password)
-{
-    orvena::document::ZipWriter writer(password);
-    for (const auto& [name, bytes] : entries)
-        ASSERT_TRUE(writer.AddEntry(name, bytes));
-    std::vector<uint8_t> archive;
-    ASSERT_TRUE(writer.Finish(archive));
-    std::filesystem::create_directories(path.parent_path());
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(archive.data(), 1, archive.size(), file);
-    std::fclose(file);
-}
-
-std::vector<uint8_t> TextBytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<float> Steps(float from, float to, float step) { return orvena::test::ElementSteps(from, to, step); }
 
 class RecordingWorkflow : public CORVAWorkflowState {
 public:
@@ -155,7 +85,7 @@ public:
         td.app.m_Settings.m_nLanguage = 0;
         td.app.m_Settings.m_fDefHandlePenetration = 0.5f;
         td.app.m_Settings.m_fDefFoldDistance = 20.0f;
-        handle = MakeHandle();
+        handle = orvena::test::MakeHandleElement();
         WritePackages();
     }
     ~AttachHandleTest() override

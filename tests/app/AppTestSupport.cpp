@@ -20,7 +20,9 @@
 
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
+#include "app/OrderIO.h"
 #include "app/Startup.h"
+#include "app/TrayWizard.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 
@@ -192,6 +194,23 @@ std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments, 
     if (running->started)
         WaitExposed(running->app->GetMainFrame());
     return running;
+}
+
+WizardScope::WizardScope(const std::string& name)
+{
+    ResetSettings();
+    orders = HomeFolder() / name;
+    std::filesystem::remove_all(orders);
+    std::filesystem::create_directories(orders);
+    PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
+    orvena::app::InstallOrderIO();
+    orvena::app::InstallTrayWizard();
+}
+
+WizardScope::~WizardScope()
+{
+    orvena::app::RemoveTrayWizard();
+    orvena::app::RemoveOrderIO();
 }
 
 void WriteCubeStl(const std::filesystem::path& path, float edge)

@@ -55,6 +55,17 @@ struct RunningApp {
 std::unique_ptr<RunningApp> StartApp(const std::vector<std::string>& arguments = {},
                                      orvena::platform::IUi* ui = nullptr, bool english = true, bool realUi = false);
 
+// The order I/O and the tray wizard's opener installed for one test, with an
+// order folder of its own (below HomeFolder(), emptied first) as the
+// archive path of a first start.
+struct WizardScope {
+    explicit WizardScope(const std::string& name);
+    ~WizardScope();
+    WizardScope(const WizardScope&) = delete;
+    WizardScope& operator=(const WizardScope&) = delete;
+    std::filesystem::path orders;
+};
+
 // A small binary STL file: an axis-aligned cube of the given edge centred on the origin.
 void WriteCubeStl(const std::filesystem::path& path, float edge);
 

@@ -24,26 +24,7 @@ namespace {
 using namespace orvena::cmd;
 using orvena::platform::testing::ScriptedUi;
 using orvena::test::StartApp;
-
-// The order I/O and the wizard opener for one test, an order folder of its own.
-struct WizardScope {
-    explicit WizardScope(const std::string& name)
-    {
-        orvena::test::ResetSettings();
-        orders = orvena::test::HomeFolder() / name;
-        std::filesystem::remove_all(orders);
-        std::filesystem::create_directories(orders);
-        orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
-        orvena::app::InstallOrderIO();
-        orvena::app::InstallTrayWizard();
-    }
-    ~WizardScope()
-    {
-        orvena::app::RemoveTrayWizard();
-        orvena::app::RemoveOrderIO();
-    }
-    std::filesystem::path orders;
-};
+using orvena::test::WizardScope;
 
 CKerbixWizardDlg* OpenWizard(CORVADoc& doc) { return dynamic_cast<CKerbixWizardDlg*>(doc.m_pWorkflowDlg); }
 

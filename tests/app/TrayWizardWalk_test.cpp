@@ -1,0 +1,242 @@
+// One tray order walked in the running program, as a technician does it: the
+// program starts with a job file that names a scan of the synthetic jaw, the
+// wizard opens by itself, the user goes on with PageDown and the Next button,
+// gives the contour, exports through the save dialog and finishes. Each step
+// shows its caption and its objects. With ORVENA_SHOT_DIR set, the main
+// window with its views and the wizard is saved there as
+// "wizard-step-<k>.png" for each step k, and the step tools of steps 3/9 and
+// 4/9 as "wizard-tool-<name>.png"; the paths are printed.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
+#include "dialogs/CToolPanel.h"
+#include "document/CCastIO.h"
+#include "document/CORVAExportData.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
+#include "platform_qt/DialogBase.h"
+#include "support/SyntheticJaw.h"
+#include "tray/CKerbixWizardDlg.h"
+
+namespace {
+
+using orvena::platform::testing::ScriptedUi;
+using orvena::test::StartApp;
+using orvena::test::WizardScope;
+using W = CKerbixWizardDlg;
+
+void SendKey(QWidget* target, Qt::Key key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+class TrayWizardWalk : public ::testing::Test {
+protected:
+    CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }
+    QWidget* Panel() const
+    {
+        CKerbixWizardDlg* wizard = Wizard();
+        auto* window = wizard ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow()) : nullptr;
+        return window ? window->Panel() : nullptr;
+    }
+    QWidget* Control(int id) const
+    {
+        QWidget* panel = Panel();
+        return panel ? panel->findChild<QWidget*>(orvena::ui::ControlName(id)) : nullptr;
+    }
+    // The panel's button, clicked as the user does.
+    void Click(int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(Control(id));
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        button->click();
+        orvena::test::Settle(30);
+    }
+    bool Has(const char* name) const { return doc->GetObjects().FindByName(name) != nullptr; }
+
+    // Share of the main view's pixels in its middle half that differ from
+    // its corner (the background): the model on screen.
+    double ShownShare() const
+    {
+        const QImage image = view->grabFramebuffer();
+        if (image.isNull())
+            return 0.0;
+        const QRgb background = image.pixel(2, 2);
+        int differing = 0, all = 0;
+        for (int y = image.height() / 4; y < 3 * image.height() / 4; y += 4)
+            for (int x = image.width() / 4; x < 3 * image.width() / 4; x += 4) {
+                ++all;
+                differing += image.pixel(x, y) != background ? 1 : 0;
+            }
+        return all ? static_cast<double>(differing) / all : 0.0;
+    }
+    // The main window as it is on the screen (views and the wizard's panel
+    // over them), when ORVENA_SHOT_DIR is set.
+    void Shoot(const std::string& name) const
+    {
+        const char* dir = std::getenv("ORVENA_SHOT_DIR");
+        if (!dir)
+            return;
+        orvena::test::Settle(100);
+        QPixmap shot;
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            shot = screen->grabWindow(0, frame->x(), frame->y(), frame->frameGeometry().width(),
+                                      frame->frameGeometry().height());
+        if (shot.isNull())
+            shot = frame->grab();
+        const std::string path = std::string(dir) + "/" + name + ".png";
+        EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+        std::cout << "[ shot     ] " << path << "\n";
+    }
+    // The step the wizard shows: its caption and the objects it has made.
+    void ExpectStep(int k, const std::vector<const char*>& objects)
+    {
+        SCOPED_TRACE("step " + std::to_string(k) + "/9");
+        ASSERT_NE(Wizard(), nullptr);
+        ASSERT_EQ(Wizard()->GetCurrentStep(), k - 1);
+        ASSERT_NE(Panel(), nullptr);
+        EXPECT_TRUE(Panel()->isVisible());
+        EXPECT_EQ(Panel()->windowTitle().toStdString(), "Step " + std::to_string(k) + "/9");
+        for (const char* name : objects)
+            EXPECT_TRUE(Has(name)) << name;
+        if (!objects.empty()) {
+            EXPECT_GT(ShownShare(), 0.02) << "the main view shows nothing of the order";
+        }
+        Shoot("wizard-step-" + std::to_string(k));
+    }
+    // The element of the main view: the wizard, or the step tool that runs.
+    CORVAInteractionElement* RunningElement() const
+    {
+        CORVAView* active = doc->GetViewSet() ? doc->GetViewSet()->GetActiveView() : nullptr;
+        return active ? active->GetInteractionElement() : nullptr;
+    }
+    // A step tool opened from its button and shot, then ended with its
+    // Cancel button on the wizard's panel; the wizard takes the views back.
+    void OpenAndCancelTool(int button, int cancel, const std::string& name)
+    {
+        SCOPED_TRACE(name);
+        const int step = Wizard()->GetCurrentStep();
+        Click(button);
+        EXPECT_NE(RunningElement(), static_cast<CORVAInteractionElement*>(Wizard())) << "no tool runs";
+        EXPECT_FALSE(Control(W::IdNext)->isEnabled());
+        Shoot("wizard-tool-" + name);
+        Click(cancel);
+        EXPECT_TRUE(
+            orvena::test::WaitFor([&] { return RunningElement() == static_cast<CORVAInteractionElement*>(Wizard()); }));
+        EXPECT_TRUE(Control(W::IdNext)->isEnabled());
+        EXPECT_EQ(Wizard()->GetCurrentStep(), step);
+    }
+
+    std::unique_ptr<orvena::test::RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+};
+
+TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictureOfEach)
+{
+    WizardScope scope("wizard-walk");
+    const auto scan = scope.orders / "jaw.stl";
+    {
+        CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+    }
+    const auto job = orvena::test::HomeFolder() / "wizard-walk.r2";
+    std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=W-9\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
+                       << "\n";
+    ScriptedUi ui;
+    running = StartApp({job.string()}, &ui);
+    ASSERT_TRUE(running->started);
+    frame = running->app->GetMainFrame();
+    doc = running->app->GetDocument();
+    view = frame->GetMainView();
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return doc->m_pWorkflowDlg != nullptr && Panel() != nullptr; }));
+    ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+
+    // 1/9: the job's data; PageDown goes on and the scan arrives by itself.
+    ExpectStep(1, {});
+    Control(W::IdNext)->setFocus();
+    SendKey(Control(W::IdNext), Qt::Key_PageDown);
+    orvena::test::Settle(30);
+    ExpectStep(2, {"ImportedModel"});
+
+    // 2/9 to 4/9: Next computes the direction, the block-out, the work
+    // model; the tools of steps 3/9 and 4/9 open from their buttons.
+    Click(W::IdNext);
+    ExpectStep(3, {"OptDir", "OptDirModel"});
+    OpenAndCancelTool(1820, 1844, "manual-axis");
+    Click(W::IdNext);
+    ExpectStep(4, {"WaxModel", "MatModel"});
+    OpenAndCancelTool(1822, 1848, "manual-block-out");
+    OpenAndCancelTool(1966, 1974, "locate-implant");
+    Click(W::IdNext);
+    ExpectStep(5, {"WorkModel"});
+
+    // 5/9: Next waits for the contour, given as a point list on the work model.
+    EXPECT_FALSE(Control(W::IdNext)->isEnabled());
+    auto* contour = new CObjPtCloud(orvena::test::MakeJawContour(600));
+    doc->AddObject(nullptr, contour, 1);
+    contour->SetName("TrayBoundaryCurve");
+    contour->SetStatus("Defined");
+    contour->SetObjectTag(W::EdgeThicknessPending);
+    Wizard()->ShowStep();
+    orvena::test::Settle(30);
+    ASSERT_TRUE(Control(W::IdNext)->isEnabled());
+    Click(W::IdNext);
+    ExpectStep(6, {"TrayBoundaryCurve"});
+
+    // 6/9 to 8/9: the default design, nothing attached, nothing modified.
+    Click(W::IdNext);
+    ExpectStep(7, {"InitialTray"});
+    Click(W::IdNext);
+    ExpectStep(8, {"MergedTray"});
+    Click(W::IdNext);
+    ExpectStep(9, {"MergedTray"});
+
+    // 9/9: "Export Object" through the save dialog, then "Finish".
+    const auto exported = scope.orders / "tray.stl";
+    ui.ExpectSaveFile(exported);
+    Click(1836);
+    EXPECT_TRUE(ui.FileDialogsDone());
+    ASSERT_TRUE(std::filesystem::exists(exported));
+    EXPECT_EQ((std::filesystem::file_size(exported) - 84) % 50, 0u);
+    EXPECT_TRUE(Wizard()->m_bExported);
+    Click(W::IdNext);
+    EXPECT_TRUE(orvena::test::WaitFor([&] { return doc->m_pWorkflowDlg == nullptr; }));
+    EXPECT_TRUE(Has("WorkModel"));
+    EXPECT_TRUE(Has("MergedTray"));
+    Shoot("wizard-finished");
+    int archives = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scope.orders))
+        archives += entry.path().extension() == ".kxo" ? 1 : 0;
+    EXPECT_EQ(archives, 1);
+    EXPECT_TRUE(ui.Done());
+}
+
+}   // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -19,6 +20,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAWorkflowState.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixAlterBeadingDlg.h"
@@ -325,6 +327,47 @@ TEST_F(AlterBeadingToolTest, ALocalThicknessThatIsNoNumberOrOutOfRangeMarksNothi
         tool->DestroyWindow();
         tool = nullptr;
     }
+}
+
+// The overlay: the segments between marked points in the palette's first
+// two colours, blue markers only at committed ends, the picks green.
+TEST_F(AlterBeadingToolTest, OverlayDrawsTheSegmentsAndOnlyCommittedEndsBlue)
+{
+    orvena::test::GLContext gl(64, 64);
+    if (!gl.IsValid())
+        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    // The circle of radius 20 around the origin; 0.75 mm per pixel.
+    td.views.Main().LookDownZ(0.0f, 0.0f, 24.0f, 64, 64);
+    Open();
+    Window().SetItemText(Tool::IdLocalThickness, "0.5");
+    Pick(10);
+    Pick(30);
+    gl.SetupOrtho(-24.0, 24.0, -24.0, 24.0);
+    tool->currentView = &td.views.Main();
+    const auto pixel = [&gl, this](int index) {
+        const CORVAPt& p = tool->GetEditedCurve().m_vPoints[static_cast<size_t>(index)];
+        return gl.ReadPixel(static_cast<int>((p.x + 24.0f) / 0.75f), static_cast<int>((p.y + 24.0f) / 0.75f));
+    };
+    const auto rgb = [](uint32_t colour) {
+        return std::array<int, 3>{static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                                  static_cast<int>((colour >> 16) & 0xFF)};
+    };
+    const auto near = [](const std::array<uint8_t, 4>& got, const std::array<int, 3>& want) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(static_cast<int>(got[static_cast<size_t>(k)]) - want[static_cast<size_t>(k)]) > 40)
+                return false;
+        return true;
+    };
+    tool->Draw();
+    EXPECT_TRUE(near(pixel(20), rgb(CORVAView::GetPaletteColor(3)))) << "the marked segment";
+    EXPECT_TRUE(near(pixel(60), rgb(CORVAView::GetPaletteColor(0)))) << "the rest of the border";
+    EXPECT_TRUE(near(pixel(10), {0, 255, 25})) << "the open segment's end is a pick, not blue";
+    Pick(70);   // commits 10 to 30
+    gl.SetupOrtho(-24.0, 24.0, -24.0, 24.0);
+    tool->Draw();
+    EXPECT_TRUE(near(pixel(10), {0, 25, 255})) << "a committed end";
+    EXPECT_TRUE(near(pixel(70), {0, 255, 25}));
 }
 
 TEST(AlterBeadingTags, ThicknessLowAndHalfTheHeightHighInMicrometres)

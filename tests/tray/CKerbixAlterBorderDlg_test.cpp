@@ -18,6 +18,7 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixAlterBorderDlg.h"
 #include "tray/TrayStepDriver.h"
@@ -357,6 +358,42 @@ TEST_F(AlterBorderToolTest, ClosingTheDocumentAsksToEndTheToolFirst)
     td.services.ui.ExpectMessage("Please abort the current operartion before exiting the application!");
     EXPECT_FALSE(tool->CanClose(true));
     EXPECT_TRUE(td.services.ui.Done());
+}
+
+// The overlay: the chosen section green, the rest of the contour in its own
+// colour, the ends of a section thinned earlier blue.
+TEST_F(AlterBorderToolTest, OverlayDrawsTheSectionGreenAndEarlierEndsBlue)
+{
+    orvena::test::GLContext gl(64, 64);
+    if (!gl.IsValid())
+        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    // The square runs from 0 to 25 in x and y; 2 pixels per millimetre.
+    td.views.Main().LookDownZ(12.5f, 12.5f, 16.0f, 64, 64);
+    contour->SetColor(0x0000FF);   // red
+    contour->SetPointSize(3.0f);
+    contour->m_vPoints[60].ny = 1.0f;   // (15, 25): an end thinned before
+    Open(0);
+    Pick(10);
+    Pick(30);
+    gl.SetupOrtho(-3.5, 28.5, -3.5, 28.5);
+    tool->currentView = &td.views.Main();
+    tool->Draw();
+    const auto pixel = [&gl](float x, float y) {
+        return gl.ReadPixel(static_cast<int>((x + 3.5f) * 2.0f), static_cast<int>((y + 3.5f) * 2.0f));
+    };
+    const auto section = pixel(17.5f, 0.0f);
+    EXPECT_GT(section[1], 150);
+    EXPECT_LT(section[0], 60);
+    const auto plain = pixel(5.5f, 25.0f);
+    EXPECT_GT(plain[0], 150);
+    EXPECT_LT(plain[1], 60);
+    const auto earlier = pixel(15.0f, 25.0f);
+    EXPECT_GT(earlier[2], 150);
+    EXPECT_LT(earlier[0], 60);
+    EXPECT_EQ(gl.ReadPixel(32, 32)[1], 0) << "nothing inside the square";
+    tool->DestroyWindow();
+    tool = nullptr;
 }
 
 TEST(AlterBorderSection, MeasureSumsSquaredSegmentLengthsForward)

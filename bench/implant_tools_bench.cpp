@@ -28,7 +28,9 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::EventStats;
 using orvena::bench::Seconds;
+using orvena::bench::SummariseEvents;
 using Tool = CKerbixLocateImplantDlg;
 
 constexpr int kPixels = 800;
@@ -53,22 +55,6 @@ public:
     }
     ImplantValues values;
 };
-
-struct Stats {
-    double median = 0.0, p95 = 0.0, max = 0.0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    Stats s;
-    if (ms.empty())
-        return s;
-    std::sort(ms.begin(), ms.end());
-    s.median = ms[ms.size() / 2];
-    s.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    s.max = ms.back();
-    return s;
-}
 
 // One recorded event: kind, client point, flags or wheel delta.
 enum class Kind { Pick, Move, Down, Up, Wheel, Timer };
@@ -168,7 +154,7 @@ int main(int argc, char** argv)
             detection.push_back(1000.0 * Seconds(start));
         }
     }
-    const Stats d = Summarise(detection);
+    const EventStats d = SummariseEvents(detection);
     std::printf("  median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n", d.median, d.p95, d.max);
 
     std::printf("\nReplayed stroke through the tool, per event:\n");
@@ -207,7 +193,7 @@ int main(int argc, char** argv)
         std::printf("  post %d: %zu events, located %s\n", post, events.size(), tool->m_bLocated ? "yes" : "no");
         tool->HandleToolCommand(Tool::CommandDelete);
     }
-    const Stats s = Summarise(perEvent);
+    const EventStats s = SummariseEvents(perEvent);
     std::printf("  %zu events: median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n", perEvent.size(), s.median,
                 s.p95, s.max);
     tool->HandleToolCommand(Tool::CommandCancel);

@@ -36,7 +36,9 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::EventStats;
 using orvena::bench::Seconds;
+using orvena::bench::SummariseEvents;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 800;
@@ -76,23 +78,7 @@ std::vector<Event> RecordStroke(int count, float cx, float cy, float radiusPx)
     return events;
 }
 
-struct Stats {
-    double median = 0, p95 = 0, max = 0;
-};
-
-Stats Summarise(std::vector<double> ms)
-{
-    Stats s;
-    if (ms.empty())
-        return s;
-    std::sort(ms.begin(), ms.end());
-    s.median = ms[ms.size() / 2];
-    s.p95 = ms[std::min(ms.size() - 1, static_cast<size_t>(0.95 * static_cast<double>(ms.size())))];
-    s.max = ms.back();
-    return s;
-}
-
-void Print(const char* what, const Stats& s)
+void Print(const char* what, const EventStats& s)
 {
     std::printf("  %-34s median %7.3f ms   95%% %7.3f ms   max %7.3f ms\n", what, s.median, s.p95, s.max);
 }
@@ -106,7 +92,7 @@ double MedianMs(int runs, F&& f)
         f();
         ms.push_back(1000.0 * Seconds(start));
     }
-    return Summarise(ms).median;
+    return SummariseEvents(ms).median;
 }
 
 // The floor of a drag step: every vertex and normal turned by one matrix.
@@ -208,7 +194,7 @@ int main(int argc, char** argv)
             else
                 moves.push_back(ms);
         }
-        const Stats s = Summarise(moves);
+        const EventStats s = SummariseEvents(moves);
         std::printf("\nInsertion direction tool (start-up with the first analysis %.3f s):\n", openS);
         Print("replayed stroke, per move", s);
         std::printf("  %-34s %7.3f ms\n", "undercut analysis at the drag's end", releaseMs);
@@ -257,7 +243,7 @@ int main(int argc, char** argv)
         int marked = 0;
         for (const int32_t m : tool->GetWaxMarks())
             marked += m != 0;
-        const Stats s = Summarise(events);
+        const EventStats s = SummariseEvents(events);
         std::printf("\nBlock-out brush (start-up %.3f s), %d wax vertices marked:\n", openS, marked);
         Print("replayed stroke, per event", s);
 

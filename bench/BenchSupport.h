@@ -51,6 +51,29 @@ inline EventStats SummariseEvents(std::vector<double> ms)
     return s;
 }
 
+// The options of the jaw benchmarks: "--rounds R" (best of R rounds, at
+// least 1; 3 without it) and "--no-large" (no runs on the 1.3 M jaw); every
+// other argument is kept, in order, for the benchmark's own options.
+struct BenchOptions {
+    int rounds = 3;
+    bool large = true;
+    std::vector<std::string> others;
+};
+inline BenchOptions ParseBenchOptions(int argc, char** argv)
+{
+    BenchOptions options;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg == "--rounds" && a + 1 < argc)
+            options.rounds = std::max(1, std::atoi(argv[++a]));
+        else if (arg == "--no-large")
+            options.large = false;
+        else
+            options.others.push_back(arg);
+    }
+    return options;
+}
+
 // Size in bytes of the monitor's log file (0 without one), and the text
 // written to it since `from` bytes: the stage times a step logs with its own
 // stopwatches ("<label>: %.3f sec.").

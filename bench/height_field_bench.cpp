@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -159,14 +158,9 @@ Figures Run(int triangles, int processors, int rounds)
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
-    bool large = true;
-    for (int a = 1; a < argc; ++a) {
-        if (!std::strcmp(argv[a], "--rounds") && a + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++a]));
-        else if (!std::strcmp(argv[a], "--no-large"))
-            large = false;
-    }
+    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    const int rounds = options.rounds;
+    const bool large = options.large;
     GetMonitor()->m_bLogging = false;
     std::printf("Full height field with triangulation against CGAL's first_intersection, best of %d rounds\n", rounds);
     Run(orvena::bench::kJawTriangles, 1, rounds);

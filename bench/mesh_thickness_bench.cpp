@@ -319,17 +319,12 @@ Figures RunMesh(int triangles, int rounds)
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
-    bool large = true;
-    for (int a = 1; a < argc; ++a) {
-        if (!std::strcmp(argv[a], "--rounds") && a + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++a]));
-        else if (!std::strcmp(argv[a], "--no-large"))
-            large = false;
-        else if (!std::strcmp(argv[a], "--walk-only")) {
-            WalkOnly(rounds);
-            return 0;
-        }
+    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    const int rounds = options.rounds;
+    const bool large = options.large;
+    if (std::find(options.others.begin(), options.others.end(), "--walk-only") != options.others.end()) {
+        WalkOnly(rounds);
+        return 0;
     }
     GetMonitor()->m_bLogging = false;
     std::printf("Thickness table (limit %.1f mm) against CGAL's AABB tree, best of %d rounds\n", kLimit, rounds);

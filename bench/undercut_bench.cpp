@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,14 +160,9 @@ void ShowStages(int processors)
 
 int main(int argc, char** argv)
 {
-    int rounds = 3;
-    bool large = true;
-    for (int a = 1; a < argc; ++a) {
-        if (!std::strcmp(argv[a], "--rounds") && a + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++a]));
-        else if (!std::strcmp(argv[a], "--no-large"))
-            large = false;
-    }
+    const orvena::bench::BenchOptions options = orvena::bench::ParseBenchOptions(argc, argv);
+    const int rounds = options.rounds;
+    const bool large = options.large;
     GetMonitor()->m_bLogging = false;
     std::printf("Undercut classification along +z against CGAL's do_intersect, best of %d rounds\n", rounds);
     Run(orvena::bench::kJawTriangles, 1, rounds);

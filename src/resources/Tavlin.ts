@@ -3018,5 +3018,75 @@ Statusleiste ein/aus</translation>
         <comment>424</comment>
         <translation>Basis gravieren</translation>
     </message>
+    <message>
+        <source>Depth:</source>
+        <comment>205</comment>
+        <translation>Tiefe:</translation>
+    </message>
+    <message>
+        <source>SHIFT/MMB + Wheel: Alter diameter</source>
+        <comment>208</comment>
+        <translation>UMSCHALT/MMT + Rad: Durchmesser ändern</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <comment>218</comment>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <comment>219</comment>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Intensity:</source>
+        <comment>220</comment>
+        <translation>Intensität:</translation>
+    </message>
+    <message>
+        <source>LMB: Perform operation</source>
+        <comment>288</comment>
+        <translation>LMT: Operation ausführen</translation>
+    </message>
+    <message>
+        <source>ENTER: Toggle other elements</source>
+        <comment>294</comment>
+        <translation>EINGABE: Andere Elemente umschalten</translation>
+    </message>
+    <message>
+        <source>ESC to Finish</source>
+        <comment>356</comment>
+        <translation>ESC zum Beenden</translation>
+    </message>
+    <message>
+        <source>LMB to perform operation, SHIFT/MMB + Wheel to alter diameter, ESC to exit</source>
+        <comment>413</comment>
+        <translation>LMT zum Ausführen der Operation, UMSCHALT/MMT + Rad zum Ändern des Durchmessers, ESC zum Beenden</translation>
+    </message>
+    <message>
+        <source>Add Holes</source>
+        <comment>415</comment>
+        <translation>Löcher hinzufügen</translation>
+    </message>
+    <message>
+        <source>Error adding hole!</source>
+        <comment>416</comment>
+        <translation>Fehler beim Hinzufügen des Lochs!</translation>
+    </message>
+    <message>
+        <source>Error adding gingiva stop!</source>
+        <comment>427</comment>
+        <translation>Fehler beim Hinzufügen des Gingiva-Stopps!</translation>
+    </message>
+    <message>
+        <source>Page Up/Down: Alter ratio</source>
+        <comment>436</comment>
+        <translation>Bild auf/ab: Verhältnis ändern</translation>
+    </message>
+    <message>
+        <source>SPACE: Flip ratio</source>
+        <comment>437</comment>
+        <translation>LEERTASTE: Verhältnis umkehren</translation>
+    </message>
 </context>
 </TS>

@@ -620,6 +620,8 @@ private:
     void PlaceHolesGroup(bool userDefinedLayout);
     void ApplyImplantLengthRule();
     void StartContourPick(int mode, int statusString, const char* statusText);
+    // AttachElementsWithoutPanel hid the window; the tool's end shows it again.
+    bool m_bHiddenForTool = false;
     // ---- end AJ (private) ----
     // ---- Y (private) ----
     // The main view's current element: the running tool, or the wizard.

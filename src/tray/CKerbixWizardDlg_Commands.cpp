@@ -518,6 +518,7 @@ void CKerbixWizardDlg::AttachElementsWithoutPanel()
         return;
     DeleteObjectsFromStage(6);
     window->ShowWindow(false);
+    m_bHiddenForTool = true;
     CKerbixAttachHandleDlg* tool = CKerbixAttachHandleDlg::Open(this, CKerbixAttachHandleDlg::ModeAttachment, tray);
     if (tool && !tool->IsWindowDestroyed())
         tool->ShowWindow();

@@ -167,6 +167,12 @@ void CKerbixWizardDlg::OnChildToolEnded(int code, int result)
     savedBusyFlag = 0;
     pickMode = PickModeNone;
     attached = 1;
+    // A wizard hidden for a tool in its own window would otherwise stay hidden.
+    if (m_bHiddenForTool) {
+        m_bHiddenForTool = false;
+        if (CToolWindow* window = GetWindow())
+            window->ShowWindow(true);
+    }
     const bool accepted = result != 0;
     for (const HandBackRow& row : kHandBack) {
         if (!Matches(row, m_nStep, code, accepted))

@@ -610,7 +610,10 @@ TEST_F(KerbixCommandsTest, AttachElementsWithoutPanelHidesTheWizardAndShowsTheTo
     EXPECT_EQ(tool->GetMode(), CKerbixAttachHandleDlg::ModeAttachment);
     EXPECT_TRUE(tool->GetWindow()->IsVisible());
     EXPECT_TRUE(Enabled(1828));
+    // The tool's end brings the wizard back.
     tool->OnCancel();
+    EXPECT_EQ(RunningTool(), nullptr);
+    EXPECT_TRUE(Window().IsVisible());
 }
 
 }   // namespace

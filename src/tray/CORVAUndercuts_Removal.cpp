@@ -91,15 +91,13 @@ void FlattenKeptRims(CObjTriMesh& kept, float spacing, CObjPtCloud& rims)
 }
 
 // Every hull sample that `misplaced` picks (given the kept surface's grid)
-// moves in xy to the point of the kept surface's rims within `spacing` (in
-// xy) that lies least above it, when there is one. Each sample is its own
-// iteration, so any thread count moves the same samples.
+// moves in xy to the point of the kept surface's flattened rims within
+// `spacing` (in xy) that lies least above it, when there is one. Each sample
+// is its own iteration, so any thread count moves the same samples.
 template <class Picks>
-void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing,
-                          const Picks& misplaced)
+void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud& rims, CObjPtCloud& hullSamples,
+                          float spacing, const Picks& misplaced)
 {
-    CObjPtCloud rims;
-    FlattenKeptRims(kept, spacing, rims);
     if (rims.GetNumPoints() == 0 || hullSamples.GetNumPoints() == 0)
         return;
     const CORVACloudGrid* rimGrid = rims.GetCloudGrid(3.0f * rims.GetAveragePointDistance());
@@ -119,8 +117,8 @@ void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud&
                 continue;
             try {
                 CORVAPt& P = samples[i];
-                if (!misplaced(*keptGrid, P))
-                    continue;
+                // Most samples have no rim near them; the rim query is far
+                // cheaper than the rays, so it goes first.
                 near.clear();
                 rimGrid->GetPointsInRadius(P.x, P.y, 0.0f, near, spacing);
                 const CORVAPt* best = nullptr;
@@ -132,7 +130,7 @@ void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud&
                         bestRise = rise;
                     }
                 }
-                if (best != nullptr) {
+                if (best != nullptr && misplaced(*keptGrid, P)) {
                     P.x = best->x;
                     P.y = best->y;
                 }
@@ -145,6 +143,26 @@ void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud&
     }
     ThrowOnLoopFailure(monitor, status.load());
 }
+
+// CorrectHull's samples: under the kept surface seen along +z.
+bool UnderKeptSurface(const CORVAMeshGrid& kept, const CORVAPt& P)
+{
+    const float from[3] = {P.x, P.y, P.z};
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    return kept.IntersectRayAny(from, up);
+}
+
+// CorrectHullAboveKeptSurface's samples: nothing of the kept surface above,
+// but some of it more than `spacing` below.
+struct StandsOffKeptSurface {
+    float spacing;
+    bool operator()(const CORVAMeshGrid& kept, const CORVAPt& P) const
+    {
+        const float below[3] = {P.x, P.y, P.z - spacing};
+        const float down[3] = {0.0f, 0.0f, -1.0f};
+        return !UnderKeptSurface(kept, P) && kept.IntersectRayAny(below, down);
+    }
+};
 
 // Segment ends p - 50 n and p + 50 n of every point of "SegInfoCld", six
 // floats a segment, in the cloud's point order.
@@ -279,8 +297,11 @@ int CORVAUndercuts::RemoveUndercuts(CObjTriMesh& mesh, const float* d, float spa
         CObjTriMesh kept;
         mesh.CopyWithoutDeletedTriangles(kept);
         kept.ComputeBoundingBox();
-        CorrectHull(kept, hullSamples, spacing);
-        CorrectHullAboveKeptSurface(kept, hullSamples, spacing);
+        // CorrectHull, then CorrectHullAboveKeptSurface, on one set of rims.
+        CObjPtCloud rims;
+        FlattenKeptRims(kept, spacing, rims);
+        MoveSamplesUnderRims(monitor, kept, rims, hullSamples, spacing, UnderKeptSurface);
+        MoveSamplesUnderRims(monitor, kept, rims, hullSamples, spacing, StandsOffKeptSurface{spacing});
         stop("Correct Hull");
 
         // The correction moved samples: the grid the snapping left with the
@@ -538,11 +559,9 @@ float CORVAUndercuts::SnapBorderTrianglesToHull(CObjTriMesh& mesh, CObjPtCloud& 
 
 void CORVAUndercuts::CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing)
 {
-    MoveSamplesUnderRims(m_pMonitor, kept, hullSamples, spacing, [](const CORVAMeshGrid& keptGrid, const CORVAPt& P) {
-        const float from[3] = {P.x, P.y, P.z};
-        const float up[3] = {0.0f, 0.0f, 1.0f};
-        return keptGrid.IntersectRayAny(from, up);
-    });
+    CObjPtCloud rims;
+    FlattenKeptRims(kept, spacing, rims);
+    MoveSamplesUnderRims(m_pMonitor, kept, rims, hullSamples, spacing, UnderKeptSurface);
 }
 
 // A sample with no kept surface above it but kept surface more than a sample
@@ -555,14 +574,9 @@ void CORVAUndercuts::CorrectHull(CObjTriMesh& kept, CObjPtCloud& hullSamples, fl
 // below lie on it and stay.
 void CORVAUndercuts::CorrectHullAboveKeptSurface(CObjTriMesh& kept, CObjPtCloud& hullSamples, float spacing)
 {
-    MoveSamplesUnderRims(m_pMonitor, kept, hullSamples, spacing,
-                         [spacing](const CORVAMeshGrid& keptGrid, const CORVAPt& P) {
-                             const float from[3] = {P.x, P.y, P.z};
-                             const float below[3] = {P.x, P.y, P.z - spacing};
-                             const float up[3] = {0.0f, 0.0f, 1.0f};
-                             const float down[3] = {0.0f, 0.0f, -1.0f};
-                             return !keptGrid.IntersectRayAny(from, up) && keptGrid.IntersectRayAny(below, down);
-                         });
+    CObjPtCloud rims;
+    FlattenKeptRims(kept, spacing, rims);
+    MoveSamplesUnderRims(m_pMonitor, kept, rims, hullSamples, spacing, StandsOffKeptSurface{spacing});
 }
 
 int CORVAUndercuts::RemoveUndercutsSimple(CObjTriMesh& mesh, const float* d, CObjTriMesh& result,

@@ -170,6 +170,11 @@ void CKerbixAlterBorderDlg::HandleToolCommand(int code, const std::string& text)
 void CKerbixAlterBorderDlg::OnWizardMessage(int code, void* pointer)
 {
     const auto* text = static_cast<const std::string*>(pointer);
+    // OK without a text takes the thickness the field holds.
+    if (code == CommandOk && !text) {
+        OnOK();
+        return;
+    }
     HandleToolCommand(code, text ? *text : std::string());
 }
 

@@ -78,7 +78,8 @@ public:
     // The window's lower left corner 2 pixels inside the view's.
     void Reposition() override;
     bool CanClose(bool closing) override;
-    // The panel's commands with the text as a const std::string* (null: empty).
+    // The panel's commands with the text as a const std::string*; OK
+    // without one keeps the field's text.
     void OnWizardMessage(int code, void* pointer) override;
 
     // ---- the section ----

@@ -498,6 +498,14 @@ TEST_F(AlterBeadingToolTest, CancelLeavesTheDocumentAndReportsNotAccepted)
     for (const CORVAPt& p : inner->m_vPoints)
         EXPECT_EQ(p.tag, 7);
     EXPECT_EQ(td.views.Current(), nullptr);
+    // Escape from the views does nothing; the wizard's Escape of step 7
+    // cancels the running tool.
+    Open();
+    tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_FALSE(tool->IsWindowDestroyed());
+    tool->Cancel();
+    tool = nullptr;
+    EXPECT_EQ(wizard->ended, (std::vector<std::pair<int, int>>{{Tool::ToolCode, 0}, {Tool::ToolCode, 0}}));
 }
 
 TEST_F(AlterBeadingToolTest, ClosingTheDocumentAsksToEndTheToolFirst)

@@ -301,11 +301,16 @@ TEST_F(AlterBorderToolTest, CancelLeavesTheCurveAndReportsNotAccepted)
     EXPECT_EQ(contour->GetVisible(), 1);
     EXPECT_EQ(local->GetVisible(), 1);
     EXPECT_EQ(td.views.Current(), nullptr);
-    // Escape from the views ends the tool the same way.
+    // Escape from the views does nothing (the wizard's Escape does nothing
+    // in the design step either); the document's Close ends the tool as
+    // Cancel does.
     Open(0);
     tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+    EXPECT_FALSE(tool->IsWindowDestroyed());
+    EXPECT_EQ(wizard->ended.size(), 1u);
+    tool->Close();
     tool = nullptr;
-    EXPECT_EQ(wizard->ended.back(), (std::pair<int, int>{Tool::ToolCode, 0}));
+    EXPECT_EQ(wizard->ended, (std::vector<std::pair<int, int>>{{Tool::ToolCode, 0}, {Tool::ToolCode, 0}}));
 }
 
 // "DefAlterBorderVal": proposed while "StoreDimensions" is not 0, stored
@@ -327,7 +332,11 @@ TEST_F(AlterBorderToolTest, TheStoredThicknessIsProposedAndStored)
     EXPECT_EQ(tool->GetWindow()->GetItemText(Tool::IdThickness), "0.800");
     Pick(50);
     Pick(60);
-    Ok("0.5");
+    // OK without a text takes the field's.
+    tool->GetWindow()->SetItemText(Tool::IdThickness, "0.5");
+    tool->OnWizardMessage(Tool::CommandOk, nullptr);
+    tool = nullptr;
+    EXPECT_FLOAT_EQ(contour->m_vPoints[55].nx, 0.5f);
     EXPECT_FLOAT_EQ(td.app.m_Settings.m_fDefAlterBorderVal, 0.8f);
     EXPECT_EQ(td.services.profile.GetString("TRAYCONST", "DefAlterBorderVal", ""), "0.800000");
 }

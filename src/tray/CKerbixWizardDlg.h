@@ -613,9 +613,11 @@ private:
     // ---- end AB (private) ----
     // ---- AJ (private) ----
     // Opens the command's tool as the table row says (the generic opener).
-    void RunCommand(const StepCommand& command);
+    // `edited`: the implant cylinder the locate-implant tool reopens (null: a new one).
+    void RunCommand(const StepCommand& command, CORVAObject* edited = nullptr);
     // The row's tool on its objects; null when it ended at once or cannot be made.
-    CInteractionDlg* OpenCommandTool(const StepCommand& command, const std::vector<CORVAObject*>& objects);
+    CInteractionDlg* OpenCommandTool(const StepCommand& command, const std::vector<CORVAObject*>& objects,
+                                     CORVAObject* edited);
     void MirrorToolValues(const StepCommand& command, CInteractionDlg& tool);
     void PlaceHolesGroup(bool userDefinedLayout);
     void ApplyImplantLengthRule();

@@ -257,7 +257,7 @@ void CKerbixWizardDlg::OnAddBeading() {}
 
 // ---- the generic opener ---------------------------------------------------------------------------
 
-void CKerbixWizardDlg::RunCommand(const StepCommand& command)
+void CKerbixWizardDlg::RunCommand(const StepCommand& command, CORVAObject* edited)
 {
     CToolWindow* window = GetWindow();
     if (!m_pDoc || !window)
@@ -341,7 +341,7 @@ void CKerbixWizardDlg::RunCommand(const StepCommand& command)
     // 5. to 7. The tool; one that ended at once has heard its end already.
     if (command.tool == CommandTool::LocateImplant)
         m_bImplantPlacement = true;
-    CInteractionDlg* tool = OpenCommandTool(command, objects);
+    CInteractionDlg* tool = OpenCommandTool(command, objects, edited);
     if (tool && !tool->IsWindowDestroyed()) {
         MirrorToolValues(command, *tool);
         if (command.tool == CommandTool::Modelling)
@@ -351,7 +351,8 @@ void CKerbixWizardDlg::RunCommand(const StepCommand& command)
     m_Controls.SetFocus(0);
 }
 
-CInteractionDlg* CKerbixWizardDlg::OpenCommandTool(const StepCommand& command, const std::vector<CORVAObject*>& objects)
+CInteractionDlg* CKerbixWizardDlg::OpenCommandTool(const StepCommand& command, const std::vector<CORVAObject*>& objects,
+                                                   CORVAObject* edited)
 {
     switch (command.tool) {
     case CommandTool::InsertionDirection:
@@ -359,7 +360,7 @@ CInteractionDlg* CKerbixWizardDlg::OpenCommandTool(const StepCommand& command, c
     case CommandTool::MeshSelection:
         return CKerbixMeshSelectionDlg::Open(this, objects[0], objects[1]);
     case CommandTool::LocateImplant:
-        return CKerbixLocateImplantDlg::Open(*this, dynamic_cast<CObjTriMesh*>(objects[0]), nullptr);
+        return CKerbixLocateImplantDlg::Open(*this, dynamic_cast<CObjTriMesh*>(objects[0]), edited);
     case CommandTool::AttachHandle:
         return CKerbixAttachHandleDlg::Open(this, command.mode, objects[0]);
     case CommandTool::AlterBorder:
@@ -453,6 +454,24 @@ void CKerbixWizardDlg::ApplyImplantLengthRule()
     const bool userSystem = m_nImplantSystem == m_nUserDefinedSystem;
     ShowControls({IdImplantLength, 1985}, !userSystem);
     ShowControls({1991, 1992, 1990}, userSystem);
+}
+
+// ---- reopening an implant -----------------------------------------------------------------------
+
+void CKerbixWizardDlg::EditImplant(CORVAObject* cylinder)
+{
+    const Command* locate = FindCommand(1966);
+    if (!cylinder || !locate)
+        return;
+    // As "Locate Implant", but the tool fills the panel from the implant and
+    // "X" may drop it at once.
+    Command edit = *locate;
+    edit.shown.clear();
+    edit.disabledOk = 0;
+    edit.extra = CommandExtra::None;
+    RunCommand(edit, cylinder);
+    if (CORVAInteractionElement* running = RunningElement(); running && running != this)
+        EnablePanelControl(1987, true);
 }
 
 // ---- step 4: the wizard's own picks -----------------------------------------------------------------

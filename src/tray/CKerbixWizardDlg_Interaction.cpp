@@ -16,7 +16,6 @@
 #include "objects/document/CORVAViewSet.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
-#include "tray/CKerbixLocateImplantDlg.h"
 #include "tray/CKerbixWizardDlg.h"
 
 namespace {
@@ -640,20 +639,6 @@ void CKerbixWizardDlg::AlignViewToObject(CORVAObject* object)
     const float right[3] = {up[1] * toward[2] - up[2] * toward[1], up[2] * toward[0] - up[0] * toward[2],
                             up[0] * toward[1] - up[1] * toward[0]};
     view->SetViewAxes(right, up, toward);
-}
-
-void CKerbixWizardDlg::EditImplant(CORVAObject* cylinder)
-{
-    auto* model = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("MatModel")) : nullptr;
-    // The tool places implants on the material model; without one it has
-    // nothing to work on, and the step stays as it is.
-    if (!model || !cylinder)
-        return;
-    ShowControls({1993, 1989, 1994}, false);
-    EnableControls({1822, 1823, 1824, 1966, IdBack, IdNext}, false);
-    EnableControls({1987}, true);
-    m_bImplantPlacement = true;
-    CKerbixLocateImplantDlg::Open(*this, model, cylinder);
 }
 
 // ---- mouse ------------------------------------------------------------------------------------

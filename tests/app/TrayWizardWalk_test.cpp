@@ -1,11 +1,12 @@
 // One tray order walked in the running program, as a technician does it: the
 // program starts with a job file that names a scan of the synthetic jaw, the
 // wizard opens by itself, the user goes on with PageDown and the Next button,
-// gives the contour, exports through the save dialog and finishes. Each step
+// picks the occlusal plane, gives the contour, exports through the save dialog and finishes. Each step
 // shows its caption and its objects. With ORVENA_SHOT_DIR set, the main
 // window with its views and the wizard is saved there as
-// "wizard-step-<k>.png" for each step k, and the step tools of steps 3/9 and
-// 4/9 as "wizard-tool-<name>.png"; the paths are printed.
+// "wizard-step-<k>.png" for each step k, the occlusal plane picked in step
+// 5/9 as "wizard-occlusal-plane.png", and the step tools of steps 3/9, 4/9
+// and 7/9 as "wizard-tool-<name>.png"; the paths are printed.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,39 @@ protected:
                 differing += image.pixel(x, y) != background ? 1 : 0;
             }
         return all ? static_cast<double>(differing) / all : 0.0;
+    }
+    // A client point of the main view well inside the drawn model (its 5 x 5
+    // neighbourhood off the background), the nearest to the given fraction
+    // of the view's width and height; (-1, -1) when the model is not drawn.
+    QPoint ModelPixelNear(double fx, double fy) const
+    {
+        const QImage image = view->grabFramebuffer();
+        QPoint best(-1, -1);
+        if (image.isNull())
+            return best;
+        const QRgb background = image.pixel(2, 2);
+        const QPoint target(static_cast<int>(fx * image.width()), static_cast<int>(fy * image.height()));
+        int bestDistance = 1 << 30;
+        for (int y = 3; y < image.height() - 3; y += 3)
+            for (int x = 3; x < image.width() - 3; x += 3) {
+                bool inside = true;
+                for (int dy = -2; dy <= 2 && inside; ++dy)
+                    for (int dx = -2; dx <= 2 && inside; ++dx)
+                        inside = image.pixel(x + dx, y + dy) != background;
+                const int distance = (x - target.x()) * (x - target.x()) + (y - target.y()) * (y - target.y());
+                if (inside && distance < bestDistance)
+                    bestDistance = distance, best = QPoint(x, y);
+            }
+        // The framebuffer is in device pixels.
+        const qreal ratio = view->devicePixelRatioF();
+        return best.x() < 0 ? best : QPoint(static_cast<int>(best.x() / ratio), static_cast<int>(best.y() / ratio));
+    }
+    void ClickInView(QPoint at)
+    {
+        orvena::test::SendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        orvena::test::SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        orvena::test::SendMouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        orvena::test::Settle(30);
     }
     // The main window as it is on the screen (views and the wizard's panel
     // over them), when ORVENA_SHOT_DIR is set.
@@ -198,7 +232,19 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     Click(W::IdNext);
     ExpectStep(5, {"WorkModel"});
 
-    // 5/9: Next waits for the contour, given as a point list on the work model.
+    // 5/9: the occlusal plane by three clicks on the model: both ends of the
+    // arch and its front.
+    Click(1825);
+    for (const auto& [fx, fy] : {std::pair{0.3, 0.75}, std::pair{0.7, 0.75}, std::pair{0.5, 0.3}}) {
+        const QPoint at = ModelPixelNear(fx, fy);
+        ASSERT_GE(at.x(), 0) << "the work model is not drawn";
+        ClickInView(at);
+    }
+    EXPECT_TRUE(Has("OccPlane"));
+    EXPECT_TRUE(Has("OccPlaneDir"));
+    Shoot("wizard-occlusal-plane");
+
+    // Next waits for the contour, given as a point list on the work model.
     EXPECT_FALSE(Control(W::IdNext)->isEnabled());
     auto* contour = new CObjPtCloud(orvena::test::MakeJawContour(600));
     doc->AddObject(nullptr, contour, 1);
@@ -213,7 +259,8 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
 
     // 6/9 to 8/9: the default design, nothing attached, nothing modified.
     Click(W::IdNext);
-    ExpectStep(7, {"InitialTray"});
+    ExpectStep(7, {"InitialTray", "OccPlane"});
+    OpenAndCancelTool(1841, 1942, "occlusal-rim");
     Click(W::IdNext);
     ExpectStep(8, {"MergedTray"});
     Click(W::IdNext);

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -576,7 +577,13 @@ public:
         curveTool->SetObjectList({tray});
         curveTool->Create(CPreplineDlg::TemplateId);
         td.services.ui.ExpectOpenFiles(std::vector<std::filesystem::path>{file});
-        EXPECT_EQ(curveTool->ImportPolyline(), 0);
+        // An import that fails leaves the curve tool running: it is ended
+        // here, so that no tool outlives the test.
+        if (curveTool->ImportPolyline() != 0) {
+            ADD_FAILURE() << "the curve tool did not import " << file;
+            curveTool->OnCancel();
+            return nullptr;
+        }
         tool = dynamic_cast<Tool*>(td.views.Current());
         boundary = dynamic_cast<CObjPtCloud*>(Find("TrayAreaBoundaryCurve"));
         return tool;
@@ -588,7 +595,11 @@ public:
     }
 
     CPreplineDlg::FollowUpTool previous17, previous18;
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "retention_area_boundary.xyz";
+    // One file per process: ctest runs the tests of this suite side by side,
+    // and a file another test removes or rewrites under the import leaves
+    // the curve tool running.
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                 ("retention_area_boundary_" + std::to_string(::getpid()) + ".xyz");
 };
 
 TEST_F(RetentionAreaBuildTest, ARetentionAreaWithTheDefaultsUnitesItsConesWithTheTrayInOneUndoStep)

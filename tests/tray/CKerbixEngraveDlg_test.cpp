@@ -7,6 +7,7 @@
 
 #include "tray/CKerbixEngraveDlg.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CRetentionAreaHost.h"
@@ -500,6 +502,56 @@ TEST_F(EngraveTest, ARightDragTurnsTheTextAboutTheNormalByTheDragsAngle)
     const float d[3] = {b.x - a.x, b.y - a.y, 0.0f};
     const float expected = (text.m_vPoints[1].x - text.m_vPoints[0].x) * tool->GetTextSize();
     EXPECT_NEAR(Dot(d, right), expected, 1e-3f);
+}
+
+// The overlay read back from a headless context looking down on the block:
+// the text solid in its colour, lighter while hovered, nothing beside it,
+// and nothing drawn for an empty label.
+TEST_F(EngraveTest, TheOverlayDrawsTheTextSolidLighterWhileHovered)
+{
+    constexpr int kSize = 64;
+    constexpr float kHalf = 8.0f;
+    orvena::test::GLContext gl(kSize, kSize);
+    if (!gl.IsValid())
+        GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+    ASSERT_NE(Open(), nullptr);
+    PickAt(0.0f, 0.0f);
+    ASSERT_TRUE(tool->IsPlaced());
+    gl.MakeCurrent();
+    const auto pixelAt = [&](float x, float y) {
+        const int px = static_cast<int>((x + kHalf) / (2.0f * kHalf) * kSize);
+        const int py = static_cast<int>((y + kHalf) / (2.0f * kHalf) * kSize);
+        return gl.ReadPixel(px, py);
+    };
+    const auto draw = [&] {
+        gl.SetupOrtho(-kHalf, kHalf, -kHalf, kHalf);
+        tool->Draw();
+        glFinish();
+    };
+    // A probe inside a glyph: the centre of the text solid's first triangle.
+    const CObjTriMesh& solid = tool->GetTextSolid();
+    const CORVAMeshTri& t = solid.m_vTriangles[0];
+    const CORVAPt& a = solid.m_vPoints[static_cast<size_t>(t.i0)];
+    const CORVAPt& b = solid.m_vPoints[static_cast<size_t>(t.i1)];
+    const CORVAPt& c = solid.m_vPoints[static_cast<size_t>(t.i2)];
+    const float probe[2] = {(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f};
+    ASSERT_TRUE(tool->IsHovering());
+    draw();
+    const auto hovered = pixelAt(probe[0], probe[1]);
+    EXPECT_GT(hovered[1], hovered[0]);
+    EXPECT_GT(hovered[1], 40);
+    EXPECT_EQ(pixelAt(7.5f, 7.5f)[1], 0);
+    MouseAt(12.0f, 8.0f);
+    ASSERT_FALSE(tool->IsHovering());
+    draw();
+    const auto plain = pixelAt(probe[0], probe[1]);
+    EXPECT_GT(plain[1], plain[0]);
+    EXPECT_LT(plain[1], hovered[1]);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    tool->HandleToolCommand(Tool::CommandLabel, "");
+    draw();
+    const auto none = pixelAt(probe[0], probe[1]);
+    EXPECT_EQ(none[0] + none[1] + none[2], 0);
 }
 
 // ---- OK, Cancel and the end ----------------------------------------------------------------

@@ -517,18 +517,44 @@ TEST_F(AttachHandleTest, AFixedSizeElementIsNotScaledButTheWheelIsConsumed)
 
 TEST_F(AttachHandleTest, CancelAfterAPickLeavesTheDocumentAsBefore)
 {
+    const struct {
+        const char* how;
+        void (*end)(Tool*);
+    } ends[] = {
+        {"Cancel", [](Tool* t) { t->OnCancel(); }},
+        {"Escape", [](Tool* t) { t->OnKeyDown(VirtualKeyEscape, 1, 0); }},
+        {"panel Cancel", [](Tool* t) { t->HandleToolCommand(Tool::CommandCancel); }},
+    };
+    Standard();
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.how);
+        Open();
+        const std::vector<int> before = DocumentIds();
+        Pick(0.0f, 0.0f);
+        EXPECT_EQ(DocumentIds().size(), before.size() + 1);
+        e.end(tool);
+        tool = nullptr;
+        EXPECT_EQ(DocumentIds(), before);
+        EXPECT_EQ(td.doc.GetObjects().FindByName("Attachment"), nullptr);
+        EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
+        EXPECT_EQ(owner->ended, (std::vector<std::pair<int, int>>{{0, 0}}));
+        EXPECT_EQ(td.views.Current(), nullptr);
+    }
+}
+
+TEST_F(AttachHandleTest, FreeTurningFollowsTheDragAcrossTheScreen)
+{
     Standard();
     Open();
-    const std::vector<int> before = DocumentIds();
+    Select(kCube);
     Pick(0.0f, 0.0f);
-    EXPECT_EQ(DocumentIds().size(), before.size() + 1);
-    tool->OnCancel();
-    tool = nullptr;
-    EXPECT_EQ(DocumentIds(), before);
-    EXPECT_EQ(td.doc.GetObjects().FindByName("Attachment"), nullptr);
-    EXPECT_TRUE(td.doc.m_Undo.IsEmpty());
-    EXPECT_EQ(owner->ended, (std::vector<std::pair<int, int>>{{0, 0}}));
-    EXPECT_EQ(td.views.Current(), nullptr);
+    // 60 pixels to the right in a 600-pixel view: a fifth of a turn about
+    // the screen's up direction through the origin.
+    tool->RotateElementFree(60, 0);
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    EXPECT_NEAR(Dot(tool->GetAxis(2), up), std::cos(0.2f * std::numbers::pi_v<float>), 1e-4f);
+    EXPECT_NEAR(tool->GetAxis(2)[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(tool->GetOrigin()[0], 0.0f, 1e-5f);
 }
 
 TEST_F(AttachHandleTest, OkTrimsTheAttachmentAtTheTrayAndAutosaves)

@@ -400,6 +400,7 @@ TEST_F(KerbixCommandsTest, DefineContourReplacesTheContourAndDefineLocalAreaKeep
     Add(Curve(6), "TrayLocBoundaryCurve");
     Open(4);
     const int curves = wizard->m_nCurveCount;
+    ASSERT_GE(curves, 1);
     wizard->OnDefineLocalArea();
     std::vector<CORVAObject*> local;
     td.doc.GetObjects().CollectByName("TrayLocBoundaryCurve", local);
@@ -410,7 +411,7 @@ TEST_F(KerbixCommandsTest, DefineContourReplacesTheContourAndDefineLocalAreaKeep
 
     wizard->OnDefineContour();
     EXPECT_FALSE(Has("TrayBoundaryCurve"));
-    EXPECT_EQ(wizard->m_nCurveCount, std::max(0, curves - 1));
+    EXPECT_EQ(wizard->m_nCurveCount, curves - 1);
     EXPECT_EQ(wizard->m_ContourEditor.m_pCurve, nullptr);
     local.clear();
     td.doc.GetObjects().CollectByName("TrayLocBoundaryCurve", local);

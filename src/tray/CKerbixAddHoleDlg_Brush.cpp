@@ -24,6 +24,52 @@ constexpr int kIntensityString = 220;
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// The normals a displacement changes: of the triangles around the moved
+// vertices, then the moved vertices' own from their fans. The other
+// triangles keep theirs, which is what renewing every triangle would give
+// them, at the cost of the footprint instead of the whole mesh.
+void RenewNormalsAround(CObjTriMesh& mesh, const std::vector<int32_t>& vertices)
+{
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    std::vector<int32_t> triangles;
+    for (const int32_t v : vertices) {
+        CORVAMeshTri* const* fan = nullptr;
+        const int count = edges->GetVertexTriangleList(v, fan);
+        for (int k = 0; k < count; ++k)
+            triangles.push_back(mesh.GetTriangleIndex(fan[k]));
+    }
+    std::sort(triangles.begin(), triangles.end());
+    triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
+    for (const int32_t t : triangles) {
+        float n[3];
+        mesh.ComputeTriangleNormalAt(t, n);
+        CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        tri.nx = n[0];
+        tri.ny = n[1];
+        tri.nz = n[2];
+    }
+    for (const int32_t v : vertices) {
+        CORVAMeshTri* const* fan = nullptr;
+        const int count = edges->GetVertexTriangleList(v, fan);
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < count; ++k) {
+            sum[0] += fan[k]->nx;
+            sum[1] += fan[k]->ny;
+            sum[2] += fan[k]->nz;
+        }
+        mesh.m_pMathCore->Normalize(sum[0], sum[1], sum[2]);
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        p.nx = sum[0];
+        p.ny = sum[1];
+        p.nz = sum[2];
+    }
+    // Shaded with vertex normals alone until the crease normals are rebuilt.
+    mesh.m_vCreaseTriangles.clear();
+    mesh.m_vCreaseNormals.clear();
+    mesh.m_vCreaseCorners.clear();
+}
+
 }   // namespace
 
 // ---- radio buttons -------------------------------------------------------------------------
@@ -144,8 +190,7 @@ void CKerbixAddHoleDlg::DisplaceVertices(CObjTriMesh& target, const std::vector<
             weight = w;
         }
     }
-    target.EnsureMeshEdges();
-    target.UpdateVertexNormals(listed);
+    RenewNormalsAround(target, listed);
 }
 
 void CKerbixAddHoleDlg::CommitBrushStroke()

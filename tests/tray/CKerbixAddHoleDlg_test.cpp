@@ -803,6 +803,20 @@ TEST_F(AddHoleBrushTest, AVertexMovesByTheDepthTimesItsLargestWeightInOneStroke)
                                  Tool::FalloffWeight(std::hypot(p.x - 1.0f, p.y), 4.0f));
         ASSERT_NEAR(working.m_vPoints[static_cast<size_t>(v)].z - p.z, w, 1e-5f) << "vertex " << v;
     }
+    // The normals are those a renewal of every triangle would give.
+    CObjTriMesh renewed = working;
+    renewed.RebuildMeshEdges();
+    renewed.UpdateVertexNormals(vertices);
+    for (size_t t = 0; t < working.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& a = working.m_vTriangles[t];
+        const CORVAMeshTri& b = renewed.m_vTriangles[t];
+        ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle " << t;
+    }
+    for (size_t v = 0; v < working.m_vPoints.size(); ++v) {
+        const CORVAPt& a = working.m_vPoints[v];
+        const CORVAPt& b = renewed.m_vPoints[v];
+        ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "vertex " << v;
+    }
 }
 
 TEST_F(AddHoleBrushTest, AStrokeCanBeSteppedBackAndForwardOnce)

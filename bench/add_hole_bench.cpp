@@ -1,0 +1,215 @@
+// The add hole tool on the merged tray of the synthetic jaw of about 300 k
+// triangles (the order with the defaults run through the tests' step
+// driver), driven headless as the tests drive it, looking straight down
+// onto the ridge:
+// - a replayed hover stroke along the arch (the 18-ray footprint pick on
+//   every mouse move): milliseconds per event, median, 95th percentile and
+//   maximum (goal: at most 50 ms per event);
+// - three hole cuts by click, each timed (goal: under 0.5 s);
+// - a brush stroke of the surface brush along the arch (the vertices under
+//   the footprint pushed out, one commit at the end), against a floor run in
+//   the same process: one parallel pass over the tray's vertices per event
+//   (the footprint's inside test alone); goal: within 3 times the floor.
+//
+// The program always exits 0.
+//
+// Usage: add_hole_bench [triangles (default 300000)]
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "core/CORVAMonitor.h"
+#include "support/ToolTestSupport.h"
+#include "tray/CKerbixAddHoleDlg.h"
+#include "tray/TrayStepDriver.h"
+
+namespace {
+
+using orvena::bench::Clock;
+using orvena::bench::Seconds;
+using Tool = CKerbixAddHoleDlg;
+
+constexpr int kPixels = 800;
+constexpr float kHalfView = 14.0f;
+constexpr double kEventGoalMs = 50.0;
+constexpr double kCutGoalSeconds = 0.5;
+constexpr double kBrushFactorGoal = 3.0;
+constexpr int kHoverEvents = 400;
+constexpr int kBrushEvents = 120;
+
+class Owner : public CInteractionDlg {
+public:
+    Owner() : CInteractionDlg(EmptyTemplate) {}
+    void OnChildToolEnded(int, int result) override { accepted = result; }
+    int accepted = -1;
+};
+
+void Print(const char* label, const orvena::bench::EventStats& s, size_t events)
+{
+    std::printf("  %-28s %4zu events: median %7.2f ms, 95th percentile %7.2f ms, max %7.2f ms\n", label, events,
+                s.median, s.p95, s.max);
+}
+
+// The floor of a brush event: one parallel pass over the vertices with the
+// footprint's cylinder test.
+int FloorPass(const CObjTriMesh& mesh, const float* centre, float radius)
+{
+    const auto n = static_cast<int64_t>(mesh.m_vPoints.size());
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const float r2 = radius * radius;
+    int inside = 0;
+#pragma omp parallel for reduction(+ : inside) schedule(static)
+    for (int64_t i = 0; i < n; ++i) {
+        const float dx = points[i].x - centre[0];
+        const float dy = points[i].y - centre[1];
+        inside += dx * dx + dy * dy < r2 ? 1 : 0;
+    }
+    return inside;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int triangles = argc > 1 ? std::max(1000, std::atoi(argv[1])) : orvena::bench::kJawTriangles;
+    CORVAMonitor* monitor = GetMonitor();
+    const bool logging = monitor ? monitor->m_bLogging : false;
+    if (monitor)
+        monitor->m_bLogging = false;
+
+    std::unique_ptr<CObjTriMesh> merged;
+    std::unique_ptr<CObjTriMesh> noGo;
+    {
+        std::printf("Running the order to the merged tray (%d triangles asked)...\n", triangles);
+        const auto start = Clock::now();
+        orvena::platform::testing::TestServices services;
+        orvena::test::TrayOrderOptions options;
+        options.triangles = triangles;
+        orvena::test::TrayOrder order(options);
+        if (!order.RunTo(8) || !order.Find<CObjTriMesh>("MergedTray")) {
+            std::printf("the order did not reach the merged tray\n");
+            return 0;
+        }
+        merged = std::make_unique<CObjTriMesh>(*order.Find<CObjTriMesh>("MergedTray"));
+        if (auto* found = order.Find<CObjTriMesh>("BeadingNoGo"))
+            noGo = std::make_unique<CObjTriMesh>(*found);
+        std::printf("  merged tray of %d triangles in %.1f s\n", merged->GetNumTriangles(), Seconds(start));
+    }
+
+    orvena::test::ToolDocument td;
+    td.app.m_nUserDefinedMaterialCode = 300;
+    td.doc.m_Order.m_strMaterialCode = "300";
+    auto* tray = new CObjTriMesh(*merged);
+    td.doc.AddObject(nullptr, tray, 0);
+    tray->SetName("MergedTray");
+    if (noGo) {
+        auto* copy = new CObjTriMesh(*noGo);
+        td.doc.AddObject(nullptr, copy, 0);
+        copy->SetName("BeadingNoGo");
+    }
+    Owner* owner = new Owner;
+    owner->Create(CInteractionDlg::EmptyTemplate);
+
+    const std::array<float, 3> front = orvena::test::JawArchPoint(0.5 * M_PI, 22.0);
+    td.views.Main().LookDownZ(front[0], front[1], kHalfView, kPixels, kPixels);
+    const auto openStart = Clock::now();
+    Tool* tool = Tool::Open(owner, tray, nullptr, Tool::ModeHoles);
+    if (!tool) {
+        std::printf("the tool did not open\n");
+        return 0;
+    }
+    std::printf("Opening the tool (the working copy, its pick copy with grid and adjacency): %.1f ms\n",
+                1000.0 * Seconds(openStart));
+
+    // The arch across the view, as client pixels.
+    const auto pixelOnArch = [&](double phi, int& x, int& y) {
+        const std::array<float, 3> p = orvena::test::JawArchPoint(phi, 22.0);
+        td.views.Main().GetOpenGL().WorldToClient(p[0], p[1], p[2], x, y);
+    };
+
+    std::printf("\nHover stroke along the arch, per event:\n");
+    std::vector<double> hover;
+    int shown = 0;
+    for (int i = 0; i < kHoverEvents; ++i) {
+        int x = 0, y = 0;
+        pixelOnArch(0.5 * M_PI + 0.4 * std::sin(2.0 * M_PI * i / kHoverEvents), x, y);
+        const auto t0 = Clock::now();
+        tool->OnMouseMove(x, y, 0);
+        hover.push_back(1000.0 * Seconds(t0));
+        shown += tool->m_BrushPoint.tag >= 0 ? 1 : 0;
+    }
+    const orvena::bench::EventStats hoverStats = orvena::bench::SummariseEvents(hover);
+    Print("footprint pick", hoverStats, hover.size());
+    std::printf("  footprint shown on %d of %d events\n", shown, kHoverEvents);
+
+    std::printf("\nHole cuts by click:\n");
+    double slowestCut = 0.0;
+    for (const double phi : {0.45 * M_PI, 0.5 * M_PI, 0.55 * M_PI}) {
+        int x = 0, y = 0;
+        pixelOnArch(phi, x, y);
+        // Off the tray first, so that the hover is taken afresh.
+        tool->OnMouseMove(0, 0, 0);
+        tool->OnMouseMove(x, y, 0);
+        if (tool->m_BrushPoint.tag < 0) {
+            std::printf("  no footprint at %.2f pi (pixel %d, %d)\n", phi / M_PI, x, y);
+            continue;
+        }
+        const int before = tool->GetWorkingMesh()->GetNumTriangles();
+        const auto t0 = Clock::now();
+        tool->OnLButtonDown(x, y, MouseKeyLeft);
+        const double seconds = Seconds(t0);
+        slowestCut = std::max(slowestCut, seconds);
+        std::printf("  cut at %.2f pi: %.3f s (%d -> %d triangles)%s\n", phi / M_PI, seconds, before,
+                    tool->GetWorkingMesh()->GetNumTriangles(), tool->IsHoleCut() ? "" : ", no hole");
+    }
+
+    std::printf("\nBrush stroke along the arch (add material), per event, against the floor:\n");
+    std::vector<double> brush, floor;
+    tool->OnAddMaterial();
+    tool->m_bStroke = true;
+    int floorInside = 0;
+    for (int i = 0; i < kBrushEvents; ++i) {
+        int x = 0, y = 0;
+        pixelOnArch(0.45 * M_PI + 0.1 * M_PI * i / kBrushEvents, x, y);
+        const auto t0 = Clock::now();
+        tool->OnMouseMove(x, y, 0);
+        brush.push_back(1000.0 * Seconds(t0));
+        const float centre[3] = {tool->m_BrushPoint.x, tool->m_BrushPoint.y, tool->m_BrushPoint.z};
+        const auto f0 = Clock::now();
+        floorInside += FloorPass(*tool->GetWorkingMesh(), centre, 0.5f * tool->GetDiameter());
+        floor.push_back(1000.0 * Seconds(f0));
+    }
+    tool->m_bStroke = false;
+    const auto commitStart = Clock::now();
+    tool->CommitBrushStroke();
+    const double commitMs = 1000.0 * Seconds(commitStart);
+    const orvena::bench::EventStats brushStats = orvena::bench::SummariseEvents(brush);
+    const orvena::bench::EventStats floorStats = orvena::bench::SummariseEvents(floor);
+    Print("brush step", brushStats, brush.size());
+    Print("floor (one vertex pass)", floorStats, floor.size());
+    const double brushTotal = std::accumulate(brush.begin(), brush.end(), 0.0) + commitMs;
+    const double floorTotal = std::accumulate(floor.begin(), floor.end(), 0.0);
+    std::printf("  stroke commit %.1f ms; whole stroke %.1f ms, floor %.1f ms (%d vertices inside over its passes)\n",
+                commitMs, brushTotal, floorTotal, floorInside);
+
+    tool->OnCancel();
+    owner->DestroyWindow();
+    if (monitor)
+        monitor->m_bLogging = logging;
+
+    const double factor = floorTotal > 0.0 ? brushTotal / floorTotal : 0.0;
+    std::printf(
+        "\nGoals: every hover event at most %.0f ms (max %.2f ms: %s); a cut under %.1f s (slowest %.3f s: %s);"
+        " the brush stroke within %.0f x the floor (%.2f x: %s)\n",
+        kEventGoalMs, hoverStats.max, hoverStats.max <= kEventGoalMs ? "met" : "missed", kCutGoalSeconds, slowestCut,
+        slowestCut < kCutGoalSeconds ? "met" : "missed", kBrushFactorGoal, factor,
+        factor <= kBrushFactorGoal ? "met" : "missed");
+    return 0;
+}

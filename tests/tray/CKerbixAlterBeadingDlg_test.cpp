@@ -3,8 +3,9 @@
 // general thickness with its range message through the wizard's field, the
 // segments that two picks mark with the local thickness (shorter arc, Space,
 // the third pick's commit, the local thickness's checks), the packed tags,
-// the apply's failures and the end without the order's objects. On the
-// synthetic jaw's merged tray, OK replaces the tray in one undo step.
+// the apply's failures and the end without the order's objects. The beading
+// of the synthetic jaw's merged tray is tested with local edge thinning
+// (CKerbixAlterBorderDlg_test.cpp), on the same order.
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,10 @@
 #include "core/NumericLocale.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "objects/document/CORVAWorkflowState.h"
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixAlterBeadingDlg.h"
-#include "tray/TrayStepDriver.h"
 
 namespace {
 
@@ -514,89 +513,6 @@ TEST_F(AlterBeadingToolTest, ClosingTheDocumentAsksToEndTheToolFirst)
     td.services.ui.ExpectMessage("Please abort the current operartion before exiting the application!");
     EXPECT_FALSE(tool->CanClose(true));
     EXPECT_TRUE(td.services.ui.Done());
-}
-
-// ---- on the synthetic jaw's merged tray ------------------------------------------------------
-
-class AlterBeadingOnTheJaw : public ::testing::Test {
-public:
-    static void SetUpTestSuite()
-    {
-        s_services = std::make_unique<orvena::platform::testing::TestServices>();
-        s_order = std::make_unique<orvena::test::TrayOrder>(orvena::test::TrayOrderOptions{});
-        if (!s_order->RunTo(8))
-            s_order.reset();
-    }
-    static void TearDownTestSuite()
-    {
-        s_order.reset();
-        s_services.reset();
-    }
-
-protected:
-    static std::unique_ptr<orvena::platform::testing::TestServices> s_services;
-    static std::unique_ptr<orvena::test::TrayOrder> s_order;
-};
-
-std::unique_ptr<orvena::platform::testing::TestServices> AlterBeadingOnTheJaw::s_services;
-std::unique_ptr<orvena::test::TrayOrder> AlterBeadingOnTheJaw::s_order;
-
-TEST_F(AlterBeadingOnTheJaw, OkReplacesTheMergedTrayInOneUndoStepAndAutosaves)
-{
-    ASSERT_TRUE(s_order) << "the order did not reach the merged tray";
-    CORVADoc& doc = s_order->Doc();
-    auto* before = s_order->Find<CObjTriMesh>("MergedTray");
-    ASSERT_NE(before, nullptr);
-    const int beforeId = before->GetId();
-    const int beforeTriangles = before->GetNumTriangles();
-    const size_t autosaves = s_order->Driver().autosaves.size();
-    const size_t messages = s_services->ui.Messages().size();
-
-    orvena::test::TestViewSet views;
-    doc.SetViewSet(&views);
-    {
-        CORVAAfxObject::ScopedOverride record(&doc, &views.views[0], CORVAApp::GetCurrent());
-        auto* wizard = new RecordingWizard;
-        wizard->Create(CInteractionDlg::EmptyTemplate);
-        Tool* tool = Tool::Open(wizard);
-        ASSERT_NE(tool, nullptr);
-        const int n = tool->GetEditedCurve().GetNumPoints();
-        tool->GetWindow()->SetItemText(Tool::IdLocalThickness, "2");
-        for (const int index : {n / 8, n / 4}) {
-            const CORVAPt& p = tool->GetEditedCurve().m_vPoints[static_cast<size_t>(index)];
-            const float at[3] = {p.x, p.y, p.z};
-            tool->OnObjectPicked(const_cast<CObjPtCloud*>(&tool->GetEditedCurve()), index, -1, at, 0);
-        }
-        tool->GetWindow()->SetCheck(Tool::IdInside, 0);
-        tool->GetWindow()->SetCheck(Tool::IdBoth, 1);
-        const std::string none;
-        tool->OnWizardMessage(Tool::CommandOk, const_cast<std::string*>(&none));
-        EXPECT_EQ(s_services->ui.Messages().size(), messages);
-        EXPECT_EQ(wizard->ended, (std::vector<std::pair<int, int>>{{Tool::ToolCode, 0}}));
-        wizard->DestroyWindow();
-    }
-    doc.SetViewSet(nullptr);
-
-    auto* after = s_order->Find<CObjTriMesh>("MergedTray");
-    ASSERT_NE(after, nullptr);
-    EXPECT_NE(after->GetId(), beforeId);
-    EXPECT_GT(after->GetNumTriangles(), 0);
-    EXPECT_NE(after->GetNumTriangles(), beforeTriangles);
-    std::string label;
-    doc.m_Undo.GetLabel(label);
-    EXPECT_EQ(label, "Add Beading");
-    EXPECT_EQ(doc.m_nToolUndoState, 1);
-    ASSERT_EQ(s_order->Driver().autosaves.size(), autosaves + 1);
-    EXPECT_EQ(s_order->Driver().autosaves.back(), 0);
-    // Both border curves carry packed tags, half the height 0.75 mm high.
-    for (const char* name : {"InnerBorderCurve", "OuterBorderCurve"}) {
-        auto* curve = s_order->Find<CObjPtCloud>(name);
-        ASSERT_NE(curve, nullptr);
-        int packed = 0;
-        for (const CORVAPt& p : curve->m_vPoints)
-            packed += static_cast<uint32_t>(p.tag) >> 16 == 750u ? 1 : 0;
-        EXPECT_EQ(packed, curve->GetNumPoints()) << name;
-    }
 }
 
 }   // namespace

@@ -4,7 +4,8 @@
 // into it, the stored proposal, Cancel, the wizard panel's codes, the close
 // question, the hidden curves and the end without a contour. On the
 // synthetic jaw, the thinned section gives the initial tray a thinner rim
-// there and nowhere else.
+// there and nowhere else; the same order's merged tray then takes the
+// alter beading tool's beading.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "objects/CObjTriMesh.h"
 #include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
+#include "tray/CKerbixAlterBeadingDlg.h"
 #include "tray/CKerbixAlterBorderDlg.h"
 #include "tray/TrayStepDriver.h"
 
@@ -423,101 +425,177 @@ TEST(AlterBorderSection, MeasureSumsSquaredSegmentLengthsForward)
 
 // ---- on the synthetic jaw ----------------------------------------------------------------------
 
-// One order on the jaw, standing on the design step with the contour's edge
-// thickness written; the test thins a section and builds the initial tray.
-class AlterBorderOnTheJaw : public ::testing::Test {
+// One order on the jaw for both tools: on the design step a section of the
+// contour is thinned to 0.6 mm, the initial tray is built (its rim widths
+// inside and outside the section recorded) and the order goes on to the
+// merged tray, which the beading test then beads.
+class EdgeThinningAndBeadingOnTheJaw : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
         s_services = std::make_unique<orvena::platform::testing::TestServices>();
         s_order = std::make_unique<orvena::test::TrayOrder>(orvena::test::TrayOrderOptions{});
         if (!s_order->RunTo(6))
-            s_order.reset();
+            return;
+        auto* contour = s_order->Find<CObjPtCloud>("TrayBoundaryCurve");
+        if (!contour || contour->GetNumPoints() < 40)
+            return;
+        const int n = contour->GetNumPoints();
+        s_general = contour->m_vPoints[0].nx;
+        const int a = n / 8, b = n / 8 + n / 4;
+        {
+            OrderScope scope;
+            auto* wizard = new RecordingWizard;
+            wizard->Create(CInteractionDlg::EmptyTemplate);
+            if (Tool* tool = Tool::Open(wizard)) {
+                for (const int index : {a, b}) {
+                    const CORVAPt& p = contour->m_vPoints[static_cast<size_t>(index)];
+                    const float at[3] = {p.x, p.y, p.z};
+                    tool->OnObjectPicked(contour, index, -1, at, 0);
+                }
+                s_firstPick = tool->GetPickedPoints().m_vPoints[0].tag;
+                const std::string text = "0.6";
+                tool->OnWizardMessage(Tool::CommandOk, const_cast<std::string*>(&text));
+            }
+            s_thinningEnded = wizard->ended;
+            wizard->DestroyWindow();
+        }
+        if (!s_order->RunTo(7))
+            return;
+        s_initialTray = true;
+        auto* inner = s_order->Find<CObjPtCloud>("InnerBorderCurve");
+        auto* outer = s_order->Find<CObjPtCloud>("OuterBorderCurve");
+        // The rim's width at each inner rim point: the distance to the outer
+        // rim, sorted by the contour point it stands at. Points near a
+        // section end blend and are left out.
+        if (!inner || !outer)
+            return;
+        for (CORVAPt& p : inner->m_vPoints) {
+            const CORVAPt* o = outer->FindNearestPoint(p.x, p.y, p.z);
+            const CORVAPt* c = contour->FindNearestPoint(p.x, p.y, p.z);
+            if (!o || !c)
+                continue;
+            const int k = static_cast<int>(c - contour->m_vPoints.data());
+            const int margin = n / 20;
+            bool nearEnd = false;
+            for (const int end : {a, b})
+                nearEnd = nearEnd || std::abs(k - end) <= margin || n - std::abs(k - end) <= margin;
+            if (nearEnd)
+                continue;
+            const float w =
+                std::sqrt((p.x - o->x) * (p.x - o->x) + (p.y - o->y) * (p.y - o->y) + (p.z - o->z) * (p.z - o->z));
+            (k >= a && k <= b ? s_inside : s_outside).push_back(w);
+        }
+        s_order->RunTo(8);
     }
     static void TearDownTestSuite()
     {
         s_order.reset();
         s_services.reset();
+        s_inside.clear();
+        s_outside.clear();
+        s_thinningEnded.clear();
     }
 
 protected:
-    static std::unique_ptr<orvena::platform::testing::TestServices> s_services;
-    static std::unique_ptr<orvena::test::TrayOrder> s_order;
-};
-
-std::unique_ptr<orvena::platform::testing::TestServices> AlterBorderOnTheJaw::s_services;
-std::unique_ptr<orvena::test::TrayOrder> AlterBorderOnTheJaw::s_order;
-
-TEST_F(AlterBorderOnTheJaw, TheThinnedSectionThinsTheInitialTraysRimThereAlone)
-{
-    ASSERT_TRUE(s_order) << "the order did not reach the design step";
-    auto* contour = s_order->Find<CObjPtCloud>("TrayBoundaryCurve");
-    ASSERT_NE(contour, nullptr);
-    const int n = contour->GetNumPoints();
-    ASSERT_GT(n, 40);
-    const float general = contour->m_vPoints[0].nx;
-    ASSERT_GT(general, 1.0f);
-
-    // The tool on the order's document, as the wizard opens it in step 5.
-    orvena::test::TestViewSet views;
-    s_order->Doc().SetViewSet(&views);
+    // Tools made while it lives work on the order's document.
+    struct OrderScope {
+        OrderScope() { s_order->Doc().SetViewSet(&views); }
+        ~OrderScope() { s_order->Doc().SetViewSet(nullptr); }
+        orvena::test::TestViewSet views;
+        CORVAAfxObject::ScopedOverride record{&s_order->Doc(), &views.views[0], CORVAApp::GetCurrent()};
+    };
+    static float Median(std::vector<float> v)
     {
-        CORVAApp* app = CORVAApp::GetCurrent();
-        CORVAAfxObject::ScopedOverride record(&s_order->Doc(), &views.views[0], app);
-        RecordingWizard* wizard = new RecordingWizard;
-        wizard->Create(CInteractionDlg::EmptyTemplate);
-        Tool* tool = Tool::Open(wizard);
-        ASSERT_NE(tool, nullptr);
-        const int a = n / 8, b = n / 8 + n / 4;
-        for (const int index : {a, b}) {
-            const CORVAPt& p = contour->m_vPoints[static_cast<size_t>(index)];
-            const float at[3] = {p.x, p.y, p.z};
-            tool->OnObjectPicked(contour, index, -1, at, 0);
-        }
-        ASSERT_EQ(tool->GetPickedPoints().m_vPoints[0].tag, a);
-        const std::string text = "0.6";
-        tool->OnWizardMessage(Tool::CommandOk, const_cast<std::string*>(&text));
-        EXPECT_EQ(wizard->ended, (std::vector<std::pair<int, int>>{{Tool::ToolCode, 1}}));
-        wizard->DestroyWindow();
-    }
-    s_order->Doc().SetViewSet(nullptr);
-    const int a = n / 8, b = n / 8 + n / 4;
-    std::vector<uint8_t> inSection(static_cast<size_t>(n), 0);
-    for (int k = a; k <= b; ++k)
-        inSection[static_cast<size_t>(k)] = 1;
-
-    ASSERT_TRUE(s_order->RunTo(7)) << "the initial tray was not built";
-    auto* inner = s_order->Find<CObjPtCloud>("InnerBorderCurve");
-    auto* outer = s_order->Find<CObjPtCloud>("OuterBorderCurve");
-    ASSERT_NE(inner, nullptr);
-    ASSERT_NE(outer, nullptr);
-    // The rim's width at each inner rim point: the distance to the outer rim,
-    // sorted by the contour point it stands at. Points near a section end
-    // blend and are left out.
-    std::vector<float> inside, outside;
-    for (CORVAPt& p : inner->m_vPoints) {
-        const CORVAPt* o = outer->FindNearestPoint(p.x, p.y, p.z);
-        const CORVAPt* c = contour->FindNearestPoint(p.x, p.y, p.z);
-        ASSERT_TRUE(o && c);
-        const int k = static_cast<int>(c - contour->m_vPoints.data());
-        const int margin = n / 20;
-        bool nearEnd = false;
-        for (const int end : {a, b})
-            nearEnd = nearEnd || std::abs(k - end) <= margin || n - std::abs(k - end) <= margin;
-        if (nearEnd)
-            continue;
-        const float w =
-            std::sqrt((p.x - o->x) * (p.x - o->x) + (p.y - o->y) * (p.y - o->y) + (p.z - o->z) * (p.z - o->z));
-        (inSection[static_cast<size_t>(k)] ? inside : outside).push_back(w);
-    }
-    ASSERT_FALSE(inside.empty());
-    ASSERT_FALSE(outside.empty());
-    const auto median = [](std::vector<float> v) {
         std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
         return v[v.size() / 2];
-    };
-    EXPECT_NEAR(median(inside), 0.6f, 0.25f);
-    EXPECT_NEAR(median(outside), general, 0.3f);
+    }
+
+    static std::unique_ptr<orvena::platform::testing::TestServices> s_services;
+    static std::unique_ptr<orvena::test::TrayOrder> s_order;
+    static float s_general;
+    static int s_firstPick;
+    static std::vector<std::pair<int, int>> s_thinningEnded;
+    static bool s_initialTray;
+    static std::vector<float> s_inside, s_outside;
+};
+
+std::unique_ptr<orvena::platform::testing::TestServices> EdgeThinningAndBeadingOnTheJaw::s_services;
+std::unique_ptr<orvena::test::TrayOrder> EdgeThinningAndBeadingOnTheJaw::s_order;
+float EdgeThinningAndBeadingOnTheJaw::s_general = 0.0f;
+int EdgeThinningAndBeadingOnTheJaw::s_firstPick = -1;
+std::vector<std::pair<int, int>> EdgeThinningAndBeadingOnTheJaw::s_thinningEnded;
+bool EdgeThinningAndBeadingOnTheJaw::s_initialTray = false;
+std::vector<float> EdgeThinningAndBeadingOnTheJaw::s_inside;
+std::vector<float> EdgeThinningAndBeadingOnTheJaw::s_outside;
+
+TEST_F(EdgeThinningAndBeadingOnTheJaw, TheThinnedSectionThinsTheInitialTraysRimThereAlone)
+{
+    ASSERT_GT(s_general, 1.0f) << "the order did not reach the design step";
+    auto* contour = s_order->Find<CObjPtCloud>("TrayBoundaryCurve");
+    ASSERT_NE(contour, nullptr);
+    EXPECT_EQ(s_firstPick, contour->GetNumPoints() / 8) << "the quarter of the curve is the shorter section";
+    EXPECT_EQ(s_thinningEnded, (std::vector<std::pair<int, int>>{{Tool::ToolCode, 1}}));
+    ASSERT_TRUE(s_initialTray) << "the initial tray was not built";
+    ASSERT_FALSE(s_inside.empty());
+    ASSERT_FALSE(s_outside.empty());
+    EXPECT_NEAR(Median(s_inside), 0.6f, 0.25f);
+    EXPECT_NEAR(Median(s_outside), s_general, 0.3f);
+}
+
+TEST_F(EdgeThinningAndBeadingOnTheJaw, BeadingReplacesTheMergedTrayInOneUndoStepAndAutosaves)
+{
+    ASSERT_TRUE(s_order && s_order->Find<CObjTriMesh>("MergedTray")) << "the order did not reach the merged tray";
+    CORVADoc& doc = s_order->Doc();
+    auto* before = s_order->Find<CObjTriMesh>("MergedTray");
+    ASSERT_NE(before, nullptr);
+    const int beforeId = before->GetId();
+    const int beforeTriangles = before->GetNumTriangles();
+    const size_t autosaves = s_order->Driver().autosaves.size();
+    const size_t messages = s_services->ui.Messages().size();
+
+    {
+        OrderScope scope;
+        auto* wizard = new RecordingWizard;
+        wizard->Create(CInteractionDlg::EmptyTemplate);
+        CKerbixAlterBeadingDlg* tool = CKerbixAlterBeadingDlg::Open(wizard);
+        ASSERT_NE(tool, nullptr);
+        const int n = tool->GetEditedCurve().GetNumPoints();
+        tool->GetWindow()->SetItemText(CKerbixAlterBeadingDlg::IdLocalThickness, "2");
+        for (const int index : {n / 8, n / 4}) {
+            const CORVAPt& p = tool->GetEditedCurve().m_vPoints[static_cast<size_t>(index)];
+            const float at[3] = {p.x, p.y, p.z};
+            tool->OnObjectPicked(const_cast<CObjPtCloud*>(&tool->GetEditedCurve()), index, -1, at, 0);
+        }
+        tool->GetWindow()->SetCheck(CKerbixAlterBeadingDlg::IdInside, 0);
+        tool->GetWindow()->SetCheck(CKerbixAlterBeadingDlg::IdBoth, 1);
+        const std::string none;
+        tool->OnWizardMessage(CKerbixAlterBeadingDlg::CommandOk, const_cast<std::string*>(&none));
+        EXPECT_EQ(s_services->ui.Messages().size(), messages);
+        EXPECT_EQ(wizard->ended, (std::vector<std::pair<int, int>>{{CKerbixAlterBeadingDlg::ToolCode, 0}}));
+        wizard->DestroyWindow();
+    }
+
+    auto* after = s_order->Find<CObjTriMesh>("MergedTray");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after->GetId(), beforeId);
+    EXPECT_GT(after->GetNumTriangles(), 0);
+    EXPECT_NE(after->GetNumTriangles(), beforeTriangles);
+    std::string label;
+    doc.m_Undo.GetLabel(label);
+    EXPECT_EQ(label, "Add Beading");
+    EXPECT_EQ(doc.m_nToolUndoState, 1);
+    ASSERT_EQ(s_order->Driver().autosaves.size(), autosaves + 1);
+    EXPECT_EQ(s_order->Driver().autosaves.back(), 0);
+    // Both border curves carry packed tags, half the height 0.75 mm high.
+    for (const char* name : {"InnerBorderCurve", "OuterBorderCurve"}) {
+        auto* curve = s_order->Find<CObjPtCloud>(name);
+        ASSERT_NE(curve, nullptr);
+        int packed = 0;
+        for (const CORVAPt& p : curve->m_vPoints)
+            packed += static_cast<uint32_t>(p.tag) >> 16 == 750u ? 1 : 0;
+        EXPECT_EQ(packed, curve->GetNumPoints()) << name;
+    }
 }
 
 }   // namespace

@@ -118,7 +118,10 @@ public:
     // 1 Finish, -1 end, 1000 + index selects; other codes do nothing.
     void HandleToolCommand(int code);
     void OnTimer(int id);
+    // The window at the view's bottom left corner, 2 pixels in from both edges.
     void PlaceInView();
+    void Redock() override { PlaceInView(); }
+    void Reposition() override { PlaceInView(); }
 
     // ---- the views' protocol ----
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],

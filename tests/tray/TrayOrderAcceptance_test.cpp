@@ -2,7 +2,7 @@
 // names a scan of the synthetic dentate jaw (with the holes, the fragment and
 // the bow-tie a scanner leaves), the wizard imports it by itself and again
 // through "Import Model", computes every step on the real tray core, takes
-// the contour as a point list along the jaw, builds, merges, exports through
+// the contour read by the curve tool from a polyline along the jaw, builds, merges, exports through
 // the save dialog and finishes. The file the laboratory gets must be a
 // closed solid of one piece with the set wall over the blocked-out model,
 // removable along the insertion direction, and the order must reopen where it
@@ -17,6 +17,7 @@
 #include <iostream>
 
 #include "KerbixWizardTestSupport.h"
+#include "analysis/CPreplineDlg.h"
 #include "core/CORVAMonitor.h"
 #include "core/JobRecord.h"
 #include "document/CORVAExportData.h"
@@ -248,21 +249,37 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     const std::array<float, 3> jawAxis = TiltedJawAxis();
     EXPECT_GT(d[0] * jawAxis[0] + d[1] * jawAxis[1] + d[2] * jawAxis[2], std::cos(10.0f * 3.14159265f / 180.0f));
 
-    // ---- step 5/9: no Next without a contour; the contour as a point list ----
+    // ---- step 5/9: no Next without a contour; the contour by "Define Contour" ----
     EXPECT_FALSE(NextEnabled());
     wizard->NextByKey();
     EXPECT_EQ(wizard->GetCurrentStep(), 4);
     EXPECT_FALSE(Has("InitialTray"));
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
-    auto* contour = new CObjPtCloud(MakeJawContour(600));
-    SnapCurveOnto(*contour, *work);
-    td.doc.AddObject(nullptr, contour, 1);
-    contour->SetName("TrayBoundaryCurve");
-    contour->SetStatus("Defined");
-    contour->SetObjectTag(W::EdgeThicknessPending);
-    // The curve tool's hand-back lays the step out again.
-    wizard->ShowStep();
+    // "Define Contour" opens the curve tool on the work model; it reads the
+    // contour from a polyline file and accepts it.
+    const std::filesystem::path polyline = folder / "contour.xyz";
+    {
+        CObjPtCloud points = MakeJawContour(600);
+        SnapCurveOnto(points, *work);
+        std::ofstream out(polyline);
+        for (const CORVAPt& p : points.m_vPoints)
+            out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
+    }
+    wizard->OnDefineContour();
+    auto* curveTool = dynamic_cast<CPreplineDlg*>(td.views.Current());
+    ASSERT_NE(curveTool, nullptr) << "Define Contour opened no curve tool";
+    EXPECT_EQ(curveTool->m_nCurveType, 15);
+    ui.ExpectOpenFiles(std::vector<std::filesystem::path>{polyline});
+    if (curveTool->ImportPolyline() != 0) {
+        curveTool->OnCancel();
+        FAIL() << "the curve tool did not take " << polyline;
+    }
+    EXPECT_EQ(td.views.Current(), static_cast<CORVAInteractionElement*>(wizard)) << "the views stay with the tool";
+    auto* contour = Find<CObjPtCloud>("TrayBoundaryCurve");
+    ASSERT_NE(contour, nullptr);
+    EXPECT_EQ(contour->GetObjectTag(), W::EdgeThicknessPending);
+    EXPECT_GT(contour->GetNumPoints(), 100);
     ASSERT_TRUE(NextEnabled());
     Next();
     ASSERT_EQ(wizard->GetCurrentStep(), 5);

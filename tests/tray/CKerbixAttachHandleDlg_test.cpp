@@ -443,6 +443,37 @@ TEST_F(AttachHandleTest, TurningOnARingRotatesAboutItsAxisThroughTheOrigin)
     EXPECT_NEAR(tool->GetOrigin()[2], 0.0f, 1e-5f);
 }
 
+TEST_F(AttachHandleTest, TurningOnTheRingFacingTheViewerFollowsTheDragAroundIt)
+{
+    Standard();
+    Open();
+    Select(kCube);
+    Pick(0.0f, 0.0f);
+    HoverAt(7.071f, 7.071f);
+    ASSERT_EQ(tool->GetHoverCode(), Tool::HoverAxis3);
+    float axis1[3];
+    for (int i = 0; i < 3; ++i)
+        axis1[i] = tool->GetAxis(0)[i];
+    const float* o = tool->GetOrigin();
+    const float* u = tool->GetAxis(0);
+    const float* v = tool->GetAxis(1);
+    const int x0 = PixelX(o[0] + 7.071f * (u[0] + v[0])), y0 = PixelY(o[1] + 7.071f * (u[1] + v[1]));
+    tool->OnRButtonDown(x0, y0, MouseKeyRight);
+    ASSERT_EQ(tool->GetDragMode(), Tool::DragTurn);
+    // Seen from above, a drag to the right turns clockwise when it runs
+    // above the centre and counter-clockwise below it.
+    const int dx = 30;
+    tool->OnMouseMove(x0 + dx, y0, MouseKeyRight);
+    tool->OnRButtonUp(x0 + dx, y0, 0);
+    const float expected = std::cos(std::numbers::pi_v<float> / 10.0f);
+    EXPECT_NEAR(Dot(tool->GetAxis(0), axis1), expected, 1e-4f);
+    const float* turned = tool->GetAxis(0);
+    const float turn = axis1[0] * turned[1] - axis1[1] * turned[0];
+    const bool above = y0 < PixelY(o[1]);
+    EXPECT_EQ(turn < 0.0f, above) << "turn " << turn;
+    EXPECT_NEAR(tool->GetAxis(2)[2], 1.0f, 1e-5f);
+}
+
 TEST_F(AttachHandleTest, TheWheelOverTheCentreMovesVerticallyWithinTenMillimetres)
 {
     Standard();

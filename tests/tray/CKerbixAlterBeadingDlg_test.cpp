@@ -253,6 +253,23 @@ TEST_F(AlterBeadingToolTest, TwoPicksMarkTheShorterArcAndSpaceTheOther)
     }
 }
 
+// Clicks through the view's pick land on the tool's own curve, which is in
+// no document list.
+TEST_F(AlterBeadingToolTest, ClicksPickPointsOfTheEditedCurve)
+{
+    td.views.Main().LookDownZ(0.0f, 0.0f, 24.0f, 64, 64);
+    Open();
+    const auto click = [this](int index) {
+        const CORVAPt& p = tool->GetEditedCurve().m_vPoints[static_cast<size_t>(index)];
+        int x = 0, y = 0;
+        td.views.Main().GetOpenGL().WorldToClient(p.x, p.y, p.z, x, y);
+        tool->PickAndNotify(x, y, 0);
+    };
+    click(10);
+    click(30);
+    EXPECT_EQ(Picks(), (std::vector<int>{10, 30}));
+}
+
 TEST_F(AlterBeadingToolTest, SpaceWithFewerThanTwoPicksDoesNothing)
 {
     Open();

@@ -343,6 +343,24 @@ TEST_F(AlterBorderToolTest, TheStoredThicknessIsProposedAndStored)
     EXPECT_EQ(td.services.profile.GetString("TRAYCONST", "DefAlterBorderVal", ""), "0.800000");
 }
 
+// Clicks through the view's pick reach the hidden contour: the tool's picks
+// are the contour points under the cursor.
+TEST_F(AlterBorderToolTest, ClicksPickPointsOfTheHiddenContour)
+{
+    td.views.Main().LookDownZ(12.5f, 12.5f, 16.0f, 64, 64);
+    Open(0);
+    ASSERT_EQ(contour->GetVisible(), 0);
+    const auto click = [this](int index) {
+        const CORVAPt& p = contour->m_vPoints[static_cast<size_t>(index)];
+        int x = 0, y = 0;
+        td.views.Main().GetOpenGL().WorldToClient(p.x, p.y, p.z, x, y);
+        tool->PickAndNotify(x, y, 0);
+    };
+    click(10);
+    click(30);
+    EXPECT_EQ(Section(), (std::vector<int>{10, 30}));
+}
+
 TEST_F(AlterBorderToolTest, PicksOffTheContourOrOutsideItsPointsAreIgnored)
 {
     Open(0);

@@ -160,7 +160,7 @@ void CKerbixAddHoleDlg::SetDiameter(float diameter)
 bool CKerbixAddHoleDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
-    Reposition();
+    PlaceInView();
     CObjTriMesh* initialTray = nullptr;
     if (m_bStopMode && m_pDoc)
         initialTray = dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName(kInitialTrayName));
@@ -373,7 +373,9 @@ void CKerbixAddHoleDlg::PostNcDestroy()
     CInteractionDlg::PostNcDestroy();
 }
 
-void CKerbixAddHoleDlg::Reposition()
+void CKerbixAddHoleDlg::Reposition() { PlaceInView(); }
+
+void CKerbixAddHoleDlg::PlaceInView()
 {
     if (CToolWindow* window = GetWindow())
         if (m_pView)
@@ -580,10 +582,15 @@ void CKerbixAddHoleDlg::StartWheelWindow()
 {
     StopHoverTimer();
     m_bHover = 1;
-    m_nHoverTimerId = orvena::platform::Timers().StartTimer(WheelWindowMs, [this] {
+    m_nHoverTimerId = orvena::platform::Timers().StartTimer(WheelWindowMs, [this] { OnTimer(m_nHoverTimerId); });
+}
+
+void CKerbixAddHoleDlg::OnTimer(int timerId)
+{
+    if (timerId != 0 && timerId == m_nHoverTimerId) {
         StopHoverTimer();
         m_bHover = 0;
-    });
+    }
 }
 
 bool CKerbixAddHoleDlg::OnMouseDrag(int /*x*/, int /*y*/, int flags) { return !((flags & MouseKeyMiddle) && m_bHover); }
@@ -746,40 +753,44 @@ void CKerbixAddHoleDlg::Draw()
 {
     if (m_nActive != 0)
         return;
-    if (m_BrushPoint.tag != -1) {
-        m_fRadius = 0.5f * m_fDiameter;
-        DrawBrushDisc();
-        if (!m_bStopMode) {
-            const float position[3] = {m_BrushPoint.x, m_BrushPoint.y, m_BrushPoint.z};
-            const float normal[3] = {m_BrushPoint.nx, m_BrushPoint.ny, m_BrushPoint.nz};
-            const float origin[3] = {0.0f, 0.0f, 0.0f};
-            const float down[3] = {0.0f, 0.0f, -1.0f};
-            float R[9], t[3];
-            m_pMathCore->ComputeAlignmentTransform(origin, position, down, normal, R, t, false);
-            const float ring = 0.5f * m_fDiameter * m_fRatio;
-            glPushAttrib(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_DEPTH_TEST);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            glColor4f(kRingColour[0], kRingColour[1], kRingColour[2], 1.0f);
-            glLineWidth(kLineWidth);
-            glBegin(GL_LINE_STRIP);
-            for (int i = 1; i <= TemplatePoints; ++i) {
-                // Circle points 1 to 50 and the first again.
-                const CORVAPt& p = m_BrushTemplate.m_vPoints[static_cast<size_t>(i == TemplatePoints ? 1 : i)];
-                const float local[3] = {ring * p.x, ring * p.y, 0.0f};
-                float world[3];
-                m_pMathCore->TransformPoint(local, world, R, t);
-                glVertex3fv(world);
-            }
-            glEnd();
-            glLineWidth(1.0f);
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-            glPopAttrib();
-        }
-    }
+    if (m_BrushPoint.tag != -1)
+        DrawFootprint();
     if (PaintingView() == m_pView && infoFlag)
         DrawInfo();
+}
+
+void CKerbixAddHoleDlg::DrawFootprint()
+{
+    m_fRadius = 0.5f * m_fDiameter;
+    DrawBrushDisc();
+    if (m_bStopMode)
+        return;
+    const float position[3] = {m_BrushPoint.x, m_BrushPoint.y, m_BrushPoint.z};
+    const float normal[3] = {m_BrushPoint.nx, m_BrushPoint.ny, m_BrushPoint.nz};
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    const float down[3] = {0.0f, 0.0f, -1.0f};
+    float R[9], t[3];
+    m_pMathCore->ComputeAlignmentTransform(origin, position, down, normal, R, t, false);
+    const float ring = 0.5f * m_fDiameter * m_fRatio;
+    glPushAttrib(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColor4f(kRingColour[0], kRingColour[1], kRingColour[2], 1.0f);
+    glLineWidth(kLineWidth);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 1; i <= TemplatePoints; ++i) {
+        // Circle points 1 to 50 and the first again.
+        const CORVAPt& p = m_BrushTemplate.m_vPoints[static_cast<size_t>(i == TemplatePoints ? 1 : i)];
+        const float local[3] = {ring * p.x, ring * p.y, 0.0f};
+        float world[3];
+        m_pMathCore->TransformPoint(local, world, R, t);
+        glVertex3fv(world);
+    }
+    glEnd();
+    glLineWidth(1.0f);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glPopAttrib();
 }

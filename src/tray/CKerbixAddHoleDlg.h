@@ -171,8 +171,15 @@ public:
     void OnLButtonUp(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    // The tool window's lower left corner 2 pixels inside the view's.
+    // PlaceInView.
     void Reposition() override;
+    // The tool window's lower left corner 2 pixels inside the view's.
+    void PlaceInView();
+    // The disc of the diameter and, for holes, the ring of the outer
+    // diameter across the hole axis at the hover point, seen through the model.
+    void DrawFootprint();
+    // The wheel window's timer: the window closes.
+    void OnTimer(int timerId);
     // Passed on to the document's wizard; without one message 393 and false.
     bool CanClose(bool closing) override;
     // Panel commands with the text as a const std::string* (null: empty).

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "objects/document/CORVAWorkflowState.h"
+#include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayFixtures.h"
@@ -532,6 +533,44 @@ TEST(AddHoleTool, TheHoverSitsOnTheWallAndMovesOnlyAfterATenthOfAMillimetreTimes
     EXPECT_NEAR(s.tool->m_BrushPoint.x, 10.4f, 0.05f);
     EXPECT_NEAR(s.tool->m_BrushPoint.y, 0.0f, 0.05f);
     EXPECT_GT(s.tool->m_BrushPoint.z, 0.0f);
+}
+
+TEST(AddHoleTool, TheFootprintShowsTheDiscAndForHolesTheRingOfTheOuterDiameter)
+{
+    orvena::test::GLContext gl(64, 64);
+    if (!gl.IsValid())
+        GTEST_SKIP() << gl.Error();
+    ASSERT_TRUE(gl.MakeCurrent());
+    for (const Tool::Mode mode : {Tool::ModeHoles, Tool::ModeGingivaStops}) {
+        SCOPED_TRACE(mode == Tool::ModeHoles ? "holes" : "stops");
+        AddHoleScene s;
+        s.AddShell();
+        s.work = s.Add(orvena::test::MakeDomeShellWithDip({}), "WorkModel");
+        s.initialTray = s.Add(MakeBox({-11.0f, -11.0f, 9.0f}, {11.0f, 11.0f, 10.0f}, 4), "InitialTray");
+        ASSERT_NE(s.Open(mode), nullptr);
+        s.Command(Tool::CommandDiameterText, "3");
+        s.Command(Tool::CommandOuterDiameterText, "6");
+        s.HoverAt(-4.0f, 0.0f);
+        ASSERT_GE(s.tool->m_BrushPoint.tag, 0);
+        // 2 pixels per millimetre: the hover at pixel (24, 32), the disc
+        // 3 pixels wide each side, the ring 6 pixels out.
+        gl.SetupOrtho(-16.0, 16.0, -16.0, 16.0);
+        s.tool->currentView = &s.td.views.Main();
+        s.tool->Draw();
+        const auto disc = gl.ReadPixel(24, 32);
+        EXPECT_GT(disc[1], 30) << "the translucent disc";
+        EXPECT_LT(disc[1], 120);
+        const auto between = gl.ReadPixel(28, 32);
+        EXPECT_LT(between[1], 10);
+        const auto ring = gl.ReadPixel(30, 32);
+        if (mode == Tool::ModeHoles) {
+            EXPECT_GT(ring[1], 120) << "the ring of the outer diameter";
+        } else {
+            EXPECT_LT(ring[1], 10) << "no ring for a stop";
+        }
+        // After the end nothing is drawn.
+        s.tool->OnCancel();
+    }
 }
 
 // ---- holes ---------------------------------------------------------------------------------

@@ -90,9 +90,10 @@ public:
     }
     ~AttachHandleTest() override
     {
+        // A workflow state of the test body is gone by now.
+        td.doc.m_pWorkflowDlg = nullptr;
         if (tool && td.views.Current() == tool)
             tool->HandleToolCommand(Tool::CommandCancel);
-        td.doc.m_pWorkflowDlg = nullptr;
         CORVAApp::SetCurrent(nullptr);
     }
 

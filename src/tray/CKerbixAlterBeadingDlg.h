@@ -91,8 +91,10 @@ public:
                         int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     void Draw() override;
-    // The window's lower left corner 2 pixels inside the view's.
+    // The window's lower left corner 2 pixels inside the view's, also when
+    // the views ask it to dock again.
     void Reposition() override;
+    void Redock() override { Reposition(); }
     bool CanClose(bool closing) override;
     // The panel's commands with the text as a const std::string* (null: empty).
     void OnWizardMessage(int code, void* pointer) override;

@@ -75,8 +75,10 @@ public:
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     void OnLButtonDblClk(int keyFlags, int x, int y) override;
     void Draw() override;
-    // The window's lower left corner 2 pixels inside the view's.
+    // The window's lower left corner 2 pixels inside the view's, also when
+    // the views ask it to dock again.
     void Reposition() override;
+    void Redock() override { Reposition(); }
     bool CanClose(bool closing) override;
     // The panel's commands with the text as a const std::string*; OK
     // without one keeps the field's text.

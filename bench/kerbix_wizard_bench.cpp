@@ -7,7 +7,9 @@
 // interface the wizard calls), the archive (the step's autosave, run on its
 // own right after the step with the same state and content; for "Finish" an
 // autosave of the order stands in for the order archive, whose content is
-// the same) and the wizard itself (the rest). Last the goals: the wizard's share at most 2 % of each step,
+// the same) and the wizard itself (the rest). Before "Finish", "Export
+// Object" writes the reduced tray into the scratch folder through the save
+// dialog, answered in code; it prints the triangles before and after. Last the goals: the wizard's share at most 2 % of each step,
 // each step under 2 s and the whole order under 15 s on 16 cores.
 //
 // Arguments: triangles (300000). The program always exits 0.
@@ -28,6 +30,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
+#include "platform/Services.h"
 #include "support/SyntheticJaw.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/TrayStepDriver.h"
@@ -112,6 +115,35 @@ private:
         return result;
     }
     IKerbixStepCore& m_core;
+};
+
+// The headless user interface, but the save dialog answers with `answer`.
+class SaveAnswer final : public orvena::platform::IUi {
+public:
+    explicit SaveAnswer(std::filesystem::path answer)
+        : m_answer(std::move(answer)), m_ui(*orvena::platform::DefaultServices().ui)
+    {
+    }
+    orvena::platform::MsgResult Message(const std::string& text, orvena::platform::MsgButtons buttons,
+                                        orvena::platform::MsgIcon icon) override
+    {
+        std::printf("message: %s\n", text.c_str());
+        return m_ui.Message(text, buttons, icon);
+    }
+    bool RunDialog(orvena::platform::DialogModel& model) override { return m_ui.RunDialog(model); }
+    orvena::platform::IOutputWindow* OpenOutputWindow(orvena::platform::IOutputWindowOwner* owner) override
+    {
+        return m_ui.OpenOutputWindow(owner);
+    }
+    bool SaveFile(const orvena::platform::FileDialogRequest&, std::filesystem::path& path) override
+    {
+        path = m_answer;
+        return true;
+    }
+
+private:
+    std::filesystem::path m_answer;
+    orvena::platform::IUi& m_ui;
 };
 
 struct Split {
@@ -230,6 +262,25 @@ int main(int argc, char** argv)
             stepsWithinGoal = stepsWithinGoal && split.total < kStepGoalSeconds;
             sharesWithinGoal = sharesWithinGoal && split.Wizard() <= kWizardShareGoal * split.total;
         }
+    }
+
+    {
+        const std::filesystem::path stl = folder / "tray.stl";
+        SaveAnswer ui(stl);
+        orvena::platform::Services services;
+        services.ui = &ui;
+        orvena::platform::ScopedServices scoped(services);
+        auto* tray = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("MergedTray"));
+        const int before = tray ? tray->GetNumTriangles() : 0;
+        const Clock::time_point start = Clock::now();
+        wizard->OnExportObject();
+        const double seconds = Seconds(start);
+        orderSeconds += seconds;
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(stl, error);
+        const long written = error || bytes < 84 ? -1 : static_cast<long>((bytes - 84) / 50);
+        std::printf("%-24s %8.3f s  %d triangles -> %ld in the file%s (goal under 1 s: %s)\n", "Export 9/9", seconds,
+                    before, written, wizard->m_bExported ? "" : ", not exported", seconds < 1.0 ? "met" : "missed");
     }
 
     Split finish;

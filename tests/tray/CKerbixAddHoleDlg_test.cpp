@@ -282,11 +282,19 @@ TEST(AddHoleTool, EndsAtOnceWithoutATargetOrWithoutTheInitialTray)
     {
         AddHoleScene s;
         s.work = s.Add(MakeBox({-5.0f, -5.0f, -2.0f}, {5.0f, 5.0f, 0.0f}, 4), "WorkModel");
+        // An earlier operation's undo step, which a tool that never started must leave alone.
+        CObjTriMesh* earlier = s.Add(MakeBox({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, 1), "Earlier");
+        s.td.doc.BeginUndoStep("Earlier Step");
+        s.td.doc.AddObject(earlier, new CObjTriMesh(*earlier), 0);
         EXPECT_EQ(s.Open(Tool::ModeGingivaStops), nullptr);
         ASSERT_EQ(s.wizard->ended.size(), 1u);
         EXPECT_EQ(s.wizard->ended[0], std::make_pair(Tool::ToolCode, 0));
-        // The model keeps its state.
+        // The model keeps its state, the earlier step stays as it was.
         EXPECT_EQ(s.DocumentMesh("WorkModel"), s.work);
+        EXPECT_EQ(s.td.doc.m_Undo.GetStepLabel(), "Earlier Step");
+        ASSERT_EQ(s.td.doc.m_Undo.GetRemovedObjects().size(), 1u);
+        EXPECT_EQ(s.td.doc.m_Undo.GetRemovedObjects()[0], earlier);
+        EXPECT_NE(s.DocumentMesh("Earlier"), earlier);
     }
 }
 

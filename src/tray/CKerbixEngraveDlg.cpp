@@ -30,7 +30,6 @@ namespace {
 
 using orvena::core::Copy3;
 using orvena::core::Cross3;
-using orvena::core::Dot3;
 
 constexpr const char* kTrayName = "MergedTray";
 constexpr int kHintString = 129;
@@ -43,18 +42,6 @@ constexpr int kUndoString = 424;
 
 constexpr float kHoverColour[3] = {0.2f, 1.0f, 0.5f};
 constexpr float kTextColour[3] = {0.0f, 0.5f, 0.3f};
-
-// Normalises in place; false (vector unchanged) for a zero vector.
-bool Normalise(float v[3])
-{
-    const float length = std::sqrt(Dot3(v, v));
-    if (!(length > 0.0f) || !std::isfinite(length))
-        return false;
-    v[0] /= length;
-    v[1] /= length;
-    v[2] /= length;
-    return true;
-}
 
 }   // namespace
 
@@ -261,8 +248,10 @@ int CKerbixEngraveDlg::PlaceText(const float point[3])
     };
     m_TextMesh.Clear();
     CORVAConstruct construct;
-    if (construct.CreateTextMesh(GetLabel(), 1.0f, m_TextMesh) != 0)
+    const std::string label = GetLabel();
+    if (construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0)
         return fail();
+    m_strMeshLabel = label;
     TakeOutlineLoops();
     float right[3] = {1.0f, 0.0f, 0.0f};
     if (m_pView)
@@ -296,13 +285,13 @@ void CKerbixEngraveDlg::GetSurfaceNormal(const float point[3], float normal[3])
         normal[1] += p->ny;
         normal[2] += p->nz;
     }
-    if (Normalise(normal))
+    if (m_pMathCore->Normalize(normal[0], normal[1], normal[2]) == 0)
         return;
     // A coarse tray can leave no vertex within the radius (or normals that
     // cancel): the picked triangle's own normal stands in.
     if (m_nPickedTriangle >= 0 && m_nPickedTriangle < m_pTray->GetNumTriangles()) {
         m_pTray->ComputeTriangleNormalAt(m_nPickedTriangle, normal);
-        if (Normalise(normal))
+        if (m_pMathCore->Normalize(normal[0], normal[1], normal[2]) == 0)
             return;
     }
     normal[0] = normal[1] = 0.0f;
@@ -313,11 +302,11 @@ void CKerbixEngraveDlg::ProjectRightDirection()
 {
     float w[3];
     Cross3(m_fNormal, m_fRight, w);
-    if (!Normalise(w))
+    if (m_pMathCore->Normalize(w[0], w[1], w[2]) != 0)
         return;
     float right[3];
     Cross3(w, m_fNormal, right);
-    if (Normalise(right))
+    if (m_pMathCore->Normalize(right[0], right[1], right[2]) == 0)
         Copy3(right, m_fRight);
 }
 
@@ -356,8 +345,7 @@ int CKerbixEngraveDlg::BuildTextSolid()
     const float xAxis[3] = {1.0f, 0.0f, 0.0f};
     const float zAxis[3] = {0.0f, 0.0f, 1.0f};
     float R[9], t[3];
-    CORVAMathCore math;
-    math.ComputeTransformBetweenAxisPairs(centre, m_fAnchor, xAxis, m_fRight, zAxis, m_fNormal, R, t);
+    m_pMathCore->ComputeTransformBetweenAxisPairs(centre, m_fAnchor, xAxis, m_fRight, zAxis, m_fNormal, R, t);
     CORVAQTrafo trafo;
     trafo.SetFromMatrix(R[0], R[3], R[6], R[1], R[4], R[7], R[2], R[5], R[8], t[0], t[1], t[2]);
     m_TextSolid.Transform(trafo);
@@ -410,23 +398,33 @@ int CKerbixEngraveDlg::BuildTextSolid()
 
 int CKerbixEngraveDlg::RebuildText()
 {
-    const CObjTriMesh savedMesh(m_TextMesh);
-    const CObjTriMesh savedSolid(m_TextSolid);
-    int result = 0;
-    m_TextMesh.Clear();
+    // The text mesh depends on the label alone: moves, turns and sizes keep
+    // the one built for the label it was made from.
     const std::string label = GetLabel();
-    if (!label.empty()) {
+    const bool newLabel = label != m_strMeshLabel;
+    const std::string savedLabel = m_strMeshLabel;
+    const CObjTriMesh savedSolid(m_TextSolid);
+    CObjTriMesh savedMesh;
+    int result = 0;
+    if (newLabel) {
+        savedMesh = m_TextMesh;
+        m_TextMesh.Clear();
         CORVAConstruct construct;
-        if (construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0) {
+        if (!label.empty() && construct.CreateTextMesh(label, 1.0f, m_TextMesh) != 0) {
             m_TextMesh = savedMesh;
             result = -1;
+        } else {
+            m_strMeshLabel = label;
         }
-    }
-    TakeOutlineLoops();
-    if (BuildTextSolid() != 0) {
-        m_TextMesh = savedMesh;
-        m_TextSolid = savedSolid;
         TakeOutlineLoops();
+    }
+    if (BuildTextSolid() != 0) {
+        if (newLabel) {
+            m_TextMesh = savedMesh;
+            m_strMeshLabel = savedLabel;
+            TakeOutlineLoops();
+        }
+        m_TextSolid = savedSolid;
         result = -1;
     }
     if (result == 0)
@@ -461,8 +459,8 @@ void CKerbixEngraveDlg::OnMouseMove(int x, int y, int flags)
         const float direction[3] = {-eye[0], -eye[1], -eye[2]};
         float box[6], point[3];
         m_TextSolid.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-        CORVAMathCore math;
-        over = math.IntersectRayBox(start, direction, box[0], box[1], box[2], box[3], box[4], box[5], point, nullptr);
+        over = m_pMathCore->IntersectRayBox(start, direction, box[0], box[1], box[2], box[3], box[4], box[5], point,
+                                            nullptr);
     }
     if (over != m_bHover) {
         m_bHover = over;

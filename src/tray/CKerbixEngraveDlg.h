@@ -157,6 +157,8 @@ private:
     float m_fNormal[3] = {0.0f, 0.0f, 1.0f};
     CObjTriMesh* m_pTray = nullptr;
     CObjTriMesh m_TextMesh;
+    // The label the text mesh was made from.
+    std::string m_strMeshLabel;
     CObjTriMesh m_TextSolid;
     std::vector<std::unique_ptr<CObjPtCloud>> m_vOutlineLoops;
     bool m_bHover = false;

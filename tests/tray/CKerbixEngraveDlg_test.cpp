@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/CORVAMeshFunc.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/GLContext.h"
@@ -77,19 +78,12 @@ CObjTriMesh MakeBlock()
     return block;
 }
 
-double MeshArea(const CObjTriMesh& mesh)
+// The lettering's area (mm²) at the tool's text size.
+double TextArea(const Tool& tool)
 {
-    double area = 0.0;
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(t.i0)];
-        const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(t.i1)];
-        const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
-        const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-        const double v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-        area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    }
-    return area;
+    CORVAMeshFunc meshFunc;
+    return static_cast<double>(meshFunc.ComputeSurfaceArea(tool.GetTextMesh())) * tool.GetTextSize() *
+           tool.GetTextSize();
 }
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -563,7 +557,7 @@ void ExpectEngraved(EngraveTest& t, int sunken, double sign)
     ASSERT_NE(t.Open(), nullptr);
     t.PickAt(0.0f, 0.0f);
     ASSERT_TRUE(t.tool->IsPlaced());
-    const double area = MeshArea(t.tool->GetTextMesh()) * t.tool->GetTextSize() * t.tool->GetTextSize();
+    const double area = TextArea(*t.tool);
     const double volume = orvena::test::SignedVolume(*t.tray);
     CObjTriMesh* before = t.tray;
     // The wizard's check box arrives as the tool's.
@@ -699,7 +693,7 @@ TEST_F(EngraveOnTheMergedTray, ASunkenNameLeavesOneClosedTraySmallerByAboutItsAr
     EXPECT_NEAR(Dot(tool->GetRightDirection(), tool->GetNormal()), 0.0f, 1e-4f);
     const orvena::test::MeshCheck solidCheck = orvena::test::CheckMesh(tool->GetTextSolid());
     EXPECT_TRUE(solidCheck.closed && solidCheck.oriented) << solidCheck.Describe();
-    const double area = MeshArea(tool->GetTextMesh()) * tool->GetTextSize() * tool->GetTextSize();
+    const double area = TextArea(*tool);
     const double volume = orvena::test::SignedVolume(*tray);
     tool->HandleToolCommand(Tool::CommandOk, "");
     ASSERT_TRUE(Closed());

@@ -3009,6 +3009,21 @@ Statusleiste ein/aus</translation>
         <translation>Das Erzeugen des 3D-Textes ist fehlgeschlagen!</translation>
     </message>
     <message>
+        <source>Error blocking out manually!</source>
+        <comment>402</comment>
+        <translation>Fehler beim manuellen Ausblocken!</translation>
+    </message>
+    <message>
+        <source>Add Wax Geometry</source>
+        <comment>406</comment>
+        <translation>Wachsgeometrie hinzufügen</translation>
+    </message>
+    <message>
+        <source>Error finalizing element!</source>
+        <comment>425</comment>
+        <translation>Fehler beim Fertigstellen des Elements!</translation>
+    </message>
+    <message>
         <source>Error engraving basis!</source>
         <comment>423</comment>
         <translation>Fehler beim Gravieren der Basis!</translation>

@@ -92,7 +92,8 @@ CKerbixAddHoleDlg* CKerbixAddHoleDlg::Open(CInteractionDlg* owner, CObjTriMesh* 
     bool ended = false;
     auto* tool = new CKerbixAddHoleDlg;
     tool->parentTool = owner;
-    tool->SetObjectList({target});
+    if (target)
+        tool->SetObjectList({target});
     tool->m_pTarget = target;
     tool->m_pFixedModel = occluder;
     tool->m_bStopMode = mode == ModeGingivaStops;

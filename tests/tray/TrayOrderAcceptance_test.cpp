@@ -200,8 +200,7 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     EXPECT_EQ(PartCount(*imported), 1u) << "the fragment and the bow-tie triangle stay";
     const int importedTriangles = imported->GetNumTriangles();
 
-    // "Import Model": a cancel and a file that cannot be read keep the model;
-    // the scan itself replaces it.
+    // "Import Model": a cancel keeps the model, the scan itself replaces it.
     struct ImportRow {
         const char* what;
         std::filesystem::path answer;
@@ -210,7 +209,6 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     };
     const ImportRow imports[] = {
         {"the dialog cancelled", {}, "", false},
-        {"an unreadable scan", broken, "Unable to load " + broken.string() + "!", false},
         {"the scan by Import Model", scan, "", true},
     };
     for (const ImportRow& row : imports) {
@@ -248,6 +246,24 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     // The jaw stands 12° off +z; the search finds its arch's axis.
     const std::array<float, 3> jawAxis = TiltedJawAxis();
     EXPECT_GT(d[0] * jawAxis[0] + d[1] * jawAxis[1] + d[2] * jawAxis[2], std::cos(10.0f * 3.14159265f / 180.0f));
+
+    // ---- back at step 2/9, a scan that cannot be read keeps all that was computed ----
+    const char* const results[] = {"ImportedModel", "OptDir", "OptDirModel", "WaxModel", "MatModel", "WorkModel"};
+    std::vector<CORVAObject*> kept;
+    for (const char* name : results)
+        kept.push_back(td.doc.GetObjects().FindByName(name));
+    for (int back = 0; back < 3; ++back)
+        wizard->BackByKey();
+    ASSERT_EQ(wizard->GetCurrentStep(), 1);
+    ui.ExpectMessage("Unable to load " + broken.string() + "!");
+    ImportModel(broken);
+    EXPECT_TRUE(ui.Done());
+    // Next skips the steps whose results exist.
+    for (int next = 0; next < 3; ++next)
+        wizard->NextByKey();
+    ASSERT_EQ(wizard->GetCurrentStep(), 4);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(td.doc.GetObjects().FindByName(results[i]), kept[i]) << results[i];
 
     // ---- step 5/9: no Next without a contour; the contour by "Define Contour" ----
     EXPECT_FALSE(NextEnabled());

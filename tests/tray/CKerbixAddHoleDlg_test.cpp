@@ -677,6 +677,50 @@ TEST(AddHoleTool, FinishingWithoutAHoleCancelsAndAfterOneAccepts)
     }
 }
 
+TEST(AddHoleTool, AcceptingStoresTheSizesOfItsModeOnlyForTheUserDefinedMaterial)
+{
+    struct Case {
+        const char* name;
+        Tool::Mode mode;
+        bool userDefined;
+        const char* innerKey;
+        const char* outerKey;
+    };
+    const Case cases[] = {
+        {"implant holes", Tool::ModeImplantHole, false, "AddImplantHolesInnerDiameter", "AddImplantHolesOuterDiameter"},
+        {"holes", Tool::ModeHoles, true, "AddHolesInnerDiameter", "AddHolesOuterDiameter"},
+        {"holes, catalogue material", Tool::ModeHoles, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddHoleScene s;
+        s.td.app.m_Settings.m_nStoreDimensions = 1;
+        s.td.app.m_fLibraryMaterial[5] = 2.0f;
+        if (!c.userDefined)
+            s.td.doc.m_Order.m_strMaterialCode = "100";
+        s.AddShell();
+        ASSERT_NE(s.Open(c.mode), nullptr);
+        if (s.tool->IsUserDefined()) {
+            s.Command(Tool::CommandDiameterText, "2.5");
+            s.Command(Tool::CommandOuterDiameterText, "3.25");
+        }
+        s.ClickAt(-4.0f, 0.0f);
+        s.Command(Tool::CommandFinish);
+        ASSERT_EQ(s.wizard->ended.size(), 1u);
+        EXPECT_EQ(s.wizard->ended[0], std::make_pair(Tool::ToolCode, 1));
+        for (const char* key : {"AddHolesInnerDiameter", "AddHolesOuterDiameter", "AddImplantHolesInnerDiameter",
+                                "AddImplantHolesOuterDiameter", "AddStopsDiameter"}) {
+            const bool expected = (c.innerKey && std::string(key) == c.innerKey) ||
+                                  (c.outerKey && std::string(key) == c.outerKey);
+            EXPECT_EQ(s.td.services.profile.Has("TRAYCONST", key), expected) << key;
+        }
+        if (c.innerKey) {
+            EXPECT_EQ(s.td.services.profile.GetString("TRAYCONST", c.innerKey, ""), "2.500");
+            EXPECT_EQ(s.td.services.profile.GetString("TRAYCONST", c.outerKey, ""), "3.250");
+        }
+    }
+}
+
 // ---- gingiva stops -------------------------------------------------------------------------
 
 TEST(AddHoleTool, EachStopIsAnAttachmentAndFinishingAfterOneStoresTheDiameterAndAutosaves)

@@ -3,21 +3,19 @@
 // Update Libraries, Import and the workspace commands.
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "core/CORVAApp.h"
-#include "core/CORVAMonitor.h"
 #include "document/CCastIO.h"
 #include "document/CORVADocCommands.h"
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
 #include "document/CommandIds.h"
 #include "document/OrderFiles.h"
-#include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 
 namespace {
@@ -83,43 +81,10 @@ void CORVADoc::OnExportObject()
     std::string path, extension;
     if (!exporter.SelectExportFile(path, extension, object, false))
         return;
-    CORVAApp* app = CORVAApp::GetCurrent();
-    CORVAMonitor* monitor = GetMonitor();
-    CObjTriMesh reduced;
-    int reduction = CORVAMeshDecimation::Failed;
-    {
-        orvena::platform::WaitCursor wait;
-        ScopedStatusText status(app, app->GetString(204, "Processing..."));
-        const bool logging = monitor ? monitor->m_bLogging : false;
-        if (monitor)
-            monitor->m_bLogging = false;
-        CORVAMeshDecimation reducer;
-        reduction = reducer.Decimate(*mesh, 0.005f, 0, 3, 2.0f, 0, reduced);
-        if (monitor)
-            monitor->m_bLogging = logging;
-    }
-    CObjTriMesh* written = mesh;
-    if (reduction < 0) {
-        if (monitor)
-            monitor->Log("Reducing result failed!\n");
-    } else {
-        if (monitor)
-            monitor->LogFormat("Result reduced from %d to %d triangles\n", mesh->GetNumTriangles(),
-                               reduced.GetNumTriangles());
-        written = &reduced;
-    }
-    int result = CORVAExportData::WriteFailed;
-    {
-        orvena::platform::WaitCursor wait;
-        result = exporter.WriteBinarySTL(path, *written);
-    }
-    if (result != CORVAExportData::WriteOk) {
-        // The order is not marked exported when its tray is not on disk.
-        char text[600];
-        std::snprintf(text, sizeof text, "Unable to write %s!", path.c_str());
-        orvena::platform::Ui().Message(text);
+    CORVAView* active = GetViewSet() ? GetViewSet()->GetActiveView() : nullptr;
+    // The order is not marked exported when its construction is not on disk.
+    if (!exporter.WriteReducedExport(path, *mesh, active))
         return;
-    }
     m_Order.m_nState = 3;
     m_bChanged = 1;
 }

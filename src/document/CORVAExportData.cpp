@@ -9,12 +9,26 @@
 #include "document/FileHost.h"
 #include "document/MeshFileSupport.h"
 #include "document/ReasonText.h"
+#include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 
 using orvena::document::GetFileHost;
 using orvena::document::Reason;
+
+namespace {
+
+constexpr int kReadyString = 201;
+constexpr int kProcessingString = 204;
+// The exported file's reduction: every removed vertex within 5 µm of the
+// result, no new edge longer than 2 mm.
+constexpr float kExportTolerance = 0.005f;
+constexpr int kExportPasses = 3;
+constexpr float kExportMaxEdge = 2.0f;
+
+}   // namespace
 
 CORVAExportData::CORVAExportData(CORVAApp* app)
     : m_pApp(app ? app : CORVAApp::GetCurrent()), m_pView(GetAfxObject()->m_pView), m_pDoc(GetAfxObject()->m_pDoc)
@@ -138,4 +152,46 @@ void CORVAExportData::ExportObjectsCommand(const std::vector<CORVAObject*>& obje
         if (WriteBinarySTL(path, *mesh) != WriteOk)
             orvena::platform::Ui().Message(StrPrintf("Unable to write %s!", path.c_str()));
     }
+}
+
+bool CORVAExportData::WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView)
+{
+    orvena::platform::WaitCursor wait;
+    if (busyView)
+        busyView->SetCursorMode(2);
+    m_pApp->SetStatusText(m_pApp->GetString(kProcessingString, "Processing..."), 0);
+    CORVAMonitor* monitor = GetMonitor();
+    const bool logging = monitor && monitor->m_bLogging;
+    if (monitor)
+        monitor->m_bLogging = false;
+    CObjTriMesh reduced;
+    int reduction = CORVAMeshDecimation::Failed;
+    {
+        CORVAMeshDecimation reducer;
+        reduction = reducer.Decimate(mesh, kExportTolerance, 0, kExportPasses, kExportMaxEdge, 0, reduced);
+    }
+    if (monitor)
+        monitor->m_bLogging = logging;
+    if (busyView)
+        busyView->SetCursorMode(0);
+    m_pApp->SetStatusText(m_pApp->GetString(kReadyString, "Ready"), 0);
+    CObjTriMesh* written = &mesh;
+    if (reduction < 0) {
+        if (monitor)
+            monitor->Log("Reducing result failed!\n");
+    } else {
+        if (monitor)
+            monitor->LogFormat("Result reduced from %d to %d triangles\n", mesh.GetNumTriangles(),
+                               reduced.GetNumTriangles());
+        written = &reduced;
+    }
+    // The writer replaces the file only when all of it was written.
+    if (WriteBinarySTL(path, *written) != WriteOk) {
+        const std::string& reason = GetLastError();
+        orvena::platform::Ui().Message(reason.empty()
+                                           ? StrPrintf("Unable to write %s!", path.c_str())
+                                           : StrPrintf("Unable to write %s!\n%s", path.c_str(), reason.c_str()));
+        return false;
+    }
+    return true;
 }

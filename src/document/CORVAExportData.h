@@ -62,6 +62,15 @@ public:
     // "stl" (any case) is written as binary STL. Cancel ends the command;
     // a failed write and an object that cannot be written are reported.
     void ExportObjectsCommand(const std::vector<CORVAObject*>& objects);
+    // The file of a finished mesh for the export commands: under the wait
+    // cursor, with `busyView` (may be null) in cursor mode 2, "Processing..."
+    // in the status bar and the monitor's logging off, the mesh reduced into a
+    // temporary copy (tolerance 0.005 mm, at most 3 passes, edges up to 2 mm);
+    // then cursor mode 0, "Ready", and the copy written as binary STL, or the
+    // mesh itself when the reduction failed. The mesh is not changed. A
+    // failed write is shown ("Unable to write <path>!" and the reason) and
+    // gives false.
+    bool WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView);
     // The default export name: patient, dentist (or technician) and date
     // joined by "_", without path characters, blanks as "_"; at most
     // MaxDefaultNameLength bytes.

@@ -10,12 +10,10 @@
 
 #include "analysis/CPreplineDlg.h"
 #include "core/CORVAApp.h"
-#include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/CCastIO.h"
 #include "document/CORVAExportData.h"
 #include "modelling/CORVAMeshModellingIIDlg.h"
-#include "objects/CORVAMeshDecimation.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
@@ -32,17 +30,9 @@
 namespace {
 
 constexpr int kImportTitleString = 185;
-constexpr int kReadyString = 201;
-constexpr int kProcessingString = 204;
 constexpr int kUnableToLoadString = 258;
 constexpr int kFoldPickString = 396;
 constexpr int kPlanePickString = 426;
-
-// The export's reduction: every removed vertex within 5 µm of the result, no
-// new edge longer than 2 mm.
-constexpr float kExportTolerance = 0.005f;
-constexpr int kExportPasses = 3;
-constexpr float kExportMaxEdge = 2.0f;
 // The brush radius the finishing tool starts with (its own default is 5).
 constexpr float kFinalizeRadius = 3.0f;
 
@@ -580,52 +570,16 @@ void CKerbixWizardDlg::OnExportObject()
     auto* tray = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("MergedTray")) : nullptr;
     if (!tray)
         return;
-    CORVAApp* app = App();
-    CORVAExportData exporter(app);
+    CORVAExportData exporter(App());
     std::string path;
     std::string extension;
     if (!exporter.SelectExportFile(path, extension, tray, m_bOpenedAtStartUp))
         return;
-    orvena::platform::WaitCursor wait;
+    // The document keeps the full tray; only the file gets the reduced copy,
+    // and the order counts as exported only once the file is complete.
     CORVAView* active = m_pDoc->GetViewSet() ? m_pDoc->GetViewSet()->GetActiveView() : nullptr;
-    if (active)
-        active->SetCursorMode(2);
-    app->SetStatusText(app->GetString(kProcessingString, "Processing..."), 0);
-    CORVAMonitor* monitor = GetMonitor();
-    const bool logging = monitor && monitor->m_bLogging;
-    if (monitor)
-        monitor->m_bLogging = false;
-    // The document keeps the full tray; only the file gets the reduced copy.
-    CObjTriMesh reduced;
-    int reduction = -1;
-    {
-        CORVAMeshDecimation reducer;
-        reduction = reducer.Decimate(*tray, kExportTolerance, 0, kExportPasses, kExportMaxEdge, 0, reduced);
-    }
-    if (monitor)
-        monitor->m_bLogging = logging;
-    if (active)
-        active->SetCursorMode(0);
-    app->SetStatusText(app->GetString(kReadyString, "Ready"), 0);
-    CObjTriMesh* written = tray;
-    if (reduction < 0) {
-        if (monitor)
-            monitor->Log("Reducing result failed!\n");
-    } else {
-        if (monitor)
-            monitor->LogFormat("Result reduced from %d to %d triangles\n", tray->GetNumTriangles(),
-                               reduced.GetNumTriangles());
-        written = &reduced;
-    }
-    // The writer replaces the file only when all of it was written; the order
-    // counts as exported only then.
-    if (exporter.WriteBinarySTL(path, *written) != CORVAExportData::WriteOk) {
-        const std::string reason = exporter.GetLastError();
-        orvena::platform::Ui().Message(reason.empty()
-                                           ? StrPrintf("Unable to write %s!", path.c_str())
-                                           : StrPrintf("Unable to write %s!\n%s", path.c_str(), reason.c_str()));
+    if (!exporter.WriteReducedExport(path, *tray, active))
         return;
-    }
     m_bExported = true;
     m_bModified = true;
 }

@@ -11,6 +11,7 @@
 #include "OrderTestSupport.h"
 #include "document/CCastOpenOrderDlg.h"
 #include "document/CORVADocCommands.h"
+#include "document/CORVAExportData.h"
 #include "document/CommandIds.h"
 #include "document/ZipKit.h"
 #include "objects/CORVAMeshDecimation.h"
@@ -197,8 +198,11 @@ TEST_F(OrderCommands, AFailedExportIsReportedAndTheOrderIsNotMarkedExported)
     AddCastConstruction("FinalConstruction");
     doc.m_Order.m_nState = 8;
     const std::string path = dir.File("missing folder/tray.stl");
+    // The writer's own reason follows, as a write of any mesh to that path gives it.
+    CORVAExportData probe;
+    ASSERT_NE(probe.WriteBinarySTL(path, *MakeOrderMesh("probe", false)), CORVAExportData::WriteOk);
     ui.ExpectSaveFile(std::filesystem::path(path));
-    ui.ExpectMessage("Unable to write " + path + "!");
+    ui.ExpectMessage("Unable to write " + path + "!\n" + probe.GetLastError());
     router.Execute(cmd::ExportObject);
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(doc.m_Order.m_nState, 8);

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
+constexpr int kExportTitleString = 261;
+constexpr int kStlFilterString = 262;
 // The exported file's reduction: every removed vertex within 5 µm of the
 // result, no new edge longer than 2 mm.
 constexpr float kExportTolerance = 0.005f;
@@ -105,13 +107,13 @@ bool CORVAExportData::SelectExportFile(std::string& path, std::string& extension
     auto& host = GetFileHost();
     const OrderRecord order = m_pDoc ? m_pDoc->m_Order : OrderRecord();
     orvena::platform::FileDialogRequest request;
-    request.title = "Export Object";
+    request.title = m_pApp->GetString(kExportTitleString, "Export Object");
     request.fileName = BuildDefaultExportName(order.m_strPatient, order.m_strDentist, order.m_strTechnician,
                                               order.m_strDate);
     request.promptOverwrite = true;
     request.pathMustExist = true;
     if (object && object->GetKind() == kindTriMesh) {
-        request.filters = {{"STL-Files (*.stl)", "*.stl"}};
+        request.filters = {{m_pApp->GetString(kStlFilterString, "STL-Files (*.stl)"), "*.stl"}};
         request.defaultExtension = "stl";
     }
     const std::string jobFolder = host.GetJobFolder();

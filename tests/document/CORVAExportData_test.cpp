@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "core/CORVAApp.h"
 #include "document/CORVAImportData.h"
 #include "document/FileHost.h"
 #include "objects/CObjPointCloud.h"
@@ -71,6 +72,41 @@ TEST(ExportName, BuiltFromTheOrderRecord)
     const std::string longName = CORVAExportData::BuildDefaultExportName(std::string(600, 'a') + "\xc3\xa9", "b", "",
                                                                          "");
     EXPECT_LE(longName.size(), CORVAExportData::MaxDefaultNameLength);
+}
+
+// The dialog's title and the STL filter's label are strings 261 and 262 of
+// the program's language; the pattern stays "*.stl".
+TEST_F(ExportTest, DialogTextsComeFromTheStringTable)
+{
+    class GermanApp : public CORVAApp {
+    public:
+        std::string GetString(int id, const char* englishText) const override
+        {
+            switch (id) {
+            case 261:
+                return "Objekt exportieren";
+            case 262:
+                return "STL-Dateien (*.stl)";
+            default:
+                return CORVAApp::GetString(id, englishText);
+            }
+        }
+    };
+    GermanApp german;
+    orvena::platform::FileDialogRequest seen;
+    services.ui.ExpectSaveFile([&seen](const orvena::platform::FileDialogRequest& r, std::filesystem::path& p) {
+        seen = r;
+        p = "/out/tray.stl";
+        return true;
+    });
+    CObjTriMesh mesh;
+    CORVAExportData exporter(&german);
+    std::string path, ext;
+    ASSERT_TRUE(exporter.SelectExportFile(path, ext, &mesh, false));
+    EXPECT_EQ(seen.title, "Objekt exportieren");
+    ASSERT_EQ(seen.filters.size(), 1u);
+    EXPECT_EQ(seen.filters[0].first, "STL-Dateien (*.stl)");
+    EXPECT_EQ(seen.filters[0].second, "*.stl");
 }
 
 TEST_F(ExportTest, DialogStartsInTheJobExportOrWorkingFolder)

@@ -322,8 +322,6 @@ public:
         std::string text;
     };
     static std::vector<BoundarySegment> PlanBoundarySegments(const CObjPtCloud& curve);
-    void DrawCurveSegment(CObjPtCloud& curve, int first, int end, uint32_t colour);
-    void DrawClosedCurve(CObjPtCloud& curve);
     // 1 when the client point lies on the occlusal plane's arrow, else -1.
     int HitOcclusalPlaneHandle(CObjPtCloud& arrow, int x, int y);
     // Step 4 with the arrow hovered or a wheel move running: the plane moves

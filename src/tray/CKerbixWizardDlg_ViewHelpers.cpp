@@ -18,6 +18,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
+#include "tray/BoundaryCurveDrawing.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CKerbixWizardLibrary.h"
 
@@ -197,10 +198,10 @@ void CKerbixWizardDlg::DrawBoundarySegments(CObjPtCloud& curve)
     const float markerRadius = view->PixelsToWorldLength(7);
     const std::vector<BoundarySegment> segments = PlanBoundarySegments(curve);
     if (segments.empty()) {
-        DrawClosedCurve(curve);
+        DrawClosedCurveChain(*view, curve);
     } else {
         for (const BoundarySegment& segment : segments)
-            DrawCurveSegment(curve, segment.first, segment.end, segment.colour);
+            DrawCurveRun(*this, *view, curve, segment.first, segment.end, segment.colour);
         glColor3f(0.0f, 0.1f, 1.0f);
         for (const BoundarySegment& segment : segments) {
             const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(segment.first)];
@@ -209,76 +210,6 @@ void CKerbixWizardDlg::DrawBoundarySegments(CObjPtCloud& curve)
         }
     }
     glDisable(GL_COLOR_MATERIAL);
-}
-
-void CKerbixWizardDlg::DrawCurveSegment(CObjPtCloud& curve, int first, int end, uint32_t colour)
-{
-    CORVAView* view = PaintingView();
-    const int count = static_cast<int>(curve.m_vPoints.size());
-    if (!view || count == 0 || first < 0 || first >= count || end < 0 || end >= count)
-        return;
-    glColor3f(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-              static_cast<float>((colour >> 16) & 0xFF) / 255.0f);
-    const float radius = view->PixelsToWorldLength(static_cast<int>(curve.GetPointSize()));
-    const float labelLength = view->PixelsToWorldLength(80);
-    const auto at = [&curve](int index, float xyz[3]) {
-        const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(index)];
-        xyz[0] = p.x;
-        xyz[1] = p.y;
-        xyz[2] = p.z;
-    };
-    int n = 0;
-    if (end != first) {
-        for (int i = first; i != end; i = (i + 1) % count, ++n) {
-            float p[3], q[3];
-            at(i, p);
-            at((i + 1) % count, q);
-            view->DrawSphere(p, radius, true);
-            view->DrawCylinder(p, q, radius, true);
-        }
-    }
-    const int m = (first + n / 2) % count;
-    float p[3];
-    at(m, p);
-    float centre[3];
-    curve.GetCenter(centre);
-    float d[3] = {p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]};
-    CORVAMathCore().Normalize(d[0], d[1], d[2]);
-    const float q[3] = {p[0] + labelLength * d[0], p[1] + labelLength * d[1], p[2] + labelLength * d[2]};
-    glPushAttrib(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x0F0F);
-    glLineWidth(2.0f);
-    glBegin(GL_LINES);
-    glVertex3fv(p);
-    glVertex3fv(q);
-    glEnd();
-    glDisable(GL_LINE_STIPPLE);
-    glLineWidth(1.0f);
-    glRasterPos3fv(q);
-    DrawText(NumericLocale::Format("%.2f", curve.m_vPoints[static_cast<size_t>(m)].nx), 1);
-    glPopAttrib();
-}
-
-void CKerbixWizardDlg::DrawClosedCurve(CObjPtCloud& curve)
-{
-    CORVAView* view = PaintingView();
-    const size_t count = curve.m_vPoints.size();
-    if (!view || count == 0)
-        return;
-    const uint32_t colour = curve.GetColor();
-    glColor3f(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-              static_cast<float>((colour >> 16) & 0xFF) / 255.0f);
-    const float radius = view->PixelsToWorldLength(static_cast<int>(curve.GetPointSize()));
-    for (size_t i = 0; i < count; ++i) {
-        const CORVAPt& a = curve.m_vPoints[i];
-        const CORVAPt& b = curve.m_vPoints[(i + 1) % count];
-        const float p[3] = {a.x, a.y, a.z};
-        const float q[3] = {b.x, b.y, b.z};
-        view->DrawSphere(p, radius, true);
-        view->DrawCylinder(p, q, radius, true);
-    }
 }
 
 // ---- occlusal plane ------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 // shows its caption and its objects. With ORVENA_SHOT_DIR set, the main
 // window with its views and the wizard is saved there as
 // "wizard-step-<k>.png" for each step k, the occlusal plane picked in step
-// 5/9 as "wizard-occlusal-plane.png", and the step tools of steps 3/9, 4/9
-// and 7/9 as "wizard-tool-<name>.png"; the paths are printed.
+// 5/9 as "wizard-occlusal-plane.png", and the step tools of steps 3/9, 4/9,
+// 7/9 and 8/9 as "wizard-tool-<name>.png"; the paths are printed.
 
 #include <gtest/gtest.h>
 
@@ -260,9 +260,12 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     // 6/9 to 8/9: the default design, nothing attached, nothing modified.
     Click(W::IdNext);
     ExpectStep(7, {"InitialTray", "OccPlane"});
+    OpenAndCancelTool(1828, 1874, "attach-elements");
     OpenAndCancelTool(1841, 1942, "occlusal-rim");
     Click(W::IdNext);
     ExpectStep(8, {"MergedTray"});
+    OpenAndCancelTool(1830, 1886, "add-holes");
+    OpenAndCancelTool(1833, 1908, "engrave");
     Click(W::IdNext);
     ExpectStep(9, {"MergedTray"});
 

@@ -137,13 +137,18 @@ int main(int argc, char** argv)
     std::printf("\nHover stroke along the arch, per event:\n");
     std::vector<double> hover;
     int shown = 0;
+    // The pixels where a footprint showed: the cuts go to three of them.
+    std::vector<std::array<int, 2>> onTray;
     for (int i = 0; i < kHoverEvents; ++i) {
         int x = 0, y = 0;
         pixelOnArch(0.5 * M_PI + 0.4 * std::sin(2.0 * M_PI * i / kHoverEvents), x, y);
         const auto t0 = Clock::now();
         tool->OnMouseMove(x, y, 0);
         hover.push_back(1000.0 * Seconds(t0));
-        shown += tool->m_BrushPoint.tag >= 0 ? 1 : 0;
+        if (tool->m_BrushPoint.tag >= 0) {
+            ++shown;
+            onTray.push_back({x, y});
+        }
     }
     const orvena::bench::EventStats hoverStats = orvena::bench::SummariseEvents(hover);
     Print("footprint pick", hoverStats, hover.size());
@@ -151,14 +156,16 @@ int main(int argc, char** argv)
 
     std::printf("\nHole cuts by click:\n");
     double slowestCut = 0.0;
-    for (const double phi : {0.45 * M_PI, 0.5 * M_PI, 0.55 * M_PI}) {
-        int x = 0, y = 0;
-        pixelOnArch(phi, x, y);
+    for (const double at : {0.2, 0.5, 0.8}) {
+        if (onTray.empty())
+            break;
+        const std::array<int, 2> pixel = onTray[static_cast<size_t>(at * static_cast<double>(onTray.size() - 1))];
+        const int x = pixel[0], y = pixel[1];
         // Off the tray first, so that the hover is taken afresh.
         tool->OnMouseMove(0, 0, 0);
         tool->OnMouseMove(x, y, 0);
         if (tool->m_BrushPoint.tag < 0) {
-            std::printf("  no footprint at %.2f pi (pixel %d, %d)\n", phi / M_PI, x, y);
+            std::printf("  no footprint at pixel (%d, %d)\n", x, y);
             continue;
         }
         const int before = tool->GetWorkingMesh()->GetNumTriangles();
@@ -166,8 +173,8 @@ int main(int argc, char** argv)
         tool->OnLButtonDown(x, y, MouseKeyLeft);
         const double seconds = Seconds(t0);
         slowestCut = std::max(slowestCut, seconds);
-        std::printf("  cut at %.2f pi: %.3f s (%d -> %d triangles)%s\n", phi / M_PI, seconds, before,
-                    tool->GetWorkingMesh()->GetNumTriangles(), tool->IsHoleCut() ? "" : ", no hole");
+        std::printf("  cut at pixel (%d, %d): %.3f s (%d -> %d triangles)\n", x, y, seconds, before,
+                    tool->GetWorkingMesh()->GetNumTriangles());
     }
 
     std::printf("\nBrush stroke along the arch (add material), per event, against the floor:\n");

@@ -581,6 +581,24 @@ TEST(AddHoleTool, TheFootprintShowsTheDiscAndForHolesTheRingOfTheOuterDiameter)
     }
 }
 
+TEST(AddHoleTool, AVisibleOccluderInFrontOfTheTrayRejectsThePick)
+{
+    AddHoleScene s;
+    CObjTriMesh* tray = s.AddShell();
+    // A plate above the left half of the shell.
+    CObjTriMesh* occluder = s.Add(MakeBox({-10.0f, -10.0f, 12.0f}, {0.0f, 10.0f, 13.0f}, 4), "Occluder");
+    s.tool = Tool::Open(s.wizard, tray, occluder, Tool::ModeHoles);
+    ASSERT_NE(s.tool, nullptr);
+    s.HoverAt(-4.0f, 0.0f);
+    EXPECT_EQ(s.tool->m_BrushPoint.tag, -1);
+    s.HoverAt(4.0f, 0.0f);
+    EXPECT_GE(s.tool->m_BrushPoint.tag, 0);
+    occluder->SetVisible(0);
+    s.HoverAt(-4.0f, 0.0f);
+    EXPECT_GE(s.tool->m_BrushPoint.tag, 0);
+    EXPECT_NEAR(s.tool->m_BrushPoint.x, -4.0f, 0.05f);
+}
+
 // ---- holes ---------------------------------------------------------------------------------
 
 TEST(AddHoleTool, EachClickCutsAHoleThroughTheWallAndEscapeKeepsThemInOneUndoStep)

@@ -18,8 +18,9 @@
 // 4 diameter text, 5 outer diameter text, -1 finish). Holes are cut on a copy
 // of "MergedTray" that replaces it in one undo step ("Add Holes"); finishing
 // keeps them when at least one was cut, else the tray comes back unchanged.
-// Stops are "Attachment" objects added outside any undo step. The owner hears
-// the end through OnChildToolEnded(2006, accepted).
+// Stops are "Attachment" objects added outside any undo step; finishing after
+// one accepts, which keeps the stop diameter. The owner hears the end through
+// OnChildToolEnded(2006, accepted).
 //
 // The class also carries a surface brush under the same footprint (push the
 // working mesh in or out with a smooth fall-off, or fair it, in strokes that
@@ -38,10 +39,11 @@
 
 class CORVAExtMCGrid;
 
-// The engine's pick, footprint choice, companions ("other elements"), pick
-// copy and two stroke buffers serve the tool as they are: the engine's radius
-// is half the diameter, its result mesh the working mesh, its fixed model the
-// occluder, its brush point the hover point.
+// The engine's footprint pick (with the tool's own choice among its
+// records), companions ("other elements"), pick copy and two stroke buffers
+// serve the tool: the engine's radius is half the diameter, its result mesh
+// the working mesh, its fixed model the occluder, its brush point the hover
+// point.
 class CKerbixAddHoleDlg : public CORVABrushEngine {
 public:
     enum Mode : int { ModeHoles = 0, ModeGingivaStops = 1, ModeImplantHole = 2 };

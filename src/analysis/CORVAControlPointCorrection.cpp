@@ -232,41 +232,15 @@ int CORVAControlPointCorrection::PrepareDrag()
     m_WorkCopy.Clear();
     m_WorkCopy.AppendCloud(*m_pCurve);
     m_Anchors.Clear();
-
-    float tangent[3];
-    auto addProjected = [this, &tangent](const CORVAPt& anchor) {
-        float foot[3];
-        m_pMathCore->ProjectPointOnPlane(&anchor.x, m_fRayOrigin, m_fViewDirection, foot);
-        const bool imposed = GetScreenTangent(anchor.tag, tangent);
-        m_Anchors.AddPoint(CORVAPt::At(foot, imposed ? 1 : 0, imposed ? tangent : nullptr));
-    };
-
-    if (previous < 0) {
-        if (FindNextAnchor(list[static_cast<size_t>(next)].tag) != 0)
-            return -1;
-        m_Anchors.AddPoint(CORVAPt::At(m_fRayOrigin, 0, nullptr));
-        addProjected(m_NextAnchor);
-        m_nDraggedAnchor = 0;
-    } else if (next < 0) {
-        if (FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0)
-            return -1;
-        addProjected(m_PrevAnchor);
-        m_Anchors.AddPoint(CORVAPt::At(m_fRayOrigin, 0, nullptr));
-        m_nDraggedAnchor = 1;
-    } else {
-        if (FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0 ||
-            FindNextAnchor(list[static_cast<size_t>(next)].tag) != 0)
-            return -1;
-        float from[3], to[3], direction[3];
-        m_pMathCore->ProjectPointOnPlane(&m_PrevAnchor.x, m_fRayOrigin, m_fViewDirection, from);
-        m_pMathCore->ProjectPointOnPlane(&m_NextAnchor.x, m_fRayOrigin, m_fViewDirection, to);
-        Sub3(to, from, direction);
-        m_pMathCore->Normalize(direction[0], direction[1], direction[2]);
-        addProjected(m_PrevAnchor);
-        m_Anchors.AddPoint(CORVAPt::At(m_fRayOrigin, 1, direction));
-        addProjected(m_NextAnchor);
-        m_nDraggedAnchor = 1;
-    }
+    // The anchors are the nearest visible curve points from the neighbouring
+    // control points towards the dragged one.
+    if ((previous >= 0 && FindPreviousAnchor(list[static_cast<size_t>(previous)].tag) != 0) ||
+        (next >= 0 && FindNextAnchor(list[static_cast<size_t>(next)].tag) != 0))
+        return -1;
+    m_nDraggedAnchor = orvena::analysis::BuildDragAnchors(m_WorkCopy, m_cClosed != 0,
+                                                          previous >= 0 ? &m_PrevAnchor : nullptr,
+                                                          next >= 0 ? &m_NextAnchor : nullptr, m_fRayOrigin,
+                                                          m_fViewDirection, m_Anchors);
     return 0;
 }
 

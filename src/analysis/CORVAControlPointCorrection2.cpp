@@ -148,34 +148,10 @@ int CORVAControlPointCorrection2::PrepareDrag()
 
     m_WorkCopy.Clear();
     m_WorkCopy.AppendCloud(*m_pCurve);
-    m_Anchors.Clear();
-
-    auto addProjected = [this](const CORVAPt& anchor) {
-        float foot[3], tangent[3];
-        m_pMathCore->ProjectPointOnPlane(&anchor.x, m_fPickPoint, m_fPlaneNormal, foot);
-        const bool imposed = GetPlaneTangent(anchor.tag, tangent);
-        m_Anchors.AddPoint(CORVAPt::At(foot, imposed ? 1 : 0, imposed ? tangent : nullptr));
-    };
-
-    if (previous < 0) {
-        m_Anchors.AddPoint(CORVAPt::At(m_fPickPoint, 0, nullptr));
-        addProjected(m_NextAnchor);
-        m_nDraggedAnchor = 0;
-    } else if (next < 0) {
-        addProjected(m_PrevAnchor);
-        m_Anchors.AddPoint(CORVAPt::At(m_fPickPoint, 0, nullptr));
-        m_nDraggedAnchor = 1;
-    } else {
-        float from[3], to[3], direction[3];
-        m_pMathCore->ProjectPointOnPlane(&m_PrevAnchor.x, m_fPickPoint, m_fPlaneNormal, from);
-        m_pMathCore->ProjectPointOnPlane(&m_NextAnchor.x, m_fPickPoint, m_fPlaneNormal, to);
-        Sub3(to, from, direction);
-        m_pMathCore->Normalize(direction[0], direction[1], direction[2]);
-        addProjected(m_PrevAnchor);
-        m_Anchors.AddPoint(CORVAPt::At(m_fPickPoint, 1, direction));
-        addProjected(m_NextAnchor);
-        m_nDraggedAnchor = 1;
-    }
+    m_nDraggedAnchor = orvena::analysis::BuildDragAnchors(m_WorkCopy, m_cClosed != 0,
+                                                          previous >= 0 ? &m_PrevAnchor : nullptr,
+                                                          next >= 0 ? &m_NextAnchor : nullptr, m_fPickPoint,
+                                                          m_fPlaneNormal, m_Anchors);
     return 0;
 }
 

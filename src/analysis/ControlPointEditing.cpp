@@ -142,6 +142,36 @@ bool GetProjectedTangent(const CObjPtCloud& work, int index, bool closed, const 
     return math.Normalize(tangent[0], tangent[1], tangent[2]) == 0;
 }
 
+int BuildDragAnchors(const CObjPtCloud& work, bool closed, const CORVAPt* previous, const CORVAPt* next,
+                     const float* dragPoint, const float* planeNormal, CObjPtCloud& anchors)
+{
+    anchors.Clear();
+    const CORVAMathCore math;
+    const auto addProjected = [&](const CORVAPt& anchor) {
+        float foot[3], tangent[3];
+        math.ProjectPointOnPlane(&anchor.x, dragPoint, planeNormal, foot);
+        const bool imposed = GetProjectedTangent(work, anchor.tag, closed, dragPoint, planeNormal, tangent);
+        anchors.AddPoint(CORVAPt::At(foot, imposed ? 1 : 0, imposed ? tangent : nullptr));
+    };
+    if (!previous || !next) {
+        if (previous)
+            addProjected(*previous);
+        anchors.AddPoint(CORVAPt::At(dragPoint, 0, nullptr));
+        if (next)
+            addProjected(*next);
+        return previous ? 1 : 0;
+    }
+    float from[3], to[3], direction[3];
+    math.ProjectPointOnPlane(&previous->x, dragPoint, planeNormal, from);
+    math.ProjectPointOnPlane(&next->x, dragPoint, planeNormal, to);
+    Sub3(to, from, direction);
+    math.Normalize(direction[0], direction[1], direction[2]);
+    addProjected(*previous);
+    anchors.AddPoint(CORVAPt::At(dragPoint, 1, direction));
+    addProjected(*next);
+    return 1;
+}
+
 bool MarkPieceNearest(CObjPtCloud& piece, const float* point)
 {
     int nearest = -1;

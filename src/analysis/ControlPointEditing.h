@@ -46,6 +46,15 @@ bool FindDragNeighbours(const CObjPtCloud& list, int selected, int curveCount, b
 // difference (the tangent is then zero).
 bool GetProjectedTangent(const CObjPtCloud& work, int index, bool closed, const float* planePoint,
                          const float* planeNormal, float* tangent);
+// The anchors of a drag's piece (emptied first), in the plane through the
+// dragged point `dragPoint` with normal `planeNormal`: the feet of the
+// neighbouring anchors (tag: curve index) in that plane, with the projected
+// tangent at that index of the work copy imposed where there is one, and the
+// dragged point between them, tangent to the direction from the previous foot
+// to the next. A null neighbour (past an open curve's end) puts the dragged
+// point first or last, with no tangent. Returns the dragged point's index.
+int BuildDragAnchors(const CObjPtCloud& work, bool closed, const CORVAPt* previous, const CORVAPt* next,
+                     const float* dragPoint, const float* planeNormal, CObjPtCloud& anchors);
 // The piece's tags -1 and colours the new-point grey; the piece point nearest
 // to `point` (first of equal distances) gets tag 1 when it is closer than 1.
 // Returns whether it was (the dragged point lies on the curve).

@@ -31,6 +31,7 @@
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CRetentionAreaHost.h"
+#include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
 
 namespace {
@@ -45,10 +46,9 @@ constexpr const char* kRangeDiameter = "Please enter a value between 1.000 and 5
 
 // The wizard as the tool sees it: its panel fields, OK buttons, the end of
 // the tool, the autosaves and the close question.
-class RecordingWizard : public CInteractionDlg, public CRetentionAreaHost, public CORVAWorkflowState {
+class RecordingWizard : public orvena::test::RecordingStepWizard, public CRetentionAreaHost {
 public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
+    RecordingWizard() : RecordingStepWizard(7) {}
     void ShowRetentionAreaPanel(CCastRetentionAreaDlg& tool) override
     {
         panels.push_back(Tool::ModeRetentionArea);
@@ -65,21 +65,10 @@ public:
     }
     void SetPanelText(int id, const std::string& text) override { texts[id] = text; }
     void EnablePanelControl(int id, bool enable) override { enabled[id] = enable; }
-    int GetCurrentStep() const override { return 7; }
-    bool CanClose(bool closing) override
-    {
-        closeQuestions.push_back(closing);
-        return closeAnswer;
-    }
-    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
 
-    std::vector<std::pair<int, int>> ended;
     std::vector<int> panels;
     std::map<int, std::string> texts;
     std::map<int, bool> enabled;
-    std::vector<bool> closeQuestions;
-    bool closeAnswer = true;
-    std::vector<int> autosaves;
 };
 
 // A closed plate [-20, 20] x [-15, 15] x [-2, 0] with 0.5 mm faces: the wall

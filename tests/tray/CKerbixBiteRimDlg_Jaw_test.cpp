@@ -21,6 +21,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixBiteRimDlg.h"
+#include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
 
 namespace {
@@ -112,14 +113,9 @@ std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_tray;
 std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_noGo;
 
 // The wizard as the rim tool sees it: the hand-back and the autosave.
-class RecordingWizard : public CInteractionDlg, public CORVAWorkflowState {
+class RecordingWizard : public orvena::test::RecordingStepWizard {
 public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
-    int GetCurrentStep() const override { return 7; }
-    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
-    std::vector<std::pair<int, int>> ended;
-    std::vector<int> autosaves;
+    RecordingWizard() : RecordingStepWizard(7) {}
 };
 
 TEST_F(BiteRimOnTheInitialTray, PreviewFloorLiesTwoBelowTheTraySurface)

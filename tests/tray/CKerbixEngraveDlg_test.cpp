@@ -26,6 +26,7 @@
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CRetentionAreaHost.h"
+#include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
 
 namespace {
@@ -38,29 +39,16 @@ constexpr float kTop = 5.0f;
 constexpr const char* kTextFailed = "Constructing 3D text failed!";
 constexpr const char* kCloseRefused = "Please abort the current operartion before exiting the application!";
 
-// The wizard as the tool sees it: its panel's OK, the end of the tool, the
-// autosaves and the close question.
-class RecordingWizard : public CInteractionDlg, public CRetentionAreaHost, public CORVAWorkflowState {
+// The wizard as the tool sees it: also its panel's OK.
+class RecordingWizard : public orvena::test::RecordingStepWizard, public CRetentionAreaHost {
 public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
+    RecordingWizard() : RecordingStepWizard(7) {}
     void ShowRetentionAreaPanel(CCastRetentionAreaDlg&) override {}
     void ShowHoleAreaPanel(CCastRetentionAreaDlg&) override {}
     void SetPanelText(int, const std::string&) override {}
     void EnablePanelControl(int id, bool enable) override { enabled.push_back({id, enable}); }
-    int GetCurrentStep() const override { return 7; }
-    bool CanClose(bool closing) override
-    {
-        closeQuestions.push_back(closing);
-        return closeAnswer;
-    }
-    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
 
-    std::vector<std::pair<int, int>> ended;
     std::vector<std::pair<int, bool>> enabled;
-    std::vector<bool> closeQuestions;
-    bool closeAnswer = true;
-    std::vector<int> autosaves;
 };
 
 // A closed block [-15, 15] x [-10, 10] x [0, 5] with 1 mm faces, its top the

@@ -23,6 +23,7 @@
 #include "objects/document/CORVAWorkflowState.h"
 #include "support/GLContext.h"
 #include "support/ToolTestSupport.h"
+#include "tray/StepToolDoubles.h"
 #include "tray/TrayFixtures.h"
 
 namespace {
@@ -34,24 +35,10 @@ constexpr int kPixels = 600;
 constexpr float kHalfView = 10.0f;
 constexpr const char* kFirstTag = "1700000000_tag";
 
-// The wizard as the tool sees it: the end of the tool, autosaves and the
-// close question.
-class RecordingWizard : public CInteractionDlg, public CORVAWorkflowState {
+// The wizard as the tool sees it, on the block-out step.
+class RecordingWizard : public orvena::test::RecordingStepWizard {
 public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
-    int GetCurrentStep() const override { return 3; }
-    bool CanClose(bool closing) override
-    {
-        closeQuestions.push_back(closing);
-        return closeAnswer;
-    }
-    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
-
-    std::vector<std::pair<int, int>> ended;
-    std::vector<bool> closeQuestions;
-    bool closeAnswer = true;
-    std::vector<int> autosaves;
+    RecordingWizard() : RecordingStepWizard(3) {}
 };
 
 // The implant panel: its values, the wheel steps within the panel's ranges,

@@ -37,4 +37,29 @@ public:
     std::vector<bool> questions;
 };
 
+// The tray wizard as a step tool sees it: the tool that opened it (the ends
+// it hears) and the document's workflow dialog on `step` (the autosaves, and
+// the close question answered with closeAnswer).
+class RecordingStepWizard : public CInteractionDlg, public CORVAWorkflowState {
+public:
+    explicit RecordingStepWizard(int step) : CInteractionDlg(EmptyTemplate), m_nStep(step) {}
+    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
+    int GetCurrentStep() const override { return m_nStep; }
+    bool CanClose(bool closing) override
+    {
+        closeQuestions.push_back(closing);
+        return closeAnswer;
+    }
+    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
+
+private:
+    int m_nStep;
+
+public:
+    std::vector<std::pair<int, int>> ended;
+    std::vector<bool> closeQuestions;
+    bool closeAnswer = true;
+    std::vector<int> autosaves;
+};
+
 }   // namespace orvena::test

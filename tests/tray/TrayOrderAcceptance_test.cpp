@@ -386,6 +386,8 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     ASSERT_EQ(CORVAImportData().ReadSTL(exported.string(), written), 0);
     ASSERT_EQ(written.GetNumTriangles(), static_cast<int>(file.triangles));
     EXPECT_EQ(SolidFaults(written, "exported_tray"), "");
+    // Without channels the tray has no through-hole: V - E + F = 2.
+    EXPECT_EQ(written.GetNumPoints() - written.GetNumTriangles() / 2, 2);
     // The reduction's tolerance of 0.005 bounds how far the vertices it
     // removes lie from what it keeps, and the kept ones stay in place. Between
     // vertices the coarse triangles may cut across the fine ones: over the

@@ -15,7 +15,6 @@
 #include "core/CORVAMonitor.h"
 #include "mesh/CCastMeshHealing.h"
 #include "mesh/CORVAMeshFunc.h"
-#include "mesh/CORVARepairMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "tray/CCastRetentionArea.h"
 #include "tray/CORVAKerbixCore.h"
@@ -194,10 +193,7 @@ void CCastRetentionArea::SubtractNoGo(CObjTriMesh& body)
 void CCastRetentionArea::SmoothSeam(CObjTriMesh& result)
 {
     CObjPtCloud seam;
-    for (const CORVAPt& p : result.m_vPoints)
-        if (p.tag >= 0)
-            seam.AddPoint(p);
-    seam.ComputeBoundingBox();
+    CORVAKerbixCore::CollectSeamPoints(result, seam);
     result.ComputeBoundingBox();
     CORVAKerbixCore core;
     static_cast<CORVABase&>(core) = *this;
@@ -525,13 +521,7 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, tray, body, cut, FullFrom, FullTo) != Success)
             return Failure;
         SmoothSeam(cut);
-        CObjTriMesh repaired;
-        CORVARepairMesh repair;
-        repair.RemoveSelfIntersections(cut, repaired, -1);
-        tray.Clear();
-        tray.SwapGeometry(repaired);
-        tray.ComputeBoundingBox();
-        tray.UpdateNormals();
+        CORVAKerbixCore::ReplaceWithRepairedCut(tray, cut);
         return Success;
     } catch (...) {
         return Failure;

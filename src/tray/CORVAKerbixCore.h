@@ -255,6 +255,10 @@ public:
     // The seam of a Boolean result: its vertices whose tag is not negative,
     // copied with position, normal, colour and tag, appended to `seam`.
     static void CollectSeamPoints(const CObjTriMesh& mesh, CObjPtCloud& seam);
+    // The tray's geometry replaced by the cut's with its self-intersections
+    // removed (only the largest part stays), box and normals renewed; the
+    // tray keeps its own attributes. The cut is used up.
+    static void ReplaceWithRepairedCut(CObjTriMesh& tray, CObjTriMesh& cut);
     // "MergedTray": the initial tray united with the attachments of at least
     // MinAttachmentTriangles triangles (volumetric fallback), largest part
     // kept. The work model is not read. -1 also when an attachment would not

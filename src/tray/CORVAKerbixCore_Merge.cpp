@@ -259,6 +259,18 @@ void CORVAKerbixCore::CollectSeamPoints(const CObjTriMesh& mesh, CObjPtCloud& se
     seam.ComputeBoundingBox();
 }
 
+void CORVAKerbixCore::ReplaceWithRepairedCut(CObjTriMesh& tray, CObjTriMesh& cut)
+{
+    CORVARepairMesh repair;
+    CObjTriMesh repaired;
+    // -1: only the largest part stays after the repair.
+    repair.RemoveSelfIntersections(cut, repaired, -1);
+    tray.Clear();
+    tray.SwapGeometry(repaired);
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals();
+}
+
 int CORVAKerbixCore::MergeTrayParts(CObjTriMesh* /*workModel*/, CObjTriMesh& initialTray,
                                     const std::vector<CORVAObject*>& attachments, CObjTriMesh& result)
 {
@@ -367,16 +379,7 @@ int CORVAKerbixCore::AddChannelCylinders(CObjTriMesh& tray, const std::vector<CO
                 cut.SwapGeometry(sharp);
             }
         }
-
-        CORVARepairMesh repair;
-        CObjTriMesh repaired;
-        // -1: only the largest part stays after the repair.
-        repair.RemoveSelfIntersections(cut, repaired, -1);
-        // The tray keeps its own attributes; only its geometry is replaced.
-        tray.Clear();
-        tray.SwapGeometry(repaired);
-        tray.ComputeBoundingBox();
-        tray.UpdateNormals();
+        ReplaceWithRepairedCut(tray, cut);
         return Success;
     } catch (...) {
         return Failure;

@@ -752,8 +752,8 @@ void CKerbixAttachHandleDlg::UpdateHover(int x, int y)
             c0[i] = m_fOrigin[i] - AxisHalfLength * m_fAxis[k][i];
             c1[i] = m_fOrigin[i] + AxisHalfLength * m_fAxis[k][i];
         }
-        float first = 0.0f, second = 0.0f;
-        if (m_pMathCore->IntersectLineFiniteCylinder(S, dir, c0, c1, e, &first, &second) > 0)
+        float first[3], second[3];
+        if (m_pMathCore->IntersectLineFiniteCylinder(S, dir, c0, c1, e, first, second) > 0)
             code = HoverAxis1 + k;
     }
     if (m_pMathCore->SquaredDistancePointLine(m_fOrigin, S, dir) < e * e)

@@ -86,8 +86,10 @@ protected:
     }
     void Command(int code, const std::string& text)
     {
+        const size_t heard = wizard->ended.size();
         tool->OnWizardMessage(code, const_cast<std::string*>(&text));
-        if (tool->IsWindowDestroyed())
+        // A tool that ended has deleted itself; the hand-back says so.
+        if (wizard->ended.size() > heard)
             tool = nullptr;
     }
     void Pick(int index)

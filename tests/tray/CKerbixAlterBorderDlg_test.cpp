@@ -103,8 +103,10 @@ protected:
     }
     void Ok(const std::string& text)
     {
+        const size_t heard = wizard->ended.size();
         tool->OnWizardMessage(Tool::CommandOk, const_cast<std::string*>(&text));
-        if (tool->IsWindowDestroyed())
+        // A tool that ended has deleted itself; the hand-back says so.
+        if (wizard->ended.size() > heard)
             tool = nullptr;
     }
     // The thickness of every contour point: t inside [a, b] (wrapping), ends

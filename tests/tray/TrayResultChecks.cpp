@@ -100,31 +100,6 @@ std::vector<int> InnerTrayVertices(CObjTriMesh& tray, CObjTriMesh& work, float s
     return inner;
 }
 
-OutlineAlong::OutlineAlong(const CObjPtCloud& curve, const Vec& d)
-{
-    const Vec seed = std::fabs(d[0]) < 0.9f ? Vec{1.0f, 0.0f, 0.0f} : Vec{0.0f, 1.0f, 0.0f};
-    const float s = Dot(seed, d);
-    m_u = Sub(seed, Vec{s * d[0], s * d[1], s * d[2]});
-    const float l = Length(m_u);
-    m_u = {m_u[0] / l, m_u[1] / l, m_u[2] / l};
-    m_v = {d[1] * m_u[2] - d[2] * m_u[1], d[2] * m_u[0] - d[0] * m_u[2], d[0] * m_u[1] - d[1] * m_u[0]};
-    for (const CORVAPt& c : curve.m_vPoints)
-        m_polygon.push_back({Dot(At(c), m_u), Dot(At(c), m_v)});
-}
-
-bool OutlineAlong::Inside(const Vec& p) const
-{
-    const float x = Dot(p, m_u), y = Dot(p, m_v);
-    bool inside = false;
-    for (size_t i = 0, j = m_polygon.size() - 1; i < m_polygon.size(); j = i++) {
-        const auto& a = m_polygon[i];
-        const auto& b = m_polygon[j];
-        if ((a[1] > y) != (b[1] > y) && x < a[0] + (y - a[1]) / (b[1] - a[1]) * (b[0] - a[0]))
-            inside = !inside;
-    }
-    return inside;
-}
-
 bool TrayUnderTest::NearChannel(const Vec& p, float margin) const
 {
     if (channelD <= 0.0f)
@@ -170,31 +145,88 @@ CoverFigures MeasureCover(TrayUnderTest& t, float allowed)
 {
     CoverFigures figures;
     const Vec d = t.d;
-    // The contour on the model, not the tray's rim: over a spacer the rim
-    // stands off the model's steep walls, and seen along d it would take in
-    // the walls below the contour.
-    const OutlineAlong rim(t.boundary, d);
-    for (const CORVAPt& p : t.workModel.m_vPoints) {
+    // Inside the contour on the model's surface: what a flood from the
+    // model's highest point along d reaches without coming within 1 (or the
+    // bead zone) of the contour. Seen along d instead, a wall that the
+    // block-out left parallel to d would project below the contour as well
+    // as above it.
+    const size_t count = t.workModel.m_vPoints.size();
+    std::vector<float> fromRim(count);
+    size_t seed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = t.workModel.m_vPoints[i];
+        fromRim[i] = DistanceToCurve(t.boundary, At(p));
+        if (Dot(At(p), d) > Dot(At(t.workModel.m_vPoints[seed]), d))
+            seed = i;
+    }
+    // Edges that pass within `limit` of the contour are no way out: the
+    // decimated model's flat walls have edges longer than the band is wide.
+    const float limit = std::max(1.0f, t.beadZone);
+    const auto passes = [&](int a, int b) {
+        const Vec A = At(t.workModel.m_vPoints[static_cast<size_t>(a)]);
+        const Vec B = At(t.workModel.m_vPoints[static_cast<size_t>(b)]);
+        const Vec AB = Sub(B, A);
+        const float length = Length(AB);
+        if (std::min(fromRim[static_cast<size_t>(a)], fromRim[static_cast<size_t>(b)]) - length >= limit)
+            return true;
+        for (const CORVAPt& c : t.boundary.m_vPoints) {
+            const Vec AC = Sub(At(c), A);
+            const float along = length > 0.0f ? std::clamp(Dot(AC, AB) / (length * length), 0.0f, 1.0f) : 0.0f;
+            if (Length(Sub(AC, Vec{along * AB[0], along * AB[1], along * AB[2]})) < limit)
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::vector<int>> neighbours(count);
+    for (const CORVAMeshTri& tri : t.workModel.m_vTriangles) {
+        const int corners[3] = {tri.i0, tri.i1, tri.i2};
+        for (int k = 0; k < 3; ++k) {
+            const int a = corners[k], b = corners[(k + 1) % 3];
+            if (passes(a, b)) {
+                neighbours[static_cast<size_t>(a)].push_back(b);
+                neighbours[static_cast<size_t>(b)].push_back(a);
+            }
+        }
+    }
+    std::vector<char> inside(count, 0);
+    std::vector<size_t> front;
+    if (count > 0 && fromRim[seed] >= limit) {
+        inside[seed] = 1;
+        front.push_back(seed);
+    }
+    while (!front.empty()) {
+        const size_t i = front.back();
+        front.pop_back();
+        for (const int n : neighbours[i]) {
+            const size_t k = static_cast<size_t>(n);
+            if (!inside[k] && fromRim[k] >= limit) {
+                inside[k] = 1;
+                front.push_back(k);
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& p = t.workModel.m_vPoints[i];
         Vec hit;
-        // Covered: inside the contour seen along d, clear of it, and seen
-        // from above (nothing of the model over it).
-        const float fromRim = DistanceToCurve(t.boundary, At(p));
-        if (!rim.Inside(At(p)) || fromRim < std::max(1.0f, t.beadZone) || t.NearChannel(At(p), t.spacer + 1.0f) ||
+        // Covered: inside the contour, and seen from above (nothing of the
+        // model over it).
+        if (!inside[i] || t.NearChannel(At(p), t.spacer + 1.0f) ||
             FirstLineHit(t.workModel, Add(At(p), d, 0.02f), d, hit))
             continue;
+        const float rim = fromRim[i];
         ++figures.covered;
         const float gap = SignedDistanceTo(t.tray, At(p), 5.0f);
         if (gap > allowed) {
             ++figures.far;
             if (gap > figures.widest)
-                figures.widest = gap, figures.widestFromRim = fromRim;
+                figures.widest = gap, figures.widestFromRim = rim;
         }
         // The inner surface over a zero spacer runs through the model's
         // vertices; a hundredth of a millimetre is the meshes' rounding.
         if (gap < -0.01f) {
             ++figures.insideTray;
             if (gap < figures.deepest)
-                figures.deepest = gap, figures.deepestFromRim = fromRim;
+                figures.deepest = gap, figures.deepestFromRim = rim;
         }
     }
 

@@ -34,18 +34,6 @@ float DistanceToCurve(const CObjPtCloud& curve, const TrayVec& p);
 // whose normal faces it (away from the tray's solid, towards the model).
 std::vector<int> InnerTrayVertices(CObjTriMesh& tray, CObjTriMesh& work, float spacer);
 
-// A closed curve seen along the unit d: whether a point's projection lies
-// inside it (crossing count in the plane across d).
-class OutlineAlong {
-public:
-    OutlineAlong(const CObjPtCloud& curve, const TrayVec& d);
-    bool Inside(const TrayVec& p) const;
-
-private:
-    TrayVec m_u{}, m_v{};
-    std::vector<std::array<float, 2>> m_polygon;
-};
-
 // A tray with what it was built from.
 struct TrayUnderTest {
     CObjTriMesh tray;
@@ -80,8 +68,8 @@ struct WallFigures {
 };
 WallFigures MeasureWall(TrayUnderTest& t);
 
-// Work-model vertices inside the contour seen along d, clear of it and seen
-// from above, against the tray; and inner vertices that the model blocks
+// Work-model vertices inside the contour on the model, 1 (or the bead zone)
+// clear of it and seen from above along d, against the tray; and inner vertices that the model blocks
 // when the tray is moved along d.
 struct CoverFigures {
     int covered = 0;

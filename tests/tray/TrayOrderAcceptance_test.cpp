@@ -2,7 +2,7 @@
 // names a scan of the synthetic dentate jaw (with the holes, the fragment and
 // the bow-tie a scanner leaves), the wizard imports it by itself and again
 // through "Import Model", computes every step on the real tray core, takes
-// the contour read by the curve tool from a polyline along the jaw, builds, merges, exports through
+// the contour drawn with the curve tool along the scan's dark line, builds, merges, exports through
 // the save dialog and finishes. The file the laboratory gets must be a
 // closed solid of one piece with the set wall over the blocked-out model,
 // removable along the insertion direction, and the order must reopen where it
@@ -32,6 +32,8 @@ namespace {
 
 using namespace orvena::test;
 using W = CKerbixWizardDlg;
+
+constexpr int kContourPoints = 2000;
 
 // What a binary STL file holds, read byte by byte.
 struct StlFacts {
@@ -139,6 +141,54 @@ protected:
             ui.ExpectOpenFiles(std::vector<std::filesystem::path>{answer});
         wizard->OnImportModel();
     }
+    // The main view's client pixel of a point of the line whose view ray
+    // (down -z) meets the work model within 0.5 mm of it: the point is in
+    // sight from above.
+    bool PixelOf(const CObjPtCloud& line, CObjTriMesh& work, int index, std::array<int, 2>& pixel)
+    {
+        const CORVAPt& p = line.m_vPoints[static_cast<size_t>(index % kContourPoints)];
+        if (!td.views.Main().GetOpenGL().WorldToClient(p.x, p.y, p.z, pixel[0], pixel[1]))
+            return false;
+        TrayVec hit;
+        if (!FirstLineHit(work, {p.x, p.y, p.z + 100.0f}, {0.0f, 0.0f, -1.0f}, hit))
+            return false;
+        const float dx = hit[0] - p.x, dy = hit[1] - p.y, dz = hit[2] - p.z;
+        return dx * dx + dy * dy + dz * dz < 0.25f;
+    }
+    // A pixel in sight near each wanted index of the line (the next 60
+    // points tried).
+    std::vector<std::array<int, 2>> PicksAlong(const CObjPtCloud& line, CObjTriMesh& work,
+                                               const std::vector<int>& wanted)
+    {
+        std::vector<std::array<int, 2>> picks;
+        for (int w : wanted)
+            for (int d = 0; d < 60; ++d) {
+                std::array<int, 2> pixel{};
+                if (PixelOf(line, work, w + d, pixel)) {
+                    picks.push_back(pixel);
+                    break;
+                }
+            }
+        return picks;
+    }
+    // A point in sight just before the first pick (index 0), or just after it.
+    bool NearStartPixel(const CObjPtCloud& line, CObjTriMesh& work, std::array<int, 2>& pixel)
+    {
+        for (int index = kContourPoints - 5; index > kContourPoints - 40; --index)
+            if (PixelOf(line, work, index, pixel))
+                return true;
+        for (int index = 5; index < 15; ++index)
+            if (PixelOf(line, work, index, pixel))
+                return true;
+        return false;
+    }
+    void Click(const std::array<int, 2>& p)
+    {
+        RecordingView& view = td.views.Main();
+        view.OnMouseMove(p[0], p[1], 0);
+        view.OnLButtonDown(p[0], p[1], MouseKeyLeft);
+        view.OnLButtonUp(p[0], p[1], 0);
+    }
     void ExportObject(const std::filesystem::path& answer)
     {
         if (answer.empty())
@@ -155,11 +205,15 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     const auto started = std::chrono::steady_clock::now();
 
     // ---- the scan, a scan that cannot be read, and the job file ----
-    const std::filesystem::path scan = folder / "jaw.stl";
+    // The scan as a coloured PLY: the technician's dark line along the border.
+    const std::filesystem::path scan = folder / "jaw.ply";
+    const CObjPtCloud line = MakeJawContour(kContourPoints);
     {
         CObjTriMesh jaw = MakeSyntheticJaw(20000);
         AddScanDefects(jaw, 2);
-        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+        // Wider than the vertex spacing, so that the line has no gaps.
+        PaintJawBorderLine(jaw, line, 0.7f);
+        ASSERT_EQ(CORVAExportData().WritePLYMesh(scan.string(), jaw, true), 0);
     }
     const std::filesystem::path broken = folder / "broken.stl";
     {
@@ -265,33 +319,38 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(td.doc.GetObjects().FindByName(results[i]), kept[i]) << results[i];
 
-    // ---- step 5/9: no Next without a contour; the contour by "Define Contour" ----
+    // ---- step 5/9: no Next without a contour; the contour drawn along the line ----
     EXPECT_FALSE(NextEnabled());
     wizard->NextByKey();
     EXPECT_EQ(wizard->GetCurrentStep(), 4);
     EXPECT_FALSE(Has("InitialTray"));
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
-    // "Define Contour" opens the curve tool on the work model; it reads the
-    // contour from a polyline file and accepts it.
-    const std::filesystem::path polyline = folder / "contour.xyz";
-    {
-        CObjPtCloud points = MakeJawContour(600);
-        SnapCurveOnto(points, *work);
-        std::ofstream out(polyline);
-        for (const CORVAPt& p : points.m_vPoints)
-            out << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
-    }
+    // "Define Contour" opens the curve tool on the work model in path mode
+    // (the model carries the scan's colours). Eight picks along the dark line
+    // in the view from above, then one near the start closes the stroke and
+    // the tool accepts it.
+    ASSERT_EQ(work->m_bVertexColors, 1) << "the work model lost the scan's colours";
+    td.views.Main().LookDownZ(0.0f, 18.0f, 40.0f, 1600, 1600);
     wizard->OnDefineContour();
     auto* curveTool = dynamic_cast<CPreplineDlg*>(td.views.Current());
     ASSERT_NE(curveTool, nullptr) << "Define Contour opened no curve tool";
     EXPECT_EQ(curveTool->m_nCurveType, 15);
-    ui.ExpectOpenFiles(std::vector<std::filesystem::path>{polyline});
-    if (curveTool->ImportPolyline() != 0) {
+    EXPECT_EQ(curveTool->GetWindow()->GetCheck(CPreplineDlg::IdColored), 1) << "not in path mode";
+    const std::vector<std::array<int, 2>> picks = PicksAlong(line, *work, {0, 250, 500, 760, 900, 1050, 1700, 1850});
+    std::array<int, 2> nearStart{};
+    const bool closable = NearStartPixel(line, *work, nearStart);
+    if (picks.size() != 8u || !closable) {
         curveTool->OnCancel();
-        FAIL() << "the curve tool did not take " << polyline;
+        FAIL() << "the line is not in sight of the view from above";
     }
-    EXPECT_EQ(td.views.Current(), static_cast<CORVAInteractionElement*>(wizard)) << "the views stay with the tool";
+    for (const auto& pixel : picks)
+        Click(pixel);
+    Click(nearStart);
+    if (td.views.Current() != static_cast<CORVAInteractionElement*>(wizard)) {
+        curveTool->OnCancel();
+        FAIL() << "the stroke did not close near its start";
+    }
     auto* contour = Find<CObjPtCloud>("TrayBoundaryCurve");
     ASSERT_NE(contour, nullptr);
     EXPECT_EQ(contour->GetObjectTag(), W::EdgeThicknessPending);

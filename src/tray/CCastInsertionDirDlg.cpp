@@ -21,6 +21,7 @@
 #include "platform/Services.h"
 #include "tray/CORVAUndercuts.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 
 namespace {
 
@@ -81,15 +82,8 @@ CCastInsertionDirDlg::~CCastInsertionDirDlg() = default;
 
 CCastInsertionDirDlg* CCastInsertionDirDlg::Open(CInteractionDlg* owner)
 {
-    bool ended = false;
     auto* tool = new CCastInsertionDirDlg;
-    tool->parentTool = owner;
-    tool->m_pEnded = &ended;
-    tool->Create(EmptyTemplate);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, EmptyTemplate);
 }
 
 CCastInsertionDirDlg::SideViewSwitch CCastInsertionDirDlg::SetSideViewSwitch(SideViewSwitch sideViews)
@@ -597,11 +591,7 @@ void CCastInsertionDirDlg::PostNcDestroy()
     if (m_pView && started)
         m_pView->EndInteractionMode(true);
     EndInteraction();
-    if (m_pEnded)
-        *m_pEnded = true;
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_bAccepted ? 1 : 0);
 }
 
 // ---- point colours -------------------------------------------------------------------------

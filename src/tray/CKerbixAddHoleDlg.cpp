@@ -20,6 +20,7 @@
 #include "platform/Services.h"
 #include "tray/CCastRetentionArea.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 
 namespace {
 
@@ -89,21 +90,14 @@ CKerbixAddHoleDlg::~CKerbixAddHoleDlg() = default;
 CKerbixAddHoleDlg* CKerbixAddHoleDlg::Open(CInteractionDlg* owner, CObjTriMesh* target, CObjTriMesh* occluder,
                                            Mode mode)
 {
-    bool ended = false;
     auto* tool = new CKerbixAddHoleDlg;
-    tool->parentTool = owner;
     if (target)
         tool->SetObjectList({target});
     tool->m_pTarget = target;
     tool->m_pFixedModel = occluder;
     tool->m_bStopMode = mode == ModeGingivaStops;
     tool->m_bImplantMode = mode == ModeImplantHole;
-    tool->m_pEnded = &ended;
-    tool->Create(TemplateId);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, TemplateId);
 }
 
 std::string CKerbixAddHoleDlg::Text(int id, const char* english) const { return GetText(id, english); }
@@ -367,11 +361,7 @@ void CKerbixAddHoleDlg::PostNcDestroy()
     SetStatus(kReadyString, "Ready");
     if (m_pApp)
         m_pApp->SetStatusText("", 1);
-    if (m_pEnded)
-        *m_pEnded = true;
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_bAccepted ? 1 : 0);
 }
 
 void CKerbixAddHoleDlg::Reposition() { PlaceInView(); }

@@ -21,6 +21,7 @@
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CORVAKerbixCore.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 #include "volume/CCastVolume.h"
 
 namespace {
@@ -94,15 +95,8 @@ CKerbixAlterBeadingDlg::~CKerbixAlterBeadingDlg() = default;
 
 CKerbixAlterBeadingDlg* CKerbixAlterBeadingDlg::Open(CInteractionDlg* owner)
 {
-    bool ended = false;
     auto* tool = new CKerbixAlterBeadingDlg;
-    tool->parentTool = owner;
-    tool->m_pEnded = &ended;
-    tool->Create(Template);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
 
 std::string CKerbixAlterBeadingDlg::Text(int id, const char* english) const
@@ -185,11 +179,7 @@ void CKerbixAlterBeadingDlg::PostNcDestroy()
     m_bDrawingOff = true;
     EndInteraction();
     RedrawAllViews();
-    if (m_pEnded)
-        *m_pEnded = true;
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, m_bResult ? 1 : 0);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_bResult ? 1 : 0);
 }
 
 void CKerbixAlterBeadingDlg::HandleToolCommand(int code, const std::string& text)

@@ -11,6 +11,7 @@
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 
 namespace {
 
@@ -59,15 +60,8 @@ CKerbixAlterBorderDlg::~CKerbixAlterBorderDlg() = default;
 
 CKerbixAlterBorderDlg* CKerbixAlterBorderDlg::Open(CInteractionDlg* owner)
 {
-    bool ended = false;
     auto* tool = new CKerbixAlterBorderDlg;
-    tool->parentTool = owner;
-    tool->m_pEnded = &ended;
-    tool->Create(Template);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
 
 std::string CKerbixAlterBorderDlg::Text(int id, const char* english) const
@@ -144,11 +138,7 @@ void CKerbixAlterBorderDlg::PostNcDestroy()
     m_bDrawingOff = true;
     EndInteraction();
     RedrawAllViews();
-    if (m_pEnded)
-        *m_pEnded = true;
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_bAccepted ? 1 : 0);
 }
 
 void CKerbixAlterBorderDlg::HandleToolCommand(int code, const std::string& text)

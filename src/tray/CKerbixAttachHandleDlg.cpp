@@ -22,6 +22,7 @@
 #include "platform/Services.h"
 #include "tray/CORVAKerbixCore.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 
 namespace {
 
@@ -119,17 +120,10 @@ CKerbixAttachHandleDlg::~CKerbixAttachHandleDlg() { StopVerticalTimer(); }
 
 CKerbixAttachHandleDlg* CKerbixAttachHandleDlg::Open(CInteractionDlg* owner, int mode, CORVAObject* baseObject)
 {
-    bool ended = false;
     auto* tool = new CKerbixAttachHandleDlg;
     tool->m_nMode = mode == ModeWaxGeometry ? ModeWaxGeometry : ModeAttachment;
-    tool->parentTool = owner;
     tool->SetObjectList({baseObject});
-    tool->m_pEnded = &ended;
-    tool->Create(Template);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
 
 std::string CKerbixAttachHandleDlg::Text(int id, const char* english) const
@@ -313,11 +307,7 @@ void CKerbixAttachHandleDlg::PostNcDestroy()
     m_bPlaced = false;
     EndInteraction();
     RedrawAllViews();
-    if (m_pEnded)
-        *m_pEnded = true;
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, m_nSuccess);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_nSuccess);
 }
 
 bool CKerbixAttachHandleDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }

@@ -24,6 +24,7 @@
 #include "platform/Services.h"
 #include "tray/CRetentionAreaHost.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 #include "volume/CORVABoole.h"
 
 namespace {
@@ -51,15 +52,8 @@ CKerbixEngraveDlg::~CKerbixEngraveDlg() = default;
 
 CKerbixEngraveDlg* CKerbixEngraveDlg::Open(CInteractionDlg* owner)
 {
-    bool ended = false;
     auto* tool = new CKerbixEngraveDlg;
-    tool->parentTool = owner;
-    tool->m_pEnded = &ended;
-    tool->Create(Template);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
 
 std::string CKerbixEngraveDlg::Text(int id, const char* english) const
@@ -214,14 +208,10 @@ void CKerbixEngraveDlg::Finish()
 void CKerbixEngraveDlg::PostNcDestroy()
 {
     m_bPlaced = false;
-    if (m_pEnded)
-        *m_pEnded = true;
     EndInteraction();
     m_vOutlineLoops.clear();
     RedrawAllViews();
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, 1);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, 1);
 }
 
 // ---- placement -----------------------------------------------------------------------------

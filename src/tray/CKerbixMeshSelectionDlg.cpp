@@ -16,6 +16,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/StepToolClose.h"
+#include "tray/StepToolSupport.h"
 
 namespace {
 
@@ -47,16 +48,9 @@ CKerbixMeshSelectionDlg::~CKerbixMeshSelectionDlg() { StopWheelTimer(); }
 CKerbixMeshSelectionDlg* CKerbixMeshSelectionDlg::Open(CInteractionDlg* owner, CORVAObject* materialModel,
                                                        CORVAObject* waxModel)
 {
-    bool ended = false;
     auto* tool = new CKerbixMeshSelectionDlg;
     tool->SetObjectList({materialModel, waxModel});
-    tool->parentTool = owner;
-    tool->m_pEnded = &ended;
-    tool->Create(EmptyTemplate);
-    if (ended)
-        return nullptr;
-    tool->m_pEnded = nullptr;
-    return tool;
+    return OpenStepTool(tool, owner, tool->m_pEnded, EmptyTemplate);
 }
 
 std::string CKerbixMeshSelectionDlg::Text(int id, const char* english) const
@@ -158,11 +152,7 @@ void CKerbixMeshSelectionDlg::PostNcDestroy()
     EndInteraction();
     if (m_pDoc)
         m_pDoc->UpdateAllViews(1);
-    if (m_pEnded)
-        *m_pEnded = true;
-    if (parentTool)
-        parentTool->OnChildToolEnded(ToolCode, m_bAccepted ? 1 : 0);
-    CInteractionDlg::PostNcDestroy();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_bAccepted ? 1 : 0);
 }
 
 // ---- keys, commands, close -----------------------------------------------------------------

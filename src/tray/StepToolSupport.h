@@ -1,0 +1,41 @@
+#pragma once
+// The start-up every tray wizard step tool shares: a tool may end inside its
+// own OnInitDialog (nothing to work on, a refused start), and then it is
+// deleted before Create returns. The tool sets the flag it is handed at its
+// end; Open reads only that local flag, never the tool.
+//
+//   auto* tool = new CKerbixEngraveDlg;
+//   ... presets and the object list ...
+//   return OpenStepTool(tool, owner, tool->m_pEnded, Template);
+//
+// User-interface thread only.
+
+#include "objects/document/CInteractionDlg.h"
+
+// Makes `owner` the tool's parentTool and creates its window from the
+// template. Null when the tool ended (and is gone) during Create; else the
+// tool, with its ended flag cleared again.
+template <class Tool>
+Tool* OpenStepTool(Tool* tool, CInteractionDlg* owner, bool*& endedFlag, int templateId)
+{
+    bool ended = false;
+    tool->parentTool = owner;
+    endedFlag = &ended;
+    tool->Create(templateId);
+    if (ended)
+        return nullptr;
+    endedFlag = nullptr;
+    return tool;
+}
+
+// The last of a step tool's PostNcDestroy: a running Open learns of the end,
+// the owner hears (code, result), and the base deletes the tool; the tool is
+// not read after this.
+inline void HandBackStepTool(CInteractionDlg* tool, bool* endedFlag, int code, int result)
+{
+    if (endedFlag)
+        *endedFlag = true;
+    if (tool->parentTool)
+        tool->parentTool->OnChildToolEnded(code, result);
+    tool->CInteractionDlg::PostNcDestroy();
+}

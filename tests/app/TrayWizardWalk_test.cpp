@@ -1,11 +1,12 @@
 // One tray order walked in the running program, as a technician does it: the
 // program starts with a job file that names a scan of the synthetic jaw, the
 // wizard opens by itself, the user goes on with PageDown and the Next button,
-// picks the occlusal plane, gives the contour, exports through the save dialog and finishes. Each step
+// picks the occlusal plane, draws the contour along the scan's dark line, exports through the save dialog and finishes. Each step
 // shows its caption and its objects. With ORVENA_SHOT_DIR set, the main
 // window with its views and the wizard is saved there as
 // "wizard-step-<k>.png" for each step k, the occlusal plane picked in step
-// 5/9 as "wizard-occlusal-plane.png", and the step tools of steps 3/9, 4/9,
+// 5/9 as "wizard-occlusal-plane.png", the contour's stroke before it closes
+// as "wizard-contour-stroke.png", and the step tools of steps 3/9, 4/9,
 // 7/9 and 8/9 as "wizard-tool-<name>.png"; the paths are printed.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "analysis/CPreplineDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
@@ -36,6 +39,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
+#include "objects/document/COpenGLFunc.h"
 #include "platform_qt/DialogBase.h"
 #include "support/SyntheticJaw.h"
 #include "tray/CKerbixWizardDlg.h"
@@ -46,6 +50,8 @@ using orvena::platform::testing::ScriptedUi;
 using orvena::test::StartApp;
 using orvena::test::WizardScope;
 using W = CKerbixWizardDlg;
+
+constexpr int kLinePoints = 2000;
 
 void SendKey(QWidget* target, Qt::Key key)
 {
@@ -122,6 +128,32 @@ protected:
         const qreal ratio = view->devicePixelRatioF();
         return best.x() < 0 ? best : QPoint(static_cast<int>(best.x() / ratio), static_cast<int>(best.y() / ratio));
     }
+    // The main view's client point of a point of the line whose pick ray
+    // meets the work model first within 0.5 of it: the point is in sight;
+    // (-1, -1) otherwise.
+    QPoint PixelOnLine(const CObjPtCloud& line, CObjTriMesh& work, int index) const
+    {
+        const CORVAPt& p = line.m_vPoints[static_cast<size_t>(index % kLinePoints)];
+        const COpenGLFunc& camera = view->GetOpenGL();
+        int x = 0, y = 0;
+        float nearPoint[3], farPoint[3];
+        if (!camera.WorldToClient(p.x, p.y, p.z, x, y) || x < 0 || y < 0 || x >= view->width() || y >= view->height() ||
+            !camera.ClientToWorld(x, y, 0.0, nearPoint) || !camera.ClientToWorld(x, y, 1.0, farPoint))
+            return {-1, -1};
+        const float dir[3] = {farPoint[0] - nearPoint[0], farPoint[1] - nearPoint[1], farPoint[2] - nearPoint[2]};
+        CObjPtCloud crossings;
+        work.IntersectLine(nearPoint, dir, crossings);
+        float nearest = 1e30f, distance = 1e30f;
+        for (const CORVAPt& c : crossings.m_vPoints) {
+            const float along = (c.x - nearPoint[0]) * dir[0] + (c.y - nearPoint[1]) * dir[1] +
+                                (c.z - nearPoint[2]) * dir[2];
+            if (along >= 0.0f && along < nearest) {
+                nearest = along;
+                distance = std::sqrt((c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y) + (c.z - p.z) * (c.z - p.z));
+            }
+        }
+        return distance < 0.5f ? QPoint(x, y) : QPoint(-1, -1);
+    }
     void ClickInView(QPoint at)
     {
         orvena::test::SendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
@@ -195,10 +227,13 @@ protected:
 TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictureOfEach)
 {
     WizardScope scope("wizard-walk");
-    const auto scan = scope.orders / "jaw.stl";
+    // The scan as a coloured PLY with the technician's dark line along the border.
+    const auto scan = scope.orders / "jaw.ply";
+    const CObjPtCloud line = orvena::test::MakeJawContour(kLinePoints);
     {
         CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
-        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+        orvena::test::PaintJawBorderLine(jaw, line, 0.7f);
+        ASSERT_EQ(CORVAExportData().WritePLYMesh(scan.string(), jaw, true), 0);
     }
     const auto job = orvena::test::HomeFolder() / "wizard-walk.r2";
     std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=W-9\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
@@ -244,15 +279,36 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     EXPECT_TRUE(Has("OccPlaneDir"));
     Shoot("wizard-occlusal-plane");
 
-    // Next waits for the contour, given as a point list on the work model.
+    // Next waits for the contour: "Define Contour", then clicks in the main
+    // view on the dark line (path mode follows it between the clicks) and one
+    // near the start, which closes the stroke; the curve tool accepts it.
     EXPECT_FALSE(Control(W::IdNext)->isEnabled());
-    auto* contour = new CObjPtCloud(orvena::test::MakeJawContour(600));
-    doc->AddObject(nullptr, contour, 1);
-    contour->SetName("TrayBoundaryCurve");
-    contour->SetStatus("Defined");
-    contour->SetObjectTag(W::EdgeThicknessPending);
-    Wizard()->ShowStep();
-    orvena::test::Settle(30);
+    auto* work = dynamic_cast<CObjTriMesh*>(doc->GetObjects().FindByName("WorkModel"));
+    ASSERT_NE(work, nullptr);
+    Click(1817);
+    ASSERT_NE(dynamic_cast<CPreplineDlg*>(RunningElement()), nullptr) << "no curve tool";
+    std::vector<QPoint> picks;
+    for (const int wanted : {0, 250, 500, 760, 900, 1050, 1700, 1850})
+        for (int d = 0; d < 60; ++d)
+            if (const QPoint at = PixelOnLine(line, *work, wanted + d); at.x() >= 0) {
+                picks.push_back(at);
+                break;
+            }
+    QPoint nearStart(-1, -1);
+    for (int index = kLinePoints - 5; index > kLinePoints - 40 && nearStart.x() < 0; --index)
+        nearStart = PixelOnLine(line, *work, index);
+    if (picks.size() != 8u || nearStart.x() < 0) {
+        Click(1935);
+        FAIL() << "the dark line is not in sight of the main view";
+    }
+    for (const QPoint& at : picks)
+        ClickInView(at);
+    Shoot("wizard-contour-stroke");
+    ClickInView(nearStart);
+    ASSERT_TRUE(orvena::test::WaitFor([&] {
+        return RunningElement() == static_cast<CORVAInteractionElement*>(Wizard());
+    })) << "the stroke did not close near its start";
+    ASSERT_TRUE(Has("TrayBoundaryCurve"));
     ASSERT_TRUE(Control(W::IdNext)->isEnabled());
     Click(W::IdNext);
     ExpectStep(6, {"TrayBoundaryCurve"});

@@ -1,8 +1,9 @@
 // One tray order walked in the running program, as a technician does it: the
 // program starts with a job file that names a scan of the synthetic jaw, the
 // wizard opens by itself, the user goes on with PageDown and the Next button,
-// picks the occlusal plane, draws the contour along the scan's dark line, exports through the save dialog and finishes. Each step
-// shows its caption and its objects. With ORVENA_SHOT_DIR set, the main
+// picks the occlusal plane, draws the contour along the scan's dark line,
+// exports through the save dialog and finishes. Each step shows its caption
+// and its objects. With ORVENA_SHOT_DIR set, the main
 // window with its views and the wizard is saved there as
 // "wizard-step-<k>.png" for each step k, the occlusal plane picked in step
 // 5/9 as "wizard-occlusal-plane.png", the contour's stroke before it closes

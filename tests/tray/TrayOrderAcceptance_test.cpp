@@ -1,12 +1,12 @@
 // One order from scan to tray STL, the way a technician runs it: a job file
 // names a scan of the synthetic dentate jaw (with the holes, the fragment and
 // the bow-tie a scanner leaves), the wizard imports it by itself and again
-// through "Import Model", computes every step on the real tray core, takes
-// the contour drawn with the curve tool along the scan's dark line, builds,
-// merges, exports through the save dialog and finishes. The file the
-// laboratory gets must be a closed solid of one piece with the set wall over
-// the blocked-out model, removable along the insertion direction, and the
-// order must reopen where it ended. The failures a user can cause on the way keep what was there.
+// through "Import Model", computes every step on the real tray core, takes the
+// contour drawn with the curve tool along the scan's dark line, builds, merges,
+// exports through the save dialog and finishes. The file the laboratory gets
+// must be a closed solid of one piece with the set wall over the blocked-out
+// model, removable along the insertion direction, and the order must reopen
+// where it ended. The failures a user can cause on the way keep what was there.
 //
 // One order per test (it is slow under the sanitizers): the walk and every
 // check of its result run in the one test.

@@ -160,15 +160,14 @@ float BeadZone(const Configuration& c) { return c.options.library.empty() ? 0.0f
 
 // What the present core does not reach yet, left out of the tests that run:
 // the outer smoothing fills concave stretches of the edentulous trays' outer
-// surface up to 0.4 above the set wall; on the dentate jaw 8 of 23 000 rays
-// find a wall of 0.01 in a fissure; and on the edentulous jaw the block-out
-// leaves one overhang of 0.05 to 0.08 on a steep wall over a zero spacer.
+// surface up to 0.4 above the set wall; and on the dentate jaw 8 of 23 000
+// rays find a wall of 0.01 in a fissure.
 // MergedTrayTest.DISABLED_ReachesEveryWallAndRemovalGoal checks them all.
 bool KnownGap(const Configuration& c, const char* check)
 {
     const std::string name = c.name, what = check;
     return (what == "widest wall" && (name == "defaults" || name == "spacer 0.5 with a local area")) ||
-           (what == "thinnest wall" && name == "dentate defaults") || (what == "removal" && name == "defaults");
+           (what == "thinnest wall" && name == "dentate defaults");
 }
 
 // The merged tray of the configuration's order with what it was built from.

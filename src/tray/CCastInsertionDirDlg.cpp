@@ -13,6 +13,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/NumericLocale.h"
+#include "document/ToolSupport.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -116,14 +117,10 @@ bool CCastInsertionDirDlg::UndercutColour(int32_t tag, float rgb[3])
 
 std::string CCastInsertionDirDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
-void CCastInsertionDirDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CCastInsertionDirDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CCastInsertionDirDlg::SetStatus(int id, const char* english)
 {

@@ -16,6 +16,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVASettings.h"
 #include "core/NumericLocale.h"
+#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -169,7 +170,7 @@ int CCastRetentionAreaDlg::PanelDistanceId() const
 
 std::string CCastRetentionAreaDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
 void CCastRetentionAreaDlg::ShowMessage(int id, const char* english)
@@ -194,11 +195,7 @@ void CCastRetentionAreaDlg::ShowRangeMessage(float low, float high)
     orvena::platform::Ui().Message(text);
 }
 
-void CCastRetentionAreaDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CCastRetentionAreaDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 bool CCastRetentionAreaDlg::IsUserDefinedMaterial() const
 {

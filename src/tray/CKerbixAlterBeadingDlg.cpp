@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
+#include "document/ToolSupport.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -101,14 +102,10 @@ CKerbixAlterBeadingDlg* CKerbixAlterBeadingDlg::Open(CInteractionDlg* owner)
 
 std::string CKerbixAlterBeadingDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
-void CKerbixAlterBeadingDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CKerbixAlterBeadingDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 // ---- the dialog ----------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/NumericLocale.h"
+#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -66,14 +67,10 @@ CKerbixAlterBorderDlg* CKerbixAlterBorderDlg::Open(CInteractionDlg* owner)
 
 std::string CKerbixAlterBorderDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
-void CKerbixAlterBorderDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CKerbixAlterBorderDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 // ---- the dialog ----------------------------------------------------------------------------
 

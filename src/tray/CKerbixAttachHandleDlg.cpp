@@ -14,6 +14,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/Vec3.h"
 #include "document/CCastIO.h"
+#include "document/ToolSupport.h"
 #include "objects/PrimitiveObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -128,14 +129,10 @@ CKerbixAttachHandleDlg* CKerbixAttachHandleDlg::Open(CInteractionDlg* owner, int
 
 std::string CKerbixAttachHandleDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
-void CKerbixAttachHandleDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CKerbixAttachHandleDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CKerbixAttachHandleDlg::SetHint(const std::string& text)
 {

@@ -10,6 +10,7 @@
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
 #include "core/Vec3.h"
+#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -135,7 +136,7 @@ void CKerbixBiteRimDlg::RegisterBiteRimTool()
 
 std::string CKerbixBiteRimDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
 const CKerbixBiteRimDlg::Field* CKerbixBiteRimDlg::FindField(int id)
@@ -162,11 +163,7 @@ void CKerbixBiteRimDlg::ShowValue(const Field& field)
         wizard->SetItemText(field.mirror, text);
 }
 
-void CKerbixBiteRimDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CKerbixBiteRimDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 // ---- the dialog ----------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "core/CORVAQTrafo.h"
 #include "core/Vec3.h"
 #include "document/MeshFileSupport.h"
+#include "document/ToolSupport.h"
 #include "mesh/CORVAMeshBoundaries.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "modelling/CORVAConstruct.h"
@@ -58,14 +59,10 @@ CKerbixEngraveDlg* CKerbixEngraveDlg::Open(CInteractionDlg* owner)
 
 std::string CKerbixEngraveDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
-void CKerbixEngraveDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CKerbixEngraveDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CKerbixEngraveDlg::SetStatus(int id, const char* english, int pane)
 {

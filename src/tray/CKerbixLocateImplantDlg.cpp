@@ -17,6 +17,7 @@
 #include "core/CORVAQTrafo.h"
 #include "core/CORVASettings.h"
 #include "document/CCastIO.h"
+#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -182,14 +183,10 @@ CKerbixLocateImplantDlg* CKerbixLocateImplantDlg::Open(CInteractionDlg* parent, 
 
 std::string CKerbixLocateImplantDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
-void CKerbixLocateImplantDlg::RedrawAllViews()
-{
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(1);
-}
+void CKerbixLocateImplantDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CKerbixLocateImplantDlg::ReadPanel()
 {

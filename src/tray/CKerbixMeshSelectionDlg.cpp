@@ -11,6 +11,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
+#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -55,7 +56,7 @@ CKerbixMeshSelectionDlg* CKerbixMeshSelectionDlg::Open(CInteractionDlg* owner, C
 
 std::string CKerbixMeshSelectionDlg::Text(int id, const char* english) const
 {
-    return m_pApp ? m_pApp->GetString(id, english) : std::string(english);
+    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
 void CKerbixMeshSelectionDlg::RedrawView()

@@ -25,6 +25,7 @@
 #include "support/GLContext.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
+#include "tray/StepToolDoubles.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 
@@ -38,22 +39,9 @@ constexpr int kUserDefinedCode = 300;
 
 // The wizard as the tool sees it: a window with the mirror fields, the end
 // of the tool, the autosaves and the close question.
-class RecordingWizard : public CInteractionDlg, public CORVAWorkflowState {
+class RecordingWizard : public orvena::test::RecordingStepWizard {
 public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
-    int GetCurrentStep() const override { return 6; }
-    bool CanClose(bool closing) override
-    {
-        closeQuestions.push_back(closing);
-        return closeAnswer;
-    }
-    void AutosaveProgress(int increment) override { autosaves.push_back(increment); }
-
-    std::vector<std::pair<int, int>> ended;
-    std::vector<bool> closeQuestions;
-    bool closeAnswer = true;
-    std::vector<int> autosaves;
+    RecordingWizard() : RecordingStepWizard(6) {}
 };
 
 // Euler characteristic per component: the genus summed over the closed

@@ -24,6 +24,7 @@
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixAlterBeadingDlg.h"
+#include "tray/StepToolDoubles.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ constexpr int kOuterPoints = 100;
 constexpr const char* kRangeMessage = "Please enter a value between 0.000 and 5.000";
 
 // The wizard as the tool sees it: the mirrors and the hand-back.
-class RecordingWizard : public CInteractionDlg {
-public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
-    std::vector<std::pair<int, int>> ended;
-};
+using RecordingWizard = orvena::test::RecordingOwner;
 
 CObjPtCloud Circle(int n, float radius)
 {

@@ -23,6 +23,7 @@
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixAlterBeadingDlg.h"
 #include "tray/CKerbixAlterBorderDlg.h"
+#include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
 
 namespace {
@@ -33,12 +34,7 @@ constexpr int kPoints = 100;
 constexpr float kGeneral = 1.5f;
 
 // The wizard as the tool sees it: the panel's OK and the hand-back.
-class RecordingWizard : public CInteractionDlg {
-public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
-    std::vector<std::pair<int, int>> ended;
-};
+using RecordingWizard = orvena::test::RecordingOwner;
 
 // n points along a square of side n / 4 mm, one millimetre apart, so that the
 // section measures are exact and equal arcs tie exactly.

@@ -21,6 +21,7 @@
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/CKerbixBiteRimDlg.h"
+#include "tray/StepToolDoubles.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ constexpr float kHalfView = 40.0f;
 
 // The wizard as the tool sees it: a window with the mirror controls and the
 // hand-back.
-class RecordingWizard : public CInteractionDlg {
-public:
-    RecordingWizard() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int code, int result) override { ended.push_back({code, result}); }
-    std::vector<std::pair<int, int>> ended;
-};
+using RecordingWizard = orvena::test::RecordingOwner;
 
 CObjPtCloud Arch(float r, float z)
 {

@@ -1,0 +1,380 @@
+// The finishing tools of the tray wizard tried in the running program on one
+// order of the synthetic jaw: each opens from its button on the wizard's
+// panel, takes one real action through the main view (clicks, a stroke) and
+// is accepted with its OK. The test checks what each left in the document and
+// that the wizard's buttons are back. With ORVENA_SHOT_DIR set, the screen is
+// saved there as "tray-tool-<name>.png" while the tool works and
+// "tray-tool-<name>-done.png" after OK; the paths are printed.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
+#include "dialogs/CToolPanel.h"
+#include "document/CORVAExportData.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
+#include "platform_qt/DialogBase.h"
+#include "support/SyntheticJaw.h"
+#include "tray/CKerbixWizardDlg.h"
+#include "tray/ElementPackages.h"
+
+namespace {
+
+using orvena::platform::testing::ScriptedUi;
+using orvena::test::SendMouse;
+using orvena::test::Settle;
+using orvena::test::WaitFor;
+using W = CKerbixWizardDlg;
+
+class TrayStepTools : public ::testing::Test {
+protected:
+    CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }
+    QWidget* Panel() const
+    {
+        auto* window = Wizard() ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(Wizard()->GetWindow()) : nullptr;
+        return window ? window->Panel() : nullptr;
+    }
+    template <class Widget = QWidget>
+    Widget* Control(int id) const
+    {
+        QWidget* panel = Panel();
+        return panel ? panel->findChild<Widget*>(orvena::ui::ControlName(id)) : nullptr;
+    }
+    bool Usable(int id) const
+    {
+        QWidget* w = Control(id);
+        return w && w->isVisible() && w->isEnabled();
+    }
+    void Press(int id)
+    {
+        auto* button = Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        button->click();
+        Settle(30);
+    }
+    void Type(int id, const char* text)
+    {
+        auto* edit = Control<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->setText(QString::fromUtf8(text));
+        edit->editingFinished();
+        Settle(10);
+    }
+    CORVAInteractionElement* RunningElement() const
+    {
+        CORVAView* active = doc->GetViewSet() ? doc->GetViewSet()->GetActiveView() : nullptr;
+        return active ? active->GetInteractionElement() : nullptr;
+    }
+    bool WizardRuns() const { return RunningElement() == static_cast<CORVAInteractionElement*>(Wizard()); }
+    template <class Object>
+    Object* Named(const char* name) const
+    {
+        return dynamic_cast<Object*>(doc->GetObjects().FindByName(name));
+    }
+    int CountNamed(const char* name) const
+    {
+        int n = 0;
+        for (CORVAObject* o = doc->GetObjects().GetFirst(); o; o = o->GetNext())
+            n += o->GetName() == name ? 1 : 0;
+        return n;
+    }
+
+    // The client pixel of a world point in the main view.
+    QPoint ClientOf(const CORVAPt& p) const
+    {
+        int cx = -1, cy = -1;
+        view->GetOpenGL().WorldToClient(p.x, p.y, p.z, cx, cy);
+        return {cx, cy};
+    }
+    // The client pixel of the vertex of `mesh` nearest (in the view) to the
+    // given fractions of the mesh's on-screen extent whose neighbourhood the
+    // framebuffer shows in front: its depth is the nearest there.
+    QPoint OnMesh(const CObjTriMesh& mesh, double fx, double fy) const
+    {
+        int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
+        std::vector<QPoint> at;
+        at.reserve(mesh.m_vPoints.size());
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            at.push_back(ClientOf(p));
+            minX = std::min(minX, at.back().x()), maxX = std::max(maxX, at.back().x());
+            minY = std::min(minY, at.back().y()), maxY = std::max(maxY, at.back().y());
+        }
+        const QPoint target(minX + static_cast<int>(fx * (maxX - minX)), minY + static_cast<int>(fy * (maxY - minY)));
+        QPoint best(-1, -1);
+        int bestDistance = 1 << 30;
+        for (const QPoint& q : at) {
+            const int d = (q - target).manhattanLength();
+            if (d < bestDistance && q.x() > 0 && q.y() > 0 && q.x() < view->width() && q.y() < view->height())
+                bestDistance = d, best = q;
+        }
+        return best;
+    }
+    void ClickAt(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        SendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        SendMouse(view, QEvent::MouseButtonPress, at, button, button);
+        SendMouse(view, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+        Settle(30);
+    }
+    // The whole screen: the main window and the wizard's panel wherever it lies.
+    void Shoot(const std::string& name) const
+    {
+        const char* dir = std::getenv("ORVENA_SHOT_DIR");
+        if (!dir)
+            return;
+        view->RedrawNow();
+        Settle(100);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap shot = screen ? screen->grabWindow(0) : frame->grab();
+        const std::string path = std::string(dir) + "/tray-tool-" + name + ".png";
+        EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+        std::cout << "[ shot     ] " << path << "\n";
+    }
+    // After OK: the wizard has the views again, the group is hidden and the
+    // step's buttons and Next are usable.
+    void ExpectBackAtStep(int step, int group, const std::vector<int>& buttons)
+    {
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "the tool still runs";
+        EXPECT_EQ(Wizard()->GetCurrentStep(), step);
+        QWidget* box = Control(group);
+        ASSERT_NE(box, nullptr) << group;
+        EXPECT_FALSE(box->isVisible()) << group;
+        for (int id : buttons)
+            EXPECT_TRUE(Usable(id)) << id;
+        EXPECT_TRUE(Usable(W::IdNext));
+    }
+
+    // Before the program, so that its shutdown still has the scripted answers.
+    ScriptedUi ui;
+    std::unique_ptr<orvena::test::RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+};
+
+TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccepted)
+{
+    orvena::test::WizardScope scope("tray-step-tools");
+    const auto scan = scope.orders / "jaw.stl";
+    {
+        CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+    }
+    const auto job = orvena::test::HomeFolder() / "tray-step-tools.r2";
+    std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=T-7\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
+                       << "\n";
+    running = orvena::test::StartApp({job.string()}, &ui);
+    ASSERT_TRUE(running->started);
+    frame = running->app->GetMainFrame();
+    doc = running->app->GetDocument();
+    view = frame->GetMainView();
+    // The element package of "Attach Elements": the pin of the built-in table.
+    const std::filesystem::path program = orvena::test::HomeFolder() / "tray-step-tools-program";
+    std::filesystem::create_directories(program);
+    const std::filesystem::path programBefore = running->app->GetProgramFolder();
+    running->app->SetProgramFolder(program);
+    orvena::test::WritePackage(program / "SurfData.bin",
+                               {{"Holder2.ois", orvena::test::OisBytes(orvena::test::MakeHandleElement())}},
+                               running->app->m_Settings.GetPasswords().m_strSurfData);
+
+    ASSERT_TRUE(WaitFor([&] { return Wizard() != nullptr && Panel() != nullptr; }));
+    ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
+    ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    // To the design step: the scan, direction, block-out, work model.
+    for (int k = 0; k < 4; ++k)
+        Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 4);
+    auto* workModel = Named<CObjTriMesh>("WorkModel");
+    ASSERT_NE(workModel, nullptr);
+
+    // The occlusal plane by three clicks on the work model: both ends of the
+    // arch and its front.
+    Press(1825);
+    for (const auto& [fx, fy] : {std::pair{0.15, 0.8}, std::pair{0.85, 0.8}, std::pair{0.5, 0.15}})
+        ClickAt(OnMesh(*workModel, fx, fy));
+    ASSERT_NE(Named<CORVAObject>("OccPlane"), nullptr);
+
+    // The contour as a point list on the work model.
+    auto* contour = new CObjPtCloud(orvena::test::MakeJawContour(600));
+    doc->AddObject(nullptr, contour, 1);
+    contour->SetName("TrayBoundaryCurve");
+    contour->SetStatus("Defined");
+    contour->SetObjectTag(W::EdgeThicknessPending);
+    Wizard()->ShowStep();
+    Settle(30);
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 5);
+
+    {
+        SCOPED_TRACE("Local Edge Thinning");
+        Press(1826);
+        ASSERT_FALSE(WizardRuns());
+        ClickAt(ClientOf(contour->m_vPoints[100]));
+        ClickAt(ClientOf(contour->m_vPoints[200]));
+        Type(1805, "0.8");
+        Shoot("edge-thinning");
+        Press(1827);
+        ExpectBackAtStep(5, 1777, {1826});
+        Shoot("edge-thinning-done");
+        int thinned = 0;
+        for (const CORVAPt& p : contour->m_vPoints)
+            thinned += std::fabs(p.nx - 0.8f) < 1e-4f ? 1 : 0;
+        EXPECT_GE(thinned, 90) << "the section between the picks";
+        EXPECT_LE(thinned, 110) << "the shorter section only";
+    }
+
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
+    auto* initial = Named<CObjTriMesh>("InitialTray");
+    ASSERT_NE(initial, nullptr);
+
+    {
+        SCOPED_TRACE("Attach Elements");
+        Press(1828);
+        ASSERT_FALSE(WizardRuns());
+        auto* combo = Control<QComboBox>(1872);
+        ASSERT_NE(combo, nullptr);
+        const int pin = combo->findText("Pin");
+        ASSERT_GE(pin, 0);
+        combo->setCurrentIndex(pin);
+        combo->activated(pin);
+        Settle(30);
+        ClickAt(OnMesh(*initial, 0.5, 0.3));
+        Shoot("attach-elements");
+        Press(1873);
+        ExpectBackAtStep(6, 1870, {1828, 1841, 1829});
+        Shoot("attach-elements-done");
+        EXPECT_EQ(CountNamed("Attachment"), 1);
+    }
+
+    {
+        SCOPED_TRACE("Attach Occlusal Rim");
+        Press(1841);
+        ASSERT_FALSE(WizardRuns());
+        // An open curve along the arch on the initial tray, ended by a right click.
+        for (const auto& [fx, fy] :
+             {std::pair{0.1, 0.85}, std::pair{0.15, 0.4}, std::pair{0.5, 0.05}, std::pair{0.85, 0.4}})
+            ClickAt(OnMesh(*initial, fx, fy));
+        ClickAt(OnMesh(*initial, 0.9, 0.85), Qt::RightButton);
+        ASSERT_TRUE(WaitFor([&] { return Usable(1964); })) << "the rim panel";
+        Shoot("occlusal-rim");
+        Press(1964);
+        ExpectBackAtStep(6, 1944, {1828, 1841, 1829});
+        Shoot("occlusal-rim-done");
+        EXPECT_EQ(CountNamed("Attachment"), 2);
+        EXPECT_EQ(Named<CORVAObject>("BiteRimCurve"), nullptr);
+    }
+
+    {
+        SCOPED_TRACE("Add Gingiva Stops");
+        Press(1829);
+        ASSERT_FALSE(WizardRuns());
+        ClickAt(OnMesh(*workModel, 0.2, 0.6));
+        Shoot("gingiva-stops");
+        Press(1879);
+        ExpectBackAtStep(6, 1875, {1828, 1841, 1829});
+        Shoot("gingiva-stops-done");
+        EXPECT_EQ(CountNamed("Attachment"), 3);
+    }
+
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 7);
+    ASSERT_NE(Named<CObjTriMesh>("MergedTray"), nullptr);
+    const auto trayTriangles = [&] { return Named<CObjTriMesh>("MergedTray")->GetNumTriangles(); };
+
+    {
+        SCOPED_TRACE("Add Holes");
+        const int before = trayTriangles();
+        Press(1830);
+        ASSERT_FALSE(WizardRuns());
+        ClickAt(OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.25, 0.5));
+        Shoot("add-holes");
+        Press(1886);
+        ExpectBackAtStep(7, 1883, {1830, 1833});
+        Shoot("add-holes-done");
+        ASSERT_NE(Named<CObjTriMesh>("MergedTray"), nullptr);
+        EXPECT_NE(trayTriangles(), before) << "a hole cut";
+    }
+
+    {
+        SCOPED_TRACE("Add Engraving");
+        const int before = trayTriangles();
+        Press(1833);
+        ASSERT_FALSE(WizardRuns());
+        ClickAt(OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.75, 0.5));
+        Shoot("engrave");
+        Press(1907);
+        ExpectBackAtStep(7, 1904, {1830, 1833});
+        Shoot("engrave-done");
+        EXPECT_NE(trayTriangles(), before) << "the label engraved";
+    }
+
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 8);
+
+    {
+        SCOPED_TRACE("Finalize Object");
+        const auto sum = [&] {
+            double s = 0.0;
+            for (const CORVAPt& p : Named<CObjTriMesh>("MergedTray")->m_vPoints)
+                s += p.x + p.y + p.z;
+            return s;
+        };
+        const double before = sum();
+        Press(1837);
+        ASSERT_FALSE(WizardRuns());
+        const QPoint from = OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.2, 0.5);
+        SendMouse(view, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        SendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int k = 1; k <= 10; ++k)
+            SendMouse(view, QEvent::MouseMove, from + QPoint(0, -4 * k), Qt::NoButton, Qt::LeftButton);
+        SendMouse(view, QEvent::MouseButtonRelease, from + QPoint(0, -40), Qt::LeftButton, Qt::NoButton);
+        Settle(30);
+        Shoot("finalize");
+        Press(1920);
+        ExpectBackAtStep(8, 1921, {1836, 1837});
+        Shoot("finalize-done");
+        EXPECT_NE(sum(), before) << "the stroke moved the surface";
+    }
+
+    {
+        SCOPED_TRACE("Export Object");
+        const auto exported = scope.orders / "tray.stl";
+        ui.ExpectSaveFile(exported);
+        Press(1836);
+        EXPECT_TRUE(ui.FileDialogsDone());
+        ASSERT_TRUE(std::filesystem::exists(exported));
+        EXPECT_EQ((std::filesystem::file_size(exported) - 84) % 50, 0u);
+        EXPECT_TRUE(Wizard()->m_bExported);
+    }
+    Press(W::IdNext);
+    EXPECT_TRUE(WaitFor([&] { return doc->m_pWorkflowDlg == nullptr; }));
+    running->app->SetProgramFolder(programBefore);
+    EXPECT_TRUE(ui.Done());
+}
+
+}   // namespace

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -110,28 +111,34 @@ protected:
         view->GetOpenGL().WorldToClient(p.x, p.y, p.z, cx, cy);
         return {cx, cy};
     }
-    // The client pixel of the vertex of `mesh` nearest (in the view) to the
-    // given fractions of the mesh's on-screen extent whose neighbourhood the
-    // framebuffer shows in front: its depth is the nearest there.
+    // A client pixel on the front surface of `mesh` near the given fractions
+    // of its on-screen extent: of the vertices drawn within a few pixels of
+    // that point, the nearest to the eye.
     QPoint OnMesh(const CObjTriMesh& mesh, double fx, double fy) const
     {
-        int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
-        std::vector<QPoint> at;
+        std::vector<std::array<double, 3>> at;
         at.reserve(mesh.m_vPoints.size());
+        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
         for (const CORVAPt& p : mesh.m_vPoints) {
-            at.push_back(ClientOf(p));
-            minX = std::min(minX, at.back().x()), maxX = std::max(maxX, at.back().x());
-            minY = std::min(minY, at.back().y()), maxY = std::max(maxY, at.back().y());
+            const double world[3] = {p.x, p.y, p.z};
+            // Client x and y, window depth.
+            std::array<double, 3> window{};
+            int cx = 0, cy = 0;
+            if (!view->GetOpenGL().WorldToWindow(world, window.data()) ||
+                !view->GetOpenGL().WorldToClient(p.x, p.y, p.z, cx, cy))
+                continue;
+            window[0] = cx, window[1] = cy;
+            at.push_back(window);
+            minX = std::min(minX, window[0]), maxX = std::max(maxX, window[0]);
+            minY = std::min(minY, window[1]), maxY = std::max(maxY, window[1]);
         }
-        const QPoint target(minX + static_cast<int>(fx * (maxX - minX)), minY + static_cast<int>(fy * (maxY - minY)));
-        QPoint best(-1, -1);
-        int bestDistance = 1 << 30;
-        for (const QPoint& q : at) {
-            const int d = (q - target).manhattanLength();
-            if (d < bestDistance && q.x() > 0 && q.y() > 0 && q.x() < view->width() && q.y() < view->height())
-                bestDistance = d, best = q;
-        }
-        return best;
+        const double tx = minX + fx * (maxX - minX), ty = minY + fy * (maxY - minY);
+        const std::array<double, 3>* best = nullptr;
+        for (double radius = 4.0; !best && radius < 400.0; radius *= 2.0)
+            for (const auto& w : at)
+                if (std::hypot(w[0] - tx, w[1] - ty) <= radius && (!best || w[2] < (*best)[2]))
+                    best = &w;
+        return best ? QPoint(static_cast<int>((*best)[0]), static_cast<int>((*best)[1])) : QPoint(-1, -1);
     }
     void ClickAt(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -152,6 +159,22 @@ protected:
         const QPixmap shot = screen ? screen->grabWindow(0) : frame->grab();
         const std::string path = std::string(dir) + "/tray-tool-" + name + ".png";
         EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+        std::cout << "[ shot     ] " << path << "\n";
+    }
+    // The main view around a client point, four times enlarged.
+    void ShootCloseUp(const std::string& name, QPoint centre) const
+    {
+        const char* dir = std::getenv("ORVENA_SHOT_DIR");
+        if (!dir)
+            return;
+        view->RedrawNow();
+        Settle(50);
+        const qreal ratio = view->devicePixelRatioF();
+        const QImage image = view->grabFramebuffer();
+        const QRect around(static_cast<int>(centre.x() * ratio) - 60, static_cast<int>(centre.y() * ratio) - 45, 120,
+                           90);
+        const std::string path = std::string(dir) + "/tray-tool-" + name + ".png";
+        EXPECT_TRUE(image.copy(around).scaled(480, 360).save(QString::fromStdString(path))) << path;
         std::cout << "[ shot     ] " << path << "\n";
     }
     // After OK: the wizard has the views again, the group is hidden and the
@@ -263,8 +286,13 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         combo->setCurrentIndex(pin);
         combo->activated(pin);
         Settle(30);
-        ClickAt(OnMesh(*initial, 0.5, 0.3));
+        const QPoint pick = OnMesh(*initial, 0.5, 0.3);
+        ClickAt(pick);
+        // The pointer over the placed element shows its handles.
+        SendMouse(view, QEvent::MouseMove, pick + QPoint(1, 0), Qt::NoButton, Qt::NoButton);
+        Settle(30);
         Shoot("attach-elements");
+        ShootCloseUp("attach-elements-closeup", pick);
         Press(1873);
         ExpectBackAtStep(6, 1870, {1828, 1841, 1829});
         Shoot("attach-elements-done");
@@ -325,8 +353,10 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         const int before = trayTriangles();
         Press(1833);
         ASSERT_FALSE(WizardRuns());
-        ClickAt(OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.75, 0.5));
+        const QPoint pick = OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.1, 0.65);
+        ClickAt(pick);
         Shoot("engrave");
+        ShootCloseUp("engrave-closeup", pick);
         Press(1907);
         ExpectBackAtStep(7, 1904, {1830, 1833});
         Shoot("engrave-done");

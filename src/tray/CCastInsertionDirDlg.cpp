@@ -13,7 +13,6 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/NumericLocale.h"
-#include "document/ToolSupport.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -77,7 +76,7 @@ bool IsInDocument(const CORVADoc& doc, const CORVAObject* object)
 
 }   // namespace
 
-CCastInsertionDirDlg::CCastInsertionDirDlg() : CInteractionDlg(EmptyTemplate) {}
+CCastInsertionDirDlg::CCastInsertionDirDlg() : CStepToolDlg(EmptyTemplate) {}
 
 CCastInsertionDirDlg::~CCastInsertionDirDlg() = default;
 
@@ -114,13 +113,6 @@ bool CCastInsertionDirDlg::UndercutColour(int32_t tag, float rgb[3])
 }
 
 // ---- small helpers -------------------------------------------------------------------------
-
-std::string CCastInsertionDirDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
-void CCastInsertionDirDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CCastInsertionDirDlg::SetStatus(int id, const char* english)
 {

@@ -30,6 +30,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
 class CORVAView;
 
@@ -39,7 +40,7 @@ class CORVAView;
 // colour word is 0. False, with the mesh unchanged, for an empty cloud.
 bool TransferPointColors(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance);
 
-class CCastInsertionDirDlg : public CInteractionDlg {
+class CCastInsertionDirDlg : public CStepToolDlg {
 public:
     static constexpr int KeyReturn = 13;
     static constexpr int KeyEscape = 27;
@@ -117,8 +118,6 @@ public:
     int GetAnalysisCount() const { return m_nAnalyses; }
 
 private:
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
     void SetStatus(int id, const char* english);
     void ApplyStep();
     bool IsSideView(const CORVAView* view) const;

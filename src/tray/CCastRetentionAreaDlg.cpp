@@ -16,7 +16,6 @@
 #include "core/CORVAMathCore.h"
 #include "core/CORVASettings.h"
 #include "core/NumericLocale.h"
-#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -99,7 +98,7 @@ void EmitCloud(const CObjPtCloud& cloud)
 
 // The starting states (no drag, hover state -1, region not valid) are the
 // members' own initial values.
-CCastRetentionAreaDlg::CCastRetentionAreaDlg() : CInteractionDlg(TemplateRetentionArea) {}
+CCastRetentionAreaDlg::CCastRetentionAreaDlg() : CStepToolDlg(TemplateRetentionArea) {}
 
 CCastRetentionAreaDlg::~CCastRetentionAreaDlg() = default;
 
@@ -168,11 +167,6 @@ int CCastRetentionAreaDlg::PanelDistanceId() const
     return m_nMode == ModeHoleArea ? CRetentionAreaHost::IdHoleDistance : CRetentionAreaHost::IdRetentionDistance;
 }
 
-std::string CCastRetentionAreaDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
 void CCastRetentionAreaDlg::ShowMessage(int id, const char* english)
 {
     orvena::platform::Ui().Message(Text(id, english));
@@ -194,8 +188,6 @@ void CCastRetentionAreaDlg::ShowRangeMessage(float low, float high)
     }
     orvena::platform::Ui().Message(text);
 }
-
-void CCastRetentionAreaDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 bool CCastRetentionAreaDlg::IsUserDefinedMaterial() const
 {

@@ -37,10 +37,11 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
 #include "tray/CCastRetentionArea.h"
+#include "tray/StepToolSupport.h"
 
 class CRetentionAreaHost;
 
-class CCastRetentionAreaDlg : public CInteractionDlg {
+class CCastRetentionAreaDlg : public CStepToolDlg {
 public:
     static constexpr int ModeRetentionArea = 17;
     static constexpr int ModeHoleArea = 18;
@@ -252,8 +253,6 @@ private:
     // is new and within [low, high]; out of range, message 307 and the
     // current value back into the field and its panel mirror.
     bool TakeFieldValue(int id, int panelId, float current, float low, float high, float& value);
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
     // Region grid, turned region, start and centre, preview: the steps after
     // a successful clip.
     void PrepareRegion();

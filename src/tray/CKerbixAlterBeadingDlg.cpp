@@ -9,7 +9,6 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
-#include "document/ToolSupport.h"
 #include "mesh/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -90,7 +89,7 @@ void CopyNearestTags(CObjPtCloud& source, CObjPtCloud& target, float radius)
 
 }   // namespace
 
-CKerbixAlterBeadingDlg::CKerbixAlterBeadingDlg() : CInteractionDlg(Template) { pickMode = PickModeObjects; }
+CKerbixAlterBeadingDlg::CKerbixAlterBeadingDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
 
 CKerbixAlterBeadingDlg::~CKerbixAlterBeadingDlg() = default;
 
@@ -99,13 +98,6 @@ CKerbixAlterBeadingDlg* CKerbixAlterBeadingDlg::Open(CInteractionDlg* owner)
     auto* tool = new CKerbixAlterBeadingDlg;
     return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
-
-std::string CKerbixAlterBeadingDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
-void CKerbixAlterBeadingDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 // ---- the dialog ----------------------------------------------------------------------------
 

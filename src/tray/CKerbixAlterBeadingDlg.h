@@ -29,8 +29,9 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
-class CKerbixAlterBeadingDlg : public CInteractionDlg {
+class CKerbixAlterBeadingDlg : public CStepToolDlg {
 public:
     static constexpr int Template = 657;
     // Controls of template 657.
@@ -132,8 +133,6 @@ public:
     const CObjPtCloud& GetPickedPoints() const { return m_PickedPoints; }
 
 private:
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
     void ShowGeneralThickness(float value);
 
     // Passed to the owner at the end; nothing sets it.

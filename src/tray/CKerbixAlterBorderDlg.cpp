@@ -7,7 +7,6 @@
 
 #include "core/CORVAApp.h"
 #include "core/NumericLocale.h"
-#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -55,7 +54,7 @@ void SetLocalCurvesVisible(CORVADoc* doc, int visible)
 
 }   // namespace
 
-CKerbixAlterBorderDlg::CKerbixAlterBorderDlg() : CInteractionDlg(Template) { pickMode = PickModeObjects; }
+CKerbixAlterBorderDlg::CKerbixAlterBorderDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
 
 CKerbixAlterBorderDlg::~CKerbixAlterBorderDlg() = default;
 
@@ -64,13 +63,6 @@ CKerbixAlterBorderDlg* CKerbixAlterBorderDlg::Open(CInteractionDlg* owner)
     auto* tool = new CKerbixAlterBorderDlg;
     return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
-
-std::string CKerbixAlterBorderDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
-void CKerbixAlterBorderDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 // ---- the dialog ----------------------------------------------------------------------------
 

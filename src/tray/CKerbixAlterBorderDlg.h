@@ -26,8 +26,9 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
-class CKerbixAlterBorderDlg : public CInteractionDlg {
+class CKerbixAlterBorderDlg : public CStepToolDlg {
 public:
     static constexpr int Template = 652;
     // Controls of template 652.
@@ -104,9 +105,6 @@ public:
     const CObjPtCloud& GetPickedPoints() const { return m_PickedPoints; }
 
 private:
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
-
     bool m_bAccepted = false;
     bool m_bDrawingOff = true;
     CObjPtCloud* m_pBoundaryCurve = nullptr;

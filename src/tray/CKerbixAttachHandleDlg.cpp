@@ -14,7 +14,6 @@
 #include "core/CORVAMathCore.h"
 #include "core/Vec3.h"
 #include "document/CCastIO.h"
-#include "document/ToolSupport.h"
 #include "objects/PrimitiveObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -115,7 +114,7 @@ void PrepareGrid(CObjTriMesh& mesh)
 
 }   // namespace
 
-CKerbixAttachHandleDlg::CKerbixAttachHandleDlg() : CInteractionDlg(Template) { pickMode = PickModeObjects; }
+CKerbixAttachHandleDlg::CKerbixAttachHandleDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
 
 CKerbixAttachHandleDlg::~CKerbixAttachHandleDlg() { StopVerticalTimer(); }
 
@@ -126,13 +125,6 @@ CKerbixAttachHandleDlg* CKerbixAttachHandleDlg::Open(CInteractionDlg* owner, int
     tool->SetObjectList({baseObject});
     return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
-
-std::string CKerbixAttachHandleDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
-void CKerbixAttachHandleDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CKerbixAttachHandleDlg::SetHint(const std::string& text)
 {

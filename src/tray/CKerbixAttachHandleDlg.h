@@ -30,8 +30,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
-class CKerbixAttachHandleDlg : public CInteractionDlg {
+class CKerbixAttachHandleDlg : public CStepToolDlg {
 public:
     static constexpr int Template = 651;
     // Controls of template 651.
@@ -182,8 +183,6 @@ public:
     bool MeasureFoldDistance(float& distance) const;
 
 private:
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
     void SetHint(const std::string& text);
     void FillElementLists();
     void StartDrag(int mode, int x, int y);

@@ -10,7 +10,6 @@
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
 #include "core/Vec3.h"
-#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -115,7 +114,7 @@ void EmitCone(const float* base, const float* tip, float radius)
 
 }   // namespace
 
-CKerbixBiteRimDlg::CKerbixBiteRimDlg() : CInteractionDlg(Template) {}
+CKerbixBiteRimDlg::CKerbixBiteRimDlg() : CStepToolDlg(Template) {}
 
 CKerbixBiteRimDlg::~CKerbixBiteRimDlg() = default;
 
@@ -133,11 +132,6 @@ void CKerbixBiteRimDlg::RegisterBiteRimTool()
 }
 
 // ---- small helpers -------------------------------------------------------------------------
-
-std::string CKerbixBiteRimDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
 
 const CKerbixBiteRimDlg::Field* CKerbixBiteRimDlg::FindField(int id)
 {
@@ -162,8 +156,6 @@ void CKerbixBiteRimDlg::ShowValue(const Field& field)
     if (CToolWindow* wizard = parentTool ? parentTool->GetWindow() : nullptr)
         wizard->SetItemText(field.mirror, text);
 }
-
-void CKerbixBiteRimDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 // ---- the dialog ----------------------------------------------------------------------------
 

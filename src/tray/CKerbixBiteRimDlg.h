@@ -31,8 +31,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
-class CKerbixBiteRimDlg : public CInteractionDlg {
+class CKerbixBiteRimDlg : public CStepToolDlg {
 public:
     static constexpr int Template = 727;
     // Controls of template 727.
@@ -150,8 +151,6 @@ public:
     static const Field* FindField(int id);
     // The field's value as "%.3f" into the field and its mirror.
     void ShowValue(const Field& field);
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
 
     // ---- geometry ----
     // B = the first base vertex with the smallest signed distance to the rim plane.

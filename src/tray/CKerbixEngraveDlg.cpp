@@ -14,7 +14,6 @@
 #include "core/CORVAQTrafo.h"
 #include "core/Vec3.h"
 #include "document/MeshFileSupport.h"
-#include "document/ToolSupport.h"
 #include "mesh/CORVAMeshBoundaries.h"
 #include "mesh/CORVAMeshFunc.h"
 #include "modelling/CORVAConstruct.h"
@@ -47,7 +46,7 @@ constexpr float kTextColour[3] = {0.0f, 0.5f, 0.3f};
 
 }   // namespace
 
-CKerbixEngraveDlg::CKerbixEngraveDlg() : CInteractionDlg(Template) { pickMode = PickModeObjects; }
+CKerbixEngraveDlg::CKerbixEngraveDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
 
 CKerbixEngraveDlg::~CKerbixEngraveDlg() = default;
 
@@ -56,13 +55,6 @@ CKerbixEngraveDlg* CKerbixEngraveDlg::Open(CInteractionDlg* owner)
     auto* tool = new CKerbixEngraveDlg;
     return OpenStepTool(tool, owner, tool->m_pEnded, Template);
 }
-
-std::string CKerbixEngraveDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
-void CKerbixEngraveDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CKerbixEngraveDlg::SetStatus(int id, const char* english, int pane)
 {

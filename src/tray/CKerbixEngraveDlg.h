@@ -29,8 +29,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
-class CKerbixEngraveDlg : public CInteractionDlg {
+class CKerbixEngraveDlg : public CStepToolDlg {
 public:
     static constexpr int Template = 654;
     // Controls of template 654, mirrored by the wizard's panel (1905, 1906).
@@ -140,8 +141,6 @@ public:
     bool IsSunken() const;
 
 private:
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
     void SetStatus(int id, const char* english, int pane);
     // The outline loops anew from the text mesh.
     void TakeOutlineLoops();

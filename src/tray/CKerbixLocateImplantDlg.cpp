@@ -17,7 +17,6 @@
 #include "core/CORVAQTrafo.h"
 #include "core/CORVASettings.h"
 #include "document/CCastIO.h"
-#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAWorkflowState.h"
@@ -144,7 +143,7 @@ private:
 
 }   // namespace
 
-CKerbixLocateImplantDlg::CKerbixLocateImplantDlg() : CInteractionDlg(EmptyTemplate) { pickMode = PickModeObjects; }
+CKerbixLocateImplantDlg::CKerbixLocateImplantDlg() : CStepToolDlg(EmptyTemplate) { pickMode = PickModeObjects; }
 
 CKerbixLocateImplantDlg::~CKerbixLocateImplantDlg()
 {
@@ -180,13 +179,6 @@ CKerbixLocateImplantDlg* CKerbixLocateImplantDlg::Open(CInteractionDlg* parent, 
 }
 
 // ---- small helpers -------------------------------------------------------------------------
-
-std::string CKerbixLocateImplantDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
-}
-
-void CKerbixLocateImplantDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
 
 void CKerbixLocateImplantDlg::ReadPanel()
 {

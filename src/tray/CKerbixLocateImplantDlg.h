@@ -26,6 +26,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
 class CKerbixWizardDlg;
 
@@ -56,7 +57,7 @@ public:
     virtual void EnableImplantControl(int id, bool enable) = 0;
 };
 
-class CKerbixLocateImplantDlg : public CInteractionDlg {
+class CKerbixLocateImplantDlg : public CStepToolDlg {
 public:
     static constexpr int ToolCode = 3;
     static constexpr int IdPanelOk = 1973;
@@ -186,8 +187,6 @@ public:
     int m_nTimer = 0;
 
 private:
-    std::string Text(int id, const char* english) const;
-    void RedrawAllViews();
     void ReadPanel();
     void SetPickMode(bool on);
     bool CursorRay(int x, int y, float origin[3], float direction[3], float* tolerance);

@@ -11,7 +11,6 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
-#include "document/ToolSupport.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -38,7 +37,7 @@ float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a
 
 }   // namespace
 
-CKerbixMeshSelectionDlg::CKerbixMeshSelectionDlg() : CInteractionDlg(EmptyTemplate)
+CKerbixMeshSelectionDlg::CKerbixMeshSelectionDlg() : CStepToolDlg(EmptyTemplate)
 {
     m_WaxBrush.tag = -1;
     m_MaterialBrush.tag = -1;
@@ -52,11 +51,6 @@ CKerbixMeshSelectionDlg* CKerbixMeshSelectionDlg::Open(CInteractionDlg* owner, C
     auto* tool = new CKerbixMeshSelectionDlg;
     tool->SetObjectList({materialModel, waxModel});
     return OpenStepTool(tool, owner, tool->m_pEnded, EmptyTemplate);
-}
-
-std::string CKerbixMeshSelectionDlg::Text(int id, const char* english) const
-{
-    return orvena::document::tools::LoadString(m_pApp, id, english);
 }
 
 void CKerbixMeshSelectionDlg::RedrawView()

@@ -26,8 +26,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CInteractionDlg.h"
+#include "tray/StepToolSupport.h"
 
-class CKerbixMeshSelectionDlg : public CInteractionDlg {
+class CKerbixMeshSelectionDlg : public CStepToolDlg {
 public:
     static constexpr int KeyReturn = 13;
     static constexpr int KeyEscape = 27;
@@ -133,7 +134,6 @@ public:
     const CObjPtCloud& GetDisc() const { return m_Disc; }
 
 private:
-    std::string Text(int id, const char* english) const;
     float& CurrentRadius() { return m_nMode == ModeSelect ? m_fSelectRadius : m_fDeselectRadius; }
     void RedrawView();
     // The cursor ray against the mesh's triangle grid: the triangle or -1.

@@ -1,6 +1,7 @@
 #pragma once
-// The start-up every tray wizard step tool shares: a tool may end inside its
-// own OnInitDialog (nothing to work on, a refused start), and then it is
+// What the tray wizard's step tools share: their string look-up and redraw
+// (CStepToolDlg), and the start-up and end around a tool that may end inside
+// its own OnInitDialog (nothing to work on, a refused start) and is then
 // deleted before Create returns. The tool sets the flag it is handed at its
 // end; Open reads only that local flag, never the tool.
 //
@@ -10,7 +11,21 @@
 //
 // User-interface thread only.
 
+#include <string>
+
 #include "objects/document/CInteractionDlg.h"
+
+// The base of the step tools that derive from the dialog itself: what each
+// of them needs of the application and the document.
+class CStepToolDlg : public CInteractionDlg {
+public:
+    using CInteractionDlg::CInteractionDlg;
+
+protected:
+    // String `id` in the program's language; `english` without an application.
+    std::string Text(int id, const char* english) const;
+    void RedrawAllViews();
+};
 
 // Makes `owner` the tool's parentTool and creates its window from the
 // template. Null when the tool ended (and is gone) during Create; else the

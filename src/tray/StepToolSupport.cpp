@@ -1,0 +1,10 @@
+#include "tray/StepToolSupport.h"
+
+#include "document/ToolSupport.h"
+
+std::string CStepToolDlg::Text(int id, const char* english) const
+{
+    return orvena::document::tools::LoadString(m_pApp, id, english);
+}
+
+void CStepToolDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }

@@ -25,6 +25,7 @@
 #include "mesh/CORVASmoother.h"
 #include "mesh/CORVAStitchMeshes.h"
 #include "modelling/CORVACreateModelNew.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -161,6 +162,9 @@ constexpr float WallTolerance = 1e-3f;
 // Below this height over the spacer surface a vertex leaves along the
 // triangle's normal rather than along its own, unreliable, foot direction.
 constexpr float WallFootDirection = 0.05f;
+// How far beyond its given wall the smoothing may leave an outer vertex (mm):
+// it evens out the offset's ripples, it does not thicken the tray.
+constexpr float WallBand = 0.05f;
 
 // The outer offset can come with pin holes where its surface pinches over
 // the cusps; every loop but the rim is closed so that the stitch closes the
@@ -249,6 +253,139 @@ const CORVAMeshGrid* WallGrid(CObjTriMesh& spacerSurface)
     return grid;
 }
 
+// A decimated work model can keep a few crumpled spots: slivers folded flat
+// onto their neighbours, pits where a vertex sits a few hundredths under its
+// ring. Over a zero spacer the inner surface follows them, and the wall
+// there is only as thick as the crumple is deep: the vertex's normal meets
+// the surface again within the thinnest wall. A triangle is folded when it
+// faces more than 90° away from the normal of one of its corners.
+bool IsFolded(const CObjTriMesh& surface, const CORVAMeshTri& t)
+{
+    for (int k = 0; k < 3; ++k) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(t.Corner(k))];
+        if (p.nx * t.nx + p.ny * t.ny + p.nz * t.nz < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+// The crumpled vertices: those whose normal meets the surface again within
+// the thinnest wall (the search starts this far along it, mm: the grid's
+// walk begins a little behind the start and would meet the own triangles).
+constexpr float CrumpleRayStart = 0.01f;
+std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
+{
+    const int n = surface.GetNumPoints();
+    std::vector<char> crumpled(static_cast<size_t>(n), 0);
+    count = 0;
+    surface.DeleteMeshGrid();
+    const CORVAMeshGrid* grid = surface.GetMeshGrid(GridCellFactor * surface.GetAverageEdgeLength());
+    if (!grid)
+        return crumpled;
+#pragma omp parallel for schedule(static) reduction(+ : count)
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
+        const float dir[3] = {p.nx, p.ny, p.nz};
+        const float start[3] = {p.x + CrumpleRayStart * p.nx, p.y + CrumpleRayStart * p.ny,
+                                p.z + CrumpleRayStart * p.nz};
+        int triangle = -1;
+        float hit[3];
+        const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0 && distance + CrumpleRayStart < CORVAKerbixCore::MinTrayThickness) {
+            crumpled[static_cast<size_t>(i)] = 1;
+            ++count;
+        }
+    }
+    surface.DeleteMeshGrid();
+    return crumpled;
+}
+
+// Each crumpled vertex (border vertices excepted, the rim stays on the
+// contour) moves to the mean of its ring and from there onto the nearest
+// point of the surface as it came without its folded triangles, so that it
+// stays on the model; for at most so many rounds. Only the crumpled vertices
+// move: the model's other vertices stay on the inner surface. Returns the
+// crumpled vertices left.
+constexpr int CrumpleRounds = 8;
+// The most a moved vertex is lifted back to its height (mm).
+constexpr float CrumpleMaxLift = 0.05f;
+// How far the surface is searched for a moved vertex's place, in edges.
+constexpr float CrumpleReach = 3.0f;
+int SmoothCrumpledSpots(CObjTriMesh& surface)
+{
+    surface.UpdateNormals(false);
+    int count = 0;
+    std::vector<char> crumpled = CrumpledVertices(surface, count);
+    if (count == 0)
+        return 0;
+    const size_t n = surface.m_vPoints.size();
+    surface.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = surface.GetMeshEdges();
+    if (!edges)
+        return count;
+    std::vector<char> border(n, 0);
+    const int triangles = surface.GetNumTriangles();
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (edges->GetNeighbourIndex(t, k) < 0) {
+                const CORVAMeshTri& tri = surface.m_vTriangles[static_cast<size_t>(t)];
+                border[static_cast<size_t>(tri.Corner(k))] = 1;
+                border[static_cast<size_t>(tri.Corner((k + 1) % 3))] = 1;
+            }
+
+    CObjTriMesh marked = surface, kept;
+    for (CORVAMeshTri& t : marked.m_vTriangles)
+        t.tag = IsFolded(surface, t) ? -1 : 0;
+    marked.CopyWithoutDeletedTriangles(kept);
+    kept.ComputeBoundingBox();
+    kept.UpdateNormals(false);
+    const float edge = surface.GetAverageEdgeLength();
+    const CORVAMeshGrid* grid = kept.GetMeshGrid(GridCellFactor * edge);
+    if (!grid)
+        return count;
+
+    CORVASmoother smoother;
+    for (int round = 0; round < CrumpleRounds && count > 0; ++round) {
+        std::vector<int32_t> vertices;
+        for (size_t i = 0; i < n; ++i)
+            if (crumpled[i] && !border[i])
+                vertices.push_back(static_cast<int32_t>(i));
+        if (vertices.empty() || smoother.SmoothVerticesParallel(surface, vertices, 1, 1.0f) != 0)
+            break;
+        for (const int32_t v : vertices) {
+            CORVAPt& p = surface.m_vPoints[static_cast<size_t>(v)];
+            const float position[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* tri = grid->FindNearestTriangle(position, CrumpleReach * edge, s, t, distance, location,
+                                                                false);
+            if (!tri)
+                continue;
+            const CORVAPt& a = kept.m_vPoints[static_cast<size_t>(tri->i0)];
+            const CORVAPt& b = kept.m_vPoints[static_cast<size_t>(tri->i1)];
+            const CORVAPt& c = kept.m_vPoints[static_cast<size_t>(tri->i2)];
+            p.x = a.x + s * (b.x - a.x) + t * (c.x - a.x);
+            p.y = a.y + s * (b.y - a.y) + t * (c.y - a.y);
+            p.z = a.z + s * (b.z - a.z) + t * (c.z - a.z);
+            // Not under the model: a vertex that stood a little above the
+            // surface (a fold's edge) keeps its height over it; one that
+            // stood farther off was no part of the model's surface.
+            const CORVAPt& o = marked.m_vPoints[static_cast<size_t>(v)];
+            const float lift = (o.x - p.x) * tri->nx + (o.y - p.y) * tri->ny + (o.z - p.z) * tri->nz;
+            if (lift > 0.0f && lift < CrumpleMaxLift) {
+                p.x += lift * tri->nx;
+                p.y += lift * tri->ny;
+                p.z += lift * tri->nz;
+            }
+        }
+        surface.UpdateNormals(false);
+        crumpled = CrumpledVertices(surface, count);
+    }
+    surface.ComputeBoundingBox();
+    surface.UpdateNormals(false);
+    return count;
+}
+
 // How far the search for a vertex's wall reaches: beyond the thickest wall.
 float WallReach(const std::vector<float>& offsets)
 {
@@ -277,21 +414,50 @@ std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMe
     return walls;
 }
 
-// Smoothing pulls convex outer walls in and, over sharp cusps, through the
-// spacer surface: every one of the first walls.size() vertices of `mesh`
-// that came nearer the spacer surface than its given wall moves back out,
-// along its offset direction, to that wall. Returns the number of vertices
-// still nearer than the thinnest wall allowed.
-int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CORVAMeshGrid& grid,
-                   const std::vector<float>& walls, float reach, float thickest = std::numeric_limits<float>::max())
+// How far out each of the outer surface's vertices may stay after the
+// smoothing: its given wall + WallBand, and no limit within `width` of the
+// rim, where the smoothing fades out and the wall blends to the edge.
+std::vector<float> WallCeilings(CObjTriMesh& outer, const std::vector<float>& walls, float width)
 {
-    const int count = static_cast<int>(std::min(walls.size(), mesh.m_vPoints.size()));
+    std::vector<float> ceilings(walls.size());
+    for (size_t i = 0; i < walls.size(); ++i)
+        ceilings[i] = walls[i] + WallBand;
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (!(width > 0.0f) || boundaries.GetLongestBoundary(outer, rim) != 0 || rim.m_vPoints.empty())
+        return ceilings;
+    const CORVACloudGrid* grid = RimGrid(rim, width);
+    if (!grid)
+        return ceilings;
+    const int count = static_cast<int>(std::min(walls.size(), outer.m_vPoints.size()));
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+        if (grid->FindNearestPoint(p.x, p.y, p.z, width))
+            ceilings[static_cast<size_t>(i)] = std::numeric_limits<float>::max();
+    }
+    return ceilings;
+}
+
+// Smoothing pulls convex outer walls in and, over sharp cusps, through the
+// spacer surface, and fills concave stretches up beyond the set wall: every
+// one of the first walls.size() vertices of `mesh` that came nearer the
+// spacer surface than its given wall moves back out, along its offset
+// direction, to that wall, and one farther than its ceiling moves back in to
+// that. Returns the number of vertices still nearer than the thinnest wall
+// allowed.
+int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CORVAMeshGrid& grid,
+                   const std::vector<float>& walls, const std::vector<float>& ceilings, float reach,
+                   float thickest = std::numeric_limits<float>::max())
+{
+    const int count = static_cast<int>(std::min({walls.size(), ceilings.size(), mesh.m_vPoints.size()}));
     const std::vector<CORVAPt>& corners = spacerSurface.m_vPoints;
     int thin = 0;
 #pragma omp parallel for schedule(static) reduction(+ : thin)
     for (int i = 0; i < count; ++i) {
         CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
         const float wall = std::min(walls[static_cast<size_t>(i)], thickest);
+        const float ceiling = std::max(wall, ceilings[static_cast<size_t>(i)]);
         float height = wall;
         for (int round = 0; round <= WallMendRounds; ++round) {
             const float position[3] = {p.x, p.y, p.z};
@@ -301,7 +467,8 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
             if (!tri)
                 break;
             height = distance;
-            if (height >= wall - WallTolerance || round == WallMendRounds)
+            const float target = height > ceiling ? ceiling : wall;
+            if ((height >= wall - WallTolerance && height <= ceiling) || round == WallMendRounds)
                 break;
             const CORVAPt& a = corners[static_cast<size_t>(tri->i0)];
             const CORVAPt& b = corners[static_cast<size_t>(tri->i1)];
@@ -320,9 +487,9 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
                 u[1] /= length;
                 u[2] /= length;
             }
-            p.x = foot[0] + wall * u[0];
-            p.y = foot[1] + wall * u[1];
-            p.z = foot[2] + wall * u[2];
+            p.x = foot[0] + target * u[0];
+            p.y = foot[1] + target * u[1];
+            p.z = foot[2] + target * u[2];
         }
         thin += height < CORVAKerbixCore::MinTrayThickness - WallTolerance ? 1 : 0;
     }
@@ -453,6 +620,12 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             return Failure;
         spacerSurface.ComputeBoundingBox();
         spacerSurface.UpdateNormals();
+        if (const int crumpled = SmoothCrumpledSpots(spacerSurface); crumpled > 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d crumpled vertices stay on the spacer surface\n",
+                          crumpled);
+            log.Line(text);
+        }
 
         offsets.clear();
         ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
@@ -460,7 +633,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         const int innerTriangles = spacerSurface.GetNumTriangles();
         int outerTriangles = 0, outerVertices = 0;
         CORVAStitchMeshes stitcher;
-        std::vector<float> walls;
+        std::vector<float> walls, ceilings;
         // Steps from the outer offset to the smoothed, closed shell.
         const auto buildShell = [&]() {
             tray.Clear();
@@ -477,8 +650,9 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             if (!wallGrid)
                 return Failure;
             walls = GivenWalls(tray, outerVertices, *wallGrid, reach);
+            ceilings = WallCeilings(tray, walls, width);
             SmoothOuterSurface(tray);
-            KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, reach);
+            KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach);
             tray.ComputeBoundingBox();
             tray.UpdateNormals(false);
 
@@ -494,7 +668,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             if (zeroSpacer)
                 RestoreInnerSurface(tray, spacerSurface, outerVertices);
             // The whole-tray smoothing pulls convex walls in once more.
-            const int thin = KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, reach);
+            const int thin = KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach);
             if (thin > 0) {
                 char text[96];
                 std::snprintf(text, sizeof(text), "Initial tray: %d outer vertices stay under the thinnest wall\n",

@@ -341,6 +341,42 @@ TEST_F(KerbixInitialTrayTest, DomeTrayHasTheSetThicknessAwayFromTheRimAndTheEdge
         EXPECT_GT(t, 0.45f);
 }
 
+// FineDome with a dent pressed radially into it: a Gaussian of `depth` and
+// width `width` about the dome point at `polarDegrees` from the pole.
+CObjTriMesh DentedDome(float polarDegrees, float depth, float width)
+{
+    CObjTriMesh dome = FineDome();
+    const float a = polarDegrees * Pi / 180.0f;
+    const float c[3] = {DomeRadius * std::sin(a), 0.0f, DomeRadius * std::cos(a)};
+    for (CORVAPt& p : dome.m_vPoints) {
+        const float d2 = (p.x - c[0]) * (p.x - c[0]) + (p.y - c[1]) * (p.y - c[1]) + (p.z - c[2]) * (p.z - c[2]);
+        const float scale = 1.0f - depth / DomeRadius * std::exp(-d2 / (width * width));
+        p.x *= scale;
+        p.y *= scale;
+        p.z *= scale;
+    }
+    dome.ComputeBoundingBox();
+    dome.UpdateNormals();
+    dome.m_fAverageEdgeLength = -1.0f;
+    return dome;
+}
+
+// Over a dent the outer surface is concave, and its smoothing fills it up
+// beyond the set wall; the wall stays within +0.1 of the set thickness.
+TEST_F(KerbixInitialTrayTest, OverADentTheOuterSmoothingDoesNotThickenTheWall)
+{
+    TrayRun run = Build(DentedDome(25.0f, 1.0f, 3.0f), DomeContour(1.5f), 0.0f, 2.0f);
+    ASSERT_EQ(run.result, 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 100u);
+    const auto [thinnest, widest] = std::minmax_element(away.begin(), away.end());
+    EXPECT_GT(*thinnest, 2.0f - 0.25f);
+    EXPECT_LT(*widest, 2.0f + 0.1f);
+    EXPECT_NEAR(Median(away), 2.0f, 0.05f);
+}
+
 // The edge cases of the spacer and the contour's direction.
 TEST_F(KerbixInitialTrayTest,
        SpacerBelowTheThresholdKeepsTheInnerSurfaceOnTheModelAndTheDirectionOfTheContourDoesNotMatter)

@@ -58,6 +58,33 @@ uint32_t HighHalf(int32_t tag) { return (static_cast<uint32_t>(tag) >> 16) & 0xF
 
 enum class Side { Outward, Inward };
 
+// Every edge in exactly two triangles, which run it in opposite directions:
+// a closed, oriented 2-manifold.
+bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
+{
+    // Directed edges as (low, high, direction) keys, sorted: each undirected
+    // edge must appear once each way.
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(t.Corner(k)), b = static_cast<uint32_t>(t.Corner((k + 1) % 3));
+            const uint64_t low = std::min(a, b), high = std::max(a, b);
+            edges.push_back((low << 33) | (high << 1) | (a < b ? 1u : 0u));
+        }
+    std::sort(edges.begin(), edges.end());
+    if (edges.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < edges.size(); i += 2) {
+        const uint64_t forward = edges[i], backward = edges[i + 1];
+        // The same undirected edge once each way, and not a third time.
+        if ((forward >> 1) != (backward >> 1) || (forward & 1u) == (backward & 1u) ||
+            (i + 2 < edges.size() && (edges[i + 2] >> 1) == (forward >> 1)))
+            return false;
+    }
+    return true;
+}
+
 }   // namespace
 
 int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
@@ -172,11 +199,18 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         int removed = 0;
         // -1: only the largest part stays.
         repair.RemoveSelfIntersections(result, uncrossed, -1, &removed);
-        if (removed > 0) {
+        // A patch that leaves an edge in more than two triangles (or one
+        // open) would trade the crossing for a tray that is no solid at all:
+        // the crossing tray stays.
+        const bool patched = removed > 0 && IsClosedOrientedManifold(uncrossed);
+        if (patched) {
             result.Clear();
             result.SwapGeometry(uncrossed);
             result.UpdateNormals();
         }
+        log.Restore();
+        if (removed > 0 && !patched)
+            log.Line("Border zone: the patch over the crossings is not a closed manifold, the tray keeps them\n");
         result.ComputeBoundingBox();
         return Success;
     } catch (...) {

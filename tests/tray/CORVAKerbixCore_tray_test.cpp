@@ -159,16 +159,9 @@ TEST_P(MergedTrayTest, IsAClosedOrientedSolidOfOnePieceWithoutSelfIntersections)
 float BeadZone(const Configuration& c) { return c.options.library.empty() ? 0.0f : 2.5f; }
 
 // What the present core does not reach yet, left out of the tests that run:
-// the outer smoothing fills concave stretches of the edentulous trays' outer
-// surface up to 0.4 above the set wall; and on the dentate jaw 8 of 23 000
-// rays find a wall of 0.01 in a fissure.
-// MergedTrayTest.DISABLED_ReachesEveryWallAndRemovalGoal checks them all.
-bool KnownGap(const Configuration& c, const char* check)
-{
-    const std::string name = c.name, what = check;
-    return (what == "widest wall" && (name == "defaults" || name == "spacer 0.5 with a local area")) ||
-           (what == "thinnest wall" && name == "dentate defaults");
-}
+// nothing at present. MergedTrayTest.DISABLED_ReachesEveryWallAndRemovalGoal
+// checks every goal at once.
+bool KnownGap(const Configuration& /*c*/, const char* /*check*/) { return false; }
 
 // The merged tray of the configuration's order with what it was built from.
 TrayUnderTest UnderTest(const Configuration& c)
@@ -425,10 +418,12 @@ TEST_F(TrayStepsOnPlacedObjects, AnInvalidDesignFieldShowsItsMessageAndComputesN
     for (std::string TrayStepDriver::*field :
          {&TrayStepDriver::spacerField, &TrayStepDriver::thicknessField, &TrayStepDriver::localSpacerField}) {
         driver.step = 6;
-        driver.spacerField = "0";
-        driver.thicknessField = "2";
-        driver.localSpacerField = "0";
-        driver.*field = "mm";
+        // Moved in from temporaries: g++ 12 at -O3 misreads a literal's
+        // assignment here as an overlapping copy (-Wrestrict).
+        driver.spacerField = std::string("0");
+        driver.thicknessField = std::string("2");
+        driver.localSpacerField = std::string("0");
+        driver.*field = std::string("mm");
         services.ui.ExpectMessage("Invalid parameters!");
         EXPECT_FALSE(driver.Next());
         EXPECT_TRUE(services.ui.Done());

@@ -260,6 +260,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         ClickAt(ClientOf(contour->m_vPoints[200]));
         Type(1805, "0.8");
         Shoot("edge-thinning");
+        ShootCloseUp("edge-thinning-closeup", ClientOf(contour->m_vPoints[200]));
         Press(1827);
         ExpectBackAtStep(5, 1777, {1826});
         Shoot("edge-thinning-done");
@@ -307,6 +308,8 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         for (const auto& [fx, fy] :
              {std::pair{0.1, 0.85}, std::pair{0.15, 0.4}, std::pair{0.5, 0.05}, std::pair{0.85, 0.4}})
             ClickAt(OnMesh(*initial, fx, fy));
+        Shoot("occlusal-rim-curve");
+        EXPECT_NE(Control(1943)->property("title").toString(), "Define Stuff") << "the curve group's caption";
         ClickAt(OnMesh(*initial, 0.9, 0.85), Qt::RightButton);
         ASSERT_TRUE(WaitFor([&] { return Usable(1964); })) << "the rim panel";
         Shoot("occlusal-rim");

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "core/BitCount.h"
 #include "core/CORVAMonitor.h"
 #include "objects/MeshObjectUtils.h"
 #include "volume/DualMCTable.h"
@@ -400,7 +401,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         uint32_t sum = 0;
         for (int64_t w = begin; w < end; ++w) {
             ranks[w] = sum;
-            sum += static_cast<uint32_t>(__builtin_popcountll(bitmap[w]));
+            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
         }
         blockSums[static_cast<size_t>(me) + 1] = sum;
 #pragma omp barrier
@@ -415,7 +416,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     const auto cubeOf = [&](const int32_t* cube) {
         const uint64_t bit = box.Bit(cube);
         return ranks[bit >> 6] +
-               static_cast<uint32_t>(__builtin_popcountll(bitmap[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
+               static_cast<uint32_t>(orvena::core::PopCount64(bitmap[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
     };
     // Per cube the complement of its smallest candidate number so far (0:
     // none yet), in zeroed memory.

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/BitCount.h"
 #include "core/CORVAMonitor.h"
 #include "core/TriangleBoxOverlap.h"
 #include "objects/CObjTriMesh.h"
@@ -243,14 +244,14 @@ void CORVAMeshGrid::BuildOccupancy(bool cellBitsReady)
     uint32_t rank = 0;
     for (size_t w = 0; w < m_vCellBits.size(); ++w) {
         m_vCellBitRank[w] = rank;
-        rank += static_cast<uint32_t>(__builtin_popcountll(m_vCellBits[w]));
+        rank += static_cast<uint32_t>(orvena::core::PopCount64(m_vCellBits[w]));
     }
     m_vCellRuns.resize(m_vCubes.size());
     for (const CGridCube& cube : m_vCubes) {
         const uint64_t bit = cellBit(cube);
         const uint64_t word = m_vCellBits[bit >> 6];
         const uint32_t r = m_vCellBitRank[bit >> 6] +
-                           static_cast<uint32_t>(__builtin_popcountll(word & ((uint64_t(1) << (bit & 63)) - 1)));
+                           static_cast<uint32_t>(orvena::core::PopCount64(word & ((uint64_t(1) << (bit & 63)) - 1)));
         m_vCellRuns[r] = {cube.first, cube.count};
     }
 }
@@ -292,7 +293,7 @@ uint32_t RankWords(const std::vector<uint64_t>& words, std::vector<uint32_t>& ra
     for (size_t w = 0; w < words.size(); ++w) {
         rank[w] = bits;
         if (words[w])
-            bits += static_cast<uint32_t>(__builtin_popcountll(words[w]));
+            bits += static_cast<uint32_t>(orvena::core::PopCount64(words[w]));
     }
     return bits;
 }
@@ -300,7 +301,7 @@ uint32_t RankWords(const std::vector<uint64_t>& words, std::vector<uint32_t>& ra
 uint32_t RankOfBit(const std::vector<uint64_t>& words, const std::vector<uint32_t>& rank, uint64_t bit)
 {
     const uint64_t word = words[bit >> 6];
-    return rank[bit >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & ((uint64_t(1) << (bit & 63)) - 1)));
+    return rank[bit >> 6] + static_cast<uint32_t>(orvena::core::PopCount64(word & ((uint64_t(1) << (bit & 63)) - 1)));
 }
 
 }   // namespace

@@ -34,6 +34,7 @@
 #include <set>
 #include <vector>
 
+#include "core/BitCount.h"
 #include "core/CORVABase.h"
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
@@ -250,7 +251,8 @@ private:
         const uint64_t mask = uint64_t(1) << (bit & 63);
         if (!(word & mask))
             return false;
-        const uint32_t rank = m_vCellBitRank[bit >> 6] + static_cast<uint32_t>(__builtin_popcountll(word & (mask - 1)));
+        const uint32_t rank = m_vCellBitRank[bit >> 6] +
+                              static_cast<uint32_t>(orvena::core::PopCount64(word & (mask - 1)));
         const CellRun& run = m_vCellRuns[rank];
         out = {i, j, k, -1, run.first, run.count};
         return true;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/BitCount.h"
+
 namespace orvena::objects::detail {
 
 class CellHashTable {
@@ -91,7 +93,7 @@ public:
             int32_t running = 0;
             for (size_t w = 0; w < words; ++w) {
                 m_base[w] = running;
-                running += __builtin_popcountll(m_bits[w]);
+                running += orvena::core::PopCount64(m_bits[w]);
             }
             return;
         }
@@ -111,8 +113,8 @@ public:
     {
         const auto w = static_cast<size_t>(l >> 6);
         if (w >= m_bits.size())
-            return m_base.back() + __builtin_popcountll(m_bits.back());
-        return m_base[w] + __builtin_popcountll(m_bits[w] & ((uint64_t(1) << (l & 63)) - 1));
+            return m_base.back() + orvena::core::PopCount64(m_bits.back());
+        return m_base[w] + orvena::core::PopCount64(m_bits[w] & ((uint64_t(1) << (l & 63)) - 1));
     }
     // Number of cell (i, j, k) of the box, or -1 when it holds nothing.
     int32_t Find(int i, int j, int k) const
@@ -123,7 +125,7 @@ public:
             const uint64_t bit = uint64_t(1) << (l & 63);
             if (!(word & bit))
                 return -1;
-            return m_base[l >> 6] + __builtin_popcountll(word & (bit - 1));
+            return m_base[l >> 6] + orvena::core::PopCount64(word & (bit - 1));
         }
         if (m_table.Empty())
             return -1;

@@ -953,15 +953,10 @@ class RetentionAreaOnTheMergedTray : public RetentionAreaBuildTest {
 public:
     static void SetUpTestSuite()
     {
-        orvena::platform::testing::TestServices services;
-        orvena::test::TrayOrder order(orvena::test::TrayOrderOptions{});
-        if (!order.RunTo(8))
-            return;
-        if (auto* merged = order.Find<CObjTriMesh>("MergedTray"))
-            s_merged = std::make_unique<CObjTriMesh>(*merged);
-        if (auto* noGo = order.Find<CObjTriMesh>("BeadingNoGo"))
-            s_noGo = std::make_unique<CObjTriMesh>(*noGo);
-        s_direction = order.Direction();
+        orvena::test::MergedTrayCopies copies = orvena::test::RunDefaultOrderToMergedTray();
+        s_merged = std::move(copies.merged);
+        s_noGo = std::move(copies.noGo);
+        s_direction = copies.direction;
     }
     static void TearDownTestSuite()
     {

@@ -1009,14 +1009,9 @@ class AddHoleOnTheMergedTray : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
-        orvena::platform::testing::TestServices services;
-        orvena::test::TrayOrder order(orvena::test::TrayOrderOptions{});
-        if (!order.RunTo(8))
-            return;
-        if (auto* merged = order.Find<CObjTriMesh>("MergedTray"))
-            s_merged = std::make_unique<CObjTriMesh>(*merged);
-        if (auto* noGo = order.Find<CObjTriMesh>("BeadingNoGo"))
-            s_noGo = std::make_unique<CObjTriMesh>(*noGo);
+        orvena::test::MergedTrayCopies copies = orvena::test::RunDefaultOrderToMergedTray();
+        s_merged = std::move(copies.merged);
+        s_noGo = std::move(copies.noGo);
     }
     static void TearDownTestSuite()
     {

@@ -642,13 +642,9 @@ class EngraveOnTheMergedTray : public EngraveTest {
 public:
     static void SetUpTestSuite()
     {
-        orvena::platform::testing::TestServices services;
-        orvena::test::TrayOrder order(orvena::test::TrayOrderOptions{});
-        if (!order.RunTo(8))
-            return;
-        if (auto* merged = order.Find<CObjTriMesh>("MergedTray"))
-            s_merged = std::make_unique<CObjTriMesh>(*merged);
-        s_direction = order.Direction();
+        orvena::test::MergedTrayCopies copies = orvena::test::RunDefaultOrderToMergedTray();
+        s_merged = std::move(copies.merged);
+        s_direction = copies.direction;
     }
     static void TearDownTestSuite() { s_merged.reset(); }
 

@@ -13,6 +13,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
+#include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -553,6 +554,21 @@ void TrayOrder::AttachHandle()
     handle->SetName("Attachment");
     m_doc.AddObject(nullptr, handle, 0);
     m_handleFarPoint = Along(centre, d, 2.7f);
+}
+
+MergedTrayCopies RunDefaultOrderToMergedTray()
+{
+    orvena::platform::testing::TestServices services;
+    MergedTrayCopies copies;
+    TrayOrder order(TrayOrderOptions{});
+    if (!order.RunTo(8))
+        return copies;
+    if (auto* merged = order.Find<CObjTriMesh>("MergedTray"))
+        copies.merged = std::make_unique<CObjTriMesh>(*merged);
+    if (auto* noGo = order.Find<CObjTriMesh>("BeadingNoGo"))
+        copies.noGo = std::make_unique<CObjTriMesh>(*noGo);
+    copies.direction = order.Direction();
+    return copies;
 }
 
 }   // namespace orvena::test

@@ -9,6 +9,7 @@
 // caption shows them; Next leaves the step the driver stands on.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,5 +192,17 @@ private:
     bool m_placed = false;
     std::array<float, 3> m_handleFarPoint{};
 };
+
+// Copies of what the default order leaves on the merged tray step: the
+// "MergedTray" and its "BeadingNoGo" (null where the order did not get
+// there) and the insertion direction (+z then). The step tools' tests on the
+// merged tray start from them, one order per test suite.
+struct MergedTrayCopies {
+    std::unique_ptr<CObjTriMesh> merged;
+    std::unique_ptr<CObjTriMesh> noGo;
+    std::array<float, 3> direction{0.0f, 0.0f, 1.0f};
+};
+// Runs the default order to step 8 under platform services of its own.
+MergedTrayCopies RunDefaultOrderToMergedTray();
 
 }   // namespace orvena::test

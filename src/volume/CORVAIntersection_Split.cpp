@@ -10,6 +10,7 @@
 
 #include "core/CORVAMonitor.h"
 #include "objects/CORVAMeshEdges.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "volume/CORVAIntersection.h"
@@ -20,6 +21,46 @@ namespace {
 constexpr float OutsideMargin = 1.0f;
 // Cell size of the reference mesh's grid for the ray tests, in average edge lengths.
 constexpr float RayGridCells = 5.0f;
+// Up to this many parts the ray tests run over all triangles of the reference
+// instead of through a grid: the grid of a large mesh costs as much as tens
+// of such passes, and a Boolean usually splits off only a few parts.
+constexpr int RayTestsWithoutGrid = 8;
+
+// The number of triangles of the mesh that the segment crosses, the same
+// count as the grid's segment walk gives: every crossing lies in a cell the
+// walk visits, so testing every triangle meets the same ones. The box test
+// only spares the exact test; its margin keeps every crossing in.
+int64_t CountSegmentCrossings(const CObjTriMesh& mesh, const CORVAMathCore& math, const float* start, const float* end)
+{
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+        const float margin = 1e-4f * (1.0f + std::max(std::fabs(start[a]), std::fabs(end[a])));
+        lo[a] = std::min(start[a], end[a]) - margin;
+        hi[a] = std::max(start[a], end[a]) + margin;
+    }
+    const CORVAMeshTri* all = mesh.m_vTriangles.data();
+    const CORVAPt* corners = mesh.m_vPoints.data();
+    const int64_t count = static_cast<int64_t>(mesh.m_vTriangles.size());
+    int64_t crossings = 0;
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(count), orvena::objects::LoopGrain::Pick);
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(+ : crossings) if (threads > 1)
+    for (int64_t t = 0; t < count; ++t) {
+        const CORVAMeshTri& tri = all[t];
+        const float* A = &corners[tri.i0].x;
+        const float* B = &corners[tri.i1].x;
+        const float* C = &corners[tri.i2].x;
+        bool apart = false;
+        for (int a = 0; a < 3 && !apart; ++a)
+            apart = std::max(std::max(A[a], B[a]), C[a]) < lo[a] || std::min(std::min(A[a], B[a]), C[a]) > hi[a];
+        if (apart)
+            continue;
+        float point[3];
+        int location;
+        if (math.IntersectSegmentTriangleByVolumes(start, end, A, B, C, point, &location))
+            ++crossings;
+    }
+    return crossings;
+}
 
 // The outside flag a part of an open mesh takes from the classified parts of
 // the other mesh: 0 when an outside part runs along its first border edge
@@ -324,11 +365,23 @@ int CORVAIntersection::ClassifyPartsByRays(CObjTriMesh& reference, std::vector<C
     }
     const float outside[3] = {box[0] - OutsideMargin, 0.5f * (box[2] + box[3]), 0.5f * (box[4] + box[5])};
 
+    const int nParts = static_cast<int>(parts.size());
+    if (nParts <= RayTestsWithoutGrid) {
+        for (CObjTriMesh& part : parts) {
+            float test[3];
+            GetPartTestPoint(part, test);
+            SetOutsideFlag(part, CountSegmentCrossings(reference, m_MathCore, test, outside) % 2 == 0 ? 1 : 0);
+        }
+        if (m_bDropLowestCurve && lowest >= 0)
+            SetOutsideFlag(parts[static_cast<size_t>(lowest)], 0);
+        m_pMonitor->LogFormat("Classified %d split parts\n", nParts);
+        return 0;
+    }
+
     if (reference.m_fAverageEdgeLength < 0.0f)
         reference.ComputeAverageEdgeLength();
     CORVAMeshGrid* grid = reference.BuildMeshGrid(RayGridCells * reference.m_fAverageEdgeLength);
 
-    const int nParts = static_cast<int>(parts.size());
     std::atomic<int> status{0};
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nParts), 1);
     {

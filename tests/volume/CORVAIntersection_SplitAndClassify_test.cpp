@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -124,6 +125,49 @@ TEST(CORVAIntersectionSplitAndClassifyTest, TheCutResultDoesNotDependOnTheThread
         }
         EXPECT_FALSE(surfaces[0].empty());
         EXPECT_EQ(surfaces[0], surfaces[1]);
+    }
+}
+
+// A cube with `count` small cubes (one mesh) standing through its top face in
+// two rows: each small cube splits into a part inside and one outside the
+// big cube, and the big cube into its shell and one square per small cube.
+// Few parts take the ray tests over all triangles, many the grid's walk;
+// both must give every part the flag its position says.
+TEST(CORVAIntersectionSplitAndClassifyTest, FewAndManyPartsAreClassifiedByTheirPositions)
+{
+    for (const int count : {3, 12}) {
+        SCOPED_TRACE(std::to_string(count) + " small cubes");
+        const CObjTriMesh a = MakeCube(4.0f);
+        const Box boxA{0.0f, 4.0f, 0.0f, 4.0f, 0.0f, 4.0f};
+        CObjTriMesh b;
+        std::vector<Box> boxes;
+        for (int k = 0; k < count; ++k) {
+            CObjTriMesh small = MakeCube(0.5f);
+            const float x = 0.17f + 0.61f * static_cast<float>(k % 6), y = k < 6 ? 0.37f : 2.13f, z = 3.71f;
+            Translate(small, x, y, z);
+            boxes.push_back({x, x + 0.5f, y, y + 0.5f, z, z + 0.5f});
+            b.AppendMesh(small);
+        }
+        b.ComputeBoundingBox();
+
+        CORVAIntersection cut;
+        CObjTriMesh result;
+        cut.SetInputMeshes(a, b, result);
+        ASSERT_EQ(cut.ComputeIntersection(), 0);
+        ASSERT_EQ(cut.SplitAndClassify(1), 0);
+        ASSERT_EQ(cut.m_vPartsA.size(), static_cast<size_t>(count) + 1);
+        ASSERT_EQ(cut.m_vPartsB.size(), 2 * static_cast<size_t>(count));
+        int insideA = 0;
+        for (const CObjTriMesh& part : cut.m_vPartsA) {
+            int expected = 1;
+            for (const Box& box : boxes)
+                expected = std::min(expected, ExpectedFlag(part, box, 0.01f));
+            EXPECT_EQ(CORVAIntersection::GetOutsideFlag(part), expected);
+            insideA += expected == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(insideA, count);
+        for (const CObjTriMesh& part : cut.m_vPartsB)
+            EXPECT_EQ(CORVAIntersection::GetOutsideFlag(part), ExpectedFlag(part, boxA, 0.01f));
     }
 }
 

@@ -20,7 +20,6 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/CORVAUndercuts.h"
-#include "tray/StepToolClose.h"
 #include "tray/StepToolSupport.h"
 
 namespace {
@@ -250,8 +249,6 @@ void CCastInsertionDirDlg::HandleToolCommand(int code)
 }
 
 void CCastInsertionDirDlg::OnWizardMessage(int code, void* /*pointer*/) { HandleToolCommand(code); }
-
-bool CCastInsertionDirDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 bool CCastInsertionDirDlg::GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax)
 {

@@ -90,7 +90,6 @@ public:
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool GetExtent(float& xMin, float& xMax, float& yMin, float& yMax, float& zMin, float& zMax) override;
     void Cancel() override;
-    bool CanClose(bool closing) override;
     void OnWizardMessage(int code, void* pointer) override;
 
     // ---- steps ----

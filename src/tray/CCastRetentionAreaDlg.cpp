@@ -23,7 +23,6 @@
 #include "platform/Services.h"
 #include "tray/CCastRetentionAreaTZ.h"
 #include "tray/CRetentionAreaHost.h"
-#include "tray/StepToolClose.h"
 
 namespace {
 
@@ -1104,8 +1103,6 @@ int CCastRetentionAreaDlg::FinishHoleArea()
     EndAfterCommit();
     return 0;
 }
-
-bool CCastRetentionAreaDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CCastRetentionAreaDlg::PostNcDestroy()
 {

@@ -190,8 +190,6 @@ public:
     void OnRButtonDown(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    // Passed on to the document's wizard; without one message 393 and false.
-    bool CanClose(bool closing) override;
     // Panel commands with the text as a const std::string* (null: empty).
     void OnWizardMessage(int code, void* pointer) override;
 

@@ -20,7 +20,6 @@
 #include "tray/CKerbixAlterBorderDlg.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CORVAKerbixCore.h"
-#include "tray/StepToolClose.h"
 #include "tray/StepToolSupport.h"
 #include "volume/CCastVolume.h"
 
@@ -203,8 +202,6 @@ bool CKerbixAlterBeadingDlg::PreTranslateKey(int virtualKey)
     FlipSegment();
     return true;
 }
-
-bool CKerbixAlterBeadingDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 // ---- the views' protocol -------------------------------------------------------------------
 

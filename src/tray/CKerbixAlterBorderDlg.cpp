@@ -10,7 +10,6 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
-#include "tray/StepToolClose.h"
 #include "tray/StepToolSupport.h"
 
 namespace {
@@ -164,8 +163,6 @@ bool CKerbixAlterBorderDlg::PreTranslateKey(int virtualKey)
     FlipSegment();
     return true;
 }
-
-bool CKerbixAlterBorderDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 // ---- the views' protocol -------------------------------------------------------------------
 

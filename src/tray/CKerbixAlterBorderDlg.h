@@ -80,7 +80,6 @@ public:
     // the views ask it to dock again.
     void Reposition() override;
     void Redock() override { Reposition(); }
-    bool CanClose(bool closing) override;
     // The panel's commands with the text as a const std::string*; OK
     // without one keeps the field's text.
     void OnWizardMessage(int code, void* pointer) override;

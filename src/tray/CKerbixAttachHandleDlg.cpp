@@ -21,7 +21,6 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/CORVAKerbixCore.h"
-#include "tray/StepToolClose.h"
 #include "tray/StepToolSupport.h"
 
 namespace {
@@ -298,8 +297,6 @@ void CKerbixAttachHandleDlg::PostNcDestroy()
     RedrawAllViews();
     HandBackStepTool(this, m_pEnded, ToolCode, m_nSuccess);
 }
-
-bool CKerbixAttachHandleDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 // ---- the element list and the commands -----------------------------------------------------
 

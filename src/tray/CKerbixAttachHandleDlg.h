@@ -136,7 +136,6 @@ public:
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
     void Draw() override;
     void DrawLate() override;
-    bool CanClose(bool closing) override;
     void OnWizardMessage(int code, void* pointer) override;
 
     // ---- element operations ----

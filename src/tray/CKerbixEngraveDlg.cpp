@@ -23,7 +23,6 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
 #include "tray/CRetentionAreaHost.h"
-#include "tray/StepToolClose.h"
 #include "tray/StepToolSupport.h"
 #include "volume/CORVABoole.h"
 
@@ -149,8 +148,6 @@ void CKerbixEngraveDlg::OnWizardMessage(int code, void* pointer)
     const auto* text = static_cast<const std::string*>(pointer);
     HandleToolCommand(code, text ? *text : std::string());
 }
-
-bool CKerbixEngraveDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CKerbixEngraveDlg::OnKeyDown(int virtualKey, int, int)
 {

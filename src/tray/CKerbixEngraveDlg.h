@@ -103,7 +103,6 @@ public:
     void Draw() override;
     // The window's lower left corner 2 pixels inside the view's.
     void Reposition() override;
-    bool CanClose(bool closing) override;
     // The panel's commands with the text as a const std::string* (null: empty).
     void OnWizardMessage(int code, void* pointer) override;
 

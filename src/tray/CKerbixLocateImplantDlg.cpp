@@ -24,7 +24,6 @@
 #include "platform/Services.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/CORVAKerbixCore.h"
-#include "tray/StepToolClose.h"
 
 namespace {
 
@@ -439,8 +438,6 @@ void CKerbixLocateImplantDlg::OnBnClickedOk()
     m_bAccepted = true;
     DestroyWindow();
 }
-
-bool CKerbixLocateImplantDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CKerbixLocateImplantDlg::PostNcDestroy()
 {

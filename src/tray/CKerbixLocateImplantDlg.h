@@ -155,8 +155,6 @@ public:
     void OnLButtonUp(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    // Passed on to the document's wizard; without one message 393 and false.
-    bool CanClose(bool closing) override;
     // Panel commands: `code` as for HandleToolCommand.
     void OnWizardMessage(int code, void* pointer) override;
 

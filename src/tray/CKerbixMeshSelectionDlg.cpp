@@ -15,7 +15,6 @@
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
-#include "tray/StepToolClose.h"
 #include "tray/StepToolSupport.h"
 
 namespace {
@@ -185,8 +184,6 @@ void CKerbixMeshSelectionDlg::HandleToolCommand(int code)
 }
 
 void CKerbixMeshSelectionDlg::OnWizardMessage(int code, void* /*pointer*/) { HandleToolCommand(code); }
-
-bool CKerbixMeshSelectionDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }
 
 void CKerbixMeshSelectionDlg::ToggleSelectionMode()
 {

@@ -85,7 +85,6 @@ public:
     void OnLButtonUp(int x, int y, int flags) override;
     void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
-    bool CanClose(bool closing) override;
     void OnWizardMessage(int code, void* pointer) override;
 
     // ---- tool operations ----

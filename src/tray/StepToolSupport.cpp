@@ -1,6 +1,7 @@
 #include "tray/StepToolSupport.h"
 
 #include "document/ToolSupport.h"
+#include "tray/StepToolClose.h"
 
 std::string CStepToolDlg::Text(int id, const char* english) const
 {
@@ -8,3 +9,5 @@ std::string CStepToolDlg::Text(int id, const char* english) const
 }
 
 void CStepToolDlg::RedrawAllViews() { orvena::document::tools::RedrawViews(m_pDoc); }
+
+bool CStepToolDlg::CanClose(bool closing) { return AskWorkflowToClose(m_pDoc, m_pApp, closing); }

@@ -21,6 +21,9 @@ class CStepToolDlg : public CInteractionDlg {
 public:
     using CInteractionDlg::CInteractionDlg;
 
+    // Passed on to the document's wizard; without one message 393 and false.
+    bool CanClose(bool closing) override;
+
 protected:
     // String `id` in the program's language; `english` without an application.
     std::string Text(int id, const char* english) const;

@@ -38,6 +38,7 @@
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "platform_qt/DialogBase.h"
+#include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 #include "tray/CKerbixWizardDlg.h"
 #include "tray/ElementPackages.h"
@@ -336,10 +337,12 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     ASSERT_EQ(Wizard()->GetCurrentStep(), 7);
     ASSERT_NE(Named<CObjTriMesh>("MergedTray"), nullptr);
     const auto trayTriangles = [&] { return Named<CObjTriMesh>("MergedTray")->GetNumTriangles(); };
+    const auto trayVolume = [&] { return orvena::test::SignedVolume(*Named<CObjTriMesh>("MergedTray")); };
 
     {
         SCOPED_TRACE("Add Holes");
         const int before = trayTriangles();
+        const double volumeBefore = trayVolume();
         Press(1830);
         ASSERT_FALSE(WizardRuns());
         ClickAt(OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.25, 0.5));
@@ -349,11 +352,15 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         Shoot("add-holes-done");
         ASSERT_NE(Named<CObjTriMesh>("MergedTray"), nullptr);
         EXPECT_NE(trayTriangles(), before) << "a hole cut";
+        EXPECT_LT(trayVolume(), volumeBefore);
+        const orvena::test::MeshCheck check = orvena::test::CheckMesh(*Named<CObjTriMesh>("MergedTray"));
+        EXPECT_TRUE(check.closed) << check.Describe();
     }
 
     {
         SCOPED_TRACE("Add Engraving");
         const int before = trayTriangles();
+        const double volumeBefore = trayVolume();
         Press(1833);
         ASSERT_FALSE(WizardRuns());
         const QPoint pick = OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.1, 0.65);
@@ -364,6 +371,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         ExpectBackAtStep(7, 1904, {1830, 1833});
         Shoot("engrave-done");
         EXPECT_NE(trayTriangles(), before) << "the label engraved";
+        EXPECT_LT(trayVolume(), volumeBefore) << "sunken";
     }
 
     Press(W::IdNext);

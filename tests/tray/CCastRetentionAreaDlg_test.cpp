@@ -953,6 +953,7 @@ class RetentionAreaOnTheMergedTray : public RetentionAreaBuildTest {
 public:
     static void SetUpTestSuite()
     {
+        orvena::platform::testing::TestServices services;
         orvena::test::MergedTrayCopies copies = orvena::test::RunDefaultOrderToMergedTray();
         s_merged = std::move(copies.merged);
         s_noGo = std::move(copies.noGo);

@@ -1009,6 +1009,7 @@ class AddHoleOnTheMergedTray : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
+        orvena::platform::testing::TestServices services;
         orvena::test::MergedTrayCopies copies = orvena::test::RunDefaultOrderToMergedTray();
         s_merged = std::move(copies.merged);
         s_noGo = std::move(copies.noGo);

@@ -642,6 +642,7 @@ class EngraveOnTheMergedTray : public EngraveTest {
 public:
     static void SetUpTestSuite()
     {
+        orvena::platform::testing::TestServices services;
         orvena::test::MergedTrayCopies copies = orvena::test::RunDefaultOrderToMergedTray();
         s_merged = std::move(copies.merged);
         s_direction = copies.direction;

@@ -13,7 +13,6 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
-#include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 
@@ -558,7 +557,6 @@ void TrayOrder::AttachHandle()
 
 MergedTrayCopies RunDefaultOrderToMergedTray()
 {
-    orvena::platform::testing::TestServices services;
     MergedTrayCopies copies;
     TrayOrder order(TrayOrderOptions{});
     if (!order.RunTo(8))

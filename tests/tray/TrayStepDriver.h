@@ -202,7 +202,7 @@ struct MergedTrayCopies {
     std::unique_ptr<CObjTriMesh> noGo;
     std::array<float, 3> direction{0.0f, 0.0f, 1.0f};
 };
-// Runs the default order to step 8 under platform services of its own.
+// Runs the default order to step 8; the caller installs the platform services.
 MergedTrayCopies RunDefaultOrderToMergedTray();
 
 }   // namespace orvena::test

@@ -700,7 +700,7 @@ void CORVAFillHole::MergeAllPatches()
     for (int i = 0; i < GetNumHoles(); ++i)
         MergePatch(i);
     m_pMesh->RebuildMeshEdges();
-    m_pMesh->UpdateNormals();
+    m_pMesh->UpdateNormalsFromAdjacency();
     m_pMesh->ComputeBoundingBox();
 }
 
@@ -745,7 +745,7 @@ int CORVAFillHole::FillHoles(const CObjTriMesh& source, CObjTriMesh& destination
         }
         ScopedStopwatch watch(m_pMonitor, "Normals");
         destination.RebuildMeshEdges();
-        destination.UpdateNormals();
+        destination.UpdateNormalsFromAdjacency();
         if (m_pMonitor && timer >= 0)
             m_pMonitor->StopTimer(timer, "Fill holes");
     }

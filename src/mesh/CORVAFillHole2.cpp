@@ -539,8 +539,10 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
     if (merge == 1) {
         MergePatch(*hole.patch);
         m_pMesh->ComputeBoundingBox();
+        // The next hole's refinement reads the adjacency, so it is built per
+        // hole; its vertex lists then give the vertex normals' sums.
         m_pMesh->RebuildMeshEdges();
-        m_pMesh->UpdateNormals(false);
+        m_pMesh->UpdateNormalsFromAdjacency();
         hole.boundary->Clear();
     }
     return 0;
@@ -556,7 +558,7 @@ void CORVAFillHole2::MergeAllPatches()
         if (hole.patch)
             MergePatch(*hole.patch);
     m_pMesh->RebuildMeshEdges();
-    m_pMesh->UpdateNormals(false);
+    m_pMesh->UpdateNormalsFromAdjacency();
     m_pMesh->ComputeBoundingBox();
 }
 

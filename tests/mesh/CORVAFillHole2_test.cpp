@@ -143,6 +143,34 @@ TEST_F(FillHole2Test, SphereHolesCloseNearTheSphere)
     EXPECT_EQ(tags, (std::set<int32_t>{-2, 0, 1, 2}));
 }
 
+// Each merge leaves the mesh as a fresh build would: the adjacency of the
+// merged triangles (the next hole's refinement reads it) and the triangle and
+// vertex normals of UpdateNormals, to the bit.
+TEST_F(FillHole2Test, MergedHoleLeavesCurrentAdjacencyAndNormals)
+{
+    CObjTriMesh mesh = MakeSphereWithHoles(10.0f);
+    ASSERT_EQ(filler.FindHoles(mesh), 4);
+    for (int i : {1, 0, 2}) {
+        ASSERT_EQ(filler.FillOneHole(i, -1, 1), 0) << i;
+        CObjTriMesh fresh(mesh);
+        fresh.UpdateNormals(false);
+        const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+        ASSERT_NE(edges, nullptr) << i;
+        const CORVAMeshEdges* rebuilt = fresh.RebuildMeshEdges();
+        for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &a = mesh.m_vTriangles[static_cast<size_t>(t)],
+                               &b = fresh.m_vTriangles[static_cast<size_t>(t)];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " triangle " << t;
+            for (int s = 0; s < 3; ++s)
+                ASSERT_EQ(edges->GetNeighbourIndex(t, s), rebuilt->GetNeighbourIndex(t, s)) << i << " " << t;
+        }
+        for (int v = 0; v < mesh.GetNumPoints(); ++v) {
+            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(v)], &b = fresh.m_vPoints[static_cast<size_t>(v)];
+            ASSERT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "hole " << i << " vertex " << v;
+        }
+    }
+}
+
 // A cap hole in icospheres of growing resolution: the faired patch follows
 // the sphere to within a seventh of the cap's depth, where the refined but
 // unfaired patch would lie on its chord plane.

@@ -235,8 +235,9 @@ public:
     // ---- splitting and classification (CORVAIntersection_Split.cpp) ---------
 
     int SplitIntoParts();
-    void FloodFillPart(CObjTriMesh& mesh, const std::set<std::pair<int32_t, int32_t>>& cutEdges, int part,
-                       std::vector<int32_t>& stack);
+    // onCurve: per vertex of the mesh, 1 when a cut edge ends there.
+    void FloodFillPart(CObjTriMesh& mesh, const std::set<std::pair<int32_t, int32_t>>& cutEdges,
+                       const std::vector<char>& onCurve, int part, std::vector<int32_t>& stack);
     int ExtractPart(CObjTriMesh& workMesh, std::vector<int32_t>& vertexMap, CObjTriMesh& part);
     int ClassifyPartsByRays(CObjTriMesh& reference, std::vector<CObjTriMesh>& parts);
     void MarkRightmostPartOutside(std::vector<CObjTriMesh>& parts);

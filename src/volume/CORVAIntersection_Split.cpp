@@ -170,12 +170,21 @@ int CORVAIntersection::SplitIntoParts()
             t.tag = -1;
 
         std::set<std::pair<int32_t, int32_t>> cutEdges;
+        // Most edges have an end off every curve; the flag spares them the
+        // look-up in the set.
+        std::vector<char> onCurve(mesh.m_vPoints.size(), 0);
+        const auto flag = [&](int32_t v) {
+            if (v >= 0 && static_cast<size_t>(v) < onCurve.size())
+                onCurve[static_cast<size_t>(v)] = 1;
+        };
         for (const auto& curve : curves) {
             if (curve.size() < 2)
                 continue;
             for (size_t i = 0; i + 1 < curve.size(); ++i) {
                 const int32_t a = VertexIn(m, curve[i]), b = VertexIn(m, curve[i + 1]);
                 cutEdges.emplace(std::min(a, b), std::max(a, b));
+                flag(a);
+                flag(b);
             }
         }
 
@@ -186,7 +195,7 @@ int CORVAIntersection::SplitIntoParts()
                 continue;
             mesh.m_vTriangles[static_cast<size_t>(t)].tag = nParts;
             stack.assign(1, t);
-            FloodFillPart(mesh, cutEdges, nParts, stack);
+            FloodFillPart(mesh, cutEdges, onCurve, nParts, stack);
             ++nParts;
         }
         mesh.DeleteMeshEdges();
@@ -240,7 +249,7 @@ int CORVAIntersection::SplitIntoParts()
 }
 
 void CORVAIntersection::FloodFillPart(CObjTriMesh& mesh, const std::set<std::pair<int32_t, int32_t>>& cutEdges,
-                                      int part, std::vector<int32_t>& stack)
+                                      const std::vector<char>& onCurve, int part, std::vector<int32_t>& stack)
 {
     const CORVAMeshEdges* edges = mesh.GetMeshEdges();
     while (!stack.empty()) {
@@ -253,7 +262,8 @@ void CORVAIntersection::FloodFillPart(CObjTriMesh& mesh, const std::set<std::pai
             if (n < 0 || mesh.m_vTriangles[static_cast<size_t>(n)].tag != -1)
                 continue;
             const int32_t a = tri.Corner(s), b = tri.Corner((s + 1) % 3);
-            if (cutEdges.count({std::min(a, b), std::max(a, b)}) != 0)
+            if (onCurve[static_cast<size_t>(a)] && onCurve[static_cast<size_t>(b)] &&
+                cutEdges.count({std::min(a, b), std::max(a, b)}) != 0)
                 continue;
             // Tagged on the push, so that no triangle enters the stack twice.
             mesh.m_vTriangles[static_cast<size_t>(n)].tag = part;

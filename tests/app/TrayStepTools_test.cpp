@@ -325,12 +325,18 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         SCOPED_TRACE("Add Gingiva Stops");
         Press(1829);
         ASSERT_FALSE(WizardRuns());
-        ClickAt(OnMesh(*workModel, 0.2, 0.6));
+        const QPoint pick = OnMesh(*workModel, 0.2, 0.6);
+        ClickAt(pick);
         Shoot("gingiva-stops");
+        ShootCloseUp("gingiva-stops-closeup", pick);
         Press(1879);
         ExpectBackAtStep(6, 1875, {1828, 1841, 1829});
         Shoot("gingiva-stops-done");
         EXPECT_EQ(CountNamed("Attachment"), 3);
+        int stops = 0;
+        for (CORVAObject* o = doc->GetObjects().GetFirst(); o; o = o->GetNext())
+            stops += o->GetName() == "Attachment" && o->GetStatus() == "GingivaStop" ? 1 : 0;
+        EXPECT_EQ(stops, 1);
     }
 
     Press(W::IdNext);

@@ -158,11 +158,6 @@ TEST_P(MergedTrayTest, IsAClosedOrientedSolidOfOnePieceWithoutSelfIntersections)
 // the bead height + 0.1 in from the rim; 2.5 holds it with its width.
 float BeadZone(const Configuration& c) { return c.options.library.empty() ? 0.0f : 2.5f; }
 
-// What the present core does not reach yet, left out of the tests that run:
-// nothing at present. MergedTrayTest.DISABLED_ReachesEveryWallAndRemovalGoal
-// checks every goal at once.
-bool KnownGap(const Configuration& /*c*/, const char* /*check*/) { return false; }
-
 // The merged tray of the configuration's order with what it was built from.
 TrayUnderTest UnderTest(const Configuration& c)
 {
@@ -181,25 +176,21 @@ TrayUnderTest UnderTest(const Configuration& c)
     return t;
 }
 
-void CheckWall(const Configuration& c, bool everyGoal)
+void CheckWall(const Configuration& c)
 {
     ASSERT_EQ(OrderOf(c).reached, 8);
     TrayUnderTest t = UnderTest(c);
     const WallFigures wall = MeasureWall(t);
     ASSERT_GT(wall.innerVertices, 100u);
     ASSERT_FALSE(wall.away.empty());
-    if (everyGoal || !KnownGap(c, "thinnest wall")) {
-        EXPECT_GE(wall.thinnest, 0.45f) << wall.thin << " of " << wall.innerVertices
-                                        << " inner vertices thinner, the thinnest " << wall.thinnestFromRim
-                                        << " from the rim";
-    }
+    EXPECT_GE(wall.thinnest, 0.45f) << wall.thin << " of " << wall.innerVertices
+                                    << " inner vertices thinner, the thinnest " << wall.thinnestFromRim
+                                    << " from the rim";
     EXPECT_NEAR(MedianOf(wall.away), c.thickness, 0.1f);
     if (!c.options.dentate && !c.options.handle && !c.options.channel && c.options.library.empty()) {
         const auto [low, high] = std::minmax_element(wall.away.begin(), wall.away.end());
         EXPECT_GE(*low, c.thickness - 0.25f);
-        if (everyGoal || !KnownGap(c, "widest wall")) {
-            EXPECT_LE(*high, c.thickness + 0.1f);
-        }
+        EXPECT_LE(*high, c.thickness + 0.1f);
     }
     // With a library material the bead takes the rim.
     if (t.beadZone == 0.0f) {
@@ -208,9 +199,9 @@ void CheckWall(const Configuration& c, bool everyGoal)
     }
 }
 
-TEST_P(MergedTrayTest, HasTheSetWallAlongItsInnerNormals) { CheckWall(GetParam(), false); }
+TEST_P(MergedTrayTest, HasTheSetWallAlongItsInnerNormals) { CheckWall(GetParam()); }
 
-void CheckCoverAndRemoval(const Configuration& c, bool everyGoal)
+void CheckCoverAndRemoval(const Configuration& c)
 {
     ASSERT_EQ(OrderOf(c).reached, 8);
     TrayUnderTest t = UnderTest(c);
@@ -219,20 +210,12 @@ void CheckCoverAndRemoval(const Configuration& c, bool everyGoal)
     EXPECT_GT(cover.covered, t.workModel.GetNumPoints() / 4);
     EXPECT_EQ(cover.far, 0) << cover.Describe();
     EXPECT_EQ(cover.insideTray, 0) << cover.Describe();
-    if (everyGoal || !KnownGap(c, "removal")) {
-        EXPECT_EQ(cover.blocked, 0) << cover.Describe();
-    }
+    EXPECT_EQ(cover.blocked, 0) << cover.Describe();
 }
 
 TEST_P(MergedTrayTest, CoversTheWorkModelAtTheSpacerAndLiftsOffAlongTheInsertionDirection)
 {
-    CheckCoverAndRemoval(GetParam(), false);
-}
-
-TEST_P(MergedTrayTest, DISABLED_ReachesEveryWallAndRemovalGoal)
-{
-    CheckWall(GetParam(), true);
-    CheckCoverAndRemoval(GetParam(), true);
+    CheckCoverAndRemoval(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MergedTrayTest,

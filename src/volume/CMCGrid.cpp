@@ -12,6 +12,7 @@ namespace {
 
 constexpr int ReservedCells = 1000;
 constexpr int32_t HashSize = 262144;   // 64 buckets per axis
+constexpr int32_t LargeBucketsPerAxis = 128;
 
 // Owner node offset and slot (0 x, 1 y, 2 z edge) of each cube edge.
 constexpr int EdgeOwner[12][4] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 1},
@@ -115,12 +116,36 @@ CMCGridCell* CMCGrid::FindOrAddCell(int32_t i, int32_t j, int32_t k)
     cell.j = j;
     cell.k = k;
     m_vCells.push_back(cell);
+    if (GrowHashFor(m_vCells.size()))
+        LinkChains();
     return &m_vCells.back();
+}
+
+bool CMCGrid::GrowHashFor(size_t records)
+{
+    if (m_nBucketsPerAxis >= LargeBucketsPerAxis || records <= 2 * m_vHashHeads.size())
+        return false;
+    m_nBucketsPerAxis = LargeBucketsPerAxis;
+    m_nHashSize = LargeBucketsPerAxis * LargeBucketsPerAxis * LargeBucketsPerAxis;
+    m_vHashHeads.assign(static_cast<size_t>(m_nHashSize), -1);
+    return true;
+}
+
+void CMCGrid::LinkChains()
+{
+    for (int32_t c = static_cast<int32_t>(m_vCells.size()) - 1; c >= 0; --c) {
+        CMCGridCell& cell = m_vCells[static_cast<size_t>(c)];
+        int32_t& head = m_vHashHeads[static_cast<size_t>(Bucket(cell.i, cell.j, cell.k))];
+        cell.next = head;
+        head = c;
+    }
 }
 
 void CMCGrid::SetCells(std::vector<CMCGridCell>&& cells, int threads)
 {
     m_vCells = std::move(cells);
+    // The chains are linked below whether or not the heads were renewed.
+    GrowHashFor(m_vCells.size());
     const int64_t n = static_cast<int64_t>(m_vCells.size());
     std::vector<int32_t> buckets(m_vCells.size());
     threads = std::max(1, threads);

@@ -1,8 +1,10 @@
 #pragma once
 // Sparse regular grid of nodes over an axis-aligned box (lengths in
 // millimetres): only the nodes a computation touches get a record. Records sit
-// in one growing list in order of creation and are found through a fixed hash
-// of 64 x 64 x 64 buckets whose chains run through the records' `next` fields.
+// in one growing list in order of creation and are found through a hash of
+// 64 x 64 x 64 buckets (128 per axis once the grid holds more than twice as
+// many records: long chains made the look-ups of large offsets slow) whose
+// chains run in list order through the records' `next` fields.
 // Each record holds the field value at its node and the output-mesh vertices
 // on the node's +x, +y and +z grid edges, so that cubes triangulated one by one
 // (CMarchingCubes33) share the vertices on their common edges.
@@ -81,6 +83,11 @@ public:
 private:
     void SetBox(const CORVAPoint& min, const CORVAPoint& max, float cellSize);
     int32_t Bucket(int32_t i, int32_t j, int32_t k) const;
+    // Records beyond twice the buckets take the larger hash: true when the
+    // heads were renewed (all chains empty, to be linked again).
+    bool GrowHashFor(size_t records);
+    // Links every record into its bucket's chain, in list order.
+    void LinkChains();
     bool Inside(int32_t i, int32_t j, int32_t k) const;
 
     float m_fCellSize = 1.0f;

@@ -167,6 +167,46 @@ TEST(CMCGrid, SetCellsLinksTheChainsAsAddingOneByOne)
     }
 }
 
+// Past twice the 64^3 buckets the grid takes a larger hash: every record is
+// still found at its place, none is added twice, and the chains that the
+// bulk setting links are the ones adding one by one leaves.
+TEST(CMCGrid, RecordsPastTheHashGrowthAreFoundOnceAndLinkedAlike)
+{
+    const CORVAPoint origin(0, 0, 0);
+    constexpr int32_t n[3] = {100, 100, 55};   // 550000 nodes, beyond 2 x 262144
+    CMCGrid oneByOne(origin, n[0], n[1], n[2], 1.0f);
+    std::vector<CMCGridCell> cells;
+    for (int32_t k = 0; k < n[2]; ++k)
+        for (int32_t j = 0; j < n[1]; ++j)
+            for (int32_t i = 0; i < n[0]; ++i) {
+                CMCGridCell* added = oneByOne.FindOrAddCell(i, j, k);
+                ASSERT_NE(added, nullptr);
+                added->value = static_cast<float>(i + 1000 * j + 1000000 * k);
+                cells.push_back(*added);
+            }
+    ASSERT_EQ(oneByOne.GetCellCount(), n[0] * n[1] * n[2]);
+    for (int32_t c = 0; c < oneByOne.GetCellCount(); c += 997) {
+        const CMCGridCell* cell = oneByOne.GetCell(c);
+        EXPECT_EQ(oneByOne.FindCell(cell->i, cell->j, cell->k), cell);
+        EXPECT_EQ(oneByOne.GetCellIndex(oneByOne.FindOrAddCell(cell->i, cell->j, cell->k)), c);
+    }
+    EXPECT_EQ(oneByOne.GetCellCount(), n[0] * n[1] * n[2]);
+    EXPECT_EQ(oneByOne.FindCell(n[0], 0, 0), nullptr);
+
+    for (const int threads : {1, 16}) {
+        CMCGrid grid(origin, n[0], n[1], n[2], 1.0f);
+        grid.SetCells(std::vector<CMCGridCell>(cells), threads);
+        ASSERT_EQ(grid.GetCellCount(), oneByOne.GetCellCount());
+        int mismatches = 0;
+        for (int32_t c = 0; c < grid.GetCellCount(); ++c) {
+            const CMCGridCell* a = grid.GetCell(c);
+            if (a->next != oneByOne.GetCell(c)->next || grid.FindCell(a->i, a->j, a->k) != a)
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0) << threads << " threads";
+    }
+}
+
 TEST(CMCGrid, EdgeVerticesAreSharedThroughTheirOwnerNode)
 {
     CMCGrid grid(CORVAPoint(0, 0, 0), 10, 10, 10, 1.0f);

@@ -36,6 +36,42 @@ void Corners(const CObjTriMesh& mesh, const CORVAMeshTri& t, float P[3][3])
     }
 }
 
+// A triangle left with two or three edges on the deleted region stands in
+// the hole as a flap: the hole's border runs around it, and a fill that
+// closes the border across the flap's third edge gives that edge four
+// triangles. Such triangles join the deletion (tag 1), and so do those that
+// become flaps in turn. One on an open border stays: deleting it would join
+// the new hole to the old one, which the fill leaves open.
+void SelectFlaps(CObjTriMesh& mesh)
+{
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    const auto isFlap = [&](int32_t t) {
+        int selected = 0;
+        for (int s = 0; s < 3; ++s) {
+            const int32_t n = edges.GetNeighbourIndex(t, s);
+            if (n < 0)
+                return false;
+            selected += mesh.m_vTriangles[static_cast<size_t>(n)].tag == 1 ? 1 : 0;
+        }
+        return selected >= 2;
+    };
+    std::vector<int32_t> stack;
+    for (int32_t t = 0; t < mesh.GetNumTriangles(); ++t)
+        if (mesh.m_vTriangles[static_cast<size_t>(t)].tag == 1)
+            stack.push_back(t);
+    while (!stack.empty()) {
+        const int32_t t = stack.back();
+        stack.pop_back();
+        for (int s = 0; s < 3; ++s) {
+            const int32_t n = edges.GetNeighbourIndex(t, s);
+            if (n < 0 || mesh.m_vTriangles[static_cast<size_t>(n)].tag == 1 || !isFlap(n))
+                continue;
+            mesh.m_vTriangles[static_cast<size_t>(n)].tag = 1;
+            stack.push_back(n);
+        }
+    }
+}
+
 float AverageEdge(CObjTriMesh& mesh)
 {
     if (mesh.m_fAverageEdgeLength < 0.0f)
@@ -417,6 +453,7 @@ int CORVARepairMesh::DeleteTrianglesAndFill(CObjTriMesh& input, CObjTriMesh& out
                                             const std::vector<int32_t>& triangles, int& firstNew)
 {
     GrowTriangleSelection(input, triangles, 2, 0);
+    SelectFlaps(input);
     for (CORVAMeshTri& t : input.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 0;
     CORVAFillHole filler;

@@ -181,4 +181,53 @@ TEST(RepairMesh, RemoveSelfIntersectionsReportsTheDeletedCountAndCopiesACleanMes
     EXPECT_EQ(CheckMesh(crossed).boundaryEdges, 0) << CheckMesh(crossed).Describe();
 }
 
+// Two defects six triangles apart: their grown selections leave the one
+// triangle between them with two edges on the hole. Filled around, its third
+// edge had four triangles and the fill ran against it.
+TEST(RepairMesh, ATriangleBetweenTwoGrownSelectionsGoesWithThemAndTheFillLeavesAClosedOrientedManifold)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+        std::vector<int32_t> listed;
+    };
+    const Row rows[] = {
+        {"icosphere 2, 0 and 74", MakeIcosphere(2), {0, 74}},
+        {"icosphere 2, 1 and 20", MakeIcosphere(2), {1, 20}},
+        {"icosphere 3, 0 and 69", MakeIcosphere(3), {0, 69}},
+        {"uv sphere, 16 and 117", MakeSphere(12, 16), {16, 117}},
+    };
+    for (const Row& row : rows) {
+        CObjTriMesh input = row.mesh, output;
+        CORVARepairMesh repair;
+        int firstNew = -1;
+        const int deleted = repair.DeleteTrianglesAndFill(input, output, row.listed, firstNew);
+        const MeshCheck check = CheckMesh(output);
+        EXPECT_TRUE(check.closed && check.oriented && check.edgeManifold && check.vertexManifold)
+            << row.name << ": " << check.Describe();
+        EXPECT_EQ(check.unusedVertices, 0) << row.name;
+        EXPECT_GT(deleted, 0) << row.name;
+        // The fill keeps the volume near the sphere's.
+        EXPECT_NEAR(SignedVolume(output), SignedVolume(row.mesh), 0.05 * SignedVolume(row.mesh)) << row.name;
+    }
+}
+
+// Every pair with one fixed defect on the sphere, the neighbouring ones
+// included: the repaired mesh stays a closed, oriented 2-manifold.
+TEST(RepairMesh, DeletingAndFillingAroundAnyTwoDefectsLeavesAClosedOrientedManifold)
+{
+    const CObjTriMesh sphere = MakeIcosphere(2);
+    int broken = 0;
+    for (int32_t t = 1; t < sphere.GetNumTriangles(); ++t) {
+        CObjTriMesh input = sphere, output;
+        CORVARepairMesh repair;
+        int firstNew = -1;
+        repair.DeleteTrianglesAndFill(input, output, {0, t}, firstNew);
+        const MeshCheck check = CheckMesh(output);
+        if (!(check.closed && check.oriented && check.edgeManifold && check.vertexManifold) && broken++ < 3)
+            ADD_FAILURE() << "defects 0 and " << t << ": " << check.Describe();
+    }
+    EXPECT_EQ(broken, 0);
+}
+
 }   // namespace

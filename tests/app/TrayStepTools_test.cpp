@@ -360,7 +360,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_NE(trayTriangles(), before) << "a hole cut";
         EXPECT_LT(trayVolume(), volumeBefore);
         const orvena::test::MeshCheck check = orvena::test::CheckMesh(*Named<CObjTriMesh>("MergedTray"));
-        EXPECT_TRUE(check.closed) << check.Describe();
+        EXPECT_TRUE(check.closed && check.oriented && check.edgeManifold) << check.Describe();
     }
 
     {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "analysis/CPreplineDlg.h"
 #include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
@@ -103,7 +105,9 @@ protected:
     // Define, then the file's curve accepted as "ContourLine".
     void DefineContour(float x0, float x1)
     {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / "ring_tool_contour.xyz";
+        // One file per process: ctest runs this suite's tests side by side.
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("ring_tool_contour_" + std::to_string(::getpid()) + ".xyz");
         {
             std::ofstream out(file);
             for (float x = x0; x <= x1 + 1e-4f; x += 0.1f)

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
+
+#include <unistd.h>
 
 #include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
@@ -369,7 +372,10 @@ ImplantPlacement ImplantOnTiltedJaw(CObjTriMesh& jaw, float archDegrees, float t
 
 CObjTriMesh StlRoundTripped(const CObjTriMesh& mesh, const std::string& name)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kerbix_" + name + ".stl");
+    // One file per process: ctest runs tests that round-trip under the same
+    // name side by side.
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("kerbix_" + name + "_" + std::to_string(::getpid()) + ".stl");
     CObjTriMesh copy = mesh;
     CObjTriMesh back;
     CORVAExportData writer;

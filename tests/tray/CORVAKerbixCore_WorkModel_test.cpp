@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -22,6 +25,7 @@
 #include "support/MonitorCapture.h"
 #include "support/SyntheticJaw.h"
 #include "tray/CORVAKerbixCore.h"
+#include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 #include "volume/SelfIntersection.h"
@@ -84,6 +88,27 @@ float MinZ(const CObjTriMesh& mesh)
     for (const CORVAPt& p : mesh.m_vPoints)
         lowest = std::min(lowest, p.z);
     return lowest;
+}
+
+// Empty when the meshes agree in every position, normal, colour, tag and
+// corner index; otherwise the first difference.
+std::string FirstDifference(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.m_vPoints.size() != b.m_vPoints.size() || a.m_vTriangles.size() != b.m_vTriangles.size())
+        return std::to_string(a.GetNumPoints()) + " / " + std::to_string(a.GetNumTriangles()) + " against " +
+               std::to_string(b.GetNumPoints()) + " / " + std::to_string(b.GetNumTriangles()) + " points / triangles";
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
+        const CORVAPt &p = a.m_vPoints[i], &q = b.m_vPoints[i];
+        if (p.x != q.x || p.y != q.y || p.z != q.z || p.nx != q.nx || p.ny != q.ny || p.nz != q.nz ||
+            p.colour != q.colour || p.tag != q.tag)
+            return "point " + std::to_string(i);
+    }
+    for (size_t i = 0; i < a.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri &s = a.m_vTriangles[i], &t = b.m_vTriangles[i];
+        if (s.i0 != t.i0 || s.i1 != t.i1 || s.i2 != t.i2)
+            return "triangle " + std::to_string(i);
+    }
+    return {};
 }
 
 TEST_F(KerbixWorkModelTest, TheFixtureCylinderIsAClosedOutwardSolidWithItsImplantRecord)
@@ -310,6 +335,30 @@ TEST_F(KerbixWorkModelTest, ModelsThatEncloseNothingGiveNoWorkModel)
     CObjTriMesh material, wax, work;
     EXPECT_EQ(core.MergeWorkModel(material, wax, work), -1);
     EXPECT_EQ(work.GetNumTriangles(), 0);
+}
+
+// The decimation of the merged grid and the seam smoothing of the cylinder
+// union each cut their mesh into slabs; the work model is the same whether
+// the machine has one processor or many.
+TEST_F(KerbixWorkModelTest, TheWorkModelIsTheSameOnOneProcessorAsOnAll)
+{
+    CObjTriMesh cylinder = MakeImplantCylinder(OnWax(2.0f, 15.0f), "ImpCyl");
+    const std::vector<CORVAObject*> cylinders = {&cylinder};
+    CObjTriMesh material = MakeGridBox(Steps(-11, 11, 22), Steps(-11, 11, 22), Steps(-1, WaxTop - 1, 8));
+    const auto build = [&](CObjTriMesh& withCylinder, CObjTriMesh& work) {
+        ASSERT_EQ(core.AddImplantCylinders(Wax(), cylinders, withCylinder), 0);
+        ASSERT_EQ(core.MergeWorkModel(material, withCylinder, work), 0);
+    };
+    CObjTriMesh allUnion, allWork;
+    build(allUnion, allWork);
+    CObjTriMesh oneUnion, oneWork;
+    {
+        OneProcessor pin;
+        ASSERT_EQ(omp_get_num_procs(), 1);
+        build(oneUnion, oneWork);
+    }
+    EXPECT_EQ(FirstDifference(oneUnion, allUnion), "");
+    EXPECT_EQ(FirstDifference(oneWork, allWork), "");
 }
 
 // Steps 2 and 3 on the tilted jaw, then the work model from their results.

@@ -42,8 +42,9 @@ void Corners(const CObjTriMesh& mesh, const CORVAMeshTri& t, float P[3][3])
 // triangles. Such triangles join the deletion (tag 1), and so do those that
 // become flaps in turn. One on an open border stays: deleting it would join
 // the new hole to the old one, which the fill leaves open.
-void SelectFlaps(CObjTriMesh& mesh)
+int SelectFlaps(CObjTriMesh& mesh)
 {
+    int added = 0;
     const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
     const auto isFlap = [&](int32_t t) {
         int selected = 0;
@@ -68,8 +69,38 @@ void SelectFlaps(CObjTriMesh& mesh)
                 continue;
             mesh.m_vTriangles[static_cast<size_t>(n)].tag = 1;
             stack.push_back(n);
+            ++added;
         }
     }
+    return added;
+}
+
+// Deletes the triangles of tag 1 from input into output (may be the same)
+// and fills the holes the deletion made; the number deleted, firstNew the
+// first vertex the filling added.
+int DeleteSelectedAndFill(CObjTriMesh& input, CObjTriMesh& output, int& firstNew, CORVAMonitor* monitor)
+{
+    for (CORVAMeshTri& t : input.m_vTriangles)
+        t.tag = t.tag == 1 ? -1 : 0;
+    CORVAFillHole filler;
+    filler.m_pMonitor = monitor;
+    // The borders open before the deletion: their holes stay open.
+    filler.MarkBorderVertices(input);
+    const int before = input.GetNumTriangles();
+    if (&output == &input)
+        input.PurgeDeletedTriangles();
+    else
+        input.CopyWithoutDeletedTriangles(output);
+    output.ComputeBoundingBox();
+    firstNew = output.GetNumPoints();
+    const int deleted = before - output.GetNumTriangles();
+    if (monitor)
+        monitor->LogFormat("Deleted %d tris\n", deleted);
+    output.RebuildMeshEdges();
+    output.UpdateNormals();
+    filler.FillUnmarkedHoles(output);
+    output.UpdateNormals();
+    return deleted;
 }
 
 float AverageEdge(CObjTriMesh& mesh)
@@ -453,28 +484,24 @@ int CORVARepairMesh::DeleteTrianglesAndFill(CObjTriMesh& input, CObjTriMesh& out
                                             const std::vector<int32_t>& triangles, int& firstNew)
 {
     GrowTriangleSelection(input, triangles, 2, 0);
+    std::vector<int32_t> grown(input.m_vTriangles.size());
+    for (size_t t = 0; t < grown.size(); ++t)
+        grown[t] = input.m_vTriangles[t].tag;
+    if (SelectFlaps(input) == 0)
+        return DeleteSelectedAndFill(input, output, firstNew, m_pMonitor);
+    // The flaps go only where the fill around them closed an edge a second
+    // time; elsewhere the deletion stays as grown.
+    for (size_t t = 0; t < grown.size(); ++t)
+        input.m_vTriangles[t].tag = grown[t];
+    CObjTriMesh kept = input;
+    const int deleted = DeleteSelectedAndFill(input, output, firstNew, m_pMonitor);
+    CORVAMeshFunc func;
+    if (!func.HasMultiEdges(output))
+        return deleted;
+    input = kept;
+    input.EnsureMeshEdges();
     SelectFlaps(input);
-    for (CORVAMeshTri& t : input.m_vTriangles)
-        t.tag = t.tag == 1 ? -1 : 0;
-    CORVAFillHole filler;
-    filler.m_pMonitor = m_pMonitor;
-    // The borders open before the deletion: their holes stay open.
-    filler.MarkBorderVertices(input);
-    const int before = input.GetNumTriangles();
-    if (&output == &input)
-        input.PurgeDeletedTriangles();
-    else
-        input.CopyWithoutDeletedTriangles(output);
-    output.ComputeBoundingBox();
-    firstNew = output.GetNumPoints();
-    const int deleted = before - output.GetNumTriangles();
-    if (m_pMonitor)
-        m_pMonitor->LogFormat("Deleted %d tris\n", deleted);
-    output.RebuildMeshEdges();
-    output.UpdateNormals();
-    filler.FillUnmarkedHoles(output);
-    output.UpdateNormals();
-    return deleted;
+    return DeleteSelectedAndFill(input, output, firstNew, m_pMonitor);
 }
 
 void CORVARepairMesh::SmoothRepairedRegion(CObjTriMesh& mesh, int firstNew, int minPartSize)

@@ -27,8 +27,8 @@
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixAddHoleDlg.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixAddHoleDlg.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixAttachHandleDlg.h"
 #include "tray/ElementPackages.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixAttachHandleDlg.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "BumpySphere.h"
 #include "CgalSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAFillHole.h"
+#include "mesh/repair/CORVAFillHole.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"

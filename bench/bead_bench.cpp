@@ -27,11 +27,11 @@
 #include "BenchSupport.h"
 #include "JawMarking.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVARepairMesh.h"
+#include "mesh/repair/CORVARepairMesh.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
-#include "volume/CCastVolume.h"
+#include "volume/booleans/CCastVolume.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
 #include "objects/MeshObjectUtils.h"
-#include "volume/CORVABoole.h"
+#include "volume/booleans/CORVABoole.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

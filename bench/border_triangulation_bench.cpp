@@ -19,8 +19,8 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
-#include "mesh/CORVAMWTriangulation.h"
-#include "mesh/CORVAMeshBoundaries.h"
+#include "mesh/meshing/CORVAMWTriangulation.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
 

@@ -17,7 +17,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAClipMesh.h"
+#include "mesh/meshing/CORVAClipMesh.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "mesh/CORVAFindBorder.h"
+#include "mesh/topology/CORVAFindBorder.h"
 #include "objects/CObjPtCloud.h"
 
 namespace {

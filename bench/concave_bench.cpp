@@ -25,9 +25,9 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
-#include "volume/RegionOffsetRegistration.h"
+#include "volume/booleans/RegionOffsetRegistration.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "analysis/CORVACurvatures.h"
+#include "analysis/curves/CORVACurvatures.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "mesh/CORVADelaunay.h"
-#include "mesh/CORVAHalfEdgeStructure.h"
+#include "mesh/repair/CORVADelaunay.h"
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "pointcloud/CORVARandom.h"

@@ -23,9 +23,9 @@
 #include "objects/CObjTriMesh.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixAlterBeadingDlg.h"
-#include "tray/CKerbixAlterBorderDlg.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixAlterBeadingDlg.h"
+#include "tray/wizard/CKerbixAlterBorderDlg.h"
 
 namespace {
 

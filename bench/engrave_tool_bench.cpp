@@ -24,8 +24,8 @@
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixEngraveDlg.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixEngraveDlg.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAPt.h"
-#include "volume/CORVAExtMCGrid.h"
+#include "volume/grids/CORVAExtMCGrid.h"
 
 namespace {
 

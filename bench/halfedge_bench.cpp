@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "mesh/CORVAHalfEdgeStructure.h"
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 

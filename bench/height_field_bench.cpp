@@ -22,7 +22,7 @@
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
-#include "tray/CORVAUndercuts.h"
+#include "tray/core/CORVAUndercuts.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/AABB_traits.h>

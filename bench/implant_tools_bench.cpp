@@ -22,8 +22,8 @@
 #include "BenchSupport.h"
 #include "objects/CObjPtCloud.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixLocateImplantDlg.h"
 #include "tray/TrayFixtures.h"
+#include "tray/wizard/CKerbixLocateImplantDlg.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAClipMesh.h"
+#include "mesh/meshing/CORVAClipMesh.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/SyntheticJaw.h"
-#include "tray/CORVAKerbixCore.h"
-#include "volume/CORVAOffsetParallel.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

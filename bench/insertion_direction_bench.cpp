@@ -21,9 +21,9 @@
 #include "BenchSupport.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
-#include "tray/CORVAUndercuts.h"
+#include "tray/core/CORVAUndercuts.h"
 
 namespace {
 

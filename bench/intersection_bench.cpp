@@ -21,7 +21,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
-#include "volume/CORVAIntersection.h"
+#include "volume/booleans/CORVAIntersection.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

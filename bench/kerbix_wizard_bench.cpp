@@ -32,8 +32,8 @@
 #include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 #include "support/SyntheticJaw.h"
-#include "tray/CKerbixWizardDlg.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
-#include "tray/CORVAKerbixCore.h"
 #include "tray/TrayFixtures.h"
-#include "volume/CORVAIntersection.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "volume/booleans/CORVAIntersection.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

@@ -21,7 +21,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 

@@ -17,7 +17,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAMathCore.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 
 #ifdef ORVENA_HAVE_OPENMESH

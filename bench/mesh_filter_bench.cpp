@@ -23,7 +23,7 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAMeshSharpening.h"
+#include "mesh/resolution/CORVAMeshSharpening.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 

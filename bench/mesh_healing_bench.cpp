@@ -20,10 +20,10 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "CgalSupport.h"
-#include "mesh/CCastMeshHealing.h"
-#include "mesh/CORVAFillHole.h"
-#include "mesh/CORVAMeshFunc.h"
-#include "mesh/CORVARepairMesh.h"
+#include "mesh/repair/CCastMeshHealing.h"
+#include "mesh/repair/CORVAFillHole.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

@@ -16,8 +16,8 @@
 #include "BenchSupport.h"
 #include "CgalSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAMeshFunc.h"
-#include "mesh/MeshParts.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 

@@ -15,7 +15,7 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVARefineMesh.h"
+#include "mesh/resolution/CORVARefineMesh.h"
 #include "objects/CObjTriMesh.h"
 
 #ifdef ORVENA_HAVE_CGAL

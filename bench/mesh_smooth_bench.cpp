@@ -33,7 +33,7 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVASmoother.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 

@@ -9,8 +9,8 @@
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAQTrafo.h"
-#include "mesh/CORVAMeshBoundaries.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 

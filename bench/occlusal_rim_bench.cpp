@@ -25,9 +25,9 @@
 #include "objects/CObjTriMesh.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixBiteRimDlg.h"
-#include "tray/CORVAKerbixCore.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "tray/wizard/CKerbixBiteRimDlg.h"
 
 namespace {
 

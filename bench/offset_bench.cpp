@@ -47,12 +47,12 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAOffsetLoops.h"
+#include "mesh/repair/CORVAOffsetLoops.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
-#include "volume/CORVAOffset.h"
-#include "volume/CORVAOffsetParallel.h"
+#include "volume/booleans/CORVAOffset.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
 
 #ifdef ORVENA_HAVE_OPENVDB
 #include <openvdb/openvdb.h>

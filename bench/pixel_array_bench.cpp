@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "mesh/CORVAMeshPoints.h"
+#include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAPixelArray.h"

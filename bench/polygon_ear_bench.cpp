@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "mesh/CORVAMeshPolygon.h"
+#include "mesh/meshing/CORVAMeshPolygon.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
 #include "pointcloud/CORVARandom.h"

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "mesh/CORVAMeshConvexPolygon.h"
+#include "mesh/topology/CORVAMeshConvexPolygon.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
 

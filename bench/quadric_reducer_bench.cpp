@@ -32,7 +32,7 @@
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAMeshReducer.h"
+#include "mesh/resolution/CORVAMeshReducer.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
 

@@ -35,11 +35,11 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CCastRetentionArea.h"
-#include "tray/CCastRetentionAreaDlg.h"
-#include "tray/CORVAKerbixCore.h"
 #include "tray/TrayFixtures.h"
-#include "volume/CORVAIntersection.h"
+#include "tray/core/CCastRetentionArea.h"
+#include "tray/core/CCastRetentionAreaDlg.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "volume/booleans/CORVAIntersection.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "BenchSupport.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "tray/CCastRetentionAreaTZ.h"
+#include "tray/core/CCastRetentionAreaTZ.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "mesh/CReduceSTLFunc.h"
+#include "mesh/resolution/CReduceSTLFunc.h"
 
 #ifdef ORVENA_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>

@@ -30,8 +30,8 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CCastInsertionDirDlg.h"
-#include "tray/CKerbixMeshSelectionDlg.h"
+#include "tray/wizard/CCastInsertionDirDlg.h"
+#include "tray/wizard/CKerbixMeshSelectionDlg.h"
 
 namespace {
 

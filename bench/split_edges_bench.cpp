@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVARefineMesh.h"
+#include "mesh/resolution/CORVARefineMesh.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 

@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CORVAStitchMeshes.h"
+#include "mesh/repair/CORVAStitchMeshes.h"
 #include "objects/CObjTriMesh.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "BumpySphere.h"
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CReduceSTLFunc.h"
+#include "mesh/resolution/CReduceSTLFunc.h"
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/grids/CORVAMeshGrid.h"
 

@@ -24,7 +24,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
-#include "tray/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore.h"
 
 namespace {
 

@@ -46,8 +46,8 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
-#include "volume/CORVADualContour.h"
-#include "volume/CORVAExtMCGrid.h"
+#include "volume/grids/CORVADualContour.h"
+#include "volume/grids/CORVAExtMCGrid.h"
 
 #ifdef ORVENA_HAVE_VTK
 #include <vtkCellArray.h>

@@ -23,8 +23,8 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixWizardDlg.h"
 #include "tray/TrayFixtures.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 # "platform/testing/X.h" is platform_testing's. A library is checked over every
 # file in its folder tree except the subfolders of other layers; a program over
 # its sources and the headers outside the libraries' tree that they include.
-# A library that links a test-only layer fails as well.
+# A library that links a test-only layer fails as well. Where a library orders
+# its subfolders (LAYER_ORDER_<lib>, bottom first), a file in one of them that
+# includes a header of a higher one of the same library fails too; files in the
+# library's own folder or in subfolders outside the order are not held to it.
 cmake_minimum_required(VERSION 3.25)
 if(NOT GRAPH OR NOT EXISTS "${GRAPH}")
   message(FATAL_ERROR "CheckLayers: GRAPH=<layer graph file> is required")
@@ -34,11 +37,30 @@ function(owner_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The rank of the subfolder that <path> (relative to <lib>'s folder) lies in,
+# in <lib>'s subfolder order, with its name; -1 outside the order.
+function(subfolder_rank lib path out_rank out_name)
+  set(rank -1)
+  set(name "")
+  if(path MATCHES "^([^/]+)/")
+    set(name "${CMAKE_MATCH_1}")
+    list(FIND LAYER_ORDER_${lib} "${name}" rank)
+  endif()
+  set(${out_rank} ${rank} PARENT_SCOPE)
+  set(${out_name} "${name}" PARENT_SCOPE)
+endfunction()
+
 # Appends to `bad` every include of <file> that reaches a layer outside
-# <allowed>; sets `local_includes` to the quoted includes of <file>.
+# <allowed>, or a higher subfolder of <unit> where <unit> orders them; sets
+# `local_includes` to the quoted includes of <file>.
 function(check_file file unit allowed)
   file(STRINGS "${file}" lines REGEX "${include_regex}")
   set(local "")
+  set(own_rank -1)
+  if(LAYER_ORDER_${unit})
+    file(RELATIVE_PATH in_lib "${LAYER_SRC}/${LAYER_FOLDER_${unit}}" "${file}")
+    subfolder_rank(${unit} "${in_lib}" own_rank own_name)
+  endif()
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "${include_regex}.*" "\\1" path "${line}")
     list(APPEND local "${path}")
@@ -46,6 +68,14 @@ function(check_file file unit allowed)
     if(lib AND NOT lib IN_LIST allowed)
       file(RELATIVE_PATH rel "${LAYER_ROOT}" "${file}")
       list(APPEND bad "${rel}: includes \"${path}\" of ${lib}, which ${unit} does not link")
+    elseif(lib STREQUAL unit AND own_rank GREATER -1)
+      string(LENGTH "${LAYER_FOLDER_${unit}}/" skip)
+      string(SUBSTRING "${path}" ${skip} -1 in_lib)
+      subfolder_rank(${unit} "${in_lib}" rank name)
+      if(rank GREATER own_rank)
+        file(RELATIVE_PATH rel "${LAYER_ROOT}" "${file}")
+        list(APPEND bad "${rel}: includes \"${path}\" of ${unit}/${name}, which lies above ${unit}/${own_name}")
+      endif()
     endif()
   endforeach()
   set(bad "${bad}" PARENT_SCOPE)

@@ -1,10 +1,14 @@
-# orvena_library(<name> [DEPS <targets>...])
-# One library per layout folder. Sources are collected from the folder so that
-# adding a class needs no CMake edit. DEPS are the libraries whose headers the
-# folder includes (the layer_includes test holds it to that); a folder without
-# sources yet becomes an INTERFACE target that links nothing.
+# orvena_library(<name> [DEPS <targets>...] [ORDER <subfolders>...])
+# One library per layout folder. Sources are collected from the folder and its
+# subfolders so that adding a class needs no CMake edit. DEPS are the libraries
+# whose headers the folder includes (the layer_includes test holds it to that);
+# a folder without sources yet becomes an INTERFACE target that links nothing.
+# ORDER lists the library's subfolders from the bottom up where they form
+# layers of their own: a file in one of them may include headers of the same
+# or a lower one, never of a higher one (the layer_includes test holds it to
+# that too). Without ORDER the subfolders may use each other.
 function(orvena_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ORDER" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # testing/ and start/ subfolders are separate targets of their own.
@@ -18,14 +22,18 @@ function(orvena_library name)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  set_property(TARGET ${name} PROPERTY ORVENA_SUBFOLDER_ORDER "${ARG_ORDER}")
   set_property(GLOBAL APPEND PROPERTY ORVENA_LIBRARIES ${name})
 endfunction()
 
 # orvena_test_folder(<folder> [DEPS <targets>...])
-# One test program per folder of tests/, built from every *_test.cpp there.
+# One test program per folder of tests/, built from every source in it and its
+# subfolders (one per subsystem where the library holds several).
 function(orvena_test_folder folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  # A stand-in library built from a test folder (document/pelion_stub) is a target of its own.
+  list(FILTER srcs EXCLUDE REGEX "/[a-z]+_stub/")
   if(NOT srcs)
     return()
   endif()

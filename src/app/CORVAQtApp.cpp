@@ -17,10 +17,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "analysis/CurvatureCommands.h"
-#include "analysis/CurveToolCommands.h"
-#include "analysis/EdgePathFinderRegistration.h"
-#include "analysis/MeasuringTools.h"
+#include "analysis/curves/CurvatureCommands.h"
+#include "analysis/curves/CurveToolCommands.h"
+#include "analysis/curves/EdgePathFinderRegistration.h"
+#include "analysis/inspection/MeasuringTools.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
@@ -39,8 +39,8 @@
 #include "document/CORVAImportData.h"
 #include "document/OrderFiles.h"
 #include "document/ToolCommands.h"
-#include "mesh/CORVAMeshPoints.h"
-#include "mesh/ConeMesher.h"
+#include "mesh/meshing/CORVAMeshPoints.h"
+#include "mesh/topology/ConeMesher.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "platform_qt/QtProfile.h"
@@ -49,12 +49,12 @@
 #include "resources/CommandIds.h"
 #include "resources/Icons.h"
 #include "resources/Strings.h"
-#include "tray/CCastInsertionDirDlg.h"
-#include "tray/CCastRetentionAreaDlg.h"
-#include "tray/CCastRetentionOffsetDlg.h"
-#include "tray/CKerbixBiteRimDlg.h"
-#include "volume/RegionOffsetRegistration.h"
-#include "volume/VolumeCommands.h"
+#include "tray/core/CCastRetentionAreaDlg.h"
+#include "tray/core/CCastRetentionOffsetDlg.h"
+#include "tray/wizard/CCastInsertionDirDlg.h"
+#include "tray/wizard/CKerbixBiteRimDlg.h"
+#include "volume/booleans/RegionOffsetRegistration.h"
+#include "volume/booleans/VolumeCommands.h"
 
 using namespace orvena;
 using orvena::document::CmdUI;

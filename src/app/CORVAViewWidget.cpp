@@ -32,7 +32,7 @@
 #include "platform_qt/KeyState.h"
 #include "resources/Strings.h"
 #include "resources/ViewPictures.h"
-#include "tray/CKerbixCustomizingDlg.h"
+#include "tray/wizard/CKerbixCustomizingDlg.h"
 
 namespace {
 

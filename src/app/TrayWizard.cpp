@@ -1,7 +1,7 @@
 #include "app/TrayWizard.h"
 
 #include "app/CORVAQtApp.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::app {
 

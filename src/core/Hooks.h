@@ -43,21 +43,21 @@
 // - Mesh loop threads: orvena::objects::SetMeshLoopThreadOverride (objects/MeshObjectUtils.h). Tests only.
 //   Default: one thread per processor.
 // - "Cone mesher": CObjCone::SetMeshBuilder (objects/CObjCone.h). Filled by orvena::mesh::RegisterConeMesher
-//   (mesh/ConeMesher.h, called by CORVAQtApp::InitInstance) with CORVAMeshFunc::MeshPolylines; the mesh
+//   (mesh/topology/ConeMesher.h, called by CORVAQtApp::InitInstance) with CORVAMeshFunc::MeshPolylines; the mesh
 //   tests install the same. Empty: CObjCone::BuildMesh leaves the mesh empty and returns -1.
 //
 // pointcloud
 // - "Grid index assigner": CORVAPixelArray::SetGridIndexAssigner (pointcloud/CORVAPixelArray.h). Filled
-//   by CORVAQtApp::InitInstance with CORVAMeshPoints::AssignGridIndices (mesh/CORVAMeshPoints.h),
+//   by CORVAQtApp::InitInstance with CORVAMeshPoints::AssignGridIndices (mesh/meshing/CORVAMeshPoints.h),
 //   restored by ~CORVAQtApp; the mesh tests install the same in their global environment, the
 //   point-cloud tests install stand-ins. Empty: BuildFromCloud fails for an unordered cloud.
 //
 // mesh
-// - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/CORVAMeshing.h). No library
+// - "Mesh-list merge": CORVAMeshing::SetMergeMeshListImplementation (mesh/meshing/CORVAMeshing.h). No library
 //   fills it (meant for the meshing of clouds and curves); tests install stand-ins. Empty:
 //   MergeMeshList fails with -1, so "Stitch Meshes" shows "Stitching failed!" and adds nothing.
-// - "Edge path finder": orvena::mesh::SetEdgePathFinderFactory (mesh/EdgePathFinder.h). Filled by
-//   orvena::analysis::RegisterEdgePathFinder (analysis/EdgePathFinderRegistration.h, called by
+// - "Edge path finder": orvena::mesh::SetEdgePathFinderFactory (mesh/meshing/EdgePathFinder.h). Filled by
+//   orvena::analysis::RegisterEdgePathFinder (analysis/curves/EdgePathFinderRegistration.h, called by
 //   CORVAQtApp::InitInstance) with the edge-node search CORVACalcAStarEC; the analysis tests install the
 //   same. Empty: a segment of CORVAClipMesh::ProjectPolylineOntoMesh that no plane section joins stays
 //   a gap in the projected chain.
@@ -78,44 +78,44 @@
 //   Empty: the command does nothing.
 //
 // mesh (continued)
-// - "Region offset": orvena::mesh::SetRegionOffsetFunction (mesh/RegionOffset.h). Filled by
-//   orvena::volume::RegisterRegionOffset (volume/RegionOffsetRegistration.h, called by
+// - "Region offset": orvena::mesh::SetRegionOffsetFunction (mesh/topology/RegionOffset.h). Filled by
+//   orvena::volume::RegisterRegionOffset (volume/booleans/RegionOffsetRegistration.h, called by
 //   CORVAQtApp::InitInstance) with CORVAOffsetParallel::OffsetMesh; the volume tests install the same, the
 //   mesh tests install stand-ins. Empty: CORVAMeshFunc::OffsetRegionPatch fails, so RemoveConcaveAreas
 //   fails at its first region.
-// - "Vertex curvature": orvena::mesh::SetVertexCurvatureFunction (mesh/VertexCurvature.h). Filled by
-//   orvena::analysis::RegisterCurvatureCommands (analysis/CurvatureCommands.h, called by
+// - "Vertex curvature": orvena::mesh::SetVertexCurvatureFunction (mesh/resolution/VertexCurvature.h). Filled by
+//   orvena::analysis::RegisterCurvatureCommands (analysis/curves/CurvatureCommands.h, called by
 //   CORVAQtApp::InitInstance) with CORVACurvatures::ComputeVertexCurvatures. Empty:
 //   CORVASmoother::SmoothHighCurvatureVertices fails with -1 and logs that it has no estimate.
 //
 // analysis
-// - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/CurvatureDisplays.h). No
+// - "Curvature displays": orvena::analysis::SetCurvatureDisplays (analysis/curves/CurvatureDisplays.h). No
 //   library fills it (meant for the curvature colour map and the per-point value display); tests
 //   install recording stand-ins. Empty: "Curvature Plot" (33314) and the vertex heights (32989)
 //   compute their values and open nothing.
 // - "Command 33314", "Command 32989": bound by orvena::analysis::RegisterCurvatureCommands.
-// - "Curve follow-up <type>": CPreplineDlg::SetFollowUpTool (analysis/CPreplineDlg.h), one slot per curve
+// - "Curve follow-up <type>": CPreplineDlg::SetFollowUpTool (analysis/curves/CPreplineDlg.h), one slot per curve
 //   type. Types 17 and 18 (the tray wizard's retention and hole areas) are filled by
-//   CCastRetentionAreaDlg::RegisterRetentionAreaTool (tray/CCastRetentionAreaDlg.h, called by
+//   CCastRetentionAreaDlg::RegisterRetentionAreaTool (tray/core/CCastRetentionAreaDlg.h, called by
 //   CORVAQtApp::InitInstance); the other types are meant for the cast and telescopic tools that follow a
 //   curve. Default: after Accept no tool opens and the caller hears OnChildToolEnded(type, accepted),
 //   as for a type without follow-up.
-// - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/CPreplineDlg.h). No library fills it (meant for
+// - "Cast cut": CPreplineDlg::SetCastCutHook (analysis/curves/CPreplineDlg.h). No library fills it (meant for
 //   the cast module's cut along a line, type 12, and partial reduction, type 14). Empty: Accept of
 //   those types changes nothing.
 //
 // volume
-// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/CORVADualContour.h). No library
+// - "Modelling tool": CORVADualContour::SetModellingToolOpener (volume/grids/CORVADualContour.h). No library
 //   fills it (meant for the wax-layer modelling tool); tests install stand-ins. Empty: OpenModellingTool
 //   makes its checks and shows their messages, then opens nothing.
-// - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/VolumeCommands.h),
+// - "Command 33583" ("Remeshing"): bound by orvena::volume::RegisterVolumeDispatch (volume/booleans/VolumeCommands.h),
 //   called by CORVAQtApp::InitInstance.
-// - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/CORVAIntersection.h). Tests
+// - Intersection loop fault: CORVAIntersection::SetLoopFaultForTests (volume/booleans/CORVAIntersection.h). Tests
 //   only (an exception thrown into one iteration of a parallel loop). Default: none.
 //
 // tray
 // - Undercut analysis of the tray steps: CORVAKerbixCore::SetUndercutAnalysisForTests
-//   (tray/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser
+//   (tray/core/CORVAKerbixCore.h). Tests only (scripted analyser results). Default: the analyser
 //   CORVAUndercuts, one per call.
 //
 // platform_qt
@@ -140,7 +140,7 @@
 // - "Wizard opener": CORVAQtApp::SetWizardOpener (app/CORVAQtApp.h), with the start step and the
 //   exported flag; the Qt-free document reaches it through CORVAApp::OpenTrayWizard. Filled by
 //   orvena::app::InstallTrayWizard (app/TrayWizard.h), called by main, with OpenKerbixWizard
-//   (tray/CKerbixWizardDlg.h). Empty: the first idle prepares the document, New Order
+//   (tray/wizard/CKerbixWizardDlg.h). Empty: the first idle prepares the document, New Order
 //   empties it and Open Order loads the order, and no wizard opens.
 // - Folder browser: CORVAQtApp::SetBrowseFolderHook (app/CORVAQtApp.h). Tests only. Default: the
 //   platform's folder dialog.

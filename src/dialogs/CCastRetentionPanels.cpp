@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dialogs/CToolPanel.h"
-#include "tray/CCastRetentionAreaTZDlg.h"
-#include "tray/CCastRetentionBeadsDlg.h"
-#include "tray/CCastRetentionOffsetDlg.h"
+#include "tray/core/CCastRetentionAreaTZDlg.h"
+#include "tray/core/CCastRetentionBeadsDlg.h"
+#include "tray/core/CCastRetentionOffsetDlg.h"
 
 namespace orvena::dialogs {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "dialogs/CToolPanel.h"
-#include "tray/CKerbixAttachHandleDlg.h"
+#include "tray/wizard/CKerbixAttachHandleDlg.h"
 
 namespace orvena::dialogs {
 

@@ -8,7 +8,7 @@
 // User-interface thread only.
 
 #include "platform_qt/DialogBase.h"
-#include "tray/CKerbixCustomizingDlg.h"
+#include "tray/wizard/CKerbixCustomizingDlg.h"
 
 namespace orvena::dialogs {
 

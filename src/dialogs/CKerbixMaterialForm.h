@@ -8,7 +8,7 @@
 // User-interface thread only.
 
 #include "platform_qt/DialogBase.h"
-#include "tray/CKerbixMaterialDlg.h"
+#include "tray/wizard/CKerbixMaterialDlg.h"
 
 namespace orvena::dialogs {
 

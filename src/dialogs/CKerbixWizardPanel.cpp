@@ -19,7 +19,7 @@
 
 #include "platform_qt/CIconButton.h"
 #include "platform_qt/KeyState.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
 

@@ -13,7 +13,7 @@
 #include <QPointer>
 
 #include "dialogs/CToolPanel.h"
-#include "tray/KerbixWizardTemplate.h"
+#include "tray/wizard/KerbixWizardTemplate.h"
 
 class CIconButton;
 class CKerbixWizardDlg;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dialogs/CToolPanel.h"
-#include "tray/CCastRetentionAreaDlg.h"
+#include "tray/core/CCastRetentionAreaDlg.h"
 
 namespace orvena::dialogs {
 

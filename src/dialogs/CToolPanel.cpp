@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-#include "analysis/CPreplineDlg.h"
+#include "analysis/curves/CPreplineDlg.h"
 #include "core/CFloatHistogram.h"
 #include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CMyListBox.h"
@@ -29,7 +29,7 @@
 #include "objects/document/CInteractionDlg.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/KeyState.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::dialogs {
 

@@ -18,7 +18,7 @@
 #include "document/MeshReadSupport.h"
 #include "document/ObjectReadSupport.h"
 #include "document/ReasonText.h"
-#include "mesh/CORVAMeshPoints.h"
+#include "mesh/meshing/CORVAMeshPoints.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "platform/Services.h"

@@ -13,7 +13,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
-#include "mesh/CORVASmoother.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"

@@ -4,11 +4,11 @@
 #include <new>
 #include <utility>
 
-#include "mesh/CORVADelaunay.h"
-#include "mesh/CORVAMeshBoundaries.h"
-#include "mesh/CORVAMeshFunc.h"
-#include "mesh/CORVAMeshPolygon.h"
-#include "mesh/CORVARefineMesh.h"
+#include "mesh/meshing/CORVAMeshPolygon.h"
+#include "mesh/repair/CORVADelaunay.h"
+#include "mesh/resolution/CORVARefineMesh.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/TextPath.h"
 #include "objects/CObjTriMesh.h"
 

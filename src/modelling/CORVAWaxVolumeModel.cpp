@@ -8,13 +8,13 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/CCastMeshHealing.h"
+#include "mesh/repair/CCastMeshHealing.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
-#include "volume/CORVAOffsetParallel.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
 

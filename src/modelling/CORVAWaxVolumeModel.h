@@ -22,7 +22,7 @@
 
 #include "core/CORVABase.h"
 #include "modelling/CORVABrushEngine.h"
-#include "volume/CORVAExtMCGrid.h"
+#include "volume/grids/CORVAExtMCGrid.h"
 
 class CObjTriMesh;
 class CORVAObject;

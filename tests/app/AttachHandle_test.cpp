@@ -22,9 +22,9 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
-#include "tray/CKerbixAttachHandleDlg.h"
 #include "tray/ElementPackages.h"
 #include "tray/StepToolDoubles.h"
+#include "tray/wizard/CKerbixAttachHandleDlg.h"
 
 namespace {
 

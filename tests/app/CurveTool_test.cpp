@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "analysis/CPreplineDlg.h"
-#include "analysis/CurveToolCommands.h"
+#include "analysis/curves/CPreplineDlg.h"
+#include "analysis/curves/CurveToolCommands.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "objects/CORVAObject.h"

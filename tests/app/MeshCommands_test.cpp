@@ -19,7 +19,7 @@
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "document/CORVADispatcher.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "resources/CommandIds.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "analysis/MeasuringTools.h"
+#include "analysis/inspection/MeasuringTools.h"
 #include "app/CMainFrame.h"
 #include "app/ObjectCommands.h"
 #include "document/CORVADispatcher.h"

@@ -34,7 +34,7 @@
 #include "document/CCastNewOrderDlg.h"
 #include "document/CCastOpenOrderDlg.h"
 #include "document/CORVAExportData.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"

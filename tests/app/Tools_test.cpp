@@ -18,7 +18,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "analysis/CEditDistanceMeasureDlg.h"
+#include "analysis/inspection/CEditDistanceMeasureDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "core/CFloatHistogram.h"

@@ -40,8 +40,8 @@
 #include "platform_qt/DialogBase.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
-#include "tray/CKerbixWizardDlg.h"
 #include "tray/ElementPackages.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "analysis/CPreplineDlg.h"
+#include "analysis/curves/CPreplineDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
@@ -43,7 +43,7 @@
 #include "objects/document/COpenGLFunc.h"
 #include "platform_qt/DialogBase.h"
 #include "support/SyntheticJaw.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "resources/CommandIds.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "app/CMainFrame.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "resources/CommandIds.h"
-#include "volume/CORVADualContour.h"
+#include "volume/grids/CORVADualContour.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "objects/CObjTriMesh.h"
 #include "platform_qt/DialogBase.h"
 #include "support/MeshShapes.h"
-#include "tray/CCastRetentionAreaTZDlg.h"
-#include "tray/CCastRetentionBeadsDlg.h"
-#include "tray/CCastRetentionOffsetDlg.h"
+#include "tray/core/CCastRetentionAreaTZDlg.h"
+#include "tray/core/CCastRetentionBeadsDlg.h"
+#include "tray/core/CCastRetentionOffsetDlg.h"
 
 namespace {
 

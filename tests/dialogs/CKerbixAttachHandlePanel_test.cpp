@@ -22,9 +22,9 @@
 #include "objects/CObjTriMesh.h"
 #include "platform_qt/DialogBase.h"
 #include "support/MeshShapes.h"
-#include "tray/CKerbixAttachHandleDlg.h"
 #include "tray/ElementPackages.h"
 #include "tray/StepToolDoubles.h"
+#include "tray/wizard/CKerbixAttachHandleDlg.h"
 
 namespace {
 

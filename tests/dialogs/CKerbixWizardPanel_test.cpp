@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "DialogsTestSupport.h"
-#include "analysis/CPreplineDlg.h"
+#include "analysis/curves/CPreplineDlg.h"
 #include "dialogs/CKerbixWizardPanel.h"
 #include "dialogs/CToolPanel.h"
 #include "objects/CObjTriMesh.h"
 #include "platform_qt/CIconButton.h"
 #include "platform_qt/DialogBase.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "DialogsTestSupport.h"
 #include "core/NumericLocale.h"
-#include "mesh/CMeshOrgDlg.h"
+#include "mesh/meshing/CMeshOrgDlg.h"
 #include "platform/Services.h"
 #include "platform_qt/DialogRegistry.h"
 #include "platform_qt/QtUi.h"

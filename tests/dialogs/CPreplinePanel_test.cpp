@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "DialogsTestSupport.h"
-#include "analysis/CPreplineDlg.h"
+#include "analysis/curves/CPreplineDlg.h"
 #include "dialogs/CToolPanel.h"
 #include "objects/CObjTriMesh.h"
 #include "platform_qt/DialogBase.h"

@@ -25,8 +25,8 @@
 #include "objects/CObjTriMesh.h"
 #include "platform_qt/DialogBase.h"
 #include "support/MeshShapes.h"
-#include "tray/CCastRetentionAreaDlg.h"
-#include "tray/CRetentionAreaHost.h"
+#include "tray/core/CCastRetentionAreaDlg.h"
+#include "tray/core/CRetentionAreaHost.h"
 
 namespace {
 

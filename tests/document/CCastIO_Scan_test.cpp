@@ -13,7 +13,7 @@
 
 #include "OrderTestSupport.h"
 #include "document/CORVAExportData.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
 

@@ -7,7 +7,7 @@
 #include "document/CCastNewOrderDlg.h"
 #include "document/CORVAExportData.h"
 #include "document/FileHost.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "support/SyntheticJaw.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "document/CORVADispatcher.h"
 #include "document/CObjectSelectionDlg.h"
 #include "document/CommandIds.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"

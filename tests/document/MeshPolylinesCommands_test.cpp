@@ -12,7 +12,7 @@
 #include "core/CORVAAfxObject.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
-#include "mesh/CORVAMWTriangulation.h"
+#include "mesh/meshing/CORVAMWTriangulation.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"

@@ -9,7 +9,7 @@
 #include "core/CORVAAfxObject.h"
 #include "document/CORVADispatcher.h"
 #include "document/CommandIds.h"
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"

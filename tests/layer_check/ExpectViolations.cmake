@@ -22,11 +22,12 @@ set(expected
     "src/high/High.cpp: includes \"low/testing/Double.h\" of low_testing, which high does not link"
     "tests/Helper.h: includes \"high/High.h\" of high, which mid_tests does not link"
     "top: links the test-only library low_testing"
-    "4 include(s) or link(s) outside the stated layers")
+    "src/high/base/Base.h: includes \"high/top/Top.h\" of high/top, which lies above high/base"
+    "5 include(s) or link(s) outside the stated layers")
 foreach(line IN LISTS expected)
   string(FIND "${report}" "${line}" pos)
   if(pos EQUAL -1)
     message(FATAL_ERROR "CheckLayers did not report\n  ${line}\nin:\n${report}")
   endif()
 endforeach()
-message(STATUS "CheckLayers reported the four planted faults and nothing else")
+message(STATUS "CheckLayers reported the five planted faults and nothing else")

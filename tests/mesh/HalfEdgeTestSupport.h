@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/CORVAHalfEdgeStructure.h"
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
 

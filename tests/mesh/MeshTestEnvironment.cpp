@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mesh/CORVAMeshPoints.h"
+#include "mesh/meshing/CORVAMeshPoints.h"
 #include "pointcloud/CORVAPixelArray.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
 #include "modelling/CORVAConstruct.h"
 #include "modelling/TextPath.h"
 #include "objects/CObjPtCloud.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "mesh/CORVASmoother.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "modelling/CModellingToolHost.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVAWorkflowState.h"

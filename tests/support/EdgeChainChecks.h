@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "mesh/CORVAClipMesh.h"
+#include "mesh/meshing/CORVAClipMesh.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 

@@ -20,7 +20,7 @@
 #include "document/CCastIO.h"
 #include "document/OrderFiles.h"
 #include "support/ToolTestSupport.h"
-#include "tray/CKerbixWizardDlg.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::test {
 

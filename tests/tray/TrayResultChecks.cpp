@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "mesh/CORVAMeshFunc.h"
+#include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "tray/TrayFixtures.h"

@@ -16,8 +16,8 @@
 #include "core/CORVASettings.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAWorkflowState.h"
-#include "tray/CORVAKerbixCore.h"
 #include "tray/TrayFixtures.h"
+#include "tray/core/CORVAKerbixCore.h"
 
 class CORVAApp;
 class CORVAObject;

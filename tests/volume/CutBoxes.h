@@ -16,7 +16,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
-#include "volume/CORVAIntersection.h"
+#include "volume/booleans/CORVAIntersection.h"
 
 namespace orvena::test::cut {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/CORVAPt.h"
-#include "volume/CORVAExtMCGrid.h"
+#include "volume/grids/CORVAExtMCGrid.h"
 
 namespace orvena::test {
 

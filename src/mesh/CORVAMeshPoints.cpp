@@ -1,5 +1,0 @@
-#include "mesh/CORVAMeshPoints.h"
-
-CORVAMeshPoints::CORVAMeshPoints() = default;
-
-CORVAMeshPoints::~CORVAMeshPoints() = default;

@@ -1,0 +1,5 @@
+#include "mesh/meshing/CORVAMeshPoints.h"
+
+CORVAMeshPoints::CORVAMeshPoints() = default;
+
+CORVAMeshPoints::~CORVAMeshPoints() = default;

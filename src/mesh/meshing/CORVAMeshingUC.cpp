@@ -1,0 +1,802 @@
+#include "mesh/meshing/CORVAMeshingUC.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+
+#include "core/CCancelException.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// Output triangles turned more than 30 degrees from a candidate cannot hide
+// it in the plane of the crossing test.
+const float kCrossNormalCos = std::cos(0.5235988f);
+
+inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+inline const float* Pos(const CORVAPt& p) { return &p.x; }
+inline const float* Nrm(const CORVAPt& p) { return &p.nx; }
+
+}   // namespace
+
+// ---- front-edge set ----------------------------------------------------------------
+
+CORVAMeshingUC::CEdges::CEdges() = default;
+CORVAMeshingUC::CEdges::~CEdges() = default;
+
+void CORVAMeshingUC::CEdges::Reset(CObjPtCloud* workCloud, CObjTriMesh* outMesh)
+{
+    Clear();
+    m_pWorkCloud = workCloud;
+    m_pOutMesh = outMesh;
+    if (outMesh)
+        m_vMap.reserve(outMesh->m_vPoints.size());
+}
+
+void CORVAMeshingUC::CEdges::Clear()
+{
+    m_vMap.clear();
+    m_Queue.clear();
+    m_bDeferred = false;
+}
+
+const std::vector<CORVAMeshingUC::CEdges::CEdgeRecord>& CORVAMeshingUC::CEdges::GetEdgesFrom(int from) const
+{
+    static const std::vector<CEdgeRecord> none;
+    return from >= 0 && from < static_cast<int>(m_vMap.size()) ? m_vMap[from] : none;
+}
+
+CORVAMeshingUC::CEdges::CEdgeRecord* CORVAMeshingUC::CEdges::Find(int from, int to)
+{
+    return const_cast<CEdgeRecord*>(static_cast<const CEdges*>(this)->Find(from, to));
+}
+
+const CORVAMeshingUC::CEdges::CEdgeRecord* CORVAMeshingUC::CEdges::Find(int from, int to) const
+{
+    if (from < 0 || from >= static_cast<int>(m_vMap.size()))
+        return nullptr;
+    for (const CEdgeRecord& r : m_vMap[from])
+        if (r.to == to)
+            return &r;
+    return nullptr;
+}
+
+CORVAMeshingUC::CEdges::CEdgeRecord& CORVAMeshingUC::CEdges::Insert(int from, int to)
+{
+    if (from >= static_cast<int>(m_vMap.size()))
+        m_vMap.resize(
+            std::max<size_t>(static_cast<size_t>(from) + 1, m_pWorkCloud ? m_pWorkCloud->m_vPoints.size() : 0));
+    std::vector<CEdgeRecord>& list = m_vMap[from];
+    auto at = std::lower_bound(list.begin(), list.end(), to,
+                               [](const CEdgeRecord& r, int value) { return r.to < value; });
+    CEdgeRecord record;
+    record.from = from;
+    record.to = to;
+    return *list.insert(at, record);
+}
+
+void CORVAMeshingUC::CEdges::IncFrontCount(int p)
+{
+    const int v = m_pWorkCloud->m_vPoints[p].tag;
+    if (v >= 0)
+        ++m_pOutMesh->m_vPoints[v].tag;
+}
+
+void CORVAMeshingUC::CEdges::DecFrontCount(int p)
+{
+    const int v = m_pWorkCloud->m_vPoints[p].tag;
+    if (v >= 0)
+        --m_pOutMesh->m_vPoints[v].tag;
+}
+
+void CORVAMeshingUC::CEdges::AddEdge(int x, int y, const float* /*normal*/, int c, int k)
+{
+    if (CEdgeRecord* existing = Find(x, y)) {
+        existing->triangle = k;
+        if (!m_bDeferred) {
+            m_Queue.erase(CQueueKey{existing->priority, x, y});
+            DecFrontCount(x);
+            DecFrontCount(y);
+        }
+        return;
+    }
+    CEdgeRecord& closed = Insert(x, y);
+    closed.candidate = -2;
+    closed.triangle = k;
+    closed.priority = 180;
+    // Insert may move the records of x's list only; (y, x) lives in y's.
+    CEdgeRecord& open = Insert(y, x);
+    open.candidate = c;
+    open.triangle = ~k;
+    open.priority = c < 0 ? 180 : ComputePriority(y, x, c);
+    if (!m_bDeferred) {
+        m_Queue.insert(CQueueKey{open.priority, y, x});
+        IncFrontCount(x);
+        IncFrontCount(y);
+    }
+}
+
+void CORVAMeshingUC::CEdges::EndDeferred()
+{
+    m_bDeferred = false;
+    // The map is walked in (from, to) order, which is the queue's order among
+    // equal priorities: hinted insertion at the end stays constant time.
+    for (const std::vector<CEdgeRecord>& list : m_vMap)
+        for (const CEdgeRecord& r : list)
+            if (r.triangle < 0)
+                m_Queue.insert(m_Queue.end(), CQueueKey{r.priority, r.from, r.to});
+}
+
+void CORVAMeshingUC::CEdges::AddTriangle(int a, int b, int c, int vc, int va, int k)
+{
+    if (CEdgeRecord* front = Find(a, b))
+        front->triangle = k;
+    DecFrontCount(a);
+    DecFrontCount(b);
+    AddEdge(b, c, nullptr, vc, k);
+    AddEdge(c, a, nullptr, va, k);
+}
+
+int CORVAMeshingUC::CEdges::GetCandidate(int from, int to) const
+{
+    const CEdgeRecord* r = Find(from, to);
+    return r ? r->candidate : -2;
+}
+
+void CORVAMeshingUC::CEdges::CollectPointTriangles(int p, std::vector<int32_t>& triangles) const
+{
+    for (const CEdgeRecord& r : GetEdgesFrom(p)) {
+        if (r.triangle >= 0)
+            triangles.push_back(r.triangle);
+        const CEdgeRecord* reverse = Find(r.to, p);
+        if (reverse && reverse->triangle >= 0)
+            triangles.push_back(reverse->triangle);
+    }
+}
+
+int CORVAMeshingUC::CEdges::ComputePriority(int x, int y, int c) const
+{
+    const std::vector<CORVAPt>& pts = m_pWorkCloud->m_vPoints;
+    const float angle = m_pMathCore->AngleAtVertex(Pos(pts[x]), Pos(pts[c]), Pos(pts[y]));
+    return 180 - static_cast<int>(std::lround(angle * 57.295776f));
+}
+
+bool CORVAMeshingUC::CEdges::PopFront(int& from, int& to, int& triangle)
+{
+    if (m_Queue.empty())
+        return false;
+    const CQueueKey key = *m_Queue.begin();
+    m_Queue.erase(m_Queue.begin());
+    from = key.from;
+    to = key.to;
+    const CEdgeRecord* r = Find(from, to);
+    triangle = r ? r->triangle : 0;
+    return true;
+}
+
+void CORVAMeshingUC::CEdges::InvalidateCandidate(int from, int to)
+{
+    if (CEdgeRecord* r = Find(from, to))
+        r->candidate = -2;
+}
+
+void CORVAMeshingUC::CEdges::SetCandidate(int from, int to, int c)
+{
+    CEdgeRecord* r = Find(from, to);
+    if (!r)
+        return;
+    r->candidate = c;
+    const int priority = c < 0 ? 180 : ComputePriority(from, to, c);
+    if (priority == r->priority)
+        return;
+    if (m_Queue.erase(CQueueKey{r->priority, from, to}) != 0)
+        m_Queue.insert(CQueueKey{priority, from, to});
+    r->priority = priority;
+}
+
+bool CORVAMeshingUC::CEdges::IsEdgeFree(int from, int to) const
+{
+    const CEdgeRecord* r = Find(from, to);
+    return !r || r->triangle < 0;
+}
+
+bool CORVAMeshingUC::CEdges::IsEdgeOwned(int from, int to) const { return !IsEdgeFree(from, to); }
+
+int CORVAMeshingUC::CEdges::GetTriangle(int from, int to) const
+{
+    const CEdgeRecord* r = Find(from, to);
+    return r && r->triangle >= 0 ? r->triangle : -1;
+}
+
+// ---- re-mesher ---------------------------------------------------------------------
+
+CORVAMeshingUC::CORVAMeshingUC() = default;
+CORVAMeshingUC::~CORVAMeshingUC() = default;
+
+void CORVAMeshingUC::SetProgress(float fraction)
+{
+    if (!m_pApp)
+        return;
+    const float permille = std::clamp(fraction * 1000.0f, 0.0f, 1000.0f);
+    m_pApp->SetProgress(static_cast<int>(permille));
+}
+
+int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples, CObjPtCloud& border, float radius,
+                                      float maxAngle, CObjTriMesh& out)
+{
+    const float s = m_nProgressStart / 100.0f;
+    const float f = m_nProgressEnd / 100.0f;
+    const float m = (s + f) / 2.0f;
+    ScopedStopwatch total(m_pMonitor, "Meshing");
+    ScopedStopwatch initialisation(m_pMonitor, "Ini meshing");
+    m_fSearchRadius = radius;
+    m_fMaxAngle = maxAngle;
+
+    try {
+        InitialiseFront(region, samples, border, out, s, m);
+    } catch (...) {
+        initialisation.Cancel();
+        total.Cancel();
+        throw;
+    }
+
+    // Samples that entered the working cloud: the progress of the front loop
+    // runs over them. Without any the loop still closes what front vertices
+    // can close, at the midpoint of the range.
+    int kept = 0;
+    for (const CORVAPt& p : m_WorkCloud.m_vPoints)
+        kept += p.tag < 0 ? 1 : 0;
+    initialisation.Stop();
+
+    {
+        ScopedStopwatch iteration(m_pMonitor, "Meshing iteration");
+        int a = 0, b = 0, behind = 0;
+        while (m_Edges.PopFront(a, b, behind)) {
+            SetProgress(kept > 0 ? m + (f - m) * static_cast<float>(m_nAddedPoints) / static_cast<float>(kept) : m);
+            // Queued edges are open; a closed one would mean a broken map.
+            if (behind >= 0)
+                continue;
+            const CORVAMeshTri& tri = out.m_vTriangles[~behind];
+            const float n[3] = {tri.nx, tri.ny, tri.nz};
+            const int u = FindBestCandidate(a, b, n);
+            if (u < 0)
+                continue;
+            const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
+            float N[3];
+            out.ComputeNormalOfPoints(pts[a], pts[b], pts[u], N);
+            const int v = EstimateCandidate(u, b, N);
+            const int w = EstimateCandidate(a, u, N);
+            m_Edges.AddTriangle(a, b, u, v, w, out.GetNumTriangles());
+            AddTriangleToMesh(a, b, u);
+        }
+    }
+
+    out.ComputeBoundingBox();
+    out.RebuildMeshEdges();
+    out.UpdateNormals(false);
+    out.DeleteMeshGrid();
+    out.m_fAverageEdgeLength = -1.0f;
+
+    total.Stop();
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("In: %d tris, %d sample points, %d border points, out: %d tris\n",
+                              region.GetNumTriangles(), samples.GetNumPoints(), border.GetNumPoints(),
+                              out.GetNumTriangles());
+    m_nAddedPoints = 0;
+    return 0;
+}
+
+void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, CObjPtCloud& border, CObjTriMesh& out,
+                                     float s, float m)
+{
+    const float L = region.GetAverageEdgeLength();
+    out = region;
+    m_pOutMesh = &out;
+    m_pWorkCloud = &m_WorkCloud;
+    m_WorkCloud.Clear();
+    m_WorkCloud.ReservePoints(out.GetNumPoints());
+    for (CORVAPt& p : out.m_vPoints)
+        p.tag = -1;
+    m_Edges.Reset(&m_WorkCloud, &out);
+    m_nAddedPoints = 0;
+
+    // Working index of each output vertex, -1 while it has none.
+    std::vector<int32_t> work(out.m_vPoints.size(), -1);
+    const int nTriangles = out.GetNumTriangles();
+    const float firstHalf = (s + m) / 2.0f;
+    m_Edges.BeginDeferred();
+    for (int j = 0; j < nTriangles; ++j) {
+        if ((j & 1023) == 0)
+            SetProgress(s + (firstHalf - s) * (nTriangles > 1 ? static_cast<float>(j) / (nTriangles - 1) : 1.0f));
+        const CORVAMeshTri& tri = out.m_vTriangles[j];
+        int w[3];
+        for (int k = 0; k < 3; ++k) {
+            const int v = tri.Corner(k);
+            if (work[v] < 0) {
+                work[v] = m_WorkCloud.GetNumPoints();
+                CORVAPt copy = out.m_vPoints[v];
+                copy.tag = v;
+                m_WorkCloud.m_vPoints.push_back(copy);
+            }
+            w[k] = work[v];
+        }
+        for (int k = 0; k < 3; ++k)
+            m_Edges.AddEdge(w[k], w[(k + 1) % 3], nullptr, -1, j);
+    }
+    m_Edges.EndDeferred();
+
+    for (CORVAPt& p : samples.m_vPoints)
+        p.tag = -1;
+    CORVAMeshEdges* edges = out.GetMeshEdges();
+    if (!edges) {
+        out.EnsureMeshEdges();
+        edges = out.GetMeshEdges();
+    }
+    samples.ComputeBoundingBox();
+    CORVACloudGrid* sampleGrid =
+        samples.GetNumPoints() > 0 ? samples.GetCloudGrid(3.0f * samples.GetAveragePointDistance()) : nullptr;
+
+    // The region's open edges (3 x triangle + side, in triangle order) and
+    // the border vertices.
+    std::vector<int32_t> open;
+    std::vector<uint8_t> borderVertex(out.m_vPoints.size(), 0);
+    for (int j = 0; j < nTriangles; ++j) {
+        const CORVAMeshTri& tri = out.m_vTriangles[j];
+        for (int k = 0; k < 3; ++k) {
+            if (edges->GetNeighbourIndex(j, k) >= 0)
+                continue;
+            open.push_back(3 * j + k);
+            borderVertex[tri.Corner(k)] = borderVertex[tri.Corner((k + 1) % 3)] = 1;
+        }
+    }
+    const int64_t nOpen = static_cast<int64_t>(open.size());
+    const int threads = orvena::objects::MeshLoopThreads(open.size());
+    std::atomic<int> status{0};
+    const auto throwOnFailure = [&] {
+        if (status.load() == 0)
+            return;
+        if (m_pMonitor)
+            m_pMonitor->Log("Unknown exception!!\n");
+        throw CCancelException();
+    };
+
+    // Samples near the border of the region go. The queries only read the
+    // grid; each thread keeps its finds, and the marks are set afterwards.
+    if (sampleGrid) {
+        std::vector<std::vector<CORVAPt*>> near(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads)
+        {
+            std::vector<CORVAPt*>& found = near[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+            for (int64_t e = 0; e < nOpen; ++e) {
+                if (status.load(std::memory_order_relaxed) != 0)
+                    continue;
+                try {
+                    const CORVAMeshTri& tri = out.m_vTriangles[static_cast<size_t>(open[e] / 3)];
+                    const int k = open[e] % 3;
+                    const CORVAPt& p = out.m_vPoints[tri.Corner(k)];
+                    const CORVAPt& q = out.m_vPoints[tri.Corner((k + 1) % 3)];
+                    float axis[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+                    const float len = std::sqrt(Dot(axis, axis));
+                    if (len > 0.0f) {
+                        for (float& c : axis)
+                            c /= len;
+                        sampleGrid->GetPointsInCylinder((p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2, axis[0],
+                                                        axis[1], axis[2], found, L / 2, len / 2, -2.0f);
+                    }
+                    sampleGrid->GetPointsInRadius(p.x, p.y, p.z, found, L / 2);
+                    sampleGrid->GetPointsInRadius(q.x, q.y, q.z, found, L / 2);
+                } catch (...) {
+                    status.store(3);
+                }
+            }
+        }
+        throwOnFailure();
+        for (const std::vector<CORVAPt*>& found : near)
+            for (CORVAPt* hit : found)
+                hit->tag = -2;
+    }
+
+    ProjectSamples(samples, out, borderVertex, L, s, m);
+
+    int keptSamples = 0;
+    for (const CORVAPt& p : samples.m_vPoints)
+        keptSamples += p.tag == -1 ? 1 : 0;
+    m_WorkCloud.ReservePoints(m_WorkCloud.GetNumPoints() + keptSamples);
+    for (const CORVAPt& p : samples.m_vPoints) {
+        if (p.tag == -2)
+            continue;
+        CORVAPt copy = p;
+        copy.tag = -1;
+        m_WorkCloud.m_vPoints.push_back(copy);
+    }
+    m_WorkCloud.DeleteSearchGrids();
+    m_WorkCloud.m_fAvgPointDistance = -1.0f;
+    m_WorkCloud.ComputeBoundingBox();
+    const float spacing = m_WorkCloud.GetAveragePointDistance();
+    m_pWorkGrid = m_WorkCloud.GetCloudGrid(3.0f * spacing);
+    m_fHalfPointDistance = spacing / 2.0f;
+
+    CORVACloudGrid* borderGrid = nullptr;
+    const float rimTolerance = 0.001f * spacing;
+    if (border.GetNumPoints() > 0) {
+        border.ComputeBoundingBox();
+        borderGrid = border.GetCloudGrid(3.0f * spacing);
+    }
+
+    // Front counts: the border edges at each output vertex.
+    for (CORVAPt& p : out.m_vPoints)
+        p.tag = 0;
+    for (int j = 0; j < nTriangles; ++j)
+        for (int k = 0; k < 3; ++k)
+            if (edges->GetNeighbourIndex(j, k) < 0) {
+                ++out.m_vPoints[out.m_vTriangles[j].Corner(k)].tag;
+                ++out.m_vPoints[out.m_vTriangles[j].Corner((k + 1) % 3)].tag;
+            }
+
+    // First apexes of the front edges; edges with both ends on the fixed rim
+    // keep candidate -1. A search reads the front but for the edge's own
+    // candidate, which it finds invalidated, so the searches run on all
+    // processors and their results are stored in edge order.
+    auto onRim = [&](const CORVAPt& p) { return borderGrid->FindNearestPoint(p.x, p.y, p.z, rimTolerance) != nullptr; };
+    std::vector<uint8_t> fixed(open.size(), 0);
+    std::vector<int32_t> apex(open.size(), -1);
+#pragma omp parallel num_threads(threads)
+    {
+        SearchScratch scratch;
+#pragma omp for schedule(dynamic, 64)
+        for (int64_t e = 0; e < nOpen; ++e) {
+            if (status.load(std::memory_order_relaxed) != 0)
+                continue;
+            try {
+                const CORVAMeshTri& tri = out.m_vTriangles[static_cast<size_t>(open[e] / 3)];
+                const int k = open[e] % 3;
+                const int v = tri.Corner(k);
+                const int vn = tri.Corner((k + 1) % 3);
+                if (borderGrid && onRim(out.m_vPoints[v]) && onRim(out.m_vPoints[vn])) {
+                    fixed[static_cast<size_t>(e)] = 1;
+                    continue;
+                }
+                const float n[3] = {tri.nx, tri.ny, tri.nz};
+                apex[static_cast<size_t>(e)] = SearchBestCandidate(work[vn], work[v], n, false, scratch);
+            } catch (...) {
+                status.store(3);
+            }
+        }
+    }
+    throwOnFailure();
+    for (int64_t e = 0; e < nOpen; ++e) {
+        if (fixed[static_cast<size_t>(e)])
+            continue;
+        const CORVAMeshTri& tri = out.m_vTriangles[static_cast<size_t>(open[e] / 3)];
+        const int k = open[e] % 3;
+        const int v = tri.Corner(k);
+        const int vn = tri.Corner((k + 1) % 3);
+        m_Edges.InvalidateCandidate(work[vn], work[v]);
+        m_Edges.SetCandidate(work[vn], work[v], apex[static_cast<size_t>(e)]);
+    }
+    // The front loop appends triangles: the adjacency and the grid are
+    // rebuilt at the end.
+    out.DeleteMeshGrid();
+    out.DeleteMeshEdges();
+}
+
+void CORVAMeshingUC::ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const std::vector<uint8_t>& borderVertex,
+                                    float L, float s, float m)
+{
+    out.ComputeBoundingBox();
+    CORVAMeshGrid* grid = out.GetMeshGrid(3.0f * L);
+    const CORVAMeshEdges* edges = out.GetMeshEdges();
+    const int n = samples.GetNumPoints();
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Ini meshing, projecting sample points: %d threads\n", threads);
+    const float firstHalf = (s + m) / 2.0f;
+    std::atomic<int> status{0};
+    std::atomic<int> done{0};
+    CORVAApp* app = m_pApp;
+    std::vector<CORVAPt>& pts = samples.m_vPoints;
+    const float maxDist = 2.0f * L;
+    {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int i = 0; i < n; ++i) {
+            if (status.load(std::memory_order_relaxed) != 0)
+                continue;
+            try {
+                const int count = done.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (omp_get_thread_num() == 0) {
+                    const float fraction = n > 1 ? static_cast<float>(count - 1) / (n - 1) : 1.0f;
+                    const float value = std::clamp((firstHalf + (m - firstHalf) * fraction) * 1000.0f, 0.0f, 1000.0f);
+                    ThrowIfCancelled(app, static_cast<int>(value));
+                }
+                CORVAPt& p = pts[i];
+                if (p.tag == -2)
+                    continue;
+                float u = 0.0f, v = 0.0f, dist = 0.0f;
+                int location = 0;
+                const CORVAMeshTri* tri = grid->FindNearestTriangle(&p.x, maxDist, u, v, dist, location, false);
+                if (!tri)
+                    continue;
+                const int t = out.GetTriangleIndex(tri);
+                bool inside;
+                if (location >= 1 && location <= 3)
+                    inside = edges->GetNeighbourIndex(t, location - 1) >= 0;
+                else if (location >= 4 && location <= 6)
+                    inside = borderVertex[tri->Corner(location - 4)] == 0;
+                else
+                    inside = true;
+                // Each sample's tag is written by its own iteration only.
+                if (inside)
+                    p.tag = -2;
+            } catch (const CCancelException&) {
+                status.store(2);
+            } catch (...) {
+                status.store(3);
+            }
+        }
+    }
+    const int result = status.load();
+    if (result != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log(result == 2 ? "Cancel exception exception!!\n" : "Unknown exception!!\n");
+        throw CCancelException();
+    }
+    if (m_pMonitor)
+        m_pMonitor->Log("Projection done\n");
+    SetProgress(m);
+}
+
+bool CORVAMeshingUC::IsUsablePoint(int w) const
+{
+    const int v = m_WorkCloud.m_vPoints[w].tag;
+    return v < 0 || m_pOutMesh->m_vPoints[v].tag > 0;
+}
+
+bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, float& E, bool checkSlot,
+                                    std::vector<CORVAPt*>& neighbours) const
+{
+    if (checkSlot && m_Edges.GetCandidate(a, b) == -1)
+        return false;
+    const CORVAPt& A = m_WorkCloud.m_vPoints[a];
+    const CORVAPt& B = m_WorkCloud.m_vPoints[b];
+    float e[3] = {B.x - A.x, B.y - A.y, B.z - A.z};
+    const float len = std::sqrt(Dot(e, e));
+    if (len <= 0.0f)
+        return false;
+    for (float& c : e)
+        c /= len;
+    m_pMathCore->CrossProduct(n, e, t);
+    E = Dot(t, Pos(A));
+    neighbours.clear();
+    m_pWorkGrid->GetPointsInRadius((A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2, neighbours, m_fSearchRadius);
+    return true;
+}
+
+int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
+{
+    return SearchBestCandidate(a, b, n, true, m_Scratch);
+}
+
+int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch) const
+{
+    float t[3], E = 0.0f;
+    if (!FillNeighbours(a, b, n, t, E, checkSlot, scratch.neighbours))
+        return -1;
+    const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
+    const CORVAPt& A = pts[a];
+    const CORVAPt& B = pts[b];
+    const CORVAPt* base = pts.data();
+    // The apex is the valid candidate of largest angle, the last one in
+    // neighbour order among equal angles. The cheap tests and the angle come
+    // first for all; the costly ones then run from the largest angle down and
+    // stop at the first candidate that passes them.
+    std::vector<Candidate>& candidates = scratch.candidates;
+    candidates.clear();
+    bool unordered = false;
+    for (const CORVAPt* X : scratch.neighbours) {
+        if (X == &A || X == &B)
+            continue;
+        if (Dot(Nrm(*X), n) < 0.0f)
+            continue;
+        if (Dot(t, Pos(*X)) < E)
+            continue;
+        const int x = static_cast<int>(X - base);
+        if (!IsUsablePoint(x))
+            continue;
+        Candidate c;
+        c.alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
+        m_pMathCore->ComputeTriangleNormal(Pos(A), Pos(B), Pos(*X), c.N);
+        if (Dot(c.N, n) < 0.0f)
+            c.alpha -= kPi;
+        c.order = static_cast<int32_t>(candidates.size());
+        c.x = x;
+        unordered = unordered || std::isnan(c.alpha);
+        candidates.push_back(c);
+    }
+    const auto valid = [&](const Candidate& c) {
+        const CORVAPt& X = pts[static_cast<size_t>(c.x)];
+        if (m_pMathCore->AngleAtVertex(Pos(X), Pos(A), Pos(B)) > m_fMaxAngle ||
+            m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(X)) > m_fMaxAngle)
+            return false;
+        if (m_Edges.IsEdgeOwned(b, c.x) || m_Edges.IsEdgeOwned(c.x, a))
+            return false;
+        return !CrossesNearbyTriangles(A, B, X, c.N, scratch);
+    };
+    if (unordered) {
+        // An angle that is not a number has no place in the order: the
+        // candidates are taken one after the other, each one at least as
+        // wide as the best so far replacing it.
+        float best = -2.0f * kPi;
+        int result = -1;
+        for (const Candidate& c : candidates) {
+            if (c.alpha < best || !valid(c))
+                continue;
+            result = c.x;
+            best = c.alpha;
+        }
+        return result;
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& l, const Candidate& r) {
+        return l.alpha != r.alpha ? l.alpha > r.alpha : l.order > r.order;
+    });
+    for (const Candidate& c : candidates)
+        if (valid(c))
+            return c.x;
+    return -1;
+}
+
+int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
+{
+    float t[3], E = 0.0f;
+    if (!FillNeighbours(a, b, n, t, E, true, m_Scratch.neighbours))
+        return -1;
+    const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
+    const CORVAPt& A = pts[a];
+    const CORVAPt& B = pts[b];
+    const CORVAPt* base = pts.data();
+    float best = -1.0f;
+    int result = -1;
+    for (const CORVAPt* X : m_Scratch.neighbours) {
+        if (X == &A || X == &B)
+            continue;
+        const int x = static_cast<int>(X - base);
+        if (!IsUsablePoint(x))
+            continue;
+        if (Dot(t, Pos(*X)) < E)
+            continue;
+        if (m_pMathCore->AngleAtVertex(Pos(*X), Pos(A), Pos(B)) > m_fMaxAngle ||
+            m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(*X)) > m_fMaxAngle)
+            continue;
+        if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsEdgeOwned(x, a))
+            continue;
+        const float alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
+        if (alpha > best) {
+            best = alpha;
+            result = x;
+        }
+    }
+    return result;
+}
+
+bool CORVAMeshingUC::SegmentsCross2D(const float* p1, const float* p2, const float* r1, const float* r2)
+{
+    const float dx = p2[0] - p1[0], dy = p2[1] - p1[1];
+    const float ex = r2[0] - r1[0], ey = r2[1] - r1[1];
+    const float d = dx * ey - dy * ex;
+    if (std::fabs(d) < 1e-6f)
+        return false;
+    const float wx = r1[0] - p1[0], wy = r1[1] - p1[1];
+    const float sp = (wx * ey - wy * ex) / d;
+    const float sr = (wx * dy - wy * dx) / d;
+    return sp >= 0.01f && sp <= 0.99f && sr >= 0.01f && sr <= 0.99f;
+}
+
+bool CORVAMeshingUC::TrianglesCross2D(const float* const* t1, const float* const* t2)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (SegmentsCross2D(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3]))
+                return true;
+    return false;
+}
+
+bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N,
+                                            SearchScratch& scratch) const
+{
+    std::vector<int32_t>& near = scratch.nearTriangles;
+    const CORVAPt* base = m_WorkCloud.m_vPoints.data();
+    float C[3], circleNormal[3], rho = 0.0f;
+    const bool haveCircle = m_pMathCore->ComputeCircumcircle(Pos(A), Pos(B), Pos(X), C, circleNormal, &rho) == 0;
+    const float rho2 = rho * rho;
+    near.clear();
+    for (const CORVAPt* P : scratch.neighbours) {
+        bool take = P == &A || P == &B || P == &X;
+        if (!take && haveCircle) {
+            const float d[3] = {P->x - C[0], P->y - C[1], P->z - C[2]};
+            take = Dot(d, d) < rho2;
+        }
+        if (take)
+            m_Edges.CollectPointTriangles(static_cast<int>(P - base), near);
+    }
+    if (near.empty())
+        return false;
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+
+    static const float up[3] = {0.0f, 0.0f, 1.0f};
+    float R[9], tr[3];
+    m_pMathCore->ComputeAlignmentTransform(Pos(A), Pos(A), N, up, R, tr, false);
+    auto apply = [&](const float* p, float* q) {
+        for (int r = 0; r < 3; ++r)
+            q[r] = R[3 * r] * p[0] + R[3 * r + 1] * p[1] + R[3 * r + 2] * p[2] + tr[r];
+    };
+    float a2[3], b2[3], x2[3];
+    apply(Pos(A), a2);
+    apply(Pos(B), b2);
+    apply(Pos(X), x2);
+    const float* cand[3] = {a2, b2, x2};
+    const int own[3] = {A.tag, B.tag, X.tag};
+    const float h = m_fHalfPointDistance;
+    const std::vector<CORVAPt>& outPts = m_pOutMesh->m_vPoints;
+    for (int32_t ti : near) {
+        const CORVAMeshTri& tri = m_pOutMesh->m_vTriangles[ti];
+        int shared = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int v = tri.Corner(k);
+            shared += (own[0] >= 0 && v == own[0]) || (own[1] >= 0 && v == own[1]) || (own[2] >= 0 && v == own[2]);
+        }
+        if (shared >= 2)
+            continue;
+        const float tn[3] = {tri.nx, tri.ny, tri.nz};
+        if (Dot(tn, N) < kCrossNormalCos)
+            continue;
+        float c[3][3];
+        int above = 0, below = 0;
+        for (int k = 0; k < 3; ++k) {
+            apply(Pos(outPts[tri.Corner(k)]), c[k]);
+            const float z = c[k][2] - a2[2];
+            above += z > h;
+            below += z < -h;
+        }
+        if (above == 3 || below == 3)
+            continue;
+        const float* other[3] = {c[0], c[1], c[2]};
+        if (TrianglesCross2D(cand, other))
+            return true;
+    }
+    return false;
+}
+
+void CORVAMeshingUC::AddTriangleToMesh(int a, int b, int c)
+{
+    CObjTriMesh& out = *m_pOutMesh;
+    std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
+    for (int w : {a, b, c}) {
+        if (pts[w].tag != -1)
+            continue;
+        CORVAPt copy = pts[w];
+        copy.tag = 2;
+        pts[w].tag = out.GetNumPoints();
+        out.m_vPoints.push_back(copy);
+        ++m_nAddedPoints;
+    }
+    CORVAMeshTri tri(pts[a].tag, pts[b].tag, pts[c].tag);
+    float n[3];
+    out.ComputeNormalOfPoints(pts[a], pts[b], pts[c], n);
+    tri.nx = n[0];
+    tri.ny = n[1];
+    tri.nz = n[2];
+    tri.tag = 0;
+    out.m_vTriangles.push_back(tri);
+}

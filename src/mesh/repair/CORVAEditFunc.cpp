@@ -1,0 +1,78 @@
+#include "mesh/repair/CORVAEditFunc.h"
+
+#include <utility>
+
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace {
+
+struct Flips {
+    bool x, y, z;
+
+    Flips(int32_t fx, int32_t fy, int32_t fz) : x(fx == 1), y(fy == 1), z(fz == 1) {}
+    bool Odd() const { return (static_cast<int>(x) + static_cast<int>(y) + static_cast<int>(z)) % 2 == 1; }
+    void Apply(float& a, float& b, float& c) const
+    {
+        if (x)
+            a = -a;
+        if (y)
+            b = -b;
+        if (z)
+            c = -c;
+    }
+};
+
+}   // namespace
+
+void CORVAEditFunc::FlipCoordinates(CObjPtCloud& source, CObjPtCloud& target, int32_t flipX, int32_t flipY,
+                                    int32_t flipZ)
+{
+    const Flips flips(flipX, flipY, flipZ);
+    if (&target == &source) {
+        for (CORVAPt& p : target.m_vPoints)
+            flips.Apply(p.x, p.y, p.z);
+    } else {
+        target.m_vPoints.reserve(target.m_vPoints.size() + source.m_vPoints.size());
+        for (CORVAPt p : source.m_vPoints) {
+            flips.Apply(p.x, p.y, p.z);
+            target.m_vPoints.push_back(p);
+        }
+    }
+    target.m_bCenterValid = 0;
+    target.ComputeBoundingBox();
+}
+
+void CORVAEditFunc::FlipMeshCoordinates(CObjTriMesh& source, CObjTriMesh& target, int32_t flipX, int32_t flipY,
+                                        int32_t flipZ)
+{
+    const Flips flips(flipX, flipY, flipZ);
+    if (&target != &source) {
+        target.Clear();
+        target.ReserveTrianglesAndPoints(source.GetNumTriangles(), source.GetNumPoints());
+        target.m_vPoints = source.m_vPoints;
+        target.m_vTriangles = source.m_vTriangles;
+    } else {
+        target.DeleteMeshEdges();
+        target.DeleteMeshGrid();
+        target.m_bCenterValid = 0;
+    }
+    for (CORVAPt& p : target.m_vPoints) {
+        flips.Apply(p.x, p.y, p.z);
+        flips.Apply(p.nx, p.ny, p.nz);
+    }
+    for (CORVAMeshTri& t : target.m_vTriangles)
+        flips.Apply(t.nx, t.ny, t.nz);
+    target.ComputeBoundingBox();
+    if (!flips.Odd())
+        return;
+    if (orvena::mesh::HasValidCorners(target)) {
+        orvena::objects::InvertOrientation(target);
+    } else {
+        // No adjacency or normals can be built over a corner outside the points.
+        for (CORVAMeshTri& t : target.m_vTriangles)
+            std::swap(t.i1, t.i2);
+    }
+}

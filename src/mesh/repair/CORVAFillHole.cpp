@@ -1,0 +1,868 @@
+#include "mesh/repair/CORVAFillHole.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <unordered_map>
+
+#include "core/CCancelException.h"
+#include "core/CMathFloatVector.h"
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/meshing/CORVAMWTriangulation.h"
+#include "mesh/resolution/CORVARefineMesh.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/document/ObjectCommand.h"
+#include "platform/Services.h"
+#include "platform/StandardDialogs.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+
+namespace {
+
+constexpr float kDegree = 3.1415927f / 180.0f;
+
+float Distance(const CORVAPt& a, const CORVAPt& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float InverseDistance(const CORVAPt& a, const CORVAPt& b)
+{
+    const float d = Distance(a, b);
+    return d > 0.0f ? 1.0f / d : 0.0f;
+}
+
+// Distinct one-ring vertices of v read from the adjacency only (no tag marks),
+// so that several tasks may ask at once.
+void OneRing(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int v, std::vector<int32_t>& out)
+{
+    out.clear();
+    CORVAMeshTri* const* first = nullptr;
+    const int count = edges.GetVertexTriangleList(v, first);
+    for (int k = 0; k < count; ++k) {
+        const CORVAMeshTri& t = *first[k];
+        for (int32_t c : {t.i0, t.i1, t.i2})
+            if (c != v && std::find(out.begin(), out.end(), c) == out.end())
+                out.push_back(c);
+    }
+    (void)mesh;
+}
+
+}   // namespace
+
+CORVAFillHole::CORVAFillHole() = default;
+CORVAFillHole::~CORVAFillHole() = default;
+
+float CORVAFillHole::GetHoleSize(int i) const
+{
+    return i >= 0 && i < GetNumHoles() ? m_vHoles[static_cast<size_t>(i)].size : -1.0f;
+}
+
+CObjPtCloud* CORVAFillHole::GetHoleBoundary(int i) const
+{
+    return i >= 0 && i < GetNumHoles() ? m_vHoles[static_cast<size_t>(i)].boundary.get() : nullptr;
+}
+
+CObjTriMesh* CORVAFillHole::GetHolePatch(int i) const
+{
+    return i >= 0 && i < GetNumHoles() ? m_vHoles[static_cast<size_t>(i)].patch.get() : nullptr;
+}
+
+void CORVAFillHole::ClearHoles() { m_vHoles.clear(); }
+
+int CORVAFillHole::MeshVertexOfCode(int32_t code) const
+{
+    if (!m_pMesh || code < 0 || static_cast<size_t>(code / 3) >= m_pMesh->m_vTriangles.size())
+        return -1;
+    const CORVAMeshTri& t = m_pMesh->m_vTriangles[static_cast<size_t>(code / 3)];
+    const int corner = code % 3;
+    return corner == 0 ? t.i0 : corner == 1 ? t.i1 : t.i2;
+}
+
+void CORVAFillHole::SetBorderNormals(CObjPtCloud& boundary) const
+{
+    for (CORVAPt& p : boundary.m_vPoints) {
+        if (p.tag < 0 || static_cast<size_t>(p.tag / 3) >= m_pMesh->m_vTriangles.size())
+            continue;
+        const CORVAMeshTri& t = m_pMesh->m_vTriangles[static_cast<size_t>(p.tag / 3)];
+        p.nx = t.nx;
+        p.ny = t.ny;
+        p.nz = t.nz;
+    }
+}
+
+// ---- hole search -------------------------------------------------------------------------
+
+void CORVAFillHole::CollectLoops(CObjTriMesh& mesh, std::vector<std::unique_ptr<CObjPtCloud>>& loops, bool logAlways)
+{
+    m_pMesh = &mesh;
+    mesh.EnsureMeshEdges();
+    ClearHoles();
+    std::vector<CObjPtCloud*> raw;
+    CORVAMeshBoundaries boundaries;
+    boundaries.GetPartBoundaries(mesh, raw);
+    const int before = static_cast<int>(raw.size());
+    CORVAMeshFunc func;
+    std::vector<int32_t> scratch;
+    int dropped = 0;
+    for (CObjPtCloud* loop : raw) {
+        std::unique_ptr<CObjPtCloud> owned(loop);
+        const int n = owned->GetNumPoints();
+        if ((n == 3 || n == 4) && func.CountSharedHoleTriangles(mesh, *owned, scratch) >= 2) {
+            ++dropped;
+            continue;
+        }
+        loops.push_back(std::move(owned));
+    }
+    if (m_pMonitor && (logAlways || dropped > 0))
+        m_pMonitor->LogFormat("Deleted %d/%d islands and degenerated holes\n", dropped, before);
+}
+
+void CORVAFillHole::KeepHolesUpTo(std::vector<std::unique_ptr<CObjPtCloud>>& loops, const std::vector<float>& sizes,
+                                  float maxSize)
+{
+    int exceeding = 0;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        if (maxSize >= 0.0f && sizes[i] > maxSize) {
+            ++exceeding;
+            continue;
+        }
+        HoleRecord record;
+        record.size = sizes[i];
+        record.boundary = std::move(loops[i]);
+        m_vHoles.push_back(std::move(record));
+    }
+    if (m_pMonitor && !loops.empty())
+        m_pMonitor->LogFormat("Holes: %d, exceeding max size: %d, to be filled: %d\n", static_cast<int>(loops.size()),
+                              exceeding, GetNumHoles());
+}
+
+void CORVAFillHole::FinishRecords(bool withStatus)
+{
+    for (size_t i = 0; i < m_vHoles.size(); ++i) {
+        CObjPtCloud& boundary = *m_vHoles[i].boundary;
+        if (withStatus)
+            boundary.SetStatus("Boundary " + std::to_string(i));
+        boundary.SetObjectTag(i);
+        SetBorderNormals(boundary);
+    }
+}
+
+int CORVAFillHole::FindHoles(CObjTriMesh& mesh, float maxSize, uint8_t measureArea)
+{
+    std::vector<std::unique_ptr<CObjPtCloud>> loops;
+    CollectLoops(mesh, loops, false);
+    CORVAPtCloudFunc measure;
+    std::vector<float> sizes(loops.size());
+    {
+        ScopedStopwatch watch(m_pMonitor, "CalcArea");
+        for (size_t i = 0; i < loops.size(); ++i)
+            sizes[i] = measureArea == 1 ? measure.EstimateEnclosedArea(*loops[i])
+                                        : measure.GetPolylineLength(*loops[i], true);
+    }
+    KeepHolesUpTo(loops, sizes, maxSize);
+    // Stable: holes of equal size keep their loop order, so one mesh always
+    // gives one list.
+    std::stable_sort(m_vHoles.begin(), m_vHoles.end(),
+                     [](const HoleRecord& a, const HoleRecord& b) { return a.size < b.size; });
+    FinishRecords(true);
+    return GetNumHoles();
+}
+
+int CORVAFillHole::FindSortedHoles(CObjTriMesh& mesh, float maxSize, int kind)
+{
+    ScopedStopwatch whole(m_pMonitor, "Finding sorted holes");
+    std::vector<std::unique_ptr<CObjPtCloud>> loops;
+    {
+        ScopedStopwatch watch(m_pMonitor, "Edges");
+        m_pMesh = &mesh;
+        mesh.EnsureMeshEdges();
+    }
+    {
+        ScopedStopwatch watch(m_pMonitor, "Degenerated holes");
+        CollectLoops(mesh, loops, true);
+    }
+    std::vector<float> sizes(loops.size());
+    {
+        ScopedStopwatch watch(m_pMonitor, "Holes sizes");
+        const int count = static_cast<int>(loops.size());
+        // Each task seeds its own generator per loop, so the areas do not
+        // depend on the thread count.
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(loops.size(), 1))
+        for (int i = 0; i < count; ++i) {
+            CORVAPtCloudFunc measure;
+            const CObjPtCloud& loop = *loops[static_cast<size_t>(i)];
+            sizes[static_cast<size_t>(i)] = kind == KindArea           ? measure.EstimateEnclosedArea(loop)
+                                            : kind == KindBorderLength ? measure.GetPolylineLength(loop, true)
+                                                                       : static_cast<float>(loop.GetNumPoints());
+        }
+    }
+    KeepHolesUpTo(loops, sizes, maxSize);
+    {
+        ScopedStopwatch watch(m_pMonitor, "Sorting");
+        std::stable_sort(m_vHoles.begin(), m_vHoles.end(),
+                         [](const HoleRecord& a, const HoleRecord& b) { return a.size < b.size; });
+    }
+    {
+        ScopedStopwatch watch(m_pMonitor, "Border normals");
+        FinishRecords(true);
+    }
+    return GetNumHoles();
+}
+
+int CORVAFillHole::FindUnmarkedHoles(CObjTriMesh& mesh)
+{
+    m_pMesh = &mesh;
+    mesh.EnsureMeshEdges();
+    ClearHoles();
+    std::vector<CObjPtCloud*> raw;
+    CORVAMeshBoundaries boundaries;
+    boundaries.GetPartBoundaries(mesh, raw);
+    for (CObjPtCloud* loop : raw) {
+        std::unique_ptr<CObjPtCloud> owned(loop);
+        int marked = 0;
+        for (const CORVAPt& p : owned->m_vPoints) {
+            const int v = MeshVertexOfCode(p.tag);
+            if (v >= 0 && mesh.m_vPoints[static_cast<size_t>(v)].tag < 0)
+                ++marked;
+        }
+        if (static_cast<float>(marked) >= 0.25f * static_cast<float>(owned->GetNumPoints()))
+            continue;
+        HoleRecord record;
+        record.boundary = std::move(owned);
+        m_vHoles.push_back(std::move(record));
+    }
+    FinishRecords(false);
+    return GetNumHoles();
+}
+
+// ---- one patch ---------------------------------------------------------------------------
+
+int CORVAFillHole::RemoveDegeneratePatchTriangles(CObjTriMesh& patch)
+{
+    auto vertexOf = [&](int32_t corner) {
+        const int32_t tag = patch.m_vPoints[static_cast<size_t>(corner)].tag;
+        // Inner vertices stand for themselves, numbered past the mesh.
+        return tag >= 0 ? MeshVertexOfCode(tag) : -2 - corner;
+    };
+    int removed = 0;
+    for (size_t t = 0; t < patch.m_vTriangles.size();) {
+        const CORVAMeshTri& tri = patch.m_vTriangles[t];
+        const int a = vertexOf(tri.i0), b = vertexOf(tri.i1), c = vertexOf(tri.i2);
+        if (a == b || b == c || a == c) {
+            patch.m_vTriangles[t] = patch.m_vTriangles.back();
+            patch.m_vTriangles.pop_back();
+            ++removed;
+        } else {
+            ++t;
+        }
+    }
+    if (removed > 0) {
+        patch.DeleteMeshEdges();
+        patch.ComputeBoundingBox();
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Removed %d / %d degenerated triangles\n", removed, patch.GetNumTriangles());
+    }
+    return removed;
+}
+
+bool CORVAFillHole::ClosesHole(const CObjPtCloud& boundary, const CObjTriMesh& patch) const
+{
+    // Directed edge uses per undirected edge, in mesh vertex numbers (patch
+    // vertices without edge code numbered past the mesh): closed when each
+    // edge is used as often in one direction as in the other.
+    const int64_t base = static_cast<int64_t>(m_pMesh->m_vPoints.size());
+    std::unordered_map<int64_t, int> balance;
+    auto id = [&](int32_t corner) -> int64_t {
+        const int32_t tag = patch.m_vPoints[static_cast<size_t>(corner)].tag;
+        return tag >= 0 ? MeshVertexOfCode(tag) : base + corner;
+    };
+    auto use = [&](int64_t a, int64_t b) {
+        if (a == b)
+            return;
+        const int64_t key = std::min(a, b) * (base + patch.GetNumPoints() + 1) + std::max(a, b);
+        balance[key] += a < b ? 1 : -1;
+    };
+    const int n = boundary.GetNumPoints();
+    for (int i = 0; i < n; ++i)
+        use(MeshVertexOfCode(boundary.m_vPoints[static_cast<size_t>(i)].tag),
+            MeshVertexOfCode(boundary.m_vPoints[static_cast<size_t>((i + 1) % n)].tag));
+    for (const CORVAMeshTri& t : patch.m_vTriangles) {
+        const int64_t a = id(t.i0), b = id(t.i1), c = id(t.i2);
+        use(a, b);
+        use(b, c);
+        use(c, a);
+    }
+    return std::all_of(balance.begin(), balance.end(), [](const auto& entry) { return entry.second == 0; });
+}
+
+bool CORVAFillHole::IsFlatHole(const CObjTriMesh& patch)
+{
+    std::vector<const CORVAMeshTri*> collected;
+    float sum[3] = {0.0f, 0.0f, 0.0f};
+    for (const CORVAPt& p : patch.m_vPoints) {
+        if (p.tag < 0 || static_cast<size_t>(p.tag / 3) >= m_pMesh->m_vTriangles.size())
+            continue;
+        const CORVAMeshTri& t = m_pMesh->m_vTriangles[static_cast<size_t>(p.tag / 3)];
+        const CORVAPt& a = m_pMesh->m_vPoints[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = m_pMesh->m_vPoints[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = m_pMesh->m_vPoints[static_cast<size_t>(t.i2)];
+        const float P0[3] = {a.x, a.y, a.z}, P1[3] = {b.x, b.y, b.z}, P2[3] = {c.x, c.y, c.z};
+        if (m_MathCore.ComputeMinTriangleAngle(P0, P1, P2) < 10.0f * kDegree)
+            continue;
+        collected.push_back(&t);
+        sum[0] += t.nx;
+        sum[1] += t.ny;
+        sum[2] += t.nz;
+    }
+    if (collected.empty())
+        return false;
+    if (m_MathCore.Normalize(sum[0], sum[1], sum[2]) != 0)
+        return false;
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Average normal of border triangles: %.5f / %.5f / %.5f\n", static_cast<double>(sum[0]),
+                              static_cast<double>(sum[1]), static_cast<double>(sum[2]));
+    int even = 0;
+    for (const CORVAMeshTri* t : collected) {
+        const float n[3] = {t->nx, t->ny, t->nz};
+        if (m_MathCore.AngleBetweenVectors(n, sum) < 10.0f * kDegree)
+            ++even;
+    }
+    const float fraction = static_cast<float>(even) / static_cast<float>(collected.size());
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Percentage of even triangles: %.4f\n", static_cast<double>(fraction));
+    return fraction > 0.9f;
+}
+
+void CORVAFillHole::FairPatchLocal(CObjTriMesh& patch)
+{
+    const CObjTriMesh copy(patch);
+    patch.RebuildMeshEdges();
+    const CORVAMeshEdges& edges = *patch.GetMeshEdges();
+    std::vector<int32_t> ring;
+    for (size_t v = 0; v < patch.m_vPoints.size(); ++v) {
+        if (patch.m_vPoints[v].tag >= 0)
+            continue;
+        OneRing(copy, edges, static_cast<int>(v), ring);
+        float w = 0.0f, acc[3] = {0.0f, 0.0f, 0.0f};
+        const CORVAPt& p = copy.m_vPoints[v];
+        for (int32_t n : ring) {
+            const CORVAPt& q = copy.m_vPoints[static_cast<size_t>(n)];
+            const float wn = InverseDistance(p, q);
+            w += wn;
+            acc[0] += wn * q.x;
+            acc[1] += wn * q.y;
+            acc[2] += wn * q.z;
+        }
+        if (w <= 0.0f)
+            continue;
+        patch.m_vPoints[v].x = acc[0] / w;
+        patch.m_vPoints[v].y = acc[1] / w;
+        patch.m_vPoints[v].z = acc[2] / w;
+    }
+}
+
+int CORVAFillHole::FairPatch(CObjTriMesh& patch)
+{
+    std::vector<int32_t> savedTags(patch.m_vPoints.size());
+    std::vector<int32_t> unknown(patch.m_vPoints.size(), -1);
+    int m = 0;
+    for (size_t v = 0; v < patch.m_vPoints.size(); ++v) {
+        savedTags[v] = patch.m_vPoints[v].tag;
+        if (savedTags[v] == -1)
+            unknown[v] = m++;
+    }
+    if (m == 0)
+        return 0;
+    float c[3];
+    patch.GetCenter(c);
+    patch.RebuildMeshEdges();
+    const CORVAMeshEdges& edges = *patch.GetMeshEdges();
+    const CORVAMeshEdges& meshEdges = *m_pMesh->GetMeshEdges();
+    const std::vector<CORVAPt>& pts = patch.m_vPoints;
+    const std::vector<CORVAPt>& meshPts = m_pMesh->m_vPoints;
+
+    // x, y and z never couple: one m × m matrix with three right sides (one
+    // block of m per coordinate) is the interleaved 3m system solved at once.
+    std::vector<double> b(3 * static_cast<size_t>(m), 0.0);
+    std::vector<int> rowStart(static_cast<size_t>(m) + 1, 0), columnIndex;
+    std::vector<double> value;
+    std::vector<double> rowSum(static_cast<size_t>(m), 0.0);
+    std::vector<uint8_t> touched(static_cast<size_t>(m), 0);
+    std::vector<int> columns;
+    auto add = [&](int col, double w) {
+        if (!touched[static_cast<size_t>(col)]) {
+            touched[static_cast<size_t>(col)] = 1;
+            rowSum[static_cast<size_t>(col)] = 0.0;
+            columns.push_back(col);
+        }
+        rowSum[static_cast<size_t>(col)] += w;
+    };
+    auto rhs = [&](int k, const CORVAPt& p, double w) {
+        b[static_cast<size_t>(k)] += w * (p.x - c[0]);
+        b[static_cast<size_t>(m + k)] += w * (p.y - c[1]);
+        b[static_cast<size_t>(2 * m + k)] += w * (p.z - c[2]);
+    };
+    std::vector<int32_t> ring, second, meshRing;
+    for (size_t v = 0; v < pts.size(); ++v) {
+        const int k = unknown[v];
+        if (k < 0)
+            continue;
+        columns.clear();
+        add(k, 1.0);
+        OneRing(patch, edges, static_cast<int>(v), ring);
+        double msum = 0.0;
+        for (int32_t t : ring)
+            msum += InverseDistance(pts[v], pts[static_cast<size_t>(t)]);
+        if (msum <= 0.0) {
+            // All neighbours on the vertex: it stays where it is.
+            rhs(k, pts[v], 1.0);
+        } else {
+            for (int32_t t : ring) {
+                const CORVAPt& pt = pts[static_cast<size_t>(t)];
+                const double wt = InverseDistance(pts[v], pt);
+                if (unknown[static_cast<size_t>(t)] >= 0)
+                    add(unknown[static_cast<size_t>(t)], -2.0 * wt / msum);
+                else
+                    rhs(k, pt, 2.0 * wt / msum);
+                // Second ring: a free t's ring in the patch; a fixed t's ring
+                // in the mesh (the surrounding surface) and its free patch
+                // neighbours.
+                OneRing(patch, edges, t, second);
+                meshRing.clear();
+                if (unknown[static_cast<size_t>(t)] < 0) {
+                    const int mv = MeshVertexOfCode(savedTags[static_cast<size_t>(t)]);
+                    if (mv >= 0) {
+                        OneRing(*m_pMesh, meshEdges, mv, meshRing);
+                        // Marks the surrounding ring fixed; neighbouring holes
+                        // may write the same value to the same vertex at once.
+                        for (int32_t q : meshRing)
+                            std::atomic_ref<int32_t>(m_pMesh->m_vPoints[static_cast<size_t>(q)].tag)
+                                .store(-1, std::memory_order_relaxed);
+                    }
+                    second.erase(std::remove_if(second.begin(), second.end(),
+                                                [&](int32_t l) { return unknown[static_cast<size_t>(l)] < 0; }),
+                                 second.end());
+                }
+                double usum = 0.0;
+                for (int32_t l : meshRing)
+                    usum += InverseDistance(pt, meshPts[static_cast<size_t>(l)]);
+                for (int32_t l : second)
+                    usum += InverseDistance(pt, pts[static_cast<size_t>(l)]);
+                if (usum <= 0.0)
+                    continue;
+                const double S = msum * usum;
+                for (int32_t l : meshRing) {
+                    const CORVAPt& pl = meshPts[static_cast<size_t>(l)];
+                    rhs(k, pl, -wt * InverseDistance(pt, pl) / S);
+                }
+                for (int32_t l : second) {
+                    const CORVAPt& pl = pts[static_cast<size_t>(l)];
+                    const double ul = InverseDistance(pt, pl);
+                    if (unknown[static_cast<size_t>(l)] >= 0)
+                        add(unknown[static_cast<size_t>(l)], wt * ul / S);
+                    else
+                        rhs(k, pl, -wt * ul / S);
+                }
+            }
+        }
+        std::sort(columns.begin(), columns.end());
+        for (int col : columns) {
+            columnIndex.push_back(col);
+            value.push_back(rowSum[static_cast<size_t>(col)]);
+            touched[static_cast<size_t>(col)] = 0;
+        }
+        rowStart[static_cast<size_t>(k) + 1] = static_cast<int>(columnIndex.size());
+    }
+    CMathFloatVector bf(3 * m), x(3 * m);
+    for (size_t i = 0; i < b.size(); ++i)
+        bf.data[i] = static_cast<float>(b[i]);
+    if (x.SolveSparseRows(m, rowStart.data(), columnIndex.data(), value.data(), nullptr, &bf, 3, true) != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Pardiso aborted!\n");
+        return -1;
+    }
+    for (size_t v = 0; v < pts.size(); ++v) {
+        const int k = unknown[v];
+        if (k < 0)
+            continue;
+        CORVAPt& p = patch.m_vPoints[v];
+        p.x = c[0] + x.data[k];
+        p.y = c[1] + x.data[m + k];
+        p.z = c[2] + x.data[2 * m + k];
+    }
+    for (size_t v = 0; v < pts.size(); ++v)
+        patch.m_vPoints[v].tag = savedTags[v];
+    return 0;
+}
+
+int CORVAFillHole::ComputePatch(int i, CObjTriMesh& patch)
+{
+    CObjPtCloud& boundary = *m_vHoles[static_cast<size_t>(i)].boundary;
+    SetBorderNormals(boundary);
+    CORVAMWTriangulation triangulation;
+    triangulation.SampleLimit = m_nTriangulationLimit;
+    triangulation.ReportProgress = m_bProgress;
+    if (triangulation.TriangulateBorder(boundary, patch, 7, nullptr) < 0)
+        return Failed;
+    RemoveDegeneratePatchTriangles(patch);
+    if (patch.GetNumTriangles() == 0 || !ClosesHole(boundary, patch)) {
+        m_vHoles[static_cast<size_t>(i)].leavesBorder = true;
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Hole %d stays open: its patch leaves border edges\n", i);
+        return Failed;
+    }
+    if (m_fRefineFactor > 0.0f) {
+        // ComputePatches caches it before its tasks start; a single fill may
+        // find none yet.
+        if (m_pMesh->m_fAverageEdgeLength < 0.0f)
+            m_pMesh->ComputeAverageEdgeLength();
+        CORVARefineMesh refine;
+        refine.m_pMonitor = m_pMonitor;
+        const float limit = m_fRefineFactor * m_pMesh->m_fAverageEdgeLength;
+        if (refine.RefineToEdgeLength(patch, patch, limit, m_pMesh) < 0)
+            return Failed;
+        patch.UpdateNormals();
+        const bool flat = IsFlatHole(patch);
+        if (flat || m_bLocalFairing)
+            FairPatchLocal(patch);
+        else
+            FairPatch(patch);
+    }
+    patch.ComputeBoundingBox();
+    patch.RebuildMeshEdges();
+    patch.UpdateNormals(false);
+    return Done;
+}
+
+int CORVAFillHole::FillOneHole(int i, int maxPoints, uint8_t merge)
+{
+    if (i < 0 || i >= GetNumHoles() || !m_vHoles[static_cast<size_t>(i)].boundary || !m_pMesh)
+        return Failed;
+    HoleRecord& record = m_vHoles[static_cast<size_t>(i)];
+    if (maxPoints > 0 && record.boundary->GetNumPoints() >= maxPoints)
+        return Failed;
+    auto patch = std::make_unique<CObjTriMesh>();
+    if (ComputePatch(i, *patch) != Done)
+        return Failed;
+    patch->SetDisplayMode(m_pMesh->GetDisplayMode());
+    record.patchTag = i == GetNumHoles() - 1 ? -2 : i;
+    patch->SetObjectTag(record.patchTag);
+    record.patch = std::move(patch);
+    if (merge) {
+        MergePatch(i);
+        m_pMesh->ComputeBoundingBox();
+        m_pMesh->RebuildMeshEdges();
+        m_pMesh->UpdateNormals();
+        record.boundary->Clear();
+    }
+    return Done;
+}
+
+void CORVAFillHole::MergePatch(int i)
+{
+    HoleRecord& record = m_vHoles[static_cast<size_t>(i)];
+    if (!record.patch)
+        return;
+    CObjTriMesh& patch = *record.patch;
+    for (CORVAPt& p : patch.m_vPoints)
+        if (p.tag >= 0)
+            p.tag = MeshVertexOfCode(p.tag);
+    CObjTriMesh& mesh = *m_pMesh;
+    mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + patch.GetNumTriangles(),
+                                   mesh.GetNumPoints() + patch.GetNumPoints());
+    for (const CORVAMeshTri& t : patch.m_vTriangles) {
+        int32_t corners[3] = {t.i0, t.i1, t.i2};
+        for (int32_t& corner : corners) {
+            CORVAPt& p = patch.m_vPoints[static_cast<size_t>(corner)];
+            if (p.tag < 0) {
+                CORVAPt added = p;
+                added.tag = 0;
+                p.tag = mesh.GetNumPoints();
+                mesh.m_vPoints.push_back(added);
+            }
+            corner = p.tag;
+        }
+        CORVAMeshTri merged = t;
+        merged.i0 = corners[0];
+        merged.i1 = corners[1];
+        merged.i2 = corners[2];
+        merged.tag = record.patchTag;
+        mesh.m_vTriangles.push_back(merged);
+    }
+}
+
+// ---- parallel patches and the fills --------------------------------------------------------
+
+int CORVAFillHole::ComputePatches(int& computed, uint8_t merge)
+{
+    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    computed = 0;
+    if (!m_pMesh)
+        return Failed;
+    if (m_pMesh->m_fAverageEdgeLength < 0.0f)
+        m_pMesh->ComputeAverageEdgeLength();
+    m_pMesh->EnsureMeshEdges();
+    const int holes = GetNumHoles();
+    std::atomic<int> status{0};
+    std::atomic<int> finished{0};
+    std::vector<uint8_t> outOfMemory(static_cast<size_t>(holes), 0);
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        // Largest holes first (the list is sorted ascending), so that the
+        // longest tasks do not start last; the patches are merged in list
+        // order afterwards whatever order they were computed in.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(orvena::objects::MeshLoopThreads(holes, 1))
+        for (int j = 0; j < holes; ++j) {
+            const int i = holes - 1 - j;
+            if (status.load() != 0 || m_vHoles[static_cast<size_t>(i)].patch)
+                continue;
+            try {
+                if (FillOneHole(i, AutomaticPointLimit, 0) == Done) {
+#pragma omp critical
+                    ++computed;
+                }
+                const int done = ++finished;
+                if (m_bProgress)
+                    ThrowIfCancelled(app, done * 1000 / std::max(holes, 1));
+            } catch (const CCancelException&) {
+                status.store(2);
+            } catch (const std::bad_alloc&) {
+                // Only this hole fails: it keeps no patch and stays open.
+                m_vHoles[static_cast<size_t>(i)].patch.reset();
+                outOfMemory[static_cast<size_t>(i)] = 1;
+            } catch (...) {
+                status.store(3);
+            }
+        }
+    }
+    // The parallel part ran without logging: the holes left open are named now.
+    for (int i = 0; i < holes && m_pMonitor; ++i) {
+        if (outOfMemory[static_cast<size_t>(i)])
+            m_pMonitor->LogFormat("Hole %d: out of memory, left open\n", i);
+        else if (m_vHoles[static_cast<size_t>(i)].leavesBorder)
+            m_pMonitor->LogFormat("Hole %d stays open: its patch leaves border edges\n", i);
+    }
+    if (status.load() == 2) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Aborted!\n");
+        return Cancelled;
+    }
+    if (status.load() == 3) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Unknown exception!\n");
+        return Failed;
+    }
+    if (m_pMonitor && timer >= 0)
+        m_pMonitor->StopTimer(timer, "Filling holes: calculated " + std::to_string(computed) + "/" +
+                                         std::to_string(holes) + " patches");
+    if (computed == 0 || !merge)
+        return Done;
+
+    const int mergeTimer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    m_pMesh->DeleteMeshEdges();
+    int newPoints = 0, newTriangles = 0;
+    for (const HoleRecord& record : m_vHoles) {
+        if (!record.patch)
+            continue;
+        newTriangles += record.patch->GetNumTriangles();
+        for (const CORVAPt& p : record.patch->m_vPoints)
+            newPoints += p.tag < 0 ? 1 : 0;
+    }
+    m_pMesh->ReserveTrianglesAndPoints(m_pMesh->GetNumTriangles() + newTriangles, m_pMesh->GetNumPoints() + newPoints);
+    for (int i = 0; i < holes; ++i)
+        MergePatch(i);
+    if (m_pMonitor && mergeTimer >= 0)
+        m_pMonitor->StopTimer(mergeTimer, "Filling holes, added " + std::to_string(newPoints) + " pts, " +
+                                              std::to_string(newTriangles) + " tris");
+    m_pMesh->ComputeBoundingBox();
+    m_pMesh->m_bCenterValid = false;
+    m_pMesh->DeleteMeshEdges();
+    m_pMesh->DeleteMeshGrid();
+    return Done;
+}
+
+void CORVAFillHole::MergeAllPatches()
+{
+    if (!m_pMesh)
+        return;
+    m_pMesh->DeleteMeshEdges();
+    for (int i = 0; i < GetNumHoles(); ++i)
+        MergePatch(i);
+    m_pMesh->RebuildMeshEdges();
+    m_pMesh->UpdateNormalsFromAdjacency();
+    m_pMesh->ComputeBoundingBox();
+}
+
+int CORVAFillHole::FillHoles(const CObjTriMesh& source, CObjTriMesh& destination, uint8_t measureArea, float maxSize,
+                             uint8_t progress)
+{
+    if (m_pMonitor) {
+        if (maxSize < 0.0f)
+            m_pMonitor->Log("Fill holes unlimited\n");
+        else if (measureArea == 1)
+            m_pMonitor->LogFormat("Fill holes up to %f mm²\n", static_cast<double>(maxSize));
+        else
+            m_pMonitor->LogFormat("Fill holes up to %f mm borderlength\n", static_cast<double>(maxSize));
+    }
+    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    ClearHoles();
+    if (&destination != &source)
+        destination = source;
+    FindHoles(destination, maxSize, measureArea);
+    int computed = 0;
+    m_bProgress = progress;
+    const int result = ComputePatches(computed, 1);
+    m_bProgress = 0;
+    if (result != Done)
+        return result;
+    if (computed > 0) {
+        CORVAMeshFunc func;
+        func.m_pMonitor = m_pMonitor;
+        const int before = destination.GetNumTriangles();
+        func.ClearSingleVertexConnections(destination, destination);
+        if (destination.GetNumTriangles() != before) {
+            // The clean-up removed triangles and opened holes again.
+            ClearHoles();
+            FindHoles(destination, maxSize, measureArea);
+            m_bProgress = progress;
+            const int again = ComputePatches(computed, 1);
+            m_bProgress = 0;
+            if (again != Done)
+                return again;
+            if (computed > 0)
+                func.ClearSingleVertexConnections(destination, destination);
+        }
+        ScopedStopwatch watch(m_pMonitor, "Normals");
+        destination.RebuildMeshEdges();
+        destination.UpdateNormalsFromAdjacency();
+        if (m_pMonitor && timer >= 0)
+            m_pMonitor->StopTimer(timer, "Fill holes");
+    }
+    return Done;
+}
+
+int CORVAFillHole::FillHolesOfKind(const CObjTriMesh& source, CObjTriMesh& destination, int kind, float maxSize,
+                                   uint8_t progress)
+{
+    if (maxSize >= 0.0f && kind != KindArea && kind != KindBorderLength && kind != KindPointCount)
+        return Failed;
+    if (m_pMonitor) {
+        if (maxSize < 0.0f)
+            m_pMonitor->Log("Fill holes unlimited\n");
+        else if (kind == KindArea)
+            m_pMonitor->LogFormat("Fill holes up to %f mm²\n", static_cast<double>(maxSize));
+        else if (kind == KindBorderLength)
+            m_pMonitor->LogFormat("Fill holes up to %f mm borderlength\n", static_cast<double>(maxSize));
+        else
+            m_pMonitor->LogFormat("Fill holes up to %d pts\n", static_cast<int>(std::lround(maxSize)));
+    }
+    ScopedStopwatch whole(m_pMonitor, "Fill holes");
+    ClearHoles();
+    if (&destination != &source)
+        destination = source;
+    FindSortedHoles(destination, maxSize, kind);
+    int computed = 0;
+    m_bProgress = progress;
+    const int result = ComputePatches(computed, 1);
+    m_bProgress = 0;
+    if (result != Done) {
+        whole.Cancel();
+        return result;
+    }
+    ScopedStopwatch watch(m_pMonitor, "Normals");
+    destination.UpdateNormals();
+    return Done;
+}
+
+void CORVAFillHole::MarkBorderVertices(CObjTriMesh& mesh)
+{
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.tag = 0;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const int32_t corners[3] = {tri.i0, tri.i1, tri.i2};
+        for (int s = 0; s < 3; ++s)
+            if (edges.GetNeighbourIndex(static_cast<int>(t), s) < 0) {
+                mesh.m_vPoints[static_cast<size_t>(corners[s])].tag = -1;
+                mesh.m_vPoints[static_cast<size_t>(corners[(s + 1) % 3])].tag = -1;
+            }
+    }
+}
+
+int CORVAFillHole::FillUnmarkedHoles(CObjTriMesh& mesh)
+{
+    auto finish = [&](int result) {
+        mesh.RebuildMeshEdges();
+        if (mesh.m_fAverageEdgeLength < 0.0f)
+            mesh.ComputeAverageEdgeLength();
+        mesh.ComputeBoundingBox();
+        mesh.BuildMeshGrid(mesh.m_fAverageEdgeLength);
+        return result;
+    };
+    CORVAMeshFunc func;
+    func.m_pMonitor = m_pMonitor;
+    ClearHoles();
+    func.ClearSingleVertexConnections(mesh, mesh);
+    mesh.RebuildMeshEdges();
+    FindUnmarkedHoles(mesh);
+    int computed = 0;
+    const int result = ComputePatches(computed, 1);
+    if (result != Done || computed == 0)
+        return finish(result);
+    MarkBorderVertices(mesh);
+    const int before = mesh.GetNumTriangles();
+    func.ClearSingleVertexConnections(mesh, mesh);
+    if (mesh.GetNumTriangles() != before) {
+        ClearHoles();
+        mesh.RebuildMeshEdges();
+        FindUnmarkedHoles(mesh);
+        return finish(ComputePatches(computed, 1));
+    }
+    return finish(Done);
+}
+
+// ---- command -------------------------------------------------------------------------------
+
+void CORVAFillHole::OnFillHolesAutomated(const std::vector<CORVAObject*>& selection)
+{
+    orvena::platform::SingleParamRequest request{"Fill Holes Automated", "Maximum Holesize:", "mm²", 50.0f, 0};
+    if (!orvena::document::AskEditParameters(*this, request))
+        return;
+    const float maxSize = request.value;
+    bool cancelled = false;
+    const orvena::document::ObjectCommand command{.undoLabel = "Fill Holes",
+                                                  .statusText = "Filling holes...",
+                                                  .resultStatus = "Holes filled",
+                                                  .keepOldData = request.keepOldData != 0,
+                                                  .copiesDisplayMode = true};
+    orvena::document::RunObjectCommand<CObjTriMesh>(*this, command, selection,
+                                                    [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
+                                                        // Escape stops at the current mesh; the meshes before keep their
+                                                        // results in the undo step.
+                                                        if (cancelled)
+                                                            return nullptr;
+                                                        auto result = std::make_unique<CObjTriMesh>();
+                                                        const int code = FillHolesOfKind(mesh, *result, KindArea,
+                                                                                         maxSize, 1);
+                                                        if (code == Cancelled)
+                                                            cancelled = true;
+                                                        if (code != Done)
+                                                            return nullptr;
+                                                        return result;
+                                                    });
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    app->SetProgress(0);
+}

@@ -1,0 +1,768 @@
+// Best-weight hole filling: the hole list, the triangulation of a border by
+// dynamic programming over its sub-polygons (least largest dihedral angle,
+// then least area), and the merging of patches into the mesh.
+
+#include "mesh/repair/CORVAFillHole2.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/document/ObjectCommand.h"
+#include "platform/StandardDialogs.h"
+
+using orvena::document::AskEditParameters;
+using orvena::document::ObjectCommand;
+using orvena::document::RunObjectCommand;
+
+namespace {
+
+// Candidates of one gap from which its pairs are shared out among threads.
+constexpr size_t kParallelCandidates = 20000;
+
+void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
+{
+    // (b - c) x (a - c): the orientation of the patch triangle (c, b, a)
+    // emitted for the border order a, b, c.
+    const float u[3] = {b.x - c.x, b.y - c.y, b.z - c.z};
+    const float v[3] = {a.x - c.x, a.y - c.y, a.z - c.z};
+    normal[0] = u[1] * v[2] - u[2] * v[1];
+    normal[1] = u[2] * v[0] - u[0] * v[2];
+    normal[2] = u[0] * v[1] - u[1] * v[0];
+    math.Normalize(normal[0], normal[1], normal[2]);
+}
+
+// Bytes of physical memory; tables beyond half of it are refused before the
+// allocation, since an over-committed allocation would only fail when the
+// pages are touched.
+double PhysicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0)
+        return 0.0;
+    return static_cast<double>(pages) * static_cast<double>(size);
+}
+
+}   // namespace
+
+CORVAFillHole2::CORVAFillHole2()
+{
+    m_MeshFunc.CORVABase::operator=(*this);
+    m_CloudFunc.CORVABase::operator=(*this);
+}
+
+CORVAFillHole2::~CORVAFillHole2() { ClearHoles(); }
+
+void CORVAFillHole2::ClearHoles()
+{
+    for (HoleElement& hole : m_vHoles) {
+        hole.boundary.reset();
+        hole.patch.reset();
+    }
+    m_vHoles.clear();
+    m_pCurrentBorder = nullptr;
+}
+
+int CORVAFillHole2::FindHoles(CObjTriMesh& mesh)
+{
+    m_pMesh = &mesh;
+    mesh.EnsureMeshEdges();
+    ClearHoles();
+
+    std::vector<CObjPtCloud*> loops;
+    m_MeshFunc.GetMeshBoundaries(mesh, loops, 0);
+    std::vector<std::unique_ptr<CObjPtCloud>> owned;
+    owned.reserve(loops.size());
+    for (CObjPtCloud* loop : loops)
+        owned.emplace_back(loop);
+
+    // The rim of a lone triangle or of a lone pair is an island, not a hole.
+    std::vector<int32_t> triangles;
+    for (size_t i = 0; i < owned.size();) {
+        const int n = owned[i]->GetNumPoints();
+        if ((n == 3 || n == 4) && m_MeshFunc.CountSharedHoleTriangles(mesh, *owned[i], triangles) >= 2) {
+            owned[i] = std::move(owned.back());
+            owned.pop_back();
+            continue;
+        }
+        ++i;
+    }
+
+    m_vHoles.reserve(owned.size());
+    for (std::unique_ptr<CObjPtCloud>& loop : owned) {
+        HoleElement hole;
+        hole.area = m_CloudFunc.EstimateEnclosedArea(*loop);
+        hole.boundary = std::move(loop);
+        m_vHoles.push_back(std::move(hole));
+    }
+    std::stable_sort(m_vHoles.begin(), m_vHoles.end(),
+                     [](const HoleElement& a, const HoleElement& b) { return a.area < b.area; });
+    char text[32];
+    for (size_t i = 0; i < m_vHoles.size(); ++i) {
+        std::snprintf(text, sizeof text, "Boundary %d", static_cast<int>(i));
+        m_vHoles[i].boundary->SetStatus(text);
+        m_vHoles[i].boundary->SetObjectTag(static_cast<int32_t>(i));
+    }
+    return static_cast<int>(m_vHoles.size());
+}
+
+CObjPtCloud* CORVAFillHole2::GetBoundary(int i) const
+{
+    if (i < 0 || i >= GetNumHoles())
+        return nullptr;
+    return m_vHoles[static_cast<size_t>(i)].boundary.get();
+}
+
+float CORVAFillHole2::GetHoleArea(int i) const
+{
+    if (i < 0 || i >= GetNumHoles())
+        return -1.0f;
+    return m_vHoles[static_cast<size_t>(i)].area;
+}
+
+CObjTriMesh* CORVAFillHole2::GetHolePatch(int i) const
+{
+    if (i < 0 || i >= GetNumHoles())
+        return nullptr;
+    return m_vHoles[static_cast<size_t>(i)].patch.get();
+}
+
+// ---- best-weight triangulation ------------------------------------------------------------
+
+bool CORVAFillHole2::SizeTables(int n)
+{
+    const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2;
+    const double bytes = static_cast<double>(cells) * 12.0;
+    const double physical = PhysicalMemoryBytes();
+    if (physical > 0.0 && bytes > 0.5 * physical) {
+        m_pMonitor->LogFormat("Tables for %d border points need %.0f MB: not filled\n", n, bytes / 1048576.0);
+        return false;
+    }
+    try {
+        m_vAngles.assign(cells, 0.0f);
+        m_vAreas.assign(cells, 0.0f);
+        m_vSplits.assign(cells, -1);
+    } catch (const std::bad_alloc&) {
+        EmptyTables();
+        m_pMonitor->LogFormat("Tables for %d border points could not be allocated: not filled\n", n);
+        return false;
+    } catch (const std::length_error&) {
+        EmptyTables();
+        m_pMonitor->LogFormat("Tables for %d border points could not be allocated: not filled\n", n);
+        return false;
+    }
+    m_nTableSize = n;
+    return true;
+}
+
+void CORVAFillHole2::EmptyTables()
+{
+    m_vAngles.clear();
+    m_vAreas.clear();
+    m_vSplits.clear();
+    m_nTableSize = 0;
+}
+
+int32_t CORVAFillHole2::MeshVertexOfTag(int32_t tag) const
+{
+    if (m_pMesh == nullptr || tag < 0 || static_cast<size_t>(tag / 3) >= m_pMesh->m_vTriangles.size())
+        return -1;
+    const int32_t v = m_pMesh->m_vTriangles[static_cast<size_t>(tag / 3)].Corner(tag % 3);
+    return v >= 0 && v < m_pMesh->GetNumPoints() ? v : -1;
+}
+
+void CORVAFillHole2::MeshFaceNormal(int point, float* normal) const
+{
+    const int32_t tag = m_pCurrentBorder->m_vPoints[static_cast<size_t>(point)].tag;
+    if (m_pMesh == nullptr || tag < 0 || static_cast<size_t>(tag / 3) >= m_pMesh->m_vTriangles.size()) {
+        normal[0] = normal[1] = normal[2] = 0.0f;
+        return;
+    }
+    const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(tag / 3)];
+    normal[0] = tri.nx;
+    normal[1] = tri.ny;
+    normal[2] = tri.nz;
+}
+
+void CORVAFillHole2::InnerNormal(int a, int b, int c, float* normal) const
+{
+    const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
+    NormalOf(p[static_cast<size_t>(a)], p[static_cast<size_t>(b)], p[static_cast<size_t>(c)], *m_pMathCore, normal);
+}
+
+// Normal of the decided neighbour across the border edge or diagonal (a, b).
+void CORVAFillHole2::NeighbourNormal(int a, int b, float* normal) const
+{
+    if (b == a + 1)
+        MeshFaceNormal(a, normal);
+    else if (b == a + 2)
+        InnerNormal(a, a + 1, b, normal);
+    else
+        InnerNormal(a, m_vSplits[Cell(a, b)], b, normal);
+}
+
+// The largest angle of a triangle exceeds MaxInteriorAngle when the cosine
+// of the angle at the longest edge lies below its cosine; coincident corners
+// leave the angles at 90 degrees and below, as the angle routine gives them.
+static bool IsFlatTriangle(const CORVAPt& A, const CORVAPt& B, const CORVAPt& C)
+{
+    const float ab[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, bc[3] = {C.x - B.x, C.y - B.y, C.z - B.z},
+                ca[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+    const float c2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+    const float a2 = bc[0] * bc[0] + bc[1] * bc[1] + bc[2] * bc[2];
+    const float b2 = ca[0] * ca[0] + ca[1] * ca[1] + ca[2] * ca[2];
+    if (a2 == 0.0f || b2 == 0.0f || c2 == 0.0f)
+        return false;
+    static const float limit = std::cos(CORVAFillHole2::MaxInteriorAngle);
+    float longest = c2, x = a2, y = b2;
+    if (a2 >= b2 && a2 >= c2) {
+        longest = a2;
+        x = b2;
+        y = c2;
+    } else if (b2 >= c2) {
+        longest = b2;
+        x = a2;
+        y = c2;
+    }
+    return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
+}
+
+void CORVAFillHole2::TriangleWeight(int i, int m, int k, float& angle, float& area) const
+{
+    const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
+    const CORVAPt &A = p[static_cast<size_t>(i)], &B = p[static_cast<size_t>(m)], &C = p[static_cast<size_t>(k)];
+    const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z}, c[3] = {C.x, C.y, C.z};
+    area = m_pMathCore->ComputeTriangleArea(a, b, c);
+    if (IsFlatTriangle(A, B, C))
+        area += DegeneratePenalty;
+
+    // The largest angle between unit normals belongs to the smallest dot
+    // product, so one angle is taken per candidate.
+    float normal[3], other[3], worst[3];
+    NormalOf(A, B, C, *m_pMathCore, normal);
+    auto dot = [&normal](const float* v) { return normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]; };
+    NeighbourNormal(i, m, worst);
+    float least = dot(worst);
+    NeighbourNormal(m, k, other);
+    if (dot(other) < least) {
+        least = dot(other);
+        std::copy(other, other + 3, worst);
+    }
+    if (i == 0 && k == m_nTableSize - 1) {
+        MeshFaceNormal(k, other);
+        if (dot(other) < least)
+            std::copy(other, other + 3, worst);
+    }
+    const float dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
+    if (dihedral > MaxDihedralAngle)
+        area += DegeneratePenalty;
+    angle = dihedral;
+}
+
+// Best split of the pair (i, k): least largest dihedral angle, then least
+// area, the first candidate kept on a tie. A candidate whose parts already
+// exceed the best angle cannot win and is not weighed.
+void CORVAFillHole2::DecideCell(int i, int k, int step)
+{
+    float bestAngle = 0.0f, bestArea = 0.0f;
+    int bestSplit = -1;
+    for (int m = i + 1; m < k; m += step) {
+        const size_t left = Cell(i, m), right = Cell(m, k);
+        const float parts = std::max(m_vAngles[left], m_vAngles[right]);
+        if (bestSplit >= 0 && parts > bestAngle)
+            continue;
+        float angle, area;
+        TriangleWeight(i, m, k, angle, area);
+        angle = std::max(angle, parts);
+        area += m_vAreas[left] + m_vAreas[right];
+        if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
+            bestAngle = angle;
+            bestArea = area;
+            bestSplit = m;
+        }
+    }
+    const size_t cell = Cell(i, k);
+    m_vAngles[cell] = bestAngle;
+    m_vAreas[cell] = bestArea;
+    m_vSplits[cell] = bestSplit;
+}
+
+int CORVAFillHole2::TriangulateBestWeight()
+{
+    const int n = m_pCurrentBorder->GetNumPoints();
+    CObjTriMesh& patch = *m_pCurrentPatch;
+    m_pMonitor->LogFormat("Border has %d points\n", n);
+    const int timer = m_pMonitor->StartTimer();
+
+    patch.m_vPoints = m_pCurrentBorder->m_vPoints;
+    if (n < 3) {
+        m_pMonitor->StopTimer(timer, "BestWeight-Triangulation");
+        return 0;
+    }
+    if (!SizeTables(n)) {
+        m_pMonitor->StopTimer(timer, "BestWeight-Triangulation");
+        return -1;
+    }
+
+    for (int i = 0; i + 2 < n; ++i) {
+        const size_t cell = Cell(i, i + 2);
+        TriangleWeight(i, i + 1, i + 2, m_vAngles[cell], m_vAreas[cell]);
+    }
+    // Long borders try only every s-th middle vertex, so the work stays
+    // bounded while short borders are searched in full.
+    const int divisor = SplitStepDivisor > 0 ? SplitStepDivisor : 400;
+    const int step = n / divisor + 1;
+    // The pairs of one gap read only smaller gaps, so they run side by side
+    // with the same tables as one after another.
+    for (int gap = 3; gap < n; ++gap) {
+        const int pairs = n - gap;
+        const size_t work = static_cast<size_t>(pairs) * static_cast<size_t>(gap / step + 1);
+        const int threads = orvena::objects::MeshLoopThreads(work, kParallelCandidates);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
+        for (int i = 0; i < pairs; ++i)
+            DecideCell(i, i + gap, step);
+    }
+    m_pMonitor->LogFormat("Best weight: %f/%f\n", m_vAngles[Cell(0, n - 1)], m_vAreas[Cell(0, n - 1)]);
+
+    EmitTriangles();
+    RemovePinchedTriangles();
+    EmptyTables();
+    m_pMonitor->StopTimer(timer, "BestWeight-Triangulation");
+    return 0;
+}
+
+// In-order walk of the split tree from (0, n - 1) with an explicit stack, as
+// deep as the border is long: left part, the pair's triangle, right part.
+void CORVAFillHole2::EmitTriangles()
+{
+    CObjTriMesh& patch = *m_pCurrentPatch;
+    const int n = m_nTableSize;
+    patch.m_vTriangles.reserve(static_cast<size_t>(n - 2));
+    auto add = [&](int a, int b, int c) {
+        CORVAMeshTri tri(a, b, c);
+        tri.tag = 0;
+        patch.m_vTriangles.push_back(tri);
+        float normal[3];
+        patch.ComputeTriangleNormalAt(patch.GetNumTriangles() - 1, normal);
+        CORVAMeshTri& added = patch.m_vTriangles.back();
+        added.nx = normal[0];
+        added.ny = normal[1];
+        added.nz = normal[2];
+    };
+    std::vector<std::pair<int, int>> stack;
+    std::pair<int, int> current{0, n - 1};
+    bool open = true;
+    for (;;) {
+        while (open) {
+            const auto [i, k] = current;
+            if (k == i + 2) {
+                add(k, i + 1, i);
+                open = false;
+            } else {
+                stack.push_back(current);
+                const int m = m_vSplits[Cell(i, k)];
+                current = {i, m};
+                open = m != i + 1;
+            }
+        }
+        if (stack.empty())
+            break;
+        const auto [i, k] = stack.back();
+        stack.pop_back();
+        const int m = m_vSplits[Cell(i, k)];
+        add(k, m, i);
+        current = {m, k};
+        open = k != m + 1;
+    }
+}
+
+// A border that passes one mesh vertex twice gives triangles with two
+// corners on that vertex; they would collapse in the mesh.
+void CORVAFillHole2::RemovePinchedTriangles()
+{
+    CObjTriMesh& patch = *m_pCurrentPatch;
+    std::vector<CORVAMeshTri>& tris = patch.m_vTriangles;
+    auto vertex = [&](int32_t corner) { return MeshVertexOfTag(patch.m_vPoints[static_cast<size_t>(corner)].tag); };
+    for (size_t t = 0; t < tris.size();) {
+        const int32_t a = vertex(tris[t].i0), b = vertex(tris[t].i1), c = vertex(tris[t].i2);
+        if (a == b || b == c || c == a) {
+            tris[t] = tris.back();
+            tris.pop_back();
+            continue;
+        }
+        ++t;
+    }
+}
+
+bool CORVAFillHole2::PatchClosesHole(const CObjTriMesh& patch) const
+{
+    // Signed count per undirected edge: +1 for a < b, -1 for a > b. Border
+    // points count as their mesh vertex, inner points as themselves.
+    const int32_t points = static_cast<int32_t>(patch.m_vPoints.size());
+    auto key = [&](int32_t p) -> int64_t {
+        const int32_t tag = patch.m_vPoints[static_cast<size_t>(p)].tag;
+        if (tag >= 0)
+            return MeshVertexOfTag(tag);
+        return -1 - static_cast<int64_t>(p);
+    };
+    std::map<std::pair<int64_t, int64_t>, int> balance;
+    auto addEdge = [&](int64_t a, int64_t b) {
+        if (a < b)
+            ++balance[{a, b}];
+        else
+            --balance[{b, a}];
+    };
+    for (const CORVAPt& p : patch.m_vPoints)
+        if (p.tag >= 0 && MeshVertexOfTag(p.tag) < 0)
+            return false;   // not an edge code of the mesh
+    for (const CORVAMeshTri& tri : patch.m_vTriangles) {
+        if (tri.i0 < 0 || tri.i0 >= points || tri.i1 < 0 || tri.i1 >= points || tri.i2 < 0 || tri.i2 >= points)
+            return false;
+        const int64_t a = key(tri.i0), b = key(tri.i1), c = key(tri.i2);
+        addEdge(a, b);
+        addEdge(b, c);
+        addEdge(c, a);
+    }
+    // The hole's border edges, as the mesh runs them.
+    int borderPoints = 0;
+    for (const CORVAPt& p : patch.m_vPoints)
+        borderPoints += p.tag >= 0 ? 1 : 0;
+    for (int32_t i = 0; i < points; ++i) {
+        const int32_t tag = patch.m_vPoints[static_cast<size_t>(i)].tag;
+        if (tag < 0 || MeshVertexOfTag(tag) < 0)
+            continue;
+        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(tag / 3)];
+        addEdge(tri.Corner(tag % 3), tri.Corner((tag % 3 + 1) % 3));
+    }
+    if (borderPoints < 3)
+        return false;
+    return std::all_of(balance.begin(), balance.end(), [](const auto& entry) { return entry.second == 0; });
+}
+
+// ---- filling and merging ------------------------------------------------------------------
+
+void CORVAFillHole2::MergePatch(CObjTriMesh& patch)
+{
+    CObjTriMesh& mesh = *m_pMesh;
+    for (CORVAPt& p : patch.m_vPoints)
+        if (p.tag >= 0)
+            p.tag = MeshVertexOfTag(p.tag);
+    int inner = 0;
+    for (const CORVAPt& p : patch.m_vPoints)
+        inner += p.tag < 0 ? 1 : 0;
+    // Grows by half at least, so that hole-by-hole merging into a large mesh
+    // does not copy the mesh once per hole.
+    auto room = [](size_t needed, size_t capacity) {
+        return needed <= capacity ? 0 : static_cast<int>(std::max(needed, capacity + capacity / 2));
+    };
+    mesh.ReserveTrianglesAndPoints(room(mesh.m_vTriangles.size() + patch.m_vTriangles.size(),
+                                        mesh.m_vTriangles.capacity()),
+                                   room(mesh.m_vPoints.size() + static_cast<size_t>(inner), mesh.m_vPoints.capacity()));
+    const int32_t objectTag = patch.GetObjectTag();
+    for (const CORVAMeshTri& tri : patch.m_vTriangles) {
+        int32_t corners[3];
+        for (int c = 0; c < 3; ++c) {
+            CORVAPt& p = patch.m_vPoints[static_cast<size_t>(tri.Corner(c))];
+            if (p.tag < 0) {
+                mesh.m_vPoints.push_back(p);
+                p.tag = mesh.GetNumPoints() - 1;
+            }
+            corners[c] = p.tag;
+        }
+        CORVAMeshTri added(corners[0], corners[1], corners[2]);
+        added.nx = tri.nx;
+        added.ny = tri.ny;
+        added.nz = tri.nz;
+        added.tag = objectTag;
+        mesh.m_vTriangles.push_back(added);
+    }
+}
+
+int CORVAFillHole2::ComputePatch()
+{
+    if (m_pCurrentBorder == nullptr || m_pCurrentPatch == nullptr)
+        return -1;
+    if (TriangulateBestWeight() != 0)
+        return -1;
+    if (RefineFactor > 0.0f && RefineAndFairPatch(RefineFactor) != 0)
+        return -1;
+    m_pCurrentPatch->ComputeBoundingBox();
+    m_pCurrentPatch->RebuildMeshEdges();
+    m_pCurrentPatch->UpdateNormals(false);
+    return 0;
+}
+
+int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
+{
+    if (i < 0 || i >= GetNumHoles()) {
+        m_pCurrentBorder = nullptr;
+        return -1;
+    }
+    HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
+    m_pCurrentBorder = hole.boundary.get();
+    if (m_pMesh == nullptr || m_pCurrentBorder == nullptr)
+        return -1;
+    if (maxPoints > 0 && m_pCurrentBorder->GetNumPoints() >= maxPoints)
+        return -1;
+
+    auto patch = std::make_unique<CObjTriMesh>();
+    m_pCurrentPatch = patch.get();
+    const int result = TriangulateBestWeight();
+    // An open edge left on the hole would count a hole as filled that is not.
+    if (result != 0 || !PatchClosesHole(*patch)) {
+        if (result == 0)
+            m_pMonitor->LogFormat("Hole %d stays open: its border passes a vertex twice\n", i);
+        m_pCurrentPatch = nullptr;
+        return -1;
+    }
+    if (RefineFactor > 0.0f && RefineAndFairPatch(RefineFactor) != 0) {
+        m_pCurrentPatch = nullptr;
+        return -1;
+    }
+    patch->ComputeBoundingBox();
+    patch->RebuildMeshEdges();
+    patch->UpdateNormals(false);
+    patch->SetDisplayMode(m_pMesh->GetDisplayMode());
+    patch->SetObjectTag(i == GetNumHoles() - 1 ? -2 : i);
+    hole.patch = std::move(patch);
+
+    if (merge == 1) {
+        MergePatch(*hole.patch);
+        m_pMesh->ComputeBoundingBox();
+        // The next hole's refinement reads the adjacency, so it is built per
+        // hole; its vertex lists then give the vertex normals' sums.
+        m_pMesh->RebuildMeshEdges();
+        m_pMesh->UpdateNormalsFromAdjacency();
+        hole.boundary->Clear();
+    }
+    return 0;
+}
+
+int CORVAFillHole2::FillLastHole(int merge) { return FillOneHole(GetNumHoles() - 1, -1, merge); }
+
+void CORVAFillHole2::MergeAllPatches()
+{
+    if (m_pMesh == nullptr)
+        return;
+    for (HoleElement& hole : m_vHoles)
+        if (hole.patch)
+            MergePatch(*hole.patch);
+    m_pMesh->RebuildMeshEdges();
+    m_pMesh->UpdateNormalsFromAdjacency();
+    m_pMesh->ComputeBoundingBox();
+}
+
+void CORVAFillHole2::ComputePatches(float maxArea, int& attempted, int& filled, std::vector<int>& filledIndices,
+                                    int merge)
+{
+    ScopedStopwatch patchWatch(m_pMonitor, "");
+    attempted = 0;
+    filled = 0;
+    filledIndices.clear();
+    {
+        ScopedLoggingOff quiet(m_pMonitor);
+        for (int i = 0; i < GetNumHoles(); ++i) {
+            const HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
+            if (hole.patch || !(hole.area < maxArea))
+                continue;
+            ++attempted;
+            if (FillOneHole(i, PatchPointLimit, 0) == 0) {
+                filledIndices.push_back(i);
+                ++filled;
+            }
+        }
+    }
+    char label[96];
+    std::snprintf(label, sizeof label, "Filling holes: calculated %d/%d patches", filled, attempted);
+    patchWatch.SetLabel(label);
+    patchWatch.Stop();
+    if (filled == 0 || merge == 0 || m_pMesh == nullptr)
+        return;
+
+    ScopedStopwatch mergeWatch(m_pMonitor, "");
+    CObjTriMesh& mesh = *m_pMesh;
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+    int points = 0, triangles = 0;
+    for (int i : filledIndices) {
+        const CObjTriMesh& patch = *m_vHoles[static_cast<size_t>(i)].patch;
+        for (const CORVAPt& p : patch.m_vPoints)
+            points += p.tag < 0 ? 1 : 0;
+        triangles += patch.GetNumTriangles();
+    }
+    mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + triangles, mesh.GetNumPoints() + points);
+    for (int i : filledIndices) {
+        HoleElement& hole = m_vHoles[static_cast<size_t>(i)];
+        MergePatch(*hole.patch);
+        hole.boundary->Clear();
+        hole.patch.reset();
+    }
+    std::snprintf(label, sizeof label, "Filling holes, added %d pts, %d tris", points, triangles);
+    mergeWatch.SetLabel(label);
+    mergeWatch.Stop();
+    mesh.ComputeBoundingBox();
+}
+
+int CORVAFillHole2::FillHoles(CObjTriMesh& source, CObjTriMesh& target, float maxArea)
+{
+    ClearHoles();
+    if (&source != &target)
+        target = source;
+
+    int attempted = 0, filled = 0;
+    std::vector<int> indices;
+    int holes = FindHoles(target);
+    ComputePatches(maxArea, attempted, filled, indices, 1);
+    m_pMonitor->LogFormat("Holes: %d, filled %d of %d\n", holes, filled, attempted);
+
+    const int before = target.GetNumTriangles();
+    m_MeshFunc.ClearSingleVertexConnections(target, target);
+    // The tables are current here (the merge dropped them, the clearing
+    // built them again or dropped them once more), and their vertex lists
+    // give UpdateNormals' sums in its order without lists of their own.
+    if (target.GetNumTriangles() == before) {
+        target.EnsureMeshEdges();
+        if (filled > 0)
+            target.UpdateNormalsFromAdjacency();
+        return 0;
+    }
+
+    ClearHoles();
+    holes = FindHoles(target);
+    ComputePatches(maxArea, attempted, filled, indices, 1);
+    m_pMonitor->LogFormat("Pass II, Holes: %d, filled %d of %d\n", holes, filled, attempted);
+    m_MeshFunc.ClearSingleVertexConnections(target, target);
+    target.EnsureMeshEdges();
+    target.UpdateNormalsFromAdjacency();
+    return 0;
+}
+
+int CORVAFillHole2::FindUntaggedHoles(CObjTriMesh& mesh)
+{
+    m_pMesh = &mesh;
+    mesh.EnsureMeshEdges();
+    ClearHoles();
+    std::vector<CObjPtCloud*> loops;
+    m_MeshFunc.GetMeshBoundaries(mesh, loops, 0);
+    for (CObjPtCloud* loop : loops) {
+        std::unique_ptr<CObjPtCloud> owned(loop);
+        int marked = 0;
+        for (const CORVAPt& p : loop->m_vPoints) {
+            const int32_t v = MeshVertexOfTag(p.tag);
+            marked += v >= 0 && mesh.m_vPoints[static_cast<size_t>(v)].tag < 0 ? 1 : 0;
+        }
+        if (2 * marked >= loop->GetNumPoints())
+            continue;
+        HoleElement hole;
+        owned->SetObjectTag(static_cast<int32_t>(m_vHoles.size()));
+        hole.boundary = std::move(owned);
+        m_vHoles.push_back(std::move(hole));
+    }
+    return GetNumHoles();
+}
+
+void CORVAFillHole2::MarkBorderVertices(CObjTriMesh& mesh)
+{
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.tag = 0;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges& edges = *mesh.GetMeshEdges();
+    for (int t = 0; t < mesh.GetNumTriangles(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (edges.GetNeighbourIndex(t, k) < 0) {
+                const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+                mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))].tag = -1;
+                mesh.m_vPoints[static_cast<size_t>(tri.Corner((k + 1) % 3))].tag = -1;
+            }
+}
+
+void CORVAFillHole2::RenewMeshAfterMerge()
+{
+    m_pMesh->m_bCenterValid = 0;
+    m_pMesh->RebuildMeshEdges();
+    m_pMesh->BuildMeshGrid(m_pMesh->GetAverageEdgeLength());
+}
+
+void CORVAFillHole2::ComputeAllPatches(int& attempted, int& filled)
+{
+    std::vector<int> indices;
+    ComputePatches(std::numeric_limits<float>::max(), attempted, filled, indices, 1);
+    if (filled > 0 && m_pMesh != nullptr)
+        RenewMeshAfterMerge();
+}
+
+void CORVAFillHole2::FillAllHoles(CObjTriMesh& mesh)
+{
+    ClearHoles();
+    m_MeshFunc.ClearSingleVertexConnections(mesh, mesh);
+    int attempted = 0, filled = 0;
+    int holes = FindUntaggedHoles(mesh);
+    ComputeAllPatches(attempted, filled);
+    m_pMonitor->LogFormat("Holes: %d, filled %d of %d\n", holes, filled, attempted);
+    MarkBorderVertices(mesh);
+    const int before = mesh.GetNumTriangles();
+    m_MeshFunc.ClearSingleVertexConnections(mesh, mesh);
+    if (mesh.GetNumTriangles() == before)
+        return;
+    ClearHoles();
+    holes = FindUntaggedHoles(mesh);
+    ComputeAllPatches(attempted, filled);
+    m_pMonitor->LogFormat("Pass II, Holes: %d, filled %d of %d\n", holes, filled, attempted);
+}
+
+int CORVAFillHole2::FillHolesByBorderLength(CObjTriMesh& source, CObjTriMesh& target, float maxLength)
+{
+    ClearHoles();
+    if (&source != &target)
+        target = source;
+    // The hole size is the closed border's length from here on.
+    auto pass = [&](const char* format) {
+        const int holes = FindHoles(target);
+        for (HoleElement& hole : m_vHoles)
+            hole.area = m_CloudFunc.GetPolylineLength(*hole.boundary, true);
+        int attempted = 0, filled = 0;
+        std::vector<int> indices;
+        ComputePatches(maxLength, attempted, filled, indices, 1);
+        if (filled > 0)
+            RenewMeshAfterMerge();
+        m_pMonitor->LogFormat(format, holes, filled, attempted);
+    };
+    pass("Holes: %d, filled %d of %d\n");
+    const int before = target.GetNumTriangles();
+    m_MeshFunc.ClearSingleVertexConnections(target, target);
+    if (target.GetNumTriangles() != before) {
+        ClearHoles();
+        pass("Pass II, Holes: %d, filled %d of %d\n");
+        m_MeshFunc.ClearSingleVertexConnections(target, target);
+    }
+    target.EnsureMeshEdges();
+    target.UpdateNormals(false);
+    return 0;
+}
+
+void CORVAFillHole2::OnFillHolesAutomated(const std::vector<CORVAObject*>& objects)
+{
+    orvena::platform::SingleParamRequest request{"Fill Holes Automated", "Maximum Holesize:", "mm²", 10.0f, 0};
+    if (!AskEditParameters(*this, request))
+        return;
+    const ObjectCommand command{.undoLabel = "Fill Holes",
+                                .statusText = "Filling holes...",
+                                .resultStatus = "Holes filled",
+                                .keepOldData = request.keepOldData != 0,
+                                .copiesDisplayMode = true};
+    RunObjectCommand<CObjTriMesh>(*this, command, objects, [&](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
+        auto result = std::make_unique<CObjTriMesh>();
+        FillHoles(mesh, *result, request.value);
+        return result;
+    });
+}

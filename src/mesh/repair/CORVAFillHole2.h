@@ -1,0 +1,204 @@
+#pragma once
+// Hole filling by best-weight triangulation: each hole of a mesh gets its own
+// patch mesh, which closes the border with the triangulation of least
+// largest dihedral angle (then least area), is refined to the mesh's edge
+// length and faired, and is then merged into the mesh.
+//
+// Border clouds come from CORVAMeshFunc::GetMeshBoundaries: each point is a
+// copy of its mesh vertex whose tag holds the edge code 3·t + k of the open
+// edge that leaves it, so the vertex of a border point is corner (tag mod 3)
+// of triangle (tag div 3). A fresh patch holds copies of the border points in
+// border order with these tags; inside a patch a tag of 0 or more marks a
+// fixed border vertex and a negative tag a free inner vertex.
+//
+// A stack object of one operation, single-threaded. The filler owns its hole
+// list with the boundaries and patches in it; the mesh belongs to the caller.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+
+class CORVAObject;
+class CObjPtCloud;
+class CObjTriMesh;
+
+class CORVAFillHole2 : public CORVABase {
+public:
+    // One hole of the sorted list. Area in mm², -1 until measured.
+    struct HoleElement {
+        HoleElement() = default;
+        HoleElement(const HoleElement&) = delete;
+        HoleElement& operator=(const HoleElement&) = delete;
+        HoleElement(HoleElement&&) = default;
+        HoleElement& operator=(HoleElement&&) = default;
+        virtual ~HoleElement() = default;
+
+        float area = -1.0f;
+        std::unique_ptr<CObjPtCloud> boundary;
+        std::unique_ptr<CObjTriMesh> patch;
+    };
+
+    // Triangles whose largest interior angle exceeds 179.5 degrees, and
+    // candidates whose largest dihedral angle exceeds 179.9 degrees, pay this
+    // much extra area, so the search takes them only when nothing else fits.
+    static constexpr float DegeneratePenalty = 100.0f;
+    static constexpr float MaxInteriorAngle = 3.1328661f;
+    static constexpr float MaxDihedralAngle = 3.1398473f;
+    // Border triangles with a smaller angle stay out of the planarity test,
+    // and the test counts triangles within this angle of the mean normal.
+    static constexpr float PlanarAngle = 0.17453294f;
+    static constexpr float PlanarFraction = 0.9f;
+    // Point limit of ComputePatches: longer borders are attempted, not filled.
+    static constexpr int PatchPointLimit = 500;
+
+    CORVAFillHole2();
+    ~CORVAFillHole2() override;
+    CORVAFillHole2(const CORVAFillHole2&) = delete;
+    CORVAFillHole2& operator=(const CORVAFillHole2&) = delete;
+
+    // Stores the mesh, finds its holes (no lone triangles or triangle pairs)
+    // and replaces the hole list, sorted by increasing area. Boundary i gets
+    // the status "Boundary %d" and object tag i. The number of holes.
+    int FindHoles(CObjTriMesh& mesh);
+    // Null, or -1 for the area, when i is out of range; null also for a hole
+    // without patch.
+    CObjPtCloud* GetBoundary(int i) const;
+    float GetHoleArea(int i) const;
+    CObjTriMesh* GetHolePatch(int i) const;
+    int GetNumHoles() const { return static_cast<int>(m_vHoles.size()); }
+
+    // Fills hole i when its border has fewer than maxPoints points (maxPoints
+    // 0 or less: no limit); with merge 1 the patch is merged at once and the
+    // boundary emptied. 0 on success; -1, mesh unchanged and no patch, for an
+    // index out of range, a border too long, tables that cannot be allocated,
+    // a failed refinement, or a patch that leaves an open edge on the hole (a
+    // border that passes one vertex twice can lose the triangles that close
+    // it).
+    int FillOneHole(int i, int maxPoints, int merge);
+    // FillOneHole on the last (largest) hole with no point limit.
+    int FillLastHole(int merge);
+    // Merges every patch in list order (the patches stay in the elements),
+    // then rebuilds the mesh's adjacency, normals and bounding box.
+    void MergeAllPatches();
+    // target = source with every hole of area below maxArea (mm²) filled, in
+    // up to two passes around the single-vertex clean-up. source may be
+    // target. Always 0; the counts go to the log.
+    int FillHoles(CObjTriMesh& source, CObjTriMesh& target, float maxArea);
+    void ClearHoles();
+    // The patch loop of FillHoles over the holes without patch whose area is
+    // below maxArea; filledIndices receives the filled holes' indices.
+    void ComputePatches(float maxArea, int& attempted, int& filled, std::vector<int>& filledIndices, int merge);
+    // Best-weight triangulation of the current border into the current patch
+    // (empty before). 0; -1 when the tables cannot be allocated, with the
+    // patch holding only the border points.
+    int TriangulateBestWeight();
+    // Appends the patch to the mesh: border points map to their mesh
+    // vertices, inner points are appended once; triangles take the patch's
+    // object tag. Adjacency, normals and box of the mesh are left to the caller.
+    void MergePatch(CObjTriMesh& patch);
+    // True when the patch covers every border edge of its hole and has no
+    // open edge of its own, counting border points by their mesh vertices.
+    bool PatchClosesHole(const CObjTriMesh& patch) const;
+
+    // ---- refinement and fairing of the current patch ----------------------------------
+    // Refines to factor times the mesh's average edge length, with the mesh
+    // as reference. -1 when the refiner fails.
+    int RefinePatchStep(float factor);
+    // The refinement and the fairing that suits the surroundings; -1 when
+    // the refinement fails.
+    int RefineAndFairPatch(float factor);
+    // True when more than 90 % of the border triangles (those not sharper
+    // than 10 degrees) lie within 10 degrees of their mean normal.
+    bool IsPlanarHole();
+    // One inverse-distance averaging pass over the inner points. 0.
+    int LocalFairing();
+    // Bi-Laplacian fairing of the inner points with inverse-distance weights
+    // and the mesh around the hole as fixed ring; a failed solve logs and
+    // leaves the points. Sets the tag of mesh vertices next to the border to
+    // -1. 0.
+    int GlobalFairing();
+    // Appends 1/d per neighbour at distance d (0 for d = 0); their sum.
+    float InverseDistanceWeights(const CORVAPt& point, const std::vector<CORVAPt*>& neighbours,
+                                 std::vector<float>& weights) const;
+
+    // Patch without hole element: triangulation, refinement and fairing of
+    // the current border into the current patch. 0; -1 as FillOneHole.
+    int ComputePatch();
+    void SetCurrentBorder(CObjPtCloud* border) { m_pCurrentBorder = border; }
+    void SetCurrentPatch(CObjTriMesh* patch) { m_pCurrentPatch = patch; }
+    CObjTriMesh* GetCurrentPatch() const { return m_pCurrentPatch; }
+    CObjTriMesh* GetMesh() const { return m_pMesh; }
+
+    // ---- routines for callers that mark vertices themselves -------------------------------
+    // The holes of the mesh in loop order, without area, sort or status,
+    // leaving out every loop of which at least half the points stand on
+    // vertices with a negative tag. The number of holes kept.
+    int FindUntaggedHoles(CObjTriMesh& mesh);
+    // Vertex tags: 0, and -1 for both ends of every open edge.
+    void MarkBorderVertices(CObjTriMesh& mesh);
+    // ComputePatches without an area limit, merging; then the mesh's centre,
+    // adjacency and grid (cell size the average edge length) are renewed.
+    void ComputeAllPatches(int& attempted, int& filled);
+    // Fills in place every hole whose loop lies mostly on vertices with a
+    // tag of 0 or more, around the single-vertex clean-up; a second pass
+    // takes the holes that the clean-up opened.
+    void FillAllHoles(CObjTriMesh& mesh);
+    // FillHoles with the closed border length (mm) in place of the area.
+    int FillHolesByBorderLength(CObjTriMesh& source, CObjTriMesh& target, float maxLength);
+    // Umbrella fairing of the inner points as one dense system. 0; -1 when
+    // the system is too large to hold.
+    int GlobalFairingDense();
+    // Every patch triangle split at its centroid into three.
+    void SplitPatchAtCentroids();
+    // Unit normal (p2 - p1) x (p3 - p1); the result of Normalize (-1 for a
+    // zero normal, which is then 0).
+    int ComputeNormal(const float* p1, const float* p2, const float* p3, float* normal) const;
+    // Laplacian smoothing of the mesh vertices below vertexLimit used by the
+    // triangles from firstTriangle on, grown by `rings` one-rings.
+    void SmoothRegion(int vertexLimit, int firstTriangle, int rings, int iterations);
+
+    // Command without id: asks for the largest hole area ("Fill Holes
+    // Automated", default 10 mm²) and fills the holes of every selected mesh
+    // into a new mesh ("Holes filled") in one undo step "Fill Holes".
+    void OnFillHolesAutomated(const std::vector<CORVAObject*>& objects);
+
+    // Settings callers set after construction.
+    uint8_t UseLocalFairing = 0;
+    int32_t SplitStepDivisor = 400;
+    float RefineFactor = 1.5f;
+
+private:
+    // Triangular storage of the work tables: cell (i, k) for i < k.
+    size_t Cell(int i, int k) const
+    {
+        const size_t n = static_cast<size_t>(m_nTableSize), si = static_cast<size_t>(i);
+        return si * n - si * (si + 1) / 2 + static_cast<size_t>(k - i - 1);
+    }
+    bool SizeTables(int n);
+    void EmptyTables();
+    void TriangleWeight(int i, int m, int k, float& angle, float& area) const;
+    void DecideCell(int i, int k, int step);
+    void InnerNormal(int a, int b, int c, float* normal) const;
+    void NeighbourNormal(int a, int b, float* normal) const;
+    void MeshFaceNormal(int point, float* normal) const;
+    void EmitTriangles();
+    void RenewMeshAfterMerge();
+    void RemovePinchedTriangles();
+    int32_t MeshVertexOfTag(int32_t tag) const;
+
+    std::vector<HoleElement> m_vHoles;
+    CObjTriMesh* m_pMesh = nullptr;
+    CObjPtCloud* m_pCurrentBorder = nullptr;
+    CObjTriMesh* m_pCurrentPatch = nullptr;
+    // Best largest dihedral angle, best area and best split per cell.
+    std::vector<float> m_vAngles;
+    std::vector<float> m_vAreas;
+    std::vector<int32_t> m_vSplits;
+    int m_nTableSize = 0;
+    CORVAMeshFunc m_MeshFunc;
+    CORVAPtCloudFunc m_CloudFunc;
+};

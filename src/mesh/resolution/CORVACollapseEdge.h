@@ -1,0 +1,105 @@
+#pragma once
+// Collapse of short edges: an edge not longer than a given length loses its
+// end vertex to its start vertex, removing the one or two triangles on it.
+//
+// The collapser works on its own copy of the input (the work mesh) with a
+// twin table of edge codes (see mesh/resolution/EdgeCodes.h). A collapse only tags the
+// removed triangles -1, rewrites the corners of the removed vertex's fan and
+// relinks four twin entries; the live triangles are compacted into the output
+// once at the end.
+//
+// Tags of the work mesh while a collapse runs:
+// - triangles: 1 live, -1 deleted;
+// - points in border mode: 4 border vertex (an end of a border edge at the
+//   start, or a vertex that took over one), 5 any other;
+// - points in region mode: 1 region vertex, -2 protected, -1 any other.
+// The output's points keep these tags; outside border mode they are set
+// again at the end: 4 on the ends of every border edge, 5 elsewhere.
+//
+// The collapses run on the calling thread (the twin table is built on as
+// many threads as its size pays for, with the same result); one operation at
+// a time per collapser. The twin table comes from the input's adjacency when
+// that is current, else from tables built for the work mesh.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "objects/CObjTriMesh.h"
+
+class CORVAPt;
+
+class CORVACollapseEdge : public CORVABase {
+public:
+    static constexpr int MaxIterations = 10;
+    static constexpr int32_t LiveTag = 1, DeletedTag = -1;
+    static constexpr int32_t BorderTag = 4, InnerTag = 5;
+    static constexpr int32_t RegionTag = 1, ProtectedTag = -2, OutsideTag = -1;
+    // A moved vertex may leave a triangle this thin (radians) only when the
+    // triangle was no better before.
+    static constexpr double MinAngleAfterMove = 0.02;
+    // Two triangles across an edge may meet at a normal angle up to this
+    // (radians) after a move; more means one of them folds over.
+    static constexpr float MaxFoldAngle = 2.0f;
+
+    CORVACollapseEdge() = default;
+    ~CORVACollapseEdge() override = default;
+
+    // Collapses the edges of `in` not longer than `lengthMm` into `out`
+    // (which may be `in`). Border flag 1: only edges with a border vertex;
+    // a border vertex stays where it is, two border vertices meet at their
+    // midpoint, and thin triangles along the border are deleted afterwards.
+    // Border flag 0: any edge, both ends meeting at the midpoint. progress >
+    // 0 sets the progress bar to 10 · progress per mille. Returns 0; -1, with
+    // `out` untouched, when a corner of `in` lies outside its point vector,
+    // the length is not a number or the triangles are too many for 32-bit
+    // edge codes.
+    int CollapseShortEdges(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // As CollapseShortEdges with border flag 0, but only edges with a vertex
+    // among `region` and none among `protectedPoints` (both pointers into
+    // the point vector of `in`; a point in both counts as protected). Region
+    // mode stays on for every later call on this collapser. -1, with `out`
+    // untouched, also when a pointer does not point into that vector.
+    int CollapseShortEdgesInRegion(const CObjTriMesh& in, CObjTriMesh& out, float lengthMm,
+                                   const std::vector<CORVAPt*>& region, const std::vector<CORVAPt*>& protectedPoints,
+                                   int progress);
+
+    // Own copies of the refiner's edge-code operations, same behaviour.
+    static int32_t StepEdgeCode(int32_t code, int previous);
+    static int32_t ComputeTwinCode(const CObjTriMesh& mesh, int32_t code);
+    void GatherVertexFan(int32_t code, std::vector<int32_t>& fan) const;
+
+    // Up to ten rounds of collapses over the work mesh, the final tagging or
+    // thin-triangle deletion, and the compaction into `out`. Returns 0.
+    int RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t borderFlag, int progress);
+    // 0 when the edge `code` of a live triangle collapsed, -1 when refused.
+    int TryCollapseEdge(int32_t code, uint8_t borderFlag);
+    // -1 when moving vertex p of the triangle of `code` to `target` leaves it
+    // with a minimum angle below MinAngleAfterMove that is no improvement.
+    int WouldDegenerate(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const;
+    // -1 when, with p at `target`, the triangles on both sides of `code`
+    // meet at a normal angle above MaxFoldAngle.
+    int WouldFoldOver(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const;
+    // Deletes live triangles with three border corners and two or more
+    // border edges whose height over some edge is below `lengthMm`.
+    void DeleteThinBorderTriangles(float lengthMm);
+
+    std::vector<int32_t> m_vTwins;
+    CObjTriMesh m_WorkMesh;
+    std::vector<int32_t> m_vFan;
+    bool m_bRegionMode = false;
+
+private:
+    // Copies `in` into the work mesh and builds the twin table; false when
+    // the input's corners are not all valid.
+    bool PrepareWorkMesh(const CObjTriMesh& in, float lengthMm);
+    void SetProgress(int progress) const;
+    bool IsLive(int32_t triangle) const { return m_WorkMesh.m_vTriangles[triangle].tag != DeletedTag; }
+    bool FanTouchesBorder() const;
+
+    // Vertices around the kept vertex (sorted), for the shared-neighbour test.
+    std::vector<int32_t> m_vNeighbours;
+    // Border mode: 1 for the vertices tagged BorderTag, kept with the tags
+    // while RunCollapse runs; empty outside border mode.
+    std::vector<uint8_t> m_vBorderVertex;
+};

@@ -1,0 +1,107 @@
+#pragma once
+// Refinement of a triangle mesh to an edge length by centroid splits, and
+// edge relaxation by flips; and the one-step parallel splitting of every long
+// edge into equal pieces (CORVARefineMesh_Split.cpp).
+//
+// An edge is named by its code 3·t + k: edge k of triangle t runs from corner
+// k to corner (k + 1) mod 3. The twin table holds, per code, the code of the
+// same edge seen from the triangle on its other side, or -1 at a border; every
+// split and flip keeps it current in constant time.
+//
+// Both operations read one mesh and write a second one, which may be the same
+// object. The output's adjacency tables and grid are dropped, since its
+// topology changes. One operation at a time per refiner; only the edge
+// splitting runs OpenMP loops inside.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/CORVABase.h"
+#include "mesh/resolution/EdgeCodes.h"
+
+class CObjTriMesh;
+
+class CORVARefineMesh : public CORVABase {
+public:
+    enum FlipCriterion { Circumcircle = 0, MinimumAngle = 1 };
+    static constexpr int MaxIterations = 10;
+    static constexpr int MaxRelaxPasses = 10;
+    static constexpr uint32_t SplitPointColour = 0x00D0D0C0u;
+
+    CORVARefineMesh() = default;
+    ~CORVARefineMesh() override = default;
+
+    // Splits every triangle with two or more edges strictly longer than
+    // `limit` at its centroid (border triangles only when they are not too
+    // flat against the border), up to ten rounds with relaxation after each.
+    // With a reference mesh, points of `in` with a tag of 0 or more stand for
+    // reference vertex (tag mod 3) of reference triangle (tag div 3), and no
+    // flip joins two points whose reference vertices share a reference edge.
+    // Returns -1 (out holding a copy of in) when the limit is not a positive
+    // number, else 0.
+    int RefineToEdgeLength(const CObjTriMesh& in, CObjTriMesh& out, float limit, CObjTriMesh* reference);
+    // Copies in to out and flips out's edges by `criterion`, which stays set
+    // for later refinements. Always 0.
+    int RelaxEdges(const CObjTriMesh& in, CObjTriMesh& out, int criterion);
+
+    // The next code within the triangle, or the previous one when
+    // `previous` is 1.
+    static int32_t StepEdgeCode(int32_t code, int previous) { return orvena::mesh::StepEdgeCode(code, previous); }
+    // Twin of `code` from the mesh's adjacency tables (which must exist).
+    static int32_t ComputeTwinCode(const CObjTriMesh& mesh, int32_t code);
+    // Builds mesh's adjacency if needed and fills the twin table from it.
+    void BuildTwinTable(CObjTriMesh& mesh);
+    // Appends to `fan` the codes that start or end at the start vertex of
+    // `code`, walking the twin table (at most 100 steps each way).
+    void GatherVertexFan(int32_t code, std::vector<int32_t>& fan) const;
+    // Code of the edge from a to b in triangle t, -1 when t has none.
+    int32_t FindEdgeCode(int32_t t, int32_t a, int32_t b) const;
+    void SplitTriangleAtCentroid(int32_t t);
+    bool TryFlipEdge(int32_t code);
+    bool CircumcircleFlipTest(const float* P0, const float* P1, const float* P2, const float* P3, const float* Nt,
+                              const float* Nb) const;
+    int RelaxTriangle(int32_t t);
+    // Returns the number of passes made.
+    int RunRelaxPasses();
+
+    std::vector<int32_t> m_vTwins;
+    CObjTriMesh* m_pWorkMesh = nullptr;
+    std::vector<int32_t> m_vFan;
+    CObjTriMesh* m_pReferenceMesh = nullptr;
+    int32_t m_nFlipCriterion = Circumcircle;
+
+    // ---- parallel edge splitting (CORVARefineMesh_Split.cpp) ----
+    // Results of RegularizeStretchedTriangle.
+    static constexpr int NotStretched = 0;
+    static constexpr int OneShortEdge = 1;
+    static constexpr int TwoShortEdges = 3;
+
+    // Cuts every edge longer than `limit` (mm) into I = ceil(length / limit)
+    // equal pieces and triangulates each triangle anew as the polygon of its
+    // corners and the new points on its edges; no flips. With `border` 1 the
+    // edges without a neighbour get no new points; an edge whose neighbour
+    // does not run back along it (inconsistent orientation, a third
+    // triangle on the edge) counts as having none. out (emptied first) holds
+    // in's points in order, then the new points (tag 0, the split colour,
+    // interpolated normals), then per input triangle in order its new
+    // triangles (in's face normal, tag 0); its bounding box is in's. The
+    // result does not depend on the thread count. Builds in's adjacency
+    // when it is missing. 0; -1 with out untouched for a limit that is not
+    // a positive number, a corner that is not a number or outside the
+    // points, or pieces beyond the 32-bit index range; -1 with a partial out (all points, the
+    // finished triangles) when a polygon cannot be triangulated. out may be
+    // in.
+    int SplitLongEdgesParallel(CObjTriMesh& in, CObjTriMesh& out, float limit, uint8_t border);
+    // Stretch test of one triangle against `limit`: an edge is short below
+    // it. One short edge P-Q (of AB, BC, CA) is widened in place to length
+    // limit about its midpoint, across the line to the third corner; two or
+    // three short edges replace the corners by the triangle (0, 0, 0),
+    // (2, 0, 0), (1, 2, 0). Returns NotStretched, OneShortEdge or
+    // TwoShortEdges.
+    int RegularizeStretchedTriangle(float* A, float* B, float* C, float limit) const;
+
+    // Reservation estimate for a mesh of the given area refined to edge
+    // length L, bounded by what ten rounds of splits of `triangles` can
+    // reach and by a fixed ceiling.
+    static int EstimateTriangleCount(double area, double L, int triangles);
+};

@@ -1,0 +1,509 @@
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
+
+#include <omp.h>
+
+#include <algorithm>
+
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace {
+
+// The half-edge of triangle `tri` (slot u) that ends at point p: 3u when p is
+// corner c1, 3u+1 when c2, else 3u+2.
+inline size_t HalfEdgeEndingAt(const CORVAMeshTri& tri, size_t u, int32_t p)
+{
+    return 3 * u + (tri.i1 == p ? 0 : (tri.i2 == p ? 1 : 2));
+}
+
+// The half-edge of triangle `tri` (slot u) that starts at point p.
+inline size_t HalfEdgeStartingAt(const CORVAMeshTri& tri, size_t u, int32_t p)
+{
+    return 3 * u + (tri.i0 == p ? 0 : (tri.i1 == p ? 1 : 2));
+}
+
+}   // namespace
+
+CORVAHalfEdgeStructure::CORVAHalfEdgeStructure() {}
+
+CORVAHalfEdgeStructure::~CORVAHalfEdgeStructure() {}
+
+void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
+{
+    // A corner outside the point vector cannot be linked (nor the neighbour
+    // table built): such a mesh gives an empty structure.
+    if (!orvena::mesh::HasValidCorners(mesh)) {
+        m_vHalfEdges.clear();
+        m_vVertices.clear();
+        m_vNormals.clear();
+        m_vVisited.clear();
+        m_vScratch.clear();
+        m_vSingular.clear();
+        m_bSingularKnown = false;
+        m_nLiveTriangles = 0;
+        return;
+    }
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
+    const int64_t nP = static_cast<int64_t>(mesh.m_vPoints.size());
+
+    // Vertex numbers of the used points, in point order (-1 for the others).
+    std::vector<int32_t> vertexOf(static_cast<size_t>(nP));
+    int32_t used = 0;
+    for (int64_t p = 0; p < nP; ++p)
+        vertexOf[p] = edges->GetNumVertexTriangles(static_cast<int>(p)) > 0 ? used++ : -1;
+
+    m_nLiveTriangles = static_cast<int32_t>(nT);
+    // Sized without filling: the loops below write every field of every
+    // record (each used point has a first triangle, so pass 3 sets every
+    // outgoing pointer; pass 4 sets every opposite).
+    m_vHalfEdges.clear();
+    m_vVertices.clear();
+    m_vNormals.clear();
+    m_vHalfEdges.resize(static_cast<size_t>(3 * nT));
+    m_vVertices.resize(static_cast<size_t>(used));
+    m_vNormals.resize(static_cast<size_t>(3 * nT));
+    m_vVisited.assign(static_cast<size_t>(3 * nT), false);
+    m_vScratch.clear();
+    m_vSingular.clear();
+    m_bSingularKnown = false;
+
+    CHalfEdge* halfEdges = m_vHalfEdges.data();
+    CHalfEdgeVertex* vertices = m_vVertices.data();
+    float* normals = m_vNormals.data();
+    const int32_t* vertexIndex = vertexOf.data();
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
+
+    // Every loop writes only its own element (the border states excepted,
+    // which are set atomically), so the result does not depend on the team.
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t p = 0; p < nP; ++p) {
+            const int32_t v = vertexIndex[p];
+            if (v < 0)
+                continue;
+            CHalfEdgeVertex& rec = vertices[v];
+            rec.x = points[p].x;
+            rec.y = points[p].y;
+            rec.z = points[p].z;
+            rec.state = StateInterior;
+            rec.tag = points[p].tag;
+            rec.colour = static_cast<int32_t>(points[p].colour);
+        }
+
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < nT; ++t) {
+            const CORVAMeshTri& tri = triangles[t];
+            halfEdges[3 * t].vertex = vertices + vertexIndex[tri.i1];
+            halfEdges[3 * t + 1].vertex = vertices + vertexIndex[tri.i2];
+            halfEdges[3 * t + 2].vertex = vertices + vertexIndex[tri.i0];
+            for (int k = 0; k < 3; ++k)
+                halfEdges[3 * t + k].heapIndex = -2;
+            normals[3 * t] = tri.nx;
+            normals[3 * t + 1] = tri.ny;
+            normals[3 * t + 2] = tri.nz;
+        }
+
+#pragma omp for schedule(static)
+        for (int64_t p = 0; p < nP; ++p) {
+            const int32_t v = vertexIndex[p];
+            if (v < 0)
+                continue;
+            CORVAMeshTri* const* list = nullptr;
+            edges->GetVertexTriangleList(static_cast<int>(p), list);
+            const size_t u = static_cast<size_t>(list[0] - triangles);
+            vertices[v].outgoing = halfEdges + HalfEdgeStartingAt(*list[0], u, static_cast<int32_t>(p));
+        }
+
+#pragma omp for schedule(static)
+        for (int64_t t = 0; t < nT; ++t) {
+            const CORVAMeshTri& tri = triangles[t];
+            for (int k = 0; k < 3; ++k) {
+                CHalfEdge& h = halfEdges[3 * t + k];
+                const CORVAMeshTri* nb = edges->GetNeighbour(static_cast<int>(t), k);
+                if (nb) {
+                    const size_t u = static_cast<size_t>(nb - triangles);
+                    h.opposite = halfEdges + HalfEdgeEndingAt(*nb, u, tri.Corner(k));
+                } else {
+                    h.opposite = nullptr;
+                    CHalfEdgeVertex* start = vertices + vertexIndex[tri.Corner(k)];
+                    CHalfEdgeVertex* end = h.vertex;
+#pragma omp atomic write
+                    start->state = StateBorder;
+#pragma omp atomic write
+                    end->state = StateBorder;
+                }
+            }
+        }
+    }
+}
+
+void CORVAHalfEdgeStructure::WriteToMesh(CObjTriMesh& mesh)
+{
+    // Room for what is live, not for every slot: after a decimation most
+    // slots are dead.
+    const int liveVertices =
+        static_cast<int>(std::count_if(m_vVertices.begin(), m_vVertices.end(),
+                                       [](const CHalfEdgeVertex& v) { return v.outgoing != nullptr; }));
+    mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + m_nLiveTriangles, mesh.GetNumPoints() + liveVertices);
+    for (CHalfEdgeVertex& v : m_vVertices)
+        v.state = -1;
+
+    const size_t slots = m_vHalfEdges.size() / 3;
+    for (size_t t = 0; t < slots; ++t) {
+        CHalfEdgeVertex* c[3] = {m_vHalfEdges[3 * t].vertex, m_vHalfEdges[3 * t + 1].vertex,
+                                 m_vHalfEdges[3 * t + 2].vertex};
+        if (!c[0] || !c[1] || !c[2] || !c[0]->outgoing || !c[1]->outgoing || !c[2]->outgoing)
+            continue;
+        if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
+            continue;
+        for (CHalfEdgeVertex* v : c) {
+            if (v->state != -1)
+                continue;
+            v->state = mesh.GetNumPoints();
+            CORVAPt p;
+            p.x = v->x;
+            p.y = v->y;
+            p.z = v->z;
+            p.colour = static_cast<uint32_t>(v->colour);
+            p.tag = v->tag;
+            mesh.m_vPoints.push_back(p);
+        }
+        CORVAMeshTri tri(c[0]->state, c[1]->state, c[2]->state);
+        tri.nx = m_vNormals[3 * t];
+        tri.ny = m_vNormals[3 * t + 1];
+        tri.nz = m_vNormals[3 * t + 2];
+        mesh.m_vTriangles.push_back(tri);
+    }
+    // The mesh's derived data described the triangles it had before.
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+    mesh.m_fAverageEdgeLength = -1.0f;
+    mesh.m_fMinEdgeLength = -1.0f;
+    mesh.m_bCenterValid = 0;
+}
+
+void CORVAHalfEdgeStructure::WriteAllToMesh(CObjTriMesh& mesh)
+{
+    mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + GetNumSlots(), mesh.GetNumPoints() + GetNumVertices());
+    for (CHalfEdgeVertex& v : m_vVertices) {
+        if (!v.outgoing) {
+            v.state = -1;
+            continue;
+        }
+        v.state = mesh.GetNumPoints();
+        CORVAPt p;
+        p.x = v.x;
+        p.y = v.y;
+        p.z = v.z;
+        p.colour = static_cast<uint32_t>(v.colour);
+        p.tag = v.tag;
+        mesh.m_vPoints.push_back(p);
+    }
+    const size_t slots = m_vHalfEdges.size() / 3;
+    for (size_t t = 0; t < slots; ++t) {
+        const CHalfEdgeVertex* c[3] = {m_vHalfEdges[3 * t].vertex, m_vHalfEdges[3 * t + 1].vertex,
+                                       m_vHalfEdges[3 * t + 2].vertex};
+        if (!c[0])
+            continue;
+        // A slot naming a vertex without index would give the mesh a corner
+        // outside its point vector.
+        if (!c[1] || !c[2] || c[0]->state < 0 || c[1]->state < 0 || c[2]->state < 0)
+            continue;
+        CORVAMeshTri tri(c[0]->state, c[1]->state, c[2]->state);
+        tri.nx = m_vNormals[3 * t];
+        tri.ny = m_vNormals[3 * t + 1];
+        tri.nz = m_vNormals[3 * t + 2];
+        mesh.m_vTriangles.push_back(tri);
+    }
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+    mesh.m_fAverageEdgeLength = -1.0f;
+    mesh.m_fMinEdgeLength = -1.0f;
+    mesh.m_bCenterValid = 0;
+}
+
+void CORVAHalfEdgeStructure::GetEdgeVertices(const CHalfEdge* h, CHalfEdgeVertex*& start, CHalfEdgeVertex*& end) const
+{
+    start = StartVertex(h);
+    end = h->vertex;
+}
+
+void CORVAHalfEdgeStructure::GetEdgeVertexIndices(const CHalfEdge* h, int& start, int& end) const
+{
+    const CHalfEdgeVertex* s = StartVertex(h);
+    start = s ? GetVertexIndex(s) : -1;
+    end = h->vertex ? GetVertexIndex(h->vertex) : -1;
+}
+
+int CORVAHalfEdgeStructure::CountBorderEndVertices(const CHalfEdge* h) const
+{
+    const CHalfEdgeVertex* s = StartVertex(h);
+    const CHalfEdgeVertex* e = h->vertex;
+    return (s && s->state == StateBorder ? 1 : 0) + (e && e->state == StateBorder ? 1 : 0);
+}
+
+void CORVAHalfEdgeStructure::GetVertexPosition(int vertex, float& x, float& y, float& z) const
+{
+    const CHalfEdgeVertex& v = m_vVertices[vertex];
+    x = v.x;
+    y = v.y;
+    z = v.z;
+}
+
+void CORVAHalfEdgeStructure::SetVertexPosition(int vertex, const float* point)
+{
+    CHalfEdgeVertex& v = m_vVertices[vertex];
+    v.x = point[0];
+    v.y = point[1];
+    v.z = point[2];
+}
+
+int CORVAHalfEdgeStructure::WalkVertex(const CHalfEdgeVertex* v, std::vector<CHalfEdge*>& out, size_t limit,
+                                       bool liveOnly, bool dropOnFailure) const
+{
+    const size_t before = out.size();
+    CHalfEdge* start = v->outgoing;
+    if (!start)
+        return -1;
+    auto fail = [&]() {
+        if (dropOnFailure)
+            out.resize(before);
+        return -1;
+    };
+
+    // Turning one way: the next half-edge leaving v is next(opposite(e)).
+    CHalfEdge* e = start;
+    size_t visited = 0;
+    bool border = false;
+    for (;;) {
+        if (++visited > limit)
+            return fail();
+        if (!liveOnly || e->vertex)
+            out.push_back(e);
+        if (!e->opposite) {
+            border = true;
+            break;
+        }
+        e = NextHalfEdge(e->opposite);
+        if (e == start)
+            break;
+    }
+    if (!border)
+        return 0;
+
+    // Turning the other way from the start: opposite(previous(e)).
+    e = start;
+    visited = 0;
+    for (;;) {
+        e = PrevHalfEdge(e)->opposite;
+        if (!e)
+            return 0;
+        if (++visited > limit)
+            return fail();
+        if (!liveOnly || e->vertex)
+            out.push_back(e);
+    }
+}
+
+int CORVAHalfEdgeStructure::GetVertexHalfEdges(const CHalfEdgeVertex* v, std::vector<CHalfEdge*>& out) const
+{
+    return WalkVertex(v, out, WalkLimit, false, true);
+}
+
+int CORVAHalfEdgeStructure::GetVertexLiveHalfEdges(const CHalfEdgeVertex* v, std::vector<CHalfEdge*>& out) const
+{
+    return WalkVertex(v, out, WalkLimit, true, false);
+}
+
+int CORVAHalfEdgeStructure::GetVertexNeighbours(const CHalfEdgeVertex* v, std::vector<CHalfEdgeVertex*>& out) const
+{
+    std::vector<CHalfEdge*> walk;
+    const int result = GetVertexHalfEdges(v, walk);
+    for (const CHalfEdge* e : walk) {
+        if (e->vertex)
+            out.push_back(e->vertex);
+        if (!PrevHalfEdge(e)->opposite)
+            out.push_back(NextHalfEdge(e)->vertex);
+    }
+    return result;
+}
+
+int CORVAHalfEdgeStructure::GetVertexEdgeRing(const CHalfEdgeVertex* v, std::vector<CHalfEdge*>& out) const
+{
+    const size_t first = out.size();
+    const int result = GetVertexHalfEdges(v, out);
+    if (result != 0)
+        return result;
+    // Expand the walk in place, from the back so that no entry is overwritten
+    // before it is read: e, opposite(e), and the incoming border edge.
+    const size_t walked = out.size() - first;
+    size_t expanded = 0;
+    for (size_t n = first; n < first + walked; ++n)
+        expanded += 1 + (out[n]->opposite ? 1 : 0) + (PrevHalfEdge(out[n])->opposite ? 0 : 1);
+    out.resize(first + expanded);
+    size_t write = first + expanded;
+    for (size_t n = first + walked; n-- > first;) {
+        CHalfEdge* e = out[n];
+        CHalfEdge* prev = PrevHalfEdge(e);
+        if (!prev->opposite)
+            out[--write] = prev;
+        if (e->opposite)
+            out[--write] = e->opposite;
+        out[--write] = e;
+    }
+    return 0;
+}
+
+int CORVAHalfEdgeStructure::GetEdgeNeighbourHalfEdges(const CHalfEdge* h, std::vector<CHalfEdge*>& out) const
+{
+    const size_t first = out.size();
+    const CHalfEdgeVertex* s = StartVertex(h);
+    const CHalfEdgeVertex* e = h->vertex;
+    // A missing end counts as a failed walk.
+    const int result = (s ? GetVertexHalfEdges(s, out) : -1) + (e ? GetVertexHalfEdges(e, out) : -1);
+    const CHalfEdge* o = h->opposite;
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [h, o](const CHalfEdge* x) { return x == h || (o && x == o); }),
+              out.end());
+    return result;
+}
+
+int CORVAHalfEdgeStructure::GetEdgeNeighbourLiveHalfEdges(const CHalfEdge* h, std::vector<CHalfEdge*>& out) const
+{
+    const size_t first = out.size();
+    const CHalfEdgeVertex* s = StartVertex(h);
+    const CHalfEdgeVertex* e = h->vertex;
+    const int result = (s ? GetVertexLiveHalfEdges(s, out) : -1) + (e ? GetVertexLiveHalfEdges(e, out) : -1);
+    const CHalfEdge* o = h->opposite;
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [h, o](const CHalfEdge* x) { return x == h || (o && x == o); }),
+              out.end());
+    return result;
+}
+
+CHalfEdge* CORVAHalfEdgeStructure::FindHalfEdge(int a, int b)
+{
+    m_vScratch.clear();
+    if (GetVertexHalfEdges(&m_vVertices[a], m_vScratch) != 0)
+        return nullptr;
+    const CHalfEdgeVertex* target = &m_vVertices[b];
+    for (CHalfEdge* e : m_vScratch) {
+        if (e->vertex == target)
+            return e;
+    }
+    return nullptr;
+}
+
+void CORVAHalfEdgeStructure::UpdateTriangleNormal(const CHalfEdge* h)
+{
+    const CHalfEdge* n = NextHalfEdge(h);
+    const CHalfEdge* nn = NextHalfEdge(n);
+    float* normal = &m_vNormals[Index(h) - Index(h) % 3];
+    if (!h->vertex || !n->vertex || !nn->vertex) {
+        normal[0] = normal[1] = normal[2] = 0.0f;
+        return;
+    }
+    const float a[3] = {h->vertex->x, h->vertex->y, h->vertex->z};
+    const float b[3] = {n->vertex->x, n->vertex->y, n->vertex->z};
+    const float c[3] = {nn->vertex->x, nn->vertex->y, nn->vertex->z};
+    m_MathCore.ComputeTriangleNormal(a, b, c, normal);
+}
+
+bool CORVAHalfEdgeStructure::CheckConsistency(std::string* why) const
+{
+    auto failed = [why](const std::string& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const size_t nH = m_vHalfEdges.size();
+    const CHalfEdgeVertex* vFirst = m_vVertices.data();
+    const CHalfEdgeVertex* vEnd = vFirst + m_vVertices.size();
+    const CHalfEdge* hFirst = m_vHalfEdges.data();
+    auto isVertex = [&](const CHalfEdgeVertex* v) { return v >= vFirst && v < vEnd; };
+    auto isHalfEdge = [&](const CHalfEdge* h) { return h >= hFirst && h < hFirst + nH; };
+
+    if (nH % 3 != 0 || m_vNormals.size() != nH || m_vVisited.size() != nH)
+        return failed("vector sizes");
+    if (std::find(m_vVisited.begin(), m_vVisited.end(), true) != m_vVisited.end())
+        return failed("visit flag left set");
+
+    int live = 0;
+    for (size_t t = 0; t < nH / 3; ++t) {
+        const int n = (hFirst[3 * t].vertex ? 1 : 0) + (hFirst[3 * t + 1].vertex ? 1 : 0) +
+                      (hFirst[3 * t + 2].vertex ? 1 : 0);
+        if (n != 0 && n != 3)
+            return failed("slot " + std::to_string(t) + " partly dead");
+        if (n == 0)
+            continue;
+        ++live;
+        const CHalfEdgeVertex* a = hFirst[3 * t].vertex;
+        const CHalfEdgeVertex* b = hFirst[3 * t + 1].vertex;
+        const CHalfEdgeVertex* c = hFirst[3 * t + 2].vertex;
+        if (a == b || b == c || a == c)
+            return failed("slot " + std::to_string(t) + " has a repeated corner");
+    }
+    if (live != m_nLiveTriangles)
+        return failed("live triangle count " + std::to_string(m_nLiveTriangles) + ", slots " + std::to_string(live));
+
+    for (size_t i = 0; i < nH; ++i) {
+        const CHalfEdge* h = hFirst + i;
+        if (!h->vertex)
+            continue;
+        const std::string name = "half-edge " + std::to_string(i);
+        const CHalfEdgeVertex* s = StartVertex(h);
+        if (!isVertex(h->vertex) || !isVertex(s))
+            return failed(name + " points outside the vertices");
+        if (!h->vertex->outgoing || !s->outgoing)
+            return failed(name + " uses a deleted vertex");
+        if (const CHalfEdge* o = h->opposite) {
+            if (!isHalfEdge(o) || !o->vertex)
+                return failed(name + " has a dead or foreign opposite");
+            if (o->opposite != h)
+                return failed(name + ": opposite of opposite is not itself");
+            if (o->vertex != s || StartVertex(o) != h->vertex)
+                return failed(name + ": opposite runs along another edge");
+        } else if (s->state != StateBorder || h->vertex->state != StateBorder) {
+            return failed(name + " is a border half-edge between non-border vertices");
+        }
+    }
+
+    std::vector<uint8_t> hasLiveOutgoing(m_vVertices.size(), 0);
+    for (size_t i = 0; i < nH; ++i) {
+        if (hFirst[i].vertex)
+            hasLiveOutgoing[StartVertex(hFirst + i) - vFirst] = 1;
+    }
+    std::vector<CHalfEdge*> walk;
+    for (size_t v = 0; v < m_vVertices.size(); ++v) {
+        const CHalfEdgeVertex* rec = vFirst + v;
+        const std::string name = "vertex " + std::to_string(v);
+        if (!rec->outgoing)
+            continue;
+        if (rec->state != StateBorder && rec->state != StateInterior)
+            return failed(name + " has state " + std::to_string(rec->state));
+        if (!isHalfEdge(rec->outgoing))
+            return failed(name + " has a foreign outgoing half-edge");
+        if (!rec->outgoing->vertex) {
+            if (hasLiveOutgoing[v])
+                return failed(name + " keeps a dead outgoing half-edge beside live ones");
+            continue;
+        }
+        if (StartVertex(rec->outgoing) != rec)
+            return failed(name + ": outgoing half-edge starts elsewhere");
+        walk.clear();
+        if (WalkVertex(rec, walk, nH + 1, false, true) != 0)
+            return failed(name + ": walk does not end");
+        for (const CHalfEdge* e : walk) {
+            if (!e->vertex || StartVertex(e) != rec)
+                return failed(name + ": walk leaves the vertex");
+        }
+    }
+    return true;
+}

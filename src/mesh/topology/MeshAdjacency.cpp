@@ -1,0 +1,91 @@
+#include "mesh/topology/MeshAdjacency.h"
+
+#include <limits>
+
+#include "core/CORVAMonitor.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace orvena::mesh {
+
+bool CornersInRange(const CObjTriMesh& mesh, const CORVAMeshTri& tri)
+{
+    const uint32_t n = static_cast<uint32_t>(mesh.m_vPoints.size());
+    // Negative indices wrap to huge unsigned values and fail the same test.
+    return static_cast<uint32_t>(tri.i0) < n && static_cast<uint32_t>(tri.i1) < n && static_cast<uint32_t>(tri.i2) < n;
+}
+
+bool HasValidCorners(const CObjTriMesh& mesh)
+{
+    // One pass without early exit: the check runs before every walk, and a
+    // branch-free loop over the corners keeps it at memory speed.
+    const uint32_t n = static_cast<uint32_t>(mesh.m_vPoints.size());
+    bool valid = true;
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        valid &= (static_cast<uint32_t>(tri.i0) < n) & (static_cast<uint32_t>(tri.i1) < n) &
+                 (static_cast<uint32_t>(tri.i2) < n);
+    return valid;
+}
+
+namespace {
+
+// Whether the stored tables were built over the current vectors.
+bool TablesMatch(const CObjTriMesh& mesh, const CORVAMeshEdges& edges)
+{
+    const size_t nT = mesh.m_vTriangles.size();
+    if (edges.m_pMesh != &mesh || edges.m_vNeighbours.size() != 3 * nT ||
+        edges.m_vVertexOffsets.size() != mesh.m_vPoints.size() + 1)
+        return false;
+    // A reallocated triangle vector leaves the same sizes but stale pointers.
+    if (!edges.m_vVertexTriangles.empty()) {
+        const CORVAMeshTri* first = edges.m_vVertexTriangles.front();
+        const CORVAMeshTri* base = mesh.m_vTriangles.data();
+        if (first < base || first >= base + nT)
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+CORVAMeshEdges* EnsureAdjacency(CObjTriMesh& mesh)
+{
+    if (!HasValidCorners(mesh))
+        return nullptr;
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    if (edges && TablesMatch(mesh, *edges))
+        return edges;
+    return mesh.RebuildMeshEdges();
+}
+
+bool HasCurrentAdjacency(const CObjTriMesh& mesh)
+{
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    return edges && TablesMatch(mesh, *edges) && HasValidCorners(mesh);
+}
+
+CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)
+{
+    CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    if (edges && TablesMatch(mesh, *edges))
+        return edges;
+    return EnsureAdjacency(mesh);
+}
+
+int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri)
+{
+    const CORVAMeshTri* base = mesh.m_vTriangles.data();
+    if (!tri || tri < base || tri >= base + mesh.m_vTriangles.size())
+        return -1;
+    return static_cast<int>(tri - base);
+}
+
+int ProcessorThreads()
+{
+    // The mesh-loop rule answers "one per processor" for any count above its
+    // threshold, and honours the tests' override.
+    return orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max());
+}
+
+}   // namespace orvena::mesh

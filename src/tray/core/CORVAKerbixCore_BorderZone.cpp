@@ -1,0 +1,441 @@
+// The tray's border zone: beads swept along the rim loops, trimmed by the
+// no-go area and united with the tray, the repair of the zone around them,
+// and the beading no-go ring over the rim strip.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "mesh/meshing/CORVAClipMesh.h"
+#include "mesh/meshing/CORVAMeshingStructured.h"
+#include "mesh/repair/CORVAEditFunc.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "volume/booleans/CCastVolume.h"
+#include "volume/booleans/CORVABoole.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
+
+namespace {
+
+using kerbix_tray::CornerCodesToVertices;
+using kerbix_tray::SpacingGrid;
+
+constexpr int ProcessingString = 204;
+// The offset curves of the no-go strip lie this far beyond the bead (mm).
+constexpr float StripMargin = 0.1f;
+// A source point within max(3, 2 · distance) of an offset point tags it.
+constexpr float MinTagSearch = 3.0f;
+// Rim-zone repair: needle limit, cap and fold-over angles (150°), edge
+// collapse and Laplacian rounds.
+constexpr float NeedleLimit = 0.02f;
+constexpr float CapAngle = 2.6179938f;
+constexpr float FoldOverAngle = 2.617994f;
+constexpr float CollapseFactor = 0.5f;
+constexpr int ZoneLaplacianRounds = 10;
+// Sweep lifts: the outer bead sits on the curve, the inner one half its
+// thickness out.
+constexpr float OuterLift = 0.0f;
+constexpr float InnerLift = 0.5f;
+// The beading no-go: clip tolerance and offset resolution in average edges.
+constexpr float ClipToleranceFactor = 5.0f;
+constexpr float RingResolutionFactor = 0.5f;
+
+// Bead tag halves: bits 0-15 and 16-31.
+uint32_t LowHalf(int32_t tag) { return static_cast<uint32_t>(tag) & 0xFFFFu; }
+uint32_t HighHalf(int32_t tag) { return (static_cast<uint32_t>(tag) >> 16) & 0xFFFFu; }
+
+enum class Side { Outward, Inward };
+
+// Every edge in exactly two triangles, which run it in opposite directions:
+// a closed, oriented 2-manifold.
+bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
+{
+    // Directed edges as (low, high, direction) keys, sorted: each undirected
+    // edge must appear once each way.
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(t.Corner(k)), b = static_cast<uint32_t>(t.Corner((k + 1) % 3));
+            const uint64_t low = std::min(a, b), high = std::max(a, b);
+            edges.push_back((low << 33) | (high << 1) | (a < b ? 1u : 0u));
+        }
+    std::sort(edges.begin(), edges.end());
+    if (edges.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < edges.size(); i += 2) {
+        const uint64_t forward = edges[i], backward = edges[i + 1];
+        // The same undirected edge once each way, and not a third time.
+        if ((forward >> 1) != (backward >> 1) || (forward & 1u) == (backward & 1u) ||
+            (i + 2 < edges.size() && (edges[i + 2] >> 1) == (forward >> 1)))
+            return false;
+    }
+    return true;
+}
+
+}   // namespace
+
+int CORVAKerbixCore::FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
+                                             CObjPtCloud& innerBorder, float innerThickness, float innerHeight,
+                                             float outerSize, CObjTriMesh& result, CObjTriMesh& beadingNoGo)
+{
+    try {
+        CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+        if (app)
+            app->SetStatusText(app->GetString(ProcessingString, "Processing..."), 0);
+
+        CObjPtCloud innerOffset, outerOffset;
+        if (OffsetBorderCurves(tray, noGo, outerBorder, innerBorder, outerSize, innerHeight, innerOffset,
+                               outerOffset) != Success)
+            return Failure;
+
+        const int32_t innerTag = CCastVolume::PackProfileValues(innerThickness, innerHeight * 0.5f);
+        for (CORVAPt& p : innerBorder.m_vPoints)
+            p.tag = innerTag;
+        const bool outerBead = outerSize >= MinOuterBeadSize;
+        if (outerBead) {
+            const int32_t outerTag = CCastVolume::PackProfileValues(outerSize * 0.5f, outerSize * 0.5f);
+            for (CORVAPt& p : outerBorder.m_vPoints)
+                p.tag = outerTag;
+        }
+        if (RepairBorderZone(tray, noGo, outerBead ? &outerBorder : nullptr, &innerBorder, outerSize * 0.5f,
+                             innerHeight * 0.5f, result) < 0)
+            return Failure;
+        return BuildBeadingNoGo(result, innerOffset, outerOffset, beadingNoGo);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::OffsetBorderCurves(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
+                                        CObjPtCloud& innerBorder, float outerSize, float innerHeight,
+                                        CObjPtCloud& innerOffset, CObjPtCloud& outerOffset)
+{
+    try {
+        CObjTriMesh sideMesh;
+        noGo.CopyWithoutDeletedTriangles(sideMesh);
+        sideMesh.ComputeBoundingBox();
+        const float outerDistance = (outerSize < 0.0f ? innerHeight : outerSize) + StripMargin;
+        if (OffsetBorderCurveOutward(tray, sideMesh, outerBorder, outerDistance, outerOffset) != Success)
+            return Failure;
+        if (OffsetBorderCurveInward(tray, sideMesh, innerBorder, innerHeight + StripMargin, innerOffset) != Success)
+            return Failure;
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud* outerBorder,
+                                      CObjPtCloud* innerBorder, float outerDistance, float innerDistance,
+                                      CObjTriMesh& result)
+{
+    try {
+        CObjTriMesh sideMesh;
+        noGo.CopyWithoutDeletedTriangles(sideMesh);
+        sideMesh.ComputeBoundingBox();
+        CObjPtCloud outerOffset, innerOffset;
+        if (outerBorder && OffsetBorderCurveOutward(tray, sideMesh, *outerBorder, outerDistance, outerOffset) != 0)
+            return Failure;
+        if (innerBorder && OffsetBorderCurveInward(tray, sideMesh, *innerBorder, innerDistance, innerOffset) != 0)
+            return Failure;
+
+        CObjTriMesh withOuter;
+        CObjTriMesh* beaded = &tray;
+        if (outerBorder) {
+            if (AddOuterBead(tray, noGo, outerOffset, outerDistance, withOuter) != Success)
+                return Failure;
+            beaded = &withOuter;
+        }
+        if (innerBorder) {
+            if (AddInnerBead(*beaded, noGo, innerOffset, innerDistance, result) != Success)
+                return Failure;
+        } else {
+            result = *beaded;
+        }
+
+        CORVAMeshFunc meshFunc;
+        meshFunc.RemoveNeedlesAndCaps(result, NeedleLimit, CapAngle, result);
+        meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
+        result.m_fAverageEdgeLength = -1.0f;
+        CORVACollapseEdge collapser;
+        if (collapser.CollapseShortEdges(result, result, CollapseFactor * result.GetAverageEdgeLength(), 0, -1) != 0)
+            return Failure;
+
+        // The zone to smooth: vertices near the curves as given, not their
+        // offsets.
+        std::vector<CORVAPt*> zone;
+        const CORVACloudGrid* outerGrid = outerBorder ? SpacingGrid(*outerBorder) : nullptr;
+        const CORVACloudGrid* innerGrid = innerBorder ? SpacingGrid(*innerBorder) : nullptr;
+        for (CORVAPt& p : result.m_vPoints) {
+            const bool nearOuter = outerGrid && outerGrid->FindNearestPoint(p.x, p.y, p.z, outerDistance);
+            const bool nearInner = innerGrid && innerGrid->FindNearestPoint(p.x, p.y, p.z, innerDistance);
+            if (nearOuter || nearInner)
+                zone.push_back(&p);
+        }
+        CORVASmoother smoother;
+        smoother.SmoothMeshLaplacian(result, result, ZoneLaplacianRounds, &zone);
+        // The needle and cap removal folds triangles over along the beads'
+        // seams, and neither the fold-over pass nor the collapse and the
+        // smoothing undo all of it: a tray that crosses itself there is no
+        // solid. Crossing triangles are replaced by a filled patch; a tray
+        // that does not cross itself stays as it is.
+        KerbixLogSwitch log(m_pMonitor);
+        log.Off();
+        CORVARepairMesh repair;
+        CObjTriMesh uncrossed;
+        int removed = 0;
+        // -1: only the largest part stays.
+        repair.RemoveSelfIntersections(result, uncrossed, -1, &removed);
+        // A patch that leaves an edge in more than two triangles (or one
+        // open) would trade the crossing for a tray that is no solid at all:
+        // the crossing tray stays.
+        const bool patched = removed > 0 && IsClosedOrientedManifold(uncrossed);
+        if (patched) {
+            result.Clear();
+            result.SwapGeometry(uncrossed);
+            result.UpdateNormals();
+        }
+        log.Restore();
+        if (removed > 0 && !patched)
+            log.Line("Border zone: the patch over the crossings is not a closed manifold, the tray keeps them\n");
+        result.ComputeBoundingBox();
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+namespace {
+
+// The shared body of the two curve offsets.
+int OffsetBorderCurveToSide(CORVAMathCore& math, CObjTriMesh& tray, CObjTriMesh& sideMesh, CObjPtCloud& curve,
+                            float distance, Side side, CObjPtCloud& offsetCurve)
+{
+    CORVAMeshFunc meshFunc;
+    CObjPtCloud a, b;
+    if (meshFunc.OffsetCurveOnMeshByDistance(curve, 1, tray, distance, a, b, nullptr) != 0 || a.m_vPoints.empty())
+        return CORVAKerbixCore::Failure;
+    // The side test: the distance of each curve's first point to the nearest
+    // triangle of the side mesh; a curve that is missing lies nowhere.
+    auto distanceToSide = [&](CObjPtCloud& c) {
+        if (c.m_vPoints.empty() || sideMesh.m_vTriangles.empty())
+            return -1.0f;
+        float u = 0.0f, v = 0.0f, d = -1.0f;
+        const CORVAPt& p = c.m_vPoints.front();
+        const float position[3] = {p.x, p.y, p.z};
+        return sideMesh.FindClosestTriangle(position, -1.0f, u, v, d) ? d : -1.0f;
+    };
+    const float da = distanceToSide(a), db = distanceToSide(b);
+    bool keepB = false;
+    if (!b.m_vPoints.empty())
+        keepB = side == Side::Outward ? db > da : !(da <= db);
+    offsetCurve = keepB ? b : a;
+
+    CObjPtCloud vertices;
+    CORVAEditFunc editFunc;
+    editFunc.CopyMeshPointsToCloud(tray, vertices);
+    const CORVACloudGrid* curveGrid = SpacingGrid(curve);
+    const CORVACloudGrid* vertexGrid = SpacingGrid(vertices);
+    const float tagReach = std::max(MinTagSearch, 2.0f * distance);
+    const float normalReach = tray.GetAverageEdgeLength();
+    std::vector<CORVAPt*> near;
+    for (CORVAPt& q : offsetCurve.m_vPoints) {
+        if (const CORVAPt* source = curveGrid ? curveGrid->FindNearestPoint(q.x, q.y, q.z, tagReach) : nullptr) {
+            q.tag = source->tag;
+            // The inner offset carries two thirds of the bead's thickness.
+            if (side == Side::Inward)
+                q.tag = static_cast<int32_t>((HighHalf(source->tag) << 16) | (2u * LowHalf(source->tag) / 3u));
+        }
+        near.clear();
+        if (vertexGrid)
+            vertexGrid->GetPointsInRadius(q.x, q.y, q.z, near, normalReach);
+        float n[3] = {0.0f, 0.0f, 0.0f};
+        for (const CORVAPt* v : near) {
+            n[0] += v->nx;
+            n[1] += v->ny;
+            n[2] += v->nz;
+        }
+        // The reach is the whole tray's average edge; where the inner surface
+        // is meshed more coarsely than the rest (over a decimated work model)
+        // a point can lie farther than that from every vertex. A zero normal
+        // there collapses the swept bead's ring, and the bead falls apart into
+        // pieces that float under the tray: the nearest vertex gives it.
+        const CORVAPt* nearest = nullptr;
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f && vertexGrid)
+            nearest = vertexGrid->FindNearestPoint(q.x, q.y, q.z, tagReach);
+        if (nearest) {
+            n[0] = nearest->nx;
+            n[1] = nearest->ny;
+            n[2] = nearest->nz;
+        }
+        math.Normalize(n[0], n[1], n[2]);
+        q.nx = n[0];
+        q.ny = n[1];
+        q.nz = n[2];
+    }
+    offsetCurve.m_bHasNormals = 1;
+    offsetCurve.DeleteSearchGrids();
+    offsetCurve.ComputeBoundingBox();
+    offsetCurve.SetObjectTag(0);
+    return CORVAKerbixCore::Success;
+}
+
+}   // namespace
+
+int CORVAKerbixCore::OffsetBorderCurveOutward(CObjTriMesh& tray, CObjTriMesh& sideMesh, CObjPtCloud& curve,
+                                              float distance, CObjPtCloud& offsetCurve)
+{
+    try {
+        return OffsetBorderCurveToSide(*m_pMathCore, tray, sideMesh, curve, distance, Side::Outward, offsetCurve);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::OffsetBorderCurveInward(CObjTriMesh& tray, CObjTriMesh& sideMesh, CObjPtCloud& curve,
+                                             float distance, CObjPtCloud& offsetCurve)
+{
+    try {
+        return OffsetBorderCurveToSide(*m_pMathCore, tray, sideMesh, curve, distance, Side::Inward, offsetCurve);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+namespace {
+
+// The bead along the offset curve trimmed by the no-go mesh (Subtract for
+// the outer bead, Intersect for the inner one), united with the tray; the
+// union falls back to voxel grids. The logging switch is off for the
+// Booleans and back on every exit.
+int AddBead(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, CObjTriMesh& noGo,
+            CObjPtCloud& offsetCurve, float lift, bool outer, CObjTriMesh& result)
+{
+    CObjTriMesh bead;
+    CCastVolume volume;
+    // A bead that cannot be swept would leave the tray without it while
+    // reporting success.
+    if (volume.SweepProfileAlongCurve(offsetCurve, bead, lift) != CCastVolume::castOk || bead.GetNumTriangles() == 0)
+        return CORVAKerbixCore::Failure;
+    bead.ComputeBoundingBox();
+    bead.UpdateNormals();
+
+    KerbixLogSwitch log(monitor);
+    log.Off();
+    CORVABoole trim;
+    trim.m_nTries = CORVAKerbixCore::BooleanAttempts;
+    trim.m_nProgressStart = -1;
+    trim.m_nProgressEnd = 100;
+    CObjTriMesh trimmed;
+    const int trimResult = outer ? trim.Subtract(bead, noGo, trimmed) : trim.Intersect(bead, noGo, trimmed);
+    // A failed trim is no error: the untrimmed bead is united. A trim that
+    // leaves nothing (the bead wholly on the side cut away) adds nothing.
+    if (trimResult == 0) {
+        if (trimmed.GetNumTriangles() == 0) {
+            result = tray;
+            return CORVAKerbixCore::Success;
+        }
+        bead.SwapGeometry(trimmed);
+        bead.ComputeBoundingBox();
+        bead.UpdateNormals();
+    }
+    CORVABoole unite;
+    result.Clear();
+    return core.BooleanWithFallback(unite, CORVAIntersection::ModeUnion, tray, bead, result);
+}
+
+}   // namespace
+
+int CORVAKerbixCore::AddOuterBead(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& offsetCurve, float distance,
+                                  CObjTriMesh& result)
+{
+    static_cast<void>(distance);
+    try {
+        return AddBead(*this, m_pMonitor, tray, noGo, offsetCurve, OuterLift, true, result);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::AddInnerBead(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& offsetCurve, float distance,
+                                  CObjTriMesh& result)
+{
+    static_cast<void>(distance);
+    try {
+        return AddBead(*this, m_pMonitor, tray, noGo, offsetCurve, InnerLift, false, result);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::BuildBeadingNoGo(CObjTriMesh& tray, CObjPtCloud& innerOffset, CObjPtCloud& outerOffset,
+                                      CObjTriMesh& beadingNoGo)
+{
+    try {
+        const float edge = tray.GetAverageEdgeLength();
+        const float tolerance = ClipToleranceFactor * edge;
+        CORVAClipMesh clipper;
+        CObjTriMesh inside, strip, rest;
+        CObjPtCloud cut;
+        if (clipper.ClipMeshWithCurve(tray, outerOffset, true, inside, rest, cut, -1, -1, tolerance) != 0)
+            return Failure;
+        inside.Clear();
+        cut.Clear();
+        if (clipper.ClipMeshWithCurve(rest, innerOffset, true, inside, strip, cut, -1, -1, tolerance) != 0)
+            return Failure;
+        CORVACollapseEdge collapser;
+        if (collapser.CollapseShortEdges(strip, strip, CollapseFactor * edge, 1, -1) != 0)
+            return Failure;
+
+        std::vector<CObjPtCloud*> loops;
+        CORVAMeshBoundaries boundaries;
+        boundaries.GetPartBoundaries(strip, loops);
+        std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
+        // A rim the offset curves cut into pieces gives no ring.
+        if (owned.size() != 2)
+            return Failure;
+        owned[0]->ReverseOrder();
+        for (const auto& loop : owned)
+            if (!CornerCodesToVertices(strip, *loop))
+                return Failure;
+        CORVAMeshingStructured structured;
+        CObjTriMesh band;
+        if (structured.MeshBetweenPolylines(*owned[1], *owned[0], band, 1, 0) != 0)
+            return Failure;
+        for (const CORVAMeshTri& t : band.m_vTriangles) {
+            CORVAMeshTri joined = t;
+            joined.i0 = band.m_vPoints[t.i0].tag;
+            joined.i1 = band.m_vPoints[t.i1].tag;
+            joined.i2 = band.m_vPoints[t.i2].tag;
+            strip.m_vTriangles.push_back(joined);
+        }
+        strip.ComputeBoundingBox();
+        strip.UpdateNormals();
+        strip.DeleteMeshEdges();
+        strip.DeleteMeshGrid();
+
+        CORVAOffsetParallel offsetter;
+        const std::vector<float> offsets(strip.m_vPoints.size(), BeadingNoGoOffset);
+        beadingNoGo.Clear();
+        if (offsetter.OffsetMesh(strip, beadingNoGo, RingResolutionFactor * edge, offsets, -1.0f, 0.6f, 1, 0) < 0)
+            return Failure;
+        beadingNoGo.ComputeBoundingBox();
+        beadingNoGo.UpdateNormals();
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}

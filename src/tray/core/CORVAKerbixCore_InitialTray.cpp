@@ -1,0 +1,1112 @@
+// The design step's first pass: the closed initial tray from the work model,
+// the boundary curve and the spacer and thickness values; its no-go area and
+// its two rim loops.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "mesh/meshing/CORVAClipMesh.h"
+#include "mesh/meshing/CORVAMeshingStructured.h"
+#include "mesh/repair/CORVAEditFunc.h"
+#include "mesh/repair/CORVAFillHole.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/repair/CORVAStitchMeshes.h"
+#include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVAMeshSharpening.h"
+#include "mesh/resolution/CORVARefineMesh.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "modelling/CORVACreateModelNew.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
+
+namespace {
+
+using kerbix_tray::CornerCodesToVertices;
+using kerbix_tray::SpacingGrid;
+
+const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
+const float NoTranslation[3] = {0.0f, 0.0f, 0.0f};
+
+// Grids of clouds and meshes: cells of three average spacings.
+constexpr float GridCellFactor = 3.0f;
+// A local part's vertex this close to a model vertex marks it local (mm).
+constexpr float LocalMatchDistance = 0.05f;
+// Offset and edge-collapse lengths in average edges of the clipped model.
+constexpr float OffsetResolutionFactor = 0.5f;
+constexpr float CollapseFactor = 0.5f;
+constexpr float ClipToleranceFactor = 5.0f;
+// Spacer smoothing: rounds and radius in average edges; thickness likewise.
+constexpr int SpacerSmoothingRounds = 5;
+constexpr float SpacerSmoothingRadius = 5.0f;
+constexpr int ThicknessSmoothingRounds = 3;
+constexpr float ThicknessSmoothingRadius = 3.0f;
+// Offsets this small in size stay exactly 0 while the spacer is smoothed.
+constexpr float ZeroOffset = 0.001f;
+// Edge thicknesses are carried in micrometres.
+constexpr float MicrometresPerMm = 1000.0f;
+// The rim search reaches at least this far (mm).
+constexpr float MinRimSearch = 0.05f;
+constexpr int TrayLaplacianRounds = 5;
+// The no-go outline: points, resampling spacing (mm), band refinement (mm),
+// tag match (mm).
+constexpr int NoGoOutlinePoints = 200;
+constexpr float OutlineSpacing = 2.0f;
+constexpr float NoGoBandEdge = 0.3f;
+constexpr float NoGoMatchDistance = 0.01f;
+constexpr unsigned OutlineHalfWindow = 2;
+constexpr int OutlineMeanRounds = 5;
+constexpr int MeanMode = 1;
+constexpr int MedianMode = 0;
+// The outer surface's filter and general smoothing.
+constexpr float FilterAngle = 3.1415927f;
+constexpr int FilterNormalPasses = 200;
+constexpr int FilterVertexPasses = 100;
+constexpr float GeneralRadius = 5.0f;
+constexpr int GeneralIterations = 100;
+constexpr float GeneralMaxDisplacement = 0.5f;
+
+// The insertion direction of the order in the document, made unit; false
+// when "OptDir" is missing or has no usable normal.
+bool InsertionDirection(CORVADoc* doc, const CORVAMathCore& math, float* d)
+{
+    const auto* cloud = doc ? dynamic_cast<const CObjPtCloud*>(doc->GetObjects().FindByName("OptDir")) : nullptr;
+    if (!cloud || cloud->m_vPoints.empty())
+        return false;
+    const CORVAPt& p = cloud->m_vPoints.front();
+    d[0] = p.nx;
+    d[1] = p.ny;
+    d[2] = p.nz;
+    if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2]))
+        return false;
+    return math.Normalize(d[0], d[1], d[2]) == 0;
+}
+
+// Rotation (row by row) that turns the order's direction into +z.
+bool InsertionRotation(CORVADoc* doc, const CORVAMathCore& math, float* R)
+{
+    float d[3];
+    if (!InsertionDirection(doc, math, d))
+        return false;
+    math.ComputeRotationBetweenVectors(d, PlusZ, R);
+    return true;
+}
+
+// Reverses the closed polyline unless its copy turned by R runs
+// counter-clockwise in the XY plane.
+void MakeCounterClockwiseTurned(CObjPtCloud& polyline, const float* R)
+{
+    CObjPtCloud turned = polyline;
+    for (CORVAPt& p : turned.m_vPoints) {
+        const float x = p.x, y = p.y, z = p.z;
+        p.x = R[0] * x + R[1] * y + R[2] * z;
+        p.y = R[3] * x + R[4] * y + R[5] * z;
+        p.z = R[6] * x + R[7] * y + R[8] * z;
+    }
+    CORVAPtCloudFunc cloudFunc;
+    if (!cloudFunc.IsCounterClockwiseByArea(turned))
+        polyline.ReverseOrder();
+}
+
+// The rim's grid for searches that reach `reach` from every vertex: cells of
+// at least half the reach, so that a vertex far from the rim visits a few
+// cells rather than the thousands of three point spacings (the nearest point
+// found is the same).
+CORVACloudGrid* RimGrid(CObjPtCloud& rim, float reach)
+{
+    rim.ComputeBoundingBox();
+    const float spacing = rim.GetAveragePointDistance();
+    return rim.GetCloudGrid(std::max({spacing > 0.0f ? GridCellFactor * spacing : 1.0f, 0.5f * reach, 1e-3f}));
+}
+
+// The tray's settings record: the application of the core, else the
+// current one.
+CORVAApp* Application(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
+
+float TransitionWidth(CORVAApp* app)
+{
+    const CORVAApp* a = Application(app);
+    return a ? a->m_Settings.m_fTrayTransDist : 0.0f;
+}
+
+// The blend fraction of a point at `distance` from the rim over the border
+// zone, never beyond the zone's far side.
+float ZoneFraction(float distance, float width)
+{
+    if (!(width > 0.0f))
+        return 1.0f;
+    return std::min(1.0f, distance / width);
+}
+
+// The outer wall's mend: a vertex is pushed back out until it lies its wall
+// off the spacer surface, in at most this many steps (each towards the
+// nearest triangle found after the last), with this tolerance (mm).
+constexpr int WallMendRounds = 8;
+constexpr float WallTolerance = 1e-3f;
+// Below this height over the spacer surface a vertex leaves along the
+// triangle's normal rather than along its own, unreliable, foot direction.
+constexpr float WallFootDirection = 0.05f;
+// How far beyond its given wall the smoothing may leave an outer vertex (mm):
+// it evens out the offset's ripples, it does not thicken the tray.
+constexpr float WallBand = 0.05f;
+
+// The outer offset can come with pin holes where its surface pinches over
+// the cusps; every loop but the rim is closed so that the stitch closes the
+// shell. Vertex tags stay as they were, the patches' new vertices get 0.
+void CloseOffsetHoles(CObjTriMesh& outer)
+{
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const int count = boundaries.GetBoundaryClouds(outer, loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    CObjPtCloud rim;
+    if (count <= 1 || boundaries.GetLongestBoundary(outer, rim) != 0 || !CornerCodesToVertices(outer, rim))
+        return;
+    const size_t n = outer.m_vPoints.size();
+    std::vector<int32_t> tags(n);
+    for (size_t i = 0; i < n; ++i) {
+        tags[i] = outer.m_vPoints[i].tag;
+        outer.m_vPoints[i].tag = 0;
+    }
+    for (const CORVAPt& p : rim.m_vPoints)
+        outer.m_vPoints[static_cast<size_t>(p.tag)].tag = -1;
+    CORVAFillHole filler;
+    filler.FillUnmarkedHoles(outer);
+    for (size_t i = 0; i < outer.m_vPoints.size(); ++i)
+        outer.m_vPoints[i].tag = i < n ? tags[i] : 0;
+    outer.DeleteMeshEdges();
+    outer.DeleteMeshGrid();
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+}
+
+// A rim triangle with two open edges (an ear) gets a band triangle on the
+// same three vertices from the stitch, which pinches the shell along its
+// third edge; the outer surface drops its ears (and the corners they leave
+// unused) first. Rounds stop at the first without an ear.
+constexpr int EarRounds = 8;
+void RemoveRimEars(CObjTriMesh& outer)
+{
+    bool removed = false;
+    for (int round = 0; round < EarRounds; ++round) {
+        std::vector<uint64_t> edges;
+        edges.reserve(3 * outer.m_vTriangles.size());
+        const auto key = [](int32_t a, int32_t b) {
+            return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+                   static_cast<uint32_t>(std::max(a, b));
+        };
+        for (const CORVAMeshTri& t : outer.m_vTriangles)
+            for (int k = 0; k < 3; ++k)
+                edges.push_back(key(t.Corner(k), t.Corner((k + 1) % 3)));
+        std::sort(edges.begin(), edges.end());
+        const auto open = [&](int32_t a, int32_t b) {
+            const auto range = std::equal_range(edges.begin(), edges.end(), key(a, b));
+            return range.second - range.first == 1;
+        };
+        std::vector<CORVAMeshTri> kept;
+        kept.reserve(outer.m_vTriangles.size());
+        for (const CORVAMeshTri& t : outer.m_vTriangles) {
+            int openEdges = 0;
+            for (int k = 0; k < 3; ++k)
+                openEdges += open(t.Corner(k), t.Corner((k + 1) % 3)) ? 1 : 0;
+            if (openEdges < 2)
+                kept.push_back(t);
+        }
+        if (kept.size() == outer.m_vTriangles.size() || kept.empty())
+            break;
+        outer.m_vTriangles.swap(kept);
+        removed = true;
+    }
+    if (!removed)
+        return;
+    outer.RemoveUnusedVertices();
+    outer.DeleteMeshEdges();
+    outer.DeleteMeshGrid();
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+}
+
+// The spacer surface's nearest-triangle search, with adjacency for the side.
+const CORVAMeshGrid* WallGrid(CObjTriMesh& spacerSurface)
+{
+    spacerSurface.EnsureMeshEdges();
+    CORVAMeshGrid* grid = spacerSurface.GetMeshGrid(GridCellFactor * spacerSurface.GetAverageEdgeLength());
+    if (grid)
+        grid->PrepareNearestSearch();
+    return grid;
+}
+
+// A decimated work model can keep a few crumpled spots: slivers folded flat
+// onto their neighbours, pits where a vertex sits a few hundredths under its
+// ring. Over a zero spacer the inner surface follows them, and the wall
+// there is only as thick as the crumple is deep: the vertex's normal meets
+// the surface again within the thinnest wall. A triangle is folded when it
+// faces more than 90° away from the normal of one of its corners.
+bool IsFolded(const CObjTriMesh& surface, const CORVAMeshTri& t)
+{
+    for (int k = 0; k < 3; ++k) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(t.Corner(k))];
+        if (p.nx * t.nx + p.ny * t.ny + p.nz * t.nz < 0.0f)
+            return true;
+    }
+    return false;
+}
+
+// The crumpled vertices: those whose normal meets the surface again within
+// the thinnest wall (the search starts this far along it, mm: the grid's
+// walk begins a little behind the start and would meet the own triangles).
+constexpr float CrumpleRayStart = 0.01f;
+std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
+{
+    const int n = surface.GetNumPoints();
+    std::vector<char> crumpled(static_cast<size_t>(n), 0);
+    count = 0;
+    surface.DeleteMeshGrid();
+    const CORVAMeshGrid* grid = surface.GetMeshGrid(GridCellFactor * surface.GetAverageEdgeLength());
+    if (!grid)
+        return crumpled;
+#pragma omp parallel for schedule(static) reduction(+ : count)
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& p = surface.m_vPoints[static_cast<size_t>(i)];
+        const float dir[3] = {p.nx, p.ny, p.nz};
+        const float start[3] = {p.x + CrumpleRayStart * p.nx, p.y + CrumpleRayStart * p.ny,
+                                p.z + CrumpleRayStart * p.nz};
+        int triangle = -1;
+        float hit[3];
+        const float distance = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0 && distance + CrumpleRayStart < CORVAKerbixCore::MinTrayThickness) {
+            crumpled[static_cast<size_t>(i)] = 1;
+            ++count;
+        }
+    }
+    surface.DeleteMeshGrid();
+    return crumpled;
+}
+
+// Each crumpled vertex (border vertices excepted, the rim stays on the
+// contour) moves to the mean of its ring and from there onto the nearest
+// point of the surface as it came without its folded triangles, so that it
+// stays on the model; for at most so many rounds. Only the crumpled vertices
+// move: the model's other vertices stay on the inner surface. Returns the
+// crumpled vertices left.
+constexpr int CrumpleRounds = 8;
+// The most a moved vertex is lifted back to its height (mm).
+constexpr float CrumpleMaxLift = 0.05f;
+// How far the surface is searched for a moved vertex's place, in edges.
+constexpr float CrumpleReach = 3.0f;
+int SmoothCrumpledSpots(CObjTriMesh& surface)
+{
+    surface.UpdateNormals(false);
+    int count = 0;
+    std::vector<char> crumpled = CrumpledVertices(surface, count);
+    if (count == 0)
+        return 0;
+    const size_t n = surface.m_vPoints.size();
+    surface.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = surface.GetMeshEdges();
+    if (!edges)
+        return count;
+    std::vector<char> border(n, 0);
+    const int triangles = surface.GetNumTriangles();
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (edges->GetNeighbourIndex(t, k) < 0) {
+                const CORVAMeshTri& tri = surface.m_vTriangles[static_cast<size_t>(t)];
+                border[static_cast<size_t>(tri.Corner(k))] = 1;
+                border[static_cast<size_t>(tri.Corner((k + 1) % 3))] = 1;
+            }
+
+    CObjTriMesh marked = surface, kept;
+    for (CORVAMeshTri& t : marked.m_vTriangles)
+        t.tag = IsFolded(surface, t) ? -1 : 0;
+    marked.CopyWithoutDeletedTriangles(kept);
+    kept.ComputeBoundingBox();
+    kept.UpdateNormals(false);
+    const float edge = surface.GetAverageEdgeLength();
+    const CORVAMeshGrid* grid = kept.GetMeshGrid(GridCellFactor * edge);
+    if (!grid)
+        return count;
+
+    CORVASmoother smoother;
+    for (int round = 0; round < CrumpleRounds && count > 0; ++round) {
+        std::vector<int32_t> vertices;
+        for (size_t i = 0; i < n; ++i)
+            if (crumpled[i] && !border[i])
+                vertices.push_back(static_cast<int32_t>(i));
+        if (vertices.empty() || smoother.SmoothVerticesParallel(surface, vertices, 1, 1.0f) != 0)
+            break;
+        for (const int32_t v : vertices) {
+            CORVAPt& p = surface.m_vPoints[static_cast<size_t>(v)];
+            const float position[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* tri = grid->FindNearestTriangle(position, CrumpleReach * edge, s, t, distance, location,
+                                                                false);
+            if (!tri)
+                continue;
+            const CORVAPt& a = kept.m_vPoints[static_cast<size_t>(tri->i0)];
+            const CORVAPt& b = kept.m_vPoints[static_cast<size_t>(tri->i1)];
+            const CORVAPt& c = kept.m_vPoints[static_cast<size_t>(tri->i2)];
+            p.x = a.x + s * (b.x - a.x) + t * (c.x - a.x);
+            p.y = a.y + s * (b.y - a.y) + t * (c.y - a.y);
+            p.z = a.z + s * (b.z - a.z) + t * (c.z - a.z);
+            // Not under the model: a vertex that stood a little above the
+            // surface (a fold's edge) keeps its height over it; one that
+            // stood farther off was no part of the model's surface.
+            const CORVAPt& o = marked.m_vPoints[static_cast<size_t>(v)];
+            const float lift = (o.x - p.x) * tri->nx + (o.y - p.y) * tri->ny + (o.z - p.z) * tri->nz;
+            if (lift > 0.0f && lift < CrumpleMaxLift) {
+                p.x += lift * tri->nx;
+                p.y += lift * tri->ny;
+                p.z += lift * tri->nz;
+            }
+        }
+        surface.UpdateNormals(false);
+        crumpled = CrumpledVertices(surface, count);
+    }
+    surface.ComputeBoundingBox();
+    surface.UpdateNormals(false);
+    return count;
+}
+
+// How far the search for a vertex's wall reaches: beyond the thickest wall.
+float WallReach(const std::vector<float>& offsets)
+{
+    float thickest = CORVAKerbixCore::MinTrayThickness;
+    for (const float v : offsets)
+        if (std::isfinite(v))
+            thickest = std::max(thickest, v);
+    return 2.0f * thickest + 1.0f;
+}
+
+// The wall each of the first `count` vertices of the offset surface was
+// given: its distance from the spacer surface, never below the thinnest
+// wall the thickness smoothing allows.
+std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMeshGrid& grid, float reach)
+{
+    std::vector<float> walls(static_cast<size_t>(count), CORVAKerbixCore::MinTrayThickness);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+        const float position[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        if (grid.FindNearestTriangle(position, reach, s, t, distance, location, false))
+            walls[static_cast<size_t>(i)] = std::max(distance, CORVAKerbixCore::MinTrayThickness);
+    }
+    return walls;
+}
+
+// How far out each of the outer surface's vertices may stay after the
+// smoothing: its given wall + WallBand, and no limit within `width` of the
+// rim, where the smoothing fades out and the wall blends to the edge.
+std::vector<float> WallCeilings(CObjTriMesh& outer, const std::vector<float>& walls, float width)
+{
+    std::vector<float> ceilings(walls.size());
+    for (size_t i = 0; i < walls.size(); ++i)
+        ceilings[i] = walls[i] + WallBand;
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (!(width > 0.0f) || boundaries.GetLongestBoundary(outer, rim) != 0 || rim.m_vPoints.empty())
+        return ceilings;
+    const CORVACloudGrid* grid = RimGrid(rim, width);
+    if (!grid)
+        return ceilings;
+    const int count = static_cast<int>(std::min(walls.size(), outer.m_vPoints.size()));
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+        if (grid->FindNearestPoint(p.x, p.y, p.z, width))
+            ceilings[static_cast<size_t>(i)] = std::numeric_limits<float>::max();
+    }
+    return ceilings;
+}
+
+// Smoothing pulls convex outer walls in and, over sharp cusps, through the
+// spacer surface, and fills concave stretches up beyond the set wall: every
+// one of the first walls.size() vertices of `mesh` that came nearer the
+// spacer surface than its given wall moves back out, along its offset
+// direction, to that wall, and one farther than its ceiling moves back in to
+// that. Returns the number of vertices still nearer than the thinnest wall
+// allowed.
+int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CORVAMeshGrid& grid,
+                   const std::vector<float>& walls, const std::vector<float>& ceilings, float reach,
+                   float thickest = std::numeric_limits<float>::max())
+{
+    const int count = static_cast<int>(std::min({walls.size(), ceilings.size(), mesh.m_vPoints.size()}));
+    const std::vector<CORVAPt>& corners = spacerSurface.m_vPoints;
+    int thin = 0;
+#pragma omp parallel for schedule(static) reduction(+ : thin)
+    for (int i = 0; i < count; ++i) {
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
+        const float wall = std::min(walls[static_cast<size_t>(i)], thickest);
+        const float ceiling = std::max(wall, ceilings[static_cast<size_t>(i)]);
+        float height = wall;
+        for (int round = 0; round <= WallMendRounds; ++round) {
+            const float position[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* tri = grid.FindNearestTriangle(position, reach, s, t, distance, location, true);
+            if (!tri)
+                break;
+            height = distance;
+            const float target = height > ceiling ? ceiling : wall;
+            if ((height >= wall - WallTolerance && height <= ceiling) || round == WallMendRounds)
+                break;
+            const CORVAPt& a = corners[static_cast<size_t>(tri->i0)];
+            const CORVAPt& b = corners[static_cast<size_t>(tri->i1)];
+            const CORVAPt& c = corners[static_cast<size_t>(tri->i2)];
+            const float foot[3] = {a.x + s * (b.x - a.x) + t * (c.x - a.x), a.y + s * (b.y - a.y) + t * (c.y - a.y),
+                                   a.z + s * (b.z - a.z) + t * (c.z - a.z)};
+            float u[3] = {tri->nx, tri->ny, tri->nz};
+            if (height > WallFootDirection) {
+                u[0] = p.x - foot[0];
+                u[1] = p.y - foot[1];
+                u[2] = p.z - foot[2];
+                const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+                if (!(length > 0.0f))
+                    break;
+                u[0] /= length;
+                u[1] /= length;
+                u[2] /= length;
+            }
+            p.x = foot[0] + target * u[0];
+            p.y = foot[1] + target * u[1];
+            p.z = foot[2] + target * u[2];
+        }
+        thin += height < CORVAKerbixCore::MinTrayThickness - WallTolerance ? 1 : 0;
+    }
+    return thin;
+}
+
+// Where the outer surface still folds over itself (over deep notches
+// between cusps), its vertices within this reach of a crossing (mm, growing
+// by the step each round) are smoothed, for at most so many rounds.
+constexpr int UntangleRounds = 6;
+constexpr float UntangleReach = 1.0f;
+constexpr float UntangleReachStep = 0.5f;
+constexpr int UntangleSmoothing = 10;
+
+// Smooths the folds of the outer surface (the first `outerVertices` vertices
+// of the tray) away until the tray crosses itself no more often than its
+// inner surface, taken from a model that may cross itself, does
+// (`innerCrossings`). Returns the number of crossings beyond those, -1 when
+// they cannot be searched.
+int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings)
+{
+    CORVAMeshFunc meshFunc;
+    CORVASmoother smoother;
+    for (int round = 0;; ++round) {
+        CObjPtCloud crossings;
+        const int found = meshFunc.FindSelfIntersections(tray, &crossings);
+        tray.DeleteMeshGrid();
+        if (found < 0)
+            return found;
+        if (found <= innerCrossings || round == UntangleRounds)
+            return std::max(0, found - innerCrossings);
+        const float near = UntangleReach + UntangleReachStep * static_cast<float>(round);
+        std::vector<char> marked(static_cast<size_t>(outerVertices), 0);
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < outerVertices; ++i) {
+            const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
+            for (const CORVAPt& c : crossings.m_vPoints)
+                if (std::hypot(p.x - c.x, p.y - c.y, p.z - c.z) < near) {
+                    marked[static_cast<size_t>(i)] = 1;
+                    break;
+                }
+        }
+        std::vector<int32_t> vertices;
+        for (int i = 0; i < outerVertices; ++i)
+            if (marked[static_cast<size_t>(i)])
+                vertices.push_back(i);
+        if (vertices.empty() || smoother.SmoothVerticesParallel(tray, vertices, UntangleSmoothing, 1.0f) != 0)
+            return std::max(0, found - innerCrossings);
+        tray.ComputeBoundingBox();
+    }
+}
+
+}   // namespace
+
+int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary,
+                                      const std::vector<CObjPtCloud*>& localCurves, float spacer, float thickness,
+                                      float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& innerBorder,
+                                      CObjPtCloud& outerBorder)
+{
+    KerbixLogSwitch log(m_pMonitor);
+    // The border zone's width divides distances: it must be a length.
+    const float width = TransitionWidth(m_pApp);
+    if (!(width > 0.0f)) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "TrayTransDist %.3f is not a positive length\n", width);
+        log.Line(text);
+        return Failure;
+    }
+    float R[9];
+    if (!InsertionRotation(m_pDoc, *m_pMathCore, R)) {
+        log.Line("No insertion direction (\"OptDir\")\n");
+        return Failure;
+    }
+    try {
+        CORVAPtCloudFunc cloudFunc;
+        CORVAClipMesh clipper;
+        CObjPtCloud curve;
+        cloudFunc.ResampleClosedPolylineBySpacing(boundary, curve, TrayCurveSpacing, -1);
+        if (curve.GetNumPoints() < 3)
+            return Failure;
+        MakeCounterClockwiseTurned(curve, R);
+
+        const float tolerance = ClipToleranceFactor * workModel.GetAverageEdgeLength();
+        CObjTriMesh base, outside;
+        CObjPtCloud cut;
+        if (clipper.ClipMeshWithCurve(workModel, curve, true, base, outside, cut, -1, -1, tolerance) != 0)
+            return Failure;
+
+        std::vector<CObjTriMesh> localParts;
+        localParts.reserve(localCurves.size());
+        for (CObjPtCloud* local : localCurves) {
+            if (!local)
+                return Failure;
+            CObjPtCloud localCurve;
+            cloudFunc.ResampleClosedPolylineBySpacing(*local, localCurve, TrayCurveSpacing, -1);
+            if (localCurve.GetNumPoints() < 3)
+                return Failure;
+            MakeCounterClockwiseTurned(localCurve, R);
+            outside.Clear();
+            cut.Clear();
+            localParts.emplace_back();
+            if (clipper.ClipMeshWithCurve(workModel, localCurve, true, localParts.back(), outside, cut, -1, -1,
+                                          tolerance) != 0)
+                return Failure;
+        }
+
+        const bool zeroSpacer = spacer < ZeroSpacerThreshold;
+        const float baseEdge = base.GetAverageEdgeLength();
+        const float resolution = OffsetResolutionFactor * baseEdge;
+        CObjTriMesh spacerSurface;
+        std::vector<float> offsets;
+        CORVAOffsetParallel offsetter;
+        if (zeroSpacer && localParts.empty()) {
+            CORVACollapseEdge collapser;
+            // Border mode: only edges at the border collapse, border vertices
+            // keep their places.
+            if (collapser.CollapseShortEdges(base, spacerSurface, CollapseFactor * baseEdge, 1, -1) != 0)
+                return Failure;
+        } else {
+            std::vector<CObjTriMesh*> parts;
+            for (CObjTriMesh& part : localParts)
+                parts.push_back(&part);
+            ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
+            if (offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0)
+                return Failure;
+        }
+        if (spacerSurface.GetNumTriangles() == 0)
+            return Failure;
+        spacerSurface.ComputeBoundingBox();
+        spacerSurface.UpdateNormals();
+        if (const int crumpled = SmoothCrumpledSpots(spacerSurface); crumpled > 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d crumpled vertices stay on the spacer surface\n",
+                          crumpled);
+            log.Line(text);
+        }
+
+        offsets.clear();
+        ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
+        const float reach = WallReach(offsets);
+        const int innerTriangles = spacerSurface.GetNumTriangles();
+        int outerTriangles = 0, outerVertices = 0;
+        CORVAStitchMeshes stitcher;
+        std::vector<float> walls, ceilings;
+        // Steps from the outer offset to the smoothed, closed shell.
+        const auto buildShell = [&]() {
+            tray.Clear();
+            if (offsetter.OffsetMesh(spacerSurface, tray, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
+                tray.GetNumTriangles() == 0)
+                return Failure;
+            tray.ComputeBoundingBox();
+            tray.UpdateNormals();
+            CloseOffsetHoles(tray);
+            RemoveRimEars(tray);
+            outerTriangles = tray.GetNumTriangles();
+            outerVertices = tray.GetNumPoints();
+            const CORVAMeshGrid* wallGrid = WallGrid(spacerSurface);
+            if (!wallGrid)
+                return Failure;
+            walls = GivenWalls(tray, outerVertices, *wallGrid, reach);
+            ceilings = WallCeilings(tray, walls, width);
+            SmoothOuterSurface(tray);
+            KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach);
+            tray.ComputeBoundingBox();
+            tray.UpdateNormals(false);
+
+            // Stitched: the outer surface, the spacer surface turned inward, the band.
+            if (stitcher.Stitch(spacerSurface, tray, tray, 0, 0.0f, CORVAStitchMeshes::TypeStraight) < 0)
+                return Failure;
+            // A stitch that found no border to join leaves the tray open.
+            if (stitcher.FirstBorderIndices.empty() || stitcher.SecondBorderIndices.empty())
+                return Failure;
+
+            CORVASmoother smoother;
+            smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds);
+            if (zeroSpacer)
+                RestoreInnerSurface(tray, spacerSurface, outerVertices);
+            // The whole-tray smoothing pulls convex walls in once more.
+            const int thin = KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach);
+            if (thin > 0) {
+                char text[96];
+                std::snprintf(text, sizeof(text), "Initial tray: %d outer vertices stay under the thinnest wall\n",
+                              thin);
+                log.Line(text);
+            }
+            tray.DeleteMeshEdges();
+            tray.DeleteMeshGrid();
+            tray.ComputeBoundingBox();
+            tray.UpdateNormals(false);
+            return Success;
+        };
+        if (buildShell() != Success)
+            return Failure;
+        // A model that crosses itself gives an inner surface that does.
+        CObjPtCloud innerCrossings;
+        const int ownCrossings = CORVAMeshFunc().FindSelfIntersections(spacerSurface, &innerCrossings);
+        spacerSurface.DeleteMeshGrid();
+        const int crossings = UntangleOuterFolds(tray, outerVertices, std::max(0, ownCrossings));
+        if (crossings != 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d crossings of the tray with itself remain\n", crossings);
+            log.Line(text);
+        }
+        tray.UpdateNormals(false);
+        tray.DeleteMeshEdges();
+        tray.DeleteMeshGrid();
+        spacerSurface.DeleteMeshGrid();
+        tray.ComputeBoundingBox();
+
+        if (BuildNoGoArea(tray, innerTriangles, outerTriangles, noGo) < 0)
+            return Failure;
+
+        std::vector<int> first(stitcher.FirstBorderIndices.begin(), stitcher.FirstBorderIndices.end());
+        std::vector<int> second(stitcher.SecondBorderIndices.begin(), stitcher.SecondBorderIndices.end());
+        for (const int i : first)
+            if (i < 0 || i >= tray.GetNumPoints())
+                return Failure;
+        for (const int i : second)
+            if (i < 0 || i >= tray.GetNumPoints())
+                return Failure;
+        ExtractBorderCurve(tray, first, innerBorder);
+        ExtractBorderCurve(tray, second, outerBorder);
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+void CORVAKerbixCore::ComputeSpacerOffsets(CObjTriMesh& mesh, const std::vector<CObjTriMesh*>& localParts, float spacer,
+                                           float localSpacer, std::vector<float>& offsets)
+{
+    offsets.assign(mesh.m_vPoints.size(), spacer);
+    CORVAEditFunc editFunc;
+    for (CObjTriMesh* part : localParts) {
+        if (!part || part->m_vPoints.empty())
+            continue;
+        CObjPtCloud cloud;
+        editFunc.CopyMeshPointsToCloud(*part, cloud);
+        const CORVACloudGrid* grid = SpacingGrid(cloud);
+        if (!grid)
+            continue;
+        const int count = mesh.GetNumPoints();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            if (grid->FindNearestPoint(p.x, p.y, p.z, LocalMatchDistance))
+                offsets[i] = localSpacer;
+        }
+    }
+    SmoothVertexOffsets(offsets, mesh, SpacerSmoothingRounds, SpacerSmoothingRadius * mesh.GetAverageEdgeLength(),
+                        false);
+}
+
+void CORVAKerbixCore::ComputeThicknessOffsets(CObjTriMesh& spacerSurface, CObjPtCloud& boundary, float thickness,
+                                              std::vector<float>& offsets)
+{
+    offsets.assign(spacerSurface.m_vPoints.size(), thickness);
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    if (boundaries.GetLongestBoundary(spacerSurface, rim) != 0 || rim.m_vPoints.empty() || boundary.m_vPoints.empty())
+        return;
+    for (CORVAPt& r : rim.m_vPoints) {
+        const CORVAPt* nearest = boundary.FindNearestPoint(r.x, r.y, r.z);
+        // Truncated towards zero, as the edge thickness was typed.
+        r.tag = nearest ? static_cast<int32_t>(MicrometresPerMm * nearest->nx) : 0;
+    }
+    rim.DeleteSearchGrids();
+    const float width = TransitionWidth(m_pApp);
+    const float reach = std::max(MinRimSearch, width);
+    const CORVACloudGrid* grid = RimGrid(rim, reach);
+    if (grid) {
+        const int count = spacerSurface.GetNumPoints();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            const CORVAPt& p = spacerSurface.m_vPoints[i];
+            const CORVAPt* b = grid->FindNearestPoint(p.x, p.y, p.z, reach);
+            if (!b)
+                continue;
+            const float dx = p.x - b->x, dy = p.y - b->y, dz = p.z - b->z;
+            const float f = ZoneFraction(std::sqrt(dx * dx + dy * dy + dz * dz), width);
+            offsets[i] = static_cast<float>(b->tag) / MicrometresPerMm * (1.0f - f) + f * thickness;
+        }
+    }
+    SmoothVertexOffsets(offsets, spacerSurface, ThicknessSmoothingRounds,
+                        ThicknessSmoothingRadius * spacerSurface.GetAverageEdgeLength(), true);
+}
+
+int CORVAKerbixCore::SmoothVertexOffsets(std::vector<float>& offsets, CObjTriMesh& mesh, int iterations, float radius,
+                                         bool clamp)
+{
+    const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
+    const size_t n = std::min(offsets.size(), mesh.m_vPoints.size());
+    CObjPtCloud cloud;
+    cloud.ReservePoints(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) {
+        CORVAPt p = mesh.m_vPoints[i];
+        p.nx = offsets[i];
+        p.ny = 0.0f;
+        p.nz = 0.0f;
+        cloud.AddPoint(p);
+    }
+    const CORVACloudGrid* grid = n > 0 ? SpacingGrid(cloud) : nullptr;
+
+    // Neighbour lists in one array, point i's from starts[i] to starts[i + 1],
+    // found per point on all processors and laid out in point order.
+    const int count = static_cast<int>(n);
+    std::vector<std::vector<int32_t>> lists(n);
+    const CORVAPt* base = cloud.m_vPoints.data();
+#pragma omp parallel
+    {
+        std::vector<CORVAPt*> found;
+#pragma omp for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            found.clear();
+            if (grid) {
+                const CORVAPt& p = cloud.m_vPoints[i];
+                grid->GetPointsInRadius(p.x, p.y, p.z, found, radius);
+            }
+            lists[i].reserve(found.size());
+            for (const CORVAPt* q : found)
+                lists[i].push_back(static_cast<int32_t>(q - base));
+        }
+    }
+    std::vector<int32_t> starts(n + 1, 0);
+    for (size_t i = 0; i < n; ++i)
+        starts[i + 1] = starts[i] + static_cast<int32_t>(lists[i].size());
+    std::vector<int32_t> neighbours(static_cast<size_t>(starts[n]));
+    for (size_t i = 0; i < n; ++i) {
+        std::copy(lists[i].begin(), lists[i].end(), neighbours.begin() + starts[i]);
+        std::vector<int32_t>().swap(lists[i]);
+    }
+
+    std::vector<float> means(n, 0.0f);
+    for (int round = 0; round < iterations; ++round) {
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            const int32_t from = starts[i], to = starts[i + 1];
+            float sum = 0.0f;
+            for (int32_t k = from; k < to; ++k)
+                sum += cloud.m_vPoints[neighbours[k]].nx;
+            means[i] = to > from ? sum / static_cast<float>(to - from) : 0.0f;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            float& value = cloud.m_vPoints[i].nx;
+            if (clamp)
+                value = std::max(std::min(value, means[i]), MinTrayThickness);
+            else if (std::fabs(value) >= ZeroOffset)
+                value = means[i];
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        offsets[i] = cloud.m_vPoints[i].nx;
+    if (m_pMonitor)
+        m_pMonitor->StopTimer(timer, "Smoothing distances");
+    return Success;
+}
+
+void CORVAKerbixCore::SmoothOuterSurface(CObjTriMesh& mesh)
+{
+    const size_t n = mesh.m_vPoints.size();
+    if (n == 0)
+        return;
+    // FilterMesh sets every tag to 1 but carries the colour words, so the
+    // vertex index travels in the colour word of the copy it filters.
+    std::vector<uint32_t> colours(n);
+    for (size_t i = 0; i < n; ++i) {
+        CORVAPt& p = mesh.m_vPoints[i];
+        colours[i] = p.colour;
+        p.tag = static_cast<int32_t>(i);
+        p.colour = static_cast<uint32_t>(i);
+    }
+    CObjTriMesh filtered;
+    CORVAMeshSharpening sharpening;
+    const int filterResult = sharpening.FilterMesh(mesh, FilterAngle, FilterNormalPasses, FilterVertexPasses, -1.0f,
+                                                   filtered);
+    for (size_t i = 0; i < n; ++i)
+        mesh.m_vPoints[i].colour = colours[i];
+    if (filterResult != 0 && filtered.m_vPoints.empty())
+        return;
+
+    std::vector<int32_t> inFiltered(n, -1);
+    for (size_t j = 0; j < filtered.m_vPoints.size(); ++j) {
+        const uint32_t source = filtered.m_vPoints[j].colour;
+        if (source < n)
+            inFiltered[source] = static_cast<int32_t>(j);
+    }
+    CObjTriMesh smoothed;
+    CORVASmoother smoother;
+    smoother.SmoothMeshGeneral(filtered, smoothed, GeneralRadius, GeneralIterations, GeneralMaxDisplacement, -1.0f, 1,
+                               0, 0, 1, 0);
+
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    const bool hasRim = boundaries.GetLongestBoundary(mesh, rim) == 0 && !rim.m_vPoints.empty();
+    const float width = TransitionWidth(m_pApp);
+    const CORVACloudGrid* grid = hasRim ? RimGrid(rim, width) : nullptr;
+    const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < count; ++i) {
+        const int32_t j = inFiltered[i];
+        if (j < 0 || static_cast<size_t>(j) >= smoothed.m_vPoints.size())
+            continue;
+        CORVAPt& p = mesh.m_vPoints[i];
+        const CORVAPt& q = smoothed.m_vPoints[j];
+        float f = 1.0f;
+        if (grid && width > 0.0f) {
+            if (const CORVAPt* b = grid->FindNearestPoint(p.x, p.y, p.z, width)) {
+                const float dx = p.x - b->x, dy = p.y - b->y, dz = p.z - b->z;
+                f = ZoneFraction(std::sqrt(dx * dx + dy * dy + dz * dz), width);
+            }
+        }
+        p.x += f * (q.x - p.x);
+        p.y += f * (q.y - p.y);
+        p.z += f * (q.z - p.z);
+    }
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals(false);
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+}
+
+void CORVAKerbixCore::RestoreInnerSurface(CObjTriMesh& tray, const CObjTriMesh& spacerSurface, int firstInner)
+{
+    if (firstInner < 0)
+        return;
+    const size_t count = std::min(spacerSurface.m_vPoints.size(),
+                                  tray.m_vPoints.size() - std::min(tray.m_vPoints.size(), size_t(firstInner)));
+    for (size_t i = 0; i < count; ++i) {
+        const CORVAPt& s = spacerSurface.m_vPoints[i];
+        CORVAPt& p = tray.m_vPoints[firstInner + i];
+        p.x = s.x;
+        p.y = s.y;
+        p.z = s.z;
+    }
+    tray.UpdateNormals();
+    tray.ComputeBoundingBox();
+    tray.DeleteMeshGrid();
+}
+
+int CORVAKerbixCore::BuildNoGoArea(CObjTriMesh& tray, int innerTriangles, int firstInnerTriangle, CObjTriMesh& noGo)
+{
+    try {
+        const int total = tray.GetNumTriangles();
+        if (innerTriangles <= 0 || firstInnerTriangle < 0 || firstInnerTriangle + innerTriangles > total)
+            return Failure;
+        for (int i = 0; i < total; ++i)
+            tray.m_vTriangles[i].tag = (i >= firstInnerTriangle && i < firstInnerTriangle + innerTriangles) ? 0 : -1;
+        float R[9];
+        if (!InsertionRotation(m_pDoc, *m_pMathCore, R))
+            return Failure;
+
+        CObjTriMesh inner;
+        tray.CopyWithoutDeletedTriangles(inner);
+        inner.ComputeBoundingBox();
+        CORVAMeshFunc meshFunc;
+        meshFunc.InvertOrientation(inner);
+
+        // The offset surface over the inner surface decides sides later on;
+        // without it the no-go area would have nothing to mark.
+        CObjTriMesh offset;
+        CORVAOffsetParallel offsetter;
+        const std::vector<float> offsets(inner.m_vPoints.size(), NoGoOffset);
+        if (offsetter.OffsetMesh(inner, offset, NoGoResolution, offsets, -1.0f, 1.0f, 1, 1) < 0 ||
+            offset.GetNumTriangles() == 0)
+            return Failure;
+        offset.ComputeBoundingBox();
+        offset.UpdateNormals();
+
+        CObjTriMesh area;
+        meshFunc.TransformCopyParallel(offset, area, R, NoTranslation);
+        area.ComputeBoundingBox();
+
+        CObjPtCloud loop;
+        if (meshFunc.GetLongestMeshBoundary(area, loop) != 0 || loop.GetNumPoints() < 3)
+            return Failure;
+        CORVAPtCloudFunc cloudFunc;
+        CObjPtCloud loop200;
+        cloudFunc.ResampleClosedPolylineByCount(loop, loop200, NoGoOutlinePoints);
+        CObjPtCloud outline;
+        OffsetOutlineInPlane(loop200, outline, NoGoFlangeWidth);
+        if (outline.GetNumPoints() < 3)
+            return Failure;
+        if (!cloudFunc.IsCounterClockwiseByArea(outline))
+            outline.ReverseOrder();
+
+        if (!CornerCodesToVertices(area, loop))
+            return Failure;
+        for (CORVAPt& p : outline.m_vPoints)
+            p.tag = -1;
+
+        CORVAMeshingStructured structured;
+        CObjTriMesh band;
+        if (structured.MeshBetweenPolylines(loop, outline, band, 1, 0) != 0)
+            return Failure;
+        CORVARefineMesh refiner;
+        if (refiner.RefineToEdgeLength(band, band, NoGoBandEdge, nullptr) != 0)
+            return Failure;
+
+        // The band's own vertices join the area; its loop vertices are the
+        // area's already.
+        std::vector<int32_t> index(band.m_vPoints.size());
+        for (size_t i = 0; i < band.m_vPoints.size(); ++i) {
+            CORVAPt& p = band.m_vPoints[i];
+            if (p.tag < 0) {
+                p.tag = area.GetNumPoints();
+                area.AddVertex(p);
+            }
+            if (p.tag >= area.GetNumPoints())
+                return Failure;
+            index[i] = p.tag;
+        }
+        for (const CORVAMeshTri& t : band.m_vTriangles) {
+            CORVAMeshTri joined = t;
+            joined.i0 = index[t.i0];
+            joined.i1 = index[t.i1];
+            joined.i2 = index[t.i2];
+            area.m_vTriangles.push_back(joined);
+        }
+        area.DeleteMeshEdges();
+        area.DeleteMeshGrid();
+        area.m_fAverageEdgeLength = -1.0f;
+        area.ComputeBoundingBox();
+        area.UpdateNormals();
+
+        float box[6];
+        area.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        CObjTriMesh level;
+        MakeLevelObject(box[4] - NoGoLevelDrop, level);
+        CORVACreateModelNew modelNew;
+        if (modelNew.UnifyZLevel(area, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, level) != 0)
+            return Failure;
+        CORVARepairMesh repair;
+        repair.RemoveSelfIntersections(area, area, -1);
+
+        meshFunc.TransformInverse(area, noGo, R, NoTranslation);
+        noGo.ComputeBoundingBox();
+        noGo.UpdateNormals();
+
+        const CORVAMeshGrid* grid = offset.GetMeshGrid(GridCellFactor * inner.GetAverageEdgeLength());
+        if (!grid)
+            return Failure;
+        const int count = noGo.GetNumPoints();
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < count; ++i) {
+            CORVAPt& p = noGo.m_vPoints[i];
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const float position[3] = {p.x, p.y, p.z};
+            p.tag = grid->FindNearestTriangle(position, NoGoMatchDistance, s, t, distance, location, false) ? 1 : -1;
+        }
+        for (CORVAMeshTri& t : noGo.m_vTriangles) {
+            const bool onOffset = noGo.m_vPoints[t.i0].tag == 1 && noGo.m_vPoints[t.i1].tag == 1 &&
+                                  noGo.m_vPoints[t.i2].tag == 1;
+            t.tag = onOffset ? 0 : -1;
+        }
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::OffsetOutlineInPlane(CObjPtCloud& polyline, CObjPtCloud& result, float distance)
+{
+    CORVAPtCloudFunc cloudFunc;
+    CObjPtCloud resampled;
+    cloudFunc.ResampleClosedPolylineBySpacing(polyline, resampled, OutlineSpacing, -1);
+    const int n = resampled.GetNumPoints();
+    result.Clear();
+    if (n < 3)
+        return Success;
+    std::vector<CORVAPt>& points = resampled.m_vPoints;
+    std::vector<float> normals(3 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const CORVAPt& next = points[(i + 1) % n];
+        const CORVAPt& previous = points[(i + n - 1) % n];
+        float chord[3] = {next.x - previous.x, next.y - previous.y, 0.0f};
+        m_pMathCore->Normalize(chord[0], chord[1], chord[2]);
+        float* normal = &normals[3 * static_cast<size_t>(i)];
+        m_pMathCore->CrossProduct(chord, PlusZ, normal);
+        m_pMathCore->Normalize(normal[0], normal[1], normal[2]);
+    }
+    for (int i = 0; i < n; ++i) {
+        points[i].nx = normals[3 * i];
+        points[i].ny = normals[3 * i + 1];
+        points[i].nz = normals[3 * i + 2];
+    }
+    CORVASmoother smoother;
+    smoother.SmoothPolylineNormals(resampled, MedianMode, OutlineHalfWindow, 1, resampled, 1, -1.0f);
+    smoother.SmoothPolylineNormals(resampled, MeanMode, OutlineHalfWindow, 1, resampled, OutlineMeanRounds, -1.0f);
+
+    CObjPtCloud moved = resampled;
+    for (CORVAPt& p : moved.m_vPoints) {
+        p.x += distance * p.nx;
+        p.y += distance * p.ny;
+        p.z += distance * p.nz;
+    }
+    moved.DeleteSearchGrids();
+    moved.ComputeBoundingBox();
+    CObjPtCloud untangled;
+    cloudFunc.RemoveSelfIntersectionLoops2D(moved, untangled);
+
+    polyline.ComputeBoundingBox();
+    const float spacing = polyline.GetAveragePointDistance();
+    cloudFunc.ResampleClosedPolylineBySpacing(untangled, result, spacing > 0.0f ? spacing : OutlineSpacing, -1);
+    smoother.SmoothPolyline(result, MedianMode, OutlineHalfWindow, 1, result, 1, -1.0f);
+    smoother.SmoothPolyline(result, MeanMode, OutlineHalfWindow, 1, result, OutlineMeanRounds, -1.0f);
+    return Success;
+}
+
+void CORVAKerbixCore::ExtractBorderCurve(CObjTriMesh& tray, const std::vector<int>& indices, CObjPtCloud& cloud)
+{
+    for (const int i : indices)
+        if (i >= 0 && i < tray.GetNumPoints())
+            cloud.AddPoint(tray.m_vPoints[i]);
+    cloud.DeleteSearchGrids();
+    cloud.ComputeBoundingBox();
+    float R[9];
+    if (cloud.GetNumPoints() > 2 && InsertionRotation(m_pDoc, *m_pMathCore, R))
+        MakeCounterClockwiseTurned(cloud, R);
+}

@@ -1,0 +1,500 @@
+// Step 4 of the tray wizard: the implant cylinders checked against the
+// insertion direction and extended where they would hinder it, united with
+// the wax model, and the closed work model merged on voxel grids.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "mesh/repair/CCastMeshHealing.h"
+#include "mesh/repair/CORVAEditFunc.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "modelling/CORVACreateModelNew.h"
+#include "objects/CORVAMeshDecimation.h"
+#include "objects/CObjCylinder.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAPtCloudFunc.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "volume/booleans/CORVABoole.h"
+#include "volume/grids/CORVADualContour.h"
+#include "volume/grids/CORVAExtMCGrid.h"
+
+namespace {
+
+const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
+const float Origin[3] = {0.0f, 0.0f, 0.0f};
+
+// The line parameter of the highest conflict starts below any the cylinder
+// can produce.
+constexpr float NoConflictParameter = -10.0f;
+// Samples on the cylinder wall lie at distance r from the axis up to float
+// rounding; this keeps them from counting as outside it when s is 0.
+constexpr float AxisDistanceSlack = 1e-4f;
+// The cylinder grid cell and the cloud grid cells, in mean edge lengths or
+// average point distances.
+constexpr float GridCellFactor = 3.0f;
+// Full healing: needles, caps and fold-overs, self-intersections,
+// multi-edges, parts below 100 triangles, holes up to 10 mm².
+constexpr int HealNeedles = 1;
+constexpr int HealFull = 1;
+constexpr int HealPartLimit = 100;
+// Per cent of the progress bar the healing and the decimation fill.
+constexpr int HealProgressStart = 32;
+constexpr int HealProgressEnd = 77;
+constexpr float DecimationProgressStart = 0.87f;
+constexpr int DecimationPasses = 3;
+constexpr uint8_t DecimationColourLimit = 20;
+// The display mode of a replacement's preview and of a cylinder object.
+constexpr int PreviewDisplayMode = 12;
+constexpr int CylinderDisplayMode = 13;
+// A cylinder object starts this far below the implant position.
+constexpr float CylinderObjectDrop = 2.5f;
+// The level cut lies this far below the level asked for.
+constexpr float ModelCutDrop = 0.05f;
+
+// The vertices of a mesh as a cloud with its grid; null grid for a mesh
+// without vertices.
+CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
+{
+    CORVAEditFunc editFunc;
+    editFunc.CopyMeshPointsToCloud(mesh, cloud);
+    if (cloud.m_vPoints.empty())
+        return nullptr;
+    return kerbix_tray::SpacingGrid(cloud);
+}
+
+std::string Formatted(const char* format, int value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+// The closed extension of a cylinder section: the section (points 0..n-1)
+// and its copy moved by `depth` along d as the two rims, their centres as
+// fan hubs.
+void BuildExtensionPrism(const CObjPtCloud& section, const float* d, float depth, CObjTriMesh& prism)
+{
+    const int n = section.GetNumPoints();
+    prism.Clear();
+    prism.ReserveTrianglesAndPoints(4 * n, 2 * n + 2);
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    for (const CORVAPt& p : section.m_vPoints) {
+        centre[0] += p.x / static_cast<float>(n);
+        centre[1] += p.y / static_cast<float>(n);
+        centre[2] += p.z / static_cast<float>(n);
+    }
+    const auto moved = [&](const float* q) {
+        const float r[3] = {q[0] + depth * d[0], q[1] + depth * d[1], q[2] + depth * d[2]};
+        return CORVAPt::At(r);
+    };
+    for (const CORVAPt& p : section.m_vPoints) {
+        const float q[3] = {p.x, p.y, p.z};
+        prism.AddVertex(CORVAPt::At(q));
+    }
+    for (const CORVAPt& p : section.m_vPoints) {
+        const float q[3] = {p.x, p.y, p.z};
+        prism.AddVertex(moved(q));
+    }
+    prism.AddVertex(CORVAPt::At(centre));
+    prism.AddVertex(moved(centre));
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n;
+        prism.m_vTriangles.emplace_back(k, n + k, n + next);
+        prism.m_vTriangles.emplace_back(k, n + next, next);
+        prism.m_vTriangles.emplace_back(k, next, 2 * n);
+        prism.m_vTriangles.emplace_back(n + next, n + k, 2 * n + 1);
+    }
+    prism.UpdateNormals();
+    prism.ComputeBoundingBox();
+}
+
+}   // namespace
+
+int CORVAKerbixCore::ReadImplantLocation(const CORVAObject& object, float position[3], float axis[3], float& diameter,
+                                         float& length)
+{
+    int32_t selection[4];
+    float points[6];
+    int32_t diameterBits = 0;
+    float floats[4];
+    int32_t channelFlag = 0;
+    if (object.m_ParamRecord.LoadImplantLocation(selection, points, diameterBits, floats, channelFlag) != Success)
+        return Failure;
+    // The record holds the post diameter at byte 40, which the record's
+    // reader hands out as its first integer, and the implant length at 56.
+    const float d = std::bit_cast<float>(diameterBits);
+    const float h = floats[3];
+    // A record read from an order file may hold anything; a post needs a
+    // place, a direction and a width.
+    bool finite = std::isfinite(d) && std::isfinite(h);
+    for (const float v : points)
+        finite = finite && std::isfinite(v);
+    if (!finite || d <= 0.0f || points[3] * points[3] + points[4] * points[4] + points[5] * points[5] <= 0.0f)
+        return Failure;
+    diameter = d;
+    length = h;
+    std::copy(points, points + 3, position);
+    std::copy(points + 3, points + 6, axis);
+    return Success;
+}
+
+int CORVAKerbixCore::CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
+                                           std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
+                                           std::vector<std::unique_ptr<CObjTriMesh>>& previews)
+{
+    replacements.clear();
+    previews.clear();
+    replacements.reserve(cylinders.size());
+    previews.reserve(cylinders.size());
+    try {
+        CObjTriMesh* wax = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("WaxModel")) : nullptr;
+        if (!wax || wax->GetNumTriangles() == 0 || direction.m_vPoints.empty())
+            return Success;
+        wax->ComputeBoundingBox();
+        wax->EnsureMeshEdges();
+        wax->GetMeshGrid(GridCellFactor * wax->GetAverageEdgeLength());
+
+        const CORVAPt& first = direction.m_vPoints.front();
+        const float d[3] = {first.nx, first.ny, first.nz};
+        CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+        const float spacer = app->m_fLibraryMaterial[2];
+
+        bool conflict = false;
+        for (size_t i = 0; i < cylinders.size(); ++i) {
+            if (!cylinders[i])
+                continue;
+            auto replacement = std::make_unique<CObjTriMesh>();
+            auto preview = std::make_unique<CObjTriMesh>();
+            if (BuildImplantCylinderMeshes(*cylinders[i], d, *wax, spacer, *replacement, *preview) == 0.0f)
+                continue;
+            conflict = true;
+            // A conflict whose extension could not be built is still asked
+            // about; answering Yes then keeps that cylinder as it is.
+            if (replacement->GetNumTriangles() == 0)
+                continue;
+            replacement->m_nScanGridSize = static_cast<int32_t>(i);
+            replacements.push_back(std::move(replacement));
+            previews.push_back(std::move(preview));
+        }
+        return conflict ? Failure : Success;
+    } catch (...) {
+        // The check reports conflicts, never errors of its own.
+        replacements.clear();
+        previews.clear();
+        return Success;
+    }
+}
+
+float CORVAKerbixCore::BuildImplantCylinderMeshes(CORVAObject& cylinder, const float* direction, CObjTriMesh& wax,
+                                                  float spacer, CObjTriMesh& replacement, CObjTriMesh& preview)
+{
+    constexpr float Free = 0.0f;
+    constexpr float Conflicting = -1.0f;
+    replacement.Clear();
+    preview.Clear();
+    float P[3], A[3], D = 0.0f, H = 0.0f;
+    if (ReadImplantLocation(cylinder, P, A, D, H) != Success)
+        return Free;
+    const CORVAMathCore& math = *m_pMathCore;
+    const float r = 0.5f * D;
+    float d[3] = {direction[0], direction[1], direction[2]};
+    if (math.Normalize(d[0], d[1], d[2]) != 0)
+        return Free;
+    const CORVAMeshGrid* waxGrid = wax.GetMeshGrid(GridCellFactor * wax.GetAverageEdgeLength());
+    if (!waxGrid)
+        return Free;
+
+    // The top circle in the plane z = 0, turned so that +z becomes A and
+    // moved onto the top centre T = P + H A.
+    const float T[3] = {P[0] + H * A[0], P[1] + H * A[1], P[2] + H * A[2]};
+    float R[9], t[3];
+    math.ComputeAlignmentTransform(Origin, T, PlusZ, A, R, t, false);
+    const float basePoint[3] = {P[0] - ImplantBasePlaneDrop * A[0], P[1] - ImplantBasePlaneDrop * A[1],
+                                P[2] - ImplantBasePlaneDrop * A[2]};
+
+    CORVAPtCloudFunc cloudFunc;
+    bool conflict = false;
+    float highest = NoConflictParameter;
+    float F[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < ImplantRimPoints; ++k) {
+        const float angle = static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> / ImplantRimPoints;
+        const float local[3] = {r * std::cos(angle), r * std::sin(angle), 0.0f};
+        float C[3];
+        math.TransformPoint(local, C, R, t);
+        float X[3];
+        if (!math.IntersectLinePlane(C, d, basePoint, A, X))
+            continue;
+        const float B[3] = {C[0] - (H + 5.0f) * A[0], C[1] - (H + 5.0f) * A[1], C[2] - (H + 5.0f) * A[2]};
+
+        CObjPtCloud path;
+        path.m_vPoints.push_back(CORVAPt::At(C));
+        path.m_vPoints.push_back(CORVAPt::At(X));
+        CObjPtCloud samples;
+        cloudFunc.ResampleOpenPolylineByCount(path, samples, ImplantPathSamples, true);
+        for (const CORVAPt& sample : samples.m_vPoints) {
+            const float S[3] = {sample.x, sample.y, sample.z};
+            float s = 0.0f, u = 0.0f, distance = 0.0f;
+            int location = 0;
+            if (!waxGrid->FindNearestTriangle(S, ImplantSearchDistance, s, u, distance, location, true))
+                continue;
+            if (distance <= spacer)
+                continue;
+            float axisT = 0.0f, axisFoot[3];
+            if (math.ProjectPointOnLine(S, P, A, &axisT, axisFoot) <= r + spacer + AxisDistanceSlack)
+                continue;
+            float lineT = 0.0f, foot[3];
+            math.ProjectPointOnLine(S, B, A, &lineT, foot);
+            if (lineT > highest) {
+                highest = lineT;
+                std::copy(foot, foot + 3, F);
+            }
+            conflict = true;
+            break;
+        }
+    }
+    if (!conflict)
+        return Free;
+
+    // From here on a failure leaves the conflict without a replacement.
+    CObjTriMesh* cylinderMesh = dynamic_cast<CObjTriMesh*>(&cylinder);
+    if (!cylinderMesh || cylinderMesh->GetNumTriangles() == 0)
+        return Conflicting;
+    cylinderMesh->ComputeBoundingBox();
+    cylinderMesh->GetMeshGrid(GridCellFactor * cylinderMesh->GetAverageEdgeLength());
+    CORVAMeshFunc meshFunc;
+    std::vector<CObjPtCloud*> sections;
+    meshFunc.IntersectWithPlaneByGrid(*cylinderMesh, F, d, sections, false);
+    std::vector<std::unique_ptr<CObjPtCloud>> owned;
+    for (CObjPtCloud* section : sections)
+        owned.emplace_back(section);
+    if (owned.empty() || owned.front()->GetNumPoints() < 3)
+        return Conflicting;
+    CObjPtCloud section;
+    cloudFunc.ResampleClosedPolylineByCount(*owned.front(), section, ImplantSectionPoints);
+    if (section.GetNumPoints() != ImplantSectionPoints)
+        return Conflicting;
+
+    // The deepest point of the wax model below the cutting plane along -d.
+    float depth = 0.0f;
+    bool anyVertex = false;
+    for (const CORVAPt& p : wax.m_vPoints) {
+        const float signedDistance = (p.x - F[0]) * d[0] + (p.y - F[1]) * d[1] + (p.z - F[2]) * d[2];
+        if (!anyVertex || signedDistance < depth)
+            depth = signedDistance;
+        anyVertex = true;
+    }
+
+    CObjTriMesh prism;
+    BuildExtensionPrism(section, d, depth, prism);
+    CORVADualContour dualContour;
+    CObjTriMesh united;
+    if (dualContour.BooleanOnGrid(*cylinderMesh, prism, nullptr, united, CORVAIntersection::ModeUnion,
+                                  ImplantUnionCell) != 0 ||
+        united.GetNumTriangles() == 0)
+        return Conflicting;
+    replacement = united;
+    replacement.UpdateNormals();
+    replacement.ComputeBoundingBox();
+
+    preview = replacement;
+    for (CORVAPt& p : preview.m_vPoints) {
+        p.x += ImplantPreviewShift * p.nx;
+        p.y += ImplantPreviewShift * p.ny;
+        p.z += ImplantPreviewShift * p.nz;
+    }
+    preview.UpdateNormals();
+    preview.ComputeBoundingBox();
+    preview.SetDisplayMode(PreviewDisplayMode);
+    return Conflicting;
+}
+
+int CORVAKerbixCore::ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
+                                             const std::vector<std::unique_ptr<CObjTriMesh>>& replacements)
+{
+    for (const std::unique_ptr<CObjTriMesh>& replacement : replacements) {
+        if (!replacement)
+            continue;
+        const int32_t k = replacement->m_nScanGridSize;
+        if (k >= 0 && static_cast<size_t>(k) < cylinders.size())
+            cylinders[static_cast<size_t>(k)] = replacement.get();
+    }
+    return Success;
+}
+
+int CORVAKerbixCore::AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders,
+                                         CObjTriMesh& result)
+{
+    KerbixLogSwitch log(m_pMonitor);
+    try {
+        log.Off();
+        std::vector<CObjTriMesh*> meshes;
+        for (CORVAObject* object : cylinders) {
+            auto* mesh = dynamic_cast<CObjTriMesh*>(object);
+            if (!mesh)
+                return Failure;
+            meshes.push_back(mesh);
+        }
+        if (meshes.empty())
+            return Failure;
+        CObjTriMesh united = *meshes.front();
+        for (size_t i = 1; i < meshes.size(); ++i) {
+            log.Line(Formatted("Adding element %d: ", static_cast<int>(i)));
+            CORVABoole boole;
+            boole.m_nTries = BooleanAttempts;
+            boole.m_nProgressStart = -1;
+            CObjTriMesh next;
+            if (boole.Unite(united, *meshes[i], next) != 0)
+                return Failure;
+            united = next;
+        }
+        log.Restore();
+        united.ComputeBoundingBox();
+        united.UpdateNormals();
+        if (UniteMeshes(wax, united, result) == Success)
+            return Success;
+        result.Clear();
+        return UniteMeshesVolumetric(wax, united, result);
+    } catch (...) {
+        return Failure;
+    }
+}
+
+int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result)
+{
+    try {
+        CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+        CORVAExtMCGrid first;
+        CORVAExtMCGrid second;
+        first.ScanConvertObject(&material, WorkModelCellSize);
+        second.ScanConvertObject(&wax, WorkModelCellSize);
+        if (first.UniteGrid(0, 0, 0, second) != 0)
+            return Failure;
+        app->SetProgress(WorkModelProgressUnited);
+        result.Clear();
+        // Quad split on: each dual quad becomes four triangles around its centre.
+        if (first.MeshDualMarchingCubes(result, true) != 0)
+            return Failure;
+        result.ComputeBoundingBox();
+        result.UpdateNormals();
+        app->SetProgress(WorkModelProgressMeshed);
+
+        CCastMeshHealing healing;
+        healing.m_nProgressStart = HealProgressStart;
+        healing.m_nProgressEnd = HealProgressEnd;
+        healing.HealMesh(result, HealNeedles, HealFull, HealPartLimit);
+
+        if (material.m_bVertexColors == 1) {
+            TransferVertexColours(material, result, WorkModelColourRadius);
+            result.m_bVertexColors = 1;
+        }
+        app->SetProgress(WorkModelProgressHealed);
+        CORVAMeshDecimation decimation;
+        decimation.m_nThreads = ReducerThreads;
+        decimation.m_fProgressStart = DecimationProgressStart;
+        const int reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
+                                                DecimationColourLimit, result);
+        // The decimation's collapses can fold a few triangles through their
+        // neighbours. The tray's inner surface is the work model over a zero
+        // spacer and would cross itself there too: crossing triangles are
+        // replaced by a filled patch; a model that does not cross itself
+        // stays as it is.
+        if (reduced >= 0 && result.GetNumTriangles() > 0) {
+            KerbixLogSwitch log(m_pMonitor);
+            log.Off();
+            CORVARepairMesh repair;
+            CObjTriMesh uncrossed;
+            int removed = 0;
+            // 0: every part stays (a cylinder apart from the model is one).
+            repair.RemoveSelfIntersections(result, uncrossed, 0, &removed);
+            if (removed > 0) {
+                result.Clear();
+                result.SwapGeometry(uncrossed);
+                result.ComputeBoundingBox();
+                result.UpdateNormals();
+            }
+        }
+        // Models that enclose nothing mesh to nothing: no work model to build
+        // the tray on.
+        return reduced >= 0 && result.GetNumTriangles() > 0 ? Success : Failure;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+void CORVAKerbixCore::TransferVertexColours(CObjTriMesh& source, CObjTriMesh& target, float radius)
+{
+    CObjPtCloud cloud;
+    const CORVACloudGrid* grid = VertexCloudGrid(source, cloud);
+    if (!grid)
+        return;
+    const int n = target.GetNumPoints();
+    CORVAPt* points = target.m_vPoints.data();
+    // Each iteration writes only its own vertex; the grid is only read.
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        CORVAPt& p = points[i];
+        if (const CORVAPt* nearest = grid->FindNearestPoint(p.x, p.y, p.z, radius))
+            p.colour = nearest->colour;
+    }
+}
+
+void CORVAKerbixCore::CreateImplantCylinderObjects(const std::vector<CORVAObject*>& cylinders,
+                                                   const std::vector<float>& diameters,
+                                                   std::vector<std::unique_ptr<CObjCylinder>>& objects)
+{
+    const size_t n = std::min(cylinders.size(), diameters.size());
+    for (size_t i = 0; i < n; ++i) {
+        float P[3], A[3], D = 0.0f, H = 0.0f;
+        if (diameters[i] < 0.0f || !cylinders[i] || ReadImplantLocation(*cylinders[i], P, A, D, H) != Success)
+            continue;
+        auto cylinder = std::make_unique<CObjCylinder>(0);
+        cylinder->SetDisplayMode(CylinderDisplayMode);
+        cylinder->SetBaseCenter(P[0] - CylinderObjectDrop * A[0], P[1] - CylinderObjectDrop * A[1],
+                                P[2] - CylinderObjectDrop * A[2]);
+        cylinder->SetTopCenter(P[0] + H * A[0], P[1] + H * A[1], P[2] + H * A[2]);
+        cylinder->SetRadius(0.5f * diameters[i]);
+        cylinder->ComputeBoundingBox();
+        objects.push_back(std::move(cylinder));
+    }
+}
+
+int CORVAKerbixCore::CutModelAtLevel(CObjTriMesh& mesh, float z, CObjTriMesh& result)
+{
+    try {
+        result = mesh;
+        CObjTriMesh levelObject;
+        MakeLevelObject(z - ModelCutDrop, levelObject);
+        CORVACreateModelNew modelNew;
+        if (modelNew.UnifyZLevel(result, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, levelObject) != Success)
+            return Failure;
+        result.ComputeBoundingBox();
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
+
+void CORVAKerbixCore::CopyNearestVertexTags(CObjTriMesh& mesh, CObjPtCloud& cloud, float radius)
+{
+    CObjPtCloud vertices;
+    const CORVACloudGrid* grid = VertexCloudGrid(mesh, vertices);
+    if (radius < 0.0f)
+        radius = grid ? GridCellFactor * vertices.GetAveragePointDistance() : 0.0f;
+    for (CORVAPt& p : cloud.m_vPoints) {
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(p.x, p.y, p.z, radius) : nullptr;
+        p.tag = nearest ? nearest->tag : -1;
+    }
+}

@@ -1,0 +1,338 @@
+#include "tray/wizard/CKerbixAlterBorderDlg.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/CORVAApp.h"
+#include "core/NumericLocale.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "platform/Services.h"
+#include "tray/core/StepToolSupport.h"
+
+namespace {
+
+constexpr int kFlipString = 397;
+constexpr int kPickString = 440;
+constexpr int kInvalidString = 442;
+constexpr const char* kContourName = "TrayBoundaryCurve";
+constexpr const char* kLocalCurveName = "TrayLocBoundaryCurve";
+constexpr const char* kStoredKey = "DefAlterBorderVal";
+constexpr int kMarkerPixels = 10;
+constexpr int kEarlierEndPixels = 7;
+// Normal y from this value on marks the end of a section thinned earlier.
+constexpr float kEndMark = 0.9f;
+constexpr float kSectionColour[3] = {0.0f, 1.0f, 0.1f};
+constexpr float kEarlierEndColour[3] = {0.0f, 0.1f, 1.0f};
+
+// "%f" as the field is read; a text that is no finite number (also "nan"
+// and "inf", which "%f" takes) is refused.
+bool ReadThickness(const std::string& text, float& value)
+{
+    return NumericLocale::ParseFloat(text, value) && std::isfinite(value);
+}
+
+void SetColour(uint32_t colourWord, float rgb[3])
+{
+    rgb[0] = static_cast<float>(colourWord & 0xFF) / 255.0f;
+    rgb[1] = static_cast<float>((colourWord >> 8) & 0xFF) / 255.0f;
+    rgb[2] = static_cast<float>((colourWord >> 16) & 0xFF) / 255.0f;
+}
+
+void SetLocalCurvesVisible(CORVADoc* doc, int visible)
+{
+    if (!doc)
+        return;
+    std::vector<CORVAObject*> locals;
+    doc->GetObjects().CollectByName(kLocalCurveName, locals);
+    for (CORVAObject* curve : locals)
+        curve->SetVisible(visible);
+}
+
+}   // namespace
+
+CKerbixAlterBorderDlg::CKerbixAlterBorderDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
+
+CKerbixAlterBorderDlg::~CKerbixAlterBorderDlg() = default;
+
+CKerbixAlterBorderDlg* CKerbixAlterBorderDlg::Open(CInteractionDlg* owner)
+{
+    auto* tool = new CKerbixAlterBorderDlg;
+    return OpenStepTool(tool, owner, tool->m_pEnded, Template);
+}
+
+// ---- the dialog ----------------------------------------------------------------------------
+
+bool CKerbixAlterBorderDlg::OnInitDialog()
+{
+    CInteractionDlg::OnInitDialog();
+    Reposition();
+    CToolWindow* window = GetWindow();
+    const CORVASettings* s = m_pApp ? &m_pApp->m_Settings : nullptr;
+    const float proposed = s && s->m_nStoreDimensions != 0 ? s->m_fDefAlterBorderVal : DefaultThickness;
+    window->SetItemText(IdThickness, NumericLocale::Format("%.3f", static_cast<double>(proposed)));
+
+    m_pBoundaryCurve = m_pDoc ? dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(kContourName)) : nullptr;
+    // Without a contour there is nothing to thin: the end comes at once and
+    // is no acceptance. The object may be gone after DestroyWindow.
+    if (!m_pBoundaryCurve || m_pBoundaryCurve->GetNumPoints() == 0) {
+        m_pBoundaryCurve = nullptr;
+        DestroyWindow();
+        return true;
+    }
+    // Picks go to the contour alone; the tool draws it itself.
+    objects.push_back(m_pBoundaryCurve);
+    m_pBoundaryCurve->SetVisible(0);
+    SetLocalCurvesVisible(m_pDoc, 0);
+
+    window->EnableControl(IDOK, false);
+    if (m_pApp)
+        m_pApp->SetStatusText(Text(kPickString, "LMB to pick"), 1);
+    m_bDrawingOff = false;
+    RedrawAllViews();
+    return true;
+}
+
+void CKerbixAlterBorderDlg::OnOK()
+{
+    CToolWindow* window = GetWindow();
+    if (!window || !m_pBoundaryCurve || m_PickedPoints.GetNumPoints() != 2)
+        return;
+    float t = 0.0f;
+    if (!ReadThickness(window->GetItemText(IdThickness), t)) {
+        orvena::platform::Ui().Message(Text(kInvalidString, "Invalid parameters!"));
+        return;
+    }
+    ApplyThickness(*m_pBoundaryCurve, m_PickedPoints.m_vPoints[0].tag, m_PickedPoints.m_vPoints[1].tag, t);
+    if (m_pApp && m_pApp->m_Settings.m_nStoreDimensions == 1) {
+        m_pApp->m_Settings.m_fDefAlterBorderVal = t;
+        orvena::platform::Profile().WriteString(CORVASettings::TraySection, kStoredKey,
+                                                NumericLocale::FormatIn(NumericLocale::English, "%f",
+                                                                        static_cast<double>(t)));
+    }
+    m_bAccepted = true;
+    DestroyWindow();
+}
+
+void CKerbixAlterBorderDlg::OnCancel() { DestroyWindow(); }
+
+void CKerbixAlterBorderDlg::PostNcDestroy()
+{
+    SetLocalCurvesVisible(m_pDoc, 1);
+    if (m_pBoundaryCurve)
+        m_pBoundaryCurve->SetVisible(1);
+    m_bDrawingOff = true;
+    EndInteraction();
+    RedrawAllViews();
+    HandBackStepTool(this, m_pEnded, ToolCode, m_bAccepted ? 1 : 0);
+}
+
+void CKerbixAlterBorderDlg::HandleToolCommand(int code, const std::string& text)
+{
+    switch (code) {
+    case CommandOk:
+        if (CToolWindow* window = GetWindow())
+            window->SetItemText(IdThickness, text);
+        OnOK();
+        break;
+    case CommandCancel:
+        DestroyWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void CKerbixAlterBorderDlg::OnWizardMessage(int code, void* pointer)
+{
+    const auto* text = static_cast<const std::string*>(pointer);
+    // OK without a text takes the thickness the field holds.
+    if (code == CommandOk && !text) {
+        OnOK();
+        return;
+    }
+    HandleToolCommand(code, text ? *text : std::string());
+}
+
+bool CKerbixAlterBorderDlg::PreTranslateKey(int virtualKey)
+{
+    if (virtualKey != KeySpace)
+        return false;
+    FlipSegment();
+    return true;
+}
+
+// ---- the views' protocol -------------------------------------------------------------------
+
+void CKerbixAlterBorderDlg::Reposition()
+{
+    if (CToolWindow* window = GetWindow())
+        window->DockBottomLeft(m_pView, 2);
+}
+
+void CKerbixAlterBorderDlg::OnObjectPicked(CORVAObject* object, int pointIndex, int /*elementIndex*/,
+                                           const float hitPoint[3], int /*flags*/)
+{
+    // Only a point of the contour can end a section; a third pick has no
+    // place (picking is off once two are there).
+    if (!m_pBoundaryCurve || object != m_pBoundaryCurve || pointIndex < 0 ||
+        pointIndex >= m_pBoundaryCurve->GetNumPoints() || m_PickedPoints.GetNumPoints() >= 2)
+        return;
+    m_PickedPoints.AddPoint(CORVAPt::At(hitPoint, pointIndex));
+    if (m_PickedPoints.GetNumPoints() == 2) {
+        pickMode = PickModeNone;
+        if (m_pView)
+            m_pView->EndInteractionMode(false);
+        if (CToolWindow* window = GetWindow())
+            window->EnableControl(IDOK, true);
+        if (CToolWindow* wizard = parentTool ? parentTool->GetWindow() : nullptr)
+            wizard->EnableControl(IdWizardOk, true);
+        const int a = m_PickedPoints.m_vPoints[0].tag;
+        const int b = m_PickedPoints.m_vPoints[1].tag;
+        // The shorter section by the squared-length measure; ties keep the
+        // pick order.
+        if (SectionMeasure(*m_pBoundaryCurve, a, b) > SectionMeasure(*m_pBoundaryCurve, b, a))
+            FlipSegment();
+        if (m_pApp)
+            m_pApp->SetStatusText(Text(kFlipString, "SPACE to flip segment"), 1);
+    }
+    RedrawAllViews();
+}
+
+void CKerbixAlterBorderDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/)
+{
+    if (virtualKey == KeySpace)
+        FlipSegment();
+}
+
+void CKerbixAlterBorderDlg::OnLButtonDblClk(int /*keyFlags*/, int /*x*/, int /*y*/) { FlipSegment(); }
+
+// ---- the section ---------------------------------------------------------------------------
+
+void CKerbixAlterBorderDlg::FlipSegment()
+{
+    if (m_PickedPoints.GetNumPoints() != 2)
+        return;
+    m_PickedPoints.ReverseOrder();
+    RedrawAllViews();
+}
+
+double CKerbixAlterBorderDlg::SectionMeasure(const CObjPtCloud& curve, int i, int j)
+{
+    const int count = curve.GetNumPoints();
+    if (count == 0 || i < 0 || j < 0 || i >= count || j >= count)
+        return 0.0;
+    double sum = 0.0;
+    for (int k = i; k != j; k = (k + 1) % count) {
+        const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(k)];
+        const CORVAPt& q = curve.m_vPoints[static_cast<size_t>((k + 1) % count)];
+        const double dx = static_cast<double>(q.x) - p.x;
+        const double dy = static_cast<double>(q.y) - p.y;
+        const double dz = static_cast<double>(q.z) - p.z;
+        sum += dx * dx + dy * dy + dz * dz;
+    }
+    return sum;
+}
+
+bool CKerbixAlterBorderDlg::InSection(int count, int a, int b, int k)
+{
+    if (a < 0 || b < 0 || k < 0 || count <= 0)
+        return false;
+    // Forward distances from a: k lies in the section when it is reached no
+    // later than b.
+    const int toK = ((k - a) % count + count) % count;
+    const int toB = ((b - a) % count + count) % count;
+    return toK <= toB;
+}
+
+void CKerbixAlterBorderDlg::ApplyThickness(CObjPtCloud& curve, int a, int b, float t)
+{
+    const int count = curve.GetNumPoints();
+    if (count == 0 || a < 0 || b < 0 || a >= count || b >= count)
+        return;
+    for (int i = a; i != b; i = (i + 1) % count) {
+        CORVAPt& p = curve.m_vPoints[static_cast<size_t>(i)];
+        p.nx = t;
+        p.ny = 0.0f;
+        p.nz = 0.0f;
+    }
+    for (const int end : {a, b}) {
+        CORVAPt& p = curve.m_vPoints[static_cast<size_t>(end)];
+        p.nx = t;
+        p.ny = 1.0f;
+        p.nz = 0.0f;
+    }
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void CKerbixAlterBorderDlg::Draw()
+{
+    CORVAView* view = PaintingView();
+    if (m_bDrawingOff || !view || !m_pBoundaryCurve)
+        return;
+    glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    const float marker = view->PixelsToWorldLength(kMarkerPixels);
+    const int picks = m_PickedPoints.GetNumPoints();
+    if (picks == 2)
+        DrawBoundaryCurve(m_PickedPoints.m_vPoints[0].tag, m_PickedPoints.m_vPoints[1].tag);
+    else
+        DrawBoundaryCurve(-1, -1);
+    glColor3fv(kSectionColour);
+    for (const CORVAPt& p : m_PickedPoints.m_vPoints) {
+        const float centre[3] = {p.x, p.y, p.z};
+        view->DrawSphere(centre, marker, true);
+    }
+    glDisable(GL_COLOR_MATERIAL);
+}
+
+void CKerbixAlterBorderDlg::DrawBoundaryCurve(int a, int b)
+{
+    CORVAView* view = PaintingView();
+    if (!view || !m_pBoundaryCurve)
+        return;
+    const CObjPtCloud& curve = *m_pBoundaryCurve;
+    const int count = curve.GetNumPoints();
+    if (count == 0)
+        return;
+    if (!glIsEnabled(GL_DEPTH_TEST))
+        glClear(GL_DEPTH_BUFFER_BIT);
+    const float radius = view->PixelsToWorldLength(static_cast<int>(curve.GetPointSize()));
+    float base[3];
+    SetColour(curve.GetColor(), base);
+    std::vector<uint8_t> inSection(static_cast<size_t>(count), 0);
+    for (int k = 0; k < count; ++k)
+        inSection[static_cast<size_t>(k)] = InSection(count, a, b, k) ? 1 : 0;
+    const auto position = [&curve](int k, float xyz[3]) {
+        const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(k)];
+        xyz[0] = p.x;
+        xyz[1] = p.y;
+        xyz[2] = p.z;
+    };
+    for (int k = 0; k < count; ++k) {
+        float p[3];
+        position(k, p);
+        glColor3fv(inSection[static_cast<size_t>(k)] ? kSectionColour : base);
+        view->DrawSphere(p, radius, true);
+    }
+    for (int k = 0; k < count; ++k) {
+        const int next = (k + 1) % count;
+        float p[3], q[3];
+        position(k, p);
+        position(next, q);
+        glColor3fv(inSection[static_cast<size_t>(k)] && inSection[static_cast<size_t>(next)] ? kSectionColour : base);
+        view->DrawCylinder(p, q, radius, true);
+    }
+    const float endRadius = view->PixelsToWorldLength(kEarlierEndPixels);
+    glColor3fv(kEarlierEndColour);
+    for (int k = 0; k < count; ++k) {
+        if (inSection[static_cast<size_t>(k)] || curve.m_vPoints[static_cast<size_t>(k)].ny < kEndMark)
+            continue;
+        float p[3];
+        position(k, p);
+        view->DrawSphere(p, endRadius, true);
+    }
+}

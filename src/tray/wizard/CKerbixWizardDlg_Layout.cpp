@@ -1,0 +1,222 @@
+// The tray wizard's step panels: which controls of template 642 each step
+// shows, where steps 5 and 6 move some of them, what Back and Next allow and
+// where the keyboard focus goes.
+#include <algorithm>
+
+#include "core/CORVAApp.h"
+#include "objects/document/CORVADoc.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace {
+
+constexpr int kStepString = 61205;
+constexpr int kNextString = 337;
+constexpr int kFinishString = 336;
+// Between the Local Edge Thinning button and the spacer group moved under it (pixels).
+constexpr int kSpacerGap = 5;
+
+constexpr const char* kStepSuffixes[CKerbixWizardDlg::StepCount] = {" 1/9", " 2/9", " 3/9", " 4/9", " 5/9",
+                                                                    " 6/9", " 7/9", " 8/9", " 9/9"};
+
+void AddIds(std::vector<int>& ids, std::initializer_list<int> more) { ids.insert(ids.end(), more); }
+
+void AddRange(std::vector<int>& ids, int first, int last)
+{
+    for (int id = first; id <= last; ++id)
+        ids.push_back(id);
+}
+
+}   // namespace
+
+KerbixRect CKerbixWizardDlg::SavedRect(int id) const
+{
+    const int index = kerbix_template::SavedRectangleIndex(id);
+    if (index < 0)
+        return {};
+    const ControlRect& saved = m_SavedRects[index];
+    return {saved.left, saved.top, saved.right, saved.bottom};
+}
+
+bool CKerbixWizardDlg::HasNamedObject(const char* name) const
+{
+    return m_pDoc && m_pDoc->GetObjects().FindByName(name) != nullptr;
+}
+
+bool CKerbixWizardDlg::IsUserDefinedMaterial() const
+{
+    // A material-code text without a number never matches the user-defined
+    // code, so such an order gets the catalogue layouts.
+    int code = 0;
+    return ReadOrderMaterialCode(code) && code == App()->m_nUserDefinedMaterialCode;
+}
+
+void CKerbixWizardDlg::ShowOnlyControls(const std::vector<int>& shown)
+{
+    for (const KerbixTemplateControl& control : kerbix_template::Controls()) {
+        if (control.id == 0 || control.id == IdBack || control.id == IdNext)
+            continue;
+        m_Controls.Show(control.id, std::find(shown.begin(), shown.end(), control.id) != shown.end());
+    }
+}
+
+void CKerbixWizardDlg::SetNextButtonLook(int textId, const char* text, int icon, int iconPressed)
+{
+    SetPanelText(IdNext, App()->GetString(textId, text));
+    m_nNextIcon = icon;
+    m_nNextIconPressed = iconPressed;
+    m_nNextIconPlacement = 1;
+    m_Controls.Redraw(IdNext);
+}
+
+void CKerbixWizardDlg::LayoutDesignStep(std::vector<int>& shown)
+{
+    std::vector<CORVAObject*> localCurves;
+    if (m_pDoc)
+        m_pDoc->GetObjects().CollectByName("TrayLocBoundaryCurve", localCurves);
+    const bool hasLocalCurves = !localCurves.empty();
+    const KerbixRect thinningSaved = SavedRect(1826);
+    const int edgeBottom = m_Controls.GetRect(IdEdgeThickness).bottom;
+    const int thinningGroupTop = SavedRect(1777).top;
+
+    if (IsUserDefinedMaterial()) {
+        // A: both groups complete at their template places.
+        for (const int id : {1774, 1775, 1776, 1800, 1826})
+            m_Controls.Move(id, SavedRect(id));
+        AddRange(shown, 1767, 1776);
+        AddIds(shown, {1798, 1799, 1800, 1804, 1826});
+        m_nEdgeThinningShift = 0;
+    } else {
+        // B and C: the Local Edge Thinning button takes the thickness group's place.
+        const KerbixRect group = m_Controls.GetRect(1773);
+        m_Controls.Move(1826, thinningSaved.Offset(0, group.top - thinningSaved.top));
+        if (hasLocalCurves) {
+            // B: the spacer group keeps only its "Local:" row, under the button.
+            const int a = group.top - thinningSaved.top - kSpacerGap;
+            const int b = m_Controls.GetRect(IdSpacer).top - SavedRect(IdLocalSpacer).top;
+            for (const int id : {1775, 1776, 1800})
+                m_Controls.Move(id, SavedRect(id).Offset(0, a + b));
+            KerbixRect spacerGroup = SavedRect(1774);
+            spacerGroup.bottom += b;
+            spacerGroup = spacerGroup.Offset(0, a);
+            m_Controls.Move(1774, spacerGroup);
+            m_nEdgeThinningShift = spacerGroup.Height() + edgeBottom - thinningGroupTop;
+            AddIds(shown, {1774, 1775, 1776, 1800, 1826});
+        } else {
+            // C: only the button remains.
+            m_nEdgeThinningShift = edgeBottom - thinningGroupTop;
+            AddIds(shown, {1826});
+        }
+    }
+    for (const int id : {1775, 1776, IdLocalSpacer})
+        EnablePanelControl(id, hasLocalCurves);
+}
+
+void CKerbixWizardDlg::LayoutAttachmentStep(std::vector<int>& shown)
+{
+    AddIds(shown, {1828, 1829});
+    int shift = 0;
+    if (IsUserDefinedMaterial()) {
+        m_Controls.Move(1829, SavedRect(1829));
+        shown.push_back(1841);
+    } else {
+        // "Add Gingiva Stops" takes the occlusal rim's place; the sub-panels follow it up.
+        const KerbixRect rim = m_Controls.GetRect(1841);
+        m_Controls.Move(1829, rim);
+        shift = rim.top - SavedRect(1829).top;
+    }
+    std::vector<int> subPanels;
+    AddRange(subPanels, 1870, 1879);
+    AddIds(subPanels, {33722, 1880, 1939});
+    for (const int id : subPanels)
+        m_Controls.Move(id, SavedRect(id).Offset(0, shift));
+    std::vector<CORVAObject*> attachments;
+    if (m_pDoc)
+        m_pDoc->GetObjects().CollectByName("Attachment", attachments);
+    if (!attachments.empty())
+        AddIds(shown, {33722, 1880});
+    EnablePanelControl(1841, HasNamedObject("OccPlane"));
+}
+
+void CKerbixWizardDlg::ShowStep()
+{
+    CORVAApp* app = App();
+    const std::string caption = app->GetString(kStepString, "Step");
+    CToolWindow* window = GetWindow();
+    const int step = std::clamp(m_nStep, 0, LastStep);
+    if (window)
+        window->SetCaption(caption + kStepSuffixes[step]);
+
+    std::vector<int> shown;
+    int focus = 0;
+    switch (step) {
+    case 0:
+        EnablePanelControl(IdBack, false);
+        EnablePanelControl(IdNext, true);
+        AddRange(shown, 1783, 1794);
+        AddIds(shown, {1796, 1801, IdIndication, IdMaterial});
+        focus = 1784;
+        break;
+    case 1:
+        ImportJobScan();
+        EnablePanelControl(IdBack, true);
+        EnablePanelControl(IdNext, HasNamedObject("ImportedModel"));
+        shown = {1795};
+        focus = 1795;
+        break;
+    case 2:
+        EnablePanelControl(IdBack, true);
+        EnablePanelControl(IdNext, true);
+        shown = {1820};
+        focus = 1820;
+        break;
+    case 3:
+        EnablePanelControl(IdBack, true);
+        EnablePanelControl(IdNext, true);
+        shown = {1822, 1824, 1823, 1966};
+        if (HasNamedObject("ImpCyl"))
+            AddIds(shown, {1993, 1989});
+        focus = 1822;
+        break;
+    case 4:
+        EnablePanelControl(IdBack, true);
+        EnablePanelControl(IdNext, HasNamedObject("TrayBoundaryCurve"));
+        shown = {1817, 1818, 1819, 1825};
+        if (m_nCurveCount > 0)
+            AddIds(shown, {1938, 1937});
+        focus = 1817;
+        break;
+    case 5:
+        EnablePanelControl(IdBack, true);
+        EnablePanelControl(IdNext, true);
+        LayoutDesignStep(shown);
+        focus = 1826;
+        break;
+    case 6:
+        EnablePanelControl(IdBack, true);
+        EnablePanelControl(IdNext, true);
+        LayoutAttachmentStep(shown);
+        focus = 1828;
+        break;
+    case 7:
+        EnablePanelControl(IdBack, HasNamedObject("ImportedModel"));
+        SetNextButtonLook(kNextString, "Next", NextIcon, NextIconPressed);
+        EnablePanelControl(IdNext, true);
+        shown = {1830, 1840, 1831, 1832, 1833};
+        focus = 1830;
+        break;
+    default:
+        EnablePanelControl(IdBack, HasNamedObject("ImportedModel"));
+        SetNextButtonLook(kFinishString, "Finish", FinishIcon, FinishIconPressed);
+        shown = {1837, 1836};
+        focus = 1837;
+        break;
+    }
+    ShowOnlyControls(shown);
+    m_Controls.SetFocus(focus);
+
+    if (step > 0)
+        ShowStageObjects();
+    m_pHighlighted = nullptr;
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(1);
+}

@@ -1,0 +1,493 @@
+// The work that Next does when the user leaves a step, the deletion of a
+// stage's results when one of their inputs changes, and which named objects
+// each step shows.
+#include <cmath>
+#include <exception>
+
+#include "core/CORVAApp.h"
+#include "core/NumericLocale.h"
+#include "mesh/repair/CORVAEditFunc.h"
+#include "objects/document/CORVADoc.h"
+#include "platform/Services.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace {
+
+constexpr int kReadyString = 201;
+constexpr int kInvalidParametersString = 442;
+constexpr int kImplantQuestionString = 480;
+constexpr int kDirectionFailedString = 61206;
+constexpr const char* kDirectionFailedText = "Computing the insertion direction failed!";
+constexpr const char* kCalculated = "Calculated";
+
+constexpr uint32_t kOptDirColour = 0x51A8FF;
+constexpr uint32_t kWaxColour = 0xD7C6FF;
+constexpr uint32_t kTrayColour = 0x8C96E6;
+constexpr float kWaxTransparency = 0.75f;
+constexpr int kPolylineMode = 5;
+constexpr int kTransparentMode = 11;
+constexpr uint8_t kArrowFlag = 0x10;
+
+void ShowMessage(CORVAApp* app, int id, const char* english)
+{
+    orvena::platform::Ui().Message(app->GetString(id, english));
+}
+
+// "OptDir" gives an insertion direction only with a finite unit normal on its
+// first point.
+bool HasUsableDirection(const CObjPtCloud& direction)
+{
+    if (direction.m_vPoints.size() < 2)
+        return false;
+    const CORVAPt& base = direction.m_vPoints.front();
+    if (!std::isfinite(base.nx) || !std::isfinite(base.ny) || !std::isfinite(base.nz))
+        return false;
+    const double length = std::sqrt(static_cast<double>(base.nx) * base.nx + static_cast<double>(base.ny) * base.ny +
+                                    static_cast<double>(base.nz) * base.nz);
+    return std::fabs(length - 1.0) < 1e-3;
+}
+
+template <class T>
+T* Named(CORVADataStructure& objects, const char* name)
+{
+    return dynamic_cast<T*>(objects.FindByName(name));
+}
+
+}   // namespace
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+void CKerbixWizardDlg::AddCalculated(CORVAObject* object, const std::string& name)
+{
+    m_pDoc->AddObject(nullptr, object, 1);
+    object->SetName(name);
+    object->SetStatus(kCalculated);
+}
+
+void CKerbixWizardDlg::DeleteNamed(const std::string& name)
+{
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    if (CORVAObject* object = objects.FindByName(name))
+        objects.DeleteById(object->GetId());
+}
+
+void CKerbixWizardDlg::DeleteAllNamed(const std::string& name, bool includingLocked)
+{
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    std::vector<CORVAObject*> found;
+    if (includingLocked)
+        objects.CollectByNameIncludingLocked(name, found);
+    else
+        objects.CollectByName(name, found);
+    for (CORVAObject* object : found)
+        objects.DeleteById(object->GetId());
+}
+
+// ---- Next ------------------------------------------------------------------------------------
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::RunStepWork()
+{
+    CORVAApp* app = App();
+    // The failure message of each step when its work throws.
+    static constexpr struct {
+        int id;
+        const char* text;
+    } kThrownMessage[] = {
+        {221, "Error saving data!"},
+        {kDirectionFailedString, kDirectionFailedText},
+        {CORVAKerbixCore::BlockOutFailedString, "Blocking out failed!"},
+        {CORVAKerbixCore::WorkModelFailedString, "Error merging work model!"},
+        {kInvalidParametersString, "Invalid parameters!"},
+        {CORVAKerbixCore::InitialTrayFailedString, "Error calculating initial basis!"},
+        {CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!"},
+        {kInvalidParametersString, "Invalid parameters!"},
+        {190, "Error saving changes!"},
+    };
+    const int step = m_nStep;
+    if (!m_pDoc)
+        return StepOutcome::Failed;
+    try {
+        switch (step) {
+        case 0:
+            StoreJobData();
+            AutosaveProgress(1);
+            m_pDoc->UpdateAllViews(0);
+            return StepOutcome::MoveOn;
+        case 1:
+            return LeaveImport();
+        case 2:
+            return LeaveInsertionDirection();
+        case 3:
+            return LeaveBlockOut();
+        case 4:
+            return LeaveContour();
+        case 5:
+            return LeaveDesign();
+        case 6:
+            return LeaveAttachments();
+        case 7:
+            return StepOutcome::MoveOn;
+        case 8:
+            return LeaveFinalising();
+        default:
+            return StepOutcome::Failed;
+        }
+    } catch (...) {
+        // The step's new objects were still owned by its work and are gone
+        // with the unwinding; objects of earlier steps are untouched.
+        m_ImplantPreview.clear();
+        ShowMessage(app, kThrownMessage[step].id, kThrownMessage[step].text);
+        return step == 2 ? StepOutcome::FailedResetProgress : StepOutcome::Failed;
+    }
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveImport()
+{
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    if (objects.FindByName("OptDirModel"))
+        return StepOutcome::MoveOn;
+    auto* model = Named<CObjTriMesh>(objects, "ImportedModel");
+    if (!model)
+        return StepOutcome::Failed;
+    auto mesh = std::make_unique<CObjTriMesh>();
+    auto direction = std::make_unique<CObjPtCloud>();
+    const int result = StepCore().ComputeOptimalDirection(*model, *mesh, *direction);
+    if (result < 0 || !HasUsableDirection(*direction)) {
+        ShowMessage(App(), kDirectionFailedString, kDirectionFailedText);
+        return StepOutcome::Failed;
+    }
+    mesh->m_cDrawFlags = 1;
+    direction->SetDisplayMode(kPolylineMode);
+    direction->SetPointSize(5.0f);
+    direction->m_cDrawFlags = kArrowFlag;
+    direction->SetColor(kOptDirColour);
+    const CORVAPt& base = direction->m_vPoints.front();
+    const float normal[3] = {base.nx, base.ny, base.nz};
+    AddCalculated(mesh.release(), "OptDirModel");
+    AddCalculated(direction.release(), "OptDir");
+    CORVAEditFunc().AlignViewToDirection(normal);
+    return StepOutcome::MoveOn;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveInsertionDirection()
+{
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    if (objects.FindByName("WaxModel"))
+        return StepOutcome::MoveOn;
+    auto* model = Named<CObjTriMesh>(objects, "OptDirModel");
+    auto* direction = Named<CObjPtCloud>(objects, "OptDir");
+    auto material = std::make_unique<CObjTriMesh>();
+    auto wax = std::make_unique<CObjTriMesh>();
+    const int result = model && direction ? StepCore().ComputeBlockOut(*model, *direction, *material, *wax) : -1;
+    if (result < 0) {
+        ShowMessage(App(), CORVAKerbixCore::BlockOutFailedString, "Blocking out failed!");
+        return StepOutcome::FailedResetProgress;
+    }
+    material->m_cDrawFlags = 2;
+    wax->SetColor(kWaxColour);
+    wax->m_fTransparency = kWaxTransparency;
+    AddCalculated(material.release(), "MatModel");
+    AddCalculated(wax.release(), "WaxModel");
+    AutosaveProgress(1);
+    m_pDoc->UpdateAllViews(0);
+    return StepOutcome::MoveOn;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
+{
+    CORVAApp* app = App();
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    if (objects.FindByName("WorkModel"))
+        return StepOutcome::MoveOn;
+    auto* wax = Named<CObjTriMesh>(objects, "WaxModel");
+    auto* material = Named<CObjTriMesh>(objects, "MatModel");
+    std::vector<CORVAObject*> cylinders;
+    objects.CollectByName("ImpCyl", cylinders);
+
+    auto* direction = Named<CObjPtCloud>(objects, "OptDir");
+    if (m_nPanelMaterialCode != app->m_nUserDefinedMaterialCode && !cylinders.empty() && direction) {
+        std::vector<std::unique_ptr<CObjTriMesh>> replacements;
+        std::vector<std::unique_ptr<CObjTriMesh>> previews;
+        const int check = StepCore().CheckImplantCylinders(*direction, cylinders, replacements, previews);
+        if (check < 0) {
+            m_ImplantPreview.clear();
+            for (const auto& preview : previews)
+                if (preview)
+                    m_ImplantPreview.push_back(*preview);
+            m_pDoc->UpdateAllViews(0);
+            const orvena::platform::MsgResult answer =
+                orvena::platform::Ui().Message(app->GetString(kImplantQuestionString,
+                                                              "The angles of the implant cylinders cause insertion "
+                                                              "problems. Do you want to expand the insertion?"),
+                                               orvena::platform::MsgButtons::YesNoCancel,
+                                               orvena::platform::MsgIcon::Question);
+            m_ImplantPreview.clear();
+            if (answer == orvena::platform::MsgResult::Cancel) {
+                m_pDoc->UpdateAllViews(0);
+                return StepOutcome::FailedResetProgress;
+            }
+            if (answer == orvena::platform::MsgResult::Yes)
+                StepCore().ReplaceImplantCylinders(cylinders, replacements);
+            else
+                m_pDoc->UpdateAllViews(0);
+        }
+    }
+    if (!wax || !material) {
+        ShowMessage(app, CORVAKerbixCore::WorkModelFailedString, "Error merging work model!");
+        return StepOutcome::Failed;
+    }
+    CObjTriMesh united;
+    CObjTriMesh* source = wax;
+    if (!cylinders.empty()) {
+        if (StepCore().AddImplantCylinders(*wax, cylinders, united) < 0) {
+            ShowMessage(app, CORVAKerbixCore::ImplantCylindersFailedString, "Error adding implant cylinders!");
+            return StepOutcome::Failed;
+        }
+        source = &united;
+    }
+    auto work = std::make_unique<CObjTriMesh>();
+    if (StepCore().MergeWorkModel(*material, *source, *work) < 0) {
+        ShowMessage(app, CORVAKerbixCore::WorkModelFailedString, "Error merging work model!");
+        return StepOutcome::Failed;
+    }
+    AddCalculated(work.release(), "WorkModel");
+    AutosaveProgress(1);
+    m_pDoc->UpdateAllViews(0);
+    return StepOutcome::MoveOn;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveContour()
+{
+    auto* contour = Named<CObjPtCloud>(m_pDoc->GetObjects(), "TrayBoundaryCurve");
+    if (!contour || contour->GetObjectTag() != EdgeThicknessPending)
+        return StepOutcome::MoveOn;
+    float edge = 0.0f;
+    if (!NumericLocale::ParseFloat(GetControlText(IdEdgeThickness), edge)) {
+        ShowMessage(App(), kInvalidParametersString, "Invalid parameters!");
+        return StepOutcome::Failed;
+    }
+    for (CORVAPt& point : contour->m_vPoints) {
+        point.nx = edge;
+        point.ny = 0.0f;
+        point.nz = 0.0f;
+    }
+    contour->SetObjectTag(EdgeThicknessWritten);
+    AutosaveProgress(1);
+    return StepOutcome::MoveOn;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
+{
+    CORVAApp* app = App();
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    if (objects.FindByName("InitialTray"))
+        return StepOutcome::MoveOn;
+    float spacer = 0.0f;
+    float thickness = 0.0f;
+    float localSpacer = 0.0f;
+    if (!NumericLocale::ParseFloat(GetControlText(IdSpacer), spacer) ||
+        !NumericLocale::ParseFloat(GetControlText(IdThickness), thickness) ||
+        !NumericLocale::ParseFloat(GetControlText(IdLocalSpacer), localSpacer)) {
+        ShowMessage(app, kInvalidParametersString, "Invalid parameters!");
+        return StepOutcome::Failed;
+    }
+    std::vector<CORVAObject*> localObjects;
+    objects.CollectByName("TrayLocBoundaryCurve", localObjects);
+    std::vector<CObjPtCloud*> locals;
+    for (CORVAObject* object : localObjects)
+        if (auto* curve = dynamic_cast<CObjPtCloud*>(object))
+            locals.push_back(curve);
+    auto* work = Named<CObjTriMesh>(objects, "WorkModel");
+    auto* contour = Named<CObjPtCloud>(objects, "TrayBoundaryCurve");
+    auto tray = std::make_unique<CObjTriMesh>();
+    auto noGo = std::make_unique<CObjTriMesh>();
+    auto beadingNoGo = std::make_unique<CObjTriMesh>();
+    auto inner = std::make_unique<CObjPtCloud>();
+    auto outer = std::make_unique<CObjPtCloud>();
+    int orderCode = 0;
+    ReadOrderMaterialCode(orderCode);
+    bool built = false;
+    if (work && contour) {
+        if (orderCode == app->m_nUserDefinedMaterialCode) {
+            built = StepCore().BuildInitialTray(*work, *contour, locals, spacer, thickness, localSpacer, *tray, *noGo,
+                                                *inner, *outer) == 0;
+        } else {
+            CObjTriMesh plain;
+            built = StepCore().BuildInitialTray(*work, *contour, locals, spacer, thickness, localSpacer, plain, *noGo,
+                                                *inner, *outer) == 0 &&
+                    StepCore().FinishInitialTrayBorder(plain, *noGo, *outer, *inner, app->m_fLibraryMaterial[3],
+                                                       app->m_fLibraryMaterial[4],
+                                                       app->m_Settings.m_fBeadingOuterThickness, *tray,
+                                                       *beadingNoGo) == 0;
+        }
+    }
+    if (!built) {
+        ShowMessage(app, CORVAKerbixCore::InitialTrayFailedString, "Error calculating initial basis!");
+        return StepOutcome::Failed;
+    }
+    tray->SetColor(kTrayColour);
+    AddCalculated(tray.release(), "InitialTray");
+    const std::pair<CORVAObject*, const char*> hidden[] = {{noGo.release(), "NoGoArea"},
+                                                           {beadingNoGo.release(), "BeadingNoGo"},
+                                                           {inner.release(), "InnerBorderCurve"},
+                                                           {outer.release(), "OuterBorderCurve"}};
+    for (const auto& [object, name] : hidden) {
+        AddCalculated(object, name);
+        object->SetVisible(0);
+    }
+    AutosaveProgress(1);
+    m_pDoc->UpdateAllViews(0);
+    return StepOutcome::MoveOn;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
+{
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    if (objects.FindByName("MergedTray"))
+        return StepOutcome::MoveOn;
+    std::vector<CORVAObject*> attachments;
+    objects.CollectByName("Attachment", attachments);
+    auto* initial = Named<CObjTriMesh>(objects, "InitialTray");
+    auto tray = std::make_unique<CObjTriMesh>();
+    int result = -1;
+    if (initial) {
+        result = StepCore().MergeTrayParts(Named<CObjTriMesh>(objects, "WorkModel"), *initial, attachments, *tray);
+        std::vector<CORVAObject*> channels;
+        objects.CollectByName("ChannelCyl", channels);
+        if (result == 0 && !channels.empty())
+            result = StepCore().AddChannelCylinders(*tray, channels);
+    }
+    if (result < 0) {
+        ShowMessage(App(), CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!");
+        return StepOutcome::Failed;
+    }
+    tray->SetColor(kTrayColour);
+    AddCalculated(tray.release(), "MergedTray");
+    AutosaveProgress(1);
+    m_pDoc->UpdateAllViews(0);
+    return StepOutcome::MoveOn;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveFinalising()
+{
+    // The intermediate objects go only once the archive holds the order: a
+    // failed save keeps the wizard, and its work, in this step.
+    if (m_bModified && !StoreOrder(0))
+        return StepOutcome::Failed;
+    m_nStep = -1;
+    FinishWizard();
+    return StepOutcome::MoveOn;
+}
+
+// ---- stage objects -------------------------------------------------------------------------
+
+bool CKerbixWizardDlg::DeleteObjectsFromStage(int stage)
+{
+    m_bModified = true;
+    if (stage < 1 || stage > 6 || !m_pDoc)
+        return true;
+    // Each stage rests on the ones before it, so every later stage goes too.
+    if (stage <= 1) {
+        DeleteNamed("ImportedModel");
+        DeleteNamed("OptDir");
+        DeleteNamed("OptDirModel");
+    }
+    if (stage <= 2) {
+        DeleteNamed("WaxModel");
+        DeleteNamed("MatModel");
+        DeleteAllNamed("WaxGeometry", false);
+        DeleteAllNamed("ImpCyl", false);
+        DeleteAllNamed("ChannelCyl", true);
+    }
+    if (stage <= 3) {
+        DeleteNamed("WorkModel");
+        DeleteAllNamed("TrayLocBoundaryCurve", false);
+        DeleteNamed("FoldPoint");
+        DeleteNamed("TrayBoundaryCurve");
+        DeleteNamed("OccPlane");
+        DeleteNamed("OccPlaneDir");
+        m_nCurveCount = 0;
+        m_nSelectedCurve = NoCurveSelected;
+        m_ContourEditor.Attach(nullptr, nullptr, 0);
+        m_LocalCurveEditors.clear();
+    }
+    if (stage <= 5) {
+        DeleteNamed("InitialTray");
+        DeleteNamed("NoGoArea");
+        DeleteNamed("BeadingNoGo");
+        DeleteNamed("InnerBorderCurve");
+        DeleteNamed("OuterBorderCurve");
+        DeleteAllNamed("Attachment", false);
+    }
+    DeleteNamed("MergedTray");
+    m_bExported = false;
+    // The highlighted cylinder, curve or attachment may be among the deleted.
+    m_pHighlighted = nullptr;
+    return true;
+}
+
+void CKerbixWizardDlg::DeleteIntermediateObjects()
+{
+    for (const char* name : {"ImportedModel", "OptDirModel", "OptDir", "WaxModel", "MatModel", "TrayBoundaryCurve",
+                             "InitialTray", "NoGoArea", "BeadingNoGo", "InnerBorderCurve", "OuterBorderCurve"})
+        DeleteNamed(name);
+    DeleteAllNamed("Attachment", false);
+    DeleteAllNamed("TrayLocBoundaryCurve", false);
+    DeleteNamed("FoldPoint");
+    DeleteAllNamed("WaxGeometry", false);
+    DeleteNamed("OccPlane");
+    DeleteNamed("OccPlaneDir");
+    DeleteAllNamed("ImpCyl", false);
+    DeleteAllNamed("ChannelCyl", true);
+}
+
+void CKerbixWizardDlg::ShowStageObjects()
+{
+    if (m_nStep < 1 || m_nStep > LastStep || !m_pDoc)
+        return;
+    CORVADataStructure& objects = m_pDoc->GetObjects();
+    const int step = m_nStep;
+    // Each object's visibility in this step, and the display it takes when shown.
+    struct Rule {
+        const char* name;
+        bool all;
+        bool visible;
+        int mode;   // -1 unchanged
+        bool arrow;
+    };
+    const Rule rules[] = {
+        {"ImportedModel", false, step == 1, -1, false},
+        {"OptDirModel", false, step == 2, -1, false},
+        {"OptDir", false, step == 2, kPolylineMode, true},
+        {"WaxModel", false, step == 3, -1, false},
+        {"MatModel", false, step == 3, -1, false},
+        {"WorkModel", false, step >= 4, -1, false},
+        {"TrayBoundaryCurve", false, step == 4, kPolylineMode, false},
+        {"InitialTray", false, step == 6, -1, false},
+        {"Attachment", true, step == 6, kTransparentMode, false},
+        {"MergedTray", false, step >= 7, -1, false},
+        {"TrayLocBoundaryCurve", true, step == 4 || step == 5, kPolylineMode, false},
+        {"FoldPoint", false, step == 4, -1, false},
+        {"WaxGeometry", true, step == 3, -1, false},
+        {"OccPlane", false, step == 4, kTransparentMode, false},
+        {"OccPlaneDir", false, step == 4, kPolylineMode, true},
+        {"ImpCyl", true, step == 3, -1, false},
+        {"ChannelCyl", true, step == 3, -1, false},
+    };
+    for (const Rule& rule : rules) {
+        std::vector<CORVAObject*> found;
+        if (rule.all)
+            objects.CollectByName(rule.name, found);
+        else if (CORVAObject* object = objects.FindByName(rule.name))
+            found.push_back(object);
+        for (CORVAObject* object : found) {
+            object->SetVisible(rule.visible ? 1 : 0);
+            if (!rule.visible)
+                continue;
+            if (rule.mode >= 0)
+                object->SetDisplayMode(rule.mode);
+            if (rule.arrow)
+                object->m_cDrawFlags |= kArrowFlag;
+        }
+    }
+}

@@ -1,0 +1,461 @@
+// Cutting an offset surface back at the source's border loops and collapsing
+// its short marching-cubes edges.
+//
+// The distance-grid offset of an open mesh wraps around the mesh's border (a
+// rounded rim that ends where the border triangles' planes cut the field).
+// The border loop is carried onto the offset surface along its smoothed
+// normals and the surface is cut along that curve, keeping the part the loop
+// encloses.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/CORVAMonitor.h"
+#include "mesh/meshing/CORVAClipMesh.h"
+#include "mesh/repair/CORVAEditFunc.h"
+#include "mesh/repair/CORVAOffsetLoops.h"
+#include "mesh/repair/CORVARepairMesh.h"
+#include "mesh/resolution/CORVACollapseEdge.h"
+#include "mesh/resolution/CORVASmoother.h"
+#include "objects/CORVAMeshEdges.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVASortPoints.h"
+#include "volume/booleans/CORVAOffset.h"
+
+namespace {
+
+// Spike angle of the retry after a failed cut (100 degrees).
+constexpr float kSpikeAngle = 1.7453293f;
+// Largest angle between a loop normal and the normal of the offset triangle
+// its ray hits (90 degrees): the hit must face the same way.
+constexpr float kMaxHitAngle = 1.5707964f;
+
+// Bounding box, adjacency and normals (no crease normals) of a mesh whose
+// triangles changed; a grid built before the change would no longer match.
+void FinishMesh(CObjTriMesh& mesh)
+{
+    mesh.DeleteMeshGrid();
+    mesh.ComputeBoundingBox();
+    mesh.RebuildMeshEdges();
+    mesh.UpdateNormals(false);
+}
+
+bool Normalise(float* v)
+{
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return false;
+    v[0] /= length;
+    v[1] /= length;
+    v[2] /= length;
+    return true;
+}
+
+// Median over a window of half width 2, one pass; then the mean over half
+// width 5, ten passes; both wrapping around the closed loop.
+void SmoothLoopNormals(CObjPtCloud& loop)
+{
+    CORVASmoother smoother;
+    smoother.SmoothPolylineNormals(loop, 0, 2, 1, loop, 1, -1.0f);
+    smoother.SmoothPolylineNormals(loop, 1, 5, 1, loop, 10, -1.0f);
+}
+
+// Replaces each loop point's tag 3 · triangle + corner by the source vertex at
+// that corner. -1 when a tag names no corner of the source.
+int TagsToSourceVertices(const CObjTriMesh& source, CObjPtCloud& loop)
+{
+    const int64_t corners = 3 * static_cast<int64_t>(source.GetNumTriangles());
+    for (CORVAPt& p : loop.m_vPoints) {
+        if (p.tag < 0 || p.tag >= corners)
+            return -1;
+        p.tag = source.m_vTriangles[static_cast<size_t>(p.tag / 3)].Corner(p.tag % 3);
+    }
+    return 0;
+}
+
+// The smoothed normals of a loop, lifted to the tilt angle when one is given,
+// and its tags turned into source vertices.
+int PrepareLoop(const CObjTriMesh& source, CObjPtCloud& loop, float tiltAngle)
+{
+    SmoothLoopNormals(loop);
+    if (tiltAngle > 0.0f)
+        CORVAOffset::LimitNormalTilt(loop, tiltAngle);
+    return TagsToSourceVertices(source, loop);
+}
+
+}   // namespace
+
+int CORVAOffset::CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t singleLoop)
+{
+    ScopedStopwatch watch(m_pMonitor, "Clip and connect");
+    if (output)
+        m_pOutputMesh = output;
+    if (!m_pOutputMesh || !m_pSourceMesh) {
+        watch.Cancel();
+        return -1;
+    }
+    CObjTriMesh& offsetMesh = *m_pOutputMesh;
+    CObjTriMesh& source = *m_pSourceMesh;
+    // The fractions in double precision from the float constants.
+    const double p0 = m_fProgressEnd;
+    auto progressAt = [p0](float share) { return static_cast<float>(p0 + (1.0 - p0) * static_cast<double>(share)); };
+    const float collapseLength = 0.5f * m_fCellSize;
+
+    SetProgressFraction(m_fProgressEnd);
+    CObjTriMesh scratch;
+    CORVACollapseEdge collapser;
+    if (collapser.CollapseShortEdges(offsetMesh, scratch, collapseLength, 0, -1) != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Edge collapse failed!!\n");
+        watch.Cancel();
+        return -1;
+    }
+    SetProgressFraction(progressAt(0.33f));
+    {
+        ScopedStopwatch smoothing(m_pMonitor, "Smoothing");
+        CORVASmoother smoother;
+        smoother.SmoothMeshOnSurface(scratch, offsetMesh, 1);
+    }
+    SetProgressFraction(progressAt(0.67f));
+
+    // A closed source (no loop, or fewer than two in the two-loop mode) has
+    // nothing to cut back: the collapsed and smoothed surface is the result.
+    auto finishClosed = [&]() {
+        FinishMesh(offsetMesh);
+        if (!m_bQuiet)
+            SetProgress(0);
+        watch.Cancel();
+        return 0;
+    };
+    int clipped;
+    if (singleLoop == 1) {
+        CObjPtCloud loop;
+        if (GetMeshBoundaryLoop(source, loop) != 0)
+            return finishClosed();
+        scratch.Clear();
+        clipped = ClipAtBoundary(source, offsetMesh, m_fCellSize, scratch, loop, tiltAngle);
+    } else {
+        std::vector<CObjPtCloud*> loops;
+        if (GetBoundaryLoopsLargestFirst(source, loops) != 0)
+            return finishClosed();
+        // The two copies are ours, also when the clip throws.
+        std::vector<std::unique_ptr<CObjPtCloud>> owned(loops.begin(), loops.end());
+        scratch.Clear();
+        clipped = ClipBetweenBoundaries(source, offsetMesh, m_fCellSize, scratch, loops, tiltAngle);
+    }
+    if (clipped != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Clipping failed!!\n");
+        watch.Cancel();
+        return -1;
+    }
+
+    SetProgressFraction(progressAt(0.83f));
+    if (collapser.CollapseShortEdges(scratch, offsetMesh, collapseLength, 1, -1) != 0) {
+        if (m_pMonitor)
+            m_pMonitor->Log("Border collapse failed!!\n");
+        watch.Cancel();
+        return -1;
+    }
+    SetProgressFraction(1.0f);
+    offsetMesh.m_fAverageEdgeLength = -1.0f;
+    if (m_pMonitor) {
+        m_pMonitor->Log("Result after cut and collapse:\n");
+        m_pMonitor->LogFormat("  #tris: %d\n", offsetMesh.GetNumTriangles());
+        m_pMonitor->LogFormat("  avg edge length: %5.4f\n", static_cast<double>(offsetMesh.GetAverageEdgeLength()));
+    } else {
+        offsetMesh.GetAverageEdgeLength();
+    }
+    return 0;
+}
+
+int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
+                                CObjPtCloud& loop, float tiltAngle)
+{
+    ScopedStopwatch watch(m_pMonitor, "Cutting at boundaries");
+
+    // Loop normals: the mean of the source normals around each loop point,
+    // so that the rays leave the border along the surface's mean direction
+    // there rather than along one border vertex's normal.
+    CObjPtCloud vertices;
+    CORVAEditFunc editFunc;
+    editFunc.CopyMeshPointsToCloud(source, vertices);
+    CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistance());
+    std::vector<CORVAPt*> near;
+    const float radius = 1.5f * m_fLargestOffset;
+    for (CORVAPt& p : loop.m_vPoints) {
+        near.clear();
+        if (!grid || grid->GetPointsInRadius(p.x, p.y, p.z, near, radius) < 1)
+            continue;
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (const CORVAPt* q : near) {
+            sum[0] += q->nx;
+            sum[1] += q->ny;
+            sum[2] += q->nz;
+        }
+        if (Normalise(sum)) {
+            p.nx = sum[0];
+            p.ny = sum[1];
+            p.nz = sum[2];
+        }
+    }
+
+    // Normals that point down against the insertion direction, or only a
+    // little above the horizontal, are flattened towards the horizontal in
+    // the frame where the insertion direction is +z: the rim of the offset
+    // then ends level instead of curling under the border.
+    const CORVAObject* optDirObject = m_pDoc ? m_pDoc->GetObjects().FindByName("OptDir") : nullptr;
+    const auto* optDir = dynamic_cast<const CObjPtCloud*>(optDirObject);
+    float d[3] = {0.0f, 0.0f, 0.0f};
+    if (optDir && optDir->GetNumPoints() > 0) {
+        const CORVAPt& first = optDir->m_vPoints.front();
+        d[0] = first.nx;
+        d[1] = first.ny;
+        d[2] = first.nz;
+    }
+    if (Normalise(d)) {
+        const float up[3] = {0.0f, 0.0f, 1.0f};
+        float R[9];
+        m_pMathCore->ComputeRotationBetweenVectors(d, up, R);
+        for (CORVAPt& p : loop.m_vPoints) {
+            float n[3] = {R[0] * p.nx + R[1] * p.ny + R[2] * p.nz, R[3] * p.nx + R[4] * p.ny + R[5] * p.nz,
+                          R[6] * p.nx + R[7] * p.ny + R[8] * p.nz};
+            n[2] = n[2] / std::max(1.0f, 5.0f - 10.0f * n[2]);
+            if (!Normalise(n))
+                continue;
+            p.nx = R[0] * n[0] + R[3] * n[1] + R[6] * n[2];
+            p.ny = R[1] * n[0] + R[4] * n[1] + R[7] * n[2];
+            p.nz = R[2] * n[0] + R[5] * n[1] + R[8] * n[2];
+        }
+    }
+
+    if (PrepareLoop(source, loop, tiltAngle) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+
+    CObjPtCloud footPoints;
+    if (FindFootPoints(loop, offsetSurface, footPoints) != 0 || ResampleClosedPolylineLoop(footPoints, cellSize) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+
+    CORVAClipMesh clipper;
+    CObjTriMesh outer;
+    CObjPtCloud projected;
+    if (clipper.ClipMeshWithCurve(offsetSurface, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
+        return 0;
+
+    // One retry: spikes of the marching-cubes surface can make the
+    // projection of the curve fail.
+    CObjTriMesh repaired;
+    CORVARepairMesh repairer;
+    if (repairer.RemoveSpikes(offsetSurface, repaired, kSpikeAngle, 0) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+    result.Clear();
+    CORVAClipMesh retryClipper;
+    outer.Clear();
+    projected.Clear();
+    if (retryClipper.ClipMeshWithCurve(repaired, footPoints, true, result, outer, projected, 0, 0, cellSize) == 0)
+        return 0;
+    watch.Cancel();
+    return -1;
+}
+
+int CORVAOffset::ClipBetweenBoundaries(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize,
+                                       CObjTriMesh& result, std::vector<CObjPtCloud*>& loops, float tiltAngle)
+{
+    ScopedStopwatch watch(m_pMonitor, "Cutting at boundaries");
+    if (loops.size() < 2 || !loops[0] || !loops[1]) {
+        watch.Cancel();
+        return -1;
+    }
+    CObjPtCloud feet[2];
+    for (int i = 0; i < 2; ++i) {
+        if (PrepareLoop(source, *loops[static_cast<size_t>(i)], tiltAngle) != 0) {
+            watch.Cancel();
+            return -1;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (FindFootPoints(*loops[static_cast<size_t>(i)], offsetSurface, feet[i]) != 0) {
+            watch.Cancel();
+            return -1;
+        }
+    }
+    for (CObjPtCloud& foot : feet) {
+        if (ResampleClosedPolylineLoop(foot, cellSize) != 0) {
+            watch.Cancel();
+            return -1;
+        }
+    }
+    // The part inside the first curve, then the part of that inside the
+    // second: for a ring-shaped source, the ring between the two curves.
+    CObjTriMesh inside, outer;
+    CObjPtCloud projected;
+    CORVAClipMesh firstClipper;
+    if (firstClipper.ClipMeshWithCurve(offsetSurface, feet[0], true, inside, outer, projected, 0, 0, cellSize) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+    outer.Clear();
+    projected.Clear();
+    CORVAClipMesh secondClipper;
+    if (secondClipper.ClipMeshWithCurve(inside, feet[1], true, result, outer, projected, 0, 0, cellSize) != 0) {
+        watch.Cancel();
+        return -1;
+    }
+    return 0;
+}
+
+int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, CObjPtCloud& footPoints)
+{
+    footPoints.ReservePoints(loop.GetNumPoints());
+    FinishMesh(offsetSurface);
+    CORVAMeshGrid* grid = offsetSurface.GetMeshGrid(3.0f * offsetSurface.GetAverageEdgeLength());
+    CObjTriMesh* source = m_pSourceMesh;
+    const std::vector<float>* offsets = m_pOffsets;
+    if (!grid || !source || !offsets)
+        return -1;
+    if (m_bSampleMode)
+        source->EnsureMeshEdges();
+    const CORVAMeshEdges* edges = source->GetMeshEdges();
+    std::vector<CORVAMeshTri*> around;
+    const int vertexCount = source->GetNumPoints();
+
+    for (const CORVAPt& p : loop.m_vPoints) {
+        const int v = p.tag;
+        if (v < 0 || v >= vertexCount)
+            return -1;
+        // The offset at the loop's source vertex: its own value, or in sample
+        // mode the corner record of its first triangle (records 0, 4 and 14
+        // sit at the first, second and third corner).
+        size_t at;
+        if (m_bSampleMode) {
+            around.clear();
+            if (!edges || edges->GetVertexTriangles(v, around) < 1)
+                return -1;
+            const CORVAMeshTri& t = *around.front();
+            const int slot = t.CornerSlot(v);
+            const int record = slot == 0 ? 0 : (slot == 1 ? 4 : 14);
+            at = static_cast<size_t>(source->GetTriangleIndex(&t)) * SampleFloatsPerTriangle +
+                 static_cast<size_t>(record) * SampleRecordSize + 6;
+        } else {
+            at = static_cast<size_t>(v);
+        }
+        if (at >= offsets->size())
+            return -1;
+        const float m = (*offsets)[at];
+
+        if (0.5f * m_fCellSize > std::fabs(m)) {
+            const float position[3] = {p.x, p.y, p.z};
+            footPoints.AddPoint(CORVAPt::At(position));
+            continue;
+        }
+        const float n[3] = {p.nx, p.ny, p.nz};
+        float direction[3] = {m < 0.0f ? -n[0] : n[0], m < 0.0f ? -n[1] : n[1], m < 0.0f ? -n[2] : n[2]};
+        // The grid walks unit directions; the hit is the same along the
+        // shortened normals LimitNormalTilt leaves.
+        if (!Normalise(direction))
+            continue;
+        const float start[3] = {p.x, p.y, p.z};
+        int triangle = -1;
+        float hit[3] = {0.0f, 0.0f, 0.0f};
+        grid->IntersectRay(start, direction, triangle, hit, nullptr);
+        if (triangle < 0 || triangle >= offsetSurface.GetNumTriangles())
+            continue;
+        const CORVAMeshTri& t = offsetSurface.m_vTriangles[static_cast<size_t>(triangle)];
+        const float nLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const float tLength = std::sqrt(t.nx * t.nx + t.ny * t.ny + t.nz * t.nz);
+        if (!(nLength > 0.0f) || !(tLength > 0.0f))
+            continue;
+        const float cosine = (n[0] * t.nx + n[1] * t.ny + n[2] * t.nz) / (nLength * tLength);
+        if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) > kMaxHitAngle)
+            continue;
+        const float dx = hit[0] - p.x, dy = hit[1] - p.y, dz = hit[2] - p.z;
+        if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.0f * std::fabs(m))
+            continue;
+        footPoints.AddPoint(CORVAPt::At(hit));
+    }
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("#points = %d, #foot points = %d\n", loop.GetNumPoints(), footPoints.GetNumPoints());
+    if (footPoints.GetNumPoints() > 1) {
+        footPoints.ComputeBoundingBox();
+        return 0;
+    }
+    return -1;
+}
+
+void CORVAOffset::LimitNormalTilt(CObjPtCloud& polyline, float angle)
+{
+    const float s = std::sin(angle);
+    for (CORVAPt& p : polyline.m_vPoints) {
+        if (!(p.nz < s))
+            continue;
+        const float k = std::sqrt((p.nx * p.nx + p.ny * p.ny) * (1.0f - s * s));
+        p.nx *= k;
+        p.ny *= k;
+        p.nz = s;
+    }
+}
+
+int CORVAOffset::ResampleClosedPolylineLoop(CObjPtCloud& polyline, float spacing)
+{
+    return CORVAOffsetLoops::ResampleClosedPolylineLoop(polyline, spacing);
+}
+
+int CORVAOffset::GetMeshBoundaryLoop(CObjTriMesh& mesh, CObjPtCloud& loop)
+{
+    return CORVAOffsetLoops::GetMeshBoundaryLoop(mesh, loop);
+}
+
+int CORVAOffset::GetBoundaryLoopsLargestFirst(CObjTriMesh& mesh, std::vector<CObjPtCloud*>& loops)
+{
+    return CORVAOffsetLoops::GetBoundaryLoopsLargestFirst(mesh, loops);
+}
+
+float CORVAOffset::GetXYBoxArea(const CObjPtCloud& cloud) { return CORVAOffsetLoops::GetXYBoxArea(cloud); }
+
+void CORVAOffset::SortBoundaryPoints(CObjPtCloud& points, CObjPtCloud& polyline)
+{
+    CORVASortPoints sorter;
+    CORVAMonitor* monitor = sorter.m_pMonitor;
+    polyline.Clear();
+    const float d = points.GetAveragePointDistance();
+    if (monitor)
+        monitor->LogFormat("%d points to be sorted\n", points.GetNumPoints());
+    sorter.SortCloudInPlane(points, polyline, 7.0f * d, 5.0f * d);
+
+    // Each output point learns which input point it is, so that the order can
+    // be compared with the input's.
+    const float spacing = polyline.GetAveragePointDistance();
+    if (CORVACloudGrid* grid = polyline.GetCloudGrid(3.0f * spacing)) {
+        for (size_t i = 0; i < points.m_vPoints.size(); ++i) {
+            const CORVAPt& p = points.m_vPoints[i];
+            if (CORVAPt* q = grid->FindNearestPoint(p.x, p.y, p.z, spacing))
+                q->tag = static_cast<int32_t>(i);
+        }
+    }
+    int forwards = 0, backwards = 0;
+    for (size_t i = 1; i < polyline.m_vPoints.size(); ++i) {
+        const int32_t step = polyline.m_vPoints[i].tag - polyline.m_vPoints[i - 1].tag;
+        if (step == 1)
+            ++forwards;
+        else if (step == -1)
+            ++backwards;
+    }
+    if (monitor)
+        monitor->LogFormat("After sort: %d pos, %d neg, total: %d\n", forwards, backwards, polyline.GetNumPoints());
+    if (forwards < backwards) {
+        polyline.ReverseOrder();
+        polyline.DeleteSearchGrids();
+    }
+}

@@ -1,0 +1,16 @@
+#include "volume/booleans/VolumeCommands.h"
+
+#include "document/CORVADispatcher.h"
+#include "document/CommandIds.h"
+#include "objects/document/CORVADoc.h"
+#include "volume/grids/CORVADualContour.h"
+
+namespace orvena::volume {
+
+void RegisterVolumeDispatch()
+{
+    namespace cmd = orvena::document::cmd;
+    CORVADispatcher::Register(cmd::Remeshing, [](CORVADoc& doc) { CORVADualContour().OnRemeshing(doc.m_Selection1); });
+}
+
+}   // namespace orvena::volume

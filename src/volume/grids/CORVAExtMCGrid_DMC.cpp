@@ -1,0 +1,1082 @@
+// Dual marching cubes on the sparse voxel grid: one vertex per surface patch
+// of every crossed cube, placed by a least-squares fit to the crossing points
+// and normals on the cube's edges (the dual contouring fit of Ju et al.), and
+// one quad per crossed grid edge joining the vertices of its four cubes.
+//
+// Every parallel loop runs over contiguous blocks of a flat list and joins
+// its per-thread results in thread order, and every quad is made by the cube
+// that comes first in the cube list, so the output is the same for any
+// thread count.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "core/CORVAMathCore.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAPt.h"
+#include "core/Lapack.h"
+#include "objects/MeshObjectUtils.h"
+#include "volume/grids/CORVAExtMCGrid.h"
+#include "volume/grids/DualMCGridSupport.h"
+#include "volume/grids/DualMCTable.h"
+
+using orvena::volume::DualMCCornerOffset;
+using orvena::volume::DualMCEdgeAxis;
+using orvena::volume::DualMCEdgeCorners;
+using namespace orvena::volume::detail;
+
+namespace {
+
+// 10 degrees: normals closer than this make a flat patch.
+constexpr float kFeatureAngle = 0.17453294f;
+constexpr double kSolverRcond = 0.1;
+constexpr float kEigenFeatureThreshold = 0.15f;
+// cos 150 degrees: a split whose two triangle normals differ more folds back.
+constexpr float kFoldCosine = -0.8660255f;
+
+// Per pass (x, y, z), the four cube edges along the pass's axis in quad
+// order k = 0..3, and the cube that holds edge k relative to the grid edge's
+// lower voxel.
+constexpr int32_t kPassEdges[3][4] = {{0, 4, 6, 2}, {3, 1, 5, 7}, {8, 11, 10, 9}};
+constexpr int32_t kPassCubeOffset[3][4][3] = {
+    {{0, 0, 0}, {0, 0, -1}, {0, -1, -1}, {0, -1, 0}},
+    {{0, 0, 0}, {-1, 0, 0}, {-1, 0, -1}, {0, 0, -1}},
+    {{0, 0, 0}, {0, -1, 0}, {-1, -1, 0}, {-1, 0, 0}},
+};
+
+bool IsOutside(const CExtMCVoxel& v) { return v.ex > 0.0f; }
+
+float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// det[x, y, z] = (x × y)·z
+double Det3(const double* x, const double* y, const double* z)
+{
+    return (x[1] * y[2] - x[2] * y[1]) * z[0] + (x[2] * y[0] - x[0] * y[2]) * z[1] + (x[0] * y[1] - x[1] * y[0]) * z[2];
+}
+
+bool FeatureNormals(const CORVAPt* points, size_t n)
+{
+    if (n == 0)
+        return false;
+    float a[9] = {};
+    for (size_t p = 0; p < n; ++p) {
+        const float v[3] = {points[p].nx, points[p].ny, points[p].nz};
+        for (int c = 0; c < 3; ++c)
+            for (int r = c; r < 3; ++r)
+                a[c * 3 + r] += v[r] * v[c];
+    }
+    const char jobz = 'N', uplo = 'L';
+    const int order = 3, lda = 3, lwork = 10;
+    float w[3] = {}, work[10];
+    int info = 0;
+    ssyev_(&jobz, &uplo, &order, a, &lda, w, work, &lwork, &info, 1, 1);
+    if (info != 0)
+        return false;
+    int large = 0;
+    for (float e : w)
+        if (e >= kEigenFeatureThreshold)
+            ++large;
+    return large >= 2;
+}
+
+}   // namespace
+
+int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
+                                      std::vector<int32_t>& zList) const
+{
+    VoxelIndex index;
+    try {
+        index.Build(*this);
+    } catch (...) {
+        return -1;
+    }
+    std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
+    return orvena::volume::detail::ComputeEdgePoints(*this, index, points, lists);
+}
+
+namespace orvena::volume::detail {
+
+int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps)
+{
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const std::vector<int32_t>& edgePoints = grid.edgePoints;
+    const CObjPtCloud& normalCloud = grid.normalCloud;
+    const size_t n = voxels.size();
+    const int threads = LoopThreads(n);
+    const int32_t cloudSize = normalCloud.GetNumPoints();
+    // Each voxel's crossed edges with a recorded point (3 bits), then every
+    // block of voxels writes its points and list entries at its offsets.
+    std::unique_ptr<uint8_t[]> crossed;
+    try {
+        crossed.reset(new uint8_t[n]);
+        if (maps)
+            for (int a = 0; a < 3; ++a)
+                maps[a].resize(n);
+    } catch (...) {
+        return -1;
+    }
+    uint8_t* marks = crossed.get();
+    MarkCrossedEdges(grid, index, threads, marks, [&](int32_t p, int a) {
+        const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+        if (id >= edgePoints.size())
+            return false;
+        const int32_t q = edgePoints[id];
+        return q >= 0 && q < cloudSize;
+    });
+    const size_t firstPoint = points.m_vPoints.size();
+    size_t firstEntry[3];
+    for (int a = 0; a < 3; ++a)
+        firstEntry[a] = lists[a]->size();
+    const std::vector<std::array<int64_t, 4>> offsets =
+        MarkedEdgeOffsets(marks, n, threads,
+                          {static_cast<int64_t>(firstEntry[0]), static_cast<int64_t>(firstEntry[1]),
+                           static_cast<int64_t>(firstEntry[2]), static_cast<int64_t>(firstPoint)});
+    const auto& totals = offsets.back();
+    try {
+        points.m_vPoints.resize(static_cast<size_t>(totals[3]));
+        for (int a = 0; a < 3; ++a)
+            lists[a]->resize(static_cast<size_t>(totals[a]));
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* out = points.m_vPoints.data();
+    int32_t* const listData[3] = {lists[0]->data(), lists[1]->data(), lists[2]->data()};
+    const CORVAPt* cloud = normalCloud.m_vPoints.data();
+    WriteMarkedEdges(
+        threads, offsets, marks, n, listData,
+        [&](int64_t p) {
+            if (maps)
+                for (int a = 0; a < 3; ++a)
+                    maps[a][static_cast<size_t>(p)] = -1;
+        },
+        [&](int64_t p, int a, int64_t point) {
+            const size_t id = 3 * static_cast<size_t>(p) + static_cast<size_t>(a);
+            CORVAPt& pt = out[point];
+            pt = cloud[edgePoints[id]];
+            pt.colour = CORVAPt::DefaultColour;
+            pt.tag = static_cast<int32_t>(id);
+            if (maps)
+                maps[a][static_cast<size_t>(p)] = static_cast<int32_t>(point);
+        });
+    return 0;
+}
+
+}   // namespace orvena::volume::detail
+
+void CORVAExtMCGrid::BuildEdgePointMaps(const CObjPtCloud& points, std::vector<int32_t> maps[3]) const
+{
+    for (int a = 0; a < 3; ++a)
+        maps[a].assign(voxels.size(), -1);
+    const int32_t n = points.GetNumPoints();
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t tag = points.m_vPoints[static_cast<size_t>(p)].tag;
+        if (tag < 0)
+            continue;
+        const size_t voxel = static_cast<size_t>(tag / 3);
+        if (voxel < voxels.size())
+            maps[tag % 3][voxel] = p;
+    }
+}
+
+void CORVAExtMCGrid::CollectSurfaceCubes(const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                                         const std::vector<int32_t>& zList, std::vector<int32_t>& cubes) const
+{
+    CollectCubes(*this, xList, yList, zList, cubes);
+}
+
+void CORVAExtMCGrid::ComputeCornerSigns(const CExtMCVoxel* const corners[8], float signs[8])
+{
+    static constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
+    bool set[8] = {};
+    int setCount = 0;
+    float current = 0.0f;
+    for (int step = 0; step < 16 && setCount < 8; ++step) {
+        const int c = kWalk[step % 8];
+        if (set[c]) {
+            current = signs[c];
+        } else if (corners[c]) {
+            signs[c] = IsOutside(*corners[c]) ? 1.0f : -1.0f;
+            current = signs[c];
+            set[c] = true;
+            ++setCount;
+        } else if (current != 0.0f) {
+            signs[c] = current;
+            set[c] = true;
+            ++setCount;
+        }
+    }
+    for (int c = 0; c < 8; ++c)
+        if (!set[c])
+            signs[c] = 1.0f;
+}
+
+void CORVAExtMCGrid::GatherGroupEdgePoints(int32_t edgeMask, int32_t i, int32_t j, int32_t k,
+                                           const std::vector<int32_t> maps[3], const CObjPtCloud& points,
+                                           std::vector<CORVAPt>& group) const
+{
+    int32_t corners[8];
+    for (int c = 0; c < 8; ++c) {
+        const CExtMCVoxel* v = FindVoxel(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1],
+                                         k + DualMCCornerOffset[c][2]);
+        corners[c] = v ? static_cast<int32_t>(v - voxels.data()) : -1;
+    }
+    GatherGroupPoints(edgeMask, corners, maps, points.m_vPoints.data(), group);
+}
+
+namespace orvena::volume::detail {
+
+void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::vector<int32_t> maps[3],
+                       const CORVAPt* points, std::vector<CORVAPt>& group)
+{
+    for (int e = 0; e < 12; ++e) {
+        if (!(edgeMask & (1 << e)))
+            continue;
+        const int32_t lower = corners[DualMCEdgeCorners[e][0]];
+        if (lower < 0)
+            continue;
+        const int32_t p = maps[DualMCEdgeAxis[e]][static_cast<size_t>(lower)];
+        if (p >= 0)
+            group.push_back(points[p]);
+    }
+}
+
+}   // namespace orvena::volume::detail
+
+int CORVAExtMCGrid::PlaceDualVertex(const std::vector<CORVAPt>& group, const float corner[3], float position[3],
+                                    std::vector<double>& work) const
+{
+    float maxAngle = 0.0f;
+    return PlaceVertex(*this, group, corner, position, work, maxAngle);
+}
+
+namespace orvena::volume::detail {
+
+int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
+                std::vector<double>& work, float& maxAngle)
+{
+    const float cellSize = grid.cellSize;
+    const float s = cellSize;
+    const float h = 0.01f * s;
+    const size_t n = group.size();
+    float m[3] = {0.0f, 0.0f, 0.0f};
+    if (n > 0) {
+        double sum[3] = {0.0, 0.0, 0.0};
+        for (const CORVAPt& p : group) {
+            sum[0] += p.x;
+            sum[1] += p.y;
+            sum[2] += p.z;
+        }
+        for (int a = 0; a < 3; ++a)
+            m[a] = static_cast<float>(sum[a] / static_cast<double>(n));
+    }
+    const auto inBox = [&](const float* v) {
+        for (int a = 0; a < 3; ++a)
+            if (!(v[a] >= corner[a] + h && v[a] <= corner[a] + s - h))
+                return false;
+        return true;
+    };
+    CORVAMathCore math;
+    maxAngle = 0.0f;
+    int32_t pa = -1, pb = -1;
+    for (size_t p = 0; p < n; ++p)
+        for (size_t q = p + 1; q < n; ++q) {
+            const float np[3] = {group[p].nx, group[p].ny, group[p].nz};
+            const float nq[3] = {group[q].nx, group[q].ny, group[q].nz};
+            const float angle = math.AngleBetweenVectors(np, nq);
+            if (angle > maxAngle || pa < 0) {
+                maxAngle = angle;
+                pa = static_cast<int32_t>(p);
+                pb = static_cast<int32_t>(q);
+            }
+        }
+    if (n < 2 || maxAngle < kFeatureAngle) {
+        for (int a = 0; a < 3; ++a)
+            position[a] = std::clamp(m[a], corner[a] + h, corner[a] + s - h);
+        return 0;
+    }
+    // Least squares n_i · x = n_i · (p_i - m), minimum norm, rcond 0.1.
+    const int rows = static_cast<int>(n), cols = 3, nrhs = 1;
+    const int ldb = std::max(rows, 3);
+    const int mn = std::min(rows, 3);
+    const int lwork = 3 * mn + std::max(2 * mn, std::max(rows, 3));
+    work.resize(static_cast<size_t>(3 * rows + ldb + 3 + lwork));
+    double* A = work.data();
+    double* B = A + 3 * rows;
+    double* S = B + ldb;
+    double* W = S + 3;
+    std::fill(B, B + ldb, 0.0);
+    for (int r = 0; r < rows; ++r) {
+        const CORVAPt& p = group[static_cast<size_t>(r)];
+        A[r] = p.nx;
+        A[rows + r] = p.ny;
+        A[2 * rows + r] = p.nz;
+        B[r] = double(p.nx) * (double(p.x) - m[0]) + double(p.ny) * (double(p.y) - m[1]) +
+               double(p.nz) * (double(p.z) - m[2]);
+    }
+    int rank = 0, info = 0;
+    const double rcond = kSolverRcond;
+    dgelss_(&rows, &cols, &nrhs, A, &rows, B, &ldb, S, &rcond, &rank, W, &lwork, &info);
+    if (info != 0) {
+        std::copy(m, m + 3, position);
+        return -1;
+    }
+    float v[3];
+    for (int a = 0; a < 3; ++a)
+        v[a] = static_cast<float>(m[a] + B[a]);
+    if (inBox(v)) {
+        std::copy(v, v + 3, position);
+        return 0;
+    }
+    const int corrected = grid.CorrectDualVertex(group, pa, pb, corner, position);
+    if (corrected == 0)
+        return 1;
+    if (corrected == 1)
+        return 2;
+    std::copy(v, v + 3, position);
+    return 3;
+}
+
+// The feature test of a group whose normals are at most maxAngle apart.
+// With e the largest eigenvector, the two smaller eigenvalues of sum n n^T
+// add up to sum (1 - (n·e)^2) <= n sin^2(maxAngle); below 0.15 (with a
+// margin for rounding) neither can reach it, and the solver is not needed.
+bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle)
+{
+    const float spread = std::sin(maxAngle);
+    if (static_cast<float>(group.size()) * spread * spread < 0.14f)
+        return false;
+    return FeatureNormals(group.data(), group.size());
+}
+
+}   // namespace orvena::volume::detail
+
+int CORVAExtMCGrid::CorrectDualVertex(const std::vector<CORVAPt>& group, int32_t a, int32_t b, const float corner[3],
+                                      float position[3]) const
+{
+    if (a < 0 || b < 0 || static_cast<size_t>(std::max(a, b)) >= group.size())
+        return -1;
+    const CORVAPt& A = group[static_cast<size_t>(a)];
+    const CORVAPt& B = group[static_cast<size_t>(b)];
+    const float pA[3] = {A.x, A.y, A.z}, nA[3] = {A.nx, A.ny, A.nz};
+    const float pB[3] = {B.x, B.y, B.z}, nB[3] = {B.nx, B.ny, B.nz};
+    CORVAMathCore math;
+    float point[3], dir[3];
+    // Parallel planes give no line: the correction fails and the caller keeps
+    // the least-squares point.
+    if (math.IntersectPlanes(pA, nA, pB, nB, point, dir) != 0)
+        return -1;
+    const float s = cellSize;
+    const float lo[3] = {corner[0] + 0.01f * s, corner[1] + 0.01f * s, corner[2] + 0.01f * s};
+    const float hi[3] = {corner[0] + 0.99f * s, corner[1] + 0.99f * s, corner[2] + 0.99f * s};
+    float entry[3], exit[3];
+    if (math.IntersectLineBox(point, dir, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2], entry, exit, nullptr, nullptr)) {
+        for (int c = 0; c < 3; ++c)
+            position[c] = 0.5f * (entry[c] + exit[c]);
+        return 0;
+    }
+    const float centre[3] = {corner[0] + 0.5f * s, corner[1] + 0.5f * s, corner[2] + 0.5f * s};
+    float t = 0.0f, foot[3];
+    math.ProjectPointOnLine(centre, point, dir, &t, foot);
+    float d[3] = {foot[0] - centre[0], foot[1] - centre[1], foot[2] - centre[2]};
+    if (math.Normalize(d[0], d[1], d[2]) != 0)
+        return -1;
+    // Where a ray from the unit cube's centre along d leaves the cube (the
+    // face of the cube template it hits), in unit-cube coordinates. Computed
+    // directly: a walk through the template's mesh grid can slip through the
+    // diagonal between a face's two triangles.
+    const float reach = std::max({std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])});
+    float u[3];
+    for (int c = 0; c < 3; ++c)
+        u[c] = std::clamp(0.5f + 0.5f * d[c] / reach, 0.0f, 1.0f);
+    float q[3];
+    for (int c = 0; c < 3; ++c)
+        q[c] = corner[c] + 0.01f * s + 0.98f * s * u[c];
+    const float dq[3] = {q[0] - foot[0], q[1] - foot[1], q[2] - foot[2]};
+    if (std::sqrt(Dot3(dq, dq)) < 0.05f * s) {
+        std::copy(q, q + 3, position);
+        return 1;
+    }
+    return -1;
+}
+
+bool CORVAExtMCGrid::HasFeatureNormals(const CObjPtCloud& cloud)
+{
+    return FeatureNormals(cloud.m_vPoints.data(), cloud.m_vPoints.size());
+}
+
+namespace orvena::volume::detail {
+
+void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
+                const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                std::atomic<int>& status)
+{
+    const size_t nCubes = firstVertex.size();
+    const int threads = LoopThreads(nCubes);
+    const auto count = static_cast<int64_t>(nCubes);
+    const CORVAPt* points = mesh.m_vPoints.data();
+    // Per grid edge (edge id) and quad position k, the listed cube that holds
+    // it. Each slot has one writer: the cube at that position.
+    const size_t slotCount = 12 * grid.voxels.size();
+    std::unique_ptr<int32_t[]> holder;
+    try {
+        holder.reset(new int32_t[slotCount]);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    int32_t* slots = holder.get();
+    std::unique_ptr<uint8_t[]> flags;
+    try {
+        flags = OutsideFlags(grid, threads);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    const uint8_t* outside = flags.get();
+    // The quad position of each cube edge in its pass.
+    constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
+    const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
+        const int32_t wPos = cubeCorners[DualMCEdgeCorners[e][0]];
+        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
+        if (wPos < 0 || uPos < 0)
+            return -1;
+        if (outside[wPos] == outside[uPos])
+            return -1;
+        return 3 * wPos + DualMCEdgeAxis[e];
+    };
+    // The cube's vertex for cube edge e: the first of its vertices whose tag
+    // holds the edge's bit.
+    const auto vertexFor = [&](int32_t cube, int32_t e) -> int32_t {
+        const int32_t first = firstVertex[static_cast<size_t>(cube)];
+        if (first < 0)
+            return -1;
+        for (int32_t v = first; v < first + 4 && v < dualVertices; ++v)
+            if (points[v].tag & (1 << e))
+                return v;
+        return -1;
+    };
+    std::vector<std::vector<CORVAExtMCGrid::DualQuad>> local(3 * static_cast<size_t>(threads));
+    // About one quad per cube, a third of them per axis; reserved before the
+    // threads start.
+    try {
+        for (auto& l : local)
+            l.reserve(nCubes * 2 / 5 / static_cast<size_t>(threads) + 64);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t team = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        const int64_t begin = count * me / team, end = count * (me + 1) / team;
+
+        const auto slotCount64 = static_cast<int64_t>(slotCount);
+        for (int64_t s = slotCount64 * me / team; s < slotCount64 * (me + 1) / team; ++s)
+            slots[s] = -1;
+#pragma omp barrier
+        for (int64_t c = begin; c < end && !Failed(status); ++c) {
+            const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            for (int32_t e = 0; e < 12; ++e) {
+                const int32_t id = crossedEdge(cubeCorners, e);
+                if (id >= 0)
+                    slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
+            }
+        }
+#pragma omp barrier
+        // The quad belongs to the first listed cube around its edge; passes x,
+        // y, z are kept apart so that the quads come out pass by pass.
+        for (int64_t c = begin; c < end && !Failed(status); ++c) {
+            try {
+                const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                for (int pass = 0; pass < 3; ++pass) {
+                    auto& mine = local[3 * static_cast<size_t>(me) + static_cast<size_t>(pass)];
+                    for (int k = 0; k < 4; ++k) {
+                        const int32_t e = kPassEdges[pass][k];
+                        const int32_t id = crossedEdge(cubeCorners, e);
+                        if (id < 0)
+                            continue;
+                        const int32_t* around = &slots[4 * static_cast<size_t>(id)];
+                        int32_t owner = std::numeric_limits<int32_t>::max();
+                        for (int m = 0; m < 4; ++m)
+                            if (around[m] >= 0)
+                                owner = std::min(owner, around[m]);
+                        if (owner != c)
+                            continue;
+                        const int32_t wPos = id / 3;
+                        const int32_t uPos = cubeCorners[DualMCEdgeCorners[e][1]];
+                        const bool wOutside = outside[wPos] != 0;
+                        CORVAExtMCGrid::DualQuad quad;
+                        quad.outsideVoxel = wOutside ? wPos : uPos;
+                        quad.insideVoxel = wOutside ? uPos : wPos;
+                        quad.edgeId = id;
+                        for (int m = 0; m < 4; ++m)
+                            if (around[m] >= 0)
+                                quad.v[wOutside ? m : 3 - m] = vertexFor(around[m], kPassEdges[pass][m]);
+                        mine.push_back(quad);
+                    }
+                }
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    if (Failed(status))
+        return;
+    size_t total = quads.size();
+    for (const auto& l : local)
+        total += l.size();
+    quads.reserve(total);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int t = 0; t < threads; ++t) {
+            const auto& l = local[3 * static_cast<size_t>(t) + static_cast<size_t>(pass)];
+            quads.insert(quads.end(), l.begin(), l.end());
+        }
+}
+
+}   // namespace orvena::volume::detail
+
+void CORVAExtMCGrid::BuildDualQuads(const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
+                                    const std::vector<int32_t>& firstVertex, std::vector<DualQuad>& quads) const
+{
+    VoxelIndex index;
+    index.Build(*this);
+    const size_t n = std::min(cubes.size() / 3, firstVertex.size());
+    std::vector<int32_t> corners(8 * n);
+    int32_t dualVertices = 0;
+    for (size_t c = 0; c < n; ++c) {
+        CornerPositions(index, cubes[3 * c], cubes[3 * c + 1], cubes[3 * c + 2], &corners[8 * c]);
+        if (firstVertex[c] >= 0)
+            dualVertices = std::max(dualVertices,
+                                    firstVertex[c] +
+                                        orvena::volume::DualMCGroupTable()[CornerConfig(*this, &corners[8 * c])].count);
+    }
+    dualVertices = std::min(dualVertices, mesh.GetNumPoints());
+    std::atomic<int> status{0};
+    quads.clear();
+    const std::vector<int32_t> firsts(firstVertex.begin(), firstVertex.begin() + static_cast<std::ptrdiff_t>(n));
+    BuildQuads(*this, mesh, firsts, corners.data(), dualVertices, quads, status);
+}
+
+int CORVAExtMCGrid::ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3])
+{
+    int reflex = 0, which = -1;
+    for (int j = 0; j < 4; ++j) {
+        const float* prev = p[(j + 3) % 4];
+        const float* next = p[(j + 1) % 4];
+        const float* pj = p[j];
+        double xa[3], ya[3], za[3], xb[3], yb[3], zb[3];
+        for (int c = 0; c < 3; ++c) {
+            xa[c] = double(prev[c]) - a[c];
+            ya[c] = double(next[c]) - a[c];
+            za[c] = double(pj[c]) - a[c];
+            xb[c] = double(next[c]) - b[c];
+            yb[c] = double(prev[c]) - b[c];
+            zb[c] = double(pj[c]) - b[c];
+        }
+        if (Det3(xa, ya, za) < 0.0 || Det3(xb, yb, zb) < 0.0) {
+            ++reflex;
+            which = j;
+        }
+    }
+    if (reflex == 0)
+        return -1;
+    return reflex == 1 ? which : 4;
+}
+
+namespace {
+
+// Diagonal of a quad's split: true for 0-2, false for 1-3.
+bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
+{
+    CORVAMathCore math;
+    float n1[3], n2[3], n3[3], n4[3];
+    math.ComputeTriangleNormal(p[0], p[1], p[2], n1);
+    math.ComputeTriangleNormal(p[2], p[3], p[0], n2);
+    math.ComputeTriangleNormal(p[0], p[1], p[3], n3);
+    math.ComputeTriangleNormal(p[2], p[3], p[1], n4);
+    if (Dot3(n1, n2) < kFoldCosine)
+        return false;
+    if (Dot3(n3, n4) < kFoldCosine)
+        return true;
+    bool flag[4];
+    int flagged = 0;
+    for (int k = 0; k < 4; ++k) {
+        flag[k] = (tags[k] & CORVAExtMCGrid::FeatureVertexFlag) != 0;
+        flagged += flag[k];
+    }
+    if (flagged == 1)
+        return flag[0] || flag[2];
+    if (flagged == 2 && flag[0] && flag[2])
+        return true;
+    if (flagged == 2 && flag[1] && flag[3])
+        return false;
+    if (flagged == 3)
+        return flag[0] && flag[2];
+    const float L = std::min(math.ComputeMinTriangleAngle(p[0], p[1], p[2]),
+                             math.ComputeMinTriangleAngle(p[2], p[3], p[0]));
+    const float M = std::min(math.ComputeMinTriangleAngle(p[0], p[1], p[3]),
+                             math.ComputeMinTriangleAngle(p[2], p[3], p[1]));
+    return L > M;
+}
+
+// A triangle's corners and tag as the threads keep them (16 bytes, not a
+// mesh triangle's 40), written into the mesh in place at the end.
+struct PackedTriangle {
+    int32_t i0, i1, i2, tag;
+};
+
+void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<PackedTriangle>& out)
+{
+    if (diagonal02) {
+        out.push_back({v[0], v[1], v[2], tag});
+        out.push_back({v[2], v[3], v[0], tag});
+    } else {
+        out.push_back({v[0], v[1], v[3], tag});
+        out.push_back({v[2], v[3], v[1], tag});
+    }
+}
+
+}   // namespace
+
+int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
+                                         int32_t& centreVertices) const
+{
+    centreVertices = 0;
+    const size_t n = quads.size();
+    const int threads = LoopThreads(n);
+    struct Local {
+        std::vector<PackedTriangle> two, four;
+        std::vector<CORVAPt> centres;
+        int32_t outsideQuads = 0, subdivided = 0;
+    };
+    std::vector<Local> local(static_cast<size_t>(threads));
+    std::atomic<int> status{0};
+    const auto count = static_cast<int64_t>(n);
+    // Two triangles per quad; reserved before the threads start.
+    try {
+        for (Local& l : local)
+            l.two.reserve(static_cast<size_t>(2 * (count / threads + 1)));
+    } catch (...) {
+        return -1;
+    }
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const int32_t dualVertices = mesh.GetNumPoints();
+    const float s = cellSize;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t team = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        Local& mine = local[static_cast<size_t>(me)];
+        for (int64_t q = count * me / team; q < count * (me + 1) / team && !Failed(status); ++q) {
+            try {
+                const DualQuad& quad = quads[static_cast<size_t>(q)];
+                if (std::any_of(quad.v, quad.v + 4, [&](int32_t v) { return v < 0 || v >= dualVertices; }))
+                    continue;
+                const float* p[4];
+                int32_t tags[4];
+                for (int k = 0; k < 4; ++k) {
+                    p[k] = &points[quad.v[k]].x;
+                    tags[k] = points[quad.v[k]].tag;
+                }
+                bool diagonal02 = ChooseDiagonal02(p, tags);
+                if (subdivide) {
+                    if (std::any_of(tags, tags + 4, [](int32_t t) { return (t & OutsideVertexFlag) != 0; })) {
+                        ++mine.outsideQuads;
+                    } else if (GetVoxel(quad.outsideVoxel) && GetVoxel(quad.insideVoxel)) {
+                        const CExtMCVoxel& ov = voxels[static_cast<size_t>(quad.outsideVoxel)];
+                        const CExtMCVoxel& iv = voxels[static_cast<size_t>(quad.insideVoxel)];
+                        const float a[3] = {ov.x * s, ov.y * s, ov.z * s};
+                        const float b[3] = {iv.x * s, iv.y * s, iv.z * s};
+                        const int reflex = ClassifyQuadCorners(p, a, b);
+                        if (reflex >= 0 && reflex < 4) {
+                            diagonal02 = reflex == 0 || reflex == 2;
+                        } else if (reflex == 4) {
+                            CORVAPt centre;
+                            const size_t id = static_cast<size_t>(quad.edgeId);
+                            const int32_t recorded = id < edgePoints.size() ? edgePoints[id] : -1;
+                            if (recorded >= 0 && recorded < normalCloud.GetNumPoints()) {
+                                const CORVAPt& r = normalCloud.m_vPoints[static_cast<size_t>(recorded)];
+                                centre.x = r.x;
+                                centre.y = r.y;
+                                centre.z = r.z;
+                            } else {
+                                float mean[3] = {0, 0, 0};
+                                for (int k = 0; k < 4; ++k)
+                                    for (int c = 0; c < 3; ++c)
+                                        mean[c] += 0.25f * p[k][c];
+                                float t = 0.0f, closest[3];
+                                CORVAMathCore().SquaredDistancePointSegment(mean, a, b, &t, closest);
+                                centre.x = closest[0];
+                                centre.y = closest[1];
+                                centre.z = closest[2];
+                            }
+                            centre.colour = CORVAPt::DefaultColour;
+                            centre.tag = quad.outsideVoxel;
+                            // Local centre number, made global when the threads' results are joined.
+                            const auto local = static_cast<int32_t>(mine.centres.size());
+                            mine.centres.push_back(centre);
+                            for (int k = 0; k < 4; ++k) {
+                                mine.four.push_back({quad.v[k], quad.v[(k + 1) % 4], local, quad.edgeId});
+                            }
+                            ++mine.subdivided;
+                            continue;
+                        }
+                    }
+                }
+                AddSplit(quad.v, diagonal02, quad.edgeId, mine.two);
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    if (Failed(status))
+        return -1;
+    int32_t outsideQuads = 0, subdivided = 0;
+    size_t triangles = 0, centres = 0;
+    for (const Local& l : local) {
+        outsideQuads += l.outsideQuads;
+        subdivided += l.subdivided;
+        triangles += l.two.size() + l.four.size();
+        centres += l.centres.size();
+    }
+    // Two-triangle splits first, then the subdivided quads, each in quad
+    // order: what one thread makes.
+    struct Part {
+        const std::vector<PackedTriangle>* triangles;
+        int32_t centreOffset;
+        size_t first;
+    };
+    std::vector<Part> parts;
+    size_t at = mesh.m_vTriangles.size();
+    for (const Local& l : local) {
+        parts.push_back({&l.two, 0, at});
+        at += l.two.size();
+    }
+    for (const Local& l : local) {
+        parts.push_back({&l.four, mesh.GetNumPoints(), at});
+        at += l.four.size();
+        for (const CORVAPt& c : l.centres)
+            mesh.AddVertex(c);
+    }
+    try {
+        mesh.m_vTriangles.resize(at);
+    } catch (...) {
+        return -1;
+    }
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const auto partCount = static_cast<int64_t>(parts.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t k = 0; k < partCount; ++k) {
+        const Part& part = parts[static_cast<size_t>(k)];
+        CORVAMeshTri* tri = out + part.first;
+        for (const PackedTriangle& t : *part.triangles) {
+            tri->i0 = t.i0;
+            tri->i1 = t.i1;
+            tri->i2 = t.i2 + part.centreOffset;
+            tri->tag = t.tag;
+            ++tri;
+        }
+    }
+    centreVertices = static_cast<int32_t>(centres);
+    if (CORVAMonitor* monitor = GetMonitor()) {
+        if (subdivide)
+            monitor->LogFormat("  %d quads with vertices outside cube, %d subdivided quads (2->4 tris)\n", outsideQuads,
+                               subdivided);
+        else
+            monitor->LogString("  Subdivision = off\n");
+    }
+    return 0;
+}
+
+int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
+{
+    CORVAMonitor* monitor = GetMonitor();
+    if (RefuseFilledMesh(monitor, mesh, "Meshing dual marching cubes"))
+        return -1;
+    MesherTimers timers(monitor);
+
+    VoxelIndex index;
+    try {
+        index.Build(*this);
+    } catch (...) {
+        return -1;
+    }
+    CObjPtCloud edgePointCloud;
+    std::vector<int32_t> lists[3];
+    std::vector<int32_t>* listPointers[3] = {&lists[0], &lists[1], &lists[2]};
+    std::vector<int32_t> maps[3];
+    if (orvena::volume::detail::ComputeEdgePoints(*this, index, edgePointCloud, listPointers, maps) != 0)
+        return -1;
+    timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
+
+    std::vector<int32_t> cubes;
+    if (!CollectCubesStep(*this, lists, cubes, timers))
+        return -1;
+    const size_t nCubes = cubes.size() / 3;
+
+    // Dual vertices, cube by cube; each thread keeps its vertices and, per
+    // cube, the local index of its first vertex.
+    // Every cube writes its eight corners: left uninitialised.
+    std::unique_ptr<int32_t[]> corners;
+    std::vector<int32_t> firstVertex;
+    const int threads = LoopThreads(nCubes);
+    std::unique_ptr<uint8_t[]> outsideFlags;
+    try {
+        corners.reset(new int32_t[8 * nCubes]);
+        firstVertex.assign(nCubes, -1);
+        outsideFlags = OutsideFlags(*this, threads);
+    } catch (...) {
+        return -1;
+    }
+    struct Local {
+        // Position and tag (16 bytes, not a mesh point's 40), written into
+        // the mesh in place at the end.
+        struct Vertex {
+            float x, y, z;
+            int32_t tag;
+        };
+        std::vector<Vertex> vertices;
+        int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
+    };
+    std::vector<Local> local(static_cast<size_t>(threads));
+    std::vector<int64_t> blockStart(static_cast<size_t>(threads) + 1, 0);
+    // About one vertex per cube. Reserved before the threads start: large
+    // allocations do not run well side by side.
+    try {
+        for (Local& l : local)
+            l.vertices.reserve(nCubes / static_cast<size_t>(threads) + 64);
+    } catch (...) {
+        return -1;
+    }
+    std::atomic<int> status{0};
+    const auto count = static_cast<int64_t>(nCubes);
+    const auto& groupTable = orvena::volume::DualMCGroupTable();
+    const CORVAPt* points = edgePointCloud.m_vPoints.data();
+    const float s = cellSize;
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t teamSize = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+#pragma omp single
+        team = static_cast<int>(teamSize);
+        Local& mine = local[static_cast<size_t>(me)];
+        std::vector<CORVAPt> group;
+        std::vector<double> work;
+        try {
+            group.reserve(12);
+        } catch (...) {
+            SetFailed(status);
+        }
+        for (int64_t c = count * me / teamSize; c < count * (me + 1) / teamSize && !Failed(status); ++c) {
+            try {
+                const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+                int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
+                const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
+                if (groups.count == 0)
+                    continue;
+                if (groups.count > 1)
+                    ++mine.multi;
+                firstVertex[static_cast<size_t>(c)] = static_cast<int32_t>(mine.vertices.size());
+                const float corner[3] = {cube[0] * s, cube[1] * s, cube[2] * s};
+                for (int g = 0; g < groups.count; ++g) {
+                    group.clear();
+                    GatherGroupPoints(groups.masks[g], cubeCorners, maps, points, group);
+                    CORVAPt vertex;
+                    float maxAngle = 0.0f;
+                    const int result = PlaceVertex(*this, group, corner, &vertex.x, work, maxAngle);
+                    vertex.tag = groups.masks[g];
+                    if (result == 1)
+                        ++mine.corrected;
+                    else if (result == 2)
+                        ++mine.approximated;
+                    else if (result == 3) {
+                        ++mine.outside;
+                        vertex.tag |= OutsideVertexFlag;
+                    }
+                    if (GroupHasFeature(group, maxAngle))
+                        vertex.tag |= FeatureVertexFlag;
+                    vertex.colour = CORVAPt::DefaultColour;
+                    mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});
+                }
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    if (Failed(status))
+        return -1;
+    int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
+    size_t nVertices = 0;
+    for (const Local& l : local) {
+        multi += l.multi;
+        corrected += l.corrected;
+        approximated += l.approximated;
+        outside += l.outside;
+        nVertices += l.vertices.size();
+    }
+    std::vector<int32_t> vertexOffsets(static_cast<size_t>(team) + 1, 0);
+    for (int t = 0; t < team; ++t)
+        vertexOffsets[static_cast<size_t>(t) + 1] = vertexOffsets[static_cast<size_t>(t)] +
+                                                    static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
+    try {
+        mesh.m_vPoints.resize(static_cast<size_t>(vertexOffsets.back()));
+    } catch (...) {
+        return -1;
+    }
+    CORVAPt* outPoints = mesh.m_vPoints.data();
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int t = 0; t < team; ++t) {
+        const int32_t offset = vertexOffsets[static_cast<size_t>(t)];
+        for (int64_t c = count * t / team; c < count * (t + 1) / team; ++c)
+            if (firstVertex[static_cast<size_t>(c)] >= 0)
+                firstVertex[static_cast<size_t>(c)] += offset;
+        CORVAPt* p = outPoints + offset;
+        for (const auto& v : local[static_cast<size_t>(t)].vertices) {
+            p->x = v.x;
+            p->y = v.y;
+            p->z = v.z;
+            p->colour = CORVAPt::DefaultColour;
+            p->tag = v.tag;
+            ++p;
+        }
+        decltype(local[0].vertices)().swap(local[static_cast<size_t>(t)].vertices);
+    }
+    const int32_t dualVertices = mesh.GetNumPoints();
+    if (monitor) {
+        char label[200];
+        std::snprintf(label, sizeof label,
+                      "  Calculated %d dual vertices, %d cubes with > 1 point, corrected: %d, approx: %d, outside: %d",
+                      dualVertices, multi, corrected, approximated, outside);
+        timers.Step(label);
+    }
+
+    std::vector<DualQuad> quads;
+    BuildQuads(*this, mesh, firstVertex, corners.get(), dualVertices, quads, status);
+    if (Failed(status))
+        return -1;
+    timers.Step(FormatCount("  Calculating %d quads", static_cast<long long>(quads.size())));
+    corners.reset();
+
+    int32_t centres = 0;
+    if (TriangulateDualQuads(quads, subdivide, mesh, centres) != 0)
+        return -1;
+    timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
+
+    vertexCubes.assign(3 * static_cast<size_t>(mesh.GetNumPoints()), -1);
+    for (size_t c = 0; c < nCubes; ++c) {
+        const int32_t first = firstVertex[c];
+        if (first < 0)
+            continue;
+        int32_t end = dualVertices;
+        for (size_t next = c + 1; next < nCubes; ++next)
+            if (firstVertex[next] >= 0) {
+                end = firstVertex[next];
+                break;
+            }
+        for (int32_t v = first; v < end; ++v)
+            std::copy(&cubes[3 * c], &cubes[3 * c] + 3, &vertexCubes[3 * static_cast<size_t>(v)]);
+    }
+    for (int32_t v = dualVertices; v < mesh.GetNumPoints(); ++v) {
+        if (const CExtMCVoxel* voxel = GetVoxel(mesh.m_vPoints[static_cast<size_t>(v)].tag)) {
+            vertexCubes[3 * static_cast<size_t>(v)] = voxel->x;
+            vertexCubes[3 * static_cast<size_t>(v) + 1] = voxel->y;
+            vertexCubes[3 * static_cast<size_t>(v) + 2] = voxel->z;
+        }
+    }
+    timers.Step("Flagging vertices");
+
+    ComputeBoundingBoxInParallel(mesh);
+    mesh.UpdateNormals(false);
+    timers.Step("  Normals");
+    timers.Finish("Meshing dual marching cubes");
+    return 0;
+}
+
+void CORVAExtMCGrid::CopySubGrid(int32_t i0, int32_t i1, int32_t j0, int32_t j1, int32_t k0, int32_t k1,
+                                 CORVAExtMCGrid& target) const
+{
+    if (&target == this)
+        return;
+    target.Reset(cellSize, i0, j0, k0, i1 - i0 + 1, j1 - j0 + 1, k1 - k0 + 1);
+    std::vector<int32_t> moved(voxels.size(), -1);
+    for (size_t p = 0; p < voxels.size(); ++p) {
+        const CExtMCVoxel& v = voxels[p];
+        if (v.x < i0 || v.x > i1 || v.y < j0 || v.y > j1 || v.z < k0 || v.z > k1)
+            continue;
+        bool added = false;
+        CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
+        copy->ex = v.ex;
+        copy->ey = v.ey;
+        copy->ez = v.ez;
+        moved[p] = static_cast<int32_t>(copy - target.voxels.data());
+    }
+    for (const CORVAPt& pt : normalCloud.m_vPoints) {
+        if (pt.tag < 0)
+            continue;
+        const size_t p = static_cast<size_t>(pt.tag / 3);
+        if (p >= voxels.size() || moved[p] < 0)
+            continue;
+        const CExtMCVoxel& v = voxels[p];
+        if (v.x >= i1 || v.y >= j1 || v.z >= k1)
+            continue;
+        CORVAPt copy = pt;
+        copy.tag = 3 * moved[p] + pt.tag % 3;
+        target.normalCloud.AddPoint(copy);
+    }
+    target.edgePoints.assign(3 * target.voxels.size(), -1);
+    const int32_t n = target.normalCloud.GetNumPoints();
+    for (int32_t q = 0; q < n; ++q)
+        target.edgePoints[static_cast<size_t>(target.normalCloud.m_vPoints[static_cast<size_t>(q)].tag)] = q;
+}
+
+int CORVAExtMCGrid::FindNextOrderedVoxel(const CExtMCVoxel* from, int32_t i, int32_t j, int32_t k, int32_t& x,
+                                         int32_t& y, int32_t& z) const
+{
+    const CExtMCVoxel* v = from ? from : FindVoxel(headX, headY, headZ);
+    // A chain longer than the store is broken (a loop): stop there.
+    for (size_t steps = 0; v && steps <= voxels.size(); ++steps) {
+        if (v->x > i || (v->x == i && (v->y > j || (v->y == j && v->z > k)))) {
+            x = v->x;
+            y = v->y;
+            z = v->z;
+            return 0;
+        }
+        v = GetVoxel(v->orderNext);
+    }
+    return -1;
+}
+
+int CORVAExtMCGrid::GetCubePolygons(const float values[8], CORVAPt polygons[4]) const
+{
+    int config = 0;
+    for (int c = 0; c < 8; ++c)
+        if (values[c] > 0.0f)
+            config |= 1 << c;
+    if (config == 0 || config == 255)
+        return 0;
+    for (int k = 0; k < 4; ++k)
+        polygons[k].tag = 0;
+    const auto& row = orvena::volume::DualMCTable()[static_cast<size_t>(config)];
+    int polygon = 0;
+    for (int32_t entry : row) {
+        if (entry == -2)
+            break;
+        if (entry == -1)
+            ++polygon;
+        else if (polygon < 4)
+            polygons[polygon].tag |= 1 << entry;
+    }
+    return polygon + 1;
+}

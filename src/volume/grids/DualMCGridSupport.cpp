@@ -1,0 +1,627 @@
+#include "volume/grids/DualMCGridSupport.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "core/BitCount.h"
+#include "core/CORVAMonitor.h"
+#include "objects/MeshObjectUtils.h"
+#include "volume/grids/DualMCTable.h"
+
+using orvena::volume::DualMCCornerOffset;
+
+namespace orvena::volume::detail {
+
+namespace {
+
+// Block [begin, end) of thread `me` of `team` over n items.
+int64_t BlockBegin(int64_t n, int64_t me, int64_t team) { return n * me / team; }
+
+// Around an edge along axis a, with b and c the other axes in order, the
+// cubes come as offsets (0, 0), (-1, 0), (-1, -1), (0, -1) on (b, c).
+constexpr int32_t kAround[4][2] = {{0, 0}, {-1, 0}, {-1, -1}, {0, -1}};
+
+// The cubes of list entry (axis a, voxel v): false when the voxel lies on a
+// face of the index box across the edge (then no cube is listed for it).
+bool EntryCubes(const CORVAExtMCGrid& grid, int a, int32_t pos, const int64_t first[3], const int64_t last[3],
+                int32_t cubes[4][3])
+{
+    const CExtMCVoxel* v = grid.GetVoxel(pos);
+    if (!v)
+        return false;
+    const int b = a == 0 ? 1 : 0;
+    const int c = a == 2 ? 1 : 2;
+    const int32_t coord[3] = {v->x, v->y, v->z};
+    if (coord[b] == first[b] || coord[b] == last[b] || coord[c] == first[c] || coord[c] == last[c])
+        return false;
+    for (int o = 0; o < 4; ++o) {
+        cubes[o][0] = coord[0];
+        cubes[o][1] = coord[1];
+        cubes[o][2] = coord[2];
+        cubes[o][b] += kAround[o][0];
+        cubes[o][c] += kAround[o][1];
+    }
+    return true;
+}
+
+// Calls f(cube) for the cubes of every entry of the three lists, in list
+// order (one thread).
+template <class F>
+void ForEachListedCube(const CORVAExtMCGrid& grid, const std::vector<int32_t>* const lists[3], const int64_t first[3],
+                       const int64_t last[3], F f)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int32_t pos : *lists[a]) {
+            int32_t around[4][3];
+            if (!EntryCubes(grid, a, pos, first, last, around))
+                continue;
+            for (const auto& cube : around)
+                f(cube);
+        }
+}
+
+size_t CubeHash(const int32_t* cube, size_t mask)
+{
+    uint64_t h = static_cast<uint32_t>(cube[0]) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<uint32_t>(cube[1]) * 0xC2B2AE3D27D4EB4Full;
+    h ^= static_cast<uint32_t>(cube[2]) * 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & mask;
+}
+
+// Serial form: one thread, or coordinates that do not pack.
+void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* lists[3], const int64_t first[3],
+                        const int64_t last[3], std::vector<int32_t>& cubes)
+{
+    cubes.clear();
+    size_t size = 64;
+    while (size < 2 * (lists[0]->size() + lists[1]->size() + lists[2]->size()) + 2)
+        size *= 2;
+    std::vector<int32_t> slots(size, -1);
+    size_t mask = size - 1;
+    const auto rehash = [&] {
+        slots.assign(2 * slots.size(), -1);
+        mask = slots.size() - 1;
+        for (size_t pos = 0; pos < cubes.size() / 3; ++pos) {
+            size_t s = CubeHash(&cubes[3 * pos], mask);
+            while (slots[s] >= 0)
+                s = (s + 1) & mask;
+            slots[s] = static_cast<int32_t>(pos);
+        }
+    };
+    ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
+        if (2 * (cubes.size() / 3 + 1) > slots.size())
+            rehash();
+        for (size_t s = CubeHash(cube, mask);; s = (s + 1) & mask) {
+            const int32_t at = slots[s];
+            if (at < 0) {
+                slots[s] = static_cast<int32_t>(cubes.size() / 3);
+                cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+                break;
+            }
+            const int32_t* c = &cubes[3 * static_cast<size_t>(at)];
+            if (c[0] == cube[0] && c[1] == cube[1] && c[2] == cube[2])
+                break;
+        }
+    });
+}
+
+// The box around the voxels with room for the cubes one cell below them, a
+// bit per cube, x-major (a column's cubes share words).
+struct CubeBox {
+    int64_t lo[3] = {0, 0, 0};
+    uint64_t span[3] = {0, 0, 0};
+    uint64_t bits = 0;
+
+    // False when the box would take more memory than the list's work is worth.
+    bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
+    {
+        const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+        const auto n = static_cast<int64_t>(voxels.size());
+        int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+        int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
+        for (int64_t p = 0; p < n; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            loX = std::min(loX, v.x);
+            hiX = std::max(hiX, v.x);
+            loY = std::min(loY, v.y);
+            hiY = std::max(hiY, v.y);
+            loZ = std::min(loZ, v.z);
+            hiZ = std::max(hiZ, v.z);
+        }
+        const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = l[a] - 1;
+            span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
+            if (n == 0 || span[a] > (uint64_t(1) << 21))
+                return false;
+        }
+        bits = span[0] * span[1] * span[2];
+        return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
+    }
+    uint64_t Bit(const int32_t* cube) const
+    {
+        return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
+               static_cast<uint64_t>(cube[2] - lo[2]);
+    }
+};
+
+// One thread: the cubes seen so far as bits of the box.
+void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const std::vector<int32_t>* lists[3],
+                          const int64_t first[3], const int64_t last[3], std::vector<int32_t>& cubes)
+{
+    const size_t entries = lists[0]->size() + lists[1]->size() + lists[2]->size();
+    std::vector<uint64_t> seen(static_cast<size_t>((box.bits + 63) / 64), 0);
+    cubes.clear();
+    cubes.reserve(3 * entries + 12);
+    ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
+        const uint64_t bit = box.Bit(cube);
+        uint64_t& word = seen[static_cast<size_t>(bit >> 6)];
+        const uint64_t mask = uint64_t(1) << (bit & 63);
+        if (word & mask)
+            return;
+        word |= mask;
+        cubes.insert(cubes.end(), {cube[0], cube[1], cube[2]});
+    });
+}
+
+}   // namespace
+
+bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher)
+{
+    if (mesh.GetNumPoints() == 0 && mesh.GetNumTriangles() == 0)
+        return false;
+    if (monitor)
+        monitor->LogString((std::string(mesher) + ": the target mesh is not empty\n").c_str());
+    return true;
+}
+
+MesherTimers::MesherTimers(CORVAMonitor* monitor)
+    : m_monitor(monitor), m_total(monitor ? monitor->StartTimer() : -1), m_step(monitor ? monitor->StartTimer() : -1)
+{
+}
+
+void MesherTimers::Step(const std::string& label)
+{
+    if (m_monitor) {
+        m_monitor->StopTimer(m_step, label);
+        m_step = m_monitor->StartTimer();
+    }
+}
+
+void MesherTimers::Finish(const std::string& label)
+{
+    if (m_monitor)
+        m_monitor->StopTimer(m_total, label);
+}
+
+std::string FormatCount(const char* format, long long n)
+{
+    // The labels print with %d: the count is passed as an int, held at the
+    // int range.
+    const auto shown =
+        static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    char text[200];
+    std::snprintf(text, sizeof text, format, shown);
+    return text;
+}
+
+void SetFailed(std::atomic<int>& status) { status.store(-1, std::memory_order_relaxed); }
+
+bool Failed(const std::atomic<int>& status) { return status.load(std::memory_order_relaxed) != 0; }
+
+// A thread is worth waking from about this many voxels, cubes or quads on.
+constexpr size_t kLoopGrain = 2048;
+
+int LoopThreads(size_t count) { return std::max(1, orvena::objects::MeshLoopThreads(count, kLoopGrain)); }
+
+void VoxelIndex::Build(const CORVAExtMCGrid& grid)
+{
+    m_grid = &grid;
+    m_dense = false;
+    m_start.clear();
+    m_entries.reset();
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const size_t n = voxels.size();
+    if (n == 0 || n >= size_t(std::numeric_limits<int32_t>::max()))
+        return;
+    const int threads = LoopThreads(n);
+    const auto count = static_cast<int64_t>(n);
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min : loX, loY) reduction(max : hiX, hiY)
+    for (int64_t p = 0; p < count; ++p) {
+        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+        loX = std::min(loX, v.x);
+        hiX = std::max(hiX, v.x);
+        loY = std::min(loY, v.y);
+        hiY = std::max(hiY, v.y);
+    }
+    const auto nx = static_cast<uint64_t>(int64_t(hiX) - loX + 1);
+    const auto ny = static_cast<uint64_t>(int64_t(hiY) - loY + 1);
+    // A sparse (x, y) range would make the column table larger than the
+    // store: the hash chains serve such grids.
+    if (nx > (uint64_t(1) << 32) || ny > (uint64_t(1) << 32) || nx * ny > 8 * uint64_t(n) + (uint64_t(1) << 22))
+        return;
+    m_x0 = loX;
+    m_y0 = loY;
+    m_nx = nx;
+    m_ny = ny;
+    const size_t columns = static_cast<size_t>(nx * ny);
+    m_start.assign(columns + 1, 0);
+    m_entries.reset(new Entry[n]);
+    uint32_t* start = m_start.data();
+    Entry* entries = m_entries.get();
+    const auto columnOf = [&](const CExtMCVoxel& v) {
+        return static_cast<size_t>(static_cast<uint64_t>(int64_t(v.x) - m_x0) * m_ny +
+                                   static_cast<uint64_t>(int64_t(v.y) - m_y0));
+    };
+    if (threads == 1) {
+        for (const CExtMCVoxel& v : voxels)
+            ++start[columnOf(v) + 1];
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        for (size_t p = 0; p < n; ++p) {
+            const CExtMCVoxel& v = voxels[p];
+            entries[cursor[columnOf(v)]++] = {v.z, static_cast<int32_t>(p)};
+        }
+        // Store order within a column: filled in store order, sorted by z below.
+    } else {
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p)
+            std::atomic_ref<uint32_t>(start[columnOf(voxels[static_cast<size_t>(p)]) + 1])
+                .fetch_add(1, std::memory_order_relaxed);
+        for (size_t c = 0; c < columns; ++c)
+            start[c + 1] += start[c];
+        std::vector<uint32_t> cursor(m_start.begin(), m_start.end() - 1);
+        uint32_t* next = cursor.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+            const uint32_t slot = std::atomic_ref<uint32_t>(next[columnOf(v)]).fetch_add(1, std::memory_order_relaxed);
+            entries[slot] = {v.z, static_cast<int32_t>(p)};
+        }
+    }
+    // Ascending z, then store position (the first of equal coordinates is
+    // the one the hash chain finds): the same table for any thread count.
+    const auto columns64 = static_cast<int64_t>(columns);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < columns64; ++c) {
+        Entry* first = entries + start[c];
+        Entry* last = entries + start[c + 1];
+        for (Entry* e = first + 1; e < last; ++e) {
+            const Entry value = *e;
+            Entry* to = e;
+            for (; to > first && (to[-1].z > value.z || (to[-1].z == value.z && to[-1].pos > value.pos)); --to)
+                *to = to[-1];
+            *to = value;
+        }
+    }
+    m_dense = true;
+}
+
+int32_t VoxelIndex::FindInGrid(int32_t x, int32_t y, int32_t z) const
+{
+    const CExtMCVoxel* v = m_grid->FindVoxel(x, y, z);
+    return v ? static_cast<int32_t>(v - m_grid->voxels.data()) : -1;
+}
+
+int32_t VoxelIndex::FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) const
+{
+    const size_t next = static_cast<size_t>(below) + 1;
+    if (below >= 0 && next < m_grid->voxels.size()) {
+        const CExtMCVoxel& v = m_grid->voxels[next];
+        if (v.x == x && v.y == y && v.z == z)
+            return static_cast<int32_t>(next);
+    }
+    return Find(x, y, z);
+}
+
+void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes)
+{
+    cubes.clear();
+    const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
+    const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
+                             int64_t(grid.minZ) + grid.countZ - 1};
+    const std::vector<int32_t>* lists[3] = {&xList, &yList, &zList};
+    const size_t entries = xList.size() + yList.size() + zList.size();
+    if (entries == 0)
+        return;
+    const int threads = LoopThreads(entries);
+    CubeBox box;
+    // Candidate numbers (4 per list entry) must fit 32 bits.
+    if (entries >= (size_t(1) << 29) || !box.Init(grid, entries, threads)) {
+        CollectCubesSerial(grid, lists, first, last, cubes);
+        return;
+    }
+    // The parallel form below does about four times the work of this one.
+    if (threads < 4) {
+        CollectCubesInBitmap(grid, box, lists, first, last, cubes);
+        return;
+    }
+    // Several threads: every candidate (4 per entry, numbered 4 x entry +
+    // position around the edge) sets its cube's bit; a cube's rank among the
+    // set bits names it, and the smallest candidate number per cube wins.
+    // The winners, in number order, are the list; no step depends on the
+    // thread count.
+    const auto count = static_cast<int64_t>(entries);
+    const size_t base[3] = {0, xList.size(), xList.size() + yList.size()};
+    // The cubes of entry e (numbered across the three lists), as EntryCubes.
+    const auto cubesOf = [&](int64_t e, int32_t around[4][3]) {
+        const int axis = static_cast<size_t>(e) >= base[2] ? 2 : (static_cast<size_t>(e) >= base[1] ? 1 : 0);
+        const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
+        return EntryCubes(grid, axis, pos, first, last, around);
+    };
+    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+    // Zeroed memory from the allocator (fresh pages come zeroed): no pass
+    // of the threads to clear it.
+    struct FreeDeleter {
+        void operator()(void* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint64_t, FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), sizeof(uint64_t))));
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[static_cast<size_t>(words) + 1]);
+    if (!seen)
+        throw std::bad_alloc();
+    uint64_t* bitmap = seen.get();
+    uint32_t* ranks = rank.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        int32_t around[4][3];
+        if (!cubesOf(e, around))
+            continue;
+        for (const auto& cube : around) {
+            const uint64_t bit = box.Bit(cube);
+            const uint64_t mask = uint64_t(1) << (bit & 63);
+            std::atomic_ref<uint64_t> word(bitmap[bit >> 6]);
+            if ((word.load(std::memory_order_relaxed) & mask) == 0)
+                word.fetch_or(mask, std::memory_order_relaxed);
+        }
+    }
+    // Exclusive prefix of the words' bit counts, block by block.
+    std::vector<uint32_t> blockSums(static_cast<size_t>(threads) + 1, 0);
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        const int64_t begin = BlockBegin(words, me, size), end = BlockBegin(words, me + 1, size);
+        uint32_t sum = 0;
+        for (int64_t w = begin; w < end; ++w) {
+            ranks[w] = sum;
+            sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
+        }
+        blockSums[static_cast<size_t>(me) + 1] = sum;
+#pragma omp barrier
+#pragma omp single
+        for (int64_t t = 0; t < size; ++t)
+            blockSums[static_cast<size_t>(t) + 1] += blockSums[static_cast<size_t>(t)];
+        const uint32_t offset = blockSums[static_cast<size_t>(me)];
+        for (int64_t w = begin; w < end; ++w)
+            ranks[w] += offset;
+    }
+    const uint32_t nCubes = blockSums[static_cast<size_t>(team)];
+    const auto cubeOf = [&](const int32_t* cube) {
+        const uint64_t bit = box.Bit(cube);
+        return ranks[bit >> 6] +
+               static_cast<uint32_t>(orvena::core::PopCount64(bitmap[bit >> 6] & ((uint64_t(1) << (bit & 63)) - 1)));
+    };
+    // Per cube the complement of its smallest candidate number so far (0:
+    // none yet), in zeroed memory.
+    std::unique_ptr<uint32_t, FreeDeleter> winner(static_cast<uint32_t*>(std::calloc(nCubes + 1, sizeof(uint32_t))));
+    if (!winner)
+        throw std::bad_alloc();
+    uint32_t* wins = winner.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t e = 0; e < count; ++e) {
+        int32_t around[4][3];
+        if (!cubesOf(e, around))
+            continue;
+        for (uint32_t o = 0; o < 4; ++o) {
+            const uint32_t complement = ~(static_cast<uint32_t>(4 * e) + o);
+            std::atomic_ref<uint32_t> slot(wins[cubeOf(around[o])]);
+            uint32_t seenComplement = slot.load(std::memory_order_relaxed);
+            while (complement > seenComplement &&
+                   !slot.compare_exchange_weak(seenComplement, complement, std::memory_order_relaxed)) {
+            }
+        }
+    }
+    std::vector<std::vector<int32_t>> local(static_cast<size_t>(threads));
+    std::atomic<int> status{0};
+    // About one cube per crossed edge. Reserved before the threads start:
+    // large allocations do not run well side by side.
+    for (auto& l : local)
+        l.reserve(3 * static_cast<size_t>(nCubes / static_cast<uint32_t>(threads) + 64));
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        std::vector<int32_t>& mine = local[static_cast<size_t>(me)];
+        for (int64_t e = BlockBegin(count, me, size); e < BlockBegin(count, me + 1, size) && !Failed(status); ++e) {
+            int32_t around[4][3];
+            if (!cubesOf(e, around))
+                continue;
+            try {
+                for (uint32_t o = 0; o < 4; ++o)
+                    if (wins[cubeOf(around[o])] == ~(static_cast<uint32_t>(4 * e) + o))
+                        mine.insert(mine.end(), {around[o][0], around[o][1], around[o][2]});
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    if (Failed(status))
+        throw std::bad_alloc();
+    std::vector<const std::vector<int32_t>*> parts;
+    for (const auto& l : local)
+        parts.push_back(&l);
+    JoinInOrder(cubes, parts);
+}
+
+std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
+                                                      const std::array<int64_t, 4>& first)
+{
+    std::vector<std::array<int64_t, 3>> blockCounts(static_cast<size_t>(threads));
+    const int team = ForEachBlock(threads, static_cast<int64_t>(n), [&](int64_t me, int64_t begin, int64_t end) {
+        std::array<int64_t, 3> c = {0, 0, 0};
+        for (int64_t p = begin; p < end; ++p) {
+            const uint8_t mask = marks[p];
+            c[0] += mask & 1u;
+            c[1] += (mask >> 1) & 1u;
+            c[2] += mask >> 2;
+        }
+        blockCounts[static_cast<size_t>(me)] = c;
+    });
+    std::vector<std::array<int64_t, 4>> offsets(static_cast<size_t>(team) + 1, {0, 0, 0, 0});
+    offsets[0] = first;
+    for (int t = 0; t < team; ++t) {
+        const auto& c = blockCounts[static_cast<size_t>(t)];
+        const auto& o = offsets[static_cast<size_t>(t)];
+        offsets[static_cast<size_t>(t) + 1] = {o[0] + c[0], o[1] + c[1], o[2] + c[2], o[3] + c[0] + c[1] + c[2]};
+    }
+    return offsets;
+}
+
+bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
+                      MesherTimers& timers)
+{
+    try {
+        CollectCubes(grid, lists[0], lists[1], lists[2], cubes);
+    } catch (...) {
+        return false;
+    }
+    timers.Step(FormatCount("  Calculated %d cubes intersecting surface", static_cast<long long>(cubes.size() / 3)));
+    return true;
+}
+
+void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8])
+{
+    // Corners c and c + 4 share a column.
+    for (int c = 0; c < 4; ++c)
+        index.FindPair(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], k, corners[c], corners[c + 4]);
+}
+
+uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8])
+{
+    const CExtMCVoxel* voxels[8];
+    for (int c = 0; c < 8; ++c)
+        voxels[c] = corners[c] >= 0 ? &grid.voxels[static_cast<size_t>(corners[c])] : nullptr;
+    float signs[8];
+    CORVAExtMCGrid::ComputeCornerSigns(voxels, signs);
+    uint8_t config = 0;
+    for (int c = 0; c < 8; ++c)
+        if (signs[c] > 0.0f)
+            config = static_cast<uint8_t>(config | (1u << c));
+    return config;
+}
+
+}   // namespace orvena::volume::detail
+
+namespace orvena::volume::detail {
+
+std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads)
+{
+    const auto n = static_cast<int64_t>(grid.voxels.size());
+    std::unique_ptr<uint8_t[]> flags(new uint8_t[static_cast<size_t>(n) + 1]);
+    uint8_t* out = flags.get();
+    const CExtMCVoxel* voxels = grid.voxels.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t p = 0; p < n; ++p)
+        out[p] = voxels[p].ex > 0.0f ? 1 : 0;
+    return flags;
+}
+
+uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
+{
+    // The walk of ComputeCornerSigns: a missing corner takes the sign last
+    // met along it, corners never reached read outside.
+    static constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
+    int8_t sign[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int setCount = 0;
+    int8_t current = 0;
+    for (int step = 0; step < 16 && setCount < 8; ++step) {
+        const int c = kWalk[step % 8];
+        if (sign[c] != 0) {
+            current = sign[c];
+        } else if (corners[c] >= 0) {
+            sign[c] = outside[corners[c]] ? 1 : -1;
+            current = sign[c];
+            ++setCount;
+        } else if (current != 0) {
+            sign[c] = current;
+            ++setCount;
+        }
+    }
+    uint8_t config = 0;
+    for (int c = 0; c < 8; ++c)
+        if (sign[c] >= 0)
+            config = static_cast<uint8_t>(config | (1u << c));
+    return config;
+}
+
+}   // namespace orvena::volume::detail
+
+namespace orvena::volume::detail {
+
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh)
+{
+    const size_t n = mesh.m_vPoints.size();
+    if (n == 0) {
+        mesh.ComputeBoundingBox();
+        return;
+    }
+    const int threads = LoopThreads(n);
+    struct Box {
+        float lo[3], hi[3];
+    };
+    std::vector<Box> boxes(static_cast<size_t>(threads));
+    const CORVAPt* points = mesh.m_vPoints.data();
+    const auto count = static_cast<int64_t>(n);
+    const int team = ForEachBlock(threads, count, [&](int64_t me, int64_t begin, int64_t end) {
+        if (begin < end) {
+            const CORVAPt& p0 = points[begin];
+            Box b = {{p0.x, p0.y, p0.z}, {p0.x, p0.y, p0.z}};
+            for (int64_t i = begin; i < end; ++i) {
+                const CORVAPt& p = points[i];
+                b.lo[0] = std::min(b.lo[0], p.x);
+                b.hi[0] = std::max(b.hi[0], p.x);
+                b.lo[1] = std::min(b.lo[1], p.y);
+                b.hi[1] = std::max(b.hi[1], p.y);
+                b.lo[2] = std::min(b.lo[2], p.z);
+                b.hi[2] = std::max(b.hi[2], p.z);
+            }
+            boxes[static_cast<size_t>(me)] = b;
+        }
+    });
+    Box total{};
+    bool any = false;
+    for (int t = 0; t < team; ++t) {
+        if (BlockBegin(count, t, team) == BlockBegin(count, t + 1, team))
+            continue;
+        const Box& b = boxes[static_cast<size_t>(t)];
+        if (!any) {
+            total = b;
+            any = true;
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            total.lo[a] = std::min(total.lo[a], b.lo[a]);
+            total.hi[a] = std::max(total.hi[a], b.hi[a]);
+        }
+    }
+    mesh.SetBoundingBox(total.lo[0], total.hi[0], total.lo[1], total.hi[1], total.lo[2], total.hi[2]);
+}
+
+}   // namespace orvena::volume::detail

@@ -1,0 +1,332 @@
+#pragma once
+// Pieces the two grid meshers share (dual marching cubes and marching
+// cubes): a voxel lookup table, the surface cube list, corner lookups and
+// the status of the parallel loops.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CORVAPt.h"
+#include "objects/CObjTriMesh.h"
+#include "volume/grids/CORVAExtMCGrid.h"
+
+class CORVAMonitor;
+
+namespace orvena::volume::detail {
+
+// A mesher fills an empty mesh only: true (with the log line "<mesher>: the
+// target mesh is not empty") where the mesh holds points or triangles.
+bool RefuseFilledMesh(CORVAMonitor* monitor, const CObjTriMesh& mesh, const char* mesher);
+
+// The timers of one mesher run on the monitor (none without one): the whole
+// run and the step under way; Step logs the step as it ends and starts the
+// next, Finish logs the whole run.
+class MesherTimers {
+public:
+    explicit MesherTimers(CORVAMonitor* monitor);
+    void Step(const std::string& label);
+    void Finish(const std::string& label);
+
+private:
+    CORVAMonitor* m_monitor;
+    int m_total;
+    int m_step;
+};
+
+// A step label with one count.
+std::string FormatCount(const char* format, long long n);
+
+void SetFailed(std::atomic<int>& status);
+bool Failed(const std::atomic<int>& status);
+// Threads of a mesher loop over `count` items: one per processor that other
+// programs leave idle just now, fewer for short loops (or the test
+// override). Results never depend on it.
+int LoopThreads(size_t count);
+
+// Appends the parts to out in their order, copying them in parallel.
+template <class T>
+void JoinInOrder(std::vector<T>& out, const std::vector<const std::vector<T>*>& parts)
+{
+    std::vector<size_t> offsets(parts.size() + 1, out.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        offsets[p + 1] = offsets[p] + parts[p]->size();
+    out.resize(offsets.back());
+    const auto n = static_cast<int64_t>(parts.size());
+    const int threads = LoopThreads(offsets.back() - offsets.front());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t p = 0; p < n; ++p)
+        std::copy(parts[static_cast<size_t>(p)]->begin(), parts[static_cast<size_t>(p)]->end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(offsets[static_cast<size_t>(p)]));
+}
+
+// Runs f(block, begin, end) once on every thread of a team of up to
+// `threads`, [begin, end) the thread's block of [0, count); returns the
+// size of the team.
+template <class F>
+int ForEachBlock(int threads, int64_t count, F f)
+{
+    int team = 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        if (me == 0)
+            team = static_cast<int>(size);
+        f(me, count * me / size, count * (me + 1) / size);
+    }
+    return team;
+}
+
+// Where each block of voxels writes the edges marked in `marks` (bit a:
+// the voxel's edge along axis a), the blocks being a thread team's shares
+// of the n voxels: per block the next list entry per axis (0 to 2) and the
+// next point (3), counted on from `first`; one more row holds the totals,
+// so the team had offsets.size() - 1 blocks.
+std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
+                                                      const std::array<int64_t, 4>& first);
+
+// Calls voxel(p) for every voxel and then edge(p, a, point) for each of its
+// marked edges, point being the edge's number from its block's offset;
+// lists[a] gets the voxel at the axis' next entry. Parallel over the blocks
+// of MarkedEdgeOffsets, so every edge lands where a serial pass puts it.
+template <class Voxel, class Edge>
+void WriteMarkedEdges(int threads, const std::vector<std::array<int64_t, 4>>& offsets, const uint8_t* marks, size_t n,
+                      int32_t* const lists[3], Voxel voxel, Edge edge)
+{
+    const auto count = static_cast<int64_t>(n);
+    const auto team = static_cast<int64_t>(offsets.size()) - 1;
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t size = omp_get_num_threads();
+        for (int64_t block = omp_get_thread_num(); block < team; block += size) {
+            std::array<int64_t, 4> at = offsets[static_cast<size_t>(block)];
+            for (int64_t p = count * block / team; p < count * (block + 1) / team; ++p) {
+                const uint8_t mask = marks[p];
+                voxel(p);
+                if (mask == 0)
+                    continue;
+                for (int a = 0; a < 3; ++a) {
+                    if (!(mask & (1u << a)))
+                        continue;
+                    edge(p, a, at[3]++);
+                    lists[a][at[a]++] = static_cast<int32_t>(p);
+                }
+            }
+        }
+    }
+}
+
+// Store positions of the grid's voxels by coordinates. Built once per
+// meshing: the voxels sorted into their (x, y) columns, ascending in z, with
+// a dense table of column starts over the voxels' (x, y) range, so that a
+// lookup reads one short, contiguous column instead of a hash chain spread
+// over the store. Grids whose (x, y) range is far larger than their voxel
+// count take the grid's own hash chains instead.
+class VoxelIndex {
+public:
+    void Build(const CORVAExtMCGrid& grid);
+    int32_t Find(int32_t x, int32_t y, int32_t z) const
+    {
+        if (!m_dense)
+            return FindInGrid(x, y, z);
+        const size_t column = Column(x, y);
+        if (column == NoColumn)
+            return -1;
+        const Entry* end = m_entries.get() + m_start[column + 1];
+        const Entry* e = Seek(m_entries.get() + m_start[column], end, z);
+        return e < end && e->z == z ? e->pos : -1;
+    }
+    // The voxel one cell above the voxel at store position `below`.
+    int32_t FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) const;
+    // Calls f(position, next) for every voxel, next = the store positions of
+    // its +x, +y and +z neighbours (-1 where missing). Parallel over the
+    // columns (or store blocks where the table is not built); the calls'
+    // order is not defined, each voxel is called once.
+    template <class F>
+    void ForEachWithNeighbours(int threads, F f) const;
+    // The voxels at (x, y, z) and (x, y, z + 1), -1 where missing.
+    void FindPair(int32_t x, int32_t y, int32_t z, int32_t& lower, int32_t& upper) const
+    {
+        if (!m_dense) {
+            lower = FindInGrid(x, y, z);
+            upper = FindInGrid(x, y, z + 1);
+            return;
+        }
+        lower = upper = -1;
+        const size_t column = Column(x, y);
+        if (column == NoColumn)
+            return;
+        const Entry* end = m_entries.get() + m_start[column + 1];
+        const Entry* e = Seek(m_entries.get() + m_start[column], end, z);
+        if (e < end && e->z == z) {
+            lower = e->pos;
+            ++e;
+        }
+        // z + 1 in 64 bits: no voxel lies above the largest coordinate.
+        if (e < end && int64_t(e->z) == int64_t(z) + 1)
+            upper = e->pos;
+    }
+
+private:
+    struct Entry {
+        int32_t z;
+        int32_t pos;
+    };
+    static constexpr size_t NoColumn = ~size_t(0);
+    size_t Column(int32_t x, int32_t y) const
+    {
+        const uint64_t cx = static_cast<uint64_t>(int64_t(x) - m_x0);
+        const uint64_t cy = static_cast<uint64_t>(int64_t(y) - m_y0);
+        if (cx >= m_nx || cy >= m_ny)
+            return NoColumn;
+        return static_cast<size_t>(cx * m_ny + cy);
+    }
+    int32_t FindInGrid(int32_t x, int32_t y, int32_t z) const;
+    // The first entry of [e, end) with z at least `z`; long columns (along a
+    // surface that runs with the z axis) are searched by halves.
+    static const Entry* Seek(const Entry* e, const Entry* end, int32_t z)
+    {
+        if (end - e > 16)
+            return std::lower_bound(e, end, z, [](const Entry& a, int32_t value) { return a.z < value; });
+        for (; e < end && e->z < z; ++e) {
+        }
+        return e;
+    }
+
+    const CORVAExtMCGrid* m_grid = nullptr;
+    bool m_dense = false;
+    int64_t m_x0 = 0, m_y0 = 0;
+    uint64_t m_nx = 0, m_ny = 0;
+    std::vector<uint32_t> m_start;
+    // Every entry is written by Build: left uninitialised.
+    std::unique_ptr<Entry[]> m_entries;
+};
+
+template <class F>
+void VoxelIndex::ForEachWithNeighbours(int threads, F f) const
+{
+    if (!m_dense) {
+        const auto count = static_cast<int64_t>(m_grid->voxels.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t p = 0; p < count; ++p) {
+            const CExtMCVoxel& v = m_grid->voxels[static_cast<size_t>(p)];
+            const int32_t next[3] = {FindInGrid(v.x + 1, v.y, v.z), FindInGrid(v.x, v.y + 1, v.z),
+                                     FindInGrid(v.x, v.y, v.z + 1)};
+            f(static_cast<int32_t>(p), next);
+        }
+        return;
+    }
+    // Column (cx, cy) meets its +x neighbour column ny columns on and its +y
+    // neighbour the next column; all three ascend in z, so one merge finds
+    // every neighbour.
+    const auto columns = static_cast<int64_t>(m_nx * m_ny);
+    const Entry* entries = m_entries.get();
+    const uint32_t* start = m_start.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < columns; ++c) {
+        const Entry* e = entries + start[c];
+        const Entry* end = entries + start[c + 1];
+        if (e == end)
+            continue;
+        const auto cx = static_cast<uint64_t>(c) / m_ny;
+        const auto cy = static_cast<uint64_t>(c) % m_ny;
+        const Entry* px = entries;
+        const Entry* pxEnd = entries;
+        if (cx + 1 < m_nx) {
+            px = entries + start[static_cast<uint64_t>(c) + m_ny];
+            pxEnd = entries + start[static_cast<uint64_t>(c) + m_ny + 1];
+        }
+        const Entry* py = entries;
+        const Entry* pyEnd = entries;
+        if (cy + 1 < m_ny) {
+            py = entries + start[c + 1];
+            pyEnd = entries + start[c + 2];
+        }
+        for (; e < end; ++e) {
+            const int32_t z = e->z;
+            int32_t next[3] = {-1, -1, -1};
+            for (; px < pxEnd && px->z < z; ++px) {
+            }
+            if (px < pxEnd && px->z == z)
+                next[0] = px->pos;
+            for (; py < pyEnd && py->z < z; ++py) {
+            }
+            if (py < pyEnd && py->z == z)
+                next[1] = py->pos;
+            // Equal coordinates (not made by the grid) keep the first.
+            const Entry* up = e + 1;
+            for (; up < end && up->z == z; ++up) {
+            }
+            if (up < end && int64_t(up->z) == int64_t(z) + 1)
+                next[2] = up->pos;
+            f(e->pos, next);
+        }
+    }
+}
+
+// Per voxel its crossed edges (bit a: the voxel and its +a neighbour both
+// exist and read differently, outside against inside) for which keep(p, a)
+// holds.
+template <class Keep>
+void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int threads, uint8_t* marks, Keep keep)
+{
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    index.ForEachWithNeighbours(threads, [&](int32_t p, const int32_t next[3]) {
+        const bool outside = voxels[static_cast<size_t>(p)].ex > 0.0f;
+        uint8_t mask = 0;
+        for (int a = 0; a < 3; ++a)
+            if (next[a] >= 0 && (voxels[static_cast<size_t>(next[a])].ex > 0.0f) != outside && keep(p, a))
+                mask = static_cast<uint8_t>(mask | (1u << a));
+        marks[p] = mask;
+    });
+}
+
+// The cube list of the crossed edges of the three lists (see
+// CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
+// lists first reach it; the same list for any thread count.
+void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
+// The meshers' cube step: CollectCubes over the three lists, timed as
+// "Calculated <n> cubes intersecting surface"; false where memory ran out.
+bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
+                      MesherTimers& timers);
+// Store positions of the cube's eight corner voxels, -1 where missing.
+void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
+// Configuration (bit c = corner c outside) from ComputeCornerSigns.
+uint8_t CornerConfig(const CORVAExtMCGrid& grid, const int32_t corners[8]);
+// CObjTriMesh::ComputeBoundingBox over blocks of points in parallel: each
+// block keeps its first extreme value, the blocks are met in order, so the
+// box is the one the serial pass gives.
+void ComputeBoundingBoxInParallel(CObjTriMesh& mesh);
+// Per voxel, 1 where it reads outside (ex > 0), else 0: one byte to read
+// instead of a voxel record.
+std::unique_ptr<uint8_t[]> OutsideFlags(const CORVAExtMCGrid& grid, int threads);
+// CornerConfig from those flags.
+uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8]);
+
+void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::vector<int32_t> maps[3],
+                       const CORVAPt* points, std::vector<CORVAPt>& group);
+// PlaceDualVertex, with the largest angle between two of the group's normals
+// (0 for fewer than two).
+int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
+                std::vector<double>& work, float& maxAngle);
+bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
+// The crossed edges with a recorded point (see CORVAExtMCGrid::
+// ComputeEdgePoints), appended to points and lists; with maps, also what
+// CORVAExtMCGrid::BuildEdgePointMaps makes of the points.
+int ComputeEdgePoints(const CORVAExtMCGrid& grid, const VoxelIndex& index, CObjPtCloud& points,
+                      std::vector<int32_t>* lists[3], std::vector<int32_t>* maps = nullptr);
+// Quads of the cubes (corners: eight store positions per cube).
+void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::vector<int32_t>& firstVertex,
+                const int32_t* corners, int32_t dualVertices, std::vector<CORVAExtMCGrid::DualQuad>& quads,
+                std::atomic<int>& status);
+
+}   // namespace orvena::volume::detail

@@ -1,0 +1,137 @@
+// Both vertex-removal reducers pinned down bit for bit: every coordinate,
+// normal, index and tag of their results and every line they log, on inputs
+// large enough for the parallel paths and with the faults the clean-up
+// steps repair (a three-fold edge, a bow tie, a flipped part). The pinned
+// figures were taken from the serial versions of the surrounding passes, so
+// a faster pass that changes any result fails here.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ios>
+#include <string>
+#include <string_view>
+
+#include "mesh/resolution/CReduceSTLFunc.h"
+#include "objects/CORVAMeshDecimation.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
+
+namespace {
+
+using namespace orvena::test;
+
+class Fnv {
+public:
+    void Add(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            m_hash ^= bytes[i];
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void Add(float f) { Add(&f, sizeof f); }
+    void Add(int32_t i) { Add(&i, sizeof i); }
+    void Add(uint32_t i) { Add(&i, sizeof i); }
+    uint64_t Value() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 14695981039346656037ull;
+};
+
+uint64_t Fingerprint(const CObjTriMesh& mesh, std::string_view log)
+{
+    Fnv h;
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        for (float f : {p.x, p.y, p.z, p.nx, p.ny, p.nz})
+            h.Add(f);
+        h.Add(p.tag);
+        h.Add(p.colour);
+    }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        for (float f : {t.nx, t.ny, t.nz})
+            h.Add(f);
+        for (int32_t i : {t.i0, t.i1, t.i2, t.tag})
+            h.Add(i);
+    }
+    h.Add(log.data(), log.size());
+    return h.Value();
+}
+
+// A noisy sphere of 38,400 triangles with a flipped sphere, a three-fold
+// edge and a bow tie beside it.
+CObjTriMesh FaultyInput()
+{
+    CObjTriMesh mesh = MakeNoisySphere(120, 160, 5.0f, 0.01f);
+    for (CObjTriMesh part : {MakeSphereFlipped300Against100(), MakeThreeTrianglesOnOneEdge(), MakeBowTieFan(4)}) {
+        for (CORVAPt& p : part.m_vPoints)
+            p.x += 20.0f * static_cast<float>(mesh.GetNumPoints() % 7 + 1);
+        mesh.AppendMesh(part);
+    }
+    return mesh;
+}
+
+// Timings are the only lines that differ from run to run: they are cut out.
+std::string WithoutTimes(const std::string& text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        const size_t colon = line.rfind(": ");
+        if (line.find(" sec") != std::string_view::npos || line.find(" ms") != std::string_view::npos)
+            out.append(line.substr(0, colon == std::string_view::npos ? 0 : colon));
+        else
+            out.append(line);
+        start = end;
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    int threads;
+    uint64_t reduceMesh;
+    uint64_t decimate;
+};
+
+TEST(MeshReductionFingerprint, ResultsAndLogsStayBitForBit)
+{
+    const CObjTriMesh input = FaultyInput();
+    const Case cases[] = {
+        {"1 thread", 1, 0x88f351320240ebb9ull, 0x39249ea933940d24ull},
+        {"16 threads", 16, 0x4dadb0a3655c6912ull, 0x2d3397e31f5cff45ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvena::objects::SetMeshLoopThreadOverride(c.threads);
+        {
+            MonitorCapture capture;
+            CReduceSTLFunc reducer;
+            reducer.m_nThreads = c.threads;
+            reducer.m_bShowProgress = false;
+            CObjTriMesh out;
+            ASSERT_EQ(reducer.ReduceMesh(input, out, 0.02f, 0.0f, 0.05f, 1, 50, 1.0f), CReduceSTLFunc::Success);
+            const uint64_t fingerprint = Fingerprint(out, WithoutTimes(capture.Text()));
+            EXPECT_EQ(fingerprint, c.reduceMesh) << std::hex << fingerprint;
+        }
+        {
+            MonitorCapture capture;
+            CORVAMeshDecimation decimator;
+            decimator.m_nThreads = c.threads;
+            decimator.m_bShowProgress = false;
+            CObjTriMesh out;
+            ASSERT_EQ(decimator.Decimate(input, 0.02f, 0, 3, 1.0f, 0, out), CORVAMeshDecimation::Success);
+            const uint64_t fingerprint = Fingerprint(out, WithoutTimes(capture.Text()));
+            EXPECT_EQ(fingerprint, c.decimate) << std::hex << fingerprint;
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+    }
+}
+
+}   // namespace

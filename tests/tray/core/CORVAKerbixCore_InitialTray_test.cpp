@@ -1,0 +1,842 @@
+// The initial tray of the design step: its layout, its no-go area and border
+// loops, the spacer and thickness offsets, and the tray on a wax model of the
+// synthetic jaw.
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
+#include "support/SyntheticJaw.h"
+#include "tray/TrayFixtures.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "volume/SelfIntersection.h"
+
+namespace {
+
+using namespace orvena::test;
+
+constexpr float Pi = 3.14159265f;
+constexpr float DomeRadius = 10.0f;
+constexpr float ContourHeight = 5.0f;
+
+// A closed circle of `points` points about the z axis at height z,
+// counter-clockwise seen from +z unless clockwise; the edge thickness in
+// the first normal component.
+CObjPtCloud Circle(float radius, float z, int points, float edgeThickness, bool clockwise = false)
+{
+    CObjPtCloud circle;
+    for (int i = 0; i < points; ++i) {
+        const float a = (clockwise ? -2.0f : 2.0f) * Pi * static_cast<float>(i) / static_cast<float>(points);
+        const float p[3] = {radius * std::cos(a), radius * std::sin(a), z};
+        const float n[3] = {edgeThickness, 0.0f, 0.0f};
+        circle.AddPoint(CORVAPt::At(p, 0, n));
+    }
+    circle.ComputeBoundingBox();
+    return circle;
+}
+
+// The dome's boundary curve at ContourHeight.
+CObjPtCloud DomeContour(float edgeThickness, bool clockwise = false)
+{
+    const float r = std::sqrt(DomeRadius * DomeRadius - ContourHeight * ContourHeight);
+    return Circle(r, ContourHeight, 240, edgeThickness, clockwise);
+}
+
+// About 0.25 mm edges, the density of a scan.
+CObjTriMesh FineDome() { return MakeHemisphere(64, 128, DomeRadius); }
+
+CObjTriMesh Dome() { return MakeHemisphere(36, 72, DomeRadius); }
+
+// MakeGrid scaled to squares of `spacing`, centred on the origin.
+CObjTriMesh SquareGrid(int n, float spacing)
+{
+    CObjTriMesh grid = MakeGrid(n, n);
+    const float half = 0.5f * static_cast<float>(n) * spacing;
+    for (CORVAPt& p : grid.m_vPoints) {
+        p.x = p.x * spacing - half;
+        p.y = p.y * spacing - half;
+    }
+    grid.ComputeBoundingBox();
+    grid.UpdateNormals();
+    grid.m_fAverageEdgeLength = -1.0f;
+    return grid;
+}
+
+double SignedAreaXY(const CObjPtCloud& loop)
+{
+    double area = 0.0;
+    const size_t n = loop.m_vPoints.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CORVAPt &a = loop.m_vPoints[i], &b = loop.m_vPoints[(i + 1) % n];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return 0.5 * area;
+}
+
+// Unsigned distance of a point to the mesh (through its grid), or a large
+// value beyond `reach`.
+float DistanceTo(const CObjTriMesh& mesh, const CORVAPt& p, float reach)
+{
+    const CORVAMeshGrid* grid = mesh.m_pMeshGrid.get();
+    float s = 0.0f, t = 0.0f, d = 0.0f;
+    int location = 0;
+    const float position[3] = {p.x, p.y, p.z};
+    if (!grid || !grid->FindNearestTriangle(position, reach, s, t, d, location, false))
+        return std::numeric_limits<float>::max();
+    return d;
+}
+
+float Median(std::vector<float> values)
+{
+    if (values.empty())
+        return std::numeric_limits<float>::quiet_NaN();
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+struct TrayRun {
+    int result = -2;
+    CObjTriMesh tray, noGo;
+    CObjPtCloud inner, outer;
+};
+
+// Where the tray's parts are: the inner triangles are the block tagged 0,
+// the vertices from the first one they use on are inner (or band).
+struct Layout {
+    bool tagsValid = true;   // only 0 and -1, the zeros one block
+    int firstInner = -1;     // triangle
+    int innerCount = 0;
+    int firstInnerVertex = -1;
+    bool outerUsesOuterVertices = true;
+    bool innerUsesInnerVertices = true;
+};
+
+Layout ReadLayout(const CObjTriMesh& tray)
+{
+    Layout layout;
+    const int n = tray.GetNumTriangles();
+    for (int i = 0; i < n; ++i) {
+        const int tag = tray.m_vTriangles[i].tag;
+        if (tag != 0 && tag != -1)
+            layout.tagsValid = false;
+        if (tag == 0) {
+            if (layout.firstInner < 0)
+                layout.firstInner = i;
+            else if (tray.m_vTriangles[i - 1].tag != 0)
+                layout.tagsValid = false;
+            ++layout.innerCount;
+        }
+    }
+    if (layout.firstInner < 0)
+        return layout;
+    int lowest = std::numeric_limits<int>::max();
+    for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+        const CORVAMeshTri& t = tray.m_vTriangles[i];
+        lowest = std::min({lowest, t.i0, t.i1, t.i2});
+    }
+    layout.firstInnerVertex = lowest;
+    for (int i = 0; i < layout.firstInner; ++i) {
+        const CORVAMeshTri& t = tray.m_vTriangles[i];
+        if (std::max({t.i0, t.i1, t.i2}) >= lowest)
+            layout.outerUsesOuterVertices = false;
+    }
+    return layout;
+}
+
+// The inner surface alone (the block tagged 0) with a grid.
+CObjTriMesh InnerSurface(const CObjTriMesh& tray)
+{
+    CObjTriMesh copy = tray, inner;
+    for (CORVAMeshTri& t : copy.m_vTriangles)
+        t.tag = t.tag == 0 ? 0 : -1;
+    copy.CopyWithoutDeletedTriangles(inner);
+    inner.ComputeBoundingBox();
+    inner.BuildMeshGrid(1.0f);
+    return inner;
+}
+
+// Wall thickness along the inverted normal of each vertex of the inner
+// surface whose distance from the inner border lies in [nearest, farthest]:
+// the distance to the next crossing of the tray.
+std::vector<float> WallThickness(CObjTriMesh& tray, const CObjPtCloud& innerBorder, float nearest, float farthest)
+{
+    const Layout layout = ReadLayout(tray);
+    std::vector<char> inner(tray.m_vPoints.size(), 0);
+    for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+        const CORVAMeshTri& t = tray.m_vTriangles[i];
+        inner[t.i0] = inner[t.i1] = inner[t.i2] = 1;
+    }
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals();
+    const CORVAMeshGrid* grid = tray.BuildMeshGrid(1.0f);
+    std::vector<float> thickness;
+    for (size_t v = 0; v < tray.m_vPoints.size(); ++v) {
+        if (!inner[v])
+            continue;
+        const CORVAPt& p = tray.m_vPoints[v];
+        float rim = std::numeric_limits<float>::max();
+        for (const CORVAPt& b : innerBorder.m_vPoints)
+            rim = std::min(rim, std::hypot(p.x - b.x, p.y - b.y, p.z - b.z));
+        if (rim < nearest || rim > farthest)
+            continue;
+        // The vertex normal faces the model; the wall lies against it.
+        const float dir[3] = {-p.nx, -p.ny, -p.nz};
+        const float start[3] = {p.x + 0.01f * dir[0], p.y + 0.01f * dir[1], p.z + 0.01f * dir[2]};
+        int triangle = -1;
+        float hit[3];
+        const float d = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle >= 0) {
+            thickness.push_back(d + 0.01f);
+        }
+    }
+    return thickness;
+}
+
+class KerbixInitialTrayTest : public ::testing::Test {
+protected:
+    KerbixInitialTrayTest() : savedWidth(CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist)
+    {
+        CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist = 2.5f;
+        SetDirection({0.0f, 0.0f, 1.0f});
+    }
+    ~KerbixInitialTrayTest() override { CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist = savedWidth; }
+
+    void SetDirection(const std::array<float, 3>& d)
+    {
+        auto* cloud = new CObjPtCloud();
+        const float a[3] = {0.0f, 0.0f, 0.0f};
+        cloud->AddPoint(CORVAPt::At(a, 0, d.data()));
+        const float b[3] = {25.0f * d[0], 25.0f * d[1], 25.0f * d[2]};
+        cloud->AddPoint(CORVAPt::At(b, 0, d.data()));
+        cloud->SetName("OptDir");
+        doc.AddObject(nullptr, cloud, 0);
+    }
+
+    TrayRun Build(CObjTriMesh model, CObjPtCloud contour, float spacer, float thickness, float localSpacer = 0.0f,
+                  std::vector<CObjPtCloud*> locals = {})
+    {
+        TrayRun run;
+        run.result = core.BuildInitialTray(model, contour, locals, spacer, thickness, localSpacer, run.tray, run.noGo,
+                                           run.inner, run.outer);
+        return run;
+    }
+
+    MonitorCapture log;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    float savedWidth;
+    CORVAKerbixCore core;
+};
+
+TEST_F(KerbixInitialTrayTest, DomeTrayIsAClosedShellLaidOutOuterInnerBandWithItsBorderLoopsAndNoGoArea)
+{
+    CObjTriMesh model = Dome();
+    TrayRun run = Build(model, DomeContour(1.5f), 0.0f, 2.0f);
+    ASSERT_EQ(run.result, 0);
+
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_GT(SignedVolume(run.tray), 0.0);
+
+    const Layout layout = ReadLayout(run.tray);
+    ASSERT_TRUE(layout.tagsValid);
+    ASSERT_GT(layout.firstInner, 0);
+    // The band follows the inner surface.
+    EXPECT_LT(layout.firstInner + layout.innerCount, run.tray.GetNumTriangles());
+    EXPECT_TRUE(layout.outerUsesOuterVertices);
+    const int no = layout.firstInnerVertex;
+    ASSERT_GT(no, 0);
+
+    // Zero spacer: the inner surface lies on the model, the outer one off it.
+    model.BuildMeshGrid(1.0f);
+    for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+        const CORVAMeshTri& t = run.tray.m_vTriangles[i];
+        for (const int v : {t.i0, t.i1, t.i2})
+            ASSERT_LT(DistanceTo(model, run.tray.m_vPoints[v], 1.0f), 1e-3f) << v;
+    }
+    for (int v = 0; v < no; ++v)
+        ASSERT_GT(DistanceTo(model, run.tray.m_vPoints[v], 5.0f), 0.4f) << v;
+
+    // Border loops: copies of tray vertices (inner ones from No on, outer
+    // ones before), counter-clockwise seen along +z.
+    auto expectCopies = [&](const CObjPtCloud& loop, bool innerLoop) {
+        ASSERT_GT(loop.GetNumPoints(), 20);
+        EXPECT_GT(SignedAreaXY(loop), 0.0);
+        for (const CORVAPt& q : loop.m_vPoints) {
+            const auto same = [&](const CORVAPt& p) {
+                return p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag && p.nx == q.nx;
+            };
+            const auto begin = run.tray.m_vPoints.begin();
+            const auto it = std::find_if(begin, run.tray.m_vPoints.end(), same);
+            ASSERT_NE(it, run.tray.m_vPoints.end());
+            EXPECT_EQ(it - begin >= no, innerLoop);
+        }
+    };
+    expectCopies(run.inner, true);
+    expectCopies(run.outer, false);
+
+    // No-go area: closed, down to 10 below its lowest point, tags against
+    // the 0.25 offset of the inner surface.
+    const MeshCheck noGoCheck = CheckMesh(run.noGo);
+    EXPECT_TRUE(noGoCheck.closed && noGoCheck.edgeManifold && noGoCheck.oriented) << noGoCheck.Describe();
+    run.noGo.ComputeBoundingBox();
+    float box[6];
+    run.noGo.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_LT(box[4], ContourHeight - 9.0f);
+    // The flange reaches 10 beyond the inner surface's rim (radius 8.66).
+    EXPECT_GT(box[1], 17.0f);
+    const CObjTriMesh inner = InnerSurface(run.tray);
+    int marked = 0;
+    for (const CORVAPt& p : run.noGo.m_vPoints) {
+        ASSERT_TRUE(p.tag == 1 || p.tag == -1);
+        if (p.tag == 1) {
+            ++marked;
+            EXPECT_NEAR(DistanceTo(inner, p, 1.0f), 0.25f, 0.06f);
+        }
+    }
+    EXPECT_GT(marked, 100);
+    int onOffset = 0;
+    for (const CORVAMeshTri& t : run.noGo.m_vTriangles) {
+        const bool all = run.noGo.m_vPoints[t.i0].tag == 1 && run.noGo.m_vPoints[t.i1].tag == 1 &&
+                         run.noGo.m_vPoints[t.i2].tag == 1;
+        ASSERT_EQ(t.tag, all ? 0 : -1);
+        onOffset += all;
+    }
+    EXPECT_GT(onOffset, 100);
+}
+
+// The outer surface's smoothing (umbrella rounds limited to 0.5 along the
+// normals) pulls a convex outer surface in, the more the coarser its
+// triangles: the wall may lose up to that limit away from the rim.
+TEST_F(KerbixInitialTrayTest, DomeTrayHasTheSetThicknessAwayFromTheRimAndTheEdgeThicknessAtIt)
+{
+    TrayRun run = Build(FineDome(), DomeContour(1.5f), 0.0f, 2.0f);
+    ASSERT_EQ(run.result, 0);
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 100u);
+    for (const float t : away) {
+        EXPECT_GT(t, 2.0f - 0.5f);
+        EXPECT_LT(t, 2.0f + 0.1f);
+    }
+    EXPECT_NEAR(Median(away), 2.0f, 0.3f);
+    const std::vector<float> rim = WallThickness(run.tray, run.inner, 0.15f, 1.0f);
+    ASSERT_GT(rim.size(), 20u);
+    EXPECT_NEAR(Median(rim), 1.5f, 0.3f);
+    for (const float t : rim)
+        EXPECT_GT(t, 0.45f);
+}
+
+// FineDome with a dent pressed radially into it: a Gaussian of `depth` and
+// width `width` about the dome point at `polarDegrees` from the pole.
+CObjTriMesh DentedDome(float polarDegrees, float depth, float width)
+{
+    CObjTriMesh dome = FineDome();
+    const float a = polarDegrees * Pi / 180.0f;
+    const float c[3] = {DomeRadius * std::sin(a), 0.0f, DomeRadius * std::cos(a)};
+    for (CORVAPt& p : dome.m_vPoints) {
+        const float d2 = (p.x - c[0]) * (p.x - c[0]) + (p.y - c[1]) * (p.y - c[1]) + (p.z - c[2]) * (p.z - c[2]);
+        const float scale = 1.0f - depth / DomeRadius * std::exp(-d2 / (width * width));
+        p.x *= scale;
+        p.y *= scale;
+        p.z *= scale;
+    }
+    dome.ComputeBoundingBox();
+    dome.UpdateNormals();
+    dome.m_fAverageEdgeLength = -1.0f;
+    return dome;
+}
+
+// Over a dent the outer surface is concave, and its smoothing fills it up
+// beyond the set wall; the wall stays within +0.1 of the set thickness.
+TEST_F(KerbixInitialTrayTest, OverADentTheOuterSmoothingDoesNotThickenTheWall)
+{
+    TrayRun run = Build(DentedDome(25.0f, 1.0f, 3.0f), DomeContour(1.5f), 0.0f, 2.0f);
+    ASSERT_EQ(run.result, 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 100u);
+    const auto [thinnest, widest] = std::minmax_element(away.begin(), away.end());
+    EXPECT_GT(*thinnest, 2.0f - 0.25f);
+    EXPECT_LT(*widest, 2.0f + 0.1f);
+    EXPECT_NEAR(Median(away), 2.0f, 0.05f);
+}
+
+// The edge cases of the spacer and the contour's direction.
+TEST_F(KerbixInitialTrayTest,
+       SpacerBelowTheThresholdKeepsTheInnerSurfaceOnTheModelAndTheDirectionOfTheContourDoesNotMatter)
+{
+    CObjTriMesh model = Dome();
+    model.BuildMeshGrid(1.0f);
+    struct Case {
+        float spacer;
+        bool onModel;
+    };
+    for (const Case c : {Case{0.004f, true}, Case{0.005f, false}}) {
+        TrayRun run = Build(model, DomeContour(1.5f), c.spacer, 2.0f);
+        ASSERT_EQ(run.result, 0) << c.spacer;
+        const Layout layout = ReadLayout(run.tray);
+        float largest = 0.0f;
+        double sum = 0.0;
+        int count = 0;
+        for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+            const CORVAPt& p = run.tray.m_vPoints[run.tray.m_vTriangles[i].i0];
+            const float d = DistanceTo(model, p, 1.0f);
+            largest = std::max(largest, d);
+            sum += d;
+            ++count;
+        }
+        if (c.onModel) {
+            EXPECT_LT(largest, 1e-3f) << c.spacer;
+        } else {
+            EXPECT_GT(sum / count, 0.002) << c.spacer;
+        }
+    }
+
+    TrayRun ccw = Build(model, DomeContour(1.5f, false), 0.0f, 2.0f);
+    TrayRun cw = Build(model, DomeContour(1.5f, true), 0.0f, 2.0f);
+    ASSERT_EQ(ccw.result, 0);
+    ASSERT_EQ(cw.result, 0);
+    // Reversed, the curve is resampled from the other side, so the cut
+    // points differ by less than the spacing: the same shell up to that.
+    EXPECT_NEAR(SignedVolume(cw.tray), SignedVolume(ccw.tray), 0.01 * SignedVolume(ccw.tray));
+    float a[6], b[6];
+    cw.tray.GetBoundingBox(a[0], a[1], a[2], a[3], a[4], a[5]);
+    ccw.tray.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(a[k], b[k], 0.1f) << k;
+    EXPECT_NEAR(cw.tray.GetNumTriangles(), ccw.tray.GetNumTriangles(), 0.05 * ccw.tray.GetNumTriangles());
+    EXPECT_GT(SignedAreaXY(cw.inner), 0.0);
+    EXPECT_GT(SignedAreaXY(cw.outer), 0.0);
+}
+
+TEST_F(KerbixInitialTrayTest, ZeroSpacerWithALocalAreaLiftsTheInnerSurfaceOnlyThere)
+{
+    CObjTriMesh model = Dome();
+    model.BuildMeshGrid(1.0f);
+    // A local area round the pole.
+    CObjPtCloud local = Circle(4.0f, std::sqrt(DomeRadius * DomeRadius - 16.0f), 120, 0.0f);
+    TrayRun run = Build(model, DomeContour(1.5f), 0.0f, 2.0f, 0.5f, {&local});
+    ASSERT_EQ(run.result, 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+    const Layout layout = ReadLayout(run.tray);
+    int lifted = 0, resting = 0;
+    for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+        const CORVAPt& p = run.tray.m_vPoints[run.tray.m_vTriangles[i].i0];
+        const float radial = std::hypot(p.x, p.y);
+        const float d = DistanceTo(model, p, 2.0f);
+        // Zeros stay zero through the smoothing; the local spacer is
+        // averaged with them.
+        if (radial < 2.0f) {
+            EXPECT_GT(d, 0.1f);
+            EXPECT_LT(d, 0.55f);
+            ++lifted;
+        } else if (radial > 5.5f) {
+            // The offset surface's grid of half an edge.
+            EXPECT_LT(d, 0.08f);
+            ++resting;
+        }
+    }
+    EXPECT_GT(lifted, 5);
+    EXPECT_GT(resting, 5);
+}
+
+// The core's own loops (offset lookups, smoothing, tags) split their points
+// over threads; each point's value is its own, so the count changes nothing.
+TEST_F(KerbixInitialTrayTest, OneThreadBuildsTheSameTrayAsAll)
+{
+    const CObjTriMesh model = Dome();
+    TrayRun all = Build(model, DomeContour(1.5f), 0.3f, 2.0f);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    TrayRun one = Build(model, DomeContour(1.5f), 0.3f, 2.0f);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(all.result, 0);
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(one.tray.GetNumPoints(), all.tray.GetNumPoints());
+    ASSERT_EQ(one.tray.GetNumTriangles(), all.tray.GetNumTriangles());
+    for (int i = 0; i < one.tray.GetNumPoints(); ++i) {
+        const CORVAPt &a = one.tray.m_vPoints[i], &b = all.tray.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+    ASSERT_EQ(one.noGo.GetNumPoints(), all.noGo.GetNumPoints());
+    for (int i = 0; i < one.noGo.GetNumPoints(); ++i)
+        ASSERT_EQ(one.noGo.m_vPoints[i].tag, all.noGo.m_vPoints[i].tag) << i;
+}
+
+TEST_F(KerbixInitialTrayTest, FaultsAreRefusedBeforeOrDuringTheWork)
+{
+    // The border zone's width must be a positive length.
+    for (const float width : {0.0f, -1.0f}) {
+        CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist = width;
+        log.Clear();
+        TrayRun run = Build(Dome(), DomeContour(1.5f), 0.0f, 2.0f);
+        EXPECT_EQ(run.result, -1) << width;
+        EXPECT_EQ(run.tray.GetNumTriangles(), 0);
+        EXPECT_EQ(run.noGo.GetNumTriangles(), 0);
+        EXPECT_TRUE(log.Contains("TrayTransDist")) << log.Text();
+    }
+    CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist = 2.5f;
+
+    // No curve to clip with, or a local curve that is missing.
+    EXPECT_EQ(Build(Dome(), CObjPtCloud(), 0.0f, 2.0f).result, -1);
+    EXPECT_EQ(Build(Dome(), DomeContour(1.5f), 0.0f, 2.0f, 0.5f, {nullptr}).result, -1);
+
+    // A contour that does not lie on the model cannot be clipped with.
+    TrayRun off = Build(Dome(), Circle(5.0f, 40.0f, 100, 1.5f), 0.0f, 2.0f);
+    EXPECT_EQ(off.result, -1);
+
+    // The inner surface's offset must exist for the no-go area.
+    CObjTriMesh tray = MakeSphere(8, 16, 5.0f);
+    CObjTriMesh noGo;
+    EXPECT_EQ(core.BuildNoGoArea(tray, 0, 0, noGo), -1);
+    EXPECT_EQ(core.BuildNoGoArea(tray, 10, tray.GetNumTriangles() - 5, noGo), -1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (CORVAPt& p : tray.m_vPoints)
+        p.x = p.y = p.z = nan;
+    EXPECT_EQ(core.BuildNoGoArea(tray, 20, 0, noGo), -1);
+}
+
+TEST_F(KerbixInitialTrayTest, WithoutAnInsertionDirectionNothingIsBuilt)
+{
+    doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
+    TrayRun run = Build(Dome(), DomeContour(1.5f), 0.0f, 2.0f);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.tray.GetNumTriangles(), 0);
+}
+
+// ---- the offsets ---------------------------------------------------------------------------
+
+TEST_F(KerbixInitialTrayTest, SpacerOffsetsTakeTheLocalSpacerAndKeepZerosThroughTheSmoothing)
+{
+    CObjTriMesh grid = SquareGrid(60, 0.5f);
+    // The local part: the grid's squares within 8 of the centre, as a clip
+    // would give them (the same vertices).
+    CObjTriMesh part = WithoutTriangles(grid, [&](int t) {
+        float c[3];
+        grid.GetTriangleCenter(t, c);
+        return std::hypot(c[0], c[1]) > 8.0f;
+    });
+    std::vector<float> offsets;
+    core.ComputeSpacerOffsets(grid, {&part}, 0.0f, 0.5f, offsets);
+    ASSERT_EQ(offsets.size(), grid.m_vPoints.size());
+    int raised = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const CORVAPt& p = grid.m_vPoints[i];
+        const float r = std::hypot(p.x, p.y);
+        if (r > 9.0f) {
+            ASSERT_EQ(offsets[i], 0.0f) << i;
+        }
+        if (r < 1.0f) {
+            EXPECT_GT(offsets[i], 0.3f);
+            EXPECT_LE(offsets[i], 0.5f);
+            ++raised;
+        }
+    }
+    EXPECT_GT(raised, 5);
+}
+
+TEST_F(KerbixInitialTrayTest, ThicknessOffsetsStartAtTheTruncatedEdgeThicknessAndBlendWithoutOvershoot)
+{
+    // The rim carries 1.5009 mm, stored as 1500 µm.
+    struct Case {
+        float width;
+        float edge;
+        float thickness;
+    };
+    for (const Case c : {Case{2.5f, 1.5009f, 2.0f}, Case{0.02f, 1.5009f, 2.0f}, Case{2.5f, 1.5009f, 0.3f}}) {
+        CORVAApp::GetCurrent()->m_Settings.m_fTrayTransDist = c.width;
+        CObjTriMesh grid = SquareGrid(40, 0.5f);
+        CObjPtCloud rim;
+        CORVAMeshBoundaries boundaries;
+        ASSERT_EQ(boundaries.GetLongestBoundary(grid, rim), 0);
+        for (CORVAPt& p : rim.m_vPoints) {
+            p.nx = c.edge;
+            p.ny = p.nz = 0.0f;
+        }
+        std::vector<float> offsets;
+        core.ComputeThicknessOffsets(grid, rim, c.thickness, offsets);
+        ASSERT_EQ(offsets.size(), grid.m_vPoints.size());
+        const float high = std::max(1.5f, c.thickness);
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const CORVAPt& p = grid.m_vPoints[i];
+            const float toRim = 10.0f - std::max(std::fabs(p.x), std::fabs(p.y));
+            ASSERT_GE(offsets[i], 0.5f) << i;
+            ASSERT_LE(offsets[i], high) << i;
+            if (toRim < 1e-4f && c.thickness >= 1.5f) {
+                EXPECT_GT(offsets[i], 1.2f) << i;
+            }
+            if (toRim > c.width + 3.0f * 1.5f && c.thickness >= 0.5f) {
+                EXPECT_EQ(offsets[i], c.thickness) << i;
+            }
+        }
+    }
+}
+
+TEST_F(KerbixInitialTrayTest, OffsetSmoothingKeepsZerosOrOnlyLowersDownToHalfAMillimetre)
+{
+    CObjTriMesh grid = SquareGrid(20, 0.5f);
+    std::vector<float> input(grid.m_vPoints.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (i % 7 == 0) ? 0.0f : (i % 5 == 0 ? 0.2f : 0.5f + static_cast<float>(i % 11) * 0.25f);
+
+    std::vector<float> spacer = input;
+    EXPECT_EQ(core.SmoothVertexOffsets(spacer, grid, 5, 1.5f, false), 0);
+    int changed = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == 0.0f) {
+            ASSERT_EQ(spacer[i], 0.0f) << i;
+        }
+        changed += spacer[i] != input[i];
+    }
+    EXPECT_GT(changed, 100);
+
+    std::vector<float> thickness = input;
+    EXPECT_EQ(core.SmoothVertexOffsets(thickness, grid, 3, 1.5f, true), 0);
+    for (size_t i = 0; i < input.size(); ++i) {
+        ASSERT_GE(thickness[i], 0.5f) << i;
+        if (input[i] >= 0.5f) {
+            ASSERT_LE(thickness[i], input[i]) << i;
+        }
+    }
+}
+
+// ---- the helpers ---------------------------------------------------------------------------
+
+TEST_F(KerbixInitialTrayTest, OutlineOffsetInThePlaneWidensACounterClockwiseLoop)
+{
+    CObjPtCloud loop = Circle(10.0f, 3.0f, 200, 0.0f);
+    CObjPtCloud out;
+    EXPECT_EQ(core.OffsetOutlineInPlane(loop, out, 10.0f), 0);
+    ASSERT_GT(out.GetNumPoints(), 300);
+    for (const CORVAPt& p : out.m_vPoints) {
+        // The 2.0 resampling cuts the corners before the offset.
+        EXPECT_NEAR(std::hypot(p.x, p.y), 20.0f, 0.15f);
+        EXPECT_NEAR(p.z, 3.0f, 1e-4f);
+    }
+    EXPECT_GT(SignedAreaXY(out), 0.0);
+}
+
+TEST_F(KerbixInitialTrayTest, RestoreAndExtractWorkOnTheTrayVertices)
+{
+    CObjTriMesh outer = MakeGrid(4, 4), spacer = MakeGrid(4, 4);
+    for (CORVAPt& p : outer.m_vPoints)
+        p.z = 2.0f;
+    CObjTriMesh tray = outer;
+    CObjTriMesh inner = spacer;
+    for (CORVAPt& p : inner.m_vPoints)
+        p.z = 0.5f;
+    tray.AppendMesh(inner);
+    const int no = outer.GetNumPoints();
+    core.RestoreInnerSurface(tray, spacer, no);
+    for (int i = 0; i < tray.GetNumPoints(); ++i)
+        ASSERT_EQ(tray.m_vPoints[i].z, i < no ? 2.0f : 0.0f) << i;
+
+    // The grid's rim listed clockwise comes out counter-clockwise.
+    for (int i = 0; i < tray.GetNumPoints(); ++i)
+        tray.m_vPoints[i].tag = 100 + i;
+    const std::vector<int> clockwise = {0, 5, 10, 15, 20, 21, 22, 23, 24, 19, 14, 9, 4, 3, 2, 1};
+    CObjPtCloud loop;
+    core.ExtractBorderCurve(tray, clockwise, loop);
+    ASSERT_EQ(loop.GetNumPoints(), 16);
+    EXPECT_GT(SignedAreaXY(loop), 0.0);
+    for (const CORVAPt& p : loop.m_vPoints) {
+        const CORVAPt& v = tray.m_vPoints[p.tag - 100];
+        EXPECT_TRUE(p.x == v.x && p.y == v.y && p.z == v.z);
+    }
+}
+
+TEST_F(KerbixInitialTrayTest, OuterSmoothingKeepsColoursAndOrderAndLeavesTheRimInPlace)
+{
+    CObjTriMesh mesh = MakeNoisySphere(30, 60, 10.0f, 0.05f);
+    mesh = WithoutTriangles(mesh, [&](int t) {
+        float c[3];
+        mesh.GetTriangleCenter(t, c);
+        return c[2] < 0.0f;
+    });
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i)
+        mesh.m_vPoints[i].colour = 0x00102030u + static_cast<uint32_t>(i % 97);
+    const CObjTriMesh before = mesh;
+    core.SmoothOuterSurface(mesh);
+    ASSERT_EQ(mesh.GetNumPoints(), before.GetNumPoints());
+    ASSERT_EQ(mesh.GetNumTriangles(), before.GetNumTriangles());
+    CObjPtCloud rim;
+    CORVAMeshBoundaries boundaries;
+    ASSERT_EQ(boundaries.GetLongestBoundary(const_cast<CObjTriMesh&>(before), rim), 0);
+    std::vector<char> onRim(before.m_vPoints.size(), 0);
+    for (const CORVAPt& r : rim.m_vPoints)
+        for (size_t i = 0; i < before.m_vPoints.size(); ++i)
+            if (before.m_vPoints[i].x == r.x && before.m_vPoints[i].y == r.y && before.m_vPoints[i].z == r.z)
+                onRim[i] = 1;
+    int moved = 0;
+    for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+        const CORVAPt &p = mesh.m_vPoints[i], &q = before.m_vPoints[i];
+        ASSERT_EQ(p.colour, q.colour) << i;
+        ASSERT_EQ(p.tag, static_cast<int32_t>(i));
+        if (onRim[i]) {
+            ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << i;
+        }
+        moved += std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) > 1e-3f;
+    }
+    EXPECT_GT(moved, 100);
+}
+
+// ---- the synthetic jaw -----------------------------------------------------------------------
+
+// The design step over the wax model of the edentulous synthetic jaw along
+// its tilted axis, contour with edge thickness 1.5, spacer 0, thickness 2.
+class KerbixJawTrayTest : public KerbixInitialTrayTest {
+protected:
+    void BuildOverJaw(int triangles, bool dentate = false)
+    {
+        doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
+        const std::array<float, 3> axis = TiltedJawAxis();
+        SetDirection(axis);
+        CObjTriMesh jaw = MakeSyntheticJaw(triangles, 1u, dentate);
+        CObjPtCloud direction;
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        direction.AddPoint(CORVAPt::At(origin, 0, axis.data()));
+        direction.AddPoint(CORVAPt::At(origin, 0, axis.data()));
+        CObjTriMesh material;
+        ASSERT_EQ(core.ComputeBlockOut(jaw, direction, material, wax), 0);
+        CObjPtCloud contour = MakeJawContour(600);
+        for (CORVAPt& p : contour.m_vPoints) {
+            p.nx = 1.5f;
+            p.ny = p.nz = 0.0f;
+        }
+        run = Build(wax, contour, 0.0f, 2.0f);
+        ASSERT_EQ(run.result, 0);
+    }
+
+    CObjTriMesh wax;
+    TrayRun run;
+};
+
+// The outer surface's smoothing pulls the convex ridge's outer surface in
+// by up to its 0.5 limit on coarse meshes; at about 0.3 mm edges the wall
+// stays within -0.3/+0.15 of the set thickness.
+TEST_F(KerbixJawTrayTest, TrayOverTheWaxModelIsAClosedShellWithTheSetWall)
+{
+    BuildOverJaw(100000);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_GT(SignedVolume(run.tray), 0.0);
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 5000u);
+    EXPECT_NEAR(Median(away), 2.0f, 0.15f);
+    for (const float t : away) {
+        EXPECT_GT(t, 2.0f - 0.3f);
+        EXPECT_LT(t, 2.0f + 0.15f);
+    }
+    const std::vector<float> rim = WallThickness(run.tray, run.inner, 0.15f, 1.0f);
+    ASSERT_GT(rim.size(), 100u);
+    EXPECT_NEAR(Median(rim), 1.5f, 0.3f);
+    // One ray in about two thousand, at a corner of the rim where the
+    // contour crosses the ridge, leaves the wall early.
+    const auto thin = std::count_if(rim.begin(), rim.end(), [](float t) { return t < 0.45f; });
+    EXPECT_LE(thin, static_cast<long>(rim.size() / 1000));
+    EXPECT_GT(*std::min_element(away.begin(), away.end()), 0.45f);
+}
+
+// The distance from the inner surface of the nearest outer vertex (the
+// vertices before the first one of the inner triangles).
+float NearestOuterVertex(const CObjTriMesh& tray)
+{
+    const Layout layout = ReadLayout(tray);
+    int firstInnerVertex = tray.GetNumPoints();
+    for (int i = layout.firstInner; i < layout.firstInner + layout.innerCount; ++i) {
+        const CORVAMeshTri& t = tray.m_vTriangles[i];
+        firstInnerVertex = std::min({firstInnerVertex, t.i0, t.i1, t.i2});
+    }
+    CObjTriMesh inner = InnerSurface(tray);
+    const CORVAMeshGrid* grid = inner.GetMeshGrid(1.0f);
+    float nearest = std::numeric_limits<float>::max();
+    for (int i = 0; i < firstInnerVertex; ++i) {
+        const CORVAPt& p = tray.m_vPoints[i];
+        const float position[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        if (grid->FindNearestTriangle(position, 5.0f, s, t, distance, location, false))
+            nearest = std::min(nearest, distance);
+    }
+    return nearest;
+}
+
+// Over the cusps of the dentate jaw the outer smoothing pulls the outer
+// surface into the inner one, the offset folds in the notches between them
+// and leaves pin holes and rim ears; the tray is closed, free of crossings,
+// no outer vertex comes nearer the inner surface than half a millimetre,
+// and the wall keeps the set thickness.
+TEST_F(KerbixJawTrayTest, OverTheCuspsTheOuterSurfaceNeitherFoldsNorDipsUnderTheWall)
+{
+    BuildOverJaw(20000, true);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    ASSERT_EQ(MeshSelfIntersects(wax), 0);
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+    EXPECT_GE(NearestOuterVertex(run.tray), 0.5f - 1e-3f);
+
+    const std::vector<float> away = WallThickness(run.tray, run.inner, 3.5f, 1e9f);
+    ASSERT_GT(away.size(), 1000u);
+    EXPECT_NEAR(Median(away), 2.0f, 0.1f);
+    // A ray from a cusp's tip along its vertex normal may leave the wall
+    // through its flank: one in a thousand.
+    const auto thin = std::count_if(away.begin(), away.end(), [](float t) { return t < 0.45f; });
+    EXPECT_LE(thin, static_cast<long>(away.size() / 1000));
+
+    // The mend's searches and smoothing give the same tray on one thread.
+    CObjPtCloud contour = MakeJawContour(600);
+    for (CORVAPt& p : contour.m_vPoints) {
+        p.nx = 1.5f;
+        p.ny = p.nz = 0.0f;
+    }
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    TrayRun one = Build(wax, contour, 0.0f, 2.0f);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(one.tray.GetNumPoints(), run.tray.GetNumPoints());
+    ASSERT_EQ(one.tray.GetNumTriangles(), run.tray.GetNumTriangles());
+    for (int i = 0; i < one.tray.GetNumPoints(); ++i) {
+        const CORVAPt &a = one.tray.m_vPoints[i], &b = run.tray.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+}
+
+TEST_F(KerbixJawTrayTest, LibraryMaterialBeadsKeepTheTrayClosedAndLeaveABeadingNoGo)
+{
+    BuildOverJaw(20000);
+    CObjPtCloud inner = run.inner, outer = run.outer;
+    CObjTriMesh beaded, beadingNoGo;
+    // Inner bead 1.0 thick and 1.0 high, no outer bead.
+    ASSERT_EQ(core.FinishInitialTrayBorder(run.tray, run.noGo, outer, inner, 1.0f, 1.0f, -1.0f, beaded, beadingNoGo),
+              0);
+    const MeshCheck check = CheckMesh(beaded);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_GT(beadingNoGo.GetNumTriangles(), 1000);
+
+    // The inner loop carries the bead: 1000 µm thick, half of 1000 µm high.
+    for (const CORVAPt& p : inner.m_vPoints)
+        ASSERT_EQ(p.tag, (500 << 16) | 1000);
+    EXPECT_GT(beaded.GetNumTriangles(), run.tray.GetNumTriangles());
+}
+
+}   // namespace

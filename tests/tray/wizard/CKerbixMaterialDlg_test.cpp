@@ -1,0 +1,213 @@
+// The material definitions: the built-in entry, the INI files written with
+// their other keys kept, the overwrite question, deletion and the names that
+// are refused.
+
+#include "tray/wizard/CKerbixMaterialDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/CORVAAfxObject.h"
+#include "core/CORVAApp.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "platform/DialogModel.h"
+#include "support/MonitorCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvena::platform::DialogModel;
+using orvena::platform::MsgResult;
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MaterialDlgTest : public ::testing::Test {
+protected:
+    MaterialDlgTest()
+    {
+        app.m_strCommonDocumentsFolder = capture.services.env.commonDocumentsFolder.string();
+        CORVAApp::SetCurrent(&app);
+        dlg.m_pApp = &app;
+    }
+    ~MaterialDlgTest() override { CORVAApp::SetCurrent(nullptr); }
+
+    fs::path Folder() const { return capture.services.env.commonDocumentsFolder / "OccluraMaterials"; }
+    void AnswerName(const std::string& name, bool ok = true)
+    {
+        ui.ExpectDialog(CKerbixMatNameDlg::IDD, [name, ok](DialogModel& m) {
+            m.SetText(CKerbixMatNameDlg::IDC_NAME, name);
+            return ok;
+        });
+    }
+
+    orvena::test::MonitorCapture capture;
+    orvena::platform::testing::ScriptedUi& ui = capture.services.ui;
+    CORVAApp app;
+    CORVADoc doc;
+    CORVAView view;
+    CORVAAfxObject::ScopedOverride afx{&doc, &view, &app};
+    CKerbixMaterialDlg dlg;
+};
+
+TEST_F(MaterialDlgTest, NoFolderGivesOnlyTheDefaultsFormatted)
+{
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.m_Materials, std::vector<std::string>{"*** Default ***"});
+    EXPECT_EQ(dlg.m_FieldText[1832], "2.000");
+    EXPECT_EQ(dlg.m_FieldText[1088], "2.500");
+    EXPECT_EQ(dlg.m_FieldText[1834], "0.000");
+    EXPECT_EQ(dlg.m_nBeadingType, CKerbixMaterialDlg::Both);
+    EXPECT_TRUE(capture.Contains("Imported Materials: 0\n"));
+}
+
+TEST_F(MaterialDlgTest, StoreWritesSixteenKeysInOrderAndKeepsOtherContent)
+{
+    fs::create_directories(Folder());
+    {
+        std::ofstream out(Folder() / "Soft.ocm", std::ios::binary);
+        out << "; made by hand\r\n[Materials]\r\nGenThickness=9\r\nVendorNote=keep me\r\n[Other]\r\nX=1\r\n";
+    }
+    dlg.OnInitDialog();
+    ASSERT_EQ(dlg.m_Materials, (std::vector<std::string>{"*** Default ***", "Soft"}));
+    dlg.OnSelChangeMaterial(1);
+    EXPECT_EQ(dlg.m_FieldText[1832], "9");
+    EXPECT_EQ(dlg.m_FieldText[1833], "");   // a missing key loads empty
+    dlg.m_FieldText[1832] = " 2,5abc";      // stored as typed
+    dlg.m_nBeadingType = CKerbixMaterialDlg::Outside;
+    AnswerName("Soft");
+    ui.ExpectMessage("Material already exists. Do you want to overwrite it?", MsgResult::Yes);
+    dlg.SaveMaterial();
+    EXPECT_TRUE(ui.Done());
+
+    const std::string text = ReadAll(Folder() / "Soft.ocm");
+    EXPECT_NE(text.find("; made by hand"), std::string::npos);
+    EXPECT_NE(text.find("VendorNote=keep me"), std::string::npos);
+    EXPECT_NE(text.find("[Other]\r\nX=1"), std::string::npos);
+    EXPECT_NE(text.find("GenThickness= 2,5abc"), std::string::npos);
+    EXPECT_NE(text.find("BeadingType=1"), std::string::npos);
+    // New keys follow in the file format's order.
+    size_t last = 0;
+    for (const auto& f : CKerbixMaterialDlg::Fields()) {
+        if (std::string(f.key) == "GenThickness")
+            continue;
+        const size_t at = text.find(std::string("\r\n") + f.key + "=");
+        ASSERT_NE(at, std::string::npos) << f.key;
+        EXPECT_GT(at, last) << f.key;
+        last = at;
+    }
+    EXPECT_GT(text.find("BeadingType="), last);
+    EXPECT_FALSE(fs::exists(Folder() / "Soft.ocm.tmp"));
+
+    EXPECT_EQ(dlg.m_nSelected, 1);
+    EXPECT_EQ(dlg.m_FieldText[1832], "2,5abc");   // the profile read drops the blanks
+    EXPECT_EQ(dlg.m_nBeadingType, CKerbixMaterialDlg::Outside);
+}
+
+TEST_F(MaterialDlgTest, NewNameRoundTripsAndListsInNameOrder)
+{
+    dlg.OnInitDialog();
+    dlg.m_FieldText[1801] = "3.25";
+    dlg.m_nBeadingType = CKerbixMaterialDlg::Inside;
+    AnswerName("Zeta");
+    dlg.SaveMaterial();
+    AnswerName("alpha");
+    dlg.SaveMaterial();
+    ASSERT_TRUE(ui.Done());
+    EXPECT_EQ(dlg.m_Materials, (std::vector<std::string>{"*** Default ***", "Zeta", "alpha"}));
+    EXPECT_EQ(dlg.m_nSelected, 2);
+
+    dlg.OnSelChangeMaterial(0);
+    EXPECT_EQ(dlg.m_FieldText[1801], "1.500");
+    dlg.OnSelChangeMaterial(1);
+    EXPECT_EQ(dlg.m_FieldText[1801], "3.25");
+    EXPECT_EQ(dlg.m_nBeadingType, CKerbixMaterialDlg::Inside);
+}
+
+TEST_F(MaterialDlgTest, DefaultEntryProposesMaterialAndNoKeepsTheFile)
+{
+    fs::create_directories(Folder());
+    {
+        std::ofstream(Folder() / "Material.ocm") << "[Materials]\nGenThickness=4\n";
+    }
+    dlg.OnInitDialog();
+    ui.ExpectDialog(CKerbixMatNameDlg::IDD, [](DialogModel& m) {
+        EXPECT_EQ(m.GetText(CKerbixMatNameDlg::IDC_NAME), "Material");
+        return true;
+    });
+    ui.ExpectMessage("Material already exists. Do you want to overwrite it?", MsgResult::No);
+    dlg.SaveMaterial();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(ReadAll(Folder() / "Material.ocm"), "[Materials]\nGenThickness=4\n");
+
+    AnswerName("Other", false);   // Cancel in the name dialog
+    dlg.SaveMaterial();
+    EXPECT_FALSE(fs::exists(Folder() / "Other.ocm"));
+}
+
+TEST_F(MaterialDlgTest, UnknownBeadingTypeLeavesTheRadioButtons)
+{
+    fs::create_directories(Folder());
+    {
+        std::ofstream(Folder() / "B.ocm") << "[materials]\nbeadingtype=3\nBeadingHeight=0.7\n";
+    }
+    dlg.OnInitDialog();
+    dlg.m_nBeadingType = CKerbixMaterialDlg::Outside;
+    dlg.OnSelChangeMaterial(1);
+    EXPECT_EQ(dlg.m_FieldText[1636], "0.7");
+    EXPECT_EQ(dlg.m_nBeadingType, CKerbixMaterialDlg::Outside);
+}
+
+TEST_F(MaterialDlgTest, DeleteRemovesWithoutAskingAndShowsDefaults)
+{
+    dlg.OnInitDialog();
+    dlg.DeleteMaterial();   // the default entry: nothing
+    AnswerName("Gone");
+    dlg.SaveMaterial();
+    ASSERT_TRUE(fs::exists(Folder() / "Gone.ocm"));
+    dlg.DeleteMaterial();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_FALSE(fs::exists(Folder() / "Gone.ocm"));
+    EXPECT_EQ(dlg.m_nSelected, 0);
+    EXPECT_EQ(dlg.m_Materials.size(), 1u);
+    EXPECT_EQ(dlg.m_FieldText[1832], "2.000");
+}
+
+TEST_F(MaterialDlgTest, RefusedNamesWriteNothing)
+{
+    for (const char* name : {"", "..", ".", "a/b", "a\\b", "x\ty", "con", "COM1", "nul.txt", "a:b", "end."}) {
+        EXPECT_FALSE(CKerbixMaterialDlg::IsValidMaterialName(name)) << name;
+    }
+    for (const char* name : {"Soft 2", "Hart-1.5mm", "Material", "console", "com"})
+        EXPECT_TRUE(CKerbixMaterialDlg::IsValidMaterialName(name)) << name;
+
+    dlg.OnInitDialog();
+    AnswerName("../escape");
+    ui.ExpectMessage(
+        "Please enter a name without path separators, control characters or the characters < > : \" | ? *!");
+    dlg.SaveMaterial();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_FALSE(fs::exists(capture.services.env.commonDocumentsFolder / "escape.ocm"));
+    EXPECT_FALSE(fs::exists(Folder()));
+}
+
+TEST_F(MaterialDlgTest, FailedWriteIsReported)
+{
+    fs::create_directories(Folder() / "Locked.ocm.tmp");   // the temporary file cannot be made
+    dlg.OnInitDialog();
+    AnswerName("Locked");
+    ui.ExpectMessage("The material could not be stored in\n" + (Folder() / "Locked.ocm").string());
+    dlg.SaveMaterial();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_FALSE(fs::exists(Folder() / "Locked.ocm"));
+}
+
+}   // namespace

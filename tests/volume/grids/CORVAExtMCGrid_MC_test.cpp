@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/CORVAPt.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+#include "support/MonitorCapture.h"
+#include "volume/VolumeTestSupport.h"
+#include "volume/VoxelShapes.h"
+#include "volume/grids/CORVAExtMCGrid.h"
+
+namespace {
+
+using orvena::test::BoxSolid;
+using orvena::test::FillGridFromSolid;
+using orvena::test::ImplicitSolid;
+using orvena::test::SignedVolume;
+using orvena::test::SolidFixture;
+using orvena::test::SolidFixtures;
+using orvena::test::SphereSolid;
+using orvena::test::ThreadOverride;
+using orvena::test::UnionSolid;
+
+TEST(CORVAExtMCGridMC, SolidsComeOutClosedManifoldOutwardWithTheirVolume)
+{
+    for (const SolidFixture& f : SolidFixtures()) {
+        SCOPED_TRACE(f.name);
+        CORVAExtMCGrid grid;
+        FillGridFromSolid(grid, f.solid, f.cell);
+        const std::vector<CExtMCVoxel> before = grid.voxels;
+        grid.vertexCubes = {7, 8, 9};
+        CObjTriMesh mesh;
+        ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+        ASSERT_GT(mesh.GetNumTriangles(), 100);
+        const auto check = orvena::test::CheckMesh(mesh);
+        EXPECT_TRUE(check.indicesInRange && check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(check.unusedVertices, 0);
+        EXPECT_NEAR(SignedVolume(mesh), f.volume, 0.02 * f.volume);
+        // The grid is left alone; vertexCubes belongs to the dual mesher.
+        EXPECT_EQ(grid.vertexCubes, (std::vector<int32_t>{7, 8, 9}));
+        ASSERT_EQ(grid.voxels.size(), before.size());
+        for (size_t p = 0; p < before.size(); ++p)
+            ASSERT_TRUE(std::memcmp(&grid.voxels[p], &before[p], sizeof(CExtMCVoxel)) == 0) << p;
+    }
+}
+
+TEST(CORVAExtMCGridMC, VerticesSitOnTheirGridEdgesAtTheEdgeValues)
+{
+    CORVAExtMCGrid grid;
+    FillGridFromSolid(grid, SphereSolid({0.11, -0.07, 0.2}, 1.7), 0.3f);
+    CObjTriMesh mesh;
+    ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+    const float s = grid.cellSize;
+    int32_t previousTag = -1;
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        // Store order, x before y before z per voxel.
+        EXPECT_GT(p.tag, previousTag);
+        previousTag = p.tag;
+        const CExtMCVoxel* v = grid.GetVoxel(p.tag / 3);
+        ASSERT_NE(v, nullptr);
+        const int axis = p.tag % 3;
+        const CExtMCVoxel* n = grid.FindVoxel(v->x + (axis == 0), v->y + (axis == 1), v->z + (axis == 2));
+        ASSERT_NE(n, nullptr);
+        EXPECT_NE(v->ex > 0, n->ex > 0);
+        const float values[3] = {v->ex, v->ey, v->ez};
+        const float expected[3] = {v->x * s + (axis == 0 ? std::fabs(values[0]) : 0.0f),
+                                   v->y * s + (axis == 1 ? std::fabs(values[1]) : 0.0f),
+                                   v->z * s + (axis == 2 ? std::fabs(values[2]) : 0.0f)};
+        EXPECT_FLOAT_EQ(p.x, expected[0]);
+        EXPECT_FLOAT_EQ(p.y, expected[1]);
+        EXPECT_FLOAT_EQ(p.z, expected[2]);
+        EXPECT_EQ(p.colour, CORVAPt::DefaultColour);
+    }
+    // One vertex per crossed edge.
+    int crossed = 0;
+    for (const CExtMCVoxel& v : grid.voxels)
+        for (int a = 0; a < 3; ++a) {
+            const CExtMCVoxel* n = grid.FindVoxel(v.x + (a == 0), v.y + (a == 1), v.z + (a == 2));
+            crossed += n && (n->ex > 0) != (v.ex > 0);
+        }
+    EXPECT_EQ(mesh.GetNumPoints(), crossed);
+}
+
+TEST(CORVAExtMCGridMC, ResultDoesNotDependOnThreads)
+{
+    CORVAExtMCGrid grid;
+    FillGridFromSolid(grid, SolidFixtures()[1].solid, 0.25f);
+    CObjTriMesh reference;
+    {
+        ThreadOverride one(1);
+        ASSERT_EQ(grid.MeshMarchingCubes(reference), 0);
+    }
+    for (int threads : {2, 5, 16}) {
+        ThreadOverride many(threads);
+        CObjTriMesh mesh;
+        ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+        ASSERT_EQ(mesh.GetNumPoints(), reference.GetNumPoints());
+        ASSERT_EQ(mesh.GetNumTriangles(), reference.GetNumTriangles());
+        for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
+            ASSERT_EQ(mesh.m_vPoints[v].tag, reference.m_vPoints[v].tag);
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            const CORVAMeshTri& a = mesh.m_vTriangles[t];
+            const CORVAMeshTri& b = reference.m_vTriangles[t];
+            ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << threads << " threads, triangle " << t;
+        }
+    }
+}
+
+TEST(CORVAExtMCGridMC, EmptyGridAndNonEmptyTarget)
+{
+    orvena::test::MonitorCapture capture;
+    CORVAExtMCGrid grid;
+    grid.Reset(0.5f, 0, 0, 0, 4, 4, 4);
+    CObjTriMesh mesh;
+    EXPECT_EQ(grid.MeshMarchingCubes(mesh), 0);
+    EXPECT_EQ(mesh.GetNumPoints(), 0);
+    EXPECT_EQ(mesh.GetNumTriangles(), 0);
+    for (const char* line : {"  Calculated 0 points: ", "  Calculated 0 cubes intersecting surface: ",
+                             "  Calculating 0 tris: ", "  Normals: ", "Tot meshing: "})
+        EXPECT_TRUE(capture.Contains(line)) << line << "\n" << capture.Text();
+
+    FillGridFromSolid(grid, SphereSolid({0, 0, 0}, 1.0), 0.3f);
+    CObjTriMesh cube = orvena::test::MakeCube();
+    capture.Clear();
+    EXPECT_EQ(grid.MeshMarchingCubes(cube), -1);
+    EXPECT_EQ(cube.GetNumPoints(), 8);
+    EXPECT_EQ(cube.GetNumTriangles(), 12);
+    // The refusal is the one line logged: no step is timed.
+    EXPECT_EQ(capture.Text(), "Meshing marching cubes: the target mesh is not empty\n");
+}
+
+// A cube with only two voxels: the missing corners copy their neighbours'
+// signs, which makes the table cross edges whose far voxel is missing. Those
+// triangles are left out instead of naming a vertex that does not exist.
+TEST(CORVAExtMCGridMC, TrianglesOnEdgesWithoutVertexAreLeftOut)
+{
+    orvena::test::MonitorCapture capture;
+    CORVAExtMCGrid grid;
+    grid.Reset(1.0f, -2, -2, -2, 5, 5, 5);
+    bool added = false;
+    CExtMCVoxel* a = grid.FindOrAddVoxel(0, 0, 0, added);
+    a->ex = a->ey = a->ez = 0.4f;
+    CExtMCVoxel* b = grid.FindOrAddVoxel(1, 0, 0, added);
+    b->ex = b->ey = b->ez = -0.6f;
+    CObjTriMesh mesh;
+    ASSERT_EQ(grid.MeshMarchingCubes(mesh), 0);
+    EXPECT_EQ(mesh.GetNumPoints(), 1);
+    EXPECT_FLOAT_EQ(mesh.m_vPoints[0].x, 0.4f);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(t.Corner(k), 0);
+            EXPECT_LT(t.Corner(k), mesh.GetNumPoints());
+        }
+    EXPECT_TRUE(capture.Contains(" triangles on edges without a vertex left out\n")) << capture.Text();
+}
+
+}   // namespace

@@ -26,11 +26,14 @@ function(orvena_library name)
   set_property(GLOBAL APPEND PROPERTY ORVENA_LIBRARIES ${name})
 endfunction()
 
-# orvena_test_folder(<folder> [DEPS <targets>...])
+# orvena_test_folder(<folder> [DEPS <targets>...] [WHOLE_ORDER <gtest patterns>...])
 # One test program per folder of tests/, built from every source in it and its
-# subfolders (one per subsystem where the library holds several).
+# subfolders (one per subsystem where the library holds several). Its tests
+# carry the folder's name as their label; those matching a WHOLE_ORDER pattern
+# (tests that take an order through the tray steps, minutes each) carry the
+# label "whole-order" as well and a high cost, so that ctest starts them first.
 function(orvena_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_ORDER" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   # A stand-in library built from a test folder (document/pelion_stub) is a target of its own.
   list(FILTER srcs EXCLUDE REGEX "/[a-z]+_stub/")
@@ -45,6 +48,14 @@ function(orvena_test_folder folder)
   if(ORVENA_SANITIZE)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   endif()
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${folder})
+  if(ARG_WHOLE_ORDER)
+    string(JOIN ":" long ${ARG_WHOLE_ORDER})
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${long}"
+                         PROPERTIES LABELS ${folder})
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${long}"
+                         PROPERTIES LABELS "${folder}\\;whole-order" COST 100000)
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${folder})
+  endif()
 endfunction()

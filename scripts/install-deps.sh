@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build tools
   build-essential cmake ninja-build g++ gfortran pkg-config
+  # compiler cache (used by the builds when present)
+  ccache
   # source formatting (scripts/format.sh; the style is tuned for version 14)
   clang-format
   # Qt 6 widgets, OpenGL widgets, translation tools and Qt's own catalogues (German texts of Qt)

@@ -2,8 +2,9 @@
 # What CI runs (through .ci/run): installs the dependencies, checks the
 # formatting, builds everything in Release with warnings as errors and runs the
 # whole test suite under a virtual X server (GL and GUI tests need one), then
-# builds the tests in Debug with AddressSanitizer and UBSan and runs them
-# again. Prints the time of each stage and the total at the end.
+# builds the tests with AddressSanitizer and UBSan (-O1, assertions on) and
+# runs them again. Prints the time of each stage, the ten slowest tests of each
+# run and the total at the end. Compiles through ccache when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,10 +35,23 @@ stage() {
 # busy machine the X server occasionally refuses a connection and
 # LeakSanitizer's tracer occasionally dies after a test has passed (seen twice
 # in a row on one test under full load). A real fault fails every run.
+# After the run, the ten slowest tests (ctest also prints the time per label,
+# among them "whole-order" for the tests that take an order through the tray
+# steps).
 run_tests() {
   export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
   export QT_QPA_PLATFORM=xcb
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:3
+  local log
+  log=$(mktemp)
+  local status=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:3 | tee "$log" ||
+    status=$?
+  echo
+  echo "Ten slowest tests ($1):"
+  sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) [ .*]*[A-Za-z*]* *\([0-9.]*\) sec$/\2 \1/p' "$log" |
+    sort -rn | head -10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+  rm -f "$log"
+  return "$status"
 }
 
 stage "dependencies" bash scripts/install-deps.sh

@@ -21,10 +21,7 @@
 
 namespace {
 
-const std::filesystem::path SourceRoot()
-{
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
+const std::filesystem::path SourceRoot() { return std::filesystem::path(ORVENA_SOURCE_ROOT); }
 
 // The catalogue's entries of one context: English source to translation.
 std::map<std::string, std::string> CatalogueContext(const std::string& context)

@@ -493,8 +493,7 @@ void CORVAMeshModellingIIDlg::PostNcDestroy()
     m_nActive = -1;
     StopHoverTimer();
     if (!m_bAccepted && m_pDoc && m_bInitialised) {
-        m_pDoc->m_Undo.Undo();
-        m_pDoc->m_Undo.Clear();
+        m_pDoc->m_Undo.CancelStep();
         m_pResultMesh = nullptr;
     }
     EndInteraction();

@@ -386,8 +386,7 @@ void CORVAVolumeBrushTool::PostNcDestroy()
 {
     m_nActive = -1;
     if (!m_bAccepted && m_bInitialised && m_pDoc) {
-        m_pDoc->m_Undo.Undo();
-        m_pDoc->m_Undo.Clear();
+        m_pDoc->m_Undo.CancelStep();
         m_pResultMesh = nullptr;
     }
     RestoreCompanionObjects();

@@ -352,6 +352,46 @@ TEST_F(DispatchTest, FillSmallHolesClosesTheSelectedMeshAndUndoRestoresIt)
     EXPECT_EQ(mesh->GetNumTriangles(), 10);
 }
 
+TEST_F(DispatchTest, ACommandThatFailsOrFindsNothingKeepsTheLastUndo)
+{
+    CORVAAfxObject::ScopedOverride afx(&doc, nullptr, nullptr);
+    auto* mesh = new CObjTriMesh(orvena::test::MakeCubeWithHole());
+    doc.AddObject(nullptr, mesh, 0);
+    // A lone scan point: too few points for a raster.
+    auto* scan = new CObjPtCloud;
+    scan->AddPoint(CORVAPt{});
+    scan->m_nScanGridSize = 1 + 65536;
+    scan->ComputeBoundingBox();
+    doc.AddObject(nullptr, scan, 0);
+    const auto ok = [](orvena::platform::DialogModel&) { return true; };
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, ok);
+    Run(cmd::FillSmallHoles, {mesh});
+    CORVAObject* filled = doc.m_Objects.GetLast();
+    ASSERT_NE(filled, mesh);
+    ASSERT_EQ(doc.m_Objects.FindById(mesh->GetId()), nullptr);
+
+    // Fails on the scan.
+    services.ui.ExpectDialog(orvena::platform::dlg::PreProcessPixelArrayTemplate, ok);
+    services.ui.ExpectMessage("Error preprocessing ");
+    Run(cmd::PreprocessPixelArray, {scan});
+    // Finds nothing: no mesh among the selection.
+    services.ui.ExpectDialog(orvena::platform::dlg::KeepOldDataTemplate, ok);
+    Run(cmd::FillSmallHoles, {scan});
+    EXPECT_TRUE(services.ui.Done());
+
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Fill Small Holes");
+    doc.m_Undo.Undo();
+    // The state before the hole filling: the open mesh back, the filled one
+    // gone, the scan still there.
+    EXPECT_EQ(doc.m_Objects.FindById(mesh->GetId()), mesh);
+    EXPECT_EQ(doc.m_Objects.FindById(filled->GetId()), nullptr);
+    EXPECT_EQ(doc.m_Objects.FindById(scan->GetId()), scan);
+    EXPECT_EQ(doc.m_Objects.GetCount(), 2);
+    EXPECT_EQ(mesh->GetNumTriangles(), 10);
+}
+
 TEST_F(DispatchTest, MeshPolygonCapsEachCloudRejectsCrossingOutlinesAndUndoes)
 {
     CORVAAfxObject::ScopedOverride afx(&doc, nullptr, nullptr);

@@ -99,12 +99,54 @@ TEST_F(UndoTest, ReplacementIsUndoneAndTheSecondUndoRedoesIt)
     EXPECT_EQ(doc.m_Undo.GetRemovedObjects()[0], source);
     EXPECT_EQ(deaths, 0);
 
-    // The next step deletes the replaced object for good.
+    // The next step deletes the replaced object for good once it records
+    // its own change.
     doc.BeginUndoStep("Other");
+    EXPECT_EQ(deaths, 0);
+    doc.AddObject(doc.m_Objects.FindById(0), new CountedObject(&deaths), 0);
     EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);
-    EXPECT_EQ(label, "");
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Other");
     EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Other");
+}
+
+TEST_F(UndoTest, AStepThatRecordsNothingLeavesThePreviousOne)
+{
+    doc.BeginUndoStep("Smooth");
+    auto* result = new CountedObject(&deaths);
+    doc.AddObject(doc.m_Objects.FindById(1), result, 0);
+    const std::vector<int> before = ListIds(doc);
+
+    // Begun and left without a change: twice, the second cancelled as a tool
+    // would cancel its step.
+    doc.BeginUndoStep("Fill Holes");
+    EXPECT_TRUE(doc.m_Undo.IsStepOpen());
+    doc.BeginUndoStep("Smooth Again");
+    doc.m_Undo.CancelStep();
+    EXPECT_FALSE(doc.m_Undo.IsStepOpen());
+    std::string label;
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Smooth");
+    EXPECT_EQ(ListIds(doc), before);
+    EXPECT_EQ(deaths, 0);
+
+    // Undo after an open, empty step undoes the earlier one.
+    doc.BeginUndoStep("Nothing");
+    doc.m_Undo.Undo();
+    EXPECT_EQ(ListIds(doc), (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), 1);
+    EXPECT_EQ(label, "Undo");
+    EXPECT_EQ(deaths, 0);
+
+    // A cancelled step that recorded something is undone and forgotten.
+    doc.BeginUndoStep("Replace");
+    auto* replacement = new CountedObject(&deaths);
+    doc.AddObject(doc.m_Objects.FindById(2), replacement, 0);
+    EXPECT_EQ(deaths, 1);   // the earlier step's result, kept by its undo
+    doc.m_Undo.CancelStep();
+    EXPECT_EQ(ListIds(doc), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(doc.m_Undo.GetLabel(label), -1);
 }
 
 TEST_F(UndoTest, AddObjectKeepFlagDecidesWhetherTheSourceLeaves)

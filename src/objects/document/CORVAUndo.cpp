@@ -8,20 +8,48 @@ CORVAUndo::~CORVAUndo() { Clear(); }
 
 void CORVAUndo::BeginStep(const std::string& label)
 {
-    Clear();
-    m_strLabel = label;
+    m_strOpenLabel = label;
+    m_bOpen = true;
 }
 
-void CORVAUndo::AddCreatedObjectId(int id) { m_CreatedIds.push_back(id); }
+void CORVAUndo::TakeOpenStep()
+{
+    if (!m_bOpen)
+        return;
+    std::string label = std::move(m_strOpenLabel);
+    Clear();
+    m_strLabel = std::move(label);
+}
+
+void CORVAUndo::AddCreatedObjectId(int id)
+{
+    TakeOpenStep();
+    m_CreatedIds.push_back(id);
+}
 
 void CORVAUndo::AddRemovedObject(CORVAObject* object)
 {
-    if (object)
-        m_Removed.push_back(object);
+    if (!object)
+        return;
+    TakeOpenStep();
+    m_Removed.push_back(object);
+}
+
+void CORVAUndo::CancelStep()
+{
+    if (m_bOpen) {
+        m_bOpen = false;
+        m_strOpenLabel.clear();
+        return;
+    }
+    Undo();
+    Clear();
 }
 
 void CORVAUndo::Undo()
 {
+    m_bOpen = false;
+    m_strOpenLabel.clear();
     // Without a document there is nothing to swap with; the step keeps what
     // it holds.
     if (!m_pDoc)
@@ -53,6 +81,8 @@ int CORVAUndo::GetLabel(std::string& label) const
 
 void CORVAUndo::Clear()
 {
+    m_bOpen = false;
+    m_strOpenLabel.clear();
     m_CreatedIds.clear();
     m_CreatedIds.shrink_to_fit();
     for (CORVAObject* object : m_Removed)

@@ -8,6 +8,12 @@
 // after the operation) before it changes anything; CORVADoc::AddObject then
 // records what it adds and takes out. The step owns the objects it holds.
 //
+// A step begun replaces the previous one only when it records something: an
+// operation that fails or finds nothing to do leaves the user's last step (its
+// content and its label) as it was. A tool that began a step and is cancelled
+// ends it with CancelStep, which undoes what it recorded, or leaves the
+// previous step alone when it recorded nothing.
+//
 // User-interface thread only.
 
 #include <string>
@@ -26,7 +32,9 @@ public:
     CORVAUndo(const CORVAUndo&) = delete;
     CORVAUndo& operator=(const CORVAUndo&) = delete;
 
-    // Clear, then the label becomes the given text.
+    // Opens a step with the given label. The previous step stays, label and
+    // all, until the new one records its first change; then it is cleared and
+    // the label becomes the given text.
     void BeginStep(const std::string& label);
     void AddCreatedObjectId(int id);
     // The step owns the object from now on; it must already be out of the
@@ -35,18 +43,28 @@ public:
     // Puts the removed objects back (appended at the end of the list, keeping
     // their ids), takes the created ones out, and makes the step describe the
     // inverse change with the label "Undo". Ids no longer in the list are
-    // skipped.
+    // skipped. A step begun that has recorded nothing is dropped first, so
+    // the previous step is the one undone.
     void Undo();
+    // Ends the step begun last without keeping it: when it recorded
+    // something, that is undone and forgotten (nothing is left to undo);
+    // when it recorded nothing, the previous step stays as it was.
+    void CancelStep();
+    // True between BeginStep and the step's first recorded change.
+    bool IsStepOpen() const { return m_bOpen; }
     // 1 with the label when the step holds something to undo; otherwise -1
     // and an empty text.
     int GetLabel(std::string& label) const;
-    // Forgets the created ids and deletes the removed objects; the label stays.
+    // Forgets the created ids and deletes the removed objects, and drops a
+    // step begun that has recorded nothing; the label stays.
     void Clear();
 
     bool IsEmpty() const { return m_CreatedIds.empty() && m_Removed.empty(); }
     const std::vector<int>& GetCreatedIds() const { return m_CreatedIds; }
     const std::vector<CORVAObject*>& GetRemovedObjects() const { return m_Removed; }
-    const std::string& GetStepLabel() const { return m_strLabel; }
+    // The label of the step begun last, whether or not it has recorded a
+    // change yet (GetLabel gives the label of the step that Undo undoes).
+    const std::string& GetStepLabel() const { return m_bOpen ? m_strOpenLabel : m_strLabel; }
     void SetDocument(CORVADoc* doc) { m_pDoc = doc; }
     CORVADoc* GetDocument() const { return m_pDoc; }
 
@@ -62,5 +80,12 @@ protected:
     std::vector<int> m_CreatedIds;
     std::vector<CORVAObject*> m_Removed;
     std::string m_strLabel;
+    // The label of the step begun, while it has recorded nothing.
+    std::string m_strOpenLabel;
+    bool m_bOpen = false;
     CORVADoc* m_pDoc = nullptr;
+
+private:
+    // The step begun records its first change: the previous one goes.
+    void TakeOpenStep();
 };

@@ -522,8 +522,7 @@ void CCastRetentionAreaTZDlg::OnCancelButton()
         return;
     m_bContourDefined = 0;
     if (m_pDoc) {
-        m_pDoc->m_Undo.Undo();
-        m_pDoc->m_Undo.Clear();
+        m_pDoc->m_Undo.CancelStep();
     }
     m_pPreview = nullptr;
     DestroyWindow();

@@ -570,8 +570,7 @@ void CCastInsertionDirDlg::PostNcDestroy()
     if (!started)
         m_bAccepted = false;
     if (started && m_pDoc) {
-        m_pDoc->m_Undo.Undo();
-        m_pDoc->m_Undo.Clear();
+        m_pDoc->m_Undo.CancelStep();
     }
     m_pOrientedModel = nullptr;
     if (m_pView && started)

@@ -346,8 +346,7 @@ void CKerbixAddHoleDlg::PostNcDestroy()
     if (m_bStarted && !m_bAccepted && m_pDoc) {
         // Hole modes: the earlier "MergedTray" comes back and the copy with
         // its holes goes; the stop mode's step is empty and the stops stay.
-        m_pDoc->m_Undo.Undo();
-        m_pDoc->m_Undo.Clear();
+        m_pDoc->m_Undo.CancelStep();
         if (!m_bStopMode)
             m_pResultMesh = nullptr;
     }

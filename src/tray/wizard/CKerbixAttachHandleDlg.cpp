@@ -285,8 +285,7 @@ void CKerbixAttachHandleDlg::PostNcDestroy()
         const std::vector<int>& created = m_pDoc->m_Undo.GetCreatedIds();
         const int id = m_pElement->GetId();
         if (std::find(created.begin(), created.end(), id) != created.end()) {
-            m_pDoc->m_Undo.Undo();
-            m_pDoc->m_Undo.Clear();
+            m_pDoc->m_Undo.CancelStep();
         } else if (m_pDoc->GetObjects().FindById(id) == m_pElement) {
             m_pDoc->GetObjects().DeleteById(id);
         }

@@ -513,7 +513,7 @@ TEST(LocateImplantTool, EventSequences)
              EXPECT_EQ(f.panel.writes, 1);
              EXPECT_EQ(f.panel.values.postDiameter, 4.0f);
              EXPECT_EQ(f.td.doc.m_Undo.GetStepLabel(), "Locate Implant");
-             EXPECT_TRUE(f.td.doc.m_Undo.IsEmpty());
+             EXPECT_TRUE(f.td.doc.m_Undo.IsStepOpen());
              EXPECT_EQ(f.td.doc.m_nToolUndoState, -1);
              EXPECT_FALSE(f.InDocument(implant));
              EXPECT_FALSE(f.InDocument(channel));

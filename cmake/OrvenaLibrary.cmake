@@ -53,7 +53,21 @@ function(orvena_test_folder folder)
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${long}"
                          PROPERTIES LABELS ${folder})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${long}"
-                         PROPERTIES LABELS "${folder}\\;whole-order" COST 100000)
+                         PROPERTIES LABELS whole-order COST 100000)
+    # The discovery passes one label only; a script that ctest reads after
+    # the discovered tests gives those the folder's label as well.
+    get_property(counter TARGET ${exe} PROPERTY CTEST_DISCOVERED_TEST_COUNTER)
+    set(discovered "${CMAKE_CURRENT_BINARY_DIR}/${exe}[${counter}]_tests.cmake")
+    set(relabel "${CMAKE_CURRENT_BINARY_DIR}/${exe}_whole_order_labels.cmake")
+    file(WRITE "${relabel}" "if(EXISTS \"${discovered}\")
+  file(STRINGS \"${discovered}\" lines REGEX \"^add_test[(][[]=[[]\")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE \"^add_test[(][[]=[[](.*)[]]=[]] .*\" \"\\\\1\" name \"\${line}\")
+    set_tests_properties(\"\${name}\" PROPERTIES LABELS \"${folder};whole-order\")
+  endforeach()
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${relabel}")
   else()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${folder})

@@ -18,6 +18,7 @@
 #include "objects/CORVAObject.h"
 #include "objects/CObjPlane.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVAView.h"
 
 namespace {
@@ -71,9 +72,7 @@ bool CornersValid(const CORVAMeshTri& tri, size_t nV)
 
 void SetObjectColour(uint32_t colour, float alpha, float* rgba)
 {
-    rgba[0] = static_cast<float>(colour & 0xFFu) / 255.0f;
-    rgba[1] = static_cast<float>((colour >> 8) & 0xFFu) / 255.0f;
-    rgba[2] = static_cast<float>((colour >> 16) & 0xFFu) / 255.0f;
+    orvena::objects::ObjectColourToRgb(colour, rgba);
     rgba[3] = alpha;
 }
 
@@ -133,9 +132,7 @@ struct TransparentObject {
         }
         // The corner's own colour.
         if (vertexColours) {
-            rgba[0] = static_cast<float>((p.colour >> 16) & 0xFFu) / 255.0f;
-            rgba[1] = static_cast<float>((p.colour >> 8) & 0xFFu) / 255.0f;
-            rgba[2] = static_cast<float>(p.colour & 0xFFu) / 255.0f;
+            orvena::objects::PointColourToRgb(p.colour, rgba);
             rgba[3] = alpha;
         } else if (drawFlags == 0) {
             std::copy(base, base + 4, rgba);

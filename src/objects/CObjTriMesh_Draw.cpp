@@ -23,11 +23,14 @@
 #include "core/CORVAString.h"
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/DrawColours.h"
 #include "objects/GLContextKey.h"
 #include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 using orvena::objects::GLContextId;
+using orvena::objects::ObjectColourToRgb;
+using orvena::objects::PointColourToRgb;
 
 namespace {
 
@@ -52,21 +55,6 @@ constexpr float kOverlayGrey = 0.1f;
 
 const CORVAApp* AppOf(const CORVABase& object) { return object.m_pApp ? object.m_pApp : CORVAApp::GetCurrent(); }
 
-// Object colours carry red in bits 0-7; point colours blue in bits 0-7.
-void UnpackObjectColour(uint32_t colour, float* rgb)
-{
-    rgb[0] = static_cast<float>(colour & 0xFFu) / 255.0f;
-    rgb[1] = static_cast<float>((colour >> 8) & 0xFFu) / 255.0f;
-    rgb[2] = static_cast<float>((colour >> 16) & 0xFFu) / 255.0f;
-}
-
-void UnpackPointColour(uint32_t colour, float* rgb)
-{
-    rgb[0] = static_cast<float>((colour >> 16) & 0xFFu) / 255.0f;
-    rgb[1] = static_cast<float>((colour >> 8) & 0xFFu) / 255.0f;
-    rgb[2] = static_cast<float>(colour & 0xFFu) / 255.0f;
-}
-
 void Copy3(const float* from, float* to)
 {
     to[0] = from[0];
@@ -87,7 +75,7 @@ struct ColourContext {
     {
         const CORVAApp* app = AppOf(mesh);
         const bool ignoreColours = app && app->m_bIgnoreColors;
-        UnpackObjectColour(mesh.m_nColor, object);
+        ObjectColourToRgb(mesh.m_nColor, object);
         vertexColoursOn = mesh.m_bVertexColors == 1 && !ignoreColours && mesh.m_nMosaicFlag == 0;
         baseIsVertexColour = mesh.m_bVertexColors != 0 && !ignoreColours;
     }
@@ -95,7 +83,7 @@ struct ColourContext {
     void Base(const CORVAPt& p, float* rgb) const
     {
         if (baseIsVertexColour)
-            UnpackPointColour(p.colour, rgb);
+            PointColourToRgb(p.colour, rgb);
         else
             Copy3(object, rgb);
     }
@@ -296,7 +284,7 @@ auto MarkColour(const ColourContext& cc, const float* mark)
 
 auto VertexColour()
 {
-    return [](const CORVAPt& p, int32_t, float* rgb) { UnpackPointColour(p.colour, rgb); };
+    return [](const CORVAPt& p, int32_t, float* rgb) { PointColourToRgb(p.colour, rgb); };
 }
 
 auto HighlightColour(const ColourContext& cc)

@@ -11,6 +11,7 @@
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/CORVAObject.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
@@ -18,13 +19,6 @@
 #include "objects/document/CORVAWorkflowState.h"
 
 namespace {
-
-void Unpack(uint32_t colour, float rgb[3])
-{
-    rgb[0] = static_cast<float>(colour & 0xFFu) / 255.0f;
-    rgb[1] = static_cast<float>((colour >> 8) & 0xFFu) / 255.0f;
-    rgb[2] = static_cast<float>((colour >> 16) & 0xFFu) / 255.0f;
-}
 
 bool IsShadedMode(int mode) { return mode == dispShaded || mode == dispMeshDefault || mode == dispShadedExtras; }
 
@@ -182,7 +176,7 @@ void CORVAView::DrawObjectPass(bool shaded, int pass)
         if (!shaded && !o->m_nMosaicFlag && inverse && colour == 0xFFFFFFu)
             colour = 0;
         float rgb[3];
-        Unpack(colour, rgb);
+        orvena::objects::ObjectColourToRgb(colour, rgb);
         const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
         glColor3fv(rgb);
         glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
@@ -223,7 +217,7 @@ void CORVAView::DrawTransparentPass()
             continue;
         const bool mosaic = o->m_nMosaicFlag != 0;
         float rgb[3];
-        Unpack(mosaic ? GetPaletteColor(o->GetMosaicIndex()) : o->GetColor(), rgb);
+        orvena::objects::ObjectColourToRgb(mosaic ? GetPaletteColor(o->GetMosaicIndex()) : o->GetColor(), rgb);
         glColor4f(rgb[0], rgb[1], rgb[2], 0.5f);
         const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], mosaic ? 0.3f : 0.5f};
         glMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);

@@ -20,21 +20,22 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CSTLDuplexPoint.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVAView.h"
 
 namespace {
 
 void SetColourWord(uint32_t colour)
 {
-    glColor3f(static_cast<float>(colour & 0xFFu) / 255.0f, static_cast<float>((colour >> 8) & 0xFFu) / 255.0f,
-              static_cast<float>((colour >> 16) & 0xFFu) / 255.0f);
+    float rgb[3];
+    orvena::objects::ObjectColourToRgb(colour, rgb);
+    glColor3fv(rgb);
 }
 
 void SetObjectColour(const CORVAObject& object, bool asMaterial)
 {
-    const uint32_t c = object.GetColor();
-    const float rgb[3] = {static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
-                          static_cast<float>((c >> 16) & 0xFFu) / 255.0f};
+    float rgb[3];
+    orvena::objects::ObjectColourToRgb(object.GetColor(), rgb);
     glColor3fv(rgb);
     if (asMaterial) {
         const GLfloat diffuse[4] = {rgb[0], rgb[1], rgb[2], 1.0f};

@@ -7,6 +7,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/NumericLocale.h"
 #include "objects/CObjPtCloud.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
 
@@ -16,8 +17,9 @@ constexpr int kLabelPixels = 80;
 
 void SetColourWord(uint32_t colour)
 {
-    glColor3f(static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-              static_cast<float>((colour >> 16) & 0xFF) / 255.0f);
+    float rgb[3];
+    orvena::objects::ObjectColourToRgb(colour, rgb);
+    glColor3fv(rgb);
 }
 
 void PointAt(const CObjPtCloud& curve, int index, float xyz[3])

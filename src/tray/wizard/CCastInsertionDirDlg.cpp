@@ -14,6 +14,7 @@
 #include "core/CORVAMathCore.h"
 #include "core/NumericLocale.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVACloudGrid.h"
@@ -456,9 +457,8 @@ void CCastInsertionDirDlg::DrawModel()
 {
     const CObjTriMesh& mesh = *m_pOrientedModel;
     const bool ownColours = mesh.m_bVertexColors && !(m_pApp && m_pApp->m_bIgnoreColors);
-    const float modelRgb[3] = {static_cast<float>(m_nModelColour & 0xFF) / 255.0f,
-                               static_cast<float>((m_nModelColour >> 8) & 0xFF) / 255.0f,
-                               static_cast<float>((m_nModelColour >> 16) & 0xFF) / 255.0f};
+    float modelRgb[3];
+    orvena::objects::ObjectColourToRgb(m_nModelColour, modelRgb);
     const size_t nV = mesh.m_vPoints.size();
     glBegin(GL_TRIANGLES);
     for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
@@ -468,13 +468,10 @@ void CCastInsertionDirDlg::DrawModel()
             const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
             float rgb[3];
             if (!UndercutColour(p.tag, rgb)) {
-                if (ownColours) {
-                    rgb[0] = static_cast<float>(CORVAPt::Red(p.colour)) / 255.0f;
-                    rgb[1] = static_cast<float>(CORVAPt::Green(p.colour)) / 255.0f;
-                    rgb[2] = static_cast<float>(CORVAPt::Blue(p.colour)) / 255.0f;
-                } else {
+                if (ownColours)
+                    orvena::objects::PointColourToRgb(p.colour, rgb);
+                else
                     std::copy(modelRgb, modelRgb + 3, rgb);
-                }
             }
             glColor3fv(rgb);
             glNormal3f(p.nx, p.ny, p.nz);

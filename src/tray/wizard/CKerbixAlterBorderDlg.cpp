@@ -7,6 +7,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/NumericLocale.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -32,13 +33,6 @@ constexpr float kEarlierEndColour[3] = {0.0f, 0.1f, 1.0f};
 bool ReadThickness(const std::string& text, float& value)
 {
     return NumericLocale::ParseFloat(text, value) && std::isfinite(value);
-}
-
-void SetColour(uint32_t colourWord, float rgb[3])
-{
-    rgb[0] = static_cast<float>(colourWord & 0xFF) / 255.0f;
-    rgb[1] = static_cast<float>((colourWord >> 8) & 0xFF) / 255.0f;
-    rgb[2] = static_cast<float>((colourWord >> 16) & 0xFF) / 255.0f;
 }
 
 void SetLocalCurvesVisible(CORVADoc* doc, int visible)
@@ -302,7 +296,7 @@ void CKerbixAlterBorderDlg::DrawBoundaryCurve(int a, int b)
         glClear(GL_DEPTH_BUFFER_BIT);
     const float radius = view->PixelsToWorldLength(static_cast<int>(curve.GetPointSize()));
     float base[3];
-    SetColour(curve.GetColor(), base);
+    orvena::objects::ObjectColourToRgb(curve.GetColor(), base);
     std::vector<uint8_t> inSection(static_cast<size_t>(count), 0);
     for (int k = 0; k < count; ++k)
         inSection[static_cast<size_t>(k)] = InSection(count, a, b, k) ? 1 : 0;

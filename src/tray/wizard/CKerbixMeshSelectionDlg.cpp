@@ -11,6 +11,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
+#include "objects/DrawColours.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -427,16 +428,10 @@ void CKerbixMeshSelectionDlg::SetVertexDrawColor(const CObjTriMesh& mesh, int ve
     }
     const bool ownColours = mesh.m_bVertexColors && !(m_pApp && m_pApp->m_bIgnoreColors);
     if (ownColours && vertex >= 0 && static_cast<size_t>(vertex) < mesh.m_vPoints.size()) {
-        const uint32_t c = mesh.m_vPoints[static_cast<size_t>(vertex)].colour;
-        rgb[0] = static_cast<float>(CORVAPt::Red(c)) / 255.0f;
-        rgb[1] = static_cast<float>(CORVAPt::Green(c)) / 255.0f;
-        rgb[2] = static_cast<float>(CORVAPt::Blue(c)) / 255.0f;
+        orvena::objects::PointColourToRgb(mesh.m_vPoints[static_cast<size_t>(vertex)].colour, rgb);
         return;
     }
-    const uint32_t c = mesh.GetColor();
-    rgb[0] = static_cast<float>(c & 0xFF) / 255.0f;
-    rgb[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
-    rgb[2] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
+    orvena::objects::ObjectColourToRgb(mesh.GetColor(), rgb);
 }
 
 void CKerbixMeshSelectionDlg::DrawMeshWithSelection(CObjTriMesh& mesh, const std::vector<int32_t>& marks)

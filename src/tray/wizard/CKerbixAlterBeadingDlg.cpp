@@ -17,9 +17,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "tray/core/CORVAKerbixCore.h"
-#include "tray/core/StepToolSupport.h"
 #include "tray/wizard/BoundaryCurveDrawing.h"
-#include "tray/wizard/CKerbixAlterBorderDlg.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 #include "volume/booleans/CCastVolume.h"
 
@@ -29,7 +27,6 @@ constexpr int kPickString = 129;
 constexpr int kReadyString = 201;
 constexpr int kProcessingString = 204;
 constexpr int kRangeString = 307;
-constexpr int kFlipString = 397;
 constexpr int kFailedString = 434;
 constexpr int kUndoString = 435;
 constexpr int kInvalidString = 442;
@@ -54,10 +51,8 @@ constexpr int kMeanPasses = 5;
 constexpr float kMaxStep = 0.05f;
 // The thickness values smoothed along the closed curve before packing.
 constexpr int kValuePasses = 50;
-constexpr int kMarkerPixels = 10;
 constexpr int kBoundaryPixels = 7;
 constexpr float kMark = 0.9f;
-constexpr float kPickColour[3] = {0.0f, 1.0f, 0.1f};
 constexpr float kCommittedColour[3] = {0.0f, 0.1f, 1.0f};
 
 std::string FormatValue(float value) { return NumericLocale::Format("%.3f", static_cast<double>(value)); }
@@ -88,7 +83,7 @@ void CopyNearestTags(CObjPtCloud& source, CObjPtCloud& target, float radius)
 
 }   // namespace
 
-CKerbixAlterBeadingDlg::CKerbixAlterBeadingDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
+CKerbixAlterBeadingDlg::CKerbixAlterBeadingDlg() : CCurveSectionToolDlg(Template) {}
 
 CKerbixAlterBeadingDlg::~CKerbixAlterBeadingDlg() = default;
 
@@ -189,32 +184,12 @@ void CKerbixAlterBeadingDlg::HandleToolCommand(int code, const std::string& text
     }
 }
 
-void CKerbixAlterBeadingDlg::OnWizardMessage(int code, void* pointer)
-{
-    const auto* text = static_cast<const std::string*>(pointer);
-    HandleToolCommand(code, text ? *text : std::string());
-}
-
-bool CKerbixAlterBeadingDlg::PreTranslateKey(int virtualKey)
-{
-    if (virtualKey != KeySpace)
-        return false;
-    FlipSegment();
-    return true;
-}
-
 // ---- the views' protocol -------------------------------------------------------------------
-
-void CKerbixAlterBeadingDlg::Reposition()
-{
-    if (CToolWindow* window = GetWindow())
-        window->DockBottomLeft(m_pView, 2);
-}
 
 void CKerbixAlterBeadingDlg::OnObjectPicked(CORVAObject* object, int pointIndex, int /*elementIndex*/,
                                             const float hitPoint[3], int /*flags*/)
 {
-    if (!m_pEditedCurve || object != m_pEditedCurve || pointIndex < 0 || pointIndex >= m_EditedCurve.GetNumPoints())
+    if (!IsCurvePoint(m_pEditedCurve, object, pointIndex))
         return;
     if (m_PickedPoints.GetNumPoints() == 2)
         CommitSegment();
@@ -240,23 +215,10 @@ void CKerbixAlterBeadingDlg::OnObjectPicked(CORVAObject* object, int pointIndex,
             return;
         }
         m_fLocalThickness = local;
-        const int a = m_PickedPoints.m_vPoints[0].tag;
-        const int b = m_PickedPoints.m_vPoints[1].tag;
-        // The segment takes the shorter arc by the squared-length measure;
-        // ties keep the pick order.
-        if (ArcMeasure(m_EditedCurve, a, b) > ArcMeasure(m_EditedCurve, b, a))
-            m_PickedPoints.ReverseOrder();
+        ChooseShorterSection(m_EditedCurve);
         MarkSegment();
-        if (m_pApp)
-            m_pApp->SetStatusText(Text(kFlipString, "SPACE to flip segment"), 1);
     }
     RedrawAllViews();
-}
-
-void CKerbixAlterBeadingDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/)
-{
-    if (virtualKey == KeySpace)
-        FlipSegment();
 }
 
 // ---- the beading ---------------------------------------------------------------------------
@@ -295,14 +257,6 @@ void CKerbixAlterBeadingDlg::ApplyGeneralThickness()
         p.nz = 0.0f;
     }
     m_CommittedCurve = m_EditedCurve;
-}
-
-void CKerbixAlterBeadingDlg::FlipSegment()
-{
-    if (m_PickedPoints.GetNumPoints() != 2)
-        return;
-    m_PickedPoints.ReverseOrder();
-    MarkSegment();
 }
 
 void CKerbixAlterBeadingDlg::MarkSegment()
@@ -344,12 +298,6 @@ void CKerbixAlterBeadingDlg::CommitSegment()
     m_PickedPoints.m_vPoints.clear();
     m_CommittedCurve = m_EditedCurve;
     RedrawAllViews();
-}
-
-double CKerbixAlterBeadingDlg::ArcMeasure(const CObjPtCloud& curve, int i, int j)
-{
-    // The same measure as the contour's sections of local edge thinning.
-    return CKerbixAlterBorderDlg::SectionMeasure(curve, i, j);
 }
 
 uint32_t CKerbixAlterBeadingDlg::PackBeadingTag(float thickness, float height)
@@ -444,12 +392,7 @@ void CKerbixAlterBeadingDlg::Draw()
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
     DrawBeadingSegments(m_EditedCurve);
-    const float radius = view->PixelsToWorldLength(kMarkerPixels);
-    glColor3fv(kPickColour);
-    for (const CORVAPt& p : m_PickedPoints.m_vPoints) {
-        const float centre[3] = {p.x, p.y, p.z};
-        view->DrawSphere(centre, radius, true);
-    }
+    DrawPickMarkers(*view);
     glDisable(GL_COLOR_MATERIAL);
 }
 

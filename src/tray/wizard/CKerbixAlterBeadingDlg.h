@@ -2,7 +2,8 @@
 // The alter beading tool: a beading, a thickened rim swept along the border
 // of the merged tray. The technician sets a height and a general thickness,
 // marks segments of the border with a local thickness of their own by picking
-// their two ends on the tool's copy of "OuterBorderCurve", and chooses the
+// their two ends on the tool's copy of "OuterBorderCurve" (the section pick
+// of CCurveSectionToolDlg), and chooses the
 // inner border, the outer border or both. OK packs the thicknesses into the
 // border curves' tags and lets the tray core rebuild the border zone with the
 // beading; the result replaces "MergedTray" in one undo step.
@@ -29,9 +30,9 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CInteractionDlg.h"
-#include "tray/core/StepToolSupport.h"
+#include "tray/wizard/CCurveSectionToolDlg.h"
 
-class CKerbixAlterBeadingDlg : public CStepToolDlg {
+class CKerbixAlterBeadingDlg : public CCurveSectionToolDlg {
 public:
     static constexpr int Template = 657;
     // Controls of template 657.
@@ -49,7 +50,6 @@ public:
     static constexpr int CommandCancel = -1;
     // The code the owner hears on the end.
     static constexpr int ToolCode = 1;
-    static constexpr int KeySpace = 32;
     // Bounds of the thicknesses (inclusive), millimetres.
     static constexpr float MinThickness = 0.0f;
     static constexpr float MaxThickness = 5.0f;
@@ -82,39 +82,26 @@ public:
     void PostNcDestroy() override;
     // 1 apply, 2 the text into 1631 and the general thickness applied, -1
     // ends; other codes nothing.
-    void HandleToolCommand(int code, const std::string& text);
-    // Space flips the segment; true when the key was Space (the key still
-    // goes on to the dialog).
-    bool PreTranslateKey(int virtualKey);
+    void HandleToolCommand(int code, const std::string& text) override;
 
     // ---- the views' protocol ----
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
-    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     void Draw() override;
-    // The window's lower left corner 2 pixels inside the view's, also when
-    // the views ask it to dock again.
-    void Reposition() override;
-    void Redock() override { Reposition(); }
-    // The panel's commands with the text as a const std::string* (null: empty).
-    void OnWizardMessage(int code, void* pointer) override;
 
     // ---- the beading ----
     // Field 1631 checked (0 to 5, else message 307 and the old value back in
     // 1631 and the wizard's 1932) and, when it changed, written into every
     // point of the edited curve, which clears all segment marks.
     void ApplyGeneralThickness();
-    // With two picks: the picks reverse, then the segment is marked anew.
-    void FlipSegment();
     // The edited curve := the committed curve with the open segment marked.
     void MarkSegment();
     // The open segment's ends committed (nz 1); the picks emptied.
     void CommitSegment();
     // The beading built into the merged tray. 0, or -1 with the tool open.
     int ApplyBeading();
-    // Forward from i to j with wrap-around, the sum of the squared lengths
-    // of the segments passed; 0 for i = j.
-    static double ArcMeasure(const CObjPtCloud& curve, int i, int j);
+    // SectionMeasure: the segment's arc is measured as a section is.
+    static double ArcMeasure(const CObjPtCloud& curve, int i, int j) { return SectionMeasure(curve, i, j); }
     // round(max(0.01, thickness) x 1000) + round(max(0.01, height / 2) x 1000)
     // x 65536, halves away from zero.
     static uint32_t PackBeadingTag(float thickness, float height);
@@ -124,24 +111,23 @@ public:
     void DrawBeadingSegments(CObjPtCloud& curve);
 
     // ---- queries ----
-    bool IsDrawingOff() const { return m_bDrawingOff; }
     float GetGeneralThickness() const { return m_fGeneralThickness; }
     float GetLocalThickness() const { return m_fLocalThickness; }
     const CObjPtCloud& GetEditedCurve() const { return m_EditedCurve; }
     const CObjPtCloud& GetCommittedCurve() const { return m_CommittedCurve; }
-    const CObjPtCloud& GetPickedPoints() const { return m_PickedPoints; }
+
+protected:
+    // A flip marks the segment anew.
+    void OnSectionFlipped() override { MarkSegment(); }
 
 private:
     void ShowGeneralThickness(float value);
 
     // Passed to the owner at the end; nothing sets it.
     bool m_bResult = false;
-    bool m_bDrawingOff = true;
     CObjPtCloud* m_pEditedCurve = nullptr;
     CObjPtCloud m_EditedCurve;
     CObjPtCloud m_CommittedCurve;
-    // Position = the picked world point, tag = the picked curve point.
-    CObjPtCloud m_PickedPoints;
     float m_fGeneralThickness = -1.0f;
     float m_fLocalThickness = 0.0f;
     // Set when the tool ends, for Open to see an end during the start-up.

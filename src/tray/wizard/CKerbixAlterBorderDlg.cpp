@@ -11,17 +11,14 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
-#include "tray/core/StepToolSupport.h"
 
 namespace {
 
-constexpr int kFlipString = 397;
 constexpr int kPickString = 440;
 constexpr int kInvalidString = 442;
 constexpr const char* kContourName = "TrayBoundaryCurve";
 constexpr const char* kLocalCurveName = "TrayLocBoundaryCurve";
 constexpr const char* kStoredKey = "DefAlterBorderVal";
-constexpr int kMarkerPixels = 10;
 constexpr int kEarlierEndPixels = 7;
 // Normal y from this value on marks the end of a section thinned earlier.
 constexpr float kEndMark = 0.9f;
@@ -47,7 +44,7 @@ void SetLocalCurvesVisible(CORVADoc* doc, int visible)
 
 }   // namespace
 
-CKerbixAlterBorderDlg::CKerbixAlterBorderDlg() : CStepToolDlg(Template) { pickMode = PickModeObjects; }
+CKerbixAlterBorderDlg::CKerbixAlterBorderDlg() : CCurveSectionToolDlg(Template) {}
 
 CKerbixAlterBorderDlg::~CKerbixAlterBorderDlg() = default;
 
@@ -139,40 +136,23 @@ void CKerbixAlterBorderDlg::HandleToolCommand(int code, const std::string& text)
     }
 }
 
-void CKerbixAlterBorderDlg::OnWizardMessage(int code, void* pointer)
+bool CKerbixAlterBorderDlg::HandleCommandWithoutText(int code)
 {
-    const auto* text = static_cast<const std::string*>(pointer);
     // OK without a text takes the thickness the field holds.
-    if (code == CommandOk && !text) {
-        OnOK();
-        return;
-    }
-    HandleToolCommand(code, text ? *text : std::string());
-}
-
-bool CKerbixAlterBorderDlg::PreTranslateKey(int virtualKey)
-{
-    if (virtualKey != KeySpace)
+    if (code != CommandOk)
         return false;
-    FlipSegment();
+    OnOK();
     return true;
 }
 
 // ---- the views' protocol -------------------------------------------------------------------
-
-void CKerbixAlterBorderDlg::Reposition()
-{
-    if (CToolWindow* window = GetWindow())
-        window->DockBottomLeft(m_pView, 2);
-}
 
 void CKerbixAlterBorderDlg::OnObjectPicked(CORVAObject* object, int pointIndex, int /*elementIndex*/,
                                            const float hitPoint[3], int /*flags*/)
 {
     // Only a point of the contour can end a section; a third pick has no
     // place (picking is off once two are there).
-    if (!m_pBoundaryCurve || object != m_pBoundaryCurve || pointIndex < 0 ||
-        pointIndex >= m_pBoundaryCurve->GetNumPoints() || m_PickedPoints.GetNumPoints() >= 2)
+    if (!IsCurvePoint(m_pBoundaryCurve, object, pointIndex) || m_PickedPoints.GetNumPoints() >= 2)
         return;
     m_PickedPoints.AddPoint(CORVAPt::At(hitPoint, pointIndex));
     if (m_PickedPoints.GetNumPoints() == 2) {
@@ -183,52 +163,14 @@ void CKerbixAlterBorderDlg::OnObjectPicked(CORVAObject* object, int pointIndex, 
             window->EnableControl(IDOK, true);
         if (CToolWindow* wizard = parentTool ? parentTool->GetWindow() : nullptr)
             wizard->EnableControl(IdWizardOk, true);
-        const int a = m_PickedPoints.m_vPoints[0].tag;
-        const int b = m_PickedPoints.m_vPoints[1].tag;
-        // The shorter section by the squared-length measure; ties keep the
-        // pick order.
-        if (SectionMeasure(*m_pBoundaryCurve, a, b) > SectionMeasure(*m_pBoundaryCurve, b, a))
-            FlipSegment();
-        if (m_pApp)
-            m_pApp->SetStatusText(Text(kFlipString, "SPACE to flip segment"), 1);
+        ChooseShorterSection(*m_pBoundaryCurve);
     }
     RedrawAllViews();
-}
-
-void CKerbixAlterBorderDlg::OnKeyDown(int virtualKey, int /*repeatCount*/, int /*keyFlags*/)
-{
-    if (virtualKey == KeySpace)
-        FlipSegment();
 }
 
 void CKerbixAlterBorderDlg::OnLButtonDblClk(int /*keyFlags*/, int /*x*/, int /*y*/) { FlipSegment(); }
 
 // ---- the section ---------------------------------------------------------------------------
-
-void CKerbixAlterBorderDlg::FlipSegment()
-{
-    if (m_PickedPoints.GetNumPoints() != 2)
-        return;
-    m_PickedPoints.ReverseOrder();
-    RedrawAllViews();
-}
-
-double CKerbixAlterBorderDlg::SectionMeasure(const CObjPtCloud& curve, int i, int j)
-{
-    const int count = curve.GetNumPoints();
-    if (count == 0 || i < 0 || j < 0 || i >= count || j >= count)
-        return 0.0;
-    double sum = 0.0;
-    for (int k = i; k != j; k = (k + 1) % count) {
-        const CORVAPt& p = curve.m_vPoints[static_cast<size_t>(k)];
-        const CORVAPt& q = curve.m_vPoints[static_cast<size_t>((k + 1) % count)];
-        const double dx = static_cast<double>(q.x) - p.x;
-        const double dy = static_cast<double>(q.y) - p.y;
-        const double dz = static_cast<double>(q.z) - p.z;
-        sum += dx * dx + dy * dy + dz * dz;
-    }
-    return sum;
-}
 
 bool CKerbixAlterBorderDlg::InSection(int count, int a, int b, int k)
 {
@@ -269,17 +211,11 @@ void CKerbixAlterBorderDlg::Draw()
         return;
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
-    const float marker = view->PixelsToWorldLength(kMarkerPixels);
-    const int picks = m_PickedPoints.GetNumPoints();
-    if (picks == 2)
+    if (m_PickedPoints.GetNumPoints() == 2)
         DrawBoundaryCurve(m_PickedPoints.m_vPoints[0].tag, m_PickedPoints.m_vPoints[1].tag);
     else
         DrawBoundaryCurve(-1, -1);
-    glColor3fv(kSectionColour);
-    for (const CORVAPt& p : m_PickedPoints.m_vPoints) {
-        const float centre[3] = {p.x, p.y, p.z};
-        view->DrawSphere(centre, marker, true);
-    }
+    DrawPickMarkers(*view);
     glDisable(GL_COLOR_MATERIAL);
 }
 

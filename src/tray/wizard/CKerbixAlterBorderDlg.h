@@ -2,15 +2,14 @@
 // Local edge thinning of the tray wizard's design step: the technician picks
 // two points on the contour "TrayBoundaryCurve", the section of the closed
 // curve between them is highlighted, Space or a double click switches to the
-// other section, and OK gives every point of the section a border thickness
-// of its own. The tray core reads it when the wizard builds the initial tray.
+// other section (CCurveSectionToolDlg), and OK gives every point of the
+// section a border thickness of its own. The tray core reads it when the
+// wizard builds the initial tray.
 //
 // Point values of the contour (normal fields carry values, not directions):
 //   nx  border thickness in millimetres
 //   ny  1 at both ends of a section thinned here, 0 elsewhere in it
 //   nz  0
-// The section from A to B is A, A+1, ..., B counting forward and wrapping
-// past the last point to point 0; A = B is the single point A.
 //
 // The tool's window (template 652) is never shown: the wizard's panel "Local
 // Edge Thinning" mirrors the thickness field 1804 in its 1805 and forwards
@@ -26,9 +25,9 @@
 
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CInteractionDlg.h"
-#include "tray/core/StepToolSupport.h"
+#include "tray/wizard/CCurveSectionToolDlg.h"
 
-class CKerbixAlterBorderDlg : public CStepToolDlg {
+class CKerbixAlterBorderDlg : public CCurveSectionToolDlg {
 public:
     static constexpr int Template = 652;
     // Controls of template 652.
@@ -43,7 +42,6 @@ public:
     static constexpr int CommandCancel = -1;
     // The code the owner hears on the end.
     static constexpr int ToolCode = 0;
-    static constexpr int KeySpace = 32;
     static constexpr float DefaultThickness = 1.0f;
 
     CKerbixAlterBorderDlg();
@@ -65,32 +63,15 @@ public:
     // Shows the curves again and hands ToolCode with the accepted flag back.
     void PostNcDestroy() override;
     // 1 with a text: the text into 1804, then OK; -1 ends; others nothing.
-    void HandleToolCommand(int code, const std::string& text);
-    // Space flips the section; true when the key was Space (the key still
-    // goes on to the dialog).
-    bool PreTranslateKey(int virtualKey);
+    void HandleToolCommand(int code, const std::string& text) override;
 
     // ---- the views' protocol ----
     void OnObjectPicked(CORVAObject* object, int pointIndex, int elementIndex, const float hitPoint[3],
                         int flags) override;
-    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     void OnLButtonDblClk(int keyFlags, int x, int y) override;
     void Draw() override;
-    // The window's lower left corner 2 pixels inside the view's, also when
-    // the views ask it to dock again.
-    void Reposition() override;
-    void Redock() override { Reposition(); }
-    // The panel's commands with the text as a const std::string*; OK
-    // without one keeps the field's text.
-    void OnWizardMessage(int code, void* pointer) override;
 
     // ---- the section ----
-    // With exactly two picks: their order reverses, so the section becomes
-    // the other part of the closed curve.
-    void FlipSegment();
-    // Forward from i to j with wrap-around, the sum of the squared lengths of
-    // the segments passed; 0 for i = j.
-    static double SectionMeasure(const CObjPtCloud& curve, int i, int j);
     // Whether point k lies in the section from a to b (none for a = -1).
     static bool InSection(int count, int a, int b, int k);
     // The section from a to b gets thickness t (ny 1 at both ends, 0 inside).
@@ -99,16 +80,15 @@ public:
 
     // ---- queries ----
     bool IsAccepted() const { return m_bAccepted; }
-    bool IsDrawingOff() const { return m_bDrawingOff; }
     CObjPtCloud* GetBoundaryCurve() const { return m_pBoundaryCurve; }
-    const CObjPtCloud& GetPickedPoints() const { return m_PickedPoints; }
+
+protected:
+    // The panel's OK without a text keeps the field's text.
+    bool HandleCommandWithoutText(int code) override;
 
 private:
     bool m_bAccepted = false;
-    bool m_bDrawingOff = true;
     CObjPtCloud* m_pBoundaryCurve = nullptr;
-    // Position = the picked world point, tag = the picked curve point.
-    CObjPtCloud m_PickedPoints;
     // Set when the tool ends, for Open to see an end during the start-up.
     bool* m_pEnded = nullptr;
 };

@@ -75,8 +75,9 @@ public:
     // The brush disc in the overlay pass.
     void Draw() override;
     // Return (companions) and I (info) consumed, so that Return never
-    // presses OK; every other key false.
-    bool PreTranslateKey(int virtualKey);
+    // presses OK; every other key false. OnKeyDown asks it first and passes
+    // on what it leaves; a tool with a key table of its own overrides it.
+    virtual bool PreTranslateKey(int virtualKey);
 
     // ---- engine operations ----
     // The triangle under the brush (-1 none) and the candidate centre.

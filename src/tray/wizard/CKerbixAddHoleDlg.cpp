@@ -545,12 +545,6 @@ bool CKerbixAddHoleDlg::PreTranslateKey(int virtualKey)
     }
 }
 
-void CKerbixAddHoleDlg::OnKeyDown(int virtualKey, int repeatCount, int keyFlags)
-{
-    if (!PreTranslateKey(virtualKey))
-        CInteractionDlg::OnKeyDown(virtualKey, repeatCount, keyFlags);
-}
-
 // ---- wheel ---------------------------------------------------------------------------------
 
 bool CKerbixAddHoleDlg::OnMouseWheel(int keyFlags, int delta, int /*x*/, int /*y*/)

@@ -127,8 +127,9 @@ public:
     void OnCancel() override;
     // The radio buttons, the step buttons and the loss of focus of the fields.
     void OnCommand(int id, int notifyCode) override;
-    // Keys of the key table pressed while the window has the focus; true when consumed.
-    bool PreTranslateKey(int virtualKey);
+    // Keys of the key table pressed while the window has the focus or over
+    // the views (the engine's OnKeyDown asks it); true when consumed.
+    bool PreTranslateKey(int virtualKey) override;
     void PostNcDestroy() override;
     // -1 finish, 4 and 5 the field texts; other codes do nothing.
     void HandleToolCommand(int code, const std::string& text);
@@ -171,7 +172,6 @@ public:
     bool OnMouseDrag(int x, int y, int flags) override;
     void OnLButtonDown(int x, int y, int flags) override;
     void OnLButtonUp(int x, int y, int flags) override;
-    void OnKeyDown(int virtualKey, int repeatCount, int keyFlags) override;
     bool OnMouseWheel(int keyFlags, int delta, int x, int y) override;
     // PlaceInView.
     void Reposition() override;

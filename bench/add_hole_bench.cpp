@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ToolBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayStepDriver.h"
@@ -33,7 +34,9 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::PrintEventStats;
 using orvena::bench::Seconds;
+using orvena::bench::ToolOwner;
 using Tool = CKerbixAddHoleDlg;
 
 constexpr int kPixels = 800;
@@ -43,19 +46,6 @@ constexpr double kCutGoalSeconds = 0.5;
 constexpr double kBrushFactorGoal = 3.0;
 constexpr int kHoverEvents = 400;
 constexpr int kBrushEvents = 120;
-
-class Owner : public CInteractionDlg {
-public:
-    Owner() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int, int result) override { accepted = result; }
-    int accepted = -1;
-};
-
-void Print(const char* label, const orvena::bench::EventStats& s, size_t events)
-{
-    std::printf("  %-28s %4zu events: median %7.2f ms, 95th percentile %7.2f ms, max %7.2f ms\n", label, events,
-                s.median, s.p95, s.max);
-}
 
 // The floor of a brush event: one parallel pass over the vertices with the
 // footprint's cylinder test.
@@ -114,7 +104,7 @@ int main(int argc, char** argv)
         td.doc.AddObject(nullptr, copy, 0);
         copy->SetName("BeadingNoGo");
     }
-    Owner* owner = new Owner;
+    auto* owner = new ToolOwner;
     owner->Create(CInteractionDlg::EmptyTemplate);
 
     const std::array<float, 3> front = orvena::test::JawArchPoint(0.5 * M_PI, 22.0);
@@ -151,7 +141,7 @@ int main(int argc, char** argv)
         }
     }
     const orvena::bench::EventStats hoverStats = orvena::bench::SummariseEvents(hover);
-    Print("footprint pick", hoverStats, hover.size());
+    PrintEventStats("footprint pick", hoverStats, hover.size());
     std::printf("  footprint shown on %d of %d events\n", shown, kHoverEvents);
 
     std::printf("\nHole cuts by click:\n");
@@ -199,8 +189,8 @@ int main(int argc, char** argv)
     const double commitMs = 1000.0 * Seconds(commitStart);
     const orvena::bench::EventStats brushStats = orvena::bench::SummariseEvents(brush);
     const orvena::bench::EventStats floorStats = orvena::bench::SummariseEvents(floor);
-    Print("brush step", brushStats, brush.size());
-    Print("floor (one vertex pass)", floorStats, floor.size());
+    PrintEventStats("brush step", brushStats, brush.size());
+    PrintEventStats("floor (one vertex pass)", floorStats, floor.size());
     const double brushTotal = std::accumulate(brush.begin(), brush.end(), 0.0) + commitMs;
     const double floorTotal = std::accumulate(floor.begin(), floor.end(), 0.0);
     std::printf("  stroke commit %.1f ms; whole stroke %.1f ms, floor %.1f ms (%d vertices inside over its passes)\n",

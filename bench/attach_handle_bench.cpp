@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ToolBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "support/ToolTestSupport.h"
 #include "tray/ElementPackages.h"
@@ -33,7 +34,9 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::PrintEventStats;
 using orvena::bench::Seconds;
+using orvena::bench::ToolOwner;
 using Tool = CKerbixAttachHandleDlg;
 
 constexpr int kPixels = 800;
@@ -44,19 +47,6 @@ constexpr int kHoverEvents = 400;
 constexpr int kDragEvents = 200;
 // The pin of the element table.
 constexpr int kPin = 7;
-
-class Owner : public CInteractionDlg {
-public:
-    Owner() : CInteractionDlg(EmptyTemplate) {}
-    void OnChildToolEnded(int, int result) override { accepted = result; }
-    int accepted = -1;
-};
-
-void Print(const char* label, const orvena::bench::EventStats& s, size_t events)
-{
-    std::printf("  %-28s %4zu events: median %7.2f ms, 95th percentile %7.2f ms, max %7.2f ms\n", label, events,
-                s.median, s.p95, s.max);
-}
 
 CObjTriMesh* Copy(CORVADoc& doc, const CObjTriMesh* mesh, const char* name)
 {
@@ -123,7 +113,7 @@ int main(int argc, char** argv)
     td.doc.AddObject(nullptr, foldPoint, 0);
     foldPoint->SetName("FoldPoint");
 
-    Owner* owner = new Owner;
+    auto* owner = new ToolOwner;
     owner->Create(CInteractionDlg::EmptyTemplate);
     const std::array<float, 3> front = orvena::test::JawArchPoint(0.5 * M_PI, 22.0);
     td.views.Main().LookDownZ(front[0], front[1], kHalfView, kPixels, kPixels);
@@ -172,7 +162,7 @@ int main(int argc, char** argv)
               static_cast<float>(12.0 * std::sin(t) * std::cos(3.0 * t)), x, y);
     });
     const orvena::bench::EventStats hoverStats = orvena::bench::SummariseEvents(hover);
-    Print("hover test", hoverStats, hover.size());
+    PrintEventStats("hover test", hoverStats, hover.size());
 
     std::printf("\nDrag of the centre handle, per event:\n");
     int x0 = 0, y0 = 0;
@@ -185,7 +175,7 @@ int main(int argc, char** argv)
     });
     tool->OnLButtonUp(x0, y0 + (kDragEvents - 1) % 7, 0);
     const orvena::bench::EventStats dragStats = orvena::bench::SummariseEvents(drag);
-    Print("drag step", dragStats, drag.size());
+    PrintEventStats("drag step", dragStats, drag.size());
 
     std::printf("\nTurn on the ring of axis 1, per event:\n");
     pixel(7.0f, 0.0f, x0, y0);
@@ -198,7 +188,8 @@ int main(int argc, char** argv)
     });
     tool->OnRButtonUp(x0, y0, 0);
     const orvena::bench::EventStats turnStats = orvena::bench::SummariseEvents(turn);
-    Print(hoverCode == Tool::HoverAxis1 ? "turn step" : "turn step (not on the ring)", turnStats, turn.size());
+    PrintEventStats(hoverCode == Tool::HoverAxis1 ? "turn step" : "turn step (not on the ring)", turnStats,
+                    turn.size());
 
     float distance = 0.0f;
     if (tool->MeasureFoldDistance(distance))

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ToolBenchSupport.h"
 #include "core/CORVAMonitor.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayStepDriver.h"
@@ -30,7 +31,9 @@
 namespace {
 
 using orvena::bench::Clock;
+using orvena::bench::PrintEventStats;
 using orvena::bench::Seconds;
+using orvena::bench::ToolOwner;
 using Tool = CKerbixEngraveDlg;
 
 constexpr int kPixels = 800;
@@ -39,17 +42,6 @@ constexpr double kEventGoalMs = 50.0;
 constexpr double kFinishGoalSeconds = 2.0;
 constexpr int kDragEvents = 200;
 constexpr int kWheelEvents = 40;
-
-class Owner : public CInteractionDlg {
-public:
-    Owner() : CInteractionDlg(EmptyTemplate) {}
-};
-
-void Print(const char* label, const orvena::bench::EventStats& s, size_t events)
-{
-    std::printf("  %-24s %4zu events: median %7.2f ms, 95th percentile %7.2f ms, max %7.2f ms\n", label, events,
-                s.median, s.p95, s.max);
-}
 
 }   // namespace
 
@@ -85,7 +77,7 @@ int main(int argc, char** argv)
     const std::array<float, 3> front = orvena::test::JawArchPoint(0.5 * M_PI, 22.0);
     td.views.Main().LookDownZ(front[0], front[1], kHalfView, kPixels, kPixels);
 
-    Owner* owner = new Owner;
+    auto* owner = new ToolOwner;
     owner->Create(CInteractionDlg::EmptyTemplate);
     Tool* tool = Tool::Open(owner);
     if (!tool) {
@@ -134,7 +126,7 @@ int main(int argc, char** argv)
     });
     tool->OnLButtonUp(x0, y0, 0);
     const orvena::bench::EventStats dragStats = orvena::bench::SummariseEvents(drag);
-    Print("drag step", dragStats, drag.size());
+    PrintEventStats("drag step", dragStats, drag.size());
 
     std::printf("\nTurn about the normal, per event:\n");
     const float* anchor = tool->GetAnchor();
@@ -147,7 +139,7 @@ int main(int argc, char** argv)
     });
     tool->OnRButtonUp(x0, y0, 0);
     const orvena::bench::EventStats turnStats = orvena::bench::SummariseEvents(turn);
-    Print("turn step", turnStats, turn.size());
+    PrintEventStats("turn step", turnStats, turn.size());
 
     std::printf("\nWheel notches up and down over the text, per event:\n");
     tool->OnMouseMove(x0, y0, 0);
@@ -158,7 +150,7 @@ int main(int argc, char** argv)
         wheel.push_back(1000.0 * Seconds(t0));
     }
     const orvena::bench::EventStats wheelStats = orvena::bench::SummariseEvents(wheel);
-    Print(tool->IsHovering() ? "wheel notch" : "wheel notch (not hovering)", wheelStats, wheel.size());
+    PrintEventStats(tool->IsHovering() ? "wheel notch" : "wheel notch (not hovering)", wheelStats, wheel.size());
 
     const int solidTriangles = tool->GetTextSolid().GetNumTriangles();
     const auto finishStart = Clock::now();

@@ -341,8 +341,8 @@ public:
     void WriteUInt16(uint16_t value) { WritePod(value); }
     void WriteFloat(float value) { WritePod(value); }
     void WriteByte(uint8_t value) { WritePod(value); }
-    // Text the way the original platform's text files had it: every "\n"
-    // of the text goes to the file as "\r\n".
+    // Text with CR LF line ends: every "\n" of the text goes to the file
+    // as "\r\n", the line end of the text files the exports write.
     void AppendText(std::string_view text);
     bool Failed() const { return m_failed; }
 

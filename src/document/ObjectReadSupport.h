@@ -32,7 +32,8 @@ int GuardedRead(Body&& body, FailFn&& fail)
     }
 }
 
-// A line without the carriage return of the original platform's line ends.
+// A line split off at its LF, without the CR before it when the file has
+// CR LF line ends; a line without that CR comes back as it is.
 inline std::string_view StripCarriageReturn(std::string_view line)
 {
     if (!line.empty() && line.back() == '\r')

@@ -38,6 +38,8 @@ constexpr int SplitThreads = 4;
 // Threads that release the lists: the pass only reads the lists and frees
 // the few that grew, which a few threads do as fast as many.
 constexpr int ReleaseThreads = 4;
+// Slab numbers, and the seam part's number Slabs, are held in bytes.
+static_assert(CORVAMeshDecimation::Slabs >= 1 && CORVAMeshDecimation::Slabs <= 255);
 
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
@@ -298,7 +300,7 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     const size_t nT = mesh.m_vTriangles.size();
     const size_t nP = mesh.m_vPoints.size();
     m_vTrackedPoints.Assign(nT, std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1)));
-    const int parts = std::clamp(m_nThreads, 1, MaxParts);
+    const int parts = Slabs;
     {
         const int64_t nTi = static_cast<int64_t>(nT), nPi = static_cast<int64_t>(nP);
         const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nTi / 50000) + 1));
@@ -333,8 +335,7 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     }
     if (monitor)
         monitor->StopTimer(timer, "Preprocessing");
-    if (parts > 1)
-        SortAlongAxis(axis);
+    SortAlongAxis(axis);
 
     int i = 0;
     while (i < passLimit) {
@@ -390,9 +391,9 @@ void CORVAMeshDecimation::BuildVertexRings()
 }
 
 // One total order for the whole call: coordinate on the axis, then index,
-// so that the slabs are the same in every run with the same slab count. A
-// stable radix sort on the coordinate's ordered bits (two passes of 16 bits)
-// over the vertices in index order gives exactly that order.
+// so that the slabs are the same in every run. A stable radix sort on the
+// coordinate's ordered bits (two passes of 16 bits) over the vertices in
+// index order gives exactly that order.
 void CORVAMeshDecimation::SortAlongAxis(int axis)
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
@@ -422,19 +423,6 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const size_t nP = points.size();
     m_vParts.assign(static_cast<size_t>(parts) + 1, {});
-    if (parts == 1) {
-        size_t n = 0;
-        for (size_t v = 0; v < nP; ++v)
-            n += !m_vVertexRings[v].empty();
-        m_vParts[0].reserve(n);
-        for (size_t v = 0; v < nP; ++v)
-            if (!m_vVertexRings[v].empty())
-                m_vParts[0].push_back(static_cast<int32_t>(v));
-        if (m_pMonitor)
-            m_pMonitor->LogFormat("Splitting %zd points in %d parts", n, parts);
-        return;
-    }
-
     m_vSlabOf.resize(nP);
     // Which vertices still have triangles, read from the rings in index
     // order: the walk in axis order below then looks up one byte per vertex
@@ -616,7 +604,7 @@ int CORVAMeshDecimation::ReduceParts(int first, int last)
 int CORVAMeshDecimation::ReduceSeam(int parts)
 {
     const std::vector<int32_t>& seam = m_vParts[static_cast<size_t>(parts)];
-    if (parts == 1 || seam.empty())
+    if (seam.empty())
         return ReduceParts(parts, parts + 1);
     CORVAMonitor* monitor = m_pMonitor;
     const int timer = monitor ? monitor->StartTimer() : 0;

@@ -5,13 +5,13 @@
 // triangle that now covers it (its tracked points), so the tolerance holds for
 // every vertex removed so far, not only for the last one.
 //
-// The vertices are cut into at most 16 slabs along the longest axis of the
-// bounding box; a vertex whose triangles all lie in its own slab is reduced by
-// that slab's thread, the vertices on the seams between slabs afterwards (the
+// The vertices are cut into Slabs slabs along the longest axis of the
+// bounding box; a vertex whose triangles all lie in its own slab is reduced
+// with its slab, the vertices on the seams between slabs afterwards (the
 // seams of alternate slab boundaries side by side), and the whole is repeated
-// a few times. The result therefore depends on the thread count (through the
-// slab count), and only on it: two runs with the same count give the same
-// mesh.
+// a few times. The slabs decide which vertices go, so their number is fixed:
+// the threads only decide how many slabs run at once, and every thread count
+// gives the same mesh.
 //
 // Created on the caller's stack for one call; holds only scratch data.
 // Lengths in millimetres.
@@ -34,8 +34,10 @@ public:
     static constexpr int Success = 0;
     static constexpr int Failed = -1;
     static constexpr int Cancelled = -2;
-    // Slabs at most, whatever the processor count.
-    static constexpr int MaxParts = 16;
+    // Slabs of every pass, whatever the thread count: what a 16-core machine
+    // gave when the slabs followed the threads, so that the meshes reduced
+    // then stay as they were.
+    static constexpr int Slabs = 16;
 
     // Results of ClassifyVertex.
     enum VertexClass {
@@ -81,7 +83,8 @@ public:
     using SlabFault = std::function<void(int part, int position)>;
     static void SetSlabFaultForTests(SlabFault fault);
 
-    // Threads of the slab loop; the slab count is min(m_nThreads, MaxParts).
+    // Threads that reduce slabs at once (0 or less: 1); the result does not
+    // depend on it.
     int m_nThreads;
     // The share of the progress bar the reduction fills (fractions 0..1), for
     // callers that run it inside a larger operation; m_bShowProgress false

@@ -1,11 +1,12 @@
 // The vertex-removal decimator: the tolerance contract checked by brute
-// force, topology kept on closed shapes, determinism per thread count, the
+// force, topology kept on closed shapes, the same mesh on any thread count, the
 // vertex classes, the edge cases of its rules, and a failure or cancel in one
 // slab leaving the output as it was.
 
 #include "objects/CORVAMeshDecimation.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +46,27 @@ int Decimate(const CObjTriMesh& source, CObjTriMesh& output, float tolerance, in
     reducer.m_nThreads = threads;
     return reducer.Decimate(source, tolerance, flag, passes, maxEdge, luminance, output);
 }
+
+// The thread count for one scope: OpenMP's and the mesh loops' (which the
+// decimation also takes as its default).
+class ScopedThreads {
+public:
+    explicit ScopedThreads(int threads) : m_saved(omp_get_max_threads())
+    {
+        omp_set_num_threads(threads);
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+    }
+    ~ScopedThreads()
+    {
+        omp_set_num_threads(m_saved);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+    }
+    ScopedThreads(const ScopedThreads&) = delete;
+    ScopedThreads& operator=(const ScopedThreads&) = delete;
+
+private:
+    int m_saved;
+};
 
 bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
 {
@@ -209,6 +231,49 @@ TEST(CORVAMeshDecimation, OneThreadCountAlwaysGivesTheSameMesh)
     ASSERT_EQ(Decimate(large, second, 0.01f, 0, 16), 0);
     EXPECT_LT(first.GetNumTriangles(), large.GetNumTriangles());
     EXPECT_TRUE(SameMesh(first, second));
+}
+
+// Meshes of a few thousand triangles, cut into the 16 slabs, which 2 and 16
+// threads reduce side by side: the mesh is the same vertex for vertex and
+// triangle for triangle as on one thread, whether the count is the
+// decimation's own, OpenMP's or the mesh loops' default.
+TEST(CORVAMeshDecimation, OneAndSixteenThreadsGiveTheSameMesh)
+{
+    using namespace orvena::test;
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float tolerance;
+        int flag;
+        float maxEdge;
+        uint8_t luminance;
+    };
+    const Case cases[] = {
+        {"noisy sphere", Labelled(MakeNoisySphere(40, 64, 10.0f, 0.01f)), 0.05f, 1, 0.0f, 0},
+        {"cube with noisy faces", Labelled(MakeNoisyCube(20, 10.0f, 0.002f)), 0.01f, 1, 0.0f, 0},
+        {"wavy sheet, free border, edges at most 1.5", Labelled(MakeWavyGrid(60, 50, 0.2f, 0.4f)), 0.02f, 0, 1.5f, 0},
+        {"dome with a dark ring, luminance limit", MakeDomeWithDarkRing(48, 96, 10.0f, 16), 0.25f, 0, 0.0f, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.mesh.GetNumTriangles(), 2000);
+        CObjTriMesh serial;
+        {
+            ScopedThreads one(1);
+            ASSERT_EQ(Decimate(c.mesh, serial, c.tolerance, c.flag, 1, c.maxEdge, 3, c.luminance), 0);
+        }
+        EXPECT_LT(serial.GetNumTriangles(), c.mesh.GetNumTriangles() * 3 / 4);
+        for (int threads : {2, 16}) {
+            ScopedThreads team(threads);
+            CObjTriMesh parallel, byDefault;
+            ASSERT_EQ(Decimate(c.mesh, parallel, c.tolerance, c.flag, threads, c.maxEdge, 3, c.luminance), 0);
+            EXPECT_TRUE(SameMesh(parallel, serial)) << threads << " threads";
+            CORVAMeshDecimation reducer;
+            EXPECT_EQ(reducer.m_nThreads, threads);
+            ASSERT_EQ(reducer.Decimate(c.mesh, c.tolerance, c.flag, 3, c.maxEdge, c.luminance, byDefault), 0);
+            EXPECT_TRUE(SameMesh(byDefault, serial)) << threads << " threads by default";
+        }
+    }
 }
 
 TEST(CORVAMeshDecimation, InPlaceGivesTheSameMeshAsIntoANewMesh)
@@ -447,22 +512,20 @@ TEST(CORVAMeshDecimation, PassLimitsAndTheStopThreshold)
     EXPECT_LT(result.GetNumPoints(), grid.GetNumPoints());
 }
 
-TEST(CORVAMeshDecimation, OneThreadReducesOnePartWithoutSeam)
+TEST(CORVAMeshDecimation, EveryThreadCountCutsTheSameSixteenSlabs)
 {
+    static_assert(CORVAMeshDecimation::Slabs == 16);
     const CObjTriMesh sphere = orvena::test::MakeNoisySphere(16, 32, 10.0f, 0.01f);
-    {
+    for (int threads : {0, 1, 4, 16, 20}) {
+        SCOPED_TRACE(threads);
         orvena::test::MonitorCapture log;
         CObjTriMesh result;
-        ASSERT_EQ(Decimate(sphere, result, 0.05f, 1, 1), 0);
-        EXPECT_TRUE(log.Contains("Splitting 482 points in 1 parts")) << log.Text();
-        EXPECT_TRUE(log.Contains("Reduced 1 part(s) with 0 points")) << log.Text();
+        ASSERT_EQ(Decimate(sphere, result, 0.05f, 1, threads), 0);
+        EXPECT_TRUE(log.Contains(" Splitting 482 points in 16 parts")) << log.Text();
+        EXPECT_TRUE(log.Contains("Reduced 16 part(s) with ")) << log.Text();
+        // The seam part has vertices of its own.
+        EXPECT_FALSE(log.Contains("Reduced 1 part(s) with 0 points")) << log.Text();
     }
-    orvena::test::MonitorCapture log;
-    CObjTriMesh result;
-    ASSERT_EQ(Decimate(sphere, result, 0.05f, 1, 4), 0);
-    EXPECT_TRUE(log.Contains(" Splitting 482 points in 4 parts")) << log.Text();
-    EXPECT_TRUE(log.Contains("Reduced 4 part(s) with ")) << log.Text();
-    EXPECT_FALSE(log.Contains("Reduced 1 part(s) with 0 points")) << log.Text();
 }
 
 // ---- failures ------------------------------------------------------------------------------
@@ -480,10 +543,10 @@ public:
 
 TEST(CORVAMeshDecimation, AFaultOrCancelInOneSlabLeavesTheOutputAsItWas)
 {
-    const CObjTriMesh sphere = Labelled(orvena::test::MakeNoisySphere(24, 48, 10.0f, 0.01f));
+    const CObjTriMesh sphere = Labelled(orvena::test::MakeNoisySphere(48, 96, 10.0f, 0.01f));
     struct Case {
         const char* name;
-        int part;       // 8 = the seam part of 8 slabs
+        int part;       // Slabs = the seam part
         int position;   // after this many vertices of the part
         bool cancel;
         bool inPlace;
@@ -493,8 +556,8 @@ TEST(CORVAMeshDecimation, AFaultOrCancelInOneSlabLeavesTheOutputAsItWas)
         {"error in slab 3, in place", 3, 5, false, true, CORVAMeshDecimation::Failed},
         {"error in slab 0, new mesh", 0, 5, false, false, CORVAMeshDecimation::Failed},
         {"cancel in slab 5, in place", 5, 5, true, true, CORVAMeshDecimation::Cancelled},
-        {"cancel on the seam, new mesh", 8, 10, true, false, CORVAMeshDecimation::Cancelled},
-        {"error on the seam, in place", 8, 10, false, true, CORVAMeshDecimation::Failed},
+        {"cancel on the seam, new mesh", CORVAMeshDecimation::Slabs, 10, true, false, CORVAMeshDecimation::Cancelled},
+        {"error on the seam, in place", CORVAMeshDecimation::Slabs, 10, false, true, CORVAMeshDecimation::Failed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,7 +30,8 @@ using Point = CReduceSTLFunc::CReducePoint;
 using Triangle = CReduceSTLFunc::CReduceTriangle;
 
 // Below this many points in a pass the slabs run on one thread; the result is
-// the same either way, since it depends only on the number of slabs.
+// the same either way, since it depends only on the slabs, never on how many
+// of them run at once.
 constexpr size_t SerialPartPoints = 2000;
 // Threads of the split's passes, which do little per point: a larger team
 // spends more on starting up and meeting at the barriers than it saves,
@@ -219,7 +220,7 @@ void CReduceSTLFunc::ReduceCloud(Cloud* cloud, float toleranceMm, float featureC
     m_fMinimalQuality = minimalQuality;
     m_nFixedBoundary = fixedBoundary;
     m_fSqMaxEdgeLength = maxEdgeLengthMm > 0.0f ? maxEdgeLengthMm * maxEdgeLengthMm : 0.0f;
-    const int parts = std::max(1, m_nThreads);
+    const int parts = Slabs;
 
     for (CReduceTriangle* t : cloud->m_vTriangles)
         t->state = 5;
@@ -271,19 +272,10 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
 {
     m_vParts.assign(static_cast<size_t>(parts) + 1, {});
     const std::vector<CReducePoint*>& points = m_pCloud->m_vPoints;
-    if (parts == 1) {
-        std::vector<CReducePoint*>& all = m_vParts[0];
-        all.reserve(points.size());
-        for (CReducePoint* p : points)
-            if (!p->ring.empty())
-                all.push_back(p);
-        if (m_bLogging && m_pMonitor)
-            m_pMonitor->LogFormat("Splitting %zd points in %d parts", all.size(), parts);
-        return;
-    }
+    const int splitThreads = std::clamp(m_nThreads, 1, SplitThreads);
     // Points never move, so the order along the axis (ties by index, so that
-    // one slab count always gives the same slabs) is sorted once per cloud;
-    // each pass takes the points that still have triangles from it.
+    // every run gives the same slabs) is sorted once per cloud; each pass
+    // takes the points that still have triangles from it.
     if (m_vAxisOrder.size() != points.size())
         SortAlongAxis(axis);
     // Which points still have triangles, read in index order: the walk in
@@ -291,8 +283,7 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
     // record anywhere in memory.
     const auto all = static_cast<int64_t>(points.size());
     std::vector<uint8_t> live(points.size());
-#pragma omp parallel for schedule(static) \
-    num_threads(points.size() < SerialPartPoints ? 1 : std::min(m_nThreads, SplitThreads))
+#pragma omp parallel for schedule(static) num_threads(points.size() < SerialPartPoints ? 1 : splitThreads)
     for (int64_t i = 0; i < all; ++i)
         live[static_cast<size_t>(i)] = !points[static_cast<size_t>(i)]->ring.empty();
     std::vector<CReducePoint*> candidates;
@@ -302,7 +293,7 @@ void CReduceSTLFunc::SplitIntoParts(int axis, int parts)
             candidates.push_back(points[static_cast<size_t>(index)]);
     const size_t count = candidates.size();
     const auto n = static_cast<int64_t>(count);
-    const int threads = count < SerialPartPoints ? 1 : std::min(m_nThreads, SplitThreads);
+    const int threads = count < SerialPartPoints ? 1 : splitThreads;
 
     // The states hold the slab number meanwhile; the seam test only reads
     // them, so it runs in parallel, and the points are then appended in

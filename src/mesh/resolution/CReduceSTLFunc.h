@@ -1,13 +1,16 @@
 #pragma once
 // Vertex-removal reducer on linked point and triangle records. A mesh is
-// copied into a triangle cloud, its points are cut into slabs along the
+// copied into a triangle cloud, its points are cut into Slabs slabs along the
 // longest box axis, and every slab removes, in parallel with the others, the
 // points whose neighbourhood stays within the tolerance; the points on the
-// seams between slabs follow in a region of their own. Every removed point is
-// remembered by the triangle nearest to it (its tracked points), so that the
-// tolerance holds for all points removed so far. The hole a removed point
-// leaves is filled with the triangulation of its ring whose worst triangle is
-// best, checked against the tolerance, the existing edges and the edge limit.
+// seams between slabs follow in a region of their own. The slabs decide
+// which points go, so their number is fixed: the result is the same for any
+// thread count, which only decides how many slabs run at once. Every removed
+// point is remembered by the triangle nearest to it (its tracked points), so
+// that the tolerance holds for all points removed so far. The hole a removed
+// point leaves is filled with the triangulation of its ring whose worst
+// triangle is best, checked against the tolerance, the existing edges and the
+// edge limit.
 
 #include <cstdint>
 #include <unordered_map>
@@ -58,6 +61,10 @@ public:
     static constexpr int Success = 0;
     static constexpr int Failed = -1;
     static constexpr int Cancelled = -2;
+    // Slabs of every pass, whatever the thread count: what a 16-core machine
+    // gave when there was one slab per thread, so that the meshes reduced
+    // then stay as they were.
+    static constexpr int Slabs = 16;
 
     // Classes of ClassifyVertex.
     static constexpr int ClassNone = -1;
@@ -124,8 +131,9 @@ public:
     float m_fSqMaxEdgeLength = 0.0f;
     // 1: boundary points stay.
     int m_nFixedBoundary = 1;
-    // The number of slabs (no upper limit) and of threads; a caller that
-    // itself runs inside a parallel loop sets 1.
+    // Threads that reduce slabs at once (0 or less: 1), one per processor by
+    // default; the result does not depend on it. A caller that itself runs
+    // inside a parallel loop sets 1.
     int m_nThreads;
     // Share of the progress bar, per mille; ReduceMesh uses 0 .. 1000.
     float m_fProgressStart = 0.0f;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -98,6 +99,18 @@ std::set<Position> Positions(const CObjTriMesh& mesh)
         set.insert(Pos(p));
     return set;
 }
+
+// OpenMP's thread count for one scope.
+class OmpThreads {
+public:
+    explicit OmpThreads(int threads) : m_saved(omp_get_max_threads()) { omp_set_num_threads(threads); }
+    ~OmpThreads() { omp_set_num_threads(m_saved); }
+    OmpThreads(const OmpThreads&) = delete;
+    OmpThreads& operator=(const OmpThreads&) = delete;
+
+private:
+    int m_saved;
+};
 
 bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
 {
@@ -332,12 +345,53 @@ TEST(CReduceSTLFunc, PassesRunAsAskedWithoutAFloorOnTheStopThreshold)
     }
 }
 
-TEST(CReduceSTLFunc, SlabCountFollowsTheThreadCountWithoutCap)
+TEST(CReduceSTLFunc, EveryThreadCountCutsTheSameSixteenSlabs)
 {
-    MonitorCapture capture;
-    CObjTriMesh out;
-    ASSERT_EQ(Reduce(MakeGrid(40, 10), out, {0.01f, 0.0f, 0.05f, 1, 1, -1.0f}, 20), 0);
-    EXPECT_TRUE(capture.Contains("X Splitting 451 points in 20 parts")) << capture.Text();
+    static_assert(CReduceSTLFunc::Slabs == 16);
+    for (int threads : {0, 1, 4, 16, 20}) {
+        SCOPED_TRACE(threads);
+        MonitorCapture capture;
+        CObjTriMesh out;
+        ASSERT_EQ(Reduce(MakeGrid(40, 10), out, {0.01f, 0.0f, 0.05f, 1, 1, -1.0f}, threads), 0);
+        EXPECT_TRUE(capture.Contains("X Splitting 451 points in 16 parts")) << capture.Text();
+        EXPECT_TRUE(capture.Contains("Reduced 16 part(s) with ")) << capture.Text();
+    }
+}
+
+// Meshes of a few thousand points, above the 2000 points below which a pass
+// runs its slabs on one thread, so that 2 and 16 threads reduce slabs side by
+// side: the mesh is the same point for point and triangle for triangle as on
+// one thread (the reducer's threads and OpenMP's alike).
+TEST(CReduceSTLFunc, OneAndSixteenThreadsGiveTheSameMesh)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        Params params;
+    };
+    const Case cases[] = {
+        {"noisy sphere", MakeNoisySphere(48, 64, 5.0f, 0.01f), {0.04f, 0.0f, 0.05f, 1, 50, -1.0f}},
+        {"noisy box, feature edges and edge limit", MakeNoisyCube(24, 6.0f, 0.002f), {0.01f, 0.5f, 0.05f, 1, 50, 1.5f}},
+        {"wavy sheet, free boundary", MakeWavyGrid(60, 50, 0.2f, 0.4f), {0.02f, 0.0f, 0.05f, 0, 50, 1.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.mesh.GetNumPoints(), 2000);
+        CObjTriMesh serial;
+        {
+            OmpThreads one(1);
+            ASSERT_EQ(Reduce(c.mesh, serial, c.params, 1), 0);
+        }
+        EXPECT_LT(serial.GetNumPoints(), c.mesh.GetNumPoints() * 3 / 4);
+        for (int threads : {2, 16}) {
+            OmpThreads team(threads);
+            CObjTriMesh parallel;
+            ASSERT_EQ(Reduce(c.mesh, parallel, c.params, threads), 0);
+            EXPECT_TRUE(SameMesh(parallel, serial))
+                << threads << " threads: " << parallel.GetNumPoints() << " / " << parallel.GetNumTriangles()
+                << " against " << serial.GetNumPoints() << " / " << serial.GetNumTriangles();
+        }
+    }
 }
 
 TEST(CReduceSTLFunc, EscapeAndFailureLeaveTheOutputAsItWas)

@@ -93,42 +93,35 @@ std::string WithoutTimes(const std::string& text)
     return out;
 }
 
-struct Case {
-    const char* name;
-    int threads;
-    uint64_t reduceMesh;
-    uint64_t decimate;
-};
-
+// The reducers cut every mesh into the same 16 slabs whatever the thread
+// count: one fingerprint per reducer for every thread count.
 TEST(MeshReductionFingerprint, ResultsAndLogsStayBitForBit)
 {
     const CObjTriMesh input = FaultyInput();
-    const Case cases[] = {
-        {"1 thread", 1, 0x88f351320240ebb9ull, 0x39249ea933940d24ull},
-        {"16 threads", 16, 0x4dadb0a3655c6912ull, 0x2d3397e31f5cff45ull},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        orvena::objects::SetMeshLoopThreadOverride(c.threads);
+    constexpr uint64_t ReduceMeshFingerprint = 0x4dadb0a3655c6912ull;
+    constexpr uint64_t DecimateFingerprint = 0x2d3397e31f5cff45ull;
+    for (const int threads : {1, 16}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        orvena::objects::SetMeshLoopThreadOverride(threads);
         {
             MonitorCapture capture;
             CReduceSTLFunc reducer;
-            reducer.m_nThreads = c.threads;
+            reducer.m_nThreads = threads;
             reducer.m_bShowProgress = false;
             CObjTriMesh out;
             ASSERT_EQ(reducer.ReduceMesh(input, out, 0.02f, 0.0f, 0.05f, 1, 50, 1.0f), CReduceSTLFunc::Success);
             const uint64_t fingerprint = Fingerprint(out, WithoutTimes(capture.Text()));
-            EXPECT_EQ(fingerprint, c.reduceMesh) << std::hex << fingerprint;
+            EXPECT_EQ(fingerprint, ReduceMeshFingerprint) << std::hex << fingerprint;
         }
         {
             MonitorCapture capture;
             CORVAMeshDecimation decimator;
-            decimator.m_nThreads = c.threads;
+            decimator.m_nThreads = threads;
             decimator.m_bShowProgress = false;
             CObjTriMesh out;
             ASSERT_EQ(decimator.Decimate(input, 0.02f, 0, 3, 1.0f, 0, out), CORVAMeshDecimation::Success);
             const uint64_t fingerprint = Fingerprint(out, WithoutTimes(capture.Text()));
-            EXPECT_EQ(fingerprint, c.decimate) << std::hex << fingerprint;
+            EXPECT_EQ(fingerprint, DecimateFingerprint) << std::hex << fingerprint;
         }
         orvena::objects::SetMeshLoopThreadOverride(0);
     }

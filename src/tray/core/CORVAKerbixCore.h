@@ -74,13 +74,6 @@ class CORVAKerbixCore : public CORVABase {
 public:
     static constexpr int Success = 0;
     static constexpr int Failure = -1;
-    // The vertex-removal reducers cut the mesh into as many slabs as they
-    // have threads, and the slabs decide which vertices go: with their
-    // default (one thread per processor) the work model and the smoothed
-    // seams would differ from one machine to the next. The core's reductions
-    // run with this fixed count instead: what a 16-core machine gives by
-    // default, and the decimation's own cap on slabs.
-    static constexpr int ReducerThreads = 16;
 
     // ---- insertion direction and block-out (mm) ---------------------------------------
     // Sample resolution of the direction search.

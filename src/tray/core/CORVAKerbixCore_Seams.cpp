@@ -182,7 +182,6 @@ int ReduceRegion(CORVAKerbixCore& core, CObjTriMesh& mesh, const ReductionSettin
     {
         log.Off();
         CReduceSTLFunc reducer;
-        reducer.m_nThreads = CORVAKerbixCore::ReducerThreads;
         reducer.m_bShowProgress = false;
         reducer.m_bLogging = false;
         const int status = reducer.ReduceMesh(extracted, reduced, settings.tolerance, ReductionFeatureCosine,

@@ -402,7 +402,6 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         }
         app->SetProgress(WorkModelProgressHealed);
         CORVAMeshDecimation decimation;
-        decimation.m_nThreads = ReducerThreads;
         decimation.m_fProgressStart = DecimationProgressStart;
         const int reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
                                                 DecimationColourLimit, result);

@@ -99,13 +99,13 @@ TEST(CORVAExtMCGridMeshFingerprint, OutputMatchesTheRecordedDigestForAnyThreadCo
         {"sphere DMC", a, 0.25f, 1, 0x3d1275db3f1a1fbcull},
         {"sphere DMC subdivided", a, 0.25f, 2, 0x691dcc2b979e32e5ull},
         {"two spheres MC", UnionSolid(a, b), 0.25f, 0, 0x4e8dc5e62cce8f75ull},
-        {"two spheres DMC", UnionSolid(a, b), 0.25f, 1, 0x63571d1a0ce8326full},
-        {"two spheres DMC subdivided", UnionSolid(a, b), 0.25f, 2, 0x7a19ce87fbc8405ull},
+        {"two spheres DMC", UnionSolid(a, b), 0.25f, 1, 0x15127f38f7cf741full},
+        {"two spheres DMC subdivided", UnionSolid(a, b), 0.25f, 2, 0x569dd7d4b7385965ull},
         {"turned box MC", box, 0.2f, 0, 0xff10a47808b7782ull},
-        {"turned box DMC", box, 0.2f, 1, 0x715b1aab37adcb05ull},
-        {"turned box DMC subdivided", box, 0.2f, 2, 0xd672cce0b2cd976dull},
+        {"turned box DMC", box, 0.2f, 1, 0x78fa7fd99d5b95cbull},
+        {"turned box DMC subdivided", box, 0.2f, 2, 0x59b1d6c737127b63ull},
         {"small sphere MC", thin, 0.3f, 0, 0x21a94c262ea22f79ull},
-        {"small sphere DMC subdivided", thin, 0.3f, 2, 0xd029e615e80006daull},
+        {"small sphere DMC subdivided", thin, 0.3f, 2, 0x64349af873daefecull},
     };
     const std::regex times(": [0-9]+\\.[0-9]+ sec\\.");
     for (const Case& c : cases) {
@@ -126,16 +126,12 @@ TEST(CORVAExtMCGridMeshFingerprint, OutputMatchesTheRecordedDigestForAnyThreadCo
             const std::string log = std::regex_replace(capture.Text(), times, ":");
             const std::vector<int32_t> cubes = c.mesher == 0 ? std::vector<int32_t>{} : grid.vertexCubes;
             const uint64_t digest = MeshDigest(mesh, cubes, log);
-            // Every thread count gives the one-thread output in every build.
-            // The recorded digests are those of the optimised build: the
-            // debug and sanitizer builds' meshes differ from them in the last
-            // bits of some positions.
+            // Every thread count gives the one-thread output, and every build
+            // (optimised, debug, sanitizer) the recorded one.
             if (threads == 1)
                 oneThread = digest;
             EXPECT_EQ(digest, oneThread) << log;
-#ifdef NDEBUG
             EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest << "ull\n" << log;
-#endif
             EXPECT_EQ(std::memcmp(before.data(), grid.voxels.data(), before.size() * sizeof(CExtMCVoxel)), 0);
         }
     }

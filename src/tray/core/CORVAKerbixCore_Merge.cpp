@@ -3,6 +3,7 @@
 // united with its target and an element trimmed at the tray surface.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -46,10 +47,13 @@ constexpr uint8_t TrimOffsetSingleLoop = 1;
 constexpr uint8_t TrimOffsetClip = 0;
 // Whether an attachment ends up in the merged tray. Without any seam an
 // attachment lies wholly inside the tray or wholly outside; inside counts
-// when most of its vertices are. A part that the largest-part rule drops is
-// an attachment's when one of its vertices lies within this distance of the
-// attachment's surface (a Boolean retry moves it by up to 0.06, the grid
-// path by up to a cell).
+// when most of its vertices are. Otherwise each of its triangles goes, by
+// its area, to the part of the union nearest to its centre within this
+// distance (a Boolean retry moves the surface by up to 0.06, the grid path
+// by up to a cell, the seam smoothing rounds the seam); the attachment is
+// dropped when the parts the largest-part rule drops hold more of its
+// surface than the parts it keeps. A stray fragment of the union that lies
+// beside an attachment takes no more than the little area next to it.
 constexpr float AttachmentPartDistance = 0.3f;
 constexpr float InsideSearchDistance = 50.0f;
 constexpr float QueryGridCellFactor = 3.0f;
@@ -118,23 +122,23 @@ bool IsInside(const CObjTriMesh& attachment, CObjTriMesh& base)
     return 2 * inside > attachment.m_vPoints.size();
 }
 
-bool Touches(const CObjTriMesh& part, CObjTriMesh& attachment)
+// The triangle's area; its centre in `centre`.
+double TriangleArea(const CObjTriMesh& mesh, const CORVAMeshTri& tri, float centre[3])
 {
-    const CORVAMeshGrid* grid = QueryGrid(attachment);
-    if (!grid)
-        return false;
-    for (const CORVAPt& p : part.m_vPoints) {
-        const float q[3] = {p.x, p.y, p.z};
-        float s = 0.0f, t = 0.0f, distance = 0.0f;
-        int location = 0;
-        if (grid->FindNearestTriangle(q, AttachmentPartDistance, s, t, distance, location, false))
-            return true;
-    }
-    return false;
+    const CORVAPt& a = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+    const CORVAPt& b = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+    const CORVAPt& c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+    centre[0] = (a.x + b.x + c.x) / 3.0f;
+    centre[1] = (a.y + b.y + c.y) / 3.0f;
+    centre[2] = (a.z + b.z + c.z) / 3.0f;
+    const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+    const double w[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+    const double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
 }
 
-// The first attachment with material in a part that is smaller than the
-// largest, or -1.
+// The first attachment of which the parts smaller than the largest hold
+// more surface than the largest parts, or -1.
 int DroppedAttachment(CObjTriMesh& united, const std::vector<CObjTriMesh*>& attachments)
 {
     CORVAMeshFunc meshFunc;
@@ -146,12 +150,31 @@ int DroppedAttachment(CObjTriMesh& united, const std::vector<CObjTriMesh*>& atta
         parts.emplace_back(part);
         largest = std::max(largest, part->GetNumTriangles());
     }
-    for (const std::unique_ptr<CObjTriMesh>& part : parts) {
+    // Whether the largest-part rule keeps each triangle of the union; part
+    // triangles carry the index of their source triangle as tag.
+    std::vector<char> keptTriangle(united.m_vTriangles.size(), 0);
+    for (const std::unique_ptr<CObjTriMesh>& part : parts)
         if (part->GetNumTriangles() == largest)
-            continue;
-        for (size_t i = 0; i < attachments.size(); ++i)
-            if (Touches(*part, *attachments[i]))
-                return static_cast<int>(i);
+            for (const CORVAMeshTri& tri : part->m_vTriangles)
+                keptTriangle[static_cast<size_t>(tri.tag)] = 1;
+    const CORVAMeshGrid* grid = QueryGrid(united);
+    if (!grid)
+        return -1;
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        double kept = 0.0, dropped = 0.0;
+        for (const CORVAMeshTri& tri : attachments[i]->m_vTriangles) {
+            float centre[3];
+            const double area = TriangleArea(*attachments[i], tri, centre);
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            const CORVAMeshTri* nearest = grid->FindNearestTriangle(centre, AttachmentPartDistance, s, t, distance,
+                                                                    location, false);
+            if (!nearest)
+                continue;
+            (keptTriangle[static_cast<size_t>(united.GetTriangleIndex(nearest))] ? kept : dropped) += area;
+        }
+        if (dropped > kept)
+            return static_cast<int>(i);
     }
     return -1;
 }

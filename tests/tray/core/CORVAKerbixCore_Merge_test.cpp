@@ -205,6 +205,52 @@ TEST_F(KerbixMergeTest, AnAttachmentInsideTheWallOrReshapedByTheSeamIsNotTakenFo
     }
 }
 
+TEST_F(KerbixMergeTest, ALooseFragmentBesideAMergedAttachmentIsDroppedAndTheAttachmentStays)
+{
+    // A four-triangle shell 0.1 beside the +x wall of an attachment that
+    // crosses the tray's wall at (-5, 0), clear of the tray's surface: the
+    // largest-part rule drops it, as it drops the stray pieces a union and its
+    // seam smoothing can leave. The attachment's surface lies in the tray, so
+    // the merge must succeed.
+    const float drop = Outer(0.0f, 0.0f) - Outer(-5.0f, 0.0f);
+    struct Case {
+        const char* name;
+        CObjTriMesh attachment;
+        float lift;   // the fragment's lowest corner over the tray
+    };
+    const Case cases[] = {
+        {"handle", Transformed(MakeShellHandle(shell, false), 1.0f, -5.0f, 0.0f, -drop), 2.0f},
+        {"small stop", Transformed(MakeShellHandle(shell, false, 1.2f, 1.5f, 0.2f), 1.0f, -5.0f, 0.0f, -drop), 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float box[6];
+        c.attachment.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        const float x = box[1] + 0.1f;
+        const float z = Outer(x + 0.2f, 0.0f) + c.lift;
+        ASSERT_LT(z + 0.2f, box[5]);
+        CObjTriMesh fragment =
+            MakeTetrahedronOf({{{x, -0.1f, z}, {x + 0.2f, -0.1f, z}, {x, 0.1f, z}, {x, 0.0f, z + 0.2f}}});
+        CObjTriMesh withFragment;
+        CORVAMeshFunc meshFunc;
+        ASSERT_EQ(meshFunc.MergeMeshes({&tray, &fragment}, withFragment), 0);
+        withFragment.UpdateNormals();
+        CObjTriMesh attachment = c.attachment;
+        std::vector<CORVAObject*> attachments = {&attachment};
+        log.Clear();
+        CObjTriMesh merged;
+        if (core.MergeTrayParts(nullptr, withFragment, attachments, merged) != 0) {
+            ADD_FAILURE() << log.Text();
+            continue;
+        }
+        EXPECT_TRUE(log.Contains("Deleted 4 tris")) << log.Text();
+        ExpectSolid(merged, c.name);
+        // The attachment's top is tray material.
+        const float tip[3] = {-5.0f, 0.0f, box[5] - 0.2f};
+        EXPECT_LT(SignedDistance(merged, tip, 5.0f), 0.0f);
+    }
+}
+
 TEST_F(KerbixMergeTest, TheVolumetricUnionTakesTheElementsFirstAndTheBaseLast)
 {
     CObjTriMesh handle = MakeShellHandle(shell, false);

@@ -49,7 +49,7 @@ run_tests() {
   echo
   echo "Ten slowest tests ($1):"
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) [ .*]*[A-Za-z*]* *\([0-9.]*\) sec$/\2 \1/p' "$log" |
-    sort -rn | head -10 | awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+    sort -rn | awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
   rm -f "$log"
   return "$status"
 }

@@ -31,11 +31,9 @@ stage() {
   stages+=("$(printf '%-28s %5d s' "$current:" $((SECONDS - begin)))")
 }
 
-# A test that fails is run up to four more times before the stage fails: on a
-# busy machine the X server occasionally refuses a connection and
-# LeakSanitizer's tracer occasionally dies ("Tracer caught signal 11") after a
-# test has passed (seen three times in a row on one GL test while the
-# whole-order tests ran beside it). A real fault fails every run.
+# A test that fails is run up to twice more before the stage fails: on a
+# busy machine the X server occasionally refuses a connection. A real fault
+# fails every run.
 # After the run, the ten slowest tests (ctest also prints the time per label,
 # among them "whole-order" for the tests that take an order through the tray
 # steps).
@@ -45,7 +43,7 @@ run_tests() {
   local log
   log=$(mktemp)
   local status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:5 | tee "$log" ||
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1" -j "$JOBS" --repeat until-pass:3 | tee "$log" ||
     status=$?
   echo
   echo "Ten slowest tests ($1):"

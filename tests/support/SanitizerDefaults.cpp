@@ -10,9 +10,14 @@
 
 extern "C" {
 
+// intercept_tls_get_addr=0: LeakSanitizer then takes no dynamic TLS blocks
+// as roots. With them it read a stale block (reported as 0x2077 to
+// 0x1800003179) at the exit of GL test programs after Mesa's driver had been
+// loaded, and its tracer died with signal 11 after the test had passed.
+// Fewer roots can only make it report more, never hide a leak.
 const char* __asan_default_options()
 {
-    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1";
+    return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0";
 }
 
 const char* __ubsan_default_options() { return "print_stacktrace=1"; }

@@ -36,6 +36,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "document/CCastIO.h"
+#include "document/OrderFiles.h"
 #include "document/ZipKit.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv)
 {
     int triangles = 1000000;
     int tray = 300000;
+    int work = 250000;
+    int tray8 = 800000;
     int repeat = 5;
     std::filesystem::path folder = "/tmp/orvena_order_archive_bench";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -101,6 +104,10 @@ int main(int argc, char** argv)
             triangles = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--tray"))
             tray = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--autosave-work"))
+            work = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--autosave-tray"))
+            tray8 = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--repeat"))
             repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--folder"))
@@ -215,6 +222,75 @@ int main(int argc, char** argv)
     std::printf("save under one second: %s\n", saveOurs < 1.0 ? "yes" : "no");
     std::printf("ratio ours / Info-ZIP: save %.2f, reopen %.2f (goal <= 1.0)\n", saveOurs / saveTheirs,
                 unpackOurs / unpackTheirs);
+
+    // ---- the autosave of an order in its last step, phase by phase -------------------------
+    // The objects an order holds after the merge: the scan and its four
+    // derived models at the work model's size, the initial and the merged tray.
+    doc.ResetForNewOrder();
+    const struct {
+        const char* name;
+        int triangles;
+    } objects[] = {{"ImportedModel", work}, {"OptDirModel", work},  {"MatModel", work},   {"WaxModel", work},
+                   {"WorkModel", work},     {"InitialTray", tray8}, {"MergedTray", tray8}};
+    uint32_t seed = 10;
+    for (const auto& o : objects)
+        doc.AddObject(nullptr, Model(o.triangles, seed++, o.name).release(), 0);
+    doc.m_Order.m_strPatient = "Benchmark";
+    doc.m_Order.m_nState = 7;
+    std::vector<double> serialise, finish, clear, write, rename, whole;
+    uint64_t autosaveEntries = 0, autosaveBytes = 0;
+    for (int k = 0; k < repeat; ++k) {
+        double t0 = Now();
+        orvena::document::ZipWriter writer(password);
+        orvena::document::ZipWriter plain("");
+        CCastIO io;
+        int i = 0;
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
+            io.WriteObjectEntry(writer, "37Object" + std::to_string(i), *o);
+        io.WriteInfoEntry(writer, "Info");
+        io.WriteInfo2Entry(writer, "Info2");
+        serialise.push_back(Now() - t0);
+        i = 0;
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
+            io.WriteObjectEntry(plain, "37Object" + std::to_string(i), *o);
+        std::vector<uint8_t> bytes;
+        t0 = Now();
+        plain.Finish(bytes);
+        clear.push_back(Now() - t0);
+        t0 = Now();
+        writer.Finish(bytes);
+        finish.push_back(Now() - t0);
+        autosaveBytes = bytes.size();
+        t0 = Now();
+        orvena::document::PendingFile file;
+        if (!file.Write(orders / "phases.tmp", bytes)) {
+            std::fprintf(stderr, "cannot write: %s\n", file.Error().c_str());
+            return 1;
+        }
+        write.push_back(Now() - t0);
+        t0 = Now();
+        file.Replace();
+        rename.push_back(Now() - t0);
+        t0 = Now();
+        if (CCastIO().SaveAutosave() != CCastIO::Ok) {
+            std::fprintf(stderr, "SaveAutosave failed\n");
+            return 1;
+        }
+        whole.push_back(Now() - t0);
+    }
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
+        const auto* mesh = static_cast<const CObjTriMesh*>(o);
+        autosaveEntries += 8 + 20 * mesh->m_vPoints.size() + 16 * mesh->m_vTriangles.size();
+    }
+    std::printf("autosave: %d objects, entries %.1f MB, file %.1f MB\n", doc.GetObjects().GetCount(),
+                static_cast<double>(autosaveEntries) / 1e6, static_cast<double>(autosaveBytes) / 1e6);
+    std::printf("autosave  entries built (objects serialised)  %7.3f s\n", Median(serialise));
+    std::printf("autosave  deflated and encrypted (ZipWriter)  %7.3f s  (without password %.3f s)\n", Median(finish),
+                Median(clear));
+    std::printf("autosave  temporary file written and synced  %7.3f s\n", Median(write));
+    std::printf("autosave  renamed over the old one           %7.3f s\n", Median(rename));
+    std::printf("autosave  CCastIO::SaveAutosave, whole       %7.3f s\n", Median(whole));
+    orvena::document::AutosaveLock::Instance().Release();
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -29,7 +29,8 @@
 // Members are split by topic: CCastIO_Archive.cpp (archives, autosave,
 // loading), CCastIO_Index.cpp, CCastIO_Packages.cpp, CCastIO_Scan.cpp.
 //
-// User-interface thread only.
+// User-interface thread only; the autosave's worker gets nothing of this
+// class but the entries it has built (StartAutosave).
 
 #include <cstdint>
 #include <filesystem>
@@ -84,7 +85,19 @@ public:
     // Writes "autosave.tmp": the archive's content and "Ofn: " with the
     // archive name. Neither numbers the order nor touches the index or the
     // job counter. -1 also when another running program holds the file.
+    // StartAutosave, then FinishAutosave.
     int SaveAutosave();
+    // The autosave in two halves. StartAutosave builds the entries from the
+    // document and the order record (the save date and time set), which is
+    // all it reads of them, and leaves deflating, encrypting and replacing
+    // the file to a worker thread (AutosaveLock::ReplaceInBackground); it
+    // waits for an earlier autosave still being written first. 0 when the
+    // write has started; -1, and nothing started, when the entries cannot be
+    // built or there is no order folder.
+    int StartAutosave();
+    // Waits for the autosave being written; 0 when it succeeded (or none was
+    // started or its result was taken already), -1 when it failed (logged).
+    int FinishAutosave();
     // The Open Order dialog, then LoadOrder of the chosen order; "Error
     // reading order!" when that fails.
     void OpenOrder();
@@ -262,6 +275,7 @@ private:
     int AppendToOrderIndexLocked();
     int UpdateOrderIndexLocked();
     bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
+    bool BuildEntries(orvena::document::ZipWriter& writer, bool autosave);
     void SetSaveDateAndTime();
     void LogError(const std::string& what) const;
     int ReadObjectEntry(const std::vector<uint8_t>& entry, int layout, ArchiveObject& out);

@@ -480,9 +480,8 @@ void CCastIO::SetSaveDateAndTime()
     m_pDoc->m_Order.m_strSaveTime = format;
 }
 
-bool CCastIO::BuildArchive(std::vector<uint8_t>& archive, bool autosave)
+bool CCastIO::BuildEntries(ZipWriter& writer, bool autosave)
 {
-    ZipWriter writer(AppOf(m_pApp)->m_Settings.GetPasswords().m_strOrderArchive);
     CORVAApp* app = AppOf(m_pApp);
     const int count = m_pDoc->GetObjects().GetCount();
     int i = 0;
@@ -507,6 +506,17 @@ bool CCastIO::BuildArchive(std::vector<uint8_t>& archive, bool autosave)
         if (!writer.AddEntry("Ofn: " + (IsOrderArchiveName(name) ? name : std::string()), std::vector<uint8_t>(1, 0)))
             return false;
     }
+    // The entries' time is the save's, taken here and not by whoever
+    // finishes the archive.
+    writer.SetTime(orvena::platform::Clock().Now());
+    return true;
+}
+
+bool CCastIO::BuildArchive(std::vector<uint8_t>& archive, bool autosave)
+{
+    ZipWriter writer(AppOf(m_pApp)->m_Settings.GetPasswords().m_strOrderArchive);
+    if (!BuildEntries(writer, autosave))
+        return false;
     if (!writer.Finish(archive)) {
         LogError("Order: " + writer.Error());
         return false;
@@ -518,6 +528,9 @@ int CCastIO::SaveOrder()
 {
     if (!m_pDoc)
         return Failed;
+    // An autosave still being written has the processors and the disk to
+    // itself first; its result stays for its owner to take.
+    AutosaveLock::Instance().WaitForPending();
     CORVAApp* app = AppOf(m_pApp);
     orvena::platform::WaitCursor wait;
     ScopedStatusText status(app, app->GetString(191, "Saving order..."));
@@ -586,6 +599,13 @@ int CCastIO::SaveOrder()
 
 int CCastIO::SaveAutosave()
 {
+    if (StartAutosave() != Ok)
+        return Failed;
+    return FinishAutosave();
+}
+
+int CCastIO::StartAutosave()
+{
     if (!m_pDoc)
         return Failed;
     CORVAApp* app = AppOf(m_pApp);
@@ -598,15 +618,28 @@ int CCastIO::SaveAutosave()
     if (GetArchiveFolder().empty())
         return Failed;
     SetSaveDateAndTime();
-    std::vector<uint8_t> archive;
-    if (!BuildArchive(archive, true))
+    // The entries are the snapshot: the document may change as soon as they
+    // are built, and the worker sees nothing but them.
+    auto writer = std::make_shared<ZipWriter>(app->m_Settings.GetPasswords().m_strOrderArchive);
+    if (!BuildEntries(*writer, true))
         return Failed;
-    std::string error;
-    if (!AutosaveLock::Instance().Replace(GetAutosavePath(), archive, error)) {
-        LogError("Autosave: " + error);
-        return Failed;
-    }
+    AutosaveLock::Instance().ReplaceInBackground(GetAutosavePath(),
+                                                 [writer](std::vector<uint8_t>& bytes, std::string& error) {
+                                                     if (writer->Finish(bytes))
+                                                         return true;
+                                                     error = writer->Error();
+                                                     return false;
+                                                 });
     return Ok;
+}
+
+int CCastIO::FinishAutosave()
+{
+    std::string error;
+    if (AutosaveLock::Instance().TakeResult(error))
+        return Ok;
+    LogError("Autosave: " + error);
+    return Failed;
 }
 
 void CCastIO::OpenOrder()
@@ -665,6 +698,7 @@ std::string CCastIO::GetAutosaveInfo()
 {
     CORVAApp* app = AppOf(m_pApp);
     std::string text = app->GetString(225, "Autosave file dectected");
+    AutosaveLock::Instance().WaitForPending();
     struct stat st {};
     if (::stat(GetAutosavePath().c_str(), &st) == 0) {
         std::tm local{};
@@ -684,6 +718,8 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
     if (!m_pDoc)
         return Failed;
     CORVAApp* app = AppOf(m_pApp);
+    // The file may be the autosave on its way to the disk.
+    AutosaveLock::Instance().WaitForPending();
     ZipReader reader;
     if (!reader.Open(path, app->m_Settings.GetPasswords().m_strOrderArchive)) {
         LogError("Order: " + reader.Error());

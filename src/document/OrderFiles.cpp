@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
+#include <thread>
 
 namespace orvena::document {
 namespace {
@@ -207,20 +210,91 @@ FolderLock::~FolderLock()
 
 // ---- AutosaveLock ---------------------------------------------------------------------
 
+struct AutosaveLock::Background {
+    std::thread worker;
+    std::atomic<bool> running{false};
+    // Written by the worker, read after joining it.
+    bool ok = true;
+    std::string error;
+};
+
+AutosaveLock::AutosaveLock() : m_background(std::make_unique<Background>()) {}
+
+AutosaveLock::~AutosaveLock()
+{
+    WaitForPending();
+    ReleaseNow();
+}
+
 AutosaveLock& AutosaveLock::Instance()
 {
     static AutosaveLock lock;
     return lock;
 }
 
+void AutosaveLock::WaitForPending() const
+{
+    if (m_background->worker.joinable())
+        m_background->worker.join();
+}
+
+bool AutosaveLock::IsWriting() const { return m_background->running.load(std::memory_order_acquire); }
+
+void AutosaveLock::ReplaceInBackground(const std::filesystem::path& path, Builder build)
+{
+    WaitForPending();
+    Background& b = *m_background;
+    b.ok = true;
+    b.error.clear();
+    b.running.store(true, std::memory_order_release);
+    b.worker = std::thread([this, path, build = std::move(build)] {
+        Background& bg = *m_background;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        bool ok = false;
+        try {
+            ok = build(bytes, error) && ReplaceNow(path, bytes, error);
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory";
+            ok = false;
+        }
+        bg.ok = ok;
+        bg.error = ok ? std::string() : error;
+        bg.running.store(false, std::memory_order_release);
+    });
+}
+
+bool AutosaveLock::TakeResult(std::string& error)
+{
+    WaitForPending();
+    Background& b = *m_background;
+    const bool ok = b.ok;
+    error = ok ? std::string() : b.error;
+    b.ok = true;
+    b.error.clear();
+    return ok;
+}
+
 bool AutosaveLock::Owns(const std::filesystem::path& path) const
+{
+    WaitForPending();
+    return OwnsNow(path);
+}
+
+bool AutosaveLock::OwnsNow(const std::filesystem::path& path) const
 {
     return m_fd >= 0 && m_path == path && SameFile(m_fd, path);
 }
 
 AutosaveLock::Claim AutosaveLock::ClaimFile(const std::filesystem::path& path)
 {
-    if (Owns(path))
+    WaitForPending();
+    return ClaimNow(path);
+}
+
+AutosaveLock::Claim AutosaveLock::ClaimNow(const std::filesystem::path& path)
+{
+    if (OwnsNow(path))
         return Claim::Owned;
     // The file may be replaced while we look: the lock counts only when it
     // sits on the file that has the name afterwards.
@@ -233,7 +307,7 @@ AutosaveLock::Claim AutosaveLock::ClaimFile(const std::filesystem::path& path)
             return Claim::HeldElsewhere;
         }
         if (SameFile(fd, path)) {
-            Release();
+            ReleaseNow();
             m_fd = fd;
             m_path = path;
             return Claim::Owned;
@@ -245,7 +319,13 @@ AutosaveLock::Claim AutosaveLock::ClaimFile(const std::filesystem::path& path)
 
 bool AutosaveLock::Replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
-    if (ClaimFile(path) == Claim::HeldElsewhere) {
+    WaitForPending();
+    return ReplaceNow(path, bytes, error);
+}
+
+bool AutosaveLock::ReplaceNow(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    if (ClaimNow(path) == Claim::HeldElsewhere) {
         error = path.string() + " belongs to another running program";
         return false;
     }
@@ -259,7 +339,7 @@ bool AutosaveLock::Replace(const std::filesystem::path& path, const std::vector<
         error = file.Error().empty() ? "cannot lock " + path.string() : file.Error();
         return false;
     }
-    Release();
+    ReleaseNow();
     m_fd = file.ReleaseDescriptor();
     m_path = path;
     return true;
@@ -267,14 +347,21 @@ bool AutosaveLock::Replace(const std::filesystem::path& path, const std::vector<
 
 bool AutosaveLock::RemoveOwned(const std::filesystem::path& path)
 {
-    if (!Owns(path))
+    WaitForPending();
+    if (!OwnsNow(path))
         return false;
     const bool removed = ::unlink(path.c_str()) == 0;
-    Release();
+    ReleaseNow();
     return removed;
 }
 
 void AutosaveLock::Release()
+{
+    WaitForPending();
+    ReleaseNow();
+}
+
+void AutosaveLock::ReleaseNow()
 {
     if (m_fd >= 0)
         ::close(m_fd);

@@ -4,11 +4,14 @@
 // is placed without overwriting another one, and the advisory locks that keep
 // two programs on one order folder apart.
 //
-// User-interface thread only, but safe against other processes: the locks
-// are flock(2) locks, which every program on the machine that uses them sees.
+// User-interface thread only (AutosaveLock's background write keeps its worker
+// to itself), but safe against other processes: the locks are flock(2)
+// locks, which every program on the machine that uses them sees.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,11 +83,24 @@ private:
 // the file until it deletes it or ends. A file locked by another running
 // program is neither offered for recovery nor deleted nor overwritten.
 // One per process.
+//
+// The file can also be written in the background (ReplaceInBackground): the
+// caller hands over a job that makes the bytes from data of its own (nothing
+// the user interface goes on changing), and one worker thread makes them and
+// replaces the file as Replace does. Every other member waits for that
+// write first, so whatever looks at, deletes or rewrites the file through
+// this lock sees it complete; the worker's result is kept until it is taken
+// (TakeResult) or the next background write starts.
 class AutosaveLock {
 public:
     enum class Claim { Owned, Absent, HeldElsewhere };
+    // Makes the file's bytes; false with `error` set when it cannot.
+    using Builder = std::function<bool(std::vector<uint8_t>& bytes, std::string& error)>;
 
     static AutosaveLock& Instance();
+    ~AutosaveLock();
+    AutosaveLock(const AutosaveLock&) = delete;
+    AutosaveLock& operator=(const AutosaveLock&) = delete;
 
     // Takes the file over unless another program holds it.
     Claim ClaimFile(const std::filesystem::path& path);
@@ -94,6 +110,17 @@ public:
     // another program holds the file or the write fails; the old file then
     // stays as it was.
     bool Replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+    // Waits for a background write still running, then starts `build` and
+    // the replacement of the file on the worker thread and returns at once.
+    void ReplaceInBackground(const std::filesystem::path& path, Builder build);
+    // Waits until no background write runs.
+    void WaitForPending() const;
+    // True while a background write runs (it may be just finishing).
+    bool IsWriting() const;
+    // The result of the last background write once it has ended: false with
+    // `error` set when it failed; true when it succeeded, was taken already
+    // or none was started. Waits for it first.
+    bool TakeResult(std::string& error);
     // Deletes the file when this process holds it, then lets go; false (and
     // nothing deleted) otherwise.
     bool RemoveOwned(const std::filesystem::path& path);
@@ -101,9 +128,18 @@ public:
     void Release();
 
 private:
-    AutosaveLock() = default;
+    AutosaveLock();
+    bool OwnsNow(const std::filesystem::path& path) const;
+    Claim ClaimNow(const std::filesystem::path& path);
+    bool ReplaceNow(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+    void ReleaseNow();
+
     int m_fd = -1;
     std::filesystem::path m_path;
+    // The worker and what it hands back. The members above are the worker's
+    // while it runs: the others touch them only after joining it.
+    struct Background;
+    std::unique_ptr<Background> m_background;
 };
 
 }   // namespace orvena::document

@@ -526,6 +526,129 @@ TEST_F(CCastIOArchive, AnAutosaveHeldByAnotherProgramIsNeitherClaimedNorOverwrit
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A mesh large enough that writing it takes a while (a few megabytes of
+// entries), so that whatever runs right after the autosave has started
+// meets the write still going.
+std::unique_ptr<CObjTriMesh> MakeLargeOrderMesh(const std::string& name)
+{
+    auto mesh = MakeOrderMesh(name, false);
+    for (int i = 0; i < 150000; ++i) {
+        CORVAPt p;
+        p.x = static_cast<float>(i) * 0.37f;
+        p.y = static_cast<float>(i % 101);
+        p.z = static_cast<float>(i % 7) * 0.5f;
+        p.tag = i;
+        mesh->m_vPoints.push_back(p);
+        if (i >= 2)
+            mesh->m_vTriangles.emplace_back(4 + i - 2, 4 + i - 1, 4 + i);
+    }
+    return mesh;
+}
+
+TEST_F(CCastIOArchive, TheAutosaveHoldsTheOrderAsItWasWhenItStartedWhateverChangesWhileItIsWritten)
+{
+    FillOrder();
+    doc.AddObject(nullptr, MakeLargeOrderMesh("InitialTray").release(), 0);
+    const auto before = std::make_unique<CObjTriMesh>(*dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast()));
+    CCastIO io;
+    ASSERT_EQ(io.StartAutosave(), CCastIO::Ok);
+    // What the user and the next step do meanwhile.
+    auto* tray = dynamic_cast<CObjTriMesh*>(doc.GetObjects().GetLast());
+    for (CORVAPt& p : tray->m_vPoints)
+        p.x += 1.0f;
+    tray->m_vTriangles.resize(10);
+    tray->SetName("MergedTray");
+    doc.GetObjects().DeleteById(doc.GetObjects().GetFirst()->GetId());
+    doc.m_Order.m_strComment = "changed meanwhile";
+    doc.m_Order.m_nState = 3;
+    ASSERT_EQ(io.FinishAutosave(), CCastIO::Ok) << capture.Text();
+
+    doc.ResetForNewOrder();
+    ASSERT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
+    EXPECT_EQ(doc.GetObjects().GetCount(), 4);
+    EXPECT_NE(doc.GetObjects().FindByName("WorkModel"), nullptr);
+    EXPECT_EQ(doc.GetObjects().FindByName("MergedTray"), nullptr);
+    const auto* restored = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("InitialTray"));
+    ASSERT_NE(restored, nullptr);
+    ExpectSameMesh(*restored, *before);
+    EXPECT_EQ(doc.m_Order.m_strComment, "upper jaw, €");
+    EXPECT_EQ(doc.m_Order.m_nState, 21);
+}
+
+TEST_F(CCastIOArchive, WhatLooksAtTheAutosaveRightAfterItStartedSeesItWhole)
+{
+    const struct Row {
+        const char* what;
+        std::function<void(CCastIO&, const std::filesystem::path&)> check;
+    } rows[] = {
+        {"the lock says it owns it",
+         [](CCastIO&, const std::filesystem::path& path) { EXPECT_TRUE(AutosaveLock::Instance().Owns(path)); }},
+        {"the recovery question finds its time",
+         [](CCastIO& io, const std::filesystem::path&) {
+             EXPECT_NE(io.GetAutosaveInfo().find(", created on "), std::string::npos);
+         }},
+        {"a restore reads all of it",
+         [this](CCastIO& io, const std::filesystem::path&) {
+             doc.ResetForNewOrder();
+             EXPECT_EQ(io.RestoreAutosave(), CCastIO::Loaded) << capture.Text();
+             EXPECT_EQ(doc.GetObjects().GetCount(), 4);
+         }},
+        {"the exit deletes it and nothing comes back",
+         [](CCastIO&, const std::filesystem::path& path) {
+             EXPECT_TRUE(AutosaveLock::Instance().RemoveOwned(path));
+             EXPECT_FALSE(std::filesystem::exists(path));
+         }},
+        {"the order archive is written after it",
+         [](CCastIO& io, const std::filesystem::path&) {
+             ASSERT_EQ(io.SaveOrder(), CCastIO::Ok);
+             EXPECT_FALSE(AutosaveLock::Instance().IsWriting());
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        doc.ResetForNewOrder();
+        FillOrder();
+        doc.AddObject(nullptr, MakeLargeOrderMesh("InitialTray").release(), 0);
+        CCastIO io;
+        const std::filesystem::path path = io.GetAutosavePath();
+        AutosaveLock::Instance().RemoveOwned(path);
+        ASSERT_FALSE(std::filesystem::exists(path));
+        ASSERT_EQ(io.StartAutosave(), CCastIO::Ok);
+        row.check(io, path);
+        // The write's own result is still there for its owner.
+        EXPECT_EQ(io.FinishAutosave(), CCastIO::Ok) << capture.Text();
+        EXPECT_TRUE(TemporaryFiles().empty());
+    }
+}
+
+TEST_F(CCastIOArchive, AnAutosaveThatFailsWhileWrittenKeepsTheOldFileAndIsReportedOnce)
+{
+    FillOrder();
+    CCastIO io;
+    ASSERT_EQ(io.SaveAutosave(), CCastIO::Ok);
+    const std::string autosave = ReadBytes(io.GetAutosavePath().string());
+    doc.AddObject(nullptr, MakeLargeOrderMesh("InitialTray").release(), 0);
+    int finished = CCastIO::Ok;
+    EXPECT_EQ(WithFileSizeLimit(4096,
+                                [&] {
+                                    const int started = io.StartAutosave();
+                                    AutosaveLock::Instance().WaitForPending();
+                                    return started;
+                                }),
+              CCastIO::Ok);
+    finished = io.FinishAutosave();
+    EXPECT_EQ(finished, CCastIO::Failed);
+    EXPECT_NE(capture.Text().find("Autosave: "), std::string::npos) << capture.Text();
+    EXPECT_EQ(ReadBytes(io.GetAutosavePath().string()), autosave);
+    EXPECT_TRUE(TemporaryFiles().empty());
+    EXPECT_TRUE(AutosaveLock::Instance().Owns(io.GetAutosavePath()));
+    // Taken once: the failure is not reported again, and the next autosave
+    // starts afresh.
+    EXPECT_EQ(io.FinishAutosave(), CCastIO::Ok);
+    ASSERT_EQ(io.SaveAutosave(), CCastIO::Ok);
+    EXPECT_NE(ReadBytes(io.GetAutosavePath().string()), autosave);
+}
+
 TEST_F(CCastIOArchive, TheRecoveryQuestionNamesTheFilesTime)
 {
     CCastIO io;

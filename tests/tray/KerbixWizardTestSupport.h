@@ -259,7 +259,14 @@ protected:
         return names;
     }
 
-    std::filesystem::path AutosavePath() const { return folder / "autosave.tmp"; }
+    // "autosave.tmp" once the write that the wizard last started has ended
+    // (the wizard writes it in the background).
+    std::filesystem::path AutosavePath()
+    {
+        if (wizard && !wizard->IsWindowDestroyed())
+            wizard->WaitForPendingAutosave();
+        return folder / "autosave.tmp";
+    }
     // The state of the order record in an archive file; -1 without the file.
     int StoredState(const std::filesystem::path& path)
     {

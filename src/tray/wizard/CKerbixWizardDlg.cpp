@@ -319,6 +319,9 @@ void CKerbixWizardDlg::OnTimer(int timerId)
 void CKerbixWizardDlg::PostNcDestroy()
 {
     m_bClosing = true;
+    // The last autosave reaches the disk, or its failure the user, before
+    // the order's objects go.
+    WaitForPendingAutosave();
     // A wheel timer still running must not reach the wizard once it is gone.
     if (m_nWheelTimer != 0) {
         orvena::platform::Timers().StopTimer(m_nWheelTimer);
@@ -352,6 +355,7 @@ void CKerbixWizardDlg::OnNext()
     if (m_nStep < 0 || m_nStep > LastStep)
         return;
     CORVAApp* app = App();
+    ReportFinishedAutosave();
     if (m_pDoc)
         m_pDoc->m_nToolUndoState = -1;
     bool moveOn = false;

@@ -204,9 +204,19 @@ public:
     void LoadJobData();
     // With "AutoSave" on: the job data and the state step + increment (+ 16
     // exported) into the record and "autosave.tmp" written; 221 on failure.
+    // The file is written in the background from a snapshot of the order
+    // (CCastIO::StartAutosave): a write that cannot start is reported at
+    // once, one that fails later at the next chance (the next autosave, Next,
+    // the order archive, closing or WaitForPendingAutosave). An autosave
+    // still being written is waited for first.
     void AutosaveProgress(int increment) override;
-    // The job data and state into the record and the order archive saved;
-    // false after message 190 (modified stays set).
+    // Waits until "autosave.tmp" is written; 221 when that failed.
+    void WaitForPendingAutosave();
+    // 221 for a background write that has ended in failure; waits for none.
+    void ReportFinishedAutosave();
+    // The job data and state into the record and the order archive saved
+    // (after any autosave still being written); false after message 190
+    // (modified stays set).
     bool StoreOrder(int increment);
     bool SaveOrderNow() { return StoreOrder(0); }
     // The end of "Finish": the user-defined defaults kept when

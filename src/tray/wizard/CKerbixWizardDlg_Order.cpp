@@ -8,6 +8,7 @@
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
 #include "document/CCastIO.h"
+#include "document/OrderFiles.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -110,10 +111,23 @@ void CKerbixWizardDlg::AutosaveProgress(int increment)
     CORVAApp* app = App();
     if (app->m_Settings.m_nAutoSave == 0 || !m_pDoc)
         return;
+    WaitForPendingAutosave();
     StoreJobData();
     m_pDoc->m_Order.m_nState = m_nStep + increment + (m_bExported ? ExportedStateFlag : 0);
-    if (CCastIO().SaveAutosave() != CCastIO::Ok)
+    if (CCastIO().StartAutosave() != CCastIO::Ok)
         orvena::platform::Ui().Message(app->GetString(kErrorSavingDataString, "Error saving data!"));
+}
+
+void CKerbixWizardDlg::WaitForPendingAutosave()
+{
+    if (CCastIO().FinishAutosave() != CCastIO::Ok)
+        orvena::platform::Ui().Message(App()->GetString(kErrorSavingDataString, "Error saving data!"));
+}
+
+void CKerbixWizardDlg::ReportFinishedAutosave()
+{
+    if (!orvena::document::AutosaveLock::Instance().IsWriting())
+        WaitForPendingAutosave();
 }
 
 bool CKerbixWizardDlg::StoreOrder(int increment)
@@ -121,6 +135,7 @@ bool CKerbixWizardDlg::StoreOrder(int increment)
     CORVAApp* app = App();
     if (!m_pDoc)
         return false;
+    WaitForPendingAutosave();
     StoreJobData();
     m_pDoc->m_Order.m_nState = m_nStep + increment + (m_bExported ? ExportedStateFlag : 0);
     if (CCastIO().SaveOrder() != CCastIO::Ok) {

@@ -4,6 +4,8 @@
 // question, the stage deletion with its cascade, Back, reopening at the
 // stored state, and every way of closing with and without unsaved changes
 // and with failing saves. The core is a scripted substitute.
+#include <functional>
+
 #include "tray/KerbixWizardTestSupport.h"
 
 namespace {
@@ -416,6 +418,51 @@ TEST_F(KerbixWizardTest, FailedAutosaveReportsAndGoesOn)
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(wizard->m_nStep, 1);
     EXPECT_TRUE(wizard->m_bModified);
+}
+
+// The autosave is written in the background: a write that fails there (here
+// because the order folder is gone) is reported once, at the next chance,
+// and the work goes on.
+TEST_F(KerbixWizardTest, AnAutosaveThatFailsWhileWrittenIsReportedOnceAtTheNextChance)
+{
+    const struct Row {
+        const char* chance;
+        std::function<void()> act;
+    } rows[] = {
+        {"waiting for it", [this] { wizard->WaitForPendingAutosave(); }},
+        {"the next autosave", [this] { wizard->AutosaveProgress(0); }},
+        {"the next Next once it has ended",
+         [this] {
+             orvena::document::AutosaveLock::Instance().WaitForPending();
+             wizard->OnNext();
+         }},
+        {"saving the order", [this] { EXPECT_TRUE(wizard->StoreOrder(0)); }},
+        {"closing the wizard", [this] { CloseWithoutQuestion(); }},
+    };
+    const std::string good = folder.string();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chance);
+        td.doc.GetObjects().DeleteAll();
+        td.app.m_Settings.m_strArchivePath = good;
+        AddResultsBefore(1);
+        AddMesh("OptDirModel");
+        Open();
+        td.app.m_Settings.m_strArchivePath = (folder / "gone").string();
+        const size_t shown = ui.Messages().size();
+        wizard->OnNext();
+        EXPECT_EQ(wizard->m_nStep, 1);
+        EXPECT_TRUE(wizard->m_bModified);
+        EXPECT_EQ(ui.Messages().size(), shown) << "not before the write has ended";
+        td.app.m_Settings.m_strArchivePath = good;
+        ui.ExpectMessage("Error saving data!");
+        row.act();
+        EXPECT_TRUE(ui.Done());
+        if (wizard)
+            wizard->WaitForPendingAutosave();
+        EXPECT_TRUE(ui.Done());
+        EXPECT_EQ(ui.Messages().size(), shown + 1) << "reported once";
+        CloseWithoutQuestion();
+    }
 }
 
 TEST_F(KerbixWizardTest, JobDataIsTrimmedInTheRecordOnly)

@@ -53,8 +53,13 @@ public:
     // Takes the entry's bytes. False for an empty name, a name given twice and
     // an entry of MaxEntryBytes or more.
     bool AddEntry(const std::string& name, std::vector<uint8_t> bytes);
-    // Every entry gets this modification time (default: the platform clock).
-    void SetTime(std::time_t time) { m_time = time; }
+    // Every entry gets this modification time (default: the platform clock,
+    // read when the archive is finished).
+    void SetTime(std::time_t time)
+    {
+        m_time = time;
+        m_timeSet = true;
+    }
     // Deflates the entries and builds the archive; false with the reason in Error().
     bool Finish(std::vector<uint8_t>& archive);
     const std::string& Error() const { return m_error; }

@@ -155,6 +155,22 @@ TEST(ZipKit, TheSameEntriesGiveTheSameArchiveOnAnyNumberOfThreads)
     EXPECT_EQ(one.size(), many.size());
 }
 
+TEST(ZipKit, EntriesCarryTheTimeTheWriterWasGiven)
+{
+    // Noon UTC, so the local date is the same in every time zone of the world's
+    // working hours.
+    ScratchFolder dir;
+    ZipWriter writer("pw");
+    writer.SetTime(1700049600);   // 15 November 2023
+    writer.AddEntry("Info", Bytes("order record"));
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(writer.Finish(archive)) << writer.Error();
+    WriteBytes(dir.File("timed.kxo"), std::string(archive.begin(), archive.end()));
+    const auto listing = RunProgram({"unzip", "-l", dir.File("timed.kxo")});
+    ASSERT_EQ(listing.exitCode, 0);
+    EXPECT_NE(listing.output.find("2023-11-15"), std::string::npos) << listing.output;
+}
+
 TEST(ZipKit, AChunkTableThatDoesNotFitItsDataIsReadAsOneStream)
 {
     ScratchFolder dir;

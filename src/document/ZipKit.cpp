@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "objects/MeshObjectUtils.h"
 #include "platform/Services.h"
@@ -148,6 +149,70 @@ bool DeflateChunk(const uint8_t* in, size_t n, bool last, std::vector<uint8_t>& 
     return ok;
 }
 
+// The traditional PKWARE cipher: three keys stirred by every plain byte.
+class PkwareCipher {
+public:
+    explicit PkwareCipher(const std::string& password) : m_table(get_crc_table())
+    {
+        for (char c : password)
+            Update(static_cast<uint8_t>(c));
+    }
+    void Encrypt(const uint8_t* in, size_t n, uint8_t* out)
+    {
+        uint32_t k0 = m_k0, k1 = m_k1, k2 = m_k2;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t t = (k2 & 0xFFFFu) | 2u;
+            const uint8_t p = in[i];
+            out[i] = static_cast<uint8_t>(p ^ static_cast<uint8_t>((t * (t ^ 1u)) >> 8));
+            k0 = static_cast<uint32_t>(m_table[(k0 ^ p) & 0xFFu]) ^ (k0 >> 8);
+            k1 = (k1 + (k0 & 0xFFu)) * 134775813u + 1u;
+            k2 = static_cast<uint32_t>(m_table[(k2 ^ (k1 >> 24)) & 0xFFu]) ^ (k2 >> 8);
+        }
+        m_k0 = k0;
+        m_k1 = k1;
+        m_k2 = k2;
+    }
+
+private:
+    void Update(uint8_t p)
+    {
+        uint8_t ignored = 0;
+        Encrypt(&p, 1, &ignored);
+    }
+    const z_crc_t* m_table;
+    uint32_t m_k0 = 0x12345678u, m_k1 = 0x23456789u, m_k2 = 0x34567890u;
+};
+
+void PutU16At(uint8_t*& p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p += 2;
+}
+
+void PutU32At(uint8_t*& p, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        *p++ = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// MS-DOS time and date of the entries, in local time as other writers keep them.
+void DosTime(std::time_t time, uint16_t& dosTime, uint16_t& dosDate)
+{
+    std::tm local{};
+    if (!localtime_r(&time, &local) || local.tm_year < 80) {
+        dosTime = 0;
+        dosDate = (1 << 5) | 1;   // 1 January 1980
+        return;
+    }
+    dosTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    dosDate = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+}
+
+// The chunk table of an entry deflated in several chunks (none for one chunk
+// or more than the field holds).
+std::vector<uint8_t> ChunkField(const ZipWriter::Entry& e);
+
 }   // namespace
 
 ZipWriter::ZipWriter(std::string password) : m_password(std::move(password)) {}
@@ -165,6 +230,155 @@ bool ZipWriter::AddEntry(const std::string& name, std::vector<uint8_t> bytes)
     entry->name = name;
     entry->bytes = std::move(bytes);
     m_entries.push_back(std::move(entry));
+    return true;
+}
+
+namespace {
+
+std::vector<uint8_t> ChunkField(const ZipWriter::Entry& e)
+{
+    std::vector<uint8_t> field;
+    if (e.chunks.size() < 2 || e.chunks.size() > MaxChunkFieldChunks)
+        return field;
+    PutU32(field, static_cast<uint32_t>(e.chunks.size()));
+    for (size_t i = 0; i < e.chunks.size(); ++i) {
+        const size_t begin = i * ZipWriter::ChunkBytes;
+        PutU32(field, static_cast<uint32_t>(e.chunks[i].size()));
+        PutU32(field, static_cast<uint32_t>(std::min(ZipWriter::ChunkBytes, e.bytes.size() - begin)));
+    }
+    return field;
+}
+
+}   // namespace
+
+bool ZipWriter::AssembleClassic(std::vector<uint8_t>& archive, std::time_t time)
+{
+    constexpr uint64_t Limit = 0xFFFFFFFFu;
+    constexpr size_t LocalHeaderBytes = 30;
+    constexpr size_t CentralHeaderBytes = 46;
+    constexpr size_t EndBytes = 22;
+    if (m_entries.size() > 0xFFFFu)
+        return false;
+    const bool encrypted = !m_password.empty();
+    const uint64_t header = encrypted ? PkwareHeaderBytes : 0;
+    uint16_t dosTime = 0, dosDate = 0;
+    DosTime(time, dosTime, dosDate);
+
+    // An empty entry is stored, not deflated (as readers that inflate
+    // nothing into nothing need it).
+    for (const auto& e : m_entries)
+        if (e->bytes.empty()) {
+            e->chunks.assign(1, {});
+            e->compressedSize = 0;
+        }
+    const auto method = [](const Entry& e) { return e.bytes.empty() ? 0u : 8u; };
+
+    // Where every entry goes.
+    std::vector<uint64_t> offsets(m_entries.size());
+    std::vector<std::vector<uint8_t>> fields(m_entries.size());
+    uint64_t at = 0, central = 0;
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        const Entry& e = *m_entries[k];
+        if (e.name.size() > 0xFFFFu || e.compressedSize + header > Limit || e.bytes.size() > Limit)
+            return false;
+        fields[k] = ChunkField(e);
+        offsets[k] = at;
+        at += LocalHeaderBytes + e.name.size() + header + e.compressedSize;
+        central += CentralHeaderBytes + e.name.size() + (fields[k].empty() ? 0 : 4 + fields[k].size());
+    }
+    if (at + central + EndBytes > Limit)
+        return false;
+    archive.assign(static_cast<size_t>(at + central + EndBytes), 0);
+
+    // Local headers and the encryption headers, whose random bytes come from
+    // one generator in entry order.
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        const Entry& e = *m_entries[k];
+        uint8_t* p = archive.data() + offsets[k];
+        PutU32At(p, 0x04034B50u);
+        PutU16At(p, 20);                    // version needed: deflate, encryption
+        PutU16At(p, encrypted ? 1u : 0u);   // flags: encrypted
+        PutU16At(p, method(e));             // deflated or stored
+        PutU16At(p, dosTime);
+        PutU16At(p, dosDate);
+        PutU32At(p, e.crc);
+        PutU32At(p, static_cast<uint32_t>(e.compressedSize + header));
+        PutU32At(p, static_cast<uint32_t>(e.bytes.size()));
+        PutU16At(p, static_cast<uint32_t>(e.name.size()));
+        PutU16At(p, 0);
+        std::memcpy(p, e.name.data(), e.name.size());
+        p += e.name.size();
+        if (encrypted)
+            for (size_t i = 0; i < PkwareHeaderBytes; ++i)
+                p[i] = static_cast<uint8_t>(random());
+    }
+
+    // The data, each entry encrypted as one stream, the entries in parallel
+    // (each writes only its own bytes).
+    const int threads = std::min<int>(static_cast<int>(m_entries.size()), ThreadsFor(at));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(1, threads))
+    for (long k = 0; k < static_cast<long>(m_entries.size()); ++k) {
+        const Entry& e = *m_entries[static_cast<size_t>(k)];
+        uint8_t* p = archive.data() + offsets[static_cast<size_t>(k)] + LocalHeaderBytes + e.name.size();
+        if (encrypted) {
+            PkwareCipher cipher(m_password);
+            // The last header byte is the check byte: the CRC's high byte.
+            p[PkwareHeaderBytes - 1] = static_cast<uint8_t>(e.crc >> 24);
+            cipher.Encrypt(p, PkwareHeaderBytes, p);
+            p += PkwareHeaderBytes;
+            for (const std::vector<uint8_t>& chunk : e.chunks) {
+                cipher.Encrypt(chunk.data(), chunk.size(), p);
+                p += chunk.size();
+            }
+        } else {
+            for (const std::vector<uint8_t>& chunk : e.chunks) {
+                if (!chunk.empty())
+                    std::memcpy(p, chunk.data(), chunk.size());
+                p += chunk.size();
+            }
+        }
+    }
+
+    // The central directory and its end.
+    uint8_t* p = archive.data() + at;
+    for (size_t k = 0; k < m_entries.size(); ++k) {
+        const Entry& e = *m_entries[k];
+        PutU32At(p, 0x02014B50u);
+        PutU16At(p, 20);   // made by: MS-DOS attributes, version 2.0
+        PutU16At(p, 20);
+        PutU16At(p, encrypted ? 1u : 0u);
+        PutU16At(p, method(e));
+        PutU16At(p, dosTime);
+        PutU16At(p, dosDate);
+        PutU32At(p, e.crc);
+        PutU32At(p, static_cast<uint32_t>(e.compressedSize + header));
+        PutU32At(p, static_cast<uint32_t>(e.bytes.size()));
+        PutU16At(p, static_cast<uint32_t>(e.name.size()));
+        PutU16At(p, fields[k].empty() ? 0u : static_cast<uint32_t>(4 + fields[k].size()));
+        PutU16At(p, 0);   // comment
+        PutU16At(p, 0);   // disk
+        PutU16At(p, 0);   // internal attributes
+        PutU32At(p, 0);   // external attributes
+        PutU32At(p, static_cast<uint32_t>(offsets[k]));
+        std::memcpy(p, e.name.data(), e.name.size());
+        p += e.name.size();
+        if (!fields[k].empty()) {
+            PutU16At(p, ChunkFieldId);
+            PutU16At(p, static_cast<uint32_t>(fields[k].size()));
+            std::memcpy(p, fields[k].data(), fields[k].size());
+            p += fields[k].size();
+        }
+    }
+    PutU32At(p, 0x06054B50u);
+    PutU16At(p, 0);
+    PutU16At(p, 0);
+    PutU16At(p, static_cast<uint32_t>(m_entries.size()));
+    PutU16At(p, static_cast<uint32_t>(m_entries.size()));
+    PutU32At(p, static_cast<uint32_t>(central));
+    PutU32At(p, static_cast<uint32_t>(at));
+    PutU16At(p, 0);
     return true;
 }
 
@@ -220,6 +434,16 @@ bool ZipWriter::Finish(std::vector<uint8_t>& archive)
         e->crc = static_cast<uint32_t>(crc);
     }
 
+    if (AssembleClassic(archive, time)) {
+        for (const auto& e : m_entries)
+            e->chunks.clear();
+        return true;
+    }
+    if (!m_error.empty())
+        return false;
+
+    // Beyond the classic limits (65535 entries, 4 GiB): libzip writes the
+    // ZIP64 records.
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -255,14 +479,7 @@ bool ZipWriter::Finish(std::vector<uint8_t>& archive)
             ok = false;
             break;
         }
-        if (e->chunks.size() > 1 && e->chunks.size() <= MaxChunkFieldChunks) {
-            std::vector<uint8_t> field;
-            PutU32(field, static_cast<uint32_t>(e->chunks.size()));
-            for (size_t i = 0; i < e->chunks.size(); ++i) {
-                const size_t begin = i * ChunkBytes;
-                PutU32(field, static_cast<uint32_t>(e->chunks[i].size()));
-                PutU32(field, static_cast<uint32_t>(std::min(ChunkBytes, e->bytes.size() - begin)));
-            }
+        if (const std::vector<uint8_t> field = ChunkField(*e); !field.empty()) {
             if (zip_file_extra_field_set(za, u, ChunkFieldId, ZIP_EXTRA_FIELD_NEW, field.data(),
                                          static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL) < 0) {
                 ok = false;

@@ -2,7 +2,12 @@
 // The ZIP reader and writer kit of the order archives, the autosave file and
 // the data packages: standard ZIP archives whose entries are deflated and
 // encrypted with the traditional PKWARE encryption, built and read whole in
-// memory through libzip.
+// memory. Writing lays out the classic ZIP records itself and encrypts the
+// entries on several threads, one entry per thread (the cipher runs through
+// an entry as one stream), with the CRC's high byte as the check byte; an
+// empty entry is stored. Only an archive beyond the classic limits (65535
+// entries, 4 GiB) goes through libzip, which writes the ZIP64 records.
+// Reading goes through libzip.
 //
 // Writing deflates every entry in chunks of ChunkBytes on as many threads as
 // pay, each chunk with a compressor of its own and ending on a byte boundary,
@@ -68,6 +73,10 @@ public:
     struct Entry;
 
 private:
+    // The archive in the classic layout, encrypting the entries on several
+    // threads; false (and `archive` left to the caller) beyond its limits.
+    bool AssembleClassic(std::vector<uint8_t>& archive, std::time_t time);
+
     std::string m_password;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::time_t m_time = 0;

@@ -103,6 +103,81 @@ TEST(ZipKit, AnArchiveOfInfoZipReadsHere)
     EXPECT_EQ(found, 3);
 }
 
+// An autosave as the earlier writer made it (libzip's container: the check
+// byte from the time, the chunk table in the central directory), with a
+// 1 MiB + 1000 byte entry deflated in two chunks.
+std::vector<uint8_t> EarlierWritersArchive()
+{
+    static const char* const base64 =
+        "UEsDBBQACQAIAHSxnF2tOVUVQAYAAOgDEAAJAAAAMzdPYmplY3QwmBlAJDHVbj7cyt6jYNz2vFcHyLXcH/BuHbL4Hbf/auKY"
+        "Bh+Kt+wYaZlOCblT3yYxu4lpF8lwpJu/+VA/hcEVfeZ6pJ7ggZDVywFHypzCYUyNz1kJxlcMUEyPgjG4ohl1GzQiwttUe9OO"
+        "Jvsy1z5PN8lzvhvwETUPxKmcU0WmRciTVYks2afDKGXKbM+LWJOzFRkYAmhO4hho4R7n0ECjzVuMw/Plzar+m/ThscM7CszO"
+        "SWs8rFJ/qPw9n5F0pHVwSvdPK5fUMCBFxDyaI60+wJcBGwLSUqbQlTMbOvebc9TBViveWOYY5XpJwpx8UZe5dRoR/QpDDQrH"
+        "gfpxV+AC0ROxyHyOXqgJxHYs7hHcaPI3wwnXV9eOh5oLiIy9u8q2jJON1lfpPtDMtA4b1rEwZHzCLGnRIuzrCC4eFPBwEBUj"
+        "eC/VZ6/XsOevOLjmi8BhcIYlnxfNPnFbP/eXamUTUk964PZgpcu9bvSAoT+A2ASnjFbTQfve+hJkPsqDQDuSEmybYiQbAEbv"
+        "BlwuKbpVPTQHpHCpAHKBPKkXTgtJKlVjRAjDpSaZf9fWC4ismZIhkxInnJYx3egTBXXi8xsnXmKc1kH27RiNa9iK9GNHiISa"
+        "yLhLW6NuCG5bSb7mPjE/tkmsS/m/2u6EQX5aaaB7s9suzU0cv91M8CowBUh54OX1tPRJDJq2q5IpibcW0BeBQnmGdVeTewaJ"
+        "Q/veZ9nt72E7I3E2qvfIpDXpX8tAqqrLYZjERerBIHZlP5NbfZP3GCLWlB+kBKj+FsnMnXdyzdHAo7FYTmH2MubyyG9iTYqQ"
+        "wBg35oZCX+graJ86SPcDndvDQ7/XTHiqUmhLOT37hnqDQbdMrohM9mtsfSIMHtqmRPDnzEiv/KzOL786Wnsa3DIHC8/H/CKn"
+        "5OkorYt/Pjp/Qhgw1EQDQQAoT9U0+C69acsQA9qxk9aBKLY0iUB4LO1OVLETQuwGXYE/+gujtCaEfjwyrc1gitC8lEvPmIp4"
+        "wOwlde2hzdLe+2RZ4SnAofX+yMhuksRNuvrRTM6Q0gWQp3nzc7SqNjnHsVLRXWGA7yeVx8nbIBJGbC0MlKokSUS262tqg4pc"
+        "jZqEknIrpt5S21rX4nHlcjTWXFVIicielZy/04e+YCBHWg3LFgu1pol4+5ULRXodCccUxJlsE4E29wSDtVnLtIOKWG9NRmma"
+        "mR9J7uHDkdK+vub20c7774bHYEFYWMUhpV/t0Rntyr3k3CqZnGfOCBYM7r1yLG6grjtI7sm//nJwSC0ujTO6ifpw97Egy6oG"
+        "uzWIL61g35oT9ajqiOSta0+I5IRcU2N6kyWd73icGD3gvAq1ztITqgkNjvndbYq+OvWVZ7KDjjJicabtoZ5qO75fyZBT9R28"
+        "uz5axvg1+QyO2+opLnd2jdVNsuGTAER11iyblUBmZrUI5vAkt4pzg88Hbl9jGYx2R3s12/9VxUOfVBxkvNmT7KUHiJ/9MUQe"
+        "ptSZwy+6rGd7bbrWC36B9PsmtxJqAm8IclaUAwstlyNxXmp5FNfuQIv6qQm65Z6GIQZF04o1mCFYc33n3kTtawfbwsdqJJVk"
+        "6TQ9WMv2TrEn2MMsbuHoqnrywxJTmybea8HTcdQMtG5ldeiBPDGoqV3sXSLanorR9OD3J5mnFTYpaDIOOqpgG8E1vsB9R+oQ"
+        "vGNy6dqSQjBsH7rFGIQuy8Xlg+QfD0uwJ9HqnHcHz9N5hORlOqgXsLJq+E92ENemaQny9Htiob2zqfnlvaHAZDqKIAJ61xkW"
+        "vmgEQLib32C+NbionIzVlRX8v9EYwzHTisw+qds4EEqtdFb6BW3CoTR/McKDSYHrP4pmsYUFKM+UGP4yc60+SGPzX/WT3kBr"
+        "RsxWEgv1VEfSWlDxW1QIkYpywKuqmSb/IhZk2mgcx5QkEd3DLh/PzA7LpKjMkEOMoo11LLPLPmwRc0HWElVyWs6d2rUV/8jr"
+        "6VpscF17+SOgx7MY7Lr+UNDFRMcGFcerMRu6+a3aHtyM23aRtqBMsaPmqwtOI3Oi4a11+J7nPgFF+3eAdyKkJz+pws+V41JB"
+        "A5PFdjwqlItDZe7VDkkoRucxp30OenPXrVFmRgTGaLh8rlmTfhfFe2txi6VQWiZzbiJX9uzlGlBLBwitOVUVQAYAAOgDEABQ"
+        "SwMEFAAJAAgAdLGcXbnyljsXAAAACQAAAAQAAABJbmZvksi5FZQvUgx89d1dD03GGu1Pyk4NbQpQSwcIufKWOxcAAAAJAAAA"
+        "UEsDBBQACQAIAHSxnF2N7wLSDwAAAAEAAAATAAAAT2ZuOiAxNzAwMDAwMDAwLmt4b7eWHfpTzARY1NHKktNd2VBLBwiN7wLS"
+        "DwAAAAEAAABQSwECPwMUAAkACAB0sZxdrTlVFUAGAADoAxAACQAYAAAAAAAAAAAAtoEAAAAAMzdPYmplY3Qwb3IUAAIAAAAp"
+        "BgAAAAAQAAsAAADoAwAAUEsBAj8DFAAJAAgAdLGcXbnyljsXAAAACQAAAAQAAAAAAAAAAAAAALaBdwYAAEluZm9QSwECPwMU"
+        "AAkACAB0sZxdje8C0g8AAAABAAAAEwAAAAAAAAAAAAAAtoHABgAAT2ZuOiAxNzAwMDAwMDAwLmt4b1BLBQYAAAAAAwADAMIA"
+        "AAAQBwAAAAA=";
+    const std::string table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char* c = base64; *c && *c != '='; ++c) {
+        bits = (bits << 6) | static_cast<uint32_t>(table.find(*c));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+TEST(ZipKit, AnArchiveOfTheEarlierWriterReadsHere)
+{
+    ScratchFolder dir;
+    const std::vector<uint8_t> archive = EarlierWritersArchive();
+    WriteBytes(dir.File("earlier.kxo"), std::string(archive.begin(), archive.end()));
+    std::vector<uint8_t> big(ZipWriter::ChunkBytes + 1000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>((i / 4096) & 0xFF);
+    const std::pair<std::string, std::vector<uint8_t>> expected[] = {{"37Object0", big},
+                                                                     {"Info", Bytes("job 00042")},
+                                                                     {"Ofn: 1700000000.kxo", {0}}};
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("earlier.kxo"), "qwTrnvb185&?ppLMze2")) << reader.Error();
+    ASSERT_EQ(reader.GetEntryCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        std::string name;
+        uint64_t size = 0;
+        ASSERT_TRUE(reader.GetEntryInfo(i, name, size));
+        EXPECT_EQ(name, expected[i].first);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(reader.ReadEntry(i, bytes)) << name << ": " << reader.Error();
+        EXPECT_EQ(bytes, expected[i].second) << name;
+    }
+}
+
 TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
 {
     ScratchFolder dir;

@@ -237,12 +237,15 @@ int main(int argc, char** argv)
         doc.AddObject(nullptr, Model(o.triangles, seed++, o.name).release(), 0);
     doc.m_Order.m_strPatient = "Benchmark";
     doc.m_Order.m_nState = 7;
-    std::vector<double> serialise, finish, clear, write, rename, whole;
-    uint64_t autosaveEntries = 0, autosaveBytes = 0;
+    std::vector<double> serialise, finish, clear, level6, write, rename, whole;
+    uint64_t autosaveEntries = 0, autosaveBytes = 0, level6Bytes = 0;
     for (int k = 0; k < repeat; ++k) {
         double t0 = Now();
-        orvena::document::ZipWriter writer(password);
-        orvena::document::ZipWriter plain("");
+        // At the autosave's level; in the clear and at the order archive's
+        // level for comparison.
+        orvena::document::ZipWriter writer(password, orvena::document::ZipWriter::FastLevel);
+        orvena::document::ZipWriter plain("", orvena::document::ZipWriter::FastLevel);
+        orvena::document::ZipWriter archiveLevel(password, orvena::document::ZipWriter::Level);
         CCastIO io;
         int i = 0;
         for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
@@ -251,9 +254,15 @@ int main(int argc, char** argv)
         io.WriteInfo2Entry(writer, "Info2");
         serialise.push_back(Now() - t0);
         i = 0;
-        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
+        for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i) {
             io.WriteObjectEntry(plain, "37Object" + std::to_string(i), *o);
+            io.WriteObjectEntry(archiveLevel, "37Object" + std::to_string(i), *o);
+        }
         std::vector<uint8_t> bytes;
+        t0 = Now();
+        archiveLevel.Finish(bytes);
+        level6.push_back(Now() - t0);
+        level6Bytes = bytes.size();
         t0 = Now();
         plain.Finish(bytes);
         clear.push_back(Now() - t0);
@@ -285,8 +294,11 @@ int main(int argc, char** argv)
     std::printf("autosave: %d objects, entries %.1f MB, file %.1f MB\n", doc.GetObjects().GetCount(),
                 static_cast<double>(autosaveEntries) / 1e6, static_cast<double>(autosaveBytes) / 1e6);
     std::printf("autosave  entries built (objects serialised)  %7.3f s\n", Median(serialise));
-    std::printf("autosave  deflated and encrypted (ZipWriter)  %7.3f s  (without password %.3f s)\n", Median(finish),
-                Median(clear));
+    std::printf(
+        "autosave  deflated (level %d) and encrypted     %7.3f s  (without password %.3f s; at level %d "
+        "%.3f s for %.1f MB)\n",
+        orvena::document::ZipWriter::FastLevel, Median(finish), Median(clear), orvena::document::ZipWriter::Level,
+        Median(level6), static_cast<double>(level6Bytes) / 1e6);
     std::printf("autosave  temporary file written and synced  %7.3f s\n", Median(write));
     std::printf("autosave  renamed over the old one           %7.3f s\n", Median(rename));
     std::printf("autosave  CCastIO::SaveAutosave, whole       %7.3f s\n", Median(whole));

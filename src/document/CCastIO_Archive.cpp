@@ -620,7 +620,9 @@ int CCastIO::StartAutosave()
     SetSaveDateAndTime();
     // The entries are the snapshot: the document may change as soon as they
     // are built, and the worker sees nothing but them.
-    auto writer = std::make_shared<ZipWriter>(app->m_Settings.GetPasswords().m_strOrderArchive);
+    // The file lives until the next step's autosave: the fastest deflate
+    // serves it best.
+    auto writer = std::make_shared<ZipWriter>(app->m_Settings.GetPasswords().m_strOrderArchive, ZipWriter::FastLevel);
     if (!BuildEntries(*writer, true))
         return Failed;
     AutosaveLock::Instance().ReplaceInBackground(GetAutosavePath(),

@@ -130,10 +130,10 @@ zip_int64_t PrecompressedSource(void* userdata, void* data, zip_uint64_t length,
     }
 }
 
-bool DeflateChunk(const uint8_t* in, size_t n, bool last, std::vector<uint8_t>& out)
+bool DeflateChunk(const uint8_t* in, size_t n, bool last, int level, std::vector<uint8_t>& out)
 {
     z_stream z{};
-    if (deflateInit2(&z, ZipWriter::Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     out.resize(deflateBound(&z, static_cast<uLong>(n)) + 16);
     z.next_in = const_cast<Bytef*>(in);
@@ -215,7 +215,10 @@ std::vector<uint8_t> ChunkField(const ZipWriter::Entry& e);
 
 }   // namespace
 
-ZipWriter::ZipWriter(std::string password) : m_password(std::move(password)) {}
+ZipWriter::ZipWriter(std::string password, int level)
+    : m_password(std::move(password)), m_level(std::clamp(level, 1, 9))
+{
+}
 
 ZipWriter::~ZipWriter() { std::fill(m_password.begin(), m_password.end(), '\0'); }
 
@@ -414,7 +417,7 @@ bool ZipWriter::Finish(std::vector<uint8_t>& archive)
         const size_t begin = i * ChunkBytes;
         const size_t n = std::min(ChunkBytes, e.bytes.size() - std::min(begin, e.bytes.size()));
         const uint8_t* p = e.bytes.data() + begin;
-        if (!DeflateChunk(p, n, i + 1 == e.chunks.size(), e.chunks[i]))
+        if (!DeflateChunk(p, n, i + 1 == e.chunks.size(), m_level, e.chunks[i]))
             ++failed;
         e.chunkCrc[i] = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
     }

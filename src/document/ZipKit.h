@@ -47,10 +47,14 @@ class ZipWriter {
 public:
     // zlib's default level, which Info-ZIP's zip uses as well.
     static constexpr int Level = 6;
+    // zlib's fastest level: on the meshes of an order about three times as
+    // fast as Level for an archive a few per cent larger.
+    static constexpr int FastLevel = 1;
     static constexpr size_t ChunkBytes = size_t{1} << 20;
 
-    // Entries are encrypted with `password`; an empty one stores them in the clear.
-    explicit ZipWriter(std::string password);
+    // Entries are encrypted with `password`; an empty one stores them in the
+    // clear. They are deflated at `level` (1 to 9).
+    explicit ZipWriter(std::string password, int level = Level);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -78,6 +82,7 @@ private:
     bool AssembleClassic(std::vector<uint8_t>& archive, std::time_t time);
 
     std::string m_password;
+    int m_level = Level;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::time_t m_time = 0;
     bool m_timeSet = false;

@@ -40,9 +40,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleEntries()
             {"Ofn: 1700000000.kxo", {0}}};
 }
 
-std::string WriteArchive(const ScratchFolder& dir, const std::string& password)
+std::string WriteArchive(const ScratchFolder& dir, const std::string& password, int level = ZipWriter::Level)
 {
-    ZipWriter writer(password);
+    ZipWriter writer(password, level);
     for (auto& [name, bytes] : SampleEntries())
         EXPECT_TRUE(writer.AddEntry(name, bytes));
     std::vector<uint8_t> archive;
@@ -52,20 +52,54 @@ std::string WriteArchive(const ScratchFolder& dir, const std::string& password)
     return path;
 }
 
-TEST(ZipKit, AnArchiveWeWriteListsAndUnpacksWithInfoZip)
+TEST(ZipKit, AnArchiveWeWriteListsAndUnpacksWithInfoZipAndHere)
 {
-    ScratchFolder dir;
-    const std::string path = WriteArchive(dir, "qwTrnvb185&?ppLMze2");
-    const auto listing = RunProgram({"unzip", "-l", path});
-    ASSERT_EQ(listing.exitCode, 0);
-    for (auto& [name, bytes] : SampleEntries()) {
-        EXPECT_NE(listing.output.find(name), std::string::npos) << name;
-        const auto unpacked = RunProgram({"unzip", "-P", "qwTrnvb185&?ppLMze2", "-p", path, name});
-        EXPECT_EQ(unpacked.exitCode, 0) << name;
-        EXPECT_TRUE(unpacked.output == std::string(bytes.begin(), bytes.end())) << name;
+    const struct Row {
+        const char* what;
+        std::string password;
+        int level;
+    } rows[] = {
+        {"encrypted, default level", "qwTrnvb185&?ppLMze2", ZipWriter::Level},
+        {"encrypted, fastest level", "qwTrnvb185&?ppLMze2", ZipWriter::FastLevel},
+        {"in the clear", "", ZipWriter::Level},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchFolder dir;
+        const std::string path = WriteArchive(dir, row.password, row.level);
+        const auto listing = RunProgram({"unzip", "-l", path});
+        ASSERT_EQ(listing.exitCode, 0);
+        std::vector<std::string> password;
+        if (!row.password.empty())
+            password = {"-P", row.password};
+        for (auto& [name, bytes] : SampleEntries()) {
+            EXPECT_NE(listing.output.find(name), std::string::npos) << name;
+            std::vector<std::string> argv = {"unzip"};
+            argv.insert(argv.end(), password.begin(), password.end());
+            argv.insert(argv.end(), {"-p", path, name});
+            const auto unpacked = RunProgram(argv);
+            EXPECT_EQ(unpacked.exitCode, 0) << name;
+            EXPECT_TRUE(unpacked.output == std::string(bytes.begin(), bytes.end())) << name;
+        }
+        // Info-ZIP's own check of every entry and CRC.
+        std::vector<std::string> test = {"unzip"};
+        test.insert(test.end(), password.begin(), password.end());
+        test.insert(test.end(), {"-t", path});
+        EXPECT_EQ(RunProgram(test).exitCode, 0);
+        // And this program's reader, the chunks inflated apart.
+        ZipReader reader;
+        ASSERT_TRUE(reader.Open(path, row.password)) << reader.Error();
+        const auto entries = SampleEntries();
+        ASSERT_EQ(reader.GetEntryCount(), static_cast<int>(entries.size()));
+        std::vector<int> all(entries.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<int>(i);
+        std::vector<std::vector<uint8_t>> read;
+        int failed = -1;
+        ASSERT_TRUE(reader.ReadEntries(all, read, failed)) << reader.Error();
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(read[i], entries[i].second) << entries[i].first;
     }
-    // Info-ZIP's own check of every entry and CRC.
-    EXPECT_EQ(RunProgram({"unzip", "-P", "qwTrnvb185&?ppLMze2", "-t", path}).exitCode, 0);
 }
 
 TEST(ZipKit, AnArchiveOfInfoZipReadsHere)

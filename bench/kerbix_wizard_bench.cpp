@@ -4,10 +4,13 @@
 // Next from the order data to the last step, then "Finish". For each Next
 // (shown as the steps 1/9 to 8/9 it leaves) and for "Finish" it prints the
 // wall time split into the tray core (the step core's calls, timed at the
-// interface the wizard calls), the archive (the step's autosave, run on its
-// own right after the step with the same state and content; for "Finish" an
-// autosave of the order stands in for the order archive, whose content is
-// the same) and the wizard itself (the rest). Before "Finish", "Export
+// interface the wizard calls), the archive (the time the step's autosave
+// holds the wizard up: its snapshot of the order, and waiting for the
+// previous autosave when that is still being written; the file itself is
+// written in the background, beside the next step; for "Finish" the order
+// archive, after the last autosave) and the wizard itself (the rest). After
+// the export one autosave of the order is also written whole, snapshot and
+// file one after the other, for comparison. Before "Finish", "Export
 // Object" writes the reduced tray into the scratch folder through the save
 // dialog, answered in code; it prints the triangles before and after. Last the goals: the wizard's share at most 2 % of each step,
 // each step under 2 s and the whole order under 15 s on 16 cores.
@@ -26,6 +29,7 @@
 
 #include "BenchSupport.h"
 #include "core/CORVAApp.h"
+#include "document/CCastIO.h"
 #include "document/OrderFiles.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -160,17 +164,17 @@ void Print(const char* label, const Split& split, int stepAfter)
                 split.total > 1e-3 ? 100.0 * split.Wizard() / split.total : 0.0, stepAfter + 1);
 }
 
-// The autosave that the step just left would have written (the same state
-// and content), timed on its own.
-double TimeAutosave(CKerbixWizardDlg& wizard, CORVAApp& app)
-{
-    app.m_Settings.m_nAutoSave = 1;
-    const Clock::time_point start = Clock::now();
-    wizard.AutosaveProgress(0);
-    const double seconds = Seconds(start);
-    app.m_Settings.m_nAutoSave = 0;
-    return seconds;
-}
+// The wizard, its autosaves timed where they hold it up.
+class TimedWizard final : public CKerbixWizardDlg {
+public:
+    double autosaveSeconds = 0.0;
+    void AutosaveProgress(int increment) override
+    {
+        const Clock::time_point start = Clock::now();
+        CKerbixWizardDlg::AutosaveProgress(increment);
+        autosaveSeconds += Seconds(start);
+    }
+};
 
 }   // namespace
 
@@ -195,8 +199,7 @@ int main(int argc, char** argv)
     CORVAAfxObject::ScopedOverride record{&doc, &view, &app};
     CORVAApp::SetCurrent(&app);
     app.m_Settings.m_strArchivePath = folder.string();
-    // The steps run without their autosave, which is timed after each (TimeAutosave).
-    app.m_Settings.m_nAutoSave = 0;
+    app.m_Settings.m_nAutoSave = 1;
     app.m_Settings.m_nStoreDimensions = 0;
     app.m_Settings.m_fTrayTransDist = 2.5f;
     app.m_Settings.m_fDefFoldDistance = 20.0f;
@@ -211,7 +214,7 @@ int main(int argc, char** argv)
     jaw->SetName("ImportedModel");
     jaw->SetStatus("Imported");
 
-    auto* wizard = new CKerbixWizardDlg;
+    auto* wizard = new TimedWizard;
     TimedCore core(wizard->EmbeddedStepCore());
     wizard->SetStepCore(&core);
     wizard->Create(CKerbixWizardDlg::TemplateId);
@@ -240,21 +243,18 @@ int main(int argc, char** argv)
             }
         }
         core.seconds = 0.0;
+        wizard->autosaveSeconds = 0.0;
         const Clock::time_point start = Clock::now();
         wizard->OnNext();
         Split split;
         split.total = Seconds(start);
         split.core = core.seconds;
+        split.archive = wizard->autosaveSeconds;
         if (wizard->m_nStep != step + 1) {
             Print(labels[step], split, wizard->m_nStep);
             std::printf("the step failed: the order stops here\n");
             std::filesystem::remove_all(folder);
             return 0;
-        }
-        // Leaving the import and the modifications saves nothing.
-        if (step != 1 && step != 7) {
-            split.archive = TimeAutosave(*wizard, app);
-            split.total += split.archive;
         }
         Print(labels[step], split, wizard->m_nStep);
         orderSeconds += split.total;
@@ -283,12 +283,22 @@ int main(int argc, char** argv)
                     before, written, wizard->m_bExported ? "" : ", not exported", seconds < 1.0 ? "met" : "missed");
     }
 
+    {
+        // For comparison: one autosave of the order as it stands, written
+        // whole (the export's own autosave first reaches the disk).
+        wizard->WaitForPendingAutosave();
+        const Clock::time_point start = Clock::now();
+        const bool written = CCastIO().SaveAutosave() == CCastIO::Ok;
+        std::printf("%-24s %8.3f s  (snapshot and file one after the other%s; not in the order's time)\n",
+                    "Autosave written whole", Seconds(start), written ? "" : ", failed");
+    }
+
     Split finish;
-    finish.archive = TimeAutosave(*wizard, app);
     wizard->m_bModified = true;
     const Clock::time_point start = Clock::now();
     wizard->OnNext();   // "Finish": the order archive, then the wizard closes
     finish.total = Seconds(start);
+    finish.archive = finish.total;
     orderSeconds += finish.total;
     std::printf("%-24s %8.3f s  core %8.3f  archive %7.3f  wizard %7.4f (%5.2f %%)\n", "Finish", finish.total, 0.0,
                 finish.archive, finish.Wizard(), finish.total > 0.0 ? 100.0 * finish.Wizard() / finish.total : 0.0);

@@ -95,6 +95,9 @@ public:
     // write has started; -1, and nothing started, when the entries cannot be
     // built or there is no order folder.
     int StartAutosave();
+    // Threads of the autosave's worker: a quarter of the processors, so that
+    // the step that follows keeps the rest.
+    static int BackgroundThreads();
     // Waits for the autosave being written; 0 when it succeeded (or none was
     // started or its result was taken already), -1 when it failed (logged).
     int FinishAutosave();

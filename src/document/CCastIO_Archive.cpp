@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -512,6 +514,8 @@ bool CCastIO::BuildEntries(ZipWriter& writer, bool autosave)
     return true;
 }
 
+int CCastIO::BackgroundThreads() { return std::max(1, omp_get_num_procs() / 4); }
+
 bool CCastIO::BuildArchive(std::vector<uint8_t>& archive, bool autosave)
 {
     ZipWriter writer(AppOf(m_pApp)->m_Settings.GetPasswords().m_strOrderArchive);
@@ -623,6 +627,8 @@ int CCastIO::StartAutosave()
     // The file lives until the next step's autosave: the fastest deflate
     // serves it best.
     auto writer = std::make_shared<ZipWriter>(app->m_Settings.GetPasswords().m_strOrderArchive, ZipWriter::FastLevel);
+    // Beside the next step, which has the processors first.
+    writer->SetMaxThreads(BackgroundThreads());
     if (!BuildEntries(*writer, true))
         return Failed;
     AutosaveLock::Instance().ReplaceInBackground(GetAutosavePath(),

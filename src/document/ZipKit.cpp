@@ -254,6 +254,12 @@ std::vector<uint8_t> ChunkField(const ZipWriter::Entry& e)
 
 }   // namespace
 
+int ZipWriter::Threads(uint64_t bytes) const
+{
+    const int threads = ThreadsFor(bytes);
+    return m_maxThreads > 0 ? std::min(threads, m_maxThreads) : threads;
+}
+
 bool ZipWriter::AssembleClassic(std::vector<uint8_t>& archive, std::time_t time)
 {
     constexpr uint64_t Limit = 0xFFFFFFFFu;
@@ -320,7 +326,7 @@ bool ZipWriter::AssembleClassic(std::vector<uint8_t>& archive, std::time_t time)
 
     // The data, each entry encrypted as one stream, the entries in parallel
     // (each writes only its own bytes).
-    const int threads = std::min<int>(static_cast<int>(m_entries.size()), ThreadsFor(at));
+    const int threads = std::min<int>(static_cast<int>(m_entries.size()), Threads(at));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(1, threads))
     for (long k = 0; k < static_cast<long>(m_entries.size()); ++k) {
         const Entry& e = *m_entries[static_cast<size_t>(k)];
@@ -409,7 +415,7 @@ bool ZipWriter::Finish(std::vector<uint8_t>& archive)
         total += e->bytes.size();
     }
     int failed = 0;
-    const int threads = ThreadsFor(total);
+    const int threads = Threads(total);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) reduction(+ : failed)
     for (long j = 0; j < static_cast<long>(jobs.size()); ++j) {
         Entry& e = *jobs[static_cast<size_t>(j)].entry;

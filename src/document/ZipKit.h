@@ -32,6 +32,7 @@
 //   if (!r.Open(path, password)) ...
 //   for (int i = 0; i < r.GetEntryCount(); ++i) { r.GetEntryInfo(i, name, size); r.ReadEntry(i, bytes); }
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -69,6 +70,9 @@ public:
         m_time = time;
         m_timeSet = true;
     }
+    // Finish uses at most this many threads (0: as many as pay). The archive
+    // is the same for any number.
+    void SetMaxThreads(int threads) { m_maxThreads = std::max(0, threads); }
     // Deflates the entries and builds the archive; false with the reason in Error().
     bool Finish(std::vector<uint8_t>& archive);
     const std::string& Error() const { return m_error; }
@@ -80,9 +84,11 @@ private:
     // The archive in the classic layout, encrypting the entries on several
     // threads; false (and `archive` left to the caller) beyond its limits.
     bool AssembleClassic(std::vector<uint8_t>& archive, std::time_t time);
+    int Threads(uint64_t bytes) const;
 
     std::string m_password;
     int m_level = Level;
+    int m_maxThreads = 0;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::time_t m_time = 0;
     bool m_timeSet = false;

@@ -246,22 +246,34 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
 
 TEST(ZipKit, TheSameEntriesGiveTheSameArchiveOnAnyNumberOfThreads)
 {
-    const auto build = [](int threads) {
+    const auto build = [](const std::string& password, int threads, int maxThreads) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
-        ZipWriter writer("pw");
+        ZipWriter writer(password);
         writer.SetTime(1700000000);
+        writer.SetMaxThreads(maxThreads);
         for (auto& [name, bytes] : SampleEntries())
             writer.AddEntry(name, bytes);
         std::vector<uint8_t> archive;
-        writer.Finish(archive);
+        EXPECT_TRUE(writer.Finish(archive)) << writer.Error();
         orvena::objects::SetMeshLoopThreadOverride(0);
         return archive;
     };
-    const auto one = build(1);
-    const auto many = build(8);
-    // The encryption header is random; the sizes and the deflated data
-    // lengths are not.
-    EXPECT_EQ(one.size(), many.size());
+    // In the clear every byte is fixed; encrypted, the header is random, and
+    // the sizes and the deflated data lengths are not.
+    for (const std::string password : {"", "pw"}) {
+        SCOPED_TRACE(password.empty() ? "in the clear" : "encrypted");
+        const auto one = build(password, 1, 0);
+        const struct {
+            int threads, maxThreads;
+        } rows[] = {{8, 0}, {16, 2}, {0, 1}};
+        for (const auto& row : rows) {
+            const auto other = build(password, row.threads, row.maxThreads);
+            EXPECT_EQ(other.size(), one.size()) << row.threads << " threads, at most " << row.maxThreads;
+            if (password.empty()) {
+                EXPECT_TRUE(other == one) << row.threads << " threads, at most " << row.maxThreads;
+            }
+        }
+    }
 }
 
 TEST(ZipKit, EntriesCarryTheTimeTheWriterWasGiven)

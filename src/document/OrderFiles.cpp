@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <system_error>
 #include <thread>
 
 namespace orvena::document {
@@ -246,8 +247,7 @@ void AutosaveLock::ReplaceInBackground(const std::filesystem::path& path, Builde
     Background& b = *m_background;
     b.ok = true;
     b.error.clear();
-    b.running.store(true, std::memory_order_release);
-    b.worker = std::thread([this, path, build = std::move(build)] {
+    auto job = [this, path, build = std::move(build)] {
         Background& bg = *m_background;
         std::vector<uint8_t> bytes;
         std::string error;
@@ -261,7 +261,14 @@ void AutosaveLock::ReplaceInBackground(const std::filesystem::path& path, Builde
         bg.ok = ok;
         bg.error = ok ? std::string() : error;
         bg.running.store(false, std::memory_order_release);
-    });
+    };
+    b.running.store(true, std::memory_order_release);
+    try {
+        b.worker = std::thread(job);
+    } catch (const std::system_error&) {
+        // No thread to be had: the file is written here and now.
+        job();
+    }
 }
 
 bool AutosaveLock::TakeResult(std::string& error)

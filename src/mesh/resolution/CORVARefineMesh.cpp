@@ -47,6 +47,22 @@ void CORVARefineMesh::BuildTwinTable(CObjTriMesh& mesh)
     const int32_t codes = 3 * mesh.GetNumTriangles();
     for (int32_t c = 0; c < codes; ++c)
         m_vTwins.push_back(ComputeTwinCode(mesh, c));
+    m_vChangedAt.assign(static_cast<size_t>(mesh.GetNumTriangles()), 0);
+    m_vSettledAt.assign(static_cast<size_t>(mesh.GetNumTriangles()), 0);
+    m_nTick = 0;
+}
+
+bool CORVARefineMesh::IsSettled(int32_t t) const
+{
+    const uint64_t settled = m_vSettledAt[static_cast<size_t>(t)];
+    if (settled == 0 || m_vChangedAt[static_cast<size_t>(t)] > settled)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        const int32_t d = m_vTwins[3 * static_cast<size_t>(t) + k];
+        if (d != -1 && m_vChangedAt[static_cast<size_t>(d / 3)] > settled)
+            return false;
+    }
+    return true;
 }
 
 void CORVARefineMesh::GatherVertexFan(int32_t code, std::vector<int32_t>& fan) const
@@ -105,6 +121,11 @@ void CORVARefineMesh::SplitTriangleAtCentroid(int32_t j)
         m_vTwins[e1] = 3 * T;
     if (e2 != -1)
         m_vTwins[e2] = 3 * T + 3;
+    m_vChangedAt.resize(m_vChangedAt.size() + 2);
+    m_vSettledAt.resize(m_vSettledAt.size() + 2, 0);
+    MarkChanged(j);
+    MarkChanged(T);
+    MarkChanged(T + 1);
 
     TryFlipEdge(3 * j);
     TryFlipEdge(3 * T);
@@ -135,6 +156,7 @@ bool CORVARefineMesh::CircumcircleFlipTest(const float* P0, const float* P1, con
 bool CORVARefineMesh::TryFlipEdge(int32_t c)
 {
     const int32_t d = m_vTwins[c];
+    // A border edge stays one.
     if (d == -1)
         return false;
     CObjTriMesh& mesh = *m_pWorkMesh;
@@ -161,12 +183,16 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
     }
 
     // A flip onto an edge that exists already would make it non-manifold.
+    // This and the reference test read more than the two triangles: an edge
+    // kept by them is no reason to settle.
     m_vFan.clear();
     GatherVertexFan(3 * t + (k + 2) % 3, m_vFan);
     for (const int32_t f : m_vFan) {
         const CORVAMeshTri& F = mesh.m_vTriangles[f / 3];
-        if (F.Corner(f % 3) == v3 || F.Corner((f % 3 + 1) % 3) == v3)
+        if (F.Corner(f % 3) == v3 || F.Corner((f % 3 + 1) % 3) == v3) {
+            m_bKeptByCriterion = false;
             return false;
+        }
     }
 
     if (m_pReferenceMesh != nullptr) {
@@ -176,8 +202,10 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
             const int32_t r2 = m_pReferenceMesh->m_vTriangles[g2 / 3].Corner(g2 % 3);
             const int32_t r3 = m_pReferenceMesh->m_vTriangles[g3 / 3].Corner(g3 % 3);
             int32_t found[2];
-            if (m_pReferenceMesh->GetMeshEdges()->GetEdgeTriangles(r2, r3, found) > 0)
+            if (m_pReferenceMesh->GetMeshEdges()->GetEdgeTriangles(r2, r3, found) > 0) {
+                m_bKeptByCriterion = false;
                 return false;
+            }
         }
     }
 
@@ -215,6 +243,8 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
         m_vTwins[z] = 3 * b;
     if (w != -1)
         m_vTwins[w] = 3 * b + 1;
+    MarkChanged(t);
+    MarkChanged(b);
     return true;
 }
 
@@ -254,8 +284,15 @@ int CORVARefineMesh::RunRelaxPasses()
     while (passes < MaxRelaxPasses) {
         int swaps = 0;
         const int32_t n = m_pWorkMesh->GetNumTriangles();
-        for (int32_t j = 0; j < n; ++j)
-            swaps += RelaxTriangle(j);
+        for (int32_t j = 0; j < n; ++j) {
+            if (IsSettled(j))
+                continue;
+            m_bKeptByCriterion = true;
+            const int flips = RelaxTriangle(j);
+            swaps += flips;
+            if (flips == 0 && m_bKeptByCriterion)
+                m_vSettledAt[static_cast<size_t>(j)] = ++m_nTick;
+        }
         if (m_pMonitor)
             m_pMonitor->LogFormat("%d: swaps: %d\n", passes, swaps);
         ++passes;
@@ -286,6 +323,8 @@ int CORVARefineMesh::RefineToEdgeLength(const CObjTriMesh& in, CObjTriMesh& out,
 
     m_vTwins.clear();
     m_vTwins.reserve(3 * static_cast<size_t>(E));
+    m_vChangedAt.reserve(static_cast<size_t>(E));
+    m_vSettledAt.reserve(static_cast<size_t>(E));
     BuildTwinTable(out);
     out.ReserveTrianglesAndPoints(E, E);
     // The tables and the grid would go stale with the first split.

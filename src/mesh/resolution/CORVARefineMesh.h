@@ -64,6 +64,22 @@ public:
     // Returns the number of passes made.
     int RunRelaxPasses();
 
+    // A relaxation pass skips a triangle whose three edges all stayed
+    // unflipped for the flip criterion (or as border edges) once, as long as
+    // neither it nor a neighbour across one of its edges has changed since:
+    // that test reads only the triangle, its neighbours (corners, normals,
+    // twins) and point positions, which never move, so it would keep every
+    // edge again. Per triangle the tick of its last change and the tick at
+    // which it settled (0: not settled).
+    void MarkChanged(int32_t t) { m_vChangedAt[static_cast<size_t>(t)] = ++m_nTick; }
+    bool IsSettled(int32_t t) const;
+    std::vector<uint64_t> m_vChangedAt;
+    std::vector<uint64_t> m_vSettledAt;
+    uint64_t m_nTick = 0;
+    // Whether the edges TryFlipEdge kept since the flag was last set were all
+    // kept for the criterion or as border edges.
+    bool m_bKeptByCriterion = true;
+
     std::vector<int32_t> m_vTwins;
     CObjTriMesh* m_pWorkMesh = nullptr;
     std::vector<int32_t> m_vFan;

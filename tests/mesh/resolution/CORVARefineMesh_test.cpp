@@ -335,6 +335,79 @@ INSTANTIATE_TEST_SUITE_P(Relax, RelaxEdgesCases,
                                                      true}),
                          [](const ::testing::TestParamInfo<RelaxCase>& info) { return std::string(info.param.name); });
 
+// A flat n x n grid of unit cells whose points are shifted by up to 0.4 in x
+// and y (a fixed hash of the index) and whose cells are cut along the
+// diagonal that gives the worse triangles, so that flips run across the
+// grid in cascades and a triangle kept in one pass has to flip in a later
+// one after its neighbours did.
+CObjTriMesh MakeBadlyCutJitteredGrid(int n)
+{
+    CObjTriMesh mesh;
+    const auto shift = [](uint32_t i, uint32_t salt) {
+        uint32_t h = (i + 1u) * 2654435761u ^ salt;
+        h ^= h >> 15;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        return 0.8f * (static_cast<float>(h % 1000u) / 999.0f - 0.5f);
+    };
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            const uint32_t index = static_cast<uint32_t>(j * (n + 1) + i);
+            const bool inside = i > 0 && j > 0 && i < n && j < n;
+            CORVAPt p;
+            p.x = static_cast<float>(i) + (inside ? shift(index, 0x9e37u) : 0.0f);
+            p.y = static_cast<float>(j) + (inside ? shift(index, 0x7f4au) : 0.0f);
+            mesh.m_vPoints.push_back(p);
+        }
+    const auto at = [&](int i, int j) { return j * (n + 1) + i; };
+    const auto length2 = [&](int a, int b) {
+        const CORVAPt &p = mesh.m_vPoints[a], &q = mesh.m_vPoints[b];
+        return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+    };
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            if (length2(a, c) >= length2(b, d)) {
+                mesh.m_vTriangles.emplace_back(a, b, c);
+                mesh.m_vTriangles.emplace_back(a, c, d);
+            } else {
+                mesh.m_vTriangles.emplace_back(a, b, d);
+                mesh.m_vTriangles.emplace_back(b, c, d);
+            }
+        }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// The relaxation skips triangles it has tested before and that have not
+// changed since; one that it skips while a neighbour changed would keep an
+// edge the criterion flips, and a second relaxation would find it.
+TEST(RelaxEdges, RelaxedMeshHasNothingLeftToFlip)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh (*make)();
+        int criterion;
+    };
+    const Case cases[] = {
+        {"JitteredGridCircumcircle", [] { return MakeBadlyCutJitteredGrid(24); }, CORVARefineMesh::Circumcircle},
+        {"JitteredGridMinimumAngle", [] { return MakeBadlyCutJitteredGrid(24); }, CORVARefineMesh::MinimumAngle},
+        {"FineJitteredGridCircumcircle", [] { return MakeBadlyCutJitteredGrid(60); }, CORVARefineMesh::Circumcircle},
+    };
+    for (const Case& c : cases) {
+        const CObjTriMesh in = c.make();
+        CObjTriMesh once, twice;
+        CORVARefineMesh first, second;
+        ASSERT_EQ(first.RelaxEdges(in, once, c.criterion), 0) << c.name;
+        EXPECT_FALSE(SameGeometry(in, once)) << c.name << ": the fixture has edges to flip";
+        ASSERT_EQ(second.RelaxEdges(once, twice, c.criterion), 0) << c.name;
+        EXPECT_TRUE(SameGeometry(once, twice)) << c.name;
+        const MeshCheck check = CheckMesh(once);
+        EXPECT_TRUE(check.oriented && check.edgeManifold && check.vertexManifold) << c.name << check.Describe();
+    }
+}
+
 TEST(RelaxEdges, CriterionCarriesOverToLaterRefinement)
 {
     CORVARefineMesh refiner;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 // Triangle record of a mesh, held by value in the mesh's triangle vector.
 //
@@ -12,13 +13,16 @@
 // deletion (CObjTriMesh::PurgeDeletedTriangles); 1 and 0 are the unvisited and
 // visited marks of region growing; ExtractSubMesh writes the source index.
 // Any other use is scratch state of the algorithm that runs.
+//
+// A plain record of 28 bytes without a virtual table: vectors of triangles
+// copy, move and free as raw memory, and every pass over them reads a third
+// less.
 class CORVAMeshTri {
 public:
     CORVAMeshTri() = default;
     CORVAMeshTri(int32_t a, int32_t b, int32_t c) : i0(a), i1(b), i2(c) {}
     CORVAMeshTri(const CORVAMeshTri&) = default;
     CORVAMeshTri& operator=(const CORVAMeshTri&) = default;
-    virtual ~CORVAMeshTri() {}
 
     // Corner k = 0, 1 or 2.
     int32_t Corner(int k) const { return k == 0 ? i0 : (k == 1 ? i1 : i2); }
@@ -42,3 +46,6 @@ public:
     int32_t i0 = 0, i1 = 0, i2 = 0;
     int32_t tag = 0;
 };
+
+static_assert(std::is_trivially_copyable_v<CORVAMeshTri> && sizeof(CORVAMeshTri) == 28,
+              "triangle records are copied as raw memory");

@@ -49,6 +49,7 @@ void CORVARefineMesh::BuildTwinTable(CObjTriMesh& mesh)
         m_vTwins.push_back(ComputeTwinCode(mesh, c));
     m_vChangedAt.assign(static_cast<size_t>(mesh.GetNumTriangles()), 0);
     m_vSettledAt.assign(static_cast<size_t>(mesh.GetNumTriangles()), 0);
+    m_vEdgeSettledAt.assign(static_cast<size_t>(codes), 0);
     m_nTick = 0;
 }
 
@@ -123,6 +124,7 @@ void CORVARefineMesh::SplitTriangleAtCentroid(int32_t j)
         m_vTwins[e2] = 3 * T + 3;
     m_vChangedAt.resize(m_vChangedAt.size() + 2);
     m_vSettledAt.resize(m_vSettledAt.size() + 2, 0);
+    m_vEdgeSettledAt.resize(m_vEdgeSettledAt.size() + 6, 0);
     MarkChanged(j);
     MarkChanged(T);
     MarkChanged(T + 1);
@@ -161,6 +163,11 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
         return false;
     CObjTriMesh& mesh = *m_pWorkMesh;
     const int32_t t = c / 3, k = c % 3, b = d / 3, m = d % 3;
+    // Kept for the criterion before, and neither triangle has changed since.
+    const uint64_t settled = m_vEdgeSettledAt[static_cast<size_t>(c)];
+    if (settled != 0 && m_vChangedAt[static_cast<size_t>(t)] < settled &&
+        m_vChangedAt[static_cast<size_t>(b)] < settled)
+        return false;
     CORVAMeshTri& Tt = mesh.m_vTriangles[t];
     CORVAMeshTri& Tb = mesh.m_vTriangles[b];
     const int32_t v0 = Tt.Corner(k), v1 = Tt.Corner((k + 1) % 3), v2 = Tt.Corner((k + 2) % 3);
@@ -169,15 +176,19 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
 
     if (m_nFlipCriterion == Circumcircle) {
         const float Nt[3] = {Tt.nx, Tt.ny, Tt.nz}, Nb[3] = {Tb.nx, Tb.ny, Tb.nz};
-        if (!CircumcircleFlipTest(P0, P1, P2, P3, Nt, Nb))
+        if (!CircumcircleFlipTest(P0, P1, P2, P3, Nt, Nb)) {
+            m_vEdgeSettledAt[static_cast<size_t>(c)] = ++m_nTick;
             return false;
+        }
     } else if (m_nFlipCriterion == MinimumAngle) {
         const float before = std::min(m_MathCore.ComputeMinTriangleAngle(P0, P1, P2),
                                       m_MathCore.ComputeMinTriangleAngle(P0, P3, P1));
         const float after = std::min(m_MathCore.ComputeMinTriangleAngle(P0, P3, P2),
                                      m_MathCore.ComputeMinTriangleAngle(P1, P2, P3));
-        if (!(after > before))
+        if (!(after > before)) {
+            m_vEdgeSettledAt[static_cast<size_t>(c)] = ++m_nTick;
             return false;
+        }
     } else {
         return false;
     }
@@ -325,6 +336,7 @@ int CORVARefineMesh::RefineToEdgeLength(const CObjTriMesh& in, CObjTriMesh& out,
     m_vTwins.reserve(3 * static_cast<size_t>(E));
     m_vChangedAt.reserve(static_cast<size_t>(E));
     m_vSettledAt.reserve(static_cast<size_t>(E));
+    m_vEdgeSettledAt.reserve(3 * static_cast<size_t>(E));
     BuildTwinTable(out);
     out.ReserveTrianglesAndPoints(E, E);
     // The tables and the grid would go stale with the first split.

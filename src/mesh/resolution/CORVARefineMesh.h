@@ -70,11 +70,15 @@ public:
     // that test reads only the triangle, its neighbours (corners, normals,
     // twins) and point positions, which never move, so it would keep every
     // edge again. Per triangle the tick of its last change and the tick at
-    // which it settled (0: not settled).
+    // which it settled (0: not settled); the same holds for one edge, whose
+    // test reads its two triangles, so TryFlipEdge keeps an edge that the
+    // criterion kept before without testing it again while neither of them
+    // has changed (per code the tick at which the criterion kept it).
     void MarkChanged(int32_t t) { m_vChangedAt[static_cast<size_t>(t)] = ++m_nTick; }
     bool IsSettled(int32_t t) const;
     std::vector<uint64_t> m_vChangedAt;
     std::vector<uint64_t> m_vSettledAt;
+    std::vector<uint64_t> m_vEdgeSettledAt;
     uint64_t m_nTick = 0;
     // Whether the edges TryFlipEdge kept since the flag was last set were all
     // kept for the criterion or as border edges.

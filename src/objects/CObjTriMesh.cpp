@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "objects/CORVAMeshEdges.h"
 #include "objects/LoopGrain.h"
@@ -195,15 +196,37 @@ void CObjTriMesh::ComputeAverageEdgeLength()
         return;
     }
     float sum = 0.0f;
-    for (const CORVAMeshTri& tri : m_vTriangles) {
-        const CORVAPt& p0 = m_vPoints[tri.i0];
-        const CORVAPt& p1 = m_vPoints[tri.i1];
-        const CORVAPt& p2 = m_vPoints[tri.i2];
-        sum += std::sqrt(SquaredLength(p0, p1));
-        sum += std::sqrt(SquaredLength(p1, p2));
-        sum += std::sqrt(SquaredLength(p2, p0));
+    const size_t n = m_vTriangles.size();
+    const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::EdgeLengths);
+    if (threads <= 1) {
+        for (const CORVAMeshTri& tri : m_vTriangles) {
+            const CORVAPt& p0 = m_vPoints[tri.i0];
+            const CORVAPt& p1 = m_vPoints[tri.i1];
+            const CORVAPt& p2 = m_vPoints[tri.i2];
+            sum += std::sqrt(SquaredLength(p0, p1));
+            sum += std::sqrt(SquaredLength(p1, p2));
+            sum += std::sqrt(SquaredLength(p2, p0));
+        }
+    } else {
+        // The lengths on all processors, then added up one after the other
+        // in the order of the single pass: the same sum on any thread count.
+        std::vector<float> lengths(3 * n);
+        const int64_t count = static_cast<int64_t>(n);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t t = 0; t < count; ++t) {
+            const CORVAMeshTri& tri = m_vTriangles[static_cast<size_t>(t)];
+            const CORVAPt& p0 = m_vPoints[tri.i0];
+            const CORVAPt& p1 = m_vPoints[tri.i1];
+            const CORVAPt& p2 = m_vPoints[tri.i2];
+            float* out = &lengths[3 * static_cast<size_t>(t)];
+            out[0] = std::sqrt(SquaredLength(p0, p1));
+            out[1] = std::sqrt(SquaredLength(p1, p2));
+            out[2] = std::sqrt(SquaredLength(p2, p0));
+        }
+        for (const float length : lengths)
+            sum += length;
     }
-    m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(m_vTriangles.size()));
+    m_fAverageEdgeLength = sum / (3.0f * static_cast<float>(n));
 }
 
 float CObjTriMesh::GetAverageEdgeLength()

@@ -36,6 +36,9 @@ constexpr size_t Transform = 1024;
 // every triangle (triangles), fixed-size records decoded from a file
 // (records).
 constexpr size_t Fingerprint = 65536;
+// Not measured yet: edge lengths of the average edge (triangles; three
+// square roots and three corner reads each, the sum added up on one thread).
+constexpr size_t EdgeLengths = 32768;
 constexpr size_t Pick = 16384;
 constexpr size_t FileRecords = 16384;
 

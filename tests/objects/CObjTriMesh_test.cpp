@@ -170,6 +170,29 @@ TEST(CObjTriMesh, DegenerateTriangleAndIsolatedVertexGetZeroNormals)
 // Vertex normals sum in triangle order whatever the number of threads, so
 // one thread and many give the same bits (the parallel path builds vertex
 // lists instead of per-thread sums).
+// The average edge adds its lengths in single precision, which rounds by
+// the order of the sums: on any thread count it has the bits of the single
+// pass over the triangles in order.
+TEST(CObjTriMesh, AverageEdgeIsBitIdenticalForOneAndManyThreads)
+{
+    const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(120000);
+    float ordered = 0.0f;
+    for (const CORVAMeshTri& t : jaw.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const CORVAPt& a = jaw.m_vPoints[t.Corner(k)];
+            const CORVAPt& b = jaw.m_vPoints[t.Corner((k + 1) % 3)];
+            const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+            ordered += std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+    ordered /= 3.0f * static_cast<float>(jaw.GetNumTriangles());
+    for (int threads : {1, 3, 16}) {
+        ThreadOverride scoped(threads);
+        CObjTriMesh mesh = jaw;
+        mesh.m_fAverageEdgeLength = -1.0f;
+        EXPECT_TRUE(SameBits(mesh.GetAverageEdgeLength(), ordered)) << threads << " threads";
+    }
+}
+
 TEST(CObjTriMesh, NormalsAreBitIdenticalForOneAndManyThreads)
 {
     CObjTriMesh reference = MakeSphere(40, 60, 3.0f);   // 4680 triangles

@@ -2,6 +2,8 @@
 // reduced, smoothed and sewn back; and the beading zone kept free of the
 // bodies that are cut out of a tray.
 
+#include <parallel/algorithm>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -69,7 +71,9 @@ EdgeKey MakeEdgeKey(const CORVAPt& a, const CORVAPt& b)
 }
 
 // The border edges of a mesh (edges of one triangle only), by position,
-// sorted.
+// sorted. Both sorts run on all processors: integers have one sorted order,
+// and keys that compare equal answer a search alike, so neither the codes
+// nor what the keys are used for depend on the thread count.
 std::vector<EdgeKey> BorderEdges(const CObjTriMesh& mesh)
 {
     std::vector<uint64_t> codes;
@@ -79,7 +83,7 @@ std::vector<EdgeKey> BorderEdges(const CObjTriMesh& mesh)
             const auto a = static_cast<uint32_t>(t.Corner(k)), b = static_cast<uint32_t>(t.Corner((k + 1) % 3));
             codes.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
         }
-    std::sort(codes.begin(), codes.end());
+    __gnu_parallel::sort(codes.begin(), codes.end());
     std::vector<EdgeKey> border;
     for (size_t i = 0; i < codes.size();) {
         size_t j = i + 1;
@@ -90,7 +94,7 @@ std::vector<EdgeKey> BorderEdges(const CObjTriMesh& mesh)
                                          mesh.m_vPoints[static_cast<size_t>(codes[i] & 0xFFFFFFFFu)]));
         i = j;
     }
-    std::sort(border.begin(), border.end());
+    __gnu_parallel::sort(border.begin(), border.end());
     return border;
 }
 

@@ -1,17 +1,24 @@
-// Steps 2 and 3 of the tray wizard on the synthetic jaw of about 300 k
+// Steps 2, 3 and 4 of the tray wizard on the synthetic jaw of about 300 k
 // triangles: the insertion direction with the undercut depths
 // (CORVAKerbixCore::ComputeOptimalDirection: FindOptimalDirection at 1.5 mm,
-// then ShowUndercuts) and the block-out into the wax and material models
+// then ShowUndercuts), the block-out into the wax and material models
 // (CORVAKerbixCore::ComputeBlockOut: RemoveUndercuts, the level cuts, the tag
-// transfer). Prints each step's wall time, the stopwatch stages the steps log
-// ("<label>: %.3f sec."), the ray count of the direction search per second,
-// the peak memory, and last the goal: both steps under 2.5 s on 16 cores.
+// transfer) and the work model merged from both (CORVAKerbixCore::
+// MergeWorkModel: scan conversion, dual marching cubes, the full heal, the
+// decimation). Prints each step's wall time, the stopwatch stages the steps
+// log ("<label>: %.3f sec."), the ray count of the direction search per
+// second, a fingerprint of each result (a hash of every vertex's position,
+// normal, colour and tag and every triangle's corners: equal fingerprints are
+// equal meshes, so a run at one thread and one at sixteen, or a run before
+// and after a change, can be compared), the peak memory, and last the goals:
+// steps 2 and 3 under 2.5 s, step 4 under 2 s on 16 cores.
 // There is no peer: no library offers these steps.
 //
 // Arguments: rounds (1), triangles (300000), and "1cpu" to pin the process
 // to one processor. The program always exits 0.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +39,7 @@ using orvena::bench::Clock;
 using orvena::bench::Seconds;
 
 constexpr double kGoalSeconds = 2.5;
+constexpr double kWorkModelGoalSeconds = 2.0;
 // Raw and fine grid of the direction search: 361 + at most 81 directions.
 constexpr int kSearchDirections = 361 + 81;
 
@@ -78,6 +86,36 @@ void PrintStages(const std::string& log, int* samples)
     }
 }
 
+// FNV-1a over the bit patterns of the mesh's vertices and triangles.
+uint64_t Fingerprint(const CObjTriMesh& mesh)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        const float values[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+        mix(values, sizeof values);
+        mix(&p.colour, sizeof p.colour);
+        mix(&p.tag, sizeof p.tag);
+    }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const int32_t corners[3] = {t.i0, t.i1, t.i2};
+        mix(corners, sizeof corners);
+    }
+    return h;
+}
+
+void PrintFingerprint(const char* name, const CObjTriMesh& mesh)
+{
+    std::printf("    %-13s %7d vertices %7d triangles  fingerprint %016llx\n", name, mesh.GetNumPoints(),
+                mesh.GetNumTriangles(), static_cast<unsigned long long>(Fingerprint(mesh)));
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -117,28 +155,54 @@ int main(int argc, char** argv)
         std::printf("    direction search: %d samples, up to %.1f M rays per second\n", samples,
                     samples * static_cast<double>(kSearchDirections) / step2.seconds / 1e6);
 
+    if (step2.result == 0)
+        PrintFingerprint("OptDirModel", directionModel);
+
     Step step3;
-    int waxTriangles = 0, materialTriangles = 0;
+    CObjTriMesh material, wax;
     if (step2.result == 0) {
         step3 = RunStep(rounds, [&]() {
             CObjTriMesh model = directionModel;
             CObjPtCloud line = direction;
-            CObjTriMesh material, wax;
+            material.Clear();
+            wax.Clear();
             CORVAKerbixCore core;
-            const int result = core.ComputeBlockOut(model, line, material, wax);
-            waxTriangles = wax.GetNumTriangles();
-            materialTriangles = material.GetNumTriangles();
-            return result;
+            return core.ComputeBlockOut(model, line, material, wax);
         });
         std::printf("step 3, block-out: %8.3f s, result %d, wax %d and material %d triangles\n", step3.seconds,
-                    step3.result, waxTriangles, materialTriangles);
+                    step3.result, wax.GetNumTriangles(), material.GetNumTriangles());
         PrintStages(step3.log, nullptr);
+        if (step3.result == 0) {
+            PrintFingerprint("WaxModel", wax);
+            PrintFingerprint("MatModel", material);
+        }
     } else {
         std::printf("step 3, block-out: not run (no direction)\n");
+    }
+
+    Step step4;
+    CObjTriMesh work;
+    if (step2.result == 0 && step3.result == 0) {
+        step4 = RunStep(rounds, [&]() {
+            CObjTriMesh materialCopy = material;
+            CObjTriMesh waxCopy = wax;
+            work.Clear();
+            CORVAKerbixCore core;
+            return core.MergeWorkModel(materialCopy, waxCopy, work);
+        });
+        std::printf("step 4, work model: %8.3f s, result %d, %d triangles\n", step4.seconds, step4.result,
+                    work.GetNumTriangles());
+        PrintStages(step4.log, nullptr);
+        if (step4.result == 0)
+            PrintFingerprint("WorkModel", work);
+    } else {
+        std::printf("step 4, work model: not run (no block-out)\n");
     }
     std::printf("peak memory %.0f MB\n", orvena::bench::PeakMb());
     const double total = step2.seconds + (step2.result == 0 ? step3.seconds : 0.0);
     std::printf("goal (16 cores): steps 2 and 3 %.3f s of %.1f s (%s)\n", total, kGoalSeconds,
                 step2.result == 0 && step3.result == 0 && total < kGoalSeconds ? "met" : "missed");
+    std::printf("goal (16 cores): step 4 %.3f s of %.1f s (%s)\n", step4.seconds, kWorkModelGoalSeconds,
+                step4.result == 0 && step4.seconds < kWorkModelGoalSeconds ? "met" : "missed");
     return 0;
 }

@@ -153,7 +153,15 @@ int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMe
         he.WriteToMesh(out);
         // Flips keep the old triangle normals; the border pass compares normals.
         out.UpdateNormals(false);
+        const int written = out.GetNumTriangles();
         RemoveFoldedBorderTriangles(out, maxAngle, out);
+        // A border pass that removed nothing leaves the normals just computed
+        // and the edge tables it built for these very triangles: rebuilding
+        // both would give the same again.
+        if (out.GetNumTriangles() == written && orvena::mesh::HasCurrentAdjacency(out)) {
+            out.ComputeBoundingBox();
+            return 0;
+        }
     } else {
         RemoveFoldedBorderTriangles(mesh, maxAngle, out);
     }

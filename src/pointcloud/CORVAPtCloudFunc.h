@@ -313,6 +313,11 @@ private:
     void RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid, float radius,
                           const SampleRule& rule, const std::vector<CORVAPt*>& order,
                           const std::vector<uint8_t>* borderSeeds);
+    // RunSpaceSampling for a rule that sums the normals, every point a seed in
+    // index order, on all processors: the same samples in the same order.
+    // False (nothing changed) when its lists could not be made.
+    bool RunSpaceSamplingParallel(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid, float radius,
+                                  const SampleRule& rule);
     // Writes the normal of SpaceSample's normal mode into the sample.
     void ApplyNormalMode(const std::vector<CORVAPt*>& neighbours, int normalMode, CORVAPt& sample);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/CCalcFitLine.h"
@@ -48,6 +49,8 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kBorderGap = 2.0943952f;
 // Visited points a thread counts before it adds them to the shared count.
 constexpr int64_t kVisitBatch = 256;
+// Below this many points the serial sampling loop is as quick.
+constexpr int64_t kParallelSamplingPoints = 20000;
 
 float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -222,6 +225,116 @@ void CORVAPtCloudFunc::RunSpaceSampling(CObjPtCloud& source, CObjPtCloud& target
     }
 }
 
+// Which seeds make samples depends only on the seed order and on the
+// neighbourhoods, and a neighbourhood (the grid's query, with its normal
+// filter) depends only on its seed's position and normal, never on the tags
+// that the loop changes; a sample depends only on its seed's neighbourhood.
+// So the neighbourhoods of all points are collected first on all processors,
+// one pass in index order then chooses the seeds exactly as the serial loop
+// does (a seed still tagged 1 is chosen and its neighbourhood gets tag 0),
+// and the chosen seeds' samples are made on all processors again, each into
+// its own place. Collecting every point's neighbourhood costs about as many
+// queries as there are points per sample more than the serial loop makes,
+// which the processors more than make up.
+bool CORVAPtCloudFunc::RunSpaceSamplingParallel(CObjPtCloud& source, CObjPtCloud& target, CORVACloudGrid* grid,
+                                                float radius, const SampleRule& rule)
+{
+    const int64_t n = static_cast<int64_t>(source.m_vPoints.size());
+    const int threads = ProcessorThreads();
+    if (!rule.sumNormals || threads <= 1 || n < kParallelSamplingPoints || n >= int64_t(INT32_MAX))
+        return false;
+    CORVAPt* const base = source.m_vPoints.data();
+    // Per block of points the neighbour indices one after the other and, per
+    // point, where its list ends in its block's.
+    constexpr int64_t Block = 2048;
+    const int64_t blocks = (n + Block - 1) / Block;
+    std::vector<std::vector<int32_t>> lists;
+    std::vector<uint32_t> ends;
+    try {
+        lists.resize(static_cast<size_t>(blocks));
+        ends.resize(static_cast<size_t>(n));
+    } catch (...) {
+        return false;
+    }
+    std::atomic<bool> failed{false};
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CORVAPt*> found;
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            if (failed.load(std::memory_order_relaxed))
+                continue;
+            try {
+                std::vector<int32_t>& list = lists[static_cast<size_t>(b)];
+                const int64_t end = std::min(n, (b + 1) * Block);
+                for (int64_t i = b * Block; i < end; ++i) {
+                    CORVAPt& seed = base[i];
+                    if (IsFinitePoint(seed)) {
+                        CollectNeighbours(grid, seed, radius, rule.filterByNormal, rule.normalLimit, found);
+                        for (const CORVAPt* q : found)
+                            list.push_back(static_cast<int32_t>(q - base));
+                    }
+                    ends[static_cast<size_t>(i)] = static_cast<uint32_t>(list.size());
+                }
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+            }
+        }
+    }
+    if (failed.load())
+        return false;
+
+    // The serial choice. A point's list starts where the one before it in
+    // its block ended.
+    auto listOf = [&](int64_t i, const int32_t*& first, const int32_t*& last) {
+        const std::vector<int32_t>& list = lists[static_cast<size_t>(i / Block)];
+        const uint32_t from = i % Block == 0 ? 0u : ends[static_cast<size_t>(i - 1)];
+        first = list.data() + from;
+        last = list.data() + ends[static_cast<size_t>(i)];
+    };
+    std::vector<int32_t> chosen;
+    for (int64_t i = 0; i < n; ++i) {
+        CORVAPt& seed = base[i];
+        if (seed.tag != 1)
+            continue;
+        if (!IsFinitePoint(seed)) {
+            seed.tag = 0;
+            continue;
+        }
+        const int32_t *first, *last;
+        listOf(i, first, last);
+        for (const int32_t* q = first; q < last; ++q)
+            base[*q].tag = 0;
+        chosen.push_back(static_cast<int32_t>(i));
+    }
+
+    const size_t at = target.m_vPoints.size();
+    target.m_vPoints.resize(at + chosen.size());
+    CORVAPt* const samples = target.m_vPoints.data() + at;
+    const int64_t count = static_cast<int64_t>(chosen.size());
+    const std::vector<int32_t>& savedTags = m_vSavedTags;
+    const CORVAMathCore& math = m_MathCore;
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<CORVAPt*> neighbours;
+#pragma omp for schedule(static)
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t i = chosen[static_cast<size_t>(k)];
+            const int32_t *first, *last;
+            listOf(i, first, last);
+            neighbours.resize(static_cast<size_t>(last - first));
+            for (size_t j = 0; j < neighbours.size(); ++j)
+                neighbours[j] = base + first[j];
+            CORVAPt sample = PositionSample(neighbours, base[i], rule.positionMode, rule.copySeedNormal,
+                                            rule.defaultColour);
+            SumNormals(math, neighbours, sample);
+            sample.tag = savedTags[static_cast<size_t>(i)];
+            samples[k] = sample;
+        }
+    }
+    return true;
+}
+
 void CORVAPtCloudFunc::SpaceSample(CObjPtCloud& source, CObjPtCloud& target, float radius, int positionMode,
                                    int normalMode)
 {
@@ -271,7 +384,8 @@ void CORVAPtCloudFunc::SpaceSampleNormals(CObjPtCloud& source, CObjPtCloud& targ
     rule.filterByNormal = true;
     rule.normalLimit = normalLimit;
     rule.defaultColour = true;
-    RunSpaceSampling(source, target, grid, radius, rule, {}, nullptr);
+    if (!RunSpaceSamplingParallel(source, target, grid, radius, rule))
+        RunSpaceSampling(source, target, grid, radius, rule, {}, nullptr);
     FinishOutput(target);
     target.m_bHasNormals = source.m_bHasNormals;
 }

@@ -235,6 +235,68 @@ TEST_F(SamplingTest, SpaceSampleNormalsFiltersByTheSeedNormal)
         EXPECT_EQ(p.tag, 0);
 }
 
+// Large clouds are sampled on all processors; the samples, their order and
+// the tags left in the source must be those of the one-thread loop, bit for
+// bit: random clouds (neighbours far apart in index order), a sheet in row
+// order (neighbours close in index order, as a surface sampled triangle by
+// triangle gives them), with normal limits that split neighbourhoods and
+// with points that are not finite among them.
+TEST_F(SamplingTest, SpaceSampleNormalsOnManyThreadsIsTheOneThreadLoop)
+{
+    struct Case {
+        const char* name;
+        bool sheet;
+        int count;
+        float radius;
+        float limit;
+        int nonFinite;   // every nonFinite-th point gets a NaN coordinate; 0: none
+    };
+    const Case cases[] = {
+        {"random, no filter", false, 30000, 0.9f, -1.0f, 0},
+        {"random, normal filter", false, 45000, 1.1f, 0.3f, 0},
+        {"random, not finite points", false, 30000, 0.9f, 0.0f, 97},
+        {"sheet in row order", true, 200, 0.12f, 0.5f, 0},
+        {"sheet with holes of NaN", true, 180, 0.2f, -1.0f, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjPtCloud cloud = c.sheet ? Sheet(c.count, 0.05f) : RandomCloud(c.count, 77, 40.0f, 10.0f);
+        if (c.sheet)
+            for (size_t i = 0; i < cloud.m_vPoints.size(); ++i) {
+                // Normals that turn along the rows, so that the filter splits.
+                const float a = 0.37f * static_cast<float>(i % 23);
+                cloud.m_vPoints[i].nx = std::sin(a);
+                cloud.m_vPoints[i].nz = std::cos(a);
+            }
+        if (c.nonFinite > 0)
+            for (size_t i = 5; i < cloud.m_vPoints.size(); i += static_cast<size_t>(c.nonFinite))
+                cloud.m_vPoints[i].y = std::nanf("");
+        cloud.m_bHasNormals = 1;
+        ASSERT_GT(cloud.GetNumPoints(), 25000);
+        CObjPtCloud one = cloud, many = cloud;
+        CObjPtCloud serial, parallel;
+        orvena::objects::SetMeshLoopThreadOverride(1);
+        f.SpaceSampleNormals(one, serial, c.radius, 1, c.limit);
+        orvena::objects::SetMeshLoopThreadOverride(16);
+        CORVAPtCloudFunc other;
+        other.SpaceSampleNormals(many, parallel, c.radius, 1, c.limit);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_GT(serial.GetNumPoints(), 100);
+        ASSERT_LT(serial.GetNumPoints(), cloud.GetNumPoints());
+        ASSERT_EQ(parallel.GetNumPoints(), serial.GetNumPoints());
+        for (int k = 0; k < serial.GetNumPoints(); ++k) {
+            const CORVAPt& s = serial.m_vPoints[static_cast<size_t>(k)];
+            const CORVAPt& p = parallel.m_vPoints[static_cast<size_t>(k)];
+            ASSERT_EQ(std::tie(s.x, s.y, s.z, s.nx, s.ny, s.nz, s.colour, s.tag),
+                      std::tie(p.x, p.y, p.z, p.nx, p.ny, p.nz, p.colour, p.tag))
+                << "sample " << k;
+        }
+        EXPECT_EQ(parallel.m_bHasNormals, serial.m_bHasNormals);
+        for (size_t i = 0; i < one.m_vPoints.size(); ++i)
+            ASSERT_EQ(one.m_vPoints[i].tag, many.m_vPoints[i].tag) << "point " << i;
+    }
+}
+
 TEST_F(SamplingTest, ParallelSamplingWithOneThreadIsTheSerialRule)
 {
     CObjPtCloud a = RandomCloud(3000, 41, 20.0f, 1.0f);

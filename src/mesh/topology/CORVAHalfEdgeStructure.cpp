@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
@@ -146,6 +148,10 @@ void CORVAHalfEdgeStructure::BuildFromMesh(CObjTriMesh& mesh)
 
 void CORVAHalfEdgeStructure::WriteToMesh(CObjTriMesh& mesh)
 {
+    const size_t slots = m_vHalfEdges.size() / 3;
+    const int threads = orvena::objects::MeshLoopThreads(slots);
+    if (threads > 1 && 3 * slots < size_t(INT32_MAX) && WriteToMeshParallel(mesh, threads))
+        return;
     // Room for what is live, not for every slot: after a decimation most
     // slots are dead.
     const int liveVertices =
@@ -155,7 +161,6 @@ void CORVAHalfEdgeStructure::WriteToMesh(CObjTriMesh& mesh)
     for (CHalfEdgeVertex& v : m_vVertices)
         v.state = -1;
 
-    const size_t slots = m_vHalfEdges.size() / 3;
     for (size_t t = 0; t < slots; ++t) {
         CHalfEdgeVertex* c[3] = {m_vHalfEdges[3 * t].vertex, m_vHalfEdges[3 * t + 1].vertex,
                                  m_vHalfEdges[3 * t + 2].vertex};
@@ -187,6 +192,142 @@ void CORVAHalfEdgeStructure::WriteToMesh(CObjTriMesh& mesh)
     mesh.m_fAverageEdgeLength = -1.0f;
     mesh.m_fMinEdgeLength = -1.0f;
     mesh.m_bCenterValid = 0;
+}
+
+// The serial write-back numbers the points in order of first use and
+// appends the live slots in slot order. Here every vertex learns its first
+// use (the least half-edge position of a live slot that names it; a minimum
+// does not depend on the order the threads come in), each slot counts the
+// points it uses first and whether it is live, and running sums over chunks
+// of slots give every point and every triangle its place: the same mesh, and
+// the same vertex states, as the serial loop.
+bool CORVAHalfEdgeStructure::WriteToMeshParallel(CObjTriMesh& mesh, int threads)
+{
+    const int64_t slots = static_cast<int64_t>(m_vHalfEdges.size() / 3);
+    const int64_t nV = static_cast<int64_t>(m_vVertices.size());
+    const CHalfEdge* halfEdges = m_vHalfEdges.data();
+    CHalfEdgeVertex* vertices = m_vVertices.data();
+    constexpr uint32_t Unused = UINT32_MAX;
+    constexpr int64_t Chunk = 4096;
+    const int64_t chunks = (slots + Chunk - 1) / Chunk;
+    std::vector<uint32_t> firstUse;
+    std::vector<uint8_t> fresh;   // per slot: bit k set when corner k is a first use; bit 3 when live
+    std::vector<int32_t> chunkPoints, chunkTriangles;
+    try {
+        firstUse.assign(static_cast<size_t>(nV), Unused);
+        fresh.assign(static_cast<size_t>(slots), 0);
+        chunkPoints.assign(static_cast<size_t>(chunks) + 1, 0);
+        chunkTriangles.assign(static_cast<size_t>(chunks) + 1, 0);
+    } catch (...) {
+        return false;
+    }
+    uint8_t* flags = fresh.data();
+    uint32_t* first = firstUse.data();
+    auto corners = [halfEdges](int64_t t, CHalfEdgeVertex* c[3]) {
+        for (int k = 0; k < 3; ++k)
+            c[k] = halfEdges[3 * t + k].vertex;
+        return c[0] && c[1] && c[2] && c[0]->outgoing && c[1]->outgoing && c[2]->outgoing && c[0] != c[1] &&
+               c[1] != c[2] && c[0] != c[2];
+    };
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < slots; ++t) {
+        CHalfEdgeVertex* c[3];
+        if (!corners(t, c))
+            continue;
+        flags[t] = 8;
+        for (int k = 0; k < 3; ++k) {
+            std::atomic_ref<uint32_t> use(first[c[k] - vertices]);
+            const auto position = static_cast<uint32_t>(3 * t + k);
+            uint32_t seen = use.load(std::memory_order_relaxed);
+            while (position < seen && !use.compare_exchange_weak(seen, position, std::memory_order_relaxed)) {
+            }
+        }
+    }
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        int32_t points = 0, triangles = 0;
+        const int64_t end = std::min(slots, (chunk + 1) * Chunk);
+        for (int64_t t = chunk * Chunk; t < end; ++t) {
+            if (!(flags[t] & 8))
+                continue;
+            ++triangles;
+            for (int k = 0; k < 3; ++k)
+                if (first[halfEdges[3 * t + k].vertex - vertices] == static_cast<uint32_t>(3 * t + k)) {
+                    flags[t] |= static_cast<uint8_t>(1 << k);
+                    ++points;
+                }
+        }
+        chunkPoints[static_cast<size_t>(chunk) + 1] = points;
+        chunkTriangles[static_cast<size_t>(chunk) + 1] = triangles;
+    }
+    const int32_t pointBase = mesh.GetNumPoints();
+    const int32_t triangleBase = mesh.GetNumTriangles();
+    chunkPoints[0] = pointBase;
+    chunkTriangles[0] = triangleBase;
+    for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+        chunkPoints[static_cast<size_t>(chunk) + 1] += chunkPoints[static_cast<size_t>(chunk)];
+        chunkTriangles[static_cast<size_t>(chunk) + 1] += chunkTriangles[static_cast<size_t>(chunk)];
+    }
+    try {
+        mesh.m_vPoints.resize(static_cast<size_t>(chunkPoints[static_cast<size_t>(chunks)]));
+        mesh.m_vTriangles.resize(static_cast<size_t>(chunkTriangles[static_cast<size_t>(chunks)]));
+    } catch (...) {
+        mesh.m_vPoints.resize(static_cast<size_t>(pointBase));
+        mesh.m_vTriangles.resize(static_cast<size_t>(triangleBase));
+        return false;
+    }
+    CORVAPt* points = mesh.m_vPoints.data();
+    CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const float* normals = m_vNormals.data();
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t v = 0; v < nV; ++v)
+            if (first[v] == Unused)
+                vertices[v].state = -1;
+#pragma omp for schedule(static)
+        for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+            int32_t at = chunkPoints[static_cast<size_t>(chunk)];
+            const int64_t end = std::min(slots, (chunk + 1) * Chunk);
+            for (int64_t t = chunk * Chunk; t < end; ++t)
+                for (int k = 0; k < 3; ++k) {
+                    if (!(flags[t] & (1 << k)))
+                        continue;
+                    CHalfEdgeVertex* v = halfEdges[3 * t + k].vertex;
+                    v->state = at;
+                    CORVAPt p;
+                    p.x = v->x;
+                    p.y = v->y;
+                    p.z = v->z;
+                    p.colour = static_cast<uint32_t>(v->colour);
+                    p.tag = v->tag;
+                    points[at++] = p;
+                }
+        }
+        // Every state is written before any triangle reads it (the barrier
+        // of the loop above).
+#pragma omp for schedule(static)
+        for (int64_t chunk = 0; chunk < chunks; ++chunk) {
+            int32_t at = chunkTriangles[static_cast<size_t>(chunk)];
+            const int64_t end = std::min(slots, (chunk + 1) * Chunk);
+            for (int64_t t = chunk * Chunk; t < end; ++t) {
+                if (!(flags[t] & 8))
+                    continue;
+                CORVAMeshTri tri(halfEdges[3 * t].vertex->state, halfEdges[3 * t + 1].vertex->state,
+                                 halfEdges[3 * t + 2].vertex->state);
+                tri.nx = normals[3 * t];
+                tri.ny = normals[3 * t + 1];
+                tri.nz = normals[3 * t + 2];
+                triangles[at++] = tri;
+            }
+        }
+    }
+    mesh.DeleteMeshEdges();
+    mesh.DeleteMeshGrid();
+    mesh.m_fAverageEdgeLength = -1.0f;
+    mesh.m_fMinEdgeLength = -1.0f;
+    mesh.m_bCenterValid = 0;
+    return true;
 }
 
 void CORVAHalfEdgeStructure::WriteAllToMesh(CObjTriMesh& mesh)

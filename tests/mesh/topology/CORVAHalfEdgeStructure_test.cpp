@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "mesh/HalfEdgeTestSupport.h"
@@ -138,6 +139,76 @@ TEST_P(BuildOverFixtures, WriteBackRotatesCornersAndRenumbersByFirstUse)
         EXPECT_EQ(p.nx, 0.0f);
         EXPECT_EQ(p.nz, 0.0f);
         EXPECT_EQ(s.GetVertex(order[i])->state, static_cast<int>(i));
+    }
+}
+
+// The write-back on many threads gives the one-thread mesh bit for bit and
+// leaves the same vertex states: after needle collapses (dead slots,
+// deleted vertices, vertices first used late), after cap flips (slots whose
+// corners changed), with the fresh structure, and appended to a mesh that
+// already holds points and triangles.
+TEST(CORVAHalfEdgeStructureTest, WriteBackOnManyThreadsIsTheOneThreadWriteBack)
+{
+    struct Case {
+        const char* name;
+        float needleRatio;   // 0: no collapses
+        float capAngle;      // 0: no flips
+        bool append;
+    };
+    const Case cases[] = {
+        {"fresh", 0.0f, 0.0f, false},
+        {"after needle collapses", 0.6f, 0.0f, false},
+        {"after cap flips", 0.0f, 1.9f, false},
+        {"collapses and flips, appended", 0.6f, 1.9f, true},
+    };
+    CObjTriMesh noisy = orvena::test::MakeNoisySphere(120, 160, 10.0f, 0.4f, 5u);
+    for (size_t i = 0; i < noisy.m_vPoints.size(); ++i) {
+        noisy.m_vPoints[i].tag = static_cast<int32_t>(3 * i + 1);
+        noisy.m_vPoints[i].colour = 0x00100000u + static_cast<uint32_t>(i);
+    }
+    noisy.UpdateNormals(false);
+    ASSERT_GT(noisy.GetNumTriangles(), 30000);
+    const CObjTriMesh head = orvena::test::MakeTetrahedron();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh written[2];
+        std::vector<int32_t> states[2];
+        for (int run = 0; run < 2; ++run) {
+            CObjTriMesh mesh = noisy;
+            CORVAHalfEdgeStructure s;
+            s.BuildFromMesh(mesh);
+            if (c.needleRatio > 0.0f) {
+                ASSERT_GT(s.CollapseNeedles(c.needleRatio), 100);
+            }
+            if (c.capAngle > 0.0f) {
+                ASSERT_GT(s.SwapCaps(c.capAngle), 10);
+            }
+            if (c.append)
+                written[run] = head;
+            ThreadOverride threads(run == 0 ? 1 : 16);
+            s.WriteToMesh(written[run]);
+            for (int v = 0; v < s.GetNumVertices(); ++v)
+                states[run].push_back(s.GetVertex(v)->state);
+        }
+        const CObjTriMesh &a = written[0], &b = written[1];
+        ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints());
+        ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles());
+        ASSERT_GT(a.GetNumTriangles(), 10000);
+        for (int i = 0; i < a.GetNumPoints(); ++i) {
+            const CORVAPt &p = a.m_vPoints[static_cast<size_t>(i)], &q = b.m_vPoints[static_cast<size_t>(i)];
+            ASSERT_EQ(std::tie(p.x, p.y, p.z, p.nx, p.ny, p.nz, p.colour, p.tag),
+                      std::tie(q.x, q.y, q.z, q.nx, q.ny, q.nz, q.colour, q.tag))
+                << "point " << i;
+        }
+        for (int t = 0; t < a.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &p = a.m_vTriangles[static_cast<size_t>(t)], &q = b.m_vTriangles[static_cast<size_t>(t)];
+            ASSERT_EQ(std::tie(p.i0, p.i1, p.i2, p.nx, p.ny, p.nz, p.tag),
+                      std::tie(q.i0, q.i1, q.i2, q.nx, q.ny, q.nz, q.tag))
+                << "triangle " << t;
+        }
+        EXPECT_EQ(states[0], states[1]);
+        EXPECT_EQ(b.GetMeshEdges(), nullptr);
+        EXPECT_LT(b.m_fAverageEdgeLength, 0.0f);
     }
 }
 

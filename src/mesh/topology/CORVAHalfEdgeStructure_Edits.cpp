@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAHalfEdgeStructure.h"
@@ -471,6 +473,16 @@ int CORVAHalfEdgeStructure::FlipEdge(CHalfEdge* h)
     return 0;
 }
 
+namespace {
+
+// Answers of a slot test made before a serial loop: Unknown once an edit has
+// reached the slot.
+constexpr uint8_t Unknown = 0;
+constexpr uint8_t KnownNo = 1;
+constexpr uint8_t KnownYes = 2;
+
+}   // namespace
+
 int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
 {
     const float r2 = ratio * ratio;
@@ -506,18 +518,43 @@ int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
 
 int CORVAHalfEdgeStructure::SwapCaps(float limitRad)
 {
-    int count = 0;
     const size_t slots = m_vHalfEdges.size() / 3;
-    for (size_t t = 0; t < slots; ++t) {
-        CHalfEdge* e = &m_vHalfEdges[3 * t];
+    auto isCap = [this, limitRad](size_t t) {
+        const CHalfEdge* e = &m_vHalfEdges[3 * t];
         if (!e[0].vertex || !e[1].vertex || !e[2].vertex)
-            continue;
+            return false;
         float c0[3], c1[3], c2[3];
         Position(e[2].vertex, c0);
         Position(e[0].vertex, c1);
         Position(e[1].vertex, c2);
-        if (m_MathCore.AngleAtVertex(c0, c2, c1) >= limitRad && FlipEdge(e) == 0)
+        return m_MathCore.AngleAtVertex(c0, c2, c1) >= limitRad;
+    };
+    // A flip moves no vertex and changes the corners of its own slot and of
+    // the slot across the edge only. So the test of a slot that no flip has
+    // reached yet gives what it gave before the loop, where all processors
+    // answer it for every slot; a slot across a flipped edge is tested again
+    // when its turn comes.
+    const int threads = orvena::objects::MeshLoopThreads(slots);
+    std::vector<uint8_t> known;
+    if (threads > 1) {
+        known.resize(slots);
+        const int64_t n = static_cast<int64_t>(slots);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t t = 0; t < n; ++t)
+            known[static_cast<size_t>(t)] = isCap(static_cast<size_t>(t)) ? KnownYes : KnownNo;
+    }
+    int count = 0;
+    for (size_t t = 0; t < slots; ++t) {
+        CHalfEdge* e = &m_vHalfEdges[3 * t];
+        const bool cap = known.empty() || known[t] == Unknown ? isCap(t) : known[t] == KnownYes;
+        if (!cap)
+            continue;
+        CHalfEdge* across = e->opposite;
+        if (FlipEdge(e) == 0) {
             ++count;
+            if (!known.empty())
+                known[Index(across) / 3] = Unknown;
+        }
     }
     return count;
 }
@@ -555,20 +592,43 @@ int CORVAHalfEdgeStructure::RepairFoldOvers(float angleRad)
     int folds = 0;
     int swaps = 0;
     const size_t slots = m_vHalfEdges.size() / 3;
-    for (size_t t = 0; t < slots; ++t) {
-        CHalfEdge* e = &m_vHalfEdges[3 * t];
-        bool candidate = true;
-        for (int k = 0; k < 3 && candidate; ++k)
-            candidate = e[k].vertex && e[k].opposite && e[k].opposite->vertex;
-        if (!candidate)
-            continue;
+    auto isFolded = [this, c](size_t t) {
+        const CHalfEdge* e = &m_vHalfEdges[3 * t];
+        for (int k = 0; k < 3; ++k)
+            if (!(e[k].vertex && e[k].opposite && e[k].opposite->vertex))
+                return false;
         const float* n = &m_vNormals[3 * t];
-        bool folded = true;
-        for (int k = 0; k < 3 && folded; ++k) {
+        for (int k = 0; k < 3; ++k) {
             const size_t u = Index(e[k].opposite) / 3;
             const float* m = &m_vNormals[3 * u];
-            folded = n[0] * m[0] + n[1] * m[1] + n[2] * m[2] <= c;
+            if (!(n[0] * m[0] + n[1] * m[1] + n[2] * m[2] <= c))
+                return false;
         }
+        return true;
+    };
+    // The test reads a slot's corners, its links across and the normals of
+    // it and its three neighbours. A flip changes those of its two slots and
+    // the links of their four outer neighbours only, so a slot outside these
+    // six keeps the answer all processors gave before the loop.
+    const int threads = orvena::objects::MeshLoopThreads(slots);
+    std::vector<uint8_t> known;
+    if (threads > 1) {
+        known.resize(slots);
+        const int64_t n = static_cast<int64_t>(slots);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t t = 0; t < n; ++t)
+            known[static_cast<size_t>(t)] = isFolded(static_cast<size_t>(t)) ? KnownYes : KnownNo;
+    }
+    auto forget = [this, &known](const CHalfEdge* h) {
+        const size_t slot = Index(h) / 3;
+        known[slot] = Unknown;
+        for (int k = 0; k < 3; ++k)
+            if (const CHalfEdge* across = m_vHalfEdges[3 * slot + k].opposite)
+                known[Index(across) / 3] = Unknown;
+    };
+    for (size_t t = 0; t < slots; ++t) {
+        CHalfEdge* e = &m_vHalfEdges[3 * t];
+        const bool folded = known.empty() || known[t] == Unknown ? isFolded(t) : known[t] == KnownYes;
         if (!folded)
             continue;
         ++folds;
@@ -581,6 +641,10 @@ int CORVAHalfEdgeStructure::RepairFoldOvers(float angleRad)
             if (FlipEdge(f) == 0) {
                 UpdateTriangleNormal(f);
                 UpdateTriangleNormal(f->opposite);
+                if (!known.empty()) {
+                    forget(f);
+                    forget(f->opposite);
+                }
                 ++swaps;
                 break;
             }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -692,6 +693,73 @@ TEST_F(FoldOverTest, RepeatsStopAfterTenPassesEvenWhenFlipsContinue)
     EXPECT_EQ(total, swaps);
     const CObjTriMesh out = WriteBack(s);
     EXPECT_TRUE(KeepsTopology(orvena::test::CheckMesh(mesh), out));
+}
+
+// Cap flips and fold-over repairs test every slot before their serial loops
+// on all processors; a slot that an edit has reached is tested again. The
+// passes must flip exactly what the one-thread passes flip: the same
+// counts, the same structure. Turned stored normals make folds; angle 0
+// makes every interior slot a fold, so flips follow each other across the
+// whole mesh.
+TEST(CORVAHalfEdgeEditsTest, CapsAndFoldOversOnManyThreadsAreTheOneThreadPasses)
+{
+    struct Case {
+        const char* name;
+        float capAngle;    // 0: no cap pass
+        float foldAngle;   // < 0: no fold-over pass
+    };
+    const Case cases[] = {
+        {"caps above 109 degrees", 1.9f, -1.0f},         {"caps above 150 degrees", 2.6179938f, -1.0f},
+        {"fold-overs at 150 degrees", 0.0f, 2.6179938f}, {"fold-overs at 90 degrees after caps", 1.9f, Pi / 2.0f},
+        {"every interior slot a fold", 0.0f, 0.0f},
+    };
+    CObjTriMesh mesh = orvena::test::MakeNoisySphere(110, 150, 10.0f, 0.45f, 9u);
+    mesh.UpdateNormals(false);
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); t += 37) {
+        CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        tri.nx = -tri.nx;
+        tri.ny = -tri.ny;
+        tri.nz = -tri.nz;
+    }
+    ASSERT_GT(mesh.GetNumTriangles(), 30000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int caps[2] = {0, 0}, flips[2] = {0, 0};
+        CObjTriMesh out[2];
+        for (int run = 0; run < 2; ++run) {
+            orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
+            CORVAHalfEdgeStructure s;
+            s.BuildFromMesh(mesh);
+            if (c.capAngle > 0.0f)
+                caps[run] = s.SwapCaps(c.capAngle);
+            if (c.foldAngle >= 0.0f)
+                flips[run] = s.RepairFoldOversRepeated(c.foldAngle);
+            EXPECT_TRUE(Consistent(s));
+            orvena::objects::SetMeshLoopThreadOverride(1);
+            s.WriteToMesh(out[run]);
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        if (c.capAngle > 0.0f) {
+            EXPECT_GT(caps[0], 0);
+        }
+        if (c.foldAngle >= 0.0f) {
+            EXPECT_GT(flips[0], 10);
+        }
+        EXPECT_EQ(caps[0], caps[1]);
+        EXPECT_EQ(flips[0], flips[1]);
+        ASSERT_EQ(out[0].GetNumTriangles(), out[1].GetNumTriangles());
+        ASSERT_EQ(out[0].GetNumPoints(), out[1].GetNumPoints());
+        for (int t = 0; t < out[0].GetNumTriangles(); ++t) {
+            const CORVAMeshTri &a = out[0].m_vTriangles[static_cast<size_t>(t)],
+                               &b = out[1].m_vTriangles[static_cast<size_t>(t)];
+            ASSERT_EQ(std::tie(a.i0, a.i1, a.i2, a.nx, a.ny, a.nz), std::tie(b.i0, b.i1, b.i2, b.nx, b.ny, b.nz))
+                << "triangle " << t;
+        }
+        for (int i = 0; i < out[0].GetNumPoints(); ++i) {
+            const CORVAPt &a = out[0].m_vPoints[static_cast<size_t>(i)], &b = out[1].m_vPoints[static_cast<size_t>(i)];
+            ASSERT_EQ(std::tie(a.x, a.y, a.z), std::tie(b.x, b.y, b.z)) << "point " << i;
+        }
+    }
 }
 
 TEST(CORVAHalfEdgeEditsTest, NeedlesCollapse)

@@ -804,19 +804,27 @@ void CORVAFillHole::MarkBorderVertices(CObjTriMesh& mesh)
 
 int CORVAFillHole::FillUnmarkedHoles(CObjTriMesh& mesh)
 {
+    // No triangle grid is left with the mesh: one built here would describe
+    // positions that the callers' smoothing moves at once (and then drops).
     auto finish = [&](int result) {
         mesh.RebuildMeshEdges();
         if (mesh.m_fAverageEdgeLength < 0.0f)
             mesh.ComputeAverageEdgeLength();
         mesh.ComputeBoundingBox();
-        mesh.BuildMeshGrid(mesh.m_fAverageEdgeLength);
+        mesh.DeleteMeshGrid();
         return result;
     };
     CORVAMeshFunc func;
     func.m_pMonitor = m_pMonitor;
     ClearHoles();
-    func.ClearSingleVertexConnections(mesh, mesh);
+    // Tables for these very triangles serve the clean-up, and the search too
+    // when the clean-up changes nothing: it changes the counts whenever it
+    // changes the mesh.
+    const int triangles = mesh.GetNumTriangles(), points = mesh.GetNumPoints();
     mesh.RebuildMeshEdges();
+    func.ClearSingleVertexConnections(mesh, mesh);
+    if (!mesh.GetMeshEdges() || mesh.GetNumTriangles() != triangles || mesh.GetNumPoints() != points)
+        mesh.RebuildMeshEdges();
     FindUnmarkedHoles(mesh);
     int computed = 0;
     const int result = ComputePatches(computed, 1);

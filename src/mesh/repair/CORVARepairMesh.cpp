@@ -96,8 +96,8 @@ int DeleteSelectedAndFill(CObjTriMesh& input, CObjTriMesh& output, int& firstNew
     const int deleted = before - output.GetNumTriangles();
     if (monitor)
         monitor->LogFormat("Deleted %d tris\n", deleted);
-    output.RebuildMeshEdges();
     output.UpdateNormals();
+    // The fill builds the edge tables of the output first.
     filler.FillUnmarkedHoles(output);
     output.UpdateNormals();
     return deleted;

@@ -77,13 +77,15 @@ void CCastMeshHealing::HealMesh(CObjTriMesh& mesh, int needleFlag, int fullFlag,
     func.m_pMonitor = m_pMonitor;
     func.m_pApp = m_pApp;
     if (needleFlag == 1) {
-        // Both services write into a mesh other than their input.
+        // Both services write into a mesh other than their input and leave it
+        // with edge tables for its triangles, which the fold-over repair
+        // builds its structure from: they go with the triangles.
         CObjTriMesh out;
         if (func.RemoveNeedlesAndCaps(mesh, NeedleRatio, MaxAngle, out) == 0)
-            mesh.SwapGeometry(out);
+            mesh.SwapGeometryWithAdjacency(out);
         out.Clear();
         if (func.CorrectFoldOvers(mesh, MaxAngle, out) == 0)
-            mesh.SwapGeometry(out);
+            mesh.SwapGeometryWithAdjacency(out);
     }
     ShowProgress(0.2);
 

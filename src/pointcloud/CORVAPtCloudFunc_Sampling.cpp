@@ -292,7 +292,27 @@ bool CORVAPtCloudFunc::RunSpaceSamplingParallel(CObjPtCloud& source, CObjPtCloud
         first = list.data() + from;
         last = list.data() + ends[static_cast<size_t>(i)];
     };
+    // Everything the passes below need is allocated before the first tag
+    // changes, so that a failure leaves the source as it was for the serial
+    // loop: room for every seed, for the samples and for the longest
+    // neighbourhood on each thread.
+    size_t longest = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const int32_t *first, *last;
+        listOf(i, first, last);
+        longest = std::max(longest, static_cast<size_t>(last - first));
+    }
     std::vector<int32_t> chosen;
+    std::vector<std::vector<CORVAPt*>> scratch;
+    try {
+        chosen.reserve(static_cast<size_t>(n));
+        scratch.resize(static_cast<size_t>(threads));
+        for (std::vector<CORVAPt*>& refs : scratch)
+            refs.reserve(longest);
+        target.m_vPoints.reserve(target.m_vPoints.size() + static_cast<size_t>(n));
+    } catch (...) {
+        return false;
+    }
     for (int64_t i = 0; i < n; ++i) {
         CORVAPt& seed = base[i];
         if (seed.tag != 1)
@@ -316,7 +336,8 @@ bool CORVAPtCloudFunc::RunSpaceSamplingParallel(CObjPtCloud& source, CObjPtCloud
     const CORVAMathCore& math = m_MathCore;
 #pragma omp parallel num_threads(threads)
     {
-        std::vector<CORVAPt*> neighbours;
+        // Within its reserved room: no allocation in the loop.
+        std::vector<CORVAPt*>& neighbours = scratch[static_cast<size_t>(omp_get_thread_num())];
 #pragma omp for schedule(static)
         for (int64_t k = 0; k < count; ++k) {
             const int64_t i = chosen[static_cast<size_t>(k)];

@@ -537,8 +537,12 @@ int CORVAHalfEdgeStructure::SwapCaps(float limitRad)
     const int threads = orvena::objects::MeshLoopThreads(slots);
     std::vector<uint8_t> known;
     if (threads > 1) {
-        known.resize(slots);
-        const int64_t n = static_cast<int64_t>(slots);
+        try {
+            known.resize(slots);
+        } catch (...) {
+            known.clear();   // the loop tests every slot itself
+        }
+        const int64_t n = static_cast<int64_t>(known.size());
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int64_t t = 0; t < n; ++t)
             known[static_cast<size_t>(t)] = isCap(static_cast<size_t>(t)) ? KnownYes : KnownNo;
@@ -613,8 +617,12 @@ int CORVAHalfEdgeStructure::RepairFoldOvers(float angleRad)
     const int threads = orvena::objects::MeshLoopThreads(slots);
     std::vector<uint8_t> known;
     if (threads > 1) {
-        known.resize(slots);
-        const int64_t n = static_cast<int64_t>(slots);
+        try {
+            known.resize(slots);
+        } catch (...) {
+            known.clear();   // the loop tests every slot itself
+        }
+        const int64_t n = static_cast<int64_t>(known.size());
 #pragma omp parallel for schedule(static) num_threads(threads)
         for (int64_t t = 0; t < n; ++t)
             known[static_cast<size_t>(t)] = isFolded(static_cast<size_t>(t)) ? KnownYes : KnownNo;

@@ -47,6 +47,69 @@ std::string SolidFaults(const CObjTriMesh& tray, const std::string& name)
     return faults.str();
 }
 
+FoldFigures FoldedEdges(const CObjTriMesh& mesh, float limit)
+{
+    // Unit normals in double from the corners.
+    std::vector<std::array<double, 3>> normals(mesh.m_vTriangles.size());
+    std::vector<char> valid(mesh.m_vTriangles.size(), 0);
+    std::vector<std::array<int64_t, 2>> edges;   // (edge key, triangle)
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    const int64_t n = static_cast<int64_t>(mesh.m_vPoints.size());
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                      &b = mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                      &c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+        const double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+        const double w[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (len > 1e-12) {
+            normals[t] = {w[0] / len, w[1] / len, w[2] / len};
+            valid[t] = 1;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int64_t p = tri.Corner(k), q = tri.Corner((k + 1) % 3);
+            edges.push_back({std::min(p, q) * n + std::max(p, q), static_cast<int64_t>(t)});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    FoldFigures folds;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j][0] == edges[i][0])
+            ++j;
+        if (j - i == 2) {
+            const size_t s = static_cast<size_t>(edges[i][1]), t = static_cast<size_t>(edges[i + 1][1]);
+            if (valid[s] && valid[t]) {
+                const double dot = normals[s][0] * normals[t][0] + normals[s][1] * normals[t][1] +
+                                   normals[s][2] * normals[t][2];
+                if (dot < limit) {
+                    ++folds.count;
+                    if (dot < folds.worstDot) {
+                        folds.worstDot = static_cast<float>(dot);
+                        const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(edges[i][0] / n)];
+                        const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(edges[i][0] % n)];
+                        folds.worstAt = {0.5f * (p.x + q.x), 0.5f * (p.y + q.y), 0.5f * (p.z + q.z)};
+                    }
+                }
+            }
+        }
+        i = j;
+    }
+    return folds;
+}
+
+std::string FoldFigures::Describe() const
+{
+    std::ostringstream out;
+    out << count << " folded edges";
+    if (count > 0)
+        out << ", the worst (normals' dot " << worstDot << ") at " << worstAt[0] << ", " << worstAt[1] << ", "
+            << worstAt[2];
+    return out.str();
+}
+
 bool InsideClosedMesh(CObjTriMesh& mesh, const Vec& p)
 {
     const Vec dir{0.2672612f, 0.5345225f, 0.8017837f};

@@ -22,6 +22,17 @@ using TrayVec = std::array<float, 3>;
 // predicates; else the faults found, in words.
 std::string SolidFaults(const CObjTriMesh& tray, const std::string& name);
 
+// Folded edges: two triangles on one edge whose unit normals have a dot
+// below `limit` (one turned against the other). Edges of more than two
+// triangles and triangles without area are left out.
+struct FoldFigures {
+    int count = 0;
+    float worstDot = 1.0f;
+    TrayVec worstAt{};   // the middle of the worst edge
+    std::string Describe() const;
+};
+FoldFigures FoldedEdges(const CObjTriMesh& mesh, float limit = -0.9f);
+
 // Inside the closed mesh: an odd number of crossings along a slanted ray.
 bool InsideClosedMesh(CObjTriMesh& mesh, const TrayVec& p);
 // Distance of p from the mesh surface, negative inside (within `range`;

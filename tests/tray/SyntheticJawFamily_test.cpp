@@ -1,0 +1,241 @@
+// The synthetic jaw family must look to the tray steps like a scan a
+// laboratory sends: one open surface with a single border along the base,
+// manifold, outward, uncrossed, distinct vertices, fairly regular triangles,
+// the contour on the surface, the slot beside an implant post really narrow
+// and open, and the same mesh for the same spec on any number of threads.
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "support/MeshShapes.h"
+#include "support/SyntheticJawFamily.h"
+#include "tray/TrayResultChecks.h"
+#include "volume/SelfIntersection.h"
+
+namespace {
+
+using namespace orvena::test;
+
+// The border loops of an open surface, from its edges used once.
+int BorderLoops(const CObjTriMesh& mesh)
+{
+    std::map<std::pair<int, int>, int> uses;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int c = 0; c < 3; ++c) {
+            const int a = t.Corner(c), b = t.Corner((c + 1) % 3);
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    std::map<int, std::vector<int>> next;
+    for (const auto& [edge, count] : uses)
+        if (count == 1) {
+            next[edge.first].push_back(edge.second);
+            next[edge.second].push_back(edge.first);
+        }
+    std::map<int, int> label;
+    int loops = 0;
+    for (const auto& [v, ignored] : next) {
+        if (label.count(v))
+            continue;
+        ++loops;
+        std::vector<int> stack{v};
+        label[v] = loops;
+        while (!stack.empty()) {
+            const int u = stack.back();
+            stack.pop_back();
+            for (int w : next[u])
+                if (!label.count(w)) {
+                    label[w] = loops;
+                    stack.push_back(w);
+                }
+        }
+    }
+    return loops;
+}
+
+// The nearest hit of the ray from p along d with the mesh (Möller-Trumbore
+// over every triangle); a negative value when there is none within `range`.
+float RayHit(const CObjTriMesh& mesh, const TrayVec& p, const TrayVec& d, float range)
+{
+    float best = range;
+    bool hit = false;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(t.i0)], &b = mesh.m_vPoints[static_cast<size_t>(t.i1)],
+                      &c = mesh.m_vPoints[static_cast<size_t>(t.i2)];
+        const double e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+        const double det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+        if (std::fabs(det) < 1e-14)
+            continue;
+        const double s[3] = {p[0] - a.x, p[1] - a.y, p[2] - a.z};
+        const double u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) / det;
+        if (u < 0.0 || u > 1.0)
+            continue;
+        const double r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+        const double v = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / det;
+        if (v < 0.0 || u + v > 1.0)
+            continue;
+        const double dist = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) / det;
+        if (dist > 0.0 && dist < best) {
+            best = static_cast<float>(dist);
+            hit = true;
+        }
+    }
+    return hit ? best : -1.0f;
+}
+
+bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.m_vPoints.size() != b.m_vPoints.size() || a.m_vTriangles.size() != b.m_vTriangles.size())
+        return false;
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i)
+        if (std::tie(a.m_vPoints[i].x, a.m_vPoints[i].y, a.m_vPoints[i].z) !=
+            std::tie(b.m_vPoints[i].x, b.m_vPoints[i].y, b.m_vPoints[i].z))
+            return false;
+    for (size_t i = 0; i < a.m_vTriangles.size(); ++i)
+        if (std::tie(a.m_vTriangles[i].i0, a.m_vTriangles[i].i1, a.m_vTriangles[i].i2) !=
+            std::tie(b.m_vTriangles[i].i0, b.m_vTriangles[i].i1, b.m_vTriangles[i].i2))
+            return false;
+    return true;
+}
+
+// Every member of the family, at its CI size.
+TEST(SyntheticJawFamily, EveryMemberIsAScanLikeOpenSurfaceWithItsContourOnIt)
+{
+    for (const JawFamilyMember& member : JawFamily()) {
+        SCOPED_TRACE(member.name);
+        const auto start = std::chrono::steady_clock::now();
+        SyntheticJawModel jaw = MakeJaw(member.spec);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        CObjTriMesh& mesh = jaw.mesh;
+
+        const MeshCheck check = CheckMesh(mesh);
+        EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.edgeManifold && check.vertexManifold &&
+                    check.oriented)
+            << check.Describe();
+        EXPECT_FALSE(check.closed);
+        EXPECT_EQ(check.unusedVertices, 0);
+        EXPECT_EQ(BorderLoops(mesh), 1);
+        EXPECT_EQ(MeshSelfIntersects(mesh), 0);
+        if (!member.spec.post.present) {
+            EXPECT_NEAR(mesh.GetNumTriangles(), member.spec.triangles, member.spec.triangles / 5);
+        }
+
+        // Distinct vertices.
+        std::vector<std::tuple<float, float, float>> positions;
+        for (const CORVAPt& p : mesh.m_vPoints)
+            positions.emplace_back(p.x, p.y, p.z);
+        std::sort(positions.begin(), positions.end());
+        EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+
+        // Outward: the normal of the vertex highest along the axis points along it.
+        const TrayVec axis = jaw.axis;
+        float top = -1e9f, topAlong = 0.0f;
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            const float h = p.x * axis[0] + p.y * axis[1] + p.z * axis[2];
+            if (h > top) {
+                top = h;
+                topAlong = p.nx * axis[0] + p.ny * axis[1] + p.nz * axis[2];
+            }
+        }
+        EXPECT_GT(topAlong, 0.5f);
+
+        // Fairly regular: few triangles with an angle under 15°, and no fold
+        // (adjacent normals against each other).
+        int thin = 0;
+        float shortest = 1e9f, longest = 0.0f;
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            const CORVAPt* c[3] = {&mesh.m_vPoints[static_cast<size_t>(t.i0)],
+                                   &mesh.m_vPoints[static_cast<size_t>(t.i1)],
+                                   &mesh.m_vPoints[static_cast<size_t>(t.i2)]};
+            float len[3];
+            for (int k = 0; k < 3; ++k) {
+                const CORVAPt &a = *c[k], &b = *c[(k + 1) % 3];
+                len[k] = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+                shortest = std::min(shortest, len[k]);
+                longest = std::max(longest, len[k]);
+            }
+            for (int k = 0; k < 3; ++k) {
+                const float a = len[k], b = len[(k + 1) % 3], o = len[(k + 2) % 3];
+                const float cosine = (a * a + b * b - o * o) / (2.0f * a * b);
+                thin += cosine > std::cos(15.0f * 3.14159265f / 180.0f) ? 1 : 0;
+            }
+        }
+        EXPECT_LT(thin, mesh.GetNumTriangles() / 50) << "triangles with an angle under 15°";
+        const FoldFigures folds = FoldedEdges(mesh, -0.5f);
+        EXPECT_EQ(folds.count, 0) << folds.Describe();
+
+        // The contour lies on the surface and around the ridge.
+        float farthest = 0.0f;
+        std::vector<float> off;
+        for (const CORVAPt& p : jaw.contour.m_vPoints) {
+            off.push_back(std::fabs(SignedDistanceTo(mesh, {p.x, p.y, p.z}, 2.0f)));
+            farthest = std::max(farthest, off.back());
+        }
+        // Within the chord's sagitta of a cell over the curved ridge.
+        EXPECT_LT(MedianOf(off), 0.05f) << "contour off the surface";
+        EXPECT_LT(farthest, 0.3f) << "contour off the surface";
+        EXPECT_EQ(jaw.contour.GetNumPoints(), 2000);
+
+        // The slot beside the post: open, under 1 mm wide over its depth.
+        if (member.spec.post.present) {
+            ASSERT_FALSE(jaw.slot.middle.empty());
+            EXPECT_GE(jaw.slot.depth, 5.0f);
+            const TrayVec across = jaw.slot.across, back{-across[0], -across[1], -across[2]};
+            for (const TrayVec& m : jaw.slot.middle) {
+                const float ahead = RayHit(mesh, m, across, 3.0f), behind = RayHit(mesh, m, back, 3.0f);
+                EXPECT_GT(ahead, 0.0f);
+                EXPECT_GT(behind, 0.0f);
+                EXPECT_LT(ahead + behind, 1.0f) << "slot width at " << m[0] << ", " << m[1] << ", " << m[2];
+                EXPECT_GT(ahead + behind, 0.4f);
+            }
+        }
+        std::cout << "[ jaw      ] " << member.name << ": " << mesh.GetNumTriangles() << " triangles, cell " << jaw.cell
+                  << ", edges " << shortest << "-" << longest << ", thin angles " << thin << ", contour " << farthest
+                  << " off, " << seconds << " s\n";
+    }
+}
+
+// The same spec gives the same mesh and contour, on one thread and on many.
+TEST(SyntheticJawFamily, TheSameSpecGivesTheSameJawOnAnyThreadCount)
+{
+    const JawSpec spec = JawFamily()[6].spec;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const SyntheticJawModel one = MakeJaw(spec);
+    omp_set_num_threads(std::max(threads, 16));
+    const SyntheticJawModel many = MakeJaw(spec);
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(SameMesh(one.mesh, many.mesh));
+    ASSERT_EQ(one.contour.GetNumPoints(), many.contour.GetNumPoints());
+    for (int i = 0; i < one.contour.GetNumPoints(); ++i)
+        EXPECT_EQ(one.contour.m_vPoints[static_cast<size_t>(i)].x, many.contour.m_vPoints[static_cast<size_t>(i)].x);
+    // Another seed, another jaw.
+    JawSpec other = spec;
+    other.seed += 1;
+    EXPECT_FALSE(SameMesh(one.mesh, MakeJaw(other).mesh));
+}
+
+// The benchmarks' jaw: about 250 k triangles at an edge of about 0.3 mm.
+TEST(SyntheticJawFamily, TheLargePartialJawHasTheSizeOfADenseScan)
+{
+    const auto start = std::chrono::steady_clock::now();
+    SyntheticJawModel jaw = MakeJaw(LargePartialJaw());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NEAR(jaw.mesh.GetNumTriangles(), 250000, 40000);
+    EXPECT_NEAR(jaw.mesh.GetAverageEdgeLength(), 0.3f, 0.06f);
+    const MeshCheck check = CheckMesh(jaw.mesh);
+    EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(BorderLoops(jaw.mesh), 1);
+    std::cout << "[ jaw      ] large: " << jaw.mesh.GetNumTriangles() << " triangles, cell " << jaw.cell << ", "
+              << seconds << " s\n";
+}
+
+}   // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <sstream>
 
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -107,6 +109,228 @@ std::string FoldFigures::Describe() const
     if (count > 0)
         out << ", the worst (normals' dot " << worstDot << ") at " << worstAt[0] << ", " << worstAt[1] << ", "
             << worstAt[2];
+    return out.str();
+}
+
+GenusFigures Genus(const CObjTriMesh& mesh)
+{
+    const int64_t n = static_cast<int64_t>(mesh.m_vPoints.size());
+    std::vector<int64_t> edges;
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    std::vector<char> used(static_cast<size_t>(n), 0);
+    std::vector<int> root(static_cast<size_t>(n));
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&](int v) {
+        while (root[static_cast<size_t>(v)] != v) {
+            root[static_cast<size_t>(v)] = root[static_cast<size_t>(root[static_cast<size_t>(v)])];
+            v = root[static_cast<size_t>(v)];
+        }
+        return v;
+    };
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        for (int k = 0; k < 3; ++k) {
+            const int64_t a = t.Corner(k), b = t.Corner((k + 1) % 3);
+            edges.push_back(std::min(a, b) * n + std::max(a, b));
+            used[static_cast<size_t>(a)] = 1;
+            const int ra = find(static_cast<int>(a)), rb = find(static_cast<int>(b));
+            if (ra != rb)
+                root[static_cast<size_t>(std::max(ra, rb))] = std::min(ra, rb);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    const long long e = std::unique(edges.begin(), edges.end()) - edges.begin();
+    long long v = 0;
+    GenusFigures figures;
+    for (int64_t i = 0; i < n; ++i)
+        if (used[static_cast<size_t>(i)]) {
+            ++v;
+            figures.parts += find(static_cast<int>(i)) == i ? 1 : 0;
+        }
+    figures.euler = v - e + static_cast<long long>(mesh.m_vTriangles.size());
+    figures.genus = static_cast<int>((2LL * figures.parts - figures.euler) / 2);
+    return figures;
+}
+
+std::string GenusFigures::Describe() const
+{
+    std::ostringstream out;
+    out << parts << " parts, V - E + F = " << euler << ", genus " << genus;
+    return out.str();
+}
+
+namespace {
+
+// Triangles binned by their bounding boxes on a regular grid.
+class TriangleBins {
+public:
+    TriangleBins(const CObjTriMesh& mesh, float cell) : mesh_(mesh), cell_(cell)
+    {
+        lo_ = {1e30f, 1e30f, 1e30f};
+        Vec hi{-1e30f, -1e30f, -1e30f};
+        for (const CORVAPt& p : mesh.m_vPoints)
+            for (int k = 0; k < 3; ++k) {
+                lo_[k] = std::min(lo_[k], At(p)[k]);
+                hi[k] = std::max(hi[k], At(p)[k]);
+            }
+        for (int k = 0; k < 3; ++k)
+            size_[k] = std::max(1, static_cast<int>((hi[k] - lo_[k]) / cell_) + 1);
+        std::vector<std::pair<int64_t, int>> entries;
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            std::array<int, 3> a{}, b{};
+            Box(mesh, static_cast<int>(t), a, b);
+            for (int z = a[2]; z <= b[2]; ++z)
+                for (int y = a[1]; y <= b[1]; ++y)
+                    for (int x = a[0]; x <= b[0]; ++x)
+                        entries.emplace_back(Key(x, y, z), static_cast<int>(t));
+        }
+        std::sort(entries.begin(), entries.end());
+        keys_.reserve(entries.size());
+        items_.reserve(entries.size());
+        for (const auto& [key, t] : entries) {
+            keys_.push_back(key);
+            items_.push_back(t);
+        }
+    }
+    // Every triangle in a cell the box [a, b] touches (some more than once).
+    template <class F>
+    void Visit(const Vec& a, const Vec& b, F&& f) const
+    {
+        std::array<int, 3> ca{}, cb{};
+        for (int k = 0; k < 3; ++k) {
+            ca[k] = std::clamp(static_cast<int>((std::min(a[k], b[k]) - lo_[k]) / cell_), 0, size_[k] - 1);
+            cb[k] = std::clamp(static_cast<int>((std::max(a[k], b[k]) - lo_[k]) / cell_), 0, size_[k] - 1);
+        }
+        for (int z = ca[2]; z <= cb[2]; ++z)
+            for (int y = ca[1]; y <= cb[1]; ++y)
+                for (int x = ca[0]; x <= cb[0]; ++x) {
+                    const int64_t key = Key(x, y, z);
+                    for (auto it = std::lower_bound(keys_.begin(), keys_.end(), key); it != keys_.end() && *it == key;
+                         ++it)
+                        f(items_[static_cast<size_t>(it - keys_.begin())]);
+                }
+    }
+
+private:
+    int64_t Key(int x, int y, int z) const { return (static_cast<int64_t>(z) * size_[1] + y) * size_[0] + x; }
+    void Box(const CObjTriMesh& mesh, int t, std::array<int, 3>& a, std::array<int, 3>& b) const
+    {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        for (int k = 0; k < 3; ++k) {
+            float mn = 1e30f, mx = -1e30f;
+            for (int c = 0; c < 3; ++c) {
+                const float v = At(mesh.m_vPoints[static_cast<size_t>(tri.Corner(c))])[k];
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            }
+            a[k] = std::clamp(static_cast<int>((mn - lo_[k]) / cell_), 0, size_[k] - 1);
+            b[k] = std::clamp(static_cast<int>((mx - lo_[k]) / cell_), 0, size_[k] - 1);
+        }
+    }
+    const CObjTriMesh& mesh_;
+    float cell_;
+    Vec lo_{};
+    std::array<int, 3> size_{};
+    std::vector<int64_t> keys_;
+    std::vector<int> items_;
+};
+
+}   // namespace
+
+ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit, float range)
+{
+    const size_t nv = mesh.m_vPoints.size(), nt = mesh.m_vTriangles.size();
+    // Triangle normals (double, from the corners) and the area-weighted
+    // vertex normals.
+    std::vector<std::array<double, 3>> faceNormal(nt);
+    std::vector<std::array<double, 3>> vertexNormal(nv, {0.0, 0.0, 0.0});
+    std::vector<std::vector<int>> fan(nv);
+    for (size_t t = 0; t < nt; ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                      &b = mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                      &c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+        const double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+        const std::array<double, 3> w{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double len = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        faceNormal[t] = len > 0.0 ? std::array<double, 3>{w[0] / len, w[1] / len, w[2] / len} : w;
+        for (int k = 0; k < 3; ++k) {
+            const size_t corner = static_cast<size_t>(tri.Corner(k));
+            for (int j = 0; j < 3; ++j)
+                vertexNormal[corner][static_cast<size_t>(j)] += w[static_cast<size_t>(j)];
+            fan[corner].push_back(static_cast<int>(t));
+        }
+    }
+    const TriangleBins bins(mesh, std::max(0.25f, range / 2.0f));
+    std::vector<float> length(nv, range);
+    std::vector<char> measured(nv, 0);
+#pragma omp parallel for schedule(dynamic, 256)
+    for (int64_t i = 0; i < static_cast<int64_t>(nv); ++i) {
+        const size_t v = static_cast<size_t>(i);
+        if (fan[v].empty())
+            continue;
+        const std::array<double, 3>& nn = vertexNormal[v];
+        const double len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+        if (len <= 0.0)
+            continue;
+        measured[v] = 1;
+        const double d[3] = {-nn[0] / len, -nn[1] / len, -nn[2] / len};
+        const CORVAPt& p = mesh.m_vPoints[v];
+        const double o[3] = {p.x, p.y, p.z};
+        const Vec end{static_cast<float>(o[0] + range * d[0]), static_cast<float>(o[1] + range * d[1]),
+                      static_cast<float>(o[2] + range * d[2])};
+        double best = range;
+        bins.Visit(At(p), end, [&](int t) {
+            if (std::find(fan[v].begin(), fan[v].end(), t) != fan[v].end())
+                return;
+            const std::array<double, 3>& fn = faceNormal[static_cast<size_t>(t)];
+            // The far side faces along the ray.
+            if (fn[0] * d[0] + fn[1] * d[1] + fn[2] * d[2] <= 0.0)
+                return;
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+            const CORVAPt &a = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                          &b = mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                          &c = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+            const double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+            const double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+            const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+            const double det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+            if (std::fabs(det) < 1e-18)
+                return;
+            const double s[3] = {o[0] - a.x, o[1] - a.y, o[2] - a.z};
+            const double bu = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) / det;
+            if (bu < 0.0 || bu > 1.0)
+                return;
+            const double r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+            const double bv = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / det;
+            if (bv < 0.0 || bu + bv > 1.0)
+                return;
+            const double dist = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) / det;
+            if (dist > 1e-6 && dist < best)
+                best = dist;
+        });
+        length[v] = static_cast<float>(best);
+    }
+    ThicknessFigures figures;
+    figures.thinnest = range;
+    for (size_t v = 0; v < nv; ++v) {
+        if (!measured[v])
+            continue;
+        ++figures.measured;
+        figures.thin += length[v] < limit ? 1 : 0;
+        if (length[v] < figures.thinnest) {
+            figures.thinnest = length[v];
+            figures.thinnestAt = At(mesh.m_vPoints[v]);
+        }
+    }
+    return figures;
+}
+
+std::string ThicknessFigures::Describe() const
+{
+    std::ostringstream out;
+    out << "thinnest " << thinnest << " at " << thinnestAt[0] << ", " << thinnestAt[1] << ", " << thinnestAt[2] << "; "
+        << thin << " of " << measured << " vertices thinner than the limit";
     return out.str();
 }
 

@@ -33,6 +33,33 @@ struct FoldFigures {
 };
 FoldFigures FoldedEdges(const CObjTriMesh& mesh, float limit = -0.9f);
 
+// The topology of a closed mesh from its index lists alone: its parts
+// (triangles joined through shared vertices), V - E + F over the used
+// vertices, and the genus summed over the parts, (2 parts - (V - E + F)) / 2.
+struct GenusFigures {
+    int parts = 0;
+    long long euler = 0;
+    int genus = 0;
+    std::string Describe() const;
+};
+GenusFigures Genus(const CObjTriMesh& mesh);
+
+// The thinnest piece of material of a closed, outward mesh: from each vertex
+// a ray into the solid (against the vertex normal, the area-weighted mean of
+// its triangles' normals from the corners) to the first triangle that faces
+// the other way (the far side), at most `range` away; the triangles around
+// the vertex are left out. Rays that find no far side within range count as
+// `range`.
+struct ThicknessFigures {
+    size_t measured = 0;
+    float thinnest = 0.0f;
+    TrayVec thinnestAt{};
+    // Rays shorter than the limit.
+    int thin = 0;
+    std::string Describe() const;
+};
+ThicknessFigures ThinnestPiece(const CObjTriMesh& mesh, float limit = 0.45f, float range = 1.0f);
+
 // Inside the closed mesh: an odd number of crossings along a slanted ray.
 bool InsideClosedMesh(CObjTriMesh& mesh, const TrayVec& p);
 // Distance of p from the mesh surface, negative inside (within `range`;

@@ -66,4 +66,86 @@ TEST(FoldedEdges, CountsTheEdgesWhoseTrianglesTurnAgainstEachOther)
     EXPECT_EQ(FoldedEdges(sphere, -0.5f).count, 3);
 }
 
+CObjTriMesh Joined(CObjTriMesh a, const CObjTriMesh& b)
+{
+    const int offset = a.GetNumPoints();
+    a.m_vPoints.insert(a.m_vPoints.end(), b.m_vPoints.begin(), b.m_vPoints.end());
+    for (const CORVAMeshTri& t : b.m_vTriangles)
+        a.m_vTriangles.emplace_back(t.i0 + offset, t.i1 + offset, t.i2 + offset);
+    return a;
+}
+
+CObjTriMesh Scaled(CObjTriMesh mesh, float sx, float sy, float sz)
+{
+    for (CORVAPt& p : mesh.m_vPoints) {
+        p.x *= sx;
+        p.y *= sy;
+        p.z *= sz;
+    }
+    return mesh;
+}
+
+TEST(Genus, CountsPartsAndHandlesOfAClosedMesh)
+{
+    struct Row {
+        const char* what;
+        CObjTriMesh mesh;
+        int parts, genus;
+    };
+    CObjTriMesh apart = MakeSphere(6, 10);
+    for (CORVAPt& p : apart.m_vPoints)
+        p.x += 5.0f;
+    const Row rows[] = {
+        {"a sphere", MakeSphere(8, 12), 1, 0},
+        {"a cube", MakeCube(), 1, 0},
+        {"a torus", MakeTorus(24, 12), 1, 1},
+        {"two spheres", Joined(MakeSphere(8, 12), apart), 2, 0},
+        {"a torus beside a sphere", Joined(MakeTorus(24, 12), apart), 2, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const GenusFigures figures = Genus(row.mesh);
+        EXPECT_EQ(figures.parts, row.parts) << figures.Describe();
+        EXPECT_EQ(figures.genus, row.genus) << figures.Describe();
+    }
+}
+
+TEST(ThinnestPiece, FindsTheDistanceToTheFarSideAndCountsWhatIsTooThin)
+{
+    struct Row {
+        const char* what;
+        CObjTriMesh mesh;
+        float thinnest;   // within 0.02
+        bool anyThin;
+    };
+    const Row rows[] = {
+        // 10 x 10 plates: the rays from the faces' inner vertices cross them.
+        {"a plate 0.3 thick", Scaled(MakeNoisyCube(10, 1.0f, 0.0f), 10.0f, 10.0f, 0.3f), 0.3f, true},
+        {"a plate 0.6 thick", Scaled(MakeNoisyCube(10, 1.0f, 0.0f), 10.0f, 10.0f, 0.6f), 0.6f, false},
+        // Nothing within the range of 1: the thinnest is the range.
+        {"a plate 2 thick", Scaled(MakeNoisyCube(10, 1.0f, 0.0f), 10.0f, 10.0f, 2.0f), 1.0f, false},
+        {"a ball 0.4 across", MakeSphere(16, 24, 0.2f), 0.4f, true},
+        // A fin 0.2 thick over a block: thin where the block is not.
+        {"a block with a fin",
+         Joined(Scaled(MakeNoisyCube(6, 1.0f, 0.0f), 6.0f, 6.0f, 3.0f),
+                [] {
+                    CObjTriMesh fin = Scaled(MakeNoisyCube(6, 1.0f, 0.0f), 0.2f, 4.0f, 2.0f);
+                    for (CORVAPt& p : fin.m_vPoints) {
+                        p.x += 2.9f;
+                        p.y += 1.0f;
+                        p.z += 3.5f;
+                    }
+                    return fin;
+                }()),
+         0.2f, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ThicknessFigures figures = ThinnestPiece(row.mesh);
+        EXPECT_EQ(figures.measured, row.mesh.m_vPoints.size());
+        EXPECT_NEAR(figures.thinnest, row.thinnest, 0.02f) << figures.Describe();
+        EXPECT_EQ(figures.thin > 0, row.anyThin) << figures.Describe();
+    }
+}
+
 }   // namespace

@@ -24,9 +24,9 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "support/MeshShapes.h"
 #include "support/SyntheticJaw.h"
-#include "tray/KerbixWizardTestSupport.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/TrayOrderWalk.h"
 
 namespace {
 
@@ -101,103 +101,7 @@ size_t PartCount(const CObjTriMesh& mesh)
     return parts.size();
 }
 
-class TrayOrderAcceptance : public KerbixWizardTest {
-protected:
-    template <class Object>
-    Object* Find(const char* name) const
-    {
-        return dynamic_cast<Object*>(td.doc.GetObjects().FindByName(name));
-    }
-    bool NextEnabled() const { return wizard->GetWindow()->IsControlEnabled(W::IdNext); }
-    // PageDown as the user presses it (it acts only while Next is enabled),
-    // timed. Every Next that moves on from a step that computes or writes
-    // something rewrites the autosave; the import step's direction and the
-    // modification step's Next do not.
-    void Next()
-    {
-        std::error_code error;
-        std::filesystem::remove(AutosavePath(), error);
-        const int from = wizard->GetCurrentStep();
-        const auto start = std::chrono::steady_clock::now();
-        wizard->NextByKey();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::cout << "[ order    ] Next from step " << from + 1 << "/9: " << seconds << " s\n";
-        if (from < W::LastStep && wizard->GetCurrentStep() == from + 1) {
-            const bool autosaves = from != 1 && from != 7;
-            EXPECT_EQ(std::filesystem::exists(AutosavePath()), autosaves)
-                << "the autosave after Next from step " << from + 1;
-            if (autosaves) {
-                EXPECT_EQ(StoredState(AutosavePath()), from + 1);
-            }
-        }
-    }
-    // The import command answered with `answer` in the open dialog (empty:
-    // the dialog cancelled).
-    void ImportModel(const std::filesystem::path& answer)
-    {
-        if (answer.empty())
-            ui.ExpectOpenFiles([](const auto&, std::vector<std::filesystem::path>&) { return false; });
-        else
-            ui.ExpectOpenFiles(std::vector<std::filesystem::path>{answer});
-        wizard->OnImportModel();
-    }
-    // The main view's client pixel of a point of the line whose view ray
-    // (down -z) meets the work model within 0.5 mm of it: the point is in
-    // sight from above.
-    bool PixelOf(const CObjPtCloud& line, CObjTriMesh& work, int index, std::array<int, 2>& pixel)
-    {
-        const CORVAPt& p = line.m_vPoints[static_cast<size_t>(index % kContourPoints)];
-        if (!td.views.Main().GetOpenGL().WorldToClient(p.x, p.y, p.z, pixel[0], pixel[1]))
-            return false;
-        TrayVec hit;
-        if (!FirstLineHit(work, {p.x, p.y, p.z + 100.0f}, {0.0f, 0.0f, -1.0f}, hit))
-            return false;
-        const float dx = hit[0] - p.x, dy = hit[1] - p.y, dz = hit[2] - p.z;
-        return dx * dx + dy * dy + dz * dz < 0.25f;
-    }
-    // A pixel in sight near each wanted index of the line (the next 60
-    // points tried).
-    std::vector<std::array<int, 2>> PicksAlong(const CObjPtCloud& line, CObjTriMesh& work,
-                                               const std::vector<int>& wanted)
-    {
-        std::vector<std::array<int, 2>> picks;
-        for (int w : wanted)
-            for (int d = 0; d < 60; ++d) {
-                std::array<int, 2> pixel{};
-                if (PixelOf(line, work, w + d, pixel)) {
-                    picks.push_back(pixel);
-                    break;
-                }
-            }
-        return picks;
-    }
-    // A point in sight just before the first pick (index 0), or just after it.
-    bool NearStartPixel(const CObjPtCloud& line, CObjTriMesh& work, std::array<int, 2>& pixel)
-    {
-        for (int index = kContourPoints - 5; index > kContourPoints - 40; --index)
-            if (PixelOf(line, work, index, pixel))
-                return true;
-        for (int index = 5; index < 15; ++index)
-            if (PixelOf(line, work, index, pixel))
-                return true;
-        return false;
-    }
-    void Click(const std::array<int, 2>& p)
-    {
-        RecordingView& view = td.views.Main();
-        view.OnMouseMove(p[0], p[1], 0);
-        view.OnLButtonDown(p[0], p[1], MouseKeyLeft);
-        view.OnLButtonUp(p[0], p[1], 0);
-    }
-    void ExportObject(const std::filesystem::path& answer)
-    {
-        if (answer.empty())
-            ui.ExpectSaveFile([](const auto&, std::filesystem::path&) { return false; });
-        else
-            ui.ExpectSaveFile(answer);
-        wizard->OnExportObject();
-    }
-};
+class TrayOrderAcceptance : public TrayOrderWalk {};
 
 TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderReopensAtTheLastStep)
 {

@@ -134,7 +134,7 @@ public:
             n = -1.0 * n;
     }
     double ArchLength() const { return length_.back(); }
-    double RidgeHalfWidth(double z) const { return 7.0 + 2.0 * SmoothStep(9.0, 3.0, z); }
+    double RidgeHalfWidth(double z) const { return 7.0 + 3.5 * SmoothStep(10.0, 3.0, z); }
     double PalateHeight(double x, double y) const
     {
         const double rho2 = std::min(1.0, (x * x) / (A_ * A_) + (y * y) / (B_ * B_));

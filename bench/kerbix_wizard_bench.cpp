@@ -15,15 +15,25 @@
 // dialog, answered in code; it prints the triangles before and after. Last the goals: the wizard's share at most 2 % of each step,
 // each step under 2 s and the whole order under 15 s on 16 cores.
 //
-// Arguments: triangles (300000). The program always exits 0.
+// It runs the order on the old synthetic jaw (about 300 k triangles, spacer,
+// wall and edge 0/2/1.5) and on the family's partial upper jaw with an
+// implant post (about 250 k, 0.5/2/1.5), each on every processor and on one
+// thread, with a table of the seconds per Next and the triangles of the work
+// model, the initial, the merged and the exported tray; the last line is the
+// order on the partial jaw against the 15 s goal.
+//
+// Arguments: triangles of the old jaw (300000); "no1" as the second leaves
+// out the one-thread runs. The program always exits 0.
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <omp.h>
 
@@ -36,6 +46,7 @@
 #include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
 #include "support/SyntheticJaw.h"
+#include "support/SyntheticJawFamily.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
@@ -176,18 +187,28 @@ public:
     }
 };
 
-}   // namespace
+// What one order gave: seconds per Next (the steps 1/9 to 8/9 it leaves),
+// the export and Finish, the triangles of the intermediate meshes.
+struct OrderFigures {
+    bool complete = false;
+    double steps[CKerbixWizardDlg::LastStep] = {};
+    double exportSeconds = 0.0, finishSeconds = 0.0, total = 0.0;
+    int work = 0, initial = 0, merged = 0, exported = 0;
+    bool stepsWithinGoal = true, sharesWithinGoal = true;
+};
 
-int main(int argc, char** argv)
+// The whole order on `scan` with the contour `contour` (snapped onto the
+// work model), spacer/thickness/edge as given, on `threads` threads.
+OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const char* spacer, const char* thickness,
+                      const char* edge, int threads)
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int triangles = argc > 1 ? std::max(1000, std::atoi(argv[1])) : orvena::bench::kJawTriangles;
-
+    OrderFigures figures;
+    omp_set_num_threads(threads);
     char pattern[] = "/tmp/kerbix_wizard_bench_XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) {
         std::printf("no scratch folder for the order\n");
-        return 0;
+        return figures;
     }
     const std::filesystem::path folder = made;
 
@@ -207,9 +228,8 @@ int main(int argc, char** argv)
     if (GetMonitor())
         GetMonitor()->m_bLogging = false;
 
-    auto* jaw = new CObjTriMesh(orvena::test::MakeSyntheticJaw(triangles));
-    std::printf("Tray wizard on the synthetic jaw: %d triangles, %d processors\n", jaw->GetNumTriangles(),
-                omp_get_num_procs());
+    auto* jaw = new CObjTriMesh(scan);
+    std::printf("\n%d triangles, %d of %d processors\n", jaw->GetNumTriangles(), threads, omp_get_num_procs());
     doc.AddObject(nullptr, jaw, 1);
     jaw->SetName("ImportedModel");
     jaw->SetStatus("Imported");
@@ -218,28 +238,29 @@ int main(int argc, char** argv)
     TimedCore core(wizard->EmbeddedStepCore());
     wizard->SetStepCore(&core);
     wizard->Create(CKerbixWizardDlg::TemplateId);
-    // The user-defined material and its defaults.
+    // The user-defined material.
     app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode();
-    wizard->SetPanelText(CKerbixWizardDlg::IdThickness, "2.000");
-    wizard->SetPanelText(CKerbixWizardDlg::IdEdgeThickness, "1.500");
-    wizard->SetPanelText(CKerbixWizardDlg::IdSpacer, "0.000");
+    wizard->SetPanelText(CKerbixWizardDlg::IdThickness, thickness);
+    wizard->SetPanelText(CKerbixWizardDlg::IdEdgeThickness, edge);
+    wizard->SetPanelText(CKerbixWizardDlg::IdSpacer, spacer);
     wizard->SetPanelText(CKerbixWizardDlg::IdLocalSpacer, "0.000");
 
     const char* labels[] = {"Next 1/9 order data", "Next 2/9 import", "Next 3/9 direction",   "Next 4/9 block-out",
                             "Next 5/9 contour",    "Next 6/9 design", "Next 7/9 attachments", "Next 8/9 modify"};
-    double orderSeconds = 0.0;
-    bool stepsWithinGoal = true;
-    bool sharesWithinGoal = true;
+    const auto count = [&](const char* name) {
+        auto* mesh = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName(name));
+        return mesh ? mesh->GetNumTriangles() : 0;
+    };
     for (int step = 0; step < CKerbixWizardDlg::LastStep; ++step) {
         if (step == 4) {
             auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
             if (work) {
-                auto* contour = new CObjPtCloud(orvena::test::MakeJawContour(600));
-                orvena::test::SnapCurveOnto(*contour, *work);
-                doc.AddObject(nullptr, contour, 1);
-                contour->SetName("TrayBoundaryCurve");
-                contour->SetStatus("Defined");
-                contour->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
+                auto* drawn = new CObjPtCloud(contour);
+                orvena::test::SnapCurveOnto(*drawn, *work);
+                doc.AddObject(nullptr, drawn, 1);
+                drawn->SetName("TrayBoundaryCurve");
+                drawn->SetStatus("Defined");
+                drawn->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
             }
         }
         core.seconds = 0.0;
@@ -254,15 +275,20 @@ int main(int argc, char** argv)
             Print(labels[step], split, wizard->m_nStep);
             std::printf("the step failed: the order stops here\n");
             std::filesystem::remove_all(folder);
-            return 0;
+            omp_set_num_threads(omp_get_num_procs());
+            return figures;
         }
         Print(labels[step], split, wizard->m_nStep);
-        orderSeconds += split.total;
+        figures.steps[step] = split.total;
+        figures.total += split.total;
         if (step >= 1 && step <= 6) {
-            stepsWithinGoal = stepsWithinGoal && split.total < kStepGoalSeconds;
-            sharesWithinGoal = sharesWithinGoal && split.Wizard() <= kWizardShareGoal * split.total;
+            figures.stepsWithinGoal = figures.stepsWithinGoal && split.total < kStepGoalSeconds;
+            figures.sharesWithinGoal = figures.sharesWithinGoal && split.Wizard() <= kWizardShareGoal * split.total;
         }
     }
+    figures.work = count("WorkModel");
+    figures.initial = count("InitialTray");
+    figures.merged = count("MergedTray");
 
     {
         const std::filesystem::path stl = folder / "tray.stl";
@@ -270,17 +296,16 @@ int main(int argc, char** argv)
         orvena::platform::Services services;
         services.ui = &ui;
         orvena::platform::ScopedServices scoped(services);
-        auto* tray = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("MergedTray"));
-        const int before = tray ? tray->GetNumTriangles() : 0;
         const Clock::time_point start = Clock::now();
         wizard->OnExportObject();
-        const double seconds = Seconds(start);
-        orderSeconds += seconds;
+        figures.exportSeconds = Seconds(start);
+        figures.total += figures.exportSeconds;
         std::error_code error;
         const uintmax_t bytes = std::filesystem::file_size(stl, error);
-        const long written = error || bytes < 84 ? -1 : static_cast<long>((bytes - 84) / 50);
-        std::printf("%-24s %8.3f s  %d triangles -> %ld in the file%s (goal under 1 s: %s)\n", "Export 9/9", seconds,
-                    before, written, wizard->m_bExported ? "" : ", not exported", seconds < 1.0 ? "met" : "missed");
+        figures.exported = error || bytes < 84 ? -1 : static_cast<int>((bytes - 84) / 50);
+        std::printf("%-24s %8.3f s  %d triangles -> %d in the file%s (goal under 1 s: %s)\n", "Export 9/9",
+                    figures.exportSeconds, figures.merged, figures.exported,
+                    wizard->m_bExported ? "" : ", not exported", figures.exportSeconds < 1.0 ? "met" : "missed");
     }
 
     {
@@ -299,7 +324,8 @@ int main(int argc, char** argv)
     wizard->OnNext();   // "Finish": the order archive, then the wizard closes
     finish.total = Seconds(start);
     finish.archive = finish.total;
-    orderSeconds += finish.total;
+    figures.finishSeconds = finish.total;
+    figures.total += finish.total;
     std::printf("%-24s %8.3f s  core %8.3f  archive %7.3f  wizard %7.4f (%5.2f %%)\n", "Finish", finish.total, 0.0,
                 finish.archive, finish.Wizard(), finish.total > 0.0 ? 100.0 * finish.Wizard() / finish.total : 0.0);
 
@@ -309,15 +335,81 @@ int main(int argc, char** argv)
     std::printf("left in the document: %d objects (WorkModel %s, MergedTray %s); %d order archive%s\n",
                 doc.GetObjects().GetCount(), doc.GetObjects().FindByName("WorkModel") ? "yes" : "no",
                 doc.GetObjects().FindByName("MergedTray") ? "yes" : "no", archives, archives == 1 ? "" : "s");
-    std::printf("peak memory %.0f MB\n", orvena::bench::PeakMb());
+    std::printf("triangles: work model %d, initial tray %d, merged tray %d, exported %d; peak memory %.0f MB\n",
+                figures.work, figures.initial, figures.merged, figures.exported, orvena::bench::PeakMb());
     std::printf(
         "goals: each step 2/9 to 7/9 under %.1f s: %s; the wizard's share at most %.0f %%: %s; "
         "the whole order %.3f s under %.0f s: %s\n",
-        kStepGoalSeconds, stepsWithinGoal ? "met" : "missed", 100.0 * kWizardShareGoal,
-        sharesWithinGoal ? "met" : "missed", orderSeconds, kOrderGoalSeconds,
-        orderSeconds < kOrderGoalSeconds ? "met" : "missed");
+        kStepGoalSeconds, figures.stepsWithinGoal ? "met" : "missed", 100.0 * kWizardShareGoal,
+        figures.sharesWithinGoal ? "met" : "missed", figures.total, kOrderGoalSeconds,
+        figures.total < kOrderGoalSeconds ? "met" : "missed");
+    figures.complete = true;
     orvena::document::AutosaveLock::Instance().Release();
     CORVAApp::SetCurrent(nullptr);
     std::filesystem::remove_all(folder);
+    omp_set_num_threads(omp_get_num_procs());
+    return figures;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int triangles = argc > 1 ? std::max(1000, std::atoi(argv[1])) : orvena::bench::kJawTriangles;
+    const bool oneThread = !(argc > 2 && std::strcmp(argv[2], "no1") == 0);
+    const int all = omp_get_num_procs();
+
+    // The old synthetic jaw (S/T/E 0/2/1.5) and the family's partial jaw with
+    // an implant post (S/T/E 0.5/2/1.5, as the laboratory's dense scan).
+    const CObjTriMesh old = orvena::test::MakeSyntheticJaw(triangles);
+    const CObjPtCloud oldContour = orvena::test::MakeJawContour(600);
+    orvena::test::SyntheticJawModel partial = orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600);
+
+    struct Run {
+        const char* name;
+        const CObjTriMesh& scan;
+        const CObjPtCloud& contour;
+        const char *spacer, *thickness, *edge;
+        int threads;
+        OrderFigures figures;
+    };
+    std::vector<Run> runs = {
+        {"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", all, {}},
+        {"partial jaw with a post, S/T/E 0.5/2/1.5", partial.mesh, partial.contour, "0.500", "2.000", "1.500", all, {}},
+    };
+    if (oneThread) {
+        runs.push_back({"old synthetic jaw, S/T/E 0/2/1.5", old, oldContour, "0.000", "2.000", "1.500", 1, {}});
+        runs.push_back({"partial jaw with a post, S/T/E 0.5/2/1.5",
+                        partial.mesh,
+                        partial.contour,
+                        "0.500",
+                        "2.000",
+                        "1.500",
+                        1,
+                        {}});
+    }
+    for (Run& run : runs) {
+        std::printf("\n==== Tray wizard on the %s", run.name);
+        run.figures = RunOrder(run.scan, run.contour, run.spacer, run.thickness, run.edge, run.threads);
+    }
+
+    std::printf("\n%-44s %7s %6s %6s %6s %6s %6s %6s %6s %6s %6s %7s %8s %8s %8s %8s\n", "order", "threads", "1/9",
+                "2/9", "3/9", "4/9", "5/9", "6/9", "7/9", "8/9", "export", "total", "work", "initial", "merged",
+                "exported");
+    for (const Run& run : runs) {
+        const OrderFigures& f = run.figures;
+        std::printf("%-44s %7d", run.name, run.threads);
+        for (double s : f.steps)
+            std::printf(" %6.2f", s);
+        std::printf(" %6.2f %7.2f %8d %8d %8d %8d%s\n", f.exportSeconds, f.total, f.work, f.initial, f.merged,
+                    f.exported, f.complete ? "" : "  (failed)");
+    }
+    const OrderFigures& goal = runs[1].figures;
+    std::printf(
+        "goal: the order on the %d-triangle partial jaw with a post, %d threads, %.3f s against %.0f s (%.2f of "
+        "it): %s\n",
+        partial.mesh.GetNumTriangles(), all, goal.total, kOrderGoalSeconds, goal.total / kOrderGoalSeconds,
+        goal.complete && goal.total < kOrderGoalSeconds ? "met" : "missed");
     return 0;
 }

@@ -7,11 +7,16 @@
 // steps run as the wizard's Next runs them, on a document (the tests' step
 // driver). Prints a table of the steps (wall time, triangles of the step's
 // result, peak memory after it) and the total, at about 300 k and 1.3 M
-// triangles, and last the goal: the total at 300 k under 10 s on 16 cores.
-// There is no peer: no library builds a tray.
+// triangles; then steps 2 to 7 on the family's partial upper jaw with an
+// implant post (about 250 k triangles, the user-defined material with
+// spacer, wall and edge 0.5/2/1.5) on every processor and on one thread; and
+// last the goals: the total at 300 k under 10 s on 16 cores, and the partial
+// jaw's steps against the whole order's 15 s. There is no peer: no library
+// builds a tray.
 //
-// Arguments: the triangle counts to run (300000 1300000 by default), and
-// "1cpu" to pin the process to one processor. The program always exits 0.
+// Arguments: the triangle counts to run (300000 1300000 by default), "1cpu"
+// to pin the process to one processor, "no1" to leave out the partial jaw's
+// one-thread run. The program always exits 0.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +27,11 @@
 #include <omp.h>
 
 #include "BenchSupport.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "support/SyntheticJawFamily.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 
@@ -73,6 +81,58 @@ double RunOrder(int triangles, bool& complete)
     return total;
 }
 
+// Steps 2 to 7 on the family's partial upper jaw with an implant post
+// (about 250 k triangles), the user-defined material with spacer, wall and
+// edge 0.5/2/1.5 and its contour snapped onto the work model, on `threads`
+// threads; the total of the steps' times.
+double RunFamilyOrder(const orvena::test::SyntheticJawModel& jaw, int threads, bool& complete)
+{
+    omp_set_num_threads(threads);
+    orvena::test::ScopedTraySettings settings;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    orvena::test::TrayStepDriver driver(doc);
+    driver.spacerField = "0.5";
+    driver.thicknessField = "2";
+    driver.edgeThickness = 1.5f;
+    auto* scan = new CObjTriMesh(jaw.mesh);
+    scan->SetName("ImportedModel");
+    scan->SetStatus("Imported");
+    doc.AddObject(nullptr, scan, 0);
+    const auto find = [&](const char* name) { return doc.GetObjects().FindByName(name); };
+    std::printf("\npartial jaw with a post, %d triangles, %d of %d processors\n", jaw.mesh.GetNumTriangles(), threads,
+                omp_get_num_procs());
+    std::printf("  step  %-22s %10s %12s %12s\n", "", "seconds", "triangles", "peak MB");
+    double total = 0.0;
+    complete = true;
+    for (const StepRow& row : kSteps) {
+        if (row.step == 5 && !find("TrayBoundaryCurve")) {
+            if (auto* work = dynamic_cast<CObjTriMesh*>(find("WorkModel"))) {
+                auto* contour = new CObjPtCloud(jaw.contour);
+                orvena::test::SnapCurveOnto(*contour, *work);
+                doc.AddObject(nullptr, contour, 0);
+                contour->SetName("TrayBoundaryCurve");
+                contour->SetStatus("Defined");
+                contour->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
+            }
+        }
+        const auto start = orvena::bench::Clock::now();
+        const bool advanced = driver.Next();
+        const double seconds = orvena::bench::Seconds(start);
+        total += seconds;
+        const auto* result = row.result ? dynamic_cast<CObjTriMesh*>(find(row.result)) : nullptr;
+        std::printf("  %d/9  %-22s %10.3f %12d %12.0f%s\n", row.step, row.name, seconds,
+                    result ? result->GetNumTriangles() : 0, orvena::bench::PeakMb(), advanced ? "" : "  (failed)");
+        if (!advanced) {
+            complete = false;
+            break;
+        }
+    }
+    std::printf("  total  %-21s %10.3f\n", complete ? "steps 2 to 7" : "until the failure", total);
+    omp_set_num_threads(omp_get_num_procs());
+    return total;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -80,9 +140,12 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int> sizes;
     bool oneCpu = false;
+    bool noOneThread = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "1cpu") == 0)
             oneCpu = true;
+        else if (std::strcmp(argv[i], "no1") == 0)
+            noOneThread = true;
         else if (std::atoi(argv[i]) >= 1000)
             sizes.push_back(std::atoi(argv[i]));
     }
@@ -105,10 +168,23 @@ int main(int argc, char** argv)
             goalComplete = complete;
         }
     }
+    // The family's partial jaw with a post, on every processor and on one.
+    const orvena::test::SyntheticJawModel partial = orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600);
+    bool partialComplete = false;
+    const double partialAll = RunFamilyOrder(partial, oneCpu ? 1 : omp_get_num_procs(), partialComplete);
+    if (!oneCpu && !noOneThread) {
+        bool ignored = false;
+        RunFamilyOrder(partial, 1, ignored);
+    }
     if (goalTotal >= 0.0)
         std::printf("goal (16 cores): steps 2 to 7 at 300 k triangles %.3f s of %.1f s (%s)\n", goalTotal, kGoalSeconds,
                     goalComplete && goalTotal < kGoalSeconds ? "met" : "missed");
     else
         std::printf("goal (16 cores): not measured (300 k triangles not run)\n");
+    std::printf(
+        "the partial jaw with a post (%d triangles): steps 2 to 7 %.3f s on %d processors, %.2f of the "
+        "whole order's 15 s%s\n",
+        partial.mesh.GetNumTriangles(), partialAll, oneCpu ? 1 : omp_get_num_procs(), partialAll / 15.0,
+        partialComplete ? "" : " (failed)");
     return 0;
 }

@@ -1,0 +1,63 @@
+// The tray inspection (InspectTray: edges, parts, folds, crossings, thin
+// material) on a hollow shell of two bumpy spheres 2 mm apart, 655 k
+// triangles, the size of a large merged tray: seconds on 1 and 16 threads
+// (best of the rounds) and the figures, which must be equal.
+// Last line: the 16-thread time against the goal of 0.5 s.
+//
+//   tray_flaws_bench [--rounds R]
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "BenchSupport.h"
+#include "BumpySphere.h"
+#include "objects/MeshObjectUtils.h"
+#include "tray/core/TrayFlaws.h"
+
+int main(int argc, char** argv)
+{
+    int rounds = 3;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    CObjTriMesh shell = orvena::bench::MakeBumpySphere(7, 30.0);
+    {
+        CObjTriMesh inner = orvena::bench::MakeBumpySphere(7, 28.0);
+        const auto offset = static_cast<int32_t>(shell.m_vPoints.size());
+        shell.m_vPoints.insert(shell.m_vPoints.end(), inner.m_vPoints.begin(), inner.m_vPoints.end());
+        for (CORVAMeshTri t : inner.m_vTriangles)
+            shell.m_vTriangles.emplace_back(t.i0 + offset, t.i2 + offset, t.i1 + offset);
+        shell.UpdateNormals();
+        shell.ComputeBoundingBox();
+    }
+    std::printf("shell: %d triangles, %d vertices\n", shell.GetNumTriangles(), shell.GetNumPoints());
+    double best[2] = {1e9, 1e9};
+    TrayFlaws figures[2];
+    const int threads[2] = {1, 16};
+    for (int k = 0; k < 2; ++k) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+        for (int r = 0; r < rounds; ++r) {
+            const auto start = orvena::bench::Clock::now();
+            figures[k] = InspectTray(shell, 0);
+            best[k] = std::min(best[k], orvena::bench::Seconds(start));
+        }
+        std::printf("%2d threads: %.3f s\n", threads[k], best[k]);
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    bool same = figures[0].euler == figures[1].euler && figures[0].parts == figures[1].parts &&
+                figures[0].handles == figures[1].handles;
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& a = figures[0].flaws[static_cast<size_t>(k)];
+        const TrayFlaw& b = figures[1].flaws[static_cast<size_t>(k)];
+        same = same && a.count == b.count && a.places == b.places && a.where == b.where && a.measure == b.measure;
+        std::printf("kind %d: %d in %d places\n", k, a.count, a.places);
+    }
+    std::printf("euler %d, parts %d, handles %d; 1 and 16 threads %s\n", figures[0].euler, figures[0].parts,
+                figures[0].handles, same ? "agree" : "DIFFER");
+    std::printf("16 threads: %.3f s against the goal of 0.5 s: %s\n", best[1], best[1] < 0.5 ? "met" : "NOT met");
+    return same ? 0 : 1;
+}

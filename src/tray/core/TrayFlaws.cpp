@@ -1,0 +1,454 @@
+// The tray's inspection: edge incidences from a per-vertex table of the
+// sides that leave each vertex, parts by union of the triangles' corners,
+// crossings by walking every edge through the triangle grid, thin material
+// by a short segment from each triangle's centre against its normal. Every
+// parallel loop writes per triangle or per side, or per thread into lists
+// that are sorted afterwards, so the figures do not depend on the thread
+// count.
+#include "tray/core/TrayFlaws.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numeric>
+
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/grids/CORVAMeshGrid.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec Point(const CObjTriMesh& mesh, int32_t v)
+{
+    const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+    return {p.x, p.y, p.z};
+}
+
+// Union-find with path halving; the smaller index becomes the root, so
+// the roots do not depend on the order of the unions.
+struct Components {
+    std::vector<int32_t> up;
+    explicit Components(size_t n) : up(n) { std::iota(up.begin(), up.end(), 0); }
+    int32_t Find(int32_t a)
+    {
+        while (up[static_cast<size_t>(a)] != a) {
+            up[static_cast<size_t>(a)] = up[static_cast<size_t>(up[static_cast<size_t>(a)])];
+            a = up[static_cast<size_t>(a)];
+        }
+        return a;
+    }
+    void Unite(int32_t a, int32_t b)
+    {
+        a = Find(a);
+        b = Find(b);
+        if (a == b)
+            return;
+        if (a < b)
+            up[static_cast<size_t>(b)] = a;
+        else
+            up[static_cast<size_t>(a)] = b;
+    }
+};
+
+// A parallel loop over [0, n) on `threads` threads, static schedule; false
+// when an iteration threw.
+template <class Body>
+bool ParallelFor(int64_t n, int threads, Body body)
+{
+    std::atomic<bool> failed{false};
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i) {
+        if (failed.load(std::memory_order_relaxed))
+            continue;
+        try {
+            body(i, omp_get_thread_num());
+        } catch (...) {
+            failed.store(true);
+        }
+    }
+    return !failed.load();
+}
+
+struct CrossingHit {
+    int64_t side;
+    int32_t crossed;
+    float point[3];
+};
+
+}   // namespace
+
+bool TrayFlaws::Clean() const
+{
+    if (failed)
+        return false;
+    for (const TrayFlaw& flaw : flaws)
+        if (flaw.count > 0)
+            return false;
+    return true;
+}
+
+std::vector<TrayFlawKind> TrayFlaws::Kinds() const
+{
+    std::vector<TrayFlawKind> kinds;
+    for (int k = 0; k < TrayFlawKindCount; ++k)
+        if (flaws[static_cast<size_t>(k)].count > 0)
+            kinds.push_back(static_cast<TrayFlawKind>(k));
+    return kinds;
+}
+
+std::vector<TrayFlawKind> TrayFlaws::WorseIn(const TrayFlaws& other) const
+{
+    std::vector<TrayFlawKind> worse;
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const auto kind = static_cast<TrayFlawKind>(k);
+        const bool gained = kind == TrayFlawKind::Handles ? other.handles != handles
+                                                          : other.Get(kind).places > Get(kind).places;
+        if (other.failed || gained)
+            worse.push_back(kind);
+    }
+    return worse;
+}
+
+TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks)
+{
+    TrayFlaws result;
+    if (!orvena::mesh::HasValidCorners(tray)) {
+        result.failed = true;
+        return result;
+    }
+    const int64_t nT = tray.GetNumTriangles();
+    const size_t nV = tray.m_vPoints.size();
+    const int64_t nS = 3 * nT;
+    const int threads = orvena::mesh::ProcessorThreads();
+    const CORVAMeshTri* tris = tray.m_vTriangles.data();
+    const auto corner = [tris](int64_t side) { return tris[side / 3].Corner(static_cast<int>(side % 3)); };
+    const auto next = [tris](int64_t side) { return tris[side / 3].Corner(static_cast<int>((side + 1) % 3)); };
+
+    // Unit normals and centres from the corners (stored normals may be stale).
+    std::vector<Vec> normal(static_cast<size_t>(nT)), centre(static_cast<size_t>(nT));
+    std::vector<char> degenerate(static_cast<size_t>(nT), 0);
+    std::vector<double> area(static_cast<size_t>(nT), 0.0);
+    bool ok = ParallelFor(nT, threads, [&](int64_t t, int) {
+        const Vec a = Point(tray, tris[t].i0), b = Point(tray, tris[t].i1), c = Point(tray, tris[t].i2);
+        const Vec u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        Vec n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        area[static_cast<size_t>(t)] = 0.5 * length;
+        if (length > 1e-12)
+            n = {n[0] / length, n[1] / length, n[2] / length};
+        else
+            degenerate[static_cast<size_t>(t)] = 1;
+        normal[static_cast<size_t>(t)] = n;
+        centre[static_cast<size_t>(t)] = {(a[0] + b[0] + c[0]) / 3.0, (a[1] + b[1] + c[1]) / 3.0,
+                                          (a[2] + b[2] + c[2]) / 3.0};
+    });
+
+    // The sides leaving each vertex, in side order.
+    std::vector<int64_t> first(nV + 1, 0);
+    for (int64_t s = 0; s < nS; ++s)
+        ++first[static_cast<size_t>(corner(s)) + 1];
+    for (size_t v = 0; v < nV; ++v)
+        first[v + 1] += first[v];
+    std::vector<int64_t> leaving(static_cast<size_t>(nS));
+    {
+        std::vector<int64_t> fill(first.begin(), first.end() - 1);
+        for (int64_t s = 0; s < nS; ++s)
+            leaving[static_cast<size_t>(fill[static_cast<size_t>(corner(s))]++)] = s;
+    }
+
+    // Per side: whether it is the lowest side on its edge (each edge counted
+    // once), whether its edge is a proper one (exactly this side and one
+    // running back), and the side running back.
+    std::vector<char> lowest(static_cast<size_t>(nS), 0), bad(static_cast<size_t>(nS), 0);
+    std::vector<int64_t> twin(static_cast<size_t>(nS), -1);
+    ok = ok && ParallelFor(nT, threads, [&](int64_t t, int) {
+             for (int k = 0; k < 3; ++k) {
+                 const int64_t s = 3 * t + k;
+                 const int32_t a = corner(s), b = next(s);
+                 int same = 0, back = 0;
+                 int64_t least = s, backSide = -1;
+                 for (int64_t i = first[static_cast<size_t>(a)]; i < first[static_cast<size_t>(a) + 1]; ++i) {
+                     const int64_t o = leaving[static_cast<size_t>(i)];
+                     if (next(o) == b)
+                         ++same, least = std::min(least, o);
+                 }
+                 for (int64_t i = first[static_cast<size_t>(b)]; i < first[static_cast<size_t>(b) + 1]; ++i) {
+                     const int64_t o = leaving[static_cast<size_t>(i)];
+                     if (next(o) == a)
+                         ++back, least = std::min(least, o), backSide = o;
+                 }
+                 lowest[static_cast<size_t>(s)] = least == s ? 1 : 0;
+                 bad[static_cast<size_t>(s)] = same == 1 && back == 1 && a != b ? 0 : 1;
+                 twin[static_cast<size_t>(s)] = same == 1 && back == 1 ? backSide : -1;
+             }
+         });
+    if (!ok) {
+        result.failed = true;
+        return result;
+    }
+
+    const auto midpoint = [&](int64_t s) {
+        const Vec a = Point(tray, corner(s)), b = Point(tray, next(s));
+        return std::array<float, 3>{static_cast<float>(0.5 * (a[0] + b[0])), static_cast<float>(0.5 * (a[1] + b[1])),
+                                    static_cast<float>(0.5 * (a[2] + b[2]))};
+    };
+    const auto toFloat = [](const Vec& v) {
+        return std::array<float, 3>{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    };
+
+    // Euler characteristic and parts (triangles joined through their corners).
+    std::vector<char> used(nV, 0);
+    for (int64_t s = 0; s < nS; ++s)
+        used[static_cast<size_t>(corner(s))] = 1;
+    int64_t edges = 0;
+    for (int64_t s = 0; s < nS; ++s)
+        edges += lowest[static_cast<size_t>(s)];
+    const int64_t vertices = std::count(used.begin(), used.end(), 1);
+    result.euler = static_cast<int>(vertices - edges + nT);
+    Components parts(nV);
+    for (int64_t t = 0; t < nT; ++t) {
+        parts.Unite(tris[t].i0, tris[t].i1);
+        parts.Unite(tris[t].i0, tris[t].i2);
+    }
+    {
+        // Per part (root vertex): its area and first triangle. The part
+        // named is the smallest by area (the loose piece of a larger tray).
+        std::vector<double> size(nV, 0.0);
+        std::vector<int64_t> firstTri(nV, -1);
+        for (int64_t t = 0; t < nT; ++t) {
+            const auto root = static_cast<size_t>(parts.Find(tris[t].i0));
+            if (firstTri[root] < 0)
+                firstTri[root] = t;
+            size[root] += area[static_cast<size_t>(t)];
+        }
+        int64_t smallest = -1;
+        for (size_t v = 0; v < nV; ++v) {
+            if (firstTri[v] < 0)
+                continue;
+            ++result.parts;
+            if (smallest < 0 || size[v] < size[static_cast<size_t>(smallest)])
+                smallest = static_cast<int64_t>(v);
+        }
+        if ((checks & TrayCheck(TrayFlawKind::SeveralParts)) && result.parts > 1) {
+            TrayFlaw& flaw = result.Get(TrayFlawKind::SeveralParts);
+            flaw.count = flaw.places = result.parts;
+            flaw.where = toFloat(centre[static_cast<size_t>(firstTri[static_cast<size_t>(smallest)])]);
+        }
+    }
+
+    // Open, non-manifold and misoriented edges, counted once per edge; their
+    // places are the runs of such edges joined through their ends.
+    int64_t badEdges = 0;
+    {
+        Components runs(nV);
+        int64_t firstBad = -1;
+        for (int64_t s = 0; s < nS; ++s) {
+            if (!bad[static_cast<size_t>(s)] || !lowest[static_cast<size_t>(s)])
+                continue;
+            ++badEdges;
+            runs.Unite(corner(s), next(s));
+            if (firstBad < 0)
+                firstBad = s;
+        }
+        if ((checks & TrayCheck(TrayFlawKind::NotClosed)) && badEdges > 0) {
+            std::vector<char> seen(nV, 0);
+            TrayFlaw& flaw = result.Get(TrayFlawKind::NotClosed);
+            flaw.count = static_cast<int>(badEdges);
+            for (int64_t s = 0; s < nS; ++s)
+                if (bad[static_cast<size_t>(s)] && lowest[static_cast<size_t>(s)]) {
+                    const auto root = static_cast<size_t>(runs.Find(corner(s)));
+                    flaw.places += seen[root] ? 0 : 1;
+                    seen[root] = 1;
+                }
+            flaw.where = midpoint(firstBad);
+        }
+    }
+    if (badEdges == 0)
+        result.handles = (2 * result.parts - result.euler) / 2;
+    if ((checks & TrayCheck(TrayFlawKind::Handles)) && result.handles > openings) {
+        TrayFlaw& flaw = result.Get(TrayFlawKind::Handles);
+        flaw.count = flaw.places = result.handles - openings;
+    }
+
+    // Folded edges.
+    if (checks & TrayCheck(TrayFlawKind::Folds)) {
+        Components runs(nV);
+        std::vector<int64_t> folded;
+        for (int64_t s = 0; s < nS; ++s) {
+            const int64_t o = twin[static_cast<size_t>(s)];
+            if (!lowest[static_cast<size_t>(s)] || o < 0)
+                continue;
+            const size_t t = static_cast<size_t>(s / 3), u = static_cast<size_t>(o / 3);
+            if (degenerate[t] || degenerate[u])
+                continue;
+            const Vec& n = normal[t];
+            const Vec& m = normal[u];
+            if (n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < TrayFoldDot) {
+                folded.push_back(s);
+                runs.Unite(corner(s), next(s));
+            }
+        }
+        if (!folded.empty()) {
+            TrayFlaw& flaw = result.Get(TrayFlawKind::Folds);
+            flaw.count = static_cast<int>(folded.size());
+            std::vector<char> seen(nV, 0);
+            for (const int64_t s : folded) {
+                const auto root = static_cast<size_t>(runs.Find(corner(s)));
+                flaw.places += seen[root] ? 0 : 1;
+                seen[root] = 1;
+            }
+            flaw.where = midpoint(folded.front());
+        }
+    }
+
+    const bool crossings = (checks & TrayCheck(TrayFlawKind::Crossings)) != 0;
+    const bool thin = (checks & TrayCheck(TrayFlawKind::ThinMaterial)) != 0;
+    if ((!crossings && !thin) || nT == 0)
+        return result;
+
+    // A private copy for the triangle grid: the tray's own caches may be
+    // stale, and the grid must not outlive what it was built on.
+    CObjTriMesh copy;
+    copy.m_vPoints = tray.m_vPoints;
+    copy.m_vTriangles = tray.m_vTriangles;
+    copy.ComputeBoundingBox();
+    CORVAMeshGrid* grid = copy.GetMeshGrid(std::max(copy.GetAverageEdgeLength(), 0.01f));
+    if (!grid) {
+        result.failed = true;
+        return result;
+    }
+
+    if (crossings) {
+        struct alignas(64) ThreadHits {
+            std::vector<CrossingHit> hits;
+            std::vector<CORVAMeshTri*> triangles;
+            std::vector<int32_t> locations;
+            std::vector<float> points;
+        };
+        std::vector<ThreadHits> work(static_cast<size_t>(threads));
+        const CORVAMeshTri* base = copy.m_vTriangles.data();
+        ok = ParallelFor(nT, threads, [&](int64_t t, int thread) {
+            ThreadHits& w = work[static_cast<size_t>(thread)];
+            for (int k = 0; k < 3; ++k) {
+                const int64_t s = 3 * t + k;
+                if (!lowest[static_cast<size_t>(s)] || corner(s) == next(s))
+                    continue;
+                w.triangles.clear();
+                w.locations.clear();
+                w.points.clear();
+                grid->IntersectEdgeParallel(corner(s), next(s), w.triangles, w.locations, w.points);
+                for (size_t j = 0; j < w.triangles.size(); ++j)
+                    w.hits.push_back({s,
+                                      static_cast<int32_t>(w.triangles[j] - base),
+                                      {w.points[3 * j], w.points[3 * j + 1], w.points[3 * j + 2]}});
+            }
+        });
+        if (!ok) {
+            result.failed = true;
+            return result;
+        }
+        std::vector<CrossingHit> hits;
+        for (ThreadHits& w : work)
+            hits.insert(hits.end(), w.hits.begin(), w.hits.end());
+        std::sort(hits.begin(), hits.end(), [](const CrossingHit& a, const CrossingHit& b) {
+            return a.side != b.side ? a.side < b.side : a.crossed < b.crossed;
+        });
+        if (!hits.empty()) {
+            std::vector<std::pair<int32_t, int32_t>> pairs;
+            Components spots(static_cast<size_t>(nT));
+            std::vector<int32_t> involved;
+            for (const CrossingHit& h : hits) {
+                const auto own = static_cast<int32_t>(h.side / 3);
+                const int64_t o = twin[static_cast<size_t>(h.side)];
+                for (const int32_t t : {own, o >= 0 ? static_cast<int32_t>(o / 3) : -1}) {
+                    if (t < 0)
+                        continue;
+                    pairs.emplace_back(std::min(t, h.crossed), std::max(t, h.crossed));
+                    spots.Unite(t, h.crossed);
+                    involved.push_back(t);
+                }
+                involved.push_back(h.crossed);
+            }
+            std::sort(pairs.begin(), pairs.end());
+            pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+            TrayFlaw& flaw = result.Get(TrayFlawKind::Crossings);
+            flaw.count = static_cast<int>(pairs.size());
+            std::sort(involved.begin(), involved.end());
+            involved.erase(std::unique(involved.begin(), involved.end()), involved.end());
+            for (const int32_t t : involved)
+                flaw.places += spots.Find(t) == t ? 1 : 0;
+            flaw.where = {hits.front().point[0], hits.front().point[1], hits.front().point[2]};
+        }
+    }
+
+    if (thin) {
+        // From just below each triangle's centre against its normal: the
+        // first wall within the limit, when the segment leaves the solid
+        // through it and it faces the triangle.
+        constexpr double kStart = 1e-4;
+        std::vector<float> wall(static_cast<size_t>(nT), 0.0f);
+        std::vector<int32_t> across(static_cast<size_t>(nT), -1);
+        ok = ParallelFor(nT, threads, [&](int64_t t, int) {
+            if (degenerate[static_cast<size_t>(t)])
+                return;
+            const Vec& n = normal[static_cast<size_t>(t)];
+            const Vec& g = centre[static_cast<size_t>(t)];
+            const float start[3] = {static_cast<float>(g[0] - kStart * n[0]), static_cast<float>(g[1] - kStart * n[1]),
+                                    static_cast<float>(g[2] - kStart * n[2])};
+            const double reach = TrayThinLimit;
+            const float end[3] = {static_cast<float>(g[0] - reach * n[0]), static_cast<float>(g[1] - reach * n[1]),
+                                  static_cast<float>(g[2] - reach * n[2])};
+            int hit = -1;
+            float crossing[3];
+            if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) != 0 || hit < 0 || hit >= nT ||
+                hit == t || degenerate[static_cast<size_t>(hit)])
+                return;
+            const Vec& m = normal[static_cast<size_t>(hit)];
+            const double facing = n[0] * m[0] + n[1] * m[1] + n[2] * m[2];
+            // Leaving the solid (the far side's normal along the segment,
+            // i.e. against n) through a side that faces this one.
+            if (facing >= TrayOppositeDot)
+                return;
+            const double dx = crossing[0] - start[0], dy = crossing[1] - start[1], dz = crossing[2] - start[2];
+            const double thickness = kStart + std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (thickness < TrayThinLimit) {
+                wall[static_cast<size_t>(t)] = static_cast<float>(thickness);
+                across[static_cast<size_t>(t)] = hit;
+            }
+        });
+        if (!ok) {
+            result.failed = true;
+            return result;
+        }
+        Components spots(static_cast<size_t>(nT));
+        int64_t thinnest = -1;
+        int count = 0;
+        for (int64_t t = 0; t < nT; ++t) {
+            if (across[static_cast<size_t>(t)] < 0)
+                continue;
+            ++count;
+            if (thinnest < 0 || wall[static_cast<size_t>(t)] < wall[static_cast<size_t>(thinnest)])
+                thinnest = t;
+            const int32_t h = across[static_cast<size_t>(t)];
+            if (across[static_cast<size_t>(h)] >= 0)
+                spots.Unite(static_cast<int32_t>(t), h);
+            for (int k = 0; k < 3; ++k) {
+                const int64_t o = twin[static_cast<size_t>(3 * t + k)];
+                if (o >= 0 && across[static_cast<size_t>(o / 3)] >= 0)
+                    spots.Unite(static_cast<int32_t>(t), static_cast<int32_t>(o / 3));
+            }
+        }
+        if (count > 0) {
+            TrayFlaw& flaw = result.Get(TrayFlawKind::ThinMaterial);
+            flaw.count = count;
+            for (int64_t t = 0; t < nT; ++t)
+                flaw.places += across[static_cast<size_t>(t)] >= 0 && spots.Find(static_cast<int32_t>(t)) == t ? 1 : 0;
+            flaw.where = toFloat(centre[static_cast<size_t>(thinnest)]);
+            flaw.measure = wall[static_cast<size_t>(thinnest)];
+        }
+    }
+    return result;
+}

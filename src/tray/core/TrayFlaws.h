@@ -1,0 +1,96 @@
+#pragma once
+// What keeps a tray from being a sound solid for the printer, found on the
+// finished mesh: places where the surface crosses itself, folded edges (two
+// neighbouring triangles turned against each other), open, non-manifold or
+// misoriented edges, several parts, handles beyond the openings cut into it
+// on purpose, and material thinner than a printer can make. Each flaw comes
+// with how many there are, in how many places, and one place to show.
+//
+//   TrayFlaws flaws = InspectTray(tray, channels);
+//   if (!flaws.Clean())
+//       ... flaws.Get(TrayFlawKind::Crossings).where ...
+//
+// The inspection reads the mesh only (it works on a private copy of its
+// points and triangles, so stale caches of the mesh do not matter), runs on
+// all processors and gives the same figures for any thread count.
+// Lengths in millimetres.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "objects/CObjTriMesh.h"
+
+enum class TrayFlawKind : uint8_t {
+    // Open edges, edges of more than two triangles, or neighbours whose
+    // windings run the same way along their edge.
+    NotClosed = 0,
+    // More than one connected piece.
+    SeveralParts,
+    // Triangle pairs whose surfaces pass through each other.
+    Crossings,
+    // Edges whose two triangles' unit normals have a dot below FoldDot.
+    Folds,
+    // Handles (through-holes) beyond the openings the caller expects.
+    Handles,
+    // Material thinner than ThinLimit between opposite-facing sides.
+    ThinMaterial,
+};
+inline constexpr int TrayFlawKindCount = 6;
+
+// Which checks run: bit (1 << kind).
+using TrayFlawChecks = uint32_t;
+inline constexpr TrayFlawChecks AllTrayChecks = (1u << TrayFlawKindCount) - 1u;
+constexpr TrayFlawChecks TrayCheck(TrayFlawKind kind) { return 1u << static_cast<unsigned>(kind); }
+
+struct TrayFlaw {
+    // Edges, parts, triangle pairs, folded edges, extra handles or thin
+    // triangles (0: none of this kind).
+    int count = 0;
+    // The separate spots they make (connected runs of flawed triangles or
+    // edges); for parts and handles the same as count.
+    int places = 0;
+    // A point of the first place (lowest triangle index); for thin material
+    // the centre of the thinnest triangle.
+    std::array<float, 3> where{0.0f, 0.0f, 0.0f};
+    // Thin material: the thinnest wall found (mm); otherwise 0.
+    float measure = 0.0f;
+};
+
+struct TrayFlaws {
+    // One entry per kind (index: the kind's value); kinds not checked stay
+    // at count 0.
+    std::array<TrayFlaw, TrayFlawKindCount> flaws{};
+    // What the figures rest on: the mesh's Euler characteristic and parts,
+    // and its handles (genus summed over the parts; -1 when the mesh is not
+    // closed, so that no genus is defined).
+    int euler = 0;
+    int parts = 0;
+    int handles = -1;
+    // The inspection could not run (a corner outside the points, or a fault
+    // in the search); the figures are then meaningless.
+    bool failed = false;
+
+    const TrayFlaw& Get(TrayFlawKind kind) const { return flaws[static_cast<size_t>(kind)]; }
+    TrayFlaw& Get(TrayFlawKind kind) { return flaws[static_cast<size_t>(kind)]; }
+    bool Has(TrayFlawKind kind) const { return Get(kind).count > 0; }
+    bool Clean() const;
+    // The kinds present, in kind order.
+    std::vector<TrayFlawKind> Kinds() const;
+    // Kinds that `other` has more of than this (more places; for handles
+    // any other number; failed counts as every kind): what a copy of a
+    // clean-enough mesh gained.
+    std::vector<TrayFlawKind> WorseIn(const TrayFlaws& other) const;
+};
+
+// Thinner than this between opposite-facing sides is a flaw.
+inline constexpr float TrayThinLimit = 0.45f;
+// Adjacent unit normals with a dot below this make a folded edge.
+inline constexpr float TrayFoldDot = -0.9f;
+// Sides whose normals have a dot below this face each other across the
+// material (sides of a wedge sharper than 60° count, blunter edges not).
+inline constexpr float TrayOppositeDot = -0.5f;
+
+// The flaws of `tray` for the checks asked. `openings` is the number of
+// channels and holes cut through it: that many handles are expected.
+TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks checks = AllTrayChecks);

@@ -1,0 +1,272 @@
+// The tray inspection on small solids that carry one flaw each: what it
+// finds, how many and in how many places, where, and nothing on a sound
+// solid; the same figures on one thread and on sixteen.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+#include "tray/core/TrayFlaws.h"
+
+namespace {
+
+using namespace orvena::test;
+using K = TrayFlawKind;
+
+CObjTriMesh Joined(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    CObjTriMesh out = a;
+    const auto offset = static_cast<int32_t>(a.m_vPoints.size());
+    out.m_vPoints.insert(out.m_vPoints.end(), b.m_vPoints.begin(), b.m_vPoints.end());
+    for (CORVAMeshTri t : b.m_vTriangles) {
+        t.i0 += offset;
+        t.i1 += offset;
+        t.i2 += offset;
+        out.m_vTriangles.push_back(t);
+    }
+    out.UpdateNormals();
+    out.ComputeBoundingBox();
+    return out;
+}
+
+// A closed prism along z (0 to 5) over a quadrilateral: an apex at the
+// origin with an angle of `degrees` between its two sides of `length`
+// (each cut into `strips` bands along its length), closed behind by a right
+// angle, so the other corners are blunter than the apex.
+CObjTriMesh Wedge(float degrees, float length, int strips)
+{
+    const float half = 0.5f * degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(half) * length, s = std::sin(half) * length;
+    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<int, 3>> triangles;
+    // Index of the point i along side `side` (0 apex) at end `z` (0, 1).
+    const auto at = [&](int i, int side, int z) { return i == 0 ? z : 2 + 4 * (i - 1) + 2 * side + z; };
+    for (const float z : {0.0f, 5.0f})
+        points.push_back({0.0f, 0.0f, z});
+    for (int i = 1; i <= strips; ++i)
+        for (const float sign : {-1.0f, 1.0f})
+            for (const float z : {0.0f, 5.0f}) {
+                const float f = static_cast<float>(i) / static_cast<float>(strips);
+                points.push_back({f * c, sign * f * s, z});
+            }
+    const int back = static_cast<int>(points.size());
+    points.push_back({c + s, 0.0f, 0.0f});
+    points.push_back({c + s, 0.0f, 5.0f});
+    const auto quad = [&](int a, int b, int d, int e) {
+        triangles.push_back({a, b, d});
+        triangles.push_back({a, d, e});
+    };
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < strips; ++i)
+            quad(at(i, side, 0), at(i + 1, side, 0), at(i + 1, side, 1), at(i, side, 1));
+        quad(at(strips, side, 0), back, back + 1, at(strips, side, 1));
+    }
+    for (int z = 0; z < 2; ++z) {
+        triangles.push_back({at(0, 0, z), at(1, 0, z), at(1, 1, z)});
+        for (int i = 1; i < strips; ++i)
+            quad(at(i, 0, z), at(i + 1, 0, z), at(i + 1, 1, z), at(i, 1, z));
+        triangles.push_back({at(strips, 0, z), back + z, at(strips, 1, z)});
+    }
+    // The prism is convex: each triangle faces away from its centre.
+    const std::array<float, 3> middle{0.5f * (c + s), 0.0f, 2.5f};
+    for (auto& t : triangles) {
+        const auto& a = points[static_cast<size_t>(t[0])];
+        const auto& b = points[static_cast<size_t>(t[1])];
+        const auto& d = points[static_cast<size_t>(t[2])];
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
+        const float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const float out = n[0] * (a[0] - middle[0]) + n[1] * (a[1] - middle[1]) + n[2] * (a[2] - middle[2]);
+        if (out < 0.0f)
+            std::swap(t[1], t[2]);
+    }
+    return MakeMeshOf(points, triangles);
+}
+
+struct Row {
+    const char* what;
+    std::function<CObjTriMesh()> make;
+    int openings;
+    // Expected count and places per kind, in kind order.
+    std::array<std::array<int, 2>, TrayFlawKindCount> expected;
+    int handles;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
+
+class TrayFlawsTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(TrayFlawsTable, FindsEachFlawWithItsCountAndPlaces)
+{
+    const Row& row = GetParam();
+    const CObjTriMesh mesh = row.make();
+    const TrayFlaws flaws = InspectTray(mesh, row.openings);
+    ASSERT_FALSE(flaws.failed);
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& flaw = flaws.flaws[static_cast<size_t>(k)];
+        EXPECT_EQ(flaw.count, row.expected[static_cast<size_t>(k)][0]) << "kind " << k;
+        EXPECT_EQ(flaw.places, row.expected[static_cast<size_t>(k)][1]) << "kind " << k;
+    }
+    EXPECT_EQ(flaws.handles, row.handles);
+    bool none = true;
+    for (const auto& e : row.expected)
+        none = none && e[0] == 0;
+    EXPECT_EQ(flaws.Clean(), none);
+}
+
+const Row kRows[] = {
+    {"a closed box", [] { return MakeBox(0, 0, 0, 10, 8, 2); }, 0, {}, 0},
+    {"a sphere", [] { return MakeIcosphere(3, 5.0f); }, 0, {}, 0},
+    // Three edges round the missing triangle.
+    {"a box without one triangle",
+     [] { return WithoutTriangles(MakeBox(0, 0, 0, 10, 8, 2), std::vector<int>{0}); },
+     0,
+     {{{3, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+     -1},
+    // The shared edge has three triangles; every other edge of the fan is open.
+    {"three triangles on one edge",
+     [] { return MakeThreeTrianglesOnOneEdge(); },
+     0,
+     {{{7, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+     -1},
+    {"two boxes apart",
+     [] { return Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)); },
+     0,
+     {{{0, 0}, {2, 2}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+     0},
+    // Their surfaces cross along one closed curve: one place.
+    {"two boxes through each other",
+     [] { return MakeOverlappingCubes(4.0f); },
+     0,
+     {{{0, 0}, {2, 2}, {14, 1}, {0, 0}, {0, 0}, {0, 0}}},
+     0},
+    {"a torus where nothing was cut",
+     [] { return MakeTorus(32, 16, 5.0f, 1.5f); },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0}}},
+     1},
+    {"a torus with one channel cut", [] { return MakeTorus(32, 16, 5.0f, 1.5f); }, 1, {}, 1},
+    // A sheet of two triangles over the same corners: every edge folds.
+    {"a sheet folded flat onto itself",
+     [] {
+         return MakeMeshOf({{0, 0, 0}, {5, 0, 0}, {0, 5, 0}}, {{0, 1, 2}, {0, 2, 1}});
+     },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {3, 1}, {0, 0}, {0, 0}}},
+     0},
+    // Top and bottom face each other 0.2 apart; the walls of 0.45 and more
+    // are not thin.
+    {"a plate 0.2 thick",
+     [] { return MakeBox(0, 0, 0, 10, 10, 0.2f); },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {4, 1}}},
+     0},
+    {"a plate 0.5 thick", [] { return MakeBox(0, 0, 0, 10, 10, 0.5f); }, 0, {}, 0},
+    // A fin: its sides meet at 20° and lie at most 0.35 apart, so all of it
+    // but its ends is thin, and its edge folds. Near a 70° edge the sides
+    // lie as close, but face each other too little to make a strand: a blunt
+    // edge of a Boolean cut, not thin material.
+    {"a fin of 20 degrees",
+     [] { return Wedge(20.0f, 1.0f, 4); },
+     0,
+     {{{0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0}, {20, 1}}},
+     0},
+    {"an edge of 70 degrees", [] { return Wedge(70.0f, 2.0f, 8); }, 0, {}, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Solids, TrayFlawsTable, ::testing::ValuesIn(kRows), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+TEST(TrayFlaws, PlacesLieAtTheFlaw)
+{
+    // The plate's thinnest wall is its thickness, at a triangle of its top
+    // or bottom; the missing triangle's edges lie on the box's bottom.
+    const TrayFlaws plate = InspectTray(MakeBox(0, 0, 0, 10, 10, 0.2f), 0);
+    const TrayFlaw& thin = plate.Get(K::ThinMaterial);
+    EXPECT_NEAR(thin.measure, 0.2f, 1e-4f);
+    EXPECT_TRUE(std::fabs(thin.where[2]) < 1e-4f || std::fabs(thin.where[2] - 0.2f) < 1e-4f) << thin.where[2];
+    const TrayFlaws crossing = InspectTray(MakeOverlappingCubes(4.0f), 0);
+    const TrayFlaw& cross = crossing.Get(K::Crossings);
+    // On the surface of both cubes: on a face plane of each.
+    const auto onFace = [](float v, float low, float high) {
+        return std::fabs(v - low) < 1e-3f || std::fabs(v - high) < 1e-3f;
+    };
+    const auto& p = cross.where;
+    const bool first = onFace(p[0], 0, 4) || onFace(p[1], 0, 4) || onFace(p[2], 0, 4);
+    const bool second = onFace(p[0], 2, 6) || onFace(p[1], 1, 5) || onFace(p[2], 0.5f, 4.5f);
+    EXPECT_TRUE(first && second) << p[0] << ", " << p[1] << ", " << p[2];
+    // The loose part named is the smaller one.
+    const TrayFlaws apart = InspectTray(Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)), 0);
+    EXPECT_GE(apart.Get(K::SeveralParts).where[0], 10.0f);
+}
+
+TEST(TrayFlaws, ChecksNotAskedForAreNotReported)
+{
+    const TrayFlaws flaws = InspectTray(MakeOverlappingCubes(4.0f), 0, TrayCheck(K::Folds) | TrayCheck(K::Crossings));
+    EXPECT_TRUE(flaws.Has(K::Crossings));
+    EXPECT_FALSE(flaws.Has(K::SeveralParts));
+    EXPECT_EQ(flaws.Kinds(), std::vector<K>{K::Crossings});
+}
+
+TEST(TrayFlaws, ACopyIsWorseWhereItGainedPlacesOrChangedItsHandles)
+{
+    const TrayFlaws box = InspectTray(MakeBox(0, 0, 0, 10, 8, 2), 0);
+    const TrayFlaws torus = InspectTray(MakeTorus(32, 16, 5.0f, 1.5f), 1);
+    const TrayFlaws crossing = InspectTray(MakeOverlappingCubes(4.0f), 0);
+    EXPECT_TRUE(box.WorseIn(box).empty());
+    EXPECT_TRUE(crossing.WorseIn(box).empty()) << "fewer flaws are no loss";
+    EXPECT_EQ(box.WorseIn(crossing), (std::vector<K>{K::SeveralParts, K::Crossings}));
+    EXPECT_EQ(box.WorseIn(torus), std::vector<K>{K::Handles});
+    EXPECT_EQ(torus.WorseIn(box), std::vector<K>{K::Handles}) << "a channel closed by the copy";
+    TrayFlaws failed;
+    failed.failed = true;
+    EXPECT_EQ(box.WorseIn(failed).size(), static_cast<size_t>(TrayFlawKindCount));
+}
+
+TEST(TrayFlaws, ACornerOutsideThePointsFailsTheInspection)
+{
+    CObjTriMesh mesh = MakeBox(0, 0, 0, 1, 1, 1);
+    mesh.m_vTriangles[3].i1 = 99;
+    const TrayFlaws flaws = InspectTray(mesh, 0);
+    EXPECT_TRUE(flaws.failed);
+    EXPECT_FALSE(flaws.Clean());
+}
+
+TEST(TrayFlaws, OneThreadAndSixteenGiveTheSameFigures)
+{
+    // Two noisy spheres through each other, one with a thin dent: every
+    // search has work on many triangles.
+    CObjTriMesh a = MakeNoisySphere(60, 80, 5.0f, 0.05f, 3u);
+    CObjTriMesh b = MakeNoisySphere(50, 70, 0.2f, 0.01f, 5u);
+    for (CORVAPt& p : b.m_vPoints)
+        p.x += 4.95f;
+    CObjTriMesh c = MakeBox(-2, -2, -8, 2, 2, -7.7f);
+    const CObjTriMesh mesh = Joined(Joined(a, b), c);
+    std::vector<TrayFlaws> runs;
+    for (const int threads : {1, 16}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        runs.push_back(InspectTray(mesh, 0));
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    ASSERT_TRUE(runs[0].Has(K::Crossings));
+    ASSERT_TRUE(runs[0].Has(K::ThinMaterial));
+    for (int k = 0; k < TrayFlawKindCount; ++k) {
+        const TrayFlaw& one = runs[0].flaws[static_cast<size_t>(k)];
+        const TrayFlaw& many = runs[1].flaws[static_cast<size_t>(k)];
+        EXPECT_EQ(one.count, many.count) << k;
+        EXPECT_EQ(one.places, many.places) << k;
+        EXPECT_EQ(one.where, many.where) << k;
+        EXPECT_EQ(one.measure, many.measure) << k;
+    }
+    EXPECT_EQ(runs[0].handles, runs[1].handles);
+}
+
+}   // namespace

@@ -72,6 +72,45 @@ bool ParallelFor(int64_t n, int threads, Body body)
     return !failed.load();
 }
 
+// Every point of `these` within `near` of one of `those` (a hash of cells
+// of that size over `those`).
+bool AllNear(const std::vector<std::array<float, 3>>& these, const std::vector<std::array<float, 3>>& those, float near)
+{
+    if (these.empty())
+        return true;
+    if (those.empty())
+        return false;
+    const auto cellOf = [near](const std::array<float, 3>& p) {
+        return std::array<int64_t, 3>{static_cast<int64_t>(std::floor(p[0] / near)),
+                                      static_cast<int64_t>(std::floor(p[1] / near)),
+                                      static_cast<int64_t>(std::floor(p[2] / near))};
+    };
+    std::vector<std::pair<std::array<int64_t, 3>, size_t>> cells;
+    cells.reserve(those.size());
+    for (size_t i = 0; i < those.size(); ++i)
+        cells.emplace_back(cellOf(those[i]), i);
+    std::sort(cells.begin(), cells.end());
+    const double near2 = static_cast<double>(near) * near;
+    for (const auto& p : these) {
+        const std::array<int64_t, 3> c = cellOf(p);
+        bool found = false;
+        for (int64_t dx = -1; dx <= 1 && !found; ++dx)
+            for (int64_t dy = -1; dy <= 1 && !found; ++dy)
+                for (int64_t dz = -1; dz <= 1 && !found; ++dz) {
+                    const std::array<int64_t, 3> key{c[0] + dx, c[1] + dy, c[2] + dz};
+                    auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, size_t{0}));
+                    for (; it != cells.end() && it->first == key && !found; ++it) {
+                        const auto& q = those[it->second];
+                        const double ex = p[0] - q[0], ey = p[1] - q[1], ez = p[2] - q[2];
+                        found = ex * ex + ey * ey + ez * ez <= near2;
+                    }
+                }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 struct CrossingHit {
     int64_t side;
     int32_t crossed;
@@ -104,9 +143,14 @@ std::vector<TrayFlawKind> TrayFlaws::WorseIn(const TrayFlaws& other) const
     std::vector<TrayFlawKind> worse;
     for (int k = 0; k < TrayFlawKindCount; ++k) {
         const auto kind = static_cast<TrayFlawKind>(k);
-        const bool gained = kind == TrayFlawKind::Handles ? other.handles != handles
-                                                          : other.Get(kind).places > Get(kind).places;
-        if (other.failed || gained)
+        bool gained = other.failed;
+        if (kind == TrayFlawKind::Handles)
+            gained = gained || other.handles != handles;
+        else if (kind == TrayFlawKind::SeveralParts)
+            gained = gained || other.Get(kind).count > Get(kind).count;
+        else
+            gained = gained || !AllNear(other.Get(kind).points, Get(kind).points, TrayFlawNear);
+        if (gained)
             worse.push_back(kind);
     }
     return worse;
@@ -262,6 +306,7 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                     const auto root = static_cast<size_t>(runs.Find(corner(s)));
                     flaw.places += seen[root] ? 0 : 1;
                     seen[root] = 1;
+                    flaw.points.push_back(midpoint(s));
                 }
             flaw.where = midpoint(firstBad);
         }
@@ -299,6 +344,7 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
                 const auto root = static_cast<size_t>(runs.Find(corner(s)));
                 flaw.places += seen[root] ? 0 : 1;
                 seen[root] = 1;
+                flaw.points.push_back(midpoint(s));
             }
             flaw.where = midpoint(folded.front());
         }
@@ -381,6 +427,8 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             for (const int32_t t : involved)
                 flaw.places += spots.Find(t) == t ? 1 : 0;
             flaw.where = {hits.front().point[0], hits.front().point[1], hits.front().point[2]};
+            for (const CrossingHit& h : hits)
+                flaw.points.push_back({h.point[0], h.point[1], h.point[2]});
         }
     }
 
@@ -444,8 +492,12 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
         if (count > 0) {
             TrayFlaw& flaw = result.Get(TrayFlawKind::ThinMaterial);
             flaw.count = count;
-            for (int64_t t = 0; t < nT; ++t)
-                flaw.places += across[static_cast<size_t>(t)] >= 0 && spots.Find(static_cast<int32_t>(t)) == t ? 1 : 0;
+            for (int64_t t = 0; t < nT; ++t) {
+                if (across[static_cast<size_t>(t)] < 0)
+                    continue;
+                flaw.places += spots.Find(static_cast<int32_t>(t)) == t ? 1 : 0;
+                flaw.points.push_back(toFloat(centre[static_cast<size_t>(t)]));
+            }
             flaw.where = toFloat(centre[static_cast<size_t>(thinnest)]);
             flaw.measure = wall[static_cast<size_t>(thinnest)];
         }

@@ -55,6 +55,10 @@ struct TrayFlaw {
     std::array<float, 3> where{0.0f, 0.0f, 0.0f};
     // Thin material: the thinnest wall found (mm); otherwise 0.
     float measure = 0.0f;
+    // Every flawed element: the midpoints of the edges, the points where an
+    // edge passes through a triangle, the centres of the thin triangles (in
+    // element order; empty for parts and handles).
+    std::vector<std::array<float, 3>> points;
 };
 
 struct TrayFlaws {
@@ -77,12 +81,16 @@ struct TrayFlaws {
     bool Clean() const;
     // The kinds present, in kind order.
     std::vector<TrayFlawKind> Kinds() const;
-    // Kinds that `other` has more of than this (more places; for handles
-    // any other number; failed counts as every kind): what a copy of a
-    // clean-enough mesh gained.
+    // Kinds of which `other` has a flaw where this has none: a flawed
+    // element farther than TrayFlawNear from every flawed element of the
+    // same kind here; for parts more of them, for handles any other number;
+    // failed counts as every kind. What a copy of a mesh (its reduction)
+    // gained, whatever flaws the mesh itself has.
     std::vector<TrayFlawKind> WorseIn(const TrayFlaws& other) const;
 };
 
+// Flawed elements of two meshes this near (mm) count as the same flaw.
+inline constexpr float TrayFlawNear = 1.0f;
 // Thinner than this between opposite-facing sides is a flaw.
 inline constexpr float TrayThinLimit = 0.45f;
 // Adjacent unit normals with a dot below this make a folded edge.

@@ -222,6 +222,17 @@ TEST(TrayFlaws, ACopyIsWorseWhereItGainedPlacesOrChangedItsHandles)
     const TrayFlaws torus = InspectTray(MakeTorus(32, 16, 5.0f, 1.5f), 1);
     const TrayFlaws crossing = InspectTray(MakeOverlappingCubes(4.0f), 0);
     EXPECT_TRUE(box.WorseIn(box).empty());
+    // The same crossings a little moved are the same flaw; a second pair of
+    // boxes crossing 20 mm away is a new one.
+    CObjTriMesh moved = MakeOverlappingCubes(4.0f);
+    for (CORVAPt& p : moved.m_vPoints)
+        p.x += 0.3f;
+    moved.ComputeBoundingBox();
+    EXPECT_TRUE(crossing.WorseIn(InspectTray(moved, 0)).empty());
+    for (CORVAPt& p : moved.m_vPoints)
+        p.x += 20.0f;
+    const TrayFlaws twice = InspectTray(Joined(MakeOverlappingCubes(4.0f), moved), 0);
+    EXPECT_EQ(crossing.WorseIn(twice), (std::vector<K>{K::SeveralParts, K::Crossings}));
     EXPECT_TRUE(crossing.WorseIn(box).empty()) << "fewer flaws are no loss";
     EXPECT_EQ(box.WorseIn(crossing), (std::vector<K>{K::SeveralParts, K::Crossings}));
     EXPECT_EQ(box.WorseIn(torus), std::vector<K>{K::Handles});
@@ -265,6 +276,7 @@ TEST(TrayFlaws, OneThreadAndSixteenGiveTheSameFigures)
         EXPECT_EQ(one.places, many.places) << k;
         EXPECT_EQ(one.where, many.where) << k;
         EXPECT_EQ(one.measure, many.measure) << k;
+        EXPECT_EQ(one.points, many.points) << k;
     }
     EXPECT_EQ(runs[0].handles, runs[1].handles);
 }

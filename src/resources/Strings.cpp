@@ -283,6 +283,22 @@ constexpr Entry kTable[] = {
     {59393, QT_TRANSLATE_NOOP3("StringTable", "Shows or hides the status bar\nToggle StatusBar", "59393")},
     {61205, QT_TRANSLATE_NOOP3("StringTable", "Step", "61205")},
     {61206, QT_TRANSLATE_NOOP3("StringTable", "Computing the insertion direction failed!", "61206")},
+    {61207, QT_TRANSLATE_NOOP3("StringTable", "The work model has flaws:", "61207")},
+    {61208, QT_TRANSLATE_NOOP3("StringTable", "The initial tray has flaws:", "61208")},
+    {61209, QT_TRANSLATE_NOOP3("StringTable", "The merged tray has flaws:", "61209")},
+    {61211, QT_TRANSLATE_NOOP3("StringTable", "- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)",
+                               "61211")},
+    {61212, QT_TRANSLATE_NOOP3("StringTable", "- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)", "61212")},
+    {61213, QT_TRANSLATE_NOOP3("StringTable",
+                               "- crosses itself: %d triangle pairs, places: %d, near (%.1f, %.1f, %.1f)", "61213")},
+    {61214, QT_TRANSLATE_NOOP3("StringTable", "- folded edges: %d, places: %d, near (%.1f, %.1f, %.1f)", "61214")},
+    {61215, QT_TRANSLATE_NOOP3("StringTable", "- handles where no channel or hole was cut: %d", "61215")},
+    {61216,
+     QT_TRANSLATE_NOOP3(
+         "StringTable",
+         "- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", "61216")},
+    {61217, QT_TRANSLATE_NOOP3("StringTable", "Check the result before you go on.", "61217")},
+    {61219, QT_TRANSLATE_NOOP3("StringTable", "The flaws could not be checked.", "61219")},
 };
 
 constexpr bool SortedById()

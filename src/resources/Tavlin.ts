@@ -2999,6 +2999,61 @@ Statusleiste ein/aus</translation>
         <translation>Die Berechnung der Einschubrichtung ist fehlgeschlagen!</translation>
     </message>
     <message>
+        <source>The work model has flaws:</source>
+        <comment>61207</comment>
+        <translation>Das Arbeitsmodell hat Fehler:</translation>
+    </message>
+    <message>
+        <source>The initial tray has flaws:</source>
+        <comment>61208</comment>
+        <translation>Die Ausgangsbasis hat Fehler:</translation>
+    </message>
+    <message>
+        <source>The merged tray has flaws:</source>
+        <comment>61209</comment>
+        <translation>Die vereinigte Basis hat Fehler:</translation>
+    </message>
+    <message>
+        <source>- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61211</comment>
+        <translation>- offene oder mehrfach belegte Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)</source>
+        <comment>61212</comment>
+        <translation>- getrennte Teile: %d, das kleinste bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>- crosses itself: %d triangle pairs, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61213</comment>
+        <translation>- durchdringt sich selbst: %d Dreieckspaare, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>- folded edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
+        <comment>61214</comment>
+        <translation>- umgeklappte Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>- handles where no channel or hole was cut: %d</source>
+        <comment>61215</comment>
+        <translation>- Henkel, wo weder Kanal noch Loch geschnitten wurde: %d</translation>
+    </message>
+    <message>
+        <source>- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)</source>
+        <comment>61216</comment>
+        <translation>- dünner als 0,45 mm: %d Dreiecke, Stellen: %d, die dünnste %.2f mm bei (%.1f, %.1f, %.1f)</translation>
+    </message>
+    <message>
+        <source>Check the result before you go on.</source>
+        <comment>61217</comment>
+        <translation>Prüfen Sie das Ergebnis, bevor Sie fortfahren.</translation>
+    </message>
+    <message>
+        <source>The flaws could not be checked.</source>
+        <comment>61219</comment>
+        <translation>Die Fehler konnten nicht geprüft werden.</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -164,6 +165,28 @@ public:
         calls.push_back("AddChannelCylinders");
         return 0;
     }
+    // The results are sound unless `flawsOf` says otherwise; every
+    // inspection is listed with the mesh's triangle count, the openings and
+    // the checks asked for. With `realInspection` the tray core's own.
+    TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks) override
+    {
+        inspections.push_back({mesh.GetNumTriangles(), openings, checks});
+        if (realInspection)
+            return InspectTray(mesh, openings, checks);
+        if (flawsOf)
+            return flawsOf(mesh);
+        TrayFlaws clean;
+        clean.handles = 0;
+        return clean;
+    }
+    struct Inspection {
+        int triangles;
+        int openings;
+        TrayFlawChecks checks;
+    };
+    std::vector<Inspection> inspections;
+    std::function<TrayFlaws(const CObjTriMesh&)> flawsOf;
+    bool realInspection = false;
 
     std::vector<float> values;
 

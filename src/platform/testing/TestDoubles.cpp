@@ -19,6 +19,15 @@ void ScriptedUi::ExpectMessage(std::string text, MsgResult answer)
     m_expected.push_back(std::move(e));
 }
 
+void ScriptedUi::ExpectMessageStartingWith(std::string prefix, MsgResult answer)
+{
+    Expectation e;
+    e.text = std::move(prefix);
+    e.prefixOnly = true;
+    e.answer = answer;
+    m_expected.push_back(std::move(e));
+}
+
 void ScriptedUi::ExpectDialog(int templateId, std::function<bool(DialogModel&)> handler)
 {
     Expectation e;
@@ -33,7 +42,10 @@ bool ScriptedUi::Done() const { return m_expected.empty() && !m_unexpected; }
 MsgResult ScriptedUi::Message(const std::string& text, MsgButtons buttons, MsgIcon)
 {
     m_messages.push_back(text);
-    if (m_expected.empty() || m_expected.front().isDialog || m_expected.front().text != text) {
+    const auto matches = [&text](const Expectation& e) {
+        return e.prefixOnly ? text.compare(0, e.text.size(), e.text) == 0 : e.text == text;
+    };
+    if (m_expected.empty() || m_expected.front().isDialog || !matches(m_expected.front())) {
         m_unexpected = true;
         ADD_FAILURE() << "unexpected message box: \"" << text << "\""
                       << (m_expected.empty() ? std::string(" (none expected)")

@@ -27,6 +27,9 @@ class ScriptedUi final : public IUi {
 public:
     // The next message box must show exactly this text; it is answered with `answer`.
     void ExpectMessage(std::string text, MsgResult answer = MsgResult::Ok);
+    // The next message box must show a text that begins with `prefix` (for
+    // texts whose figures come from a real computation).
+    void ExpectMessageStartingWith(std::string prefix, MsgResult answer = MsgResult::Ok);
     // The next dialog must have this template id; the handler fills the model
     // and returns whether the user pressed OK.
     void ExpectDialog(int templateId, std::function<bool(DialogModel&)> handler);
@@ -96,6 +99,7 @@ private:
     struct Expectation {
         bool isDialog = false;
         std::string text;
+        bool prefixOnly = false;
         MsgResult answer = MsgResult::Ok;
         int templateId = 0;
         std::function<bool(DialogModel&)> handler;

@@ -58,6 +58,7 @@
 #include "objects/document/CStorableVP.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CRetentionAreaHost.h"
+#include "tray/core/TrayFlaws.h"
 #include "tray/wizard/KerbixWizardTemplate.h"
 
 class CORVAObject;
@@ -91,6 +92,12 @@ public:
     virtual int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray,
                                const std::vector<CORVAObject*>& attachments, CObjTriMesh& result) = 0;
     virtual int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) = 0;
+    // What keeps a step's result or the tray to be exported from being a
+    // sound solid (tray/core/TrayFlaws.h); `openings` handles are expected.
+    virtual TrayFlaws InspectResult(const CObjTriMesh& mesh, int openings, TrayFlawChecks checks)
+    {
+        return InspectTray(mesh, openings, checks);
+    }
 };
 
 class CKerbixWizardDlg : public CInteractionDlg,
@@ -582,6 +589,12 @@ private:
     StepOutcome LeaveDesign();
     StepOutcome LeaveAttachments();
     StepOutcome LeaveFinalising();
+    // A result that Next keeps although it has flaws: one message with the
+    // heading (string id, English text) and a line per flaw; nothing for a
+    // clean result.
+    void ShowResultFlaws(const TrayFlaws& flaws, int headingId, const char* heading);
+    // One line per flaw (what, how many, where), each ending in a newline.
+    std::string DescribeFlaws(const TrayFlaws& flaws);
     // Adds a result of Next under its name with the status "Calculated".
     void AddCalculated(CORVAObject* object, const std::string& name);
     void DeleteNamed(const std::string& name);

@@ -1,10 +1,13 @@
 // The work that Next does when the user leaves a step, the deletion of a
 // stage's results when one of their inputs changes, and which named objects
 // each step shows.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
 #include "core/NumericLocale.h"
 #include "mesh/repair/CORVAEditFunc.h"
 #include "objects/document/CORVADoc.h"
@@ -19,6 +22,19 @@ constexpr int kImplantQuestionString = 480;
 constexpr int kDirectionFailedString = 61206;
 constexpr const char* kDirectionFailedText = "Computing the insertion direction failed!";
 constexpr const char* kCalculated = "Calculated";
+
+// A result kept with flaws: its heading, a line per flaw, the closing advice.
+constexpr int kWorkModelFlawsString = 61207;
+constexpr int kInitialTrayFlawsString = 61208;
+constexpr int kMergedTrayFlawsString = 61209;
+constexpr int kOpenEdgesString = 61211;
+constexpr int kPartsString = 61212;
+constexpr int kCrossingsString = 61213;
+constexpr int kFoldsString = 61214;
+constexpr int kHandlesString = 61215;
+constexpr int kThinString = 61216;
+constexpr int kCheckResultString = 61217;
+constexpr int kNotCheckedString = 61219;
 
 constexpr uint32_t kOptDirColour = 0x51A8FF;
 constexpr uint32_t kWaxColour = 0xD7C6FF;
@@ -81,6 +97,50 @@ void CKerbixWizardDlg::DeleteAllNamed(const std::string& name, bool includingLoc
         objects.CollectByName(name, found);
     for (CORVAObject* object : found)
         objects.DeleteById(object->GetId());
+}
+
+// ---- flaws of a result ---------------------------------------------------------------------------
+
+std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
+{
+    CORVAApp* app = App();
+    if (flaws.failed)
+        return app->GetString(kNotCheckedString, "The flaws could not be checked.") + "\n";
+    std::string text;
+    const auto line = [&](int id, const char* english, auto... values) {
+        text += StrPrintf(app->GetString(id, english).c_str(), values...) + "\n";
+    };
+    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::NotClosed); f.count > 0)
+        line(kOpenEdgesString, "- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)", f.count,
+             f.places, f.where[0], f.where[1], f.where[2]);
+    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::SeveralParts); f.count > 0)
+        line(kPartsString, "- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)", f.count, f.where[0],
+             f.where[1], f.where[2]);
+    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::Crossings); f.count > 0)
+        line(kCrossingsString, "- crosses itself: %d triangle pairs, places: %d, near (%.1f, %.1f, %.1f)", f.count,
+             f.places, f.where[0], f.where[1], f.where[2]);
+    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::Folds); f.count > 0)
+        line(kFoldsString, "- folded edges: %d, places: %d, near (%.1f, %.1f, %.1f)", f.count, f.places, f.where[0],
+             f.where[1], f.where[2]);
+    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::Handles); f.count > 0)
+        line(kHandlesString, "- handles where no channel or hole was cut: %d", f.count);
+    if (const TrayFlaw& f = flaws.Get(TrayFlawKind::ThinMaterial); f.count > 0)
+        line(kThinString,
+             "- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", f.count,
+             f.places, static_cast<double>(f.measure), f.where[0], f.where[1], f.where[2]);
+    return text;
+}
+
+void CKerbixWizardDlg::ShowResultFlaws(const TrayFlaws& flaws, int headingId, const char* heading)
+{
+    if (flaws.Clean())
+        return;
+    CORVAApp* app = App();
+    const std::string text = app->GetString(headingId, heading) + "\n" + DescribeFlaws(flaws) +
+                             app->GetString(kCheckResultString, "Check the result before you go on.");
+    if (CORVAMonitor* monitor = GetMonitor())
+        monitor->Log(text + "\n");
+    orvena::platform::Ui().Message(text);
 }
 
 // ---- Next ------------------------------------------------------------------------------------
@@ -250,9 +310,12 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
         ShowMessage(app, CORVAKerbixCore::WorkModelFailedString, "Error merging work model!");
         return StepOutcome::Failed;
     }
+    const TrayFlaws flaws =
+        StepCore().InspectResult(*work, 0, TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds));
     AddCalculated(work.release(), "WorkModel");
     AutosaveProgress(1);
     m_pDoc->UpdateAllViews(0);
+    ShowResultFlaws(flaws, kWorkModelFlawsString, "The work model has flaws:");
     return StepOutcome::MoveOn;
 }
 
@@ -325,6 +388,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
         ShowMessage(app, CORVAKerbixCore::InitialTrayFailedString, "Error calculating initial basis!");
         return StepOutcome::Failed;
     }
+    // Nothing is cut through the initial tray: it has no handle.
+    const TrayFlaws flaws = StepCore().InspectResult(*tray, 0, AllTrayChecks);
     tray->SetColor(kTrayColour);
     AddCalculated(tray.release(), "InitialTray");
     const std::pair<CORVAObject*, const char*> hidden[] = {{noGo.release(), "NoGoArea"},
@@ -337,6 +402,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
     }
     AutosaveProgress(1);
     m_pDoc->UpdateAllViews(0);
+    ShowResultFlaws(flaws, kInitialTrayFlawsString, "The initial tray has flaws:");
     return StepOutcome::MoveOn;
 }
 
@@ -350,21 +416,31 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
     auto* initial = Named<CObjTriMesh>(objects, "InitialTray");
     auto tray = std::make_unique<CObjTriMesh>();
     int result = -1;
+    // Each channel opens a way through the tray, and an attachment brings
+    // the handles of its own shape.
+    int openings = 0;
     if (initial) {
         result = StepCore().MergeTrayParts(Named<CObjTriMesh>(objects, "WorkModel"), *initial, attachments, *tray);
         std::vector<CORVAObject*> channels;
         objects.CollectByName("ChannelCyl", channels);
-        if (result == 0 && !channels.empty())
+        if (result == 0 && !channels.empty()) {
             result = StepCore().AddChannelCylinders(*tray, channels);
+            openings += static_cast<int>(channels.size());
+        }
+        for (CORVAObject* object : attachments)
+            if (auto* attachment = dynamic_cast<CObjTriMesh*>(object))
+                openings += std::max(0, StepCore().InspectResult(*attachment, 0, 0).handles);
     }
     if (result < 0) {
         ShowMessage(App(), CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!");
         return StepOutcome::Failed;
     }
+    const TrayFlaws flaws = StepCore().InspectResult(*tray, openings, AllTrayChecks);
     tray->SetColor(kTrayColour);
     AddCalculated(tray.release(), "MergedTray");
     AutosaveProgress(1);
     m_pDoc->UpdateAllViews(0);
+    ShowResultFlaws(flaws, kMergedTrayFlawsString, "The merged tray has flaws:");
     return StepOutcome::MoveOn;
 }
 

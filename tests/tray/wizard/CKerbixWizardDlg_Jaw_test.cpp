@@ -47,7 +47,12 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
+    // The work model folds on this jaw; with a spacer of 0 its surface is the
+    // trays' inner side and the folds go on into them. Each step says so.
+    const std::string folded = "has flaws:\n- folded edges: ";
     for (const auto& [step, names] : results) {
+        if (step == 4)
+            ui.ExpectMessageStartingWith("The work model " + folded);
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
         for (const std::string& name : names)
@@ -68,6 +73,10 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
     contour->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
 
     for (int step : {5, 6, 7, 8}) {
+        if (step == 6)
+            ui.ExpectMessageStartingWith("The initial tray " + folded);
+        if (step == 7)
+            ui.ExpectMessageStartingWith("The merged tray " + folded);
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
     }

@@ -190,7 +190,13 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
+    // The work model folds on this jaw; with a spacer of 0 its surface is the
+    // trays' inner side and the folds go on into them and into the file.
+    // Every step that builds one says so.
+    const std::string folded = "has flaws:\n- folded edges: ";
     for (const auto& [step, names] : computed) {
+        if (step == 4)
+            ui.ExpectMessageStartingWith("The work model " + folded);
         Next();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
         for (const char* name : names)
@@ -273,12 +279,16 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     EXPECT_EQ(wizard->GetCurrentStep(), 5);
     EXPECT_FALSE(Has("InitialTray"));
     SetText(W::IdSpacer, "0.000");
+    ui.ExpectMessageStartingWith("The initial tray " + folded);
     Next();
+    EXPECT_TRUE(ui.Done());
     ASSERT_EQ(wizard->GetCurrentStep(), 6);
     EXPECT_TRUE(Has("InitialTray"));
 
     // ---- steps 7/9 and 8/9: nothing attached, nothing modified ----
+    ui.ExpectMessageStartingWith("The merged tray " + folded);
     Next();
+    EXPECT_TRUE(ui.Done());
     ASSERT_EQ(wizard->GetCurrentStep(), 7);
     Next();
     ASSERT_EQ(wizard->GetCurrentStep(), 8);

@@ -1,0 +1,161 @@
+// A result that Next keeps although the tray core's inspection finds flaws
+// in it reaches the technician as one message naming what and where, and
+// the step still moves on with its result.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/CORVAMonitor.h"
+#include "core/CORVAString.h"
+#include "support/MeshShapes.h"
+#include "tray/KerbixWizardTestSupport.h"
+
+namespace orvena::test {
+namespace {
+
+using W = CKerbixWizardDlg;
+using K = TrayFlawKind;
+
+TrayFlaws With(K kind, int count, int places, std::array<float, 3> where, float measure = 0.0f)
+{
+    TrayFlaws flaws;
+    flaws.handles = 0;
+    TrayFlaw& flaw = flaws.Get(kind);
+    flaw.count = count;
+    flaw.places = places;
+    flaw.where = where;
+    flaw.measure = measure;
+    flaw.points.push_back(where);
+    return flaws;
+}
+
+class KerbixFlawsTest : public KerbixWizardTest {
+protected:
+    void OpenAt(int step)
+    {
+        AddResultsBefore(step);
+        Open(step);
+        SetText(W::IdSpacer, "0.5");
+        SetText(W::IdThickness, "2");
+        SetText(W::IdLocalSpacer, "0");
+    }
+};
+
+// ---- Next -----------------------------------------------------------------------------------------
+
+struct StepRow {
+    const char* what;
+    int step;
+    const char* result;
+    TrayFlaws flaws;
+    // Empty: no message.
+    std::string message;
+};
+
+TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt)
+{
+    const std::string check = "\nCheck the result before you go on.";
+    TrayFlaws several = With(K::Crossings, 12, 2, {12.34f, -3.52f, 7.0f});
+    several.Get(K::ThinMaterial) = With(K::ThinMaterial, 40, 3, {1.0f, 2.0f, 3.0f}, 0.126f).Get(K::ThinMaterial);
+    TrayFlaws failed;
+    failed.failed = true;
+    const StepRow rows[] = {
+        {"a sound work model", 3, "WorkModel", With(K::Folds, 0, 0, {}), ""},
+        {"a folded work model", 3, "WorkModel", With(K::Folds, 88, 5, {-1.0f, 0.04f, 22.5f}),
+         "The work model has flaws:\n- folded edges: 88, places: 5, near (-1.0, 0.0, 22.5)" + check},
+        {"an initial tray crossing itself", 5, "InitialTray", With(K::Crossings, 4, 1, {3.0f, 4.0f, 5.0f}),
+         "The initial tray has flaws:\n- crosses itself: 4 triangle pairs, places: 1, near (3.0, 4.0, 5.0)" + check},
+        {"an initial tray with a handle", 5, "InitialTray", With(K::Handles, 1, 1, {}),
+         "The initial tray has flaws:\n- handles where no channel or hole was cut: 1" + check},
+        {"an initial tray with a strand", 5, "InitialTray", With(K::ThinMaterial, 17, 1, {8.0f, 9.0f, 1.5f}, 0.011f),
+         "The initial tray has flaws:\n- thinner than 0.45 mm: 17 triangles, places: 1, the thinnest 0.01 mm near "
+         "(8.0, 9.0, 1.5)" +
+             check},
+        {"a merged tray that is open", 6, "MergedTray", With(K::NotClosed, 3, 1, {0.5f, 0.5f, 0.5f}),
+         "The merged tray has flaws:\n- open or non-manifold edges: 3, places: 1, near (0.5, 0.5, 0.5)" + check},
+        {"a merged tray in two parts", 6, "MergedTray", With(K::SeveralParts, 2, 2, {10.0f, 0.0f, -2.0f}),
+         "The merged tray has flaws:\n- separate parts: 2, the smallest near (10.0, 0.0, -2.0)" + check},
+        {"a merged tray with two flaws", 6, "MergedTray", several,
+         "The merged tray has flaws:\n- crosses itself: 12 triangle pairs, places: 2, near (12.3, -3.5, 7.0)\n"
+         "- thinner than 0.45 mm: 40 triangles, places: 3, the thinnest 0.13 mm near (1.0, 2.0, 3.0)" +
+             check},
+        {"a merged tray that could not be checked", 6, "MergedTray", failed,
+         "The merged tray has flaws:\nThe flaws could not be checked." + check},
+    };
+    for (const StepRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        td.doc.GetObjects().DeleteAll();
+        std::filesystem::remove(AutosavePath());
+        core.flawsOf = [&row](const CObjTriMesh&) { return row.flaws; };
+        OpenAt(row.step);
+        if (!row.message.empty())
+            ui.ExpectMessage(row.message);
+        wizard->OnNext();
+        EXPECT_TRUE(ui.Done());
+        // A flaw is a warning: the result stays and the order moves on.
+        EXPECT_EQ(wizard->m_nStep, row.step + 1);
+        EXPECT_TRUE(Has(row.result));
+        EXPECT_EQ(StoredState(AutosavePath()), row.step + 1);
+        CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, EachStepInspectsItsResultForWhatCanGoWrongThere)
+{
+    // The work model for crossings and folds only (the block-out may leave
+    // it open below); the trays for everything, the merged one with a handle
+    // per channel cut and per handle of an attachment's own shape.
+    const TrayFlawChecks workChecks = TrayCheck(K::Crossings) | TrayCheck(K::Folds);
+    struct Row {
+        int step;
+        int channels;
+        bool looped;
+        std::vector<std::pair<int, TrayFlawChecks>> expected;   // openings, checks per inspection
+    };
+    const Row rows[] = {
+        {3, 0, false, {{0, workChecks}}},           {5, 0, false, {{0, AllTrayChecks}}},
+        {6, 0, false, {{0, AllTrayChecks}}},        {6, 2, false, {{2, AllTrayChecks}}},
+        {6, 1, true, {{0, 0}, {2, AllTrayChecks}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("step " + std::to_string(row.step) + ", " + std::to_string(row.channels) + " channels");
+        td.doc.GetObjects().DeleteAll();
+        OpenAt(row.step);
+        for (int c = 0; c < row.channels; ++c)
+            AddMesh("ChannelCyl");
+        if (row.looped) {
+            Add(std::make_unique<CObjTriMesh>(MakeTorus(16, 8, 3.0f, 1.0f)), "Attachment");
+            core.flawsOf = [](const CObjTriMesh& mesh) {
+                TrayFlaws flaws;
+                flaws.handles = mesh.GetNumTriangles() == 2 * 16 * 8 ? 1 : 0;
+                return flaws;
+            };
+        }
+        core.inspections.clear();
+        wizard->OnNext();
+        ASSERT_EQ(wizard->m_nStep, row.step + 1);
+        ASSERT_EQ(core.inspections.size(), row.expected.size());
+        for (size_t i = 0; i < row.expected.size(); ++i) {
+            EXPECT_EQ(core.inspections[i].openings, row.expected[i].first) << i;
+            EXPECT_EQ(core.inspections[i].checks, row.expected[i].second) << i;
+        }
+        core.flawsOf = nullptr;
+        CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, AFailedStepInspectsNothing)
+{
+    core.mode = ScriptedCore::Mode::Fail;
+    OpenAt(6);
+    ui.ExpectMessage("Error merging basis!");
+    wizard->OnNext();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(wizard->m_nStep, 6);
+    EXPECT_TRUE(core.inspections.empty());
+}
+
+}   // namespace
+}   // namespace orvena::test

@@ -156,7 +156,8 @@ void CORVAExportData::ExportObjectsCommand(const std::vector<CORVAObject*>& obje
     }
 }
 
-bool CORVAExportData::WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView)
+bool CORVAExportData::WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView,
+                                         const std::function<bool(const CObjTriMesh& reduced)>& acceptReduced)
 {
     orvena::platform::WaitCursor wait;
     if (busyView)
@@ -172,6 +173,8 @@ bool CORVAExportData::WriteReducedExport(const std::string& path, CObjTriMesh& m
         CORVAMeshDecimation reducer;
         reduction = reducer.Decimate(mesh, kExportTolerance, 0, kExportPasses, kExportMaxEdge, 0, reduced);
     }
+    if (reduction >= 0 && acceptReduced && !acceptReduced(reduced))
+        reduction = CORVAMeshDecimation::Failed;
     if (monitor)
         monitor->m_bLogging = logging;
     if (busyView)

@@ -69,8 +69,10 @@ public:
     // then cursor mode 0, "Ready", and the copy written as binary STL, or the
     // mesh itself when the reduction failed. The mesh is not changed. A
     // failed write is shown ("Unable to write <path>!" and the reason) and
-    // gives false.
-    bool WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView);
+    // gives false. A reduced copy that `acceptReduced` (when given) turns
+    // down counts as a failed reduction.
+    bool WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView,
+                            const std::function<bool(const CObjTriMesh& reduced)>& acceptReduced = {});
     // The default export name: patient, dentist (or technician) and date
     // joined by "_", without path characters, blanks as "_"; at most
     // MaxDefaultNameLength bytes.

@@ -286,6 +286,7 @@ constexpr Entry kTable[] = {
     {61207, QT_TRANSLATE_NOOP3("StringTable", "The work model has flaws:", "61207")},
     {61208, QT_TRANSLATE_NOOP3("StringTable", "The initial tray has flaws:", "61208")},
     {61209, QT_TRANSLATE_NOOP3("StringTable", "The merged tray has flaws:", "61209")},
+    {61210, QT_TRANSLATE_NOOP3("StringTable", "The tray to be exported has flaws:", "61210")},
     {61211, QT_TRANSLATE_NOOP3("StringTable", "- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)",
                                "61211")},
     {61212, QT_TRANSLATE_NOOP3("StringTable", "- separate parts: %d, the smallest near (%.1f, %.1f, %.1f)", "61212")},
@@ -298,6 +299,7 @@ constexpr Entry kTable[] = {
          "StringTable",
          "- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", "61216")},
     {61217, QT_TRANSLATE_NOOP3("StringTable", "Check the result before you go on.", "61217")},
+    {61218, QT_TRANSLATE_NOOP3("StringTable", "Export it anyway?", "61218")},
     {61219, QT_TRANSLATE_NOOP3("StringTable", "The flaws could not be checked.", "61219")},
 };
 

@@ -3014,6 +3014,11 @@ Statusleiste ein/aus</translation>
         <translation>Die vereinigte Basis hat Fehler:</translation>
     </message>
     <message>
+        <source>The tray to be exported has flaws:</source>
+        <comment>61210</comment>
+        <translation>Der zu exportierende Löffel hat Fehler:</translation>
+    </message>
+    <message>
         <source>- open or non-manifold edges: %d, places: %d, near (%.1f, %.1f, %.1f)</source>
         <comment>61211</comment>
         <translation>- offene oder mehrfach belegte Kanten: %d, Stellen: %d, bei (%.1f, %.1f, %.1f)</translation>
@@ -3047,6 +3052,11 @@ Statusleiste ein/aus</translation>
         <source>Check the result before you go on.</source>
         <comment>61217</comment>
         <translation>Prüfen Sie das Ergebnis, bevor Sie fortfahren.</translation>
+    </message>
+    <message>
+        <source>Export it anyway?</source>
+        <comment>61218</comment>
+        <translation>Trotzdem exportieren?</translation>
     </message>
     <message>
         <source>The flaws could not be checked.</source>

@@ -10,6 +10,7 @@
 
 #include "analysis/curves/CPreplineDlg.h"
 #include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/CCastIO.h"
 #include "document/CORVAExportData.h"
@@ -33,6 +34,8 @@ constexpr int kImportTitleString = 185;
 constexpr int kUnableToLoadString = 258;
 constexpr int kFoldPickString = 396;
 constexpr int kPlanePickString = 426;
+constexpr int kExportFlawsString = 61210;
+constexpr int kExportAnywayString = 61218;
 // The brush radius the finishing tool starts with (its own default is 5).
 constexpr float kFinalizeRadius = 3.0f;
 
@@ -570,15 +573,42 @@ void CKerbixWizardDlg::OnExportObject()
     auto* tray = m_pDoc ? dynamic_cast<CObjTriMesh*>(m_pDoc->GetObjects().FindByName("MergedTray")) : nullptr;
     if (!tray)
         return;
-    CORVAExportData exporter(App());
+    CORVAApp* app = App();
+    // A flawed tray is written only when the technician wants it so. How
+    // many holes the modification tools cut is not known here: the handles
+    // were judged when the tray was merged.
+    constexpr TrayFlawChecks checks = AllTrayChecks & ~TrayCheck(TrayFlawKind::Handles);
+    const TrayFlaws flaws = StepCore().InspectResult(*tray, 0, checks);
+    if (!flaws.Clean()) {
+        const std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
+                                     DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");
+        if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) !=
+            orvena::platform::MsgResult::Yes)
+            return;
+    }
+    CORVAExportData exporter(app);
     std::string path;
     std::string extension;
     if (!exporter.SelectExportFile(path, extension, tray, m_bOpenedAtStartUp))
         return;
     // The document keeps the full tray; only the file gets the reduced copy,
-    // and the order counts as exported only once the file is complete.
+    // and the order counts as exported only once the file is complete. A
+    // reduced copy with a flaw that the tray has not is no reduction: the
+    // full tray is written instead. The handles count too: the reduction
+    // must keep every channel and hole open and close none of them.
+    const auto keepsTheTray = [&](const CObjTriMesh& reduced) {
+        const TrayFlaws copy = StepCore().InspectResult(reduced, 0, checks);
+        const std::vector<TrayFlawKind> gained = flaws.WorseIn(copy);
+        if (CORVAMonitor* monitor = GetMonitor())
+            for (const TrayFlawKind kind : gained)
+                monitor->LogFormat(
+                    "The reduced tray has flaws of kind %d where the tray has none: %d places "
+                    "(the tray %d), handles %d (the tray %d)\n",
+                    static_cast<int>(kind), copy.Get(kind).places, flaws.Get(kind).places, copy.handles, flaws.handles);
+        return gained.empty();
+    };
     CORVAView* active = m_pDoc->GetViewSet() ? m_pDoc->GetViewSet()->GetActiveView() : nullptr;
-    if (!exporter.WriteReducedExport(path, *tray, active))
+    if (!exporter.WriteReducedExport(path, *tray, active, keepsTheTray))
         return;
     m_bExported = true;
     m_bModified = true;

@@ -1,6 +1,7 @@
 // A result that Next keeps although the tray core's inspection finds flaws
 // in it reaches the technician as one message naming what and where, and
-// the step still moves on with its result.
+// the step still moves on with its result; the export asks before it writes
+// a flawed tray and writes the full tray when the reduced copy gained a flaw.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +32,15 @@ TrayFlaws With(K kind, int count, int places, std::array<float, 3> where, float 
     return flaws;
 }
 
+// A flat n x n grid of 1 mm squares: the export's reduction removes most of it.
+std::unique_ptr<CObjTriMesh> Grid(int n)
+{
+    auto mesh = std::make_unique<CObjTriMesh>(MakeGrid(n, n));
+    mesh->UpdateNormals();
+    mesh->ComputeBoundingBox();
+    return mesh;
+}
+
 class KerbixFlawsTest : public KerbixWizardTest {
 protected:
     void OpenAt(int step)
@@ -41,6 +51,7 @@ protected:
         SetText(W::IdThickness, "2");
         SetText(W::IdLocalSpacer, "0");
     }
+    static uintmax_t StlSize(size_t triangles) { return 84 + 50 * triangles; }
 };
 
 // ---- Next -----------------------------------------------------------------------------------------
@@ -155,6 +166,133 @@ TEST_F(KerbixFlawsTest, AFailedStepInspectsNothing)
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(wizard->m_nStep, 6);
     EXPECT_TRUE(core.inspections.empty());
+}
+
+// ---- export ---------------------------------------------------------------------------------------
+
+const std::string kExportHeading = "The tray to be exported has flaws:\n";
+
+TEST_F(KerbixFlawsTest, AFlawedTrayIsExportedOnlyWhenTheTechnicianSaysSo)
+{
+    struct Row {
+        const char* what;
+        MsgResult answer;
+        bool written;
+    };
+    const Row rows[] = {
+        {"no: nothing written, the order stays unexported", MsgResult::No, false},
+        {"yes: the tray written as it is", MsgResult::Yes, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        td.doc.GetObjects().DeleteAll();
+        OpenAt(8);
+        wizard->m_bModified = false;
+        Add(Grid(20), "MergedTray");
+        core.flawsOf = [](const CObjTriMesh&) { return With(K::Crossings, 8, 1, {1.0f, 2.0f, 3.0f}); };
+        const std::filesystem::path file = folder / "tray.stl";
+        std::filesystem::remove(file);
+        ui.ExpectMessage(kExportHeading + "- crosses itself: 8 triangle pairs, places: 1, near (1.0, 2.0, 3.0)\n" +
+                             "Export it anyway?",
+                         row.answer);
+        if (row.written)
+            ui.ExpectSaveFile(file);
+        wizard->OnExportObject();
+        EXPECT_TRUE(ui.Done());
+        EXPECT_TRUE(ui.FileDialogsDone());
+        EXPECT_EQ(std::filesystem::exists(file), row.written);
+        EXPECT_EQ(wizard->m_bExported, row.written);
+        EXPECT_EQ(wizard->m_bModified, row.written);
+        // The handles of a tray that the modification tools may have holed
+        // are not judged at the export.
+        ASSERT_FALSE(core.inspections.empty());
+        EXPECT_EQ(core.inspections.front().checks & TrayCheck(K::Handles), 0u);
+        CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, AReducedCopyThatGainedAFlawIsNotWrittenButTheFullTray)
+{
+    // The reduced copy (fewer triangles than the tray's 800) and its flaws;
+    // the full tray is sound, or already crosses itself at one place. Only a
+    // flaw where the tray has none of its kind is a gain.
+    struct Row {
+        const char* what;
+        TrayFlaws tray;
+        TrayFlaws reduced;
+        bool full;
+    };
+    TrayFlaws closedHandle;
+    closedHandle.handles = 1;
+    TrayFlaws elsewhere = With(K::Crossings, 5, 2, {});
+    elsewhere.Get(K::Crossings).points.push_back({10.0f, 0.0f, 0.0f});
+    const Row rows[] = {
+        {"a reduced copy as sound as the tray", TrayFlaws{}, TrayFlaws{}, false},
+        {"a reduced copy crossing itself", TrayFlaws{}, With(K::Crossings, 8, 1, {}), true},
+        {"a reduced copy with a fold", TrayFlaws{}, With(K::Folds, 1, 1, {}), true},
+        {"a reduced copy with a channel closed", closedHandle, TrayFlaws{}, true},
+        {"a reduced copy crossing where the tray does", With(K::Crossings, 3, 1, {}),
+         With(K::Crossings, 2, 1, {0.5f, 0.0f, 0.0f}), false},
+        {"a reduced copy crossing at one more place", With(K::Crossings, 3, 1, {}), elsewhere, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        td.doc.GetObjects().DeleteAll();
+        OpenAt(8);
+        auto* tray = dynamic_cast<CObjTriMesh*>(Add(Grid(20), "MergedTray"));
+        const int full = tray->GetNumTriangles();
+        core.flawsOf = [&row, full](const CObjTriMesh& mesh) {
+            return mesh.GetNumTriangles() == full ? row.tray : row.reduced;
+        };
+        td.CaptureLog();
+        const std::filesystem::path file = folder / "tray.stl";
+        if (!row.tray.Clean())
+            ui.ExpectMessage(kExportHeading + "- crosses itself: 3 triangle pairs, places: 1, near (0.0, 0.0, 0.0)\n" +
+                                 "Export it anyway?",
+                             MsgResult::Yes);
+        ui.ExpectSaveFile(file);
+        wizard->OnExportObject();
+        EXPECT_TRUE(ui.Done());
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(std::filesystem::file_size(file) == StlSize(static_cast<size_t>(full)), row.full);
+        EXPECT_EQ(td.LogText().find("Reducing result failed!\n") != std::string::npos, row.full);
+        EXPECT_TRUE(wizard->m_bExported);
+        EXPECT_EQ(tray->GetNumTriangles(), full) << "the document keeps the full tray";
+        CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, TheTrayCoresInspectionFindsALoosePieceOfTheTrayBeforeTheExport)
+{
+    // Through the core's own inspection: a tray with a loose box beside it.
+    core.realInspection = true;
+    OpenAt(8);
+    CObjTriMesh tray = MakeBox(0, 0, 0, 20, 10, 4);
+    const CObjTriMesh loose = MakeBox(30, 0, 0, 33, 3, 3);
+    const auto offset = static_cast<int32_t>(tray.m_vPoints.size());
+    tray.m_vPoints.insert(tray.m_vPoints.end(), loose.m_vPoints.begin(), loose.m_vPoints.end());
+    for (CORVAMeshTri t : loose.m_vTriangles)
+        tray.m_vTriangles.emplace_back(t.i0 + offset, t.i1 + offset, t.i2 + offset);
+    tray.UpdateNormals();
+    tray.ComputeBoundingBox();
+    Add(std::make_unique<CObjTriMesh>(tray), "MergedTray");
+    // The loose piece is named by the centre of its first triangle.
+    const CORVAMeshTri& first = loose.m_vTriangles.front();
+    float centre[3];
+    for (int a = 0; a < 3; ++a)
+        centre[a] = ((&loose.m_vPoints[static_cast<size_t>(first.i0)].x)[a] +
+                     (&loose.m_vPoints[static_cast<size_t>(first.i1)].x)[a] +
+                     (&loose.m_vPoints[static_cast<size_t>(first.i2)].x)[a]) /
+                    3.0f;
+    ui.ExpectMessage(kExportHeading +
+                         StrPrintf("- separate parts: 2, the smallest near (%.1f, %.1f, %.1f)\n", centre[0], centre[1],
+                                   centre[2]) +
+                         "Export it anyway?",
+                     MsgResult::No);
+    wizard->OnExportObject();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_TRUE(ui.FileDialogs().empty());
+    EXPECT_FALSE(wizard->m_bExported);
 }
 
 }   // namespace

@@ -192,7 +192,7 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     };
     // The work model folds on this jaw; with a spacer of 0 its surface is the
     // trays' inner side and the folds go on into them and into the file.
-    // Every step that builds one says so.
+    // Every step that builds one says so, and the export asks first.
     const std::string folded = "has flaws:\n- folded edges: ";
     for (const auto& [step, names] : computed) {
         if (step == 4)
@@ -298,6 +298,8 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
 
     // ---- step 9/9: export; a cancel and a folder that does not exist write nothing ----
     const std::filesystem::path missing = folder / "no such folder" / "tray.stl";
+    const std::string exportFlawed = "The tray to be exported " + folded;
+    ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ExportObject({});
     std::string reason;
     {
@@ -306,6 +308,7 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
         EXPECT_NE(probe.WriteBinarySTL(missing.string(), one), CORVAExportData::WriteOk);
         reason = probe.GetLastError();
     }
+    ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ui.ExpectMessage("Unable to write " + missing.string() + "!" + (reason.empty() ? "" : "\n" + reason));
     ExportObject(missing);
     EXPECT_TRUE(ui.Done());
@@ -313,7 +316,9 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     EXPECT_FALSE(wizard->m_bExported);
     const std::filesystem::path exported = folder / "tray.stl";
     const auto exportStart = std::chrono::steady_clock::now();
+    ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ExportObject(exported);
+    EXPECT_TRUE(ui.Done());
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();
     EXPECT_TRUE(ui.FileDialogsDone());
     ASSERT_TRUE(std::filesystem::exists(exported));

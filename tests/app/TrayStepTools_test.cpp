@@ -228,9 +228,13 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     ASSERT_TRUE(WaitFor([&] { return Wizard() != nullptr && Panel() != nullptr; }));
     ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
     ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
-    // To the design step: the scan, direction, block-out, work model.
+    // To the design step: the scan, direction, block-out, work model. The
+    // synthetic jaw's work model has flaws, and the trays built on it keep
+    // some: each step that builds one says so, and the export asks first.
+    ui.ExpectMessageStartingWith("The work model has flaws:\n");
     for (int k = 0; k < 4; ++k)
         Press(W::IdNext);
+    EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 4);
     auto* workModel = Named<CObjTriMesh>("WorkModel");
     ASSERT_NE(workModel, nullptr);
@@ -272,7 +276,9 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_LE(thinned, 110) << "the shorter section only";
     }
 
+    ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
     Press(W::IdNext);
+    EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
     auto* initial = Named<CObjTriMesh>("InitialTray");
     ASSERT_NE(initial, nullptr);
@@ -339,7 +345,9 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_EQ(stops, 1);
     }
 
+    ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
     Press(W::IdNext);
+    EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 7);
     ASSERT_NE(Named<CObjTriMesh>("MergedTray"), nullptr);
     const auto trayTriangles = [&] { return Named<CObjTriMesh>("MergedTray")->GetNumTriangles(); };
@@ -411,8 +419,10 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     {
         SCOPED_TRACE("Export Object");
         const auto exported = scope.orders / "tray.stl";
+        ui.ExpectMessageStartingWith("The tray to be exported has flaws:\n", orvena::platform::MsgResult::Yes);
         ui.ExpectSaveFile(exported);
         Press(1836);
+        EXPECT_TRUE(ui.Done());
         EXPECT_TRUE(ui.FileDialogsDone());
         ASSERT_TRUE(std::filesystem::exists(exported));
         EXPECT_EQ((std::filesystem::file_size(exported) - 84) % 50, 0u);

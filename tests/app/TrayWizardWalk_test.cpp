@@ -265,7 +265,11 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     ExpectStep(4, {"WaxModel", "MatModel"});
     OpenAndCancelTool(1822, 1848, "manual-block-out");
     OpenAndCancelTool(1966, 1974, "locate-implant");
+    // The synthetic jaw's work model has flaws, and the trays built on it
+    // keep some: each step that builds one says so, and the export asks.
+    ui.ExpectMessageStartingWith("The work model has flaws:\n");
     Click(W::IdNext);
+    EXPECT_TRUE(ui.Done());
     ExpectStep(5, {"WorkModel"});
 
     // 5/9: the occlusal plane by three clicks on the model: both ends of the
@@ -315,11 +319,15 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     ExpectStep(6, {"TrayBoundaryCurve"});
 
     // 6/9 to 8/9: the default design, nothing attached, nothing modified.
+    ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
     Click(W::IdNext);
+    EXPECT_TRUE(ui.Done());
     ExpectStep(7, {"InitialTray", "OccPlane"});
     OpenAndCancelTool(1828, 1874, "attach-elements");
     OpenAndCancelTool(1841, 1942, "occlusal-rim");
+    ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
     Click(W::IdNext);
+    EXPECT_TRUE(ui.Done());
     ExpectStep(8, {"MergedTray"});
     OpenAndCancelTool(1830, 1886, "add-holes");
     OpenAndCancelTool(1833, 1908, "engrave");
@@ -328,8 +336,10 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
 
     // 9/9: "Export Object" through the save dialog, then "Finish".
     const auto exported = scope.orders / "tray.stl";
+    ui.ExpectMessageStartingWith("The tray to be exported has flaws:\n", orvena::platform::MsgResult::Yes);
     ui.ExpectSaveFile(exported);
     Click(1836);
+    EXPECT_TRUE(ui.Done());
     EXPECT_TRUE(ui.FileDialogsDone());
     ASSERT_TRUE(std::filesystem::exists(exported));
     EXPECT_EQ((std::filesystem::file_size(exported) - 84) % 50, 0u);

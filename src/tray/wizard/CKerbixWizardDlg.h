@@ -595,12 +595,26 @@ private:
     void ShowResultFlaws(const TrayFlaws& flaws, int headingId, const char* heading);
     // One line per flaw (what, how many, where), each ending in a newline.
     std::string DescribeFlaws(const TrayFlaws& flaws);
+    // The step core's inspection of a tray, answered from the last one when
+    // the tray's points and triangles are the same and it asked for as much
+    // (a merged tray without attachments is the initial tray, an unmodified
+    // one is exported).
+    TrayFlaws InspectTrayOnce(const CObjTriMesh& tray, int openings, TrayFlawChecks checks);
     // Adds a result of Next under its name with the status "Calculated".
     void AddCalculated(CORVAObject* object, const std::string& name);
     void DeleteNamed(const std::string& name);
     void DeleteAllNamed(const std::string& name, bool includingLocked);
     IKerbixStepCore* m_pStepCore = nullptr;
     std::unique_ptr<IKerbixStepCore> m_pEmbeddedCore;
+    struct InspectedTray {
+        bool valid = false;
+        uint64_t fingerprint = 0;
+        size_t points = 0, triangles = 0;
+        int openings = 0;
+        TrayFlawChecks checks = 0;
+        TrayFlaws flaws;
+    };
+    InspectedTray m_LastInspection;
     // ---- end W ----
     // ---- X (private) ----
     // Shows exactly the controls in `shown` (sorted ids); Back and Next stay as they are.

@@ -578,7 +578,7 @@ void CKerbixWizardDlg::OnExportObject()
     // many holes the modification tools cut is not known here: the handles
     // were judged when the tray was merged.
     constexpr TrayFlawChecks checks = AllTrayChecks & ~TrayCheck(TrayFlawKind::Handles);
-    const TrayFlaws flaws = StepCore().InspectResult(*tray, 0, checks);
+    const TrayFlaws flaws = InspectTrayOnce(*tray, 0, checks);
     if (!flaws.Clean()) {
         const std::string question = app->GetString(kExportFlawsString, "The tray to be exported has flaws:") + "\n" +
                                      DescribeFlaws(flaws) + app->GetString(kExportAnywayString, "Export it anyway?");

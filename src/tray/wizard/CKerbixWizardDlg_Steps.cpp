@@ -3,6 +3,7 @@
 // each step shows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "core/CORVAApp.h"
@@ -129,6 +130,42 @@ std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
              "- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", f.count,
              f.places, static_cast<double>(f.measure), f.where[0], f.where[1], f.where[2]);
     return text;
+}
+
+TrayFlaws CKerbixWizardDlg::InspectTrayOnce(const CObjTriMesh& tray, int openings, TrayFlawChecks checks)
+{
+    // The positions and corners, word by word.
+    uint64_t fingerprint = 0x9E3779B97F4A7C15ull;
+    const auto mix = [&fingerprint](uint32_t word) {
+        fingerprint = (fingerprint ^ word) * 0x100000001B3ull;
+        fingerprint ^= fingerprint >> 29;
+    };
+    for (const CORVAPt& p : tray.m_vPoints)
+        for (const float c : {p.x, p.y, p.z}) {
+            uint32_t bits;
+            std::memcpy(&bits, &c, sizeof bits);
+            mix(bits);
+        }
+    for (const CORVAMeshTri& t : tray.m_vTriangles)
+        for (const int32_t c : {t.i0, t.i1, t.i2})
+            mix(static_cast<uint32_t>(c));
+    InspectedTray& last = m_LastInspection;
+    if (!(last.valid && last.fingerprint == fingerprint && last.points == tray.m_vPoints.size() &&
+          last.triangles == tray.m_vTriangles.size() && (checks & ~last.checks) == 0 &&
+          (last.openings == openings || (checks & TrayCheck(TrayFlawKind::Handles)) == 0))) {
+        last.flaws = StepCore().InspectResult(tray, openings, checks);
+        last.valid = true;
+        last.fingerprint = fingerprint;
+        last.points = tray.m_vPoints.size();
+        last.triangles = tray.m_vTriangles.size();
+        last.openings = openings;
+        last.checks = checks;
+    }
+    TrayFlaws flaws = last.flaws;
+    for (int k = 0; k < TrayFlawKindCount; ++k)
+        if ((checks & TrayCheck(static_cast<TrayFlawKind>(k))) == 0)
+            flaws.flaws[static_cast<size_t>(k)] = TrayFlaw{};
+    return flaws;
 }
 
 void CKerbixWizardDlg::ShowResultFlaws(const TrayFlaws& flaws, int headingId, const char* heading)
@@ -389,7 +426,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
         return StepOutcome::Failed;
     }
     // Nothing is cut through the initial tray: it has no handle.
-    const TrayFlaws flaws = StepCore().InspectResult(*tray, 0, AllTrayChecks);
+    const TrayFlaws flaws = InspectTrayOnce(*tray, 0, AllTrayChecks);
     tray->SetColor(kTrayColour);
     AddCalculated(tray.release(), "InitialTray");
     const std::pair<CORVAObject*, const char*> hidden[] = {{noGo.release(), "NoGoArea"},
@@ -435,7 +472,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
         ShowMessage(App(), CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!");
         return StepOutcome::Failed;
     }
-    const TrayFlaws flaws = StepCore().InspectResult(*tray, openings, AllTrayChecks);
+    const TrayFlaws flaws = InspectTrayOnce(*tray, openings, AllTrayChecks);
     tray->SetColor(kTrayColour);
     AddCalculated(tray.release(), "MergedTray");
     AutosaveProgress(1);

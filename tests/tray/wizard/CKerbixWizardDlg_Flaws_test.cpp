@@ -4,6 +4,7 @@
 // a flawed tray and writes the full tray when the reduced copy gained a flaw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -259,6 +260,30 @@ TEST_F(KerbixFlawsTest, AReducedCopyThatGainedAFlawIsNotWrittenButTheFullTray)
         EXPECT_TRUE(wizard->m_bExported);
         EXPECT_EQ(tray->GetNumTriangles(), full) << "the document keeps the full tray";
         CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, ATrayIsInspectedAgainOnlyWhenItChanged)
+{
+    // Two exports of the same tray inspect it once (and each reduced copy);
+    // a tray with one vertex moved is inspected anew.
+    OpenAt(8);
+    auto* tray = dynamic_cast<CObjTriMesh*>(Add(Grid(20), "MergedTray"));
+    const int full = tray->GetNumTriangles();
+    const auto inspectionsOfTheTray = [&] {
+        return std::count_if(core.inspections.begin(), core.inspections.end(),
+                             [full](const auto& i) { return i.triangles == full; });
+    };
+    const std::filesystem::path file = folder / "tray.stl";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2)
+            tray->m_vPoints[5].z += 0.01f;
+        ui.ExpectSaveFile(file);
+        wizard->OnExportObject();
+        EXPECT_TRUE(ui.FileDialogsDone());
+        EXPECT_EQ(inspectionsOfTheTray(), round < 2 ? 1 : 2);
+        EXPECT_EQ(core.inspections.size(), static_cast<size_t>(round < 2 ? round + 2 : 5));
     }
 }
 

@@ -17,6 +17,12 @@
 // core through IKerbixStepCore (the embedded core unless a test installs a
 // substitute).
 //
+// The work model, the initial tray and the merged tray that Next keeps are
+// inspected (tray/core/TrayFlaws.h): a result with flaws is still kept and
+// the order moves on, but one message names each flaw, how many and where.
+// "Export Object" asks before it writes a flawed tray, and writes the full
+// tray when its reduced copy has a flaw where the tray has none.
+//
 // Order state stored with every save: the step at which the order continues
 // (low four bits) + 16 once the merged tray has been exported.
 //
@@ -593,6 +599,10 @@ private:
     // heading (string id, English text) and a line per flaw; nothing for a
     // clean result.
     void ShowResultFlaws(const TrayFlaws& flaws, int headingId, const char* heading);
+    // The flawed places of a result as the hidden cloud `name` (one point per
+    // flawed element, tag = the kind) for the view to show; an earlier cloud
+    // of that name goes, and a clean result gets none.
+    void AddFlawPlaces(const TrayFlaws& flaws, const char* name);
     // One line per flaw (what, how many, where), each ending in a newline.
     std::string DescribeFlaws(const TrayFlaws& flaws);
     // The step core's inspection of a tray, answered from the last one when

@@ -40,6 +40,7 @@ constexpr int kNotCheckedString = 61219;
 constexpr uint32_t kOptDirColour = 0x51A8FF;
 constexpr uint32_t kWaxColour = 0xD7C6FF;
 constexpr uint32_t kTrayColour = 0x8C96E6;
+constexpr uint32_t kFlawColour = 0xFF2020;
 constexpr float kWaxTransparency = 0.75f;
 constexpr int kPolylineMode = 5;
 constexpr int kTransparentMode = 11;
@@ -166,6 +167,31 @@ TrayFlaws CKerbixWizardDlg::InspectTrayOnce(const CObjTriMesh& tray, int opening
         if ((checks & TrayCheck(static_cast<TrayFlawKind>(k))) == 0)
             flaws.flaws[static_cast<size_t>(k)] = TrayFlaw{};
     return flaws;
+}
+
+void CKerbixWizardDlg::AddFlawPlaces(const TrayFlaws& flaws, const char* name)
+{
+    DeleteNamed(name);
+    if (flaws.Clean())
+        return;
+    auto cloud = std::make_unique<CObjPtCloud>();
+    for (int k = 0; k < TrayFlawKindCount; ++k)
+        for (const auto& at : flaws.flaws[static_cast<size_t>(k)].points) {
+            CORVAPt point;
+            point.x = at[0];
+            point.y = at[1];
+            point.z = at[2];
+            point.tag = k;
+            cloud->m_vPoints.push_back(point);
+        }
+    if (!cloud->m_vPoints.empty()) {
+        cloud->ComputeBoundingBox();
+        cloud->SetColor(kFlawColour);
+        cloud->SetPointSize(7.0f);
+        CObjPtCloud* added = cloud.release();
+        AddCalculated(added, name);
+        added->SetVisible(0);
+    }
 }
 
 void CKerbixWizardDlg::ShowResultFlaws(const TrayFlaws& flaws, int headingId, const char* heading)
@@ -350,6 +376,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
     const TrayFlaws flaws =
         StepCore().InspectResult(*work, 0, TrayCheck(TrayFlawKind::Crossings) | TrayCheck(TrayFlawKind::Folds));
     AddCalculated(work.release(), "WorkModel");
+    AddFlawPlaces(flaws, "WorkModelFlaws");
     AutosaveProgress(1);
     m_pDoc->UpdateAllViews(0);
     ShowResultFlaws(flaws, kWorkModelFlawsString, "The work model has flaws:");
@@ -429,6 +456,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
     const TrayFlaws flaws = InspectTrayOnce(*tray, 0, AllTrayChecks);
     tray->SetColor(kTrayColour);
     AddCalculated(tray.release(), "InitialTray");
+    AddFlawPlaces(flaws, "InitialTrayFlaws");
     const std::pair<CORVAObject*, const char*> hidden[] = {{noGo.release(), "NoGoArea"},
                                                            {beadingNoGo.release(), "BeadingNoGo"},
                                                            {inner.release(), "InnerBorderCurve"},
@@ -475,6 +503,7 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
     const TrayFlaws flaws = InspectTrayOnce(*tray, openings, AllTrayChecks);
     tray->SetColor(kTrayColour);
     AddCalculated(tray.release(), "MergedTray");
+    AddFlawPlaces(flaws, "MergedTrayFlaws");
     AutosaveProgress(1);
     m_pDoc->UpdateAllViews(0);
     ShowResultFlaws(flaws, kMergedTrayFlawsString, "The merged tray has flaws:");
@@ -514,6 +543,7 @@ bool CKerbixWizardDlg::DeleteObjectsFromStage(int stage)
     }
     if (stage <= 3) {
         DeleteNamed("WorkModel");
+        DeleteNamed("WorkModelFlaws");
         DeleteAllNamed("TrayLocBoundaryCurve", false);
         DeleteNamed("FoldPoint");
         DeleteNamed("TrayBoundaryCurve");
@@ -526,6 +556,7 @@ bool CKerbixWizardDlg::DeleteObjectsFromStage(int stage)
     }
     if (stage <= 5) {
         DeleteNamed("InitialTray");
+        DeleteNamed("InitialTrayFlaws");
         DeleteNamed("NoGoArea");
         DeleteNamed("BeadingNoGo");
         DeleteNamed("InnerBorderCurve");
@@ -533,6 +564,7 @@ bool CKerbixWizardDlg::DeleteObjectsFromStage(int stage)
         DeleteAllNamed("Attachment", false);
     }
     DeleteNamed("MergedTray");
+    DeleteNamed("MergedTrayFlaws");
     m_bExported = false;
     // The highlighted cylinder, curve or attachment may be among the deleted.
     m_pHighlighted = nullptr;
@@ -542,7 +574,8 @@ bool CKerbixWizardDlg::DeleteObjectsFromStage(int stage)
 void CKerbixWizardDlg::DeleteIntermediateObjects()
 {
     for (const char* name : {"ImportedModel", "OptDirModel", "OptDir", "WaxModel", "MatModel", "TrayBoundaryCurve",
-                             "InitialTray", "NoGoArea", "BeadingNoGo", "InnerBorderCurve", "OuterBorderCurve"})
+                             "InitialTray", "NoGoArea", "BeadingNoGo", "InnerBorderCurve", "OuterBorderCurve",
+                             "WorkModelFlaws", "InitialTrayFlaws", "MergedTrayFlaws"})
         DeleteNamed(name);
     DeleteAllNamed("Attachment", false);
     DeleteAllNamed("TrayLocBoundaryCurve", false);

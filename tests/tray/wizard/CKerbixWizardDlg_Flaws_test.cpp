@@ -29,7 +29,8 @@ TrayFlaws With(K kind, int count, int places, std::array<float, 3> where, float 
     flaw.places = places;
     flaw.where = where;
     flaw.measure = measure;
-    flaw.points.push_back(where);
+    if (count > 0)
+        flaw.points.push_back(where);
     return flaws;
 }
 
@@ -110,6 +111,20 @@ TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt
         EXPECT_EQ(wizard->m_nStep, row.step + 1);
         EXPECT_TRUE(Has(row.result));
         EXPECT_EQ(StoredState(AutosavePath()), row.step + 1);
+        // The places, hidden, for the view to show: one point per flawed
+        // element, tagged with its kind.
+        auto* places = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName(std::string(row.result) + "Flaws"));
+        size_t expected = 0;
+        for (const TrayFlaw& flaw : row.flaws.flaws)
+            expected += flaw.points.size();
+        ASSERT_EQ(places != nullptr, expected > 0);
+        if (places) {
+            EXPECT_EQ(places->GetVisible(), 0);
+            ASSERT_EQ(places->m_vPoints.size(), expected);
+            const auto kinds = row.flaws.Kinds();
+            EXPECT_EQ(places->m_vPoints.front().tag, static_cast<int32_t>(kinds.front()));
+            EXPECT_EQ(places->m_vPoints.front().x, row.flaws.Get(kinds.front()).where[0]);
+        }
         CloseWithoutQuestion();
     }
 }
@@ -155,6 +170,32 @@ TEST_F(KerbixFlawsTest, EachStepInspectsItsResultForWhatCanGoWrongThere)
         }
         core.flawsOf = nullptr;
         CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, ThePlacesGoWithTheirStage)
+{
+    core.flawsOf = [](const CObjTriMesh&) { return With(K::Folds, 2, 1, {1.0f, 1.0f, 1.0f}); };
+    OpenAt(3);
+    ui.ExpectMessageStartingWith("The work model has flaws:\n");
+    wizard->OnNext();
+    EXPECT_TRUE(ui.Done());
+    ASSERT_TRUE(Has("WorkModelFlaws"));
+    struct Row {
+        int stage;
+        bool workModelPlacesStay;
+    };
+    for (const Row row : {Row{6, true}, Row{4, true}, Row{3, false}}) {
+        SCOPED_TRACE(row.stage);
+        for (const char* name : {"InitialTrayFlaws", "MergedTrayFlaws"})
+            Add(std::make_unique<CObjPtCloud>(), name);
+        wizard->DeleteObjectsFromStage(row.stage);
+        EXPECT_FALSE(Has("MergedTrayFlaws"));
+        EXPECT_EQ(Has("InitialTrayFlaws"), row.stage == 6);
+        EXPECT_EQ(Has("WorkModelFlaws"), row.workModelPlacesStay);
+        td.doc.GetObjects().DeleteAll();
+        AddResultsBefore(3);
+        Add(std::make_unique<CObjPtCloud>(), "WorkModelFlaws");
     }
 }
 

@@ -454,6 +454,14 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
             if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) != 0 || hit < 0 || hit >= nT ||
                 hit == t || degenerate[static_cast<size_t>(hit)])
                 return;
+            // A triangle round a corner of this one meets it at a crease,
+            // not across material: a crease sharp enough is a fold, and a
+            // fin of many triangles shows on those farther from its edge.
+            const CORVAMeshTri& own = tris[t];
+            const CORVAMeshTri& other = tris[hit];
+            for (const int32_t a : {own.i0, own.i1, own.i2})
+                if (a == other.i0 || a == other.i1 || a == other.i2)
+                    return;
             const Vec& m = normal[static_cast<size_t>(hit)];
             const double facing = n[0] * m[0] + n[1] * m[1] + n[2] * m[2];
             // Leaving the solid (the far side's normal along the segment,

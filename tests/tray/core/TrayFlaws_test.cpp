@@ -167,13 +167,14 @@ const Row kRows[] = {
      0},
     {"a plate 0.5 thick", [] { return MakeBox(0, 0, 0, 10, 10, 0.5f); }, 0, {}, 0},
     // A fin: its sides meet at 20° and lie at most 0.35 apart, so all of it
-    // but its ends is thin, and its edge folds. Near a 70° edge the sides
+    // but its ends and the band along its edge is thin (the triangles of
+    // that band meet across the edge, where it folds). Near a 70° edge the sides
     // lie as close, but face each other too little to make a strand: a blunt
     // edge of a Boolean cut, not thin material.
     {"a fin of 20 degrees",
      [] { return Wedge(20.0f, 1.0f, 4); },
      0,
-     {{{0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0}, {20, 1}}},
+     {{{0, 0}, {0, 0}, {0, 0}, {1, 1}, {0, 0}, {16, 1}}},
      0},
     {"an edge of 70 degrees", [] { return Wedge(70.0f, 2.0f, 8); }, 0, {}, 0},
 };

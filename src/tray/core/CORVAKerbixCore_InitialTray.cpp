@@ -475,6 +475,18 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
             const CORVAPt& c = corners[static_cast<size_t>(tri->i2)];
             const float foot[3] = {a.x + s * (b.x - a.x) + t * (c.x - a.x), a.y + s * (b.y - a.y) + t * (c.y - a.y),
                                    a.z + s * (b.z - a.z) + t * (c.z - a.z)};
+            // Too far out: back in along the outer surface's own normal.
+            // Along the foot direction, neighbours over a concave crease of
+            // the spacer surface would go to its two sides by turns and
+            // pleat the smoothed fillet into a thin lip.
+            const float away = p.nx * (p.x - foot[0]) + p.ny * (p.y - foot[1]) + p.nz * (p.z - foot[2]);
+            if (height > ceiling && away > 0.0f) {
+                const float step = height - ceiling;
+                p.x -= step * p.nx;
+                p.y -= step * p.ny;
+                p.z -= step * p.nz;
+                continue;
+            }
             float u[3] = {tri->nx, tri->ny, tri->nz};
             if (height > WallFootDirection) {
                 u[0] = p.x - foot[0];

@@ -839,4 +839,154 @@ TEST_F(KerbixJawTrayTest, LibraryMaterialBeadsKeepTheTrayClosedAndLeaveABeadingN
     EXPECT_GT(beaded.GetNumTriangles(), run.tray.GetNumTriangles());
 }
 
+// ---- narrow gaps and folds ---------------------------------------------------------------------
+
+// A ground plane at z = 0 on a square grid of `spacing` with two blocks 5
+// high side by side along x, the slot between them `gap` wide at the top
+// (the grid's steps leave it a cell narrower at the bottom): a post beside
+// a tooth.
+CObjTriMesh SlotModel(float gap, float spacing)
+{
+    const int n = static_cast<int>(std::lround(24.0f / spacing));
+    CObjTriMesh model = SquareGrid(n, spacing);
+    for (CORVAPt& p : model.m_vPoints) {
+        const float x = std::fabs(p.x), y = std::fabs(p.y);
+        if (x >= 0.5f * gap - 1e-4f && x <= 4.0f && y <= 3.0f)
+            p.z = 5.0f;
+    }
+    model.ComputeBoundingBox();
+    model.UpdateNormals();
+    model.m_fAverageEdgeLength = -1.0f;
+    return model;
+}
+
+// Edges whose two triangles face more than about 154° apart (normals' dot
+// below -0.9).
+int FoldedEdges(CObjTriMesh& mesh)
+{
+    mesh.UpdateNormals(false);
+    std::vector<std::array<int64_t, 2>> edges;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const int64_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            edges.push_back({std::min(a, b) << 32 | std::max(a, b), static_cast<int64_t>(t)});
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    int folded = 0;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (edges[i][0] != edges[i + 1][0])
+            continue;
+        const CORVAMeshTri& a = mesh.m_vTriangles[static_cast<size_t>(edges[i][1])];
+        const CORVAMeshTri& b = mesh.m_vTriangles[static_cast<size_t>(edges[i + 1][1])];
+        folded += a.nx * b.nx + a.ny * b.ny + a.nz * b.nz < -0.9f ? 1 : 0;
+    }
+    return folded;
+}
+
+// V - E + F over the used vertices: 2 for a closed surface of genus 0.
+int EulerCharacteristic(const CObjTriMesh& mesh)
+{
+    std::vector<int64_t> edges;
+    std::vector<char> used(mesh.m_vPoints.size(), 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const int64_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            edges.push_back(std::min(a, b) << 32 | std::max(a, b));
+            used[static_cast<size_t>(a)] = 1;
+        }
+    std::sort(edges.begin(), edges.end());
+    const auto unique = std::unique(edges.begin(), edges.end()) - edges.begin();
+    return static_cast<int>(std::count(used.begin(), used.end(), 1)) - static_cast<int>(unique) +
+           static_cast<int>(mesh.m_vTriangles.size());
+}
+
+// The thinnest piece of material: from the centre of every triangle farther
+// than `clearance` from both border loops, the distance along its inverted
+// normal to the next crossing of the tray (the opposite side).
+struct PieceFigures {
+    float thinnest = std::numeric_limits<float>::max();
+    int thin = 0;   // below 0.45
+    CORVAPt where;
+};
+PieceFigures ThinnestPiece(CObjTriMesh& tray, const CObjPtCloud& inner, const CObjPtCloud& outer, float clearance)
+{
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals(false);
+    tray.DeleteMeshGrid();
+    const CORVAMeshGrid* grid = tray.BuildMeshGrid(1.0f);
+    PieceFigures figures;
+    for (const CORVAMeshTri& t : tray.m_vTriangles) {
+        const CORVAPt &a = tray.m_vPoints[t.i0], &b = tray.m_vPoints[t.i1], &c = tray.m_vPoints[t.i2];
+        const float m[3] = {(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f};
+        bool nearRim = false;
+        for (const CObjPtCloud* loop : {&inner, &outer})
+            for (const CORVAPt& p : loop->m_vPoints)
+                nearRim = nearRim || std::hypot(p.x - m[0], p.y - m[1], p.z - m[2]) < clearance;
+        if (nearRim)
+            continue;
+        const float dir[3] = {-t.nx, -t.ny, -t.nz};
+        const float start[3] = {m[0] + 0.01f * dir[0], m[1] + 0.01f * dir[1], m[2] + 0.01f * dir[2]};
+        int triangle = -1;
+        float hit[3];
+        const float d = grid->IntersectRay(start, dir, triangle, hit, nullptr);
+        if (triangle < 0)
+            continue;
+        if (d + 0.01f < 0.45f)
+            ++figures.thin;
+        if (d + 0.01f < figures.thinnest) {
+            figures.thinnest = d + 0.01f;
+            figures.where = a;
+        }
+    }
+    tray.DeleteMeshGrid();
+    return figures;
+}
+
+struct SlotCase {
+    const char* name;
+    float gap, spacer, thickness, edge;
+};
+
+class KerbixSlotTrayTest : public KerbixInitialTrayTest, public ::testing::WithParamInterface<SlotCase> {};
+
+// The tray over the blocks and their slot is one solid of genus 0 without
+// crossings or folds and without a piece of material thinner than 0.45:
+// where the outer surface turns round the concave edge at a block's foot it
+// leaves no thin lip, and over a slot narrower than twice the spacer and the
+// wall it closes over the slot or fills it with at least the thinnest wall,
+// never with a fin of material standing in it.
+TEST_P(KerbixSlotTrayTest, TheTrayOverBlocksAndTheirSlotIsOneSolidWithoutThinPieces)
+{
+    const SlotCase& c = GetParam();
+    TrayRun run = Build(SlotModel(c.gap, 0.2f), Circle(9.0f, 0.0f, 360, c.edge), c.spacer, c.thickness);
+    ASSERT_EQ(run.result, 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(EulerCharacteristic(run.tray), 2);
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+    EXPECT_EQ(FoldedEdges(run.tray), 0);
+    const PieceFigures piece = ThinnestPiece(run.tray, run.inner, run.outer, 1.0f);
+    EXPECT_EQ(piece.thin, 0) << "thinnest " << piece.thinnest << " at " << piece.where.x << " " << piece.where.y << " "
+                             << piece.where.z;
+
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    TrayRun one = Build(SlotModel(c.gap, 0.2f), Circle(9.0f, 0.0f, 360, c.edge), c.spacer, c.thickness);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.result, 0);
+    ASSERT_EQ(one.tray.GetNumPoints(), run.tray.GetNumPoints());
+    ASSERT_EQ(one.tray.GetNumTriangles(), run.tray.GetNumTriangles());
+    for (int i = 0; i < one.tray.GetNumPoints(); ++i) {
+        const CORVAPt &a = one.tray.m_vPoints[i], &b = run.tray.m_vPoints[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpacerWallEdge, KerbixSlotTrayTest,
+                         ::testing::Values(SlotCase{"S05T3E2_gap3", 3.0f, 0.5f, 3.0f, 2.0f},
+                                           SlotCase{"S0T2E15_gap08", 0.8f, 0.0f, 2.0f, 1.5f}),
+                         [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
+
 }   // namespace

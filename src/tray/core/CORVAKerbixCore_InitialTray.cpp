@@ -386,6 +386,45 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
     return count;
 }
 
+// Where the model has a gap only a little wider than twice the spacer (an
+// implant post beside a tooth), the spacer surface keeps a slot narrower
+// than the thinnest wall, and the tray material filling it would stand in
+// the gap as a loose fin. Such a spacer surface is closed over its slots:
+// offset by SlotClosing more than the spacer, then back by SlotClosing,
+// which fills every slot narrower than twice SlotClosing and keeps the
+// surface elsewhere. Returns 1 when it closed slots, 0 when there were
+// none, -1 on a failed offset.
+constexpr float SlotClosing = 0.6f * CORVAKerbixCore::MinTrayThickness;
+int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface)
+{
+    if (spacerSurface.GetNumTriangles() == 0)
+        return 0;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals(false);
+    int slots = 0;
+    CrumpledVertices(spacerSurface, slots);
+    if (slots == 0)
+        return 0;
+    std::vector<float> wider(offsets);
+    for (float& v : wider)
+        v += SlotClosing;
+    CORVAOffsetParallel offsetter;
+    CObjTriMesh widened;
+    if (offsetter.OffsetMesh(base, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 || widened.GetNumTriangles() == 0)
+        return -1;
+    widened.ComputeBoundingBox();
+    widened.UpdateNormals();
+    const std::vector<float> back(widened.m_vPoints.size(), -SlotClosing);
+    CObjTriMesh closed;
+    if (offsetter.OffsetMesh(widened, closed, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || closed.GetNumTriangles() == 0)
+        return -1;
+    spacerSurface = std::move(closed);
+    spacerSurface.DeleteMeshEdges();
+    spacerSurface.DeleteMeshGrid();
+    spacerSurface.m_fAverageEdgeLength = -1.0f;
+    return 1;
+}
+
 // How far the search for a vertex's wall reaches: beyond the thickest wall.
 float WallReach(const std::vector<float>& offsets)
 {
@@ -626,6 +665,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 parts.push_back(&part);
             ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
             if (offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0)
+                return Failure;
+            if (CloseNarrowSlots(base, offsets, resolution, spacerSurface) < 0)
                 return Failure;
         }
         if (spacerSurface.GetNumTriangles() == 0)

@@ -985,7 +985,10 @@ TEST_P(KerbixSlotTrayTest, TheTrayOverBlocksAndTheirSlotIsOneSolidWithoutThinPie
 }
 
 INSTANTIATE_TEST_SUITE_P(SpacerWallEdge, KerbixSlotTrayTest,
-                         ::testing::Values(SlotCase{"S05T3E2_gap3", 3.0f, 0.5f, 3.0f, 2.0f},
+                         ::testing::Values(SlotCase{"S03T25E2_gap08", 0.8f, 0.3f, 2.5f, 2.0f},
+                                           SlotCase{"S05T2E15_gap12", 1.2f, 0.5f, 2.0f, 1.5f},
+                                           SlotCase{"S05T3E2_gap12", 1.2f, 0.5f, 3.0f, 2.0f},
+                                           SlotCase{"S05T3E2_gap3", 3.0f, 0.5f, 3.0f, 2.0f},
                                            SlotCase{"S0T2E15_gap08", 0.8f, 0.0f, 2.0f, 1.5f}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 

@@ -418,6 +418,16 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
     CObjTriMesh closed;
     if (offsetter.OffsetMesh(widened, closed, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || closed.GetNumTriangles() == 0)
         return -1;
+    closed.ComputeBoundingBox();
+    closed.UpdateNormals();
+    // The inward offset can leave pin holes where it pinches, with ears
+    // (triangles hanging on by one edge) in them and on its rim: the ears go
+    // first, or the hole's patch would cover one back to back, then the holes
+    // are closed, so that only the rim stays open and the stitch pinches
+    // nowhere.
+    RemoveRimEars(closed);
+    CloseOffsetHoles(closed);
+    RemoveRimEars(closed);
     spacerSurface = std::move(closed);
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();

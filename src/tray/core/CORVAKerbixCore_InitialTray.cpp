@@ -386,6 +386,23 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
     return count;
 }
 
+// The spacer offset can leave pin holes where it pinches, with ears
+// (triangles hanging on by one edge) in them and on its rim, like the outer
+// one: the ears go first, or a hole's patch would cover one back to back,
+// then the holes are closed, so that only the rim stays open and the stitch
+// pinches nowhere.
+void MendSpacerOffset(CObjTriMesh& spacerSurface)
+{
+    if (spacerSurface.GetNumTriangles() == 0)
+        return;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals();
+    RemoveRimEars(spacerSurface);
+    CloseOffsetHoles(spacerSurface);
+    RemoveRimEars(spacerSurface);
+    spacerSurface.m_fAverageEdgeLength = -1.0f;
+}
+
 // Where the model has a gap only a little wider than twice the spacer (an
 // implant post beside a tooth), the spacer surface keeps a slot narrower
 // than the thinnest wall, and the tray material filling it would stand in
@@ -420,14 +437,6 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
         return -1;
     closed.ComputeBoundingBox();
     closed.UpdateNormals();
-    // The inward offset can leave pin holes where it pinches, with ears
-    // (triangles hanging on by one edge) in them and on its rim: the ears go
-    // first, or the hole's patch would cover one back to back, then the holes
-    // are closed, so that only the rim stays open and the stitch pinches
-    // nowhere.
-    RemoveRimEars(closed);
-    CloseOffsetHoles(closed);
-    RemoveRimEars(closed);
     spacerSurface = std::move(closed);
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
@@ -678,6 +687,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 return Failure;
             if (CloseNarrowSlots(base, offsets, resolution, spacerSurface) < 0)
                 return Failure;
+            MendSpacerOffset(spacerSurface);
         }
         if (spacerSurface.GetNumTriangles() == 0)
             return Failure;

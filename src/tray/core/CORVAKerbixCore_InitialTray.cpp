@@ -403,6 +403,31 @@ void MendSpacerOffset(CObjTriMesh& spacerSurface)
     spacerSurface.m_fAverageEdgeLength = -1.0f;
 }
 
+// The offset of `source` closed by SlotClosing: offset by SlotClosing more,
+// then back by SlotClosing, which fills every gap of the offset narrower
+// than twice SlotClosing and keeps it elsewhere. 0; -1 on a failed offset.
+constexpr float SlotClosing = 0.6f * CORVAKerbixCore::MinTrayThickness;
+int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result)
+{
+    std::vector<float> wider(offsets);
+    for (float& v : wider)
+        v += SlotClosing;
+    CORVAOffsetParallel offsetter;
+    CObjTriMesh widened;
+    if (offsetter.OffsetMesh(source, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 ||
+        widened.GetNumTriangles() == 0)
+        return -1;
+    widened.ComputeBoundingBox();
+    widened.UpdateNormals();
+    const std::vector<float> back(widened.m_vPoints.size(), -SlotClosing);
+    result.Clear();
+    if (offsetter.OffsetMesh(widened, result, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || result.GetNumTriangles() == 0)
+        return -1;
+    result.ComputeBoundingBox();
+    result.UpdateNormals();
+    return 0;
+}
+
 // Where the model has a gap only a little wider than twice the spacer (an
 // implant post beside a tooth), the spacer surface keeps a slot narrower
 // than the thinnest wall, and the tray material filling it would stand in
@@ -411,7 +436,6 @@ void MendSpacerOffset(CObjTriMesh& spacerSurface)
 // which fills every slot narrower than twice SlotClosing and keeps the
 // surface elsewhere. Returns 1 when it closed slots, 0 when there were
 // none, -1 on a failed offset.
-constexpr float SlotClosing = 0.6f * CORVAKerbixCore::MinTrayThickness;
 int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface)
 {
     if (spacerSurface.GetNumTriangles() == 0)
@@ -422,26 +446,38 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
     CrumpledVertices(spacerSurface, slots);
     if (slots == 0)
         return 0;
-    std::vector<float> wider(offsets);
-    for (float& v : wider)
-        v += SlotClosing;
-    CORVAOffsetParallel offsetter;
-    CObjTriMesh widened;
-    if (offsetter.OffsetMesh(base, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 || widened.GetNumTriangles() == 0)
-        return -1;
-    widened.ComputeBoundingBox();
-    widened.UpdateNormals();
-    const std::vector<float> back(widened.m_vPoints.size(), -SlotClosing);
     CObjTriMesh closed;
-    if (offsetter.OffsetMesh(widened, closed, resolution, back, -1.0f, 1.0f, 1, 1) < 0 || closed.GetNumTriangles() == 0)
+    if (ClosedOffset(base, offsets, resolution, closed) < 0)
         return -1;
-    closed.ComputeBoundingBox();
-    closed.UpdateNormals();
     spacerSurface = std::move(closed);
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
     spacerSurface.m_fAverageEdgeLength = -1.0f;
     return 1;
+}
+
+// Handles of an open surface: V - E + F = 2 - 2 handles - boundary loops.
+int Handles(const CObjTriMesh& mesh)
+{
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    std::vector<char> used(mesh.m_vPoints.size(), 0);
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(t.Corner(k)), b = static_cast<uint32_t>(t.Corner((k + 1) % 3));
+            edges.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
+            used[a] = 1;
+        }
+    std::sort(edges.begin(), edges.end());
+    const long edgeCount = std::unique(edges.begin(), edges.end()) - edges.begin();
+    const long chi = static_cast<long>(std::count(used.begin(), used.end(), 1)) - edgeCount +
+                     static_cast<long>(mesh.m_vTriangles.size());
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const long loopCount = boundaries.GetBoundaryClouds(const_cast<CObjTriMesh&>(mesh), loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    return static_cast<int>(std::max(0L, (2 - loopCount - chi) / 2));
 }
 
 // How far the search for a vertex's wall reaches: beyond the thickest wall.
@@ -715,6 +751,16 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 return Failure;
             tray.ComputeBoundingBox();
             tray.UpdateNormals();
+            // Where the offset's fronts from the two sides of a gap meet, the
+            // surface can pinch into handles, tunnels through the wall: an
+            // outer surface with handles is closed like a spacer surface
+            // over a slot.
+            if (Handles(tray) > 0) {
+                CObjTriMesh closed;
+                if (ClosedOffset(spacerSurface, offsets, resolution, closed) < 0)
+                    return Failure;
+                tray = std::move(closed);
+            }
             CloseOffsetHoles(tray);
             RemoveRimEars(tray);
             outerTriangles = tray.GetNumTriangles();

@@ -321,6 +321,9 @@ namespace {
 // the outer bead, Intersect for the inner one), united with the tray; the
 // union falls back to voxel grids. The logging switch is off for the
 // Booleans and back on every exit.
+// Edges shorter than this (mm) are collapsed after a bead's union.
+constexpr float HairLength = 1e-3f;
+
 int AddBead(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, CObjTriMesh& noGo,
             CObjPtCloud& offsetCurve, float lift, bool outer, CObjTriMesh& result)
 {
@@ -354,7 +357,14 @@ int AddBead(CORVAKerbixCore& core, CORVAMonitor* monitor, CObjTriMesh& tray, COb
     }
     CORVABoole unite;
     result.Clear();
-    return core.BooleanWithFallback(unite, CORVAIntersection::ModeUnion, tray, bead, result);
+    if (core.BooleanWithFallback(unite, CORVAIntersection::ModeUnion, tray, bead, result) != CORVAKerbixCore::Success)
+        return CORVAKerbixCore::Failure;
+    // Where the bead's surface passes within a hair of the tray's vertices,
+    // the union's cut points land on them and leave triangles of no area.
+    CORVAMeshFunc().RemoveShortEdgeTriangles(result, result, HairLength);
+    result.ComputeBoundingBox();
+    result.UpdateNormals();
+    return CORVAKerbixCore::Success;
 }
 
 }   // namespace

@@ -145,6 +145,112 @@ uint32_t OrderedBits(float f)
     return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
 }
 
+// ---- exact-sign predicates on float coordinates ------------------------------------
+// The double evaluations with the error bounds of the plain floating-point
+// filter (Shewchuk's first stage): a sign they give is the exact sign; 0
+// when the evaluation cannot tell (or the value is 0). Every caller takes 0
+// for "may touch", so that a crossing is never missed.
+
+// Sign of the volume of (a, b, c, d): positive when d lies below the plane
+// of a, b, c seen from the side its normal (b - a) x (c - a) points to.
+int Orient3(const float* a, const float* b, const float* c, const float* d)
+{
+    const double adx = double(a[0]) - d[0], ady = double(a[1]) - d[1], adz = double(a[2]) - d[2];
+    const double bdx = double(b[0]) - d[0], bdy = double(b[1]) - d[1], bdz = double(b[2]) - d[2];
+    const double cdx = double(c[0]) - d[0], cdy = double(c[1]) - d[1], cdz = double(c[2]) - d[2];
+    const double bc = bdy * cdz - bdz * cdy, ca = cdy * adz - cdz * ady, ab = ady * bdz - adz * bdy;
+    const double det = adx * bc + bdx * ca + cdx * ab;
+    const double permanent = std::fabs(adx) * (std::fabs(bdy * cdz) + std::fabs(bdz * cdy)) +
+                             std::fabs(bdx) * (std::fabs(cdy * adz) + std::fabs(cdz * ady)) +
+                             std::fabs(cdx) * (std::fabs(ady * bdz) + std::fabs(adz * bdy));
+    const double bound = 8.0e-16 * permanent;
+    return det > bound ? 1 : (det < -bound ? -1 : 0);
+}
+
+// Sign of the turn a -> b -> c in the plane of coordinates i and j.
+int Orient2(const float* a, const float* b, const float* c, int i, int j)
+{
+    const double acx = double(a[i]) - c[i], acy = double(a[j]) - c[j];
+    const double bcx = double(b[i]) - c[i], bcy = double(b[j]) - c[j];
+    const double left = acx * bcy, right = acy * bcx;
+    const double det = left - right;
+    const double bound = 4.0e-16 * (std::fabs(left) + std::fabs(right));
+    return det > bound ? 1 : (det < -bound ? -1 : 0);
+}
+
+// Segment PQ against triangle ABC, all in one plane as far as the signs
+// tell: false only when a line (an edge line of the triangle, or PQ's own)
+// certainly separates them in the coordinate plane that drops the largest
+// component of the triangle's normal (what the projection separates, space
+// separates too).
+bool CoplanarSegmentMayMeetTriangle(const float* P, const float* Q, const float* A, const float* B, const float* C)
+{
+    float n[3];
+    Cross(A, B, C, n);
+    const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+    const int drop = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+    const int i = (drop + 1) % 3, j = (drop + 2) % 3;
+    const int turn = Orient2(A, B, C, i, j);
+    if (turn == 0)
+        return true;
+    const float* corners[3] = {A, B, C};
+    for (int k = 0; k < 3; ++k) {
+        const float* u = corners[k];
+        const float* w = corners[(k + 1) % 3];
+        if (Orient2(u, w, P, i, j) == -turn && Orient2(u, w, Q, i, j) == -turn)
+            return false;
+    }
+    const int oa = Orient2(P, Q, A, i, j), ob = Orient2(P, Q, B, i, j), oc = Orient2(P, Q, C, i, j);
+    return !(oa != 0 && oa == ob && ob == oc);
+}
+
+// Segment PQ (neither end a corner of ABC) may pass through or touch the
+// closed triangle ABC.
+bool SegmentMayMeetTriangle(const float* P, const float* Q, const float* A, const float* B, const float* C)
+{
+    const int sp = Orient3(A, B, C, P), sq = Orient3(A, B, C, Q);
+    if (sp != 0 && sp == sq)
+        return false;
+    if (sp == 0 && sq == 0)
+        return CoplanarSegmentMayMeetTriangle(P, Q, A, B, C);
+    const int o1 = Orient3(P, Q, A, B), o2 = Orient3(P, Q, B, C), o3 = Orient3(P, Q, C, A);
+    return !((o1 > 0 || o2 > 0 || o3 > 0) && (o1 < 0 || o2 < 0 || o3 < 0));
+}
+
+// Two triangles (corner indices and positions) may cross: an edge of one
+// that uses no corner of the other passes through or touches the other.
+// Triangles that share an edge never do by this test; their fold is judged
+// by their normals.
+bool TrianglesMayCross(const int32_t* ti, const float* const* tp, const int32_t* xi, const float* const* xp)
+{
+    auto uses = [](const int32_t* corners, int32_t c) { return corners[0] == c || corners[1] == c || corners[2] == c; };
+    for (int k = 0; k < 3; ++k) {
+        const int l = (k + 1) % 3;
+        if (!uses(xi, ti[k]) && !uses(xi, ti[l]) && SegmentMayMeetTriangle(tp[k], tp[l], xp[0], xp[1], xp[2]))
+            return true;
+        if (!uses(ti, xi[k]) && !uses(ti, xi[l]) && SegmentMayMeetTriangle(xp[k], xp[l], tp[0], tp[1], tp[2]))
+            return true;
+    }
+    return false;
+}
+
+// Unit normal of ABC in double precision; false for a zero area.
+bool UnitNormal(const float* A, const float* B, const float* C, double* n)
+{
+    const double u[3] = {double(B[0]) - A[0], double(B[1]) - A[1], double(B[2]) - A[2]};
+    const double w[3] = {double(C[0]) - A[0], double(C[1]) - A[1], double(C[2]) - A[2]};
+    n[0] = u[1] * w[2] - u[2] * w[1];
+    n[1] = u[2] * w[0] - u[0] * w[2];
+    n[2] = u[0] * w[1] - u[1] * w[0];
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(l > 0.0))
+        return false;
+    n[0] /= l;
+    n[1] /= l;
+    n[2] /= l;
+    return true;
+}
+
 }   // namespace
 
 // Working lists of one slab's thread, reused from vertex to vertex.
@@ -169,6 +275,10 @@ struct CORVAMeshDecimation::Scratch {
     std::vector<int32_t> nearest;
     std::vector<CORVAMeshTri*> records;
     std::vector<int32_t> half;
+    // The group whose guard grid the removals consult, and the unit normals
+    // of the fan's triangles.
+    int group = 0;
+    std::vector<double> normals;
 };
 
 CORVAMeshDecimation::CORVAMeshDecimation()
@@ -200,6 +310,14 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vParts = {};
     m_vAxisOrder = {};
     m_vSlabOf = {};
+    m_vSlabLo = {};
+    m_vSlabHi = {};
+    m_vTriangleGroup = {};
+    m_vAxisLo = {};
+    m_vAxisHi = {};
+    m_vNearSheet = {};
+    m_vRecordVersion = {};
+    m_vGuard = {};
 }
 
 void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
@@ -333,6 +451,22 @@ int CORVAMeshDecimation::Reduce(int passLimit)
         else if (dy > dx && dy > dz)
             axis = 1;
     }
+    m_nAxis = axis;
+    m_nStartTriangles = nT;
+    m_dStartEdge = L > 0.0 ? L : 1.0;
+    if (nP > 0) {
+        float box[6];
+        mesh.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+        for (int k = 0; k < 3; ++k) {
+            m_fGuardOrigin[k] = box[2 * k];
+            m_fGuardExtent[k] = box[2 * k + 1] - box[2 * k];
+        }
+    }
+    m_vTriangleGroup.assign(nT, GuardShared);
+    m_vRecordVersion.assign(nT, 0u);
+    // Another sheet matters where a fan could reach it: within a few
+    // tolerances of the surface and an edge or two of its vertices.
+    MarkNearSheets(static_cast<float>(3.0 * m_fTolerance + 2.0 * m_dStartEdge));
     if (monitor)
         monitor->StopTimer(timer, "Preprocessing");
     SortAlongAxis(axis);
@@ -447,6 +581,18 @@ void CORVAMeshDecimation::SplitIntoParts(int axis, int parts)
     // candidate and has its slab set here before the seam test reads it.
     for (int64_t i = 0; i < N; ++i)
         m_vSlabOf[static_cast<size_t>(candidates[static_cast<size_t>(i)])] = static_cast<uint8_t>(i / B);
+    // The slabs' ranges on the axis: their first and last vertex in order.
+    m_vSlabLo.assign(static_cast<size_t>(parts), 1.0f);
+    m_vSlabHi.assign(static_cast<size_t>(parts), 0.0f);
+    for (int k = 0; k < parts; ++k) {
+        const int64_t from = k * B, to = std::min<int64_t>(N, (k + 1) * B) - 1;
+        if (from > to)
+            continue;
+        const float* lo = Pos(points[static_cast<size_t>(candidates[static_cast<size_t>(from)])]);
+        const float* hi = Pos(points[static_cast<size_t>(candidates[static_cast<size_t>(to)])]);
+        m_vSlabLo[static_cast<size_t>(k)] = lo[axis];
+        m_vSlabHi[static_cast<size_t>(k)] = hi[axis];
+    }
     // A vertex is interior to its slab when every corner of every one of its
     // triangles lies in the slab; the others go to the seam part.
     std::vector<uint8_t> partOf(candidates.size());
@@ -489,13 +635,14 @@ void CORVAMeshDecimation::ReportProgress(float fraction) const
 // `pair`, 0 or more) a vertex whose triangles reach beyond slabs pair and
 // pair + 1 is not reduced but its position appended to `deferred`. Faults go
 // to `status` (2 cancel, 3 anything else), which also stops the run.
-void CORVAMeshDecimation::ReduceVertices(int part, const int32_t* positions, size_t count, int pair,
+void CORVAMeshDecimation::ReduceVertices(int part, int group, const int32_t* positions, size_t count, int pair,
                                          std::vector<int32_t>* deferred, int& status)
 {
     const std::vector<int32_t>& list = m_vParts[static_cast<size_t>(part)];
     std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     try {
         Scratch s;
+        s.group = group;
         for (size_t i = 0; i < count; ++i) {
             const int j = positions ? positions[i] : static_cast<int>(i);
             if (j % ProgressStride == 0) {
@@ -549,6 +696,472 @@ bool CORVAMeshDecimation::WithinSlabPair(int32_t v, int pair) const
     return true;
 }
 
+// ---- the surface guard -------------------------------------------------------------
+
+void CORVAMeshDecimation::CellRange(const GuardGrid& grid, const float* lo, const float* hi, int* from, int* to) const
+{
+    for (int k = 0; k < 3; ++k) {
+        const int last = grid.dims[k] - 1;
+        const double a = std::floor((double(lo[k]) - m_fGuardOrigin[k]) / grid.cell);
+        const double b = std::floor((double(hi[k]) - m_fGuardOrigin[k]) / grid.cell);
+        from[k] = static_cast<int>(std::clamp(a, 0.0, static_cast<double>(last)));
+        to[k] = static_cast<int>(std::clamp(b, 0.0, static_cast<double>(last)));
+    }
+}
+
+CORVAMeshDecimation::GuardEntry CORVAMeshDecimation::EntryOf(const GuardGrid& grid, int32_t record) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(record)];
+    const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+    const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+    const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+    GuardEntry e;
+    e.record = record;
+    e.version = m_vRecordVersion[static_cast<size_t>(record)];
+    for (int k = 0; k < 3; ++k) {
+        e.lo[k] = std::min({A[k], B[k], C[k]});
+        e.hi[k] = std::max({A[k], B[k], C[k]});
+    }
+    int from[3], to[3];
+    CellRange(grid, e.lo, e.hi, from, to);
+    for (int k = 0; k < 3; ++k)
+        e.cell[k] = static_cast<int16_t>(from[k]);
+    return e;
+}
+
+void CORVAMeshDecimation::AddToGuard(GuardGrid& grid, int32_t record)
+{
+    const GuardEntry e = EntryOf(grid, record);
+    int from[3], to[3];
+    CellRange(grid, e.lo, e.hi, from, to);
+    const int a = m_nAxis, i = (a + 1) % 3, j = (a + 2) % 3;
+    from[a] = std::max(from[a], grid.first);
+    to[a] = std::min(to[a], grid.last);
+    for (int ca = from[a]; ca <= to[a]; ++ca)
+        for (int ci = from[i]; ci <= to[i]; ++ci)
+            for (int cj = from[j]; cj <= to[j]; ++cj) {
+                const size_t cell = (static_cast<size_t>(ca - grid.first) * static_cast<size_t>(grid.dims[i]) +
+                                     static_cast<size_t>(ci)) *
+                                        static_cast<size_t>(grid.dims[j]) +
+                                    static_cast<size_t>(cj);
+                grid.next.push_back(grid.head[cell]);
+                grid.added.push_back(e);
+                grid.head[cell] = static_cast<int32_t>(grid.added.size() - 1);
+            }
+    if (grid.added.size() > std::max<size_t>(grid.entries.size(), 4096))
+        RebuildGuard(grid);
+}
+
+// The group's live candidates packed cell by cell on a lattice whose cell is
+// twice their mean largest extent (no more cells than four per candidate,
+// none smaller than the window's range allows in 16-bit cell numbers).
+void CORVAMeshDecimation::RebuildGuard(GuardGrid& grid)
+{
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    size_t kept = 0;
+    double extent = 0.0;
+    for (const int32_t r : grid.candidates) {
+        const CORVAMeshTri& tri = triangles[static_cast<size_t>(r)];
+        if (tri.tag == TriangleDeleted)
+            continue;
+        grid.candidates[kept++] = r;
+        const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+        const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+        const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+        float e = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            e = std::max(e, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+        extent += e;
+    }
+    grid.candidates.resize(kept);
+    const int a = m_nAxis, i = (a + 1) % 3, j = (a + 2) % 3;
+    double cell = kept > 0 ? 2.0 * extent / static_cast<double>(kept) : 1.0;
+    const double smallest = static_cast<double>(std::max({m_fGuardExtent[0], m_fGuardExtent[1], m_fGuardExtent[2]})) /
+                            30000.0;
+    cell = std::max({cell, smallest, 1e-6});
+    for (;;) {
+        double cells = 1.0;
+        for (int k = 0; k < 3; ++k) {
+            grid.dims[k] = static_cast<int>(std::floor(double(m_fGuardExtent[k]) / cell)) + 1;
+            cells *= k == a ? std::floor((double(grid.hi) - grid.lo) / cell) + 2.0 : grid.dims[k];
+        }
+        if (cells <= 4.0 * static_cast<double>(kept) + 64.0)
+            break;
+        cell *= 1.25;
+    }
+    grid.cell = static_cast<float>(cell);
+    const float l[3] = {grid.lo, grid.lo, grid.lo}, h[3] = {grid.hi, grid.hi, grid.hi};
+    int from[3], to[3];
+    CellRange(grid, l, h, from, to);
+    grid.first = from[a];
+    grid.last = to[a];
+    const size_t cells = static_cast<size_t>(grid.last - grid.first + 1) * static_cast<size_t>(grid.dims[i]) *
+                         static_cast<size_t>(grid.dims[j]);
+    grid.head.assign(cells, -1);
+    grid.next.clear();
+    grid.added.clear();
+    grid.start.assign(cells + 1, 0);
+    grid.entries.clear();
+    // Counted, then packed cell by cell.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const int32_t r : grid.candidates) {
+            const GuardEntry e = EntryOf(grid, r);
+            int f[3], u[3];
+            CellRange(grid, e.lo, e.hi, f, u);
+            f[a] = std::max(f[a], grid.first);
+            u[a] = std::min(u[a], grid.last);
+            for (int ca = f[a]; ca <= u[a]; ++ca)
+                for (int ci = f[i]; ci <= u[i]; ++ci)
+                    for (int cj = f[j]; cj <= u[j]; ++cj) {
+                        const size_t c = (static_cast<size_t>(ca - grid.first) * static_cast<size_t>(grid.dims[i]) +
+                                          static_cast<size_t>(ci)) *
+                                             static_cast<size_t>(grid.dims[j]) +
+                                         static_cast<size_t>(cj);
+                        if (pass == 0)
+                            ++grid.start[c + 1];
+                        else
+                            grid.entries[grid.start[c]++] = e;
+                    }
+        }
+        if (pass == 0) {
+            for (size_t c = 0; c < cells; ++c)
+                grid.start[c + 1] += grid.start[c];
+            grid.entries.resize(grid.start[cells]);
+        }
+    }
+    // The fill moved every start to the next cell's.
+    for (size_t c = cells; c > 0; --c)
+        grid.start[c] = grid.start[c - 1];
+    grid.start[0] = 0;
+}
+
+// The groups of the phase, each triangle's group (a triangle whose corners
+// all lie in one group's slabs belongs to it; any other live triangle is
+// shared, as no removal of the phase touches it), and every group's grid of
+// its own and the shared triangles over its window.
+void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<float>* windows)
+{
+    constexpr uint8_t Dead = 254;
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    const int parts = Slabs;
+    int slabGroup[Slabs];
+    int groups = 1;
+    for (int k = 0; k < parts; ++k) {
+        if (phase == Phase::Slabs) {
+            slabGroup[k] = k;
+        } else if (phase == Phase::SeamPairs) {
+            const int g = k >= parity ? (k - parity) / 2 : -1;
+            slabGroup[k] = g < (parts - parity) / 2 ? g : -1;
+        } else {
+            slabGroup[k] = 0;
+        }
+    }
+    if (phase == Phase::Slabs)
+        groups = parts;
+    else if (phase == Phase::SeamPairs)
+        groups = (parts - parity) / 2;
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> lo(static_cast<size_t>(groups), inf), hi(static_cast<size_t>(groups), -inf);
+    for (int k = 0; k < parts; ++k) {
+        const int g = slabGroup[k];
+        const size_t sk = static_cast<size_t>(k);
+        if (g < 0 || m_vSlabLo[sk] > m_vSlabHi[sk])
+            continue;
+        lo[static_cast<size_t>(g)] = std::min(lo[static_cast<size_t>(g)], m_vSlabLo[sk]);
+        hi[static_cast<size_t>(g)] = std::max(hi[static_cast<size_t>(g)], m_vSlabHi[sk]);
+    }
+
+    const int64_t nT = static_cast<int64_t>(triangles.size());
+    std::vector<float>& axisLo = m_vAxisLo;
+    std::vector<float>& axisHi = m_vAxisHi;
+    axisLo.resize(triangles.size());
+    axisHi.resize(triangles.size());
+    const int a = m_nAxis;
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nT / 50000) + 1));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = triangles[static_cast<size_t>(t)];
+        uint8_t& group = m_vTriangleGroup[static_cast<size_t>(t)];
+        if (tri.tag == TriangleDeleted) {
+            group = Dead;
+            continue;
+        }
+        const int g0 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i0)]];
+        const int g1 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i1)]];
+        const int g2 = slabGroup[m_vSlabOf[static_cast<size_t>(tri.i2)]];
+        group = g0 >= 0 && g0 == g1 && g1 == g2 ? static_cast<uint8_t>(g0) : GuardShared;
+        const float c0 = Pos(points[static_cast<size_t>(tri.i0)])[a], c1 = Pos(points[static_cast<size_t>(tri.i1)])[a],
+                    c2 = Pos(points[static_cast<size_t>(tri.i2)])[a];
+        axisLo[static_cast<size_t>(t)] = std::min({c0, c1, c2});
+        axisHi[static_cast<size_t>(t)] = std::max({c0, c1, c2});
+    }
+
+    m_vGuard.clear();
+    m_vGuard.resize(static_cast<size_t>(groups));
+    for (int g = 0; g < groups; ++g) {
+        GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
+        grid.below = -inf;
+        grid.above = inf;
+        for (int h = 0; h < groups; ++h) {
+            if (h == g || lo[static_cast<size_t>(h)] > hi[static_cast<size_t>(h)])
+                continue;
+            if (h < g)
+                grid.below = std::max(grid.below, hi[static_cast<size_t>(h)]);
+            else
+                grid.above = std::min(grid.above, lo[static_cast<size_t>(h)]);
+        }
+        grid.lo = lo[static_cast<size_t>(g)];
+        grid.hi = hi[static_cast<size_t>(g)];
+        if (windows) {
+            grid.lo = std::max(grid.lo, (*windows)[2 * static_cast<size_t>(g)]);
+            grid.hi = std::min(grid.hi, (*windows)[2 * static_cast<size_t>(g) + 1]);
+        }
+    }
+}
+
+void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid, int group)
+{
+    if (grid.built)
+        return;
+    grid.built = true;
+    if (grid.lo > grid.hi)
+        return;
+    const size_t nT = m_vTriangleGroup.size();
+    for (size_t t = 0; t < nT; ++t) {
+        const uint8_t g = m_vTriangleGroup[t];
+        if ((g == group || g == GuardShared) && m_vAxisHi[t] >= grid.lo && m_vAxisLo[t] <= grid.hi &&
+            m_pMesh->m_vTriangles[t].tag != TriangleDeleted)
+            grid.candidates.push_back(static_cast<int32_t>(t));
+    }
+    RebuildGuard(grid);
+}
+
+void CORVAMeshDecimation::MarkNearSheets(float radius)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const int64_t nP = static_cast<int64_t>(points.size());
+    m_vNearSheet.assign(points.size(), 0);
+    if (nP == 0 || !(radius > 0.0f))
+        return;
+    // Vertex normals from the rings' unit triangle normals.
+    std::vector<float> normals(3 * points.size(), 0.0f);
+    const int threads = std::max(1, std::min(m_nThreads, static_cast<int>(nP / 20000) + 1));
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        double n[3] = {0.0, 0.0, 0.0};
+        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(v)]) {
+            n[0] += tri->nx;
+            n[1] += tri->ny;
+            n[2] += tri->nz;
+        }
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (l > 0.0)
+            for (int k = 0; k < 3; ++k)
+                normals[3 * static_cast<size_t>(v) + static_cast<size_t>(k)] = static_cast<float>(n[k] / l);
+    }
+    // The vertices packed by cells of about the radius.
+    double cell = radius;
+    int dims[3];
+    for (;;) {
+        double cells = 1.0;
+        for (int k = 0; k < 3; ++k) {
+            dims[k] = static_cast<int>(std::floor(double(m_fGuardExtent[k]) / cell)) + 1;
+            cells *= dims[k];
+        }
+        if (cells <= 4.0 * static_cast<double>(nP) + 64.0)
+            break;
+        cell *= 1.25;
+    }
+    auto coord = [&](float x, int k) {
+        return static_cast<int>(std::clamp(std::floor((double(x) - m_fGuardOrigin[k]) / cell), 0.0, dims[k] - 1.0));
+    };
+    auto index = [&](int cx, int cy, int cz) {
+        return (static_cast<size_t>(cx) * static_cast<size_t>(dims[1]) + static_cast<size_t>(cy)) *
+                   static_cast<size_t>(dims[2]) +
+               static_cast<size_t>(cz);
+    };
+    const size_t cells = static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * static_cast<size_t>(dims[2]);
+    std::vector<uint32_t> start(cells + 1, 0);
+    std::vector<size_t> cellOf(points.size());
+    for (size_t v = 0; v < points.size(); ++v) {
+        cellOf[v] = index(coord(points[v].x, 0), coord(points[v].y, 1), coord(points[v].z, 2));
+        ++start[cellOf[v] + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    std::vector<int32_t> packed(points.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t v = 0; v < points.size(); ++v)
+            packed[fill[cellOf[v]]++] = static_cast<int32_t>(v);
+    }
+    const float r2 = radius * radius;
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        const CORVAPt& p = points[static_cast<size_t>(v)];
+        const float* n = &normals[3 * static_cast<size_t>(v)];
+        const int lo[3] = {coord(p.x - radius, 0), coord(p.y - radius, 1), coord(p.z - radius, 2)};
+        const int hi[3] = {coord(p.x + radius, 0), coord(p.y + radius, 1), coord(p.z + radius, 2)};
+        bool near = false;
+        for (int cx = lo[0]; cx <= hi[0] && !near; ++cx)
+            for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
+                for (int cz = lo[2]; cz <= hi[2] && !near; ++cz) {
+                    const size_t c = index(cx, cy, cz);
+                    for (uint32_t k = start[c]; k < start[c + 1] && !near; ++k) {
+                        const size_t w = static_cast<size_t>(packed[k]);
+                        const float* m = &normals[3 * w];
+                        near = n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0.0f && Dist2(Pos(p), Pos(points[w])) <= r2;
+                    }
+                }
+        m_vNearSheet[static_cast<size_t>(v)] = near ? 1 : 0;
+    }
+}
+
+// The fan of s (tested before any change) may replace v's triangles: every
+// corner strictly inside the group's range, no fold between two fan
+// triangles or between a fan triangle and the triangle beyond its rim edge,
+// and no crossing with another fan triangle or any live triangle near it
+// but v's own.
+bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    GuardGrid& grid = m_vGuard[static_cast<size_t>(s.group)];
+    const int a = m_nAxis;
+    const size_t t = s.fan.size() / 3;
+    auto corner = [&](int32_t c) { return Pos(points[static_cast<size_t>(c)]); };
+    auto replaced = [&](const CORVAMeshTri* tri) { return tri->CornerSlot(v) >= 0; };
+    auto dot = [](const double* p, const double* q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+
+    s.normals.resize(3 * t);
+    for (size_t f = 0; f < t; ++f)
+        if (!UnitNormal(corner(s.fan[3 * f]), corner(s.fan[3 * f + 1]), corner(s.fan[3 * f + 2]), &s.normals[3 * f]))
+            return false;
+    // Fan triangles f - 1 and f share the diagonal from the apex.
+    for (size_t f = 1; f < t; ++f)
+        if (dot(&s.normals[3 * (f - 1)], &s.normals[3 * f]) < FoldCos)
+            return false;
+    // Every fan edge on the old ring against the triangles beyond it that
+    // stay (the diagonals are new edges: nothing lies beyond them).
+    const size_t n = s.ring.size();
+    auto onRing = [&](int32_t p, int32_t q) {
+        for (size_t k = 0; k < n; ++k)
+            if (s.ring[k] == p)
+                return s.ring[(k + 1) % n] == q || s.ring[(k + n - 1) % n] == q;
+        return false;
+    };
+    for (size_t f = 0; f < t; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t p = s.fan[3 * f + static_cast<size_t>(k)];
+            const int32_t q = s.fan[3 * f + static_cast<size_t>((k + 1) % 3)];
+            if (!onRing(p, q))
+                continue;
+            const double* m = &s.normals[3 * f];
+            for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(p)])
+                if (tri->CornerSlot(q) >= 0 && tri->CornerSlot(v) < 0 &&
+                    m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < FoldCos)
+                    return false;
+        }
+
+    // Crossings, where another sheet comes near a vertex under the fan: among
+    // the fan's own triangles, then with the triangles near.
+    bool near = false;
+    for (const CORVAPt* p : s.tracked)
+        near = near || m_vNearSheet[static_cast<size_t>(p - points.data())];
+    for (const int32_t w : s.ring)
+        near = near || m_vNearSheet[static_cast<size_t>(w)];
+    if (!near)
+        return true;
+    for (const int32_t c : s.fan) {
+        const float x = Pos(points[static_cast<size_t>(c)])[a];
+        if (!(x > grid.below && x < grid.above && x >= grid.lo && x <= grid.hi))
+            return false;
+    }
+    EnsureGuard(grid, s.group);
+    for (size_t f = 0; f < t; ++f) {
+        const int32_t* fi = &s.fan[3 * f];
+        const float* fp[3] = {corner(fi[0]), corner(fi[1]), corner(fi[2])};
+        for (size_t g = f + 2; g < t; ++g) {
+            const int32_t* gi = &s.fan[3 * g];
+            const float* gp[3] = {corner(gi[0]), corner(gi[1]), corner(gi[2])};
+            if (TrianglesMayCross(fi, fp, gi, gp))
+                return false;
+        }
+    }
+    const int i = (a + 1) % 3, j = (a + 2) % 3;
+    for (size_t f = 0; f < t; ++f) {
+        const int32_t* fi = &s.fan[3 * f];
+        const float* fp[3] = {corner(fi[0]), corner(fi[1]), corner(fi[2])};
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min({fp[0][k], fp[1][k], fp[2][k]});
+            hi[k] = std::max({fp[0][k], fp[1][k], fp[2][k]});
+        }
+        int from[3], to[3];
+        CellRange(grid, lo, hi, from, to);
+        from[a] = std::max(from[a], grid.first);
+        to[a] = std::min(to[a], grid.last);
+        // An entry is judged in the first cell its box shares with the fan
+        // triangle's, so each is judged once per grid part.
+        auto judge = [&](const GuardEntry& e, const int* cellAt) {
+            for (int k = 0; k < 3; ++k)
+                if (e.hi[k] < lo[k] || e.lo[k] > hi[k])
+                    return true;
+            for (int k = 0; k < 3; ++k)
+                if (std::max(static_cast<int>(e.cell[k]), from[k]) != cellAt[k])
+                    return true;
+            if (e.version != m_vRecordVersion[static_cast<size_t>(e.record)])
+                return true;
+            const CORVAMeshTri& x = triangles[static_cast<size_t>(e.record)];
+            if (x.tag == TriangleDeleted || replaced(&x))
+                return true;
+            const float* xp[3] = {corner(x.i0), corner(x.i1), corner(x.i2)};
+            const int32_t xi[3] = {x.i0, x.i1, x.i2};
+            return !TrianglesMayCross(fi, fp, xi, xp);
+        };
+        int cellAt[3];
+        for (cellAt[a] = from[a]; cellAt[a] <= to[a]; ++cellAt[a])
+            for (cellAt[i] = from[i]; cellAt[i] <= to[i]; ++cellAt[i])
+                for (cellAt[j] = from[j]; cellAt[j] <= to[j]; ++cellAt[j]) {
+                    const size_t cell =
+                        (static_cast<size_t>(cellAt[a] - grid.first) * static_cast<size_t>(grid.dims[i]) +
+                         static_cast<size_t>(cellAt[i])) *
+                            static_cast<size_t>(grid.dims[j]) +
+                        static_cast<size_t>(cellAt[j]);
+                    for (uint32_t n = grid.start[cell]; n < grid.start[cell + 1]; ++n)
+                        if (!judge(grid.entries[n], cellAt))
+                            return false;
+                    for (int32_t n = grid.head[cell]; n >= 0; n = grid.next[static_cast<size_t>(n)])
+                        if (!judge(grid.added[static_cast<size_t>(n)], cellAt))
+                            return false;
+                }
+    }
+    return true;
+}
+
+// The range on the split axis of the ring corners of the listed vertices
+// (positions in `list`), widened by half its length and a few edges on each
+// side, for the rings the removals there widen.
+void CORVAMeshDecimation::RingWindow(const std::vector<int32_t>& list, const std::vector<int32_t>& positions,
+                                     float* window) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const int32_t j : positions)
+        for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(list[static_cast<size_t>(j)])])
+            for (int k = 0; k < 3; ++k) {
+                const float x = Pos(points[static_cast<size_t>(tri->Corner(k))])[m_nAxis];
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+    const float widen = lo <= hi ? 0.5f * (hi - lo) + 4.0f * static_cast<float>(m_dStartEdge) : 0.0f;
+    window[0] = lo - widen;
+    window[1] = hi + widen;
+}
+
 void CORVAMeshDecimation::ThrowOnStatus(int status) const
 {
     if (status == 0)
@@ -568,6 +1181,14 @@ int CORVAMeshDecimation::ReduceParts(int first, int last)
     const int count = std::max(0, last - first);
     int status = 0;
     int visited = 0;
+    // Every slab is its own group; anything else (the seam part alone) runs
+    // as one.
+    const bool slabs = first == 0 && last == Slabs;
+    size_t work = 0;
+    for (int part = first; part < last; ++part)
+        work += m_vParts[static_cast<size_t>(part)].size();
+    if (work > 0)
+        BuildGuard(slabs ? Phase::Slabs : Phase::Rest, 0, nullptr);
     {
         ScopedLoggingOff quiet(monitor);
         const int threads = std::max(1, std::min(m_nThreads, count));
@@ -581,7 +1202,7 @@ int CORVAMeshDecimation::ReduceParts(int first, int last)
             const size_t size = m_vParts[static_cast<size_t>(part)].size();
 #pragma omp critical
             visited += static_cast<int>(size);
-            ReduceVertices(part, nullptr, size, -1, nullptr, status);
+            ReduceVertices(part, slabs ? part : 0, nullptr, size, -1, nullptr, status);
         }
     }
     ThrowOnStatus(status);
@@ -632,10 +1253,19 @@ int CORVAMeshDecimation::ReduceSeam(int parts)
         for (int parity = 0; parity < 2 && status == 0; ++parity) {
             const int groups = (parts - 1 - parity + 1) / 2;
             const int threads = std::max(1, std::min(m_nThreads, groups));
+            bool any = false;
+            for (int g = 0; g < groups; ++g)
+                any = any || !boundaries[static_cast<size_t>(2 * g + parity)].empty();
+            if (!any)
+                continue;
+            std::vector<float> windows(2 * static_cast<size_t>(groups));
+            for (int g = 0; g < groups; ++g)
+                RingWindow(seam, boundaries[static_cast<size_t>(2 * g + parity)], &windows[2 * static_cast<size_t>(g)]);
+            BuildGuard(Phase::SeamPairs, parity, &windows);
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (int g = 0; g < groups; ++g) {
                 const size_t pair = static_cast<size_t>(2 * g + parity);
-                ReduceVertices(parts, boundaries[pair].data(), boundaries[pair].size(), static_cast<int>(pair),
+                ReduceVertices(parts, g, boundaries[pair].data(), boundaries[pair].size(), static_cast<int>(pair),
                                &deferred[pair], status);
             }
         }
@@ -643,7 +1273,12 @@ int CORVAMeshDecimation::ReduceSeam(int parts)
             for (const std::vector<int32_t>& d : deferred)
                 rest.insert(rest.end(), d.begin(), d.end());
             std::sort(rest.begin(), rest.end());
-            ReduceVertices(parts, rest.data(), rest.size(), -1, nullptr, status);
+            if (!rest.empty()) {
+                std::vector<float> window(2);
+                RingWindow(seam, rest, window.data());
+                BuildGuard(Phase::Rest, 0, &window);
+                ReduceVertices(parts, 0, rest.data(), rest.size(), -1, nullptr, status);
+            }
         }
     }
     ThrowOnStatus(status);
@@ -1017,6 +1652,8 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
             return false;
         s.nearest[i] = nearest;
     }
+    if (!FanKeepsSurface(v, s))
+        return false;
 
     // Commit: the first t records of the ring carry the fan, the rest go.
     VertexRing& ring = m_vVertexRings[static_cast<size_t>(v)];
@@ -1028,14 +1665,21 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
                 DetachTriangle(tri, tri->Corner(k));
         m_vTrackedPoints[static_cast<size_t>(tri - base)].clear();
     }
-    for (size_t f = 0; f < t; ++f)
+    for (size_t f = 0; f < t; ++f) {
         ReuseTriangle(s.records[f], s.fan[3 * f], s.fan[3 * f + 1], s.fan[3 * f + 2]);
+        const int32_t record = static_cast<int32_t>(s.records[f] - base);
+        ++m_vRecordVersion[static_cast<size_t>(record)];
+        if (m_vGuard[static_cast<size_t>(s.group)].built)
+            AddToGuard(m_vGuard[static_cast<size_t>(s.group)], record);
+    }
     for (size_t i = 0; i < s.tracked.size(); ++i) {
         const CORVAMeshTri* tri = s.records[static_cast<size_t>(s.nearest[i])];
         m_vTrackedPoints[static_cast<size_t>(tri - base)].push_back(s.tracked[i]);
     }
-    for (size_t r = t; r < s.records.size(); ++r)
+    for (size_t r = t; r < s.records.size(); ++r) {
         s.records[r]->tag = TriangleDeleted;
+        ++m_vRecordVersion[static_cast<size_t>(s.records[r] - base)];
+    }
     mesh.m_vPoints[static_cast<size_t>(v)].tag = StateRemoved;
     ring.clear();
     return true;

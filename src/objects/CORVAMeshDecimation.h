@@ -38,6 +38,9 @@ public:
     // gave when the slabs followed the threads, so that the meshes reduced
     // then stay as they were.
     static constexpr int Slabs = 16;
+    // A new edge whose two triangles' unit normals have a dot below this is
+    // a fold: the removal that would make it is refused.
+    static constexpr double FoldCos = -0.8;
 
     // Results of ClassifyVertex.
     enum VertexClass {
@@ -95,6 +98,48 @@ public:
 
 private:
     struct Scratch;
+
+    // Which slabs run at once: every slab alone, the seams of alternate slab
+    // boundaries side by side (slabs 2g + parity and 2g + parity + 1 as
+    // group g), or everything on one thread.
+    enum class Phase { Slabs, SeamPairs, Rest };
+    // A triangle record in a guard cell, with its bounding box and the
+    // record's version when it was entered (a record reused or deleted since
+    // has another).
+    struct GuardEntry {
+        int32_t record;
+        uint32_t version;
+        float lo[3], hi[3];
+        // The first cell of the box.
+        int16_t cell[3];
+    };
+    // The cell grid of the triangles one group may meet, the cells of the
+    // group's window on the split axis only: the triangles at the start of
+    // the phase packed cell by cell, those the phase makes in a linked list
+    // per cell.
+    struct GuardGrid {
+        // The group's lattice over the mesh's bounding box, rebuilt at the
+        // mean size of the group's triangles whenever the phase has added as
+        // many entries as it started with.
+        float cell = 1.0f;
+        int dims[3] = {1, 1, 1};
+        // The records it may hold: the group's own and the shared ones that
+        // reach its window, those deleted dropped at each rebuild.
+        std::vector<int32_t> candidates;
+        // Filled at the group's first crossing test of the phase.
+        bool built = false;
+        // Cells on the split axis, first to last.
+        int first = 0, last = -1;
+        // A fan must keep its coordinates on the split axis strictly between
+        // below and above (the ranges of the other groups) and within the
+        // window lo..hi (what the grid holds).
+        float below = 0.0f, above = 0.0f, lo = 0.0f, hi = -1.0f;
+        std::vector<uint32_t> start;
+        std::vector<GuardEntry> entries;
+        std::vector<int32_t> head;
+        std::vector<int32_t> next;
+        std::vector<GuardEntry> added;
+    };
 
     // A list of pointers that holds its first N entries in place and only
     // larger lists on the heap: most vertex rings and tracked lists never
@@ -227,8 +272,23 @@ private:
     void SplitIntoParts(int axis, int parts);
     int ReduceParts(int first, int last);
     int ReduceSeam(int parts);
-    void ReduceVertices(int part, const int32_t* positions, size_t count, int pair, std::vector<int32_t>* deferred,
-                        int& status);
+    void ReduceVertices(int part, int group, const int32_t* positions, size_t count, int pair,
+                        std::vector<int32_t>* deferred, int& status);
+    // Groups the live triangles for the phase and fills each group's grid.
+    // windows: per group two coordinates, the range on the split axis of the
+    // rings of the vertices it will try (null: the group's slabs).
+    void BuildGuard(Phase phase, int parity, const std::vector<float>* windows);
+    void AddToGuard(GuardGrid& grid, int32_t record);
+    void RebuildGuard(GuardGrid& grid);
+    GuardEntry EntryOf(const GuardGrid& grid, int32_t record) const;
+    void RingWindow(const std::vector<int32_t>& list, const std::vector<int32_t>& positions, float* window) const;
+    // The fan in s keeps the surface free of folds and crossings.
+    bool FanKeepsSurface(int32_t v, Scratch& s);
+    // Marks the vertices that have a vertex facing the other way within
+    // radius: where another sheet of the surface comes near.
+    void MarkNearSheets(float radius);
+    void EnsureGuard(GuardGrid& grid, int group);
+    void CellRange(const GuardGrid& grid, const float* lo, const float* hi, int* from, int* to) const;
     bool WithinSlabPair(int32_t v, int pair) const;
     void ThrowOnStatus(int status) const;
     // Releases every ring and tracked list, then the vectors and the parts.
@@ -274,6 +334,29 @@ private:
     std::vector<int32_t> m_vAxisOrder;
     // Per vertex: its slab in the current split (vertices with triangles).
     std::vector<uint8_t> m_vSlabOf;
+    // Per slab of the current split: the smallest and largest coordinate of
+    // its vertices on the split axis (lo > hi for an empty slab).
+    std::vector<float> m_vSlabLo, m_vSlabHi;
+    int m_nAxis = 2;
+    // The surface guard of the current phase: per triangle record its group
+    // (GuardShared: no group changes it), and a grid per group on one cell
+    // lattice over the mesh's bounding box.
+    static constexpr uint8_t GuardShared = 255;
+    std::vector<uint8_t> m_vTriangleGroup;
+    // Per triangle record: its range on the split axis at the phase's start.
+    std::vector<float> m_vAxisLo, m_vAxisHi;
+    // Per vertex: 1 where another sheet of the input surface comes near
+    // (MarkNearSheets); only fans over such vertices are tested for
+    // crossings.
+    std::vector<uint8_t> m_vNearSheet;
+    // Per triangle record: raised whenever the record is reused or deleted.
+    std::vector<uint32_t> m_vRecordVersion;
+    std::vector<GuardGrid> m_vGuard;
+    float m_fGuardOrigin[3] = {0.0f, 0.0f, 0.0f};
+    float m_fGuardExtent[3] = {0.0f, 0.0f, 0.0f};
+    // Triangle count and mean edge length when the reduction started.
+    size_t m_nStartTriangles = 0;
+    double m_dStartEdge = 0.0;
     // Vertices removed so far; slabs add to it concurrently.
     int m_nRemoved = 0;
     // Progress estimate of the vertices to be removed (at least 1).

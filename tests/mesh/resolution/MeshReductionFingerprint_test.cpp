@@ -99,7 +99,7 @@ TEST(MeshReductionFingerprint, ResultsAndLogsStayBitForBit)
 {
     const CObjTriMesh input = FaultyInput();
     constexpr uint64_t ReduceMeshFingerprint = 0x4dadb0a3655c6912ull;
-    constexpr uint64_t DecimateFingerprint = 0x2d3397e31f5cff45ull;
+    constexpr uint64_t DecimateFingerprint = 0xf420c49a41748e62ull;
     for (const int threads : {1, 16}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         orvena::objects::SetMeshLoopThreadOverride(threads);

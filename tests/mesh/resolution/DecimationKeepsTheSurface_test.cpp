@@ -1,0 +1,195 @@
+// The vertex-removal decimation on thin walls: a fan of new triangles may
+// lie up to the tolerance off the old surface, so where the two sides of a
+// solid are closer than that a removal on one side can push its fan through
+// the other. Such removals are refused, and so are those that would fold a
+// triangle against its neighbour; the reduced solid stays closed, oriented
+// and free of crossings by the program's own search and by exact predicates,
+// on one thread as on sixteen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CORVAMeshDecimation.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+#include "volume/SelfIntersection.h"
+
+namespace {
+
+using orvena::test::CheckMesh;
+using orvena::test::MeshCheck;
+
+// A closed lens over the square [-2, 2]² cut into n x n cells: a smooth top
+// sheet curved like a sphere of radius `radius`, a bottom sheet parallel to
+// it at the wall's thickness, `thinnest` at (0.5, 0.3) and growing with the
+// square of the distance from there, and a wall strip joining their rims.
+// Every other vertex of the bottom sheet lies `rough` farther down, so that
+// the bottom keeps its vertices while the top loses most of its own.
+CObjTriMesh MakeThinLens(int n, float radius, float thinnest, float growth, float rough)
+{
+    CObjTriMesh lens;
+    const int side = n + 1;
+    auto top = [&](float x, float y) { return -(x * x + y * y) / (2.0f * radius); };
+    auto thickness = [&](float x, float y) {
+        const float dx = x - 0.5f, dy = y - 0.3f;
+        return thinnest + growth * (dx * dx + dy * dy);
+    };
+    for (int sheet = 0; sheet < 2; ++sheet)
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const float x = -2.0f + 4.0f * static_cast<float>(i) / static_cast<float>(n);
+                const float y = -2.0f + 4.0f * static_cast<float>(j) / static_cast<float>(n);
+                const float down = sheet == 0 ? 0.0f : thickness(x, y) + ((i + j) % 2 ? rough : 0.0f);
+                const float p[3] = {x, y, top(x, y) - down};
+                lens.m_vPoints.push_back(CORVAPt::At(p));
+            }
+    const int bottom = side * side;
+    auto at = [side](int i, int j) { return i * side + j; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            lens.m_vTriangles.emplace_back(a, b, c);
+            lens.m_vTriangles.emplace_back(a, c, d);
+            lens.m_vTriangles.emplace_back(bottom + a, bottom + c, bottom + b);
+            lens.m_vTriangles.emplace_back(bottom + a, bottom + d, bottom + c);
+        }
+    // The rim of the top sheet counter-clockwise seen from above.
+    std::vector<int> rim;
+    for (int i = 0; i < n; ++i)
+        rim.push_back(at(i, 0));
+    for (int j = 0; j < n; ++j)
+        rim.push_back(at(n, j));
+    for (int i = n; i > 0; --i)
+        rim.push_back(at(i, n));
+    for (int j = n; j > 0; --j)
+        rim.push_back(at(0, j));
+    for (size_t k = 0; k < rim.size(); ++k) {
+        const int p = rim[k], q = rim[(k + 1) % rim.size()];
+        lens.m_vTriangles.emplace_back(q, p, bottom + p);
+        lens.m_vTriangles.emplace_back(q, bottom + p, bottom + q);
+    }
+    lens.UpdateNormals();
+    lens.ComputeBoundingBox();
+    return lens;
+}
+
+// Edges whose two triangles' unit normals have a dot below -0.9.
+int FoldedEdges(const CObjTriMesh& mesh)
+{
+    std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> edges;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = mesh.m_vTriangles[t].Corner(k), b = mesh.m_vTriangles[t].Corner((k + 1) % 3);
+            edges[{std::min(a, b), std::max(a, b)}].push_back(t);
+        }
+    auto normal = [&](size_t t, double* n) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const CORVAPt &A = mesh.m_vPoints[tri.i0], &B = mesh.m_vPoints[tri.i1], &C = mesh.m_vPoints[tri.i2];
+        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
+        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
+        n[0] = u[1] * w[2] - u[2] * w[1];
+        n[1] = u[2] * w[0] - u[0] * w[2];
+        n[2] = u[0] * w[1] - u[1] * w[0];
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            n[k] = l > 0.0 ? n[k] / l : 0.0;
+    };
+    int folded = 0;
+    for (const auto& [edge, users] : edges) {
+        if (users.size() != 2)
+            continue;
+        double a[3], b[3];
+        normal(users[0], a);
+        normal(users[1], b);
+        folded += a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < -0.9;
+    }
+    return folded;
+}
+
+bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.m_vPoints.size() != b.m_vPoints.size() || a.m_vTriangles.size() != b.m_vTriangles.size())
+        return false;
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i)
+        if (a.m_vPoints[i].x != b.m_vPoints[i].x || a.m_vPoints[i].y != b.m_vPoints[i].y ||
+            a.m_vPoints[i].z != b.m_vPoints[i].z)
+            return false;
+    for (size_t t = 0; t < a.m_vTriangles.size(); ++t)
+        if (a.m_vTriangles[t].i0 != b.m_vTriangles[t].i0 || a.m_vTriangles[t].i1 != b.m_vTriangles[t].i1 ||
+            a.m_vTriangles[t].i2 != b.m_vTriangles[t].i2)
+            return false;
+    return true;
+}
+
+int OwnCrossings(const CObjTriMesh& mesh)
+{
+    CObjTriMesh copy = mesh;
+    copy.ComputeBoundingBox();
+    CORVAMeshFunc func;
+    return func.FindSelfIntersections(copy, nullptr);
+}
+
+struct LensCase {
+    const char* name;
+    int cells;
+    float radius, thinnest, growth, rough;
+    // The decimation's arguments.
+    float tolerance;
+    int passes;
+    float maxEdge;
+    uint8_t luminance;
+};
+
+TEST(DecimationKeepsTheSurface, AThinWallIsReducedWithoutCrossingsOrFolds)
+{
+    const LensCase cases[] = {
+        // The export's reduction over a wall 4 µm thin at one spot.
+        {"export, wall 0.004", 100, 3.0f, 0.004f, 0.01f, 0.02f, 0.005f, 3, 2.0f, 0},
+        // The work model's reduction over a wall thinner than its tolerance.
+        {"work model, wall 0.006", 100, 6.0f, 0.006f, 0.01f, 0.03f, 0.01f, 3, -1.0f, 20},
+        // A flatter sheet, where the fans grow long before the tolerance stops them.
+        {"export, flat sheet, wall 0.002", 120, 30.0f, 0.002f, 0.005f, 0.02f, 0.005f, 3, 2.0f, 0},
+    };
+    for (const LensCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CObjTriMesh lens = MakeThinLens(c.cells, c.radius, c.thinnest, c.growth, c.rough);
+        const MeshCheck input = CheckMesh(lens);
+        ASSERT_TRUE(input.closed && input.edgeManifold && input.oriented) << input.Describe();
+        ASSERT_EQ(orvena::test::MeshSelfIntersects(lens), 0);
+        ASSERT_EQ(OwnCrossings(lens), 0);
+        ASSERT_EQ(FoldedEdges(lens), 0);
+
+        CObjTriMesh results[2];
+        const int threads[2] = {1, 16};
+        for (int r = 0; r < 2; ++r) {
+            SCOPED_TRACE(std::to_string(threads[r]) + " threads");
+            orvena::objects::SetMeshLoopThreadOverride(threads[r]);
+            CORVAMeshDecimation reducer;
+            reducer.m_bShowProgress = false;
+            ASSERT_EQ(reducer.Decimate(lens, c.tolerance, 0, c.passes, c.maxEdge, c.luminance, results[r]), 0);
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            const CObjTriMesh& reduced = results[r];
+            EXPECT_LT(reduced.GetNumTriangles(), lens.GetNumTriangles() / 2);
+            const MeshCheck check = CheckMesh(reduced);
+            EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented &&
+                        check.noDegenerate)
+                << check.Describe();
+            EXPECT_EQ(orvena::objects::ComputeEulerCharacteristic(reduced), 2);
+            EXPECT_EQ(orvena::test::MeshSelfIntersects(reduced), 0);
+            EXPECT_EQ(OwnCrossings(reduced), 0);
+            EXPECT_EQ(FoldedEdges(reduced), 0);
+        }
+        EXPECT_TRUE(SameMesh(results[0], results[1]));
+    }
+}
+
+}   // namespace

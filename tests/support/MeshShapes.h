@@ -67,6 +67,10 @@ struct MeshCheck {
 
 MeshCheck CheckMesh(const CObjTriMesh& mesh);
 
+// Folded edges: edges of exactly two triangles whose unit normals (double
+// precision, from the corners) have a dot below -0.9.
+int CountFoldedEdges(const CObjTriMesh& mesh);
+
 // Signed volume (mm³): positive for a closed mesh whose triangles face outward.
 double SignedVolume(const CObjTriMesh& mesh);
 

@@ -3,8 +3,10 @@
 // the wax model, and the closed work model merged on voxel grids.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -63,6 +65,121 @@ constexpr int CylinderDisplayMode = 13;
 constexpr float CylinderObjectDrop = 2.5f;
 // The level cut lies this far below the level asked for.
 constexpr float ModelCutDrop = 0.05f;
+
+// Needles, caps and fold-overs: the heal's own limits (150 degrees, edges
+// under 0.3 of another).
+constexpr float SettleNeedleRatio = 0.3f;
+constexpr float SettleMaxAngle = 2.6179938f;
+constexpr int SettleRounds = 3;
+constexpr int RelaxRounds = 5;
+// Two triangles fold at their edge when their unit normals' dot is below this.
+constexpr double FoldCos = -0.9;
+
+// The edges of two triangles whose unit normals have a dot below FoldCos,
+// as vertex pairs in ascending order.
+std::vector<std::array<int32_t, 2>> FoldedEdges(const CObjTriMesh& mesh)
+{
+    std::vector<std::array<uint32_t, 3>> sides;
+    sides.reserve(3 * mesh.m_vTriangles.size());
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner(k));
+            const uint32_t b = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner((k + 1) % 3));
+            sides.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(t)});
+        }
+    std::sort(sides.begin(), sides.end());
+    auto normal = [&](uint32_t t, double* n) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        const CORVAPt &A = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
+                      &B = mesh.m_vPoints[static_cast<size_t>(tri.i1)],
+                      &C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
+        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
+        n[0] = u[1] * w[2] - u[2] * w[1];
+        n[1] = u[2] * w[0] - u[0] * w[2];
+        n[2] = u[0] * w[1] - u[1] * w[0];
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            n[k] = l > 0.0 ? n[k] / l : 0.0;
+    };
+    std::vector<std::array<int32_t, 2>> folded;
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1])
+            ++j;
+        if (j - i == 2) {
+            double a[3], b[3];
+            normal(sides[i][2], a);
+            normal(sides[i + 1][2], b);
+            if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < FoldCos)
+                folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1])});
+        }
+        i = j;
+    }
+    return folded;
+}
+
+// The heal cuts crossings out and fills holes after it has removed needles,
+// caps and fold-overs, and those repairs leave some of their own: edges whose
+// triangles fold onto each other, most beside a cap of no area. They are
+// removed again, a few rounds while any folded edge is left; a fold between
+// triangles of real size that stays is relaxed, its vertices moved to the
+// mean of their neighbours.
+void SettleFolds(CObjTriMesh& mesh)
+{
+    CORVAMeshFunc func;
+    for (int round = 0; round < SettleRounds && !FoldedEdges(mesh).empty(); ++round) {
+        CObjTriMesh out;
+        if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
+            mesh.SwapGeometry(out);
+        mesh.ComputeBoundingBox();
+        mesh.UpdateNormals();
+        out.Clear();
+        if (func.CorrectFoldOvers(mesh, SettleMaxAngle, out) == 0)
+            mesh.SwapGeometry(out);
+        mesh.ComputeBoundingBox();
+        mesh.UpdateNormals();
+    }
+    for (int round = 0; round < RelaxRounds; ++round) {
+        const std::vector<std::array<int32_t, 2>> folded = FoldedEdges(mesh);
+        if (folded.empty())
+            break;
+        std::vector<int32_t> moved;
+        for (const auto& e : folded)
+            moved.insert(moved.end(), e.begin(), e.end());
+        std::sort(moved.begin(), moved.end());
+        moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+        // The neighbours of the moved vertices, from the triangles in order.
+        std::vector<std::array<double, 4>> sum(moved.size(), {0.0, 0.0, 0.0, 0.0});
+        auto slot = [&](int32_t v) {
+            const auto it = std::lower_bound(moved.begin(), moved.end(), v);
+            return it != moved.end() && *it == v ? static_cast<size_t>(it - moved.begin()) : moved.size();
+        };
+        for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const size_t at = slot(tri.Corner(k));
+                if (at == moved.size())
+                    continue;
+                for (int o = 1; o < 3; ++o) {
+                    const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(tri.Corner((k + o) % 3))];
+                    sum[at][0] += q.x;
+                    sum[at][1] += q.y;
+                    sum[at][2] += q.z;
+                    sum[at][3] += 1.0;
+                }
+            }
+        for (size_t i = 0; i < moved.size(); ++i) {
+            if (sum[i][3] <= 0.0)
+                continue;
+            CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(moved[i])];
+            p.x = static_cast<float>(sum[i][0] / sum[i][3]);
+            p.y = static_cast<float>(sum[i][1] / sum[i][3]);
+            p.z = static_cast<float>(sum[i][2] / sum[i][3]);
+        }
+        mesh.ComputeBoundingBox();
+        mesh.UpdateNormals();
+    }
+}
 
 // The vertices of a mesh as a cloud with its grid; null grid for a mesh
 // without vertices.
@@ -395,6 +512,7 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         healing.m_nProgressStart = HealProgressStart;
         healing.m_nProgressEnd = HealProgressEnd;
         healing.HealMesh(result, HealNeedles, HealFull, HealPartLimit);
+        SettleFolds(result);
 
         if (material.m_bVertexColors == 1) {
             TransferVertexColours(material, result, WorkModelColourRadius);
@@ -405,11 +523,10 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         decimation.m_fProgressStart = DecimationProgressStart;
         const int reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
                                                 DecimationColourLimit, result);
-        // The decimation's collapses can fold a few triangles through their
-        // neighbours. The tray's inner surface is the work model over a zero
-        // spacer and would cross itself there too: crossing triangles are
-        // replaced by a filled patch; a model that does not cross itself
-        // stays as it is.
+        // The tray's inner surface is the work model over a zero spacer and
+        // would cross itself where the model does: should the model still
+        // cross itself, crossing triangles are replaced by a filled patch; a
+        // model that does not cross itself stays as it is.
         if (reduced >= 0 && result.GetNumTriangles() > 0) {
             KerbixLogSwitch log(m_pMonitor);
             log.Off();

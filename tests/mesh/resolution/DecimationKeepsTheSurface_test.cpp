@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,39 +81,6 @@ CObjTriMesh MakeThinLens(int n, float radius, float thinnest, float growth, floa
     return lens;
 }
 
-// Edges whose two triangles' unit normals have a dot below -0.9.
-int FoldedEdges(const CObjTriMesh& mesh)
-{
-    std::map<std::pair<int32_t, int32_t>, std::vector<size_t>> edges;
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t a = mesh.m_vTriangles[t].Corner(k), b = mesh.m_vTriangles[t].Corner((k + 1) % 3);
-            edges[{std::min(a, b), std::max(a, b)}].push_back(t);
-        }
-    auto normal = [&](size_t t, double* n) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        const CORVAPt &A = mesh.m_vPoints[tri.i0], &B = mesh.m_vPoints[tri.i1], &C = mesh.m_vPoints[tri.i2];
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
-    };
-    int folded = 0;
-    for (const auto& [edge, users] : edges) {
-        if (users.size() != 2)
-            continue;
-        double a[3], b[3];
-        normal(users[0], a);
-        normal(users[1], b);
-        folded += a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < -0.9;
-    }
-    return folded;
-}
-
 bool SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
 {
     if (a.m_vPoints.size() != b.m_vPoints.size() || a.m_vTriangles.size() != b.m_vTriangles.size())
@@ -166,7 +132,7 @@ TEST(DecimationKeepsTheSurface, AThinWallIsReducedWithoutCrossingsOrFolds)
         ASSERT_TRUE(input.closed && input.edgeManifold && input.oriented) << input.Describe();
         ASSERT_EQ(orvena::test::MeshSelfIntersects(lens), 0);
         ASSERT_EQ(OwnCrossings(lens), 0);
-        ASSERT_EQ(FoldedEdges(lens), 0);
+        ASSERT_EQ(orvena::test::CountFoldedEdges(lens), 0);
 
         CObjTriMesh results[2];
         const int threads[2] = {1, 16};
@@ -186,7 +152,7 @@ TEST(DecimationKeepsTheSurface, AThinWallIsReducedWithoutCrossingsOrFolds)
             EXPECT_EQ(orvena::objects::ComputeEulerCharacteristic(reduced), 2);
             EXPECT_EQ(orvena::test::MeshSelfIntersects(reduced), 0);
             EXPECT_EQ(OwnCrossings(reduced), 0);
-            EXPECT_EQ(FoldedEdges(reduced), 0);
+            EXPECT_EQ(orvena::test::CountFoldedEdges(reduced), 0);
         }
         EXPECT_TRUE(SameMesh(results[0], results[1]));
     }

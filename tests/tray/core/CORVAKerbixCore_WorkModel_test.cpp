@@ -18,6 +18,7 @@
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/testing/TestDoubles.h"
@@ -455,6 +456,30 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelOfTheJawIsClosedAndKeepsTheColourM
     const MeshCheck implants = CheckMesh(withImplants);
     EXPECT_TRUE(implants.closed && implants.edgeManifold && implants.oriented) << implants.Describe();
     EXPECT_GT(SignedVolume(withImplants), SignedVolume(work));
+}
+
+// The re-meshed union carries caps of no area and folded edges, and the heal's
+// later repairs leave some of their own: the work model has none, does not
+// cross itself and stays one closed solid.
+TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelHasNoFoldedEdge)
+{
+    orvena::platform::testing::TestServices services;
+    CObjTriMesh jaw = MakeTiltedDentateJaw();
+    PaintJaw(jaw);
+    CORVAKerbixCore core;
+    CObjTriMesh optDirModel, material, wax;
+    CObjPtCloud optDir;
+    ASSERT_EQ(core.ComputeOptimalDirection(jaw, optDirModel, optDir), 0);
+    ASSERT_EQ(core.ComputeBlockOut(optDirModel, optDir, material, wax), 0);
+    {
+        CObjTriMesh work;
+        ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
+        const MeshCheck check = CheckMesh(work);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(orvena::objects::ComputeEulerCharacteristic(work), 2);
+        EXPECT_EQ(CountFoldedEdges(work), 0);
+        EXPECT_EQ(MeshSelfIntersects(work), 0);
+    }
 }
 
 // On the dentate jaw the decimation folds a few triangles of the re-meshed

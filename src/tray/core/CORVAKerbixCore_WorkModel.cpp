@@ -181,6 +181,45 @@ void SettleFolds(CObjTriMesh& mesh)
     }
 }
 
+// A copy of the mesh for the decimation's colour rule: every vertex gets the
+// grey of the median luminance of itself and its neighbours, so that the
+// scanner's colour noise from vertex to vertex does not keep vertices while
+// the edges of a painted marking still do.
+void MedianLuminance(const CObjTriMesh& mesh, CObjTriMesh& grey)
+{
+    const size_t nP = mesh.m_vPoints.size();
+    std::vector<uint32_t> start(nP + 1, 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k)
+            ++start[static_cast<size_t>(tri.Corner(k)) + 1];
+    for (size_t v = 0; v < nP; ++v)
+        start[v + 1] += start[v];
+    std::vector<int32_t> around(start[nP]);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                around[fill[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))]++] = static_cast<int32_t>(t);
+    }
+    grey = mesh;
+    const int64_t n = static_cast<int64_t>(nP);
+#pragma omp parallel for schedule(static)
+    for (int64_t v = 0; v < n; ++v) {
+        std::vector<int> values;
+        values.push_back(CORVAMeshDecimation::PointLuminance(mesh.m_vPoints[static_cast<size_t>(v)]));
+        for (uint32_t i = start[static_cast<size_t>(v)]; i < start[static_cast<size_t>(v) + 1]; ++i) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(around[i])];
+            for (int k = 0; k < 3; ++k)
+                if (tri.Corner(k) != v)
+                    values.push_back(
+                        CORVAMeshDecimation::PointLuminance(mesh.m_vPoints[static_cast<size_t>(tri.Corner(k))]));
+        }
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        const uint32_t g = static_cast<uint32_t>(values[values.size() / 2]);
+        grey.m_vPoints[static_cast<size_t>(v)].colour = (g << 16) | (g << 8) | g;
+    }
+}
+
 // The vertices of a mesh as a cloud with its grid; null grid for a mesh
 // without vertices.
 CORVACloudGrid* VertexCloudGrid(CObjTriMesh& mesh, CObjPtCloud& cloud)
@@ -514,15 +553,29 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         healing.HealMesh(result, HealNeedles, HealFull, HealPartLimit);
         SettleFolds(result);
 
-        if (material.m_bVertexColors == 1) {
+        const bool colours = material.m_bVertexColors == 1;
+        if (colours) {
             TransferVertexColours(material, result, WorkModelColourRadius);
             result.m_bVertexColors = 1;
         }
         app->SetProgress(WorkModelProgressHealed);
         CORVAMeshDecimation decimation;
         decimation.m_fProgressStart = DecimationProgressStart;
-        const int reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
-                                                DecimationColourLimit, result);
+        int reduced = CORVAMeshDecimation::Failed;
+        if (colours) {
+            // The colour rule reads the median greys; the vertices the
+            // decimation keeps stay where they were, so the second transfer
+            // gives each the colour it had.
+            CObjTriMesh grey;
+            MedianLuminance(result, grey);
+            reduced = decimation.Decimate(grey, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
+                                          DecimationColourLimit, result);
+            if (reduced >= 0)
+                TransferVertexColours(material, result, WorkModelColourRadius);
+        } else {
+            reduced = decimation.Decimate(result, WorkModelDecimationTolerance, 0, DecimationPasses, -1.0f,
+                                          DecimationColourLimit, result);
+        }
         // The tray's inner surface is the work model over a zero spacer and
         // would cross itself where the model does: should the model still
         // cross itself, crossing triangles are replaced by a filled patch; a

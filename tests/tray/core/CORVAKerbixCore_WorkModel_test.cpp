@@ -458,10 +458,27 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelOfTheJawIsClosedAndKeepsTheColourM
     EXPECT_GT(SignedVolume(withImplants), SignedVolume(work));
 }
 
+// What a scanner's colours do to a painted model: every vertex's grey moved
+// by up to 15 levels, from a fixed sequence.
+void AddColourNoise(CObjTriMesh& mesh)
+{
+    uint32_t state = 7u;
+    for (CORVAPt& p : mesh.m_vPoints) {
+        state = state * 1664525u + 1013904223u;
+        const int shift = static_cast<int>((state >> 24) % 31u) - 15;
+        auto moved = [shift](int c) { return static_cast<uint32_t>(std::clamp(c + shift, 0, 255)); };
+        p.colour = (moved(CORVAPt::Red(p.colour)) << 16) | (moved(CORVAPt::Green(p.colour)) << 8) |
+                   moved(CORVAPt::Blue(p.colour));
+    }
+}
+
 // The re-meshed union carries caps of no area and folded edges, and the heal's
 // later repairs leave some of their own: the work model has none, does not
-// cross itself and stays one closed solid.
-TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelHasNoFoldedEdge)
+// cross itself and stays one closed solid. The scanner's colour noise does
+// not keep vertices that the painted marking would not (the colour rule keeps
+// the marking's edges, not the noise), and the model is the same on one
+// processor as on all.
+TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelHasNoFoldedEdgeAndItsColourNoiseKeepsNoVertices)
 {
     orvena::platform::testing::TestServices services;
     CObjTriMesh jaw = MakeTiltedDentateJaw();
@@ -471,14 +488,33 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelHasNoFoldedEdge)
     CObjPtCloud optDir;
     ASSERT_EQ(core.ComputeOptimalDirection(jaw, optDirModel, optDir), 0);
     ASSERT_EQ(core.ComputeBlockOut(optDirModel, optDir, material, wax), 0);
-    {
+    CObjTriMesh noisy = material;
+    AddColourNoise(noisy);
+
+    struct Case {
+        const char* name;
+        CObjTriMesh* material;
+    };
+    int painted = 0;
+    for (const Case& c : {Case{"painted", &material}, Case{"painted, with scanner colour noise", &noisy}}) {
+        SCOPED_TRACE(c.name);
         CObjTriMesh work;
-        ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
+        ASSERT_EQ(core.MergeWorkModel(*c.material, wax, work), 0);
         const MeshCheck check = CheckMesh(work);
         EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
         EXPECT_EQ(orvena::objects::ComputeEulerCharacteristic(work), 2);
         EXPECT_EQ(CountFoldedEdges(work), 0);
         EXPECT_EQ(MeshSelfIntersects(work), 0);
+        if (painted == 0) {
+            painted = work.GetNumTriangles();
+            continue;
+        }
+        EXPECT_LT(work.GetNumTriangles(), 2 * painted);
+        // The same model on one processor.
+        OneProcessor pin;
+        CObjTriMesh serial;
+        ASSERT_EQ(core.MergeWorkModel(*c.material, wax, serial), 0);
+        EXPECT_EQ(FirstDifference(serial, work), "");
     }
 }
 

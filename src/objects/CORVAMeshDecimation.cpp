@@ -863,6 +863,11 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         groups = parts;
     else if (phase == Phase::SeamPairs)
         groups = (parts - parity) / 2;
+    m_vGuard.clear();
+    m_vGuard.resize(static_cast<size_t>(groups));
+    // Without a vertex near another sheet no grid is ever asked for.
+    if (!m_bNearSheets)
+        return;
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> lo(static_cast<size_t>(groups), inf), hi(static_cast<size_t>(groups), -inf);
     for (int k = 0; k < parts; ++k) {
@@ -899,8 +904,6 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         axisHi[static_cast<size_t>(t)] = std::max({c0, c1, c2});
     }
 
-    m_vGuard.clear();
-    m_vGuard.resize(static_cast<size_t>(groups));
     for (int g = 0; g < groups; ++g) {
         GuardGrid& grid = m_vGuard[static_cast<size_t>(g)];
         grid.below = -inf;
@@ -944,6 +947,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const int64_t nP = static_cast<int64_t>(points.size());
     m_vNearSheet.assign(points.size(), 0);
+    m_bNearSheets = false;
     if (nP == 0 || !(radius > 0.0f))
         return;
     // Vertex normals from the rings' unit triangle normals.
@@ -986,10 +990,13 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     const size_t cells = static_cast<size_t>(dims[0]) * static_cast<size_t>(dims[1]) * static_cast<size_t>(dims[2]);
     std::vector<uint32_t> start(cells + 1, 0);
     std::vector<size_t> cellOf(points.size());
-    for (size_t v = 0; v < points.size(); ++v) {
-        cellOf[v] = index(coord(points[v].x, 0), coord(points[v].y, 1), coord(points[v].z, 2));
-        ++start[cellOf[v] + 1];
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t v = 0; v < nP; ++v) {
+        const CORVAPt& p = points[static_cast<size_t>(v)];
+        cellOf[static_cast<size_t>(v)] = index(coord(p.x, 0), coord(p.y, 1), coord(p.z, 2));
     }
+    for (size_t v = 0; v < points.size(); ++v)
+        ++start[cellOf[v] + 1];
     for (size_t c = 0; c < cells; ++c)
         start[c + 1] += start[c];
     std::vector<int32_t> packed(points.size());
@@ -1018,6 +1025,7 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
                 }
         m_vNearSheet[static_cast<size_t>(v)] = near ? 1 : 0;
     }
+    m_bNearSheets = std::find(m_vNearSheet.begin(), m_vNearSheet.end(), uint8_t{1}) != m_vNearSheet.end();
 }
 
 // The fan of s (tested before any change) may replace v's triangles: every

@@ -349,6 +349,7 @@ private:
     // (MarkNearSheets); only fans over such vertices are tested for
     // crossings.
     std::vector<uint8_t> m_vNearSheet;
+    bool m_bNearSheets = false;
     // Per triangle record: raised whenever the record is reused or deleted.
     std::vector<uint32_t> m_vRecordVersion;
     std::vector<GuardGrid> m_vGuard;

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1005,6 +1006,17 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
         for (size_t v = 0; v < points.size(); ++v)
             packed[fill[cellOf[v]]++] = static_cast<int32_t>(v);
     }
+    // Per cell the range of each normal component: a cell whose range
+    // cannot give a negative dot with a normal holds no vertex facing away.
+    std::vector<std::array<float, 6>> cone(cells, {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f});
+    for (size_t c = 0; c < cells; ++c)
+        for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
+            const float* m = &normals[3 * static_cast<size_t>(packed[k])];
+            for (int d = 0; d < 3; ++d) {
+                cone[c][static_cast<size_t>(d)] = std::min(cone[c][static_cast<size_t>(d)], m[d]);
+                cone[c][static_cast<size_t>(d) + 3] = std::max(cone[c][static_cast<size_t>(d) + 3], m[d]);
+            }
+        }
     const float r2 = radius * radius;
 #pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {
@@ -1017,6 +1029,12 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
             for (int cy = lo[1]; cy <= hi[1] && !near; ++cy)
                 for (int cz = lo[2]; cz <= hi[2] && !near; ++cz) {
                     const size_t c = index(cx, cy, cz);
+                    float lowest = 0.0f;
+                    for (int d = 0; d < 3; ++d)
+                        lowest += std::min(n[d] * cone[c][static_cast<size_t>(d)],
+                                           n[d] * cone[c][static_cast<size_t>(d) + 3]);
+                    if (!(lowest < 0.0f))
+                        continue;
                     for (uint32_t k = start[c]; k < start[c + 1] && !near; ++k) {
                         const size_t w = static_cast<size_t>(packed[k]);
                         const float* m = &normals[3 * w];

@@ -701,12 +701,11 @@ bool CORVAMeshDecimation::WithinSlabPair(int32_t v, int pair) const
 
 void CORVAMeshDecimation::CellRange(const GuardGrid& grid, const float* lo, const float* hi, int* from, int* to) const
 {
+    const float scale = 1.0f / grid.cell;
     for (int k = 0; k < 3; ++k) {
-        const int last = grid.dims[k] - 1;
-        const double a = std::floor((double(lo[k]) - m_fGuardOrigin[k]) / grid.cell);
-        const double b = std::floor((double(hi[k]) - m_fGuardOrigin[k]) / grid.cell);
-        from[k] = static_cast<int>(std::clamp(a, 0.0, static_cast<double>(last)));
-        to[k] = static_cast<int>(std::clamp(b, 0.0, static_cast<double>(last)));
+        const float last = static_cast<float>(grid.dims[k] - 1);
+        from[k] = static_cast<int>(std::clamp(std::floor((lo[k] - m_fGuardOrigin[k]) * scale), 0.0f, last));
+        to[k] = static_cast<int>(std::clamp(std::floor((hi[k] - m_fGuardOrigin[k]) * scale), 0.0f, last));
     }
 }
 

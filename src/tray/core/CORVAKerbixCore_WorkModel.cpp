@@ -128,7 +128,8 @@ std::vector<std::array<int32_t, 2>> FoldedEdges(const CObjTriMesh& mesh)
 void SettleFolds(CObjTriMesh& mesh)
 {
     CORVAMeshFunc func;
-    for (int round = 0; round < SettleRounds && !FoldedEdges(mesh).empty(); ++round) {
+    std::vector<std::array<int32_t, 2>> folded = FoldedEdges(mesh);
+    for (int round = 0; round < SettleRounds && !folded.empty(); ++round) {
         CObjTriMesh out;
         if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
             mesh.SwapGeometry(out);
@@ -139,11 +140,13 @@ void SettleFolds(CObjTriMesh& mesh)
             mesh.SwapGeometry(out);
         mesh.ComputeBoundingBox();
         mesh.UpdateNormals();
-    }
-    for (int round = 0; round < RelaxRounds; ++round) {
-        const std::vector<std::array<int32_t, 2>> folded = FoldedEdges(mesh);
-        if (folded.empty())
+        const size_t before = folded.size();
+        folded = FoldedEdges(mesh);
+        // A round that removes none leaves the rest to the relaxation.
+        if (folded.size() == before)
             break;
+    }
+    for (int round = 0; round < RelaxRounds && !folded.empty(); ++round) {
         std::vector<int32_t> moved;
         for (const auto& e : folded)
             moved.insert(moved.end(), e.begin(), e.end());
@@ -178,6 +181,7 @@ void SettleFolds(CObjTriMesh& mesh)
         }
         mesh.ComputeBoundingBox();
         mesh.UpdateNormals();
+        folded = FoldedEdges(mesh);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
 #include "support/SyntheticJaw.h"
+#include "support/SyntheticJawFamily.h"
 #include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
@@ -516,6 +517,34 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheWorkModelHasNoFoldedEdgeAndItsColourNoiseKe
         ASSERT_EQ(core.MergeWorkModel(*c.material, wax, serial), 0);
         EXPECT_EQ(FirstDifference(serial, work), "");
     }
+}
+
+// The family's partial jaws with an implant post beside its narrow slot, and
+// the steepest lower partial jaw: each work model is one closed, oriented
+// solid without a folded edge that does not cross itself.
+TEST(CORVAKerbixCoreWorkModelJaw, TheFamilysPartialAndImplantJawsGiveWorkModelsWithoutFoldsOrCrossings)
+{
+    orvena::platform::testing::TestServices services;
+    int tried = 0;
+    for (const JawFamilyMember& member : JawFamily()) {
+        if (!member.spec.post.present && member.name != "LowerPartial")
+            continue;
+        SCOPED_TRACE(member.name);
+        ++tried;
+        SyntheticJawModel model = MakeJaw(member.spec, 200);
+        PaintJaw(model.mesh);
+        CORVAKerbixCore core;
+        CObjTriMesh optDirModel, material, wax, work;
+        CObjPtCloud optDir;
+        ASSERT_EQ(core.ComputeOptimalDirection(model.mesh, optDirModel, optDir), 0);
+        ASSERT_EQ(core.ComputeBlockOut(optDirModel, optDir, material, wax), 0);
+        ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
+        const MeshCheck check = CheckMesh(work);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(CountFoldedEdges(work), 0);
+        EXPECT_EQ(MeshSelfIntersects(work), 0);
+    }
+    EXPECT_EQ(tried, 3);
 }
 
 // On the dentate jaw the decimation folds a few triangles of the re-meshed

@@ -18,8 +18,8 @@
 #include "objects/CObjTriMesh.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayResultChecks.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
-#include "volume/SelfIntersection.h"
 
 namespace orvena::test {
 

@@ -20,7 +20,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
-#include "volume/SelfIntersection.h"
+#include "support/SelfIntersection.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SelfIntersection.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CCastRetentionArea.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "objects/CObjTriMesh.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SelfIntersection.h"
 #include "tray/core/CCastRetentionArea.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

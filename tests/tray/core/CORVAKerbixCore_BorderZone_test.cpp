@@ -18,10 +18,10 @@
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
-#include "volume/SelfIntersection.h"
 #include "volume/booleans/CCastVolume.h"
 
 namespace {

@@ -21,10 +21,10 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CORVAKerbixCore.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

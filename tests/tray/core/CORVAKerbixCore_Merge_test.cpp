@@ -21,9 +21,9 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SelfIntersection.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CORVAKerbixCore.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

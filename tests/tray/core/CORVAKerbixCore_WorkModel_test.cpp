@@ -24,13 +24,13 @@
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

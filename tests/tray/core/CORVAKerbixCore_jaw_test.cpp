@@ -15,11 +15,11 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "tray/OneProcessor.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CORVAUndercuts.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/testing/TestDoubles.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
 #include "tray/TrayFixtures.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
-#include "volume/SelfIntersection.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
-#include "volume/SelfIntersection.h"
 #include "volume/booleans/CORVAOffset.h"
 
 namespace {

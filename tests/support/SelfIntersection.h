@@ -1,7 +1,7 @@
 #pragma once
 // Self-intersection test of a triangle mesh by CGAL's exact predicates (a
-// test-only dependency of the volume tests), for results that must not cross
-// themselves.
+// test-only dependency: only the test programs that link CGAL include it),
+// for results that must not cross themselves.
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>

@@ -229,9 +229,8 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
     ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
     // To the design step: the scan, direction, block-out, work model. The
-    // synthetic jaw's work model has flaws, and the trays built on it keep
-    // some: each step that builds one says so, and the export asks first.
-    ui.ExpectMessageStartingWith("The work model has flaws:\n");
+    // trays built on the synthetic jaw's work model keep a few flaws: each
+    // step that builds one says so, and the export asks first.
     for (int k = 0; k < 4; ++k)
         Press(W::IdNext);
     EXPECT_TRUE(ui.Done());

@@ -265,9 +265,8 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     ExpectStep(4, {"WaxModel", "MatModel"});
     OpenAndCancelTool(1822, 1848, "manual-block-out");
     OpenAndCancelTool(1966, 1974, "locate-implant");
-    // The synthetic jaw's work model has flaws, and the trays built on it
-    // keep some: each step that builds one says so, and the export asks.
-    ui.ExpectMessageStartingWith("The work model has flaws:\n");
+    // The trays built on the synthetic jaw's work model keep a few flaws:
+    // each step that builds one says so, and the export asks.
     Click(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ExpectStep(5, {"WorkModel"});

@@ -47,12 +47,10 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
-    // The work model folds on this jaw; with a spacer of 0 its surface is the
-    // trays' inner side and the folds go on into them. Each step says so.
+    // The work model comes out clean. With a spacer of 0 the trays built on
+    // it still fold at a few places on this jaw: each step says so.
     const std::string folded = "has flaws:\n- folded edges: ";
     for (const auto& [step, names] : results) {
-        if (step == 4)
-            ui.ExpectMessageStartingWith("The work model " + folded);
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
         for (const std::string& name : names)

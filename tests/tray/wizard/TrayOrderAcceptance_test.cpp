@@ -190,13 +190,11 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
-    // The work model folds on this jaw; with a spacer of 0 its surface is the
-    // trays' inner side and the folds go on into them and into the file.
-    // Every step that builds one says so, and the export asks first.
+    // The work model comes out clean. With a spacer of 0 the trays built on
+    // it still fold at a few places on this jaw: the steps that build them
+    // say so, and the export asks first.
     const std::string folded = "has flaws:\n- folded edges: ";
     for (const auto& [step, names] : computed) {
-        if (step == 4)
-            ui.ExpectMessageStartingWith("The work model " + folded);
         Next();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
         for (const char* name : names)

@@ -300,6 +300,36 @@ std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
     return crumpled;
 }
 
+// A fold: two triangles on one edge that face more than 154° apart, a
+// sliver turned over onto its neighbour. The corners of every folded edge
+// count as crumpled too (`crumpled` and `count` grow by them); the surface's
+// normals and adjacency must be current.
+constexpr float FoldedDot = -0.9f;
+void MarkFoldedEdges(CObjTriMesh& surface, std::vector<char>& crumpled, int& count)
+{
+    surface.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = surface.GetMeshEdges();
+    if (!edges)
+        return;
+    const int triangles = surface.GetNumTriangles();
+    for (int t = 0; t < triangles; ++t) {
+        const CORVAMeshTri& a = surface.m_vTriangles[static_cast<size_t>(t)];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t u = edges->GetNeighbourIndex(t, k);
+            if (u <= t)
+                continue;
+            const CORVAMeshTri& b = surface.m_vTriangles[static_cast<size_t>(u)];
+            if (a.nx * b.nx + a.ny * b.ny + a.nz * b.nz >= FoldedDot)
+                continue;
+            for (const int32_t v : {a.Corner(k), a.Corner((k + 1) % 3)}) {
+                char& mark = crumpled[static_cast<size_t>(v)];
+                count += mark ? 0 : 1;
+                mark = 1;
+            }
+        }
+    }
+}
+
 // Each crumpled vertex (border vertices excepted, the rim stays on the
 // contour) moves to the mean of its ring and from there onto the nearest
 // point of the surface as it came without its folded triangles, so that it
@@ -316,6 +346,7 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
     surface.UpdateNormals(false);
     int count = 0;
     std::vector<char> crumpled = CrumpledVertices(surface, count);
+    MarkFoldedEdges(surface, crumpled, count);
     if (count == 0)
         return 0;
     const size_t n = surface.m_vPoints.size();
@@ -380,6 +411,7 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
         }
         surface.UpdateNormals(false);
         crumpled = CrumpledVertices(surface, count);
+        MarkFoldedEdges(surface, crumpled, count);
     }
     surface.ComputeBoundingBox();
     surface.UpdateNormals(false);

@@ -992,4 +992,37 @@ INSTANTIATE_TEST_SUITE_P(SpacerWallEdge, KerbixSlotTrayTest,
                                            SlotCase{"S0T2E15_gap08", 0.8f, 0.0f, 2.0f, 1.5f}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
+// A plane of 0.25 mm squares whose vertex at the centre slid `cells`
+// squares along x past its neighbours: the triangles of its ring on that side
+// turn over onto the plane, as in a crumpled spot of a work model.
+CObjTriMesh FoldedPlane(float cells)
+{
+    constexpr int N = 80;
+    constexpr float Spacing = 0.25f;
+    CObjTriMesh plane = SquareGrid(N, Spacing);
+    CORVAPt& centre = plane.m_vPoints[static_cast<size_t>((N / 2) * (N + 1) + N / 2)];
+    centre.x += cells * Spacing;
+    plane.ComputeBoundingBox();
+    plane.UpdateNormals();
+    plane.m_fAverageEdgeLength = -1.0f;
+    return plane;
+}
+
+// With a zero spacer the inner surface is the model itself: a fold in it
+// must not reach the tray as folded edges or as crossings.
+TEST_F(KerbixInitialTrayTest, OverAZeroSpacerAFoldOfTheModelDoesNotReachTheTray)
+{
+    for (const float cells : {1.5f, 2.5f}) {
+        SCOPED_TRACE(cells);
+        CObjTriMesh model = FoldedPlane(cells);
+        ASSERT_GT(FoldedEdges(model), 0);
+        TrayRun run = Build(model, Circle(8.0f, 0.0f, 240, 1.5f), 0.0f, 2.0f);
+        ASSERT_EQ(run.result, 0);
+        const MeshCheck check = CheckMesh(run.tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(FoldedEdges(run.tray), 0);
+        EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+    }
+}
+
 }   // namespace

@@ -481,6 +481,28 @@ constexpr uint8_t Unknown = 0;
 constexpr uint8_t KnownNo = 1;
 constexpr uint8_t KnownYes = 2;
 
+// Every slot's answer to `test`, found on all processors ahead of a serial
+// loop; empty when one thread would run or the table cannot be had (the loop
+// then tests every slot itself).
+template <class Test>
+std::vector<uint8_t> PretestSlots(size_t slots, const Test& test)
+{
+    std::vector<uint8_t> known;
+    const int threads = orvena::objects::MeshLoopThreads(slots);
+    if (threads <= 1)
+        return known;
+    try {
+        known.resize(slots);
+    } catch (...) {
+        return {};
+    }
+    const int64_t n = static_cast<int64_t>(known.size());
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < n; ++t)
+        known[static_cast<size_t>(t)] = test(static_cast<size_t>(t)) ? KnownYes : KnownNo;
+    return known;
+}
+
 }   // namespace
 
 int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
@@ -534,19 +556,7 @@ int CORVAHalfEdgeStructure::SwapCaps(float limitRad)
     // reached yet gives what it gave before the loop, where all processors
     // answer it for every slot; a slot across a flipped edge is tested again
     // when its turn comes.
-    const int threads = orvena::objects::MeshLoopThreads(slots);
-    std::vector<uint8_t> known;
-    if (threads > 1) {
-        try {
-            known.resize(slots);
-        } catch (...) {
-            known.clear();   // the loop tests every slot itself
-        }
-        const int64_t n = static_cast<int64_t>(known.size());
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t t = 0; t < n; ++t)
-            known[static_cast<size_t>(t)] = isCap(static_cast<size_t>(t)) ? KnownYes : KnownNo;
-    }
+    std::vector<uint8_t> known = PretestSlots(slots, isCap);
     int count = 0;
     for (size_t t = 0; t < slots; ++t) {
         CHalfEdge* e = &m_vHalfEdges[3 * t];
@@ -614,19 +624,7 @@ int CORVAHalfEdgeStructure::RepairFoldOvers(float angleRad)
     // it and its three neighbours. A flip changes those of its two slots and
     // the links of their four outer neighbours only, so a slot outside these
     // six keeps the answer all processors gave before the loop.
-    const int threads = orvena::objects::MeshLoopThreads(slots);
-    std::vector<uint8_t> known;
-    if (threads > 1) {
-        try {
-            known.resize(slots);
-        } catch (...) {
-            known.clear();   // the loop tests every slot itself
-        }
-        const int64_t n = static_cast<int64_t>(known.size());
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t t = 0; t < n; ++t)
-            known[static_cast<size_t>(t)] = isFolded(static_cast<size_t>(t)) ? KnownYes : KnownNo;
-    }
+    std::vector<uint8_t> known = PretestSlots(slots, isFolded);
     auto forget = [this, &known](const CHalfEdge* h) {
         const size_t slot = Index(h) / 3;
         known[slot] = Unknown;

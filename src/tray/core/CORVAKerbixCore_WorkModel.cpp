@@ -75,9 +75,10 @@ constexpr int RelaxRounds = 5;
 // Two triangles fold at their edge when their unit normals' dot is below this.
 constexpr double FoldCos = -0.9;
 
-// The edges of two triangles whose unit normals have a dot below FoldCos,
-// as vertex pairs in ascending order.
-std::vector<std::array<int32_t, 2>> FoldedEdges(const CObjTriMesh& mesh)
+// The edges of two triangles whose unit normals have a dot below FoldCos:
+// the edge's vertices in ascending order, then the two triangles' corners
+// across it.
+std::vector<std::array<int32_t, 4>> FoldedEdges(const CObjTriMesh& mesh)
 {
     std::vector<std::array<uint32_t, 3>> sides;
     sides.reserve(3 * mesh.m_vTriangles.size());
@@ -102,7 +103,16 @@ std::vector<std::array<int32_t, 2>> FoldedEdges(const CObjTriMesh& mesh)
         for (int k = 0; k < 3; ++k)
             n[k] = l > 0.0 ? n[k] / l : 0.0;
     };
-    std::vector<std::array<int32_t, 2>> folded;
+    const auto across = [&](uint32_t t, uint32_t a, uint32_t b) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = static_cast<uint32_t>(tri.Corner(k));
+            if (v != a && v != b)
+                return static_cast<int32_t>(v);
+        }
+        return static_cast<int32_t>(a);
+    };
+    std::vector<std::array<int32_t, 4>> folded;
     for (size_t i = 0; i < sides.size();) {
         size_t j = i + 1;
         while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1])
@@ -112,7 +122,9 @@ std::vector<std::array<int32_t, 2>> FoldedEdges(const CObjTriMesh& mesh)
             normal(sides[i][2], a);
             normal(sides[i + 1][2], b);
             if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < FoldCos)
-                folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1])});
+                folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1]),
+                                  across(sides[i][2], sides[i][0], sides[i][1]),
+                                  across(sides[i + 1][2], sides[i][0], sides[i][1])});
         }
         i = j;
     }
@@ -123,12 +135,14 @@ std::vector<std::array<int32_t, 2>> FoldedEdges(const CObjTriMesh& mesh)
 // caps and fold-overs, and those repairs leave some of their own: edges whose
 // triangles fold onto each other, most beside a cap of no area. They are
 // removed again, a few rounds while any folded edge is left; a fold between
-// triangles of real size that stays is relaxed, its vertices moved to the
-// mean of their neighbours.
+// triangles of real size that stays is relaxed: the edge's vertices move to
+// the mean of their neighbours, and where that does not lift it (a hole
+// patch's diagonal over a misplaced corner) the two corners across the edge
+// move too.
 void SettleFolds(CObjTriMesh& mesh)
 {
     CORVAMeshFunc func;
-    std::vector<std::array<int32_t, 2>> folded = FoldedEdges(mesh);
+    std::vector<std::array<int32_t, 4>> folded = FoldedEdges(mesh);
     for (int round = 0; round < SettleRounds && !folded.empty(); ++round) {
         CObjTriMesh out;
         if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
@@ -146,10 +160,13 @@ void SettleFolds(CObjTriMesh& mesh)
         if (folded.size() == before)
             break;
     }
-    for (int round = 0; round < RelaxRounds && !folded.empty(); ++round) {
+    for (int round = 0; round < 2 * RelaxRounds && !folded.empty(); ++round) {
+        // First the edges' own vertices; a fold still left after those
+        // rounds moves the corners across its edge as well.
+        const size_t corners = round < RelaxRounds ? 2 : 4;
         std::vector<int32_t> moved;
         for (const auto& e : folded)
-            moved.insert(moved.end(), e.begin(), e.end());
+            moved.insert(moved.end(), e.begin(), e.begin() + static_cast<std::ptrdiff_t>(corners));
         std::sort(moved.begin(), moved.end());
         moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
         // The neighbours of the moved vertices, from the triangles in order.

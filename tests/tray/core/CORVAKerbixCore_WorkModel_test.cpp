@@ -547,6 +547,31 @@ TEST(CORVAKerbixCoreWorkModelJaw, TheFamilysPartialAndImplantJawsGiveWorkModelsW
     EXPECT_EQ(tried, 3);
 }
 
+// The scan as the wizard reads it, through a binary STL file (welded again,
+// in the file's vertex order): the heal of the implant jaw's union leaves a
+// hole patch whose diagonal folds over a misplaced corner across it, which
+// the relaxation of the edge's own vertices never lifts. No folded edge is
+// left in the work model.
+TEST(CORVAKerbixCoreWorkModelJaw, TheImplantJawReadFromItsScanFileGivesAWorkModelWithoutAFold)
+{
+    orvena::platform::testing::TestServices services;
+    const auto member = std::find_if(JawFamily().begin(), JawFamily().end(),
+                                     [](const JawFamilyMember& m) { return m.name == "LowerPartialImplant"; });
+    ASSERT_NE(member, JawFamily().end());
+    const CObjTriMesh scan = StlRoundTripped(MakeJaw(member->spec).mesh, "implant_jaw");
+    ASSERT_GT(scan.GetNumTriangles(), 0);
+    CORVAKerbixCore core;
+    CObjTriMesh model = scan, optDirModel, material, wax, work;
+    CObjPtCloud optDir;
+    ASSERT_EQ(core.ComputeOptimalDirection(model, optDirModel, optDir), 0);
+    ASSERT_EQ(core.ComputeBlockOut(optDirModel, optDir, material, wax), 0);
+    ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
+    const MeshCheck check = CheckMesh(work);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(CountFoldedEdges(work), 0);
+    EXPECT_EQ(MeshSelfIntersects(work), 0);
+}
+
 // On the dentate jaw the decimation folds a few triangles of the re-meshed
 // union through their neighbours; the tray's inner surface over a zero
 // spacer would inherit them. The work model the block-out step leaves does

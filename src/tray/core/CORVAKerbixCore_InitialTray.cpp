@@ -39,6 +39,7 @@
 namespace {
 
 using kerbix_tray::CornerCodesToVertices;
+using kerbix_tray::RemoveFoldedRimTriangles;
 using kerbix_tray::SpacingGrid;
 
 const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
@@ -422,7 +423,9 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
 // (triangles hanging on by one edge) in them and on its rim, like the outer
 // one: the ears go first, or a hole's patch would cover one back to back,
 // then the holes are closed, so that only the rim stays open and the stitch
-// pinches nowhere.
+// pinches nowhere. Last, rim slivers turned over go (a spacer surface closed
+// over a slot can keep one): the outer offset would end in a notch behind it
+// and could not be cut back at the rim.
 void MendSpacerOffset(CObjTriMesh& spacerSurface)
 {
     if (spacerSurface.GetNumTriangles() == 0)
@@ -432,6 +435,8 @@ void MendSpacerOffset(CObjTriMesh& spacerSurface)
     RemoveRimEars(spacerSurface);
     CloseOffsetHoles(spacerSurface);
     RemoveRimEars(spacerSurface);
+    if (RemoveFoldedRimTriangles(spacerSurface) > 0)
+        RemoveRimEars(spacerSurface);
     spacerSurface.m_fAverageEdgeLength = -1.0f;
 }
 
@@ -681,6 +686,61 @@ int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings)
 }
 
 }   // namespace
+
+namespace kerbix_tray {
+
+// An offset of the surface ends in a notch behind a rim sliver turned over:
+// the next offset's rays from the rim find no surface there and its cut
+// leaks. Each round can turn the next triangle into such a sliver's place.
+constexpr int FoldedRimRounds = 4;
+int RemoveFoldedRimTriangles(CObjTriMesh& surface)
+{
+    int removed = 0;
+    for (int round = 0; round < FoldedRimRounds; ++round) {
+        surface.UpdateNormals(false);
+        surface.EnsureMeshEdges();
+        const CORVAMeshEdges* edges = surface.GetMeshEdges();
+        if (!edges)
+            break;
+        std::vector<CORVAMeshTri> kept;
+        kept.reserve(surface.m_vTriangles.size());
+        const int count = surface.GetNumTriangles();
+        for (int t = 0; t < count; ++t) {
+            const CORVAMeshTri& tri = surface.m_vTriangles[static_cast<size_t>(t)];
+            float n[3] = {0.0f, 0.0f, 0.0f};
+            int open = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = edges->GetNeighbourIndex(t, k);
+                if (u < 0) {
+                    ++open;
+                    continue;
+                }
+                const CORVAMeshTri& b = surface.m_vTriangles[static_cast<size_t>(u)];
+                n[0] += b.nx;
+                n[1] += b.ny;
+                n[2] += b.nz;
+            }
+            if (open != 1 || n[0] * tri.nx + n[1] * tri.ny + n[2] * tri.nz >= 0.0f)
+                kept.push_back(tri);
+        }
+        if (kept.size() == surface.m_vTriangles.size() || kept.empty())
+            break;
+        removed += static_cast<int>(surface.m_vTriangles.size() - kept.size());
+        surface.m_vTriangles.swap(kept);
+        surface.DeleteMeshEdges();
+        surface.DeleteMeshGrid();
+    }
+    if (removed > 0) {
+        surface.RemoveUnusedVertices();
+        surface.DeleteMeshEdges();
+        surface.DeleteMeshGrid();
+        surface.ComputeBoundingBox();
+        surface.UpdateNormals(false);
+    }
+    return removed;
+}
+
+}   // namespace kerbix_tray
 
 int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary,
                                       const std::vector<CObjPtCloud*>& localCurves, float spacer, float thickness,

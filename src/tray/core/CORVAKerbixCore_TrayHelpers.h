@@ -1,6 +1,7 @@
 #pragma once
-// Small steps the initial tray and its border zone share: the search grid of
-// a polyline and the corner codes of traced boundary loops.
+// Small steps of the initial tray and its border zone: the search grid of a
+// polyline, the corner codes of traced boundary loops and the removal of rim
+// slivers turned over.
 
 #include <cstdint>
 
@@ -31,5 +32,11 @@ inline bool CornerCodesToVertices(const CObjTriMesh& mesh, CObjPtCloud& loop)
     }
     return true;
 }
+
+// Removes the rim triangles turned over onto their inner neighbours (one
+// open edge, facing more than 90° away from the sum of their neighbours'
+// normals), a round at a time, and returns how many went. The vertices
+// left unused go; the normals and the box are updated when any went.
+int RemoveFoldedRimTriangles(CObjTriMesh& surface);
 
 }   // namespace kerbix_tray

@@ -25,6 +25,8 @@
 #include "support/SyntheticJaw.h"
 #include "tray/TrayFixtures.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
 
@@ -1026,3 +1028,74 @@ TEST_F(KerbixInitialTrayTest, OverAZeroSpacerAFoldOfTheModelDoesNotReachTheTray)
 }
 
 }   // namespace
+
+namespace {
+
+// A 10 mm plate facing +z (0.25 mm squares) whose rim triangle on the edge
+// from vertex 20 to 21 is split at a vertex `shift` away from vertex 21:
+// the part between the new vertex and vertex 21 is a sliver that, with the
+// vertex a little beyond 21, inside the plate and above it, is turned over
+// onto its neighbours, as the rim of a spacer surface closed over a slot
+// can keep one.
+CObjTriMesh PlateWithRimSliver(const std::array<float, 3>& shift)
+{
+    constexpr int n = 40;
+    CObjTriMesh plate = MakeSquareGrid(n, 10.0f);
+    const int a = n / 2, b = n / 2 + 1;
+    for (CORVAMeshTri& tri : plate.m_vTriangles) {
+        const int slot = tri.EdgeSlot(a, b);
+        if (slot < 0 || tri.Corner(slot) != a)
+            continue;
+        const int c = tri.Corner((slot + 2) % 3);
+        const CORVAPt& B = plate.m_vPoints[static_cast<size_t>(b)];
+        const float q[3] = {B.x + shift[0], B.y + shift[1], B.z + shift[2]};
+        plate.AddVertex(CORVAPt::At(q));
+        const int v = plate.GetNumPoints() - 1;
+        tri = CORVAMeshTri(a, v, c);
+        plate.m_vTriangles.emplace_back(v, b, c);
+        break;
+    }
+    plate.DeleteMeshEdges();
+    plate.ComputeBoundingBox();
+    plate.UpdateNormals();
+    return plate;
+}
+
+}   // namespace
+
+// The outer offset of a spacer surface is cut back at the rays from its rim;
+// behind a rim sliver turned over the offset ends in a notch, the rays there
+// find no surface, the cut leaks and no tray is built. The sliver goes and
+// the offset is cut cleanly; a rim without one, or with a split that stays
+// flat, is left as it is.
+TEST_F(KerbixInitialTrayTest, ARimSliverTurnedOverGoesSoThatTheOuterOffsetIsCutCleanly)
+{
+    struct Case {
+        const char* name;
+        std::array<float, 3> shift;
+        int removed;
+    };
+    const Case cases[] = {
+        {"a sliver turned over", {0.04f, 0.02f, 0.01f}, 1},
+        {"one turned over further along", {0.08f, 0.02f, 0.01f}, 1},
+        {"a flat split of the rim edge", {-0.1f, 0.0f, 0.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh plate = PlateWithRimSliver(c.shift);
+        const int triangles = plate.GetNumTriangles();
+        EXPECT_EQ(kerbix_tray::RemoveFoldedRimTriangles(plate), c.removed);
+        EXPECT_EQ(plate.GetNumTriangles(), triangles - c.removed);
+        const MeshCheck check = CheckMesh(plate);
+        EXPECT_TRUE(check.edgeManifold && check.oriented) << check.Describe();
+        EXPECT_EQ(CountFoldedEdges(plate), 0);
+
+        const std::vector<float> walls(plate.m_vPoints.size(), 1.5f);
+        CORVAOffsetParallel offsetter;
+        CObjTriMesh outer;
+        EXPECT_EQ(offsetter.OffsetMesh(plate, outer, 0.224f, walls, -1.0f, 1.0f, 1, 1), 0);
+        EXPECT_GT(outer.GetNumTriangles(), 0);
+    }
+    CObjTriMesh clean = MakeSquareGrid(40, 10.0f);
+    EXPECT_EQ(kerbix_tray::RemoveFoldedRimTriangles(clean), 0);
+}

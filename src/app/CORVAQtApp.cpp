@@ -356,6 +356,10 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
                 if (m_pMonitor)
                     m_pMonitor->LogFormat("Autosave file of another running program left alone: %s\n",
                                           autosave.string().c_str());
+            } else if (claim == document::AutosaveLock::Claim::NotAFile) {
+                if (m_pMonitor)
+                    m_pMonitor->LogFormat("Autosave name that is no regular file left alone: %s\n",
+                                          autosave.string().c_str());
             } else if (claim == document::AutosaveLock::Claim::Absent) {
                 m_bKeepAutosave = false;
             } else if (canRestore) {

@@ -306,9 +306,18 @@ AutosaveLock::Claim AutosaveLock::ClaimNow(const std::filesystem::path& path)
     // The file may be replaced while we look: the lock counts only when it
     // sits on the file that has the name afterwards.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return errno == ENOENT ? Claim::Absent : Claim::HeldElsewhere;
+        // Neither a link nor a FIFO is ever followed or waited on.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return Claim::Absent;
+            return errno == ELOOP ? Claim::NotAFile : Claim::HeldElsewhere;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Claim::NotAFile;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return Claim::HeldElsewhere;
@@ -332,8 +341,13 @@ bool AutosaveLock::Replace(const std::filesystem::path& path, const std::vector<
 
 bool AutosaveLock::ReplaceNow(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
-    if (ClaimNow(path) == Claim::HeldElsewhere) {
+    const Claim claim = ClaimNow(path);
+    if (claim == Claim::HeldElsewhere) {
         error = path.string() + " belongs to another running program";
+        return false;
+    }
+    if (claim == Claim::NotAFile) {
+        error = path.string() + " is no regular file";
         return false;
     }
     PendingFile file;

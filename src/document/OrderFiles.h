@@ -81,7 +81,9 @@ private:
 // Ownership of "autosave.tmp": the program that writes it, or takes over one
 // left behind by a program that ended, holds an exclusive advisory lock on
 // the file until it deletes it or ends. A file locked by another running
-// program is neither offered for recovery nor deleted nor overwritten.
+// program is neither offered for recovery nor deleted nor overwritten; so
+// is anything at that name that is no regular file (a link, a FIFO, a
+// folder), which is never opened in a way that could wait or lead elsewhere.
 // One per process.
 //
 // The file can also be written in the background (ReplaceInBackground): the
@@ -93,7 +95,7 @@ private:
 // (TakeResult) or the next background write starts.
 class AutosaveLock {
 public:
-    enum class Claim { Owned, Absent, HeldElsewhere };
+    enum class Claim { Owned, Absent, HeldElsewhere, NotAFile };
     // Makes the file's bytes; false with `error` set when it cannot.
     using Builder = std::function<bool(std::vector<uint8_t>& bytes, std::string& error)>;
 
@@ -102,13 +104,14 @@ public:
     AutosaveLock(const AutosaveLock&) = delete;
     AutosaveLock& operator=(const AutosaveLock&) = delete;
 
-    // Takes the file over unless another program holds it.
+    // Takes the file over unless another program holds it or it is no
+    // regular file.
     Claim ClaimFile(const std::filesystem::path& path);
     // True while this process holds the file at `path`.
     bool Owns(const std::filesystem::path& path) const;
     // Replaces the file with new content and keeps holding it. False when
-    // another program holds the file or the write fails; the old file then
-    // stays as it was.
+    // another program holds the file, the name is no regular file or the
+    // write fails; the old file then stays as it was.
     bool Replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
     // Waits for a background write still running, then starts `build` and
     // the replacement of the file on the worker thread and returns at once.

@@ -3,13 +3,17 @@
 // the previous copy, the table of bad archives, and the autosave's archive
 // name and lock.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <set>
 
 #include "OrderTestSupport.h"
@@ -524,6 +528,63 @@ TEST_F(CCastIOArchive, AnAutosaveHeldByAnotherProgramIsNeitherClaimedNorOverwrit
     EXPECT_EQ(io.SaveAutosave(), CCastIO::Ok);
     EXPECT_TRUE(lock.RemoveOwned(path));
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// What stands at "autosave.tmp" when it is no regular file: the claim at
+// start and every autosave leave it alone at once, and never wait on a FIFO
+// or write through a link.
+TEST_F(CCastIOArchive, AnAutosaveNameThatIsNoRegularFileIsNeitherClaimedNorWaitedOnNorWrittenThrough)
+{
+    CCastIO io;
+    const auto path = io.GetAutosavePath();
+    const auto outside = dir.Path() / "elsewhere" / "kept.txt";
+    std::filesystem::create_directories(outside.parent_path());
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to a file elsewhere",
+         [&] {
+             WriteBytes(outside.string(), "somebody's file");
+             std::filesystem::create_symlink(outside, path);
+         }},
+        {"link to nothing", [&] { std::filesystem::create_symlink(dir.Path() / "missing", path); }},
+        {"folder", [&] { std::filesystem::create_directory(path); }},
+    };
+    auto& lock = AutosaveLock::Instance();
+    FillOrder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove(outside);
+        c.make();
+        const auto type = std::filesystem::symlink_status(path).type();
+        // A call that waits on the FIFO is let go by a writer after a while,
+        // so that the test fails instead of hanging.
+        auto bounded = [&](const std::function<void()>& call) {
+            auto done = std::async(std::launch::async, call);
+            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+                ADD_FAILURE() << "waits on the name";
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                done.wait();
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        };
+        bounded([&] { EXPECT_EQ(lock.ClaimFile(path), AutosaveLock::Claim::NotAFile); });
+        capture.Clear();
+        bounded([&] { EXPECT_EQ(io.SaveAutosave(), CCastIO::Failed); });
+        EXPECT_TRUE(capture.Contains("no regular file")) << capture.Text();
+        EXPECT_FALSE(lock.RemoveOwned(path));
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+        if (c.what == std::string("link to a file elsewhere"))
+            EXPECT_EQ(ReadBytes(outside.string()), "somebody's file");
+        else
+            EXPECT_FALSE(std::filesystem::exists(outside));
+        EXPECT_TRUE(TemporaryFiles().empty());
+    }
 }
 
 // A mesh large enough that writing it takes a while (a few megabytes of

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -76,7 +77,7 @@ bool PendingFile::Fail(const std::string& what, int err)
     return false;
 }
 
-bool PendingFile::Write(const std::filesystem::path& target, const void* data, size_t size)
+bool PendingFile::Create(const std::filesystem::path& target)
 {
     Discard();
     m_error.clear();
@@ -108,6 +109,11 @@ bool PendingFile::Write(const std::filesystem::path& target, const void* data, s
         return Fail("cannot create a temporary file in " + folder.string(), EEXIST);
     if (exists && S_ISREG(st.st_mode))
         (void)::fchmod(m_fd, st.st_mode & 07777);
+    return true;
+}
+
+bool PendingFile::Put(const void* data, size_t size)
+{
     const auto* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
@@ -115,8 +121,52 @@ bool PendingFile::Write(const std::filesystem::path& target, const void* data, s
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Fail("cannot write " + target.string(), n < 0 ? errno : ENOSPC);
+            return Fail("cannot write " + m_target.string(), n < 0 ? errno : ENOSPC);
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool PendingFile::Write(const std::filesystem::path& target, const void* data, size_t size)
+{
+    if (!Create(target) || !Put(data, size))
+        return false;
+    if (::fsync(m_fd) != 0)
+        return Fail("cannot write " + target.string(), errno);
+    return true;
+}
+
+bool PendingFile::Copy(const std::filesystem::path& target, const std::filesystem::path& source)
+{
+    Discard();
+    m_error.clear();
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        m_error = "cannot open " + source.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = source.string() + " is no regular file";
+        return false;
+    }
+    if (!Create(target))
+        return false;
+    std::vector<char> buffer(size_t{1} << 20);
+    while (true) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail("cannot read " + source.string(), errno);
+        if (n == 0)
+            break;
+        if (!Put(buffer.data(), static_cast<size_t>(n)))
+            return false;
     }
     if (::fsync(m_fd) != 0)
         return Fail("cannot write " + target.string(), errno);

@@ -26,7 +26,11 @@ std::string OrderArchiveName(uint32_t number);
 
 // A file written completely into a temporary file in the target's folder and
 // flushed to disk before it takes the target's place. Until then the target
-// is untouched; an uncommitted file is removed by the destructor.
+// is untouched; an uncommitted file is removed by the destructor. The
+// temporary file gets a new name of its own (".<name>.<8 hex digits>.tmp")
+// and is created exclusively, so nothing placed at that name beforehand (a
+// link above all) is ever written through. Every save into the order and
+// library folders goes through it.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -41,6 +45,9 @@ public:
     {
         return Write(target, bytes.data(), bytes.size());
     }
+    // As Write, with the bytes of the regular file `source` (a link to one
+    // counts; a FIFO or device is refused without waiting on it).
+    bool Copy(const std::filesystem::path& target, const std::filesystem::path& source);
     // The written file's descriptor, open until commit or destruction (for a
     // lock that shall hold on the file under its new name).
     int Descriptor() const { return m_fd; }
@@ -55,6 +62,8 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    bool Create(const std::filesystem::path& target);
+    bool Put(const void* data, size_t size);
     bool Fail(const std::string& what, int err);
     void Discard();
 

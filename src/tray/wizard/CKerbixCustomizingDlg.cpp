@@ -4,9 +4,11 @@
 #include <system_error>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/CCastIO.h"
 #include "document/MeshFileSupport.h"
+#include "document/OrderFiles.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
 
@@ -131,15 +133,12 @@ bool CKerbixCustomizingDlg::ImportFiles(const std::vector<fs::path>& files)
         std::error_code copyError;
         if (!existing.empty() && fs::equivalent(existing, source, copyError))
             continue;
-        copyError.clear();
-        fs::path temp = target;
-        temp += ".tmp";
-        fs::copy_file(source, temp, fs::copy_options::overwrite_existing, copyError);
-        if (!copyError)
-            fs::rename(temp, target, copyError);
-        if (copyError) {
-            std::error_code e2;
-            fs::remove(temp, e2);
+        // A new temporary file of its own, renamed over the target: nothing
+        // placed in the folder beforehand is written through.
+        orvena::document::PendingFile file;
+        if (!file.Copy(target, source) || !file.Replace()) {
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Custom elements: %s\n", file.Error().c_str());
             failed.push_back(source.string());
             continue;
         }

@@ -9,6 +9,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "document/MeshFileSupport.h"
+#include "document/OrderFiles.h"
 #include "platform/DialogModel.h"
 #include "platform/Services.h"
 
@@ -124,34 +125,16 @@ void SetProfileValues(std::vector<std::string>& lines, const std::string& sectio
     }
 }
 
-// Writes the lines into a temporary file beside the target and renames it
-// over the target, so a failed write leaves the old file whole.
+// Writes the lines into a new temporary file beside the target and renames
+// it over the target, so a failed write leaves the old file whole and
+// nothing placed in the folder beforehand is written through.
 bool WriteLinesReplacing(const fs::path& path, const std::vector<std::string>& lines)
 {
-    fs::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const std::string& line : lines)
-            out << line << "\r\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ec2;
-        fs::remove(temp, ec2);
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    orvena::document::PendingFile file;
+    return file.Write(path, text.data(), text.size()) && file.Replace();
 }
 
 std::string FormatDefault(double value) { return StrPrintf("%.3f", value); }

@@ -5,9 +5,11 @@
 #include "tray/wizard/CKerbixCustomizingDlg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
@@ -155,6 +157,43 @@ TEST_F(CustomizingDlgTest, DeleteAsksOnceAndReportsWhatStays)
     EXPECT_EQ(dlg.m_Lines, std::vector<std::string>{"A"});
     EXPECT_TRUE(dlg.m_Selection.empty());
     EXPECT_EQ(changes, 1);
+}
+
+// Links placed at the names a copy might use on its way in are left as they
+// are, and what they point to is never written; a FIFO chosen as a source is
+// refused at once.
+TEST_F(CustomizingDlgTest, AnImportNeverWritesThroughALinkInTheFolderNorWaitsOnAFifo)
+{
+    fs::create_directories(Folder());
+    const fs::path outside = capture.services.env.userDataFolder / "outside";
+    fs::create_directories(outside);
+    for (const char* name : {"logo.kxl.tmp", "Handle.kxg.tmp"}) {
+        Bitmap(outside / name, "not yours");
+        fs::create_symlink(outside / name, Folder() / name);
+    }
+    const fs::path fifo = Sources() / "pipe.kxg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    ui.ExpectMessage("These files could not be copied:\n" + fifo.string());
+    EXPECT_FALSE(
+        dlg.ImportFiles({Bitmap(Sources() / "lab.kxl", "BM-new"), Package(Sources() / "Handle.kxg", "Handle"), fifo}));
+    EXPECT_TRUE(ui.Done());
+    for (const char* name : {"logo.kxl.tmp", "Handle.kxg.tmp"}) {
+        std::ifstream in(outside / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "not yours") << name;
+    }
+    EXPECT_EQ(fs::symlink_status(Folder() / "logo.kxl").type(), fs::file_type::regular);
+    EXPECT_EQ(fs::symlink_status(Folder() / "Handle.kxg").type(), fs::file_type::regular);
+    EXPECT_EQ(fs::symlink_status(Folder() / "logo.kxl.tmp").type(), fs::file_type::symlink);
+    std::ifstream logo(Folder() / "logo.kxl");
+    std::string content;
+    logo >> content;
+    EXPECT_EQ(content, "BM-new");
+    EXPECT_EQ(dlg.m_Lines, (std::vector<std::string>{"Logo", "Handle"}));
+    for (const std::string& name : FolderNames())
+        EXPECT_NE(name.front(), '.') << name;   // no temporary file left behind
 }
 
 }   // namespace

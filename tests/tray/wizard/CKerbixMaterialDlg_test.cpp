@@ -5,6 +5,8 @@
 #include "tray/wizard/CKerbixMaterialDlg.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -201,13 +203,44 @@ TEST_F(MaterialDlgTest, RefusedNamesWriteNothing)
 
 TEST_F(MaterialDlgTest, FailedWriteIsReported)
 {
-    fs::create_directories(Folder() / "Locked.ocm.tmp");   // the temporary file cannot be made
+    fs::create_directories(Folder());
     dlg.OnInitDialog();
     AnswerName("Locked");
     ui.ExpectMessage("The material could not be stored in\n" + (Folder() / "Locked.ocm").string());
+    // No file may grow past one byte: the write fails as on a full disk.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limited = old;
+    limited.rlim_cur = 1;
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
     dlg.SaveMaterial();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
     EXPECT_TRUE(ui.Done());
     EXPECT_FALSE(fs::exists(Folder() / "Locked.ocm"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 0);
+}
+
+// A link placed where a save might put its temporary file is left as it is,
+// and what it points to is never written.
+TEST_F(MaterialDlgTest, ASaveNeverWritesThroughALinkInTheFolder)
+{
+    fs::create_directories(Folder());
+    const fs::path outside = capture.services.env.userDataFolder / "outside.txt";
+    fs::create_directories(outside.parent_path());
+    std::ofstream(outside, std::ios::binary) << "not yours";
+    fs::create_symlink(outside, Folder() / "Test.ocm.tmp");
+    dlg.OnInitDialog();
+    dlg.m_FieldText[1801] = "3.25";
+    AnswerName("Test");
+    dlg.SaveMaterial();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(ReadAll(outside), "not yours");
+    EXPECT_EQ(fs::symlink_status(Folder() / "Test.ocm.tmp").type(), fs::file_type::symlink);
+    EXPECT_EQ(fs::symlink_status(Folder() / "Test.ocm").type(), fs::file_type::regular);
+    EXPECT_NE(ReadAll(Folder() / "Test.ocm").find("=3.25"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 2);
 }
 
 }   // namespace

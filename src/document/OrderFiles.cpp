@@ -47,6 +47,66 @@ bool IsOrderArchiveName(const std::string& name)
     return true;
 }
 
+bool ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+                     bool* missing)
+{
+    bytes.clear();
+    error.clear();
+    if (missing)
+        *missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (missing)
+            *missing = err == ENOENT;
+        error = err == ELOOP ? path.string() + " is no regular file"
+                             : "cannot open " + path.string() + ": " + std::strerror(err);
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path.string() + " is no regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    // The size may change while the file is read: the bound holds for what
+    // is read, not for what fstat said.
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (true) {
+        if (got == bytes.size()) {
+            if (got >= maxBytes + 1)
+                break;
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(maxBytes + 1, got + 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read " + path.string() + ": " + std::strerror(errno);
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    if (got > maxBytes) {
+        error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string OrderArchiveName(uint32_t number)
 {
     char text[32];

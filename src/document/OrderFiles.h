@@ -17,6 +17,13 @@
 
 namespace orvena::document {
 
+// At most `maxBytes` of the regular file `path`, read whole. A link, a FIFO,
+// a device or a folder at the name is refused at once (never followed or
+// waited on), as is a larger file. False with `error` set; `missing` tells a
+// file that is not there from one that cannot be read.
+bool ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::string& bytes, std::string& error,
+                     bool* missing = nullptr);
+
 // A bare order archive name as the program makes it: 1 to 10 decimal digits
 // and ".kxo" (lower case). Names read from files (the index, the autosave's
 // "Ofn: " entry) are used as paths only when they pass.

@@ -207,6 +207,7 @@ constexpr Entry kTable[] = {
          "Please enter a name without path separators, control characters or the characters < > : \" | ? *!", "5362")},
     {5363, QT_TRANSLATE_NOOP3("StringTable", "These files could not be copied:", "5363")},
     {5364, QT_TRANSLATE_NOOP3("StringTable", "These files could not be deleted:", "5364")},
+    {5365, QT_TRANSLATE_NOOP3("StringTable", "The material could not be read:\n%s", "5365")},
     // Command prompts: status-bar text, then the tool tip.
     {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
     {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},

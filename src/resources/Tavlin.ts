@@ -2428,6 +2428,13 @@ Es wird Englisch verwendet.</translation>
         <translation>Diese Dateien konnten nicht gelöscht werden:</translation>
     </message>
     <message>
+        <source>The material could not be read:
+%s</source>
+        <comment>5365</comment>
+        <translation>Das Material konnte nicht gelesen werden:
+%s</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

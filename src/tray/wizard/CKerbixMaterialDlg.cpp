@@ -19,18 +19,25 @@ namespace {
 
 std::string Trimmed(const std::string& s) { return std::string(orvena::document::Trim(s)); }
 
-// The lines of a profile file as they stand; a missing file has none.
-bool ReadLines(const fs::path& path, std::vector<std::string>& lines)
+// The lines of a profile file as they stand; a missing file has none. A
+// file larger than a material file can be, or a name that is no regular
+// file, gives false with the reason.
+bool ReadLines(const fs::path& path, std::vector<std::string>& lines, std::string& error, bool& missing)
 {
     lines.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!orvena::document::ReadRegularFile(path, CKerbixMaterialDlg::MaxFileBytes, text, error, &missing))
         return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        at = end + 1;
     }
     return true;
 }
@@ -268,7 +275,14 @@ void CKerbixMaterialDlg::LoadMaterial()
         return;
     }
     std::vector<std::string> lines;
-    ReadLines(MaterialPath(m_Materials[static_cast<size_t>(m_nSelected)]), lines);
+    const fs::path path = MaterialPath(m_Materials[static_cast<size_t>(m_nSelected)]);
+    std::string error;
+    bool missing = false;
+    if (!ReadLines(path, lines, error, missing) && !missing) {
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Material: %s\n", error.c_str());
+        ReportFailure(5365, "The material could not be read:\n%s", path);
+    }
     for (const ValueField& f : Fields())
         m_FieldText[f.controlId] = ReadProfileValue(lines, Section, f.key);
     const std::string type = ReadProfileValue(lines, Section, BeadingTypeKey);
@@ -326,7 +340,11 @@ void CKerbixMaterialDlg::SaveMaterial()
         if (orvena::platform::Ui().Message(Text(439, "Material already exists. Do you want to overwrite it?"),
                                            orvena::platform::MsgButtons::YesNo) != orvena::platform::MsgResult::Yes)
             return;
-        if (!ReadLines(path, lines)) {
+        std::string error;
+        bool missing = false;
+        if (!ReadLines(path, lines, error, missing)) {
+            if (m_pMonitor)
+                m_pMonitor->LogFormat("Material: %s\n", error.c_str());
             ReportFailure(5360, "The material could not be stored in\n%s", path);
             return;
         }

@@ -19,6 +19,7 @@
 // User-interface thread only.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -49,6 +50,8 @@ public:
     static constexpr const char* DefaultEntry = "*** Default ***";
     static constexpr const char* Section = "Materials";
     static constexpr const char* Extension = ".ocm";
+    // A material file is a few hundred bytes; anything beyond this is not one.
+    static constexpr uint64_t MaxFileBytes = uint64_t{1} << 20;
     static constexpr const char* FolderName = "OccluraMaterials";
 
     // One value field: its edit control, its INI key and its built-in value.

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/CORVAAfxObject.h"
@@ -241,6 +243,63 @@ TEST_F(MaterialDlgTest, ASaveNeverWritesThroughALinkInTheFolder)
     EXPECT_EQ(fs::symlink_status(Folder() / "Test.ocm").type(), fs::file_type::regular);
     EXPECT_NE(ReadAll(Folder() / "Test.ocm").find("=3.25"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 2);
+}
+
+// A listed material that cannot be a material file (larger than one can be,
+// or a link) is neither read whole when selected nor overwritten by a
+// store under its name: both say so, and the file stays as it is.
+TEST_F(MaterialDlgTest, AMaterialFileThatCannotBeOneIsReportedAndKept)
+{
+    fs::create_directories(Folder());
+    const fs::path outside = capture.services.env.userDataFolder / "outside.ocm";
+    fs::create_directories(outside.parent_path());
+    std::ofstream(outside, std::ios::binary) << "[Materials]\r\nGenThickness=7\r\n";
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"one byte past the bound without a line end", "Huge",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << std::string(CKerbixMaterialDlg::MaxFileBytes + 1, 'x');
+         }},
+        {"link to a file elsewhere", "Linked", [&](const fs::path& p) { fs::create_symlink(outside, p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = Folder() / (std::string(c.name) + ".ocm");
+        c.make(path);
+        const auto type = fs::symlink_status(path).type();
+        const auto size = fs::file_size(path);
+        dlg.OnInitDialog();
+        const auto at = std::find(dlg.m_Materials.begin(), dlg.m_Materials.end(), c.name);
+        ASSERT_NE(at, dlg.m_Materials.end());
+        ui.ExpectMessage("The material could not be read:\n" + path.string());
+        dlg.OnSelChangeMaterial(static_cast<int>(at - dlg.m_Materials.begin()));
+        EXPECT_TRUE(ui.Done());
+        EXPECT_EQ(dlg.m_FieldText[1832], "");   // nothing of it is taken
+
+        dlg.m_FieldText[1832] = "2.0";
+        AnswerName(c.name);
+        ui.ExpectMessage("Material already exists. Do you want to overwrite it?", MsgResult::Yes);
+        ui.ExpectMessage("The material could not be stored in\n" + path.string());
+        dlg.SaveMaterial();
+        EXPECT_TRUE(ui.Done());
+        EXPECT_EQ(fs::symlink_status(path).type(), type);
+        EXPECT_EQ(fs::file_size(path), size);
+    }
+    EXPECT_EQ(ReadAll(outside), "[Materials]\r\nGenThickness=7\r\n");
+    // A file at the bound is still one.
+    std::ofstream(Folder() / "Edge.ocm", std::ios::binary)
+        << "[Materials]\r\nGenThickness=4\r\n;" << std::string(CKerbixMaterialDlg::MaxFileBytes - 30, 'x');
+    ASSERT_EQ(fs::file_size(Folder() / "Edge.ocm"), CKerbixMaterialDlg::MaxFileBytes);
+    dlg.OnInitDialog();
+    const auto edge = std::find(dlg.m_Materials.begin(), dlg.m_Materials.end(), "Edge");
+    ASSERT_NE(edge, dlg.m_Materials.end());
+    dlg.OnSelChangeMaterial(static_cast<int>(edge - dlg.m_Materials.begin()));
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(dlg.m_FieldText[1832], "4");
 }
 
 }   // namespace

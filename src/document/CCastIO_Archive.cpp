@@ -40,6 +40,26 @@ std::string Lower(std::string s)
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// An entry name from a file as a log line may show it: printable ASCII as it
+// is, every other byte as \xNN, at most 80 bytes of it.
+std::string Printable(const std::string& name)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < name.size() && i < 80; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (name.size() > 80)
+        out += "...";
+    return out + "\"";
+}
+
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 
 void FinishMesh(CObjTriMesh& mesh)
@@ -733,22 +753,34 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
         LogError("Order: " + reader.Error());
         return Failed;
     }
+    // Every entry must be one the archives hold: a name that no longer reads
+    // as one (damage in the central directory, which no CRC covers) would
+    // otherwise drop an object or the order's second record without a word.
+    // Only the autosave's "Ofn: " entry may be absent, and "Info2" (the
+    // order then has no dentist, comment or material code, which is logged).
     enum class What { Info, Info2, V1, V35, V37 };
     std::vector<int> indices;
     std::vector<What> what;
+    std::vector<std::string> names;
     std::string ofn;
+    bool haveOfn = false, haveInfoEntry = false, haveInfo2Entry = false;
     const int count = reader.GetEntryCount();
     for (int i = 0; i < count; ++i) {
         std::string name;
         uint64_t size = 0;
         if (!reader.GetEntryInfo(i, name, size)) {
-            LogError("Order: " + path + " has an unreadable entry");
+            LogError("Order: " + path + " has an unreadable entry (number " + std::to_string(i) + ")");
             return Failed;
         }
         const std::string lower = Lower(name);
+        bool twice = false;
         if (lower == "info") {
+            twice = haveInfoEntry;
+            haveInfoEntry = true;
             what.push_back(What::Info);
         } else if (lower == "info2") {
+            twice = haveInfo2Entry;
+            haveInfo2Entry = true;
             what.push_back(What::Info2);
         } else if (StartsWith(lower, "object")) {
             what.push_back(What::V1);
@@ -756,12 +788,25 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
             what.push_back(What::V35);
         } else if (StartsWith(lower, "37object")) {
             what.push_back(What::V37);
-        } else {
-            if (lower.size() > 5 && StartsWith(lower, "ofn: "))
-                ofn = lower.substr(5);
+        } else if (StartsWith(lower, "ofn: ")) {
+            // "Ofn: " alone: an order never saved.
+            if (haveOfn) {
+                LogError("Order: " + path + ": a second archive name entry " + Printable(name));
+                return Failed;
+            }
+            haveOfn = true;
+            ofn = lower.substr(5);
             continue;
+        } else {
+            LogError("Order: " + path + ": unknown entry " + Printable(name));
+            return Failed;
+        }
+        if (twice) {
+            LogError("Order: " + path + ": the entry " + Printable(name) + " is there twice");
+            return Failed;
         }
         indices.push_back(i);
+        names.push_back(name);
     }
     std::vector<std::vector<uint8_t>> entries;
     int failedIndex = -1;
@@ -802,7 +847,8 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
         }
         entries[k] = std::vector<uint8_t>();
         if (rc != Ok) {
-            LogError("Order: " + path + ": an entry is shorter than its counts claim");
+            LogError("Order: " + path + ": the entry " + Printable(names[k]) +
+                     " cannot be read (shorter than its counts claim, or a count out of range)");
             return Failed;
         }
         app->SetProgress(static_cast<int>((k + 1) * 1000 / std::max<size_t>(1, indices.size())));
@@ -811,6 +857,8 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
         LogError("Order: " + path + " holds no order record");
         return Failed;
     }
+    if (!haveInfo2Entry)
+        LogError("Order: " + path + " holds no second order record; dentist, comment and material code stay empty");
 
     // Every entry read: now the objects enter the document. A stored id that
     // another object holds already gets a new one.

@@ -399,7 +399,7 @@ TEST_F(CCastIOArchive, ABadArchiveFailsTheLoadAndLeavesTheDocumentAsItWas)
     EXPECT_TRUE(ui.Done());
 }
 
-TEST_F(CCastIOArchive, EntryNamesAreReadInAnyCaseAndUnknownEntriesAreSkipped)
+TEST_F(CCastIOArchive, EntryNamesAreReadInAnyCase)
 {
     using namespace orvena::document;
     std::vector<uint8_t> triangle;
@@ -426,10 +426,8 @@ TEST_F(CCastIOArchive, EntryNamesAreReadInAnyCaseAndUnknownEntriesAreSkipped)
     for (int i = 0; i < 3; ++i)
         PutInt32(coloured, 0x00FF0000);
     std::vector<uint8_t> info = InfoEntry();
-    WriteBytes(dir.File("mixed.kxo"), ArchiveOf({{"INFO", info},
-                                                 {"oBjEcT7", v1},
-                                                 {"thumbnail.bmp", {1, 2}},
-                                                 {"37OBJECT3", ObjectEntry(2, coloured)}}));
+    WriteBytes(dir.File("mixed.kxo"),
+               ArchiveOf({{"INFO", info}, {"oBjEcT7", v1}, {"37OBJECT3", ObjectEntry(2, coloured)}}));
     CCastIO io;
     ASSERT_EQ(io.LoadOrder(dir.File("mixed.kxo"), ""), CCastIO::Loaded) << capture.Text();
     ASSERT_EQ(doc.GetObjects().GetCount(), 2);
@@ -440,6 +438,90 @@ TEST_F(CCastIOArchive, EntryNamesAreReadInAnyCaseAndUnknownEntriesAreSkipped)
     EXPECT_EQ(doc.GetObjects().GetLast()->GetId(), 0);   // layout 37: the stored id
     EXPECT_EQ(doc.m_Order.m_strPatient, "P");
     EXPECT_TRUE(doc.m_Order.m_strFileName.empty());
+}
+
+// The central directory's name of the entry called `from` changed to `to`
+// (of the same length), as a damaged byte changes it: no CRC covers it.
+std::string WithCentralName(std::string archive, const std::string& from, const std::string& to)
+{
+    for (size_t at = archive.find(std::string("PK\x01\x02", 4)); at != std::string::npos;
+         at = archive.find(std::string("PK\x01\x02", 4), at + 4)) {
+        uint16_t length = 0;
+        std::memcpy(&length, &archive[at + 28], 2);
+        if (archive.compare(at + 46, length, from) == 0 && from.size() == to.size()) {
+            archive.replace(at + 46, length, to);
+            return archive;
+        }
+    }
+    ADD_FAILURE() << "no entry " << from;
+    return archive;
+}
+
+// An entry the reader does not know, or a known one it meets twice, fails
+// the open with a log line that names it, and the document stays as it was;
+// only an autosave's name entry may be there or not.
+TEST_F(CCastIOArchive, AnUnknownOrDoubledEntryFailsTheOpenAndIsNamedInTheLog)
+{
+    using namespace orvena::document;
+    std::vector<uint8_t> empty;
+    PutInt32(empty, 0);
+    PutInt32(empty, 0);
+    std::vector<uint8_t> info2;
+    CCastIO::BuildInfo2Record(OrderRecord(), info2);
+    const std::string whole =
+        ArchiveOf({{"37Object0", ObjectEntry(2, empty)}, {"Info", InfoEntry()}, {"Info2", info2}});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* named;   // in the log line
+    };
+    const Case cases[] = {
+        {"object entry renamed", WithCentralName(whole, "37Object0", "37Obje\x03t0"), "\"37Obje\\x03t0\""},
+        {"second record renamed", WithCentralName(whole, "Info2", "Info3"), "\"Info3\""},
+        {"second record ending in a blank", WithCentralName(whole, "Info2", "info "), "\"info \""},
+        {"first record renamed", WithCentralName(whole, "Info", "Inf0"), "\"Inf0\""},
+        {"an entry of another program", ArchiveOf({{"Info", InfoEntry()}, {"Info2", info2}, {"thumbnail.bmp", {1, 2}}}),
+         "\"thumbnail.bmp\""},
+        {"the first record twice", ArchiveOf({{"Info", InfoEntry()}, {"INFO", InfoEntry()}}),
+         "\"INFO\" is there twice"},
+        {"two archive names", ArchiveOf({{"Info", InfoEntry()}, {"Ofn: 1.kxo", {0}}, {"Ofn: 2.kxo", {0}}}),
+         "\"Ofn: 2.kxo\""},
+        {"a known entry that does not read", ArchiveOf({{"Info", InfoEntry()}, {"Info2", {1, 2, 3}}}),
+         "\"Info2\" cannot be read"},
+    };
+    doc.AddObject(nullptr, MakeOrderMesh("there", false).release(), 0);
+    doc.m_Order.m_strPatient = "before";
+    CCastIO io;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir.File("named.kxo"), c.bytes);
+        capture.Clear();
+        EXPECT_EQ(io.LoadOrder(dir.File("named.kxo"), "named.kxo"), CCastIO::Failed);
+        EXPECT_TRUE(capture.Contains(c.named)) << capture.Text();
+        EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+        EXPECT_EQ(doc.m_Order.m_strPatient, "before");
+    }
+    // Whole, the same archive opens; with "Ofn: " (an order never saved) too.
+    WriteBytes(dir.File("named.kxo"), whole);
+    EXPECT_EQ(io.LoadOrder(dir.File("named.kxo"), "named.kxo"), CCastIO::Loaded) << capture.Text();
+    WriteBytes(dir.File("named.kxo"), ArchiveOf({{"Info", InfoEntry()}, {"Info2", info2}, {"Ofn: ", {0}}}));
+    EXPECT_EQ(io.LoadOrder(dir.File("named.kxo"), ""), CCastIO::Loaded) << capture.Text();
+
+    // What Open Order shows for a renamed entry.
+    struct Runner {
+        Runner()
+        {
+            CCastOpenOrderDlg::SetRunner([](CCastOpenOrderDlg& d) {
+                d.m_strResult = "2.kxo";
+                return 1;
+            });
+        }
+        ~Runner() { CCastOpenOrderDlg::SetRunner({}); }
+    } runner;
+    WriteBytes((Folder() / "2.kxo").string(), WithCentralName(whole, "Info2", "Info3"));
+    ui.ExpectMessage("Error reading order!");
+    io.OpenOrder();
+    EXPECT_TRUE(ui.Done());
 }
 
 TEST_F(CCastIOArchive, AStoredIdThatIsTakenGetsANewOne)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <set>
 
@@ -860,23 +861,39 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
     if (!haveInfo2Entry)
         LogError("Order: " + path + " holds no second order record; dentist, comment and material code stay empty");
 
+    // A stored id past the range the document counts on is damage: the ids
+    // of the objects made after it would run out of the range.
+    for (const ArchiveObject& a : objects) {
+        if (a.layout != 1 && a.id > CORVADataStructure::MaxStoredId) {
+            LogError("Order: " + path + ": the object id " + std::to_string(a.id) + " lies past " +
+                     std::to_string(CORVADataStructure::MaxStoredId));
+            return Failed;
+        }
+    }
     // Every entry read: now the objects enter the document. A stored id that
     // another object holds already gets a new one.
     std::set<int32_t> taken;
-    int32_t next = 0;
+    int64_t next = 0;
     for (CORVAObject* o = m_pDoc->GetObjects().GetFirst(); o; o = o->GetNext()) {
         taken.insert(o->GetId());
-        next = std::max(next, o->GetId() + 1);
+        next = std::max<int64_t>(next, static_cast<int64_t>(o->GetId()) + 1);
     }
     for (const ArchiveObject& a : objects)
         if (a.layout != 1)
-            next = std::max(next, a.id + 1);
+            next = std::max<int64_t>(next, static_cast<int64_t>(a.id) + 1);
+    // The new ids must stay in the range as well (the document's own objects
+    // may hold any id): at most every object gets one.
+    if (next + static_cast<int64_t>(objects.size()) > std::numeric_limits<int32_t>::max()) {
+        LogError("Order: " + path + ": no object ids left for its objects");
+        return Failed;
+    }
     for (ArchiveObject& a : objects) {
         int32_t id = a.id;
         if (a.layout == 1 || id < 0 || taken.count(id)) {
             if (a.layout != 1 && m_pMonitor)
-                m_pMonitor->LogFormat("Order: stored object id %d is taken; the object gets %d\n", a.id, next);
-            id = next++;
+                m_pMonitor->LogFormat("Order: stored object id %d is taken; the object gets %d\n", a.id,
+                                      static_cast<int32_t>(next));
+            id = static_cast<int32_t>(next++);
         }
         taken.insert(id);
         CORVAObject* o = a.object.release();

@@ -1,6 +1,8 @@
 #include "objects/CORVADataStructure.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "core/CORVAString.h"
 #include "objects/CORVAObject.h"
@@ -34,10 +36,31 @@ void CORVADataStructure::AddObject(CORVAObject* object)
 {
     if (!object)
         return;
-    object->SetId(m_nNextId);
-    object->SetMosaicIndex(m_nNextId);
+    constexpr int32_t Last = std::numeric_limits<int32_t>::max();
+    const int32_t id = m_nNextId == Last && FindById(Last) ? SmallestFreeId() : m_nNextId;
+    object->SetId(id);
+    object->SetMosaicIndex(id);
     AppendObject(object);
-    ++m_nNextId;
+    if (m_nNextId < Last)
+        ++m_nNextId;
+}
+
+int32_t CORVADataStructure::SmallestFreeId() const
+{
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(m_nCount));
+    for (CORVAObject* p = m_pHead; p; p = p->GetNext())
+        if (p->GetId() >= 0)
+            ids.push_back(p->GetId());
+    std::sort(ids.begin(), ids.end());
+    int32_t free = 0;
+    for (int32_t id : ids) {
+        if (id > free)
+            break;
+        if (id == free)
+            ++free;   // fewer objects than ids: never past the largest int32
+    }
+    return free;
 }
 
 void CORVADataStructure::AppendObject(CORVAObject* object)
@@ -94,7 +117,7 @@ void CORVADataStructure::UpdateNextId()
     for (CORVAObject* p = m_pHead; p; p = p->GetNext())
         if (p->GetId() >= next)
             next = static_cast<int64_t>(p->GetId()) + 1;
-    m_nNextId = static_cast<int32_t>(next);
+    m_nNextId = static_cast<int32_t>(std::min<int64_t>(next, std::numeric_limits<int32_t>::max()));
 }
 
 CORVAObject* CORVADataStructure::FindById(int id) const

@@ -15,6 +15,11 @@ class CORVAObject;
 
 class CORVADataStructure {
 public:
+    // The ids a file may give its objects: 0 to MaxStoredId. The ids above
+    // are left for the objects made after such a file was read, so that
+    // counting on from the largest stored id never runs out of the range.
+    static constexpr int32_t MaxStoredId = 0x3FFFFFFF;
+
     CORVADataStructure() = default;
     // Deletes every object.
     virtual ~CORVADataStructure();
@@ -24,7 +29,9 @@ public:
     // ---- building and removing ---------------------------------------------------
 
     // Gives the object the next id (also as its mosaic index) and appends it;
-    // null does nothing.
+    // null does nothing. Once the next id has reached the largest int32 it
+    // stays there: that id is handed out while it is free, and after it the
+    // smallest id no object holds, so an id never wraps around.
     void AddObject(CORVAObject* object);
     // Appends keeping the object's id and mosaic index (workspace readers,
     // undo); null does nothing.
@@ -35,7 +42,8 @@ public:
     void DeleteById(int id);
     // Deletes every object; ids start again at 0.
     void DeleteAll();
-    // Next id = one more than the largest id in the list (0 when empty).
+    // Next id = one more than the largest id in the list (0 when empty), at
+    // most the largest int32.
     void UpdateNextId();
 
     // ---- iteration -------------------------------------------------------------------
@@ -86,6 +94,9 @@ public:
     void MakeDisplayNamesUnique();
 
 protected:
+    // The smallest non-negative id that no object holds.
+    int32_t SmallestFreeId() const;
+
     CORVAObject* m_pHead = nullptr;
     CORVAObject* m_pTail = nullptr;
     int32_t m_nCount = 0;

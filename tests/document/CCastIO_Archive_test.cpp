@@ -292,11 +292,11 @@ std::string ArchiveOf(const std::vector<std::pair<std::string, std::vector<uint8
 }
 
 // An object entry of layout 37 up to the geometry block, then `geometry`.
-std::vector<uint8_t> ObjectEntry(int kind, const std::vector<uint8_t>& geometry)
+std::vector<uint8_t> ObjectEntry(int kind, const std::vector<uint8_t>& geometry, int32_t id = 0)
 {
     using namespace orvena::document;
     std::vector<uint8_t> e;
-    for (int32_t v : {0, kind, 1, 12, 0, 0})
+    for (int32_t v : {id, kind, 1, 12, 0, 0})
         PutInt32(e, v);
     PutFloat(e, 1.0f);
     PutInt32(e, 0);
@@ -540,6 +540,49 @@ TEST_F(CCastIOArchive, AStoredIdThatIsTakenGetsANewOne)
     for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
         ids.insert(o->GetId());
     EXPECT_EQ(ids.size(), 3u);
+}
+
+// Stored ids are checked against the range the document counts on: one past
+// it fails the open (the document stays as it was), one at its end opens,
+// and the objects made afterwards count on without wrapping around.
+TEST_F(CCastIOArchive, AStoredIdPastTheRangeFailsTheOpenAndOneAtItsEndCountsOn)
+{
+    using namespace orvena::document;
+    std::vector<uint8_t> empty;
+    PutInt32(empty, 0);
+    PutInt32(empty, 0);
+    constexpr int32_t Max = CORVADataStructure::MaxStoredId;
+    struct Case {
+        int32_t id;
+        bool opens;
+    };
+    const Case cases[] = {{0x7FFFFFFF, false}, {0x7FFFFFFE, false}, {Max + 1, false}, {Max, true}, {-5, true}};
+    CCastIO io;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        doc.GetObjects().DeleteAll();
+        doc.AddObject(nullptr, MakeOrderMesh("there", false).release(), 0);   // id 0
+        WriteBytes(dir.File("ids.kxo"), ArchiveOf({{"37Object0", ObjectEntry(2, empty, c.id)}, {"Info", InfoEntry()}}));
+        capture.Clear();
+        ASSERT_EQ(io.LoadOrder(dir.File("ids.kxo"), ""), c.opens ? CCastIO::Loaded : CCastIO::Failed);
+        if (!c.opens) {
+            EXPECT_EQ(doc.GetObjects().GetCount(), 1);
+            EXPECT_TRUE(capture.Contains("the object id " + std::to_string(c.id))) << capture.Text();
+            continue;
+        }
+        ASSERT_EQ(doc.GetObjects().GetCount(), 2);
+        EXPECT_EQ(doc.GetObjects().GetLast()->GetId(), c.id < 0 ? 1 : c.id);
+    }
+    // After the id at the end of the range the document counts on.
+    doc.GetObjects().DeleteAll();
+    WriteBytes(dir.File("ids.kxo"), ArchiveOf({{"37Object0", ObjectEntry(2, empty, Max)}, {"Info", InfoEntry()}}));
+    ASSERT_EQ(io.LoadOrder(dir.File("ids.kxo"), ""), CCastIO::Loaded);
+    for (int i = 0; i < 3; ++i)
+        doc.AddObject(nullptr, MakeOrderMesh("later", false).release(), 0);
+    std::vector<int> ids;
+    for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext())
+        ids.push_back(o->GetId());
+    EXPECT_EQ(ids, (std::vector<int>{Max, Max + 1, Max + 2, Max + 3}));
 }
 
 // ---- autosave ------------------------------------------------------------------------

@@ -93,6 +93,35 @@ TEST(CORVADataStructure, AppendKeepsIdsAndUpdateNextIdFollowsTheLargest)
     ExpectConsistent(list);
 }
 
+// At the end of the int32 range the next id stays put: the last id is handed
+// out while it is free, then the smallest free one, and no id wraps around.
+TEST(CORVADataStructure, IdsNeverWrapAroundAtTheEndOfTheRange)
+{
+    int deaths = 0;
+    CORVADataStructure list;
+    for (int32_t id : {0x7FFFFFFE, 1, 0}) {
+        auto* o = new TrackedObject(&deaths);
+        o->SetId(id);
+        list.AppendObject(o);
+    }
+    list.UpdateNextId();
+    EXPECT_EQ(list.GetNextId(), 0x7FFFFFFF);
+    for (int i = 0; i < 3; ++i)
+        list.AddObject(new TrackedObject(&deaths));
+    EXPECT_EQ(Ids(list), (std::vector<int>{0x7FFFFFFE, 1, 0, 0x7FFFFFFF, 2, 3}));
+    EXPECT_EQ(list.GetNextId(), 0x7FFFFFFF);
+    // A list that holds the last id already.
+    CORVADataStructure full;
+    auto* last = new TrackedObject(&deaths);
+    last->SetId(0x7FFFFFFF);
+    full.AppendObject(last);
+    full.UpdateNextId();
+    EXPECT_EQ(full.GetNextId(), 0x7FFFFFFF);
+    full.AddObject(new TrackedObject(&deaths));
+    EXPECT_EQ(Ids(full), (std::vector<int>{0x7FFFFFFF, 0}));
+    ExpectConsistent(full);
+}
+
 TEST(CORVADataStructure, RemoveKeepsHeadTailAndCountRight)
 {
     int deaths = 0;

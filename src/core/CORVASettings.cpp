@@ -254,6 +254,11 @@ void CORVASettings::LoadSettings()
     m_nLanguage = p.GetInt(s, "Language", 1);
     m_strImportPath = p.GetString(s, "ImportPath", "");
     m_strExportPath = p.GetString(s, "ExportPath", "");
+    // A bound below one MiB could not open an order at all: such a value is
+    // taken for a mistake.
+    m_nMaxArchiveMiB = p.GetInt(s, "MaxArchiveMiB", DefaultMaxArchiveMiB);
+    if (m_nMaxArchiveMiB < 1)
+        m_nMaxArchiveMiB = DefaultMaxArchiveMiB;
 }
 
 void CORVASettings::SaveSettings()

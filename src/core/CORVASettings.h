@@ -46,6 +46,11 @@ public:
     int m_nLanguage = 1;            // 1 German, anything else English (written as 0)
     std::string m_strImportPath;
     std::string m_strExportPath;
+    // Read, not written: the most that all entries of one order archive or
+    // autosave may unpack to together, in MiB (at least 1; the data packages
+    // keep the ZIP kit's own bound of the same default).
+    int m_nMaxArchiveMiB = DefaultMaxArchiveMiB;
+    static constexpr int DefaultMaxArchiveMiB = 1024;
 
     // ---- "TRAYCONST": tray construction defaults, lengths in millimetres ----
     float m_fDefSpacer = 0.0f;

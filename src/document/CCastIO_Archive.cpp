@@ -754,6 +754,7 @@ int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
         LogError("Order: " + reader.Error());
         return Failed;
     }
+    reader.SetMaxTotalBytes(static_cast<uint64_t>(std::max(1, app->m_Settings.m_nMaxArchiveMiB)) << 20);
     // Every entry must be one the archives hold: a name that no longer reads
     // as one (damage in the central directory, which no CRC covers) would
     // otherwise drop an object or the order's second record without a word.

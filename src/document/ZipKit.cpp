@@ -591,6 +591,7 @@ bool ZipReader::Open(const std::filesystem::path& path, const std::string& passw
 {
     Close();
     m_error.clear();
+    m_unpacked = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         m_error = "not a file: " + path.string();
@@ -754,6 +755,28 @@ bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::ve
 {
     out.assign(indices.size(), {});
     failedIndex = -1;
+    // The bound for the archive as a whole, before anything is allocated: each
+    // entry alone may pass its own checks and all of them together still not
+    // fit into memory.
+    uint64_t sum = 0;
+    for (int index : indices) {
+        std::string name;
+        uint64_t size = 0;
+        if (!GetEntryInfo(index, name, size)) {
+            m_error = "no such entry";
+            failedIndex = index;
+            out.clear();
+            return false;
+        }
+        sum += std::min<uint64_t>(size, MaxEntryBytes + 1);
+        if (m_unpacked + sum > m_maxTotal) {
+            m_error = name + ": the entries would unpack to more than " + std::to_string(m_maxTotal) +
+                      " bytes together";
+            failedIndex = index;
+            out.clear();
+            return false;
+        }
+    }
     // Decrypting is sequential (one archive handle); inflating is not.
     std::vector<Raw> raws(indices.size());
     for (size_t i = 0; i < indices.size(); ++i) {
@@ -838,6 +861,7 @@ bool ZipReader::ReadEntries(const std::vector<int>& indices, std::vector<std::ve
             return false;
         }
     }
+    m_unpacked += sum;
     return true;
 }
 

@@ -18,7 +18,9 @@
 // they are missing or do not fit.
 //
 // Reading never trusts the archive: an entry's size must be believable for
-// its compressed size and below MaxEntryBytes before anything is allocated,
+// its compressed size and below MaxEntryBytes, and the sizes of all entries
+// unpacked from one archive must stay below one bound, before anything is
+// allocated;
 // inflating stops at the entry's size, and the CRC is checked. A wrong
 // password, damaged data, a size that lies and an unsupported method all give
 // false with the reason in Error(); the password never appears in it.
@@ -100,6 +102,10 @@ public:
     // An entry holds at most this many bytes (the largest int32 count the
     // program's files use).
     static constexpr uint64_t MaxEntryBytes = 0x7FFFFFFFu;
+    // All entries unpacked from one archive hold at most this many bytes
+    // together unless SetMaxTotalBytes says otherwise: far above any real
+    // order, far below what three entries of the largest size would take.
+    static constexpr uint64_t DefaultMaxTotalBytes = uint64_t{1} << 30;
 
     ZipReader();
     ~ZipReader();
@@ -119,7 +125,13 @@ public:
     bool ReadEntry(int index, std::vector<uint8_t>& out);
     // Unpacks several entries: decrypted one after the other, inflated in
     // parallel. On failure `failedIndex` names the first entry that failed.
+    // Before anything is allocated, the entries' sizes together with those
+    // unpacked from the archive since it was opened are checked against the
+    // bound of SetMaxTotalBytes; past it nothing is unpacked.
     bool ReadEntries(const std::vector<int>& indices, std::vector<std::vector<uint8_t>>& out, int& failedIndex);
+
+    // The bound for the bytes of all entries unpacked from one archive.
+    void SetMaxTotalBytes(uint64_t bytes) { m_maxTotal = bytes; }
 
     const std::string& Error() const { return m_error; }
 
@@ -129,6 +141,8 @@ private:
 
     ::zip* m_archive = nullptr;
     uint64_t m_fileSize = 0;
+    uint64_t m_maxTotal = DefaultMaxTotalBytes;
+    uint64_t m_unpacked = 0;   // since Open
     std::string m_error;
 };
 

@@ -297,4 +297,28 @@ TEST(CORVASettings, ModuleSectionsReadTheirDefaultsAndRoundTrip)
     EXPECT_EQ(r.m_QRX.m_strRefFileName, "ref.stl");
 }
 
+// The bound for what one order archive unpacks to: 1024 MiB by default, an
+// administrator's value when it is one, the default for a value below 1 MiB;
+// the exit does not write it.
+TEST(CORVASettings, TheArchiveBoundIsReadButNotWritten)
+{
+    const struct {
+        const char* stored;   // nullptr: not in the profile
+        int expected;
+    } rows[] = {{nullptr, 1024}, {"4096", 4096}, {"1", 1}, {"0", 1024}, {"-5", 1024}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored ? row.stored : "absent");
+        TestServices t;
+        if (row.stored)
+            t.profile.WriteString("Settings", "MaxArchiveMiB", row.stored);
+        CORVASettings s;
+        s.Load();
+        EXPECT_EQ(s.m_nMaxArchiveMiB, row.expected);
+        if (!row.stored) {
+            s.SaveAtExit();
+            EXPECT_FALSE(t.profile.Has("Settings", "MaxArchiveMiB"));
+        }
+    }
+}
+
 }   // namespace

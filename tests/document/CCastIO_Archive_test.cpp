@@ -585,6 +585,30 @@ TEST_F(CCastIOArchive, AStoredIdPastTheRangeFailsTheOpenAndOneAtItsEndCountsOn)
     EXPECT_EQ(ids, (std::vector<int>{Max, Max + 1, Max + 2, Max + 3}));
 }
 
+// The setting bounds what all entries of an order unpack to together: three
+// object entries past it fail the open before anything is unpacked, and the
+// same order opens under a bound that holds it.
+TEST_F(CCastIOArchive, AnOrderWhoseEntriesTogetherPassTheBoundFailsTheOpen)
+{
+    using namespace orvena::document;
+    std::vector<uint8_t> points;
+    PutInt32(points, 20000);   // 20 bytes each: 400,000 bytes per entry
+    PutInt32(points, 0);
+    points.resize(points.size() + 20000 * 20, 0);
+    WriteBytes(dir.File("large.kxo"), ArchiveOf({{"37Object0", ObjectEntry(2, points, 0)},
+                                                 {"37Object1", ObjectEntry(2, points, 1)},
+                                                 {"37Object2", ObjectEntry(2, points, 2)},
+                                                 {"Info", InfoEntry()}}));
+    CCastIO io;
+    app.m_Settings.m_nMaxArchiveMiB = 1;
+    ASSERT_EQ(io.LoadOrder(dir.File("large.kxo"), "large.kxo"), CCastIO::Failed);
+    EXPECT_TRUE(capture.Contains("more than 1048576 bytes together")) << capture.Text();
+    EXPECT_EQ(doc.GetObjects().GetCount(), 0);
+    app.m_Settings.m_nMaxArchiveMiB = 2;
+    ASSERT_EQ(io.LoadOrder(dir.File("large.kxo"), "large.kxo"), CCastIO::Loaded) << capture.Text();
+    EXPECT_EQ(doc.GetObjects().GetCount(), 3);
+}
+
 // ---- autosave ------------------------------------------------------------------------
 
 TEST_F(CCastIOArchive, TheAutosaveNamesItsOrderAndARestoredOrderKeepsThatName)

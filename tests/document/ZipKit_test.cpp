@@ -327,4 +327,43 @@ TEST(ZipKit, EntryNamesAreUniqueAndNotEmpty)
     EXPECT_FALSE(writer.AddEntry("", {3}));
 }
 
+// Entries that each pass their own checks are bounded together: past the
+// bound nothing is unpacked, whether they are asked for at once or one after
+// the other, and a new open starts the count anew.
+TEST(ZipKit, TheEntriesOfOneArchiveAreBoundedTogether)
+{
+    ScratchFolder dir;
+    ZipWriter writer("pw");
+    const size_t each = 400 << 10;
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(writer.AddEntry(name, std::vector<uint8_t>(each, static_cast<uint8_t>(name[0]))));
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(writer.Finish(archive));
+    WriteBytes(dir.File("three.zip"), std::string(archive.begin(), archive.end()));
+
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("three.zip"), "pw"));
+    reader.SetMaxTotalBytes(3 * each - 1);
+    std::vector<std::vector<uint8_t>> out;
+    int failed = -1;
+    EXPECT_FALSE(reader.ReadEntries({0, 1, 2}, out, failed));
+    EXPECT_EQ(failed, 2);
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(reader.Error().find("more than " + std::to_string(3 * each - 1) + " bytes together"), std::string::npos)
+        << reader.Error();
+    // One at a time, the third passes the bound as well.
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(reader.ReadEntry(0, bytes));
+    EXPECT_TRUE(reader.ReadEntries({1}, out, failed));
+    EXPECT_FALSE(reader.ReadEntry(2, bytes));
+    EXPECT_TRUE(bytes.empty());
+    // Opened anew, the same entries fit a bound of their sum.
+    ASSERT_TRUE(reader.Open(dir.File("three.zip"), "pw"));
+    reader.SetMaxTotalBytes(3 * each);
+    EXPECT_TRUE(reader.ReadEntries({0, 1, 2}, out, failed)) << reader.Error();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[2], std::vector<uint8_t>(each, 'c'));
+    EXPECT_EQ(ZipReader::DefaultMaxTotalBytes, uint64_t{1} << 30);
+}
+
 }   // namespace

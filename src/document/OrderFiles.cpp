@@ -150,8 +150,10 @@ bool PendingFile::Create(const std::filesystem::path& target)
         m_error = "no file name";
         return false;
     }
+    // The permissions of the file replaced, never of what a link there
+    // points to (the rename replaces the link itself).
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
     std::random_device rd;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         char suffix[32];

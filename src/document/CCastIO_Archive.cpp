@@ -522,8 +522,10 @@ bool CCastIO::BuildEntries(ZipWriter& writer, bool autosave)
         }
         app->SetProgress(static_cast<int>(static_cast<float>(i + 1) * 1000.0f / static_cast<float>(count)));
     }
-    if (WriteInfoEntry(writer, "Info") != Ok || WriteInfo2Entry(writer, "Info2") != Ok)
+    if (WriteInfoEntry(writer, "Info") != Ok || WriteInfo2Entry(writer, "Info2") != Ok) {
+        LogError("Order: the order record could not be written");
         return false;
+    }
     if (autosave) {
         const std::string& name = m_pDoc->m_Order.m_strFileName;
         if (!writer.AddEntry("Ofn: " + (IsOrderArchiveName(name) ? name : std::string()), std::vector<uint8_t>(1, 0)))
@@ -565,8 +567,10 @@ int CCastIO::SaveOrder()
     } progressReset{app};
 
     const std::filesystem::path folder = GetArchiveFolder();
-    if (folder.empty())
+    if (folder.empty()) {
+        LogError("Order: not saved: no order folder is set");
         return Failed;
+    }
     // Naming a new order and entering it in the index are one step for every
     // program working on this folder.
     FolderLock lock(folder);
@@ -589,7 +593,11 @@ int CCastIO::SaveOrder()
     std::vector<uint8_t> archive;
     PendingFile file;
     bool placed = false;
-    if (BuildArchive(archive, false) && file.Write(folder / order.m_strFileName, archive)) {
+    if (!BuildArchive(archive, false)) {
+        LogError("Order: " + (folder / order.m_strFileName).string() + " not saved: its entries could not be built");
+    } else if (!file.Write(folder / order.m_strFileName, archive)) {
+        LogError("Order: " + (folder / order.m_strFileName).string() + " not saved: " + file.Error());
+    } else {
         if (isNew) {
             bool exists = true;
             for (int tries = 0; tries < 1000 && exists; ++tries) {
@@ -619,7 +627,12 @@ int CCastIO::SaveOrder()
         if (result == NotInIndex)
             result = AppendToOrderIndexLocked();
     }
-    return result == Ok ? Ok : Failed;
+    if (result != Ok) {
+        LogError("Order: " + (folder / order.m_strFileName).string() +
+                 " saved, but the order index could not be written");
+        return Failed;
+    }
+    return Ok;
 }
 
 int CCastIO::SaveAutosave()

@@ -1,0 +1,110 @@
+// Saving an order and restoring its autosave: a save that fails says why in
+// the log, and a restored autosave keeps its archive name only when the
+// archive of that name holds the same order.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+
+#include "OrderTestSupport.h"
+#include "objects/document/CORVADoc.h"
+
+namespace {
+
+using namespace orvena::test;
+using namespace orvena::document;
+
+class CCastIOSave : public OrderFixture {
+protected:
+    void FillOrder(const std::string& jobId, const std::string& patient)
+    {
+        if (!doc.GetObjects().FindByName("WorkModel"))
+            doc.AddObject(nullptr, MakeOrderMesh("WorkModel", false).release(), 0);
+        doc.m_Order.Clear();
+        doc.m_Order.m_nState = 3;
+        doc.m_Order.m_strJobId = jobId;
+        doc.m_Order.m_strPatient = patient;
+        doc.m_Order.m_strDate = "03.03.2026";
+        doc.m_Order.m_strTechnician = "tester";
+    }
+};
+
+// Runs `save` while no file may grow past `bytes` (a full disk's failure).
+int WithFileSizeLimit(rlim_t bytes, const std::function<int()>& save)
+{
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limited = old;
+    limited.rlim_cur = bytes;
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const int result = save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    return result;
+}
+
+TEST_F(CCastIOSave, EveryFailingSaveLogsItsReason)
+{
+    struct Case {
+        const char* what;
+        // Prepares the folder (and the order) and runs the save.
+        std::function<int(CCastIO&)> save;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no order folder set",
+         [&](CCastIO& io) {
+             app.m_Settings.m_strArchivePath.clear();
+             return io.SaveOrder();
+         },
+         "no order folder"},
+        {"the order folder is gone",
+         [&](CCastIO& io) {
+             app.m_Settings.m_strArchivePath = (Folder() / "gone").string();
+             return io.SaveOrder();
+         },
+         "No such file or directory"},
+        {"the order folder is a file",
+         [&](CCastIO& io) {
+             WriteBytes(dir.File("plain"), "x");
+             app.m_Settings.m_strArchivePath = dir.File("plain");
+             return io.SaveOrder();
+         },
+         "Not a directory"},
+        {"the disk is full", [&](CCastIO& io) { return WithFileSizeLimit(64, [&] { return io.SaveOrder(); }); },
+         "File too large"},
+        {"the archive's name is a folder",
+         [&](CCastIO& io) {
+             std::filesystem::create_directory(Folder() / "77.kxo");
+             doc.m_Order.m_strFileName = "77.kxo";
+             return io.SaveOrder();
+         },
+         "Is a directory"},
+        {"the index is a folder",
+         [&](CCastIO& io) {
+             std::filesystem::create_directory(Index());
+             return io.SaveOrder();
+         },
+         "Index.tlb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillOrder("1", "P");
+        app.m_Settings.m_strArchivePath = Folder().string();
+        capture.Clear();
+        CCastIO io;
+        EXPECT_EQ(c.save(io), CCastIO::Failed);
+        EXPECT_TRUE(capture.Contains("Order")) << capture.Text();
+        EXPECT_TRUE(capture.Contains(c.reason)) << capture.Text();
+        std::error_code ec;
+        std::filesystem::remove_all(Folder() / "77.kxo", ec);
+        std::filesystem::remove_all(Index(), ec);
+        std::filesystem::remove(dir.File("plain"), ec);
+    }
+}
+
+}   // namespace

@@ -188,6 +188,20 @@ public:
     // one whose archive name equals the document's, or -1 (also when the file
     // cannot be read).
     int ReadOrderIndex(const std::string& path, OrderIndex& index);
+    // As above; `damaged` tells whether the file is there but could not be
+    // read whole (its records after the damage are then missing).
+    int ReadOrderIndex(const std::string& path, OrderIndex& index, bool& damaged);
+    // The records of an index that could not be read whole, made sound from
+    // the folder's archives, each of which carries its own order record: of
+    // the records that did read, those that name an archive of the folder (in
+    // their order, each with its archive's record) or a missing one (as read),
+    // then every archive none of them names, by number. An archive whose
+    // record cannot be read is listed by its name alone. Records whose name is
+    // no archive name (what the damage made of the bytes) and `skip` go.
+    void RecoverIndexRecords(OrderIndex& index, const std::string& skip = std::string());
+    // The order record an archive carries (its "Info" and "Info2" entries),
+    // without reading its objects. 0 or -1.
+    int ReadArchiveOrderRecord(const std::string& path, OrderRecord& order);
     int ReadOldOrderIndex(const std::string& path, OldOrderIndex& index);
     // Adds the document's order; 0 or -1.
     int AppendToOrderIndex();
@@ -276,6 +290,12 @@ private:
     // the update finds no record of the order.
     static constexpr int NotInIndex = -2;
     int AppendToOrderIndexLocked();
+    // The folder's index as it is to be rewritten: read whole, converted from
+    // the older layout, or, for a file that does not read whole, its
+    // records made sound from the archives (RecoverIndexRecords with
+    // `skip`), the damaged file kept beside it first. False, and nothing
+    // may be written, when it can be none of these.
+    bool LoadIndexForRewrite(OrderIndex& index, const std::string& skip);
     int UpdateOrderIndexLocked();
     bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
     bool BuildEntries(orvena::document::ZipWriter& writer, bool autosave);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -12,6 +13,7 @@
 #include "document/CCastIO.h"
 #include "document/OrderBytes.h"
 #include "document/OrderFiles.h"
+#include "document/ZipKit.h"
 #include "objects/document/CORVADoc.h"
 
 using namespace orvena::document;
@@ -138,29 +140,112 @@ CCastIO::OrderIndex FromOld(const CCastIO::OldOrderIndex& old)
     return index;
 }
 
-// The index of the folder in the current layout: read, or converted from the
-// older one. False for a file that is neither (damaged or foreign), which is
-// then left alone.
-bool LoadForRewrite(const std::filesystem::path& path, CCastIO::OrderIndex& index)
+// The index's records as far as they read, in the current layout whichever
+// layout the file has; `whole` tells whether every byte was used.
+CCastIO::OrderIndex ParseEither(const std::vector<uint8_t>& bytes, bool& whole)
 {
-    std::vector<uint8_t> bytes;
-    index = CCastIO::OrderIndex();
-    if (ReadWholeFile(path, bytes) == ReadResult::Missing) {
-        std::error_code ec;
-        return !std::filesystem::exists(path, ec);
-    }
-    bool whole = false;
+    CCastIO::OrderIndex index;
+    whole = false;
     if (bytes.size() >= 4 && FirstInt(bytes) == CCastIO::IndexMarker) {
-        // A damaged tail is dropped: what reads whole is kept.
         ParseCurrent(bytes, 4, index, whole);
-        return true;
+        return index;
     }
     CCastIO::OldOrderIndex old;
     ParseOld(bytes, old, whole);
-    if (!whole)
-        return false;
-    index = FromOld(old);
-    return true;
+    return FromOld(old);
+}
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Order records are a few hundred bytes; an "Info" entry claiming more is
+// not read for the list.
+constexpr uint64_t MaxRecordEntryBytes = uint64_t{1} << 20;
+
+// The names of the folder's order archives (regular files only), by number.
+std::vector<std::string> ArchiveNames(const std::filesystem::path& folder)
+{
+    std::vector<std::pair<uint64_t, std::string>> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!IsOrderArchiveName(name) || !it->is_regular_file(typeError) || it->is_symlink(typeError))
+            continue;
+        found.emplace_back(std::stoull(name.substr(0, name.size() - 4)), name);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    names.reserve(found.size());
+    for (auto& [number, name] : found)
+        names.push_back(std::move(name));
+    return names;
+}
+
+// A copy of the damaged index beside it under a name no file has yet
+// ("Index.tlb.damaged", then "Index.tlb.damaged2" ...); its name, or empty
+// with `error` set.
+std::string KeepDamagedCopy(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    const std::string base = path.filename().string() + ".damaged";
+    PendingFile file;
+    if (!file.Write(path.parent_path() / base, bytes)) {
+        error = file.Error();
+        return {};
+    }
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = n == 1 ? base : base + std::to_string(n);
+        bool exists = false;
+        if (file.PlaceNew(path.parent_path() / name, exists))
+            return name;
+        if (!exists) {
+            error = file.Error();
+            return {};
+        }
+    }
+    error = "too many damaged copies beside " + path.string();
+    return {};
+}
+
+void PutOrder(CCastIO::OrderIndex& index, size_t i, const OrderRecord& o)
+{
+    index.jobIds[i] = o.m_strJobId;
+    index.patients[i] = o.m_strPatient;
+    index.dates[i] = o.m_strDate;
+    index.technicians[i] = o.m_strTechnician;
+    index.saveDates[i] = o.m_strSaveDate;
+    index.saveTimes[i] = o.m_strSaveTime;
+    index.fileNames[i] = o.m_strFileName;
+    index.dentists[i] = o.m_strDentist;
+    index.comments[i] = o.m_strComment;
+    index.states[i] = o.m_nState;
+}
+
+void CopyRecord(const CCastIO::OrderIndex& from, size_t at, CCastIO::OrderIndex& to, size_t i)
+{
+    to.jobIds[i] = from.jobIds[at];
+    to.patients[i] = from.patients[at];
+    to.dates[i] = from.dates[at];
+    to.technicians[i] = from.technicians[at];
+    to.saveDates[i] = from.saveDates[at];
+    to.saveTimes[i] = from.saveTimes[at];
+    to.fileNames[i] = from.fileNames[at];
+    to.dentists[i] = from.dentists[at];
+    to.comments[i] = from.comments[at];
+    to.states[i] = from.states[at];
+}
+
+void Grow(CCastIO::OrderIndex& index)
+{
+    for (auto* list : {&index.jobIds, &index.patients, &index.dates, &index.technicians, &index.saveDates,
+                       &index.saveTimes, &index.fileNames, &index.dentists, &index.comments})
+        list->emplace_back();
+    index.states.push_back(0);
 }
 
 }   // namespace
@@ -188,12 +273,25 @@ int CCastIO::BuildIndexRecord(std::vector<uint8_t>& out, const std::string& jobI
 
 int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index)
 {
+    bool damaged = false;
+    return ReadOrderIndex(path, index, damaged);
+}
+
+int CCastIO::ReadOrderIndex(const std::string& path, OrderIndex& index, bool& damaged)
+{
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes) == ReadResult::Missing || bytes.size() < 4)
+    std::error_code ec;
+    damaged = false;
+    if (ReadWholeFile(path, bytes) == ReadResult::Missing || bytes.size() < 4) {
+        damaged = std::filesystem::exists(path, ec) && !(bytes.empty() && std::filesystem::file_size(path, ec) == 0);
+        if (damaged && m_pMonitor)
+            m_pMonitor->LogFormat("Order index %s: cannot be read\n", path.c_str());
         return Failed;
+    }
     const size_t first = index.Size();
     bool whole = false;
     ParseCurrent(bytes, 4, index, whole);
+    damaged = !whole;
     if (!whole && m_pMonitor)
         m_pMonitor->LogFormat("Order index %s: damaged after record %zu\n", path.c_str(), index.Size() - first);
     const std::string current = m_pDoc ? m_pDoc->m_Order.m_strFileName : std::string();
@@ -222,6 +320,108 @@ int CCastIO::ReadOldOrderIndex(const std::string& path, OldOrderIndex& index)
     return position;
 }
 
+int CCastIO::ReadArchiveOrderRecord(const std::string& path, OrderRecord& order)
+{
+    CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    ZipReader reader;
+    if (!reader.Open(path, app->m_Settings.GetPasswords().m_strOrderArchive))
+        return Failed;
+    OrderRecord read;
+    bool haveInfo = false;
+    for (int i = 0; i < reader.GetEntryCount(); ++i) {
+        std::string name;
+        uint64_t size = 0;
+        if (!reader.GetEntryInfo(i, name, size))
+            return Failed;
+        const std::string lower = LowerAscii(name);
+        if (lower != "info" && lower != "info2")
+            continue;
+        std::vector<uint8_t> entry;
+        if (size > MaxRecordEntryBytes || !reader.ReadEntry(i, entry))
+            return Failed;
+        const int rc = lower == "info" ? ReadInfoEntry(entry, read) : ReadInfo2Entry(entry, read);
+        if (rc != Ok)
+            return Failed;
+        haveInfo = haveInfo || lower == "info";
+    }
+    if (!haveInfo)
+        return Failed;
+    order = read;
+    return Ok;
+}
+
+void CCastIO::RecoverIndexRecords(OrderIndex& index, const std::string& skip)
+{
+    const OrderIndex readable = std::move(index);
+    index = OrderIndex();
+    const std::filesystem::path folder = GetArchiveFolder();
+    const std::vector<std::string> archives = folder.empty() ? std::vector<std::string>() : ArchiveNames(folder);
+    const std::set<std::string> present(archives.begin(), archives.end());
+    std::set<std::string> placed{skip};
+    // The archive's own record; else the one read from the index, else the name.
+    const auto add = [&](const std::string& name, const OrderIndex* from, size_t at) {
+        Grow(index);
+        const size_t i = index.Size() - 1;
+        OrderRecord order;
+        if (present.count(name) && ReadArchiveOrderRecord((folder / name).string(), order) == Ok) {
+            order.m_strFileName = name;
+            PutOrder(index, i, order);
+        } else if (from) {
+            CopyRecord(*from, at, index, i);
+        } else {
+            LogError("Order index: the order record of " + (folder / name).string() +
+                     " cannot be read; the order is listed by its archive alone");
+            order.m_strFileName = name;
+            PutOrder(index, i, order);
+        }
+        placed.insert(name);
+    };
+    for (size_t i = 0; i < readable.Size(); ++i) {
+        const std::string& name = readable.fileNames[i];
+        if (IsOrderArchiveName(name) && !placed.count(name))
+            add(name, &readable, i);
+    }
+    for (const std::string& name : archives)
+        if (!placed.count(name))
+            add(name, nullptr, 0);
+}
+
+bool CCastIO::LoadIndexForRewrite(OrderIndex& index, const std::string& skip)
+{
+    const std::filesystem::path path = GetIndexPath();
+    index = OrderIndex();
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (ReadWholeFile(path, bytes) == ReadResult::Missing) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            return true;   // no index yet
+        LogError("Order index: " + path.string() + " cannot be read; it is left as it is");
+        return false;
+    }
+    bool whole = false;
+    index = ParseEither(bytes, whole);
+    if (whole)
+        return true;
+    // Never written over: the damaged file stays beside the index, and what
+    // it no longer lists comes back from the archives, each of which carries
+    // its own order record.
+    std::string error;
+    const std::string kept = KeepDamagedCopy(path, bytes, error);
+    if (kept.empty()) {
+        LogError("Order index: " + path.string() + " is damaged and cannot be kept beside it (" + error +
+                 "); it is left as it is");
+        return false;
+    }
+    const size_t readable = index.Size();
+    RecoverIndexRecords(index, skip);
+    if (m_pMonitor)
+        m_pMonitor->LogFormat(
+            "Order index %s is damaged after record %zu: kept as %s; rebuilt from the archives "
+            "with %zu orders\n",
+            path.c_str(), readable, kept.c_str(), index.Size());
+    return true;
+}
+
 int CCastIO::WriteIndex(const std::filesystem::path& path, const OrderIndex& index)
 {
     std::vector<uint8_t> bytes;
@@ -241,32 +441,6 @@ int CCastIO::WriteIndex(const std::filesystem::path& path, const OrderIndex& ind
     return Ok;
 }
 
-namespace {
-
-void PutOrder(CCastIO::OrderIndex& index, size_t i, const OrderRecord& o)
-{
-    index.jobIds[i] = o.m_strJobId;
-    index.patients[i] = o.m_strPatient;
-    index.dates[i] = o.m_strDate;
-    index.technicians[i] = o.m_strTechnician;
-    index.saveDates[i] = o.m_strSaveDate;
-    index.saveTimes[i] = o.m_strSaveTime;
-    index.fileNames[i] = o.m_strFileName;
-    index.dentists[i] = o.m_strDentist;
-    index.comments[i] = o.m_strComment;
-    index.states[i] = o.m_nState;
-}
-
-void Grow(CCastIO::OrderIndex& index)
-{
-    for (auto* list : {&index.jobIds, &index.patients, &index.dates, &index.technicians, &index.saveDates,
-                       &index.saveTimes, &index.fileNames, &index.dentists, &index.comments})
-        list->emplace_back();
-    index.states.push_back(0);
-}
-
-}   // namespace
-
 int CCastIO::AppendToOrderIndex()
 {
     FolderLock lock(GetArchiveFolder());
@@ -278,8 +452,8 @@ int CCastIO::AppendToOrderIndexLocked()
     if (!m_pDoc)
         return Failed;
     OrderIndex index;
-    if (!LoadForRewrite(GetIndexPath(), index)) {
-        LogError("Order index: " + GetIndexPath().string() + " is damaged; the order was not entered");
+    if (!LoadIndexForRewrite(index, m_pDoc->m_Order.m_strFileName)) {
+        LogError("Order index: the order was not entered");
         return Failed;
     }
     Grow(index);
@@ -299,7 +473,14 @@ int CCastIO::UpdateOrderIndexLocked()
     if (!m_pDoc)
         return Failed;
     OrderIndex index;
-    const int position = ReadOrderIndex(GetIndexPath().string(), index);
+    if (!LoadIndexForRewrite(index, std::string()))
+        return Failed;
+    // The last record of the order, as the reader finds it.
+    const std::string& name = m_pDoc->m_Order.m_strFileName;
+    int position = -1;
+    for (size_t i = 0; i < index.Size() && !name.empty(); ++i)
+        if (index.fileNames[i] == name)
+            position = static_cast<int>(i);
     if (position < 0)
         return NotInIndex;
     PutOrder(index, static_cast<size_t>(position), m_pDoc->m_Order);
@@ -314,7 +495,8 @@ bool CCastIO::DeleteOrder(const std::string& fileName)
     }
     FolderLock lock(GetArchiveFolder());
     OrderIndex index;
-    ReadOrderIndex(GetIndexPath().string(), index);
+    if (!LoadIndexForRewrite(index, std::string()))
+        return false;
     size_t position = index.Size();
     for (size_t i = 0; i < index.Size() && position == index.Size(); ++i)
         if (index.fileNames[i] == fileName)

@@ -108,13 +108,22 @@ void CCastOpenOrderDlg::OnInitDialog()
     m_bOkEnabled = false;
     LoadIndex();
     Refresh();
+    if (m_bIndexDamaged)
+        orvena::platform::Ui().Message(CORVAApp::GetCurrent()->GetString(
+            5002,
+            "The order index is damaged. The orders are listed from their archives; the index is rebuilt "
+            "at the next save."));
 }
 
 void CCastOpenOrderDlg::LoadIndex()
 {
     m_Index = CCastIO::OrderIndex();
     CCastIO io;
-    io.ReadOrderIndex(io.GetIndexPath().string(), m_Index);
+    m_bIndexDamaged = false;
+    io.ReadOrderIndex(io.GetIndexPath().string(), m_Index, m_bIndexDamaged);
+    // What the index no longer lists is still in the folder.
+    if (m_bIndexDamaged)
+        io.RecoverIndexRecords(m_Index);
     for (int32_t& state : m_Index.states)
         state = state > 15 ? 1 : 0;
 }

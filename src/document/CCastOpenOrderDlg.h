@@ -53,8 +53,12 @@ public:
 
     // ---- handlers, as the window calls them ---------------------------------------
 
-    // Columns, sort flags, OK disabled, the index loaded, the list refreshed.
+    // Columns, sort flags, OK disabled, the index loaded, the list refreshed;
+    // then a message when the index is damaged.
     void OnInitDialog();
+    // The index's records; when the file cannot be read whole, those made
+    // sound from the folder's archives (CCastIO::RecoverIndexRecords) and
+    // m_bIndexDamaged set.
     void LoadIndex();
     void ApplyFilter();
     void FillList();
@@ -106,6 +110,7 @@ public:
 
     // ---- data ---------------------------------------------------------------------
     CCastIO::OrderIndex m_Index;
+    bool m_bIndexDamaged = false;
     std::vector<int32_t> m_Filtered;
     std::vector<std::string> m_DisplayNames;
     uint8_t m_SortFlags[ColumnCount] = {};

@@ -199,6 +199,10 @@ constexpr Entry kTable[] = {
     {541, QT_TRANSLATE_NOOP3("StringTable", "Draw Meshes Flat-Shaded + Wireframe", "541")},
     {547, QT_TRANSLATE_NOOP3("StringTable", "Library Tooth", "547")},
     {5001, QT_TRANSLATE_NOOP3("StringTable", "The order could not be deleted!", "5001")},
+    {5002, QT_TRANSLATE_NOOP3("StringTable",
+                              "The order index is damaged. The orders are listed from their archives; the index is "
+                              "rebuilt at the next save.",
+                              "5002")},
     {5360, QT_TRANSLATE_NOOP3("StringTable", "The material could not be stored in\n%s", "5360")},
     {5361, QT_TRANSLATE_NOOP3("StringTable", "The material could not be deleted:\n%s", "5361")},
     {5362,

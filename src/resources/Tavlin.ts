@@ -2379,6 +2379,11 @@ Es wird Englisch verwendet.</translation>
         <translation>Der Auftrag konnte nicht gelöscht werden!</translation>
     </message>
     <message>
+        <source>The order index is damaged. The orders are listed from their archives; the index is rebuilt at the next save.</source>
+        <comment>5002</comment>
+        <translation>Der Auftragsindex ist beschädigt. Die Aufträge werden aus ihren Archiven aufgelistet; der Index wird beim nächsten Speichern neu aufgebaut.</translation>
+    </message>
+    <message>
         <source>Do you really want to delete these elements?</source>
         <comment>429</comment>
         <translation>Wollen Sie diese Elemente wirklich löschen?</translation>

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "OrderTestSupport.h"
 #include "document/CCastOpenOrderDlg.h"
 #include "document/OrderBytes.h"
+#include "document/ZipKit.h"
 
 namespace {
 
@@ -135,6 +138,129 @@ TEST_F(CCastIOIndex, ANameThatIsNoArchiveNameIsNeitherOpenedNorDeleted)
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(ReadBytes(victim), "precious");
     EXPECT_EQ(ReadIndex().Size(), std::size(names));
+}
+
+// An order archive that holds only its order record (all the index needs).
+std::string RecordArchive(const Record& r)
+{
+    OrderRecord order;
+    order.m_strJobId = r.jobId;
+    order.m_strPatient = r.patient;
+    order.m_strDate = r.date;
+    order.m_strTechnician = r.technician;
+    order.m_strDentist = r.dentist;
+    order.m_strComment = r.comment;
+    order.m_nState = r.state;
+    std::vector<uint8_t> info, info2, archive;
+    CCastIO::BuildInfoRecord(order, info);
+    CCastIO::BuildInfo2Record(order, info2);
+    ZipWriter writer(OrderPassword());
+    writer.AddEntry("Info", info);
+    writer.AddEntry("Info2", info2);
+    writer.Finish(archive);
+    return std::string(archive.begin(), archive.end());
+}
+
+TEST_F(CCastIOIndex, ADamagedIndexNeverCostsARecord)
+{
+    const std::vector<Record> orders = {Order("1", "100.kxo"), Order("2", "200.kxo"), Order("3", "300.kxo")};
+    const std::string whole = IndexBytes(orders);
+    const size_t second = 4 + RecordBytes(orders[0]).size();
+    struct Case {
+        const char* what;
+        std::function<std::string()> damage;
+        // The reader skips the marker's value, so the window lists such a
+        // file as it stands; a save takes it for damaged all the same.
+        bool windowSeesDamage = true;
+    };
+    const Case cases[] = {
+        {"the second record's job-id length 2^31-1",
+         [&] {
+             std::string b = whole;
+             const int32_t huge = 0x7FFFFFFF;
+             std::memcpy(&b[second], &huge, 4);
+             return b;
+         }},
+        {"a negative length in the second record",
+         [&] {
+             std::string b = whole;
+             const int32_t negative = -5;
+             std::memcpy(&b[second + 4], &negative, 4);
+             return b;
+         }},
+        {"cut inside the second record", [&] { return whole.substr(0, second + 20); }},
+        {"two bytes after the last record", [&] { return whole + "xy"; }},
+        {"the marker lost", [&] { return std::string(4, '\xff') + whole.substr(4); }, false},
+        {"shorter than the marker", [&] { return whole.substr(0, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : dir.Entries())
+            std::filesystem::remove(Folder() / name);
+        for (const Record& r : orders)
+            WriteBytes((Folder() / r.fileName).string(), RecordArchive(r));
+        const std::string damaged = c.damage();
+        WriteIndex(damaged);
+
+        // The Open Order window says so and lists every order of the folder.
+        if (c.windowSeesDamage)
+            ui.ExpectMessage(
+                "The order index is damaged. The orders are listed from their archives; the index is "
+                "rebuilt at the next save.");
+        CCastOpenOrderDlg dlg;
+        dlg.OnInitDialog();
+        EXPECT_TRUE(ui.Done());
+        std::vector<std::string> listed = dlg.m_DisplayNames;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<std::string>{"100.kxo", "200.kxo", "300.kxo"}));
+        for (const auto& row : dlg.m_Rows)
+            EXPECT_EQ("Dr. " + row.jobId, row.dentist);
+        EXPECT_EQ(ReadBytes(Index().string()), damaged);   // listing writes nothing
+
+        // A new order's save keeps the damaged file beside the index and
+        // rebuilds the index from the archives: nothing lost, nothing twice.
+        doc.m_Order.Clear();
+        doc.m_Order.m_strJobId = "4";
+        doc.m_Order.m_strDentist = "Dr. 4";
+        doc.m_Order.m_strFileName = "400.kxo";
+        Record fourth = Order("4", "400.kxo");
+        WriteBytes((Folder() / "400.kxo").string(), RecordArchive(fourth));
+        ASSERT_EQ(CCastIO().AppendToOrderIndex(), CCastIO::Ok) << capture.Text();
+        EXPECT_EQ(ReadBytes((Folder() / "Index.tlb.damaged").string()), damaged);
+        bool stillDamaged = true;
+        CCastIO::OrderIndex index;
+        CCastIO().ReadOrderIndex(Index().string(), index, stillDamaged);
+        EXPECT_FALSE(stillDamaged);
+        std::vector<std::string> names = index.fileNames;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"100.kxo", "200.kxo", "300.kxo", "400.kxo"}));
+        for (size_t i = 0; i < index.Size(); ++i) {
+            SCOPED_TRACE(index.fileNames[i]);
+            EXPECT_EQ(index.jobIds[i] + "00.kxo", index.fileNames[i]);
+            EXPECT_EQ(index.dentists[i], "Dr. " + index.jobIds[i]);
+        }
+
+        // The rebuilt index is whole: an update and a delete keep the rest,
+        // and no second copy is made.
+        doc.m_Order.m_strComment = "again";
+        ASSERT_EQ(CCastIO().UpdateOrderIndex(), CCastIO::Ok);
+        ASSERT_TRUE(CCastIO().DeleteOrder("200.kxo"));
+        index = ReadIndex();
+        names = index.fileNames;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"100.kxo", "300.kxo", "400.kxo"}));
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "Index.tlb.damaged2"));
+    }
+
+    // A delete or an update meeting a damaged index rebuilds it the same way.
+    WriteIndex(cases[0].damage());
+    for (const Record& r : orders)
+        WriteBytes((Folder() / r.fileName).string(), RecordArchive(r));
+    EXPECT_TRUE(CCastIO().DeleteOrder("100.kxo"));
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "Index.tlb.damaged2"));
+    std::vector<std::string> names = ReadIndex().fileNames;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"200.kxo", "300.kxo", "400.kxo"}));
 }
 
 TEST_F(CCastIOIndex, AppendUpdateAndDeleteKeepTheLayout)

@@ -106,12 +106,16 @@ public:
     void OpenOrder();
     // Reads the archive into the document and opens the wizard at its stored
     // step. The order keeps `fileName`, or when that is empty the name of its
-    // "Ofn: " entry (empty when that is not an archive name). 1 loaded, -1
+    // "Ofn: " entry as RestoreAutosave checks it. 1 loaded, -1
     // failed: the document and the order record are then as they were.
     int LoadOrder(const std::string& path, const std::string& fileName);
     // "Autosave file dectected, created on <date>, <time>.\nDo you want to load this file?"
     std::string GetAutosaveInfo();
-    // LoadOrder of "autosave.tmp" with an empty name.
+    // LoadOrder of "autosave.tmp" with an empty name. The order keeps the
+    // name of its "Ofn: " entry only when the archive of that name holds the
+    // same order (job id, patient, date, technician and dentist of its order
+    // record, and job id and patient of its index record); otherwise it
+    // counts as new, so that its next save never replaces another order.
     int RestoreAutosave();
     // The archive's objects and order record into the document, all or
     // nothing. `fileName` gets the name of an "Ofn: " entry as it stands
@@ -298,6 +302,9 @@ private:
     bool LoadIndexForRewrite(OrderIndex& index, const std::string& skip);
     int UpdateOrderIndexLocked();
     bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
+    // The archive name a restored autosave keeps (RestoreAutosave); empty
+    // when `found` is no archive name or names another order.
+    std::string RestoredArchiveName(const std::string& found);
     bool BuildEntries(orvena::document::ZipWriter& writer, bool autosave);
     void SetSaveDateAndTime();
     void LogError(const std::string& what) const;

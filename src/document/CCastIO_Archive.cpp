@@ -725,9 +725,7 @@ int CCastIO::LoadOrder(const std::string& path, const std::string& fileName)
     if (!fileName.empty())
         m_pDoc->m_Order.m_strFileName = IsOrderArchiveName(fileName) ? fileName : std::string();
     else
-        m_pDoc->m_Order.m_strFileName = IsOrderArchiveName(found) ? found : std::string();
-    if (!found.empty() && !IsOrderArchiveName(found) && fileName.empty())
-        LogError("Order: the stored archive name \"" + found + "\" is no order archive name; the order counts as new");
+        m_pDoc->m_Order.m_strFileName = RestoredArchiveName(found);
     WizardStart start;
     start.startStep = m_pDoc->m_Order.m_nState & 15;
     start.exported = m_pDoc->m_Order.m_nState >= 16;
@@ -754,6 +752,42 @@ std::string CCastIO::GetAutosaveInfo()
 }
 
 int CCastIO::RestoreAutosave() { return LoadOrder(GetAutosavePath().string(), std::string()); }
+
+std::string CCastIO::RestoredArchiveName(const std::string& found)
+{
+    if (found.empty())
+        return {};
+    if (!IsOrderArchiveName(found)) {
+        LogError("Order: the stored archive name \"" + found + "\" is no order archive name; the order counts as new");
+        return {};
+    }
+    // The name is outside every checksum of the file: it counts only when the
+    // archive of that name holds this very order, by its own record and by
+    // the index's, so that a save never replaces another order.
+    const OrderRecord& restored = m_pDoc->m_Order;
+    const std::filesystem::path archive = GetArchiveFolder() / found;
+    OrderRecord stored;
+    std::string disagreement;
+    if (ReadArchiveOrderRecord(archive.string(), stored) != Ok) {
+        disagreement = "cannot be read";
+    } else if (stored.m_strJobId != restored.m_strJobId || stored.m_strPatient != restored.m_strPatient ||
+               stored.m_strDate != restored.m_strDate || stored.m_strTechnician != restored.m_strTechnician ||
+               stored.m_strDentist != restored.m_strDentist) {
+        disagreement = "holds the order with job id \"" + stored.m_strJobId + "\"";
+    } else {
+        OrderIndex index;
+        ReadOrderIndex(GetIndexPath().string(), index);
+        for (size_t i = 0; i < index.Size() && disagreement.empty(); ++i)
+            if (index.fileNames[i] == found &&
+                (index.jobIds[i] != restored.m_strJobId || index.patients[i] != restored.m_strPatient))
+                disagreement = "is listed in the order index for the order with job id \"" + index.jobIds[i] + "\"";
+    }
+    if (disagreement.empty())
+        return found;
+    LogError("Order: the autosave names " + archive.string() + ", which " + disagreement +
+             "; the order is restored as a new order");
+    return {};
+}
 
 int CCastIO::ReadOrderArchive(const std::string& path, std::string& fileName)
 {

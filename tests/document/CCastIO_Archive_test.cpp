@@ -651,7 +651,9 @@ TEST_F(CCastIOArchive, AnOfnEntryThatIsNoArchiveNameCountsAsAbsent)
         ASSERT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
         EXPECT_TRUE(doc.m_Order.m_strFileName.empty());
     }
-    // A name of the program's form comes back (lower-cased, as stored).
+    // A name of the program's form whose archive holds the same order comes
+    // back (lower-cased, as stored).
+    WriteBytes(dir.File("1234.kxo"), ArchiveOf({{"Info", InfoEntry()}}));
     WriteBytes(io.GetAutosavePath().string(), ArchiveOf({{"Info", InfoEntry()}, {"Ofn: 1234.KXO", {0}}}));
     ASSERT_EQ(io.RestoreAutosave(), CCastIO::Loaded);
     EXPECT_EQ(doc.m_Order.m_strFileName, "1234.kxo");

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "analysis/curves/CurvatureCommands.h"
@@ -581,7 +582,17 @@ void CORVAQtApp::AskAutosaveRecovery()
     if (!restorer)
         return;
     const std::string prompt = CCastIO().GetAutosaveInfo();
-    if (platform::Ui().Message(prompt, platform::MsgButtons::YesNo) == platform::MsgResult::No) {
+    if (m_pMonitor)
+        m_pMonitor->LogFormat("Autosave file found: %s; asking whether to load it\n", path.string().c_str());
+    const std::optional<platform::MsgResult> answer = platform::Ui().Ask(prompt, platform::MsgButtons::YesNo);
+    if (!answer) {
+        // Nobody answered (the box was closed, or the program is ending, as
+        // at logout): the file stays for the next start.
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Autosave recovery not answered; the file is kept: %s\n", path.string().c_str());
+        return;
+    }
+    if (*answer == platform::MsgResult::No) {
         document::AutosaveLock::Instance().RemoveOwned(path);
         m_bKeepAutosave = false;
         return;

@@ -93,7 +93,8 @@ public:
     void OnToggleNormals();
 
     // The recovery question, asked once from the main frame's timer, about
-    // an "autosave.tmp" that this program holds.
+    // an "autosave.tmp" that this program holds. Yes restores it, No deletes
+    // it; a box closed without an answer keeps it.
     void AskAutosaveRecovery();
     // Restores an order from "autosave.tmp"; returns a negative value on
     // failure. Installed by the order I/O (CCastIO::RestoreAutosave); without

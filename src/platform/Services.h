@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,12 @@ public:
                        buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgIcon::Question
                                                                                           : MsgIcon::Exclamation);
     }
+    // A question that must not be taken as answered unless it was: the button
+    // the user chose (Escape counts as its escape button), or nothing when
+    // the box went without one (its window closed, the program ended while it
+    // was open), where Message answers as Escape would. The default is
+    // Message's answer.
+    virtual std::optional<MsgResult> Ask(const std::string& text, MsgButtons buttons) { return Message(text, buttons); }
     // A modal parameter dialog; true when the user confirmed it.
     virtual bool RunDialog(DialogModel& model) = 0;
     // Creates and shows the output window; null when the platform has none.

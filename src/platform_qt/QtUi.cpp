@@ -1,5 +1,6 @@
 #include "platform_qt/QtUi.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFile>
@@ -149,30 +150,56 @@ QWidget* QtUi::DialogParent() const
     return m_mainWindow.data();
 }
 
+namespace {
+
+// The box's answer: the button the user pressed, or nothing when the box went
+// without one. QMessageBox itself takes its escape button for a box closed by
+// its window, so only a click (Escape clicks the escape button) counts.
+std::optional<MsgResult> RunBox(const std::string& text, MsgButtons buttons, MsgIcon icon, QWidget* parent)
+{
+    QMessageBox box(ToQtIcon(icon), QString::fromLatin1(QtUi::ProgramTitle), QString::fromStdString(text),
+                    ToQtButtons(buttons), parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
+                                                                                            : QMessageBox::Ok);
+    QAbstractButton* pressed = nullptr;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&pressed](QAbstractButton* b) { pressed = b; });
+    box.exec();
+    switch (box.standardButton(pressed)) {
+    case QMessageBox::Yes:
+        return MsgResult::Yes;
+    case QMessageBox::No:
+        return MsgResult::No;
+    case QMessageBox::Ok:
+        return MsgResult::Ok;
+    case QMessageBox::Cancel:
+        return MsgResult::Cancel;
+    default:
+        return std::nullopt;
+    }
+}
+
+}   // namespace
+
 MsgResult QtUi::Message(const std::string& text, MsgButtons buttons, MsgIcon icon)
 {
     return OnGuiThread([&] {
-        QMessageBox box(ToQtIcon(icon), QString::fromLatin1(ProgramTitle), QString::fromStdString(text),
-                        ToQtButtons(buttons), DialogParent());
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? QMessageBox::Yes
-                                                                                                : QMessageBox::Ok);
-        box.exec();
-        switch (box.standardButton(box.clickedButton())) {
-        case QMessageBox::Yes:
-            return MsgResult::Yes;
-        case QMessageBox::No:
-            return MsgResult::No;
-        case QMessageBox::Ok:
-            return MsgResult::Ok;
-        case QMessageBox::Cancel:
-            return MsgResult::Cancel;
-        default:
-            // Closed without a button: what Escape would have answered.
-            return buttons == MsgButtons::Ok      ? MsgResult::Ok
-                   : buttons == MsgButtons::YesNo ? MsgResult::No
-                                                  : MsgResult::Cancel;
-        }
+        if (const std::optional<MsgResult> answer = RunBox(text, buttons, icon, DialogParent()))
+            return *answer;
+        // Closed without a button: what Escape would have answered.
+        return buttons == MsgButtons::Ok      ? MsgResult::Ok
+               : buttons == MsgButtons::YesNo ? MsgResult::No
+                                              : MsgResult::Cancel;
+    });
+}
+
+std::optional<MsgResult> QtUi::Ask(const std::string& text, MsgButtons buttons)
+{
+    return OnGuiThread([&] {
+        return RunBox(text, buttons,
+                      buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel ? MsgIcon::Question
+                                                                                         : MsgIcon::Exclamation,
+                      DialogParent());
     });
 }
 

@@ -25,6 +25,10 @@ public:
 
     MsgResult Message(const std::string& text, MsgButtons buttons, MsgIcon icon) override;
     using IUi::Message;
+    // Only a button the user pressed (or Escape, which presses No or Cancel)
+    // is an answer; a box closed by its window or by the end of the program
+    // gives nothing.
+    std::optional<MsgResult> Ask(const std::string& text, MsgButtons buttons) override;
     bool RunDialog(DialogModel& model) override;
     IOutputWindow* OpenOutputWindow(IOutputWindowOwner* owner) override;
     // Qt's own (not the desktop's) file dialog, so that it behaves the same

@@ -1,23 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
@@ -387,6 +391,77 @@ TEST(Startup, ATerminationSignalDuringAStartupMessageEndsTheProgram)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);   // the start-up failed: the file is not there
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The recovery question left without an answer, by the end of the program
+// (SIGTERM, as at logout) or by its window, keeps the autosave file.
+TEST(Startup, ARecoveryQuestionLeftWithoutAnAnswerKeepsTheAutosave)
+{
+    const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    orvena::test::ResetSettings();
+    const auto orders = orvena::test::HomeFolder() / "unanswered-orders";
+    std::filesystem::create_directories(orders);
+    orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
+    orvena::test::PresetSetting(QStringLiteral("Settings/Language"), 0);
+    const auto autosave = orders / "autosave.tmp";
+    std::ofstream(autosave) << "unsaved work";
+    // The log (in the program folder when that is writable, else the
+    // state folder) tells when the question is on the screen.
+    const std::string askedLine = autosave.string() + "; asking whether to load it";
+    const auto asked = [&] {
+        if (ReadFile(orvena::test::ProgramBuildFolder() / "Logfile.txt").find(askedLine) != std::string::npos)
+            return true;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(orvena::test::HomeFolder() / "state", ec))
+            if (e.path().filename() == "Logfile.txt" && ReadFile(e.path()).find(askedLine) != std::string::npos)
+                return true;
+        return false;
+    };
+
+    QProcess process;
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    bool shown = false;
+    for (int i = 0; i < 300 && !shown && !process.waitForFinished(50); ++i)
+        shown = asked();
+    ASSERT_TRUE(shown);
+    process.waitForFinished(300);   // the box on the screen
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ReadFile(autosave), "unsaved work");
+
+    // In this process, with the real boxes: the question's window closed.
+    int restores = 0;
+    CORVAQtApp::SetAutosaveRestorer([&](const std::filesystem::path&) { return ++restores, 0; });
+    bool closed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            closed = true;
+            box->close();
+        }
+    });
+    closer.start(50);
+    {
+        auto running = StartApp({}, nullptr, true, true);
+        ASSERT_TRUE(running->started);
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return closed; }));
+        orvena::test::Settle(300);
+        EXPECT_EQ(restores, 0);
+        EXPECT_EQ(ReadFile(autosave), "unsaved work");
+        running->Stop();
+    }
+    EXPECT_EQ(ReadFile(autosave), "unsaved work");
+    CORVAQtApp::SetAutosaveRestorer({});
+    std::filesystem::remove(autosave);
 }
 
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,41 @@ TEST_F(QtUiTest, MessageBoxesCarryTheProgramTitleAndTheIconOfTheirButtons)
         script.Start();
         EXPECT_EQ(Ui().Message("Delete <all> objects?", c.buttons), c.expected);
         EXPECT_TRUE(script.Finished());
+    }
+}
+
+TEST_F(QtUiTest, AQuestionClosedWithoutAButtonHasNoAnswerWhileMessageStillSaysNo)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox*)> act;
+        std::optional<MsgResult> asked;
+        MsgResult message;
+    };
+    const Case cases[] = {
+        {"No pressed", [](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, MsgResult::No, MsgResult::No},
+        {"Yes pressed", [](QMessageBox* b) { b->button(QMessageBox::Yes)->click(); }, MsgResult::Yes, MsgResult::Yes},
+        {"Escape",
+         [](QMessageBox* b) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(b, &escape);
+         },
+         MsgResult::No, MsgResult::No},
+        {"its window closed", [](QMessageBox* b) { b->close(); }, std::nullopt, MsgResult::No},
+        {"its loop left, as when the program ends", [](QMessageBox* b) { b->hide(); }, std::nullopt, MsgResult::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool ask : {true, false}) {
+            ModalScript script;
+            script.Then(Is<QMessageBox>(), [&](QWidget* w) { c.act(static_cast<QMessageBox*>(w)); });
+            script.Start();
+            if (ask)
+                EXPECT_EQ(Ui().Ask("Load it?", MsgButtons::YesNo), c.asked);
+            else
+                EXPECT_EQ(Ui().Message("Load it?", MsgButtons::YesNo), c.message);
+            EXPECT_TRUE(script.Finished());
+        }
     }
 }
 

@@ -302,6 +302,8 @@ private:
     bool LoadIndexForRewrite(OrderIndex& index, const std::string& skip);
     int UpdateOrderIndexLocked();
     bool BuildArchive(std::vector<uint8_t>& archive, bool autosave);
+    // RemoveStaleTemporaryFiles (OrderFiles.h) for the first save in a folder.
+    void RemoveStaleFilesOnce(const std::filesystem::path& folder) const;
     // The archive name a restored autosave keeps (RestoreAutosave); empty
     // when `found` is no archive name or names another order.
     std::string RestoredArchiveName(const std::string& found);

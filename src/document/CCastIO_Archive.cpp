@@ -551,6 +551,19 @@ bool CCastIO::BuildArchive(std::vector<uint8_t>& archive, bool autosave)
     return true;
 }
 
+void CCastIO::RemoveStaleFilesOnce(const std::filesystem::path& folder) const
+{
+    // The first save in a folder clears what killed saves left there, as the
+    // start does for the folder it finds set.
+    static std::set<std::filesystem::path> cleared;
+    if (!cleared.insert(folder).second)
+        return;
+    const int removed = RemoveStaleTemporaryFiles(folder, ProgramStartTime());
+    if (removed > 0 && m_pMonitor)
+        m_pMonitor->LogFormat("Order folder %s: %d temporary files of unfinished saves removed\n", folder.c_str(),
+                              removed);
+}
+
 int CCastIO::SaveOrder()
 {
     if (!m_pDoc)
@@ -574,6 +587,7 @@ int CCastIO::SaveOrder()
     // Naming a new order and entering it in the index are one step for every
     // program working on this folder.
     FolderLock lock(folder);
+    RemoveStaleFilesOnce(folder);
     OrderRecord& order = m_pDoc->m_Order;
     const bool isNew = !IsOrderArchiveName(order.m_strFileName);
     uint32_t number = 0;

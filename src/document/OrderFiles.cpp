@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +109,72 @@ bool ReadRegularFile(const std::filesystem::path& path, uint64_t maxBytes, std::
     return true;
 }
 
+bool IsOrderTemporaryName(const std::string& name)
+{
+    // "." + target + "." + 8 hex digits + ".tmp"
+    constexpr size_t SuffixBytes = 1 + 8 + 4;
+    if (name.size() < 1 + 1 + SuffixBytes || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    const size_t dot = name.size() - SuffixBytes;
+    if (name[dot] != '.')
+        return false;
+    for (size_t i = dot + 1; i < dot + 9; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+            return false;
+    const std::string target = name.substr(1, dot - 1);
+    if (IsOrderArchiveName(target) || target == "Index.tlb" || target == "autosave.tmp")
+        return true;
+    const std::string damaged = "Index.tlb.damaged";
+    if (target.compare(0, damaged.size(), damaged) != 0)
+        return false;
+    for (size_t i = damaged.size(); i < target.size(); ++i)
+        if (target[i] < '0' || target[i] > '9')
+            return false;
+    return true;
+}
+
+namespace {
+
+struct timespec Now()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+const struct timespec g_programStart = Now();
+
+bool Before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+}   // namespace
+
+struct timespec ProgramStartTime() { return g_programStart; }
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const struct timespec& before)
+{
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path path = it->path();
+        if (!IsOrderTemporaryName(path.filename().string()))
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Ours only: a regular file, older than this program, that no live
+        // save holds, and still the one of that name.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Before(st.st_mtim, before) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path) && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 std::string OrderArchiveName(uint32_t number)
 {
     char text[32];
@@ -161,6 +229,8 @@ bool PendingFile::Create(const std::filesystem::path& target)
         const std::filesystem::path temp = folder / ("." + name + suffix);
         const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Live until committed or removed (RemoveStaleTemporaryFiles).
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
             m_temp = temp;
         } else if (errno != EEXIST) {

@@ -8,6 +8,8 @@
 // to itself), but safe against other processes: the locks are flock(2)
 // locks, which every program on the machine that uses them sees.
 
+#include <time.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,7 +39,8 @@ std::string OrderArchiveName(uint32_t number);
 // temporary file gets a new name of its own (".<name>.<8 hex digits>.tmp")
 // and is created exclusively, so nothing placed at that name beforehand (a
 // link above all) is ever written through. Every save into the order and
-// library folders goes through it.
+// library folders goes through it. The temporary file is locked (flock)
+// while it lives, so that the clean-up of another program leaves it alone.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -79,6 +82,19 @@ private:
     int m_fd = -1;
     std::string m_error;
 };
+
+// True for a temporary file name as PendingFile makes it for the order
+// folder's own files: ".<target>.<8 hex digits>.tmp", the target an archive
+// name, "Index.tlb" (or a damaged copy's "Index.tlb.damaged<n>") or
+// "autosave.tmp".
+bool IsOrderTemporaryName(const std::string& name);
+// When this program started (the first use of this file's code, at load).
+struct timespec ProgramStartTime();
+// Removes what killed saves left in the order folder: regular files of
+// IsOrderTemporaryName last written before `before` that no running save
+// holds (a PendingFile locks its file until it is renamed or removed).
+// Links, folders and every other name stay. The number removed.
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const struct timespec& before);
 
 // Exclusive advisory lock on a folder for the span of a read-modify-write of
 // its index or the naming of a new archive. Waits for other holders.

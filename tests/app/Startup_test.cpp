@@ -464,6 +464,25 @@ TEST(Startup, ARecoveryQuestionLeftWithoutAnAnswerKeepsTheAutosave)
     std::filesystem::remove(autosave);
 }
 
+TEST(Startup, TheStartRemovesTheTemporaryFilesOfKilledSavesFromTheOrderFolder)
+{
+    orvena::test::ResetSettings();
+    const auto orders = orvena::test::HomeFolder() / "killed-orders";
+    std::filesystem::remove_all(orders);
+    std::filesystem::create_directories(orders);
+    orvena::test::PresetSetting("Settings/ArchivePath", QString::fromStdString(orders.string()));
+    const auto stale = orders / ".1700000000.kxo.0123abcd.tmp";
+    const auto foreign = orders / ".draft.txt.0123abcd.tmp";
+    for (const auto& p : {stale, foreign}) {
+        std::ofstream(p) << "left by a killed save";
+        std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    auto running = StartApp();
+    ASSERT_TRUE(running->started);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+}
+
 TEST(Startup, WithoutADisplayTheProgramSaysSoAndEnds)
 {
     const QString program = QString::fromStdString((orvena::test::ProgramBuildFolder() / "orvena").string());

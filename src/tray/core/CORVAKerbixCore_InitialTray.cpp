@@ -34,6 +34,7 @@
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
@@ -465,6 +466,46 @@ int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float r
     return 0;
 }
 
+// The triangles of `surface` (normals towards the tray) over a slit: from
+// just off the centre along the normal, the surface comes back facing the
+// other way within `width`, so that the tray material filling the slit would
+// be a fin thinner than that. Triangles round a corner of the own one meet it
+// at a crease, not across a slit. Needs current triangle normals.
+constexpr float SlitRayStart = 1e-4f;
+int NarrowSlitTriangles(CObjTriMesh& surface, float width)
+{
+    surface.DeleteMeshGrid();
+    const CORVAMeshGrid* grid = surface.GetMeshGrid(GridCellFactor * surface.GetAverageEdgeLength());
+    if (!grid)
+        return 0;
+    const int n = surface.GetNumTriangles();
+    const std::vector<CORVAPt>& v = surface.m_vPoints;
+    int slits = 0;
+#pragma omp parallel for schedule(static) reduction(+ : slits)
+    for (int i = 0; i < n; ++i) {
+        const CORVAMeshTri& t = surface.m_vTriangles[static_cast<size_t>(i)];
+        const CORVAPt& a = v[static_cast<size_t>(t.i0)];
+        const CORVAPt& b = v[static_cast<size_t>(t.i1)];
+        const CORVAPt& c = v[static_cast<size_t>(t.i2)];
+        const float centre[3] = {(a.x + b.x + c.x) / 3.0f, (a.y + b.y + c.y) / 3.0f, (a.z + b.z + c.z) / 3.0f};
+        const float start[3] = {centre[0] + SlitRayStart * t.nx, centre[1] + SlitRayStart * t.ny,
+                                centre[2] + SlitRayStart * t.nz};
+        const float end[3] = {centre[0] + width * t.nx, centre[1] + width * t.ny, centre[2] + width * t.nz};
+        int hit = -1;
+        float crossing[3];
+        if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) != 0 || hit < 0 || hit >= n || hit == i)
+            continue;
+        const CORVAMeshTri& o = surface.m_vTriangles[static_cast<size_t>(hit)];
+        bool corner = false;
+        for (const int32_t k : {t.i0, t.i1, t.i2})
+            corner = corner || k == o.i0 || k == o.i1 || k == o.i2;
+        if (!corner && t.nx * o.nx + t.ny * o.ny + t.nz * o.nz < TrayOppositeDot)
+            ++slits;
+    }
+    surface.DeleteMeshGrid();
+    return slits;
+}
+
 // Where the model has a gap only a little wider than twice the spacer (an
 // implant post beside a tooth), the spacer surface keeps a slot narrower
 // than the thinnest wall, and the tray material filling it would stand in
@@ -490,6 +531,31 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
     spacerSurface.m_fAverageEdgeLength = -1.0f;
+    return 1;
+}
+
+// Over a zero spacer the inner surface is the model, and where the model has
+// a slit narrower than the thinnest wall (two crowns nearly touching) the tray
+// material would fill it as a fin. Such a model's inner surface is its
+// closing by SlotClosing instead (the model itself elsewhere, within the
+// offset's resolution). Returns 1 when it closed slits, 0 when there were
+// none, -1 on a failed offset.
+int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurface)
+{
+    if (spacerSurface.GetNumTriangles() == 0)
+        return 0;
+    spacerSurface.ComputeBoundingBox();
+    spacerSurface.UpdateNormals(false);
+    if (NarrowSlitTriangles(spacerSurface, CORVAKerbixCore::MinTrayThickness) == 0)
+        return 0;
+    const std::vector<float> zeros(base.m_vPoints.size(), 0.0f);
+    CObjTriMesh closed;
+    if (ClosedOffset(base, zeros, resolution, closed) < 0)
+        return -1;
+    spacerSurface = std::move(closed);
+    MendSpacerOffset(spacerSurface);
+    spacerSurface.DeleteMeshEdges();
+    spacerSurface.DeleteMeshGrid();
     return 1;
 }
 
@@ -805,6 +871,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             // Border mode: only edges at the border collapse, border vertices
             // keep their places.
             if (collapser.CollapseShortEdges(base, spacerSurface, CollapseFactor * baseEdge, 1, -1) != 0)
+                return Failure;
+            if (CloseModelSlits(base, resolution, spacerSurface) < 0)
                 return Failure;
         } else {
             std::vector<CObjTriMesh*> parts;

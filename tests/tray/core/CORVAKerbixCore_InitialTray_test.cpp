@@ -991,7 +991,8 @@ INSTANTIATE_TEST_SUITE_P(SpacerWallEdge, KerbixSlotTrayTest,
                                            SlotCase{"S05T2E15_gap12", 1.2f, 0.5f, 2.0f, 1.5f},
                                            SlotCase{"S05T3E2_gap12", 1.2f, 0.5f, 3.0f, 2.0f},
                                            SlotCase{"S05T3E2_gap3", 3.0f, 0.5f, 3.0f, 2.0f},
-                                           SlotCase{"S0T2E15_gap08", 0.8f, 0.0f, 2.0f, 1.5f}),
+                                           SlotCase{"S0T2E15_gap08", 0.8f, 0.0f, 2.0f, 1.5f},
+                                           SlotCase{"S0T2E15_gap03", 0.3f, 0.0f, 2.0f, 1.5f}),
                          [](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.name); });
 
 // A plane of 0.25 mm squares whose vertex at the centre slid `cells`

@@ -11,6 +11,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -18,6 +19,7 @@
 #include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshFolds.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CORVAMeshDecimation.h"
 #include "objects/CObjCylinder.h"
@@ -80,54 +82,30 @@ constexpr double FoldCos = -0.9;
 // across it.
 std::vector<std::array<int32_t, 4>> FoldedEdges(const CObjTriMesh& mesh)
 {
-    std::vector<std::array<uint32_t, 3>> sides;
-    sides.reserve(3 * mesh.m_vTriangles.size());
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t a = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner(k));
-            const uint32_t b = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner((k + 1) % 3));
-            sides.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(t)});
-        }
-    std::sort(sides.begin(), sides.end());
-    auto normal = [&](uint32_t t, double* n) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        const CORVAPt &A = mesh.m_vPoints[static_cast<size_t>(tri.i0)],
-                      &B = mesh.m_vPoints[static_cast<size_t>(tri.i1)],
-                      &C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
-    };
-    const auto across = [&](uint32_t t, uint32_t a, uint32_t b) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t v = static_cast<uint32_t>(tri.Corner(k));
-            if (v != a && v != b)
-                return static_cast<int32_t>(v);
-        }
-        return static_cast<int32_t>(a);
-    };
-    std::vector<std::array<int32_t, 4>> folded;
-    for (size_t i = 0; i < sides.size();) {
-        size_t j = i + 1;
-        while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1])
-            ++j;
-        if (j - i == 2) {
-            double a[3], b[3];
-            normal(sides[i][2], a);
-            normal(sides[i + 1][2], b);
-            if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < FoldCos)
-                folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1]),
-                                  across(sides[i][2], sides[i][0], sides[i][1]),
-                                  across(sides[i + 1][2], sides[i][0], sides[i][1])});
-        }
-        i = j;
+    const std::vector<std::array<int32_t, 2>> edges = orvena::mesh::FindFoldedEdges(mesh, FoldCos);
+    std::vector<std::array<int32_t, 4>> folded(edges.size());
+    if (edges.empty())
+        return folded;
+    // The corners across each edge, the lower triangle's first: one pass over
+    // the triangles (the folded edges are few).
+    std::unordered_map<uint64_t, size_t> slot;
+    slot.reserve(edges.size() * 2);
+    for (size_t e = 0; e < edges.size(); ++e) {
+        folded[e] = {edges[e][0], edges[e][1], -1, -1};
+        slot.emplace((static_cast<uint64_t>(static_cast<uint32_t>(edges[e][0])) << 32) |
+                         static_cast<uint32_t>(edges[e][1]),
+                     e);
     }
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            const auto found = slot.find((static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+                                         static_cast<uint32_t>(std::max(a, b)));
+            if (found == slot.end())
+                continue;
+            std::array<int32_t, 4>& f = folded[found->second];
+            (f[2] < 0 ? f[2] : f[3]) = tri.Corner((k + 2) % 3);
+        }
     return folded;
 }
 

@@ -1,0 +1,108 @@
+#include "mesh/topology/MeshFolds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+
+namespace orvena::mesh {
+
+namespace {
+
+// Vertices per block of the parallel pass; each block writes its own list,
+// and the lists join in block order, so the blocks fix the output order
+// whatever the thread count.
+constexpr size_t VerticesPerBlock = 4096;
+
+struct Side {
+    uint32_t other;      // the larger vertex of the side
+    uint32_t triangle;   // the triangle it belongs to
+};
+
+void UnitNormal(const CObjTriMesh& mesh, uint32_t t, double* n)
+{
+    const CORVAMeshTri& tri = mesh.m_vTriangles[t];
+    const CORVAPt& A = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+    const CORVAPt& B = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+    const CORVAPt& C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+    const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
+    const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
+    n[0] = u[1] * w[2] - u[2] * w[1];
+    n[1] = u[2] * w[0] - u[0] * w[2];
+    n[2] = u[0] * w[1] - u[1] * w[0];
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; ++k)
+        n[k] = l > 0.0 ? n[k] / l : 0.0;
+}
+
+}   // namespace
+
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit)
+{
+    const size_t nT = mesh.m_vTriangles.size();
+    uint32_t largest = 0;
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, static_cast<uint32_t>(tri.Corner(k)));
+    const size_t nV = nT > 0 ? static_cast<size_t>(largest) + 1 : 0;
+
+    // The sides filed by their smaller vertex, each vertex's in triangle order.
+    std::vector<uint32_t> start(nV + 1, 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = static_cast<uint32_t>(tri.Corner(k));
+            const uint32_t b = static_cast<uint32_t>(tri.Corner((k + 1) % 3));
+            ++start[std::min(a, b) + 1];
+        }
+    for (size_t v = 0; v < nV; ++v)
+        start[v + 1] += start[v];
+    std::vector<Side> sides(3 * nT);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t a = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner(k));
+                const uint32_t b = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner((k + 1) % 3));
+                sides[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<uint32_t>(t)};
+            }
+    }
+
+    const int64_t blocks = static_cast<int64_t>((nV + VerticesPerBlock - 1) / VerticesPerBlock);
+    std::vector<std::vector<std::array<int32_t, 2>>> found(static_cast<size_t>(blocks));
+    // Each block reads the mesh and the side table and writes only its list.
+#pragma omp parallel for schedule(dynamic, 4) num_threads(orvena::objects::MeshLoopThreads(nT))
+    for (int64_t b = 0; b < blocks; ++b) {
+        std::vector<std::array<int32_t, 2>>& out = found[static_cast<size_t>(b)];
+        const size_t first = static_cast<size_t>(b) * VerticesPerBlock;
+        const size_t last = std::min(nV, first + VerticesPerBlock);
+        for (size_t v = first; v < last; ++v) {
+            Side* begin = sides.data() + start[v];
+            Side* end = sides.data() + start[v + 1];
+            // Triangle order within each partner, as a sort of (a, b, t) gives.
+            std::sort(begin, end, [](const Side& p, const Side& q) {
+                return p.other != q.other ? p.other < q.other : p.triangle < q.triangle;
+            });
+            for (Side* i = begin; i != end;) {
+                Side* j = i + 1;
+                while (j != end && j->other == i->other)
+                    ++j;
+                if (j - i == 2) {
+                    double n0[3], n1[3];
+                    UnitNormal(mesh, i[0].triangle, n0);
+                    UnitNormal(mesh, i[1].triangle, n1);
+                    if (n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit)
+                        out.push_back({static_cast<int32_t>(v), static_cast<int32_t>(i->other)});
+                }
+                i = j;
+            }
+        }
+    }
+    std::vector<std::array<int32_t, 2>> folded;
+    for (const auto& list : found)
+        folded.insert(folded.end(), list.begin(), list.end());
+    return folded;
+}
+
+}   // namespace orvena::mesh

@@ -1,0 +1,22 @@
+#pragma once
+// Edges whose two triangles turn against each other: the check the tray's
+// work model settles its folds with.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CObjTriMesh;
+
+namespace orvena::mesh {
+
+// The edges of exactly two triangle sides whose unit normals (in double
+// precision from the corner positions; a triangle of no area has none, so
+// its edges never fold) have a dot below cosLimit, as vertex pairs
+// (smaller, larger) in ascending order. An edge of one side (a border) or of
+// more than two (non-manifold) is never folded. Linear in the triangles:
+// the sides are filed by their smaller vertex, so that only the few sides
+// at one vertex are ordered. The result does not depend on the thread count.
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit);
+
+}   // namespace orvena::mesh

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mesh/topology/MeshFolds.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/MeshShapes.h"
+
+namespace {
+
+using Pairs = std::vector<std::array<int32_t, 2>>;
+
+CObjTriMesh FromLists(const std::vector<std::array<float, 3>>& points, const std::vector<std::array<int32_t, 3>>& tris)
+{
+    CObjTriMesh mesh;
+    for (const auto& p : points)
+        mesh.AddVertex(CORVAPt::At(p.data()));
+    for (const auto& t : tris)
+        mesh.m_vTriangles.emplace_back(t[0], t[1], t[2]);
+    mesh.UpdateNormals();
+    return mesh;
+}
+
+// Two triangles on the edge 0-1, the second (1, 0, 3) nearly closed onto the
+// first; vertex 4 lies on the edge itself, vertex 5 opens a third leaf.
+const std::vector<std::array<float, 3>> kBook = {{0.0f, 0.0f, 0.0f},  {1.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f},
+                                                 {0.5f, 1.0f, 0.01f}, {0.5f, 0.0f, 0.0f}, {0.5f, -1.0f, 0.0f}};
+
+// The sort of every side by (smaller, larger, triangle) the result must match.
+Pairs SortedReference(const CObjTriMesh& mesh, double limit)
+{
+    std::vector<std::array<int64_t, 3>> sides;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int32_t a = mesh.m_vTriangles[t].Corner(k), b = mesh.m_vTriangles[t].Corner((k + 1) % 3);
+            sides.push_back({std::min(a, b), std::max(a, b), static_cast<int64_t>(t)});
+        }
+    std::sort(sides.begin(), sides.end());
+    auto normal = [&](int64_t t, double* n) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAPt &A = mesh.m_vPoints[tri.i0], &B = mesh.m_vPoints[tri.i1], &C = mesh.m_vPoints[tri.i2];
+        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
+        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
+        n[0] = u[1] * w[2] - u[2] * w[1];
+        n[1] = u[2] * w[0] - u[0] * w[2];
+        n[2] = u[0] * w[1] - u[1] * w[0];
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            n[k] = l > 0.0 ? n[k] / l : 0.0;
+    };
+    Pairs folded;
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1])
+            ++j;
+        if (j - i == 2) {
+            double a[3], b[3];
+            normal(sides[i][2], a);
+            normal(sides[i + 1][2], b);
+            if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < limit)
+                folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1])});
+        }
+        i = j;
+    }
+    return folded;
+}
+
+struct FoldRow {
+    std::string name;
+    std::vector<std::array<int32_t, 3>> triangles;
+    Pairs expected;
+};
+
+TEST(FindFoldedEdges, FindsOnlyEdgesOfTwoTrianglesThatTurnBack)
+{
+    const std::vector<FoldRow> rows = {
+        {"flat pair", {{0, 1, 2}, {1, 0, 5}}, {}},
+        {"closed book", {{0, 1, 2}, {1, 0, 3}}, {{0, 1}}},
+        {"book of three leaves", {{0, 1, 2}, {1, 0, 3}, {1, 0, 5}}, {}},
+        {"a leaf of no area", {{0, 1, 2}, {1, 0, 4}}, {}},
+        {"single triangle", {{0, 1, 2}}, {}},
+        {"no triangles", {}, {}},
+    };
+    for (const FoldRow& row : rows) {
+        const CObjTriMesh mesh = FromLists(kBook, row.triangles);
+        EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, -0.9), row.expected) << row.name;
+    }
+}
+
+// A sphere of more vertices than one parallel block holds, with every 53rd
+// vertex pulled inward so that its fan turns against its neighbours: the folds,
+// in order, are those of the sort of all sides, on one thread and on many.
+TEST(FindFoldedEdges, MatchesTheSortOfAllSidesOnAnyThreadCount)
+{
+    CObjTriMesh sphere = orvena::test::MakeSphere(90, 96, 10.0f);
+    ASSERT_GT(sphere.GetNumPoints(), 2 * 4096);
+    for (size_t v = 5; v < sphere.m_vPoints.size(); v += 53) {
+        CORVAPt& p = sphere.m_vPoints[v];
+        p.x *= 0.9f;
+        p.y *= 0.9f;
+        p.z *= 0.9f;
+        const float shift = 0.3f;
+        p.x -= shift * p.nx;
+        p.y -= shift * p.ny;
+        p.z -= shift * p.nz;
+    }
+    sphere.UpdateNormals();
+    for (const double limit : {-0.9, -0.5, 0.5}) {
+        const Pairs reference = SortedReference(sphere, limit);
+        ASSERT_FALSE(reference.empty()) << limit;
+        for (const int threads : {1, 3, 16}) {
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            EXPECT_EQ(orvena::mesh::FindFoldedEdges(sphere, limit), reference) << limit << " on " << threads;
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+    }
+}
+
+}   // namespace

@@ -21,20 +21,29 @@ struct Side {
     uint32_t triangle;   // the triangle it belongs to
 };
 
-void UnitNormal(const CObjTriMesh& mesh, uint32_t t, double* n)
+// The unit normal of every triangle, in double precision from its corners;
+// (0, 0, 0) for a triangle of no area. Each triangle's own, on any thread.
+std::vector<std::array<double, 3>> UnitNormals(const CObjTriMesh& mesh)
 {
-    const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-    const CORVAPt& A = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
-    const CORVAPt& B = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
-    const CORVAPt& C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
-    const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-    const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-    n[0] = u[1] * w[2] - u[2] * w[1];
-    n[1] = u[2] * w[0] - u[0] * w[2];
-    n[2] = u[0] * w[1] - u[1] * w[0];
-    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int k = 0; k < 3; ++k)
-        n[k] = l > 0.0 ? n[k] / l : 0.0;
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
+    std::vector<std::array<double, 3>> normals(static_cast<size_t>(nT));
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(nT)))
+    for (int64_t t = 0; t < nT; ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAPt& A = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
+        const CORVAPt& B = mesh.m_vPoints[static_cast<size_t>(tri.i1)];
+        const CORVAPt& C = mesh.m_vPoints[static_cast<size_t>(tri.i2)];
+        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
+        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
+        double* n = normals[static_cast<size_t>(t)].data();
+        n[0] = u[1] * w[2] - u[2] * w[1];
+        n[1] = u[2] * w[0] - u[0] * w[2];
+        n[2] = u[0] * w[1] - u[1] * w[0];
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            n[k] = l > 0.0 ? n[k] / l : 0.0;
+    }
+    return normals;
 }
 
 }   // namespace
@@ -69,9 +78,10 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
             }
     }
 
+    const std::vector<std::array<double, 3>> normals = UnitNormals(mesh);
     const int64_t blocks = static_cast<int64_t>((nV + VerticesPerBlock - 1) / VerticesPerBlock);
     std::vector<std::vector<std::array<int32_t, 2>>> found(static_cast<size_t>(blocks));
-    // Each block reads the mesh and the side table and writes only its list.
+    // Each block reads the side table and the normals and writes only its list.
 #pragma omp parallel for schedule(dynamic, 4) num_threads(orvena::objects::MeshLoopThreads(nT))
     for (int64_t b = 0; b < blocks; ++b) {
         std::vector<std::array<int32_t, 2>>& out = found[static_cast<size_t>(b)];
@@ -89,9 +99,8 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
                 while (j != end && j->other == i->other)
                     ++j;
                 if (j - i == 2) {
-                    double n0[3], n1[3];
-                    UnitNormal(mesh, i[0].triangle, n0);
-                    UnitNormal(mesh, i[1].triangle, n1);
+                    const std::array<double, 3>& n0 = normals[i[0].triangle];
+                    const std::array<double, 3>& n1 = normals[i[1].triangle];
                     if (n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit)
                         out.push_back({static_cast<int32_t>(v), static_cast<int32_t>(i->other)});
                 }

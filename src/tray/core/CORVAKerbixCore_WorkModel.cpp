@@ -533,8 +533,7 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
         CORVAExtMCGrid first;
         CORVAExtMCGrid second;
-        first.ScanConvertObject(&material, WorkModelCellSize);
-        second.ScanConvertObject(&wax, WorkModelCellSize);
+        first.ScanConvertBeside(&material, second, &wax, WorkModelCellSize);
         if (first.UniteGrid(0, 0, 0, second) != 0)
             return Failure;
         app->SetProgress(WorkModelProgressUnited);

@@ -93,6 +93,13 @@ public:
     // Scan conversion (CORVAExtMCGrid_Scan.cpp): fills the grid from a closed
     // mesh with outward normals, a sphere or a cylinder (rounded ends).
     void ScanConvertObject(CORVAObject* object, float cellSize);
+    // This grid from `object` and `other` from `otherObject`, both at
+    // cellSize, the other on a thread of its own meanwhile: the same grids as
+    // the two calls one after the other, the other's without its log lines
+    // (only the calling thread writes to the monitor). Distinct objects only;
+    // the same object twice is converted in turn. An exception of either
+    // conversion comes out of this call after both have ended.
+    void ScanConvertBeside(CORVAObject* object, CORVAExtMCGrid& other, CORVAObject* otherObject, float cellSize);
     void TransferVertexTags(CObjTriMesh& mesh, float maxDistance);
     void RescanMesh(CObjTriMesh& mesh, const CORVAExtMCGrid& seed);
     static void IntersectLineSphere(const float* origin, const float* direction, const float* centre, float radius,

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -1075,6 +1077,40 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
     const int64_t completed = CompleteCrossedEdges(*this, &surface);
     if (completed > 0 && monitor)
         monitor->LogFormat("Added %lld points on crossed edges without one\n", static_cast<long long>(completed));
+}
+
+void CORVAExtMCGrid::ScanConvertBeside(CORVAObject* object, CORVAExtMCGrid& other, CORVAObject* otherObject,
+                                       float cellSize)
+{
+    if (object == otherObject || &other == this) {
+        ScanConvertObject(object, cellSize);
+        other.ScanConvertObject(otherObject, cellSize);
+        return;
+    }
+    // Each conversion builds and reads only its own object's mesh grid and
+    // writes only its own grid.
+    CORVAMonitor* const otherMonitor = other.m_pMonitor;
+    other.m_pMonitor = nullptr;
+    std::exception_ptr otherFailure;
+    std::thread side([&] {
+        try {
+            other.ScanConvertObject(otherObject, cellSize);
+        } catch (...) {
+            otherFailure = std::current_exception();
+        }
+    });
+    std::exception_ptr failure;
+    try {
+        ScanConvertObject(object, cellSize);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    side.join();
+    other.m_pMonitor = otherMonitor;
+    if (failure)
+        std::rethrow_exception(failure);
+    if (otherFailure)
+        std::rethrow_exception(otherFailure);
 }
 
 // ---- tags from the reference mesh ------------------------------------------------------------

@@ -314,6 +314,30 @@ TEST_P(ScanSolidTest, ResultDoesNotDependOnTheThreadCount)
     ExpectIdenticalGrids(many, seven);
 }
 
+// The conversion beside another, on a thread of its own, gives both grids
+// as the conversions in turn; the second grid logs nothing meanwhile and
+// gets its monitor back.
+TEST_P(ScanSolidTest, TwoConversionsSideBySideGiveTheGridsOfTwoInTurn)
+{
+    const ScanCase& sc = GetParam();
+    auto object = sc.object();
+    auto mesh = Icosphere(3, 0.7f, {0.2f, 0.1f, -0.05f});
+    CORVAExtMCGrid first, second;
+    first.ScanConvertObject(object.get(), sc.cell);
+    second.ScanConvertObject(mesh.get(), sc.cell);
+    CORVAExtMCGrid beside, other;
+    CORVAMonitor* const monitor = other.m_pMonitor;
+    beside.ScanConvertBeside(object.get(), other, mesh.get(), sc.cell);
+    ExpectIdenticalGrids(first, beside);
+    ExpectIdenticalGrids(second, other);
+    EXPECT_EQ(other.m_pMonitor, monitor);
+    // The same object twice is converted in turn.
+    CORVAExtMCGrid again, twice;
+    again.ScanConvertBeside(object.get(), twice, object.get(), sc.cell);
+    ExpectIdenticalGrids(first, again);
+    ExpectIdenticalGrids(first, twice);
+}
+
 INSTANTIATE_TEST_SUITE_P(Solids, ScanSolidTest, ::testing::ValuesIn(ScanCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 

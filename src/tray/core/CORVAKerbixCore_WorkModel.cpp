@@ -124,12 +124,12 @@ void SettleFolds(CObjTriMesh& mesh)
     for (int round = 0; round < SettleRounds && !folded.empty(); ++round) {
         CObjTriMesh out;
         if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
-            mesh.SwapGeometry(out);
+            mesh.SwapGeometryWithAdjacency(out);
         mesh.ComputeBoundingBox();
         mesh.UpdateNormals();
         out.Clear();
         if (func.CorrectFoldOvers(mesh, SettleMaxAngle, out) == 0)
-            mesh.SwapGeometry(out);
+            mesh.SwapGeometryWithAdjacency(out);
         mesh.ComputeBoundingBox();
         mesh.UpdateNormals();
         const size_t before = folded.size();

@@ -284,7 +284,7 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
 
     out.ComputeBoundingBox();
     out.RebuildMeshEdges();
-    out.UpdateNormals(false);
+    out.UpdateNormalsFromAdjacency();
     out.DeleteMeshGrid();
     out.m_fAverageEdgeLength = -1.0f;
 

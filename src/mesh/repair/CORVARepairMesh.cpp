@@ -97,9 +97,10 @@ int DeleteSelectedAndFill(CObjTriMesh& input, CObjTriMesh& output, int& firstNew
     if (monitor)
         monitor->LogFormat("Deleted %d tris\n", deleted);
     output.UpdateNormals();
-    // The fill builds the edge tables of the output first.
+    // The fill builds the edge tables of the output first and leaves them
+    // with it, current: the vertex normals are summed over their lists.
     filler.FillUnmarkedHoles(output);
-    output.UpdateNormals();
+    output.UpdateNormalsFromAdjacency();
     return deleted;
 }
 

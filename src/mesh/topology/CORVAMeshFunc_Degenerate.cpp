@@ -31,12 +31,13 @@ inline bool HasRepeatedCorner(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.
 // Degrees typed into the dialogs to radians.
 constexpr float DegreesToRadians = 0.017453292f;
 
-// The finishing steps of a rewritten mesh.
+// The finishing steps of a rewritten mesh; the vertex normals are summed
+// over the vertex lists just built.
 void FinishMesh(CObjTriMesh& mesh)
 {
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    mesh.UpdateNormalsFromAdjacency();
 }
 
 // Whether the needle or the cap pass of the half-edge structure could find

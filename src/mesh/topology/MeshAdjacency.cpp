@@ -65,6 +65,14 @@ bool HasCurrentAdjacency(const CObjTriMesh& mesh)
     return edges && TablesMatch(mesh, *edges) && HasValidCorners(mesh);
 }
 
+void UpdateNormalsWithAdjacency(CObjTriMesh& mesh)
+{
+    if (HasCurrentAdjacency(mesh))
+        mesh.UpdateNormalsFromAdjacency();
+    else
+        mesh.UpdateNormals(false);
+}
+
 CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh)
 {
     CORVAMeshEdges* edges = mesh.GetMeshEdges();

@@ -34,6 +34,12 @@ CORVAMeshEdges* CurrentAdjacency(CObjTriMesh& mesh);
 // building them (made for this triangle vector); builds nothing.
 bool HasCurrentAdjacency(const CObjTriMesh& mesh);
 
+// Triangle and vertex normals, the same bits as UpdateNormals(false): the
+// vertex sums are read from the stored vertex lists while HasCurrentAdjacency
+// holds, else from lists built anew. For callers whose triangles have not
+// been edited in place since their tables were built (moved points are fine).
+void UpdateNormalsWithAdjacency(CObjTriMesh& mesh);
+
 // Index of tri in the mesh's triangle vector; -1 for a pointer that is not
 // one of its triangles (null included).
 int TriangleIndexOf(const CObjTriMesh& mesh, const CORVAMeshTri* tri);

@@ -19,6 +19,7 @@
 #include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "mesh/topology/MeshFolds.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CORVAMeshDecimation.h"
@@ -126,12 +127,12 @@ void SettleFolds(CObjTriMesh& mesh)
         if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
             mesh.SwapGeometryWithAdjacency(out);
         mesh.ComputeBoundingBox();
-        mesh.UpdateNormals();
+        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
         out.Clear();
         if (func.CorrectFoldOvers(mesh, SettleMaxAngle, out) == 0)
             mesh.SwapGeometryWithAdjacency(out);
         mesh.ComputeBoundingBox();
-        mesh.UpdateNormals();
+        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
         const size_t before = folded.size();
         folded = FoldedEdges(mesh);
         // A round that removes none leaves the rest to the relaxation.
@@ -175,7 +176,7 @@ void SettleFolds(CObjTriMesh& mesh)
             p.z = static_cast<float>(sum[i][2] / sum[i][3]);
         }
         mesh.ComputeBoundingBox();
-        mesh.UpdateNormals();
+        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
         folded = FoldedEdges(mesh);
     }
 }

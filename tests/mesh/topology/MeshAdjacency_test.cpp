@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mesh/topology/MeshAdjacency.h"
+#include "objects/CObjTriMesh.h"
+#include "support/MeshShapes.h"
+
+namespace {
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every triangle and vertex normal of `mesh` bit for bit as UpdateNormals(false)
+// gives them on a copy.
+void ExpectNormalsOfUpdateNormals(const CObjTriMesh& mesh, const std::string& what)
+{
+    CObjTriMesh reference = mesh;
+    reference.UpdateNormals(false);
+    bool same = true;
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = mesh.m_vTriangles[t], &b = reference.m_vTriangles[t];
+        same = same && SameBits(a.nx, b.nx) && SameBits(a.ny, b.ny) && SameBits(a.nz, b.nz);
+    }
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt &a = mesh.m_vPoints[v], &b = reference.m_vPoints[v];
+        same = same && SameBits(a.nx, b.nx) && SameBits(a.ny, b.ny) && SameBits(a.nz, b.nz);
+    }
+    EXPECT_TRUE(same) << what;
+}
+
+// A sphere whose points then move: the normals follow the points, read from
+// current tables, from none, and from tables left over from before the
+// triangle vector grew.
+TEST(UpdateNormalsWithAdjacency, GivesTheNormalsOfUpdateNormalsWithTablesCurrentMissingOrStale)
+{
+    const auto moved = [] {
+        CObjTriMesh mesh = orvena::test::MakeSphere(24, 32, 3.0f);
+        for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+            CORVAPt& p = mesh.m_vPoints[v];
+            const float s = 1.0f + 0.05f * std::sin(0.7f * static_cast<float>(v));
+            p.x *= s;
+            p.y *= s;
+            p.z *= s;
+        }
+        return mesh;
+    };
+    {
+        CObjTriMesh mesh = moved();
+        ASSERT_NE(orvena::mesh::EnsureAdjacency(mesh), nullptr);
+        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
+        ExpectNormalsOfUpdateNormals(mesh, "current tables");
+    }
+    {
+        CObjTriMesh mesh = moved();
+        mesh.DeleteMeshEdges();
+        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
+        ExpectNormalsOfUpdateNormals(mesh, "no tables");
+    }
+    {
+        CObjTriMesh mesh = moved();
+        ASSERT_NE(orvena::mesh::EnsureAdjacency(mesh), nullptr);
+        // A cap over the first triangle: the vector grows and reallocates.
+        const CORVAMeshTri first = mesh.m_vTriangles.front();
+        mesh.m_vTriangles.shrink_to_fit();
+        mesh.m_vTriangles.emplace_back(first.i0, first.i2, first.i1);
+        ASSERT_FALSE(orvena::mesh::HasCurrentAdjacency(mesh));
+        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
+        ExpectNormalsOfUpdateNormals(mesh, "stale tables");
+    }
+}
+
+}   // namespace

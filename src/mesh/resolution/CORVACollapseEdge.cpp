@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/Vec3.h"
 #include "mesh/resolution/EdgeCodes.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/LoopGrain.h"
@@ -34,6 +35,43 @@ int32_t StartVertex(const CObjTriMesh& mesh, int32_t code) { return mesh.m_vTria
 int32_t EndVertex(const CObjTriMesh& mesh, int32_t code)
 {
     return mesh.m_vTriangles[code / 3].Corner((code % 3 + 1) % 3);
+}
+
+// Cosines below which the exact angles are certainly above the limits the
+// collapse tests (the arc cosines' rounding is a few units in the last place):
+// 0.9997 is the cosine of 0.0245 rad (MinAngleAfterMove 0.02), -0.4 that of
+// 1.982 rad (MaxFoldAngle 2.0). Only angles beyond them need the exact test.
+constexpr float NoDegenerateCosine = 0.9997f;
+constexpr float NoFoldCosine = -0.4f;
+static_assert(CORVACollapseEdge::MinAngleAfterMove < 0.0245 && CORVACollapseEdge::MaxFoldAngle > 1.982f,
+              "the shortcuts must stay on the safe side of the limits");
+
+// The cosine of the smallest angle of the triangle (A, B, C), as
+// CORVAMathCore::ComputeMinTriangleAngle takes its arc cosine, or 1 when that
+// angle is 0.
+float MinAngleCosine(const float* A, const float* B, const float* C)
+{
+    using orvena::core::Dot3;
+    using orvena::core::Sub3;
+    float e[3];
+    Sub3(C, B, e);
+    const float a2 = Dot3(e, e);
+    Sub3(A, C, e);
+    const float b2 = Dot3(e, e);
+    Sub3(B, A, e);
+    const float c2 = Dot3(e, e);
+    float num, prod;
+    if (a2 <= b2 && a2 <= c2) {
+        num = b2 + c2 - a2;
+        prod = b2 * c2;
+    } else if (b2 <= c2) {
+        num = a2 + c2 - b2;
+        prod = a2 * c2;
+    } else {
+        num = a2 + b2 - c2;
+        prod = a2 * b2;
+    }
+    return prod == 0.0f ? 1.0f : num / (2.0f * std::sqrt(prod));
 }
 
 // Makes a and b (codes or -1) twins of each other.
@@ -390,9 +428,15 @@ int CORVACollapseEdge::WouldDegenerate(int32_t code, int32_t p, const float* tar
         return 0;
     const float* A = Pos(m_WorkMesh, tri.Corner((s + 1) % 3));
     const float* B = Pos(m_WorkMesh, tri.Corner((s + 2) % 3));
-    const double before = m_MathCore.ComputeMinTriangleAngle(Pos(m_WorkMesh, p), A, B);
+    // Most moves leave the triangle far from thin: then neither angle is
+    // needed (a NaN cosine goes on to the exact test).
+    if (MinAngleCosine(target, A, B) < NoDegenerateCosine)
+        return 0;
     const double after = m_MathCore.ComputeMinTriangleAngle(target, A, B);
-    return (after <= before && after < MinAngleAfterMove) ? -1 : 0;
+    if (!(after < MinAngleAfterMove))
+        return 0;
+    const double before = m_MathCore.ComputeMinTriangleAngle(Pos(m_WorkMesh, p), A, B);
+    return after <= before ? -1 : 0;
 }
 
 int CORVACollapseEdge::WouldFoldOver(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const
@@ -412,6 +456,9 @@ int CORVACollapseEdge::WouldFoldOver(int32_t code, int32_t p, const float* targe
             P[j] = tri.Corner(j) == p ? target : Pos(m_WorkMesh, tri.Corner(j));
         m_MathCore.ComputeTriangleNormal(P[0], P[1], P[2], normals[i]);
     }
+    // Unit (or zero) normals well within the fold angle of each other.
+    if (orvena::core::Dot3(normals[0], normals[1]) > NoFoldCosine)
+        return 0;
     return m_MathCore.AngleBetweenVectors(normals[0], normals[1]) > MaxFoldAngle ? -1 : 0;
 }
 

@@ -301,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
     Collapse, DegeneracyCases,
     ::testing::Values(MoveCase{"StayingPut", 1.0f, 1.0f, {1.0f, 1.0f, 0.0f}, -1, 0},
                       MoveCase{"FlattenedOntoItsEdge", 1.0f, 1.0f, {0.5f, 0.005f, 0.0f}, -1, -1},
+                      // Smallest angles of 0.019 and 0.021 radians, either side of the limit.
+                      MoveCase{"FlattenedJustBelowTheLimit", 1.0f, 1.0f, {0.5f, 0.0095f, 0.0f}, -1, -1},
+                      MoveCase{"FlattenedJustAboveTheLimit", 1.0f, 1.0f, {0.5f, 0.0105f, 0.0f}, -1, 0},
                       MoveCase{"RemovedTriangleIsNotTested", 1.0f, 1.0f, {0.5f, 0.005f, 0.0f}, 0, 0},
                       // Already thin: a better shape passes, a still thinner one does not.
                       MoveCase{"ThinMadeBetter", 0.5f, 0.005f, {0.5f, 0.008f, 0.0f}, -1, 0},
@@ -323,6 +326,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MoveCase{"StayingPut", 1.0f, 1.0f, {1.0f, 1.0f, 0.0f}, -1, 0},
                       // A steep tent: the normals meet at about 0.78 radians.
                       MoveCase{"LiftedHigh", 1.0f, 1.0f, {1.0f, 1.0f, 5.0f}, -1, 0},
+                      // The normals meet at 1.95 and 2.05 radians, either side of the limit.
+                      MoveCase{"TurnedJustWithinTheLimit", 1.0f, 1.0f, {-0.9f, -0.45f, 0.5f}, -1, 0},
+                      MoveCase{"TurnedJustPastTheLimit", 1.0f, 1.0f, {-1.5f, -0.45f, 0.5f}, -1, -1},
                       // Past the edge 0-1: triangle 0 turns over, triangle 3 does not.
                       MoveCase{"PushedAcrossAnEdge", 1.0f, 1.0f, {0.3f, -0.5f, 0.0f}, -1, -1},
                       MoveCase{"RemovedNeighbourIsNotTested", 1.0f, 1.0f, {0.3f, -0.5f, 0.0f}, 3, 0}),

@@ -751,6 +751,202 @@ int UntangleOuterFolds(CObjTriMesh& tray, int outerVertices, int innerCrossings)
     }
 }
 
+// The wall mend moves each outer vertex on its own, out along the foot
+// direction to its wall; the offset's tiny triangles (corners a few
+// hundredths apart where marching cubes cut a cell near its corner) turn
+// over when their corners go to feet on different sides of a crease, and
+// the whole-tray smoothing leaves a few of them folded too. The corners of
+// every folded edge of the outer surface (the first `outerVertices` vertices;
+// the rim, joined to the band, stays) are smoothed, and each round reaches
+// one ring farther, for at most so many rounds. Only the triangles within a
+// few rings of the folds are looked at after the first search.
+constexpr int OuterFoldRounds = 6;
+constexpr int OuterFoldSmoothing = 2;
+
+// Whether the edge in slot k of triangle t folds over its neighbour's.
+bool FoldsOver(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int t, int k)
+{
+    const int32_t u = edges.GetNeighbourIndex(t, k);
+    if (u < 0)
+        return false;
+    const CORVAMeshTri& a = mesh.m_vTriangles[static_cast<size_t>(t)];
+    const CORVAMeshTri& b = mesh.m_vTriangles[static_cast<size_t>(u)];
+    return a.nx * b.nx + a.ny * b.ny + a.nz * b.nz < FoldedDot;
+}
+
+// `iterations` umbrella steps (all listed vertices at once, to the mean of
+// the other corners of their triangles) on the listed vertices, then the
+// normals of their triangles; a few vertices, serially, without a pass over
+// the whole mesh.
+void SmoothVerticesLocally(CObjTriMesh& mesh, const CORVAMeshEdges& edges, const std::vector<int32_t>& vertices,
+                           int iterations)
+{
+    std::vector<float> next(3 * vertices.size());
+    for (int it = 0; it < iterations; ++it) {
+        for (size_t j = 0; j < vertices.size(); ++j) {
+            CORVAMeshTri* const* fan = nullptr;
+            const int count = edges.GetVertexTriangleList(vertices[j], fan);
+            const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(vertices[j])];
+            float sum[3] = {0.0f, 0.0f, 0.0f};
+            int others = 0;
+            for (int f = 0; f < count; ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t w = fan[f]->Corner(k);
+                    if (w == vertices[j])
+                        continue;
+                    const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(w)];
+                    sum[0] += q.x;
+                    sum[1] += q.y;
+                    sum[2] += q.z;
+                    ++others;
+                }
+            next[3 * j] = others ? sum[0] / static_cast<float>(others) : p.x;
+            next[3 * j + 1] = others ? sum[1] / static_cast<float>(others) : p.y;
+            next[3 * j + 2] = others ? sum[2] / static_cast<float>(others) : p.z;
+        }
+        for (size_t j = 0; j < vertices.size(); ++j) {
+            CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(vertices[j])];
+            p.x = next[3 * j];
+            p.y = next[3 * j + 1];
+            p.z = next[3 * j + 2];
+        }
+    }
+    std::vector<int32_t> corners;
+    for (const int32_t v : vertices) {
+        CORVAMeshTri* const* fan = nullptr;
+        const int count = edges.GetVertexTriangleList(v, fan);
+        for (int f = 0; f < count; ++f) {
+            float normal[3];
+            mesh.ComputeTriangleNormalAt(static_cast<int>(fan[f] - mesh.m_vTriangles.data()), normal);
+            fan[f]->nx = normal[0];
+            fan[f]->ny = normal[1];
+            fan[f]->nz = normal[2];
+            for (int k = 0; k < 3; ++k)
+                corners.push_back(fan[f]->Corner(k));
+        }
+    }
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    // Vertex normals as UpdateNormals gives them: the normalised sum of
+    // their triangles' normals.
+    for (const int32_t v : corners) {
+        CORVAMeshTri* const* fan = nullptr;
+        const int count = edges.GetVertexTriangleList(v, fan);
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (int f = 0; f < count; ++f) {
+            sum[0] += fan[f]->nx;
+            sum[1] += fan[f]->ny;
+            sum[2] += fan[f]->nz;
+        }
+        const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        if (!(length > 0.0f))
+            continue;
+        CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(v)];
+        p.nx = sum[0] / length;
+        p.ny = sum[1] / length;
+        p.nz = sum[2] / length;
+    }
+}
+
+// Returns the folded edges of the outer surface left; the tray's normals
+// must be current.
+int MendOuterFolds(CObjTriMesh& tray, int outerVertices)
+{
+    tray.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = tray.GetMeshEdges();
+    if (!edges)
+        return 0;
+    const int triangles = tray.GetNumTriangles();
+    std::vector<char> inRegion(static_cast<size_t>(triangles), 0);
+#pragma omp parallel for schedule(static)
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (FoldsOver(tray, *edges, t, k))
+                inRegion[static_cast<size_t>(t)] = 1;
+    std::vector<int32_t> region;
+    for (int t = 0; t < triangles; ++t)
+        if (inRegion[static_cast<size_t>(t)])
+            region.push_back(t);
+    if (region.empty())
+        return 0;
+    // The region: every triangle within a ring more than the smoothing can
+    // reach, so that each smoothed vertex has its whole fan in it.
+    size_t frontier = 0;
+    for (int ring = 0; ring < OuterFoldRounds + 2; ++ring) {
+        const size_t end = region.size();
+        for (size_t i = frontier; i < end; ++i)
+            for (int k = 0; k < 3; ++k) {
+                CORVAMeshTri* const* fan = nullptr;
+                const int32_t v = tray.m_vTriangles[static_cast<size_t>(region[i])].Corner(k);
+                const int count = edges->GetVertexTriangleList(v, fan);
+                for (int j = 0; j < count; ++j) {
+                    const auto u = static_cast<int32_t>(fan[j] - tray.m_vTriangles.data());
+                    if (!inRegion[static_cast<size_t>(u)]) {
+                        inRegion[static_cast<size_t>(u)] = 1;
+                        region.push_back(u);
+                    }
+                }
+            }
+        frontier = end;
+    }
+    std::sort(region.begin(), region.end());
+    const auto isOuter = [&](int32_t v) { return v < outerVertices; };
+    // Rim vertices: corners of a triangle with corners on both surfaces.
+    std::vector<char> marked(tray.m_vPoints.size(), 0), rim(tray.m_vPoints.size(), 0);
+    for (const int32_t t : region) {
+        const CORVAMeshTri& tri = tray.m_vTriangles[static_cast<size_t>(t)];
+        if (isOuter(tri.i0) != isOuter(tri.i1) || isOuter(tri.i1) != isOuter(tri.i2))
+            for (int k = 0; k < 3; ++k)
+                rim[static_cast<size_t>(tri.Corner(k))] = 1;
+    }
+    const auto movable = [&](int32_t v) { return isOuter(v) && !rim[static_cast<size_t>(v)]; };
+
+    int folded = 0;
+    for (int round = 0;; ++round) {
+        folded = 0;
+        for (const int32_t t : region)
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = edges->GetNeighbourIndex(t, k);
+                const CORVAMeshTri& tri = tray.m_vTriangles[static_cast<size_t>(t)];
+                const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+                if (u < 0 || (u < t && inRegion[static_cast<size_t>(u)]) || !isOuter(a) || !isOuter(b) ||
+                    !FoldsOver(tray, *edges, t, k))
+                    continue;
+                ++folded;
+                for (const int32_t v : {a, b})
+                    if (movable(v))
+                        marked[static_cast<size_t>(v)] = 1;
+            }
+        if (folded == 0 || round == OuterFoldRounds)
+            break;
+        if (round > 0) {
+            std::vector<int32_t> grown;
+            for (const int32_t t : region) {
+                const CORVAMeshTri& tri = tray.m_vTriangles[static_cast<size_t>(t)];
+                if (marked[static_cast<size_t>(tri.i0)] || marked[static_cast<size_t>(tri.i1)] ||
+                    marked[static_cast<size_t>(tri.i2)])
+                    for (int k = 0; k < 3; ++k)
+                        if (movable(tri.Corner(k)))
+                            grown.push_back(tri.Corner(k));
+            }
+            for (const int32_t v : grown)
+                marked[static_cast<size_t>(v)] = 1;
+        }
+        std::vector<int32_t> vertices;
+        for (const int32_t t : region)
+            for (int k = 0; k < 3; ++k)
+                if (marked[static_cast<size_t>(tray.m_vTriangles[static_cast<size_t>(t)].Corner(k))])
+                    vertices.push_back(tray.m_vTriangles[static_cast<size_t>(t)].Corner(k));
+        std::sort(vertices.begin(), vertices.end());
+        vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+        if (vertices.empty())
+            break;
+        SmoothVerticesLocally(tray, *edges, vertices, OuterFoldSmoothing);
+    }
+    tray.ComputeBoundingBox();
+    return folded;
+}
+
 }   // namespace
 
 namespace kerbix_tray {
@@ -973,6 +1169,11 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             log.Line(text);
         }
         tray.UpdateNormals(false);
+        if (const int folds = MendOuterFolds(tray, outerVertices); folds > 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d folded edges stay on the outer surface\n", folds);
+            log.Line(text);
+        }
         tray.DeleteMeshEdges();
         tray.DeleteMeshGrid();
         spacerSurface.DeleteMeshGrid();

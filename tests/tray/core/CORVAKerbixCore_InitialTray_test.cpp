@@ -705,7 +705,7 @@ TEST_F(KerbixInitialTrayTest, OuterSmoothingKeepsColoursAndOrderAndLeavesTheRimI
 // its tilted axis, contour with edge thickness 1.5, spacer 0, thickness 2.
 class KerbixJawTrayTest : public KerbixInitialTrayTest {
 protected:
-    void BuildOverJaw(int triangles, bool dentate = false)
+    void BuildOverJaw(int triangles, bool dentate = false, float spacer = 0.0f, float thickness = 2.0f)
     {
         doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
         const std::array<float, 3> axis = TiltedJawAxis();
@@ -722,7 +722,7 @@ protected:
             p.nx = 1.5f;
             p.ny = p.nz = 0.0f;
         }
-        run = Build(wax, contour, 0.0f, 2.0f);
+        run = Build(wax, contour, spacer, thickness);
         ASSERT_EQ(run.result, 0);
     }
 
@@ -1027,6 +1027,30 @@ TEST_F(KerbixInitialTrayTest, OverAZeroSpacerAFoldOfTheModelDoesNotReachTheTray)
         EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
     }
 }
+
+struct CuspCase {
+    const char* name;
+    float spacer, thickness;
+};
+
+class KerbixCuspTrayTest : public KerbixJawTrayTest, public ::testing::WithParamInterface<CuspCase> {};
+
+// The wall mend moves every outer vertex on its own to its wall; over the
+// cusps of the dentate jaw the offset's tiny triangles turn over when their
+// corners go to feet on the two sides of a crease, whatever the spacer. No
+// edge of the tray folds.
+TEST_P(KerbixCuspTrayTest, OverTheCuspsNoEdgeOfTheTrayFolds)
+{
+    BuildOverJaw(20000, true, GetParam().spacer, GetParam().thickness);
+    EXPECT_EQ(FoldedEdges(run.tray), 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpacerWall, KerbixCuspTrayTest,
+                         ::testing::Values(CuspCase{"S0_T2", 0.0f, 2.0f}, CuspCase{"S05_T2", 0.5f, 2.0f}),
+                         [](const ::testing::TestParamInfo<CuspCase>& info) { return std::string(info.param.name); });
 
 }   // namespace
 

@@ -3,6 +3,7 @@
 // its two rim loops.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -383,9 +384,16 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
         for (size_t i = 0; i < n; ++i)
             if (crumpled[i] && !border[i])
                 vertices.push_back(static_cast<int32_t>(i));
+        std::vector<CORVAPt> before(vertices.size());
+        for (size_t j = 0; j < vertices.size(); ++j)
+            before[j] = surface.m_vPoints[static_cast<size_t>(vertices[j])];
+        std::vector<std::array<float, 3>> facing(surface.m_vTriangles.size());
+        for (size_t t = 0; t < facing.size(); ++t)
+            facing[t] = {surface.m_vTriangles[t].nx, surface.m_vTriangles[t].ny, surface.m_vTriangles[t].nz};
         if (vertices.empty() || smoother.SmoothVerticesParallel(surface, vertices, 1, 1.0f) != 0)
             break;
-        for (const int32_t v : vertices) {
+        for (size_t j = 0; j < vertices.size(); ++j) {
+            const int32_t v = vertices[j];
             CORVAPt& p = surface.m_vPoints[static_cast<size_t>(v)];
             const float position[3] = {p.x, p.y, p.z};
             float s = 0.0f, t = 0.0f, distance = 0.0f;
@@ -394,6 +402,13 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
                                                                 false);
             if (!tri)
                 continue;
+            // In a notch narrower than the thinnest wall the nearest point
+            // can lie on the wall opposite: the vertex stays on its own side.
+            const CORVAPt& own = before[j];
+            if (tri->nx * own.nx + tri->ny * own.ny + tri->nz * own.nz <= 0.0f) {
+                p = own;
+                continue;
+            }
             const CORVAPt& a = kept.m_vPoints[static_cast<size_t>(tri->i0)];
             const CORVAPt& b = kept.m_vPoints[static_cast<size_t>(tri->i1)];
             const CORVAPt& c = kept.m_vPoints[static_cast<size_t>(tri->i2)];
@@ -412,6 +427,26 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
             }
         }
         surface.UpdateNormals(false);
+        // A move that turns over one of the vertex's triangles that was not
+        // folded to begin with is taken back.
+        bool reverted = false;
+        const CORVAMeshEdges* fans = surface.GetMeshEdges();
+        for (size_t j = 0; fans && j < vertices.size(); ++j) {
+            CORVAMeshTri* const* fan = nullptr;
+            const int fanCount = fans->GetVertexTriangleList(vertices[j], fan);
+            for (int f = 0; f < fanCount; ++f) {
+                const auto u = static_cast<size_t>(fan[f] - surface.m_vTriangles.data());
+                const std::array<float, 3>& was = facing[u];
+                if (marked.m_vTriangles[u].tag == 0 &&
+                    fan[f]->nx * was[0] + fan[f]->ny * was[1] + fan[f]->nz * was[2] < 0.0f) {
+                    surface.m_vPoints[static_cast<size_t>(vertices[j])] = before[j];
+                    reverted = true;
+                    break;
+                }
+            }
+        }
+        if (reverted)
+            surface.UpdateNormals(false);
         crumpled = CrumpledVertices(surface, count);
         MarkFoldedEdges(surface, crumpled, count);
     }

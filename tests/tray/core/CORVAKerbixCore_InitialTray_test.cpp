@@ -23,7 +23,9 @@
 #include "support/MonitorCapture.h"
 #include "support/SelfIntersection.h"
 #include "support/SyntheticJaw.h"
+#include "support/SyntheticJawFamily.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
@@ -1052,6 +1054,43 @@ INSTANTIATE_TEST_SUITE_P(SpacerWall, KerbixCuspTrayTest,
                          ::testing::Values(CuspCase{"S0_T2", 0.0f, 2.0f}, CuspCase{"S05_T2", 0.5f, 2.0f}),
                          [](const ::testing::TestParamInfo<CuspCase>& info) { return std::string(info.param.name); });
 
+// A family jaw over a zero spacer: the inner surface is the work model
+// itself, and between the crowns and the ridge of the upper partial jaw it
+// runs in notches narrower than the thinnest wall, whose vertices count as
+// crumpled. Their smoothing must leave such a notch as it is: no vertex goes
+// over to the wall opposite, no triangle of the model turns over, and the
+// tray neither folds nor crosses itself there.
+class KerbixFamilyTrayTest : public KerbixInitialTrayTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KerbixFamilyTrayTest, OverAZeroSpacerTheNotchesOfTheJawNeitherFoldNorCross)
+{
+    const auto member = std::find_if(JawFamily().begin(), JawFamily().end(),
+                                     [](const JawFamilyMember& m) { return m.name == GetParam(); });
+    ASSERT_NE(member, JawFamily().end());
+    SyntheticJawModel jaw = MakeJaw(member->spec);
+    PaintJaw(jaw.mesh);
+    CObjTriMesh optDirModel, material, wax, work;
+    auto* optDir = new CObjPtCloud();
+    ASSERT_EQ(core.ComputeOptimalDirection(jaw.mesh, optDirModel, *optDir), 0);
+    ASSERT_EQ(core.ComputeBlockOut(optDirModel, *optDir, material, wax), 0);
+    ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
+    doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
+    optDir->SetName("OptDir");
+    doc.AddObject(nullptr, optDir, 0);
+    CObjPtCloud contour = jaw.contour;
+    SnapCurveOnto(contour, work);
+    for (CORVAPt& p : contour.m_vPoints) {
+        p.nx = 1.5f;
+        p.ny = p.nz = 0.0f;
+    }
+    TrayRun run = Build(work, contour, 0.0f, 2.0f);
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(FoldedEdges(run.tray), 0);
+    EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 }   // namespace
 
 namespace {

@@ -47,9 +47,10 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
-    // The work model comes out clean. With a spacer of 0 the trays built on
-    // it still fold at a few places on this jaw: each step says so.
-    const std::string folded = "has flaws:\n- folded edges: ";
+    // The work model comes out clean, and the trays built on it neither fold
+    // nor cross themselves. With a spacer of 0 they keep a spot of material
+    // thinner than 0.45 mm on this jaw: each step says so.
+    const std::string thin = "has flaws:\n- thinner than 0.45 mm: ";
     for (const auto& [step, names] : results) {
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
@@ -72,9 +73,9 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
 
     for (int step : {5, 6, 7, 8}) {
         if (step == 6)
-            ui.ExpectMessageStartingWith("The initial tray " + folded);
+            ui.ExpectMessageStartingWith("The initial tray " + thin);
         if (step == 7)
-            ui.ExpectMessageStartingWith("The merged tray " + folded);
+            ui.ExpectMessageStartingWith("The merged tray " + thin);
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
     }

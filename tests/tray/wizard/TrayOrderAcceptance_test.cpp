@@ -190,10 +190,11 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
-    // The work model comes out clean. With a spacer of 0 the trays built on
-    // it still fold at a few places on this jaw: the steps that build them
+    // The work model comes out clean, and the trays built on it neither fold
+    // nor cross themselves. With a spacer of 0 they keep a few spots of
+    // material thinner than 0.45 mm on this jaw: the steps that build them
     // say so, and the export asks first.
-    const std::string folded = "has flaws:\n- folded edges: ";
+    const std::string thin = "has flaws:\n- thinner than 0.45 mm: ";
     for (const auto& [step, names] : computed) {
         Next();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
@@ -277,14 +278,14 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     EXPECT_EQ(wizard->GetCurrentStep(), 5);
     EXPECT_FALSE(Has("InitialTray"));
     SetText(W::IdSpacer, "0.000");
-    ui.ExpectMessageStartingWith("The initial tray " + folded);
+    ui.ExpectMessageStartingWith("The initial tray " + thin);
     Next();
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(wizard->GetCurrentStep(), 6);
     EXPECT_TRUE(Has("InitialTray"));
 
     // ---- steps 7/9 and 8/9: nothing attached, nothing modified ----
-    ui.ExpectMessageStartingWith("The merged tray " + folded);
+    ui.ExpectMessageStartingWith("The merged tray " + thin);
     Next();
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(wizard->GetCurrentStep(), 7);
@@ -296,7 +297,7 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
 
     // ---- step 9/9: export; a cancel and a folder that does not exist write nothing ----
     const std::filesystem::path missing = folder / "no such folder" / "tray.stl";
-    const std::string exportFlawed = "The tray to be exported " + folded;
+    const std::string exportFlawed = "The tray to be exported " + thin;
     ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ExportObject({});
     std::string reason;

@@ -25,6 +25,7 @@
 #include "support/SyntheticJaw.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
@@ -864,48 +865,6 @@ CObjTriMesh SlotModel(float gap, float spacing)
     return model;
 }
 
-// Edges whose two triangles face more than about 154° apart (normals' dot
-// below -0.9).
-int FoldedEdges(CObjTriMesh& mesh)
-{
-    mesh.UpdateNormals(false);
-    std::vector<std::array<int64_t, 2>> edges;
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        for (int k = 0; k < 3; ++k) {
-            const int64_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-            edges.push_back({std::min(a, b) << 32 | std::max(a, b), static_cast<int64_t>(t)});
-        }
-    }
-    std::sort(edges.begin(), edges.end());
-    int folded = 0;
-    for (size_t i = 0; i + 1 < edges.size(); ++i) {
-        if (edges[i][0] != edges[i + 1][0])
-            continue;
-        const CORVAMeshTri& a = mesh.m_vTriangles[static_cast<size_t>(edges[i][1])];
-        const CORVAMeshTri& b = mesh.m_vTriangles[static_cast<size_t>(edges[i + 1][1])];
-        folded += a.nx * b.nx + a.ny * b.ny + a.nz * b.nz < -0.9f ? 1 : 0;
-    }
-    return folded;
-}
-
-// V - E + F over the used vertices: 2 for a closed surface of genus 0.
-int EulerCharacteristic(const CObjTriMesh& mesh)
-{
-    std::vector<int64_t> edges;
-    std::vector<char> used(mesh.m_vPoints.size(), 0);
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
-        for (int k = 0; k < 3; ++k) {
-            const int64_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-            edges.push_back(std::min(a, b) << 32 | std::max(a, b));
-            used[static_cast<size_t>(a)] = 1;
-        }
-    std::sort(edges.begin(), edges.end());
-    const auto unique = std::unique(edges.begin(), edges.end()) - edges.begin();
-    return static_cast<int>(std::count(used.begin(), used.end(), 1)) - static_cast<int>(unique) +
-           static_cast<int>(mesh.m_vTriangles.size());
-}
-
 // The thinnest piece of material: from the centre of every triangle farther
 // than `clearance` from both border loops, the distance along its inverted
 // normal to the next crossing of the tray (the opposite side).
@@ -968,9 +927,9 @@ TEST_P(KerbixSlotTrayTest, TheTrayOverBlocksAndTheirSlotIsOneSolidWithoutThinPie
     ASSERT_EQ(run.result, 0);
     const MeshCheck check = CheckMesh(run.tray);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
-    EXPECT_EQ(EulerCharacteristic(run.tray), 2);
+    EXPECT_EQ(Genus(run.tray).euler, 2);
     EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
-    EXPECT_EQ(FoldedEdges(run.tray), 0);
+    EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
     const PieceFigures piece = ThinnestPiece(run.tray, run.inner, run.outer, 1.0f);
     EXPECT_EQ(piece.thin, 0) << "thinnest " << piece.thinnest << " at " << piece.where.x << " " << piece.where.y << " "
                              << piece.where.z;
@@ -1020,12 +979,12 @@ TEST_F(KerbixInitialTrayTest, OverAZeroSpacerAFoldOfTheModelDoesNotReachTheTray)
     for (const float cells : {1.5f, 2.5f}) {
         SCOPED_TRACE(cells);
         CObjTriMesh model = FoldedPlane(cells);
-        ASSERT_GT(FoldedEdges(model), 0);
+        ASSERT_GT(FoldedEdges(model).count, 0);
         TrayRun run = Build(model, Circle(8.0f, 0.0f, 240, 1.5f), 0.0f, 2.0f);
         ASSERT_EQ(run.result, 0);
         const MeshCheck check = CheckMesh(run.tray);
         EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
-        EXPECT_EQ(FoldedEdges(run.tray), 0);
+        EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
         EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
     }
 }
@@ -1044,7 +1003,7 @@ class KerbixCuspTrayTest : public KerbixJawTrayTest, public ::testing::WithParam
 TEST_P(KerbixCuspTrayTest, OverTheCuspsNoEdgeOfTheTrayFolds)
 {
     BuildOverJaw(20000, true, GetParam().spacer, GetParam().thickness);
-    EXPECT_EQ(FoldedEdges(run.tray), 0);
+    EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
     const MeshCheck check = CheckMesh(run.tray);
     EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
     EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
@@ -1085,7 +1044,7 @@ TEST_P(KerbixFamilyTrayTest, OverAZeroSpacerTheNotchesOfTheJawNeitherFoldNorCros
     }
     TrayRun run = Build(work, contour, 0.0f, 2.0f);
     ASSERT_EQ(run.result, 0);
-    EXPECT_EQ(FoldedEdges(run.tray), 0);
+    EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
     EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
 }
 

@@ -300,9 +300,9 @@ constexpr Entry kTable[] = {
     {61214, QT_TRANSLATE_NOOP3("StringTable", "- folded edges: %d, places: %d, near (%.1f, %.1f, %.1f)", "61214")},
     {61215, QT_TRANSLATE_NOOP3("StringTable", "- handles where no channel or hole was cut: %d", "61215")},
     {61216,
-     QT_TRANSLATE_NOOP3(
-         "StringTable",
-         "- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", "61216")},
+     QT_TRANSLATE_NOOP3("StringTable",
+                        "- thinner than 0.45 mm: %d vertices, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)",
+                        "61216")},
     {61217, QT_TRANSLATE_NOOP3("StringTable", "Check the result before you go on.", "61217")},
     {61218, QT_TRANSLATE_NOOP3("StringTable", "Export it anyway?", "61218")},
     {61219, QT_TRANSLATE_NOOP3("StringTable", "The flaws could not be checked.", "61219")},

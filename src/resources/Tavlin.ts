@@ -3056,9 +3056,9 @@ Statusleiste ein/aus</translation>
         <translation>- Henkel, wo weder Kanal noch Loch geschnitten wurde: %d</translation>
     </message>
     <message>
-        <source>- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)</source>
+        <source>- thinner than 0.45 mm: %d vertices, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)</source>
         <comment>61216</comment>
-        <translation>- dünner als 0,45 mm: %d Dreiecke, Stellen: %d, die dünnste %.2f mm bei (%.1f, %.1f, %.1f)</translation>
+        <translation>- dünner als 0,45 mm: %d Eckpunkte, Stellen: %d, die dünnste %.2f mm bei (%.1f, %.1f, %.1f)</translation>
     </message>
     <message>
         <source>Check the result before you go on.</source>

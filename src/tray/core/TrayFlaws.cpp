@@ -1,10 +1,10 @@
 // The tray's inspection: edge incidences from a per-vertex table of the
 // sides that leave each vertex, parts by union of the triangles' corners,
 // crossings by walking every edge through the triangle grid, thin material
-// by a short segment from each triangle's centre against its normal. Every
-// parallel loop writes per triangle or per side, or per thread into lists
-// that are sorted afterwards, so the figures do not depend on the thread
-// count.
+// by a short segment from each vertex against its normal. Every parallel
+// loop writes per triangle, per side or per vertex, or per thread into
+// lists that are sorted afterwards, so the figures do not depend on the
+// thread count.
 #include "tray/core/TrayFlaws.h"
 
 #include <omp.h>
@@ -433,80 +433,97 @@ TrayFlaws InspectTray(const CObjTriMesh& tray, int openings, TrayFlawChecks chec
     }
 
     if (thin) {
-        // From just below each triangle's centre against its normal: the
-        // first wall within the limit, when the segment leaves the solid
-        // through it and it faces the triangle.
-        constexpr double kStart = 1e-4;
-        std::vector<float> wall(static_cast<size_t>(nT), 0.0f);
-        std::vector<int32_t> across(static_cast<size_t>(nT), -1);
-        ok = ParallelFor(nT, threads, [&](int64_t t, int) {
-            if (degenerate[static_cast<size_t>(t)])
+        // From each vertex against its normal (the area-weighted mean of its
+        // triangles'): the nearest triangle off its own fan that faces along
+        // the segment, i.e. the far side of the material.
+        struct alignas(64) ThreadCrossings {
+            std::vector<CORVAMeshTri*> triangles;
+            std::vector<int32_t> locations;
+            std::vector<float> points;
+        };
+        std::vector<ThreadCrossings> work(static_cast<size_t>(threads));
+        const CORVAMeshTri* base = copy.m_vTriangles.data();
+        std::vector<float> wall(nV, 0.0f);
+        std::vector<int32_t> across(nV, -1);
+        ok = ParallelFor(static_cast<int64_t>(nV), threads, [&](int64_t i, int thread) {
+            const auto v = static_cast<size_t>(i);
+            Vec sum{0.0, 0.0, 0.0};
+            for (int64_t k = first[v]; k < first[v + 1]; ++k) {
+                const auto t = static_cast<size_t>(leaving[static_cast<size_t>(k)] / 3);
+                const double weight = degenerate[t] ? 1.0 : 2.0 * area[t];
+                for (int j = 0; j < 3; ++j)
+                    sum[static_cast<size_t>(j)] += weight * normal[t][static_cast<size_t>(j)];
+            }
+            const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            if (first[v] == first[v + 1] || length <= 0.0)
                 return;
-            const Vec& n = normal[static_cast<size_t>(t)];
-            const Vec& g = centre[static_cast<size_t>(t)];
-            const float start[3] = {static_cast<float>(g[0] - kStart * n[0]), static_cast<float>(g[1] - kStart * n[1]),
-                                    static_cast<float>(g[2] - kStart * n[2])};
-            const double reach = TrayThinLimit;
-            const float end[3] = {static_cast<float>(g[0] - reach * n[0]), static_cast<float>(g[1] - reach * n[1]),
-                                  static_cast<float>(g[2] - reach * n[2])};
-            int hit = -1;
-            float crossing[3];
-            if (grid->IntersectSegmentFirst(start, end, hit, crossing, nullptr) != 0 || hit < 0 || hit >= nT ||
-                hit == t || degenerate[static_cast<size_t>(hit)])
-                return;
-            // A triangle round a corner of this one meets it at a crease,
-            // not across material: a crease sharp enough is a fold, and a
-            // fin of many triangles shows on those farther from its edge.
-            const CORVAMeshTri& own = tris[t];
-            const CORVAMeshTri& other = tris[hit];
-            for (const int32_t a : {own.i0, own.i1, own.i2})
-                if (a == other.i0 || a == other.i1 || a == other.i2)
-                    return;
-            const Vec& m = normal[static_cast<size_t>(hit)];
-            const double facing = n[0] * m[0] + n[1] * m[1] + n[2] * m[2];
-            // Leaving the solid (the far side's normal along the segment,
-            // i.e. against n) through a side that faces this one.
-            if (facing >= TrayOppositeDot)
-                return;
-            const double dx = crossing[0] - start[0], dy = crossing[1] - start[1], dz = crossing[2] - start[2];
-            const double thickness = kStart + std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (thickness < TrayThinLimit) {
-                wall[static_cast<size_t>(t)] = static_cast<float>(thickness);
-                across[static_cast<size_t>(t)] = hit;
+            const Vec d{-sum[0] / length, -sum[1] / length, -sum[2] / length};
+            const Vec p = Point(tray, static_cast<int32_t>(v));
+            const float start[3] = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+            const float end[3] = {static_cast<float>(p[0] + TrayThinLimit * d[0]),
+                                  static_cast<float>(p[1] + TrayThinLimit * d[1]),
+                                  static_cast<float>(p[2] + TrayThinLimit * d[2])};
+            ThreadCrossings& w = work[static_cast<size_t>(thread)];
+            w.triangles.clear();
+            w.locations.clear();
+            w.points.clear();
+            grid->IntersectSegmentParallel(start, end, w.triangles, w.locations, w.points);
+            double best = TrayThinLimit;
+            int32_t hit = -1;
+            for (size_t j = 0; j < w.triangles.size(); ++j) {
+                const auto t = static_cast<int32_t>(w.triangles[j] - base);
+                const CORVAMeshTri& other = tris[t];
+                if (degenerate[static_cast<size_t>(t)] || other.i0 == static_cast<int32_t>(v) ||
+                    other.i1 == static_cast<int32_t>(v) || other.i2 == static_cast<int32_t>(v))
+                    continue;
+                const Vec& m = normal[static_cast<size_t>(t)];
+                if (m[0] * d[0] + m[1] * d[1] + m[2] * d[2] <= 0.0)
+                    continue;
+                const double dx = w.points[3 * j] - p[0], dy = w.points[3 * j + 1] - p[1],
+                             dz = w.points[3 * j + 2] - p[2];
+                const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (distance > 1e-6 && (distance < best || (distance == best && hit >= 0 && t < hit))) {
+                    best = distance;
+                    hit = t;
+                }
+            }
+            if (hit >= 0) {
+                wall[v] = static_cast<float>(best);
+                across[v] = hit;
             }
         });
         if (!ok) {
             result.failed = true;
             return result;
         }
-        Components spots(static_cast<size_t>(nT));
+        // Places: thin vertices joined along edges and across the material.
+        Components spots(nV);
+        for (int64_t s = 0; s < nS; ++s)
+            if (across[static_cast<size_t>(corner(s))] >= 0 && across[static_cast<size_t>(next(s))] >= 0)
+                spots.Unite(corner(s), next(s));
         int64_t thinnest = -1;
         int count = 0;
-        for (int64_t t = 0; t < nT; ++t) {
-            if (across[static_cast<size_t>(t)] < 0)
+        for (size_t v = 0; v < nV; ++v) {
+            const int32_t h = across[v];
+            if (h < 0)
                 continue;
             ++count;
-            if (thinnest < 0 || wall[static_cast<size_t>(t)] < wall[static_cast<size_t>(thinnest)])
-                thinnest = t;
-            const int32_t h = across[static_cast<size_t>(t)];
-            if (across[static_cast<size_t>(h)] >= 0)
-                spots.Unite(static_cast<int32_t>(t), h);
-            for (int k = 0; k < 3; ++k) {
-                const int64_t o = twin[static_cast<size_t>(3 * t + k)];
-                if (o >= 0 && across[static_cast<size_t>(o / 3)] >= 0)
-                    spots.Unite(static_cast<int32_t>(t), static_cast<int32_t>(o / 3));
-            }
+            if (thinnest < 0 || wall[v] < wall[static_cast<size_t>(thinnest)])
+                thinnest = static_cast<int64_t>(v);
+            for (const int32_t c : {tris[h].i0, tris[h].i1, tris[h].i2})
+                if (across[static_cast<size_t>(c)] >= 0)
+                    spots.Unite(static_cast<int32_t>(v), c);
         }
         if (count > 0) {
             TrayFlaw& flaw = result.Get(TrayFlawKind::ThinMaterial);
             flaw.count = count;
-            for (int64_t t = 0; t < nT; ++t) {
-                if (across[static_cast<size_t>(t)] < 0)
+            for (size_t v = 0; v < nV; ++v) {
+                if (across[v] < 0)
                     continue;
-                flaw.places += spots.Find(static_cast<int32_t>(t)) == t ? 1 : 0;
-                flaw.points.push_back(toFloat(centre[static_cast<size_t>(t)]));
+                flaw.places += spots.Find(static_cast<int32_t>(v)) == static_cast<int32_t>(v) ? 1 : 0;
+                flaw.points.push_back(toFloat(Point(tray, static_cast<int32_t>(v))));
             }
-            flaw.where = toFloat(centre[static_cast<size_t>(thinnest)]);
+            flaw.where = toFloat(Point(tray, static_cast<int32_t>(thinnest)));
             flaw.measure = wall[static_cast<size_t>(thinnest)];
         }
     }

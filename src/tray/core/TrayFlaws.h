@@ -45,19 +45,19 @@ constexpr TrayFlawChecks TrayCheck(TrayFlawKind kind) { return 1u << static_cast
 
 struct TrayFlaw {
     // Edges, parts, triangle pairs, folded edges, extra handles or thin
-    // triangles (0: none of this kind).
+    // vertices (0: none of this kind).
     int count = 0;
-    // The separate spots they make (connected runs of flawed triangles or
-    // edges); for parts and handles the same as count.
+    // The separate spots they make (connected runs of flawed triangles,
+    // edges or vertices); for parts and handles the same as count.
     int places = 0;
     // A point of the first place (lowest triangle index); for thin material
-    // the centre of the thinnest triangle.
+    // the thinnest vertex.
     std::array<float, 3> where{0.0f, 0.0f, 0.0f};
     // Thin material: the thinnest wall found (mm); otherwise 0.
     float measure = 0.0f;
     // Every flawed element: the midpoints of the edges, the points where an
-    // edge passes through a triangle, the centres of the thin triangles (in
-    // element order; empty for parts and handles).
+    // edge passes through a triangle, the thin vertices (in element order;
+    // empty for parts and handles).
     std::vector<std::array<float, 3>> points;
 };
 

@@ -128,7 +128,7 @@ std::string CKerbixWizardDlg::DescribeFlaws(const TrayFlaws& flaws)
         line(kHandlesString, "- handles where no channel or hole was cut: %d", f.count);
     if (const TrayFlaw& f = flaws.Get(TrayFlawKind::ThinMaterial); f.count > 0)
         line(kThinString,
-             "- thinner than 0.45 mm: %d triangles, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", f.count,
+             "- thinner than 0.45 mm: %d vertices, places: %d, the thinnest %.2f mm near (%.1f, %.1f, %.1f)", f.count,
              f.places, static_cast<double>(f.measure), f.where[0], f.where[1], f.where[2]);
     return text;
 }

@@ -11,6 +11,7 @@
 
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/core/TrayFlaws.h"
 
 namespace {
@@ -158,12 +159,11 @@ const Row kRows[] = {
      0,
      {{{0, 0}, {0, 0}, {0, 0}, {3, 1}, {0, 0}, {0, 0}}},
      0},
-    // Top and bottom face each other 0.2 apart; the walls of 0.45 and more
-    // are not thin.
+    // Top and bottom face each other 0.2 apart: all eight corners are thin.
     {"a plate 0.2 thick",
      [] { return MakeBox(0, 0, 0, 10, 10, 0.2f); },
      0,
-     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {4, 1}}},
+     {{{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {8, 1}}},
      0},
     {"a plate 0.5 thick", [] { return MakeBox(0, 0, 0, 10, 10, 0.5f); }, 0, {}, 0},
     // A fin: its sides meet at 20° and lie at most 0.35 apart, so all of it
@@ -207,6 +207,50 @@ TEST(TrayFlaws, PlacesLieAtTheFlaw)
     // The loose part named is the smaller one.
     const TrayFlaws apart = InspectTray(Joined(MakeBox(0, 0, 0, 4, 4, 4), MakeBox(10, 0, 0, 13, 3, 3)), 0);
     EXPECT_GE(apart.Get(K::SeveralParts).where[0], 10.0f);
+}
+
+// A slab 2 thick whose middle top vertex is pulled down to 0.2 above the
+// bottom: the dent's triangles lie far from the bottom along their own
+// normals, only the vertex and the one under it are thin.
+CObjTriMesh SlabWithADent()
+{
+    CObjTriMesh mesh = MakeGridBox({0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 2});
+    for (CORVAPt& p : mesh.m_vPoints)
+        if (p.x == 2.0f && p.y == 2.0f && p.z == 2.0f)
+            p.z = 0.2f;
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+TEST(TrayFlaws, ThinMaterialIsMeasuredAsTheTrayChecksMeasureIt)
+{
+    // Per vertex, against its normal, to the first side facing away: the
+    // same thin vertices and thinnest wall as the tray result checks.
+    const std::vector<std::pair<const char*, CObjTriMesh>> meshes = {
+        {"dent", SlabWithADent()},
+        {"plate", MakeBox(0, 0, 0, 10, 10, 0.2f)},
+        {"fin", Wedge(20.0f, 1.0f, 4)},
+        {"edge", Wedge(70.0f, 2.0f, 8)},
+        {"spheres", Joined(MakeNoisySphere(30, 40, 3.0f, 0.05f, 3u),
+                           Transformed(MakeNoisySphere(20, 30, 1.0f, 0.02f, 5u), 1.0f, 3.7f, 0.0f, 0.0f))},
+    };
+    for (const auto& [what, mesh] : meshes) {
+        const TrayFlaws flaws = InspectTray(mesh, 0);
+        const TrayFlaw& thin = flaws.Get(K::ThinMaterial);
+        const orvena::test::ThicknessFigures figures = orvena::test::ThinnestPiece(mesh, TrayThinLimit, 1.0f);
+        EXPECT_EQ(thin.count, static_cast<int>(figures.thin)) << what;
+        if (figures.thin > 0) {
+            EXPECT_NEAR(thin.measure, figures.thinnest, 1e-4f) << what;
+        }
+    }
+    const TrayFlaws dented = InspectTray(SlabWithADent(), 0);
+    const TrayFlaw& dent = dented.Get(K::ThinMaterial);
+    // The dent's tip and the bottom vertex under it, one place.
+    EXPECT_EQ(dent.count, 2);
+    EXPECT_EQ(dent.places, 1);
+    EXPECT_NEAR(dent.measure, 0.2f, 1e-4f);
+    EXPECT_EQ(dent.where[0], 2.0f);
+    EXPECT_EQ(dent.where[1], 2.0f);
 }
 
 TEST(TrayFlaws, ChecksNotAskedForAreNotReported)

@@ -83,7 +83,7 @@ TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt
         {"an initial tray with a handle", 5, "InitialTray", With(K::Handles, 1, 1, {}),
          "The initial tray has flaws:\n- handles where no channel or hole was cut: 1" + check},
         {"an initial tray with a strand", 5, "InitialTray", With(K::ThinMaterial, 17, 1, {8.0f, 9.0f, 1.5f}, 0.011f),
-         "The initial tray has flaws:\n- thinner than 0.45 mm: 17 triangles, places: 1, the thinnest 0.01 mm near "
+         "The initial tray has flaws:\n- thinner than 0.45 mm: 17 vertices, places: 1, the thinnest 0.01 mm near "
          "(8.0, 9.0, 1.5)" +
              check},
         {"a merged tray that is open", 6, "MergedTray", With(K::NotClosed, 3, 1, {0.5f, 0.5f, 0.5f}),
@@ -92,7 +92,7 @@ TEST_F(KerbixFlawsTest, AStepWhoseResultHasFlawsSaysWhatAndWhereAndMovesOnWithIt
          "The merged tray has flaws:\n- separate parts: 2, the smallest near (10.0, 0.0, -2.0)" + check},
         {"a merged tray with two flaws", 6, "MergedTray", several,
          "The merged tray has flaws:\n- crosses itself: 12 triangle pairs, places: 2, near (12.3, -3.5, 7.0)\n"
-         "- thinner than 0.45 mm: 40 triangles, places: 3, the thinnest 0.13 mm near (1.0, 2.0, 3.0)" +
+         "- thinner than 0.45 mm: 40 vertices, places: 3, the thinnest 0.13 mm near (1.0, 2.0, 3.0)" +
              check},
         {"a merged tray that could not be checked", 6, "MergedTray", failed,
          "The merged tray has flaws:\nThe flaws could not be checked." + check},

@@ -229,22 +229,6 @@ TEST_F(CCastIOArchive, TwoNewOrdersSavedInTheSameSecondGetTwoArchives)
     EXPECT_EQ(index.fileNames, (std::vector<std::string>{"1700000001.kxo", "1700000002.kxo"}));
 }
 
-// Runs `save` while no file may grow past `bytes`: the writes of the save fail
-// the way a full disk makes them fail.
-int WithFileSizeLimit(rlim_t bytes, const std::function<int()>& save)
-{
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit limited = old;
-    limited.rlim_cur = bytes;
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-    const int result = save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, previous);
-    return result;
-}
-
 TEST_F(CCastIOArchive, ASaveThatCannotBeWrittenKeepsThePreviousArchiveIndexAndAutosave)
 {
     FillOrder();

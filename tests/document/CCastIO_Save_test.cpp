@@ -34,21 +34,6 @@ protected:
     }
 };
 
-// Runs `save` while no file may grow past `bytes` (a full disk's failure).
-int WithFileSizeLimit(rlim_t bytes, const std::function<int()>& save)
-{
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit limited = old;
-    limited.rlim_cur = bytes;
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-    const int result = save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, previous);
-    return result;
-}
-
 TEST_F(CCastIOSave, EveryFailingSaveLogsItsReason)
 {
     struct Case {

@@ -4,9 +4,12 @@
 // and clouds with every field the archives store.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,22 @@
 #include "support/MonitorCapture.h"
 
 namespace orvena::test {
+
+// Runs `save` while no file may grow past `bytes`: the writes of the save fail
+// the way a full disk makes them fail.
+inline int WithFileSizeLimit(rlim_t bytes, const std::function<int()>& save)
+{
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limited = old;
+    limited.rlim_cur = bytes;
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const int result = save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    return result;
+}
 
 // The default order-archive password (the settings' default).
 inline const std::string& OrderPassword()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
 #include "mesh/repair/CCastMeshHealing.h"
 #include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVARepairMesh.h"
@@ -88,18 +89,23 @@ std::vector<std::array<int32_t, 4>> FoldedEdges(const CObjTriMesh& mesh)
     if (edges.empty())
         return folded;
     // The corners across each edge, the lower triangle's first: one pass over
-    // the triangles (the folded edges are few).
+    // the triangles (the folded edges are few, so a mark on their smaller
+    // vertex spares nearly every side the map).
     std::unordered_map<uint64_t, size_t> slot;
     slot.reserve(edges.size() * 2);
+    std::vector<uint8_t> lower(mesh.m_vPoints.size(), 0);
     for (size_t e = 0; e < edges.size(); ++e) {
         folded[e] = {edges[e][0], edges[e][1], -1, -1};
         slot.emplace((static_cast<uint64_t>(static_cast<uint32_t>(edges[e][0])) << 32) |
                          static_cast<uint32_t>(edges[e][1]),
                      e);
+        lower[static_cast<size_t>(edges[e][0])] = 1;
     }
     for (const CORVAMeshTri& tri : mesh.m_vTriangles)
         for (int k = 0; k < 3; ++k) {
             const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            if (!lower[static_cast<size_t>(std::min(a, b))])
+                continue;
             const auto found = slot.find((static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
                                          static_cast<uint32_t>(std::max(a, b)));
             if (found == slot.end())
@@ -109,6 +115,155 @@ std::vector<std::array<int32_t, 4>> FoldedEdges(const CObjTriMesh& mesh)
         }
     return folded;
 }
+
+// Folds of a mesh whose points move while its triangles stay: the triangles
+// of each vertex (ascending, once per corner that names it) are filed once,
+// and after a move only the triangles at the moved vertices get new normals
+// and only their edges are tested again. Every normal and every fold comes
+// out as the whole-mesh passes give it (UpdateNormalsFromAdjacency,
+// FindFoldedEdges and FoldedEdges above), at the cost of the moved region.
+class FoldTracker {
+public:
+    explicit FoldTracker(CObjTriMesh& mesh) : m_mesh(mesh)
+    {
+        const size_t nP = mesh.m_vPoints.size();
+        m_start.assign(nP + 1, 0);
+        for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+            for (int k = 0; k < 3; ++k)
+                ++m_start[static_cast<size_t>(tri.Corner(k)) + 1];
+        for (size_t v = 0; v < nP; ++v)
+            m_start[v + 1] += m_start[v];
+        m_around.resize(m_start[nP]);
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        const int32_t nT = mesh.GetNumTriangles();
+        for (int32_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k)
+                m_around[fill[static_cast<size_t>(mesh.m_vTriangles[static_cast<size_t>(t)].Corner(k))]++] = t;
+    }
+
+    // The triangles at v, ascending, a triangle once per corner naming v.
+    const int32_t* begin(int32_t v) const { return m_around.data() + m_start[static_cast<size_t>(v)]; }
+    const int32_t* end(int32_t v) const { return m_around.data() + m_start[static_cast<size_t>(v) + 1]; }
+
+    // After the points `moved` (ascending) changed place: the normals of
+    // their triangles and of those triangles' corners, and the folds again.
+    void Update(const std::vector<int32_t>& moved, std::vector<std::array<int32_t, 4>>& folded) const
+    {
+        std::vector<int32_t> triangles;
+        for (const int32_t v : moved)
+            triangles.insert(triangles.end(), begin(v), end(v));
+        std::sort(triangles.begin(), triangles.end());
+        triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
+        std::vector<int32_t> corners;
+        std::vector<std::array<int32_t, 2>> edges;
+        for (const int32_t t : triangles) {
+            CORVAMeshTri& tri = m_mesh.m_vTriangles[static_cast<size_t>(t)];
+            float n[3];
+            m_mesh.ComputeNormalOfPoints(Point(tri.i0), Point(tri.i1), Point(tri.i2), n);
+            tri.nx = n[0];
+            tri.ny = n[1];
+            tri.nz = n[2];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+                corners.push_back(a);
+                if (a != b)
+                    edges.push_back({std::min(a, b), std::max(a, b)});
+            }
+        }
+        std::sort(corners.begin(), corners.end());
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+        const CORVAMathCore math;
+        for (const int32_t v : corners) {
+            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+            for (const int32_t* t = begin(v); t != end(v); ++t) {
+                const CORVAMeshTri& tri = m_mesh.m_vTriangles[static_cast<size_t>(*t)];
+                sx += tri.nx;
+                sy += tri.ny;
+                sz += tri.nz;
+            }
+            math.Normalize(sx, sy, sz);
+            CORVAPt& p = m_mesh.m_vPoints[static_cast<size_t>(v)];
+            p.nx = sx;
+            p.ny = sy;
+            p.nz = sz;
+        }
+
+        // Folds away from the moved triangles stay as they were; the edges of
+        // those triangles are tested anew.
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::vector<std::array<int32_t, 4>> kept;
+        kept.reserve(folded.size() + 8);
+        for (const auto& f : folded)
+            if (!std::binary_search(edges.begin(), edges.end(), std::array<int32_t, 2>{f[0], f[1]}))
+                kept.push_back(f);
+        for (const auto& e : edges) {
+            std::array<int32_t, 4> f{};
+            if (Folds(e[0], e[1], f))
+                kept.push_back(f);
+        }
+        std::sort(kept.begin(), kept.end(),
+                  [](const auto& l, const auto& r) { return l[0] != r[0] ? l[0] < r[0] : l[1] < r[1]; });
+        folded.swap(kept);
+    }
+
+private:
+    const CORVAPt& Point(int32_t v) const { return m_mesh.m_vPoints[static_cast<size_t>(v)]; }
+
+    // The unit normal of the fold search: double precision from the corners,
+    // (0, 0, 0) for a triangle of no area.
+    std::array<double, 3> UnitNormal(int32_t t) const
+    {
+        const CORVAMeshTri& tri = m_mesh.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAPt& A = Point(tri.i0);
+        const CORVAPt& B = Point(tri.i1);
+        const CORVAPt& C = Point(tri.i2);
+        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
+        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
+        std::array<double, 3> n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            n[k] = l > 0.0 ? n[k] / l : 0.0;
+        return n;
+    }
+
+    // Whether edge a-b (a < b) folds: exactly two triangle sides on it whose
+    // unit normals have a dot below FoldCos; f gets the edge and the corners
+    // across it, the lower triangle's first.
+    bool Folds(int32_t a, int32_t b, std::array<int32_t, 4>& f) const
+    {
+        int sides = 0;
+        int32_t triangle[2] = {-1, -1};
+        int32_t across[2] = {-1, -1};
+        for (const int32_t* t = begin(a); t != end(a); ++t) {
+            if (t != begin(a) && t[-1] == *t)
+                continue;   // a triangle naming a twice: its sides are counted
+            const CORVAMeshTri& tri = m_mesh.m_vTriangles[static_cast<size_t>(*t)];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t p = tri.Corner(k), q = tri.Corner((k + 1) % 3);
+                if (!((p == a && q == b) || (p == b && q == a)))
+                    continue;
+                if (sides < 2) {
+                    triangle[sides] = *t;
+                    across[sides] = tri.Corner((k + 2) % 3);
+                }
+                ++sides;
+            }
+        }
+        if (sides != 2)
+            return false;
+        const std::array<double, 3> n0 = UnitNormal(triangle[0]);
+        const std::array<double, 3> n1 = UnitNormal(triangle[1]);
+        if (!(n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < FoldCos))
+            return false;
+        f = {a, b, across[0], across[1]};
+        return true;
+    }
+
+    CObjTriMesh& m_mesh;
+    std::vector<uint32_t> m_start;
+    std::vector<int32_t> m_around;
+};
 
 // The heal cuts crossings out and fills holes after it has removed needles,
 // caps and fold-overs, and those repairs leave some of their own: edges whose
@@ -139,6 +294,11 @@ void SettleFolds(CObjTriMesh& mesh)
         if (folded.size() == before)
             break;
     }
+    if (folded.empty() || !orvena::mesh::HasValidCorners(mesh))
+        return;
+    // From here on only points move: the relaxation's rounds share one
+    // vertex -> triangle table and renew normals and folds where they moved.
+    const FoldTracker tracker(mesh);
     for (int round = 0; round < 2 * RelaxRounds && !folded.empty(); ++round) {
         // First the edges' own vertices; a fold still left after those
         // rounds moves the corners across its edge as well.
@@ -148,25 +308,27 @@ void SettleFolds(CObjTriMesh& mesh)
             moved.insert(moved.end(), e.begin(), e.begin() + static_cast<std::ptrdiff_t>(corners));
         std::sort(moved.begin(), moved.end());
         moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
-        // The neighbours of the moved vertices, from the triangles in order.
+        // The neighbours of the moved vertices, in triangle order.
         std::vector<std::array<double, 4>> sum(moved.size(), {0.0, 0.0, 0.0, 0.0});
-        auto slot = [&](int32_t v) {
-            const auto it = std::lower_bound(moved.begin(), moved.end(), v);
-            return it != moved.end() && *it == v ? static_cast<size_t>(it - moved.begin()) : moved.size();
-        };
-        for (const CORVAMeshTri& tri : mesh.m_vTriangles)
-            for (int k = 0; k < 3; ++k) {
-                const size_t at = slot(tri.Corner(k));
-                if (at == moved.size())
-                    continue;
-                for (int o = 1; o < 3; ++o) {
-                    const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(tri.Corner((k + o) % 3))];
-                    sum[at][0] += q.x;
-                    sum[at][1] += q.y;
-                    sum[at][2] += q.z;
-                    sum[at][3] += 1.0;
+        for (size_t i = 0; i < moved.size(); ++i) {
+            const int32_t v = moved[i];
+            for (const int32_t* t = tracker.begin(v); t != tracker.end(v); ++t) {
+                if (t != tracker.begin(v) && t[-1] == *t)
+                    continue;   // a triangle naming v twice: all its corners are summed
+                const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(*t)];
+                for (int k = 0; k < 3; ++k) {
+                    if (tri.Corner(k) != v)
+                        continue;
+                    for (int o = 1; o < 3; ++o) {
+                        const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(tri.Corner((k + o) % 3))];
+                        sum[i][0] += q.x;
+                        sum[i][1] += q.y;
+                        sum[i][2] += q.z;
+                        sum[i][3] += 1.0;
+                    }
                 }
             }
+        }
         for (size_t i = 0; i < moved.size(); ++i) {
             if (sum[i][3] <= 0.0)
                 continue;
@@ -176,8 +338,7 @@ void SettleFolds(CObjTriMesh& mesh)
             p.z = static_cast<float>(sum[i][2] / sum[i][3]);
         }
         mesh.ComputeBoundingBox();
-        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
-        folded = FoldedEdges(mesh);
+        tracker.Update(moved, folded);
     }
 }
 

@@ -277,17 +277,27 @@ void SettleFolds(CObjTriMesh& mesh)
 {
     CORVAMeshFunc func;
     std::vector<std::array<int32_t, 4>> folded = FoldedEdges(mesh);
+    // The fold-over repair hands back its mesh with the normals of its
+    // points, and the needle pass does too when it changes anything and
+    // otherwise the mesh it got: after the first round the normals are
+    // current wherever they come from, and renewing them gives the same bits.
+    bool normalsCurrent = false;
     for (int round = 0; round < SettleRounds && !folded.empty(); ++round) {
         CObjTriMesh out;
         if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
             mesh.SwapGeometryWithAdjacency(out);
         mesh.ComputeBoundingBox();
-        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
+        if (!normalsCurrent)
+            orvena::mesh::UpdateNormalsWithAdjacency(mesh);
         out.Clear();
-        if (func.CorrectFoldOvers(mesh, SettleMaxAngle, out) == 0)
+        normalsCurrent = func.CorrectFoldOvers(mesh, SettleMaxAngle, out) == 0;
+        if (normalsCurrent)
             mesh.SwapGeometryWithAdjacency(out);
         mesh.ComputeBoundingBox();
-        orvena::mesh::UpdateNormalsWithAdjacency(mesh);
+        if (!normalsCurrent) {
+            orvena::mesh::UpdateNormalsWithAdjacency(mesh);
+            normalsCurrent = true;
+        }
         const size_t before = folded.size();
         folded = FoldedEdges(mesh);
         // A round that removes none leaves the rest to the relaxation.

@@ -675,16 +675,18 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
             continue;
         if (Dot(t, Pos(*X)) < E)
             continue;
+        // Only a wider angle than the best so far can win: the costlier
+        // tests of the triangle's other angles and edges wait for one.
+        const float alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
+        if (!(alpha > best))
+            continue;
         if (m_pMathCore->AngleAtVertex(Pos(*X), Pos(A), Pos(B)) > m_fMaxAngle ||
             m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(*X)) > m_fMaxAngle)
             continue;
         if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsEdgeOwned(x, a))
             continue;
-        const float alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
-        if (alpha > best) {
-            best = alpha;
-            result = x;
-        }
+        best = alpha;
+        result = x;
     }
     return result;
 }

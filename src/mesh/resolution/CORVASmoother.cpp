@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "platform/Services.h"
 
+using orvena::mesh::smoothing::AppendOneRing;
 using orvena::mesh::smoothing::BuildOneRing;
 using orvena::mesh::smoothing::FinishMovedMesh;
 using orvena::mesh::smoothing::OneRing;
@@ -120,64 +122,99 @@ void CORVASmoother::SmoothMeshOnSurface(CObjTriMesh& input, CObjTriMesh& output,
         output = input;
         return;
     }
+    std::vector<float> src, dst;
+    // Vertex v goes to the nearest point of its triangles to the mean of its
+    // one-ring n[0 .. count - 1] (start-of-pass positions); a corner with a
+    // lower index is read from this pass's results.
+    const auto place = [&](int v, int count, const int32_t* n, const CORVAMeshEdges& edges) {
+        float* out = dst.data() + 3 * static_cast<size_t>(v);
+        const float* own = src.data() + 3 * static_cast<size_t>(v);
+        out[0] = own[0];
+        out[1] = own[1];
+        out[2] = own[2];
+        if (count == 0)
+            return;
+        float c[3] = {0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < count; ++i) {
+            const float* q = src.data() + 3 * static_cast<size_t>(n[i]);
+            c[0] += q[0];
+            c[1] += q[1];
+            c[2] += q[2];
+        }
+        c[0] /= static_cast<float>(count);
+        c[1] /= static_cast<float>(count);
+        c[2] /= static_cast<float>(count);
+
+        vertexTriangles.clear();
+        edges.GetVertexTriangles(v, vertexTriangles);
+        float best = 0.0f;
+        float foot[3] = {own[0], own[1], own[2]};
+        bool found = false;
+        for (const CORVAMeshTri* tri : vertexTriangles) {
+            const float* corner[3];
+            for (int k = 0; k < 3; ++k) {
+                const int32_t ci = tri->Corner(k);
+                corner[k] = (ci < v ? dst.data() : src.data()) + 3 * static_cast<size_t>(ci);
+            }
+            float s = 0.0f, t = 0.0f;
+            int location = 0;
+            const float d2 = m_pMathCore->SquaredDistancePointTriangle(c, corner[0], corner[1], corner[2], &s, &t,
+                                                                       &location);
+            if (!found || d2 < best) {
+                found = true;
+                best = d2;
+                m_pMathCore->PointFromBarycentric(corner[0], corner[1], corner[2], s, t, foot);
+            }
+        }
+        out[0] = foot[0];
+        out[1] = foot[1];
+        out[2] = foot[2];
+    };
+    const int nP = input.GetNumPoints();
+    std::vector<int32_t> marks;
+    if (movable) {
+        // Only the listed vertices move: their rings alone are gathered, and
+        // a pass visits them alone, in ascending order as the pass over all
+        // vertices would; every other position stays in both buffers.
+        const CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(input);
+        MarkFreeVertices(input, movable, marks);
+        std::vector<int32_t> free;
+        std::vector<int32_t> offsets(1, 0);
+        std::vector<int32_t> rings;
+        for (int v = 0; edges && v < nP; ++v) {
+            if (marks[v] != FreeMark)
+                continue;
+            free.push_back(v);
+            AppendOneRing(*edges, v, rings);
+            offsets.push_back(static_cast<int32_t>(rings.size()));
+        }
+        ReadPositions(input.m_vPoints, src);
+        dst = src;
+        for (int pass = 0; pass < passes && !free.empty(); ++pass) {
+            for (size_t i = 0; i < free.size(); ++i)
+                place(free[i], offsets[i + 1] - offsets[i], rings.data() + offsets[i], *edges);
+            std::swap(src, dst);
+        }
+        WriteMovedOutput(input, output, src);
+        return;
+    }
     OneRing ring;
     BuildOneRing(input, ring);
-    std::vector<int32_t> marks;
     MarkFreeVertices(input, movable, marks);
     const CORVAMeshEdges* edges = input.GetMeshEdges();
 
-    std::vector<float> src, dst;
     ReadPositions(input.m_vPoints, src);
     dst.resize(src.size());
-    const int nP = input.GetNumPoints();
     // Serial on purpose: a corner with a lower index is read from this pass's
     // results, so the order of the vertices is part of the result.
     for (int pass = 0; pass < passes; ++pass) {
         for (int v = 0; v < nP; ++v) {
-            const int count = ring.Count(v);
-            float* out = dst.data() + 3 * static_cast<size_t>(v);
-            const float* own = src.data() + 3 * static_cast<size_t>(v);
-            out[0] = own[0];
-            out[1] = own[1];
-            out[2] = own[2];
-            if (marks[v] != FreeMark || count == 0 || !edges)
+            if (marks[v] != FreeMark || ring.Count(v) == 0 || !edges) {
+                const float* own = src.data() + 3 * static_cast<size_t>(v);
+                std::copy(own, own + 3, dst.data() + 3 * static_cast<size_t>(v));
                 continue;
-            float c[3] = {0.0f, 0.0f, 0.0f};
-            const int32_t* n = ring.Begin(v);
-            for (int i = 0; i < count; ++i) {
-                const float* q = src.data() + 3 * static_cast<size_t>(n[i]);
-                c[0] += q[0];
-                c[1] += q[1];
-                c[2] += q[2];
             }
-            c[0] /= static_cast<float>(count);
-            c[1] /= static_cast<float>(count);
-            c[2] /= static_cast<float>(count);
-
-            vertexTriangles.clear();
-            edges->GetVertexTriangles(v, vertexTriangles);
-            float best = 0.0f;
-            float foot[3] = {own[0], own[1], own[2]};
-            bool found = false;
-            for (const CORVAMeshTri* tri : vertexTriangles) {
-                const float* corner[3];
-                for (int k = 0; k < 3; ++k) {
-                    const int32_t ci = tri->Corner(k);
-                    corner[k] = (ci < v ? dst.data() : src.data()) + 3 * static_cast<size_t>(ci);
-                }
-                float s = 0.0f, t = 0.0f;
-                int location = 0;
-                const float d2 = m_pMathCore->SquaredDistancePointTriangle(c, corner[0], corner[1], corner[2], &s, &t,
-                                                                           &location);
-                if (!found || d2 < best) {
-                    found = true;
-                    best = d2;
-                    m_pMathCore->PointFromBarycentric(corner[0], corner[1], corner[2], s, t, foot);
-                }
-            }
-            out[0] = foot[0];
-            out[1] = foot[1];
-            out[2] = foot[2];
+            place(v, ring.Count(v), ring.Begin(v), *edges);
         }
         std::swap(src, dst);
     }

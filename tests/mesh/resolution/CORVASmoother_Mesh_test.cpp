@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -89,6 +90,39 @@ TEST(CORVASmootherMesh, MovableListDecidesWhatMoves)
     std::vector<CORVAPt*> foreign = {&stranger, nullptr};
     smoother.SmoothMeshLaplacian(grid, out, 3, &foreign);
     EXPECT_TRUE(SameBits(Positions(grid), Positions(out)));
+}
+
+// A list naming exactly the vertices the unlisted rule frees (all but the
+// border, in any order) moves them to the same bits: the listed passes visit
+// only those vertices, yet read the others and this pass's lower corners as
+// the pass over every vertex does.
+TEST(CORVASmootherMesh, OnSurfaceListOfTheFreeVerticesMatchesTheBorderRule)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        std::vector<int> border;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"flat grid", JitteredFlatGrid(), {}});
+    for (int v = 0; v < 81; ++v)
+        if (v % 9 == 0 || v / 9 == 0 || v % 9 == 8 || v / 9 == 8)
+            cases.back().border.push_back(v);
+    cases.push_back({"closed sphere", orvena::test::MakeNoisySphere(10, 14, 5.0f, 0.3f), {}});
+    for (Case& c : cases) {
+        std::vector<CORVAPt*> list;
+        const int n = c.mesh.GetNumPoints();
+        // Backwards, and every vertex twice: neither order nor repeats count.
+        for (int v = n - 1; v >= 0; --v)
+            if (std::find(c.border.begin(), c.border.end(), v) == c.border.end())
+                list.insert(list.end(), 2, &c.mesh.m_vPoints[static_cast<size_t>(v)]);
+        CORVASmoother smoother;
+        CObjTriMesh listed, unlisted;
+        smoother.SmoothMeshOnSurface(c.mesh, listed, 4, &list);
+        smoother.SmoothMeshOnSurface(c.mesh, unlisted, 4);
+        EXPECT_TRUE(SameBits(Positions(listed), Positions(unlisted))) << c.name;
+        EXPECT_GT(MaxMove(c.mesh.m_vPoints, listed.m_vPoints), 0.01f) << c.name;
+    }
 }
 
 TEST(CORVASmootherMesh, NoPassesStillFinishesTheOutput)

@@ -1,6 +1,7 @@
 #include "mesh/topology/MeshFolds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 
@@ -50,31 +51,41 @@ std::vector<std::array<double, 3>> UnitNormals(const CObjTriMesh& mesh)
 
 std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit)
 {
-    const size_t nT = mesh.m_vTriangles.size();
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
+    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
     uint32_t largest = 0;
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+#pragma omp parallel for schedule(static) reduction(max : largest) num_threads(threads)
+    for (int64_t t = 0; t < nT; ++t)
         for (int k = 0; k < 3; ++k)
-            largest = std::max(largest, static_cast<uint32_t>(tri.Corner(k)));
+            largest = std::max(largest, static_cast<uint32_t>(triangles[t].Corner(k)));
     const size_t nV = nT > 0 ? static_cast<size_t>(largest) + 1 : 0;
 
-    // The sides filed by their smaller vertex, each vertex's in triangle order.
+    // The sides filed by their smaller vertex. Threads file them in any order
+    // within a vertex: the sort below orders each vertex's sides by partner
+    // and triangle, and sides equal in both are equal, so the table after it
+    // is the same for any thread count.
     std::vector<uint32_t> start(nV + 1, 0);
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < nT; ++t)
         for (int k = 0; k < 3; ++k) {
-            const uint32_t a = static_cast<uint32_t>(tri.Corner(k));
-            const uint32_t b = static_cast<uint32_t>(tri.Corner((k + 1) % 3));
-            ++start[std::min(a, b) + 1];
+            const uint32_t a = static_cast<uint32_t>(triangles[t].Corner(k));
+            const uint32_t b = static_cast<uint32_t>(triangles[t].Corner((k + 1) % 3));
+            std::atomic_ref<uint32_t>(start[std::min(a, b) + 1]).fetch_add(1, std::memory_order_relaxed);
         }
     for (size_t v = 0; v < nV; ++v)
         start[v + 1] += start[v];
-    std::vector<Side> sides(3 * nT);
+    std::vector<Side> sides(static_cast<size_t>(3 * nT));
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t t = 0; t < nT; ++t)
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t t = 0; t < nT; ++t)
             for (int k = 0; k < 3; ++k) {
-                const uint32_t a = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner(k));
-                const uint32_t b = static_cast<uint32_t>(mesh.m_vTriangles[t].Corner((k + 1) % 3));
-                sides[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<uint32_t>(t)};
+                const uint32_t a = static_cast<uint32_t>(triangles[t].Corner(k));
+                const uint32_t b = static_cast<uint32_t>(triangles[t].Corner((k + 1) % 3));
+                const uint32_t at =
+                    std::atomic_ref<uint32_t>(fill[std::min(a, b)]).fetch_add(1, std::memory_order_relaxed);
+                sides[at] = {std::max(a, b), static_cast<uint32_t>(t)};
             }
     }
 
@@ -82,7 +93,7 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
     const int64_t blocks = static_cast<int64_t>((nV + VerticesPerBlock - 1) / VerticesPerBlock);
     std::vector<std::vector<std::array<int32_t, 2>>> found(static_cast<size_t>(blocks));
     // Each block reads the side table and the normals and writes only its list.
-#pragma omp parallel for schedule(dynamic, 4) num_threads(orvena::objects::MeshLoopThreads(nT))
+#pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
         std::vector<std::array<int32_t, 2>>& out = found[static_cast<size_t>(b)];
         const size_t first = static_cast<size_t>(b) * VerticesPerBlock;

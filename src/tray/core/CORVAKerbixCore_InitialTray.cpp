@@ -41,6 +41,7 @@
 namespace {
 
 using kerbix_tray::CornerCodesToVertices;
+using kerbix_tray::MendThinPleats;
 using kerbix_tray::RemoveFoldedRimTriangles;
 using kerbix_tray::SpacingGrid;
 
@@ -338,25 +339,32 @@ void MarkFoldedEdges(CObjTriMesh& surface, std::vector<char>& crumpled, int& cou
 // point of the surface as it came without its folded triangles, so that it
 // stays on the model; for at most so many rounds. Only the crumpled vertices
 // move: the model's other vertices stay on the inner surface. Returns the
-// crumpled vertices left.
+// crumpled vertices left, and lists them in *left when given.
 constexpr int CrumpleRounds = 8;
 // The most a moved vertex is lifted back to its height (mm).
 constexpr float CrumpleMaxLift = 0.05f;
 // How far the surface is searched for a moved vertex's place, in edges.
 constexpr float CrumpleReach = 3.0f;
-int SmoothCrumpledSpots(CObjTriMesh& surface)
+int SmoothCrumpledSpots(CObjTriMesh& surface, std::vector<int32_t>* left = nullptr)
 {
     surface.UpdateNormals(false);
     int count = 0;
     std::vector<char> crumpled = CrumpledVertices(surface, count);
     MarkFoldedEdges(surface, crumpled, count);
+    const auto list = [&]() {
+        if (left)
+            for (size_t i = 0; i < crumpled.size(); ++i)
+                if (crumpled[i])
+                    left->push_back(static_cast<int32_t>(i));
+        return count;
+    };
     if (count == 0)
         return 0;
     const size_t n = surface.m_vPoints.size();
     surface.EnsureMeshEdges();
     const CORVAMeshEdges* edges = surface.GetMeshEdges();
     if (!edges)
-        return count;
+        return list();
     std::vector<char> border(n, 0);
     const int triangles = surface.GetNumTriangles();
     for (int t = 0; t < triangles; ++t)
@@ -376,7 +384,7 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
     const float edge = surface.GetAverageEdgeLength();
     const CORVAMeshGrid* grid = kept.GetMeshGrid(GridCellFactor * edge);
     if (!grid)
-        return count;
+        return list();
 
     CORVASmoother smoother;
     for (int round = 0; round < CrumpleRounds && count > 0; ++round) {
@@ -452,7 +460,7 @@ int SmoothCrumpledSpots(CObjTriMesh& surface)
     }
     surface.ComputeBoundingBox();
     surface.UpdateNormals(false);
-    return count;
+    return list();
 }
 
 // The spacer offset can leave pin holes where it pinches, with ears
@@ -982,9 +990,226 @@ int MendOuterFolds(CObjTriMesh& tray, int outerVertices)
     return folded;
 }
 
+// Thin pleats: the wall mend moves each outer vertex on its own, and where
+// the steep sides of a gap meet, its moves can lay the outer surface over
+// itself in a pleat too shallow to fold an edge: from a vertex inwards,
+// against its normal, the surface comes back facing away within a fraction
+// of the wall. Such a pleat is rough: some triangle at a vertex there faces
+// more than 60° away from the vertex's normal (a smooth tray has none but at
+// a few sharp spots), and its layers lie a few rings apart.
+constexpr float PleatRoughDot = 0.5f;
+// The rings around a rough vertex whose vertices are looked at, and the
+// rings around those whose triangles the look searches.
+constexpr int PleatLookRings = 3;
+constexpr int PleatSearchRings = 6;
+constexpr int PleatRounds = 6;
+constexpr int PleatSmoothing = 3;
+
+// `seeds` and the vertices within `rings` rings of them (ascending); `marks`
+// is all 0 on entry and again on return.
+std::vector<int32_t> GrowRings(const CORVAMeshEdges& edges, std::vector<int32_t> seeds, int rings,
+                               std::vector<char>& marks)
+{
+    for (const int32_t v : seeds)
+        marks[static_cast<size_t>(v)] = 1;
+    size_t frontier = 0;
+    for (int ring = 0; ring < rings; ++ring) {
+        const size_t end = seeds.size();
+        for (size_t j = frontier; j < end; ++j) {
+            CORVAMeshTri* const* fan = nullptr;
+            const int count = edges.GetVertexTriangleList(seeds[j], fan);
+            for (int f = 0; f < count; ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t w = fan[f]->Corner(k);
+                    if (!marks[static_cast<size_t>(w)]) {
+                        marks[static_cast<size_t>(w)] = 1;
+                        seeds.push_back(w);
+                    }
+                }
+        }
+        frontier = end;
+    }
+    for (const int32_t v : seeds)
+        marks[static_cast<size_t>(v)] = 0;
+    std::sort(seeds.begin(), seeds.end());
+    return seeds;
+}
+
+// Whether the ray from vertex v against its area-weighted normal meets the
+// back of a triangle (not its own) within PleatSearchRings rings of v within
+// the thinnest wall. `near`, `triangles` and `seen` (one mark per vertex,
+// all 0 on entry and again on return) are scratch space.
+bool IsThinVertex(const CObjTriMesh& tray, const CORVAMeshEdges& edges, int32_t v, std::vector<int32_t>& near,
+                  std::vector<int32_t>& triangles, std::vector<char>& seen)
+{
+    using V = std::array<double, 3>;
+    const auto at = [&](int32_t i) {
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(i)];
+        return V{p.x, p.y, p.z};
+    };
+    const auto sub = [](const V& a, const V& b) { return V{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const auto cross = [](const V& a, const V& b) {
+        return V{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    CORVAMeshTri* const* fan = nullptr;
+    const int count = edges.GetVertexTriangleList(v, fan);
+    V normal{0.0, 0.0, 0.0};
+    for (int f = 0; f < count; ++f) {
+        const V w = cross(sub(at(fan[f]->i1), at(fan[f]->i0)), sub(at(fan[f]->i2), at(fan[f]->i0)));
+        for (int j = 0; j < 3; ++j)
+            normal[static_cast<size_t>(j)] += w[static_cast<size_t>(j)];
+    }
+    const double length = std::sqrt(dot(normal, normal));
+    if (!(length > 0.0))
+        return false;
+    const V d{-normal[0] / length, -normal[1] / length, -normal[2] / length};
+    const V o = at(v);
+    // The vertices within the rings, found ring by ring.
+    near.assign(1, v);
+    seen[static_cast<size_t>(v)] = 1;
+    size_t frontier = 0;
+    for (int ring = 0; ring < PleatSearchRings; ++ring) {
+        const size_t end = near.size();
+        for (size_t j = frontier; j < end; ++j) {
+            const int fanCount = edges.GetVertexTriangleList(near[j], fan);
+            for (int f = 0; f < fanCount; ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t w = fan[f]->Corner(k);
+                    if (!seen[static_cast<size_t>(w)]) {
+                        seen[static_cast<size_t>(w)] = 1;
+                        near.push_back(w);
+                    }
+                }
+        }
+        frontier = end;
+    }
+    for (const int32_t w : near)
+        seen[static_cast<size_t>(w)] = 0;
+    // The triangles within the rings: those of the inner rings' vertices.
+    triangles.clear();
+    for (size_t j = 0; j < frontier; ++j) {
+        const int fanCount = edges.GetVertexTriangleList(near[j], fan);
+        for (int f = 0; f < fanCount; ++f)
+            triangles.push_back(static_cast<int32_t>(fan[f] - tray.m_vTriangles.data()));
+    }
+    std::sort(triangles.begin(), triangles.end());
+    triangles.erase(std::unique(triangles.begin(), triangles.end()), triangles.end());
+    for (const int32_t t : triangles) {
+        const CORVAMeshTri& tri = tray.m_vTriangles[static_cast<size_t>(t)];
+        if (tri.i0 == v || tri.i1 == v || tri.i2 == v)
+            continue;
+        // Moeller-Trumbore, the far side facing along the ray.
+        const V a = at(tri.i0), e1 = sub(at(tri.i1), a), e2 = sub(at(tri.i2), a);
+        if (dot(cross(e1, e2), d) <= 0.0)
+            continue;
+        const V q = cross(d, e2);
+        const double det = dot(e1, q);
+        if (std::fabs(det) < 1e-18)
+            continue;
+        const V r = sub(o, a);
+        const double u = dot(r, q) / det;
+        if (u < 0.0 || u > 1.0)
+            continue;
+        const V w = cross(r, e1);
+        const double s = dot(d, w) / det;
+        if (s < 0.0 || u + s > 1.0)
+            continue;
+        const double distance = dot(e2, w) / det;
+        if (distance > 1e-6 && distance < CORVAKerbixCore::MinTrayThickness)
+            return true;
+    }
+    return false;
+}
+
+// The thin vertices among `looked`.
+std::vector<int32_t> ThinAmong(const CObjTriMesh& tray, const CORVAMeshEdges& edges, const std::vector<int32_t>& looked)
+{
+    std::vector<char> thin(looked.size(), 0);
+    const int lookedCount = static_cast<int>(looked.size());
+#pragma omp parallel if (lookedCount > 64)
+    {
+        std::vector<int32_t> near, triangles;
+        std::vector<char> seen(tray.m_vPoints.size(), 0);
+#pragma omp for schedule(dynamic, 16)
+        for (int j = 0; j < lookedCount; ++j)
+            thin[static_cast<size_t>(j)] =
+                IsThinVertex(tray, edges, looked[static_cast<size_t>(j)], near, triangles, seen) ? 1 : 0;
+    }
+    std::vector<int32_t> result;
+    for (size_t j = 0; j < looked.size(); ++j)
+        if (thin[j])
+            result.push_back(looked[j]);
+    return result;
+}
+
+// The thin vertices within PleatLookRings of `spots` and of the rough ones
+// among `vertices`.
+std::vector<int32_t> ThinPleatVertices(const CObjTriMesh& tray, const CORVAMeshEdges& edges,
+                                       const std::vector<int32_t>& vertices, const std::vector<int32_t>& spots,
+                                       std::vector<char>& marks)
+{
+    std::vector<char> rough(vertices.size(), 0);
+    const int count = static_cast<int>(vertices.size());
+#pragma omp parallel for schedule(static) if (count > 4096)
+    for (int j = 0; j < count; ++j) {
+        const int32_t v = vertices[static_cast<size_t>(j)];
+        const CORVAPt& p = tray.m_vPoints[static_cast<size_t>(v)];
+        CORVAMeshTri* const* fan = nullptr;
+        const int fanCount = edges.GetVertexTriangleList(v, fan);
+        for (int f = 0; f < fanCount; ++f)
+            if (p.nx * fan[f]->nx + p.ny * fan[f]->ny + p.nz * fan[f]->nz < PleatRoughDot) {
+                rough[static_cast<size_t>(j)] = 1;
+                break;
+            }
+    }
+    std::vector<int32_t> seeds = spots;
+    for (size_t j = 0; j < vertices.size(); ++j)
+        if (rough[j])
+            seeds.push_back(vertices[j]);
+    std::sort(seeds.begin(), seeds.end());
+    seeds.erase(std::unique(seeds.begin(), seeds.end()), seeds.end());
+    if (seeds.empty())
+        return seeds;
+    return ThinAmong(tray, edges, GrowRings(edges, seeds, PleatLookRings, marks));
+}
+
 }   // namespace
 
 namespace kerbix_tray {
+
+int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots)
+{
+    const CORVAMeshEdges* edges = tray.GetMeshEdges();
+    if (!edges)
+        return 0;
+    const int n = tray.GetNumPoints();
+    const auto isOuter = [&](int32_t v) { return v < outerVertices; };
+    std::vector<char> rim(static_cast<size_t>(n), 0), marks(static_cast<size_t>(n), 0);
+    for (const CORVAMeshTri& t : tray.m_vTriangles)
+        if (isOuter(t.i0) != isOuter(t.i1) || isOuter(t.i1) != isOuter(t.i2))
+            for (int k = 0; k < 3; ++k)
+                rim[static_cast<size_t>(t.Corner(k))] = 1;
+    const auto movable = [&](int32_t v) { return !rim[static_cast<size_t>(v)] && (innerMoves || isOuter(v)); };
+    std::vector<int32_t> vertices;
+    for (int32_t v = 0; v < n; ++v)
+        if (movable(v))
+            vertices.push_back(v);
+    std::vector<int32_t> thin = ThinPleatVertices(tray, *edges, vertices, spots, marks);
+    for (int round = 0; round < PleatRounds && !thin.empty(); ++round) {
+        const std::vector<int32_t> region = GrowRings(*edges, thin, 1 + round, marks);
+        std::vector<int32_t> moved;
+        for (const int32_t v : region)
+            if (movable(v))
+                moved.push_back(v);
+        if (moved.empty())
+            break;
+        SmoothVerticesLocally(tray, *edges, moved, PleatSmoothing);
+        thin = ThinAmong(tray, *edges, GrowRings(*edges, moved, PleatLookRings, marks));
+    }
+    tray.ComputeBoundingBox();
+    return static_cast<int>(thin.size());
+}
 
 // An offset of the surface ends in a notch behind a rim sliver turned over:
 // the next offset's rays from the rim find no surface there and its cut
@@ -1120,7 +1345,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             return Failure;
         spacerSurface.ComputeBoundingBox();
         spacerSurface.UpdateNormals();
-        if (const int crumpled = SmoothCrumpledSpots(spacerSurface); crumpled > 0) {
+        std::vector<int32_t> crumpledSpots;
+        if (const int crumpled = SmoothCrumpledSpots(spacerSurface, &crumpledSpots); crumpled > 0) {
             char text[96];
             std::snprintf(text, sizeof(text), "Initial tray: %d crumpled vertices stay on the spacer surface\n",
                           crumpled);
@@ -1207,6 +1433,18 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         if (const int folds = MendOuterFolds(tray, outerVertices); folds > 0) {
             char text[96];
             std::snprintf(text, sizeof(text), "Initial tray: %d folded edges stay on the outer surface\n", folds);
+            log.Line(text);
+        }
+        // Over a spacer the inner surface may move off the spacer surface;
+        // over none it lies on the model (and the spacer surface's vertices
+        // follow the outer ones in the tray).
+        std::vector<int32_t> innerSpots;
+        if (!zeroSpacer)
+            for (const int32_t v : crumpledSpots)
+                innerSpots.push_back(outerVertices + v);
+        if (const int pleats = MendThinPleats(tray, outerVertices, !zeroSpacer, innerSpots); pleats > 0) {
+            char text[96];
+            std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
             log.Line(text);
         }
         tray.DeleteMeshEdges();

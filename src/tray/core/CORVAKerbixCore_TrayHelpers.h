@@ -1,9 +1,10 @@
 #pragma once
 // Small steps of the initial tray and its border zone: the search grid of a
-// polyline, the corner codes of traced boundary loops and the removal of rim
-// slivers turned over.
+// polyline, the corner codes of traced boundary loops, the removal of rim
+// slivers turned over and the mend of thin pleats.
 
 #include <cstdint>
+#include <vector>
 
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -38,5 +39,17 @@ inline bool CornerCodesToVertices(const CObjTriMesh& mesh, CObjPtCloud& loop)
 // normals), a round at a time, and returns how many went. The vertices
 // left unused go; the normals and the box are updated when any went.
 int RemoveFoldedRimTriangles(CObjTriMesh& surface);
+
+// Smooths the thin pleats out of a closed tray laid out outer surface first
+// (its first `outerVertices` vertices), then the inner surface and the band:
+// spots where, from a vertex inwards against its normal, the surface comes
+// back facing away within the thinnest wall (MinTrayThickness). They are
+// looked for around the rough vertices (a triangle there facing more than
+// 60° away from the vertex's normal) and around `spots`. Each round the thin
+// vertices and the rings around them (one more each round) are smoothed and
+// looked at again. The rim, joined to the band, stays, and so does the inner
+// surface unless `innerMoves`. Returns the thin vertices left; the tray's
+// adjacency and normals must be current.
+int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots);
 
 }   // namespace kerbix_tray

@@ -1122,3 +1122,102 @@ TEST_F(KerbixInitialTrayTest, ARimSliverTurnedOverGoesSoThatTheOuterOffsetIsCutC
     CObjTriMesh clean = MakeSquareGrid(40, 10.0f);
     EXPECT_EQ(kerbix_tray::RemoveFoldedRimTriangles(clean), 0);
 }
+
+namespace {
+
+// A closed slab laid out as the initial tray: the outer surface (n x n
+// squares of `spacing`, 2 mm over the inner one, facing +z) first, then the
+// inner surface facing -z, then the band joining their borders. In the outer
+// surface, column `column` of the rows from `firstRow` to `lastRow` is pushed
+// on in x past the next column by `overshoot` squares and sunk by `sink`
+// (mm): the surface laps over itself in a pleat whose edges do not fold.
+CObjTriMesh SlabTrayWithPleat(int n, float spacing, int column, int firstRow, int lastRow, float overshoot, float sink)
+{
+    CObjTriMesh outer = MakeGrid(n, n);
+    const int m = outer.GetNumPoints();
+    CObjTriMesh tray;
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    for (const bool top : {true, false})
+        for (const CORVAPt& g : outer.m_vPoints) {
+            const float p[3] = {g.x * spacing, g.y * spacing, top ? 2.0f : 0.0f};
+            tray.m_vPoints.push_back(CORVAPt::At(p, 0, up));
+        }
+    for (const CORVAMeshTri& t : outer.m_vTriangles)
+        tray.m_vTriangles.emplace_back(t.i0, t.i1, t.i2);
+    for (const CORVAMeshTri& t : outer.m_vTriangles)
+        tray.m_vTriangles.emplace_back(m + t.i0, m + t.i2, m + t.i1);
+    // The border counter-clockwise seen from +z; each band quad runs against
+    // the outer surface's border edge.
+    std::vector<int> border;
+    for (int i = 0; i < n; ++i)
+        border.push_back(i);
+    for (int j = 0; j < n; ++j)
+        border.push_back(j * (n + 1) + n);
+    for (int i = n; i > 0; --i)
+        border.push_back(n * (n + 1) + i);
+    for (int j = n; j > 0; --j)
+        border.push_back(j * (n + 1));
+    for (size_t k = 0; k < border.size(); ++k) {
+        const int a = border[k], b = border[(k + 1) % border.size()];
+        tray.m_vTriangles.emplace_back(b, a, m + a);
+        tray.m_vTriangles.emplace_back(b, m + a, m + b);
+    }
+    for (int j = firstRow; j <= lastRow; ++j) {
+        CORVAPt& p = tray.m_vPoints[static_cast<size_t>(j * (n + 1) + column)];
+        p.x += (1.0f + overshoot) * spacing;
+        p.z -= sink;
+    }
+    tray.ComputeBoundingBox();
+    tray.UpdateNormals();
+    return tray;
+}
+
+// The wall mend and the whole-tray smoothing can leave the outer surface
+// lapped over itself in a pleat too shallow to fold an edge, whose layers lie
+// closer than the thinnest wall. The mend smooths it out: no thin material
+// and no fold are left, the tray stays closed, and only the outer surface
+// near the pleat moves (the inner surface on the model, the rim and the rest
+// stay); a slab without a pleat is left as it is.
+TEST(KerbixThinPleats, APleatOfTheOuterSurfaceIsSmoothedOutAndNothingElseMoves)
+{
+    struct Case {
+        const char* name;
+        float overshoot, sink;
+        bool pleat;
+    };
+    const Case cases[] = {
+        {"a pleat lapping a square, 0.3 deep", 1.0f, 0.3f, true},
+        {"a pleat lapping a square, 0.4 deep", 1.0f, 0.4f, true},
+        {"no pleat", -1.0f, 0.0f, false},
+    };
+    constexpr int n = 24, column = 12;
+    constexpr float spacing = 0.25f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh tray = SlabTrayWithPleat(n, spacing, column, 8, 14, c.overshoot, c.sink);
+        const int outerVertices = (n + 1) * (n + 1);
+        ASSERT_TRUE(CheckMesh(tray).closed);
+        ASSERT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        ASSERT_EQ(orvena::test::ThinnestPiece(tray).thin > 0, c.pleat) << orvena::test::ThinnestPiece(tray).Describe();
+        const CObjTriMesh before = tray;
+        tray.EnsureMeshEdges();
+        EXPECT_EQ(kerbix_tray::MendThinPleats(tray, outerVertices, false, {}), 0);
+        tray.UpdateNormals();
+        EXPECT_EQ(orvena::test::ThinnestPiece(tray).thin, 0) << orvena::test::ThinnestPiece(tray).Describe();
+        EXPECT_EQ(FoldedEdges(tray).count, 0) << FoldedEdges(tray).Describe();
+        const MeshCheck check = CheckMesh(tray);
+        EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented) << check.Describe();
+        const float pleatX = (static_cast<float>(column) + 1.0f) * spacing, pleatY = 11.0f * spacing;
+        for (size_t i = 0; i < tray.m_vPoints.size(); ++i) {
+            const CORVAPt &p = tray.m_vPoints[i], &q = before.m_vPoints[i];
+            const bool moved = p.x != q.x || p.y != q.y || p.z != q.z;
+            const bool rim = q.x == 0.0f || q.y == 0.0f || q.x == n * spacing || q.y == n * spacing;
+            const bool near = std::hypot(q.x - pleatX, q.y - pleatY) < 3.0f;
+            if (moved) {
+                EXPECT_TRUE(c.pleat && near && !rim && static_cast<int>(i) < outerVertices) << i;
+            }
+        }
+    }
+}
+
+}   // namespace

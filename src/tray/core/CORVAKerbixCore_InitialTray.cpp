@@ -1400,7 +1400,22 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 return Failure;
 
             CORVASmoother smoother;
-            smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds);
+            if (zeroSpacer) {
+                // The inner surface lies on the model and goes back there:
+                // it holds still, so that the band smooths against the rim
+                // it keeps. Were the rim to move with the band and return
+                // alone, the band's first row could end folded back onto
+                // the inner rim or pressed against the band's far side.
+                std::vector<CORVAPt*> movable;
+                const int firstBand = outerVertices + spacerSurface.GetNumPoints();
+                movable.reserve(static_cast<size_t>(tray.GetNumPoints() - spacerSurface.GetNumPoints()));
+                for (int v = 0; v < tray.GetNumPoints(); ++v)
+                    if (v < outerVertices || v >= firstBand)
+                        movable.push_back(&tray.m_vPoints[static_cast<size_t>(v)]);
+                smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds, &movable);
+            } else {
+                smoother.SmoothMeshLaplacian(tray, tray, TrayLaplacianRounds);
+            }
             if (zeroSpacer)
                 RestoreInnerSurface(tray, spacerSurface, outerVertices);
             // The whole-tray smoothing pulls convex walls in once more.

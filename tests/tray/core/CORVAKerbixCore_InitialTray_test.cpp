@@ -1013,42 +1013,72 @@ INSTANTIATE_TEST_SUITE_P(SpacerWall, KerbixCuspTrayTest,
                          ::testing::Values(CuspCase{"S0_T2", 0.0f, 2.0f}, CuspCase{"S05_T2", 0.5f, 2.0f}),
                          [](const ::testing::TestParamInfo<CuspCase>& info) { return std::string(info.param.name); });
 
+// The initial tray over a family jaw's work model at a zero spacer, a 2 mm
+// wall and a 1.5 mm edge, built from the work model as the wizard builds it.
+class KerbixFamilyJawTest : public KerbixInitialTrayTest {
+protected:
+    TrayRun BuildOverMember(const std::string& name)
+    {
+        const auto member = std::find_if(JawFamily().begin(), JawFamily().end(),
+                                         [&](const JawFamilyMember& m) { return m.name == name; });
+        EXPECT_NE(member, JawFamily().end()) << name;
+        if (member == JawFamily().end())
+            return {};
+        SyntheticJawModel jaw = MakeJaw(member->spec);
+        PaintJaw(jaw.mesh);
+        CObjTriMesh optDirModel, material, wax, work;
+        auto* optDir = new CObjPtCloud();
+        EXPECT_EQ(core.ComputeOptimalDirection(jaw.mesh, optDirModel, *optDir), 0);
+        EXPECT_EQ(core.ComputeBlockOut(optDirModel, *optDir, material, wax), 0);
+        EXPECT_EQ(core.MergeWorkModel(material, wax, work), 0);
+        doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
+        optDir->SetName("OptDir");
+        doc.AddObject(nullptr, optDir, 0);
+        CObjPtCloud contour = jaw.contour;
+        SnapCurveOnto(contour, work);
+        for (CORVAPt& p : contour.m_vPoints) {
+            p.nx = 1.5f;
+            p.ny = p.nz = 0.0f;
+        }
+        return Build(work, contour, 0.0f, 2.0f);
+    }
+};
+
 // A family jaw over a zero spacer: the inner surface is the work model
 // itself, and between the crowns and the ridge of the upper partial jaw it
 // runs in notches narrower than the thinnest wall, whose vertices count as
 // crumpled. Their smoothing must leave such a notch as it is: no vertex goes
 // over to the wall opposite, no triangle of the model turns over, and the
 // tray neither folds nor crosses itself there.
-class KerbixFamilyTrayTest : public KerbixInitialTrayTest, public ::testing::WithParamInterface<const char*> {};
+class KerbixFamilyTrayTest : public KerbixFamilyJawTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KerbixFamilyTrayTest, OverAZeroSpacerTheNotchesOfTheJawNeitherFoldNorCross)
 {
-    const auto member = std::find_if(JawFamily().begin(), JawFamily().end(),
-                                     [](const JawFamilyMember& m) { return m.name == GetParam(); });
-    ASSERT_NE(member, JawFamily().end());
-    SyntheticJawModel jaw = MakeJaw(member->spec);
-    PaintJaw(jaw.mesh);
-    CObjTriMesh optDirModel, material, wax, work;
-    auto* optDir = new CObjPtCloud();
-    ASSERT_EQ(core.ComputeOptimalDirection(jaw.mesh, optDirModel, *optDir), 0);
-    ASSERT_EQ(core.ComputeBlockOut(optDirModel, *optDir, material, wax), 0);
-    ASSERT_EQ(core.MergeWorkModel(material, wax, work), 0);
-    doc.GetObjects().FindByName("OptDir")->SetName("FormerDirection");
-    optDir->SetName("OptDir");
-    doc.AddObject(nullptr, optDir, 0);
-    CObjPtCloud contour = jaw.contour;
-    SnapCurveOnto(contour, work);
-    for (CORVAPt& p : contour.m_vPoints) {
-        p.nx = 1.5f;
-        p.ny = p.nz = 0.0f;
-    }
-    TrayRun run = Build(work, contour, 0.0f, 2.0f);
+    TrayRun run = BuildOverMember(GetParam());
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
     EXPECT_EQ(MeshSelfIntersects(run.tray), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial"),
+// At a zero spacer the inner surface is the model cut at the contour: the
+// cut leaves caps at the rim (nearly straight angles at a rim vertex) whose
+// normals stand across the surface, and the whole-tray smoothing must not
+// pull the band's first row over the inner rim, which stays on the model.
+// The upper edentulous jaw has both at the back ends of its contour. The
+// tray leaves the step as the wizard inspects it: closed, no folded edge at
+// the rim join and no material there thinner than a printer makes.
+TEST_P(KerbixFamilyTrayTest, AtAZeroSpacerTheRimJoinNeitherFoldsNorThins)
+{
+    TrayRun run = BuildOverMember(GetParam());
+    ASSERT_EQ(run.result, 0);
+    const MeshCheck check = CheckMesh(run.tray);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+    EXPECT_EQ(FoldedEdges(run.tray).count, 0) << FoldedEdges(run.tray).Describe();
+    const ThicknessFigures thickness = orvena::test::ThinnestPiece(run.tray);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(FamilyJaws, KerbixFamilyTrayTest, ::testing::Values("UpperPartial", "UpperEdentulous"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 }   // namespace
 

@@ -41,6 +41,7 @@
 namespace {
 
 using kerbix_tray::CornerCodesToVertices;
+using kerbix_tray::FlipRimCaps;
 using kerbix_tray::MendThinPleats;
 using kerbix_tray::RemoveFoldedRimTriangles;
 using kerbix_tray::SpacingGrid;
@@ -1262,6 +1263,87 @@ int RemoveFoldedRimTriangles(CObjTriMesh& surface)
     return removed;
 }
 
+// A cap's normal is noise (it can stand across its neighbours), and the
+// band the stitch hangs on its open edge then seems folded against it.
+constexpr float CapCosine = -0.94f;   // an angle above about 160°
+constexpr int CapRounds = 3;
+int FlipRimCaps(CObjTriMesh& surface)
+{
+    int flipped = 0;
+    for (int round = 0; round < CapRounds; ++round) {
+        surface.UpdateNormals(false);
+        surface.RebuildMeshEdges();
+        const CORVAMeshEdges* edges = surface.GetMeshEdges();
+        if (!edges)
+            break;
+        const int count = surface.GetNumTriangles();
+        std::vector<char> taken(static_cast<size_t>(count), 0);
+        int thisRound = 0;
+        for (int t = 0; t < count; ++t) {
+            const CORVAMeshTri tri = surface.m_vTriangles[static_cast<size_t>(t)];
+            for (int k = 0; k < 3; ++k) {
+                // Corner v opposite the edge a-b (edge k + 1 of the triangle).
+                const int32_t v = tri.Corner(k), a = tri.Corner((k + 1) % 3), b = tri.Corner((k + 2) % 3);
+                const int32_t u = edges->GetNeighbourIndex(t, (k + 1) % 3);
+                const bool rim = edges->GetNeighbourIndex(t, k) < 0 || edges->GetNeighbourIndex(t, (k + 2) % 3) < 0;
+                if (!rim || u < 0 || taken[static_cast<size_t>(t)] || taken[static_cast<size_t>(u)])
+                    continue;
+                const CORVAPt &pv = surface.m_vPoints[v], &pa = surface.m_vPoints[a], &pb = surface.m_vPoints[b];
+                const float e1[3] = {pa.x - pv.x, pa.y - pv.y, pa.z - pv.z};
+                const float e2[3] = {pb.x - pv.x, pb.y - pv.y, pb.z - pv.z};
+                const float l1 = std::sqrt(e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2]);
+                const float l2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
+                if (!(l1 > 0.0f && l2 > 0.0f) || e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2] > CapCosine * l1 * l2)
+                    continue;
+                const CORVAMeshTri& other = surface.m_vTriangles[static_cast<size_t>(u)];
+                int32_t w = -1;
+                for (int j = 0; j < 3; ++j)
+                    if (other.Corner(j) != a && other.Corner(j) != b)
+                        w = other.Corner(j);
+                // The flipped edge v-w must be new, or the surface would
+                // pinch along it.
+                bool present = w < 0 || w == v;
+                CORVAMeshTri* const* fan = nullptr;
+                const int fanCount = w < 0 ? 0 : edges->GetVertexTriangleList(v, fan);
+                for (int j = 0; j < fanCount && !present; ++j)
+                    for (int c = 0; c < 3; ++c)
+                        present = present || fan[j]->Corner(c) == w;
+                if (present)
+                    continue;
+                // The two new triangles must face the way the neighbour does.
+                const CORVAPt& pw = surface.m_vPoints[w];
+                const auto facesAlong = [&](const CORVAPt& p, const CORVAPt& q, const CORVAPt& r) {
+                    const float x[3] = {q.x - p.x, q.y - p.y, q.z - p.z}, y[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
+                    const float n[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2],
+                                        x[0] * y[1] - x[1] * y[0]};
+                    return n[0] * other.nx + n[1] * other.ny + n[2] * other.nz > 0.0f;
+                };
+                if (!facesAlong(pv, pa, pw) || !facesAlong(pv, pw, pb))
+                    continue;
+                CORVAMeshTri first = tri, second = other;
+                first.i0 = v;
+                first.i1 = a;
+                first.i2 = w;
+                second.i0 = v;
+                second.i1 = w;
+                second.i2 = b;
+                surface.m_vTriangles[static_cast<size_t>(t)] = first;
+                surface.m_vTriangles[static_cast<size_t>(u)] = second;
+                taken[static_cast<size_t>(t)] = taken[static_cast<size_t>(u)] = 1;
+                ++thisRound;
+                break;
+            }
+        }
+        flipped += thisRound;
+        if (thisRound == 0)
+            break;
+    }
+    surface.DeleteMeshEdges();
+    surface.DeleteMeshGrid();
+    surface.UpdateNormals(false);
+    return flipped;
+}
+
 }   // namespace kerbix_tray
 
 int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary,
@@ -1330,6 +1412,9 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 return Failure;
             if (CloseModelSlits(base, resolution, spacerSurface) < 0)
                 return Failure;
+            // The contour's cut and the collapse of short border edges can
+            // leave caps along the rim; the band hangs on their open edges.
+            FlipRimCaps(spacerSurface);
         } else {
             std::vector<CObjTriMesh*> parts;
             for (CObjTriMesh& part : localParts)

@@ -1,7 +1,7 @@
 #pragma once
 // Small steps of the initial tray and its border zone: the search grid of a
 // polyline, the corner codes of traced boundary loops, the removal of rim
-// slivers turned over and the mend of thin pleats.
+// slivers turned over, the flip of rim caps and the mend of thin pleats.
 
 #include <cstdint>
 #include <vector>
@@ -39,6 +39,14 @@ inline bool CornerCodesToVertices(const CObjTriMesh& mesh, CObjPtCloud& loop)
 // normals), a round at a time, and returns how many went. The vertices
 // left unused go; the normals and the box are updated when any went.
 int RemoveFoldedRimTriangles(CObjTriMesh& surface);
+
+// Flips the long edge of each cap at the rim: a triangle whose angle at a
+// rim vertex is above about 160° (its third corner nearly on the line of the
+// other two), when that edge is inside the surface, the flipped edge is new
+// and both new triangles face the way the neighbour across it does. A few
+// rounds; vertices stay where they are. Returns the edges flipped; the
+// normals are updated.
+int FlipRimCaps(CObjTriMesh& surface);
 
 // Smooths the thin pleats out of a closed tray laid out outer surface first
 // (its first `outerVertices` vertices), then the inner surface and the band:

@@ -1116,6 +1116,67 @@ CObjTriMesh PlateWithRimSliver(const std::array<float, 3>& shift)
 
 }   // namespace
 
+namespace {
+
+// Four triangles of a surface facing +z, every vertex on its rim: the rim
+// triangle a v b has its angle at the rim vertex v nearly straight (b almost
+// on the line from a through v), a cap, and b stands `lift` above the rest,
+// so that the cap's normal turns away from +z; its long edge a b is shared
+// with the triangle a b w.
+CObjTriMesh RimCap(float bY, float lift)
+{
+    CObjTriMesh mesh;
+    const float points[][3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f},  {1.0f, bY, lift},
+                               {0.0f, 1.0f, 0.0f},  {1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+    for (const auto& p : points)
+        mesh.AddVertex(CORVAPt::At(p));
+    const int a = 0, v = 1, b = 2, w = 3, r = 4, s = 5;
+    mesh.m_vTriangles = {CORVAMeshTri(a, v, b), CORVAMeshTri(a, b, w), CORVAMeshTri(v, r, b), CORVAMeshTri(a, w, s)};
+    mesh.ComputeBoundingBox();
+    mesh.UpdateNormals();
+    return mesh;
+}
+
+}   // namespace
+
+// A cap on the rim of the spacer surface stands across its neighbours, and
+// the band stitched to its open edge looks folded against it. Its long edge
+// flips, the vertices stay, and every triangle then faces the surface's way;
+// a rim triangle that is no cap stays as it is.
+TEST_F(KerbixInitialTrayTest, ARimCapFlipsItsLongEdgeSoThatItsNeighboursFaceTheSurfacesWay)
+{
+    struct Case {
+        const char* name;
+        float bY, lift;
+        int flipped;
+    };
+    const Case cases[] = {
+        {"a cap standing up", 0.02f, 0.1f, 1},
+        {"a flat cap", 0.02f, 0.0f, 1},
+        {"a rim triangle of 153 degrees at the rim", 0.5f, 0.1f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh mesh = RimCap(c.bY, c.lift);
+        const std::vector<CORVAPt> before = mesh.m_vPoints;
+        const int triangles = mesh.GetNumTriangles();
+        EXPECT_EQ(kerbix_tray::FlipRimCaps(mesh), c.flipped);
+        ASSERT_EQ(mesh.GetNumTriangles(), triangles);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_TRUE(mesh.m_vPoints[i].x == before[i].x && mesh.m_vPoints[i].y == before[i].y &&
+                        mesh.m_vPoints[i].z == before[i].z);
+        const MeshCheck check = CheckMesh(mesh);
+        EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented) << check.Describe();
+        if (c.flipped > 0) {
+            for (const CORVAMeshTri& t : mesh.m_vTriangles)
+                EXPECT_GT(t.nz, 0.9f);
+        } else {
+            EXPECT_TRUE(mesh.m_vTriangles[0].Corner(0) == 0 && mesh.m_vTriangles[0].Corner(1) == 1 &&
+                        mesh.m_vTriangles[0].Corner(2) == 2);
+        }
+    }
+}
+
 // The outer offset of a spacer surface is cut back at the rays from its rim;
 // behind a rim sliver turned over the offset ends in a notch, the rays there
 // find no surface, the cut leaks and no tray is built. The sliver goes and

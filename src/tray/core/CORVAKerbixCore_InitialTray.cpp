@@ -1277,7 +1277,9 @@ int FlipRimCaps(CObjTriMesh& surface)
         if (!edges)
             break;
         const int count = surface.GetNumTriangles();
-        std::vector<char> taken(static_cast<size_t>(count), 0);
+        // A flip makes the adjacency stale around the two triangles: their
+        // triangles and corners wait for the next round's adjacency.
+        std::vector<char> taken(static_cast<size_t>(count), 0), touched(surface.m_vPoints.size(), 0);
         int thisRound = 0;
         for (int t = 0; t < count; ++t) {
             const CORVAMeshTri tri = surface.m_vTriangles[static_cast<size_t>(t)];
@@ -1300,11 +1302,13 @@ int FlipRimCaps(CObjTriMesh& surface)
                 for (int j = 0; j < 3; ++j)
                     if (other.Corner(j) != a && other.Corner(j) != b)
                         w = other.Corner(j);
+                if (w < 0 || w == v || touched[static_cast<size_t>(v)] || touched[static_cast<size_t>(w)])
+                    continue;
                 // The flipped edge v-w must be new, or the surface would
                 // pinch along it.
-                bool present = w < 0 || w == v;
+                bool present = false;
                 CORVAMeshTri* const* fan = nullptr;
-                const int fanCount = w < 0 ? 0 : edges->GetVertexTriangleList(v, fan);
+                const int fanCount = edges->GetVertexTriangleList(v, fan);
                 for (int j = 0; j < fanCount && !present; ++j)
                     for (int c = 0; c < 3; ++c)
                         present = present || fan[j]->Corner(c) == w;
@@ -1330,6 +1334,8 @@ int FlipRimCaps(CObjTriMesh& surface)
                 surface.m_vTriangles[static_cast<size_t>(t)] = first;
                 surface.m_vTriangles[static_cast<size_t>(u)] = second;
                 taken[static_cast<size_t>(t)] = taken[static_cast<size_t>(u)] = 1;
+                for (const int32_t corner : {v, a, b, w})
+                    touched[static_cast<size_t>(corner)] = 1;
                 ++thisRound;
                 break;
             }

@@ -1267,12 +1267,28 @@ int RemoveFoldedRimTriangles(CObjTriMesh& surface)
 // band the stitch hangs on its open edge then seems folded against it.
 constexpr float CapCosine = -0.94f;   // an angle above about 160°
 constexpr int CapRounds = 3;
+namespace {
+// The unit normal of the triangle p q r (counter-clockwise); 0 when it has
+// no area.
+void TriangleNormal(const CORVAPt& p, const CORVAPt& q, const CORVAPt& r, float* n)
+{
+    const float x[3] = {q.x - p.x, q.y - p.y, q.z - p.z}, y[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
+    n[0] = x[1] * y[2] - x[2] * y[1];
+    n[1] = x[2] * y[0] - x[0] * y[2];
+    n[2] = x[0] * y[1] - x[1] * y[0];
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; ++k)
+        n[k] = length > 0.0f ? n[k] / length : 0.0f;
+}
+}   // namespace
+
 int FlipRimCaps(CObjTriMesh& surface)
 {
     int flipped = 0;
     for (int round = 0; round < CapRounds; ++round) {
-        surface.UpdateNormals(false);
-        surface.RebuildMeshEdges();
+        // The adjacency built here serves the next steps as well when
+        // nothing flips.
+        surface.EnsureMeshEdges();
         const CORVAMeshEdges* edges = surface.GetMeshEdges();
         if (!edges)
             break;
@@ -1280,7 +1296,7 @@ int FlipRimCaps(CObjTriMesh& surface)
         // A flip makes the adjacency stale around the two triangles: their
         // triangles and corners wait for the next round's adjacency.
         std::vector<char> taken(static_cast<size_t>(count), 0), touched(surface.m_vPoints.size(), 0);
-        int thisRound = 0;
+        int thisRound = 0, waiting = 0;
         for (int t = 0; t < count; ++t) {
             const CORVAMeshTri tri = surface.m_vTriangles[static_cast<size_t>(t)];
             for (int k = 0; k < 3; ++k) {
@@ -1288,7 +1304,7 @@ int FlipRimCaps(CObjTriMesh& surface)
                 const int32_t v = tri.Corner(k), a = tri.Corner((k + 1) % 3), b = tri.Corner((k + 2) % 3);
                 const int32_t u = edges->GetNeighbourIndex(t, (k + 1) % 3);
                 const bool rim = edges->GetNeighbourIndex(t, k) < 0 || edges->GetNeighbourIndex(t, (k + 2) % 3) < 0;
-                if (!rim || u < 0 || taken[static_cast<size_t>(t)] || taken[static_cast<size_t>(u)])
+                if (!rim || u < 0)
                     continue;
                 const CORVAPt &pv = surface.m_vPoints[v], &pa = surface.m_vPoints[a], &pb = surface.m_vPoints[b];
                 const float e1[3] = {pa.x - pv.x, pa.y - pv.y, pa.z - pv.z};
@@ -1297,13 +1313,18 @@ int FlipRimCaps(CObjTriMesh& surface)
                 const float l2 = std::sqrt(e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2]);
                 if (!(l1 > 0.0f && l2 > 0.0f) || e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2] > CapCosine * l1 * l2)
                     continue;
-                const CORVAMeshTri& other = surface.m_vTriangles[static_cast<size_t>(u)];
+                CORVAMeshTri& other = surface.m_vTriangles[static_cast<size_t>(u)];
                 int32_t w = -1;
                 for (int j = 0; j < 3; ++j)
                     if (other.Corner(j) != a && other.Corner(j) != b)
                         w = other.Corner(j);
-                if (w < 0 || w == v || touched[static_cast<size_t>(v)] || touched[static_cast<size_t>(w)])
+                if (w < 0 || w == v)
                     continue;
+                if (taken[static_cast<size_t>(t)] || taken[static_cast<size_t>(u)] || touched[static_cast<size_t>(v)] ||
+                    touched[static_cast<size_t>(w)]) {
+                    ++waiting;
+                    continue;
+                }
                 // The flipped edge v-w must be new, or the surface would
                 // pinch along it.
                 bool present = false;
@@ -1316,23 +1337,26 @@ int FlipRimCaps(CObjTriMesh& surface)
                     continue;
                 // The two new triangles must face the way the neighbour does.
                 const CORVAPt& pw = surface.m_vPoints[w];
-                const auto facesAlong = [&](const CORVAPt& p, const CORVAPt& q, const CORVAPt& r) {
-                    const float x[3] = {q.x - p.x, q.y - p.y, q.z - p.z}, y[3] = {r.x - p.x, r.y - p.y, r.z - p.z};
-                    const float n[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2],
-                                        x[0] * y[1] - x[1] * y[0]};
-                    return n[0] * other.nx + n[1] * other.ny + n[2] * other.nz > 0.0f;
-                };
-                if (!facesAlong(pv, pa, pw) || !facesAlong(pv, pw, pb))
+                float across[3], first[3], second[3];
+                TriangleNormal(pb, pa, pw, across);
+                TriangleNormal(pv, pa, pw, first);
+                TriangleNormal(pv, pw, pb, second);
+                if (first[0] * across[0] + first[1] * across[1] + first[2] * across[2] <= 0.0f ||
+                    second[0] * across[0] + second[1] * across[1] + second[2] * across[2] <= 0.0f)
                     continue;
-                CORVAMeshTri first = tri, second = other;
-                first.i0 = v;
-                first.i1 = a;
-                first.i2 = w;
-                second.i0 = v;
-                second.i1 = w;
-                second.i2 = b;
-                surface.m_vTriangles[static_cast<size_t>(t)] = first;
-                surface.m_vTriangles[static_cast<size_t>(u)] = second;
+                CORVAMeshTri& own = surface.m_vTriangles[static_cast<size_t>(t)];
+                own.i0 = v;
+                own.i1 = a;
+                own.i2 = w;
+                own.nx = first[0];
+                own.ny = first[1];
+                own.nz = first[2];
+                other.i0 = v;
+                other.i1 = w;
+                other.i2 = b;
+                other.nx = second[0];
+                other.ny = second[1];
+                other.nz = second[2];
                 taken[static_cast<size_t>(t)] = taken[static_cast<size_t>(u)] = 1;
                 for (const int32_t corner : {v, a, b, w})
                     touched[static_cast<size_t>(corner)] = 1;
@@ -1341,12 +1365,13 @@ int FlipRimCaps(CObjTriMesh& surface)
             }
         }
         flipped += thisRound;
-        if (thisRound == 0)
+        if (thisRound > 0) {
+            surface.DeleteMeshEdges();
+            surface.DeleteMeshGrid();
+        }
+        if (thisRound == 0 || waiting == 0)
             break;
     }
-    surface.DeleteMeshEdges();
-    surface.DeleteMeshGrid();
-    surface.UpdateNormals(false);
     return flipped;
 }
 
@@ -1420,6 +1445,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                 return Failure;
             // The contour's cut and the collapse of short border edges can
             // leave caps along the rim; the band hangs on their open edges.
+            // (The vertex normals follow below.)
             FlipRimCaps(spacerSurface);
         } else {
             std::vector<CObjTriMesh*> parts;

@@ -45,7 +45,8 @@ int RemoveFoldedRimTriangles(CObjTriMesh& surface);
 // other two), when that edge is inside the surface, the flipped edge is new
 // and both new triangles face the way the neighbour across it does. A few
 // rounds; vertices stay where they are. Returns the edges flipped; the
-// normals are updated.
+// flipped triangles get their normals, the vertex normals are the caller's
+// to update. The adjacency stays built when nothing flipped.
 int FlipRimCaps(CObjTriMesh& surface);
 
 // Smooths the thin pleats out of a closed tray laid out outer surface first

@@ -47,10 +47,8 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
-    // The work model comes out clean, and the trays built on it neither fold
-    // nor cross themselves. With a spacer of 0 they keep a spot of material
-    // thinner than 0.45 mm on this jaw: each step says so.
-    const std::string thin = "has flaws:\n- thinner than 0.45 mm: ";
+    // The work model comes out clean, and so do the trays built on it: no
+    // step shows a flaw (an unexpected message fails the test).
     for (const auto& [step, names] : results) {
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
@@ -72,10 +70,6 @@ TEST_F(KerbixWizardTest, JobFileOrderOnTheSyntheticJawReachesFinish)
     contour->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
 
     for (int step : {5, 6, 7, 8}) {
-        if (step == 6)
-            ui.ExpectMessageStartingWith("The initial tray " + thin);
-        if (step == 7)
-            ui.ExpectMessageStartingWith("The merged tray " + thin);
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
     }

@@ -4,24 +4,36 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/OrderIO.h"
 #include "app/TrayWizard.h"
+#include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
+#include "platform_qt/DialogBase.h"
 #include "resources/CommandIds.h"
+#include "support/MeshShapes.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
 
 using namespace orvena::cmd;
+using orvena::platform::MsgResult;
 using orvena::platform::testing::ScriptedUi;
 using orvena::test::StartApp;
 using orvena::test::WizardScope;
@@ -118,6 +130,100 @@ TEST(TrayWizard, OpenedOrderContinuesAtItsStoredStep)
     EXPECT_EQ(wizard->GetControlText(CKerbixWizardDlg::IdPatient), "Kim");
     CloseWizard(doc);
     EXPECT_TRUE(ui.Done());
+}
+
+// The files of a folder with their bytes.
+std::map<std::string, std::string> FolderFiles(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+// File > Exit as the running program takes it: from its event loop, whose
+// end closes every window still open. The loop's result, or 77 when the
+// program did not end within 10 s.
+int ExitThroughTheEventLoop(CMainFrame* frame)
+{
+    QTimer::singleShot(0, frame, [frame] { frame->ExecuteCommand(ID_APP_EXIT); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(77); });
+    watchdog.start(10000);
+    return QCoreApplication::exec();
+}
+
+constexpr const char* kSaveQuestion = "Do you want to save your changes before exiting the wizard?";
+
+// "No" at the exit question, asked once: the order folder keeps what it had
+// (no archive or index record for a new order, the stored archive of a
+// reopened one), and the autosave of the session goes with the program.
+TEST(TrayWizard, NoAtTheExitQuestionAsksOnceAndLeavesTheOrderFolderAsItWas)
+{
+    WizardScope scope("wizard-exit-no");
+    {
+        SCOPED_TRACE("a new order one step on");
+        ScriptedUi ui;
+        auto running = StartApp({}, &ui);
+        ASSERT_TRUE(running->started);
+        CMainFrame* frame = running->app->GetMainFrame();
+        CORVADoc& doc = *running->app->GetDocument();
+        ASSERT_TRUE(frame->ExecuteCommand(ID_ORDER_NEW));
+        CKerbixWizardDlg* wizard = OpenWizard(doc);
+        ASSERT_NE(wizard, nullptr);
+        wizard->SetPanelText(CKerbixWizardDlg::IdPatient, "New");
+        wizard->OnNext();
+        ASSERT_EQ(wizard->GetCurrentStep(), 1);
+        wizard->WaitForPendingAutosave();
+        ASSERT_TRUE(std::filesystem::exists(scope.orders / "autosave.tmp"));
+        ui.ExpectMessage(kSaveQuestion, MsgResult::No);
+        EXPECT_EQ(ExitThroughTheEventLoop(frame), 0);
+        EXPECT_TRUE(ui.Done());
+        EXPECT_EQ(doc.m_pWorkflowDlg, nullptr);
+        running->Stop();
+        EXPECT_TRUE(FolderFiles(scope.orders).empty());
+    }
+    {
+        SCOPED_TRACE("a stored exported order reopened at step 8/9 with the hole tool open");
+        ScriptedUi ui;
+        auto running = StartApp({}, &ui);
+        ASSERT_TRUE(running->started);
+        CMainFrame* frame = running->app->GetMainFrame();
+        CORVADoc& doc = *running->app->GetDocument();
+        auto* tray = new CObjTriMesh(orvena::test::MakeSphere(16, 24, 20.0f));
+        doc.AddObject(nullptr, tray, 1);
+        tray->SetName("MergedTray");
+        doc.m_Order.m_strPatient = "Kim";
+        doc.m_Order.m_nState = 7 + 16;
+        ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
+        const std::string name = doc.m_Order.m_strFileName;
+        doc.ResetForNewOrder();
+        const auto stored = FolderFiles(scope.orders);
+        ASSERT_EQ(CCastIO().LoadOrder((scope.orders / name).string(), name), CCastIO::Loaded);
+        CKerbixWizardDlg* wizard = OpenWizard(doc);
+        ASSERT_NE(wizard, nullptr);
+        ASSERT_EQ(wizard->GetCurrentStep(), 7);
+        // A change of the order, then "Add Holes": the tool runs over the wizard.
+        wizard->m_bModified = true;
+        auto* window = dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow());
+        ASSERT_NE(window, nullptr);
+        auto* addHoles = window->Panel()->findChild<QAbstractButton*>(orvena::ui::ControlName(1830));
+        ASSERT_NE(addHoles, nullptr);
+        addHoles->click();
+        orvena::test::Settle(50);
+        CORVAView* view = doc.GetViewSet()->GetActiveView();
+        ASSERT_NE(view->GetInteractionElement(), static_cast<CORVAInteractionElement*>(wizard)) << "no tool runs";
+
+        ui.ExpectMessage(kSaveQuestion, MsgResult::No);
+        EXPECT_EQ(ExitThroughTheEventLoop(frame), 0);
+        EXPECT_TRUE(ui.Done());
+        EXPECT_EQ(doc.m_pWorkflowDlg, nullptr) << "the wizard outlived the document's close";
+        running->Stop();
+        EXPECT_TRUE(FolderFiles(scope.orders) == stored) << "the order folder changed";
+    }
 }
 
 }   // namespace

@@ -3,8 +3,10 @@
 #include "core/CORVADocumentHooks.h"
 #include "core/CORVASettings.h"
 #include "objects/CORVAObject.h"
+#include "objects/document/CORVAInteractionElement.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
+#include "objects/document/CORVAWorkflowState.h"
 #include "platform/Services.h"
 
 namespace {
@@ -140,6 +142,16 @@ int CORVADoc::SaveModified()
     if (!m_pViews->CanCloseCurrentTool())
         return 0;
     m_pViews->CloseCurrentTool();
+    // A step tool hands the views back to its wizard as it ends: the wizard
+    // goes with the document too, on the answer given above (a wizard left
+    // open would ask again when its window closes with the program).
+    if (m_pWorkflowDlg) {
+        if (CORVAInteractionElement* wizard = m_pWorkflowDlg->GetInteractionElement()) {
+            if (!wizard->CanClose(true))
+                return 0;
+            wizard->Close();
+        }
+    }
     // The document is never marked modified for the framework, so nothing
     // is asked.
     return 1;

@@ -275,8 +275,15 @@ void CKerbixWizardDlg::OnCommand(int id, int notifyCode)
 
 bool CKerbixWizardDlg::CanClose(bool closing)
 {
-    if (!m_bModified)
+    if (m_bCloseAnswered)
         return true;
+    if (!m_bModified) {
+        // A tool still running may yet mark the order modified as it ends
+        // with the document; the close has been agreed all the same.
+        if (closing)
+            m_bCloseAnswered = true;
+        return true;
+    }
     CORVAApp* app = App();
     const orvena::platform::MsgResult answer =
         orvena::platform::Ui().Message(app->GetString(kSaveQuestionString,
@@ -284,11 +291,17 @@ bool CKerbixWizardDlg::CanClose(bool closing)
                                        orvena::platform::MsgButtons::YesNoCancel, orvena::platform::MsgIcon::Question);
     if (answer == orvena::platform::MsgResult::Cancel)
         return false;
-    if (answer == orvena::platform::MsgResult::Yes)
-        return StoreOrder(0);
+    if (answer == orvena::platform::MsgResult::Yes) {
+        if (!StoreOrder(0))
+            return false;
+        m_bCloseAnswered = closing;
+        return true;
+    }
     // No: the document's own close then reaches OnCancel, which must not ask again.
-    if (closing)
+    if (closing) {
         m_bModified = false;
+        m_bCloseAnswered = true;
+    }
     return true;
 }
 

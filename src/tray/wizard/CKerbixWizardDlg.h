@@ -515,6 +515,10 @@ public:
     // 7. Closing empties the document (true) or removes only the
     //    intermediate objects (false, after "Finish").
     bool m_bDiscardOnClose = true;
+    // The document's close has had its answer (saved, or not to be saved):
+    // the rest of that close asks nothing, whatever a tool that ends on the
+    // way marks as modified.
+    bool m_bCloseAnswered = false;
     // 8. The tray core.
     CORVAKerbixCore m_KerbixCore;
     // 9. Loading and the material handler's own writes are no user changes.

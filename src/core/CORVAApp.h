@@ -43,6 +43,9 @@ struct WizardStart {
     // An opened or restored order that continues at startStep; false for a
     // new order (which starts at step 0 with its fields filled afresh).
     bool resume = false;
+    // Restored from the autosave file: the order archive does not hold what
+    // the wizard shows.
+    bool recovered = false;
 };
 
 class CORVAApp {

@@ -744,6 +744,7 @@ int CCastIO::LoadOrder(const std::string& path, const std::string& fileName)
     start.startStep = m_pDoc->m_Order.m_nState & 15;
     start.exported = m_pDoc->m_Order.m_nState >= 16;
     start.resume = true;
+    start.recovered = fileName.empty();
     app->OpenTrayWizard(start);
     return Loaded;
 }

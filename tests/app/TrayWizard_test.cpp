@@ -226,4 +226,36 @@ TEST(TrayWizard, NoAtTheExitQuestionAsksOnceAndLeavesTheOrderFolderAsItWas)
     }
 }
 
+// Work restored from the autosave is in no archive yet: the exit asks, and
+// Yes stores it as a new order.
+TEST(TrayWizard, AnOrderRestoredFromTheAutosaveIsUnsavedUntilTheExitQuestionSavesIt)
+{
+    WizardScope scope("wizard-restored");
+    ScriptedUi ui;
+    auto running = StartApp({}, &ui);
+    ASSERT_TRUE(running->started);
+    CORVADoc& doc = *running->app->GetDocument();
+    auto* mesh = new CObjTriMesh;
+    doc.AddObject(nullptr, mesh, 1);
+    mesh->SetName("WorkModel");
+    doc.m_Order.m_strPatient = "Ada";
+    doc.m_Order.m_nState = 5;
+    ASSERT_EQ(CCastIO().SaveAutosave(), CCastIO::Ok);
+    doc.ResetForNewOrder();
+
+    ASSERT_EQ(CCastIO().RestoreAutosave(), CCastIO::Loaded);
+    CKerbixWizardDlg* wizard = OpenWizard(doc);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->GetCurrentStep(), 5);
+    EXPECT_TRUE(wizard->m_bModified);
+    ui.ExpectMessage(kSaveQuestion, MsgResult::Yes);
+    EXPECT_EQ(ExitThroughTheEventLoop(running->app->GetMainFrame()), 0);
+    EXPECT_TRUE(ui.Done());
+    running->Stop();
+    int archives = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scope.orders))
+        archives += entry.path().extension() == ".kxo" ? 1 : 0;
+    EXPECT_EQ(archives, 1);
+}
+
 }   // namespace

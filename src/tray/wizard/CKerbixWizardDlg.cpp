@@ -191,7 +191,9 @@ bool CKerbixWizardDlg::OnInitDialog()
         // A damaged archive may hold any state; the last step is the furthest
         // an order can continue at.
         m_nStep = m_nResumeStep > LastStep ? LastStep : m_nResumeStep;
-        m_bModified = false;
+        // Work restored from the autosave is not in the archive yet: closing
+        // asks, and "Finish" saves it.
+        m_bModified = m_bRecovered;
         AttachCurveEditors();
     }
     m_bInitialising = false;

@@ -519,6 +519,8 @@ public:
     // the rest of that close asks nothing, whatever a tool that ends on the
     // way marks as modified.
     bool m_bCloseAnswered = false;
+    // Reopened from the autosave file rather than from the order's archive.
+    bool m_bRecovered = false;
     // 8. The tray core.
     CORVAKerbixCore m_KerbixCore;
     // 9. Loading and the material handler's own writes are no user changes.

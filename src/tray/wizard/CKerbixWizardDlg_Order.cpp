@@ -219,6 +219,7 @@ void OpenKerbixWizard(const WizardStart& start)
     if (start.resume) {
         wizard->m_nResumeStep = start.startStep;
         wizard->m_bExported = start.exported;
+        wizard->m_bRecovered = start.recovered;
     }
     wizard->Create(CKerbixWizardDlg::TemplateId);
     wizard->ShowWindow();

@@ -2440,6 +2440,16 @@ Es wird Englisch verwendet.</translation>
 %s</translation>
     </message>
     <message>
+        <source>%s: Please enter a number!</source>
+        <comment>5366</comment>
+        <translation>%s: Bitte geben Sie eine Zahl ein!</translation>
+    </message>
+    <message>
+        <source>%s: Please enter a value between %.3f and %.3f</source>
+        <comment>5367</comment>
+        <translation>%s: Bitte geben Sie einen Wert zwischen %.3f und %.3f ein</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

@@ -292,9 +292,25 @@ public:
     // Edits 1798, 1799, 1800: the results from stage 5 on are stale.
     void OnChangeDesignValue();
     // Edit 1804: every point of "TrayBoundaryCurve" gets the normal (value,
-    // 0, 0), the curve is marked written and stage 5 deleted; a text without
-    // a number shows 442 and leaves the curve alone.
+    // 0, 0), the curve is marked written and stage 5 deleted. A text that is
+    // no number or out of bounds (DesignValueBounds) marks the curve pending
+    // instead, for Next to refuse with the field's name; nothing is shown
+    // while the user types.
     void OnChangeEdgeThickness();
+    // ---- the design values of step 6 ----
+    // The millimetres a design field (1798, 1799, 1800, 1804) may hold.
+    struct DesignValueBounds {
+        int id;
+        // The panel's group box and label that name the field (English).
+        const char* group;
+        const char* label;
+        float minimumMm;
+        float maximumMm;
+    };
+    static const DesignValueBounds* FindDesignValueBounds(int id);
+    // The field's number when it parses and lies within its bounds; otherwise
+    // false after a message that names the field (5366 or 5367).
+    bool ReadDesignValue(int id, float& value);
     // The panels' controls (OnCommand passes every id but Back and Next).
     void RoutePanelCommand(int id, int notifyCode);
     // ---- the running tool's sub-panels ----
@@ -521,6 +537,9 @@ public:
     bool m_bCloseAnswered = false;
     // Reopened from the autosave file rather than from the order's archive.
     bool m_bRecovered = false;
+    // The edge field was typed out of its bounds or as no number while the
+    // design step showed: the next Next reads it again before the tray.
+    bool m_bEdgeThicknessRefused = false;
     // 8. The tray core.
     CORVAKerbixCore m_KerbixCore;
     // 9. Loading and the material handler's own writes are no user changes.
@@ -598,6 +617,9 @@ private:
     StepOutcome LeaveInsertionDirection();
     StepOutcome LeaveBlockOut();
     StepOutcome LeaveContour();
+    // The edge thickness field into a contour still marked pending (written
+    // tells whether it was); false after ReadDesignValue refused the field.
+    bool WritePendingEdgeThickness(bool& written);
     StepOutcome LeaveDesign();
     StepOutcome LeaveAttachments();
     StepOutcome LeaveFinalising();

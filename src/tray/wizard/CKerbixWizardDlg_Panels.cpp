@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kInvalidParametersString = 442;
 constexpr int kOpenString = 475;
 constexpr int kClosedString = 476;
 
@@ -170,10 +169,17 @@ void CKerbixWizardDlg::OnChangeEdgeThickness()
     if (!contour)
         return;
     float value = 0.0f;
-    if (!NumericLocale::ParseFloat(GetControlText(IdEdgeThickness), value)) {
-        orvena::platform::Ui().Message(App()->GetString(kInvalidParametersString, "Invalid parameters!"));
+    const DesignValueBounds* bounds = FindDesignValueBounds(IdEdgeThickness);
+    if (!NumericLocale::ParseFloat(GetControlText(IdEdgeThickness), value) || value < bounds->minimumMm ||
+        value > bounds->maximumMm) {
+        // Half typed ("0" on the way to "0.8") or wrong: Next reads it again
+        // and names the field.
+        contour->SetObjectTag(EdgeThicknessPending);
+        m_bEdgeThicknessRefused = true;
+        DeleteObjectsFromStage(5);
         return;
     }
+    m_bEdgeThicknessRefused = false;
     for (CORVAPt& point : contour->m_vPoints) {
         point.nx = value;
         point.ny = 0.0f;

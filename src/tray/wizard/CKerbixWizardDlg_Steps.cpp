@@ -383,23 +383,33 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
     return StepOutcome::MoveOn;
 }
 
-CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveContour()
+bool CKerbixWizardDlg::WritePendingEdgeThickness(bool& written)
 {
+    written = false;
     auto* contour = Named<CObjPtCloud>(m_pDoc->GetObjects(), "TrayBoundaryCurve");
     if (!contour || contour->GetObjectTag() != EdgeThicknessPending)
-        return StepOutcome::MoveOn;
+        return true;
     float edge = 0.0f;
-    if (!NumericLocale::ParseFloat(GetControlText(IdEdgeThickness), edge)) {
-        ShowMessage(App(), kInvalidParametersString, "Invalid parameters!");
-        return StepOutcome::Failed;
-    }
+    if (!ReadDesignValue(IdEdgeThickness, edge))
+        return false;
     for (CORVAPt& point : contour->m_vPoints) {
         point.nx = edge;
         point.ny = 0.0f;
         point.nz = 0.0f;
     }
     contour->SetObjectTag(EdgeThicknessWritten);
-    AutosaveProgress(1);
+    m_bEdgeThicknessRefused = false;
+    written = true;
+    return true;
+}
+
+CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveContour()
+{
+    bool written = false;
+    if (!WritePendingEdgeThickness(written))
+        return StepOutcome::Failed;
+    if (written)
+        AutosaveProgress(1);
     return StepOutcome::MoveOn;
 }
 
@@ -412,12 +422,13 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
     float spacer = 0.0f;
     float thickness = 0.0f;
     float localSpacer = 0.0f;
-    if (!NumericLocale::ParseFloat(GetControlText(IdSpacer), spacer) ||
-        !NumericLocale::ParseFloat(GetControlText(IdThickness), thickness) ||
-        !NumericLocale::ParseFloat(GetControlText(IdLocalSpacer), localSpacer)) {
-        ShowMessage(app, kInvalidParametersString, "Invalid parameters!");
+    // In the panel's order; an edge typed out of bounds is still pending on
+    // the contour.
+    bool edgeWritten = false;
+    if (!ReadDesignValue(IdThickness, thickness) ||
+        (m_bEdgeThicknessRefused && !WritePendingEdgeThickness(edgeWritten)) || !ReadDesignValue(IdSpacer, spacer) ||
+        !ReadDesignValue(IdLocalSpacer, localSpacer))
         return StepOutcome::Failed;
-    }
     std::vector<CORVAObject*> localObjects;
     objects.CollectByName("TrayLocBoundaryCurve", localObjects);
     std::vector<CObjPtCloud*> locals;

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kRangeString = 307;
+constexpr int kFieldNotNumberString = 5366;
+constexpr int kFieldRangeString = 5367;
 constexpr int kOpenString = 475;
 constexpr int kClosedString = 476;
 
@@ -37,10 +39,9 @@ constexpr CopiedField kCopiedFields[] = {{1931, 1632}, {1933, 1805}};
 
 std::string FormatTwo(float value) { return NumericLocale::Format("%.2f", value); }
 
-std::string RangeText(const CORVAApp& app, float low, float high)
+// The bounds go into the two "%.3f" of a (translated) text.
+std::string WithBounds(std::string text, float low, float high)
 {
-    std::string text = app.GetString(kRangeString, "Please enter a value between %.3f and %.3f");
-    // The bounds go into the two conversions of the (translated) text.
     size_t at = 0;
     for (const float bound : {low, high}) {
         at = text.find("%.3f", at);
@@ -52,6 +53,29 @@ std::string RangeText(const CORVAApp& app, float low, float high)
     }
     return text;
 }
+
+std::string RangeText(const CORVAApp& app, float low, float high)
+{
+    return WithBounds(app.GetString(kRangeString, "Please enter a value between %.3f and %.3f"), low, high);
+}
+
+// A label as a name inside a sentence: without its colon and blanks.
+std::string LabelName(std::string label)
+{
+    while (!label.empty() && (label.back() == ':' || label.back() == ' '))
+        label.pop_back();
+    return label;
+}
+
+// Wall and edge: from the thinnest wall the tray inspection accepts (0.45 mm)
+// up to the 10 mm that Options allows for the beading; spacers: none up to
+// the same 10 mm.
+constexpr CKerbixWizardDlg::DesignValueBounds kDesignValueBounds[] = {
+    {CKerbixWizardDlg::IdThickness, "Material Thickness", "General:", 0.5f, 10.0f},
+    {CKerbixWizardDlg::IdEdgeThickness, "Material Thickness", "Edge:", 0.5f, 10.0f},
+    {CKerbixWizardDlg::IdSpacer, "Spacer", "General:", 0.0f, 10.0f},
+    {CKerbixWizardDlg::IdLocalSpacer, "Spacer", "Local:", 0.0f, 10.0f},
+};
 
 }   // namespace
 
@@ -298,4 +322,35 @@ void CKerbixWizardDlg::BackByKey()
     const CToolWindow* window = GetWindow();
     if (window && window->IsControlEnabled(IdBack))
         OnBack();
+}
+
+// ---- the design values of step 6 -------------------------------------------------------------
+
+const CKerbixWizardDlg::DesignValueBounds* CKerbixWizardDlg::FindDesignValueBounds(int id)
+{
+    for (const DesignValueBounds& bounds : kDesignValueBounds)
+        if (bounds.id == id)
+            return &bounds;
+    return nullptr;
+}
+
+bool CKerbixWizardDlg::ReadDesignValue(int id, float& value)
+{
+    const DesignValueBounds* bounds = FindDesignValueBounds(id);
+    const bool parsed = NumericLocale::ParseFloat(GetControlText(id), value);
+    if (parsed && (!bounds || (value >= bounds->minimumMm && value <= bounds->maximumMm)))
+        return true;
+    const CORVAApp* app = App();
+    // The field as the panel names it: "Material Thickness General".
+    const std::string name = bounds ? LabelName(app->TranslateText("CKerbixWizardDlg", bounds->group)) + " " +
+                                          LabelName(app->TranslateText("CKerbixWizardDlg", bounds->label))
+                                    : std::string();
+    std::string text =
+        parsed ? WithBounds(app->GetString(kFieldRangeString, "%s: Please enter a value between %.3f and %.3f"),
+                            bounds->minimumMm, bounds->maximumMm)
+               : app->GetString(kFieldNotNumberString, "%s: Please enter a number!");
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, name);
+    orvena::platform::Ui().Message(text);
+    return false;
 }

@@ -47,7 +47,7 @@ TEST_F(KerbixWizardTest, NextByStepResultAndCore)
         {3, false, Mode::Throw, false, "1.5", "0", 3, "Error merging work model!", {}, {"WorkModel"}, -1},
         {3, true, Mode::Fail, false, "1.5", "0", 4, "", {}, {}, -1},
         {4, false, Mode::Fail, false, "1.5", "0", 5, "", {}, {}, 5},
-        {4, false, Mode::Succeed, false, "abc", "0", 4, "Invalid parameters!", {}, {}, -1},
+        {4, false, Mode::Succeed, false, "abc", "0", 4, "Material Thickness Edge: Please enter a number!", {}, {}, -1},
         {5,
          false,
          Mode::Succeed,
@@ -59,7 +59,17 @@ TEST_F(KerbixWizardTest, NextByStepResultAndCore)
          {"InitialTray", "NoGoArea", "BeadingNoGo", "InnerBorderCurve", "OuterBorderCurve"},
          {},
          6},
-        {5, false, Mode::Succeed, false, "1.5", "", 5, "Invalid parameters!", {}, {"InitialTray"}, -1},
+        {5,
+         false,
+         Mode::Succeed,
+         false,
+         "1.5",
+         "",
+         5,
+         "Spacer General: Please enter a number!",
+         {},
+         {"InitialTray"},
+         -1},
         {5,
          false,
          Mode::Fail,
@@ -152,6 +162,69 @@ TEST_F(KerbixWizardTest, ContourNextWritesTheEdgeThicknessOnce)
     SetText(CKerbixWizardDlg::IdEdgeThickness, "3");
     wizard->OnNext();
     EXPECT_FLOAT_EQ(contour->m_vPoints.front().nx, 2.25f);
+}
+
+// Step 6 refuses a design value that is no number or out of its bounds, with
+// a message that names the field, before anything is computed; the bounds
+// themselves are taken. The edge field is typed while the step shows, as the
+// user does: nothing is said while typing, Next names it.
+TEST_F(KerbixWizardTest, DesignValuesOutOfBoundsOrNoNumberKeepStepSixAndNameTheField)
+{
+    using W = CKerbixWizardDlg;
+    struct Row {
+        int field;
+        std::string text;
+        std::string message;   // "" taken
+    };
+    const std::string wall = "Material Thickness General: Please enter a value between 0.500 and 10.000";
+    const std::string edge = "Material Thickness Edge: Please enter a value between 0.500 and 10.000";
+    const std::string spacer = "Spacer General: Please enter a value between 0.000 and 10.000";
+    const std::vector<Row> rows = {
+        {W::IdThickness, "-5", wall},
+        {W::IdThickness, "0.2", wall},
+        {W::IdThickness, "10.5", wall},
+        {W::IdThickness, "abc", "Material Thickness General: Please enter a number!"},
+        {W::IdThickness, "0.5", ""},
+        {W::IdThickness, "10", ""},
+        {W::IdEdgeThickness, "-1", edge},
+        {W::IdEdgeThickness, "0", edge},
+        {W::IdEdgeThickness, "", "Material Thickness Edge: Please enter a number!"},
+        {W::IdEdgeThickness, "0.8", ""},
+        {W::IdSpacer, "-0.1", spacer},
+        {W::IdSpacer, "0", ""},
+        {W::IdLocalSpacer, "11", "Spacer Local: Please enter a value between 0.000 and 10.000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.field) + " \"" + row.text + "\"");
+        td.doc.GetObjects().DeleteAll();
+        std::filesystem::remove(AutosavePath());
+        AddResultsBefore(5);
+        core.calls.clear();
+        Open(5);
+        SetText(W::IdSpacer, "0.2");
+        SetText(W::IdThickness, "2");
+        SetText(W::IdLocalSpacer, "0");
+        SetText(W::IdEdgeThickness, "1.5");
+        SetText(row.field, row.text);
+        const size_t shown = ui.Messages().size();
+        if (row.field == W::IdEdgeThickness)
+            wizard->OnCommand(W::IdEdgeThickness, NotifyEditChange);
+        EXPECT_EQ(ui.Messages().size(), shown) << "a message while typing";
+        if (!row.message.empty())
+            ui.ExpectMessage(row.message);
+        wizard->OnNext();
+        EXPECT_TRUE(ui.Done());
+        if (row.message.empty()) {
+            EXPECT_EQ(wizard->m_nStep, 6);
+            EXPECT_TRUE(Has("InitialTray"));
+        } else {
+            EXPECT_EQ(wizard->m_nStep, 5);
+            EXPECT_TRUE(core.calls.empty()) << core.calls.front();
+            EXPECT_FALSE(Has("InitialTray"));
+            EXPECT_EQ(StoredState(AutosavePath()), -1);
+        }
+        CloseWithoutQuestion();
+    }
 }
 
 TEST_F(KerbixWizardTest, DesignStepRunsTheBorderPassOnlyForLibraryMaterials)

@@ -192,15 +192,20 @@ TEST_F(KerbixPanelsTest, EdgeThicknessRewritesTheContourOnEveryChange)
     EXPECT_FALSE(Has("InitialTray"));
     EXPECT_TRUE(ui.Messages().empty());
 
-    // An emptied field (the user still typing): 442, the curve as it was.
-    AddMesh("InitialTray");
-    ui.ExpectMessage("Invalid parameters!");
-    SetText(W::IdEdgeThickness, "");
-    wizard->OnCommand(W::IdEdgeThickness, NotifyEditChange);
-    ASSERT_EQ(ui.Messages().size(), 1u);
-    EXPECT_EQ(ui.Messages()[0], "Invalid parameters!");
-    EXPECT_FLOAT_EQ(contour->m_vPoints[0].nx, 2.5f);
-    EXPECT_TRUE(Has("InitialTray"));
+    // An emptied field (the user still typing) or a value out of bounds:
+    // nothing said, the curve's values as they were and left for Next to
+    // read again, the tray built on them gone.
+    for (const char* text : {"", "0", "-5"}) {
+        SCOPED_TRACE(text);
+        AddMesh("InitialTray");
+        contour->SetObjectTag(W::EdgeThicknessWritten);
+        SetText(W::IdEdgeThickness, text);
+        wizard->OnCommand(W::IdEdgeThickness, NotifyEditChange);
+        EXPECT_TRUE(ui.Messages().empty());
+        EXPECT_FLOAT_EQ(contour->m_vPoints[0].nx, 2.5f);
+        EXPECT_EQ(contour->GetObjectTag(), W::EdgeThicknessPending);
+        EXPECT_FALSE(Has("InitialTray"));
+    }
 }
 
 TEST_F(KerbixPanelsTest, DesignAndJobEditsCountOnlyOutsideInitialisation)

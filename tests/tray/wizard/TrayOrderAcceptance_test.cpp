@@ -272,7 +272,7 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
 
     // ---- step 6/9: a spacer that is no number keeps the step ----
     SetText(W::IdSpacer, "abc");
-    ui.ExpectMessage("Invalid parameters!");
+    ui.ExpectMessage("Spacer General: Please enter a number!");
     Next();
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(wizard->GetCurrentStep(), 5);

@@ -556,6 +556,10 @@ public:
     int32_t m_nNextIconPlacement = 1;
     // 12. Control-point editor of "TrayBoundaryCurve" on "WorkModel".
     CORVAControlPointCorrection m_ContourEditor;
+    // The finished contour while "Define Contour" draws its successor: out of
+    // the document, deleted once the tool gives a new one, put back when it
+    // gives none (Cancel).
+    std::unique_ptr<CORVAObject> m_pReplacedContour;
     // 13. -1893 none, -1 the contour, 0 or more a local-curve editor.
     int32_t m_nSelectedCurve = NoCurveSelected;
     // 14. Curves (contour and local curves) with an editor.

@@ -274,11 +274,12 @@ void CKerbixWizardDlg::RunCommand(const StepCommand& command, CORVAObject* edite
         }
     }
     if (command.extra == CommandExtra::ContourCurve) {
-        // Only one contour: the old one goes before the tool draws the next.
+        // Only one contour: the old one leaves the document while the tool
+        // draws the next, and comes back if the tool ends without one.
         if (CORVAObject* old = m_pDoc->GetObjects().FindByName("TrayBoundaryCurve")) {
             if (m_pHighlighted == old)
                 m_pHighlighted = nullptr;
-            DeleteNamed("TrayBoundaryCurve");
+            m_pReplacedContour.reset(m_pDoc->GetObjects().RemoveById(old->GetId()));
             m_nCurveCount = std::max(0, m_nCurveCount - 1);
             m_ContourEditor.Attach(nullptr, nullptr, 0);
             if (m_nSelectedCurve == -1)

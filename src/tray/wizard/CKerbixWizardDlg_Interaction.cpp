@@ -346,14 +346,26 @@ void CKerbixWizardDlg::EndContourTool(int code, bool accepted)
         if (CORVAObject* object = objects.FindByName(name))
             object->SetVisible(1);
     auto* work = dynamic_cast<CObjTriMesh*>(objects.FindByName("WorkModel"));
-    if (accepted) {
+    // The contour the tool was to replace: gone for a new one, back (with
+    // its edge thickness as written) when the tool left none.
+    bool contourBack = false;
+    if (code == 15 && m_pReplacedContour) {
+        if (accepted && objects.FindByName("TrayBoundaryCurve")) {
+            m_pReplacedContour.reset();
+        } else {
+            objects.AppendObject(m_pReplacedContour.release());
+            contourBack = true;
+        }
+    }
+    if (accepted || contourBack) {
         ++m_nCurveCount;
         CORVAControlPointCorrection* editor = nullptr;
         CObjPtCloud* curve = nullptr;
         if (code == 15) {
             curve = dynamic_cast<CObjPtCloud*>(objects.FindByName("TrayBoundaryCurve"));
             if (curve) {
-                curve->SetObjectTag(EdgeThicknessPending);
+                if (!contourBack)
+                    curve->SetObjectTag(EdgeThicknessPending);
                 editor = &m_ContourEditor;
             }
         } else {

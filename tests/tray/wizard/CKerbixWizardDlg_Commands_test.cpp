@@ -409,14 +409,45 @@ TEST_F(KerbixCommandsTest, DefineContourReplacesTheContourAndDefineLocalAreaKeep
     EXPECT_EQ(wizard->m_nCurveCount, curves);
     RunningTool()->OnCancel();
 
+    // The finished contour leaves the document while the tool draws; Cancel
+    // brings it back as it was, with its editor and Next.
+    CORVAObject* finished = Find("TrayBoundaryCurve");
+    ASSERT_NE(finished, nullptr);
+    finished->SetObjectTag(W::EdgeThicknessWritten);
+    const int finishedId = finished->GetId();
     wizard->OnDefineContour();
     EXPECT_FALSE(Has("TrayBoundaryCurve"));
     EXPECT_EQ(wizard->m_nCurveCount, curves - 1);
     EXPECT_EQ(wizard->m_ContourEditor.m_pCurve, nullptr);
+    EXPECT_FALSE(Enabled(W::IdNext));
     local.clear();
     td.doc.GetObjects().CollectByName("TrayLocBoundaryCurve", local);
     EXPECT_EQ(local.size(), 2u);
     RunningTool()->OnCancel();
+    ASSERT_EQ(Find("TrayBoundaryCurve"), finished);
+    EXPECT_EQ(finished->GetId(), finishedId);
+    EXPECT_EQ(finished->GetObjectTag(), W::EdgeThicknessWritten);
+    EXPECT_EQ(wizard->m_nCurveCount, curves);
+    EXPECT_EQ(wizard->m_ContourEditor.m_pCurve, finished);
+    EXPECT_TRUE(Enabled(W::IdNext));
+
+    // A new contour from the tool replaces it for good.
+    wizard->OnDefineContour();
+    CObjPtCloud* drawn = Curve(8).release();
+    td.doc.AddObject(nullptr, drawn, 1);
+    drawn->SetName("TrayBoundaryCurve");
+    wizard->OnChildToolEnded(15, 1);
+    std::vector<CORVAObject*> contours;
+    td.doc.GetObjects().CollectByName("TrayBoundaryCurve", contours);
+    EXPECT_EQ(contours, std::vector<CORVAObject*>{drawn});
+    EXPECT_EQ(drawn->GetObjectTag(), W::EdgeThicknessPending);
+    EXPECT_EQ(wizard->m_nCurveCount, curves);
+    EXPECT_EQ(wizard->m_ContourEditor.m_pCurve, drawn);
+    // The tool's own end after that brings nothing back.
+    RunningTool()->OnCancel();
+    contours.clear();
+    td.doc.GetObjects().CollectByName("TrayBoundaryCurve", contours);
+    EXPECT_EQ(contours, std::vector<CORVAObject*>{drawn});
 }
 
 TEST_F(KerbixCommandsTest, PickingCommandsDeleteTheirOldPicksButClearNoStage)

@@ -8,6 +8,12 @@
 
 namespace orvena::document {
 
+namespace {
+
+constexpr int kRedoString = 5368;
+
+}   // namespace
+
 void UpdateUndoCommand(CORVADoc& doc, CmdUI& ui)
 {
     if (doc.m_nBusy == 1 && doc.m_nToolUndoState == -1) {
@@ -17,7 +23,11 @@ void UpdateUndoCommand(CORVADoc& doc, CmdUI& ui)
     std::string label;
     const bool canUndo = doc.m_Undo.GetLabel(label) == 1;
     const CORVAApp* app = CORVAApp::GetCurrent();
-    ui.SetText(app->GetString(264, "Undo ") + label + app->GetString(265, "\tCtrl+Z"));
+    // An undone step holds the change back: the entry offers it as Redo
+    // rather than as "Undo Undo".
+    const std::string entry = canUndo && doc.m_Undo.IsUndone() ? app->GetString(kRedoString, "Redo")
+                                                               : app->GetString(264, "Undo ") + label;
+    ui.SetText(entry + app->GetString(265, "\tCtrl+Z"));
     ui.Enable(canUndo);
 }
 

@@ -2450,6 +2450,11 @@ Es wird Englisch verwendet.</translation>
         <translation>%s: Bitte geben Sie einen Wert zwischen %.3f und %.3f ein</translation>
     </message>
     <message>
+        <source>Redo</source>
+        <comment>5368</comment>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

@@ -7,7 +7,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -256,6 +258,57 @@ TEST(TrayWizard, AnOrderRestoredFromTheAutosaveIsUnsavedUntilTheExitQuestionSave
     for (const auto& entry : std::filesystem::directory_iterator(scope.orders))
         archives += entry.path().extension() == ".kxo" ? 1 : 0;
     EXPECT_EQ(archives, 1);
+}
+
+// Ctrl+Z while the wizard's panel has the focus undoes the last tool's
+// change, as over the view; the Edit entry then offers it back as "Redo"
+// (not "Undo Undo") and the same keys redo it.
+TEST(TrayWizard, CtrlZInTheWizardPanelUndoesAndTheEditEntryOffersRedo)
+{
+    WizardScope scope("wizard-undo");
+    ScriptedUi ui;
+    auto running = StartApp({}, &ui);
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    CORVADoc& doc = *running->app->GetDocument();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_ORDER_NEW));
+    CKerbixWizardDlg* wizard = OpenWizard(doc);
+    ASSERT_NE(wizard, nullptr);
+    // A tool's accepted change: the tray with a hole replaces the tray.
+    auto* tray = new CObjTriMesh;
+    doc.AddObject(nullptr, tray, 1);
+    tray->SetName("MergedTray");
+    doc.BeginUndoStep("Add Holes");
+    auto* holed = new CObjTriMesh;
+    doc.AddObject(tray, holed, 0);
+    holed->SetName("MergedTray");
+    doc.m_nToolUndoState = 1;
+
+    auto* window = dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow());
+    ASSERT_NE(window, nullptr);
+    QWidget* panel = window->Panel();
+    panel->activateWindow();
+    auto* next = panel->findChild<QWidget*>(orvena::ui::ControlName(CKerbixWizardDlg::IdNext));
+    ASSERT_NE(next, nullptr);
+    next->setFocus();
+    ASSERT_TRUE(orvena::test::WaitFor([&] { return QApplication::activeWindow() == panel->window(); }));
+    QAction* undo = frame->FindAction(ID_EDIT_UNDO);
+    ASSERT_NE(undo, nullptr);
+    frame->UpdateAllActions();
+    EXPECT_EQ(undo->text().toStdString(), "Undo Add Holes\tCtrl+Z");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    orvena::test::Settle(30);
+    EXPECT_EQ(doc.GetObjects().FindByName("MergedTray"), tray) << "Ctrl+Z did not undo";
+    frame->UpdateAllActions();
+    EXPECT_EQ(undo->text().toStdString(), "Redo\tCtrl+Z");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    orvena::test::Settle(30);
+    EXPECT_EQ(doc.GetObjects().FindByName("MergedTray"), holed);
+    frame->UpdateAllActions();
+    EXPECT_EQ(undo->text().toStdString(), "Undo Add Holes\tCtrl+Z");
+    CloseWizard(doc);
+    EXPECT_TRUE(ui.Done());
 }
 
 }   // namespace

@@ -552,9 +552,16 @@ TEST_F(DispatchTest, UndoCommandTextAndEnabling)
     EXPECT_TRUE(router.Execute(cmd::Undo));
     EXPECT_EQ(doc.m_Objects.GetFirst(), a);
     EXPECT_EQ(views.hints, std::vector<int>{1});
+    // The undone step offers the change back, not "Undo Undo"; taken, the
+    // change has its own label again.
     CmdUI undone(cmd::Undo);
     router.Update(undone);
-    EXPECT_EQ(undone.text, "Undo Undo\tCtrl+Z");
+    EXPECT_EQ(undone.text, "Redo\tCtrl+Z");
+    EXPECT_TRUE(router.Execute(cmd::Undo));
+    EXPECT_NE(doc.m_Objects.GetFirst(), a);
+    CmdUI redone(cmd::Undo);
+    router.Update(redone);
+    EXPECT_EQ(redone.text, "Undo Smooth\tCtrl+Z");
 }
 
 // The item's texts and the label of an undone step are strings 264 to 266 of

@@ -66,7 +66,15 @@ void CORVAUndo::Undo()
         if (CORVAObject* object = m_pDoc->m_Objects.RemoveById(id))
             m_Removed.push_back(object);
     m_CreatedIds = std::move(restoredIds);
-    m_strLabel = CORVAApp::GetCurrent()->GetString(UndoneLabelId, UndoneLabel);
+    // Undoing the inverse step redoes the change, which takes its own label back.
+    if (m_bUndone) {
+        m_strLabel = std::move(m_strRedoLabel);
+        m_strRedoLabel.clear();
+    } else {
+        m_strRedoLabel = std::move(m_strLabel);
+        m_strLabel = CORVAApp::GetCurrent()->GetString(UndoneLabelId, UndoneLabel);
+    }
+    m_bUndone = !m_bUndone;
 }
 
 int CORVAUndo::GetLabel(std::string& label) const
@@ -82,6 +90,8 @@ int CORVAUndo::GetLabel(std::string& label) const
 void CORVAUndo::Clear()
 {
     m_bOpen = false;
+    m_bUndone = false;
+    m_strRedoLabel.clear();
     m_strOpenLabel.clear();
     m_CreatedIds.clear();
     m_CreatedIds.shrink_to_fit();

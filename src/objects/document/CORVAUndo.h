@@ -42,7 +42,8 @@ public:
     void AddRemovedObject(CORVAObject* object);
     // Puts the removed objects back (appended at the end of the list, keeping
     // their ids), takes the created ones out, and makes the step describe the
-    // inverse change with the label "Undo". Ids no longer in the list are
+    // inverse change with the label "Undo" (undoing that again redoes the
+    // change under its own label). Ids no longer in the list are
     // skipped. A step begun that has recorded nothing is dropped first, so
     // the previous step is the one undone.
     void Undo();
@@ -52,6 +53,9 @@ public:
     void CancelStep();
     // True between BeginStep and the step's first recorded change.
     bool IsStepOpen() const { return m_bOpen; }
+    // True when the step is the inverse of one undone: undoing it redoes
+    // that change.
+    bool IsUndone() const { return m_bUndone; }
     // 1 with the label when the step holds something to undo; otherwise -1
     // and an empty text.
     int GetLabel(std::string& label) const;
@@ -83,6 +87,9 @@ protected:
     // The label of the step begun, while it has recorded nothing.
     std::string m_strOpenLabel;
     bool m_bOpen = false;
+    bool m_bUndone = false;
+    // The label of the change an undone step holds back.
+    std::string m_strRedoLabel;
     CORVADoc* m_pDoc = nullptr;
 
 private:

@@ -216,6 +216,10 @@ bool CKerbixAddHoleDlg::OnInitDialog()
         RefreshPickMesh();
     } else {
         m_pDoc->m_Undo.Clear();
+        // Each stop goes into one step, so that Ctrl+Z takes the stops of the
+        // tool's run away again.
+        const char* stopsLabel = "Add Gingiva Stops";
+        m_pDoc->BeginUndoStep(m_pApp ? m_pApp->TranslateText("CKerbixWizardDlg", stopsLabel) : stopsLabel);
         m_pInitialTray = initialTray;
         m_pResultMesh = m_pTarget;
         m_pPickMesh = m_pTarget;
@@ -345,8 +349,12 @@ void CKerbixAddHoleDlg::PostNcDestroy()
     StopHoverTimer();
     if (m_bStarted && !m_bAccepted && m_pDoc) {
         // Hole modes: the earlier "MergedTray" comes back and the copy with
-        // its holes goes; the stop mode's step is empty and the stops stay.
-        m_pDoc->m_Undo.CancelStep();
+        // its holes goes. The stops stay: their step is kept for Ctrl+Z, and
+        // only a step without a stop is dropped.
+        if (m_bStopMode && m_bHoleCut)
+            m_pDoc->m_nToolUndoState = 1;
+        else
+            m_pDoc->m_Undo.CancelStep();
         if (!m_bStopMode)
             m_pResultMesh = nullptr;
     }
@@ -721,6 +729,7 @@ int CKerbixAddHoleDlg::AddGingivaStop()
     }
     CObjTriMesh* added = stop.release();
     m_pDoc->AddObject(nullptr, added, 0);
+    m_pDoc->m_Undo.AddCreatedObjectId(added->GetId());
     added->SetName("Attachment");
     added->SetStatus("GingivaStop");
     added->SetColor(StopColour);

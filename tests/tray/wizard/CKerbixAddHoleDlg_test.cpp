@@ -760,7 +760,9 @@ TEST(AddHoleTool, EachStopIsAnAttachmentAndFinishingAfterOneStoresTheDiameterAnd
         EXPECT_NEAR(z0, 0.0f, 0.05f);
         EXPECT_GT(z1, 1.0f);
     }
-    EXPECT_TRUE(s.td.doc.m_Undo.IsEmpty());
+    // The run's stops are one undo step.
+    EXPECT_EQ(s.td.doc.m_Undo.GetStepLabel(), "Add Gingiva Stops");
+    EXPECT_EQ(s.td.doc.m_Undo.GetCreatedIds().size(), 2u);
     s.Command(Tool::CommandFinish);
     ASSERT_EQ(s.wizard->ended.size(), 1u);
     EXPECT_EQ(s.wizard->ended[0], std::make_pair(Tool::ToolCode, 1));
@@ -770,6 +772,25 @@ TEST(AddHoleTool, EachStopIsAnAttachmentAndFinishingAfterOneStoresTheDiameterAnd
     EXPECT_EQ(s.initialTray->GetDisplayMode(), 12);
     EXPECT_EQ(s.work->GetDisplayMode(), 6);
     EXPECT_EQ(s.CountNamed("Attachment"), 2);
+    EXPECT_EQ(s.td.doc.m_nToolUndoState, 1);
+    s.td.doc.m_Undo.Undo();
+    EXPECT_EQ(s.CountNamed("Attachment"), 0);
+    s.td.doc.m_Undo.Undo();
+    EXPECT_EQ(s.CountNamed("Attachment"), 2);
+}
+
+TEST(AddHoleTool, StopsKeptAtEscapeStayUndoable)
+{
+    AddHoleScene s;
+    s.AddStopScene();
+    ASSERT_NE(s.Open(Tool::ModeGingivaStops), nullptr);
+    s.ClickAt(-3.0f, 2.0f);
+    s.tool->OnKeyDown(Tool::KeyEscape, 1, 0);
+    ASSERT_EQ(s.wizard->ended.size(), 1u);
+    EXPECT_EQ(s.CountNamed("Attachment"), 1);
+    EXPECT_EQ(s.td.doc.m_nToolUndoState, 1);
+    s.td.doc.m_Undo.Undo();
+    EXPECT_EQ(s.CountNamed("Attachment"), 0);
 }
 
 TEST(AddHoleTool, FinishingTheStopModeWithoutAStopAddsNothingAndStoresNothing)

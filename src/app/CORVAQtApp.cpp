@@ -106,13 +106,6 @@ bool IsWorkspaceFile(const std::string& path)
 }
 
 // The kinds LoadFile reads.
-bool IsLoadableExtension(const std::string& path)
-{
-    const std::string extension = Lower(std::filesystem::path(path).extension().string());
-    return extension == ".stl" || extension == ".ply" || extension == ".obj" || extension == ".ovw" ||
-           extension == ".ovs";
-}
-
 std::string FirstFileArgument(const std::vector<std::string>& arguments)
 {
     for (const std::string& a : arguments)
@@ -233,8 +226,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
             CloseSplash();
-            LogLoadFailure(fileName);
-            platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), fileName));
+            platform::Ui().Message(UnableToLoadText(fileName, LogLoadFailure(fileName)));
             return false;
         }
     }
@@ -615,40 +607,41 @@ void CORVAQtApp::AskAutosaveRecovery()
 
 // ---- files --------------------------------------------------------------------------------
 
-bool CORVAQtApp::ImportByExtension(const std::string& path)
+bool CORVAQtApp::ImportByExtension(const std::string& path, std::string& reason)
 {
     CORVAImportData importer(false);
     if (importer.LoadFile(path))
         return true;
-    // The readers log their own reason; a load refused before any reader ran
-    // gets one here, so that the log and the output window always say why.
-    if (importer.GetLastError().empty())
-        LogLoadFailure(path);
+    // The importer logs its own reason, also for a file no reader took.
+    reason = importer.GetLastError();
+    if (reason.empty())
+        reason = LogLoadFailure(path);
     return false;
 }
 
-void CORVAQtApp::LogLoadFailure(const std::string& path)
+std::string CORVAQtApp::LogLoadFailure(const std::string& path)
 {
-    std::error_code ec;
-    std::string reason;
-    if (!std::filesystem::exists(path, ec))
-        reason = path + " does not exist";
-    else if (!std::filesystem::is_regular_file(path, ec))
-        reason = path + " is not a file";
-    else if (!IsLoadableExtension(path))
-        reason = "No reader for the file type of " + path;
-    else
-        reason = "No object was read from " + path;
+    const std::string reason = CORVAImportData::RefusalReason(path);
     if (CORVAMonitor* monitor = GetMonitor())
         monitor->LogFormat("Import failed: %s\n", reason.c_str());
     CORVAApp::SetStatusText(reason, 0);
+    return reason;
+}
+
+std::string CORVAQtApp::UnableToLoadText(const std::string& path, const std::string& reason) const
+{
+    std::string text = WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path);
+    if (!reason.empty())
+        text += "\n" + reason;
+    return text;
 }
 
 bool CORVAQtApp::LoadFileByName(const std::string& path)
 {
-    if (!ImportByExtension(path)) {
+    std::string reason;
+    if (!ImportByExtension(path, reason)) {
         CloseSplash();
-        platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
+        platform::Ui().Message(UnableToLoadText(path, reason));
         return false;
     }
     if (!IsWorkspaceFile(path) && m_pMainFrame)
@@ -658,9 +651,10 @@ bool CORVAQtApp::LoadFileByName(const std::string& path)
 
 bool CORVAQtApp::LoadDroppedFile(const std::string& path)
 {
-    if (ImportByExtension(path))
+    std::string reason;
+    if (ImportByExtension(path, reason))
         return true;
-    platform::Ui().Message(WithPath(GetString(resources::IDS_UNABLE_TO_LOAD, "Unable to load %s!"), path));
+    platform::Ui().Message(UnableToLoadText(path, reason));
     return false;
 }
 
@@ -705,12 +699,16 @@ void CORVAQtApp::OnOpenRecentFile(int index)
     if (index < 0 || static_cast<size_t>(index) >= m_RecentFiles.size())
         return;
     const std::string path = m_RecentFiles[static_cast<size_t>(index)];
-    if (ImportByExtension(path)) {
+    std::string reason;
+    if (ImportByExtension(path, reason)) {
         if (!IsWorkspaceFile(path) && m_pMainFrame)
             m_pMainFrame->UpdateAllViews(0);
         return;
     }
-    platform::Ui().Message(WithPath(GetString(resources::IDS_MRU_INVALID, "MRU-File %s no longer valid!"), path));
+    std::string text = WithPath(GetString(resources::IDS_MRU_INVALID, "MRU-File %s no longer valid!"), path);
+    if (!reason.empty())
+        text += "\n" + reason;
+    platform::Ui().Message(text);
     // The failed load left the list as it was: the entry is still at its place.
     auto it = std::find(m_RecentFiles.begin(), m_RecentFiles.end(), path);
     if (it != m_RecentFiles.end())

@@ -123,10 +123,13 @@ private:
     class AppFileHost;
 
     // Every failed load leaves its reason in the log (and so in the output
-    // window) and in the status bar, not only in a message box: the reader's
-    // own, or for a file no reader took, one said here.
-    bool ImportByExtension(const std::string& path);
-    void LogLoadFailure(const std::string& path);
+    // window), in the status bar and in the message box under string 258:
+    // the reader's own, or for a file no reader took, the importer's
+    // refusal. `reason` gets it.
+    bool ImportByExtension(const std::string& path, std::string& reason);
+    std::string LogLoadFailure(const std::string& path);
+    // String 258 with the path, and the reason on a line of its own.
+    std::string UnableToLoadText(const std::string& path, const std::string& reason) const;
     void LoadRecentFileList();
     void SaveRecentFileList();
     bool LoadLanguage();

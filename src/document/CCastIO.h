@@ -283,6 +283,8 @@ public:
     // per step; "filled %d/%d" counts only holes left without an open edge.
     // 0; -1, the mesh untouched, when the file cannot be read.
     int ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHoles);
+    // Why the last ImportScan failed, in the program's language.
+    const std::string& GetLastError() const { return m_strLastError; }
     // Every vertex of the mesh takes the colour of the nearest cloud point
     // within maxDistance, or the cloud's mean colour (per byte) without one;
     // the top byte of the colour word becomes 0. An empty cloud changes
@@ -290,6 +292,7 @@ public:
     void TransferVertexColours(CObjTriMesh& mesh, CObjPtCloud& cloud, float maxDistance);
 
 private:
+    std::string m_strLastError;
     // Index operations inside a FolderLock the caller holds; NotInIndex when
     // the update finds no record of the order.
     static constexpr int NotInIndex = -2;

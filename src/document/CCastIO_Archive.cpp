@@ -16,6 +16,7 @@
 #include "document/CCastOpenOrderDlg.h"
 #include "document/OrderBytes.h"
 #include "document/OrderFiles.h"
+#include "document/ReasonText.h"
 #include "document/ZipKit.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -667,8 +668,20 @@ int CCastIO::StartAutosave()
         CORVAApp* app;
         ~ProgressReset() { app->SetProgress(0); }
     } progressReset{app};
-    if (GetArchiveFolder().empty())
+    m_strLastError.clear();
+    if (GetArchiveFolder().empty()) {
+        m_strLastError = Reason("No order folder is set");
         return Failed;
+    }
+    // A second running program working on the same order folder: its
+    // autosave is left alone, and the user learns why this one is not kept.
+    const std::filesystem::path autosave = GetAutosavePath();
+    const AutosaveLock::Claim claim = AutosaveLock::Instance().ClaimFile(autosave);
+    if (claim == AutosaveLock::Claim::HeldElsewhere) {
+        m_strLastError = Reason("%s belongs to another running program", autosave.c_str());
+        LogError("Autosave: " + m_strLastError);
+        return Failed;
+    }
     SetSaveDateAndTime();
     // The entries are the snapshot: the document may change as soon as they
     // are built, and the worker sees nothing but them.
@@ -695,6 +708,7 @@ int CCastIO::FinishAutosave()
     if (AutosaveLock::Instance().TakeResult(error))
         return Ok;
     LogError("Autosave: " + error);
+    m_strLastError = error;
     return Failed;
 }
 

@@ -146,6 +146,7 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
     // the caller's mesh as it was.
     CObjTriMesh scan;
     int read = -1;
+    m_strLastError.clear();
     {
         ScopedStopwatch loading(monitor, "Loading");
         {
@@ -159,9 +160,16 @@ int CCastIO::ImportScan(const std::string& path, CObjTriMesh& mesh, bool fillHol
             else if (ext == "obj")
                 read = reader.ReadOBJ(path, scan);
             app->SetProgress(73);
+            m_strLastError = reader.GetLastError();
         }
         if (read != 0 || scan.GetNumTriangles() == 0) {
             loading.Cancel();
+            // The reader logged its own reason; a file it gave nothing from
+            // gets one here.
+            if (m_strLastError.empty()) {
+                m_strLastError = CORVAImportData::RefusalReason(path);
+                log("Import failed: %s\n", m_strLastError.c_str());
+            }
             return Failed;
         }
     }

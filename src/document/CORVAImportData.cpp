@@ -1,5 +1,6 @@
 #include "document/CORVAImportData.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,7 @@
 using orvena::document::GetFileHost;
 using orvena::document::LowerExtension;
 using orvena::document::NameWithoutExtension;
+using orvena::document::Reason;
 using orvena::document::ReasonText;
 
 CORVAImportData::CORVAImportData(bool keepOut) : m_bKeepOut(keepOut) {}
@@ -83,6 +85,20 @@ CORVAObject* CORVAImportData::RunImport(std::unique_ptr<CORVAObject> object, con
     return imported ? object.release() : nullptr;
 }
 
+std::string CORVAImportData::RefusalReason(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return Reason("%s does not exist", path.c_str());
+    if (!std::filesystem::is_regular_file(path, ec))
+        return Reason("%s is not a file", path.c_str());
+    const std::string extension = LowerExtension(path);
+    for (const char* known : {"stl", "ply", "obj", "ovw", "ovs"})
+        if (extension == known)
+            return Reason("No object was read from %s", path.c_str());
+    return Reason("No reader for the file type of %s", path.c_str());
+}
+
 bool CORVAImportData::LoadFile(const std::string& path)
 {
     ClearError();
@@ -115,17 +131,24 @@ bool CORVAImportData::LoadFile(const std::string& path)
         m_bReplaceDocument = true;
         const int result = extension == "ovw" ? LoadWorkspace(path, false) : LoadOvsWorkspace(path);
         m_bReplaceDocument = false;
-        if (result != 0)
+        if (result != 0) {
+            if (m_strLastError.empty())
+                Fail(RefusalReason(path));
             return false;
+        }
         recordLoaded();
         return true;
     } else {
+        Fail(RefusalReason(path));
         return false;
     }
 
     const int after = doc ? doc->GetObjects().GetCount() : 0;
-    if (after == before)
+    if (after == before) {
+        if (m_strLastError.empty())
+            Fail(RefusalReason(path));
         return false;
+    }
     recordLoaded();
     return true;
 }

@@ -64,7 +64,11 @@ public:
     // loaded (or the user kept the current objects), or when the number of
     // objects changed; then the path goes to the recent-file list and its
     // folder becomes the working folder.
+    // A failure leaves its reason in GetLastError, also when no reader ran.
     bool LoadFile(const std::string& path);
+    // Why a file is refused before or without a reader: it is missing, no
+    // file, of a type no reader takes, or gave no object.
+    static std::string RefusalReason(const std::string& path);
 
     // ---- mesh import operations (document/CORVAImportData_Mesh.cpp) -----------------------------
     // Each creates a mesh, reads the file into it and, on success, adds it to

@@ -753,6 +753,30 @@
         <translation>%s kann nicht geöffnet werden</translation>
     </message>
     <message>
+        <source>%s belongs to another running program</source>
+        <translation>%s gehört einem anderen laufenden Programm</translation>
+    </message>
+    <message>
+        <source>No order folder is set</source>
+        <translation>Es ist kein Auftragsordner eingestellt</translation>
+    </message>
+    <message>
+        <source>%s does not exist</source>
+        <translation>%s existiert nicht</translation>
+    </message>
+    <message>
+        <source>%s is not a file</source>
+        <translation>%s ist keine Datei</translation>
+    </message>
+    <message>
+        <source>No object was read from %s</source>
+        <translation>Aus %s wurde kein Objekt gelesen</translation>
+    </message>
+    <message>
+        <source>No reader for the file type of %s</source>
+        <translation>Für den Dateityp von %s gibt es kein Lesemodul</translation>
+    </message>
+    <message>
         <source>Not a scan-grid file (no &quot;KP-BPC&quot; at its start)</source>
         <translation>Keine Scanraster-Datei (kein &quot;KP-BPC&quot; am Anfang)</translation>
     </message>

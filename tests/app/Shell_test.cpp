@@ -148,9 +148,13 @@ TEST(Shell, AFailedLoadShowsItsMessageAndLeavesTheReasonInTheLogAndTheOutputWind
         SCOPED_TRACE(c.path.string());
         const size_t before = LogSize();
         const size_t shown = OutputWindowText(ui).size();
-        ui.ExpectMessage("Unable to load " + c.path.string() + "!");
+        // The box says why, as the status bar does.
+        const std::string unable = "Unable to load " + c.path.string() + "!\n";
+        ui.ExpectMessageStartingWith(unable);
         EXPECT_FALSE(running->app->LoadFileByName(c.path.string()));
         EXPECT_TRUE(ui.Done());
+        ASSERT_FALSE(ui.Messages().empty());
+        EXPECT_EQ(ui.Messages().back(), unable + orvena::platform::Status().GetText(0));
         const std::string logged = LogSince(before);
         EXPECT_EQ(logged.rfind("Import failed: ", 0), 0u) << logged;
         EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
@@ -162,7 +166,8 @@ TEST(Shell, AFailedLoadShowsItsMessageAndLeavesTheReasonInTheLogAndTheOutputWind
     }
     // A dropped file that fails says so too.
     const size_t before = LogSize();
-    ui.ExpectMessage("Unable to load " + (home / "gone.stl").string() + "!");
+    ui.ExpectMessage("Unable to load " + (home / "gone.stl").string() + "!\nCannot open " +
+                     (home / "gone.stl").string());
     frame->LoadDroppedFiles({(home / "gone.stl").string()});
     EXPECT_TRUE(ui.Done());
     EXPECT_NE(LogSince(before).find("Import failed: "), std::string::npos);

@@ -301,7 +301,7 @@ TEST(Startup, TheCommandLineFileDecidesWhatTheStartOpens)
         // and the log keeps the reason.
         ScriptedUi ui;
         const std::string missing = (orvena::test::HomeFolder() / "missing.stl").string();
-        ui.ExpectMessage("Unable to load " + missing + "!");
+        ui.ExpectMessage("Unable to load " + missing + "!\n" + missing + " does not exist");
         auto running = StartApp({missing}, &ui);
         EXPECT_FALSE(running->started);
         EXPECT_TRUE(ui.Done());
@@ -367,7 +367,7 @@ TEST(Startup, RecentFilesAreGreyedWhileAToolRunsAndDroppedWhenInvalid)
 
     first->trigger();   // a mesh: loaded, the views fitted
     EXPECT_EQ(running->app->GetDocument()->GetObjects().GetCount(), 1);
-    ui.ExpectMessage("MRU-File /nowhere/gone.stl no longer valid!");
+    ui.ExpectMessage("MRU-File /nowhere/gone.stl no longer valid!\nCannot open /nowhere/gone.stl");
     frame->UpdateAllActions();
     second->trigger();
     EXPECT_TRUE(ui.Done());

@@ -225,6 +225,8 @@ public:
     void AutosaveProgress(int increment) override;
     // Waits until "autosave.tmp" is written; 221 when that failed.
     void WaitForPendingAutosave();
+    // Message 221 with the reason the order I/O gave, on a line of its own.
+    void ReportAutosaveFailure(const std::string& reason);
     // 221 for a background write that has ended in failure; waits for none.
     void ReportFinishedAutosave();
     // The job data and state into the record and the order archive saved

@@ -556,7 +556,8 @@ void CKerbixWizardDlg::OnImportModel()
     if (io.ImportScan(path, *mesh, true) < 0) {
         app->SetProgress(0);
         orvena::platform::Ui().Message(
-            StrPrintf(app->GetString(kUnableToLoadString, "Unable to load %s!").c_str(), path.c_str()));
+            StrPrintf(app->GetString(kUnableToLoadString, "Unable to load %s!").c_str(), path.c_str()) + "\n" +
+            io.GetLastError());
         return;
     }
     DeleteObjectsFromStage(1);

@@ -114,14 +114,24 @@ void CKerbixWizardDlg::AutosaveProgress(int increment)
     WaitForPendingAutosave();
     StoreJobData();
     m_pDoc->m_Order.m_nState = m_nStep + increment + (m_bExported ? ExportedStateFlag : 0);
-    if (CCastIO().StartAutosave() != CCastIO::Ok)
-        orvena::platform::Ui().Message(app->GetString(kErrorSavingDataString, "Error saving data!"));
+    CCastIO io;
+    if (io.StartAutosave() != CCastIO::Ok)
+        ReportAutosaveFailure(io.GetLastError());
 }
 
 void CKerbixWizardDlg::WaitForPendingAutosave()
 {
-    if (CCastIO().FinishAutosave() != CCastIO::Ok)
-        orvena::platform::Ui().Message(App()->GetString(kErrorSavingDataString, "Error saving data!"));
+    CCastIO io;
+    if (io.FinishAutosave() != CCastIO::Ok)
+        ReportAutosaveFailure(io.GetLastError());
+}
+
+void CKerbixWizardDlg::ReportAutosaveFailure(const std::string& reason)
+{
+    std::string text = App()->GetString(kErrorSavingDataString, "Error saving data!");
+    if (!reason.empty())
+        text += "\n" + reason;
+    orvena::platform::Ui().Message(text);
 }
 
 void CKerbixWizardDlg::ReportFinishedAutosave()
@@ -193,10 +203,12 @@ bool CKerbixWizardDlg::ImportJobScan()
     if (!m_pDoc->GetObjects().FindByName("ImportedModel")) {
         const std::string& path = app->m_JobRecord.m_ScanPaths.front();
         auto mesh = std::make_unique<CObjTriMesh>();
-        if (CCastIO().ImportScan(path, *mesh, true) < 0) {
+        CCastIO io;
+        if (io.ImportScan(path, *mesh, true) < 0) {
             app->SetProgress(0);
             orvena::platform::Ui().Message(
-                StrPrintf(app->GetString(kUnableToLoadString, "Unable to load %s!").c_str(), path.c_str()));
+                StrPrintf(app->GetString(kUnableToLoadString, "Unable to load %s!").c_str(), path.c_str()) + "\n" +
+                io.GetLastError());
         } else {
             CObjTriMesh* model = mesh.release();
             m_pDoc->AddObject(nullptr, model, 1);

@@ -93,7 +93,7 @@ TEST_F(KerbixCommandsTest, ImportCancelledOrUnreadableKeepsTheModelAndWhatWasBui
 
     const std::filesystem::path missing = folder / "missing.stl";
     ui.ExpectOpenFiles({missing});
-    ui.ExpectMessage("Unable to load " + missing.string() + "!");
+    ui.ExpectMessage("Unable to load " + missing.string() + "!\nCannot open " + missing.string());
     wizard->OnImportModel();
     EXPECT_TRUE(ui.Done());
     EXPECT_TRUE(ui.FileDialogsDone());

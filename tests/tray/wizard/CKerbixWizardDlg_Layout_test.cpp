@@ -387,7 +387,7 @@ TEST_F(KerbixLayoutTest, ImportStepOfAJobFileOrderImportsItsScanUntilAModelExist
     td.app.m_JobRecord.m_ScanPaths = {missing};
     // Each entry into step 1 tries again while the scan cannot be read; Next stays disabled.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ui.ExpectMessage("Unable to load " + missing + "!");
+        ui.ExpectMessage("Unable to load " + missing + "!\nCannot open " + missing);
         wizard->m_nStep = 1;
         wizard->ShowStep();
         EXPECT_TRUE(ui.Done()) << attempt;

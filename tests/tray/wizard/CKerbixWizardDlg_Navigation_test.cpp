@@ -4,7 +4,13 @@
 // question, the stage deletion with its cascade, Back, reopening at the
 // stored state, and every way of closing with and without unsaved changes
 // and with failing saves. The core is a scripted substitute.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "tray/KerbixWizardTestSupport.h"
 
@@ -486,11 +492,30 @@ TEST_F(KerbixWizardTest, FailedAutosaveReportsAndGoesOn)
 {
     Open();
     td.app.m_Settings.m_strArchivePath.clear();
-    ui.ExpectMessage("Error saving data!");
+    ui.ExpectMessage("Error saving data!\nNo order folder is set");
     wizard->OnNext();
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(wizard->m_nStep, 1);
     EXPECT_TRUE(wizard->m_bModified);
+}
+
+// A second running program on the same order folder: its autosave stays as
+// it is, and the message says whose it is.
+TEST_F(KerbixWizardTest, AnAutosaveHeldByAnotherRunningProgramIsLeftAloneAndTheMessageSaysSo)
+{
+    std::ofstream(AutosavePath()) << "the other program's work";
+    const int other = ::open(AutosavePath().c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    Open();
+    ui.ExpectMessage("Error saving data!\n" + AutosavePath().string() + " belongs to another running program");
+    wizard->OnNext();
+    EXPECT_TRUE(ui.Done());
+    EXPECT_EQ(wizard->m_nStep, 1);
+    std::ifstream in(AutosavePath());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the other program's work");
+    CloseWithoutQuestion();
+    ::close(other);
 }
 
 // The autosave is written in the background: a write that fails there (here
@@ -527,7 +552,8 @@ TEST_F(KerbixWizardTest, AnAutosaveThatFailsWhileWrittenIsReportedOnceAtTheNextC
         EXPECT_TRUE(wizard->m_bModified);
         EXPECT_EQ(ui.Messages().size(), shown) << "not before the write has ended";
         td.app.m_Settings.m_strArchivePath = good;
-        ui.ExpectMessage("Error saving data!");
+        // With the reason the write gave.
+        ui.ExpectMessageStartingWith("Error saving data!\n");
         row.act();
         EXPECT_TRUE(ui.Done());
         if (wizard)

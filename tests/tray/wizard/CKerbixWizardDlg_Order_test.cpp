@@ -137,7 +137,7 @@ TEST_F(KerbixWizardTest, AutomaticImportOfTheJobScan)
     td.doc.GetObjects().DeleteAll();
     const std::string missing = (folder / "missing.stl").string();
     td.app.m_JobRecord.m_ScanPaths = {missing};
-    ui.ExpectMessage("Unable to load " + missing + "!");
+    ui.ExpectMessage("Unable to load " + missing + "!\nCannot open " + missing);
     EXPECT_FALSE(wizard->ImportJobScan());
     EXPECT_TRUE(ui.Done());
     EXPECT_EQ(td.doc.GetObjects().GetCount(), 0);

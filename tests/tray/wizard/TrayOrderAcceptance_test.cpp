@@ -218,7 +218,8 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     for (int back = 0; back < 3; ++back)
         wizard->BackByKey();
     ASSERT_EQ(wizard->GetCurrentStep(), 1);
-    ui.ExpectMessage("Unable to load " + broken.string() + "!");
+    // The message says why, as the reader does.
+    ui.ExpectMessageStartingWith("Unable to load " + broken.string() + "!\n");
     ImportModel(broken);
     EXPECT_TRUE(ui.Done());
     // Next skips the steps whose results exist.

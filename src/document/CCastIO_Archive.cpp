@@ -28,6 +28,9 @@ using namespace orvena::document;
 
 namespace {
 
+constexpr int kAutosaveCreatedString = 5369;
+constexpr int kAutosaveDayFormatString = 5370;
+
 // Fixed fields of an object entry up to the two text lengths.
 constexpr size_t ObjectHeaderBytes = 45;
 constexpr uint32_t DefaultPointColour = 0xD0D0C0u;
@@ -773,9 +776,19 @@ std::string CCastIO::GetAutosaveInfo()
         std::tm local{};
         const std::time_t t = st.st_mtime;
         localtime_r(&t, &local);
-        char when[128] = {};
-        if (std::strftime(when, sizeof when, ", created on %x, %X", &local) > 0)
+        // Date and time in the program's language ("12/28/26, 14:03:09",
+        // "28.12.2026, 14:03:09"), not in the C locale's.
+        char day[64] = {};
+        char time[64] = {};
+        const std::string dayFormat = app->GetString(kAutosaveDayFormatString, "%m/%d/%y");
+        if (std::strftime(day, sizeof day, dayFormat.c_str(), &local) > 0 &&
+            std::strftime(time, sizeof time, "%H:%M:%S", &local) > 0) {
+            std::string when = app->GetString(kAutosaveCreatedString, ", created on %s, %s");
+            for (const char* part : {day, time})
+                if (const size_t at = when.find("%s"); at != std::string::npos)
+                    when.replace(at, 2, part);
             text += when;
+        }
     }
     return text + ".\n" + app->GetString(224, "Do you want to load this file?");
 }

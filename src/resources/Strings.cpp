@@ -215,6 +215,8 @@ constexpr Entry kTable[] = {
     {5366, QT_TRANSLATE_NOOP3("StringTable", "%s: Please enter a number!", "5366")},
     {5367, QT_TRANSLATE_NOOP3("StringTable", "%s: Please enter a value between %.3f and %.3f", "5367")},
     {5368, QT_TRANSLATE_NOOP3("StringTable", "Redo", "5368")},
+    {5369, QT_TRANSLATE_NOOP3("StringTable", ", created on %s, %s", "5369")},
+    {5370, QT_TRANSLATE_NOOP3("StringTable", "%m/%d/%y", "5370")},
     // Command prompts: status-bar text, then the tool tip.
     {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
     {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},

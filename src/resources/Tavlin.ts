@@ -2479,6 +2479,16 @@ Es wird Englisch verwendet.</translation>
         <translation>Wiederherstellen</translation>
     </message>
     <message>
+        <source>, created on %s, %s</source>
+        <comment>5369</comment>
+        <translation>, erstellt am %s, %s</translation>
+    </message>
+    <message>
+        <source>%m/%d/%y</source>
+        <comment>5370</comment>
+        <translation>%d.%m.%Y</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

@@ -9,9 +9,11 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <set>
@@ -853,6 +855,46 @@ TEST_F(CCastIOArchive, TheRecoveryQuestionNamesTheFilesTime)
     const std::string text = io.GetAutosaveInfo();
     EXPECT_EQ(text.rfind("Autosave file dectected, created on ", 0), 0u) << text;
     EXPECT_NE(text.find(".\nDo you want to load this file?"), std::string::npos);
+
+    // The date and time in the program's language, whatever the C locale.
+    std::tm written{};
+    written.tm_year = 2026 - 1900;
+    written.tm_mon = 11;
+    written.tm_mday = 28;
+    written.tm_hour = 14;
+    written.tm_min = 3;
+    written.tm_sec = 9;
+    written.tm_isdst = -1;
+    const std::time_t when = std::mktime(&written);
+    const struct timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimes(io.GetAutosavePath().c_str(), times), 0);
+    EXPECT_EQ(io.GetAutosaveInfo(),
+              "Autosave file dectected, created on 12/28/26, 14:03:09.\nDo you want to load this file?");
+    class GermanApp : public CORVAApp {
+    public:
+        std::string GetString(int id, const char* englishText) const override
+        {
+            switch (id) {
+            case 224:
+                return "Möchten Sie diese Datei laden?";
+            case 225:
+                return "Automatisch gespeicherte Datei gefunden";
+            case 5369:
+                return ", erstellt am %s, %s";
+            case 5370:
+                return "%d.%m.%Y";
+            default:
+                return CORVAApp::GetString(id, englishText);
+            }
+        }
+    };
+    GermanApp german;
+    german.m_Settings = io.m_pApp->m_Settings;
+    CCastIO germanIo;
+    germanIo.m_pApp = &german;
+    EXPECT_EQ(
+        germanIo.GetAutosaveInfo(),
+        "Automatisch gespeicherte Datei gefunden, erstellt am 28.12.2026, 14:03:09.\nMöchten Sie diese Datei laden?");
 }
 
 }   // namespace

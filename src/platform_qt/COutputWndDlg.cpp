@@ -1,5 +1,7 @@
 #include "platform_qt/COutputWndDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -43,17 +45,18 @@ bool COutputWndDlg::OnInitDialog()
     return true;
 }
 
-// Left edge on the main window's left edge, bottom on the active view's
-// bottom edge, size kept; the keyboard focus goes back to the view.
+// Right edge on the active view's right edge, bottom on its bottom edge,
+// size kept: the lower left corner is the tray wizard's, whose Back and Next
+// must stay in reach. The keyboard focus goes back to the view.
 void COutputWndDlg::Place()
 {
     QWidget* main = MainWindow();
     QWidget* view = ActiveView();
     if (!main || !view)
         return;
-    const int left = main->frameGeometry().left();
-    const int viewBottom = view->mapToGlobal(QPoint(0, view->height())).y();
-    move(left, viewBottom - frameGeometry().height());
+    const QPoint viewBottomRight = view->mapToGlobal(QPoint(view->width(), view->height()));
+    const int left = std::max(main->frameGeometry().left(), viewBottomRight.x() - frameGeometry().width());
+    move(left, viewBottomRight.y() - frameGeometry().height());
     view->activateWindow();
     view->setFocus(Qt::OtherFocusReason);
 }

@@ -21,6 +21,7 @@
 #include "app/CMainFrame.h"
 #include "app/OrderIO.h"
 #include "app/TrayWizard.h"
+#include "core/CORVAMonitor.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
 #include "objects/CObjTriMesh.h"
@@ -307,6 +308,39 @@ TEST(TrayWizard, CtrlZInTheWizardPanelUndoesAndTheEditEntryOffersRedo)
     EXPECT_EQ(doc.GetObjects().FindByName("MergedTray"), holed);
     frame->UpdateAllActions();
     EXPECT_EQ(undo->text().toStdString(), "Undo Add Holes\tCtrl+Z");
+    CloseWizard(doc);
+    EXPECT_TRUE(ui.Done());
+}
+
+// The output window opens where it leaves the wizard's Back and Next in
+// reach: not over the wizard's corner of the view.
+TEST(TrayWizard, TheOutputWindowLeavesTheWizardsButtonsUncovered)
+{
+    WizardScope scope("wizard-output");
+    // The real output window (no message comes).
+    ScriptedUi ui;
+    auto running = StartApp({}, &ui, true, true);
+    ASSERT_TRUE(running->started);
+    CMainFrame* frame = running->app->GetMainFrame();
+    CORVADoc& doc = *running->app->GetDocument();
+    ASSERT_TRUE(frame->ExecuteCommand(ID_ORDER_NEW));
+    CKerbixWizardDlg* wizard = OpenWizard(doc);
+    ASSERT_NE(wizard, nullptr);
+    auto* window = dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(orvena::test::WaitExposed(window->Panel()));
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
+    auto* output = dynamic_cast<QWidget*>(GetMonitor()->GetOutputWindow());
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(orvena::test::WaitExposed(output));
+    orvena::test::Settle(100);
+    for (const int id : {CKerbixWizardDlg::IdBack, CKerbixWizardDlg::IdNext}) {
+        auto* button = window->Panel()->findChild<QWidget*>(orvena::ui::ControlName(id));
+        ASSERT_NE(button, nullptr) << id;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_FALSE(output->frameGeometry().intersects(onScreen)) << id;
+    }
+    ASSERT_TRUE(frame->ExecuteCommand(ID_TOGGLE_OUTPUT_WINDOW));
     CloseWizard(doc);
     EXPECT_TRUE(ui.Done());
 }

@@ -433,6 +433,8 @@ TEST_F(KerbixCommandsTest, DefineContourReplacesTheContourAndDefineLocalAreaKeep
 
     // A new contour from the tool replaces it for good.
     wizard->OnDefineContour();
+    auto* curveTool = RunningTool();
+    ASSERT_NE(curveTool, nullptr);
     CObjPtCloud* drawn = Curve(8).release();
     td.doc.AddObject(nullptr, drawn, 1);
     drawn->SetName("TrayBoundaryCurve");
@@ -444,7 +446,7 @@ TEST_F(KerbixCommandsTest, DefineContourReplacesTheContourAndDefineLocalAreaKeep
     EXPECT_EQ(wizard->m_nCurveCount, curves);
     EXPECT_EQ(wizard->m_ContourEditor.m_pCurve, drawn);
     // The tool's own end after that brings nothing back.
-    RunningTool()->OnCancel();
+    curveTool->OnCancel();
     contours.clear();
     td.doc.GetObjects().CollectByName("TrayBoundaryCurve", contours);
     EXPECT_EQ(contours, std::vector<CORVAObject*>{drawn});

@@ -26,6 +26,13 @@ enum SlabStatus : int32_t { Running = 0, OutOfMemory = 1, Cancelled = 2, OtherEx
 
 CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 
+// Threads for a loop over `slabs` slabs: one per slab, at most as many as
+// the caller's setting allows.
+int SlabThreads(size_t slabs)
+{
+    return static_cast<int>(std::clamp<size_t>(slabs, 1, std::max(1, omp_get_max_threads())));
+}
+
 }   // namespace
 
 CORVAOffsetParallel::CORVAOffsetParallel() = default;
@@ -94,7 +101,12 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
         {
             ScopedEchoOff echo(m_pMonitor);
             const bool quiet = m_bQuiet;
-#pragma omp parallel for schedule(static, 1) num_threads(nSlabs)
+            const int threads = SlabThreads(static_cast<size_t>(nSlabs));
+            // The slabs do not depend on the threads that grow them: a team
+            // smaller than the slab count (a one-thread setting) grows
+            // several slabs per thread, slab 0 (the one that reports) on the
+            // first.
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
             for (int s = 0; s < nSlabs; ++s) {
                 int32_t current;
 #pragma omp flush
@@ -307,7 +319,7 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
         std::vector<std::vector<char>> kinds(nSlabs);
         std::vector<std::vector<int32_t>> places(nSlabs);
         std::vector<int32_t> freshCounts(nSlabs, 0);
-        const int threads = static_cast<int>(nSlabs);
+        const int threads = SlabThreads(nSlabs);
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
         for (size_t s = 0; s < nSlabs; ++s) {
             CMCGrid* grid = slabs[s].GetGrid();
@@ -421,7 +433,7 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
         // threads, and the test runs in order from there (most merges find
         // none: the slab beyond the seam has grown the surface on).
         std::vector<int32_t> firstCrossed(static_cast<size_t>(rows), -1);
-        const int threads = static_cast<int>(nSlabs);
+        const int threads = SlabThreads(nSlabs);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
         for (int64_t row = 0; row < rows; ++row) {
             int32_t f, doneX, candidateX, y;
@@ -479,7 +491,7 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
                              [](const CORVAOffset::GridNode& a, const CORVAOffset::GridNode& b) {
                                  return a.i != b.i ? a.i < b.i : (a.j != b.j ? a.j < b.j : a.k < b.k);
                              });
-        const int cubeCount = merger.TriangulateStoredCubes(done, static_cast<int>(nSlabs));
+        const int cubeCount = merger.TriangulateStoredCubes(done, SlabThreads(nSlabs));
         if (m_pMonitor)
             m_pMonitor->LogFormat("cubes: %d, triangles: %d, triangles/cube = %.2f\n", cubeCount,
                                   output.GetNumTriangles(),

@@ -1,8 +1,9 @@
 #pragma once
 // The offset surface of CORVAOffset computed in parallel: the grid is cut
 // along x into slabs of about equal expected work, one per processor; each
-// slab grows its own part of the field (one CORVAOffset per slab, one OpenMP
-// thread each), the slab grids are merged, the growth goes on across the seams
+// slab grows its own part of the field (one CORVAOffset per slab, grown by
+// one OpenMP thread, as many threads as the setting allows, up to one per
+// slab), the slab grids are merged, the growth goes on across the seams
 // and all done cubes are triangulated in one pass, so the surface does not
 // depend on the slab count. The result can be cut back at the source's border
 // and collapsed (CORVAOffset::CutAndCollapse).

@@ -1,9 +1,11 @@
 // The slab-parallel offset: spheres at r ± d, closed and manifold; the same
-// triangles for one slab and several, and the same as the serial offset;
-// per-vertex and sampled offsets; the offsets length check; the slab split;
-// Escape (-2) and the quiet flag; the log of the slabs.
+// triangles for one slab and several, and the same as the serial offset; the
+// same mesh for any thread count; per-vertex and sampled offsets; the offsets
+// length check; the slab split; Escape (-2) and the quiet flag; the log of
+// the slabs.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -272,6 +274,34 @@ TEST(CORVAOffsetParallel, SeamGrowthGivesTheSameMeshForEverySlabCount)
     ASSERT_GT(first.GetNumTriangles(), 20000);
     for (size_t n = 1; n < outputs.size(); ++n)
         ExpectSameMesh(first, outputs[n], n);
+}
+
+// More slabs than threads (a one-thread setting grows all seven on one):
+// every slab is grown and the mesh is the same, bit for bit, as with a
+// thread per slab.
+TEST(CORVAOffsetParallel, ThreadCountDoesNotChangeTheMesh)
+{
+    CObjTriMesh source = MakeIcosphere(4, 4.0f);
+    source.AppendMesh(MakeIcosphere(4, 3.0f, 3.0f, 7.0f, 2.0f));
+    source.UpdateNormals(false);
+    source.ComputeBoundingBox();
+    const std::vector<float> offsets(static_cast<size_t>(source.GetNumPoints()), 0.5f);
+    constexpr int Slabs = 7;
+    const int setting = omp_get_max_threads();
+    std::vector<CObjTriMesh> outputs;
+    for (const int threads : {Slabs, 1, 3, 16}) {
+        omp_set_num_threads(threads);
+        LogCapture log;
+        outputs.emplace_back();
+        const int result = RunParallel(source, outputs.back(), offsets, Slabs, log);
+        omp_set_num_threads(setting);
+        ASSERT_EQ(result, 0) << threads;
+        for (int s = 0; s < Slabs; ++s)
+            EXPECT_TRUE(log.Contains("Part " + std::to_string(s) + ": processed ")) << threads << log.Text();
+    }
+    ASSERT_GT(outputs.front().GetNumTriangles(), 20000);
+    for (size_t n = 1; n < outputs.size(); ++n)
+        ExpectSameMesh(outputs.front(), outputs[n], n);
 }
 
 // Sampled offsets through the slabs: the vector's length selects the mode.

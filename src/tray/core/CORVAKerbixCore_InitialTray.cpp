@@ -2,6 +2,8 @@
 // the boundary curve and the spacer and thickness values; its no-go area and
 // its two rim loops.
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -489,12 +491,14 @@ void MendSpacerOffset(CObjTriMesh& spacerSurface)
 // then back by SlotClosing, which fills every gap of the offset narrower
 // than twice SlotClosing and keeps it elsewhere. 0; -1 on a failed offset.
 constexpr float SlotClosing = 0.6f * CORVAKerbixCore::MinTrayThickness;
-int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result)
+int ClosedOffset(CObjTriMesh& source, const std::vector<float>& offsets, float resolution, CObjTriMesh& result,
+                 bool quiet = false)
 {
     std::vector<float> wider(offsets);
     for (float& v : wider)
         v += SlotClosing;
     CORVAOffsetParallel offsetter;
+    offsetter.SetQuiet(quiet);
     CObjTriMesh widened;
     if (offsetter.OffsetMesh(source, widened, resolution, wider, -1.0f, 1.0f, 1, 1) < 0 ||
         widened.GetNumTriangles() == 0)
@@ -557,8 +561,10 @@ int NarrowSlitTriangles(CObjTriMesh& surface, float width)
 // offset by SlotClosing more than the spacer, then back by SlotClosing,
 // which fills every slot narrower than twice SlotClosing and keeps the
 // surface elsewhere. Returns 1 when it closed slots, 0 when there were
-// none, -1 on a failed offset.
-int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface)
+// none, -1 on a failed offset. `closing`, when given, is that closed offset
+// computed beforehand (`closingResult` its ClosedOffset result).
+int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
+                     CObjTriMesh* closing = nullptr, int closingResult = 0)
 {
     if (spacerSurface.GetNumTriangles() == 0)
         return 0;
@@ -569,9 +575,9 @@ int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float
     if (slots == 0)
         return 0;
     CObjTriMesh closed;
-    if (ClosedOffset(base, offsets, resolution, closed) < 0)
+    if (closing ? closingResult < 0 : ClosedOffset(base, offsets, resolution, closed) < 0)
         return -1;
-    spacerSurface = std::move(closed);
+    spacerSurface = std::move(closing ? *closing : closed);
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
     spacerSurface.m_fAverageEdgeLength = -1.0f;
@@ -601,6 +607,45 @@ int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurf
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
     return 1;
+}
+
+// Runs `main` on this thread and `beside` on a second one, each with a team
+// of its own for its loops, when the setting allows more than one thread;
+// else `main` only. True when `beside` ran. The two must share no data that
+// either writes. Echo to the output window is off meanwhile (a second
+// thread's loops would reach it as their team's thread 0); `beside` must not
+// report progress.
+template <class Main, class Beside>
+bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
+{
+    if (omp_get_max_threads() < 2 || omp_in_parallel()) {
+        main();
+        return false;
+    }
+    ScopedEchoOff echo(monitor);
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(std::max(levels, 2));
+    std::exception_ptr failures[2];
+    int ran = 0;
+#pragma omp parallel num_threads(2) reduction(+ : ran)
+    {
+        const int me = omp_get_thread_num();
+        try {
+            if (me == 0)
+                main();
+            else
+                beside();
+            ran = 1;
+        } catch (...) {
+            failures[me] = std::current_exception();
+        }
+    }
+    omp_set_max_active_levels(levels);
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    // A team of one thread ran `main` only.
+    return ran == 2;
 }
 
 // Handles of an open surface: V - E + F = 2 - 2 handles - boundary loops.
@@ -1452,9 +1497,21 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             for (CObjTriMesh& part : localParts)
                 parts.push_back(&part);
             ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
-            if (offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1) < 0)
+            // The closing over slots, needed when the spacer surface has
+            // some, is made beside the spacer offset from a copy of the model
+            // when there are threads to spare.
+            CObjTriMesh model(base), closing;
+            int spacerResult = 0, closingResult = 0;
+            const bool closed = RunBeside(
+                m_pMonitor,
+                [&] {
+                    spacerResult = offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1);
+                },
+                [&] { closingResult = ClosedOffset(model, offsets, resolution, closing, true); });
+            if (spacerResult < 0)
                 return Failure;
-            if (CloseNarrowSlots(base, offsets, resolution, spacerSurface) < 0)
+            if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closed ? &closing : nullptr, closingResult) <
+                0)
                 return Failure;
             MendSpacerOffset(spacerSurface);
         }

@@ -3,6 +3,7 @@
 // its two rim loops.
 
 #include <omp.h>
+#include <parallel/algorithm>
 
 #include <algorithm>
 #include <array>
@@ -207,35 +208,46 @@ void CloseOffsetHoles(CObjTriMesh& outer)
 // A rim triangle with two open edges (an ear) gets a band triangle on the
 // same three vertices from the stitch, which pinches the shell along its
 // third edge; the outer surface drops its ears (and the corners they leave
-// unused) first. Rounds stop at the first without an ear.
+// unused) first. Rounds stop at the first without an ear. The keys are
+// sorted and the triangles tested on all threads (each triangle's verdict is
+// its own), then kept in their order.
 constexpr int EarRounds = 8;
 void RemoveRimEars(CObjTriMesh& outer)
 {
     bool removed = false;
     for (int round = 0; round < EarRounds; ++round) {
-        std::vector<uint64_t> edges;
-        edges.reserve(3 * outer.m_vTriangles.size());
+        const int64_t n = static_cast<int64_t>(outer.m_vTriangles.size());
+        const bool parallel = n >= CObjTriMesh::ParallelThreshold;
+        std::vector<uint64_t> edges(3 * static_cast<size_t>(n));
         const auto key = [](int32_t a, int32_t b) {
             return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
                    static_cast<uint32_t>(std::max(a, b));
         };
-        for (const CORVAMeshTri& t : outer.m_vTriangles)
+#pragma omp parallel for schedule(static) if (parallel)
+        for (int64_t i = 0; i < n; ++i) {
+            const CORVAMeshTri& t = outer.m_vTriangles[static_cast<size_t>(i)];
             for (int k = 0; k < 3; ++k)
-                edges.push_back(key(t.Corner(k), t.Corner((k + 1) % 3)));
-        std::sort(edges.begin(), edges.end());
+                edges[3 * static_cast<size_t>(i) + static_cast<size_t>(k)] = key(t.Corner(k), t.Corner((k + 1) % 3));
+        }
+        __gnu_parallel::sort(edges.begin(), edges.end());
         const auto open = [&](int32_t a, int32_t b) {
             const auto range = std::equal_range(edges.begin(), edges.end(), key(a, b));
             return range.second - range.first == 1;
         };
-        std::vector<CORVAMeshTri> kept;
-        kept.reserve(outer.m_vTriangles.size());
-        for (const CORVAMeshTri& t : outer.m_vTriangles) {
+        std::vector<char> ear(static_cast<size_t>(n), 0);
+#pragma omp parallel for schedule(static) if (parallel)
+        for (int64_t i = 0; i < n; ++i) {
+            const CORVAMeshTri& t = outer.m_vTriangles[static_cast<size_t>(i)];
             int openEdges = 0;
             for (int k = 0; k < 3; ++k)
                 openEdges += open(t.Corner(k), t.Corner((k + 1) % 3)) ? 1 : 0;
-            if (openEdges < 2)
-                kept.push_back(t);
+            ear[static_cast<size_t>(i)] = openEdges >= 2;
         }
+        std::vector<CORVAMeshTri> kept;
+        kept.reserve(outer.m_vTriangles.size());
+        for (size_t i = 0; i < outer.m_vTriangles.size(); ++i)
+            if (!ear[i])
+                kept.push_back(outer.m_vTriangles[i]);
         if (kept.size() == outer.m_vTriangles.size() || kept.empty())
             break;
         outer.m_vTriangles.swap(kept);

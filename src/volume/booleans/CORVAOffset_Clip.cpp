@@ -8,7 +8,9 @@
 // encloses.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,8 @@ constexpr float kSpikeAngle = 1.7453293f;
 // Largest angle between a loop normal and the normal of the offset triangle
 // its ray hits (90 degrees): the hit must face the same way.
 constexpr float kMaxHitAngle = 1.5707964f;
+// Loops of fewer points are searched on one thread.
+constexpr int LoopParallelThreshold = 256;
 
 // Bounding box, adjacency and normals (no crease normals) of a mesh whose
 // triangles changed; a grid built before the change would no longer match.
@@ -183,26 +187,35 @@ int CORVAOffset::ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface,
     // Loop normals: the mean of the source normals around each loop point,
     // so that the rays leave the border along the surface's mean direction
     // there rather than along one border vertex's normal.
+    // Each loop point's mean is its own: the points are split over threads.
     CObjPtCloud vertices;
     CORVAEditFunc editFunc;
     editFunc.CopyMeshPointsToCloud(source, vertices);
-    CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistance());
-    std::vector<CORVAPt*> near;
+    const CORVACloudGrid* grid = vertices.GetCloudGrid(3.0f * vertices.GetAveragePointDistance());
     const float radius = 1.5f * m_fLargestOffset;
-    for (CORVAPt& p : loop.m_vPoints) {
-        near.clear();
-        if (!grid || grid->GetPointsInRadius(p.x, p.y, p.z, near, radius) < 1)
-            continue;
-        float sum[3] = {0.0f, 0.0f, 0.0f};
-        for (const CORVAPt* q : near) {
-            sum[0] += q->nx;
-            sum[1] += q->ny;
-            sum[2] += q->nz;
-        }
-        if (Normalise(sum)) {
-            p.nx = sum[0];
-            p.ny = sum[1];
-            p.nz = sum[2];
+    const int loopCount = loop.GetNumPoints();
+    if (grid) {
+#pragma omp parallel if (loopCount >= LoopParallelThreshold)
+        {
+            std::vector<CORVAPt*> near;
+#pragma omp for schedule(dynamic, 16)
+            for (int i = 0; i < loopCount; ++i) {
+                CORVAPt& p = loop.m_vPoints[static_cast<size_t>(i)];
+                near.clear();
+                if (grid->GetPointsInRadius(p.x, p.y, p.z, near, radius) < 1)
+                    continue;
+                float sum[3] = {0.0f, 0.0f, 0.0f};
+                for (const CORVAPt* q : near) {
+                    sum[0] += q->nx;
+                    sum[1] += q->ny;
+                    sum[2] += q->nz;
+                }
+                if (Normalise(sum)) {
+                    p.nx = sum[0];
+                    p.ny = sum[1];
+                    p.nz = sum[2];
+                }
+            }
         }
     }
 
@@ -328,62 +341,85 @@ int CORVAOffset::FindFootPoints(CObjPtCloud& loop, CObjTriMesh& offsetSurface, C
     if (m_bSampleMode)
         source->EnsureMeshEdges();
     const CORVAMeshEdges* edges = source->GetMeshEdges();
-    std::vector<CORVAMeshTri*> around;
     const int vertexCount = source->GetNumPoints();
 
-    for (const CORVAPt& p : loop.m_vPoints) {
+    // Each loop point's foot is its own: the rays are cast on all threads and
+    // the feet kept in loop order. Per point: 1 a foot at `feet[i]`, 0 none,
+    // -1 a fault of the loop or the offsets.
+    const int loopCount = loop.GetNumPoints();
+    std::vector<int8_t> found(static_cast<size_t>(loopCount), 0);
+    std::vector<std::array<float, 3>> feet(static_cast<size_t>(loopCount));
+    const auto foot = [&](const CORVAPt& p, std::vector<CORVAMeshTri*>& around, float* at) -> int {
         const int v = p.tag;
         if (v < 0 || v >= vertexCount)
             return -1;
         // The offset at the loop's source vertex: its own value, or in sample
         // mode the corner record of its first triangle (records 0, 4 and 14
         // sit at the first, second and third corner).
-        size_t at;
+        size_t record;
         if (m_bSampleMode) {
             around.clear();
             if (!edges || edges->GetVertexTriangles(v, around) < 1)
                 return -1;
             const CORVAMeshTri& t = *around.front();
             const int slot = t.CornerSlot(v);
-            const int record = slot == 0 ? 0 : (slot == 1 ? 4 : 14);
-            at = static_cast<size_t>(source->GetTriangleIndex(&t)) * SampleFloatsPerTriangle +
-                 static_cast<size_t>(record) * SampleRecordSize + 6;
+            const int corner = slot == 0 ? 0 : (slot == 1 ? 4 : 14);
+            record = static_cast<size_t>(source->GetTriangleIndex(&t)) * SampleFloatsPerTriangle +
+                     static_cast<size_t>(corner) * SampleRecordSize + 6;
         } else {
-            at = static_cast<size_t>(v);
+            record = static_cast<size_t>(v);
         }
-        if (at >= offsets->size())
+        if (record >= offsets->size())
             return -1;
-        const float m = (*offsets)[at];
+        const float m = (*offsets)[record];
 
         if (0.5f * m_fCellSize > std::fabs(m)) {
-            const float position[3] = {p.x, p.y, p.z};
-            footPoints.AddPoint(CORVAPt::At(position));
-            continue;
+            at[0] = p.x;
+            at[1] = p.y;
+            at[2] = p.z;
+            return 1;
         }
         const float n[3] = {p.nx, p.ny, p.nz};
         float direction[3] = {m < 0.0f ? -n[0] : n[0], m < 0.0f ? -n[1] : n[1], m < 0.0f ? -n[2] : n[2]};
         // The grid walks unit directions; the hit is the same along the
         // shortened normals LimitNormalTilt leaves.
         if (!Normalise(direction))
-            continue;
+            return 0;
         const float start[3] = {p.x, p.y, p.z};
         int triangle = -1;
         float hit[3] = {0.0f, 0.0f, 0.0f};
         grid->IntersectRay(start, direction, triangle, hit, nullptr);
         if (triangle < 0 || triangle >= offsetSurface.GetNumTriangles())
-            continue;
+            return 0;
         const CORVAMeshTri& t = offsetSurface.m_vTriangles[static_cast<size_t>(triangle)];
         const float nLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const float tLength = std::sqrt(t.nx * t.nx + t.ny * t.ny + t.nz * t.nz);
         if (!(nLength > 0.0f) || !(tLength > 0.0f))
-            continue;
+            return 0;
         const float cosine = (n[0] * t.nx + n[1] * t.ny + n[2] * t.nz) / (nLength * tLength);
         if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) > kMaxHitAngle)
-            continue;
+            return 0;
         const float dx = hit[0] - p.x, dy = hit[1] - p.y, dz = hit[2] - p.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > 2.0f * std::fabs(m))
-            continue;
-        footPoints.AddPoint(CORVAPt::At(hit));
+            return 0;
+        at[0] = hit[0];
+        at[1] = hit[1];
+        at[2] = hit[2];
+        return 1;
+    };
+#pragma omp parallel if (loopCount >= LoopParallelThreshold)
+    {
+        std::vector<CORVAMeshTri*> around;
+#pragma omp for schedule(dynamic, 16)
+        for (int i = 0; i < loopCount; ++i)
+            found[static_cast<size_t>(i)] = static_cast<int8_t>(
+                foot(loop.m_vPoints[static_cast<size_t>(i)], around, feet[static_cast<size_t>(i)].data()));
+    }
+    for (int i = 0; i < loopCount; ++i) {
+        if (found[static_cast<size_t>(i)] < 0)
+            return -1;
+        if (found[static_cast<size_t>(i)] > 0)
+            footPoints.AddPoint(CORVAPt::At(feet[static_cast<size_t>(i)].data()));
     }
     if (m_pMonitor)
         m_pMonitor->LogFormat("#points = %d, #foot points = %d\n", loop.GetNumPoints(), footPoints.GetNumPoints());

@@ -304,6 +304,31 @@ TEST(CORVAOffsetParallel, ThreadCountDoesNotChangeTheMesh)
         ExpectSameMesh(outputs.front(), outputs[n], n);
 }
 
+// The cut back at the border: a rim of 320 points has its normals averaged
+// and its rays cast on all threads; the clipped mesh is the same, bit for
+// bit, on one thread and on several.
+TEST(CORVAOffsetParallel, ThreadCountDoesNotChangeTheClippedMesh)
+{
+    CObjTriMesh dome = orvena::test::MakeHemisphere(40, 320, Radius);
+    const std::vector<float> offsets(static_cast<size_t>(dome.GetNumPoints()), 0.5f);
+    const int setting = omp_get_max_threads();
+    std::vector<CObjTriMesh> outputs;
+    for (const int threads : {1, 3, 16}) {
+        omp_set_num_threads(threads);
+        LogCapture log;
+        CORVAOffsetParallel offset;
+        offset.m_pMonitor = log.Monitor();
+        offset.SetSlabCount(4);
+        outputs.emplace_back();
+        const int result = offset.OffsetMesh(dome, outputs.back(), Cell, offsets, -1.0f, 1.0f, 1, 1);
+        omp_set_num_threads(setting);
+        ASSERT_EQ(result, 0) << threads;
+    }
+    ASSERT_GT(outputs.front().GetNumTriangles(), 500);
+    for (size_t n = 1; n < outputs.size(); ++n)
+        ExpectSameMesh(outputs.front(), outputs[n], n);
+}
+
 // Sampled offsets through the slabs: the vector's length selects the mode.
 TEST(CORVAOffsetParallel, SampleModeAndPerVertexOffsets)
 {

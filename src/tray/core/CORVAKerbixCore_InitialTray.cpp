@@ -672,7 +672,7 @@ int Handles(const CObjTriMesh& mesh)
             edges.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | std::max(a, b));
             used[a] = 1;
         }
-    std::sort(edges.begin(), edges.end());
+    __gnu_parallel::sort(edges.begin(), edges.end());
     const long edgeCount = std::unique(edges.begin(), edges.end()) - edges.begin();
     const long chi = static_cast<long>(std::count(used.begin(), used.end(), 1)) - edgeCount +
                      static_cast<long>(mesh.m_vTriangles.size());

@@ -190,11 +190,9 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
         {3, {"WaxModel", "MatModel"}},
         {4, {"WorkModel"}},
     };
-    // The work model comes out clean, and the trays built on it neither fold
-    // nor cross themselves. With a spacer of 0 they keep a few spots of
-    // material thinner than 0.45 mm on this jaw: the steps that build them
-    // say so, and the export asks first.
-    const std::string thin = "has flaws:\n- thinner than 0.45 mm: ";
+    // The work model comes out clean, and the trays built on it neither fold,
+    // cross themselves nor keep material thinner than 0.45 mm: no step
+    // reports a flaw, and the export asks nothing.
     for (const auto& [step, names] : computed) {
         Next();
         ASSERT_EQ(wizard->GetCurrentStep(), step);
@@ -279,14 +277,12 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     EXPECT_EQ(wizard->GetCurrentStep(), 5);
     EXPECT_FALSE(Has("InitialTray"));
     SetText(W::IdSpacer, "0.000");
-    ui.ExpectMessageStartingWith("The initial tray " + thin);
     Next();
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(wizard->GetCurrentStep(), 6);
     EXPECT_TRUE(Has("InitialTray"));
 
     // ---- steps 7/9 and 8/9: nothing attached, nothing modified ----
-    ui.ExpectMessageStartingWith("The merged tray " + thin);
     Next();
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(wizard->GetCurrentStep(), 7);
@@ -298,8 +294,6 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
 
     // ---- step 9/9: export; a cancel and a folder that does not exist write nothing ----
     const std::filesystem::path missing = folder / "no such folder" / "tray.stl";
-    const std::string exportFlawed = "The tray to be exported " + thin;
-    ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ExportObject({});
     std::string reason;
     {
@@ -308,7 +302,6 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
         EXPECT_NE(probe.WriteBinarySTL(missing.string(), one), CORVAExportData::WriteOk);
         reason = probe.GetLastError();
     }
-    ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ui.ExpectMessage("Unable to write " + missing.string() + "!" + (reason.empty() ? "" : "\n" + reason));
     ExportObject(missing);
     EXPECT_TRUE(ui.Done());
@@ -316,7 +309,6 @@ TEST_F(TrayOrderAcceptance, AScanFromAJobFileBecomesATrayStlThatFitsAndTheOrderR
     EXPECT_FALSE(wizard->m_bExported);
     const std::filesystem::path exported = folder / "tray.stl";
     const auto exportStart = std::chrono::steady_clock::now();
-    ui.ExpectMessageStartingWith(exportFlawed, MsgResult::Yes);
     ExportObject(exported);
     EXPECT_TRUE(ui.Done());
     const double exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - exportStart).count();

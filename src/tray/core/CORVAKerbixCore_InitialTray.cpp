@@ -1487,6 +1487,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         }
 
         const bool zeroSpacer = spacer < ZeroSpacerThreshold;
+        int slitsClosed = 0;
         const float baseEdge = base.GetAverageEdgeLength();
         const float resolution = OffsetResolutionFactor * baseEdge;
         CObjTriMesh spacerSurface;
@@ -1498,7 +1499,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             // keep their places.
             if (collapser.CollapseShortEdges(base, spacerSurface, CollapseFactor * baseEdge, 1, -1) != 0)
                 return Failure;
-            if (CloseModelSlits(base, resolution, spacerSurface) < 0)
+            slitsClosed = CloseModelSlits(base, resolution, spacerSurface);
+            if (slitsClosed < 0)
                 return Failure;
             // The contour's cut and the collapse of short border edges can
             // leave caps along the rim; the band hangs on their open edges.
@@ -1638,12 +1640,15 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         }
         // Over a spacer the inner surface may move off the spacer surface;
         // over none it lies on the model (and the spacer surface's vertices
-        // follow the outer ones in the tray).
+        // follow the outer ones in the tray), except where the model's slits
+        // were closed: there it left the model already, and the rounded
+        // edge of a closed slot can keep a fin thinner than the wall.
         std::vector<int32_t> innerSpots;
         if (!zeroSpacer)
             for (const int32_t v : crumpledSpots)
                 innerSpots.push_back(outerVertices + v);
-        if (const int pleats = MendThinPleats(tray, outerVertices, !zeroSpacer, innerSpots); pleats > 0) {
+        if (const int pleats = MendThinPleats(tray, outerVertices, !zeroSpacer || slitsClosed > 0, innerSpots);
+            pleats > 0) {
             char text[96];
             std::snprintf(text, sizeof(text), "Initial tray: %d vertices stay in thin pleats\n", pleats);
             log.Line(text);

@@ -7,6 +7,7 @@
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CObjTriMesh.h"
 
 namespace {
@@ -46,10 +47,12 @@ private:
     int m_nSlot = 0;
 };
 
+// The fill leaves edge tables of its result; the vertex normals are summed
+// over their lists then (the same bits).
 void Refresh(CObjTriMesh& mesh)
 {
     mesh.ComputeBoundingBox();
-    mesh.UpdateNormals();
+    orvena::mesh::UpdateNormalsWithAdjacency(mesh);
 }
 
 }   // namespace

@@ -16,6 +16,7 @@
 #include "mesh/resolution/CORVARefineMesh.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -744,7 +745,10 @@ int CORVAFillHole::FillHoles(const CObjTriMesh& source, CObjTriMesh& destination
                 func.ClearSingleVertexConnections(destination, destination);
         }
         ScopedStopwatch watch(m_pMonitor, "Normals");
-        destination.RebuildMeshEdges();
+        // The clean-up builds the tables of the merged triangles and drops
+        // them only when it splits vertices.
+        if (!orvena::mesh::HasCurrentAdjacency(destination))
+            destination.RebuildMeshEdges();
         destination.UpdateNormalsFromAdjacency();
         if (m_pMonitor && timer >= 0)
             m_pMonitor->StopTimer(timer, "Fill holes");
@@ -807,7 +811,10 @@ int CORVAFillHole::FillUnmarkedHoles(CObjTriMesh& mesh)
     // No triangle grid is left with the mesh: one built here would describe
     // positions that the callers' smoothing moves at once (and then drops).
     auto finish = [&](int result) {
-        mesh.RebuildMeshEdges();
+        // The tables the clean-up leaves describe these triangles unless it
+        // split vertices, which drops them.
+        if (!orvena::mesh::HasCurrentAdjacency(mesh))
+            mesh.RebuildMeshEdges();
         if (mesh.m_fAverageEdgeLength < 0.0f)
             mesh.ComputeAverageEdgeLength();
         mesh.ComputeBoundingBox();

@@ -11,6 +11,7 @@
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -262,12 +263,14 @@ int CORVARepairMesh::CheckSelfIntersections(std::vector<int32_t>& list)
 {
     list.clear();
     CObjTriMesh& mesh = *m_pMesh;
-    // Positions may have moved since the grid was built.
+    // Positions may have moved since the grid was built; the edge tables
+    // do not depend on them and are kept while they describe the triangles.
     mesh.m_fAverageEdgeLength = -1.0f;
     mesh.ComputeAverageEdgeLength();
     mesh.ComputeBoundingBox();
     mesh.DeleteMeshGrid();
-    mesh.RebuildMeshEdges();
+    if (!orvena::mesh::HasCurrentAdjacency(mesh))
+        mesh.RebuildMeshEdges();
     CORVAMeshFunc func;
     func.m_pMonitor = nullptr;
     CObjPtCloud points;

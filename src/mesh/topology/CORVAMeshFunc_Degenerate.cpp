@@ -152,8 +152,11 @@ int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMe
     if (flips > 0) {
         out.Clear();
         he.WriteToMesh(out);
-        // Flips keep the old triangle normals; the border pass compares normals.
-        out.UpdateNormals(false);
+        // Flips keep the old triangle normals; the border pass compares
+        // normals. Its edge tables come first, so that the vertex normals are
+        // summed over their lists (the same bits as UpdateNormals(false)).
+        out.RebuildMeshEdges();
+        out.UpdateNormalsFromAdjacency();
         const int written = out.GetNumTriangles();
         RemoveFoldedBorderTriangles(out, maxAngle, out);
         // A border pass that removed nothing leaves the normals just computed

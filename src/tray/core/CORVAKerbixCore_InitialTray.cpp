@@ -1063,32 +1063,41 @@ constexpr int PleatSearchRings = 6;
 constexpr int PleatRounds = 6;
 constexpr int PleatSmoothing = 3;
 
-// `seeds` and the vertices within `rings` rings of them (ascending); `marks`
-// is all 0 on entry and again on return.
-std::vector<int32_t> GrowRings(const CORVAMeshEdges& edges, std::vector<int32_t> seeds, int rings,
-                               std::vector<char>& marks)
+// Appends to `list` the vertices within `rings` rings of those in it, ring
+// by ring in the order they are met; returns where the last ring starts.
+// `marks` is all 0 on entry and again on return.
+size_t AppendRings(const CORVAMeshEdges& edges, std::vector<int32_t>& list, int rings, std::vector<char>& marks)
 {
-    for (const int32_t v : seeds)
+    for (const int32_t v : list)
         marks[static_cast<size_t>(v)] = 1;
     size_t frontier = 0;
     for (int ring = 0; ring < rings; ++ring) {
-        const size_t end = seeds.size();
+        const size_t end = list.size();
         for (size_t j = frontier; j < end; ++j) {
             CORVAMeshTri* const* fan = nullptr;
-            const int count = edges.GetVertexTriangleList(seeds[j], fan);
+            const int count = edges.GetVertexTriangleList(list[j], fan);
             for (int f = 0; f < count; ++f)
                 for (int k = 0; k < 3; ++k) {
                     const int32_t w = fan[f]->Corner(k);
                     if (!marks[static_cast<size_t>(w)]) {
                         marks[static_cast<size_t>(w)] = 1;
-                        seeds.push_back(w);
+                        list.push_back(w);
                     }
                 }
         }
         frontier = end;
     }
-    for (const int32_t v : seeds)
+    for (const int32_t v : list)
         marks[static_cast<size_t>(v)] = 0;
+    return frontier;
+}
+
+// `seeds` and the vertices within `rings` rings of them (ascending); `marks`
+// is all 0 on entry and again on return.
+std::vector<int32_t> GrowRings(const CORVAMeshEdges& edges, std::vector<int32_t> seeds, int rings,
+                               std::vector<char>& marks)
+{
+    AppendRings(edges, seeds, rings, marks);
     std::sort(seeds.begin(), seeds.end());
     return seeds;
 }
@@ -1125,25 +1134,7 @@ bool IsThinVertex(const CObjTriMesh& tray, const CORVAMeshEdges& edges, int32_t 
     const V o = at(v);
     // The vertices within the rings, found ring by ring.
     near.assign(1, v);
-    seen[static_cast<size_t>(v)] = 1;
-    size_t frontier = 0;
-    for (int ring = 0; ring < PleatSearchRings; ++ring) {
-        const size_t end = near.size();
-        for (size_t j = frontier; j < end; ++j) {
-            const int fanCount = edges.GetVertexTriangleList(near[j], fan);
-            for (int f = 0; f < fanCount; ++f)
-                for (int k = 0; k < 3; ++k) {
-                    const int32_t w = fan[f]->Corner(k);
-                    if (!seen[static_cast<size_t>(w)]) {
-                        seen[static_cast<size_t>(w)] = 1;
-                        near.push_back(w);
-                    }
-                }
-        }
-        frontier = end;
-    }
-    for (const int32_t w : near)
-        seen[static_cast<size_t>(w)] = 0;
+    const size_t frontier = AppendRings(edges, near, PleatSearchRings, seen);
     // The triangles within the rings: those of the inner rings' vertices.
     triangles.clear();
     for (size_t j = 0; j < frontier; ++j) {

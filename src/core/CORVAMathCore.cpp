@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MinAngleCosine.h"
 #include "core/Vec3.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using orvena::core::Copy3;
 using orvena::core::Cross3;
 using orvena::core::Dot3;
+using orvena::core::MinAngleCosine3;
 using orvena::core::Sub3;
 
 // The single-precision value of pi (3.1415927f) that the angle members use
@@ -186,29 +188,8 @@ float CORVAMathCore::AngleAtVertex(const float* P, const float* V, const float* 
 
 float CORVAMathCore::ComputeMinTriangleAngle(const float* A, const float* B, const float* C) const
 {
-    float e[3];
-    Sub3(C, B, e);
-    const float a2 = Dot3(e, e);
-    Sub3(A, C, e);
-    const float b2 = Dot3(e, e);
-    Sub3(B, A, e);
-    const float c2 = Dot3(e, e);
-
-    // The smallest angle is opposite the shortest edge; ties go to A, then B.
-    float num, prod;
-    if (a2 <= b2 && a2 <= c2) {
-        num = b2 + c2 - a2;
-        prod = b2 * c2;
-    } else if (b2 <= c2) {
-        num = a2 + c2 - b2;
-        prod = a2 * c2;
-    } else {
-        num = a2 + b2 - c2;
-        prod = a2 * b2;
-    }
-    if (prod == 0.0f)
-        return 0.0f;
-    return std::acos(Clamp1(num / (2.0f * std::sqrt(prod))));
+    // A degenerate triangle's cosine is 1, its angle 0.
+    return std::acos(Clamp1(MinAngleCosine3(A, B, C)));
 }
 
 float CORVAMathCore::ComputeMaxTriangleAngle(const float* A, const float* B, const float* C) const

@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/MinAngleCosine.h"
 #include "core/Vec3.h"
 #include "mesh/resolution/EdgeCodes.h"
 #include "mesh/topology/MeshAdjacency.h"
@@ -45,34 +46,6 @@ constexpr float NoDegenerateCosine = 0.9997f;
 constexpr float NoFoldCosine = -0.4f;
 static_assert(CORVACollapseEdge::MinAngleAfterMove < 0.0245 && CORVACollapseEdge::MaxFoldAngle > 1.982f,
               "the shortcuts must stay on the safe side of the limits");
-
-// The cosine of the smallest angle of the triangle (A, B, C), as
-// CORVAMathCore::ComputeMinTriangleAngle takes its arc cosine, or 1 when that
-// angle is 0.
-float MinAngleCosine(const float* A, const float* B, const float* C)
-{
-    using orvena::core::Dot3;
-    using orvena::core::Sub3;
-    float e[3];
-    Sub3(C, B, e);
-    const float a2 = Dot3(e, e);
-    Sub3(A, C, e);
-    const float b2 = Dot3(e, e);
-    Sub3(B, A, e);
-    const float c2 = Dot3(e, e);
-    float num, prod;
-    if (a2 <= b2 && a2 <= c2) {
-        num = b2 + c2 - a2;
-        prod = b2 * c2;
-    } else if (b2 <= c2) {
-        num = a2 + c2 - b2;
-        prod = a2 * c2;
-    } else {
-        num = a2 + b2 - c2;
-        prod = a2 * b2;
-    }
-    return prod == 0.0f ? 1.0f : num / (2.0f * std::sqrt(prod));
-}
 
 // Makes a and b (codes or -1) twins of each other.
 void LinkTwins(std::vector<int32_t>& twins, int32_t a, int32_t b)
@@ -430,7 +403,7 @@ int CORVACollapseEdge::WouldDegenerate(int32_t code, int32_t p, const float* tar
     const float* B = Pos(m_WorkMesh, tri.Corner((s + 2) % 3));
     // Most moves leave the triangle far from thin: then neither angle is
     // needed (a NaN cosine goes on to the exact test).
-    if (MinAngleCosine(target, A, B) < NoDegenerateCosine)
+    if (orvena::core::MinAngleCosine3(target, A, B) < NoDegenerateCosine)
         return 0;
     const double after = m_MathCore.ComputeMinTriangleAngle(target, A, B);
     if (!(after < MinAngleAfterMove))

@@ -41,17 +41,24 @@ Pairs SortedReference(const CObjTriMesh& mesh, double limit)
             sides.push_back({std::min(a, b), std::max(a, b), static_cast<int64_t>(t)});
         }
     std::sort(sides.begin(), sides.end());
-    auto normal = [&](int64_t t, double* n) {
+    // Area vectors unnormalised; the cosine divides by both lengths at once
+    // (0 when a triangle has no area).
+    auto areaVector = [&](int64_t t, double* n) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
         const CORVAPt &A = mesh.m_vPoints[tri.i0], &B = mesh.m_vPoints[tri.i1], &C = mesh.m_vPoints[tri.i2];
-        const double u[3] = {double(B.x) - A.x, double(B.y) - A.y, double(B.z) - A.z};
-        const double w[3] = {double(C.x) - A.x, double(C.y) - A.y, double(C.z) - A.z};
-        n[0] = u[1] * w[2] - u[2] * w[1];
-        n[1] = u[2] * w[0] - u[0] * w[2];
-        n[2] = u[0] * w[1] - u[1] * w[0];
-        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int k = 0; k < 3; ++k)
-            n[k] = l > 0.0 ? n[k] / l : 0.0;
+        const double p[3] = {A.x, A.y, A.z}, q[3] = {B.x, B.y, B.z}, r[3] = {C.x, C.y, C.z};
+        for (int k = 0; k < 3; ++k) {
+            const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+            n[k] = p[k1] * (q[k2] - r[k2]) + q[k1] * (r[k2] - p[k2]) + r[k1] * (p[k2] - q[k2]);
+        }
+    };
+    auto cosine = [&](int64_t s, int64_t t) {
+        double a[3], b[3];
+        areaVector(s, a);
+        areaVector(t, b);
+        const double l =
+            std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) * (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+        return l > 0.0 ? (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / l : 0.0;
     };
     Pairs folded;
     for (size_t i = 0; i < sides.size();) {
@@ -59,10 +66,7 @@ Pairs SortedReference(const CObjTriMesh& mesh, double limit)
         while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1])
             ++j;
         if (j - i == 2) {
-            double a[3], b[3];
-            normal(sides[i][2], a);
-            normal(sides[i + 1][2], b);
-            if (a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < limit)
+            if (cosine(sides[i][2], sides[i + 1][2]) < limit)
                 folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1])});
         }
         i = j;

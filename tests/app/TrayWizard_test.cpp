@@ -53,6 +53,26 @@ void CloseWizard(CORVADoc& doc)
     EXPECT_TRUE(orvena::test::WaitFor([&] { return doc.m_pWorkflowDlg == nullptr; }));
 }
 
+// Stores an order holding one mesh under the object name given, with the
+// patient and order state given, in the order folder (its archive's name in
+// *archive) or, without archive, as "autosave.tmp"; then empties the
+// document for the test to open it.
+void StoreOneMeshOrder(CORVADoc& doc, CObjTriMesh* mesh, const char* objectName, const char* patient, int state,
+                       std::string* archive)
+{
+    doc.AddObject(nullptr, mesh, 1);
+    mesh->SetName(objectName);
+    doc.m_Order.m_strPatient = patient;
+    doc.m_Order.m_nState = state;
+    if (archive) {
+        ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
+        *archive = doc.m_Order.m_strFileName;
+    } else {
+        ASSERT_EQ(CCastIO().SaveAutosave(), CCastIO::Ok);
+    }
+    doc.ResetForNewOrder();
+}
+
 TEST(TrayWizard, JobFileOpensTheWizardAtTheFirstIdleWithTheJobsScan)
 {
     WizardScope scope("wizard-job");
@@ -115,14 +135,8 @@ TEST(TrayWizard, OpenedOrderContinuesAtItsStoredStep)
     auto running = StartApp({}, &ui);
     ASSERT_TRUE(running->started);
     CORVADoc& doc = *running->app->GetDocument();
-    auto* mesh = new CObjTriMesh;
-    doc.AddObject(nullptr, mesh, 1);
-    mesh->SetName("WorkModel");
-    doc.m_Order.m_strPatient = "Kim";
-    doc.m_Order.m_nState = 5 + 16;
-    ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
-    const std::string name = doc.m_Order.m_strFileName;
-    doc.ResetForNewOrder();
+    std::string name;
+    ASSERT_NO_FATAL_FAILURE(StoreOneMeshOrder(doc, new CObjTriMesh, "WorkModel", "Kim", 5 + 16, &name));
 
     ASSERT_EQ(CCastIO().LoadOrder((scope.orders / name).string(), name), CCastIO::Loaded);
     CKerbixWizardDlg* wizard = OpenWizard(doc);
@@ -196,14 +210,9 @@ TEST(TrayWizard, NoAtTheExitQuestionAsksOnceAndLeavesTheOrderFolderAsItWas)
         ASSERT_TRUE(running->started);
         CMainFrame* frame = running->app->GetMainFrame();
         CORVADoc& doc = *running->app->GetDocument();
-        auto* tray = new CObjTriMesh(orvena::test::MakeSphere(16, 24, 20.0f));
-        doc.AddObject(nullptr, tray, 1);
-        tray->SetName("MergedTray");
-        doc.m_Order.m_strPatient = "Kim";
-        doc.m_Order.m_nState = 7 + 16;
-        ASSERT_EQ(CCastIO().SaveOrder(), CCastIO::Ok);
-        const std::string name = doc.m_Order.m_strFileName;
-        doc.ResetForNewOrder();
+        std::string name;
+        ASSERT_NO_FATAL_FAILURE(StoreOneMeshOrder(doc, new CObjTriMesh(orvena::test::MakeSphere(16, 24, 20.0f)),
+                                                  "MergedTray", "Kim", 7 + 16, &name));
         const auto stored = FolderFiles(scope.orders);
         ASSERT_EQ(CCastIO().LoadOrder((scope.orders / name).string(), name), CCastIO::Loaded);
         CKerbixWizardDlg* wizard = OpenWizard(doc);
@@ -238,13 +247,7 @@ TEST(TrayWizard, AnOrderRestoredFromTheAutosaveIsUnsavedUntilTheExitQuestionSave
     auto running = StartApp({}, &ui);
     ASSERT_TRUE(running->started);
     CORVADoc& doc = *running->app->GetDocument();
-    auto* mesh = new CObjTriMesh;
-    doc.AddObject(nullptr, mesh, 1);
-    mesh->SetName("WorkModel");
-    doc.m_Order.m_strPatient = "Ada";
-    doc.m_Order.m_nState = 5;
-    ASSERT_EQ(CCastIO().SaveAutosave(), CCastIO::Ok);
-    doc.ResetForNewOrder();
+    ASSERT_NO_FATAL_FAILURE(StoreOneMeshOrder(doc, new CObjTriMesh, "WorkModel", "Ada", 5, nullptr));
 
     ASSERT_EQ(CCastIO().RestoreAutosave(), CCastIO::Loaded);
     CKerbixWizardDlg* wizard = OpenWizard(doc);

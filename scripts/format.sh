@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Formats every C++ source in src, tests and bench with the tree's .clang-format.
+# Formats every C++ source in src, tests, bench and data with the tree's .clang-format.
 # With --check it changes nothing and fails, naming the files, when any file
 # differs from what clang-format would make of it (test.sh runs this).
 set -euo pipefail
@@ -15,7 +15,7 @@ if ! command -v "$FORMAT" >/dev/null 2>&1; then
 fi
 JOBS=${JOBS:-$(nproc)}
 
-mapfile -d '' files < <(find src tests bench -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+mapfile -d '' files < <(find src tests bench data -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 
 if [ "${1:-}" = "--check" ]; then
   export FORMAT

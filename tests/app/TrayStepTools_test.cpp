@@ -228,6 +228,18 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     ASSERT_TRUE(WaitFor([&] { return Wizard() != nullptr && Panel() != nullptr; }));
     ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
     ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    // The order takes the user-defined material, the last indication after
+    // the shipped library's: its design values and its occlusal rim.
+    {
+        auto* indication = Control<QComboBox>(W::IdIndication);
+        ASSERT_NE(indication, nullptr);
+        ASSERT_GT(indication->count(), 1) << "the shipped indications and the user-defined one";
+        const int userDefined = indication->count() - 1;
+        indication->setCurrentIndex(userDefined);
+        emit indication->activated(userDefined);
+        Settle(10);
+        ASSERT_FALSE(Usable(W::IdMaterial)) << "the user-defined material has no list";
+    }
     // To the design step: the scan, direction, block-out, work model. The
     // trays built on the synthetic jaw's work model keep a few flaws: each
     // step that builds one says so, and the export asks first.

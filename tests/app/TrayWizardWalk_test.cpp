@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -251,6 +252,16 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
 
     // 1/9: the job's data; PageDown goes on and the scan arrives by itself.
     ExpectStep(1, {});
+    // The walk takes the user-defined material, the last indication after
+    // the shipped library's: its design values and its occlusal rim.
+    auto* indication = qobject_cast<QComboBox*>(Control(W::IdIndication));
+    ASSERT_NE(indication, nullptr);
+    ASSERT_GT(indication->count(), 1) << "the shipped indications and the user-defined one";
+    const int userDefined = indication->count() - 1;
+    indication->setCurrentIndex(userDefined);
+    emit indication->activated(userDefined);
+    orvena::test::Settle(10);
+    ASSERT_FALSE(Control(W::IdMaterial)->isEnabled()) << "the user-defined material has no list";
     Control(W::IdNext)->setFocus();
     SendKey(Control(W::IdNext), Qt::Key_PageDown);
     orvena::test::Settle(30);

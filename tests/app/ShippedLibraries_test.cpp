@@ -88,11 +88,11 @@ TEST(ShippedLibraries, ANewOrderOffersTheShippedIndicationsAndMaterials)
     ASSERT_NE(window, nullptr);
     // The two indications, sorted, and the user-defined entry after them.
     ASSERT_EQ(window->GetItemCount(W::IdIndication), 3);
-    EXPECT_EQ(window->GetItemString(W::IdIndication, 0), "Implantatlöffel");
-    EXPECT_EQ(window->GetItemString(W::IdIndication, 1), "Individueller Löffel");
+    EXPECT_EQ(window->GetItemString(W::IdIndication, 0), "Abformlöffel");
+    EXPECT_EQ(window->GetItemString(W::IdIndication, 1), "Implantatlöffel");
     EXPECT_EQ(window->GetCurrentItem(W::IdIndication), 0);
     ASSERT_EQ(window->GetItemCount(W::IdMaterial), 2);
-    EXPECT_EQ(window->GetItemString(W::IdMaterial, 0), "Lichthärtender Kunststoff");
+    EXPECT_EQ(window->GetItemString(W::IdMaterial, 0), "Lichthärtende Platte");
     EXPECT_EQ(window->GetItemString(W::IdMaterial, 1), "Druckharz");
     wizard->m_bModified = false;
     wizard->OnCancel();

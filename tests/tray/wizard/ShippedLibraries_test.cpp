@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,10 +66,13 @@ public:
 };
 
 struct LanguageCase {
+    const char* label;
     int language;
     std::vector<std::string> indications;   // as the wizard lists them
     std::vector<std::string> materials;     // of each indication
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.label; }
 
 class ShippedMaterials : public ShippedLibraries, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -106,8 +110,9 @@ TEST_P(ShippedMaterials, TwoIndicationsOfferTwoTrayMaterialsWithTheirEightValues
 INSTANTIATE_TEST_SUITE_P(
     Languages, ShippedMaterials,
     ::testing::Values(
-        LanguageCase{1, {"Implantatlöffel", "Individueller Löffel"}, {"Lichthärtender Kunststoff", "Druckharz"}},
-        LanguageCase{0, {"Custom tray", "Implant tray"}, {"Light-curing resin", "Printing resin"}}));
+        LanguageCase{"German", 1, {"Abformlöffel", "Implantatlöffel"}, {"Lichthärtende Platte", "Druckharz"}},
+        LanguageCase{"English", 0, {"Implant tray", "Impression tray"}, {"Light-curing plate", "Printing resin"}}),
+    [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.label); });
 
 TEST_F(ShippedLibraries, EveryImplantSystemLeadsThroughTypesAndBothTrayKindsToLengthsWithPostSizes)
 {

@@ -2,10 +2,14 @@
 // folder, German): the attach handle tool lists the built-in elements and
 // every one of them loads, placed on a cube standing in for the tray,
 // without "Fehler beim Laden der Daten!"; a new order's wizard offers the
-// shipped indications and their materials.
+// shipped indications and their materials. With ORVENA_SHOT_DIR set the
+// main view with the placed handle is saved there as "shipped-handle.png".
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "AppTestSupport.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAQtApp.h"
+#include "app/CORVAViewWidget.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -57,6 +62,13 @@ TEST(ShippedLibraries, TheHandleToolListsTheBuiltInElementsAndEachLoadsWithoutAM
         const float top[3] = {2.0f, 4.0f, 5.0f};
         tool->OnObjectPicked(cube, -1, 0, top, 1);
         ASSERT_TRUE(tool->IsPlaced()) << "the first element loads";
+        if (const char* shots = std::getenv("ORVENA_SHOT_DIR")) {
+            CORVAViewWidget* view = running->app->GetMainFrame()->GetMainView();
+            view->RedrawNow();
+            orvena::test::Settle(50);
+            const std::string path = std::string(shots) + "/shipped-handle.png";
+            EXPECT_TRUE(view->grabFramebuffer().save(QString::fromStdString(path))) << path;
+        }
         // Each element in turn replaces the placed one; one that did not load
         // would keep the previous choice and show the message, which the
         // scripted user interface does not expect.

@@ -217,6 +217,10 @@ constexpr Entry kTable[] = {
     {5368, QT_TRANSLATE_NOOP3("StringTable", "Redo", "5368")},
     {5369, QT_TRANSLATE_NOOP3("StringTable", ", created on %s, %s", "5369")},
     {5370, QT_TRANSLATE_NOOP3("StringTable", "%m/%d/%y", "5370")},
+    {5371, QT_TRANSLATE_NOOP3("StringTable",
+                              "Changing this value computes the tray again and removes the attached elements and "
+                              "gingiva stops.\nDo you want to continue?",
+                              "5371")},
     // Command prompts: status-bar text, then the tool tip.
     {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
     {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},

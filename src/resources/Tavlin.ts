@@ -2489,6 +2489,13 @@ Es wird Englisch verwendet.</translation>
         <translation>%d.%m.%Y</translation>
     </message>
     <message>
+        <source>Changing this value computes the tray again and removes the attached elements and gingiva stops.
+Do you want to continue?</source>
+        <comment>5371</comment>
+        <translation>Wenn Sie diesen Wert ändern, wird die Basis neu berechnet, und die angebrachten Elemente und Gingiva-Stopps werden entfernt.
+Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

@@ -291,14 +291,23 @@ public:
     void OnSelChangeMaterial();
     // Edits 1789 to 1794: the order is modified (not while initialising).
     void OnChangeJobData();
-    // Edits 1798, 1799, 1800: the results from stage 5 on are stale.
-    void OnChangeDesignValue();
+    // Edits 1798, 1799, 1800 (`id`): the results from stage 5 on are stale.
+    void OnChangeDesignValue(int id);
     // Edit 1804: every point of "TrayBoundaryCurve" gets the normal (value,
     // 0, 0), the curve is marked written and stage 5 deleted. A text that is
     // no number or out of bounds (DesignValueBounds) marks the curve pending
     // instead, for Next to refuse with the field's name; nothing is shown
     // while the user types.
     void OnChangeEdgeThickness();
+    // A change of design field `id` while attachments sit on the tray
+    // drops them with the tray: the user is asked first (string 5371). Yes:
+    // true, the change stands. No: false, the field gets back the text it
+    // showed when the design step was entered, and every object stays.
+    // Without attachments: true at once.
+    bool ConfirmDroppingAttachments(int id);
+    // The design fields' texts as the design step is shown: the values the
+    // present tray was built from.
+    void RememberDesignTexts();
     // ---- the design values of step 6 ----
     // The millimetres a design field (1798, 1799, 1800, 1804) may hold.
     struct DesignValueBounds {
@@ -542,6 +551,9 @@ public:
     // The edge field was typed out of its bounds or as no number while the
     // design step showed: the next Next reads it again before the tray.
     bool m_bEdgeThicknessRefused = false;
+    // The texts of 1798, 1799, 1800 and 1804 when the design step was last
+    // shown (RememberDesignTexts); empty before.
+    std::vector<std::pair<int, std::string>> m_ShownDesignTexts;
     // 8. The tray core.
     CORVAKerbixCore m_KerbixCore;
     // 9. Loading and the material handler's own writes are no user changes.

@@ -189,6 +189,7 @@ void CKerbixWizardDlg::ShowStep()
         EnablePanelControl(IdBack, true);
         EnablePanelControl(IdNext, true);
         LayoutDesignStep(shown);
+        RememberDesignTexts();
         focus = 1826;
         break;
     case 6:

@@ -47,6 +47,8 @@ bool Contains(const int (&ids)[N], int id)
     return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
+constexpr int kDropAttachmentsString = 5371;
+
 std::string FormatTwo(float value) { return NumericLocale::Format("%.2f", value); }
 
 }   // namespace
@@ -155,15 +157,49 @@ void CKerbixWizardDlg::OnChangeJobData()
         m_bModified = true;
 }
 
-void CKerbixWizardDlg::OnChangeDesignValue()
+void CKerbixWizardDlg::RememberDesignTexts()
 {
-    if (!m_bInitialising)
-        DeleteObjectsFromStage(5);
+    m_ShownDesignTexts.clear();
+    for (const int id : {IdSpacer, IdThickness, IdLocalSpacer, IdEdgeThickness})
+        m_ShownDesignTexts.emplace_back(id, GetControlText(id));
+}
+
+bool CKerbixWizardDlg::ConfirmDroppingAttachments(int id)
+{
+    if (!m_pDoc || !m_pDoc->GetObjects().FindByName("Attachment"))
+        return true;
+    const std::string question =
+        App()->GetString(kDropAttachmentsString,
+                         "Changing this value computes the tray again and removes the attached "
+                         "elements and gingiva stops.\nDo you want to continue?");
+    if (orvena::platform::Ui().Message(question, orvena::platform::MsgButtons::YesNo) ==
+        orvena::platform::MsgResult::Yes)
+        return true;
+    const auto shown = std::find_if(m_ShownDesignTexts.begin(), m_ShownDesignTexts.end(),
+                                    [id](const auto& entry) { return entry.first == id; });
+    if (shown != m_ShownDesignTexts.end()) {
+        // Putting the text back is no change of the user's.
+        const bool wasInitialising = m_bInitialising;
+        m_bInitialising = true;
+        if (CToolWindow* window = GetWindow())
+            window->SetItemText(id, shown->second);
+        m_bInitialising = wasInitialising;
+    }
+    return false;
+}
+
+void CKerbixWizardDlg::OnChangeDesignValue(int id)
+{
+    if (m_bInitialising || !ConfirmDroppingAttachments(id))
+        return;
+    DeleteObjectsFromStage(5);
 }
 
 void CKerbixWizardDlg::OnChangeEdgeThickness()
 {
     if (m_bInitialising || !m_pDoc)
+        return;
+    if (!ConfirmDroppingAttachments(IdEdgeThickness))
         return;
     auto* contour = dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName("TrayBoundaryCurve"));
     if (!contour)
@@ -202,7 +238,7 @@ void CKerbixWizardDlg::RoutePanelCommand(int id, int notifyCode)
         if (id >= IdJobId && id <= IdComment)
             OnChangeJobData();
         else if (id == IdSpacer || id == IdThickness || id == IdLocalSpacer)
-            OnChangeDesignValue();
+            OnChangeDesignValue(id);
         else if (id == IdEdgeThickness)
             OnChangeEdgeThickness();
         else if (id == 1970)

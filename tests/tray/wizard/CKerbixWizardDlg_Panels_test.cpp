@@ -208,6 +208,60 @@ TEST_F(KerbixPanelsTest, EdgeThicknessRewritesTheContourOnEveryChange)
     }
 }
 
+TEST_F(KerbixPanelsTest, ADesignChangeThatWouldDropAttachmentsAsksFirstAndNoKeepsEverything)
+{
+    const std::string question =
+        "Changing this value computes the tray again and removes the attached elements and "
+        "gingiva stops.\nDo you want to continue?";
+    const struct {
+        int id;
+        const char* shown;
+    } fields[] = {{W::IdSpacer, "0.500"},
+                  {W::IdThickness, "2.000"},
+                  {W::IdLocalSpacer, "0.000"},
+                  {W::IdEdgeThickness, "1.500"}};
+    for (const auto& field : fields)
+        for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+            SCOPED_TRACE(field.id);
+            SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+            Open();
+            AddResultsBefore(6);
+            auto* contour = dynamic_cast<CObjPtCloud*>(td.doc.GetObjects().FindByName("TrayBoundaryCurve"));
+            ASSERT_NE(contour, nullptr);
+            AddMesh("Attachment")->SetStatus("GingivaStop");
+            AddMesh("Attachment");
+            for (const auto& f : fields)
+                SetText(f.id, f.shown);
+            // Back at the design step from the attachments.
+            wizard->m_nStep = 5;
+            wizard->ShowStep();
+            wizard->m_bInitialising = false;
+            SetText(field.id, "3");
+            ui.ExpectMessage(question, answer);
+            wizard->OnCommand(field.id, NotifyEditChange);
+            EXPECT_TRUE(ui.Done());
+            const bool dropped = answer == MsgResult::Yes;
+            EXPECT_EQ(Has("InitialTray"), !dropped);
+            EXPECT_EQ(Has("Attachment"), !dropped);
+            EXPECT_EQ(Text(field.id), dropped ? "3" : field.shown);
+            if (field.id == W::IdEdgeThickness) {
+                EXPECT_FLOAT_EQ(contour->m_vPoints[0].nx, dropped ? 3.0f : 0.0f) << "the contour's edge thickness";
+            }
+            // Without attachments nothing is asked: a further change drops the tray.
+            if (!dropped) {
+                while (CORVAObject* attachment = td.doc.GetObjects().FindByName("Attachment"))
+                    td.doc.GetObjects().DeleteById(attachment->GetId());
+                const size_t messages = ui.Messages().size();
+                SetText(field.id, "2.5");
+                wizard->OnCommand(field.id, NotifyEditChange);
+                EXPECT_EQ(ui.Messages().size(), messages);
+                EXPECT_FALSE(Has("InitialTray"));
+            }
+            CloseWithoutQuestion();
+            td.doc.GetObjects().DeleteAll();
+        }
+}
+
 TEST_F(KerbixPanelsTest, DesignAndJobEditsCountOnlyOutsideInitialisation)
 {
     FillMaterials(td.app.m_MaterialTable);

@@ -221,6 +221,7 @@ constexpr Entry kTable[] = {
                               "Changing this value computes the tray again and removes the attached elements and "
                               "gingiva stops.\nDo you want to continue?",
                               "5371")},
+    {5372, QT_TRANSLATE_NOOP3("StringTable", "DEL: Delete the stop under the cursor", "5372")},
     // Command prompts: status-bar text, then the tool tip.
     {32786, QT_TRANSLATE_NOOP3("StringTable", "Rotates the view freely with the mouse\nFree Rotation", "32786")},
     {32797, QT_TRANSLATE_NOOP3("StringTable", "Shows all objects from the top\nReset View", "32797")},

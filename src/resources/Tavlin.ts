@@ -2496,6 +2496,11 @@ Do you want to continue?</source>
 Möchten Sie fortfahren?</translation>
     </message>
     <message>
+        <source>DEL: Delete the stop under the cursor</source>
+        <comment>5372</comment>
+        <translation>ENTF: Stopp unter dem Mauszeiger löschen</translation>
+    </message>
+    <message>
         <source>Rotates the view freely with the mouse
 Free Rotation</source>
         <comment>32786</comment>

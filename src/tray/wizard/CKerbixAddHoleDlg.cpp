@@ -36,6 +36,7 @@ constexpr int kHoleFailureString = 416;
 constexpr int kStopFailureString = 427;
 constexpr int kHelpRatioString = 436;
 constexpr int kHelpFlipString = 437;
+constexpr int kHelpDeleteStopString = 5372;
 
 constexpr const char* kInitialTrayName = "InitialTray";
 constexpr float kRingColour[3] = {0.0f, 0.6941f, 0.6353f};
@@ -247,6 +248,8 @@ bool CKerbixAddHoleDlg::OnInitDialog()
         keyHelp.push_back(Text(kHelpFlipString, "SPACE: Flip ratio"));
         keyHelp.push_back(Text(kHelpRatioString, "Page Up/Down: Alter ratio"));
     }
+    if (m_bStopMode)
+        keyHelp.push_back(Text(kHelpDeleteStopString, "DEL: Delete the stop under the cursor"));
     keyHelp.push_back(Text(kHelpDiameterString, "SHIFT/MMB + Wheel: Alter diameter"));
     keyHelp.push_back(Text(kHelpOperationString, "LMB: Perform operation"));
     SetStatus(kGuidanceString, "LMB to perform operation, SHIFT/MMB + Wheel to alter diameter, ESC to exit", 1);
@@ -360,6 +363,7 @@ void CKerbixAddHoleDlg::PostNcDestroy()
     }
     if (m_bStarted && m_bStopMode && m_pInitialTray)
         m_pInitialTray->SetDisplayMode(m_nSavedTrayDisplayMode);
+    HoverStop(nullptr);
     EndInteraction();
     if (m_bStarted)
         RestoreCompanionObjects();
@@ -535,6 +539,8 @@ bool CKerbixAddHoleDlg::PreTranslateKey(int virtualKey)
     case KeyEscape:
         FinishByKey();
         return true;
+    case KeyDelete:
+        return m_bStopMode && DeleteHoveredStop();
     case KeySpace:
         FlipRatio();
         return true;
@@ -639,6 +645,8 @@ void CKerbixAddHoleDlg::OnMouseMove(int x, int y, int flags)
     float v[3];
     m_pView->GetViewDirection(v);
     const float r[3] = {-v[0], -v[1], -v[2]};
+    if (m_bStopMode)
+        HoverStop(FindStopAt(x, y, r));
     float candidate[3];
     int triangle = -1;
     if (m_nMode == ModeSmooth)
@@ -740,16 +748,88 @@ int CKerbixAddHoleDlg::AddGingivaStop()
     return 0;
 }
 
+CObjTriMesh* CKerbixAddHoleDlg::FindStopAt(int x, int y, const float direction[3])
+{
+    if (!m_pDoc)
+        return nullptr;
+    std::vector<CORVAObject*> attachments;
+    m_pDoc->GetObjects().CollectByName("Attachment", attachments);
+    CObjTriMesh* nearest = nullptr;
+    float nearestDistance = 0.0f;
+    for (CORVAObject* object : attachments) {
+        auto* stop = dynamic_cast<CObjTriMesh*>(object);
+        if (!stop || stop->GetStatus() != "GingivaStop" || !(stop->GetAverageEdgeLength() > 0.0f))
+            continue;
+        float hit[3], distance = 0.0f;
+        if (CastRay(*stop, x, y, direction, hit, &distance) >= 0 && (!nearest || distance < nearestDistance)) {
+            nearest = stop;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+void CKerbixAddHoleDlg::HoverStop(CObjTriMesh* stop)
+{
+    if (stop == m_pHoveredStop)
+        return;
+    m_pHoveredStop = stop;
+    RedrawView();
+}
+
+bool CKerbixAddHoleDlg::DeleteHoveredStop()
+{
+    CObjTriMesh* stop = m_pHoveredStop;
+    if (!stop || !m_pDoc)
+        return false;
+    m_pHoveredStop = nullptr;
+    const int id = stop->GetId();
+    const std::vector<int>& created = m_pDoc->m_Undo.GetCreatedIds();
+    if (std::find(created.begin(), created.end(), id) != created.end()) {
+        m_pDoc->GetObjects().DeleteById(id);
+    } else if (CORVAObject* removed = m_pDoc->GetObjects().RemoveById(id)) {
+        m_pDoc->m_Undo.AddRemovedObject(removed);
+    }
+    // Finishing now accepts, as after a stop added.
+    m_bHoleCut = true;
+    m_pDoc->UpdateAllViews(1);
+    return true;
+}
+
 // ---- the footprint -------------------------------------------------------------------------
 
 void CKerbixAddHoleDlg::Draw()
 {
     if (m_nActive != 0)
         return;
+    if (m_pHoveredStop)
+        DrawHoveredStop();
     if (m_BrushPoint.tag != -1)
         DrawFootprint();
     if (PaintingView() == m_pView && infoFlag)
         DrawInfo();
+}
+
+void CKerbixAddHoleDlg::DrawHoveredStop()
+{
+    const CObjTriMesh& stop = *m_pHoveredStop;
+    // Seen through the tray and the model, as the footprint is.
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glColor4fv(HoveredStopRgba);
+    glBegin(GL_TRIANGLES);
+    for (const CORVAMeshTri& tri : stop.m_vTriangles)
+        for (const int32_t i : {tri.i0, tri.i1, tri.i2}) {
+            const CORVAPt& p = stop.m_vPoints[static_cast<size_t>(i)];
+            glVertex3f(p.x, p.y, p.z);
+        }
+    glEnd();
+    glDepthMask(GL_TRUE);
+    glPopAttrib();
 }
 
 void CKerbixAddHoleDlg::DrawFootprint()

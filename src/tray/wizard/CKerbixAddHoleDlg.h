@@ -77,6 +77,7 @@ public:
     static constexpr int KeySpace = 32;
     static constexpr int KeyPageUp = 33;
     static constexpr int KeyPageDown = 34;
+    static constexpr int KeyDelete = 46;
 
     static constexpr float MinDiameter = 1.0f;
     static constexpr float MaxDiameter = 20.0f;
@@ -98,6 +99,8 @@ public:
     static constexpr double CursorDepthPick = 0.1;
     static constexpr int StopDisplayMode = 11;
     static constexpr uint32_t StopColour = 0xFFE2A6;
+    // The overlay over a stop under the cursor, which Delete takes away.
+    static constexpr float HoveredStopRgba[4] = {1.0f, 0.25f, 0.25f, 0.6f};
     static constexpr int WorkingDisplayMode = 6;
     static constexpr int TrayDisplayMode = 11;
     static constexpr int DefaultIntensity = 50;
@@ -163,6 +166,19 @@ public:
     int CutHoleAtHover();
     // 0 with a new "Attachment", or -1 after message 427.
     int AddGingivaStop();
+    // The gingiva stop ("Attachment" of status "GingivaStop") that the ray
+    // through the window point along `direction` meets first, inside the
+    // tray or not; null for none.
+    CObjTriMesh* FindStopAt(int x, int y, const float direction[3]);
+    // The stop mode's hover: the stop under the cursor, drawn over the
+    // model in HoveredStopRgba (its own colour stays).
+    void HoverStop(CObjTriMesh* stop);
+    void DrawHoveredStop();
+    CObjTriMesh* GetHoveredStop() const { return m_pHoveredStop; }
+    // Delete in the stop mode: the hovered stop leaves the document. A stop
+    // of this run goes with the run's undo step; an earlier one goes into
+    // it, so that Ctrl+Z brings it back. False without a hovered stop.
+    bool DeleteHoveredStop();
     void BuildUnitCircle();
     void CollectOtherElements();
 
@@ -276,4 +292,5 @@ private:
     bool m_bStarted = false;
     // Set when the tool ends, for Open to see an end during the start-up.
     bool* m_pEnded = nullptr;
+    CObjTriMesh* m_pHoveredStop = nullptr;
 };

@@ -779,6 +779,50 @@ TEST(AddHoleTool, EachStopIsAnAttachmentAndFinishingAfterOneStoresTheDiameterAnd
     EXPECT_EQ(s.CountNamed("Attachment"), 2);
 }
 
+TEST(AddHoleTool, TheStopUnderTheCursorIsPickedThroughTheTrayAndDeleteTakesItAway)
+{
+    AddHoleScene s;
+    s.AddStopScene();
+    ASSERT_NE(s.Open(Tool::ModeGingivaStops), nullptr);
+    EXPECT_NE(std::find(s.tool->keyHelp.begin(), s.tool->keyHelp.end(), "DEL: Delete the stop under the cursor"),
+              s.tool->keyHelp.end());
+    s.ClickAt(-3.0f, 2.0f);
+    s.ClickAt(4.0f, -2.0f);
+    std::vector<CORVAObject*> stops;
+    s.td.doc.GetObjects().CollectByName("Attachment", stops);
+    ASSERT_EQ(stops.size(), 2u);
+    // Away from both stops nothing is picked and Delete deletes nothing.
+    s.HoverAt(-7.0f, -7.0f);
+    EXPECT_EQ(s.tool->GetHoveredStop(), nullptr);
+    s.tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_EQ(s.CountNamed("Attachment"), 2);
+    // The first stop lies under the tray, which covers it from the view.
+    s.HoverAt(-3.0f, 2.0f);
+    EXPECT_EQ(s.tool->GetHoveredStop(), stops[0]);
+    EXPECT_EQ(stops[0]->GetColor(), Tool::StopColour) << "the stop's own colour stays";
+    s.tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_EQ(s.tool->GetHoveredStop(), nullptr);
+    ASSERT_EQ(s.CountNamed("Attachment"), 1);
+    EXPECT_EQ(s.td.doc.GetObjects().FindByName("Attachment"), stops[1]);
+    s.Command(Tool::CommandFinish);
+    ASSERT_EQ(s.wizard->ended.size(), 1u);
+    EXPECT_EQ(s.wizard->ended[0], std::make_pair(Tool::ToolCode, 1));
+
+    // A stop of an earlier run: deleted in the next run, Ctrl+Z brings it back.
+    ASSERT_NE(s.Open(Tool::ModeGingivaStops), nullptr);
+    s.HoverAt(4.0f, -2.0f);
+    EXPECT_EQ(s.tool->GetHoveredStop(), stops[1]);
+    s.tool->OnKeyDown(Tool::KeyDelete, 1, 0);
+    EXPECT_EQ(s.CountNamed("Attachment"), 0);
+    s.tool->OnKeyDown(Tool::KeyEscape, 1, 0);
+    ASSERT_EQ(s.wizard->ended.size(), 2u);
+    EXPECT_EQ(s.wizard->ended[1], std::make_pair(Tool::ToolCode, 1)) << "a deletion is kept like an added stop";
+    EXPECT_EQ(s.CountNamed("Attachment"), 0);
+    s.td.doc.m_Undo.Undo();
+    EXPECT_EQ(s.CountNamed("Attachment"), 1);
+    EXPECT_EQ(s.td.doc.GetObjects().FindByName("Attachment"), stops[1]);
+}
+
 TEST(AddHoleTool, StopsKeptAtEscapeStayUndoable)
 {
     AddHoleScene s;

@@ -73,6 +73,7 @@ struct Tooth {
     double a = 4.0, b = 4.0, top = 27.0;
     double tip = 0.0;   // lean along t (radians), about the axis n through the root
     int kind = 0;       // 0 molar, 1 premolar, 2 canine, 3 incisor
+    int position = 0;   // its place in the arch, 0-13
     bool undercut = true;
 };
 
@@ -336,6 +337,7 @@ private:
             tooth.centre.z = 0.0;
             start += w;
             tooth.kind = kinds[k];
+            tooth.position = k;
             // Crowns meet their neighbours at the contacts.
             tooth.a = 0.5 * w * 1.04;
             tooth.b = tooth.kind == 0 ? 4.7 : tooth.kind == 1 ? 4.3 : tooth.kind == 2 ? 3.9 : 3.0;
@@ -951,6 +953,18 @@ SyntheticJawModel MakeJaw(const JawSpec& spec, int contourPoints)
     if (area < 0.0)
         model.contour.ReverseOrder();
     model.contour.ComputeBoundingBox();
+
+    for (const Tooth& tooth : field.Teeth()) {
+        // Down the jaw's axis from above the crown to its surface (the field's
+        // zero level), in steps of 0.01 mm.
+        V3 onCrown{tooth.centre.x, tooth.centre.y, tooth.top + 1.0};
+        while (onCrown.z > Gingiva && field(onCrown) > 0.0)
+            onCrown.z -= 0.01;
+        const V3 top = rotate(onCrown);
+        model.crowns.push_back({{static_cast<float>(top.x), static_cast<float>(top.y), static_cast<float>(top.z)},
+                                static_cast<CrownKind>(tooth.kind),
+                                tooth.position});
+    }
 
     if (const Post* post = field.PostOf()) {
         const Tooth& tooth = field.Teeth()[static_cast<size_t>(field.SlotTooth())];

@@ -73,6 +73,15 @@ struct JawSlot {
     float depth = 0.0f;
 };
 
+// A standing tooth: the point of its crown's surface over the middle of its
+// neck along the jaw's axis, in the jaw's final frame.
+enum class CrownKind { Molar, Premolar, Canine, Incisor };
+struct JawCrown {
+    std::array<float, 3> top{};
+    CrownKind kind = CrownKind::Molar;
+    int position = 0;   // 0-13, from the right end of the arch over the front to the left end
+};
+
 struct SyntheticJawModel {
     CObjTriMesh mesh;
     // A closed curve on the surface around what the tray covers: for an upper
@@ -86,6 +95,8 @@ struct SyntheticJawModel {
     float cell = 0.0f;
     // Only with a post.
     JawSlot slot;
+    // The standing teeth along the arch (none on an edentulous jaw).
+    std::vector<JawCrown> crowns;
 };
 
 // The jaw, its contour (`contourPoints` points, at least 16) and its axis.

@@ -184,6 +184,32 @@ TEST(SyntheticJawFamily, EveryMemberIsAScanLikeOpenSurfaceWithItsContourOnIt)
         EXPECT_LT(farthest, 0.3f) << "contour off the surface";
         EXPECT_EQ(jaw.contour.GetNumPoints(), 2000);
 
+        // The standing teeth in arch order, each crown's point on the surface
+        // (within the contour's tolerance over the crown's rounding) and the
+        // first the jaw meets from above along the axis.
+        const size_t standing = member.spec.dentition == Dentition::Edentulous ? 0u
+                                : member.spec.dentition == Dentition::Dentate  ? 14u
+                                                                               : 14u - member.spec.missingTeeth.size();
+        ASSERT_EQ(jaw.crowns.size(), standing);
+        for (size_t k = 0; k < jaw.crowns.size(); ++k) {
+            const JawCrown& crown = jaw.crowns[k];
+            SCOPED_TRACE(crown.position);
+            if (k > 0) {
+                EXPECT_GT(crown.position, jaw.crowns[k - 1].position);
+            }
+            const CrownKind expected = crown.position <= 1 || crown.position >= 12   ? CrownKind::Molar
+                                       : crown.position <= 3 || crown.position >= 10 ? CrownKind::Premolar
+                                       : crown.position == 4 || crown.position == 9  ? CrownKind::Canine
+                                                                                     : CrownKind::Incisor;
+            EXPECT_EQ(crown.kind, expected);
+            EXPECT_LT(std::fabs(SignedDistanceTo(mesh, crown.top, 3.0f)), 0.3f) << "crown top off the surface";
+            const float down[3] = {-axis[0], -axis[1], -axis[2]};
+            const TrayVec above{crown.top[0] + 5.0f * axis[0], crown.top[1] + 5.0f * axis[1],
+                                crown.top[2] + 5.0f * axis[2]};
+            const float drop = RayHit(mesh, above, {down[0], down[1], down[2]}, 10.0f);
+            EXPECT_NEAR(drop, 5.0f, 0.3f) << "the crown is hit first from above";
+        }
+
         // The slot beside the post: open, under 1 mm wide over its depth.
         if (member.spec.post.present) {
             ASSERT_FALSE(jaw.slot.middle.empty());

@@ -85,12 +85,7 @@ CORVAApp* CORVAApp::GetCurrent()
 
 void CORVAApp::SetCurrent(CORVAApp* app) { g_current.store(app); }
 
-void CORVAApp::SetStatusText(const std::string& text, int pane)
-{
-    if (pane == 1)
-        return;
-    orvena::platform::Status().SetText(pane, text);
-}
+void CORVAApp::SetStatusText(const std::string& text, int pane) { orvena::platform::Status().SetText(pane, text); }
 
 void CORVAApp::GetStatusText(std::string& text, int pane) { text = orvena::platform::Status().GetText(pane); }
 

@@ -61,8 +61,8 @@ public:
     // Installs the running application (null restores the headless one).
     static void SetCurrent(CORVAApp* app);
 
-    // Sets the text of a status pane (0 main text, 2 over the progress bar);
-    // requests for pane 1 are ignored.
+    // Sets the text of a status pane: 0 the main text, 1 the tools' guidance
+    // (what to click or press next), 2 over the progress bar.
     void SetStatusText(const std::string& text, int pane);
     void GetStatusText(std::string& text, int pane);
     // Progress in per mille (0..1000). Repeating the last value does nothing

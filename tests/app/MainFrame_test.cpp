@@ -194,9 +194,9 @@ TEST(MainFrame, MenusToolBarAcceleratorsAndStatusPanesFollowTheResources)
     EXPECT_EQ(progress[0]->width(), 200);
     EXPECT_EQ(progress[0]->maximum(), 1000);
     running->app->SetStatusText("Working", 0);
-    running->app->SetStatusText("dropped", 1);
+    running->app->SetStatusText("LMB to pick", 1);
     EXPECT_EQ(labels[0]->text(), "Working");
-    EXPECT_EQ(labels[1]->text(), "");
+    EXPECT_EQ(labels[1]->text(), "LMB to pick");
     EXPECT_FALSE(frame->SetProgress(500));
     EXPECT_EQ(progress[0]->value(), 500);
 

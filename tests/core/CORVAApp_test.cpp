@@ -61,19 +61,26 @@ TEST(CORVAAppStatus, ScopedStatusTextEndsOnReadyAlsoOnAnEarlyExit)
                                                                   "Removing small parts...", "Ready"}));
 }
 
-TEST(CORVAAppStatus, PaneOneIsIgnored)
+// Pane 1 carries the tools' guidance: a hint set there reaches the bar, and
+// the empty text a tool sends when it ends clears it.
+TEST(CORVAAppStatus, EachPaneKeepsItsOwnText)
 {
     TestServices services;
     CORVAApp app;
     app.SetStatusText("Main", 0);
     app.SetStatusText("Mouse hint", 1);
     app.SetStatusText("3 of 7", 2);
-    EXPECT_TRUE(services.status.Texts(1).empty());
+    EXPECT_EQ(services.status.Texts(1), (std::vector<std::string>{"Mouse hint"}));
     std::string text;
+    for (const auto& [pane, expected] : {std::pair{0, "Main"}, std::pair{1, "Mouse hint"}, std::pair{2, "3 of 7"}}) {
+        app.GetStatusText(text, pane);
+        EXPECT_EQ(text, expected) << pane;
+    }
+    app.SetStatusText("", 1);
+    app.GetStatusText(text, 1);
+    EXPECT_EQ(text, "");
     app.GetStatusText(text, 0);
     EXPECT_EQ(text, "Main");
-    app.GetStatusText(text, 2);
-    EXPECT_EQ(text, "3 of 7");
 }
 
 // Inside a parallel region only thread 0 may touch the status bar.

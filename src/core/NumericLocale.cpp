@@ -1,5 +1,7 @@
 #include "core/NumericLocale.h"
 
+#include <algorithm>
+
 #include <locale.h>
 #include <clocale>
 
@@ -306,3 +308,24 @@ bool NumericLocale::ParseDoubleIn(Kind kind, const std::string& text, double& va
 }
 
 bool NumericLocale::ParseInt(const std::string& text, int& value) { return ScanOne(text, "%d", value); }
+
+namespace {
+
+std::string WithPointSeparator(const std::string& text)
+{
+    std::string s = text;
+    std::replace(s.begin(), s.end(), ',', '.');
+    return s;
+}
+
+}   // namespace
+
+bool NumericLocale::ParseFloat(const std::string& text, float& value)
+{
+    return ScanOne(WithPointSeparator(text), "%f", value);
+}
+
+bool NumericLocale::ParseDouble(const std::string& text, double& value)
+{
+    return ScanOne(WithPointSeparator(text), "%lf", value);
+}

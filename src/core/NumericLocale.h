@@ -33,8 +33,14 @@ public:
     // One number read like sscanf(text, "%f" / "%lf" / "%d"): leading blanks
     // are skipped and reading stops at the first character that does not fit.
     // False, with `value` untouched, when no number could be read.
-    static bool ParseFloat(const std::string& text, float& value) { return ParseFloatIn(Get(), text, value); }
-    static bool ParseDouble(const std::string& text, double& value) { return ParseDoubleIn(Get(), text, value); }
+    //
+    // ParseFloat and ParseDouble read what the user typed into a field: a
+    // point and a comma are both taken as the decimal separator, whatever the
+    // locale, so "1.5" and "1,5" give 1.5 in either language. ParseFloatIn and
+    // ParseDoubleIn read the locale's separator only, as files need it (a
+    // comma may separate fields there).
+    static bool ParseFloat(const std::string& text, float& value);
+    static bool ParseDouble(const std::string& text, double& value);
     static bool ParseInt(const std::string& text, int& value);
     static bool ParseFloatIn(Kind kind, const std::string& text, float& value);
     static bool ParseDoubleIn(Kind kind, const std::string& text, double& value);

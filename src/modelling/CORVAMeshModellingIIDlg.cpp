@@ -9,6 +9,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "modelling/CModellingToolHost.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVADoc.h"
@@ -37,7 +38,7 @@ constexpr int kAdjustString = 408;
 float ReadFloat(const std::string& text)
 {
     float value = 0.0f;
-    return std::sscanf(text.c_str(), "%f", &value) == 1 && !std::isnan(value) ? value : -1.0f;
+    return NumericLocale::ParseFloat(text, value) && !std::isnan(value) ? value : -1.0f;
 }
 
 int ReadInt(const std::string& text)

@@ -52,6 +52,40 @@ TEST(NumericLocale, ParsesLikeSscanfUnderEachLocale)
     EXPECT_EQ(n, 42);
 }
 
+// A typed number takes a point or a comma as its decimal separator in
+// either language; the file readers (ParseFloatIn) keep the locale's own.
+TEST(NumericLocale, TypedNumbersTakeEitherSeparator)
+{
+    // clang-format off
+    const ParseCase typed[] = {
+        {NumericLocale::German, "1,5", true, 1.5},
+        {NumericLocale::German, "1.5", true, 1.5},
+        {NumericLocale::English, "1.5", true, 1.5},
+        {NumericLocale::English, "1,5", true, 1.5},
+        {NumericLocale::German, "-0.25mm", true, -0.25},
+        {NumericLocale::German, ",75", true, 0.75},
+        {NumericLocale::English, " 2", true, 2.0},
+        {NumericLocale::German, "abc", false, 0.0},
+        {NumericLocale::German, "", false, 0.0},
+    };
+    // clang-format on
+    for (const ParseCase& c : typed) {
+        SCOPED_TRACE(std::string(NumericLocale::Name(c.kind)) + " \"" + c.text + "\"");
+        NumericLocale::Scope locale(c.kind);
+        float f = -99.0f;
+        EXPECT_EQ(NumericLocale::ParseFloat(c.text, f), c.ok);
+        EXPECT_FLOAT_EQ(f, c.ok ? static_cast<float>(c.value) : -99.0f);
+        double d = -99.0;
+        EXPECT_EQ(NumericLocale::ParseDouble(c.text, d), c.ok);
+        EXPECT_DOUBLE_EQ(d, c.ok ? c.value : -99.0);
+    }
+    float f = 0.0f;
+    EXPECT_TRUE(NumericLocale::ParseFloatIn(NumericLocale::German, "1.5", f));
+    EXPECT_FLOAT_EQ(f, 1.0f);
+    EXPECT_TRUE(NumericLocale::ParseFloatIn(NumericLocale::English, "1,5", f));
+    EXPECT_FLOAT_EQ(f, 1.0f);
+}
+
 TEST(NumericLocale, FormatsOnlyFloatingConversionsWithTheSeparator)
 {
     const std::string german = NumericLocale::FormatIn(NumericLocale::German, "%s: %.2f %d %e %5.1f|%-6.3g|%%|%zu",

@@ -9,6 +9,7 @@
 #include "analysis/curves/CPreplineDlg.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
@@ -34,10 +35,10 @@ constexpr const char* kPreviewName = "RetentionArea";
 // which would pass every bound).
 bool ReadFloat(const std::string& text, float& value)
 {
-    return std::sscanf(text.c_str(), "%f", &value) == 1 && !std::isnan(value);
+    return NumericLocale::ParseFloat(text, value) && !std::isnan(value);
 }
 
-std::string FormatDiameter(float radius) { return StrPrintf("%.3f", static_cast<double>(2.0f * radius)); }
+std::string FormatDiameter(float radius) { return NumericLocale::Format("%.3f", static_cast<double>(2.0f * radius)); }
 
 float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 

@@ -8,6 +8,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVAMeshGrid.h"
@@ -154,7 +155,7 @@ void CCastRetentionAreaTZDlg::OnMouseMove(int x, int y, int flags)
                                                       m_pPreview->m_vPoints[static_cast<size_t>(tri.i1)].tag +
                                                       m_pPreview->m_vPoints[static_cast<size_t>(tri.i2)].tag) /
                                    3.0f;
-                m_strLabel = StrPrintf("%.3f", static_cast<double>(mean / 1000.0f));
+                m_strLabel = NumericLocale::Format("%.3f", static_cast<double>(mean / 1000.0f));
                 for (int k = 0; k < 3; ++k)
                     m_fLabelPosition[k] = hit[k];
             }

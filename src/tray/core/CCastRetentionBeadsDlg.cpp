@@ -10,6 +10,7 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -32,7 +33,7 @@ constexpr const char* kAreaName = "RetBeadsArea";
 // The preview's colour (red, green, blue in 0 .. 1).
 constexpr float kBeadRgb[3] = {0.11f, 0.0f, 0.39f};
 
-std::string FormatMm(float value) { return StrPrintf("%.3f", static_cast<double>(value)); }
+std::string FormatMm(float value) { return NumericLocale::Format("%.3f", static_cast<double>(value)); }
 
 }   // namespace
 
@@ -121,14 +122,13 @@ void CCastRetentionBeadsDlg::OnKillFocusDiameter()
 {
     const CToolWindow* window = GetWindow();
     float value = 0.0f;
-    const bool read = window && std::sscanf(window->GetItemText(IdDiameter).c_str(), "%f", &value) == 1 &&
-                      !std::isnan(value);
+    const bool read = window && NumericLocale::ParseFloat(window->GetItemText(IdDiameter), value) && !std::isnan(value);
     if (read && value == m_fDiameter)
         return;
     if (!read || value < MinDiameter || value > MaxDiameter) {
         orvena::platform::Ui()
-            .Message(StrPrintf(GetText(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
-                               static_cast<double>(MinDiameter), static_cast<double>(MaxDiameter)),
+            .Message(NumericLocale::Format(GetText(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
+                                           static_cast<double>(MinDiameter), static_cast<double>(MaxDiameter)),
                      orvena::platform::MsgButtons::Ok);
         ShowDiameter();
         return;

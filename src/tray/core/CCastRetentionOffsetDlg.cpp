@@ -8,6 +8,7 @@
 #include "analysis/curves/CPreplineDlg.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAString.h"
+#include "core/NumericLocale.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
@@ -40,7 +41,7 @@ bool CCastRetentionOffsetDlg::OnInitDialog()
     const bool store = m_pApp && m_pApp->m_Settings.m_nStoreDimensions != 0;
     const float offset = store && remembered > 0.0f ? remembered : DefaultOffset;
     if (CToolWindow* window = GetWindow())
-        window->SetItemText(IdOffset, StrPrintf("%.3f", static_cast<double>(offset)));
+        window->SetItemText(IdOffset, NumericLocale::Format("%.3f", static_cast<double>(offset)));
     if (m_pDoc) {
         m_pModel = dynamic_cast<CObjTriMesh*>(m_pDoc->FindFixedModel(true));
         m_pBorderCurve = dynamic_cast<CObjPtCloud*>(m_pDoc->GetObjects().FindByName(kBorderName));
@@ -54,7 +55,7 @@ void CCastRetentionOffsetDlg::OnOK()
         return;
     const CToolWindow* window = GetWindow();
     float offset = 0.0f;
-    if (!window || std::sscanf(window->GetItemText(IdOffset).c_str(), "%f", &offset) != 1 || !std::isfinite(offset)) {
+    if (!window || !NumericLocale::ParseFloat(window->GetItemText(IdOffset), offset) || !std::isfinite(offset)) {
         const std::string text = m_pApp ? m_pApp->GetString(kInvalidParametersString, "Invalid parameters!")
                                         : std::string("Invalid parameters!");
         orvena::platform::Ui().Message(text, orvena::platform::MsgButtons::Ok);

@@ -206,8 +206,8 @@ void CKerbixAlterBeadingDlg::OnObjectPicked(CORVAObject* object, int pointIndex,
         // general thickness's bounds.
         if (local < MinThickness || local > MaxThickness) {
             orvena::platform::Ui().Message(
-                StrPrintf(Text(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
-                          static_cast<double>(MinThickness), static_cast<double>(MaxThickness)));
+                NumericLocale::Format(Text(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
+                                      static_cast<double>(MinThickness), static_cast<double>(MaxThickness)));
             const std::string previous = FormatValue(m_fLocalThickness);
             window->SetItemText(IdLocalThickness, previous);
             if (CToolWindow* wizard = parentTool ? parentTool->GetWindow() : nullptr)
@@ -244,8 +244,8 @@ void CKerbixAlterBeadingDlg::ApplyGeneralThickness()
         return;
     if (value < MinThickness || value > MaxThickness) {
         orvena::platform::Ui().Message(
-            StrPrintf(Text(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
-                      static_cast<double>(MinThickness), static_cast<double>(MaxThickness)));
+            NumericLocale::Format(Text(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
+                                  static_cast<double>(MinThickness), static_cast<double>(MaxThickness)));
         ShowGeneralThickness(m_fGeneralThickness);
         return;
     }

@@ -12,6 +12,7 @@
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMathCore.h"
+#include "core/NumericLocale.h"
 #include "core/Vec3.h"
 #include "document/CCastIO.h"
 #include "objects/PrimitiveObjectUtils.h"
@@ -938,8 +939,7 @@ void CKerbixAttachHandleDlg::DrawFoldDistance()
     float d[3];
     Sub3(p, F, d);
     const float distance = std::sqrt(Dot3(d, d));
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(distance));
+    const std::string text = NumericLocale::Format("%.2f", static_cast<double>(distance));
     glColor3f(0.0f, 1.0f, 1.0f);
     glRasterPos3f(F[0] - m_fAxis[1][0], F[1] - m_fAxis[1][1], F[2] - m_fAxis[1][2]);
     DrawText(text, 1);

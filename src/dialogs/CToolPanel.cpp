@@ -488,6 +488,18 @@ bool CQtToolWindow::IsControlEnabled(int id) const
     return w ? w->isEnabled() : true;
 }
 
+void CQtToolWindow::SetItemToolTip(int id, const std::string& text)
+{
+    if (QWidget* w = m_pPanel ? m_pPanel->FindControl(id) : nullptr)
+        w->setToolTip(QString::fromStdString(text));
+}
+
+std::string CQtToolWindow::GetItemToolTip(int id) const
+{
+    const QWidget* w = m_pPanel ? m_pPanel->FindControl(id) : nullptr;
+    return w ? w->toolTip().toStdString() : std::string();
+}
+
 void CQtToolWindow::ScrollToEnd(int id)
 {
     if (auto* text = m_pPanel ? m_pPanel->Control<QPlainTextEdit>(id) : nullptr)

@@ -131,6 +131,8 @@ public:
     int GetCheck(int id) const override;
     void EnableControl(int id, bool enable) override;
     bool IsControlEnabled(int id) const override;
+    void SetItemToolTip(int id, const std::string& text) override;
+    std::string GetItemToolTip(int id) const override;
     void ScrollToEnd(int id) override;
     void SetSliderRange(int id, int minimum, int maximum) override;
     void SetSliderPos(int id, int position) override;

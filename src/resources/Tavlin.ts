@@ -3137,6 +3137,311 @@ Statusleiste ein/aus</translation>
         <translation>Die Fehler konnten nicht geprüft werden.</translation>
     </message>
     <message>
+        <source>Define the occlusal plane first (step 5/9, &quot;Define Occlusal Plane&quot;): the bite rim stands on it.</source>
+        <comment>61240</comment>
+        <translation>Legen Sie zuerst die Okklusionsebene fest (Schritt 5/9, &quot;Okklusionsebene festlegen&quot;): der Bisswall steht auf ihr.</translation>
+    </message>
+    <message>
+        <source>LMB to pick, RMB to end the open curve</source>
+        <comment>61241</comment>
+        <translation>LMT zum Picken, RMT zum Beenden der offenen Kurve</translation>
+    </message>
+    <message>
+        <source>Wheel over a handle to change the width, Ctrl + wheel the height; OK to finish</source>
+        <comment>61242</comment>
+        <translation>Mausrad über einem Griff ändert die Breite, Strg + Mausrad die Höhe; OK zum Abschließen</translation>
+    </message>
+    <message>
+        <source>The tray was exported to %s</source>
+        <comment>61243</comment>
+        <translation>Der Löffel wurde exportiert nach %s</translation>
+    </message>
+    <message>
+        <source>Alinging...</source>
+        <comment>61244</comment>
+        <translation>Ausrichten...</translation>
+    </message>
+    <message>
+        <source>Building clouds...</source>
+        <comment>61245</comment>
+        <translation>Punktwolken werden erstellt...</translation>
+    </message>
+    <message>
+        <source>Calculate confidence values...</source>
+        <comment>61246</comment>
+        <translation>Konfidenzwerte werden berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating curvature...</source>
+        <comment>61247</comment>
+        <translation>Krümmung wird berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating initial costs...</source>
+        <comment>61248</comment>
+        <translation>Anfangskosten werden berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating mesh...</source>
+        <comment>61249</comment>
+        <translation>Netz wird berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating neighbors...</source>
+        <comment>61250</comment>
+        <translation>Nachbarn werden berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating normals...</source>
+        <comment>61251</comment>
+        <translation>Normalen werden berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating optimal direction...</source>
+        <comment>61252</comment>
+        <translation>Optimale Richtung wird berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating undercuts...</source>
+        <comment>61253</comment>
+        <translation>Unterschnitte werden berechnet...</translation>
+    </message>
+    <message>
+        <source>Calculating volume...</source>
+        <comment>61254</comment>
+        <translation>Volumen wird berechnet...</translation>
+    </message>
+    <message>
+        <source>Checking intersections...</source>
+        <comment>61255</comment>
+        <translation>Überschneidungen werden geprüft...</translation>
+    </message>
+    <message>
+        <source>Cleaning cloud...</source>
+        <comment>61256</comment>
+        <translation>Punktwolke wird bereinigt...</translation>
+    </message>
+    <message>
+        <source>Clipping Mesh...</source>
+        <comment>61257</comment>
+        <translation>Netz wird beschnitten...</translation>
+    </message>
+    <message>
+        <source>Contact Points...</source>
+        <comment>61258</comment>
+        <translation>Kontaktpunkte...</translation>
+    </message>
+    <message>
+        <source>Creating model...</source>
+        <comment>61259</comment>
+        <translation>Modell wird erstellt...</translation>
+    </message>
+    <message>
+        <source>Filling holes...</source>
+        <comment>61260</comment>
+        <translation>Löcher werden gefüllt...</translation>
+    </message>
+    <message>
+        <source>Filling small holes...</source>
+        <comment>61261</comment>
+        <translation>Kleine Löcher werden gefüllt...</translation>
+    </message>
+    <message>
+        <source>Finalizing...</source>
+        <comment>61262</comment>
+        <translation>Abschließen...</translation>
+    </message>
+    <message>
+        <source>Finding Border...</source>
+        <comment>61263</comment>
+        <translation>Rand wird gesucht...</translation>
+    </message>
+    <message>
+        <source>Fitting...</source>
+        <comment>61264</comment>
+        <translation>Einpassen...</translation>
+    </message>
+    <message>
+        <source>Initialization...</source>
+        <comment>61265</comment>
+        <translation>Initialisierung...</translation>
+    </message>
+    <message>
+        <source>Initializing...</source>
+        <comment>61266</comment>
+        <translation>Initialisierung...</translation>
+    </message>
+    <message>
+        <source>Intersecting mesh with lines...</source>
+        <comment>61267</comment>
+        <translation>Netz wird mit Linien geschnitten...</translation>
+    </message>
+    <message>
+        <source>Loading data...</source>
+        <comment>61268</comment>
+        <translation>Daten werden geladen...</translation>
+    </message>
+    <message>
+        <source>Loading file...</source>
+        <comment>61269</comment>
+        <translation>Datei wird geladen...</translation>
+    </message>
+    <message>
+        <source>Loading scan...</source>
+        <comment>61270</comment>
+        <translation>Scan wird geladen...</translation>
+    </message>
+    <message>
+        <source>Mesh boundaries...</source>
+        <comment>61271</comment>
+        <translation>Netzränder...</translation>
+    </message>
+    <message>
+        <source>Meshing polylines...</source>
+        <comment>61272</comment>
+        <translation>Polylinien werden vernetzt...</translation>
+    </message>
+    <message>
+        <source>Meshing...</source>
+        <comment>61273</comment>
+        <translation>Vernetzen...</translation>
+    </message>
+    <message>
+        <source>Offsetting curve...</source>
+        <comment>61274</comment>
+        <translation>Kurve wird versetzt...</translation>
+    </message>
+    <message>
+        <source>Preparing patches...</source>
+        <comment>61275</comment>
+        <translation>Flächenstücke werden vorbereitet...</translation>
+    </message>
+    <message>
+        <source>Preparing...</source>
+        <comment>61276</comment>
+        <translation>Vorbereiten...</translation>
+    </message>
+    <message>
+        <source>Preprocessing...</source>
+        <comment>61277</comment>
+        <translation>Vorverarbeitung...</translation>
+    </message>
+    <message>
+        <source>Reading file...</source>
+        <comment>61278</comment>
+        <translation>Datei wird gelesen...</translation>
+    </message>
+    <message>
+        <source>Reading...</source>
+        <comment>61279</comment>
+        <translation>Lesen...</translation>
+    </message>
+    <message>
+        <source>Reducing...</source>
+        <comment>61280</comment>
+        <translation>Reduzieren...</translation>
+    </message>
+    <message>
+        <source>Remeshing...</source>
+        <comment>61281</comment>
+        <translation>Neu vernetzen...</translation>
+    </message>
+    <message>
+        <source>Removing concave areas...</source>
+        <comment>61282</comment>
+        <translation>Konkave Bereiche werden entfernt...</translation>
+    </message>
+    <message>
+        <source>Removing small parts...</source>
+        <comment>61283</comment>
+        <translation>Kleine Teile werden entfernt...</translation>
+    </message>
+    <message>
+        <source>Removing undercuts...</source>
+        <comment>61284</comment>
+        <translation>Unterschnitte werden entfernt...</translation>
+    </message>
+    <message>
+        <source>Repairing Mesh...</source>
+        <comment>61285</comment>
+        <translation>Netz wird repariert...</translation>
+    </message>
+    <message>
+        <source>Saving cloud as ply file...</source>
+        <comment>61286</comment>
+        <translation>Punktwolke wird als PLY-Datei gespeichert...</translation>
+    </message>
+    <message>
+        <source>Saving cloud as pxa file...</source>
+        <comment>61287</comment>
+        <translation>Punktwolke wird als PXA-Datei gespeichert...</translation>
+    </message>
+    <message>
+        <source>Saving cloud as sbp file...</source>
+        <comment>61288</comment>
+        <translation>Punktwolke wird als SBP-Datei gespeichert...</translation>
+    </message>
+    <message>
+        <source>Saving mesh as off file...</source>
+        <comment>61289</comment>
+        <translation>Netz wird als OFF-Datei gespeichert...</translation>
+    </message>
+    <message>
+        <source>Saving point cloud to xyz file...</source>
+        <comment>61290</comment>
+        <translation>Punktwolke wird als XYZ-Datei gespeichert...</translation>
+    </message>
+    <message>
+        <source>Saving scan...</source>
+        <comment>61291</comment>
+        <translation>Scan wird gespeichert...</translation>
+    </message>
+    <message>
+        <source>Segmentation...</source>
+        <comment>61292</comment>
+        <translation>Segmentierung...</translation>
+    </message>
+    <message>
+        <source>Sharp edges...</source>
+        <comment>61293</comment>
+        <translation>Scharfe Kanten...</translation>
+    </message>
+    <message>
+        <source>Smoothing...</source>
+        <comment>61294</comment>
+        <translation>Glätten...</translation>
+    </message>
+    <message>
+        <source>Splitting...</source>
+        <comment>61295</comment>
+        <translation>Aufteilen...</translation>
+    </message>
+    <message>
+        <source>Stitching...</source>
+        <comment>61296</comment>
+        <translation>Zusammenfügen...</translation>
+    </message>
+    <message>
+        <source>Storing data...</source>
+        <comment>61297</comment>
+        <translation>Daten werden gespeichert...</translation>
+    </message>
+    <message>
+        <source>Updating normals...</source>
+        <comment>61298</comment>
+        <translation>Normalen werden aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Updating vertices...</source>
+        <comment>61299</comment>
+        <translation>Eckpunkte werden aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Updating view...</source>
+        <comment>61300</comment>
+        <translation>Ansicht wird aktualisiert...</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

@@ -31,6 +31,9 @@ constexpr int kGuidanceEmptyString = 528;
 constexpr const char* kGuidanceEmptyText = "Freehand or cancel contour definition";
 constexpr int kPickGuidanceString = 134;
 constexpr const char* kPickGuidanceText = "LMB to pick, DoubleClick LMB to end";
+// A stroke that may stay open (the bite rim's curve) ends with the right button.
+constexpr int kOpenPickGuidanceString = 61241;
+constexpr const char* kOpenPickGuidanceText = "LMB to pick, RMB to end the open curve";
 
 // Points of the detected preparation lines, and their spacing (mm).
 constexpr int kDetectionSlices = 200;
@@ -150,6 +153,10 @@ void CPreplineDlg::SetGuidance(int stringId)
 {
     if (!m_pApp)
         return;
+    if (stringId == kPickGuidanceString && m_bOpenAllowed) {
+        m_pApp->SetStatusText(GetText(kOpenPickGuidanceString, kOpenPickGuidanceText), 1);
+        return;
+    }
     const char* english = stringId == kGuidanceString        ? kGuidanceText
                           : stringId == kGuidanceEmptyString ? kGuidanceEmptyText
                           : stringId == kPickGuidanceString  ? kPickGuidanceText

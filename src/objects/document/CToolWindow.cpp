@@ -61,6 +61,14 @@ bool CToolWindow::IsControlEnabled(int id) const
     return c ? c->enabled : true;
 }
 
+void CToolWindow::SetItemToolTip(int id, const std::string& text) { At(id).toolTip = text; }
+
+std::string CToolWindow::GetItemToolTip(int id) const
+{
+    const Control* c = Find(id);
+    return c ? c->toolTip : std::string();
+}
+
 void CToolWindow::ScrollToEnd(int) {}
 
 void CToolWindow::SetSliderRange(int id, int minimum, int maximum)

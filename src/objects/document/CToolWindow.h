@@ -75,6 +75,10 @@ public:
     virtual int GetCheck(int id) const;
     virtual void EnableControl(int id, bool enable);
     virtual bool IsControlEnabled(int id) const;
+    // The text shown while the pointer rests on a control, also a greyed one
+    // (why it is greyed); empty for none.
+    virtual void SetItemToolTip(int id, const std::string& text);
+    virtual std::string GetItemToolTip(int id) const;
     // Multi-line text: shows its last line.
     virtual void ScrollToEnd(int id);
     // Sliders: the range of positions and the position (clamped to the range).
@@ -109,6 +113,7 @@ protected:
         std::string text;
         int check = 0;
         bool enabled = true;
+        std::string toolTip;
         int current = -1;
         int sliderMin = 0;
         int sliderMax = 100;

@@ -29,6 +29,7 @@ constexpr int kRangeString = 307;
 constexpr int kCloseRefusedString = 393;
 constexpr int kConeString = 465;
 constexpr int kTShapedString = 466;
+constexpr int kGuidanceString = 61242;
 constexpr const char* kRimCurveName = "BiteRimCurve";
 constexpr const char* kPlaneName = "OccPlane";
 constexpr const char* kElementName = "Attachment";
@@ -163,6 +164,10 @@ bool CKerbixBiteRimDlg::OnInitDialog()
 {
     CInteractionDlg::OnInitDialog();
     Reposition();
+    if (m_pApp)
+        m_pApp->SetStatusText(Text(kGuidanceString,
+                                   "Wheel over a handle to change the width, Ctrl + wheel the height; OK to finish"),
+                              1);
     CToolWindow* window = GetWindow();
     window->ResetContent(IdNotchType);
     window->AddItem(IdNotchType, Text(kConeString, "Cone"), 0);
@@ -257,8 +262,8 @@ void CKerbixBiteRimDlg::ValidateField(int id)
         return;
     if (!parsed || value < field->low || value > field->high) {
         orvena::platform::Ui().Message(
-            StrPrintf(Text(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
-                      static_cast<double>(field->low), static_cast<double>(field->high)));
+            NumericLocale::Format(Text(kRangeString, "Please enter a value between %.3f and %.3f").c_str(),
+                                  static_cast<double>(field->low), static_cast<double>(field->high)));
         ShowValue(*field);
         return;
     }

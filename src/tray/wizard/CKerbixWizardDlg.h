@@ -683,6 +683,9 @@ private:
     // its sub-panels; each adds the controls it shows.
     void LayoutDesignStep(std::vector<int>& shown);
     void LayoutAttachmentStep(std::vector<int>& shown);
+    // "Attach Occlusal Rim" 1841 is usable only with an occlusal plane; while
+    // there is none, its tool tip says so.
+    void UpdateOcclusalRimButton();
     // Steps 7 and 8: the Next button's text and icons.
     void SetNextButtonLook(int textId, const char* text, int icon, int iconPressed);
     CKerbixWizardControls m_Controls;

@@ -256,7 +256,7 @@ void CKerbixWizardDlg::RunHandBackAction(HandBackAction action, int code, bool a
         break;
     case Action::EnableAttachmentStep:
         EnableControls({1828, 1829, IdBack, IdNext}, true);
-        EnableControls({1841}, has("OccPlane"));
+        UpdateOcclusalRimButton();
         break;
     case Action::ShowAttachmentDeleteGroup:
         ShowControls({33722, 1880}, has("Attachment"));

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kStepString = 61205;
+constexpr int kRimNeedsPlaneString = 61240;
 constexpr int kNextString = 337;
 constexpr int kFinishString = 336;
 // Between the Local Edge Thinning button and the spacer group moved under it (pixels).
@@ -134,7 +135,18 @@ void CKerbixWizardDlg::LayoutAttachmentStep(std::vector<int>& shown)
         m_pDoc->GetObjects().CollectByName("Attachment", attachments);
     if (!attachments.empty())
         AddIds(shown, {33722, 1880});
-    EnablePanelControl(1841, HasNamedObject("OccPlane"));
+    UpdateOcclusalRimButton();
+}
+
+void CKerbixWizardDlg::UpdateOcclusalRimButton()
+{
+    const bool plane = HasNamedObject("OccPlane");
+    EnablePanelControl(1841, plane);
+    if (CToolWindow* window = GetWindow())
+        window->SetItemToolTip(1841, plane ? std::string()
+                                           : App()->GetString(kRimNeedsPlaneString,
+                                                              "Define the occlusal plane first (step 5/9, \"Define "
+                                                              "Occlusal Plane\"): the bite rim stands on it."));
 }
 
 void CKerbixWizardDlg::ShowStep()

@@ -21,6 +21,7 @@
 
 #include "app/CORVAQtApp.h"
 #include "app/CORVAViewWidget.h"
+#include "app/ToolKeyRouting.h"
 #include "app/ViewCommands.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
@@ -66,6 +67,7 @@ CMainFrame::CMainFrame(CORVAQtApp* app, CORVADoc* doc, QWidget* parent) : QMainW
     app::RegisterViewCommands(*this, m_viewTarget);
     m_router.AddTarget(&m_viewTarget);
     CORVAView::SetModellingModeProvider([this] { return m_nModellingMode; });
+    new orvena::app::EscapeToTool(this);
 
     m_updateTimer.setInterval(100);
     connect(&m_updateTimer, &QTimer::timeout, this, [this] { UpdateAllActions(); });

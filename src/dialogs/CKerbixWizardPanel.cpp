@@ -1,20 +1,24 @@
 // The tray wizard's panel, template 642, on the dialog kit.
 #include "dialogs/CKerbixWizardPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPolygonF>
+#include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform_qt/CIconButton.h"
@@ -197,7 +201,95 @@ void CKerbixWizardPanel::BuildControls()
     // Frames lie under the controls they hold.
     for (QWidget* group : groups)
         group->lower();
+    FitTextsToControls();
     UpdateIconButtons();
+}
+
+namespace {
+
+// The width a control's text needs; 0 for a control without a one-line text.
+int NeededWidth(const QWidget* w)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->wordWrap() || label->text().isEmpty() ? 0 : label->sizeHint().width();
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return static_cast<const QAbstractButton*>(w)->text().isEmpty() ? 0 : w->sizeHint().width();
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        // The frame and the margins of a push button around its text.
+        return text.isEmpty() ? 0 : button->fontMetrics().horizontalAdvance(text) + 12;
+    }
+    return 0;
+}
+
+bool IsField(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w); }
+
+}   // namespace
+
+void CKerbixWizardPanel::FitTextsToControls()
+{
+    constexpr int gap = 3;             // pixels kept between neighbours
+    constexpr int fieldMinimum = 36;   // a field keeps room for a few digits
+    std::vector<QWidget*> controls;
+    for (const KerbixTemplateControl& control : kerbix_template::Controls())
+        if (QWidget* w = control.id != 0 ? FindControl(control.id) : nullptr)
+            controls.push_back(w);
+    // The template's rectangles, before any widening.
+    std::map<QWidget*, QRect> at;
+    for (QWidget* w : controls)
+        at[w] = w->geometry();
+    for (QWidget* w : controls) {
+        const int needed = NeededWidth(w);
+        const QRect r = at[w];
+        int deficit = needed - r.width();
+        if (deficit <= 0)
+            continue;
+        // The room up to the nearest control on the right in the same row,
+        // else up to the frame around it or the panel's edge.
+        int limit = width() - gap;
+        QWidget* neighbour = nullptr;
+        for (QWidget* other : controls) {
+            const QRect o = at[other];
+            if (other == w || o.top() > r.bottom() || o.bottom() < r.top())
+                continue;
+            if (qobject_cast<QGroupBox*>(other)) {
+                if (o.contains(r))
+                    limit = std::min(limit, o.right() - gap);
+                continue;
+            }
+            if (o.left() > r.left() + r.width() / 2 && o.left() - gap < limit) {
+                limit = o.left() - gap;
+                neighbour = other;
+            }
+        }
+        Widening& grow = m_Widening[w];
+        grow.width = std::clamp(limit - r.right(), 0, deficit);
+        deficit -= grow.width;
+        // A field beside its label gives up part of its left side.
+        if (deficit > 0 && neighbour && IsField(neighbour) && m_Widening.count(neighbour) == 0) {
+            const QRect n = at[neighbour];
+            const int taken = std::clamp(deficit, 0, std::max(0, n.width() - fieldMinimum));
+            if (taken > 0) {
+                m_Widening[neighbour] = {taken, -taken};
+                grow.width += taken;
+                deficit -= taken;
+            }
+        }
+        if (deficit > 0) {
+            // What still does not fit goes into a smaller font.
+            QFont small = w->font();
+            for (qreal points = small.pointSizeF() - 0.5; points >= 5.0 && NeededWidth(w) > r.width() + grow.width;
+                 points -= 0.5) {
+                small.setPointSizeF(points);
+                w->setFont(small);
+            }
+        }
+    }
+    for (const auto& [w, grow] : m_Widening) {
+        const QRect r = at[w];
+        w->setGeometry(r.left() + grow.left, r.top(), r.width() + grow.width, r.height());
+    }
 }
 
 void CKerbixWizardPanel::SetTool(CInteractionDlg* tool)
@@ -237,6 +329,8 @@ void CKerbixWizardPanel::OnControlMoved(int id, const KerbixRect& rect)
     QRect place = ToQRect(rect);
     if (qobject_cast<QComboBox*>(widget))
         place.setHeight(widget->height());
+    if (const auto grow = m_Widening.find(widget); grow != m_Widening.end())
+        place.adjust(grow->second.left, 0, grow->second.left + grow->second.width, 0);
     widget->setGeometry(place);
     widget->update();
 }

@@ -8,9 +8,17 @@
 // controls are shown, where they are, which has the focus, and the Next
 // button's icons.
 //
+// Texts longer than their template rectangle (German ones, mostly) are not
+// cut: such a control grows to the right into the free room beside it, then
+// into the field it labels, which gives up that much of its left side; only
+// what still does not fit is set in a smaller font. The same widening is
+// applied wherever the wizard moves the control.
+//
 // User-interface thread only.
 
 #include <QPointer>
+
+#include <map>
 
 #include "dialogs/CToolPanel.h"
 #include "tray/wizard/KerbixWizardTemplate.h"
@@ -48,6 +56,13 @@ protected:
 
 private:
     void BuildControls();
+    // The widening of the controls whose texts are too long (see above).
+    void FitTextsToControls();
+    struct Widening {
+        int left = 0;    // added to the left edge, pixels
+        int width = 0;   // added to the width
+    };
+    std::map<QWidget*, Widening> m_Widening;
     // The id of the control with the keyboard focus, 0 for none.
     int FocusedControl() const;
     // Back's and Next's icons from the wizard's fields.

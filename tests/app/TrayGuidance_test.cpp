@@ -1,0 +1,248 @@
+// What the tray wizard tells a technician in the German program, and where
+// Escape reaches: the step tools' guidance in the status bar's second pane,
+// Escape from widgets other than the view, the panel's texts at their full
+// width, and why "Attach Occlusal Rim" is greyed.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
+#include "dialogs/CToolPanel.h"
+#include "document/CORVAExportData.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
+#include "platform_qt/DialogBase.h"
+#include "support/SyntheticJaw.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace {
+
+using orvena::platform::testing::ScriptedUi;
+using orvena::test::Settle;
+using orvena::test::WaitFor;
+using W = CKerbixWizardDlg;
+
+void SendEscape(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    Settle(30);
+}
+
+class TrayGuidance : public ::testing::Test {
+protected:
+    void StartGerman(const std::string& name)
+    {
+        scope = std::make_unique<orvena::test::WizardScope>(name);
+        const auto scan = scope->orders / "jaw.stl";
+        {
+            CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+            ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+        }
+        const auto job = orvena::test::HomeFolder() / (name + ".r2");
+        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=G-1\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
+                           << "\n";
+        running = orvena::test::StartApp({job.string()}, &ui, false);
+        ASSERT_TRUE(running->started);
+        ASSERT_TRUE(running->app->IsGermanLoaded());
+        frame = running->app->GetMainFrame();
+        doc = running->app->GetDocument();
+        view = frame->GetMainView();
+        ASSERT_TRUE(WaitFor([&] { return Wizard() != nullptr && Panel() != nullptr; }));
+        ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
+        ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
+    }
+    void TearDown() override
+    {
+        // Leaving the order at shutdown: not saved.
+        if (running && running->started)
+            ui.ExpectMessage(running->app->GetString(327, ""), orvena::platform::MsgResult::No);
+        running.reset();
+        scope.reset();
+        Settle(20);
+    }
+
+    CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }
+    QWidget* Panel() const
+    {
+        auto* window = Wizard() ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(Wizard()->GetWindow()) : nullptr;
+        return window ? window->Panel() : nullptr;
+    }
+    template <class Widget = QWidget>
+    Widget* Control(int id) const
+    {
+        QWidget* panel = Panel();
+        return panel ? panel->findChild<Widget*>(orvena::ui::ControlName(id)) : nullptr;
+    }
+    void Press(int id)
+    {
+        auto* button = Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        button->click();
+        Settle(30);
+    }
+    CORVAInteractionElement* RunningElement() const
+    {
+        CORVAView* active = doc->GetViewSet() ? doc->GetViewSet()->GetActiveView() : nullptr;
+        return active ? active->GetInteractionElement() : nullptr;
+    }
+    bool WizardRuns() const { return RunningElement() == static_cast<CORVAInteractionElement*>(Wizard()); }
+    // The status bar's second pane, where the tools' guidance goes.
+    QLabel* GuidancePane() const
+    {
+        const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        return labels.size() == 2 ? labels[1] : nullptr;
+    }
+    // The German text of a string, which must differ from its English one.
+    std::string German(int id, const char* english) const
+    {
+        const std::string text = running->app->GetString(id, english);
+        EXPECT_NE(text, english) << id << " has no German entry";
+        return text;
+    }
+
+    ScriptedUi ui;
+    std::unique_ptr<orvena::test::WizardScope> scope;
+    std::unique_ptr<orvena::test::RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+};
+
+// The width a control's text needs: a label's, check box's or radio
+// button's size hint; a push button's text with a little margin (its size
+// hint holds a style's minimum width, wider than many of the panel's buttons).
+int Needed(const QWidget* w)
+{
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        return button->fontMetrics().horizontalAdvance(text) + 6;
+    }
+    return w->sizeHint().width();
+}
+
+// Every text of the panel shows whole in German: each label, check box,
+// radio button and button is at least as wide as its text needs.
+TEST_F(TrayGuidance, EveryTextOfTheWizardPanelFitsItsControlInGerman)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGerman("tray-guidance-labels"));
+    int checked = 0;
+    std::vector<std::string> cut;
+    for (QWidget* w : Panel()->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->wordWrap() ? QString() : label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        if (text.isEmpty() || w->objectName().isEmpty())
+            continue;
+        ++checked;
+        const int needed = Needed(w);
+        if (needed > w->width())
+            cut.push_back(w->objectName().toStdString() + " \"" + text.toStdString() + "\" " + std::to_string(needed) +
+                          " > " + std::to_string(w->width()));
+    }
+    EXPECT_GT(checked, 100);
+    std::string list;
+    for (const std::string& c : cut)
+        list += c + "\n";
+    EXPECT_TRUE(cut.empty()) << cut.size() << " texts cut off:\n" << list;
+    // The two the walk found.
+    for (const int id : {1936, 1946}) {
+        QWidget* w = Control(id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_LE(Needed(w), w->width()) << id;
+    }
+}
+
+// Each step tool says what to do in the status bar's second pane, and Escape
+// from a widget that is not the view ends it: from the wizard's panel, from
+// the main window's tool bar and from its status bar.
+TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGerman("tray-guidance-escape"));
+    QLabel* pane = GuidancePane();
+    ASSERT_NE(pane, nullptr);
+    Press(W::IdNext);
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 2);
+
+    {
+        SCOPED_TRACE("Manual Axis, Escape in the wizard's panel");
+        Press(1820);
+        ASSERT_FALSE(WizardRuns());
+        EXPECT_EQ(pane->text().toStdString(), German(195, "LMB to rotate model, ENTER to finish, ESC to abort"));
+        EXPECT_TRUE(pane->isVisible());
+        SendEscape(Control(1844));
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
+        EXPECT_EQ(pane->text(), "");
+        EXPECT_FALSE(Control(1695)->isVisible());
+    }
+    {
+        SCOPED_TRACE("Manual Axis, Escape in the tool bar");
+        Press(1820);
+        ASSERT_FALSE(WizardRuns());
+        SendEscape(frame->ToolBar());
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
+    }
+
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 3);
+    for (QWidget* target : std::vector<QWidget*>{Control(1974), frame->ToolBar(), frame}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        Press(1966);
+        ASSERT_FALSE(WizardRuns()) << "Locate Implant runs";
+        EXPECT_EQ(pane->text().toStdString(), German(440, "LMB to pick"));
+        SendEscape(target);
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape ends the implant tool";
+        EXPECT_FALSE(Control(1975)->isVisible());
+        EXPECT_TRUE(Control(1966)->isEnabled());
+        EXPECT_EQ(doc->GetObjects().FindByName("ImpCyl"), nullptr);
+    }
+
+    Press(W::IdNext);
+    ASSERT_EQ(Wizard()->GetCurrentStep(), 4);
+    {
+        SCOPED_TRACE("occlusal plane, Escape in the status bar");
+        Press(1825);
+        EXPECT_EQ(pane->text().toStdString(), German(426, "LMB to pick 3 points of occlusal plane, ESC to abort"));
+        EXPECT_TRUE(Control(1868)->isVisible());
+        SendEscape(frame->statusBar());
+        EXPECT_FALSE(Control(1868)->isVisible()) << "the pick mode ended";
+        EXPECT_TRUE(Control(1825)->isEnabled());
+        EXPECT_EQ(pane->text(), "");
+    }
+    {
+        SCOPED_TRACE("Define Contour");
+        Press(1817);
+        ASSERT_FALSE(WizardRuns());
+        EXPECT_EQ(pane->text().toStdString(), German(134, "LMB to pick, DoubleClick LMB to end"));
+        SendEscape(frame->ToolBar());
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape ends the curve tool";
+        EXPECT_EQ(pane->text(), "");
+    }
+}
+
+}   // namespace

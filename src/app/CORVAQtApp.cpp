@@ -123,6 +123,8 @@ public:
     std::string GetDataPath() const override { return m_app.m_Settings.m_strDataPath; }
     void SetDataPath(const std::string& folder) override { m_app.m_Settings.m_strDataPath = folder; }
     std::string GetExportPath() const override { return m_app.m_Settings.m_strExportPath; }
+    std::string GetLastExportPath() const override { return m_app.m_Settings.m_strLastExportPath; }
+    void SetLastExportPath(const std::string& folder) override { m_app.m_Settings.m_strLastExportPath = folder; }
     std::string GetJobFolder() const override { return m_app.m_JobRecord.m_strJobFolder; }
     void AddRecentFile(const std::string& path) override { m_app.AddRecentFile(path); }
 

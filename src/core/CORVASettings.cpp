@@ -254,6 +254,7 @@ void CORVASettings::LoadSettings()
     m_nLanguage = p.GetInt(s, "Language", 1);
     m_strImportPath = p.GetString(s, "ImportPath", "");
     m_strExportPath = p.GetString(s, "ExportPath", "");
+    m_strLastExportPath = p.GetString(s, "LastExportPath", "");
     // A bound below one MiB could not open an order at all: such a value is
     // taken for a mistake.
     m_nMaxArchiveMiB = p.GetInt(s, "MaxArchiveMiB", DefaultMaxArchiveMiB);
@@ -289,6 +290,7 @@ void CORVASettings::SaveSettings()
     p.WriteInt(s, "Language", m_nLanguage == 1 ? 1 : 0);
     p.WriteString(s, "ImportPath", m_strImportPath);
     p.WriteString(s, "ExportPath", m_strExportPath);
+    p.WriteString(s, "LastExportPath", m_strLastExportPath);
 }
 
 void CORVASettings::LoadTrayDefaults() { VisitTray(*this, Reader{}); }

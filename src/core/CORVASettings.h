@@ -46,6 +46,9 @@ public:
     int m_nLanguage = 1;            // 1 German, anything else English (written as 0)
     std::string m_strImportPath;
     std::string m_strExportPath;
+    // The folder of the last export, where the next export dialog starts
+    // when no job folder and no export folder is set.
+    std::string m_strLastExportPath;
     // Read, not written: the most that all entries of one order archive or
     // autosave may unpack to together, in MiB (at least 1; the data packages
     // keep the ZIP kit's own bound of the same default).

@@ -1,6 +1,7 @@
 #include "document/CORVAExportData.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "core/CORVAAfxObject.h"
 #include "core/CORVAApp.h"
@@ -118,10 +119,14 @@ bool CORVAExportData::SelectExportFile(std::string& path, std::string& extension
     }
     const std::string jobFolder = host.GetJobFolder();
     const std::string exportPath = host.GetExportPath();
+    const std::string lastExport = host.GetLastExportPath();
+    std::error_code ec;
     if (preferJobFolder && !jobFolder.empty())
         request.folder = jobFolder;
     else if (!exportPath.empty())
         request.folder = exportPath;
+    else if (!lastExport.empty() && std::filesystem::is_directory(lastExport, ec))
+        request.folder = lastExport;
     else
         request.folder = host.GetDataPath();
 
@@ -133,6 +138,7 @@ bool CORVAExportData::SelectExportFile(std::string& path, std::string& extension
     const size_t dot = name.rfind('.');
     extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     host.SetDataPath(chosen.parent_path().string());
+    host.SetLastExportPath(chosen.parent_path().string());
     return true;
 }
 

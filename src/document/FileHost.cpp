@@ -12,6 +12,8 @@ public:
     std::string GetDataPath() const override { return Report(); }
     void SetDataPath(const std::string&) override { Report(); }
     std::string GetExportPath() const override { return Report(); }
+    std::string GetLastExportPath() const override { return Report(); }
+    void SetLastExportPath(const std::string&) override { Report(); }
     std::string GetJobFolder() const override { return Report(); }
     void AddRecentFile(const std::string&) override { Report(); }
 

@@ -17,6 +17,9 @@ public:
     virtual std::string GetDataPath() const { return {}; }
     virtual void SetDataPath(const std::string& folder) { (void)folder; }
     virtual std::string GetExportPath() const { return {}; }
+    // The folder of the last export ("LastExportPath").
+    virtual std::string GetLastExportPath() const { return {}; }
+    virtual void SetLastExportPath(const std::string& folder) { (void)folder; }
     // Folder of the first scan of the job file the program was started with.
     virtual std::string GetJobFolder() const { return {}; }
     virtual void AddRecentFile(const std::string& path) { (void)path; }

@@ -120,7 +120,8 @@ TEST(CORVASettings, TheExitWritesSettingsThenTrayKeysInTheirTableOrder)
                                                "ForceObjSel",   "DefaultPtSize", "Inverse",     "Modern",
                                                "Split",         "DispSampling",  "RealTranspa", "HiddenLine",
                                                "Reflection",    "AlignFactor",   "ArchivePath", "JobCounter",
-                                               "RegVersionCtr", "Language",      "ImportPath",  "ExportPath"};
+                                               "RegVersionCtr", "Language",      "ImportPath",  "ExportPath",
+                                               "LastExportPath"};
     const std::vector<std::string> tray = {"DefSpacer",
                                            "DefThickness",
                                            "DefBorderThickness",

@@ -31,7 +31,9 @@ public:
     void SetDataPath(const std::string& folder) override { dataPath = folder; }
     std::string GetExportPath() const override { return exportPath; }
     std::string GetJobFolder() const override { return jobFolder; }
-    std::string dataPath, exportPath, jobFolder;
+    std::string GetLastExportPath() const override { return lastExportPath; }
+    void SetLastExportPath(const std::string& folder) override { lastExportPath = folder; }
+    std::string dataPath, exportPath, jobFolder, lastExportPath;
 };
 
 class ExportTest : public DocumentFixture {
@@ -153,6 +155,56 @@ TEST_F(ExportTest, DialogStartsInTheJobExportOrWorkingFolder)
     services.ui.ExpectSaveFile(std::filesystem::path());
     EXPECT_FALSE(exporter.SelectExportFile(path, ext, &mesh, false));
     EXPECT_EQ(host.dataPath, "/out/dir");   // unchanged by the cancelled dialog
+}
+
+// The folder of the last export is remembered: the next export starts there
+// although an import has moved the working folder meanwhile, unless a job
+// folder or an export folder is set, or the folder is gone.
+TEST_F(ExportTest, NextExportStartsInTheFolderOfTheLastOne)
+{
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "orvena-last-export";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "sent");
+    const std::string sent = (root / "sent").string();
+    host.dataPath = "/data";
+    std::vector<std::string> folders;
+    auto answer = [&](const orvena::platform::FileDialogRequest& r, std::filesystem::path& p) {
+        folders.push_back(r.folder);
+        p = root / "sent" / "tray.stl";
+        return true;
+    };
+    CObjTriMesh mesh;
+    CORVAExportData exporter;
+    std::string path, ext;
+    services.ui.ExpectSaveFile(answer);
+    ASSERT_TRUE(exporter.SelectExportFile(path, ext, &mesh, false));
+    EXPECT_EQ(host.lastExportPath, sent);
+    struct Case {
+        const char* name;
+        std::string jobFolder, exportPath;
+        bool preferJob;
+        bool folderGone;
+        std::string expected;
+    } cases[] = {
+        {"remembered", "", "", false, false, sent},
+        {"job folder first", "/job", "", true, false, "/job"},
+        {"export folder first", "", "/export", false, false, "/export"},
+        {"remembered folder gone", "", "", false, true, "/scans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.dataPath = "/scans";   // an import in between
+        host.jobFolder = c.jobFolder;
+        host.exportPath = c.exportPath;
+        host.lastExportPath = c.folderGone ? (root / "gone").string() : sent;
+        folders.clear();
+        services.ui.ExpectSaveFile(answer);
+        ASSERT_TRUE(exporter.SelectExportFile(path, ext, &mesh, c.preferJob));
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(folders[0], c.expected);
+        EXPECT_EQ(host.lastExportPath, sent);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(ExportTest, CommandWritesUntilCancelAndReportsWhatItCannotWrite)

@@ -36,6 +36,7 @@ constexpr int kFoldPickString = 396;
 constexpr int kPlanePickString = 426;
 constexpr int kExportFlawsString = 61210;
 constexpr int kExportAnywayString = 61218;
+constexpr int kExportedString = 61243;
 // The brush radius the finishing tool starts with (its own default is 5).
 constexpr float kFinalizeRadius = 3.0f;
 
@@ -614,4 +615,6 @@ void CKerbixWizardDlg::OnExportObject()
         return;
     m_bExported = true;
     m_bModified = true;
+    app->SetStatusText(StrPrintf(app->GetString(kExportedString, "The tray was exported to %s").c_str(), path.c_str()),
+                       0);
 }

@@ -737,14 +737,16 @@ TEST_F(RetentionAreaBuildTest, AFailedBuildLeavesTheTrayTheCurveAndTheUndoStepUn
     }
 }
 
-TEST_F(RetentionAreaBuildTest, AHeightOf2Comma5IsReadAs2)
+// A typed comma is a decimal separator also in the English program; the
+// setting is stored with a point.
+TEST_F(RetentionAreaBuildTest, AHeightOf2Comma5IsReadAs2Point5)
 {
     ASSERT_NE(OpenThroughCurveTool(Tool::ModeRetentionArea), nullptr);
     Command(Tool::PanelHeightText, "2,5");
     Command(Tool::PanelOk);
     ASSERT_TRUE(Closed());
-    EXPECT_FLOAT_EQ(td.app.m_Settings.m_fDefOkRetAreaHeight, 2.0f);
-    EXPECT_EQ(Stored("DefOkRetAreaHeight"), "2.000");
+    EXPECT_FLOAT_EQ(td.app.m_Settings.m_fDefOkRetAreaHeight, 2.5f);
+    EXPECT_EQ(Stored("DefOkRetAreaHeight"), "2.500");
 }
 
 TEST_F(RetentionAreaBuildTest, ALibraryMaterialIsNotRemembered)

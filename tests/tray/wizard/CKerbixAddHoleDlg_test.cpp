@@ -349,9 +349,10 @@ TEST(AddHoleTool, TheStopDiameterFieldMirrorsIntoTheStopPanel)
     s.Command(Tool::CommandDiameterText, "0.5");
     EXPECT_EQ(s.Mirror(Tool::IdWizardStopDiameter), "1.00");
     EXPECT_EQ(s.Mirror(Tool::IdWizardInnerDiameter), "");
+    // A comma is a decimal separator also in the English program.
     s.Command(Tool::CommandDiameterText, "7,5x");
-    EXPECT_FLOAT_EQ(s.tool->GetDiameter(), 7.0f);
-    EXPECT_EQ(s.Mirror(Tool::IdWizardStopDiameter), "7.00");
+    EXPECT_FLOAT_EQ(s.tool->GetDiameter(), 7.5f);
+    EXPECT_EQ(s.Mirror(Tool::IdWizardStopDiameter), "7.50");
 }
 
 struct KeyCase {

@@ -227,6 +227,13 @@ bool IsField(const QWidget* w) { return qobject_cast<const QLineEdit*>(w) || qob
 
 }   // namespace
 
+std::pair<int, int> CKerbixWizardPanel::TextWidening(int id) const
+{
+    QWidget* w = FindControl(id);
+    const auto grow = w ? m_Widening.find(w) : m_Widening.end();
+    return grow == m_Widening.end() ? std::pair{0, 0} : std::pair{grow->second.left, grow->second.width};
+}
+
 void CKerbixWizardPanel::FitTextsToControls()
 {
     constexpr int gap = 3;             // pixels kept between neighbours

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <map>
+#include <utility>
 
 #include "dialogs/CToolPanel.h"
 #include "tray/wizard/KerbixWizardTemplate.h"
@@ -41,6 +42,9 @@ public:
 
     // The dialog font's base units (pixels per 4 horizontal, 8 vertical units).
     int BaseUnitX() const { return m_nBaseX; }
+    // How far a control's text made the panel move its left edge and widen
+    // it, in pixels ({0, 0} for most controls).
+    std::pair<int, int> TextWidening(int id) const;
     int BaseUnitY() const { return m_nBaseY; }
 
     void OnControlShown(int id, bool shown) override;

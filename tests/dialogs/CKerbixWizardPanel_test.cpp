@@ -86,6 +86,10 @@ protected:
             QRect expected = ToQRect(model.GetRect(c.id));
             if (qobject_cast<QComboBox*>(w))
                 expected.setHeight(w->height());
+            // A text longer than its rectangle widens the control by the same
+            // amount wherever it is moved.
+            const auto [left, wider] = panel->TextWidening(c.id);
+            expected.adjust(left, 0, left + wider, 0);
             EXPECT_EQ(w->geometry(), expected) << "step " << step << " control " << c.id;
         }
     }

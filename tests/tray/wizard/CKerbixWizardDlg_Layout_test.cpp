@@ -353,12 +353,16 @@ TEST_F(KerbixLayoutTest, AttachmentStepUserDefinedOffersTheRimOnceThereIsAPlane)
     OpenAt(6, true);
     EXPECT_TRUE(Shown(1841));
     EXPECT_FALSE(Enabled(1841));
+    // The greyed button says why.
+    EXPECT_EQ(wizard->GetWindow()->GetItemToolTip(1841),
+              "Define the occlusal plane first (step 5/9, \"Define Occlusal Plane\"): the bite rim stands on it.");
     EXPECT_EQ(Rect(1829), wizard->SavedRect(1829));
     for (const int id : {1870, 1875, 1879, 33722, 1880, 1939})
         EXPECT_EQ(Rect(id), wizard->SavedRect(id)) << id;
     AddMesh("OccPlane");
     wizard->ShowStep();
     EXPECT_TRUE(Enabled(1841));
+    EXPECT_EQ(wizard->GetWindow()->GetItemToolTip(1841), "");
     EXPECT_EQ(ShownIds(), (std::vector<int>{1828, 1829, 1841}));
 }
 

@@ -1,21 +1,27 @@
 // What the tray wizard tells a technician in the German program, and where
 // Escape reaches: the step tools' guidance in the status bar's second pane,
-// Escape from widgets other than the view, the panel's texts at their full
-// width, and why "Attach Occlusal Rim" is greyed.
+// Escape from widgets other than the view, and the panel's texts at their
+// full width. With ORVENA_SHOT_DIR set, the screen is saved there as
+// "tray-guidance-<name>.png" while a tool runs; the paths are printed.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +119,19 @@ protected:
     {
         const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         return labels.size() == 2 ? labels[1] : nullptr;
+    }
+    void Shoot(const std::string& name) const
+    {
+        const char* dir = std::getenv("ORVENA_SHOT_DIR");
+        if (!dir)
+            return;
+        view->RedrawNow();
+        Settle(100);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QPixmap shot = screen ? screen->grabWindow(0) : frame->grab();
+        const std::string path = std::string(dir) + "/tray-guidance-" + name + ".png";
+        EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+        std::cout << "[ shot     ] " << path << "\n";
     }
     // The German text of a string, which must differ from its English one.
     std::string German(int id, const char* english) const
@@ -215,6 +234,8 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
         Press(1966);
         ASSERT_FALSE(WizardRuns()) << "Locate Implant runs";
         EXPECT_EQ(pane->text().toStdString(), German(440, "LMB to pick"));
+        if (target == frame)
+            Shoot("locate-implant");
         SendEscape(target);
         EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape ends the implant tool";
         EXPECT_FALSE(Control(1975)->isVisible());
@@ -229,6 +250,7 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
         Press(1825);
         EXPECT_EQ(pane->text().toStdString(), German(426, "LMB to pick 3 points of occlusal plane, ESC to abort"));
         EXPECT_TRUE(Control(1868)->isVisible());
+        Shoot("occlusal-plane");
         SendEscape(frame->statusBar());
         EXPECT_FALSE(Control(1868)->isVisible()) << "the pick mode ended";
         EXPECT_TRUE(Control(1825)->isEnabled());

@@ -1,0 +1,196 @@
+// The work model of the tray wizard's step 4 (CORVAKerbixCore::
+// AddImplantCylinders and MergeWorkModel: the cylinders united with the wax
+// model, both models scan-converted and united, the dual marching cubes mesh,
+// the heal, the fold settling and the decimation) on the block-out of the
+// family's partial upper jaw with an implant post (about 250 k triangles,
+// the user-defined material, 0.5/2/1.5) and of a small family jaw. Steps 2
+// and 3 run once through the tests' step driver; the work model is then built
+// from copies of their results on every processor and on one thread. Prints
+// each run's wall time, the work model's triangles and a hash of its points
+// (coordinates, normals, colours) and triangles, which must agree between the
+// thread counts, and last the partial jaw's time on every processor against
+// the step's 2 s goal. There is no peer: no library builds a work model.
+//
+// Arguments: rounds (best of, 2); "large" as the second runs only the
+// partial jaw. The program always exits 0.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <omp.h>
+
+#include "BenchSupport.h"
+#include "core/CORVAAfxObject.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "support/SyntheticJawFamily.h"
+#include "tray/TrayStepDriver.h"
+#include "tray/core/CORVAKerbixCore.h"
+
+namespace {
+
+constexpr double kGoalSeconds = 2.0;
+
+// FNV-1a over the bytes of the values that make up a mesh's result.
+struct Hasher {
+    uint64_t h = 1469598103934665603ull;
+    template <typename T>
+    void Add(const T& value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+    }
+};
+
+uint64_t MeshHash(const CObjTriMesh& mesh)
+{
+    Hasher hash;
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        hash.Add(p.x);
+        hash.Add(p.y);
+        hash.Add(p.z);
+        hash.Add(p.nx);
+        hash.Add(p.ny);
+        hash.Add(p.nz);
+        hash.Add(p.colour);
+    }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        hash.Add(t.i0);
+        hash.Add(t.i1);
+        hash.Add(t.i2);
+        hash.Add(t.nx);
+        hash.Add(t.ny);
+        hash.Add(t.nz);
+    }
+    return hash.h;
+}
+
+struct Run {
+    double seconds = 1e30;
+    int triangles = 0;
+    uint64_t hash = 0;
+    bool ok = false;
+};
+
+// The inputs of the work model after steps 2 and 3 on `jaw`.
+struct Inputs {
+    CObjTriMesh material, wax;
+    std::vector<CObjTriMesh> cylinders;
+    bool ok = false;
+};
+
+Inputs BlockOut(const orvena::test::SyntheticJawModel& jaw)
+{
+    Inputs in;
+    orvena::test::ScopedTraySettings settings;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    orvena::test::TrayStepDriver driver(doc);
+    driver.spacerField = "0.5";
+    driver.thicknessField = "2";
+    driver.edgeThickness = 1.5f;
+    auto* scan = new CObjTriMesh(jaw.mesh);
+    scan->SetName("ImportedModel");
+    scan->SetStatus("Imported");
+    doc.AddObject(nullptr, scan, 0);
+    if (!driver.RunTo(4))
+        return in;
+    const auto* material = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("MatModel"));
+    const auto* wax = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WaxModel"));
+    if (!material || !wax)
+        return in;
+    in.material = *material;
+    in.wax = *wax;
+    std::vector<CORVAObject*> cylinders;
+    doc.GetObjects().CollectByName("ImpCyl", cylinders);
+    for (CORVAObject* object : cylinders)
+        if (const auto* mesh = dynamic_cast<CObjTriMesh*>(object))
+            in.cylinders.push_back(*mesh);
+    in.ok = true;
+    return in;
+}
+
+Run WorkModel(const Inputs& in, int threads, int rounds)
+{
+    omp_set_num_threads(threads);
+    // The mesh loops take every processor unless told otherwise.
+    orvena::objects::SetMeshLoopThreadOverride(threads == omp_get_num_procs() ? 0 : threads);
+    Run best;
+    for (int round = 0; round < rounds; ++round) {
+        orvena::test::ScopedTraySettings settings;
+        CORVADoc doc;
+        CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+        CORVAKerbixCore core;
+        core.m_pDoc = &doc;
+        CObjTriMesh material = in.material, wax = in.wax;
+        std::vector<CObjTriMesh> meshes = in.cylinders;
+        std::vector<CORVAObject*> cylinders;
+        for (CObjTriMesh& mesh : meshes)
+            cylinders.push_back(&mesh);
+        CObjTriMesh withCylinders, work;
+        const auto start = orvena::bench::Clock::now();
+        CObjTriMesh* waxInput = &wax;
+        bool ok = true;
+        if (!cylinders.empty()) {
+            ok = core.AddImplantCylinders(wax, cylinders, withCylinders) == 0;
+            waxInput = &withCylinders;
+        }
+        ok = ok && core.MergeWorkModel(material, *waxInput, work) == 0;
+        const double seconds = orvena::bench::Seconds(start);
+        if (seconds < best.seconds) {
+            best.seconds = seconds;
+            best.triangles = work.GetNumTriangles();
+            best.hash = MeshHash(work);
+            best.ok = ok;
+        }
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    return best;
+}
+
+void Report(const char* name, const Run& all, const Run& one, int processors)
+{
+    std::printf("%-28s %2d threads %8.3f s %8d tris  hash %016llx%s\n", name, processors, all.seconds, all.triangles,
+                static_cast<unsigned long long>(all.hash), all.ok ? "" : "  (failed)");
+    std::printf("%-28s  1 thread  %8.3f s %8d tris  hash %016llx%s%s\n", name, one.seconds, one.triangles,
+                static_cast<unsigned long long>(one.hash), one.ok ? "" : "  (failed)",
+                one.hash == all.hash ? "" : "  (DIFFERS)");
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const int processors = omp_get_num_procs();
+
+    const orvena::test::JawFamilyMember& small = orvena::test::JawFamily().front();
+    omp_set_num_threads(processors);
+    const bool withSmall = !(argc > 2 && std::strcmp(argv[2], "large") == 0);
+    const Inputs smallInputs = withSmall ? BlockOut(orvena::test::MakeJaw(small.spec, 600)) : Inputs{};
+    const Inputs largeInputs = BlockOut(orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600));
+    if ((withSmall && !smallInputs.ok) || !largeInputs.ok)
+        std::printf("the block-out failed\n");
+
+    if (withSmall) {
+        const Run smallAll = WorkModel(smallInputs, processors, rounds);
+        const Run smallOne = WorkModel(smallInputs, 1, rounds);
+        Report(small.name.c_str(), smallAll, smallOne, processors);
+    }
+    const Run largeAll = WorkModel(largeInputs, processors, rounds);
+    const Run largeOne = WorkModel(largeInputs, 1, rounds);
+    Report("partial jaw with a post", largeAll, largeOne, processors);
+    std::printf("work model on the partial jaw: %.3f s on %d processors, %.2f of the %.0f s goal\n", largeAll.seconds,
+                processors, largeAll.seconds / kGoalSeconds, kGoalSeconds);
+    return 0;
+}

@@ -11,8 +11,8 @@
 // thread counts, and last the partial jaw's time on every processor against
 // the step's 2 s goal. There is no peer: no library builds a work model.
 //
-// Arguments: rounds (best of, 2); "large" as the second runs only the
-// partial jaw. The program always exits 0.
+// Arguments: rounds (best of, 2); "large" or "small" as the second runs
+// only the partial or only the small jaw. The program always exits 0.
 
 #include <algorithm>
 #include <cstdint>
@@ -177,9 +177,11 @@ int main(int argc, char** argv)
     const orvena::test::JawFamilyMember& small = orvena::test::JawFamily().front();
     omp_set_num_threads(processors);
     const bool withSmall = !(argc > 2 && std::strcmp(argv[2], "large") == 0);
+    const bool withLarge = !(argc > 2 && std::strcmp(argv[2], "small") == 0);
     const Inputs smallInputs = withSmall ? BlockOut(orvena::test::MakeJaw(small.spec, 600)) : Inputs{};
-    const Inputs largeInputs = BlockOut(orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600));
-    if ((withSmall && !smallInputs.ok) || !largeInputs.ok)
+    const Inputs largeInputs = withLarge ? BlockOut(orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600))
+                                         : Inputs{};
+    if ((withSmall && !smallInputs.ok) || (withLarge && !largeInputs.ok))
         std::printf("the block-out failed\n");
 
     if (withSmall) {
@@ -187,6 +189,8 @@ int main(int argc, char** argv)
         const Run smallOne = WorkModel(smallInputs, 1, rounds);
         Report(small.name.c_str(), smallAll, smallOne, processors);
     }
+    if (!withLarge)
+        return 0;
     const Run largeAll = WorkModel(largeInputs, processors, rounds);
     const Run largeOne = WorkModel(largeInputs, 1, rounds);
     Report("partial jaw with a post", largeAll, largeOne, processors);

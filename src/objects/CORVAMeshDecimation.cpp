@@ -709,7 +709,7 @@ void CORVAMeshDecimation::CellRange(const GuardGrid& grid, const float* lo, cons
     }
 }
 
-CORVAMeshDecimation::GuardEntry CORVAMeshDecimation::EntryOf(const GuardGrid& grid, int32_t record) const
+CORVAMeshDecimation::GuardEntry CORVAMeshDecimation::EntryOf(const GuardGrid& grid, int32_t record, int* last) const
 {
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(record)];
@@ -727,14 +727,16 @@ CORVAMeshDecimation::GuardEntry CORVAMeshDecimation::EntryOf(const GuardGrid& gr
     CellRange(grid, e.lo, e.hi, from, to);
     for (int k = 0; k < 3; ++k)
         e.cell[k] = static_cast<int16_t>(from[k]);
+    if (last)
+        std::copy(to, to + 3, last);
     return e;
 }
 
 void CORVAMeshDecimation::AddToGuard(GuardGrid& grid, int32_t record)
 {
-    const GuardEntry e = EntryOf(grid, record);
-    int from[3], to[3];
-    CellRange(grid, e.lo, e.hi, from, to);
+    int to[3];
+    const GuardEntry e = EntryOf(grid, record, to);
+    int from[3] = {e.cell[0], e.cell[1], e.cell[2]};
     const int a = m_nAxis, i = (a + 1) % 3, j = (a + 2) % 3;
     from[a] = std::max(from[a], grid.first);
     to[a] = std::min(to[a], grid.last);
@@ -804,12 +806,22 @@ void CORVAMeshDecimation::RebuildGuard(GuardGrid& grid)
     grid.added.clear();
     grid.start.assign(cells + 1, 0);
     grid.entries.clear();
-    // Counted, then packed cell by cell.
+    // Each candidate's entry and last cells once; then counted, then packed
+    // cell by cell.
+    std::vector<GuardEntry>& fresh = grid.added;
+    std::vector<std::array<int16_t, 3>> lastCells(grid.candidates.size());
+    fresh.resize(grid.candidates.size());
+    for (size_t n = 0; n < grid.candidates.size(); ++n) {
+        int u[3];
+        fresh[n] = EntryOf(grid, grid.candidates[n], u);
+        for (int k = 0; k < 3; ++k)
+            lastCells[n][static_cast<size_t>(k)] = static_cast<int16_t>(u[k]);
+    }
     for (int pass = 0; pass < 2; ++pass) {
-        for (const int32_t r : grid.candidates) {
-            const GuardEntry e = EntryOf(grid, r);
-            int f[3], u[3];
-            CellRange(grid, e.lo, e.hi, f, u);
+        for (size_t n = 0; n < fresh.size(); ++n) {
+            const GuardEntry& e = fresh[n];
+            int f[3] = {e.cell[0], e.cell[1], e.cell[2]};
+            int u[3] = {lastCells[n][0], lastCells[n][1], lastCells[n][2]};
             f[a] = std::max(f[a], grid.first);
             u[a] = std::min(u[a], grid.last);
             for (int ca = f[a]; ca <= u[a]; ++ca)
@@ -831,6 +843,7 @@ void CORVAMeshDecimation::RebuildGuard(GuardGrid& grid)
             grid.entries.resize(grid.start[cells]);
         }
     }
+    fresh.clear();
     // The fill moved every start to the next cell's.
     for (size_t c = cells; c > 0; --c)
         grid.start[c] = grid.start[c - 1];

@@ -280,7 +280,8 @@ private:
     void BuildGuard(Phase phase, int parity, const std::vector<float>* windows);
     void AddToGuard(GuardGrid& grid, int32_t record);
     void RebuildGuard(GuardGrid& grid);
-    GuardEntry EntryOf(const GuardGrid& grid, int32_t record) const;
+    // The record's entry; `last`, when given, gets the box's last cells.
+    GuardEntry EntryOf(const GuardGrid& grid, int32_t record, int* last = nullptr) const;
     void RingWindow(const std::vector<int32_t>& list, const std::vector<int32_t>& positions, float* window) const;
     // The fan in s keeps the surface free of folds and crossings.
     bool FanKeepsSurface(int32_t v, Scratch& s);

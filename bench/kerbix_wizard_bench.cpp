@@ -41,6 +41,7 @@
 #include "core/CORVAApp.h"
 #include "document/CCastIO.h"
 #include "document/OrderFiles.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
@@ -204,6 +205,10 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
 {
     OrderFigures figures;
     omp_set_num_threads(threads);
+    // The mesh loops take their own thread counts; on fewer threads than
+    // processors they are held to the same count, so that the figure is
+    // really that many cores.
+    orvena::objects::SetMeshLoopThreadOverride(threads == omp_get_num_procs() ? 0 : threads);
     char pattern[] = "/tmp/kerbix_wizard_bench_XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) {
@@ -276,6 +281,7 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
             std::printf("the step failed: the order stops here\n");
             std::filesystem::remove_all(folder);
             omp_set_num_threads(omp_get_num_procs());
+            orvena::objects::SetMeshLoopThreadOverride(0);
             return figures;
         }
         Print(labels[step], split, wizard->m_nStep);
@@ -348,6 +354,7 @@ OrderFigures RunOrder(const CObjTriMesh& scan, const CObjPtCloud& contour, const
     CORVAApp::SetCurrent(nullptr);
     std::filesystem::remove_all(folder);
     omp_set_num_threads(omp_get_num_procs());
+    orvena::objects::SetMeshLoopThreadOverride(0);
     return figures;
 }
 

@@ -1,0 +1,207 @@
+// The design step's core (CORVAKerbixCore::BuildInitialTray, what Next on
+// the design step runs for the user-defined material) on the family's
+// partial upper jaw with an implant post (about 250 k triangles, spacer,
+// wall and edge 0.5/2/1.5) and on the family's first member at its small
+// size (about 30 k triangles, the same values). The steps before run once
+// through the tests' step driver (a line says when the order stands on the
+// design step, for a profiler to attach); then the initial tray is built
+// from copies of the work model and the contour, on every processor and on
+// one thread. Prints each build's wall and CPU time and a fingerprint of
+// its results (a hash of every vertex's position, normal, colour and tag
+// and every triangle's corners of the tray and the no-go area, and the
+// points of the two border curves: equal fingerprints are equal results, so
+// runs at one thread and at sixteen, or before and after a change, can be
+// compared; the mesh loops are held to the thread count asked for), and
+// last the step against its 2 s goal on every processor.
+// There is no peer: no library builds a tray.
+//
+// Arguments: rounds (1); "no1" leaves out the one-thread runs, "large"
+// leaves out the small jaw. The program always exits 0.
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "BenchSupport.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
+#include "support/SyntheticJawFamily.h"
+#include "tray/TrayStepDriver.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace {
+
+constexpr double kGoalSeconds = 2.0;
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// FNV-1a over the bit patterns of points and triangles.
+class Fingerprint {
+public:
+    void Mix(const void* data, size_t bytes)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) {
+            m_hash ^= p[i];
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void Mix(const std::vector<CORVAPt>& points)
+    {
+        for (const CORVAPt& p : points) {
+            const float values[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
+            Mix(values, sizeof values);
+            Mix(&p.colour, sizeof p.colour);
+            Mix(&p.tag, sizeof p.tag);
+        }
+    }
+    void Mix(const CObjTriMesh& mesh)
+    {
+        Mix(mesh.m_vPoints);
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            const int32_t corners[3] = {t.i0, t.i1, t.i2};
+            Mix(corners, sizeof corners);
+        }
+    }
+    uint64_t Value() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 1469598103934665603ull;
+};
+
+struct Build {
+    double seconds = 0.0, cpu = 0.0;
+    int result = -2, tray = 0, noGo = 0;
+    uint64_t fingerprint = 0;
+};
+
+// The driver on the design step of the jaw's order.
+bool RunToDesign(CORVADoc& doc, orvena::test::TrayStepDriver& driver, const orvena::test::SyntheticJawModel& jaw)
+{
+    driver.spacerField = "0.5";
+    driver.thicknessField = "2";
+    driver.edgeThickness = 1.5f;
+    auto* scan = new CObjTriMesh(jaw.mesh);
+    scan->SetName("ImportedModel");
+    scan->SetStatus("Imported");
+    doc.AddObject(nullptr, scan, 0);
+    while (driver.step < 6) {
+        if (driver.step == 5 && !doc.GetObjects().FindByName("TrayBoundaryCurve")) {
+            if (auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"))) {
+                auto* contour = new CObjPtCloud(jaw.contour);
+                orvena::test::SnapCurveOnto(*contour, *work);
+                doc.AddObject(nullptr, contour, 0);
+                contour->SetName("TrayBoundaryCurve");
+                contour->SetStatus("Defined");
+                contour->SetObjectTag(CKerbixWizardDlg::EdgeThicknessPending);
+            }
+        }
+        if (!driver.Next())
+            return false;
+    }
+    return true;
+}
+
+Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads)
+{
+    Build build;
+    auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"));
+    auto* boundary = dynamic_cast<CObjPtCloud*>(doc.GetObjects().FindByName("TrayBoundaryCurve"));
+    if (!work || !boundary)
+        return build;
+    CObjTriMesh model(*work);
+    CObjPtCloud contour(*boundary);
+    CObjTriMesh tray, noGo;
+    CObjPtCloud inner, outer;
+    // The thread count is the one asked for, however busy the machine is
+    // (the mesh loops otherwise leave out the processors other work holds).
+    omp_set_num_threads(threads);
+    orvena::objects::SetMeshLoopThreadOverride(threads);
+    const double cpu = CpuSeconds();
+    const auto start = orvena::bench::Clock::now();
+    build.result = driver.core.BuildInitialTray(model, contour, {}, 0.5f, 2.0f, 0.0f, tray, noGo, inner, outer);
+    build.seconds = orvena::bench::Seconds(start);
+    build.cpu = CpuSeconds() - cpu;
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    omp_set_num_threads(omp_get_num_procs());
+    build.tray = tray.GetNumTriangles();
+    build.noGo = noGo.GetNumTriangles();
+    Fingerprint f;
+    f.Mix(tray);
+    f.Mix(noGo);
+    f.Mix(inner.m_vPoints);
+    f.Mix(outer.m_vPoints);
+    build.fingerprint = f.Value();
+    return build;
+}
+
+// The builds on one jaw; the best wall time on every processor.
+double RunJaw(const char* name, const orvena::test::SyntheticJawModel& jaw, int rounds, bool oneThread)
+{
+    orvena::test::ScopedTraySettings settings;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    orvena::test::TrayStepDriver driver(doc);
+    std::printf("\n%s, %d triangles\n", name, jaw.mesh.GetNumTriangles());
+    if (!RunToDesign(doc, driver, jaw)) {
+        std::printf("  the order stopped before the design step\n");
+        return -1.0;
+    }
+    std::printf("  the order stands on the design step\n");
+    std::vector<int> threads;
+    for (int r = 0; r < rounds; ++r)
+        threads.push_back(omp_get_num_procs());
+    if (oneThread)
+        threads.push_back(1);
+    double best = 1e30;
+    for (const int n : threads) {
+        const Build b = BuildOnce(doc, driver, n);
+        std::printf(
+            "  %2d threads %8.3f s wall %8.3f s cpu  result %d  tray %d, no-go %d triangles  fingerprint %016llx\n", n,
+            b.seconds, b.cpu, b.result, b.tray, b.noGo, static_cast<unsigned long long>(b.fingerprint));
+        if (n == omp_get_num_procs())
+            best = std::min(best, b.seconds);
+    }
+    return best;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    int rounds = 1;
+    bool oneThread = true, small = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "no1") == 0)
+            oneThread = false;
+        else if (std::strcmp(argv[i], "large") == 0)
+            small = false;
+        else if (std::atoi(argv[i]) > 0)
+            rounds = std::atoi(argv[i]);
+    }
+    if (small) {
+        const orvena::test::JawFamilyMember& first = orvena::test::JawFamily().front();
+        const std::string name = "family jaw " + first.name + ", S/T/E 0.5/2/1.5";
+        RunJaw(name.c_str(), orvena::test::MakeJaw(first.spec, 600), rounds, oneThread);
+    }
+    const double best = RunJaw("partial jaw with a post, S/T/E 0.5/2/1.5",
+                               orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600), rounds, oneThread);
+    std::printf("design step core on the partial jaw: %.3f s on %d processors, goal %.1f s: %s\n", best,
+                omp_get_num_procs(), kGoalSeconds, best > 0.0 && best < kGoalSeconds ? "met" : "missed");
+    return 0;
+}

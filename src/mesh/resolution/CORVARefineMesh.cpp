@@ -8,6 +8,7 @@
 #include "mesh/resolution/EdgeCodes.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ namespace {
 constexpr int64_t MaxTriangles = (INT32_MAX / 3) - 3;
 // The estimate only sizes reservations; beyond this the vectors grow.
 constexpr double MaxEstimate = 1 << 24;
+// Triangles per thread of the edge tests made when a relaxation pass starts.
+constexpr size_t RelaxTestGrain = 8192;
 
 const float* Pos(const CObjTriMesh& mesh, int32_t v) { return &mesh.m_vPoints[v].x; }
 
@@ -175,8 +178,16 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
     const float *P0 = Pos(mesh, v0), *P1 = Pos(mesh, v1), *P2 = Pos(mesh, v2), *P3 = Pos(mesh, v3);
 
     if (m_nFlipCriterion == Circumcircle) {
-        const float Nt[3] = {Tt.nx, Tt.ny, Tt.nz}, Nb[3] = {Tb.nx, Tb.ny, Tb.nz};
-        if (!CircumcircleFlipTest(P0, P1, P2, P3, Nt, Nb)) {
+        bool flip;
+        if (m_bCriterionCached && m_vCriterion[static_cast<size_t>(c)] >= 0 &&
+            m_vCriterionTwin[static_cast<size_t>(c)] == d && m_vChangedAt[static_cast<size_t>(t)] <= m_nCriterionTick &&
+            m_vChangedAt[static_cast<size_t>(b)] <= m_nCriterionTick) {
+            flip = m_vCriterion[static_cast<size_t>(c)] == 1;
+        } else {
+            const float Nt[3] = {Tt.nx, Tt.ny, Tt.nz}, Nb[3] = {Tb.nx, Tb.ny, Tb.nz};
+            flip = CircumcircleFlipTest(P0, P1, P2, P3, Nt, Nb);
+        }
+        if (!flip) {
             m_vEdgeSettledAt[static_cast<size_t>(c)] = ++m_nTick;
             return false;
         }
@@ -289,11 +300,53 @@ int CORVARefineMesh::RelaxTriangle(int32_t j)
     return flips;
 }
 
+void CORVARefineMesh::TestEdgesAtPassStart()
+{
+    const CObjTriMesh& mesh = *m_pWorkMesh;
+    const int32_t n = mesh.GetNumTriangles();
+    const size_t codes = 3 * static_cast<size_t>(n);
+    m_vCriterion.assign(codes, -1);
+    m_vCriterionTwin.resize(codes);
+    m_nCriterionTick = m_nTick;
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), RelaxTestGrain);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int32_t t = 0; t < n; ++t) {
+        if (IsSettled(t))
+            continue;
+        const CORVAMeshTri& Tt = mesh.m_vTriangles[static_cast<size_t>(t)];
+        for (int k = 0; k < 3; ++k) {
+            const int32_t c = 3 * t + k, d = m_vTwins[static_cast<size_t>(c)];
+            if (d == -1)
+                continue;
+            const int32_t b = d / 3, m = d % 3;
+            // An edge kept before, whose triangles have not changed since,
+            // is kept without its test.
+            const uint64_t settled = m_vEdgeSettledAt[static_cast<size_t>(c)];
+            if (settled != 0 && m_vChangedAt[static_cast<size_t>(t)] < settled &&
+                m_vChangedAt[static_cast<size_t>(b)] < settled)
+                continue;
+            const CORVAMeshTri& Tb = mesh.m_vTriangles[static_cast<size_t>(b)];
+            const float Nt[3] = {Tt.nx, Tt.ny, Tt.nz}, Nb[3] = {Tb.nx, Tb.ny, Tb.nz};
+            const bool flip = CircumcircleFlipTest(Pos(mesh, Tt.Corner(k)), Pos(mesh, Tt.Corner((k + 1) % 3)),
+                                                   Pos(mesh, Tt.Corner((k + 2) % 3)), Pos(mesh, Tb.Corner((m + 2) % 3)),
+                                                   Nt, Nb);
+            m_vCriterionTwin[static_cast<size_t>(c)] = d;
+            m_vCriterion[static_cast<size_t>(c)] = flip ? 1 : 0;
+        }
+    }
+    m_bCriterionCached = true;
+}
+
 int CORVARefineMesh::RunRelaxPasses()
 {
     int passes = 0, previous = -1;
     while (passes < MaxRelaxPasses) {
         int swaps = 0;
+        // Below the grain the pass tests its edges itself.
+        m_bCriterionCached = false;
+        if (m_nFlipCriterion == Circumcircle &&
+            orvena::objects::MeshLoopThreads(static_cast<size_t>(m_pWorkMesh->GetNumTriangles()), RelaxTestGrain) > 1)
+            TestEdgesAtPassStart();
         const int32_t n = m_pWorkMesh->GetNumTriangles();
         for (int32_t j = 0; j < n; ++j) {
             if (IsSettled(j))
@@ -304,6 +357,7 @@ int CORVARefineMesh::RunRelaxPasses()
             if (flips == 0 && m_bKeptByCriterion)
                 m_vSettledAt[static_cast<size_t>(j)] = ++m_nTick;
         }
+        m_bCriterionCached = false;
         if (m_pMonitor)
             m_pMonitor->LogFormat("%d: swaps: %d\n", passes, swaps);
         ++passes;

@@ -84,6 +84,19 @@ public:
     // kept for the criterion or as border edges.
     bool m_bKeptByCriterion = true;
 
+    // The circumcircle test of every edge a relaxation pass may test, made
+    // on all threads when the pass starts: per code its answer (1 flip, 0
+    // keep, -1 not made) and the twin it was made across. TryFlipEdge takes
+    // the answer while the edge has that twin and neither of its triangles
+    // has changed since the pass started (m_nCriterionTick): the test reads
+    // only their corners and normals and the point positions, so it would
+    // answer the same.
+    void TestEdgesAtPassStart();
+    std::vector<int8_t> m_vCriterion;
+    std::vector<int32_t> m_vCriterionTwin;
+    uint64_t m_nCriterionTick = 0;
+    bool m_bCriterionCached = false;
+
     std::vector<int32_t> m_vTwins;
     CObjTriMesh* m_pWorkMesh = nullptr;
     std::vector<int32_t> m_vFan;

@@ -227,17 +227,50 @@ TEST(RefineToEdgeLength, InPlaceMatchesFreshOutputAndDropsTablesAndGrid)
     ExpectClosedValid(mesh);
 }
 
+// On more than one thread the relaxation passes take the flip tests made
+// when each pass starts wherever the two triangles are unchanged since: the
+// result must be the one of the passes that test every edge as they reach
+// it (one thread), on closed and open, flat and curved meshes, and with a
+// reference mesh whose edges the flips avoid.
 TEST(RefineToEdgeLength, SameResultOnOneAndManyThreads)
 {
-    const CObjTriMesh source = MakeIcosphere(2, 5.0f);
-    CObjTriMesh one, many;
-    CORVARefineMesh refiner;
-    orvena::objects::SetMeshLoopThreadOverride(1);
-    refiner.RefineToEdgeLength(source, one, 0.3f, nullptr);
-    orvena::objects::SetMeshLoopThreadOverride(8);
-    refiner.RefineToEdgeLength(source, many, 0.3f, nullptr);
-    orvena::objects::SetMeshLoopThreadOverride(0);
-    EXPECT_TRUE(SameGeometry(one, many));
+    struct Case {
+        const char* name;
+        CObjTriMesh source;
+        float limit;
+        bool withReference;
+    };
+    CObjTriMesh wavy = MakeGrid(6, 4);
+    for (CORVAPt& p : wavy.m_vPoints) {
+        p.x *= 3.0f;
+        p.y *= 2.0f;
+        p.z = 0.8f * std::sin(p.x) * std::cos(0.7f * p.y);
+    }
+    wavy.UpdateNormals(false);
+    wavy.ComputeBoundingBox();
+    CObjTriMesh band = MakeAnnulus(40, 10.0f, 13.0f);
+    const std::vector<Case> cases = {
+        {"icosphere", MakeIcosphere(2, 5.0f), 0.3f, false},
+        {"wavy open grid", wavy, 0.15f, false},
+        {"flat band", band, 0.12f, false},
+        {"icosphere with reference", MakeIcosphere(1, 5.0f), 0.4f, true},
+    };
+    for (const Case& c : cases) {
+        CObjTriMesh results[3];
+        const int threads[3] = {1, 3, 8};
+        for (int k = 0; k < 3; ++k) {
+            CObjTriMesh reference = c.source;
+            CORVARefineMesh refiner;
+            orvena::objects::SetMeshLoopThreadOverride(threads[k]);
+            EXPECT_EQ(refiner.RefineToEdgeLength(c.source, results[k], c.limit, c.withReference ? &reference : nullptr),
+                      0)
+                << c.name;
+            orvena::objects::SetMeshLoopThreadOverride(0);
+        }
+        EXPECT_GT(results[0].GetNumTriangles(), 20 * c.source.GetNumTriangles()) << c.name;
+        EXPECT_TRUE(SameGeometry(results[0], results[1])) << c.name;
+        EXPECT_TRUE(SameGeometry(results[0], results[2])) << c.name;
+    }
 }
 
 TEST(RefineToEdgeLength, EstimateIsBoundedForTinyLimits)

@@ -38,6 +38,7 @@
 #include <omp.h>
 
 #include "BenchSupport.h"
+#include "TimedStepCore.h"
 #include "core/CORVAApp.h"
 #include "document/CCastIO.h"
 #include "document/OrderFiles.h"
@@ -55,83 +56,11 @@ namespace {
 
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
+using orvena::bench::TimedCore;
 
 constexpr double kStepGoalSeconds = 2.0;
 constexpr double kOrderGoalSeconds = 15.0;
 constexpr double kWizardShareGoal = 0.02;
-
-// The embedded core, each call's wall time added up.
-class TimedCore final : public IKerbixStepCore {
-public:
-    explicit TimedCore(IKerbixStepCore& core) : m_core(core) {}
-    double seconds = 0.0;
-
-    int ComputeOptimalDirection(CObjTriMesh& model, CObjTriMesh& result, CObjPtCloud& direction) override
-    {
-        return Timed([&] { return m_core.ComputeOptimalDirection(model, result, direction); });
-    }
-    int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax) override
-    {
-        return Timed([&] { return m_core.ComputeBlockOut(model, direction, material, wax); });
-    }
-    int CheckImplantCylinders(CObjPtCloud& direction, const std::vector<CORVAObject*>& cylinders,
-                              std::vector<std::unique_ptr<CObjTriMesh>>& replacements,
-                              std::vector<std::unique_ptr<CObjTriMesh>>& previews) override
-    {
-        return Timed([&] { return m_core.CheckImplantCylinders(direction, cylinders, replacements, previews); });
-    }
-    int ReplaceImplantCylinders(std::vector<CORVAObject*>& cylinders,
-                                const std::vector<std::unique_ptr<CObjTriMesh>>& replacements) override
-    {
-        return Timed([&] { return m_core.ReplaceImplantCylinders(cylinders, replacements); });
-    }
-    int AddImplantCylinders(CObjTriMesh& wax, const std::vector<CORVAObject*>& cylinders, CObjTriMesh& result) override
-    {
-        return Timed([&] { return m_core.AddImplantCylinders(wax, cylinders, result); });
-    }
-    int MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, CObjTriMesh& result) override
-    {
-        return Timed([&] { return m_core.MergeWorkModel(material, wax, result); });
-    }
-    int BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& boundary, const std::vector<CObjPtCloud*>& localCurves,
-                         float spacer, float thickness, float localSpacer, CObjTriMesh& tray, CObjTriMesh& noGo,
-                         CObjPtCloud& innerBorder, CObjPtCloud& outerBorder) override
-    {
-        return Timed([&] {
-            return m_core.BuildInitialTray(workModel, boundary, localCurves, spacer, thickness, localSpacer, tray, noGo,
-                                           innerBorder, outerBorder);
-        });
-    }
-    int FinishInitialTrayBorder(CObjTriMesh& tray, CObjTriMesh& noGo, CObjPtCloud& outerBorder,
-                                CObjPtCloud& innerBorder, float innerThickness, float innerHeight, float outerSize,
-                                CObjTriMesh& result, CObjTriMesh& beadingNoGo) override
-    {
-        return Timed([&] {
-            return m_core.FinishInitialTrayBorder(tray, noGo, outerBorder, innerBorder, innerThickness, innerHeight,
-                                                  outerSize, result, beadingNoGo);
-        });
-    }
-    int MergeTrayParts(CObjTriMesh* workModel, CObjTriMesh& initialTray, const std::vector<CORVAObject*>& attachments,
-                       CObjTriMesh& result) override
-    {
-        return Timed([&] { return m_core.MergeTrayParts(workModel, initialTray, attachments, result); });
-    }
-    int AddChannelCylinders(CObjTriMesh& tray, const std::vector<CORVAObject*>& channels) override
-    {
-        return Timed([&] { return m_core.AddChannelCylinders(tray, channels); });
-    }
-
-private:
-    template <class Call>
-    int Timed(Call call)
-    {
-        const Clock::time_point start = Clock::now();
-        const int result = call();
-        seconds += Seconds(start);
-        return result;
-    }
-    IKerbixStepCore& m_core;
-};
 
 // The headless user interface, but the save dialog answers with `answer`.
 class SaveAnswer final : public orvena::platform::IUi {

@@ -6,8 +6,10 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform_qt/EscapePump.h"
 
@@ -29,9 +31,13 @@ QString ProgressFormat(const std::string& text)
     return s;
 }
 
+// The least time between two paints, and the share of the time they may take.
+constexpr double kMinPaintSpacing = 0.05;
+constexpr double kPaintCostFactor = 9.0;
+
 }   // namespace
 
-QtStatus::QtStatus(QStatusBar* bar) : m_bar(bar)
+QtStatus::QtStatus(QStatusBar* bar) : m_bar(bar), m_minSpacing(kMinPaintSpacing), m_costFactor(kPaintCostFactor)
 {
     if (!bar)
         return;
@@ -66,16 +72,20 @@ void QtStatus::SetText(int pane, const std::string& text)
         return;
     m_texts[static_cast<size_t>(pane)] = text;
     const std::string shown = m_translate ? m_translate(text) : text;
+    QWidget* widget = nullptr;
     if (pane == 2) {
-        if (m_progress) {
+        if (m_progress)
             m_progress->setFormat(ProgressFormat(shown));
-            m_progress->repaint();
-        }
-        return;
-    }
-    if (QLabel* label = TextPane(pane)) {
+        widget = m_progress.data();
+    } else if (QLabel* label = TextPane(pane)) {
         label->setText(QString::fromStdString(shown));
-        label->repaint();
+        widget = label;
+    }
+    // Otherwise the text is painted with the next pump or paint.
+    if (widget && PaintDue()) {
+        const double started = Now();
+        widget->repaint();
+        PaintDone(started);
     }
 }
 
@@ -90,11 +100,51 @@ bool QtStatus::SetProgress(int permille)
 {
     if (!OnGuiThread())
         return false;
-    if (m_progress) {
-        m_progress->setValue(std::clamp(permille, 0, 1000));
-        m_progress->repaint();
+    m_nPendingValue = std::clamp(permille, 0, 1000);
+    if (!PaintDue()) {
+        // Shown when the event loop next runs, should no pump come first.
+        if (m_progress && !m_bShowScheduled) {
+            m_bShowScheduled = true;
+            QTimer::singleShot(0, m_progress.data(), [this] {
+                m_bShowScheduled = false;
+                ShowPendingValue();
+            });
+        }
+        return false;
     }
-    return PumpEventsDroppingInput();
+    const double started = Now();
+    ShowPendingValue();
+    ++m_nPumps;
+    const bool escape = PumpEventsDroppingInput();
+    PaintDone(started);
+    return escape;
+}
+
+void QtStatus::ShowPendingValue()
+{
+    if (!m_progress || m_nPendingValue < 0)
+        return;
+    // setValue paints the bar at once; the pump's paint takes it with the
+    // rest of the window instead.
+    m_progress->setUpdatesEnabled(false);
+    m_progress->setValue(m_nPendingValue);
+    m_progress->setUpdatesEnabled(true);
+    m_nPendingValue = -1;
+}
+
+double QtStatus::Now() const
+{
+    if (m_now)
+        return m_now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool QtStatus::PaintDue() const { return Now() >= m_nextPaintAt; }
+
+void QtStatus::PaintDone(double started)
+{
+    const double ended = Now();
+    m_nextPaintAt = ended + std::max(m_minSpacing, m_costFactor * (ended - started));
 }
 
 void QtStatus::PushWaitCursor()

@@ -4,6 +4,14 @@
 // text is shown over the bar. Texts are painted at once, because the
 // user-interface thread is busy while they are set. SetProgress is the Escape
 // pump (EscapePump.h). The wait cursor uses Qt's override-cursor stack.
+//
+// A window with OpenGL views is composed on the processor at every paint
+// that reaches the screen, views included, which costs tens of milliseconds
+// there. Paints from texts and progress are therefore spaced: the next one
+// comes no sooner than 50 ms, and no sooner than nine times the last one
+// took, after it, so that they hold a long operation up by a tenth at most.
+// A text or value set in between is shown by the next pump, or when the
+// event loop runs again; Escape stays queued until the next pump sees it.
 
 #include <QPointer>
 
@@ -38,6 +46,17 @@ public:
         m_translate = std::move(translate);
     }
 
+    // The clock of the paint spacing, in seconds, and the spacing itself
+    // (tests; 0 and 0 let every call pump).
+    void SetClockForTesting(std::function<double()> now) { m_now = std::move(now); }
+    void SetPaintSpacingForTesting(double minimumSeconds, double costFactor)
+    {
+        m_minSpacing = minimumSeconds;
+        m_costFactor = costFactor;
+    }
+    // Pumps that ran, since construction.
+    int PumpCount() const { return m_nPumps; }
+
     QLabel* TextPane(int pane) const;
     QProgressBar* ProgressPane() const;
     int WaitCursorDepth() const { return m_waitDepth; }
@@ -50,6 +69,18 @@ private:
     std::array<std::string, 3> m_texts;
     std::function<std::string(const std::string&)> m_translate;
     int m_waitDepth = 0;
+
+    double Now() const;
+    bool PaintDue() const;
+    void PaintDone(double started);
+    void ShowPendingValue();
+    std::function<double()> m_now;
+    double m_nextPaintAt = 0.0;
+    double m_minSpacing;
+    double m_costFactor;
+    int m_nPendingValue = -1;
+    bool m_bShowScheduled = false;
+    int m_nPumps = 0;
 };
 
 }   // namespace orvena::platform

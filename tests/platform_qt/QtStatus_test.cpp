@@ -41,6 +41,9 @@ protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
 };
 
+// No pump waits for the spacing of paints.
+void EveryCallPumps(QtStatus& status) { status.SetPaintSpacingForTesting(0.0, 0.0); }
+
 QKeyEvent* Key(int key, QEvent::Type type = QEvent::KeyPress)
 {
     return new QKeyEvent(type, key, Qt::NoModifier, key == Qt::Key_A ? QStringLiteral("a") : QString());
@@ -54,6 +57,7 @@ TEST(EscapePump, DropsInputLetsPaintsThroughAndKeepsWhatCameAfterEscape)
     ASSERT_TRUE(orvena::test::WaitExposed(&w));
     orvena::test::Settle();
     QtStatus status(nullptr);
+    EveryCallPumps(status);
     EXPECT_FALSE(status.SetProgress(100));   // nothing pending
 
     const int paintsBefore = w.paints;
@@ -87,6 +91,7 @@ TEST(EscapePump, WindowCloseRequestsWaitUntilTheOperationEnds)
         ASSERT_TRUE(orvena::test::WaitExposed(r));
     }
     QtStatus status(nullptr);
+    EveryCallPumps(status);
     QCoreApplication::postEvent(userClosed.windowHandle(), new QCloseEvent);   // the close box
     QTimer::singleShot(0, &codeClosed, [&] {                                   // timers still run
         timerRan = true;
@@ -115,6 +120,7 @@ TEST(EscapePump, KeysReleasedWhileThePumpRunsAreNotLeftDown)
     QCoreApplication::sendEvent(&w, press.get());
     EXPECT_TRUE(env.IsKeyDown('V'));
     QtStatus status(nullptr);
+    EveryCallPumps(status);
     QCoreApplication::postEvent(&w, Key(Qt::Key_V, QEvent::KeyRelease));
     status.SetProgress(5);
     EXPECT_FALSE(env.IsKeyDown('V'));
@@ -127,6 +133,7 @@ TEST(QtStatus, PanesShowTheirTextsAtOnceAndTheWaitCursorBalances)
 {
     QMainWindow main;
     QtStatus status(main.statusBar());
+    EveryCallPumps(status);
     main.show();
     ASSERT_TRUE(orvena::test::WaitExposed(&main));
     status.SetText(0, "Ready");
@@ -149,6 +156,87 @@ TEST(QtStatus, PanesShowTheirTextsAtOnceAndTheWaitCursorBalances)
     status.PopWaitCursor();   // one too many does not pop someone else's cursor
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(status.WaitCursorDepth(), 0);
+}
+
+// Pumps come no sooner than 50 ms, and no sooner than nine times their own
+// length, after the last one; the values between wait, and so does Escape.
+TEST(QtStatus, PumpsAreSpacedByTheirCostAndWhatCameBetweenWaitsForTheNext)
+{
+    struct Case {
+        double pumpSeconds;   // how long the first pump takes
+        double wait;          // from its end to the next call
+        bool pumps;
+    };
+    const Case cases[] = {
+        {0.0, 0.04, false}, {0.0, 0.06, true},  {0.02, 0.1, false},
+        {0.02, 0.19, true}, {0.1, 0.85, false}, {0.1, 0.95, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pumpSeconds << " s pump, next call " << c.wait << " s later");
+        QMainWindow main;
+        QtStatus status(main.statusBar());
+        Recorder w;
+        main.setCentralWidget(&w);
+        main.resize(400, 200);
+        main.show();
+        ASSERT_TRUE(orvena::test::WaitExposed(&main));
+        orvena::test::Settle();
+        double now = 100.0;
+        status.SetClockForTesting([&now] { return now; });
+        QTimer::singleShot(0, &w, [&] { now += c.pumpSeconds; });   // runs inside the pump
+        EXPECT_FALSE(status.SetProgress(10));
+        EXPECT_EQ(status.PumpCount(), 1);
+        EXPECT_EQ(status.ProgressPane()->value(), 10);
+
+        // A burst at the same moment: nothing pumps, Escape stays queued.
+        QCoreApplication::postEvent(&w, Key(Qt::Key_Escape));
+        for (int v = 11; v < 200; ++v)
+            EXPECT_FALSE(status.SetProgress(v));
+        EXPECT_EQ(status.PumpCount(), 1);
+        EXPECT_EQ(status.ProgressPane()->value(), 10);
+
+        now += c.wait;
+        EXPECT_EQ(status.SetProgress(300), c.pumps);
+        EXPECT_EQ(status.PumpCount(), c.pumps ? 2 : 1);
+        EXPECT_EQ(status.ProgressPane()->value(), c.pumps ? 300 : 10);
+        // The value set last is shown once the event loop runs, and the
+        // Escape the operation never saw was dropped by no one.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status.ProgressPane()->value(), 300);
+        EXPECT_EQ(w.escapes, c.pumps ? 0 : 1);
+        main.takeCentralWidget();
+    }
+}
+
+// Texts set between two paints are shown by the next pump, not each at once.
+TEST(QtStatus, TextsBetweenTwoPaintsWaitForTheNextPump)
+{
+    QMainWindow main;
+    QtStatus status(main.statusBar());
+    main.show();
+    ASSERT_TRUE(orvena::test::WaitExposed(&main));
+    orvena::test::Settle();
+    double now = 100.0;
+    status.SetClockForTesting([&now] { return now; });
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    status.TextPane(0)->installEventFilter(&counter);
+    status.SetText(0, "Building Triangles: 137");   // the first paints at once
+    EXPECT_EQ(counter.paints, 1);
+    for (int n = 274; n < 137 * 50; n += 137)
+        status.SetText(0, "Building Triangles: " + std::to_string(n));
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(status.GetText(0), "Building Triangles: 6713");
+    now += 1.0;
+    status.SetProgress(500);
+    EXPECT_EQ(counter.paints, 2);
+    EXPECT_EQ(status.TextPane(0)->text(), "Building Triangles: 6713");
 }
 
 }   // namespace

@@ -150,9 +150,20 @@ bool CORVAViewWidget::MakeCurrent()
     return true;
 }
 
-void CORVAViewWidget::Redraw() { update(); }
+// While a long operation runs the view keeps its last frame, and a paint
+// would only cost the window a compose on the processor: the request waits
+// for the operation's end, which asks every view to paint.
+void CORVAViewWidget::Redraw()
+{
+    if (!IsLongOperationRunning())
+        update();
+}
 
-void CORVAViewWidget::RedrawNow() { repaint(); }
+void CORVAViewWidget::RedrawNow()
+{
+    if (!IsLongOperationRunning())
+        repaint();
+}
 
 void CORVAViewWidget::StartTimer(int id, int milliseconds)
 {

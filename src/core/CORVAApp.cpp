@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -93,10 +94,52 @@ bool CORVAApp::SetProgress(int value)
 {
     if (omp_in_parallel() && omp_get_thread_num() != 0)
         return false;
+    if (m_nStageDepth > 0 && m_bCancelRequested)
+        return true;
     if (value == m_nLastProgress)
         return false;
     m_nLastProgress = value;
-    return orvena::platform::Status().SetProgress(value);
+    if (m_nStageDepth == 0)
+        return orvena::platform::Status().SetProgress(value);
+    const int clamped = std::clamp(value, 0, 1000);
+    const int shown = m_nStageFrom +
+                      static_cast<int>(static_cast<int64_t>(clamped) * (m_nStageTo - m_nStageFrom) / 1000);
+    m_nStageFloor = std::max(m_nStageFloor, shown);
+    if (orvena::platform::Status().SetProgress(m_nStageFloor))
+        m_bCancelRequested = true;
+    return m_bCancelRequested;
+}
+
+CORVAApp::ProgressStage::ProgressStage(CORVAApp* app, int fromPermille, int toPermille)
+    : m_pApp(app ? app : CORVAApp::GetCurrent()), m_nOuterFrom(m_pApp->m_nStageFrom), m_nOuterTo(m_pApp->m_nStageTo)
+{
+    CORVAApp& a = *m_pApp;
+    const int from = std::clamp(fromPermille, 0, 1000);
+    const int to = std::clamp(toPermille, from, 1000);
+    const int span = a.m_nStageTo - a.m_nStageFrom;
+    if (a.m_nStageDepth == 0) {
+        a.m_nStageFloor = 0;
+        a.m_bCancelRequested = false;
+    }
+    a.m_nStageFrom = a.m_nStageFrom + from * span / 1000;
+    a.m_nStageTo = m_nOuterFrom + to * span / 1000;
+    a.m_nStageFloor = std::max(a.m_nStageFloor, a.m_nStageFrom);
+    ++a.m_nStageDepth;
+}
+
+CORVAApp::ProgressStage::~ProgressStage()
+{
+    CORVAApp& a = *m_pApp;
+    --a.m_nStageDepth;
+    // The stage is done: the enclosing one goes on from its end.
+    a.m_nStageFloor = std::max(a.m_nStageFloor, a.m_nStageTo);
+    a.m_nStageFrom = m_nOuterFrom;
+    a.m_nStageTo = m_nOuterTo;
+    if (a.m_nStageDepth == 0) {
+        a.m_nStageFloor = 0;
+        a.m_bCancelRequested = false;
+        a.m_nLastProgress = -1;
+    }
 }
 
 // ---- settings -------------------------------------------------------------------------

@@ -72,6 +72,30 @@ public:
     // than thread 0 get false.
     bool SetProgress(int value);
 
+    // One stage of a longer operation (a step of the tray wizard) that owns
+    // a share of the bar, from `fromPermille` to `toPermille` of the
+    // enclosing stage (or of the whole bar). While a stage is open the
+    // values its operations report, each running 0..1000 and often resetting
+    // to 0 when done, move the bar inside the share and never back, so that
+    // the bar runs once over the whole operation. Once Escape has been seen
+    // inside the outermost stage, every later progress call of it answers
+    // true at once, so that the next operation that checks Escape stops
+    // even when the key went to one that does not. Closing the outermost
+    // stage forgets the Escape and the last value, so the next call draws.
+    class ProgressStage {
+    public:
+        ProgressStage(CORVAApp* app, int fromPermille, int toPermille);
+        ~ProgressStage();
+        ProgressStage(const ProgressStage&) = delete;
+        ProgressStage& operator=(const ProgressStage&) = delete;
+
+    private:
+        CORVAApp* m_pApp;
+        int m_nOuterFrom, m_nOuterTo;
+    };
+    // Whether Escape was seen inside the open stages.
+    bool IsCancelRequested() const { return m_bCancelRequested; }
+
     // The program's folder, without a trailing separator. Read-only data
     // (libraries, help, language catalogue) is looked up here.
     const std::filesystem::path& GetProgramFolder() const { return m_strProgramFolder; }
@@ -217,6 +241,10 @@ public:
 
     CORVAMonitor* m_pMonitor = nullptr;
     int m_nLastProgress = -1;
+    // The open stages' share of the bar (per mille of the whole), the
+    // highest value shown inside them, and their depth.
+    int m_nStageFrom = 0, m_nStageTo = 1000, m_nStageFloor = 0, m_nStageDepth = 0;
+    bool m_bCancelRequested = false;
 
 private:
     void LoadLibrary(const char* fileName, const char* localFormat, const char* sharedFormat, LibraryTable& table,

@@ -45,6 +45,83 @@ TEST(CORVAAppStatus, EscapeIsReportedAtTheCallThatSawIt)
     EXPECT_EQ(stoppedAt, 2);
 }
 
+// Stages of one operation share the bar: each sub-operation runs 0..1000 and
+// resets to 0, and the bar still goes once from the start to the end.
+TEST(CORVAAppStatus, StagesMoveTheBarOnceOverTheOperationAndNeverBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> stages;   // each stage's share, one after the other
+        std::vector<int> reported;                 // what each stage's operation reports
+        std::vector<int> expected;                 // what the bar shows
+    };
+    const Case cases[] = {
+        {"two stages, each a loop that resets", {{0, 400}, {400, 1000}}, {0, 500, 1000, 0}, {0, 200, 400, 700, 1000}},
+        {"an operation that reports its end first fills its share at once and stays there",
+         {{0, 800}, {800, 1000}},
+         {1000, 0, 500},
+         {800, 1000}},
+        {"one stage over the whole bar passes the values through", {{0, 1000}}, {100, 50, 900}, {100, 900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServices services;
+        CORVAApp app;
+        {
+            CORVAApp::ProgressStage whole(&app, 0, 1000);
+            for (const auto& [from, to] : c.stages) {
+                CORVAApp::ProgressStage stage(&app, from, to);
+                for (int value : c.reported)
+                    EXPECT_FALSE(app.SetProgress(value));
+            }
+        }
+        // The bar's own value: repeated values reach the service once.
+        std::vector<int> shown;
+        for (int v : services.status.Progress())
+            if (shown.empty() || shown.back() != v)
+                shown.push_back(v);
+        EXPECT_EQ(shown, c.expected);
+        // After the operation the reset draws, whatever was reported last.
+        app.SetProgress(0);
+        EXPECT_EQ(services.status.Progress().back(), 0);
+    }
+}
+
+TEST(CORVAAppStatus, NestedStagesMapIntoTheirParentsShare)
+{
+    TestServices services;
+    CORVAApp app;
+    {
+        CORVAApp::ProgressStage step(&app, 0, 1000);
+        CORVAApp::ProgressStage half(&app, 500, 1000);
+        CORVAApp::ProgressStage quarter(&app, 0, 500);
+        app.SetProgress(1000);
+    }
+    EXPECT_EQ(services.status.Progress(), (std::vector<int>{750}));
+}
+
+// Escape seen by an operation that ignores it still stops the next one that
+// checks, within the same outermost stage; the next operation starts afresh.
+TEST(CORVAAppStatus, EscapeInsideAStageAnswersEveryLaterCallUntilTheStageCloses)
+{
+    TestServices services;
+    services.status.EscapeAtCall(2);
+    CORVAApp app;
+    {
+        CORVAApp::ProgressStage step(&app, 0, 1000);
+        EXPECT_FALSE(app.SetProgress(100));
+        EXPECT_FALSE(app.IsCancelRequested());
+        EXPECT_TRUE(app.SetProgress(200));   // ignored by its operation
+        EXPECT_TRUE(app.IsCancelRequested());
+        EXPECT_TRUE(app.SetProgress(200));   // same value: still cancelled
+        EXPECT_TRUE(app.SetProgress(300));
+        EXPECT_EQ(services.status.ProgressCalls(), 2) << "no pump after the Escape";
+    }
+    EXPECT_FALSE(app.IsCancelRequested());
+    EXPECT_FALSE(app.SetProgress(300));
+    EXPECT_EQ(services.status.ProgressCalls(), 3);
+}
+
 TEST(CORVAAppStatus, ScopedStatusTextEndsOnReadyAlsoOnAnEarlyExit)
 {
     TestServices services;

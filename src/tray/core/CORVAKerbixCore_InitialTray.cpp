@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 namespace {
+
+// The initial tray's share of the progress bar (per mille): the clip and
+// the spacer surface, the outer shell, the mends; about as the time goes on
+// a lab scan.
+constexpr int SpacerStageFrom = 20;
+constexpr int ShellStageFrom = 450;
+constexpr int MendStageFrom = 900;
 
 using kerbix_tray::CornerCodesToVertices;
 using kerbix_tray::FlipRimCaps;
@@ -1482,6 +1490,10 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         const float baseEdge = base.GetAverageEdgeLength();
         const float resolution = OffsetResolutionFactor * baseEdge;
         CObjTriMesh spacerSurface;
+        // The bar runs once over the tray: the spacer surface, the outer
+        // shell and its stitching, then the mends of the finished tray.
+        std::optional<CORVAApp::ProgressStage> stage;
+        stage.emplace(m_pApp, SpacerStageFrom, ShellStageFrom);
         std::vector<float> offsets;
         CORVAOffsetParallel offsetter;
         if (zeroSpacer && localParts.empty()) {
@@ -1532,6 +1544,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             log.Line(text);
         }
 
+        stage.reset();
+        stage.emplace(m_pApp, ShellStageFrom, MendStageFrom);
         offsets.clear();
         ComputeThicknessOffsets(spacerSurface, boundary, thickness, offsets);
         const float reach = WallReach(offsets);
@@ -1613,6 +1627,8 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         };
         if (buildShell() != Success)
             return Failure;
+        stage.reset();
+        stage.emplace(m_pApp, MendStageFrom, 1000);
         // A model that crosses itself gives an inner surface that does.
         CObjPtCloud innerCrossings;
         const int ownCrossings = CORVAMeshFunc().FindSelfIntersections(spacerSurface, &innerCrossings);

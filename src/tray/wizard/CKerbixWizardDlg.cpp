@@ -375,6 +375,8 @@ void CKerbixWizardDlg::OnNext()
         m_pDoc->m_nToolUndoState = -1;
     bool moveOn = false;
     bool resetProgress = false;
+    const bool wasModified = m_bModified;
+    const int32_t undoState = m_pDoc ? m_pDoc->m_nToolUndoState : -1;
     {
         orvena::platform::WaitCursor wait;
         if (m_pView)
@@ -385,11 +387,22 @@ void CKerbixWizardDlg::OnNext()
         // as the user left it.
         if (leaving != LastStep)
             m_bModified = true;
-        const StepOutcome outcome = RunStepWork();
+        StepOutcome outcome;
+        {
+            // The bar runs once over the step's work.
+            CORVAApp::ProgressStage stage(app, 0, 1000);
+            outcome = RunStepWork();
+        }
         if (leaving == LastStep && outcome == StepOutcome::MoveOn)
             return;   // "Finish" closed the wizard: the object is gone
+        if (outcome == StepOutcome::Cancelled) {
+            // Nothing of the step was added: the order is as it was.
+            m_bModified = wasModified;
+            if (m_pDoc)
+                m_pDoc->m_nToolUndoState = undoState;
+        }
         moveOn = outcome == StepOutcome::MoveOn;
-        resetProgress = outcome == StepOutcome::FailedResetProgress;
+        resetProgress = outcome != StepOutcome::Failed;
     }
     if (!moveOn) {
         EndFailedStep(resetProgress);

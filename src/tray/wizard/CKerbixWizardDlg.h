@@ -254,6 +254,8 @@ public:
         Failed,
         // As Failed, and the progress bar goes back to 0 as well.
         FailedResetProgress,
+        // The user pressed Escape: stay without a message, the order as it was.
+        Cancelled,
     };
     // The work of Next for the current step (step 8: "Finish", which closes
     // the wizard). Whatever the core throws counts as the step's failure.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 
+#include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
@@ -255,10 +256,15 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::RunStepWork()
         default:
             return StepOutcome::Failed;
         }
+    } catch (const CCancelException&) {
+        m_ImplantPreview.clear();
+        return StepOutcome::Cancelled;
     } catch (...) {
         // The step's new objects were still owned by its work and are gone
         // with the unwinding; objects of earlier steps are untouched.
         m_ImplantPreview.clear();
+        if (app->IsCancelRequested())
+            return StepOutcome::Cancelled;
         ShowMessage(app, kThrownMessage[step].id, kThrownMessage[step].text);
         return step == 2 ? StepOutcome::FailedResetProgress : StepOutcome::Failed;
     }
@@ -276,6 +282,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveImport()
     auto direction = std::make_unique<CObjPtCloud>();
     const int result = StepCore().ComputeOptimalDirection(*model, *mesh, *direction);
     if (result < 0 || !HasUsableDirection(*direction)) {
+        if (App()->IsCancelRequested())
+            return StepOutcome::Cancelled;
         ShowMessage(App(), kDirectionFailedString, kDirectionFailedText);
         return StepOutcome::Failed;
     }
@@ -303,6 +311,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveInsertionDirection()
     auto wax = std::make_unique<CObjTriMesh>();
     const int result = model && direction ? StepCore().ComputeBlockOut(*model, *direction, *material, *wax) : -1;
     if (result < 0) {
+        if (App()->IsCancelRequested())
+            return StepOutcome::Cancelled;
         ShowMessage(App(), CORVAKerbixCore::BlockOutFailedString, "Blocking out failed!");
         return StepOutcome::FailedResetProgress;
     }
@@ -363,6 +373,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
     CObjTriMesh* source = wax;
     if (!cylinders.empty()) {
         if (StepCore().AddImplantCylinders(*wax, cylinders, united) < 0) {
+            if (app->IsCancelRequested())
+                return StepOutcome::Cancelled;
             ShowMessage(app, CORVAKerbixCore::ImplantCylindersFailedString, "Error adding implant cylinders!");
             return StepOutcome::Failed;
         }
@@ -370,6 +382,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveBlockOut()
     }
     auto work = std::make_unique<CObjTriMesh>();
     if (StepCore().MergeWorkModel(*material, *source, *work) < 0) {
+        if (app->IsCancelRequested())
+            return StepOutcome::Cancelled;
         ShowMessage(app, CORVAKerbixCore::WorkModelFailedString, "Error merging work model!");
         return StepOutcome::Failed;
     }
@@ -460,6 +474,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveDesign()
         }
     }
     if (!built) {
+        if (app->IsCancelRequested())
+            return StepOutcome::Cancelled;
         ShowMessage(app, CORVAKerbixCore::InitialTrayFailedString, "Error calculating initial basis!");
         return StepOutcome::Failed;
     }
@@ -508,6 +524,8 @@ CKerbixWizardDlg::StepOutcome CKerbixWizardDlg::LeaveAttachments()
                 openings += std::max(0, StepCore().InspectResult(*attachment, 0, 0).handles);
     }
     if (result < 0) {
+        if (App()->IsCancelRequested())
+            return StepOutcome::Cancelled;
         ShowMessage(App(), CORVAKerbixCore::MergedTrayFailedString, "Error merging basis!");
         return StepOutcome::Failed;
     }

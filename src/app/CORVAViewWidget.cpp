@@ -29,6 +29,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
+#include "platform_qt/EscapePump.h"
 #include "platform_qt/KeyState.h"
 #include "resources/Strings.h"
 #include "resources/ViewPictures.h"
@@ -112,6 +113,9 @@ CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     // Hover texts and the tools' mouse moves need moves without a button.
     setMouseTracking(true);
+    // A click made while an operation runs (a hole being cut) is handled
+    // once it has ended, not lost.
+    orvena::platform::HoldClicksWhileBusy(this);
     m_OpenGL.Resize(100, 100);
     m_pToolTip = new CToolTip2(this);
     m_zoomAnimationTimer.setInterval(30);

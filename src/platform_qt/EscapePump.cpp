@@ -1,10 +1,13 @@
 #include "platform_qt/EscapePump.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -16,6 +19,57 @@ namespace orvena::platform {
 namespace {
 
 enum class Handling { Pass, Drop, DropShortcut, Close };
+
+constexpr const char* kHoldsClicksProperty = "orvenaHoldsClicksWhileBusy";
+
+bool IsClick(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
+}
+
+// The clicks kept for their widgets, across pumps, until the operation ends.
+struct HeldClicks {
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> events;
+    bool releaseScheduled = false;
+};
+
+HeldClicks& Held()
+{
+    static HeldClicks held;
+    return held;
+}
+
+int g_pumpDepth = 0;
+
+void ScheduleRelease(int milliseconds);
+
+void ReleaseHeldClicks()
+{
+    HeldClicks& held = Held();
+    held.releaseScheduled = false;
+    if (held.events.empty())
+        return;
+    // Still inside the operation (a pump or a question it asks): later.
+    if (g_pumpDepth > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        ScheduleRelease(20);
+        return;
+    }
+    auto events = std::move(held.events);
+    held.events.clear();
+    for (auto& [receiver, event] : events)
+        if (receiver)
+            QCoreApplication::postEvent(receiver, event.release());
+}
+
+void ScheduleRelease(int milliseconds)
+{
+    HeldClicks& held = Held();
+    if (held.releaseScheduled || held.events.empty())
+        return;
+    held.releaseScheduled = true;
+    QTimer::singleShot(milliseconds, QCoreApplication::instance(), ReleaseHeldClicks);
+}
 
 Handling Classify(QEvent::Type type)
 {
@@ -92,6 +146,12 @@ protected:
             Requeue(watched, event);
             return true;
         }
+        if (IsClick(event->type()) && watched->property(kHoldsClicksProperty).toBool()) {
+            std::unique_ptr<QEvent> copy(event->clone());
+            copy->setAccepted(true);
+            Held().events.emplace_back(watched, std::move(copy));
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
             escapePressed = true;
         return true;
@@ -126,12 +186,21 @@ bool PumpEventsDroppingInput()
         return false;
     InputDropFilter filter;
     app->installEventFilter(&filter);
+    ++g_pumpDepth;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --g_pumpDepth;
     app->removeEventFilter(&filter);
     for (auto& [receiver, event] : filter.requeue)
         if (receiver)
             QCoreApplication::postEvent(receiver, event.release());
+    ScheduleRelease(0);
     return filter.escapePressed;
+}
+
+void HoldClicksWhileBusy(QWidget* widget)
+{
+    if (widget)
+        widget->setProperty(kHoldsClicksProperty, true);
 }
 
 }   // namespace orvena::platform

@@ -7,8 +7,17 @@
 //
 // GUI thread only; elsewhere the pump does nothing and returns false.
 
+class QWidget;
+
 namespace orvena::platform {
 
 bool PumpEventsDroppingInput();
+
+// Mouse clicks on this widget (presses, releases, double clicks) that come
+// while a pump runs are not dropped but kept, and delivered in the order
+// they came once no pump, modal dialog or popup runs any more, that is when
+// the operation has ended: a click into a 3D view while a hole is cut is
+// handled after the cut. Moves, wheel turns and keys are still dropped.
+void HoldClicksWhileBusy(QWidget* widget);
 
 }   // namespace orvena::platform

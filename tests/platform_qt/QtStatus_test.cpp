@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include "QtTestSupport.h"
+#include "platform_qt/EscapePump.h"
 #include "platform_qt/KeyState.h"
 #include "platform_qt/QtEnv.h"
 #include "platform_qt/QtStatus.h"
@@ -78,6 +79,59 @@ TEST(EscapePump, DropsInputLetsPaintsThroughAndKeepsWhatCameAfterEscape)
     EXPECT_EQ(w.presses, 0);
     EXPECT_EQ(w.escapes, 0);
     EXPECT_FALSE(status.SetProgress(300));
+}
+
+QMouseEvent* Click(QEvent::Type type, int x)
+{
+    return new QMouseEvent(type, QPointF(x, 10), QPointF(x, 10), Qt::LeftButton,
+                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+}
+
+// Clicks on a widget that holds them (the views) wait for the operation's
+// end, across pumps and a question it asks, and come in their order; other
+// widgets' clicks are dropped.
+TEST(EscapePump, HeldClicksComeAfterTheOperationInTheirOrderOthersAreDropped)
+{
+    struct Pressed : Recorder {
+        std::vector<int> at;
+
+    protected:
+        void mousePressEvent(QMouseEvent* e) override
+        {
+            Recorder::mousePressEvent(e);
+            at.push_back(static_cast<int>(e->position().x()));
+        }
+    };
+    Pressed view;
+    Recorder button;
+    for (QWidget* w : {static_cast<QWidget*>(&view), static_cast<QWidget*>(&button)}) {
+        w->resize(120, 60);
+        w->show();
+        ASSERT_TRUE(orvena::test::WaitExposed(w));
+    }
+    orvena::platform::HoldClicksWhileBusy(&view);
+    QtStatus status(nullptr);
+    EveryCallPumps(status);
+    for (int x : {10, 20}) {
+        QCoreApplication::postEvent(&view, Click(QEvent::MouseButtonPress, x));
+        QCoreApplication::postEvent(&view, Click(QEvent::MouseButtonRelease, x));
+    }
+    QCoreApplication::postEvent(&button, Click(QEvent::MouseButtonPress, 5));
+    EXPECT_FALSE(status.SetProgress(100));
+    QCoreApplication::postEvent(&view, Click(QEvent::MouseButtonPress, 30));   // between two pumps
+    EXPECT_FALSE(status.SetProgress(200));
+    EXPECT_TRUE(view.at.empty());
+    // A question the operation asks runs its own loop: still held.
+    QWidget question;
+    question.setWindowModality(Qt::ApplicationModal);
+    question.show();
+    orvena::test::Settle(60);
+    EXPECT_TRUE(view.at.empty());
+    question.close();
+    // The operation has ended: the loop delivers them.
+    orvena::test::Settle(60);
+    EXPECT_EQ(view.at, (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(button.presses, 0);
 }
 
 TEST(EscapePump, WindowCloseRequestsWaitUntilTheOperationEnds)

@@ -6,7 +6,6 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -100,36 +99,20 @@ bool QtStatus::SetProgress(int permille)
 {
     if (!OnGuiThread())
         return false;
-    m_nPendingValue = std::clamp(permille, 0, 1000);
-    if (!PaintDue()) {
-        // Shown when the event loop next runs, should no pump come first.
-        if (m_progress && !m_bShowScheduled) {
-            m_bShowScheduled = true;
-            QTimer::singleShot(0, m_progress.data(), [this] {
-                m_bShowScheduled = false;
-                ShowPendingValue();
-            });
-        }
-        return false;
+    if (m_progress) {
+        // setValue paints the bar at once; it is painted with the rest of the
+        // window by the next pump, or when the event loop runs again.
+        m_progress->setUpdatesEnabled(false);
+        m_progress->setValue(std::clamp(permille, 0, 1000));
+        m_progress->setUpdatesEnabled(true);
     }
+    if (!PaintDue())
+        return false;
     const double started = Now();
-    ShowPendingValue();
     ++m_nPumps;
     const bool escape = PumpEventsDroppingInput();
     PaintDone(started);
     return escape;
-}
-
-void QtStatus::ShowPendingValue()
-{
-    if (!m_progress || m_nPendingValue < 0)
-        return;
-    // setValue paints the bar at once; the pump's paint takes it with the
-    // rest of the window instead.
-    m_progress->setUpdatesEnabled(false);
-    m_progress->setValue(m_nPendingValue);
-    m_progress->setUpdatesEnabled(true);
-    m_nPendingValue = -1;
 }
 
 double QtStatus::Now() const

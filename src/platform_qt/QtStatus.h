@@ -10,7 +10,7 @@
 // there. Paints from texts and progress are therefore spaced: the next one
 // comes no sooner than 50 ms, and no sooner than nine times the last one
 // took, after it, so that they hold a long operation up by a tenth at most.
-// A text or value set in between is shown by the next pump, or when the
+// A text or value set in between is painted by the next pump, or when the
 // event loop runs again; Escape stays queued until the next pump sees it.
 
 #include <QPointer>
@@ -73,13 +73,10 @@ private:
     double Now() const;
     bool PaintDue() const;
     void PaintDone(double started);
-    void ShowPendingValue();
     std::function<double()> m_now;
     double m_nextPaintAt = 0.0;
     double m_minSpacing;
     double m_costFactor;
-    int m_nPendingValue = -1;
-    bool m_bShowScheduled = false;
     int m_nPumps = 0;
 };
 

@@ -237,27 +237,39 @@ TEST(QtStatus, PumpsAreSpacedByTheirCostAndWhatCameBetweenWaitsForTheNext)
         orvena::test::Settle();
         double now = 100.0;
         status.SetClockForTesting([&now] { return now; });
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                paints += e->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } bar;
+        status.ProgressPane()->installEventFilter(&bar);
         QTimer::singleShot(0, &w, [&] { now += c.pumpSeconds; });   // runs inside the pump
         EXPECT_FALSE(status.SetProgress(10));
         EXPECT_EQ(status.PumpCount(), 1);
-        EXPECT_EQ(status.ProgressPane()->value(), 10);
+        EXPECT_EQ(bar.paints, 1);
 
-        // A burst at the same moment: nothing pumps, Escape stays queued.
+        // A burst at the same moment: nothing pumps or paints, Escape stays queued.
         QCoreApplication::postEvent(&w, Key(Qt::Key_Escape));
         for (int v = 11; v < 200; ++v)
             EXPECT_FALSE(status.SetProgress(v));
         EXPECT_EQ(status.PumpCount(), 1);
-        EXPECT_EQ(status.ProgressPane()->value(), 10);
+        EXPECT_EQ(bar.paints, 1);
+        EXPECT_EQ(status.ProgressPane()->value(), 199);
 
         now += c.wait;
         EXPECT_EQ(status.SetProgress(300), c.pumps);
         EXPECT_EQ(status.PumpCount(), c.pumps ? 2 : 1);
-        EXPECT_EQ(status.ProgressPane()->value(), c.pumps ? 300 : 10);
-        // The value set last is shown once the event loop runs, and the
+        EXPECT_EQ(bar.paints, c.pumps ? 2 : 1);
+        // The value set last is painted once the event loop runs, and the
         // Escape the operation never saw was dropped by no one.
         QCoreApplication::processEvents();
         EXPECT_EQ(status.ProgressPane()->value(), 300);
+        EXPECT_EQ(bar.paints, 2);
         EXPECT_EQ(w.escapes, c.pumps ? 0 : 1);
+        status.ProgressPane()->removeEventFilter(&bar);
         main.takeCentralWidget();
     }
 }

@@ -105,6 +105,7 @@ bool CORVAApp::SetProgress(int value)
     const int shown = m_nStageFrom +
                       static_cast<int>(static_cast<int64_t>(clamped) * (m_nStageTo - m_nStageFrom) / 1000);
     m_nStageFloor = std::max(m_nStageFloor, shown);
+    m_nStageShown = m_nStageFloor;
     if (orvena::platform::Status().SetProgress(m_nStageFloor))
         m_bCancelRequested = true;
     return m_bCancelRequested;
@@ -138,7 +139,11 @@ CORVAApp::ProgressStage::~ProgressStage()
     if (a.m_nStageDepth == 0) {
         a.m_nStageFloor = 0;
         a.m_bCancelRequested = false;
-        a.m_nLastProgress = -1;
+        // The bar holds the last value shown inside the stages, whatever
+        // their operations reported last.
+        if (a.m_nStageShown >= 0)
+            a.m_nLastProgress = a.m_nStageShown;
+        a.m_nStageShown = -1;
     }
 }
 

@@ -81,7 +81,7 @@ public:
     // inside the outermost stage, every later progress call of it answers
     // true at once, so that the next operation that checks Escape stops
     // even when the key went to one that does not. Closing the outermost
-    // stage forgets the Escape and the last value, so the next call draws.
+    // stage forgets the Escape; the last value is then the one the bar shows.
     class ProgressStage {
     public:
         ProgressStage(CORVAApp* app, int fromPermille, int toPermille);
@@ -243,7 +243,7 @@ public:
     int m_nLastProgress = -1;
     // The open stages' share of the bar (per mille of the whole), the
     // highest value shown inside them, and their depth.
-    int m_nStageFrom = 0, m_nStageTo = 1000, m_nStageFloor = 0, m_nStageDepth = 0;
+    int m_nStageFrom = 0, m_nStageTo = 1000, m_nStageFloor = 0, m_nStageDepth = 0, m_nStageShown = -1;
     bool m_bCancelRequested = false;
 
 private:

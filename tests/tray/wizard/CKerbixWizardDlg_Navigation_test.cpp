@@ -46,7 +46,8 @@ TEST_F(KerbixWizardTest, NextByStepResultAndCore)
         {1, true, Mode::Fail, false, "1.5", "0", 2, "", {}, {}, -1},
         {2, false, Mode::Succeed, false, "1.5", "0", 3, "", {"WaxModel", "MatModel"}, {}, 3},
         {2, false, Mode::Fail, false, "1.5", "0", 2, "Blocking out failed!", {}, {"WaxModel", "MatModel"}, -1},
-        {2, false, Mode::Cancel, false, "1.5", "0", 2, "Blocking out failed!", {}, {"WaxModel", "MatModel"}, -1},
+        // Escape in the core: the step stays without a message.
+        {2, false, Mode::Cancel, false, "1.5", "0", 2, "", {}, {"WaxModel", "MatModel"}, -1},
         {2, true, Mode::Fail, false, "1.5", "0", 3, "", {}, {}, -1},
         {3, false, Mode::Succeed, false, "1.5", "0", 4, "", {"WorkModel"}, {}, 4},
         {3, false, Mode::Fail, false, "1.5", "0", 3, "Error merging work model!", {}, {"WorkModel"}, -1},
@@ -126,10 +127,12 @@ TEST_F(KerbixWizardTest, NextByStepResultAndCore)
         if (!row.message.empty())
             ui.ExpectMessage(row.message);
         td.app.SetProgress(500);
+        const bool modifiedBefore = wizard->m_bModified;
         wizard->OnNext();
         EXPECT_TRUE(ui.Done());
         EXPECT_EQ(wizard->m_nStep, row.expectedStep);
-        EXPECT_TRUE(wizard->m_bModified);
+        // A cancelled step leaves the order as it was.
+        EXPECT_EQ(wizard->m_bModified, row.mode == Mode::Cancel ? modifiedBefore : true);
         if (row.resultPresent) {
             EXPECT_TRUE(core.calls.empty()) << core.calls.front();
         }

@@ -10,6 +10,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform/Services.h"
@@ -83,16 +84,40 @@ int CORVAMeshBoundaries::GetBoundaryClouds(CObjTriMesh& mesh, std::vector<CObjPt
         return -1;
     }
 
+    // The open edges in order of triangle, then slot: each block of
+    // triangles counts its own, then writes them from its offset on, so any
+    // thread count gives the same records.
     const int nT = mesh.GetNumTriangles();
-    std::vector<BorderEdge> records;
-    std::vector<int32_t> edgeIndex(3 * static_cast<size_t>(nT), -1);
-    for (int t = 0; t < nT; ++t) {
-        const CORVAMeshTri& tri = mesh.m_vTriangles[t];
-        for (int k = 0; k < 3; ++k) {
-            if (GetNeighbourTriangle(*edges, t, k))
-                continue;
-            edgeIndex[3 * static_cast<size_t>(t) + k] = static_cast<int32_t>(records.size());
-            records.push_back({tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0});
+    const int32_t* const neighbours = edges->m_vNeighbours.data();
+    const CORVAMeshTri* const triangles = mesh.m_vTriangles.data();
+    const int blocks = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
+    const auto blockBegin = [nT, blocks](int b) { return static_cast<int>(static_cast<int64_t>(nT) * b / blocks); };
+    std::vector<int32_t> offsets(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static) num_threads(blocks)
+    for (int b = 0; b < blocks; ++b) {
+        int32_t open = 0;
+        for (int64_t e = 3 * int64_t{blockBegin(b)}; e < 3 * int64_t{blockBegin(b + 1)}; ++e)
+            open += neighbours[e] < 0 ? 1 : 0;
+        offsets[static_cast<size_t>(b) + 1] = open;
+    }
+    for (int b = 0; b < blocks; ++b)
+        offsets[static_cast<size_t>(b) + 1] += offsets[static_cast<size_t>(b)];
+    std::vector<BorderEdge> records(static_cast<size_t>(offsets[static_cast<size_t>(blocks)]));
+    std::vector<int32_t> edgeIndex(3 * static_cast<size_t>(nT));
+#pragma omp parallel for schedule(static) num_threads(blocks)
+    for (int b = 0; b < blocks; ++b) {
+        int32_t r = offsets[static_cast<size_t>(b)];
+        for (int t = blockBegin(b); t < blockBegin(b + 1); ++t) {
+            const CORVAMeshTri& tri = triangles[t];
+            for (int k = 0; k < 3; ++k) {
+                const size_t e = 3 * static_cast<size_t>(t) + static_cast<size_t>(k);
+                if (neighbours[e] >= 0) {
+                    edgeIndex[e] = -1;
+                    continue;
+                }
+                edgeIndex[e] = r;
+                records[static_cast<size_t>(r++)] = {tri.Corner(k), tri.Corner((k + 1) % 3), t, k, 0};
+            }
         }
     }
     m_pMonitor->LogFormat("MB: %d border edges\n", static_cast<int>(records.size()));

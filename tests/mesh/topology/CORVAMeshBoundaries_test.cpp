@@ -415,16 +415,27 @@ TEST_F(MeshBoundariesTest, SameCurvesForOneAndSixteenThreads)
         squares += tags.size() == 4 ? 1 : 0;
     EXPECT_EQ(squares, 66u);
 
-    // ... while the loop tracer follows the fan through the corner into one loop of 8.
-    CObjTriMesh mesh = GridWithHoles();
-    std::vector<CObjPtCloud*> loops;
-    boundaries.GetBoundaryClouds(mesh, loops, -1);
-    ASSERT_EQ(loops.size(), 66u);
-    size_t eight = 0;
-    for (const CObjPtCloud* loop : loops)
-        eight += loop->m_vPoints.size() == 8 ? 1 : 0;
-    EXPECT_EQ(eight, 1u);
-    DeleteAll(loops);
+    // ... while the loop tracer follows the fan through the corner into one
+    // loop of 8, with the same loops and edge codes on any thread count (the
+    // open edges are gathered in blocks of triangles).
+    std::vector<std::vector<int>> loopTags[3];
+    const int loopThreads[3] = {1, 3, 16};
+    for (int r = 0; r < 3; ++r) {
+        ThreadOverride override(loopThreads[r]);
+        CObjTriMesh mesh = GridWithHoles();
+        std::vector<CObjPtCloud*> loops;
+        boundaries.GetBoundaryClouds(mesh, loops, -1);
+        ASSERT_EQ(loops.size(), 66u) << loopThreads[r] << " threads";
+        size_t eight = 0;
+        for (const CObjPtCloud* loop : loops) {
+            eight += loop->m_vPoints.size() == 8 ? 1 : 0;
+            loopTags[r].push_back(Tags(*loop));
+        }
+        EXPECT_EQ(eight, 1u) << loopThreads[r] << " threads";
+        DeleteAll(loops);
+    }
+    EXPECT_EQ(loopTags[0], loopTags[1]);
+    EXPECT_EQ(loopTags[0], loopTags[2]);
 }
 
 TEST_F(MeshBoundariesTest, CommandAddsClosedColouredCurvesPerMesh)

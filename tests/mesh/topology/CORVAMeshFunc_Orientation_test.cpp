@@ -401,6 +401,58 @@ TEST(MultiEdges, ACleanMeshHasNoneAndIsCopiedAsItIs)
     EXPECT_EQ(out.GetNumTriangles(), 0);
 }
 
+// Fins on a sphere large enough for the parallel search: one on the first
+// edge (corners 0 and 1) of each listed triangle, two on that of the last, so
+// that the sphere has as many 3-fold edges as triangles listed but one, and
+// one 4-fold edge.
+TEST(MultiEdges, FinsOnALargeMeshAreFoundAlikeOnAnyThreadCount)
+{
+    CObjTriMesh sphere = MakeSphere(40, 60);
+    const int n = sphere.GetNumTriangles();
+    ASSERT_GT(n, 4 * CObjTriMesh::ParallelThreshold);
+    const std::vector<int> finned = {0, n / 7, n / 3, n / 2, 4 * n / 5, n - 1};
+    // The sphere triangle across each finned edge loses its edge's
+    // triangles too.
+    const CORVAMeshEdges* edges = sphere.RebuildMeshEdges();
+    std::vector<int> across;
+    for (int t : finned)
+        across.push_back(edges->GetNeighbourIndex(t, 0));
+    for (size_t f = 0; f <= finned.size(); ++f) {
+        const CORVAMeshTri base = sphere.m_vTriangles[static_cast<size_t>(finned[std::min(f, finned.size() - 1)])];
+        CORVAPt tip = sphere.m_vPoints[static_cast<size_t>(base.i2)];
+        tip.x *= 1.5f;
+        tip.y *= 1.5f;
+        tip.z *= 1.5f + 0.1f * static_cast<float>(f);
+        sphere.AddVertex(tip);
+        sphere.m_vTriangles.emplace_back(base.i0, base.i1, sphere.GetNumPoints() - 1);
+    }
+    std::vector<int32_t> codes[3], counts[3];
+    const int threads[3] = {1, 3, 16};
+    for (int r = 0; r < 3; ++r) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[r]);
+        CObjTriMesh mesh = sphere;
+        CORVAMeshFunc func;
+        EXPECT_EQ(func.FindMultiEdges(mesh, codes[r], counts[r]), static_cast<int>(finned.size())) << threads[r];
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    EXPECT_EQ(codes[0], codes[1]);
+    EXPECT_EQ(codes[0], codes[2]);
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(counts[0], counts[2]);
+    EXPECT_EQ(std::count(counts[0].begin(), counts[0].end(), 3), static_cast<long>(finned.size()) - 1);
+    EXPECT_EQ(std::count(counts[0].begin(), counts[0].end(), 4), 1);
+    // Every sphere triangle with a fin and every fin goes, nothing else.
+    std::set<int32_t> triangles;
+    for (int32_t code : codes[0])
+        triangles.insert(code / 3);
+    std::set<int32_t> expected(finned.begin(), finned.end());
+    expected.insert(across.begin(), across.end());
+    for (int t = 0; t <= static_cast<int>(finned.size()); ++t)
+        expected.insert(sphere.GetNumTriangles() - 1 - t);
+    EXPECT_EQ(expected.size(), 3 * finned.size() + 1);
+    EXPECT_EQ(triangles, expected);
+}
+
 // ---- aligning normals -------------------------------------------------------------------------
 
 TEST(AlignNormals, TheSmallerSideOfTheSphereIsInverted)

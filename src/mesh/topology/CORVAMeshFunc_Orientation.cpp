@@ -435,28 +435,31 @@ int CORVAMeshFunc::FindMultiEdges(CObjTriMesh& mesh, std::vector<int32_t>& codes
     const int nV = mesh.GetNumPoints();
     // Vertices with a multi-edge to a higher vertex are rare: threads find
     // them first, each vertex on its own, and the pass below walks only
-    // them, in vertex order, as a pass over all would.
-    std::vector<uint8_t> multi(At(nV), 0);
+    // them, in vertex order, as a pass over all would. On one thread the
+    // pass walks all.
     const int threads = orvena::objects::MeshLoopThreads(At(nV));
+    std::vector<uint8_t> multi(At(nV), threads > 1 ? 0 : 1);
+    if (threads > 1) {
 #pragma omp parallel num_threads(threads)
-    {
-        std::vector<int32_t> higher;
+        {
+            std::vector<int32_t> higher;
 #pragma omp for schedule(static)
-        for (int e = 0; e < nV; ++e) {
-            CORVAMeshTri* const* around = nullptr;
-            const int n = edges->GetVertexTriangleList(e, around);
-            try {
-                higher.clear();
-                for (int i = 0; i < n; ++i)
-                    for (int k = 0; k < 3; ++k)
-                        if (around[i]->Corner(k) > e)
-                            higher.push_back(around[i]->Corner(k));
-                std::sort(higher.begin(), higher.end());
-                for (size_t i = 0; i + 2 < higher.size() && !multi[At(e)]; ++i)
-                    multi[At(e)] = higher[i] == higher[i + 2] ? 1 : 0;
-            } catch (...) {
-                // Without room for the list the pass below looks itself.
-                multi[At(e)] = 1;
+            for (int e = 0; e < nV; ++e) {
+                CORVAMeshTri* const* around = nullptr;
+                const int n = edges->GetVertexTriangleList(e, around);
+                try {
+                    higher.clear();
+                    for (int i = 0; i < n; ++i)
+                        for (int k = 0; k < 3; ++k)
+                            if (around[i]->Corner(k) > e)
+                                higher.push_back(around[i]->Corner(k));
+                    std::sort(higher.begin(), higher.end());
+                    for (size_t i = 0; i + 2 < higher.size() && !multi[At(e)]; ++i)
+                        multi[At(e)] = higher[i] == higher[i + 2] ? 1 : 0;
+                } catch (...) {
+                    // Without room for the list the pass below looks itself.
+                    multi[At(e)] = 1;
+                }
             }
         }
     }

@@ -280,17 +280,46 @@ void CObjTriMesh::ComputeBoundingBox()
         SetBoundingBox(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    float lo[3] = {m_vPoints[0].x, m_vPoints[0].y, m_vPoints[0].z};
-    float hi[3] = {lo[0], lo[1], lo[2]};
-    for (const CORVAPt& p : m_vPoints) {
-        lo[0] = std::min(lo[0], p.x);
-        hi[0] = std::max(hi[0], p.x);
-        lo[1] = std::min(lo[1], p.y);
-        hi[1] = std::max(hi[1], p.y);
-        lo[2] = std::min(lo[2], p.z);
-        hi[2] = std::max(hi[2], p.z);
+    // Each block starts from the first point, as the single pass does, and
+    // the blocks are joined in their order with the same std::min / std::max:
+    // a NaN or a signed zero ends up as it would in one pass over all.
+    const size_t n = m_vPoints.size();
+    const CORVAPt* const points = m_vPoints.data();
+    const int blocks = MeshLoopThreads(n, LoopGrain::Scan);
+    const float first[6] = {points[0].x, points[0].x, points[0].y, points[0].y, points[0].z, points[0].z};
+    auto scan = [points, &first](size_t begin, size_t end, float* box) {
+        for (int c = 0; c < 6; ++c)
+            box[c] = first[c];
+        for (size_t i = begin; i < end; ++i) {
+            const CORVAPt& p = points[i];
+            box[0] = std::min(box[0], p.x);
+            box[1] = std::max(box[1], p.x);
+            box[2] = std::min(box[2], p.y);
+            box[3] = std::max(box[3], p.y);
+            box[4] = std::min(box[4], p.z);
+            box[5] = std::max(box[5], p.z);
+        }
+    };
+    float box[6];
+    if (blocks <= 1) {
+        scan(0, n, box);
+    } else {
+        std::vector<float> parts(6 * static_cast<size_t>(blocks));
+#pragma omp parallel for schedule(static) num_threads(blocks)
+        for (int b = 0; b < blocks; ++b)
+            scan(n * static_cast<size_t>(b) / static_cast<size_t>(blocks),
+                 n * static_cast<size_t>(b + 1) / static_cast<size_t>(blocks), &parts[6 * static_cast<size_t>(b)]);
+        for (int c = 0; c < 6; ++c)
+            box[c] = first[c];
+        for (int b = 0; b < blocks; ++b) {
+            const float* part = &parts[6 * static_cast<size_t>(b)];
+            for (int c = 0; c < 6; c += 2) {
+                box[c] = std::min(box[c], part[c]);
+                box[c + 1] = std::max(box[c + 1], part[c + 1]);
+            }
+        }
     }
-    SetBoundingBox(lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]);
+    SetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
 }
 
 // ---- derived structures ------------------------------------------------------------------

@@ -40,6 +40,9 @@ constexpr size_t Fingerprint = 65536;
 // square roots and three corner reads each, the sum added up on one thread).
 constexpr size_t EdgeLengths = 32768;
 constexpr size_t Pick = 16384;
+// Not measured yet: bounding box of the points (points) and the check of the
+// corner indices (triangles), a few compares per element at memory speed.
+constexpr size_t Scan = 32768;
 constexpr size_t FileRecords = 16384;
 
 }   // namespace orvena::objects::LoopGrain

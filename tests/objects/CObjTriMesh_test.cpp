@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -173,6 +174,57 @@ TEST(CObjTriMesh, DegenerateTriangleAndIsolatedVertexGetZeroNormals)
 // The average edge adds its lengths in single precision, which rounds by
 // the order of the sums: on any thread count it has the bits of the single
 // pass over the triangles in order.
+// The box of many points, gathered in blocks on several threads, is that of
+// one pass over all: a NaN counts only as the first point, and of equal
+// extremes (signed zeros) the first one met stays.
+TEST(CObjTriMesh, BoundingBoxIsBitIdenticalForOneAndManyThreads)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        size_t at;   // point changed (0 the first); the points are 0 .. 99999 along x
+        float x;
+        float expectedMinX;   // NaN: NaN expected
+    };
+    const Case cases[] = {
+        {"plain", 5, 5.0f, 0.0f},
+        {"NaN first", 0, nan, nan},
+        {"NaN at the start of the last of 16 blocks", 93750, nan, 0.0f},
+        {"lowest in the last block", 99990, -3.0f, -3.0f},
+        {"negative zero after positive zero", 60000, -0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CObjTriMesh mesh;
+        for (int i = 0; i < 100000; ++i) {
+            CORVAPt p;
+            p.x = static_cast<float>(i);
+            p.y = static_cast<float>(i % 317) * 0.5f;
+            p.z = -static_cast<float>(i % 911);
+            mesh.AddVertex(p);
+        }
+        mesh.m_vPoints[c.at].x = c.x;
+        float boxes[3][6];
+        const int threads[3] = {1, 3, 16};
+        for (int r = 0; r < 3; ++r) {
+            ThreadOverride scoped(threads[r]);
+            mesh.ComputeBoundingBox();
+            float* b = boxes[r];
+            mesh.GetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
+        }
+        for (int r = 1; r < 3; ++r)
+            for (int k = 0; k < 6; ++k)
+                EXPECT_TRUE(SameBits(boxes[r][k], boxes[0][k])) << c.name << ", " << threads[r] << " threads, " << k;
+        if (std::isnan(c.expectedMinX)) {
+            EXPECT_TRUE(std::isnan(boxes[0][0]) && std::isnan(boxes[0][1])) << c.name;
+        } else {
+            EXPECT_TRUE(SameBits(boxes[0][0], c.expectedMinX)) << c.name << ": " << boxes[0][0];
+            EXPECT_EQ(boxes[0][1], 99999.0f) << c.name;
+        }
+        EXPECT_EQ(boxes[0][4], -910.0f) << c.name;
+        EXPECT_EQ(boxes[0][3], 158.0f) << c.name;
+    }
+}
+
 TEST(CObjTriMesh, AverageEdgeIsBitIdenticalForOneAndManyThreads)
 {
     const CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(120000);

@@ -5,6 +5,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
 #include "objects/MeshObjectUtils.h"
 
 namespace orvena::mesh {
@@ -21,11 +22,17 @@ bool HasValidCorners(const CObjTriMesh& mesh)
     // One pass without early exit: the check runs before every walk, and a
     // branch-free loop over the corners keeps it at memory speed.
     const uint32_t n = static_cast<uint32_t>(mesh.m_vPoints.size());
-    bool valid = true;
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
+    const CORVAMeshTri* const triangles = mesh.m_vTriangles.data();
+    const int64_t count = static_cast<int64_t>(mesh.m_vTriangles.size());
+    unsigned valid = 1;
+#pragma omp parallel for schedule(static) reduction(& : valid) \
+    num_threads(orvena::objects::MeshLoopThreads(static_cast<size_t>(count), orvena::objects::LoopGrain::Scan))
+    for (int64_t t = 0; t < count; ++t) {
+        const CORVAMeshTri& tri = triangles[t];
         valid &= (static_cast<uint32_t>(tri.i0) < n) & (static_cast<uint32_t>(tri.i1) < n) &
                  (static_cast<uint32_t>(tri.i2) < n);
-    return valid;
+    }
+    return valid != 0;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // Small steps of the initial tray and its border zone: the search grid of a
 // polyline, the corner codes of traced boundary loops, the removal of rim
-// slivers turned over, the flip of rim caps and the mend of thin pleats.
+// slivers turned over, the flip of rim caps, the mend of thin pleats and the
+// reduction of the offset surfaces.
 
 #include <cstdint>
 #include <vector>
@@ -60,5 +61,22 @@ int FlipRimCaps(CObjTriMesh& surface);
 // surface unless `innerMoves`. Returns the thin vertices left; the tray's
 // adjacency and normals must be current.
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots);
+
+// Results of ReduceOffsetSurface.
+constexpr int ReduceDone = 1;
+constexpr int ReduceKept = 0;
+constexpr int ReduceCancelled = -2;
+// Passes of the offset surfaces' reduction, as the work model's.
+constexpr int OffsetReductionPasses = 3;
+
+// Reduces an offset surface of the tray by vertex removal so that every
+// removed vertex lies within `toleranceMm` of the result: no vertex moves,
+// the rim keeps all of its vertices, and no removal folds an edge or lets
+// the surface cross itself (CORVAMeshDecimation); with maxEdgeMm > 0 no new
+// triangle gets a longer edge. The kept vertices keep
+// their order and tags; normals, box and adjacency are renewed. ReduceDone;
+// ReduceKept with the surface as it was when the reducer failed or had
+// nothing to reduce; ReduceCancelled when the user pressed Escape.
+int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm = -1.0f);
 
 }   // namespace kerbix_tray

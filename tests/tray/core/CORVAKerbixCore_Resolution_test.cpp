@@ -1,0 +1,135 @@
+// The reduction of the tray's offset surfaces: fewer triangles within the
+// tolerance, the rim and the kept vertices as they were, no fold, no
+// crossing; a surface the reducer cannot take stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "mesh/topology/CORVAMeshBoundaries.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshShapes.h"
+#include "support/SelfIntersection.h"
+#include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+
+namespace {
+
+using namespace orvena::test;
+
+bool SamePosition(const CORVAPt& a, const CORVAPt& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// The distance from each vertex of `from` to the surface of `to`, the
+// largest.
+float FarthestFrom(const CObjTriMesh& from, CObjTriMesh& to)
+{
+    const CORVAMeshGrid* grid = to.GetMeshGrid(3.0f * to.GetAverageEdgeLength());
+    float farthest = 0.0f;
+    for (const CORVAPt& p : from.m_vPoints) {
+        const float at[3] = {p.x, p.y, p.z};
+        float s = 0.0f, t = 0.0f, distance = 0.0f;
+        int location = 0;
+        if (!grid->FindNearestTriangle(at, 1.0f, s, t, distance, location, false))
+            return std::numeric_limits<float>::max();
+        farthest = std::max(farthest, distance);
+    }
+    return farthest;
+}
+
+struct SurfaceCase {
+    const char* name;
+    std::function<CObjTriMesh()> make;
+    float tolerance;
+    // The reduction keeps at most this share of the triangles.
+    double share;
+};
+
+TEST(KerbixOffsetReduction, ASurfaceFinerThanItsToleranceLosesTrianglesButNotItsShapeRimOrTags)
+{
+    const SurfaceCase cases[] = {
+        {"dome of radius 10, 0.2 mm steps", [] { return MakeHemisphere(320, 320, 10.0f); }, 0.01f, 0.5},
+        {"wavy sheet, 0.1 mm steps", [] { return MakeWavyGrid(160, 160, 0.1f, 0.4f); }, 0.01f, 0.75},
+        {"flat sheet", [] { return MakeWavyGrid(60, 60, 0.2f, 0.0f); }, 0.01f, 0.1},
+    };
+    for (const SurfaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh surface = c.make();
+        for (size_t v = 0; v < surface.m_vPoints.size(); ++v)
+            surface.m_vPoints[v].tag = static_cast<int32_t>(7 * v + 3);
+        surface.ComputeBoundingBox();
+        surface.UpdateNormals();
+        const CObjTriMesh before = surface;
+        const MeshCheck was = CheckMesh(before);
+        CObjTriMesh copy = before;
+        CObjPtCloud rimBefore;
+        CORVAMeshBoundaries().GetLongestBoundary(copy, rimBefore);
+        ASSERT_GT(rimBefore.GetNumPoints(), 3);
+
+        ASSERT_EQ(kerbix_tray::ReduceOffsetSurface(surface, c.tolerance), kerbix_tray::ReduceDone);
+        EXPECT_LE(surface.GetNumTriangles(), c.share * before.GetNumTriangles());
+        EXPECT_GT(surface.GetNumTriangles(), 0);
+
+        // Within the tolerance of what it was, and no triangle folded or
+        // crossing another.
+        EXPECT_LE(FarthestFrom(before, surface), c.tolerance + 1e-4f);
+        const MeshCheck now = CheckMesh(surface);
+        EXPECT_TRUE(now.edgeManifold && now.vertexManifold && now.oriented && now.noDegenerate) << now.Describe();
+        EXPECT_EQ(now.boundaryEdges, was.boundaryEdges) << "the rim keeps every vertex";
+        EXPECT_EQ(CountFoldedEdges(surface), 0);
+        EXPECT_EQ(MeshSelfIntersects(surface), 0);
+
+        // The rim, point for point.
+        CObjPtCloud rimAfter;
+        CORVAMeshBoundaries().GetLongestBoundary(surface, rimAfter);
+        ASSERT_EQ(rimAfter.GetNumPoints(), rimBefore.GetNumPoints());
+        for (const CORVAPt& p : rimBefore.m_vPoints) {
+            bool found = false;
+            for (const CORVAPt& q : rimAfter.m_vPoints)
+                found = found || SamePosition(p, q);
+            ASSERT_TRUE(found) << p.x << " " << p.y << " " << p.z;
+        }
+
+        // Every kept vertex is one of the surface's, in order, with its tag.
+        size_t from = 0;
+        for (const CORVAPt& p : surface.m_vPoints) {
+            while (from < before.m_vPoints.size() && !SamePosition(before.m_vPoints[from], p))
+                ++from;
+            ASSERT_LT(from, before.m_vPoints.size()) << "a vertex that was not there";
+            EXPECT_EQ(p.tag, before.m_vPoints[from].tag);
+            ++from;
+        }
+    }
+}
+
+TEST(KerbixOffsetReduction, WhatTheReducerCannotTakeStaysAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<CObjTriMesh()> make;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"no triangles", [] { return CObjTriMesh(); }, 0.01f},
+        {"a tolerance below 0", [] { return MakeHemisphere(40, 40, 10.0f); }, -0.01f},
+        {"a tolerance that is no number", [] { return MakeHemisphere(40, 40, 10.0f); },
+         std::numeric_limits<float>::quiet_NaN()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjTriMesh surface = c.make();
+        const CObjTriMesh before = surface;
+        EXPECT_EQ(kerbix_tray::ReduceOffsetSurface(surface, c.tolerance), kerbix_tray::ReduceKept);
+        ASSERT_EQ(surface.GetNumPoints(), before.GetNumPoints());
+        ASSERT_EQ(surface.GetNumTriangles(), before.GetNumTriangles());
+        for (size_t v = 0; v < before.m_vPoints.size(); ++v)
+            EXPECT_TRUE(SamePosition(surface.m_vPoints[v], before.m_vPoints[v]));
+    }
+}
+
+}   // namespace

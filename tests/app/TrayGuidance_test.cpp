@@ -197,8 +197,9 @@ TEST_F(TrayGuidance, EveryTextOfTheWizardPanelFitsItsControlInGerman)
 }
 
 // Each step tool says what to do in the status bar's second pane, and Escape
-// from a widget that is not the view ends it: from the wizard's panel, from
-// the main window's tool bar and from its status bar.
+// from a widget that is not the view reaches it as from the view: from the
+// main window's tool bar and from its status bar; the wizard's panel takes
+// Escape as the wizard's own.
 TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
 {
     ASSERT_NO_FATAL_FAILURE(StartGerman("tray-guidance-escape"));
@@ -209,12 +210,15 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
     ASSERT_EQ(Wizard()->GetCurrentStep(), 2);
 
     {
-        SCOPED_TRACE("Manual Axis, Escape in the wizard's panel");
+        SCOPED_TRACE("Manual Axis, Escape in the wizard's panel, then in the tool bar");
         Press(1820);
         ASSERT_FALSE(WizardRuns());
         EXPECT_EQ(pane->text().toStdString(), German(195, "LMB to rotate model, ENTER to finish, ESC to abort"));
         EXPECT_TRUE(pane->isVisible());
+        // The wizard's own Escape acts in the contour and attachment steps only.
         SendEscape(Control(1844));
+        EXPECT_FALSE(WizardRuns());
+        SendEscape(frame->ToolBar());
         EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
         EXPECT_EQ(pane->text(), "");
         EXPECT_FALSE(Control(1695)->isVisible());
@@ -229,15 +233,20 @@ TEST_F(TrayGuidance, StepToolsShowTheirGuidanceAndEscapeFromAnyWidgetEndsThem)
 
     Press(W::IdNext);
     ASSERT_EQ(Wizard()->GetCurrentStep(), 3);
-    for (QWidget* target : std::vector<QWidget*>{Control(1974), frame->ToolBar(), frame}) {
-        SCOPED_TRACE(target->objectName().toStdString());
+    {
+        // Escape ends no implant placing: not in the wizard's panel, and not
+        // through the view, where the tool takes Delete only.
         Press(1966);
         ASSERT_FALSE(WizardRuns()) << "Locate Implant runs";
         EXPECT_EQ(pane->text().toStdString(), German(440, "LMB to pick"));
-        if (target == frame)
-            Shoot("locate-implant");
-        SendEscape(target);
-        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "Escape ends the implant tool";
+        Shoot("locate-implant");
+        for (QWidget* target : std::vector<QWidget*>{Control(1974), frame->ToolBar(), frame}) {
+            SCOPED_TRACE(target->objectName().toStdString());
+            SendEscape(target);
+            EXPECT_FALSE(WizardRuns()) << "Escape ended the implant tool";
+        }
+        RunningElement()->Cancel();
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); }));
         EXPECT_FALSE(Control(1975)->isVisible());
         EXPECT_TRUE(Control(1966)->isEnabled());
         EXPECT_EQ(doc->GetObjects().FindByName("ImpCyl"), nullptr);

@@ -775,8 +775,6 @@ void CKerbixLocateImplantDlg::OnKeyDown(int virtualKey, int, int)
 {
     if (virtualKey == KeyDelete)
         DeleteImplant();
-    else if (virtualKey == KeyEscape)
-        HandleToolCommand(CommandCancel);   // as the panel's Cancel: a reopened implant comes back
 }
 
 // ---- wheel and its pause -------------------------------------------------------------------

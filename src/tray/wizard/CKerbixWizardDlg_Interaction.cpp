@@ -419,12 +419,6 @@ bool CKerbixWizardDlg::PreTranslateMessage(int message, int virtualKey, int focu
     // The tool may have ended the wizard's window meanwhile.
     if (IsWindowDestroyed())
         return true;
-    // While a step tool runs, Escape is the tool's also in an edit field:
-    // the wizard cannot close then anyway.
-    if (virtualKey == KeyEscape && toolRuns) {
-        CancelPickMode();
-        return true;
-    }
     const int focus = focusedControl >= 0 ? focusedControl : m_Controls.GetFocus();
     if (IsKeyEditField(focus)) {
         if (virtualKey != KeyReturn)
@@ -493,14 +487,9 @@ void CKerbixWizardDlg::CancelPickMode()
         EndContourPickMode();
         return;
     }
-    CORVAInteractionElement* running = RunningElement();
-    if (!running || running == this)
-        return;
     if (m_nStep == 4 || m_nStep == 7)
-        running->Cancel();
-    else
-        // The tools of the other steps hear Escape as they do from a view.
-        running->OnKeyDown(KeyEscape, 1, 0);
+        if (CORVAInteractionElement* running = RunningElement(); running && running != this)
+            running->Cancel();
 }
 
 // ---- display keys -------------------------------------------------------------------------

@@ -431,10 +431,12 @@ TEST(LocateImplantTool, EventSequences)
              f.tool->OnLButtonUp(p.x + kPixels, p.y, MouseKeyLeft);
              EXPECT_EQ(f.tool->m_nDrag, Tool::DragNone);
          }},
-        {"Delete and X return to picking; OK off again",
+        {"Delete and X return to picking; OK off again; Escape does nothing",
          [](LocateImplantTest& f) {
              f.Open();
              f.PickPost(0);
+             f.tool->OnKeyDown(VirtualKeyEscape, 1, 0);
+             EXPECT_TRUE(f.wizard.ended.empty());
              f.tool->OnKeyDown(Tool::KeyDelete, 1, 0);
              EXPECT_FALSE(f.tool->m_bLocated);
              EXPECT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 0);
@@ -450,16 +452,6 @@ TEST(LocateImplantTool, EventSequences)
              f.tool->PreTranslateKey(Tool::KeyDelete);
              EXPECT_EQ(f.Count("ImpCyl"), 0);
              EXPECT_TRUE(f.wizard.ended.empty());
-         }},
-        {"Escape cancels as the panel's Cancel does: both cylinders go",
-         [](LocateImplantTest& f) {
-             f.Open();
-             f.PickPost(0);
-             ASSERT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 2);
-             f.tool->OnKeyDown(VirtualKeyEscape, 1, 0);
-             f.tool = nullptr;
-             EXPECT_TRUE(f.Ended(0));
-             EXPECT_EQ(f.Count("ImpCyl") + f.Count("ChannelCyl"), 0);
          }},
         {"cancel of a new implant removes both cylinders",
          [](LocateImplantTest& f) {

@@ -278,14 +278,10 @@ TEST_F(KerbixInteractionTest, KeysInTheEditFields)
     EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyReturn, 1888));
     EXPECT_EQ(wizard->Controls().GetFocus(), 1888);
     EXPECT_FALSE(tool.messages.empty());
-    // Every other key gets the dialog's handling.
-    for (const int key : {W::KeyPageDown, W::KeyTab, static_cast<int>('W')})
+    // Every other key gets the dialog's handling: Escape is no pick-mode cancel here.
+    for (const int key : {W::KeyEscape, W::KeyPageDown, W::KeyTab, static_cast<int>('W')})
         EXPECT_FALSE(wizard->PreTranslateMessage(W::WmKeyDown, key, 1798)) << key;
     EXPECT_EQ(wizard->m_nContourPickMode, 1);
-    // While a step tool runs, Escape is the wizard's Escape action also in an
-    // edit field, never the dialog's Cancel.
-    EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyEscape, 1798));
-    EXPECT_EQ(wizard->m_nContourPickMode, 0);
     EXPECT_EQ(wizard->m_nStep, 4);
     for (const int id : {1789, 1794, 1805, 1905, 1929, 1933, 1957})
         EXPECT_TRUE(W::IsKeyEditField(id)) << id;
@@ -387,34 +383,15 @@ TEST_F(KerbixInteractionTest, DisplayCyclesOfWorkModelAndTray)
     EXPECT_EQ(wizard->CycleTrayDisplay(), -1);
 }
 
-// Escape in the wizard's window reaches the running tool in every step:
-// steps 4 and 7 cancel it, the other steps hand it the key as a view does;
-// from an edit field (1799) as well.
-TEST_F(KerbixInteractionTest, EscapeReachesTheRunningToolInEveryStep)
+TEST_F(KerbixInteractionTest, EscapeCancelsTheRunningToolOnlyInSteps4And7)
 {
-    const struct {
-        int step;
-        int focus;
-        int cancels;
-        std::vector<int> keys;
-    } rows[] = {
-        {2, 0, 0, {W::KeyEscape}},
-        {3, 0, 0, {W::KeyEscape}},
-        {3, 1799, 0, {W::KeyEscape}},
-        {4, 0, 1, {}},
-        {5, 0, 0, {W::KeyEscape}},
-        {6, 0, 0, {W::KeyEscape}},
-        {7, 0, 1, {}},
-        {8, 0, 0, {W::KeyEscape}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << "step " << row.step << ", focus " << row.focus);
-        OpenAt(row.step);
+    for (const int step : {4, 5, 7}) {
+        SCOPED_TRACE(step);
+        OpenAt(step);
         StubTool tool(0);
         tool.parentTool = wizard;
-        EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyEscape, row.focus));
-        EXPECT_EQ(tool.cancels, row.cancels);
-        EXPECT_EQ(tool.keysDown, row.keys);
+        EXPECT_TRUE(wizard->PreTranslateMessage(W::WmKeyDown, W::KeyEscape, 0));
+        EXPECT_EQ(tool.cancels, step == 5 ? 0 : 1);
         tool.End(false);
         Reset();
     }

@@ -95,10 +95,7 @@ bool RunToDesign(CORVADoc& doc, orvena::test::TrayStepDriver& driver, const orve
     driver.spacerField = "0.5";
     driver.thicknessField = "2";
     driver.edgeThickness = 1.5f;
-    auto* scan = new CObjTriMesh(jaw.mesh);
-    scan->SetName("ImportedModel");
-    scan->SetStatus("Imported");
-    doc.AddObject(nullptr, scan, 0);
+    driver.AddImportedScan(jaw.mesh);
     while (driver.step < 6) {
         if (driver.step == 5 && !doc.GetObjects().FindByName("TrayBoundaryCurve")) {
             if (auto* work = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WorkModel"))) {

@@ -95,10 +95,7 @@ double RunFamilyOrder(const orvena::test::SyntheticJawModel& jaw, int threads, b
     driver.spacerField = "0.5";
     driver.thicknessField = "2";
     driver.edgeThickness = 1.5f;
-    auto* scan = new CObjTriMesh(jaw.mesh);
-    scan->SetName("ImportedModel");
-    scan->SetStatus("Imported");
-    doc.AddObject(nullptr, scan, 0);
+    driver.AddImportedScan(jaw.mesh);
     const auto find = [&](const char* name) { return doc.GetObjects().FindByName(name); };
     std::printf("\npartial jaw with a post, %d triangles, %d of %d processors\n", jaw.mesh.GetNumTriangles(), threads,
                 omp_get_num_procs());

@@ -99,10 +99,7 @@ Inputs BlockOut(const orvena::test::SyntheticJawModel& jaw)
     driver.spacerField = "0.5";
     driver.thicknessField = "2";
     driver.edgeThickness = 1.5f;
-    auto* scan = new CObjTriMesh(jaw.mesh);
-    scan->SetName("ImportedModel");
-    scan->SetStatus("Imported");
-    doc.AddObject(nullptr, scan, 0);
+    driver.AddImportedScan(jaw.mesh);
     if (!driver.RunTo(4))
         return in;
     const auto* material = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("MatModel"));

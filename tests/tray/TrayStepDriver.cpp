@@ -164,6 +164,14 @@ bool TrayStepDriver::RunTo(int target)
     return step == target;
 }
 
+void TrayStepDriver::AddImportedScan(const CObjTriMesh& scan)
+{
+    auto* copy = new CObjTriMesh(scan);
+    copy->SetName("ImportedModel");
+    copy->SetStatus("Imported");
+    m_doc.AddObject(nullptr, copy, 0);
+}
+
 CORVAObject* TrayStepDriver::Find(const char* name) const { return m_doc.GetObjects().FindByName(name); }
 
 void TrayStepDriver::Add(CORVAObject* object, const char* name)
@@ -449,10 +457,7 @@ TrayOrder::TrayOrder(const TrayOrderOptions& options) : m_options(options), m_dr
         m_driver.thicknessField = options.thickness;
     }
     m_driver.localSpacerField = options.localSpacer;
-    auto* jaw = new CObjTriMesh(MakeSyntheticJaw(options.triangles, 1u, options.dentate));
-    jaw->SetName("ImportedModel");
-    jaw->SetStatus("Imported");
-    m_doc.AddObject(nullptr, jaw, 0);
+    m_driver.AddImportedScan(MakeSyntheticJaw(options.triangles, 1u, options.dentate));
 }
 
 bool TrayOrder::RunTo(int step)

@@ -54,6 +54,9 @@ public:
     // Next from the current step until the driver stands on `step` or a
     // step fails; true when it got there.
     bool RunTo(int step);
+    // Puts a copy of `scan` into the document as the imported scan
+    // ("ImportedModel", status "Imported"), as the import step leaves it.
+    void AddImportedScan(const CObjTriMesh& scan);
 
     // The work of each step as Next runs it (without the common frame).
     bool LeaveOrderData();

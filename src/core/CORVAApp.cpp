@@ -121,6 +121,7 @@ CORVAApp::ProgressStage::ProgressStage(CORVAApp* app, int fromPermille, int toPe
     if (a.m_nStageDepth == 0) {
         a.m_nStageFloor = 0;
         a.m_bCancelRequested = false;
+        orvena::platform::Status().BeginOperation();
     }
     a.m_nStageFrom = a.m_nStageFrom + from * span / 1000;
     a.m_nStageTo = m_nOuterFrom + to * span / 1000;

@@ -144,6 +144,9 @@ public:
     // Moves the progress bar (per mille, 0..1000), repaints the windows and
     // drops all other input; true when the user pressed Escape.
     virtual bool SetProgress(int permille) = 0;
+    // A long operation begins: its first SetProgress pumps whatever spacing
+    // of the pumps applies, so that an Escape queued before it is seen.
+    virtual void BeginOperation() {}
     virtual void PushWaitCursor() = 0;
     virtual void PopWaitCursor() = 0;
 };

@@ -115,6 +115,12 @@ bool QtStatus::SetProgress(int permille)
     return escape;
 }
 
+void QtStatus::BeginOperation()
+{
+    if (OnGuiThread())
+        m_nextPaintAt = 0.0;
+}
+
 double QtStatus::Now() const
 {
     if (m_now)

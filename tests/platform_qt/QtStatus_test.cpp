@@ -274,6 +274,33 @@ TEST(QtStatus, PumpsAreSpacedByTheirCostAndWhatCameBetweenWaitsForTheNext)
     }
 }
 
+// A new operation's first call pumps however soon it comes after the last
+// pump, so an Escape queued before the operation is seen by it.
+TEST(QtStatus, AnOperationsFirstCallPumpsAndSeesAnEscapeQueuedBeforeIt)
+{
+    QMainWindow main;
+    QtStatus status(main.statusBar());
+    Recorder w;
+    main.setCentralWidget(&w);
+    main.show();
+    ASSERT_TRUE(orvena::test::WaitExposed(&main));
+    orvena::test::Settle();
+    double now = 100.0;
+    status.SetClockForTesting([&now] { return now; });
+    QTimer::singleShot(0, &w, [&] { now += 0.1; });   // a slow pump: the next is due 0.9 s after it
+    EXPECT_FALSE(status.SetProgress(500));
+    ASSERT_EQ(status.PumpCount(), 1);
+    now += 0.2;
+    QCoreApplication::postEvent(&w, Key(Qt::Key_Escape));
+    EXPECT_FALSE(status.SetProgress(0)) << "not due yet";
+    EXPECT_EQ(status.PumpCount(), 1);
+    status.BeginOperation();
+    EXPECT_TRUE(status.SetProgress(10)) << "the queued Escape was not seen";
+    EXPECT_EQ(status.PumpCount(), 2);
+    EXPECT_EQ(w.escapes, 0);
+    main.takeCentralWidget();
+}
+
 // Texts set between two paints are shown by the next pump, not each at once.
 TEST(QtStatus, TextsBetweenTwoPaintsWaitForTheNextPump)
 {

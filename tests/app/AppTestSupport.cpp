@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +157,23 @@ void Settle(int milliseconds)
     t.start();
     while (t.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void ShootScreen(const std::string& name, QWidget* widget, QRect area)
+{
+    const char* dir = std::getenv("ORVENA_SHOT_DIR");
+    if (!dir)
+        return;
+    Settle(100);
+    QPixmap shot;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        shot = area.isEmpty() ? screen->grabWindow(0)
+                              : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (shot.isNull() && widget)
+        shot = widget->grab();
+    const std::string path = std::string(dir) + "/" + name + ".png";
+    EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+    std::cout << "[ shot     ] " << path << "\n";
 }
 
 bool WaitFor(const std::function<bool()>& condition)

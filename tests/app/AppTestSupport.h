@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -38,6 +39,11 @@ std::filesystem::path ProgramBuildFolder();
 
 bool WaitExposed(QWidget* w);
 void Settle(int milliseconds = 30);
+// With ORVENA_SHOT_DIR set, saves a picture as "<dir>/<name>.png" for a look
+// and prints its path: the screen within `area` (all of it when empty), or
+// `widget`'s own picture where the screen cannot be grabbed. Without the
+// variable it does nothing.
+void ShootScreen(const std::string& name, QWidget* widget, QRect area = {});
 // Processes events until the condition holds (at most ~3 s).
 bool WaitFor(const std::function<bool()>& condition);
 

@@ -9,19 +9,15 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -122,16 +118,10 @@ protected:
     }
     void Shoot(const std::string& name) const
     {
-        const char* dir = std::getenv("ORVENA_SHOT_DIR");
-        if (!dir)
+        if (!std::getenv("ORVENA_SHOT_DIR"))
             return;
         view->RedrawNow();
-        Settle(100);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QPixmap shot = screen ? screen->grabWindow(0) : frame->grab();
-        const std::string path = std::string(dir) + "/tray-guidance-" + name + ".png";
-        EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
-        std::cout << "[ shot     ] " << path << "\n";
+        orvena::test::ShootScreen("tray-guidance-" + name, frame);
     }
     // The German text of a string, which must differ from its English one.
     std::string German(int id, const char* english) const

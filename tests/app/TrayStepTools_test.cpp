@@ -11,12 +11,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QScreen>
 
 #include <array>
 #include <cmath>
@@ -151,16 +148,10 @@ protected:
     // The whole screen: the main window and the wizard's panel wherever it lies.
     void Shoot(const std::string& name) const
     {
-        const char* dir = std::getenv("ORVENA_SHOT_DIR");
-        if (!dir)
+        if (!std::getenv("ORVENA_SHOT_DIR"))
             return;
         view->RedrawNow();
-        Settle(100);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QPixmap shot = screen ? screen->grabWindow(0) : frame->grab();
-        const std::string path = std::string(dir) + "/tray-tool-" + name + ".png";
-        EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
-        std::cout << "[ shot     ] " << path << "\n";
+        orvena::test::ShootScreen("tray-tool-" + name, frame);
     }
     // The main view around a client point, four times enlarged.
     void ShootCloseUp(const std::string& name, QPoint centre) const

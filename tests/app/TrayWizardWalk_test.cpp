@@ -15,17 +15,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPixmap>
-#include <QScreen>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -167,19 +163,7 @@ protected:
     // over them), when ORVENA_SHOT_DIR is set.
     void Shoot(const std::string& name) const
     {
-        const char* dir = std::getenv("ORVENA_SHOT_DIR");
-        if (!dir)
-            return;
-        orvena::test::Settle(100);
-        QPixmap shot;
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            shot = screen->grabWindow(0, frame->x(), frame->y(), frame->frameGeometry().width(),
-                                      frame->frameGeometry().height());
-        if (shot.isNull())
-            shot = frame->grab();
-        const std::string path = std::string(dir) + "/" + name + ".png";
-        EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
-        std::cout << "[ shot     ] " << path << "\n";
+        orvena::test::ShootScreen(name, frame, QRect(frame->pos(), frame->frameGeometry().size()));
     }
     // The step the wizard shows: its caption and the objects it has made.
     void ExpectStep(int k, const std::vector<const char*>& objects)

@@ -212,6 +212,16 @@ TEST(QtStatus, PanesShowTheirTextsAtOnceAndTheWaitCursorBalances)
     EXPECT_EQ(status.WaitCursorDepth(), 0);
 }
 
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 // Pumps come no sooner than 50 ms, and no sooner than nine times their own
 // length, after the last one; the values between wait, and so does Escape.
 TEST(QtStatus, PumpsAreSpacedByTheirCostAndWhatCameBetweenWaitsForTheNext)
@@ -237,14 +247,7 @@ TEST(QtStatus, PumpsAreSpacedByTheirCostAndWhatCameBetweenWaitsForTheNext)
         orvena::test::Settle();
         double now = 100.0;
         status.SetClockForTesting([&now] { return now; });
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* e) override
-            {
-                paints += e->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } bar;
+        PaintCounter bar;
         status.ProgressPane()->installEventFilter(&bar);
         QTimer::singleShot(0, &w, [&] { now += c.pumpSeconds; });   // runs inside the pump
         EXPECT_FALSE(status.SetProgress(10));
@@ -311,14 +314,7 @@ TEST(QtStatus, TextsBetweenTwoPaintsWaitForTheNextPump)
     orvena::test::Settle();
     double now = 100.0;
     status.SetClockForTesting([&now] { return now; });
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            paints += e->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     status.TextPane(0)->installEventFilter(&counter);
     status.SetText(0, "Building Triangles: 137");   // the first paints at once
     EXPECT_EQ(counter.paints, 1);

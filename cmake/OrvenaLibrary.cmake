@@ -26,14 +26,19 @@ function(orvena_library name)
   set_property(GLOBAL APPEND PROPERTY ORVENA_LIBRARIES ${name})
 endfunction()
 
-# orvena_test_folder(<folder> [DEPS <targets>...] [WHOLE_ORDER <gtest patterns>...])
+# orvena_test_folder(<folder> [DEPS <targets>...] [WHOLE_ORDER <gtest patterns>...]
+#                    [SHARED_ORDER <name>=<gtest filter>...])
 # One test program per folder of tests/, built from every source in it and its
 # subfolders (one per subsystem where the library holds several). Its tests
 # carry the folder's name as their label; those matching a WHOLE_ORDER pattern
 # (tests that take an order through the tray steps, minutes each) carry the
 # label "whole-order" as well and a high cost, so that ctest starts them first.
+# A SHARED_ORDER entry runs the tests its filter matches in one process, as
+# the ctest test <name> (whole-order too): tests that compute their order
+# once for the suite (SetUpTestSuite, a cache) compute it once for all of
+# them, instead of once in each process.
 function(orvena_test_folder folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_ORDER" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_ORDER;SHARED_ORDER" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   # A stand-in library built from a test folder (document/pelion_stub) is a target of its own.
   list(FILTER srcs EXCLUDE REGEX "/[a-z]+_stub/")
@@ -48,10 +53,26 @@ function(orvena_test_folder folder)
   if(ORVENA_SANITIZE)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   endif()
+  set(shared_filters "")
+  foreach(entry IN LISTS ARG_SHARED_ORDER)
+    string(REGEX MATCH "^([^=]+)=(.+)$" matched "${entry}")
+    if(NOT matched)
+      message(FATAL_ERROR "SHARED_ORDER entry '${entry}' is not <name>=<gtest filter>")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(filter ${CMAKE_MATCH_2})
+    list(APPEND shared_filters ${filter})
+    add_test(NAME ${name} COMMAND ${exe} --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES LABELS "${folder};whole-order" COST 100000)
+  endforeach()
+  string(JOIN ":" shared ${shared_filters})
   if(ARG_WHOLE_ORDER)
-    string(JOIN ":" long ${ARG_WHOLE_ORDER})
+    string(JOIN ":" long ${ARG_WHOLE_ORDER} ${shared_filters})
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${long}"
                          PROPERTIES LABELS ${folder})
+    if(shared)
+      set(long "${long}-${shared}")
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${long}"
                          PROPERTIES LABELS whole-order COST 100000)
     # The discovery passes one label only; a script that ctest reads after

@@ -1,0 +1,184 @@
+#pragma once
+// The tray wizard in the running program, for the tests that take an order
+// through it: the wizard's panel and its controls, the tool that runs in the
+// main view, clicks at world points or on a mesh's front surface, and
+// pictures of the screen when ORVENA_SHOT_DIR is set (saved as
+// "<prefix><name>.png").
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
+#include "dialogs/CToolPanel.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/CORVAView.h"
+#include "objects/document/CORVAViewSet.h"
+#include "platform_qt/DialogBase.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace orvena::test {
+
+class TrayWizardApp : public ::testing::Test {
+protected:
+    using W = CKerbixWizardDlg;
+    explicit TrayWizardApp(std::string shotPrefix) : shotPrefix(std::move(shotPrefix)) {}
+
+protected:
+    CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }
+    QWidget* Panel() const
+    {
+        auto* window = Wizard() ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(Wizard()->GetWindow()) : nullptr;
+        return window ? window->Panel() : nullptr;
+    }
+    template <class Widget = QWidget>
+    Widget* Control(int id) const
+    {
+        QWidget* panel = Panel();
+        return panel ? panel->findChild<Widget*>(orvena::ui::ControlName(id)) : nullptr;
+    }
+    bool Usable(int id) const
+    {
+        QWidget* w = Control(id);
+        return w && w->isVisible() && w->isEnabled();
+    }
+    void Press(int id)
+    {
+        auto* button = Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        button->click();
+        Settle(30);
+    }
+    void Type(int id, const char* text)
+    {
+        auto* edit = Control<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->setText(QString::fromUtf8(text));
+        edit->editingFinished();
+        Settle(10);
+    }
+    CORVAInteractionElement* RunningElement() const
+    {
+        CORVAView* active = doc->GetViewSet() ? doc->GetViewSet()->GetActiveView() : nullptr;
+        return active ? active->GetInteractionElement() : nullptr;
+    }
+    bool WizardRuns() const { return RunningElement() == static_cast<CORVAInteractionElement*>(Wizard()); }
+    template <class Object>
+    Object* Named(const char* name) const
+    {
+        return dynamic_cast<Object*>(doc->GetObjects().FindByName(name));
+    }
+    int CountNamed(const char* name) const
+    {
+        int n = 0;
+        for (CORVAObject* o = doc->GetObjects().GetFirst(); o; o = o->GetNext())
+            n += o->GetName() == name ? 1 : 0;
+        return n;
+    }
+
+    // The client pixel of a world point in the main view.
+    QPoint ClientOf(const CORVAPt& p) const
+    {
+        int cx = -1, cy = -1;
+        view->GetOpenGL().WorldToClient(p.x, p.y, p.z, cx, cy);
+        return {cx, cy};
+    }
+    // A client pixel on the front surface of `mesh` near the given fractions
+    // of its on-screen extent: of the vertices drawn within a few pixels of
+    // that point, the nearest to the eye.
+    QPoint OnMesh(const CObjTriMesh& mesh, double fx, double fy) const
+    {
+        std::vector<std::array<double, 3>> at;
+        at.reserve(mesh.m_vPoints.size());
+        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+        for (const CORVAPt& p : mesh.m_vPoints) {
+            const double world[3] = {p.x, p.y, p.z};
+            // Client x and y, window depth.
+            std::array<double, 3> window{};
+            int cx = 0, cy = 0;
+            if (!view->GetOpenGL().WorldToWindow(world, window.data()) ||
+                !view->GetOpenGL().WorldToClient(p.x, p.y, p.z, cx, cy))
+                continue;
+            window[0] = cx, window[1] = cy;
+            at.push_back(window);
+            minX = std::min(minX, window[0]), maxX = std::max(maxX, window[0]);
+            minY = std::min(minY, window[1]), maxY = std::max(maxY, window[1]);
+        }
+        const double tx = minX + fx * (maxX - minX), ty = minY + fy * (maxY - minY);
+        const std::array<double, 3>* best = nullptr;
+        for (double radius = 4.0; !best && radius < 400.0; radius *= 2.0)
+            for (const auto& w : at)
+                if (std::hypot(w[0] - tx, w[1] - ty) <= radius && (!best || w[2] < (*best)[2]))
+                    best = &w;
+        return best ? QPoint(static_cast<int>((*best)[0]), static_cast<int>((*best)[1])) : QPoint(-1, -1);
+    }
+    void ClickAt(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        SendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        SendMouse(view, QEvent::MouseButtonPress, at, button, button);
+        SendMouse(view, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+        Settle(30);
+    }
+    // The whole screen: the main window and the wizard's panel wherever it lies.
+    void Shoot(const std::string& name) const
+    {
+        if (!std::getenv("ORVENA_SHOT_DIR"))
+            return;
+        view->RedrawNow();
+        ShootScreen(shotPrefix + name, frame);
+    }
+    // The main view around a client point, four times enlarged.
+    void ShootCloseUp(const std::string& name, QPoint centre) const
+    {
+        const char* dir = std::getenv("ORVENA_SHOT_DIR");
+        if (!dir)
+            return;
+        view->RedrawNow();
+        Settle(50);
+        const qreal ratio = view->devicePixelRatioF();
+        const QImage image = view->grabFramebuffer();
+        const QRect around(static_cast<int>(centre.x() * ratio) - 60, static_cast<int>(centre.y() * ratio) - 45, 120,
+                           90);
+        const std::string path = std::string(dir) + "/" + shotPrefix + name + ".png";
+        EXPECT_TRUE(image.copy(around).scaled(480, 360).save(QString::fromStdString(path))) << path;
+        std::cout << "[ shot     ] " << path << "\n";
+    }
+    // After OK: the wizard has the views again, the group is hidden and the
+    // step's buttons and Next are usable.
+    void ExpectBackAtStep(int step, int group, const std::vector<int>& buttons)
+    {
+        EXPECT_TRUE(WaitFor([&] { return WizardRuns(); })) << "the tool still runs";
+        EXPECT_EQ(Wizard()->GetCurrentStep(), step);
+        QWidget* box = Control(group);
+        ASSERT_NE(box, nullptr) << group;
+        EXPECT_FALSE(box->isVisible()) << group;
+        for (int id : buttons)
+            EXPECT_TRUE(Usable(id)) << id;
+        EXPECT_TRUE(Usable(W::IdNext));
+    }
+
+    // Before the program, so that its shutdown still has the scripted answers.
+    orvena::platform::testing::ScriptedUi ui;
+    std::unique_ptr<RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+    CORVAViewWidget* view = nullptr;
+    std::string shotPrefix;
+};
+
+}   // namespace orvena::test

@@ -120,6 +120,7 @@ public:
         ++progressCalls;
         return m_inner.SetProgress(permille);
     }
+    void BeginOperation() override { m_inner.BeginOperation(); }
     void PushWaitCursor() override { m_inner.PushWaitCursor(); }
     void PopWaitCursor() override { m_inner.PopWaitCursor(); }
 

@@ -21,6 +21,8 @@ bool LongOperationStatus::SetProgress(int permille)
     return escape;
 }
 
+void LongOperationStatus::BeginOperation() { m_pInner->BeginOperation(); }
+
 void LongOperationStatus::PushWaitCursor()
 {
     ++m_nWaitDepth;

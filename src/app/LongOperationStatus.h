@@ -22,6 +22,7 @@ public:
     void SetText(int pane, const std::string& text) override;
     std::string GetText(int pane) const override;
     bool SetProgress(int permille) override;
+    void BeginOperation() override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
 

@@ -121,6 +121,9 @@ CORVAApp::ProgressStage::ProgressStage(CORVAApp* app, int fromPermille, int toPe
     if (a.m_nStageDepth == 0) {
         a.m_nStageFloor = 0;
         a.m_bCancelRequested = false;
+        // The operation's first call must reach the status (which owes it a
+        // pump), even when it repeats the value the bar shows.
+        a.m_nLastProgress = -1;
         orvena::platform::Status().BeginOperation();
     }
     a.m_nStageFrom = a.m_nStageFrom + from * span / 1000;

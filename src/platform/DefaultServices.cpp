@@ -54,6 +54,7 @@ public:
         return m_texts[pane];
     }
     bool SetProgress(int) override { return false; }
+    void BeginOperation() override {}
     void PushWaitCursor() override {}
     void PopWaitCursor() override {}
 

@@ -145,8 +145,9 @@ public:
     // drops all other input; true when the user pressed Escape.
     virtual bool SetProgress(int permille) = 0;
     // A long operation begins: its first SetProgress pumps whatever spacing
-    // of the pumps applies, so that an Escape queued before it is seen.
-    virtual void BeginOperation() {}
+    // of the pumps applies (texts painted since included), so that an Escape
+    // queued before it is seen. A status that wraps another passes it on.
+    virtual void BeginOperation() = 0;
     virtual void PushWaitCursor() = 0;
     virtual void PopWaitCursor() = 0;
 };

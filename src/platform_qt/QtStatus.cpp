@@ -106,8 +106,9 @@ bool QtStatus::SetProgress(int permille)
         m_progress->setValue(std::clamp(permille, 0, 1000));
         m_progress->setUpdatesEnabled(true);
     }
-    if (!PaintDue())
+    if (!m_bOperationPumpOwed && !PaintDue())
         return false;
+    m_bOperationPumpOwed = false;
     const double started = Now();
     ++m_nPumps;
     const bool escape = PumpEventsDroppingInput();
@@ -117,8 +118,10 @@ bool QtStatus::SetProgress(int permille)
 
 void QtStatus::BeginOperation()
 {
+    // A text painted before that first call (the step's "Processing...")
+    // spaces the next paint, but not this pump.
     if (OnGuiThread())
-        m_nextPaintAt = 0.0;
+        m_bOperationPumpOwed = true;
 }
 
 double QtStatus::Now() const

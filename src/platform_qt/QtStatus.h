@@ -76,6 +76,7 @@ private:
     void PaintDone(double started);
     std::function<double()> m_now;
     double m_nextPaintAt = 0.0;
+    bool m_bOperationPumpOwed = false;
     double m_minSpacing;
     double m_costFactor;
     int m_nPumps = 0;

@@ -122,6 +122,32 @@ TEST(CORVAAppStatus, EscapeInsideAStageAnswersEveryLaterCallUntilTheStageCloses)
     EXPECT_EQ(services.status.ProgressCalls(), 3);
 }
 
+// The outermost stage starts an operation on the status (inner ones do
+// not), and the operation's first call reaches the status even when it
+// repeats the value the bar shows, so that the status can pump for it.
+TEST(CORVAAppStatus, TheOutermostStageStartsAnOperationWhoseFirstCallReachesTheStatus)
+{
+    TestServices services;
+    CORVAApp app;
+    app.SetProgress(0);
+    ASSERT_EQ(services.status.ProgressCalls(), 1);
+    {
+        CORVAApp::ProgressStage step(&app, 0, 1000);
+        EXPECT_EQ(services.status.OperationStarts(), (std::vector<int>{1}));
+        CORVAApp::ProgressStage inner(&app, 0, 500);
+        EXPECT_EQ(services.status.OperationStarts().size(), 1u);
+        EXPECT_FALSE(app.SetProgress(0));
+        EXPECT_FALSE(app.SetProgress(0));   // a repeat inside the operation: no call through
+    }
+    EXPECT_EQ(services.status.Progress(), (std::vector<int>{0, 0}));
+    {
+        CORVAApp::ProgressStage next(&app, 0, 1000);
+        EXPECT_EQ(services.status.OperationStarts(), (std::vector<int>{1, 2}));
+        EXPECT_FALSE(app.SetProgress(0));
+    }
+    EXPECT_EQ(services.status.ProgressCalls(), 3);
+}
+
 TEST(CORVAAppStatus, ScopedStatusTextEndsOnReadyAlsoOnAnEarlyExit)
 {
     TestServices services;

@@ -278,30 +278,49 @@ TEST(QtStatus, PumpsAreSpacedByTheirCostAndWhatCameBetweenWaitsForTheNext)
 }
 
 // A new operation's first call pumps however soon it comes after the last
-// pump, so an Escape queued before the operation is seen by it.
+// pump or paint, so an Escape queued before the operation is seen by it; the
+// calls after it are spaced again.
 TEST(QtStatus, AnOperationsFirstCallPumpsAndSeesAnEscapeQueuedBeforeIt)
 {
-    QMainWindow main;
-    QtStatus status(main.statusBar());
-    Recorder w;
-    main.setCentralWidget(&w);
-    main.show();
-    ASSERT_TRUE(orvena::test::WaitExposed(&main));
-    orvena::test::Settle();
-    double now = 100.0;
-    status.SetClockForTesting([&now] { return now; });
-    QTimer::singleShot(0, &w, [&] { now += 0.1; });   // a slow pump: the next is due 0.9 s after it
-    EXPECT_FALSE(status.SetProgress(500));
-    ASSERT_EQ(status.PumpCount(), 1);
-    now += 0.2;
-    QCoreApplication::postEvent(&w, Key(Qt::Key_Escape));
-    EXPECT_FALSE(status.SetProgress(0)) << "not due yet";
-    EXPECT_EQ(status.PumpCount(), 1);
-    status.BeginOperation();
-    EXPECT_TRUE(status.SetProgress(10)) << "the queued Escape was not seen";
-    EXPECT_EQ(status.PumpCount(), 2);
-    EXPECT_EQ(w.escapes, 0);
-    main.takeCentralWidget();
+    struct Case {
+        const char* name;
+        double wait;        // seconds from the first pump to the operation's start
+        bool textBetween;   // a text set between the start and the first call
+    };
+    const Case cases[] = {
+        {"soon after the last pump", 0.2, false},
+        {"after a text painted since the start", 2.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow main;
+        QtStatus status(main.statusBar());
+        Recorder w;
+        main.setCentralWidget(&w);
+        main.show();
+        ASSERT_TRUE(orvena::test::WaitExposed(&main));
+        orvena::test::Settle();
+        double now = 100.0;
+        status.SetClockForTesting([&now] { return now; });
+        QTimer::singleShot(0, &w, [&] { now += 0.1; });   // a slow pump: the next is due 0.9 s after it
+        EXPECT_FALSE(status.SetProgress(500));
+        ASSERT_EQ(status.PumpCount(), 1);
+        now += c.wait;
+        QCoreApplication::postEvent(&w, Key(Qt::Key_Escape));
+        if (!c.textBetween) {
+            EXPECT_FALSE(status.SetProgress(0)) << "not due yet";
+            EXPECT_EQ(status.PumpCount(), 1);
+        }
+        status.BeginOperation();
+        if (c.textBetween)
+            status.SetText(0, "Processing...");   // due: painted at once, and the next paint spaced
+        EXPECT_TRUE(status.SetProgress(10)) << "the queued Escape was not seen";
+        EXPECT_EQ(status.PumpCount(), 2);
+        EXPECT_FALSE(status.SetProgress(20));
+        EXPECT_EQ(status.PumpCount(), 2) << "the call after the first was not spaced";
+        EXPECT_EQ(w.escapes, 0);
+        main.takeCentralWidget();
+    }
 }
 
 // Texts set between two paints are shown by the next pump, not each at once.

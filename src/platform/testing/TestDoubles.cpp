@@ -228,6 +228,18 @@ bool RecordingStatus::SetProgress(int permille)
     return m_escapeAt > 0 && static_cast<int>(m_progress.size()) == m_escapeAt;
 }
 
+void RecordingStatus::BeginOperation()
+{
+    std::lock_guard lock(m_mutex);
+    m_operationStarts.push_back(static_cast<int>(m_progress.size()));
+}
+
+std::vector<int> RecordingStatus::OperationStarts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_operationStarts;
+}
+
 void RecordingStatus::PushWaitCursor()
 {
     std::lock_guard lock(m_mutex);

@@ -141,6 +141,7 @@ public:
     void SetText(int pane, const std::string& text) override;
     std::string GetText(int pane) const override;
     bool SetProgress(int permille) override;
+    void BeginOperation() override;
     void PushWaitCursor() override;
     void PopWaitCursor() override;
 
@@ -150,6 +151,8 @@ public:
     std::vector<std::string> Texts(int pane) const;   // every text set on the pane, in order
     std::vector<int> Progress() const;                // every progress value, in order
     int ProgressCalls() const;
+    // The progress calls made before each BeginOperation, one entry per call of it.
+    std::vector<int> OperationStarts() const;
     int WaitCursorDepth() const;   // pushes minus pops
     int MaxWaitCursorDepth() const;
 
@@ -157,6 +160,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<int, std::vector<std::string>> m_texts;
     std::vector<int> m_progress;
+    std::vector<int> m_operationStarts;
     int m_escapeAt = 0;
     int m_depth = 0;
     int m_maxDepth = 0;

@@ -330,6 +330,7 @@ public:
     void SetText(int, const std::string&) override {}
     std::string GetText(int) const override { return {}; }
     bool SetProgress(int) override { throw std::runtime_error("display gone"); }
+    void BeginOperation() override {}
     void PushWaitCursor() override {}
     void PopWaitCursor() override {}
 };

@@ -234,11 +234,12 @@ void CORVAViewWidget::TakeFocus()
 
 // ---- camera shortcuts ------------------------------------------------------------------------------
 
-void CORVAViewWidget::FitCameraToObjects() { m_OpenGL.FitToDocument(m_pDocument, m_pElement); }
+void CORVAViewWidget::FitCameraToObjects() { FitCamera(); }
 
 void CORVAViewWidget::ResetView()
 {
-    m_OpenGL.ResetView(m_pDocument, m_pElement);
+    const PixelRect area = FreeArea();
+    m_OpenGL.ResetView(m_pDocument, m_pElement, &area);
     update();
 }
 

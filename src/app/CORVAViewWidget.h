@@ -77,7 +77,9 @@ public:
 
     // ---- camera shortcuts (the view's COpenGLFunc) ----
     // Centre and rotation centre to the centre of the visible objects' boxes,
-    // scene radius to the box diagonal, zoom 1; the orientation stays.
+    // scene radius to the box diagonal, zoom 1; in the tray wizard, in the
+    // part of the view that the logo and the step bar leave free. The
+    // orientation stays.
     void FitCameraToObjects();
     // Looks down the Z axis (right +X, up +Y, toward the eye +Z), then fits.
     void ResetView();

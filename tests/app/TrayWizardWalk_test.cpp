@@ -100,31 +100,34 @@ protected:
             }
         return all ? static_cast<double>(differing) / all : 0.0;
     }
-    // A client point of the main view well inside the drawn model (its 5 x 5
-    // neighbourhood off the background), the nearest to the given fraction
-    // of the view's width and height; (-1, -1) when the model is not drawn.
+    // A client point of the main view on the work model, well inside its
+    // drawn surface: the vertex facing the viewer (within 45 degrees) that
+    // projects nearest to the given fraction of the view's width and height;
+    // (-1, -1) when none is in the view. The camera says where the model is;
+    // the pixels cannot, since the gradient background has no single colour.
     QPoint ModelPixelNear(double fx, double fy) const
     {
-        const QImage image = view->grabFramebuffer();
         QPoint best(-1, -1);
-        if (image.isNull())
+        auto* work = dynamic_cast<CObjTriMesh*>(doc->GetObjects().FindByName("WorkModel"));
+        if (!work)
             return best;
-        const QRgb background = image.pixel(2, 2);
-        const QPoint target(static_cast<int>(fx * image.width()), static_cast<int>(fy * image.height()));
-        int bestDistance = 1 << 30;
-        for (int y = 3; y < image.height() - 3; y += 3)
-            for (int x = 3; x < image.width() - 3; x += 3) {
-                bool inside = true;
-                for (int dy = -2; dy <= 2 && inside; ++dy)
-                    for (int dx = -2; dx <= 2 && inside; ++dx)
-                        inside = image.pixel(x + dx, y + dy) != background;
-                const int distance = (x - target.x()) * (x - target.x()) + (y - target.y()) * (y - target.y());
-                if (inside && distance < bestDistance)
-                    bestDistance = distance, best = QPoint(x, y);
-            }
-        // The framebuffer is in device pixels.
-        const qreal ratio = view->devicePixelRatioF();
-        return best.x() < 0 ? best : QPoint(static_cast<int>(best.x() / ratio), static_cast<int>(best.y() / ratio));
+        const COpenGLFunc& camera = view->GetOpenGL();
+        float eye[3];
+        camera.GetViewDirection(eye);
+        const double tx = fx * view->width(), ty = fy * view->height();
+        double bestDistance = 1e30;
+        for (const CORVAPt& p : work->m_vPoints) {
+            if (p.nx * eye[0] + p.ny * eye[1] + p.nz * eye[2] < 0.7071f)
+                continue;
+            int x = 0, y = 0;
+            if (!camera.WorldToClient(p.x, p.y, p.z, x, y) || x < 3 || y < 3 || x >= view->width() - 3 ||
+                y >= view->height() - 3)
+                continue;
+            const double distance = (x - tx) * (x - tx) + (y - ty) * (y - ty);
+            if (distance < bestDistance)
+                bestDistance = distance, best = QPoint(x, y);
+        }
+        return best;
     }
     // The main view's client point of a point of the line whose pick ray
     // meets the work model first within 0.5 of it: the point is in sight;

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -414,6 +415,74 @@ TEST(COpenGLFunc, FitSeedsWithTheElementAndWidensByVisibleObjects)
     f.GetRotationCenter(rc);
     ExpectVector(rc, 0, 2, 1, "rotation centre");
     EXPECT_NEAR(f.GetSceneRadius(), std::sqrt(400.0f + 16.0f + 4.0f), 1e-4f);
+}
+
+// The part of the window the logo and the step bar leave free, and a fit
+// into it: every corner of the document's box projects inside the part, in
+// any orientation, while the rotation centre stays the box's centre.
+TEST(COpenGLFunc, FitKeepsTheBoxInThePartTheLogoAndTheStepBarLeaveFree)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        bool logo, stepBar;
+        PixelRect expected;
+    };
+    // The logo is 200 x 159 pixels, 20 from the right and bottom edges; the
+    // step icons are 64 high, 40 above the bottom edge.
+    const Case cases[] = {
+        {"neither shown", 800, 600, false, false, {0, 0, 800, 600}},
+        {"step bar only: above it", 800, 600, false, true, {0, 114, 800, 600}},
+        {"logo and step bar: above the logo", 800, 600, true, true, {0, 189, 800, 600}},
+        {"logo in a low wide view: left of it", 1000, 300, true, false, {0, 0, 770, 300}},
+        {"logo in a tall view: above it", 500, 900, true, false, {0, 189, 500, 900}},
+        {"a small view: above the logo", 360, 360, true, false, {0, 189, 360, 360}},
+        {"too small to keep them clear: the whole view", 260, 260, true, true, {0, 0, 260, 260}},
+    };
+    const std::vector<std::array<float, 9>> orientations = {
+        {1, 0, 0, 0, 1, 0, 0, 0, 1},                                                          // from above
+        {1, 0, 0, 0, 0, 1, 0, -1, 0},                                                         // from the front
+        {-0.70710677f, 0.70710677f, 0, -0.5f, -0.5f, 0.70710677f, 0.5f, 0.5f, 0.70710677f},   // isometric
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVADoc doc;
+        auto* mesh = new CObjTriMesh;
+        mesh->SetBoundingBox(-30, 35, -20, 28, 0, 12);   // a jaw's size (mm)
+        doc.AddObject(nullptr, mesh, 0);
+        COpenGLFunc f;
+        if (c.logo) {
+            COpenGLImage logo;
+            logo.width = 200;
+            logo.height = 159;
+            logo.bgra.assign(200u * 159u * 4u, 0xFF);
+            f.SetLogo(std::move(logo));
+        }
+        f.Resize(c.width, c.height);
+        const PixelRect area = f.FreeArea(c.logo, c.stepBar);
+        EXPECT_EQ(std::tie(area.left, area.bottom, area.right, area.top),
+                  std::tie(c.expected.left, c.expected.bottom, c.expected.right, c.expected.top));
+        for (const auto& o : orientations) {
+            ASSERT_TRUE(f.SetAxes(&o[0], &o[3], &o[6]));
+            f.FitToDocument(&doc, nullptr, &area);
+            EXPECT_EQ(f.GetZoom(), 1.0f);
+            float rc[3];
+            f.GetRotationCenter(rc);
+            ExpectVector(rc, 2.5f, 4, 6, "rotation centre");
+            for (int corner = 0; corner < 8; ++corner) {
+                const double world[3] = {corner & 1 ? 35.0 : -30.0, corner & 2 ? 28.0 : -20.0, corner & 4 ? 12.0 : 0.0};
+                double window[3];
+                ASSERT_TRUE(f.WorldToWindow(world, window));
+                EXPECT_GE(window[0], area.left - 0.5) << corner;
+                EXPECT_LE(window[0], area.right + 0.5) << corner;
+                EXPECT_GE(window[1], area.bottom - 0.5) << corner;
+                EXPECT_LE(window[1], area.top + 0.5) << corner;
+            }
+        }
+        // Without a part the fit is the plain one: the box's diagonal.
+        f.FitToDocument(&doc, nullptr);
+        EXPECT_NEAR(f.GetSceneRadius(), std::sqrt(65.0f * 65.0f + 48.0f * 48.0f + 12.0f * 12.0f), 1e-3f);
+    }
 }
 
 TEST(COpenGLFunc, NearestPointToTheViewLineSearchesCloudsAfterAMesh)

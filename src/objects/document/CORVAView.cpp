@@ -247,7 +247,8 @@ void CORVAView::OnResetView()
     if (m_bViewLock)
         return;
     MakeCurrent();
-    m_OpenGL.ResetView(m_pDocument, m_pElement);
+    const PixelRect area = FreeArea();
+    m_OpenGL.ResetView(m_pDocument, m_pElement, &area);
     Redraw();
 }
 

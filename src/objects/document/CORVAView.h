@@ -217,6 +217,13 @@ public:
     void DrawCachedFrameWithOverlay();
     // Framework update: hint 0 fits the camera to the document; always redraws.
     virtual void OnUpdate(int hint);
+    // Fits the camera to the document and the tool's extent; while the
+    // document holds the tray wizard, in the part of the view that the logo
+    // and the step bar, as this view shows them, leave free
+    // (COpenGLFunc::FitToDocument).
+    void FitCamera();
+    // That part (COpenGLFunc::FreeArea); the whole view outside the wizard.
+    PixelRect FreeArea() const;
     // The client area changed: viewport, camera, and a recapture of a cached frame.
     void OnSize(int width, int height);
     // While a tool is current, lets the wizard place itself over the view again.

@@ -360,9 +360,22 @@ void CORVAView::OnUpdate(int hint)
 {
     if (hint == 0) {
         MakeCurrent();
-        m_OpenGL.FitToDocument(m_pDocument, m_pElement);
+        FitCamera();
     }
     Redraw();
+}
+
+void CORVAView::FitCamera()
+{
+    const PixelRect area = FreeArea();
+    m_OpenGL.FitToDocument(m_pDocument, m_pElement, &area);
+}
+
+PixelRect CORVAView::FreeArea() const
+{
+    // Outside the tray wizard the fit is the plain one, logo or not.
+    const bool wizard = CurrentWorkflowStep() >= 0;
+    return m_OpenGL.FreeArea(wizard && m_bLogo != 0, wizard && m_bStepBar != 0);
 }
 
 void CORVAView::OnSize(int width, int height)

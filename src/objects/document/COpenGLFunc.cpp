@@ -24,6 +24,11 @@ constexpr float kModelAmbient = 0.3f;
 constexpr float kFrontAmbient = 0.1f;
 // Width and height of the step icons when none is loaded.
 constexpr int kIconSize = 64;
+// The logo's distance from the right and bottom edges, the step bar's from
+// the bottom edge, and the room a fit leaves above them (pixels).
+constexpr int kLogoMargin = 20;
+constexpr int kStepBarBottom = 40;
+constexpr int kOverlayClearance = 10;
 
 void SetIdentity(double m[16])
 {
@@ -427,10 +432,10 @@ void COpenGLFunc::SetOrientationIsometric()
     UpdateCamera();
 }
 
-void COpenGLFunc::ResetView(CORVADoc* doc, CORVAInteractionElement* element)
+void COpenGLFunc::ResetView(CORVADoc* doc, CORVAInteractionElement* element, const PixelRect* area)
 {
     SetOrientationXY();
-    FitToDocument(doc, element);
+    FitToDocument(doc, element, area);
 }
 
 bool COpenGLFunc::GetSceneBox(CORVADoc* doc, CORVAInteractionElement* element, float box[6])
@@ -467,7 +472,7 @@ bool COpenGLFunc::GetSceneBox(CORVADoc* doc, CORVAInteractionElement* element, f
     return true;
 }
 
-void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element)
+void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element, const PixelRect* area)
 {
     m_fZoom = 1.0f;
     float box[6];
@@ -492,7 +497,44 @@ void COpenGLFunc::FitToDocument(CORVADoc* doc, CORVAInteractionElement* element)
     std::memcpy(m_RotationCenter, centre, sizeof centre);
     if (radius > 0.0f)
         m_fSceneRadius = radius;
+    // The whole window keeps the plain fit, to the last bit.
+    const bool whole = area && area->left == 0 && area->bottom == 0 && area->right == m_nWidth &&
+                       area->top == m_nHeight;
+    const int areaShorter = area && !whole ? std::min(area->Width(), area->Height()) : 0;
+    if (areaShorter > 0 && radius > 0.0f) {
+        const int shorter = std::min(m_nWidth, m_nHeight);
+        m_fSceneRadius = radius * static_cast<float>(shorter) / static_cast<float>(areaShorter);
+        // From the window's centre to the part's, in mm along right and up.
+        const float mmPerPixel = m_fSceneRadius / static_cast<float>(shorter);
+        const float right = mmPerPixel * (0.5f * static_cast<float>(area->left + area->right - m_nWidth));
+        const float up = mmPerPixel * (0.5f * static_cast<float>(area->bottom + area->top - m_nHeight));
+        for (int k = 0; k < 3; ++k)
+            m_ViewCenter[k] = centre[k] - right * m_Right[k] - up * m_Up[k];
+    }
     UpdateCamera();
+}
+
+PixelRect COpenGLFunc::FreeArea(bool logoShown, bool stepBarShown) const
+{
+    const PixelRect whole{0, 0, m_nWidth, m_nHeight};
+    const bool logo = logoShown && IsLogoLoaded();
+    if (!logo && !stepBarShown)
+        return whole;
+    int covered = 0;
+    if (logo)
+        covered = std::max(covered, kLogoMargin + m_Logo.height);
+    if (stepBarShown)
+        covered = std::max(covered, kStepBarBottom + IconHeight());
+    const PixelRect above{0, covered + kOverlayClearance, m_nWidth, m_nHeight};
+    PixelRect best = above;
+    if (logo && !stepBarShown) {
+        const PixelRect left{0, 0, m_nWidth - m_Logo.width - kLogoMargin - kOverlayClearance, m_nHeight};
+        if (std::min(left.Width(), left.Height()) > std::min(above.Width(), above.Height()))
+            best = left;
+    }
+    if (3 * std::min(best.Width(), best.Height()) < std::min(m_nWidth, m_nHeight))
+        return whole;
+    return best;
 }
 
 void COpenGLFunc::ZoomToObject(const CORVAObject& object)
@@ -981,7 +1023,7 @@ void COpenGLFunc::DrawLogo() const
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glRasterPos2i(std::max(0, m_nWidth - m_Logo.width - 20), 20);
+    glRasterPos2i(std::max(0, m_nWidth - m_Logo.width - kLogoMargin), kLogoMargin);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glDrawPixels(m_Logo.width, m_Logo.height, GL_BGRA, GL_UNSIGNED_BYTE, m_Logo.bgra.data());
     glPopAttrib();
@@ -1020,7 +1062,7 @@ void COpenGLFunc::DrawStepBar(bool logoShown, int currentStep)
         const COpenGLImage& icon = k == currentStep ? m_CurrentIcons[static_cast<size_t>(k)]
                                                     : m_NormalIcons[static_cast<size_t>(k)];
         if (!icon.IsEmpty()) {
-            glRasterPos2f(x, 40.0f);
+            glRasterPos2f(x, static_cast<float>(kStepBarBottom));
             glDrawPixels(icon.width, icon.height, GL_BGRA, GL_UNSIGNED_BYTE, icon.bgra.data());
         }
         m_StepPositions[static_cast<size_t>(k)] = static_cast<int>(x);
@@ -1033,7 +1075,7 @@ void COpenGLFunc::DrawStepBar(bool logoShown, int currentStep)
 int COpenGLFunc::HitTestStepBar(int x, int y) const
 {
     const int fromBottom = m_nHeight - y;
-    if (fromBottom < 40 || fromBottom > IconHeight() + 40)
+    if (fromBottom < kStepBarBottom || fromBottom > IconHeight() + kStepBarBottom)
         return -1;
     for (int k = 0; k <= 8; ++k) {
         const int p = m_StepPositions[static_cast<size_t>(k)];

@@ -55,6 +55,14 @@ struct COpenGLImage {
     bool IsEmpty() const { return width <= 0 || height <= 0 || bgra.size() < static_cast<size_t>(width) * height * 4; }
 };
 
+// A rectangle of window pixels (y upward, as OpenGL has them): from
+// (left, bottom) inclusive to (right, top) exclusive.
+struct PixelRect {
+    int left = 0, bottom = 0, right = 0, top = 0;
+    int Width() const { return right - left; }
+    int Height() const { return top - bottom; }
+};
+
 class COpenGLFunc {
 public:
     COpenGLFunc();
@@ -114,12 +122,25 @@ public:
     void SetOrientationIsometric();
 
     // XY orientation, then FitToDocument.
-    void ResetView(CORVADoc* doc, CORVAInteractionElement* element);
+    void ResetView(CORVADoc* doc, CORVAInteractionElement* element, const PixelRect* area = nullptr);
     // Zoom 1; view centre and rotation centre to the centre of the box that
     // the element's extent seeds and the visible objects' boxes widen (-10 to
     // 10 on every axis when nothing contributes); scene radius the box
     // diagonal. The orientation stays.
-    void FitToDocument(CORVADoc* doc, CORVAInteractionElement* element);
+    // Given a part of the window (FreeArea), the box is fitted into that
+    // part: the radius grows by the window's shorter side over the part's,
+    // and the view centre moves so that the box's centre shows in the middle
+    // of the part, while the rotation centre stays the box's. A box of
+    // diagonal d projects to at most d along any screen axis, so it stays
+    // inside the part in every orientation.
+    void FitToDocument(CORVADoc* doc, CORVAInteractionElement* element, const PixelRect* area = nullptr);
+    // The larger part of the window that the logo and the step bar, when
+    // shown, leave free (10 pixels away from them): the window above both,
+    // or, without the step bar, the window left of the logo. The whole
+    // window when neither is shown, or when the free part's shorter side
+    // would be less than a third of the window's (the view is too small to
+    // keep them clear).
+    PixelRect FreeArea(bool logoShown, bool stepBarShown) const;
     // The box (xmin, xmax, ymin, ymax, zmin, zmax) around the document's
     // visible objects and the tool's extent; false, box untouched, when there
     // is nothing to enclose.

@@ -1,0 +1,201 @@
+// The logo and the wizard's step bar never cover the order after a fit: an
+// order of the synthetic jaw walked through the steps in a window of a
+// about as high as wide, with one view and with the side views shown; after each
+// step's fit (and after Center View and Reset View) the projected box of what the views fit
+// meets neither the logo's rectangle nor a step icon's. With ORVENA_SHOT_DIR
+// set, the main window is saved there after each check as
+// "overlays-<k>.png"; the paths are printed.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "app/CMainFrame.h"
+#include "app/CORVAViewWidget.h"
+#include "dialogs/CToolPanel.h"
+#include "document/CORVAExportData.h"
+#include "objects/CObjPtCloud.h"
+#include "objects/CObjTriMesh.h"
+#include "objects/document/CORVADoc.h"
+#include "objects/document/COpenGLFunc.h"
+#include "platform_qt/DialogBase.h"
+#include "support/SyntheticJaw.h"
+#include "tray/wizard/CKerbixWizardDlg.h"
+
+namespace {
+
+using orvena::platform::testing::ScriptedUi;
+using W = CKerbixWizardDlg;
+
+// Client pixels, y downward: [left, right) x [top, bottom).
+struct ClientRect {
+    int left, top, right, bottom;
+    bool Meets(const ClientRect& o) const
+    {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+std::string Describe(const ClientRect& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") - (" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+class ViewOverlays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scope = std::make_unique<orvena::test::WizardScope>("view-overlays");
+        const auto scan = scope->orders / "jaw.stl";
+        CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
+        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+        const auto job = orvena::test::HomeFolder() / "view-overlays.r2";
+        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=V-1\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
+                           << "\n";
+        running = orvena::test::StartApp({job.string()}, &ui);
+        ASSERT_TRUE(running->started);
+        frame = running->app->GetMainFrame();
+        doc = running->app->GetDocument();
+        // A window about as high as wide: the order, fitted to the whole view,
+        // would reach down into the logo.
+        frame->showNormal();
+        frame->resize(780, 820);
+        ASSERT_TRUE(orvena::test::WaitFor([&] { return Wizard() && Button(W::IdNext); }));
+        ASSERT_TRUE(orvena::test::WaitExposed(Button(W::IdNext)->window()));
+        orvena::test::Settle(100);
+    }
+    void TearDown() override
+    {
+        if (W* wizard = Wizard()) {
+            wizard->WaitForPendingAutosave();
+            wizard->m_bModified = false;
+        }
+        running.reset();
+        scope.reset();
+    }
+    W* Wizard() const { return doc ? dynamic_cast<W*>(doc->m_pWorkflowDlg) : nullptr; }
+    QAbstractButton* Button(int id) const
+    {
+        W* wizard = Wizard();
+        auto* window = wizard ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow()) : nullptr;
+        QWidget* panel = window ? window->Panel() : nullptr;
+        return panel ? panel->findChild<QAbstractButton*>(orvena::ui::ControlName(id)) : nullptr;
+    }
+    void Next()
+    {
+        if (Wizard()->GetCurrentStep() == 4 && !doc->GetObjects().FindByName("TrayBoundaryCurve")) {
+            auto* curve = new CObjPtCloud(orvena::test::MakeJawContour(400));
+            doc->AddObject(nullptr, curve, 1);
+            curve->SetName("TrayBoundaryCurve");
+            curve->SetStatus("Defined");
+            curve->SetObjectTag(W::EdgeThicknessPending);
+            Wizard()->EnablePanelControl(W::IdNext, true);
+        }
+        if (Wizard()->GetCurrentStep() == 5)
+            ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
+        const int before = Wizard()->GetCurrentStep();
+        QAbstractButton* next = Button(W::IdNext);
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(next->isEnabled());
+        next->click();
+        orvena::test::Settle(30);
+        ASSERT_TRUE(ui.Done());
+        ASSERT_EQ(Wizard()->GetCurrentStep(), before + 1) << "the walk stopped";
+    }
+    // Every shown view: the box it fits, projected, against the logo and the
+    // step icons as it draws them.
+    void ExpectModelClearOfTheOverlays(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        for (CORVAViewWidget* view : frame->GetViews()) {
+            if (!view->isVisible() || view->width() < 50 || view->height() < 50)
+                continue;
+            SCOPED_TRACE("view role " + std::to_string(view->GetViewRole()));
+            // The step positions are those of the view's last paint.
+            const int paints = view->GetPaintCount();
+            view->update();
+            ASSERT_TRUE(orvena::test::WaitFor([&] { return view->GetPaintCount() > paints; }));
+            const COpenGLFunc& gl = view->GetOpenGL();
+            const int w = gl.GetWidth(), h = gl.GetHeight();
+            float box[6];
+            ASSERT_TRUE(COpenGLFunc::GetSceneBox(doc, view->GetInteractionElement(), box));
+            ClientRect model{w, h, 0, 0};
+            for (int corner = 0; corner < 8; ++corner) {
+                int x = 0, y = 0;
+                ASSERT_TRUE(
+                    gl.WorldToClient(box[corner & 1 ? 1 : 0], box[corner & 2 ? 3 : 2], box[corner & 4 ? 5 : 4], x, y));
+                model.left = std::min(model.left, x);
+                model.right = std::max(model.right, x + 1);
+                model.top = std::min(model.top, y);
+                model.bottom = std::max(model.bottom, y + 1);
+            }
+            // A fit that shrank the order to nothing would pass trivially.
+            EXPECT_GT(std::max(model.right - model.left, model.bottom - model.top), std::min(w, h) / 5)
+                << Describe(model);
+            if (view->GetLogo() && gl.IsLogoLoaded()) {
+                const COpenGLImage& logo = gl.GetLogo();
+                const int left = std::max(0, w - logo.width - 20);
+                const ClientRect logoRect{left, h - 20 - logo.height, left + logo.width, h - 20};
+                EXPECT_FALSE(model.Meets(logoRect))
+                    << "the logo " << Describe(logoRect) << " covers the order " << Describe(model);
+            }
+            if (view->GetStepBar() && Wizard()) {
+                for (int k = 0; k <= 8; ++k) {
+                    const int x = gl.GetStepPositions()[static_cast<size_t>(k)];
+                    ASSERT_GT(x, -1000) << "step " << k << " not drawn";
+                    const ClientRect icon{x, h - 40 - 64, x + 64, h - 40};
+                    EXPECT_FALSE(model.Meets(icon))
+                        << "step icon " << k << " " << Describe(icon) << " covers the order " << Describe(model);
+                }
+            }
+        }
+        if (const char* dir = std::getenv("ORVENA_SHOT_DIR")) {
+            const std::string path = std::string(dir) + "/overlays-" + std::to_string(++shots) + ".png";
+            EXPECT_TRUE(frame->grab().save(QString::fromStdString(path))) << path;
+            std::cout << "[ shot     ] " << path << " " << when << "\n";
+        }
+    }
+
+    int shots = 0;
+    ScriptedUi ui;
+    std::unique_ptr<orvena::test::WizardScope> scope;
+    std::unique_ptr<orvena::test::RunningApp> running;
+    CMainFrame* frame = nullptr;
+    CORVADoc* doc = nullptr;
+};
+
+TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)
+{
+    while (Wizard()->GetCurrentStep() < 6) {
+        Next();
+        if (HasFatalFailure())
+            return;
+        ExpectModelClearOfTheOverlays("step " + std::to_string(Wizard()->GetCurrentStep() + 1) + "/9");
+    }
+    // Center View with the side views shown: each view keeps clear of what it draws.
+    frame->ShowSideViews();
+    orvena::test::Settle(100);
+    frame->GetMainView()->OnCenterView();
+    orvena::test::Settle(30);
+    ExpectModelClearOfTheOverlays("side views shown, Center View");
+    frame->HideSideViews();
+    orvena::test::Settle(100);
+    frame->GetMainView()->OnCenterView();
+    orvena::test::Settle(30);
+    ExpectModelClearOfTheOverlays("one view, Center View");
+    frame->GetMainView()->OnResetView();
+    orvena::test::Settle(30);
+    ExpectModelClearOfTheOverlays("one view, Reset View");
+}
+
+}   // namespace

@@ -64,6 +64,12 @@ public:
     static constexpr float RingTubeMaxHoleArea = 100.0f;
     // A cloud point takes the tag of a mesh vertex this close (mm).
     static constexpr float TagMatchDistance = 0.001f;
+    // A stop's bottom floats this far over the surface it stands on (mm):
+    // beyond the Booleans' retry shifts, so that over a zero spacer the stop
+    // lies inside the tray wall instead of on its inner side.
+    static constexpr float StopLift = 0.02f;
+    // Longest edge (mm) of the surface under a stop, for a round outline.
+    static constexpr float StopEdgeLength = 0.25f;
 
     // Loads the sphere, cone and disc templates in that order.
     CCastRetentionArea();
@@ -206,7 +212,18 @@ public:
     // "BeadingNoGo" subtracted, seam smoothed, self-intersections removed. 0,
     // or -1 with the tray unchanged.
     int CutHoles(CObjTriMesh& tray, const float* point, const float* direction, float nearRadius, float farRadius);
-    // result = the stop body (fallback 10) minus the first mesh. 0 or -1.
+    // body = the stop standing on the first mesh where the ray from the
+    // point along the unit direction meets it: that surface within radius of
+    // the hit (edges refined to StopEdgeLength at most), lifted StopLift off
+    // it along its smoothed normals, grown along them to BodyEndOverhang
+    // beyond the second mesh and closed by walls along the normals, so that
+    // its edges stay square on steep surfaces. False (body empty) when the
+    // ray misses, the surface within radius is no disc or the normal ray
+    // from the hit misses the second mesh. Both meshes gain a grid.
+    bool BuildStopShell(CObjTriMesh& first, CObjTriMesh& second, const float* point, const float* direction,
+                        float radius, CObjTriMesh& body);
+    // result = the stop shell, or where none can be built the stop body
+    // (fallback 10) minus the first mesh. 0 or -1.
     int CutHolePattern(CObjTriMesh& first, CObjTriMesh& second, const float* point, const float* direction,
                        float radius, CObjTriMesh& result);
 

@@ -532,6 +532,8 @@ int CCastRetentionArea::CutHolePattern(CObjTriMesh& first, CObjTriMesh& second, 
                                        const float* direction, float radius, CObjTriMesh& result)
 {
     try {
+        if (BuildStopShell(first, second, point, direction, radius, result))
+            return Success;
         CObjTriMesh peg;
         BuildStopBody(first, second, point, direction, radius, StopFallback, peg);
         if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, peg, first, result, FullFrom, FullTo) !=

@@ -18,6 +18,7 @@
 #include "support/SelfIntersection.h"
 #include "support/ToolTestSupport.h"
 #include "tray/TrayFixtures.h"
+#include "tray/TrayResultChecks.h"
 #include "tray/core/CCastRetentionArea.h"
 
 namespace {
@@ -290,6 +291,8 @@ TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimme
     EXPECT_NEAR(peg.m_vPoints[NearCentre].z, -1.1f, 1e-4f);
     EXPECT_NEAR(peg.m_vPoints[FarCentre].z, 0.1f, 1e-4f);
 
+    // The stop stands on the first mesh (lifted off it a little) and reaches
+    // 0.1 into the second.
     CObjTriMesh stop;
     ASSERT_EQ(builder.CutHolePattern(tray, model, point, up, 0.5f, stop), 0);
     ExpectClosedSolid(stop);
@@ -297,7 +300,9 @@ TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimme
     float xmin, xmax, ymin, ymax, zmin, zmax;
     stop.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
     EXPECT_NEAR(zmin, -1.1f, 1e-3f);
-    EXPECT_NEAR(zmax, 0.0f, 1e-3f);
+    EXPECT_NEAR(zmax, -CCastRetentionArea::StopLift, 1e-3f);
+    EXPECT_NEAR(xmax - xmin, 1.0f, 0.1f);
+    EXPECT_NEAR(ymax - ymin, 1.0f, 0.1f);
 
     // Without the first mesh in its way the peg ends 10 beyond the disc.
     CObjTriMesh aside = Slab(0.0f, 2.0f);
@@ -307,6 +312,36 @@ TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimme
     ASSERT_EQ(builder.BuildStopBody(aside, model, point, up, 0.5f, 10.0f, peg), 0);
     EXPECT_NEAR(peg.m_vPoints[FarCentre].z, 9.0f, 1e-4f);
     EXPECT_NEAR(peg.m_vPoints[NearCentre].z, -1.1f, 1e-4f);
+}
+
+// A stop wider than the rounded tip it stands on (an incisal edge seen from
+// above): a peg along the view, cut by the tip, ends in a knife edge where
+// the tip's side runs steep to the view. The stop is a solid of the gap's
+// height everywhere over the tip within its radius.
+TEST_F(CCastRetentionAreaBodies, AStopOverASteepTipKeepsTheGapsThicknessToItsRim)
+{
+    CObjTriMesh tip = MakeIcosphere(3, 1.0f);
+    CObjTriMesh tray = MakeIcosphere(4, 1.5f);
+    const float point[3] = {0.0f, 0.0f, 3.0f}, down[3] = {0.0f, 0.0f, -1.0f};
+    constexpr float radius = 1.2f;
+    CObjTriMesh stop;
+    ASSERT_EQ(builder.CutHolePattern(tip, tray, point, down, radius, stop), 0);
+    ExpectClosedSolid(stop);
+    EXPECT_EQ(MeshSelfIntersects(stop), 0);
+    const FoldFigures folds = FoldedEdges(stop);
+    EXPECT_EQ(folds.count, 0) << folds.Describe();
+    // Gap 0.5, 0.1 into the tray, StopLift off the tip.
+    const ThicknessFigures thickness = ThinnestPiece(stop);
+    EXPECT_EQ(thickness.thin, 0) << thickness.Describe();
+    const float top[3] = {0.0f, 0.0f, 1.0f};
+    for (const CORVAPt& p : stop.m_vPoints) {
+        const float r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        ASSERT_GT(r, 1.0f + 0.5f * CCastRetentionArea::StopLift) << p.x << " " << p.y << " " << p.z;
+        ASSERT_LT(r, 1.5f + 0.1f + 0.02f) << p.x << " " << p.y << " " << p.z;
+        // Within the radius of the tip's top, as the tip's surface runs.
+        const float q[3] = {p.x / r - top[0], p.y / r - top[1], p.z / r - top[2]};
+        ASSERT_LT(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]), radius + 0.05f);
+    }
 }
 
 TEST_F(CCastRetentionAreaBodies, AHoleThroughTheDomeWithADipLeavesItsAxisFreeWithinHalfTheDiameter)

@@ -196,11 +196,23 @@ TEST_F(KerbixMergeTest, AnAttachmentInsideTheWallOrReshapedByTheSeamIsNotTakenFo
     // smoothing reworks entirely.
     const float outer = Outer(-5.0f, 0.0f);
     CObjTriMesh knob = MakeBox(-5.4f, -0.4f, outer - 0.4f, -4.6f, 0.4f, outer + 0.4f);
-    for (auto [attachment, name] : {std::pair{&buried, "buried"}, std::pair{&knob, "knob"}}) {
-        SCOPED_TRACE(name);
-        std::vector<CORVAObject*> attachments = {attachment};
+    // Buried beside one that crosses the wall: the union has a seam, and the
+    // buried one must not be left as a part of its own inside the wall.
+    CObjTriMesh crossing = MakeShellHandle(shell, false);
+    struct Case {
+        const char* name;
+        std::vector<CORVAObject*> attachments;
+    };
+    const Case cases[] = {
+        {"buried", {&buried}},
+        {"knob", {&knob}},
+        {"buried beside a crossing handle", {&crossing, &buried}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
         CObjTriMesh merged;
-        EXPECT_EQ(core.MergeTrayParts(nullptr, tray, attachments, merged), 0) << log.Text();
+        EXPECT_EQ(core.MergeTrayParts(nullptr, tray, c.attachments, merged), 0) << log.Text();
         EXPECT_EQ(PartCount(merged), 1);
     }
 }

@@ -217,9 +217,11 @@ public:
     // the hit (edges refined to StopEdgeLength at most), lifted StopLift off
     // it along its smoothed normals, grown along them to BodyEndOverhang
     // beyond the second mesh and closed by walls along the normals, so that
-    // its edges stay square on steep surfaces. False (body empty) when the
-    // ray misses, the surface within radius is no disc or the normal ray
-    // from the hit misses the second mesh. Both meshes gain a grid.
+    // its edges stay square on steep surfaces; its top is at least
+    // BodyEndOverhang over the surface. False (body empty) when the ray
+    // misses, the surface within radius is no disc or faces away from the
+    // ray, or the normal ray from the hit misses the second mesh. Both meshes
+    // gain a grid.
     bool BuildStopShell(CObjTriMesh& first, CObjTriMesh& second, const float* point, const float* direction,
                         float radius, CObjTriMesh& body);
     // result = the stop shell, or where none can be built the stop body

@@ -433,6 +433,15 @@ bool CCastRetentionArea::BuildStopShell(CObjTriMesh& first, CObjTriMesh& second,
             for (int j = 0; j < 3; ++j)
                 next[v][static_cast<size_t>(j)] =
                     0.5f * (topPoints[v][static_cast<size_t>(j)] + w * mean[static_cast<size_t>(j)]);
+            // Evening shrinks a cusp's top towards the cusp; it stays at least
+            // BodyEndOverhang over the surface, above the bottom.
+            float h = 0.0f;
+            for (int j = 0; j < 3; ++j)
+                h += (next[v][static_cast<size_t>(j)] - patch.points[v][static_cast<size_t>(j)]) *
+                     normal[v][static_cast<size_t>(j)];
+            if (h < BodyEndOverhang)
+                for (int j = 0; j < 3; ++j)
+                    next[v][static_cast<size_t>(j)] += (BodyEndOverhang - h) * normal[v][static_cast<size_t>(j)];
         }
         topPoints.swap(next);
     }

@@ -554,8 +554,10 @@ public:
     // Repeated half-edge fold-over repair of interior triangles, then
     // RemoveFoldedBorderTriangles; out gets box, adjacency and normals.
     // When the repair flipped nothing the border pass reads the input, whose
-    // triangle tags end at 0 and -1. 0; -1 when the repair reports a
-    // negative count. out must not be the input.
+    // triangle tags end at 0 and -1. out may be the input (in place); then a
+    // pass that changes nothing keeps the input's current adjacency tables
+    // instead of building them again. 0; -1 when the repair reports a
+    // negative count, the input as it was.
     int CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out);
     // Deletes every triangle with an open edge whose normal makes at least
     // maxAngle radians with one of its existing neighbours' normals (stored

@@ -167,7 +167,16 @@ int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMe
             return 0;
         }
     } else {
+        const int before = mesh.GetNumTriangles();
         RemoveFoldedBorderTriangles(mesh, maxAngle, out);
+        // In place, with nothing flipped and nothing removed, the tables the
+        // border pass found or built describe these very triangles: only the
+        // normals are renewed (the same bits as FinishMesh).
+        if (&out == &mesh && out.GetNumTriangles() == before && orvena::mesh::HasCurrentAdjacency(out)) {
+            out.ComputeBoundingBox();
+            out.UpdateNormalsFromAdjacency();
+            return 0;
+        }
     }
     FinishMesh(out);
     return 0;

@@ -290,9 +290,9 @@ void SettleFolds(CObjTriMesh& mesh)
         if (!normalsCurrent)
             orvena::mesh::UpdateNormalsWithAdjacency(mesh);
         out.Clear();
-        normalsCurrent = func.CorrectFoldOvers(mesh, SettleMaxAngle, out) == 0;
-        if (normalsCurrent)
-            mesh.SwapGeometryWithAdjacency(out);
+        // In place: a round whose repair flips nothing and whose border pass
+        // removes nothing keeps the tables the needle pass built.
+        normalsCurrent = func.CorrectFoldOvers(mesh, SettleMaxAngle, mesh) == 0;
         mesh.ComputeBoundingBox();
         if (!normalsCurrent) {
             orvena::mesh::UpdateNormalsWithAdjacency(mesh);

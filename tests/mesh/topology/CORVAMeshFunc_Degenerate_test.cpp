@@ -9,6 +9,7 @@
 #include "core/CORVAAfxObject.h"
 #include "mesh/MeshFuncTestSupport.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/StandardDialogs.h"
 #include "support/MeshShapes.h"
@@ -212,6 +213,64 @@ TEST(CorrectFoldOvers, RemovesAFoldedBorderFlapAndKeepsACleanMesh)
     ASSERT_EQ(func.CorrectFoldOvers(clean, 90.0f * Deg, out), 0);
     EXPECT_TRUE(SameMesh(out, clean));
     ExpectValid(out);
+}
+
+// The same points, triangles, tags and normals, and tables for them.
+void ExpectSameResult(const CObjTriMesh& inPlace, const CObjTriMesh& copied)
+{
+    EXPECT_TRUE(SameMesh(inPlace, copied));
+    ASSERT_EQ(inPlace.GetNumPoints(), copied.GetNumPoints());
+    for (size_t i = 0; i < inPlace.m_vPoints.size(); ++i) {
+        const CORVAPt& p = inPlace.m_vPoints[i];
+        const CORVAPt& q = copied.m_vPoints[i];
+        EXPECT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << "point " << i;
+    }
+    for (size_t t = 0; t < inPlace.m_vTriangles.size() && t < copied.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri& s = inPlace.m_vTriangles[t];
+        const CORVAMeshTri& u = copied.m_vTriangles[t];
+        EXPECT_TRUE(s.nx == u.nx && s.ny == u.ny && s.nz == u.nz) << "triangle " << t;
+    }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(inPlace.m_fBBox[k], copied.m_fBBox[k]);
+    const CORVAMeshEdges* edges = inPlace.GetMeshEdges();
+    ASSERT_NE(edges, nullptr);
+    CObjTriMesh rebuilt = inPlace;
+    const CORVAMeshEdges* fresh = rebuilt.RebuildMeshEdges();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(edges->m_vNeighbours, fresh->m_vNeighbours);
+    EXPECT_EQ(edges->m_vVertexOffsets, fresh->m_vVertexOffsets);
+}
+
+TEST(CorrectFoldOvers, InPlaceGivesWhatACopyGets)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float angle;
+    };
+    // A flap to remove; a clean grid, with and without its tables (the
+    // in-place pass keeps or builds them); a closed tetrahedron beside a lone
+    // triangle at an angle that folds every interior edge.
+    CObjTriMesh withTables = MakeGrid(3, 3);
+    withTables.RebuildMeshEdges();
+    const Case cases[] = {
+        {"flap", GridWithFlap({1.5f, 0.5f, 0.01f}), 90.0f * Deg},
+        {"clean", MakeGrid(3, 3), 90.0f * Deg},
+        {"clean with tables", withTables, 90.0f * Deg},
+        {"tetrahedron", TetrahedronAndLoneTriangle(), 60.0f * Deg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVAMeshFunc func;
+        CObjTriMesh source = c.mesh, copied;
+        ASSERT_EQ(func.CorrectFoldOvers(source, c.angle, copied), 0);
+        CObjTriMesh inPlace = c.mesh;
+        if (c.mesh.GetMeshEdges())
+            inPlace.RebuildMeshEdges();
+        ASSERT_EQ(func.CorrectFoldOvers(inPlace, c.angle, inPlace), 0);
+        ExpectSameResult(inPlace, copied);
+        ExpectValid(inPlace);
+    }
 }
 
 TEST(WeldPointsByTag, WeldsEqualTagsAndDropsTrianglesThatCollapse)

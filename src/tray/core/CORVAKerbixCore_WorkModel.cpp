@@ -272,16 +272,17 @@ private:
 // triangles of real size that stays is relaxed: the edge's vertices move to
 // the mean of their neighbours, and where that does not lift it (a hole
 // patch's diagonal over a misplaced corner) the two corners across the edge
-// move too.
+// move too. The mesh comes with current normals, as the heal hands it back.
 void SettleFolds(CObjTriMesh& mesh)
 {
     CORVAMeshFunc func;
     std::vector<std::array<int32_t, 4>> folded = FoldedEdges(mesh);
-    // The fold-over repair hands back its mesh with the normals of its
-    // points, and the needle pass does too when it changes anything and
-    // otherwise the mesh it got: after the first round the normals are
-    // current wherever they come from, and renewing them gives the same bits.
-    bool normalsCurrent = false;
+    // The heal hands back its mesh with current normals (its last fill
+    // renews them), the fold-over repair hands back its mesh with the normals
+    // of its points, and the needle pass does too when it changes anything
+    // and otherwise the mesh it got: the normals are current wherever they
+    // come from, and renewing them would give the same bits.
+    bool normalsCurrent = true;
     for (int round = 0; round < SettleRounds && !folded.empty(); ++round) {
         CObjTriMesh out;
         if (func.RemoveNeedlesAndCaps(mesh, SettleNeedleRatio, SettleMaxAngle, out) == 0)
@@ -713,8 +714,8 @@ int CORVAKerbixCore::MergeWorkModel(CObjTriMesh& material, CObjTriMesh& wax, COb
         // Quad split on: each dual quad becomes four triangles around its centre.
         if (first.MeshDualMarchingCubes(result, true) != 0)
             return Failure;
+        // The meshing hands back its normals, which renewing gives again.
         result.ComputeBoundingBox();
-        result.UpdateNormals();
         app->SetProgress(WorkModelProgressMeshed);
 
         CCastMeshHealing healing;

@@ -251,7 +251,11 @@ TEST(CorrectFoldOvers, InPlaceGivesWhatACopyGets)
     // A flap to remove; a clean grid, with and without its tables (the
     // in-place pass keeps or builds them); a closed tetrahedron beside a lone
     // triangle at an angle that folds every interior edge.
+    // Point normals left stale: a pass that keeps the tables must still
+    // renew them.
     CObjTriMesh withTables = MakeGrid(3, 3);
+    for (CORVAPt& p : withTables.m_vPoints)
+        p.nx = p.ny = p.nz = 0.0f;
     withTables.RebuildMeshEdges();
     const Case cases[] = {
         {"flap", GridWithFlap({1.5f, 0.5f, 0.01f}), 90.0f * Deg},

@@ -5,7 +5,7 @@
 // step's wall and CPU time of each round, the stopwatch stages the step logs
 // ("<label>: %.3f sec."), and a fingerprint of the wax and material models (a
 // hash of every vertex's position, normal, colour and tag and every
-// triangle's corners): equal fingerprints are equal meshes, so a run on one
+// triangle's corners, tag and normal): equal fingerprints are equal meshes, so a run on one
 // processor ("1cpu") and one on all, or a run before and after a change, can
 // be compared. With "family" the same fingerprints for every member of the
 // small jaw family follow. Last the goal: the step under 2 s on 16 cores.
@@ -64,8 +64,10 @@ uint64_t Fingerprint(const CObjTriMesh& mesh)
         mix(&p.tag, sizeof p.tag);
     }
     for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const int32_t corners[3] = {t.i0, t.i1, t.i2};
+        const int32_t corners[4] = {t.i0, t.i1, t.i2, t.tag};
         mix(corners, sizeof corners);
+        const float normal[3] = {t.nx, t.ny, t.nz};
+        mix(normal, sizeof normal);
     }
     return h;
 }

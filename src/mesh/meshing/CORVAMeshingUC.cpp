@@ -275,8 +275,10 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
             const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
             float N[3];
             out.ComputeNormalOfPoints(pts[a], pts[b], pts[u], N);
-            const int v = EstimateCandidate(u, b, N);
-            const int w = EstimateCandidate(a, u, N);
+            // A side of the new triangle that is in the map already closes an
+            // open front edge there and takes no apex: it is not estimated.
+            const int v = m_Edges.HasEdge(b, u) ? -1 : EstimateCandidate(u, b, N);
+            const int w = m_Edges.HasEdge(u, a) ? -1 : EstimateCandidate(a, u, N);
             m_Edges.AddTriangle(a, b, u, v, w, out.GetNumTriangles());
             AddTriangleToMesh(a, b, u);
         }

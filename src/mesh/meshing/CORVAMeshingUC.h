@@ -92,6 +92,8 @@ public:
         // Stores c, recomputes the priority and re-sorts the queue record.
         void SetCandidate(int from, int to, int c);
         bool IsEdgeFree(int from, int to) const;
+        // True when (from, to) is in the map, open or closed.
+        bool HasEdge(int from, int to) const { return Find(from, to) != nullptr; }
         // True when (from, to) is in the map and owned by a triangle.
         bool IsEdgeOwned(int from, int to) const;
         // The index of the triangle owning (from, to), -1 when none.

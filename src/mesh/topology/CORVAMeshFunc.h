@@ -514,8 +514,9 @@ public:
     // may be mesh (in place: removed triangles are replaced by the last ones).
     // Kept triangles carry their part label as tag; in a copy the source's
     // triangle tags end as labels, -1 on the removed ones. The mesh's
-    // adjacency is dropped. Logs the minimum, the part count and the number
-    // of triangles deleted. 0 or -1 (out untouched).
+    // adjacency is dropped when triangles go, and stays current when none
+    // does. Logs the minimum, the part count and the number of triangles
+    // deleted. 0 or -1 (out untouched).
     int RemoveOutlierParts(CObjTriMesh& mesh, CObjTriMesh& out, int32_t minimum);
     // Corners 1 and 2 of every triangle swapped, adjacency and normals rebuilt
     // (objects/MeshObjectUtils.h). 0; -1, mesh unchanged, for a mesh with a

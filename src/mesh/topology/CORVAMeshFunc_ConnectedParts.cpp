@@ -269,14 +269,22 @@ int CORVAMeshFunc::RemoveOutlierParts(CObjTriMesh& mesh, CObjTriMesh& out, int32
     growing.Stop();
     if (m_pMonitor)
         m_pMonitor->LogFormat("Remove outliers: %d parts\n", labels);
-    mesh.DeleteMeshEdges();
 
     const std::vector<int32_t> counts = CountLabels(mesh, labels);
     if (minimum < 0)
         minimum = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    bool removes = false;
     for (CORVAMeshTri& t : mesh.m_vTriangles)
-        if (counts[static_cast<size_t>(t.tag)] < minimum)
+        if (counts[static_cast<size_t>(t.tag)] < minimum) {
             t.tag = -1;
+            removes = true;
+        }
+    // Labels are tags only: a mesh that loses no triangle keeps its tables,
+    // which the cleaning passes after this one then find current.
+    if (removes)
+        mesh.DeleteMeshEdges();
+    else
+        mesh.m_bCreaseNormalsValid = false;
     if (&out == &mesh)
         mesh.PurgeDeletedTriangles();
     else

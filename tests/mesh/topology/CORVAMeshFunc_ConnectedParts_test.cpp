@@ -9,6 +9,7 @@
 #include "mesh/MeshFuncTestSupport.h"
 #include "mesh/meshing/CORVAMeshing.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "mesh/topology/MeshParts.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/MeshObjectUtils.h"
@@ -386,7 +387,17 @@ TEST(RemoveOutlierParts, KeepsThePartsOfAtLeastTheMinimum)
             EXPECT_EQ(check.unusedVertices, 0) << where;
             EXPECT_TRUE(check.indicesInRange && check.oriented) << where << check.Describe();
             EXPECT_EQ(check.closed, c.closed) << where;
-            EXPECT_EQ(source.GetMeshEdges(), nullptr) << where;
+            // The source keeps its tables only when it lost no triangle, and
+            // then they describe it as a fresh build would.
+            if (c.triangles == 21) {
+                ASSERT_NE(source.GetMeshEdges(), nullptr) << where;
+                EXPECT_TRUE(orvena::mesh::HasCurrentAdjacency(source)) << where;
+                CObjTriMesh fresh = source;
+                fresh.RebuildMeshEdges();
+                EXPECT_EQ(source.GetMeshEdges()->m_vNeighbours, fresh.GetMeshEdges()->m_vNeighbours) << where;
+            } else {
+                EXPECT_EQ(source.GetMeshEdges(), nullptr) << where;
+            }
             EXPECT_TRUE(log.Contains("Remove outliers: min number of triangles = " + std::to_string(c.minimum) + "\n"));
             EXPECT_TRUE(log.Contains("Remove outliers: 4 parts\n"));
             EXPECT_TRUE(log.Contains("  Growing: "));

@@ -92,8 +92,11 @@ void CORVAApp::GetStatusText(std::string& text, int pane) { text = orvena::platf
 
 bool CORVAApp::SetProgress(int value)
 {
-    if (omp_in_parallel() && omp_get_thread_num() != 0)
-        return false;
+    // Only the thread that is thread 0 at every level reports: a task run
+    // beside another one reaches this as thread 0 of its own loops' team.
+    for (int level = omp_get_level(); level > 0; --level)
+        if (omp_get_ancestor_thread_num(level) != 0)
+            return false;
     if (m_nStageDepth > 0 && m_bCancelRequested)
         return true;
     if (value == m_nLastProgress)

@@ -68,8 +68,8 @@ public:
     // Progress in per mille (0..1000). Repeating the last value does nothing
     // and returns false; otherwise the bar moves, windows repaint, other input
     // is dropped, and the result tells whether the user pressed Escape.
-    // Only the user-interface thread reaches the bar: OpenMP workers other
-    // than thread 0 get false.
+    // Only the user-interface thread reaches the bar: OpenMP threads other
+    // than thread 0 at every nesting level get false.
     bool SetProgress(int value);
 
     // One stage of a longer operation (a step of the tray wizard) that owns

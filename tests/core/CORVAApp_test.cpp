@@ -202,6 +202,42 @@ TEST(CORVAAppStatus, WorkersDoNotPumpMessages)
     EXPECT_EQ(services.status.ProgressCalls(), 0);
 }
 
+// A task run beside the main one has teams of its own for its loops; their
+// thread 0 is not the main thread and must not reach the bar either, while
+// the main thread's own loops still report.
+TEST(CORVAAppStatus, TeamsOfASecondTaskDoNotPumpMessages)
+{
+    TestServices services;
+    CORVAApp app;
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(2);
+    std::atomic<int> besideMasters{0};
+#pragma omp parallel num_threads(2)
+    {
+        const int task = omp_get_thread_num();
+#pragma omp parallel num_threads(2)
+        {
+            if (omp_get_thread_num() == 0) {
+                if (task == 1) {
+                    EXPECT_FALSE(app.SetProgress(700));
+                    ++besideMasters;
+                }
+            }
+        }
+#pragma omp barrier
+        if (task == 0) {
+#pragma omp parallel num_threads(2)
+            {
+                if (omp_get_thread_num() == 0)
+                    app.SetProgress(300);
+            }
+        }
+    }
+    omp_set_max_active_levels(levels);
+    EXPECT_EQ(besideMasters.load(), 1);
+    EXPECT_EQ(services.status.Progress(), (std::vector<int>{300}));
+}
+
 TEST(CORVAApp, CurrentApplicationAndProgramFolder)
 {
     CORVAApp* headless = CORVAApp::GetCurrent();

@@ -263,8 +263,8 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     ExpectStep(4, {"WaxModel", "MatModel"});
     OpenAndCancelTool(1822, 1848, "manual-block-out");
     OpenAndCancelTool(1966, 1974, "locate-implant");
-    // The trays built on the synthetic jaw's work model keep a few flaws:
-    // each step that builds one says so, and the export asks.
+    // The work model and the trays built on it are clean solids: no step
+    // shows a flaw message, and the export asks nothing.
     Click(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ExpectStep(5, {"WorkModel"});
@@ -316,13 +316,11 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
     ExpectStep(6, {"TrayBoundaryCurve"});
 
     // 6/9 to 8/9: the default design, nothing attached, nothing modified.
-    ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
     Click(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ExpectStep(7, {"InitialTray", "OccPlane"});
     OpenAndCancelTool(1828, 1874, "attach-elements");
     OpenAndCancelTool(1841, 1942, "occlusal-rim");
-    ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
     Click(W::IdNext);
     EXPECT_TRUE(ui.Done());
     ExpectStep(8, {"MergedTray"});
@@ -333,7 +331,6 @@ TEST_F(TrayWizardWalk, AJobFileOrderWalksTheNineStepsToAnExportedTrayWithAPictur
 
     // 9/9: "Export Object" through the save dialog, then "Finish".
     const auto exported = scope.orders / "tray.stl";
-    ui.ExpectMessageStartingWith("The tray to be exported has flaws:\n", orvena::platform::MsgResult::Yes);
     ui.ExpectSaveFile(exported);
     Click(1836);
     EXPECT_TRUE(ui.Done());

@@ -886,6 +886,83 @@ bool FoldsOver(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int t, int 
     return a.nx * b.nx + a.ny * b.ny + a.nz * b.nz < FoldedDot;
 }
 
+// Where the outer offset's fronts meet in a deep notch, marching cubes can
+// leave a tangle of tiny triangles folded over each other (corners a few
+// hundredths apart); moving their vertices does not unfold them, as the
+// mends after the smoothing do for folds the wall mend makes. The offset
+// loses the triangles at the corners of every folded edge, and
+// CloseOffsetHoles patches the hole as it does a pin hole. (Cuts a ring or
+// two wider gave, over the cusps' notches, patches that crossed the tray or
+// a tray that could not be built.) A spot whose cut would reach the rim
+// stays. Returns the triangles cut out; the surface's normals must be
+// current.
+int CutOffsetFolds(CObjTriMesh& outer)
+{
+    outer.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = outer.GetMeshEdges();
+    if (!edges)
+        return 0;
+    const int triangles = outer.GetNumTriangles();
+    std::vector<char> folded(static_cast<size_t>(triangles), 0);
+#pragma omp parallel for schedule(static) if (triangles >= CObjTriMesh::ParallelThreshold)
+    for (int t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k)
+            if (FoldsOver(outer, *edges, t, k))
+                folded[static_cast<size_t>(t)] = 1;
+    std::vector<int32_t> vertices;
+    for (int t = 0; t < triangles; ++t)
+        if (folded[static_cast<size_t>(t)])
+            for (int k = 0; k < 3; ++k)
+                vertices.push_back(outer.m_vTriangles[static_cast<size_t>(t)].Corner(k));
+    if (vertices.empty())
+        return 0;
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+
+    // The triangles of the spots' vertices go; none of them may have an open
+    // edge, so that the rim stays as it is and each cut is a hole of its own.
+    std::vector<char> cut(static_cast<size_t>(triangles), 0);
+    for (const int32_t v : vertices) {
+        CORVAMeshTri* const* fan = nullptr;
+        const int count = edges->GetVertexTriangleList(v, fan);
+        for (int f = 0; f < count; ++f)
+            cut[static_cast<size_t>(fan[f] - outer.m_vTriangles.data())] = 1;
+    }
+    for (int t = 0; t < triangles; ++t)
+        if (cut[static_cast<size_t>(t)])
+            for (int k = 0; k < 3; ++k) {
+                const int32_t u = edges->GetNeighbourIndex(t, k);
+                if (u < 0)
+                    return 0;
+                // A neighbour that stays must not touch the rim either.
+                if (!cut[static_cast<size_t>(u)])
+                    for (int j = 0; j < 3; ++j)
+                        if (edges->GetNeighbourIndex(u, j) < 0)
+                            return 0;
+            }
+
+    std::vector<int32_t> tags(static_cast<size_t>(triangles));
+    int removed = 0;
+    for (int t = 0; t < triangles; ++t) {
+        CORVAMeshTri& tri = outer.m_vTriangles[static_cast<size_t>(t)];
+        tags[static_cast<size_t>(t)] = tri.tag;
+        tri.tag = cut[static_cast<size_t>(t)] ? -1 : 0;
+        removed += cut[static_cast<size_t>(t)];
+    }
+    CObjTriMesh kept;
+    outer.CopyWithoutDeletedTriangles(kept);
+    size_t next = 0;
+    for (int t = 0; t < triangles; ++t)
+        if (!cut[static_cast<size_t>(t)])
+            kept.m_vTriangles[next++].tag = tags[static_cast<size_t>(t)];
+    outer = std::move(kept);
+    outer.DeleteMeshEdges();
+    outer.DeleteMeshGrid();
+    outer.ComputeBoundingBox();
+    outer.UpdateNormals(false);
+    return removed;
+}
+
 // `iterations` umbrella steps (all listed vertices at once, to the mean of
 // the other corners of their triangles) on the listed vertices, then the
 // normals of their triangles; a few vertices, serially, without a pass over
@@ -1574,6 +1651,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
                     return Failure;
                 tray = std::move(closed);
             }
+            CutOffsetFolds(tray);
             CloseOffsetHoles(tray);
             RemoveRimEars(tray);
             outerTriangles = tray.GetNumTriangles();

@@ -695,6 +695,9 @@ int Handles(const CObjTriMesh& mesh)
     return static_cast<int>(std::max(0L, (2 - loopCount - chi) / 2));
 }
 
+// Vertices a thread takes at a time in the wall searches.
+constexpr int WallSearchBlock = 512;
+
 // How far the search for a vertex's wall reaches: beyond the thickest wall.
 float WallReach(const std::vector<float>& offsets)
 {
@@ -711,7 +714,9 @@ float WallReach(const std::vector<float>& offsets)
 std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMeshGrid& grid, float reach)
 {
     std::vector<float> walls(static_cast<size_t>(count), CORVAKerbixCore::MinTrayThickness);
-#pragma omp parallel for schedule(static)
+    // A search's cost varies with the vertex's place: the threads take
+    // blocks as they finish (each vertex's result is its own).
+#pragma omp parallel for schedule(dynamic, WallSearchBlock)
     for (int i = 0; i < count; ++i) {
         const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
         const float position[3] = {p.x, p.y, p.z};
@@ -762,7 +767,10 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
     const int count = static_cast<int>(std::min({walls.size(), ceilings.size(), mesh.m_vPoints.size()}));
     const std::vector<CORVAPt>& corners = spacerSurface.m_vPoints;
     int thin = 0;
-#pragma omp parallel for schedule(static) reduction(+ : thin)
+    // Vertices need one to WallMendRounds + 1 searches: the threads take
+    // blocks as they finish (each vertex moves on its own; the count is a
+    // sum of integers).
+#pragma omp parallel for schedule(dynamic, WallSearchBlock) reduction(+ : thin)
     for (int i = 0; i < count; ++i) {
         CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(i)];
         const float wall = std::min(walls[static_cast<size_t>(i)], thickest);

@@ -1590,6 +1590,18 @@ TEST(CORVAMeshGrid, PreparedNearestSearchGivesTheSameAnswers)
         fan.ComputeBoundingBox();
         cases.push_back({"needles and slivers", std::move(fan), 0.2f});
     }
+    {
+        // Runs of more than one block of 64 entries: a patch of unit squares
+        // in cells of 7 × 7 of them, flat on one side, where a point over a
+        // vertex is equally near to all triangles round it, and gently waved
+        // on the other.
+        CObjTriMesh patch = MakeGrid(20, 14);
+        for (CORVAPt& p : patch.m_vPoints)
+            p.z = p.x > 10.0f ? 0.05f * std::sin(p.x + 0.7f * p.y) : 0.0f;
+        patch.UpdateNormals(false);
+        patch.ComputeBoundingBox();
+        cases.push_back({"runs longer than a block", std::move(patch), 7.0f});
+    }
     cases.push_back({"bumpy sphere", MakeBumpySphere(71), 0.37f});
     cases.push_back({"soup", MakeTriangleSoup(11, 300), 0.3f});
 

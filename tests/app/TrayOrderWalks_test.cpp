@@ -110,20 +110,15 @@ TEST_P(TrayOrderWalks, AHandleAndStopsAttachedTheOrderGoesToAnExportedCleanTray)
     Shoot("work-model");
 
     // The contour along the jaw's fold, on the work model.
-    auto* contour = new CObjPtCloud(jaw.contour);
+    CObjPtCloud contour = jaw.contour;
     work->GetMeshGrid(1.0f);
-    for (CORVAPt& p : contour->m_vPoints) {
+    for (CORVAPt& p : contour.m_vPoints) {
         float foot[3];
         if (work->FindClosestPoint(&p.x, 5.0f, foot))
             p.x = foot[0], p.y = foot[1], p.z = foot[2];
     }
-    contour->ComputeBoundingBox();
-    doc->AddObject(nullptr, contour, 1);
-    contour->SetName("TrayBoundaryCurve");
-    contour->SetStatus("Defined");
-    contour->SetObjectTag(W::EdgeThicknessPending);
-    Wizard()->ShowStep();
-    Settle(30);
+    contour.ComputeBoundingBox();
+    PlaceContour(contour);
     Press(W::IdNext);
     ASSERT_EQ(Wizard()->GetCurrentStep(), 5);
     Press(W::IdNext);

@@ -112,13 +112,7 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
     ASSERT_NE(Named<CORVAObject>("OccPlane"), nullptr);
 
     // The contour as a point list on the work model.
-    auto* contour = new CObjPtCloud(orvena::test::MakeJawContour(600));
-    doc->AddObject(nullptr, contour, 1);
-    contour->SetName("TrayBoundaryCurve");
-    contour->SetStatus("Defined");
-    contour->SetObjectTag(W::EdgeThicknessPending);
-    Wizard()->ShowStep();
-    Settle(30);
+    CObjPtCloud* contour = PlaceContour(orvena::test::MakeJawContour(600));
     Press(W::IdNext);
     ASSERT_EQ(Wizard()->GetCurrentStep(), 5);
 

@@ -24,6 +24,7 @@
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
+#include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
@@ -157,6 +158,18 @@ protected:
         const std::string path = std::string(dir) + "/" + shotPrefix + name + ".png";
         EXPECT_TRUE(image.copy(around).scaled(480, 360).save(QString::fromStdString(path))) << path;
         std::cout << "[ shot     ] " << path << "\n";
+    }
+    // The tray's contour as the contour tool leaves it, shown by the step.
+    CObjPtCloud* PlaceContour(const CObjPtCloud& curve)
+    {
+        auto* contour = new CObjPtCloud(curve);
+        doc->AddObject(nullptr, contour, 1);
+        contour->SetName("TrayBoundaryCurve");
+        contour->SetStatus("Defined");
+        contour->SetObjectTag(W::EdgeThicknessPending);
+        Wizard()->ShowStep();
+        Settle(30);
+        return contour;
     }
     // After OK: the wizard has the views again, the group is hidden and the
     // step's buttons and Next are usable.

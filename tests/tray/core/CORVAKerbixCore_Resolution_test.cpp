@@ -215,8 +215,9 @@ TEST(KerbixOffsetReduction, OnAClosedTrayOnlyTheOuterSurfaceBeyondTheBorderZoneL
     for (int v = 0; v < outerBefore; ++v) {
         const CORVAPt& p = before.m_vPoints[static_cast<size_t>(v)];
         const float fromRim = std::min({p.x, p.y, side - p.x, side - p.y});
-        if (fromRim < zone - 0.05f)
+        if (fromRim < zone - 0.05f) {
             ASSERT_GE(newIndex[static_cast<size_t>(v)], 0) << "a vertex of the border zone went";
+        }
         if (newIndex[static_cast<size_t>(v)] < 0)
             continue;
         ASSERT_GT(newIndex[static_cast<size_t>(v)], last);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "AppTestSupport.h"
@@ -47,8 +48,9 @@ struct ClientRect {
 
 std::string Describe(const ClientRect& r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") - (" + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    std::ostringstream text;
+    text << "(" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
+    return text.str();
 }
 
 class ViewOverlays : public ::testing::Test {

@@ -13,7 +13,14 @@
 // bytes. The peers run as processes of their own; their start (about a
 // millisecond) is in their time. Ratios (ours / Info-ZIP) last.
 //
-//   order_archive_bench [--triangles N] [--tray N] [--repeat R] [--folder F] [--threads T]
+// The autosave's write alone (deflated, encrypted, written and renamed on
+// the worker, after the entries were built) is timed on its own as well.
+// --digest prints a digest of the autosave archive of the last order and of a
+// small one, written with a fixed time on 1 and on 16 threads: its encrypted
+// data is decrypted first and the random bytes of the encryption headers set
+// to zero, so that equal digests mean equal archives up to those bytes.
+//
+//   order_archive_bench [--triangles N] [--tray N] [--repeat R] [--folder F] [--threads T] [--digest]
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -27,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -42,11 +50,66 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
+#include "platform/Services.h"
 #include "support/SyntheticJaw.h"
+
+#include <zlib.h>
 
 namespace {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The traditional PKWARE cipher, decrypting.
+class Decipher {
+public:
+    explicit Decipher(const std::string& password)
+    {
+        for (char c : password)
+            Update(static_cast<uint8_t>(c));
+    }
+    void Decrypt(uint8_t* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t t = (m_k2 & 0xFFFFu) | 2u;
+            p[i] = static_cast<uint8_t>(p[i] ^ static_cast<uint8_t>((t * (t ^ 1u)) >> 8));
+            Update(p[i]);
+        }
+    }
+
+private:
+    void Update(uint8_t c)
+    {
+        const z_crc_t* table = get_crc_table();
+        m_k0 = static_cast<uint32_t>(table[(m_k0 ^ c) & 0xFFu]) ^ (m_k0 >> 8);
+        m_k1 = (m_k1 + (m_k0 & 0xFFu)) * 134775813u + 1u;
+        m_k2 = static_cast<uint32_t>(table[(m_k2 ^ (m_k1 >> 24)) & 0xFFu]) ^ (m_k2 >> 8);
+    }
+    uint32_t m_k0 = 0x12345678u, m_k1 = 0x23456789u, m_k2 = 0x34567890u;
+};
+
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+
+// FNV-1a of the archive with every entry's data decrypted and the random
+// bytes of its encryption header zeroed (the check byte stays).
+uint64_t CanonicalDigest(std::vector<uint8_t> archive, const std::string& password)
+{
+    size_t at = 0;
+    while (at + 30 <= archive.size() && U32(archive.data() + at) == 0x04034B50u) {
+        uint8_t* h = archive.data() + at;
+        const uint32_t compressed = U32(h + 18);
+        const size_t data = at + 30 + (h[26] | (h[27] << 8)) + (h[28] | (h[29] << 8));
+        if ((h[6] & 1) && compressed >= 12 && data + compressed <= archive.size()) {
+            Decipher d(password);
+            d.Decrypt(archive.data() + data, compressed);
+            std::fill(archive.data() + data, archive.data() + data + 11, 0);
+        }
+        at = data + compressed;
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : archive)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
 
 double Median(std::vector<double> v)
 {
@@ -98,9 +161,15 @@ int main(int argc, char** argv)
     int work = 250000;
     int tray8 = 800000;
     int repeat = 5;
+    bool digest = false;
     std::filesystem::path folder = "/tmp/orvena_order_archive_bench";
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--digest"))
+            digest = true;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--triangles"))
+        if (!std::strcmp(argv[i], "--digest"))
+            --i;
+        else if (!std::strcmp(argv[i], "--triangles"))
             triangles = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--tray"))
             tray = std::atoi(argv[i + 1]);
@@ -237,7 +306,7 @@ int main(int argc, char** argv)
         doc.AddObject(nullptr, Model(o.triangles, seed++, o.name).release(), 0);
     doc.m_Order.m_strPatient = "Benchmark";
     doc.m_Order.m_nState = 7;
-    std::vector<double> serialise, finish, clear, level6, write, rename, whole;
+    std::vector<double> serialise, finish, clear, level6, write, rename, whole, snapshot, writeAlone;
     uint64_t autosaveEntries = 0, autosaveBytes = 0, level6Bytes = 0;
     for (int k = 0; k < repeat; ++k) {
         double t0 = Now();
@@ -286,6 +355,20 @@ int main(int argc, char** argv)
             return 1;
         }
         whole.push_back(Now() - t0);
+        // The two halves: the snapshot on this thread, then the write alone
+        // on the worker (deflated, encrypted, written, renamed).
+        t0 = Now();
+        if (CCastIO().StartAutosave() != CCastIO::Ok) {
+            std::fprintf(stderr, "StartAutosave failed\n");
+            return 1;
+        }
+        const double started = Now();
+        snapshot.push_back(started - t0);
+        if (CCastIO().FinishAutosave() != CCastIO::Ok) {
+            std::fprintf(stderr, "FinishAutosave failed\n");
+            return 1;
+        }
+        writeAlone.push_back(Now() - started);
     }
     for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext()) {
         const auto* mesh = static_cast<const CObjTriMesh*>(o);
@@ -302,6 +385,52 @@ int main(int argc, char** argv)
     std::printf("autosave  temporary file written and synced  %7.3f s\n", Median(write));
     std::printf("autosave  renamed over the old one           %7.3f s\n", Median(rename));
     std::printf("autosave  CCastIO::SaveAutosave, whole       %7.3f s\n", Median(whole));
+    std::printf("autosave  snapshot (StartAutosave, this thread) %7.3f s\n", Median(snapshot));
+    std::printf("autosave  write alone (worker, %d threads)       %7.3f s\n", CCastIO::BackgroundThreads(),
+                Median(writeAlone));
+    if (digest) {
+        struct FixedClock : orvena::platform::IClock {
+            std::time_t Now() const override { return 1767000000; }
+        } clock;
+        orvena::platform::Services services = orvena::platform::CurrentServices();
+        services.clock = &clock;
+        orvena::platform::ScopedServices fixed(services);
+        for (const char* order : {"last", "small"}) {
+            if (!std::strcmp(order, "small")) {
+                doc.ResetForNewOrder();
+                uint32_t smallSeed = 40;
+                for (const auto& o : objects)
+                    doc.AddObject(nullptr, Model(o.triangles / 100, smallSeed++, o.name).release(), 0);
+                doc.m_Order.m_strPatient = "Benchmark";
+                doc.m_Order.m_nState = 7;
+            }
+            for (int threads : {1, 16}) {
+                orvena::objects::SetMeshLoopThreadOverride(threads);
+                // The autosave as the wizard writes it, and the entries in one
+                // writer without the autosave's thread bound.
+                if (CCastIO().SaveAutosave() != CCastIO::Ok) {
+                    std::fprintf(stderr, "SaveAutosave failed\n");
+                    return 1;
+                }
+                std::vector<uint8_t> file;
+                {
+                    std::ifstream in(CCastIO().GetAutosavePath(), std::ios::binary);
+                    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+                orvena::document::ZipWriter writer(password, orvena::document::ZipWriter::FastLevel);
+                CCastIO io;
+                int i = 0;
+                for (CORVAObject* o = doc.GetObjects().GetFirst(); o; o = o->GetNext(), ++i)
+                    io.WriteObjectEntry(writer, "37Object" + std::to_string(i), *o);
+                writer.SetTime(clock.Now());
+                std::vector<uint8_t> bytes;
+                writer.Finish(bytes);
+                std::printf("digest %-5s order, %2d threads: autosave %016llx (%zu bytes), entries %016llx\n", order,
+                            threads, static_cast<unsigned long long>(CanonicalDigest(file, password)), file.size(),
+                            static_cast<unsigned long long>(CanonicalDigest(bytes, password)));
+            }
+        }
+    }
     orvena::document::AutosaveLock::Instance().Release();
     std::filesystem::remove_all(folder);
     return 0;

@@ -20,6 +20,7 @@
 #include "document/ZipKit.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAViewSet.h"
 #include "platform/Services.h"
@@ -695,13 +696,19 @@ int CCastIO::StartAutosave()
     writer->SetMaxThreads(BackgroundThreads());
     if (!BuildEntries(*writer, true))
         return Failed;
-    AutosaveLock::Instance().ReplaceInBackground(GetAutosavePath(),
-                                                 [writer](std::vector<uint8_t>& bytes, std::string& error) {
-                                                     if (writer->Finish(bytes))
-                                                         return true;
-                                                     error = writer->Error();
-                                                     return false;
-                                                 });
+    // Whoever waits for the write has nothing else to do: that thread and
+    // the processors the worker leaves free deflate what is left with it.
+    const int helpers =
+        std::max(1, orvena::objects::MeshLoopThreads(std::numeric_limits<size_t>::max()) - BackgroundThreads());
+    AutosaveLock::Instance().ReplaceInBackground(
+        GetAutosavePath(),
+        [writer](std::vector<uint8_t>& bytes, std::string& error) {
+            if (writer->Finish(bytes))
+                return true;
+            error = writer->Error();
+            return false;
+        },
+        [writer, helpers] { writer->Help(helpers); });
     return Ok;
 }
 

@@ -396,6 +396,8 @@ FolderLock::~FolderLock()
 struct AutosaveLock::Background {
     std::thread worker;
     std::atomic<bool> running{false};
+    // Run by the thread that waits for the worker; dropped once it is joined.
+    AutosaveLock::Helper help;
     // Written by the worker, read after joining it.
     bool ok = true;
     std::string error;
@@ -417,18 +419,24 @@ AutosaveLock& AutosaveLock::Instance()
 
 void AutosaveLock::WaitForPending() const
 {
-    if (m_background->worker.joinable())
-        m_background->worker.join();
+    Background& b = *m_background;
+    if (b.worker.joinable()) {
+        if (b.help && b.running.load(std::memory_order_acquire))
+            b.help();
+        b.worker.join();
+    }
+    b.help = nullptr;
 }
 
 bool AutosaveLock::IsWriting() const { return m_background->running.load(std::memory_order_acquire); }
 
-void AutosaveLock::ReplaceInBackground(const std::filesystem::path& path, Builder build)
+void AutosaveLock::ReplaceInBackground(const std::filesystem::path& path, Builder build, Helper help)
 {
     WaitForPending();
     Background& b = *m_background;
     b.ok = true;
     b.error.clear();
+    b.help = std::move(help);
     auto job = [this, path, build = std::move(build)] {
         Background& bg = *m_background;
         std::vector<uint8_t> bytes;

@@ -145,10 +145,15 @@ public:
     // another program holds the file, the name is no regular file or the
     // write fails; the old file then stays as it was.
     bool Replace(const std::filesystem::path& path, const std::vector<uint8_t>& bytes, std::string& error);
+    // Lends the waiting thread to the worker's job (it returns when there is
+    // nothing left it can do).
+    using Helper = std::function<void()>;
+
     // Waits for a background write still running, then starts `build` and
     // the replacement of the file on the worker thread and returns at once.
-    void ReplaceInBackground(const std::filesystem::path& path, Builder build);
-    // Waits until no background write runs.
+    // Whoever waits for that write later first runs `help`, if given.
+    void ReplaceInBackground(const std::filesystem::path& path, Builder build, Helper help = {});
+    // Waits until no background write runs, helping it first.
     void WaitForPending() const;
     // True while a background write runs (it may be just finishing).
     bool IsWriting() const;

@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -391,19 +392,82 @@ bool ZipWriter::AssembleClassic(std::vector<uint8_t>& archive, std::time_t time)
     return true;
 }
 
-bool ZipWriter::Finish(std::vector<uint8_t>& archive)
-{
-    archive.clear();
-    m_error.clear();
-    const std::time_t time = m_timeSet ? m_time : orvena::platform::Clock().Now();
-
-    // One job per chunk of every entry; each job writes only its own slots,
-    // so the result does not depend on the number of threads.
+struct ZipWriter::Deflation {
     struct Job {
         Entry* entry;
         size_t index;
     };
     std::vector<Job> jobs;
+    int level = Level;
+    std::atomic<size_t> next{0};
+    std::atomic<int> failed{0};
+};
+
+void ZipWriter::DeflateChunks(Deflation& d, int threads)
+{
+    // Chunks are taken one at a time from the shared counter; each job
+    // writes only its own slots, so the result does not depend on which
+    // thread took it.
+#pragma omp parallel num_threads(std::max(1, threads))
+    {
+        for (size_t j = d.next.fetch_add(1, std::memory_order_relaxed); j < d.jobs.size();
+             j = d.next.fetch_add(1, std::memory_order_relaxed)) {
+            Entry& e = *d.jobs[j].entry;
+            const size_t i = d.jobs[j].index;
+            const size_t begin = i * ChunkBytes;
+            const size_t n = std::min(ChunkBytes, e.bytes.size() - std::min(begin, e.bytes.size()));
+            const uint8_t* p = e.bytes.data() + begin;
+            if (!DeflateChunk(p, n, i + 1 == e.chunks.size(), d.level, e.chunks[i]))
+                d.failed.fetch_add(1, std::memory_order_relaxed);
+            e.chunkCrc[i] = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
+        }
+    }
+}
+
+void ZipWriter::Help(int threads)
+{
+    Deflation* d = nullptr;
+    {
+        // A helper may come before Finish has listed its chunks.
+        std::unique_lock<std::mutex> lock(m_helpMutex);
+        m_helpChanged.wait(lock, [this] { return m_phase == Phase::Past || m_deflation; });
+        if (!m_deflation)
+            return;
+        d = m_deflation;
+        ++m_helpers;
+    }
+    try {
+        DeflateChunks(*d, threads);
+    } catch (...) {
+        // A helper that cannot start its threads leaves the chunks to Finish.
+    }
+    std::lock_guard<std::mutex> lock(m_helpMutex);
+    if (--m_helpers == 0)
+        m_helpChanged.notify_all();
+}
+
+void ZipWriter::SetPhase(Phase phase)
+{
+    std::lock_guard<std::mutex> lock(m_helpMutex);
+    m_phase = phase;
+    m_helpChanged.notify_all();
+}
+
+bool ZipWriter::Finish(std::vector<uint8_t>& archive)
+{
+    // Helpers waiting for the chunks are let go however this ends.
+    struct PastDeflation {
+        ZipWriter& w;
+        ~PastDeflation() { w.SetPhase(Phase::Past); }
+    } past{*this};
+    SetPhase(Phase::Listing);
+    archive.clear();
+    m_error.clear();
+    const std::time_t time = m_timeSet ? m_time : orvena::platform::Clock().Now();
+
+    // One job per chunk of every entry.
+    Deflation deflation;
+    deflation.level = m_level;
     uint64_t total = 0;
     for (const auto& e : m_entries) {
         const size_t n = std::max<size_t>(1, (e->bytes.size() + ChunkBytes - 1) / ChunkBytes);
@@ -411,23 +475,32 @@ bool ZipWriter::Finish(std::vector<uint8_t>& archive)
         e->chunkCrc.assign(n, 0);
         e->time = time;
         for (size_t i = 0; i < n; ++i)
-            jobs.push_back({e.get(), i});
+            deflation.jobs.push_back({e.get(), i});
         total += e->bytes.size();
     }
-    int failed = 0;
-    const int threads = Threads(total);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) reduction(+ : failed)
-    for (long j = 0; j < static_cast<long>(jobs.size()); ++j) {
-        Entry& e = *jobs[static_cast<size_t>(j)].entry;
-        const size_t i = jobs[static_cast<size_t>(j)].index;
-        const size_t begin = i * ChunkBytes;
-        const size_t n = std::min(ChunkBytes, e.bytes.size() - std::min(begin, e.bytes.size()));
-        const uint8_t* p = e.bytes.data() + begin;
-        if (!DeflateChunk(p, n, i + 1 == e.chunks.size(), m_level, e.chunks[i]))
-            ++failed;
-        e.chunkCrc[i] = static_cast<uint32_t>(crc32(0L, p, static_cast<uInt>(n)));
+    {
+        std::lock_guard<std::mutex> lock(m_helpMutex);
+        m_deflation = &deflation;
+        m_helpChanged.notify_all();
     }
-    if (failed) {
+    // Helpers that took a chunk are waited for however this ends: the
+    // chunks live in the entries, `deflation` on this stack.
+    struct Closer {
+        ZipWriter& w;
+        ~Closer()
+        {
+            std::unique_lock<std::mutex> lock(w.m_helpMutex);
+            w.m_deflation = nullptr;
+            w.m_phase = Phase::Past;
+            w.m_helpChanged.notify_all();
+            w.m_helpChanged.wait(lock, [this] { return w.m_helpers == 0; });
+        }
+    };
+    {
+        Closer closer{*this};
+        DeflateChunks(deflation, Threads(total));
+    }
+    if (deflation.failed.load() != 0) {
         m_error = "deflate failed";
         return false;
     }

@@ -12,7 +12,10 @@
 // Writing deflates every entry in chunks of ChunkBytes on as many threads as
 // pay, each chunk with a compressor of its own and ending on a byte boundary,
 // so that the chunks joined are one ordinary deflate stream that any unzip
-// reads. The chunk sizes go into a private extra field of the central
+// reads. While Finish deflates, other threads may join in (Help) and take
+// chunks from the same list: every chunk is deflated once, by whichever
+// thread takes it, into its own slot, so the archive stays the same. The
+// chunk sizes go into a private extra field of the central
 // directory (other programs skip it); the reader uses them to inflate the
 // chunks of one entry on several threads and falls back to one stream when
 // they are missing or do not fit.
@@ -35,10 +38,12 @@
 //   for (int i = 0; i < r.GetEntryCount(); ++i) { r.GetEntryInfo(i, name, size); r.ReadEntry(i, bytes); }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +82,12 @@ public:
     void SetMaxThreads(int threads) { m_maxThreads = std::max(0, threads); }
     // Deflates the entries and builds the archive; false with the reason in Error().
     bool Finish(std::vector<uint8_t>& archive);
+    // From another thread while Finish runs (a thread that would otherwise
+    // wait for it): deflates chunks still untaken on the calling thread and
+    // up to `threads` - 1 more, and returns when none is left. Called before
+    // Finish, it waits for Finish to begin; after Finish has deflated (or
+    // failed), it returns at once.
+    void Help(int threads);
     const std::string& Error() const { return m_error; }
 
     // One entry on its way into the archive (ZipKit.cpp).
@@ -88,8 +99,25 @@ private:
     bool AssembleClassic(std::vector<uint8_t>& archive, std::time_t time);
     int Threads(uint64_t bytes) const;
 
+    // The chunks of Finish under way, shared with helpers (ZipKit.cpp).
+    struct Deflation;
+    // Deflates chunks of `d` until none is left, on `threads` threads.
+    void DeflateChunks(Deflation& d, int threads);
+
     std::string m_password;
     int m_level = Level;
+    // Where Finish is: not begun, listing or deflating the chunks, or past
+    // them (done, or failed before).
+    enum class Phase { NotBegun, Listing, Past };
+    void SetPhase(Phase phase);
+
+    // Guards the phase, m_deflation and m_helpers; m_helpChanged tells of
+    // any change to them.
+    std::mutex m_helpMutex;
+    std::condition_variable m_helpChanged;
+    Phase m_phase = Phase::NotBegun;
+    Deflation* m_deflation = nullptr;
+    int m_helpers = 0;
     int m_maxThreads = 0;
     std::vector<std::unique_ptr<Entry>> m_entries;
     std::time_t m_time = 0;

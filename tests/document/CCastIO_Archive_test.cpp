@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "OrderTestSupport.h"
 #include "document/CCastOpenOrderDlg.h"
@@ -845,6 +846,35 @@ TEST_F(CCastIOArchive, AnAutosaveThatFailsWhileWrittenKeepsTheOldFileAndIsReport
     EXPECT_EQ(io.FinishAutosave(), CCastIO::Ok);
     ASSERT_EQ(io.SaveAutosave(), CCastIO::Ok);
     EXPECT_NE(ReadBytes(io.GetAutosavePath().string()), autosave);
+}
+
+TEST_F(CCastIOArchive, TheThreadThatWaitsForTheBackgroundWriteLendsItselfToItFirst)
+{
+    // The worker's job finishes only once the helper has run: a waiter that
+    // joined without helping would find the job still waiting (and the
+    // file's bytes would say so).
+    CCastIO io;
+    const std::filesystem::path path = io.GetAutosavePath();
+    auto& lock = AutosaveLock::Instance();
+    lock.RemoveOwned(path);
+    std::promise<std::thread::id> helped;
+    std::shared_future<std::thread::id> helper = helped.get_future().share();
+    lock.ReplaceInBackground(
+        path,
+        [helper](std::vector<uint8_t>& bytes, std::string&) {
+            const bool ran = helper.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            bytes.assign(1, ran ? 'h' : 'n');
+            return true;
+        },
+        [&helped] { helped.set_value(std::this_thread::get_id()); });
+    std::string error;
+    EXPECT_TRUE(lock.TakeResult(error)) << error;
+    ASSERT_EQ(helper.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(helper.get(), std::this_thread::get_id());
+    EXPECT_EQ(ReadBytes(path.string()), "h");
+    // Dropped with the write: a later wait runs nothing.
+    lock.WaitForPending();
+    EXPECT_TRUE(lock.RemoveOwned(path));
 }
 
 TEST_F(CCastIOArchive, TheRecoveryQuestionNamesTheFilesTime)

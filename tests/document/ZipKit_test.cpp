@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocumentTestSupport.h"
@@ -246,15 +247,25 @@ TEST(ZipKit, AWrongPasswordFailsCleanlyBothWays)
 
 TEST(ZipKit, TheSameEntriesGiveTheSameArchiveOnAnyNumberOfThreads)
 {
-    const auto build = [](const std::string& password, int threads, int maxThreads) {
+    // `helpers` threads call Help, each with `helperThreads`, before Finish
+    // begins (they wait for it), and one more after it has ended (which
+    // returns at once).
+    const auto build = [](const std::string& password, int threads, int maxThreads, int helpers, int helperThreads) {
         orvena::objects::SetMeshLoopThreadOverride(threads);
         ZipWriter writer(password);
         writer.SetTime(1700000000);
         writer.SetMaxThreads(maxThreads);
         for (auto& [name, bytes] : SampleEntries())
             writer.AddEntry(name, bytes);
+        std::vector<std::thread> helping;
+        for (int k = 0; k < helpers; ++k)
+            helping.emplace_back([&writer, helperThreads] { writer.Help(helperThreads); });
         std::vector<uint8_t> archive;
         EXPECT_TRUE(writer.Finish(archive)) << writer.Error();
+        for (std::thread& t : helping)
+            t.join();
+        if (helpers > 0)
+            writer.Help(helperThreads);
         orvena::objects::SetMeshLoopThreadOverride(0);
         return archive;
     };
@@ -262,15 +273,18 @@ TEST(ZipKit, TheSameEntriesGiveTheSameArchiveOnAnyNumberOfThreads)
     // the sizes and the deflated data lengths are not.
     for (const std::string password : {"", "pw"}) {
         SCOPED_TRACE(password.empty() ? "in the clear" : "encrypted");
-        const auto one = build(password, 1, 0);
+        const auto one = build(password, 1, 0, 0, 0);
         const struct {
-            int threads, maxThreads;
-        } rows[] = {{8, 0}, {16, 2}, {0, 1}};
+            int threads, maxThreads, helpers, helperThreads;
+        } rows[] = {{8, 0, 0, 0}, {16, 2, 0, 0}, {0, 1, 0, 0}, {1, 1, 1, 1}, {1, 1, 2, 3}, {4, 2, 3, 8}};
         for (const auto& row : rows) {
-            const auto other = build(password, row.threads, row.maxThreads);
-            EXPECT_EQ(other.size(), one.size()) << row.threads << " threads, at most " << row.maxThreads;
+            const auto other = build(password, row.threads, row.maxThreads, row.helpers, row.helperThreads);
+            const std::string what = std::to_string(row.threads) + " threads, at most " +
+                                     std::to_string(row.maxThreads) + ", " + std::to_string(row.helpers) +
+                                     " helpers of " + std::to_string(row.helperThreads);
+            EXPECT_EQ(other.size(), one.size()) << what;
             if (password.empty()) {
-                EXPECT_TRUE(other == one) << row.threads << " threads, at most " << row.maxThreads;
+                EXPECT_TRUE(other == one) << what;
             }
         }
     }

@@ -14,7 +14,8 @@
 // millisecond) is in their time. Ratios (ours / Info-ZIP) last.
 //
 // The autosave's write alone (deflated, encrypted, written and renamed on
-// the worker, after the entries were built) is timed on its own as well.
+// the worker, after the entries were built, with this thread waiting for it
+// as a step with little work of its own does) is timed on its own as well.
 // --digest prints a digest of the autosave archive of the last order and of a
 // small one, written with a fixed time on 1 and on 16 threads: its encrypted
 // data is decrypted first and the random bytes of the encryption headers set
@@ -386,8 +387,8 @@ int main(int argc, char** argv)
     std::printf("autosave  renamed over the old one           %7.3f s\n", Median(rename));
     std::printf("autosave  CCastIO::SaveAutosave, whole       %7.3f s\n", Median(whole));
     std::printf("autosave  snapshot (StartAutosave, this thread) %7.3f s\n", Median(snapshot));
-    std::printf("autosave  write alone (worker, %d threads)       %7.3f s\n", CCastIO::BackgroundThreads(),
-                Median(writeAlone));
+    std::printf("autosave  write alone (worker of %d threads, this thread waiting and helping) %7.3f s\n",
+                CCastIO::BackgroundThreads(), Median(writeAlone));
     if (digest) {
         struct FixedClock : orvena::platform::IClock {
             std::time_t Now() const override { return 1767000000; }

@@ -436,8 +436,13 @@ void ZipWriter::Help(int threads)
         d = m_deflation;
         ++m_helpers;
     }
+    // No more threads than chunks left to take.
+    const size_t taken = std::min(d->next.load(std::memory_order_relaxed), d->jobs.size());
+    const int useful =
+        static_cast<int>(std::min<size_t>(d->jobs.size() - taken, static_cast<size_t>(std::max(1, threads))));
     try {
-        DeflateChunks(*d, threads);
+        if (useful > 0)
+            DeflateChunks(*d, useful);
     } catch (...) {
         // A helper that cannot start its threads leaves the chunks to Finish.
     }

@@ -126,6 +126,7 @@ CORVAApp::ProgressStage::ProgressStage(CORVAApp* app, int fromPermille, int toPe
         a.m_bCancelRequested = false;
         // The operation's first call must reach the status (which owes it a
         // pump), even when it repeats the value the bar shows.
+        a.m_nProgressBeforeStages = a.m_nLastProgress;
         a.m_nLastProgress = -1;
         orvena::platform::Status().BeginOperation();
     }
@@ -147,9 +148,8 @@ CORVAApp::ProgressStage::~ProgressStage()
         a.m_nStageFloor = 0;
         a.m_bCancelRequested = false;
         // The bar holds the last value shown inside the stages, whatever
-        // their operations reported last.
-        if (a.m_nStageShown >= 0)
-            a.m_nLastProgress = a.m_nStageShown;
+        // their operations reported last, or the one it had before them.
+        a.m_nLastProgress = a.m_nStageShown >= 0 ? a.m_nStageShown : a.m_nProgressBeforeStages;
         a.m_nStageShown = -1;
     }
 }

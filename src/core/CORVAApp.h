@@ -244,6 +244,8 @@ public:
     // The open stages' share of the bar (per mille of the whole), the
     // highest value shown inside them, and their depth.
     int m_nStageFrom = 0, m_nStageTo = 1000, m_nStageFloor = 0, m_nStageDepth = 0, m_nStageShown = -1;
+    // The value the bar had when the outermost stage opened.
+    int m_nProgressBeforeStages = -1;
     bool m_bCancelRequested = false;
 
 private:

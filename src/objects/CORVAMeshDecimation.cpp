@@ -1080,7 +1080,7 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
             return false;
     // Fan triangles f - 1 and f share the diagonal from the apex.
     for (size_t f = 1; f < t; ++f)
-        if (dot(&s.normals[3 * (f - 1)], &s.normals[3 * f]) < m_dFoldCos)
+        if (dot(&s.normals[3 * (f - 1)], &s.normals[3 * f]) < FoldCos)
             return false;
     // Every fan edge on the old ring against the triangles beyond it that
     // stay (the diagonals are new edges: nothing lies beyond them).
@@ -1100,7 +1100,7 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
             const double* m = &s.normals[3 * f];
             for (const CORVAMeshTri* tri : m_vVertexRings[static_cast<size_t>(p)])
                 if (tri->CornerSlot(q) >= 0 && tri->CornerSlot(v) < 0 &&
-                    m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < m_dFoldCos)
+                    m[0] * tri->nx + m[1] * tri->ny + m[2] * tri->nz < FoldCos)
                     return false;
         }
 

@@ -95,10 +95,6 @@ public:
     float m_fProgressStart = 0.0f;
     float m_fProgressEnd = 1.0f;
     bool m_bShowProgress = true;
-    // The dot of two unit normals below which a new edge counts as a fold
-    // and its removal is refused; a caller whose surface has no sharp crease
-    // to lose may ask for a higher one (-1 to 1).
-    double m_dFoldCos = FoldCos;
 
 private:
     struct Scratch;

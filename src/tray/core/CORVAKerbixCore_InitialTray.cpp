@@ -181,9 +181,6 @@ constexpr float WallFootDirection = 0.05f;
 // How far beyond its given wall the smoothing may leave an outer vertex (mm):
 // it evens out the offset's ripples, it does not thicken the tray.
 constexpr float WallBand = 0.05f;
-// The outer surface's reduction: every removed vertex within this of the
-// reduced surface (mm), as the work model's.
-constexpr float OuterReductionTolerance = CORVAKerbixCore::WorkModelDecimationTolerance;
 
 // The outer offset can come with pin holes where its surface pinches over
 // the cusps; every loop but the rim is closed so that the stitch closes the
@@ -1716,15 +1713,6 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         };
         if (buildShell() != Success)
             return Failure;
-        // The offset is made at half the model's edge and smoothed there, as
-        // the smoothing's reach in rings and the wall mends are tuned to; the
-        // finished outer surface then keeps only the triangles its tolerance
-        // needs, before the mends that look for folds and pleats, except in
-        // the border zone, whose resolution the rim's tools work on.
-        std::vector<int32_t> reducedIndex;
-        if (kerbix_tray::ReduceTrayOuterSurface(tray, outerVertices, outerTriangles, OuterReductionTolerance, width,
-                                                reducedIndex) == kerbix_tray::ReduceCancelled)
-            return Failure;
         stage.reset();
         stage.emplace(m_pApp, MendStageFrom, 1000);
         // A model that crosses itself gives an inner surface that does.
@@ -1768,11 +1756,6 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
 
         std::vector<int> first(stitcher.FirstBorderIndices.begin(), stitcher.FirstBorderIndices.end());
         std::vector<int> second(stitcher.SecondBorderIndices.begin(), stitcher.SecondBorderIndices.end());
-        // The border indices name the tray's vertices before the reduction.
-        if (!reducedIndex.empty())
-            for (std::vector<int>* border : {&first, &second})
-                for (int& i : *border)
-                    i = i >= 0 && i < static_cast<int>(reducedIndex.size()) ? reducedIndex[static_cast<size_t>(i)] : -1;
         for (const int i : first)
             if (i < 0 || i >= tray.GetNumPoints())
                 return Failure;

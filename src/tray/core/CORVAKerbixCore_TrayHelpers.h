@@ -68,35 +68,15 @@ constexpr int ReduceKept = 0;
 constexpr int ReduceCancelled = -2;
 // Passes of the offset surfaces' reduction, as the work model's.
 constexpr int OffsetReductionPasses = 3;
-// No new edge of a reduced offset surface creases beyond a right angle (the
-// dot of its triangles' unit normals).
-constexpr double OffsetCreaseCos = 0.0;
 
 // Reduces an offset surface of the tray by vertex removal so that every
 // removed vertex lies within `toleranceMm` of the result: no vertex moves,
-// the rim keeps all of its vertices, and no removal creases an edge beyond
-// OffsetCreaseCos or lets the surface cross itself (CORVAMeshDecimation);
-// with maxEdgeMm > 0 no new
+// the rim keeps all of its vertices, and no removal folds an edge or lets
+// the surface cross itself (CORVAMeshDecimation); with maxEdgeMm > 0 no new
 // triangle gets a longer edge. The kept vertices keep
-// their order and tags; normals, box and adjacency are renewed; with
-// `keptFrom`, after ReduceDone, each kept vertex's index before the
-// reduction. ReduceDone; ReduceKept with the surface as it was when the
-// reducer failed or had nothing to reduce; ReduceCancelled when the user
-// pressed Escape.
-int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm = -1.0f,
-                        std::vector<int32_t>* keptFrom = nullptr);
-
-// Reduces the outer surface of a closed tray laid out outer surface first
-// (its first `outerVertices` vertices and first `outerTriangles` triangles,
-// which use only those), then the inner surface and the band, as
-// ReduceOffsetSurface does, beyond `rimZoneMm` of the rim: the triangles of
-// the vertices in that zone, where the border curves are taken and the
-// beads and the edge thinning work, stay as they are, and so do the inner
-// surface and the band. On ReduceDone the two counts are the reduced ones,
-// `newIndex` gives each former vertex its index now (-1: removed) and the
-// tray's normals, box and adjacency are renewed; otherwise the tray is left
-// as it was.
-int ReduceTrayOuterSurface(CObjTriMesh& tray, int& outerVertices, int& outerTriangles, float toleranceMm,
-                           float rimZoneMm, std::vector<int32_t>& newIndex);
+// their order and tags; normals, box and adjacency are renewed. ReduceDone;
+// ReduceKept with the surface as it was when the reducer failed or had
+// nothing to reduce; ReduceCancelled when the user pressed Escape.
+int ReduceOffsetSurface(CObjTriMesh& surface, float toleranceMm, float maxEdgeMm = -1.0f);
 
 }   // namespace kerbix_tray

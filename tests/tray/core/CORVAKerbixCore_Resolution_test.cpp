@@ -1,11 +1,9 @@
 // The reduction of the tray's offset surfaces: fewer triangles within the
 // tolerance, the rim and the kept vertices as they were, no fold, no
-// crossing; a surface the reducer cannot take stays as it was. On a closed
-// tray only the outer surface beyond the border zone is reduced.
+// crossing; a surface the reducer cannot take stays as it was.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -132,121 +130,6 @@ TEST(KerbixOffsetReduction, WhatTheReducerCannotTakeStaysAsItWas)
         for (size_t v = 0; v < before.m_vPoints.size(); ++v)
             EXPECT_TRUE(SamePosition(surface.m_vPoints[v], before.m_vPoints[v]));
     }
-}
-
-// A closed tray laid out as the initial tray is: a wavy outer sheet of
-// n x n squares of 0.1 mm (facing +z), the same sheet 2 mm lower turned to
-// face -z as the inner surface, and a band of two triangles per rim edge.
-CObjTriMesh MakeSheetTray(int n)
-{
-    CObjTriMesh tray = MakeWavyGrid(n, n, 0.1f, 0.4f);
-    const CObjTriMesh lower = tray;
-    const int32_t count = tray.GetNumPoints();
-    for (CORVAPt p : lower.m_vPoints) {
-        p.z -= 2.0f;
-        tray.m_vPoints.push_back(p);
-    }
-    for (CORVAMeshTri t : lower.m_vTriangles) {
-        std::swap(t.i1, t.i2);
-        t.i0 += count;
-        t.i1 += count;
-        t.i2 += count;
-        tray.m_vTriangles.push_back(t);
-    }
-    // The rim of the grid counter-clockwise seen from +z.
-    std::vector<int32_t> rim;
-    const auto at = [n](int i, int j) { return static_cast<int32_t>(j * (n + 1) + i); };
-    for (int i = 0; i < n; ++i)
-        rim.push_back(at(i, 0));
-    for (int j = 0; j < n; ++j)
-        rim.push_back(at(n, j));
-    for (int i = n; i > 0; --i)
-        rim.push_back(at(i, n));
-    for (int j = n; j > 0; --j)
-        rim.push_back(at(0, j));
-    for (size_t k = 0; k < rim.size(); ++k) {
-        const int32_t a = rim[k], b = rim[(k + 1) % rim.size()];
-        CORVAMeshTri first{}, second{};
-        first.i0 = b;
-        first.i1 = a;
-        first.i2 = a + count;
-        second.i0 = b;
-        second.i1 = a + count;
-        second.i2 = b + count;
-        tray.m_vTriangles.push_back(first);
-        tray.m_vTriangles.push_back(second);
-    }
-    for (CORVAMeshTri& t : tray.m_vTriangles)
-        t.tag = -1;
-    tray.ComputeBoundingBox();
-    tray.UpdateNormals();
-    return tray;
-}
-
-TEST(KerbixOffsetReduction, OnAClosedTrayOnlyTheOuterSurfaceBeyondTheBorderZoneLosesTriangles)
-{
-    constexpr int n = 160;
-    constexpr float zone = 2.5f;
-    CObjTriMesh tray = MakeSheetTray(n);
-    const MeshCheck was = CheckMesh(tray);
-    ASSERT_TRUE(was.closed && was.edgeManifold && was.vertexManifold && was.oriented) << was.Describe();
-    const CObjTriMesh before = tray;
-    const int outerBefore = (n + 1) * (n + 1), outerTrianglesBefore = 2 * n * n;
-    int outerVertices = outerBefore, outerTriangles = outerTrianglesBefore;
-    std::vector<int32_t> newIndex;
-    ASSERT_EQ(kerbix_tray::ReduceTrayOuterSurface(tray, outerVertices, outerTriangles, 0.01f, zone, newIndex),
-              kerbix_tray::ReduceDone);
-    // The zone keeps a little over half of the 16 mm square.
-    EXPECT_LT(outerTriangles, outerTrianglesBefore * 17 / 20);
-    ASSERT_EQ(newIndex.size(), before.m_vPoints.size());
-
-    const MeshCheck now = CheckMesh(tray);
-    EXPECT_TRUE(now.closed && now.edgeManifold && now.vertexManifold && now.oriented && now.noDegenerate &&
-                now.unusedVertices == 0)
-        << now.Describe();
-    EXPECT_EQ(CountFoldedEdges(tray), 0);
-    EXPECT_EQ(MeshSelfIntersects(tray), 0);
-
-    // The border zone keeps every vertex, the kept ones their places and
-    // order; the inner surface and the band follow the outer surface as
-    // they were.
-    const float side = 0.1f * n;
-    int32_t last = -1;
-    for (int v = 0; v < outerBefore; ++v) {
-        const CORVAPt& p = before.m_vPoints[static_cast<size_t>(v)];
-        const float fromRim = std::min({p.x, p.y, side - p.x, side - p.y});
-        if (fromRim < zone - 0.05f) {
-            ASSERT_GE(newIndex[static_cast<size_t>(v)], 0) << "a vertex of the border zone went";
-        }
-        if (newIndex[static_cast<size_t>(v)] < 0)
-            continue;
-        ASSERT_GT(newIndex[static_cast<size_t>(v)], last);
-        last = newIndex[static_cast<size_t>(v)];
-        EXPECT_TRUE(SamePosition(tray.m_vPoints[static_cast<size_t>(last)], p));
-    }
-    EXPECT_EQ(last + 1, outerVertices);
-    const int rest = before.GetNumTriangles() - outerTrianglesBefore;
-    ASSERT_EQ(tray.GetNumTriangles(), outerTriangles + rest);
-    for (int v = outerBefore; v < before.GetNumPoints(); ++v) {
-        ASSERT_EQ(newIndex[static_cast<size_t>(v)], v - outerBefore + outerVertices);
-        EXPECT_TRUE(SamePosition(tray.m_vPoints[static_cast<size_t>(newIndex[static_cast<size_t>(v)])],
-                                 before.m_vPoints[static_cast<size_t>(v)]));
-    }
-    for (int t = 0; t < rest; ++t) {
-        const CORVAMeshTri& a = before.m_vTriangles[static_cast<size_t>(outerTrianglesBefore + t)];
-        const CORVAMeshTri& b = tray.m_vTriangles[static_cast<size_t>(outerTriangles + t)];
-        EXPECT_EQ(b.i0, newIndex[static_cast<size_t>(a.i0)]);
-        EXPECT_EQ(b.i1, newIndex[static_cast<size_t>(a.i1)]);
-        EXPECT_EQ(b.i2, newIndex[static_cast<size_t>(a.i2)]);
-    }
-
-    // Counts that do not fit the tray leave it as it was.
-    CObjTriMesh copy = before;
-    int badVertices = before.GetNumPoints() + 1, badTriangles = outerTrianglesBefore;
-    EXPECT_EQ(kerbix_tray::ReduceTrayOuterSurface(copy, badVertices, badTriangles, 0.01f, zone, newIndex),
-              kerbix_tray::ReduceKept);
-    EXPECT_EQ(copy.GetNumPoints(), before.GetNumPoints());
-    EXPECT_EQ(copy.GetNumTriangles(), before.GetNumTriangles());
 }
 
 }   // namespace

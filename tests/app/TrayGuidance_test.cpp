@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "TrayWizardApp.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
@@ -37,10 +38,8 @@
 
 namespace {
 
-using orvena::platform::testing::ScriptedUi;
 using orvena::test::Settle;
 using orvena::test::WaitFor;
-using W = CKerbixWizardDlg;
 
 void SendEscape(QWidget* target)
 {
@@ -51,8 +50,9 @@ void SendEscape(QWidget* target)
     Settle(30);
 }
 
-class TrayGuidance : public ::testing::Test {
+class TrayGuidance : public orvena::test::TrayWizardApp {
 protected:
+    TrayGuidance() : TrayWizardApp("tray-guidance-") {}
     void StartGerman(const std::string& name)
     {
         scope = std::make_unique<orvena::test::WizardScope>(name);
@@ -84,44 +84,11 @@ protected:
         Settle(20);
     }
 
-    CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }
-    QWidget* Panel() const
-    {
-        auto* window = Wizard() ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(Wizard()->GetWindow()) : nullptr;
-        return window ? window->Panel() : nullptr;
-    }
-    template <class Widget = QWidget>
-    Widget* Control(int id) const
-    {
-        QWidget* panel = Panel();
-        return panel ? panel->findChild<Widget*>(orvena::ui::ControlName(id)) : nullptr;
-    }
-    void Press(int id)
-    {
-        auto* button = Control<QAbstractButton>(id);
-        ASSERT_NE(button, nullptr) << id;
-        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
-        button->click();
-        Settle(30);
-    }
-    CORVAInteractionElement* RunningElement() const
-    {
-        CORVAView* active = doc->GetViewSet() ? doc->GetViewSet()->GetActiveView() : nullptr;
-        return active ? active->GetInteractionElement() : nullptr;
-    }
-    bool WizardRuns() const { return RunningElement() == static_cast<CORVAInteractionElement*>(Wizard()); }
     // The status bar's second pane, where the tools' guidance goes.
     QLabel* GuidancePane() const
     {
         const auto labels = frame->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         return labels.size() == 2 ? labels[1] : nullptr;
-    }
-    void Shoot(const std::string& name) const
-    {
-        if (!std::getenv("ORVENA_SHOT_DIR"))
-            return;
-        view->RedrawNow();
-        orvena::test::ShootScreen("tray-guidance-" + name, frame);
     }
     // The German text of a string, which must differ from its English one.
     std::string German(int id, const char* english) const
@@ -131,12 +98,7 @@ protected:
         return text;
     }
 
-    ScriptedUi ui;
     std::unique_ptr<orvena::test::WizardScope> scope;
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
-    CORVAViewWidget* view = nullptr;
 };
 
 // The width a control's text needs: a label's, check box's or radio

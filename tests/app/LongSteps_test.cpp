@@ -18,25 +18,19 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "TrayWizardApp.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "core/CORVAApp.h"
 #include "dialogs/CToolPanel.h"
-#include "document/CORVAExportData.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "platform_qt/DialogBase.h"
-#include "support/SyntheticJaw.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
-
-using orvena::platform::testing::ScriptedUi;
-using orvena::test::StartApp;
-using orvena::test::WizardScope;
-using W = CKerbixWizardDlg;
 
 // What a cancelled step must leave as it found it.
 struct OrderState {
@@ -52,41 +46,12 @@ struct OrderState {
     bool operator==(const OrderState&) const = default;
 };
 
-class LongSteps : public ::testing::Test {
+class LongSteps : public orvena::test::TrayWizardApp {
 protected:
-    void SetUp() override
-    {
-        scope = std::make_unique<WizardScope>("long-steps");
-        const auto scan = scope->orders / "jaw.stl";
-        CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
-        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
-        const auto job = orvena::test::HomeFolder() / "long-steps.r2";
-        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=L-1\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
-                           << "\n";
-        running = StartApp({job.string()}, &ui);
-        ASSERT_TRUE(running->started);
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
-        ASSERT_TRUE(orvena::test::WaitFor([&] { return Wizard() && Button(W::IdNext); }));
-        ASSERT_TRUE(orvena::test::WaitExposed(Button(W::IdNext)->window()));
-    }
-    void TearDown() override
-    {
-        if (W* wizard = Wizard()) {
-            wizard->WaitForPendingAutosave();
-            wizard->m_bModified = false;
-        }
-        running.reset();
-        scope.reset();
-    }
-    W* Wizard() const { return doc ? dynamic_cast<W*>(doc->m_pWorkflowDlg) : nullptr; }
-    QAbstractButton* Button(int id) const
-    {
-        W* wizard = Wizard();
-        auto* window = wizard ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow()) : nullptr;
-        QWidget* panel = window ? window->Panel() : nullptr;
-        return panel ? panel->findChild<QAbstractButton*>(orvena::ui::ControlName(id)) : nullptr;
-    }
+    LongSteps() : TrayWizardApp("long-steps-") {}
+    void SetUp() override { StartOnSyntheticJaw("long-steps", "L-1"); }
+    void TearDown() override { QuitUnsaved(); }
+    QAbstractButton* Button(int id) const { return Control<QAbstractButton>(id); }
     OrderState State() const
     {
         OrderState s;
@@ -104,40 +69,8 @@ protected:
                            (entry.is_regular_file() ? std::to_string(entry.file_size()) : "dir"));
         return s;
     }
-    // Next as the user clicks it.
-    void Next()
-    {
-        QAbstractButton* next = Button(W::IdNext);
-        ASSERT_NE(next, nullptr);
-        ASSERT_TRUE(next->isEnabled());
-        next->click();
-        orvena::test::Settle(30);
-    }
-    // Walks on to the step (1-based) with the synthetic jaw's contour.
-    void GoTo(int step)
-    {
-        while (Wizard()->GetCurrentStep() + 1 < step) {
-            if (Wizard()->GetCurrentStep() == 4 && !doc->GetObjects().FindByName("TrayBoundaryCurve")) {
-                auto* curve = new CObjPtCloud(orvena::test::MakeJawContour(400));
-                doc->AddObject(nullptr, curve, 1);
-                curve->SetName("TrayBoundaryCurve");
-                curve->SetStatus("Defined");
-                curve->SetObjectTag(W::EdgeThicknessPending);
-                Wizard()->EnablePanelControl(W::IdNext, true);
-            }
-            if (Wizard()->GetCurrentStep() == 5)
-                ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
-            const int before = Wizard()->GetCurrentStep();
-            Next();
-            ASSERT_EQ(Wizard()->GetCurrentStep(), before + 1) << "the walk stopped";
-        }
-    }
-
-    ScriptedUi ui;
-    std::unique_ptr<WizardScope> scope;
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
+    void Next() { ClickNext(); }
+    void GoTo(int step) { WalkSyntheticJawTo(step); }
 };
 
 // Escape waits in the queue before Next. The block-out and the initial tray

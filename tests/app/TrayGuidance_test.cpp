@@ -26,14 +26,12 @@
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
-#include "document/CORVAExportData.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "platform_qt/DialogBase.h"
-#include "support/SyntheticJaw.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
@@ -55,23 +53,10 @@ protected:
     TrayGuidance() : TrayWizardApp("tray-guidance-") {}
     void StartGerman(const std::string& name)
     {
-        scope = std::make_unique<orvena::test::WizardScope>(name);
-        const auto scan = scope->orders / "jaw.stl";
-        {
-            CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
-            ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
-        }
-        const auto job = orvena::test::HomeFolder() / (name + ".r2");
-        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=G-1\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
-                           << "\n";
-        running = orvena::test::StartApp({job.string()}, &ui, false);
-        ASSERT_TRUE(running->started);
+        StartOnSyntheticJaw(name, "G-1", false);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(running->app->IsGermanLoaded());
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
-        view = frame->GetMainView();
-        ASSERT_TRUE(WaitFor([&] { return Wizard() != nullptr && Panel() != nullptr; }));
-        ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
         ASSERT_TRUE(WaitFor([&] { return view->HasValidContext() && view->width() > 200; }));
     }
     void TearDown() override
@@ -97,8 +82,6 @@ protected:
         EXPECT_NE(text, english) << id << " has no German entry";
         return text;
     }
-
-    std::unique_ptr<orvena::test::WizardScope> scope;
 };
 
 // The width a control's text needs: a label's, check box's or radio

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,12 +25,14 @@
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
+#include "document/CORVAExportData.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAView.h"
 #include "objects/document/CORVAViewSet.h"
 #include "platform_qt/DialogBase.h"
+#include "support/SyntheticJaw.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace orvena::test {
@@ -40,6 +43,79 @@ protected:
     explicit TrayWizardApp(std::string shotPrefix) : shotPrefix(std::move(shotPrefix)) {}
 
 protected:
+    // The program started on a job file (order `number`, patient "Roe") whose
+    // scan is the synthetic jaw of 20 000 triangles, in an order folder of
+    // the test's own (`scope`), with the wizard's panel shown.
+    void StartOnSyntheticJaw(const std::string& name, const std::string& number, bool english = true)
+    {
+        scope = std::make_unique<WizardScope>(name);
+        const auto scan = scope->orders / "jaw.stl";
+        {
+            CObjTriMesh jaw = MakeSyntheticJaw(20000);
+            ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
+        }
+        const auto job = HomeFolder() / (name + ".r2");
+        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=" << number
+                           << "\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string() << "\n";
+        running = StartApp({job.string()}, &ui, english);
+        ASSERT_TRUE(running->started);
+        frame = running->app->GetMainFrame();
+        doc = running->app->GetDocument();
+        view = frame->GetMainView();
+        ASSERT_TRUE(WaitFor([&] { return doc->m_pWorkflowDlg && Wizard() && Control(W::IdNext); }));
+        ASSERT_TRUE(WaitExposed(Panel()));
+    }
+    // Ends a synthetic-jaw order without the exit's question: its last
+    // autosave written, the order counted as saved.
+    void QuitUnsaved()
+    {
+        if (doc)
+            if (W* wizard = dynamic_cast<W*>(doc->m_pWorkflowDlg)) {
+                wizard->WaitForPendingAutosave();
+                wizard->m_bModified = false;
+            }
+        running.reset();
+        scope.reset();
+    }
+    // Next as the user clicks it.
+    void ClickNext()
+    {
+        auto* next = Control<QAbstractButton>(W::IdNext);
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(next->isEnabled());
+        next->click();
+        Settle(30);
+    }
+    // One step on through Next in the synthetic jaw's order: on the contour
+    // step its contour is placed first, and its initial tray's flaw message
+    // is expected.
+    void NextOnSyntheticJaw()
+    {
+        if (Wizard()->GetCurrentStep() == 4 && !doc->GetObjects().FindByName("TrayBoundaryCurve")) {
+            auto* curve = new CObjPtCloud(MakeJawContour(400));
+            doc->AddObject(nullptr, curve, 1);
+            curve->SetName("TrayBoundaryCurve");
+            curve->SetStatus("Defined");
+            curve->SetObjectTag(W::EdgeThicknessPending);
+            Wizard()->EnablePanelControl(W::IdNext, true);
+        }
+        if (Wizard()->GetCurrentStep() == 5)
+            ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
+        const int before = Wizard()->GetCurrentStep();
+        ClickNext();
+        ASSERT_TRUE(ui.Done());
+        ASSERT_EQ(Wizard()->GetCurrentStep(), before + 1) << "the walk stopped";
+    }
+    // On through the synthetic jaw's order to the step (1-based).
+    void WalkSyntheticJawTo(int step)
+    {
+        while (Wizard()->GetCurrentStep() + 1 < step) {
+            NextOnSyntheticJaw();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
     CKerbixWizardDlg* Wizard() const { return dynamic_cast<CKerbixWizardDlg*>(doc->m_pWorkflowDlg); }
     QWidget* Panel() const
     {
@@ -187,6 +263,7 @@ protected:
 
     // Before the program, so that its shutdown still has the scripted answers.
     orvena::platform::testing::ScriptedUi ui;
+    std::unique_ptr<WizardScope> scope;
     std::unique_ptr<RunningApp> running;
     CMainFrame* frame = nullptr;
     CORVADoc* doc = nullptr;

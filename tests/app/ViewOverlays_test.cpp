@@ -20,22 +20,18 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "TrayWizardApp.h"
 #include "app/CMainFrame.h"
 #include "app/CORVAViewWidget.h"
 #include "dialogs/CToolPanel.h"
-#include "document/CORVAExportData.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/COpenGLFunc.h"
 #include "platform_qt/DialogBase.h"
-#include "support/SyntheticJaw.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {
-
-using orvena::platform::testing::ScriptedUi;
-using W = CKerbixWizardDlg;
 
 // Client pixels, y downward: [left, right) x [top, bottom).
 struct ClientRect {
@@ -53,67 +49,23 @@ std::string Describe(const ClientRect& r)
     return text.str();
 }
 
-class ViewOverlays : public ::testing::Test {
+class ViewOverlays : public orvena::test::TrayWizardApp {
 protected:
+    ViewOverlays() : TrayWizardApp("overlays-") {}
     void SetUp() override
     {
-        scope = std::make_unique<orvena::test::WizardScope>("view-overlays");
-        const auto scan = scope->orders / "jaw.stl";
-        CObjTriMesh jaw = orvena::test::MakeSyntheticJaw(20000);
-        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw), 0);
-        const auto job = orvena::test::HomeFolder() / "view-overlays.r2";
-        std::ofstream(job) << "[AuftragInfos]\nAuftragsnummer=V-1\nPatient=Roe\n[STL-Files]\nPfad_1=" << scan.string()
-                           << "\n";
-        running = orvena::test::StartApp({job.string()}, &ui);
-        ASSERT_TRUE(running->started);
-        frame = running->app->GetMainFrame();
-        doc = running->app->GetDocument();
+        StartOnSyntheticJaw("view-overlays", "V-1");
+        if (HasFatalFailure())
+            return;
         // A window about as high as wide: the order, fitted to the whole view,
         // would reach down into the logo.
         frame->showNormal();
         frame->resize(780, 820);
-        ASSERT_TRUE(orvena::test::WaitFor([&] { return Wizard() && Button(W::IdNext); }));
-        ASSERT_TRUE(orvena::test::WaitExposed(Button(W::IdNext)->window()));
+        ASSERT_TRUE(orvena::test::WaitExposed(Panel()));
         orvena::test::Settle(100);
     }
-    void TearDown() override
-    {
-        if (W* wizard = Wizard()) {
-            wizard->WaitForPendingAutosave();
-            wizard->m_bModified = false;
-        }
-        running.reset();
-        scope.reset();
-    }
-    W* Wizard() const { return doc ? dynamic_cast<W*>(doc->m_pWorkflowDlg) : nullptr; }
-    QAbstractButton* Button(int id) const
-    {
-        W* wizard = Wizard();
-        auto* window = wizard ? dynamic_cast<orvena::dialogs::CQtToolWindow*>(wizard->GetWindow()) : nullptr;
-        QWidget* panel = window ? window->Panel() : nullptr;
-        return panel ? panel->findChild<QAbstractButton*>(orvena::ui::ControlName(id)) : nullptr;
-    }
-    void Next()
-    {
-        if (Wizard()->GetCurrentStep() == 4 && !doc->GetObjects().FindByName("TrayBoundaryCurve")) {
-            auto* curve = new CObjPtCloud(orvena::test::MakeJawContour(400));
-            doc->AddObject(nullptr, curve, 1);
-            curve->SetName("TrayBoundaryCurve");
-            curve->SetStatus("Defined");
-            curve->SetObjectTag(W::EdgeThicknessPending);
-            Wizard()->EnablePanelControl(W::IdNext, true);
-        }
-        if (Wizard()->GetCurrentStep() == 5)
-            ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
-        const int before = Wizard()->GetCurrentStep();
-        QAbstractButton* next = Button(W::IdNext);
-        ASSERT_NE(next, nullptr);
-        ASSERT_TRUE(next->isEnabled());
-        next->click();
-        orvena::test::Settle(30);
-        ASSERT_TRUE(ui.Done());
-        ASSERT_EQ(Wizard()->GetCurrentStep(), before + 1) << "the walk stopped";
-    }
+    void TearDown() override { QuitUnsaved(); }
+    void Next() { NextOnSyntheticJaw(); }
     // Every shown view: the box it fits, projected, against the logo and the
     // step icons as it draws them.
     void ExpectModelClearOfTheOverlays(const std::string& when)
@@ -169,11 +121,6 @@ protected:
     }
 
     int shots = 0;
-    ScriptedUi ui;
-    std::unique_ptr<orvena::test::WizardScope> scope;
-    std::unique_ptr<orvena::test::RunningApp> running;
-    CMainFrame* frame = nullptr;
-    CORVADoc* doc = nullptr;
 };
 
 TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
@@ -28,6 +29,57 @@ inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b
 inline const float* Pos(const CORVAPt& p) { return &p.x; }
 inline const float* Nrm(const CORVAPt& p) { return &p.nx; }
 
+// Margin on cosines for skipping an angle before its arc cosine: far above
+// the rounding of a dot product of unnormalised vectors, of a cosine and of
+// the arc cosine or arc sine of AngleAtVertex (each a few 1e-7 at most).
+constexpr float kCosMargin = 1e-5f;
+
+// True when the angle at X between X->A and X->B is narrower than the angle
+// whose cosine is cosLimit even after that rounding, so that AngleAtVertex(A,
+// X, B) comes out below it. A difference of cosines never exceeds the
+// difference of their angles. False for lengths outside the range where the
+// bound holds, and always for a cosLimit of 2.
+inline bool ClearlyNarrower(const float* A, const float* X, const float* B, float cosLimit)
+{
+    const float u[3] = {A[0] - X[0], A[1] - X[1], A[2] - X[2]};
+    const float w[3] = {B[0] - X[0], B[1] - X[1], B[2] - X[2]};
+    const float uu = Dot(u, u), ww = Dot(w, w);
+    if (!(uu > 1e-20f && uu < 1e20f && ww > 1e-20f && ww < 1e20f))
+        return false;
+    return Dot(u, w) > (cosLimit + kCosMargin) * std::sqrt(uu * ww);
+}
+
+// Keys of candidates whose angles are within this of each other may stand in
+// either order; keys further apart order their angles. Twenty times the
+// rounding of the key (the cosine of unnormalised vectors) plus that of the
+// angle.
+constexpr float kKeyMargin = 1e-4f;
+
+// The cosine of the angle at X between X->A and X->B, or NaN for lengths
+// outside the range where ClearlyNarrower's bound holds.
+inline float CosineAt(const float* A, const float* X, const float* B)
+{
+    const float u[3] = {A[0] - X[0], A[1] - X[1], A[2] - X[2]};
+    const float w[3] = {B[0] - X[0], B[1] - X[1], B[2] - X[2]};
+    const float uu = Dot(u, u), ww = Dot(w, w);
+    if (!(uu > 1e-20f && uu < 1e20f && ww > 1e-20f && ww < 1e20f))
+        return std::numeric_limits<float>::quiet_NaN();
+    return Dot(u, w) / std::sqrt(uu * ww);
+}
+
+// The key of a candidate angle with cosine c: -c on the near side, -c - 2 on
+// the far side (whose angle is lowered by pi). As a function of the lowered
+// angle it rises, and never faster than the angle.
+inline float KeyOfCosine(float c, bool far) { return far ? -c - 2.0f : -c; }
+
+// Pool entries (working indices) kept before the neighbour lists no longer
+// needed are first dropped.
+constexpr size_t kNearPoolFloor = size_t{1} << 20;
+
+// Heap order of the front queue: the smallest key on top.
+using CQueueKey = CORVAMeshingUC::CEdges::CQueueKey;
+inline bool QueueAfter(const CQueueKey& l, const CQueueKey& r) { return r < l; }
+
 }   // namespace
 
 // ---- front-edge set ----------------------------------------------------------------
@@ -48,6 +100,7 @@ void CORVAMeshingUC::CEdges::Clear()
 {
     m_vMap.clear();
     m_Queue.clear();
+    m_nQueued = 0;
     m_bDeferred = false;
 }
 
@@ -78,12 +131,37 @@ CORVAMeshingUC::CEdges::CEdgeRecord& CORVAMeshingUC::CEdges::Insert(int from, in
         m_vMap.resize(
             std::max<size_t>(static_cast<size_t>(from) + 1, m_pWorkCloud ? m_pWorkCloud->m_vPoints.size() : 0));
     std::vector<CEdgeRecord>& list = m_vMap[from];
+    // A vertex has about six edges: one allocation for most lists.
+    if (list.capacity() == 0)
+        list.reserve(8);
     auto at = std::lower_bound(list.begin(), list.end(), to,
                                [](const CEdgeRecord& r, int value) { return r.to < value; });
     CEdgeRecord record;
     record.from = from;
     record.to = to;
     return *list.insert(at, record);
+}
+
+void CORVAMeshingUC::CEdges::Enqueue(CEdgeRecord& r)
+{
+    if (!r.queued)
+        ++m_nQueued;
+    r.queued = true;
+    m_Queue.push_back(CQueueKey{r.priority, r.from, r.to});
+    std::push_heap(m_Queue.begin(), m_Queue.end(), QueueAfter);
+}
+
+void CORVAMeshingUC::CEdges::Dequeue(CEdgeRecord& r)
+{
+    if (r.queued)
+        --m_nQueued;
+    r.queued = false;
+}
+
+void CORVAMeshingUC::CEdges::SetReverseTriangle(int from, int to, int triangle)
+{
+    if (CEdgeRecord* reverse = Find(to, from))
+        reverse->reverseTriangle = triangle;
 }
 
 void CORVAMeshingUC::CEdges::IncFrontCount(int p)
@@ -105,23 +183,28 @@ void CORVAMeshingUC::CEdges::AddEdge(int x, int y, const float* /*normal*/, int 
     if (CEdgeRecord* existing = Find(x, y)) {
         existing->triangle = k;
         if (!m_bDeferred) {
-            m_Queue.erase(CQueueKey{existing->priority, x, y});
+            Dequeue(*existing);
             DecFrontCount(x);
             DecFrontCount(y);
         }
+        SetReverseTriangle(x, y, k);
         return;
     }
+    // Every record is made with its reverse, so (y, x) is not in the map
+    // either.
     CEdgeRecord& closed = Insert(x, y);
     closed.candidate = -2;
     closed.triangle = k;
     closed.priority = 180;
+    closed.reverseTriangle = -1;
     // Insert may move the records of x's list only; (y, x) lives in y's.
     CEdgeRecord& open = Insert(y, x);
     open.candidate = c;
     open.triangle = ~k;
     open.priority = c < 0 ? 180 : ComputePriority(y, x, c);
+    open.reverseTriangle = k;
     if (!m_bDeferred) {
-        m_Queue.insert(CQueueKey{open.priority, y, x});
+        Enqueue(open);
         IncFrontCount(x);
         IncFrontCount(y);
     }
@@ -130,18 +213,22 @@ void CORVAMeshingUC::CEdges::AddEdge(int x, int y, const float* /*normal*/, int 
 void CORVAMeshingUC::CEdges::EndDeferred()
 {
     m_bDeferred = false;
-    // The map is walked in (from, to) order, which is the queue's order among
-    // equal priorities: hinted insertion at the end stays constant time.
-    for (const std::vector<CEdgeRecord>& list : m_vMap)
-        for (const CEdgeRecord& r : list)
-            if (r.triangle < 0)
-                m_Queue.insert(m_Queue.end(), CQueueKey{r.priority, r.from, r.to});
+    for (std::vector<CEdgeRecord>& list : m_vMap)
+        for (CEdgeRecord& r : list)
+            if (r.triangle < 0 && !r.queued) {
+                r.queued = true;
+                ++m_nQueued;
+                m_Queue.push_back(CQueueKey{r.priority, r.from, r.to});
+            }
+    std::make_heap(m_Queue.begin(), m_Queue.end(), QueueAfter);
 }
 
 void CORVAMeshingUC::CEdges::AddTriangle(int a, int b, int c, int vc, int va, int k)
 {
-    if (CEdgeRecord* front = Find(a, b))
+    if (CEdgeRecord* front = Find(a, b)) {
         front->triangle = k;
+        SetReverseTriangle(a, b, k);
+    }
     DecFrontCount(a);
     DecFrontCount(b);
     AddEdge(b, c, nullptr, vc, k);
@@ -159,9 +246,8 @@ void CORVAMeshingUC::CEdges::CollectPointTriangles(int p, std::vector<int32_t>& 
     for (const CEdgeRecord& r : GetEdgesFrom(p)) {
         if (r.triangle >= 0)
             triangles.push_back(r.triangle);
-        const CEdgeRecord* reverse = Find(r.to, p);
-        if (reverse && reverse->triangle >= 0)
-            triangles.push_back(reverse->triangle);
+        if (r.reverseTriangle >= 0)
+            triangles.push_back(r.reverseTriangle);
     }
 }
 
@@ -174,15 +260,20 @@ int CORVAMeshingUC::CEdges::ComputePriority(int x, int y, int c) const
 
 bool CORVAMeshingUC::CEdges::PopFront(int& from, int& to, int& triangle)
 {
-    if (m_Queue.empty())
-        return false;
-    const CQueueKey key = *m_Queue.begin();
-    m_Queue.erase(m_Queue.begin());
-    from = key.from;
-    to = key.to;
-    const CEdgeRecord* r = Find(from, to);
-    triangle = r ? r->triangle : 0;
-    return true;
+    while (!m_Queue.empty()) {
+        std::pop_heap(m_Queue.begin(), m_Queue.end(), QueueAfter);
+        const CQueueKey key = m_Queue.back();
+        m_Queue.pop_back();
+        CEdgeRecord* r = Find(key.from, key.to);
+        if (!r || !r->queued || r->priority != key.priority)
+            continue;
+        Dequeue(*r);
+        from = key.from;
+        to = key.to;
+        triangle = r->triangle;
+        return true;
+    }
+    return false;
 }
 
 void CORVAMeshingUC::CEdges::InvalidateCandidate(int from, int to)
@@ -200,9 +291,9 @@ void CORVAMeshingUC::CEdges::SetCandidate(int from, int to, int c)
     const int priority = c < 0 ? 180 : ComputePriority(from, to, c);
     if (priority == r->priority)
         return;
-    if (m_Queue.erase(CQueueKey{r->priority, from, to}) != 0)
-        m_Queue.insert(CQueueKey{priority, from, to});
     r->priority = priority;
+    if (r->queued)
+        Enqueue(*r);
 }
 
 bool CORVAMeshingUC::CEdges::IsEdgeFree(int from, int to) const
@@ -261,6 +352,10 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
 
     {
         ScopedStopwatch iteration(m_pMonitor, "Meshing iteration");
+        m_nFirstLoopTriangle = out.GetNumTriangles();
+        m_vNearRanges.clear();
+        m_vNearPool.clear();
+        m_nNearPoolLimit = kNearPoolFloor;
         int a = 0, b = 0, behind = 0;
         while (m_Edges.PopFront(a, b, behind)) {
             SetProgress(kept > 0 ? m + (f - m) * static_cast<float>(m_nAddedPoints) / static_cast<float>(kept) : m);
@@ -269,7 +364,7 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
                 continue;
             const CORVAMeshTri& tri = out.m_vTriangles[~behind];
             const float n[3] = {tri.nx, tri.ny, tri.nz};
-            const int u = FindBestCandidate(a, b, n);
+            const int u = SearchBestCandidate(a, b, n, true, m_Scratch, TakeNeighbours(~behind, a, b));
             if (u < 0)
                 continue;
             const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
@@ -277,13 +372,22 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
             out.ComputeNormalOfPoints(pts[a], pts[b], pts[u], N);
             // A side of the new triangle that is in the map already closes an
             // open front edge there and takes no apex: it is not estimated.
+            // An edge without an apex is never searched: its list goes.
+            const int k = out.GetNumTriangles();
+            m_vNearRanges.resize(2 * static_cast<size_t>(k - m_nFirstLoopTriangle + 1));
             const int v = m_Edges.HasEdge(b, u) ? -1 : EstimateCandidate(u, b, N);
+            if (v >= 0)
+                KeepNeighbours(k, 0, u, b);
             const int w = m_Edges.HasEdge(u, a) ? -1 : EstimateCandidate(a, u, N);
-            m_Edges.AddTriangle(a, b, u, v, w, out.GetNumTriangles());
+            if (w >= 0)
+                KeepNeighbours(k, 1, a, u);
+            m_Edges.AddTriangle(a, b, u, v, w, k);
             AddTriangleToMesh(a, b, u);
         }
     }
 
+    m_vNearRanges = std::vector<NearRange>();
+    m_vNearPool = std::vector<int32_t>();
     out.ComputeBoundingBox();
     out.RebuildMeshEdges();
     out.UpdateNormalsFromAdjacency();
@@ -565,8 +669,63 @@ bool CORVAMeshingUC::IsUsablePoint(int w) const
     return v < 0 || m_pOutMesh->m_vPoints[v].tag > 0;
 }
 
+void CORVAMeshingUC::KeepNeighbours(int k, int slot, int from, int to)
+{
+    if (m_vNearPool.size() + m_Scratch.neighbours.size() > m_nNearPoolLimit)
+        CompactNeighbourPool();
+    NearRange& range = m_vNearRanges[2 * static_cast<size_t>(k - m_nFirstLoopTriangle) + static_cast<size_t>(slot)];
+    range.from = from;
+    range.to = to;
+    range.first = static_cast<int32_t>(m_vNearPool.size());
+    range.count = static_cast<int32_t>(m_Scratch.neighbours.size());
+    const CORVAPt* base = m_WorkCloud.m_vPoints.data();
+    for (const CORVAPt* P : m_Scratch.neighbours)
+        m_vNearPool.push_back(static_cast<int32_t>(P - base));
+}
+
+void CORVAMeshingUC::CompactNeighbourPool()
+{
+    size_t live = 0;
+    for (NearRange& range : m_vNearRanges) {
+        if (range.count < 0)
+            continue;
+        if (m_Edges.IsEdgeOwned(range.from, range.to)) {
+            range.count = -1;
+            continue;
+        }
+        // Ranges lie in the pool in their own order: each moves down only.
+        if (static_cast<size_t>(range.first) != live)
+            std::copy_n(m_vNearPool.begin() + range.first, range.count,
+                        m_vNearPool.begin() + static_cast<int64_t>(live));
+        range.first = static_cast<int32_t>(live);
+        live += static_cast<size_t>(range.count);
+    }
+    m_vNearPool.resize(live);
+    m_nNearPoolLimit = std::max(kNearPoolFloor, 2 * live);
+}
+
+bool CORVAMeshingUC::TakeNeighbours(int k, int from, int to)
+{
+    if (k < m_nFirstLoopTriangle)
+        return false;
+    const size_t at = 2 * static_cast<size_t>(k - m_nFirstLoopTriangle);
+    for (size_t slot = at; slot < at + 2 && slot < m_vNearRanges.size(); ++slot) {
+        const NearRange& range = m_vNearRanges[slot];
+        if (range.count < 0 || range.from != from || range.to != to)
+            continue;
+        CORVAPt* base = m_WorkCloud.m_vPoints.data();
+        std::vector<CORVAPt*>& neighbours = m_Scratch.neighbours;
+        neighbours.clear();
+        for (int32_t i = range.first; i < range.first + range.count; ++i)
+            neighbours.push_back(base + m_vNearPool[static_cast<size_t>(i)]);
+        m_vNearRanges[slot].count = -1;
+        return true;
+    }
+    return false;
+}
+
 bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, float& E, bool checkSlot,
-                                    std::vector<CORVAPt*>& neighbours) const
+                                    std::vector<CORVAPt*>& neighbours, bool haveNeighbours) const
 {
     if (checkSlot && m_Edges.GetCandidate(a, b) == -1)
         return false;
@@ -580,6 +739,8 @@ bool CORVAMeshingUC::FillNeighbours(int a, int b, const float* n, float* t, floa
         c /= len;
     m_pMathCore->CrossProduct(n, e, t);
     E = Dot(t, Pos(A));
+    if (haveNeighbours)
+        return true;
     neighbours.clear();
     m_pWorkGrid->GetPointsInRadius((A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2, neighbours, m_fSearchRadius);
     return true;
@@ -590,10 +751,11 @@ int CORVAMeshingUC::FindBestCandidate(int a, int b, const float* n)
     return SearchBestCandidate(a, b, n, true, m_Scratch);
 }
 
-int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch) const
+int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch,
+                                        bool haveNeighbours) const
 {
     float t[3], E = 0.0f;
-    if (!FillNeighbours(a, b, n, t, E, checkSlot, scratch.neighbours))
+    if (!FillNeighbours(a, b, n, t, E, checkSlot, scratch.neighbours, haveNeighbours))
         return -1;
     const std::vector<CORVAPt>& pts = m_WorkCloud.m_vPoints;
     const CORVAPt& A = pts[a];
@@ -606,6 +768,12 @@ int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool check
     std::vector<Candidate>& candidates = scratch.candidates;
     candidates.clear();
     bool unordered = false;
+    const auto computeAngle = [&](Candidate& c) {
+        c.alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(pts[static_cast<size_t>(c.x)]), Pos(B));
+        if (c.far)
+            c.alpha -= kPi;
+        c.exact = true;
+    };
     for (const CORVAPt* X : scratch.neighbours) {
         if (X == &A || X == &B)
             continue;
@@ -617,13 +785,23 @@ int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool check
         if (!IsUsablePoint(x))
             continue;
         Candidate c;
-        c.alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
         m_pMathCore->ComputeTriangleNormal(Pos(A), Pos(B), Pos(*X), c.N);
-        if (Dot(c.N, n) < 0.0f)
-            c.alpha -= kPi;
+        c.far = Dot(c.N, n) < 0.0f;
         c.order = static_cast<int32_t>(candidates.size());
         c.x = x;
-        unordered = unordered || std::isnan(c.alpha);
+        c.exact = false;
+        c.taken = false;
+        c.alpha = 0.0f;
+        const float cosine = CosineAt(Pos(A), Pos(*X), Pos(B));
+        if (std::isnan(cosine)) {
+            // Out of the key's range: the angle decides, and its own cosine
+            // gives the key.
+            computeAngle(c);
+            unordered = unordered || std::isnan(c.alpha);
+            c.key = KeyOfCosine(std::cos(c.far ? c.alpha + kPi : c.alpha), c.far);
+        } else {
+            c.key = KeyOfCosine(cosine, c.far);
+        }
         candidates.push_back(c);
     }
     const auto valid = [&](const Candidate& c) {
@@ -639,6 +817,9 @@ int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool check
         // An angle that is not a number has no place in the order: the
         // candidates are taken one after the other, each one at least as
         // wide as the best so far replacing it.
+        for (Candidate& c : candidates)
+            if (!c.exact)
+                computeAngle(c);
         float best = -2.0f * kPi;
         int result = -1;
         for (const Candidate& c : candidates) {
@@ -649,13 +830,37 @@ int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool check
         }
         return result;
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& l, const Candidate& r) {
+    // The candidates in order of falling angle, the later one first among
+    // equal angles, the first valid one winning. The keys order the
+    // candidates but for those within the margin of the top key, whose
+    // angles then decide: each round takes the widest of these.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& l, const Candidate& r) { return l.key > r.key; });
+    const auto before = [](const Candidate& l, const Candidate& r) {
         return l.alpha != r.alpha ? l.alpha > r.alpha : l.order > r.order;
-    });
-    for (const Candidate& c : candidates)
-        if (valid(c))
-            return c.x;
-    return -1;
+    };
+    const size_t count = candidates.size();
+    size_t head = 0;
+    while (true) {
+        while (head < count && candidates[head].taken)
+            ++head;
+        if (head == count)
+            return -1;
+        const float floor = candidates[head].key - kKeyMargin;
+        Candidate* widest = nullptr;
+        for (size_t i = head; i < count && candidates[i].key >= floor; ++i) {
+            Candidate& c = candidates[i];
+            if (c.taken)
+                continue;
+            if (!c.exact)
+                computeAngle(c);
+            if (!widest || before(c, *widest))
+                widest = &c;
+        }
+        widest->taken = true;
+        if (valid(*widest))
+            return widest->x;
+    }
 }
 
 int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
@@ -668,6 +873,8 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
     const CORVAPt& B = pts[b];
     const CORVAPt* base = pts.data();
     float best = -1.0f;
+    // The cosine of best; 2 while there is none, which skips nothing.
+    float bestCos = 2.0f;
     int result = -1;
     for (const CORVAPt* X : m_Scratch.neighbours) {
         if (X == &A || X == &B)
@@ -678,7 +885,10 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
         if (Dot(t, Pos(*X)) < E)
             continue;
         // Only a wider angle than the best so far can win: the costlier
-        // tests of the triangle's other angles and edges wait for one.
+        // tests of the triangle's other angles and edges wait for one, and a
+        // point clearly narrower by its cosine does not need its angle.
+        if (ClearlyNarrower(Pos(A), Pos(*X), Pos(B), bestCos))
+            continue;
         const float alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
         if (!(alpha > best))
             continue;
@@ -688,6 +898,7 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
         if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsEdgeOwned(x, a))
             continue;
         best = alpha;
+        bestCos = std::cos(best);
         result = x;
     }
     return result;
@@ -741,9 +952,12 @@ bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, 
     static const float up[3] = {0.0f, 0.0f, 1.0f};
     float R[9], tr[3];
     m_pMathCore->ComputeAlignmentTransform(Pos(A), Pos(A), N, up, R, tr, false);
+    auto row = [&](const float* p, int r) {
+        return R[3 * r] * p[0] + R[3 * r + 1] * p[1] + R[3 * r + 2] * p[2] + tr[r];
+    };
     auto apply = [&](const float* p, float* q) {
         for (int r = 0; r < 3; ++r)
-            q[r] = R[3 * r] * p[0] + R[3 * r + 1] * p[1] + R[3 * r + 2] * p[2] + tr[r];
+            q[r] = row(p, r);
     };
     float a2[3], b2[3], x2[3];
     apply(Pos(A), a2);
@@ -765,16 +979,23 @@ bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, 
         const float tn[3] = {tri.nx, tri.ny, tri.nz};
         if (Dot(tn, N) < kCrossNormalCos)
             continue;
+        // Height first: most triangles lie wholly above or below.
+        const float* corner[3];
         float c[3][3];
         int above = 0, below = 0;
         for (int k = 0; k < 3; ++k) {
-            apply(Pos(outPts[tri.Corner(k)]), c[k]);
+            corner[k] = Pos(outPts[tri.Corner(k)]);
+            c[k][2] = row(corner[k], 2);
             const float z = c[k][2] - a2[2];
             above += z > h;
             below += z < -h;
         }
         if (above == 3 || below == 3)
             continue;
+        for (int k = 0; k < 3; ++k) {
+            c[k][0] = row(corner[k], 0);
+            c[k][1] = row(corner[k], 1);
+        }
         const float* other[3] = {c[0], c[1], c[2]};
         if (TrianglesCross2D(cand, other))
             return true;

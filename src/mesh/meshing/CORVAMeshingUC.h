@@ -8,7 +8,7 @@
 // every input and output object.
 //
 // Results depend on nothing but the input: the edge map is ordered by
-// (from, to), the front queue by (priority, from, to), and the parallel
+// (from, to), the front queue pops by (priority, from, to), and the parallel
 // loops of the set-up only read: the samples near the region's border and
 // their projection onto the region decide per sample whether it stays, and
 // the first apexes of the border edges are stored in edge order.
@@ -20,7 +20,6 @@
 //   its border).
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -44,12 +43,16 @@ public:
         // index when 0 or more (closed edge), else the complement of the
         // triangle on the other side (open edge). priority: 180 minus the
         // apex angle in whole degrees; 180 without a candidate.
+        // reverseTriangle: the triangle owning (to, from), -1 while that edge
+        // is open. queued: the edge waits in the queue.
         struct CEdgeRecord {
             int32_t from = 0;
             int32_t to = 0;
             int32_t candidate = -2;
             int32_t triangle = 0;
             int32_t priority = 180;
+            int32_t reverseTriangle = -1;
+            bool queued = false;
         };
         struct CQueueKey {
             int32_t priority, from, to;
@@ -107,8 +110,8 @@ public:
         void BeginDeferred() { m_bDeferred = true; }
         void EndDeferred();
 
-        bool IsQueueEmpty() const { return m_Queue.empty(); }
-        size_t GetQueueSize() const { return m_Queue.size(); }
+        bool IsQueueEmpty() const { return m_nQueued == 0; }
+        size_t GetQueueSize() const { return m_nQueued; }
         // Every record leaving `from`, ascending by `to`.
         const std::vector<CEdgeRecord>& GetEdgesFrom(int from) const;
 
@@ -117,10 +120,23 @@ public:
         const CEdgeRecord* Find(int from, int to) const;
         // Inserts at its place in from's list (which must not hold it yet).
         CEdgeRecord& Insert(int from, int to);
+        // Puts r (not queued yet) into the queue, or re-files it under its
+        // new priority.
+        void Enqueue(CEdgeRecord& r);
+        // r leaves the queue (when it waits there).
+        void Dequeue(CEdgeRecord& r);
+        // Records that the owner of (from, to) is now `triangle`.
+        void SetReverseTriangle(int from, int to, int triangle);
 
         // Edge map: records grouped by `from`, each group ascending by `to`.
         std::vector<std::vector<CEdgeRecord>> m_vMap;
-        std::set<CQueueKey> m_Queue;
+        // A binary min-heap of keys. A record's key is filed anew when its
+        // priority changes, and the old key stays behind: a popped key whose
+        // record no longer waits, or waits under another priority, is
+        // dropped. The smallest live key therefore comes out first, the same
+        // order as an ordered set of the waiting records' keys.
+        std::vector<CQueueKey> m_Queue;
+        size_t m_nQueued = 0;
         CObjPtCloud* m_pWorkCloud = nullptr;
         CObjTriMesh* m_pOutMesh = nullptr;
         bool m_bDeferred = false;
@@ -173,11 +189,19 @@ private:
     // hold one each. A candidate carries its angle at the apex (less pi when
     // it lies on the far side), the normal of its triangle and its place
     // among the neighbours.
+    // key: a stand-in for the angle taken from its cosine, rising with the
+    // angle and off by far less than the search's margin; the angle itself
+    // is worked out (exact) only for the candidates whose keys come near the
+    // top.
     struct Candidate {
         float alpha;
         float N[3];
         int32_t order;
         int32_t x;
+        float key;
+        bool far;
+        bool exact;
+        bool taken;
     };
     struct SearchScratch {
         std::vector<CORVAPt*> neighbours;
@@ -187,7 +211,10 @@ private:
     // FindBestCandidate on the given scratch; it reads the front and changes
     // nothing but the scratch. Without `checkSlot` an edge counts as one with
     // a candidate slot whatever its candidate is.
-    int SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch) const;
+    // With `haveNeighbours` the scratch already holds the points near the
+    // edge's middle and the grid is not asked again.
+    int SearchBestCandidate(int a, int b, const float* n, bool checkSlot, SearchScratch& scratch,
+                            bool haveNeighbours = false) const;
     // The candidate triangle (A, B, X) with unit normal N crosses an output
     // triangle near one of the scratch's neighbours.
     bool CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N,
@@ -197,7 +224,18 @@ private:
     // `checkSlot`) or no length; else t (in the surface, across the edge),
     // E = t . A and the points near the edge's middle in `neighbours`.
     bool FillNeighbours(int a, int b, const float* n, float* t, float& E, bool checkSlot,
-                        std::vector<CORVAPt*>& neighbours) const;
+                        std::vector<CORVAPt*>& neighbours, bool haveNeighbours = false) const;
+    // The neighbour list of the estimate just made for the new front edge
+    // (from, to) of the new triangle k (slot 0 for its side (c, b), 1 for (a,
+    // c)), kept for the edge's own search: the list depends on nothing but
+    // the edge's ends.
+    void KeepNeighbours(int k, int slot, int from, int to);
+    // Puts the kept list of the front edge (from, to) with the triangle k
+    // behind it into the scratch; false when none was kept.
+    bool TakeNeighbours(int k, int from, int to);
+    // Drops the lists taken already or of edges closed meanwhile from the
+    // pool.
+    void CompactNeighbourPool();
     void SetProgress(float fraction);
 
     float m_fSearchRadius = -1.0f;
@@ -208,6 +246,19 @@ private:
     int m_nAddedPoints = 0;
     SearchScratch m_Scratch;
     CObjPtCloud m_WorkCloud;
+
+    // Kept neighbour lists: two ranges of m_vNearPool (working indices) per
+    // triangle of the front loop, from m_nFirstLoopTriangle on.
+    struct NearRange {
+        int32_t from = -1;
+        int32_t to = -1;
+        int32_t first = 0;
+        int32_t count = -1;
+    };
+    std::vector<NearRange> m_vNearRanges;
+    std::vector<int32_t> m_vNearPool;
+    size_t m_nNearPoolLimit = 0;
+    int m_nFirstLoopTriangle = 0;
 
     // The run's search grid and cached measures.
     CORVACloudGrid* m_pWorkGrid = nullptr;

@@ -325,6 +325,143 @@ TEST(CORVAMeshingUC, EqualAnglesGoToTheLaterOrTheEarlierPoint)
     EXPECT_EQ(remesher.EstimateCandidate(0, 2, up), -1);
 }
 
+// Samples on one circle arc through the ends of the edge from (1, 0, 0) to
+// (0, 0, 0) see it under the same angle but for rounding: the search and the
+// estimate must still take a point of the widest computed angle, however
+// close the others come.
+TEST(CORVAMeshingUC, NearlyEqualAnglesGoToTheWidest)
+{
+    struct Case {
+        float centreY;   // the arc's centre (0.5, centreY, 0)
+        int samples;
+    };
+    for (const Case& c : {Case{0.3f, 41}, Case{0.1f, 17}, Case{0.6f, 29}}) {
+        SCOPED_TRACE(c.centreY);
+        CObjTriMesh region;
+        for (const auto& q : {std::array<float, 3>{0, 0, 0}, {0.5f, -0.8f, 0}, {1, 0, 0}}) {
+            CORVAPt p;
+            p.x = q[0];
+            p.y = q[1];
+            p.z = q[2];
+            p.nz = 1.0f;
+            region.AddVertex(p);
+        }
+        region.m_vTriangles.emplace_back(0, 1, 2);
+        region.UpdateNormals(false);
+        region.ComputeBoundingBox();
+        // The upper part of the arc, more than half an edge from the
+        // triangle.
+        const float r = std::sqrt(0.25f + c.centreY * c.centreY);
+        CObjPtCloud samples;
+        for (int i = 0; i < c.samples; ++i) {
+            const float phi = 1.25f + 0.64f * static_cast<float>(i) / static_cast<float>(c.samples - 1);
+            CORVAPt p;
+            p.x = 0.5f + r * std::cos(phi);
+            p.y = c.centreY + r * std::sin(phi);
+            p.nz = -1.0f;
+            samples.AddPoint(p);
+        }
+        samples.ComputeBoundingBox();
+        CObjPtCloud border;
+        for (const CORVAPt& p : region.m_vPoints)
+            border.AddPoint(p);
+        border.ComputeBoundingBox();
+
+        CORVAMeshingUC remesher;
+        CObjTriMesh out;
+        ASSERT_EQ(remesher.RemeshFromSamples(region, samples, border, 2.0f, CORVAMeshingUC::DefaultMaxAngle, out), 0);
+        CORVAMathCore math;
+        const float A[3] = {1, 0, 0}, B[3] = {0, 0, 0};
+        auto angleAt = [&](int w) {
+            const CORVAPt& p = samples.m_vPoints[static_cast<size_t>(w - 3)];
+            const float X[3] = {p.x, p.y, p.z};
+            return math.AngleAtVertex(A, X, B);
+        };
+        std::vector<float> angles;
+        for (int w = 3; w < 3 + c.samples; ++w) {
+            ASSERT_EQ(samples.m_vPoints[static_cast<size_t>(w - 3)].tag, -1);
+            angles.push_back(angleAt(w));
+        }
+        std::sort(angles.begin(), angles.end());
+        const float widest = angles.back();
+        // Rounding sets the angles apart, by far less than a degree.
+        EXPECT_GT(std::unique(angles.begin(), angles.end()) - angles.begin(), 1);
+        EXPECT_LT(widest - angles.front(), 1e-3f);
+        const float down[3] = {0.0f, 0.0f, -1.0f};
+        const int best = remesher.FindBestCandidate(2, 0, down);
+        const int estimate = remesher.EstimateCandidate(2, 0, down);
+        ASSERT_GE(best, 3);
+        ASSERT_GE(estimate, 3);
+        EXPECT_EQ(angleAt(best), widest);
+        EXPECT_EQ(angleAt(estimate), widest);
+    }
+}
+
+// The front queue: every waiting edge comes out once, by (priority, from,
+// to), after its priority went up and back down again; a closed edge never.
+TEST(CORVAMeshingUC, FrontQueuePopsEachWaitingEdgeOnceInKeyOrder)
+{
+    // Working points: a row of six on the x axis, and apexes above them.
+    CObjPtCloud work;
+    CObjTriMesh out;
+    for (int i = 0; i < 10; ++i) {
+        CORVAPt p;
+        p.x = static_cast<float>(i % 6);
+        p.y = i < 6 ? 0.0f : 0.3f + 0.4f * static_cast<float>(i - 6);
+        p.tag = i;
+        work.AddPoint(p);
+        out.AddVertex(p);
+    }
+    CORVAMeshingUC::CEdges edges;
+    edges.Reset(&work, &out);
+    // Triangles (i + 1, i, 6 + i) leave the open edges (i, i + 1) and the
+    // open sides at the apexes; the row edges get candidates below.
+    for (int i = 0; i < 4; ++i)
+        edges.AddEdge(i + 1, i, nullptr, -1, i);
+    ASSERT_EQ(edges.GetQueueSize(), 4u);
+    // Narrow, wide, back to narrow: the edge (0, 1) ends where it started.
+    edges.SetCandidate(0, 1, 9);
+    edges.SetCandidate(0, 1, 6);
+    edges.SetCandidate(0, 1, 9);
+    edges.SetCandidate(1, 2, 6);
+    edges.SetCandidate(2, 3, 7);
+    // (3, 4) gets closed by the triangle 4 on the other side.
+    edges.AddEdge(3, 4, nullptr, -1, 4);
+    EXPECT_EQ(edges.GetQueueSize(), 3u);
+    EXPECT_EQ(edges.GetTriangle(3, 4), 4);
+
+    std::vector<std::array<int, 3>> popped;
+    int from = 0, to = 0, behind = 0;
+    while (edges.PopFront(from, to, behind)) {
+        int priority = 180;
+        for (const auto& r : edges.GetEdgesFrom(from))
+            if (r.to == to)
+                priority = r.priority;
+        popped.push_back({priority, from, to});
+        EXPECT_EQ(behind, ~from) << from;
+    }
+    EXPECT_TRUE(edges.IsQueueEmpty());
+    ASSERT_EQ(popped.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(popped.begin(), popped.end()));
+    std::vector<std::array<int, 2>> order;
+    for (const auto& p : popped)
+        order.push_back({p[1], p[2]});
+    // Apex angles: 16 degrees at 7 over (2, 3), 10 at 9 over (0, 1), 8 at 6
+    // over (1, 2).
+    const std::vector<std::array<int, 2>> expected = {{2, 3}, {0, 1}, {1, 2}};
+    EXPECT_EQ(order, expected);
+    // The triangles at each row vertex: those of its row edges, both sides.
+    std::vector<int32_t> at3;
+    edges.CollectPointTriangles(3, at3);
+    std::sort(at3.begin(), at3.end());
+    EXPECT_EQ(at3, (std::vector<int32_t>{2, 3, 4}));
+    // At 4 the closed edge (4, 3) and, since the triangle 4, its reverse.
+    std::vector<int32_t> at4;
+    edges.CollectPointTriangles(4, at4);
+    std::sort(at4.begin(), at4.end());
+    EXPECT_EQ(at4, (std::vector<int32_t>{3, 4}));
+}
+
 TEST(CORVAMeshingUC, SegmentCrossingRule)
 {
     struct Case {

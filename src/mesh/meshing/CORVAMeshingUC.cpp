@@ -101,6 +101,7 @@ void CORVAMeshingUC::CEdges::Clear()
     m_vMap.clear();
     m_Queue.clear();
     m_nQueued = 0;
+    m_vFrontCount.clear();
     m_bDeferred = false;
 }
 
@@ -167,15 +168,37 @@ void CORVAMeshingUC::CEdges::SetReverseTriangle(int from, int to, int triangle)
 void CORVAMeshingUC::CEdges::IncFrontCount(int p)
 {
     const int v = m_pWorkCloud->m_vPoints[p].tag;
-    if (v >= 0)
-        ++m_pOutMesh->m_vPoints[v].tag;
+    if (v < 0)
+        return;
+    ++m_pOutMesh->m_vPoints[v].tag;
+    if (static_cast<size_t>(p) < m_vFrontCount.size())
+        ++m_vFrontCount[static_cast<size_t>(p)];
 }
 
 void CORVAMeshingUC::CEdges::DecFrontCount(int p)
 {
     const int v = m_pWorkCloud->m_vPoints[p].tag;
-    if (v >= 0)
-        --m_pOutMesh->m_vPoints[v].tag;
+    if (v < 0)
+        return;
+    --m_pOutMesh->m_vPoints[v].tag;
+    if (static_cast<size_t>(p) < m_vFrontCount.size())
+        --m_vFrontCount[static_cast<size_t>(p)];
+}
+
+void CORVAMeshingUC::CEdges::SyncFrontCounts()
+{
+    const std::vector<CORVAPt>& work = m_pWorkCloud->m_vPoints;
+    m_vFrontCount.resize(work.size());
+    for (size_t p = 0; p < work.size(); ++p) {
+        const int v = work[p].tag;
+        m_vFrontCount[p] = v < 0 ? 1 : m_pOutMesh->m_vPoints[static_cast<size_t>(v)].tag;
+    }
+}
+
+void CORVAMeshingUC::CEdges::SetFrontCount(int p, int count)
+{
+    if (static_cast<size_t>(p) < m_vFrontCount.size())
+        m_vFrontCount[static_cast<size_t>(p)] = count;
 }
 
 void CORVAMeshingUC::CEdges::AddEdge(int x, int y, const float* /*normal*/, int c, int k)
@@ -304,6 +327,12 @@ bool CORVAMeshingUC::CEdges::IsEdgeFree(int from, int to) const
 
 bool CORVAMeshingUC::CEdges::IsEdgeOwned(int from, int to) const { return !IsEdgeFree(from, to); }
 
+bool CORVAMeshingUC::CEdges::IsReverseOwned(int from, int to) const
+{
+    const CEdgeRecord* r = Find(from, to);
+    return r && r->reverseTriangle >= 0;
+}
+
 int CORVAMeshingUC::CEdges::GetTriangle(int from, int to) const
 {
     const CEdgeRecord* r = Find(from, to);
@@ -372,13 +401,15 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
             out.ComputeNormalOfPoints(pts[a], pts[b], pts[u], N);
             // A side of the new triangle that is in the map already closes an
             // open front edge there and takes no apex: it is not estimated.
-            // An edge without an apex is never searched: its list goes.
+            // An edge without an apex is never searched: its list goes. Edges
+            // come in pairs, so (u, a) is looked up as (a, u) in the list of
+            // a, which the loop has read already.
             const int k = out.GetNumTriangles();
             m_vNearRanges.resize(2 * static_cast<size_t>(k - m_nFirstLoopTriangle + 1));
             const int v = m_Edges.HasEdge(b, u) ? -1 : EstimateCandidate(u, b, N);
             if (v >= 0)
                 KeepNeighbours(k, 0, u, b);
-            const int w = m_Edges.HasEdge(u, a) ? -1 : EstimateCandidate(a, u, N);
+            const int w = m_Edges.HasEdge(a, u) ? -1 : EstimateCandidate(a, u, N);
             if (w >= 0)
                 KeepNeighbours(k, 1, a, u);
             m_Edges.AddTriangle(a, b, u, v, w, k);
@@ -550,6 +581,7 @@ void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, 
                 ++out.m_vPoints[out.m_vTriangles[j].Corner(k)].tag;
                 ++out.m_vPoints[out.m_vTriangles[j].Corner((k + 1) % 3)].tag;
             }
+    m_Edges.SyncFrontCounts();
 
     // First apexes of the front edges; edges with both ends on the fixed rim
     // keep candidate -1. A search reads the front but for the edge's own
@@ -663,11 +695,7 @@ void CORVAMeshingUC::ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, cons
     SetProgress(m);
 }
 
-bool CORVAMeshingUC::IsUsablePoint(int w) const
-{
-    const int v = m_WorkCloud.m_vPoints[w].tag;
-    return v < 0 || m_pOutMesh->m_vPoints[v].tag > 0;
-}
+bool CORVAMeshingUC::IsUsablePoint(int w) const { return m_Edges.IsUsable(w); }
 
 void CORVAMeshingUC::KeepNeighbours(int k, int slot, int from, int to)
 {
@@ -809,7 +837,9 @@ int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool check
         if (m_pMathCore->AngleAtVertex(Pos(X), Pos(A), Pos(B)) > m_fMaxAngle ||
             m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(X)) > m_fMaxAngle)
             return false;
-        if (m_Edges.IsEdgeOwned(b, c.x) || m_Edges.IsEdgeOwned(c.x, a))
+        // Both lookups in the lists of the edge's ends, which the front
+        // loop reads anyway.
+        if (m_Edges.IsEdgeOwned(b, c.x) || m_Edges.IsReverseOwned(a, c.x))
             return false;
         return !CrossesNearbyTriangles(A, B, X, c.N, scratch);
     };
@@ -895,7 +925,7 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
         if (m_pMathCore->AngleAtVertex(Pos(*X), Pos(A), Pos(B)) > m_fMaxAngle ||
             m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(*X)) > m_fMaxAngle)
             continue;
-        if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsEdgeOwned(x, a))
+        if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsReverseOwned(a, x))
             continue;
         best = alpha;
         bestCos = std::cos(best);
@@ -1012,6 +1042,7 @@ void CORVAMeshingUC::AddTriangleToMesh(int a, int b, int c)
             continue;
         CORVAPt copy = pts[w];
         copy.tag = 2;
+        m_Edges.SetFrontCount(w, copy.tag);
         pts[w].tag = out.GetNumPoints();
         out.m_vPoints.push_back(copy);
         ++m_nAddedPoints;

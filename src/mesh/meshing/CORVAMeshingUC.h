@@ -99,10 +99,21 @@ public:
         bool HasEdge(int from, int to) const { return Find(from, to) != nullptr; }
         // True when (from, to) is in the map and owned by a triangle.
         bool IsEdgeOwned(int from, int to) const;
+        // IsEdgeOwned(to, from), read from the list of `from` (every record
+        // has its reverse in the map).
+        bool IsReverseOwned(int from, int to) const;
         // The index of the triangle owning (from, to), -1 when none.
         int GetTriangle(int from, int to) const;
         void IncFrontCount(int p);
         void DecFrontCount(int p);
+        // Takes the front counts of the working points from the output
+        // vertices' tags (1 for a point without an output vertex); from then
+        // on the counts change with the tags, and SetFrontCount gives a
+        // point that joins the output its first.
+        void SyncFrontCounts();
+        void SetFrontCount(int p, int count);
+        // The point has no output vertex yet or one still on the front.
+        bool IsUsable(int p) const { return m_vFrontCount[static_cast<size_t>(p)] > 0; }
 
         // While deferred, AddEdge leaves the queue and the front counts alone;
         // EndDeferred then queues every open edge. For the bulk insertion of
@@ -137,6 +148,9 @@ public:
         // order as an ordered set of the waiting records' keys.
         std::vector<CQueueKey> m_Queue;
         size_t m_nQueued = 0;
+        // Per working point, as SyncFrontCounts says: a compact copy of the
+        // counts the searches read for every neighbour.
+        std::vector<int32_t> m_vFrontCount;
         CObjPtCloud* m_pWorkCloud = nullptr;
         CObjTriMesh* m_pOutMesh = nullptr;
         bool m_bDeferred = false;

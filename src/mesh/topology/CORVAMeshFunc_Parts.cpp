@@ -32,6 +32,81 @@ namespace {
 
 inline bool IsCollapsed(const CORVAMeshTri& t) { return t.i0 == t.i1 || t.i1 == t.i2 || t.i0 == t.i2; }
 
+// The triangles of one vertex with a mark each, for FanCount.
+struct FanScratch {
+    std::vector<int32_t> triangles;
+    std::vector<uint8_t> reached;
+};
+
+// SeparateVertexFans(mesh, v, ...) > 1 for the vertex v with the (ascending)
+// triangle list [list, list + count) of the mesh's current tables, without
+// its table of fan numbers: the first fan is walked from the first
+// triangle, across the fan neighbours GetFanNeighbour accepts, both ways,
+// and there are more fans when it does not reach every triangle. 1 for
+// more fans, 0 for one, -1 when the list holds a triangle without v or a
+// walk leaves it, where the caller asks SeparateVertexFans itself.
+int FanCount(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int32_t v, CORVAMeshTri* const* list, int count,
+             FanScratch& scratch)
+{
+    const CORVAMeshTri* base = mesh.m_vTriangles.data();
+    const size_t nT = mesh.m_vTriangles.size();
+    scratch.triangles.clear();
+    for (int i = 0; i < count; ++i) {
+        const CORVAMeshTri* t = list[i];
+        if (t < base || t >= base + nT || t->CornerSlot(v) < 0)
+            return -1;
+        // A triangle naming v twice is listed twice, one after the other.
+        if (i > 0 && list[i - 1] == t)
+            continue;
+        scratch.triangles.push_back(static_cast<int32_t>(t - base));
+    }
+    scratch.reached.assign(scratch.triangles.size(), 0);
+    auto mark = [&](int32_t t) -> int {
+        for (size_t i = 0; i < scratch.triangles.size(); ++i)
+            if (scratch.triangles[i] == t) {
+                if (scratch.reached[i])
+                    return 0;
+                scratch.reached[i] = 1;
+                return 1;
+            }
+        return -1;
+    };
+    // GetFanNeighbour across the edge of slot `slot` of t; -1 for none.
+    auto neighbour = [&](int32_t t, int slot) -> int32_t {
+        const CORVAMeshTri& tri = base[t];
+        const int32_t q = edges.GetNeighbourIndex(t, slot);
+        if (q < 0)
+            return -1;
+        const CORVAMeshTri& other = base[q];
+        const int s = other.CornerSlot(tri.Corner(slot));
+        if (s < 0)
+            return -1;
+        const int e = (s + 2) % 3;
+        if (other.Corner(e) != tri.Corner((slot + 1) % 3) || edges.GetNeighbourIndex(q, e) != t)
+            return -1;
+        return q;
+    };
+    const int32_t first = scratch.triangles[0];
+    scratch.reached[0] = 1;
+    size_t reached = 1;
+    for (bool forward : {true, false}) {
+        for (int32_t t = first;;) {
+            const int s = base[t].CornerSlot(v);
+            const int32_t next = neighbour(t, forward ? s : (s + 2) % 3);
+            if (next < 0)
+                break;
+            const int joined = mark(next);
+            if (joined < 0)
+                return -1;
+            if (joined == 0)
+                break;
+            ++reached;
+            t = next;
+        }
+    }
+    return reached < scratch.triangles.size() ? 1 : 0;
+}
+
 // A vertex of the repaired mesh is new when no input vertex lies this close.
 constexpr float RepairNewVertexDistance = 0.001f;
 // Vertices this close to a new one are smoothed with it.
@@ -127,19 +202,30 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
     // Vertices with more than one fan are rare: threads find them first, each
     // with fan numbers of its own, and the pass below splits only them, in
     // vertex order, so the copies get the numbers of a pass over all.
-    // SeparateVertexFans only reads the mesh and its current tables here.
+    // SeparateVertexFans only reads the mesh and its current tables here;
+    // FanCount answers for it at most vertices, without a fan table.
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(V));
     std::vector<uint8_t> split(threads > 1 ? static_cast<size_t>(V) : 0, 0);
     if (threads > 1) {
 #pragma omp parallel num_threads(threads)
         {
-            std::vector<int32_t> ownFans(nT, 0);
+            std::vector<int32_t> ownFans;
             std::vector<CORVAPt> ownCopies;
             std::vector<CORVAMeshTri*> ownAround;
+            FanScratch scratch;
 #pragma omp for schedule(dynamic, 1024)
             for (int32_t v = 0; v < V; ++v) {
-                if (edges->GetNumVertexTriangles(v) == 0)
+                CORVAMeshTri* const* list = nullptr;
+                const int count = edges->GetVertexTriangleList(v, list);
+                if (count == 0)
                     continue;
+                const int several = FanCount(src, *edges, v, list, count, scratch);
+                if (several >= 0) {
+                    split[static_cast<size_t>(v)] = static_cast<uint8_t>(several);
+                    continue;
+                }
+                if (ownFans.empty())
+                    ownFans.assign(nT, 0);
                 ownAround.clear();
                 edges->GetVertexTriangles(v, ownAround);
                 ownCopies.clear();
@@ -151,10 +237,19 @@ int CORVAMeshFunc::ClearSingleVertexConnections(CObjTriMesh& mesh, CObjTriMesh& 
     std::vector<int32_t> replacement(3 * nT, -1);
     std::vector<CORVAPt> newVertices;
     std::vector<CORVAMeshTri*> around;
+    FanScratch scratch;
     int svcPoints = 0;
     for (int32_t v = 0; v < V; ++v) {
         if (edges->GetNumVertexTriangles(v) == 0 || (threads > 1 && !split[static_cast<size_t>(v)]))
             continue;
+        // A vertex of one fan leaves the fan table and the new vertices as
+        // they are.
+        if (threads <= 1) {
+            CORVAMeshTri* const* list = nullptr;
+            const int count = edges->GetVertexTriangleList(v, list);
+            if (FanCount(src, *edges, v, list, count, scratch) == 0)
+                continue;
+        }
         around.clear();
         edges->GetVertexTriangles(v, around);
         const int fans = SeparateVertexFans(src, v, around, fanTable, newVertices);

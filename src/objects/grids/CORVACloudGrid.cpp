@@ -271,13 +271,24 @@ void CORVACloudGrid::InsertPoints()
     index.tails.assign(m_nBucketCount, kNoCell);
     index.lengths.assign(m_nBucketCount, 0);
 
+    // Each point's cell coordinates first, on all processors for a large
+    // cloud (each point is its own); the cells are then made in point order.
+    std::vector<int32_t> filing(3 * static_cast<size_t>(n));
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int p = 0; p < n; ++p) {
+        const CORVAPt& pt = PointAt(p);
+        int32_t* c = &filing[3 * static_cast<size_t>(p)];
+        c[0] = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
+        c[1] = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
+        c[2] = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
+    }
     std::vector<int32_t> cellOfPoint(static_cast<size_t>(n));
     int last = kNoCell;
     for (int p = 0; p < n; ++p) {
-        const CORVAPt& pt = PointAt(p);
-        const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
-        const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
-        const int k = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
+        const int i = filing[3 * static_cast<size_t>(p)];
+        const int j = filing[3 * static_cast<size_t>(p) + 1];
+        const int k = filing[3 * static_cast<size_t>(p) + 2];
         // Consecutive points of scans and curves mostly share a cell.
         const Cell* prev = last == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(last)];
         int c = (prev && prev->i == i && prev->j == j && prev->k == k) ? last : GetOrCreateCell(i, j, k, index);

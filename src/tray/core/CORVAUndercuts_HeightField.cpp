@@ -435,7 +435,6 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
     // which cell when.
     std::vector<std::vector<CORVAPt>> cellPoints(static_cast<size_t>(cellCount));
     std::atomic<int> status{0};
-    int64_t processed = 0;
     CORVAApp* app = m_pApp;
     const bool progress = m_bProgress == 1;
     const float progressStart = static_cast<float>(m_nProgressStart);
@@ -452,8 +451,6 @@ int CORVAUndercuts::BuildBorderBandHeightField(CObjTriMesh& mesh, CObjTriMesh& o
                                 progressStart;
                 ThrowIfCancelled(app, static_cast<int>(v) * 10);
             }
-#pragma omp critical
-            ++processed;
             const int cx = cells[static_cast<size_t>(2 * e)], cy = cells[static_cast<size_t>(2 * e + 1)];
             const float x0 = ox + static_cast<float>(cx) * pitch, y0 = oy + static_cast<float>(cy) * pitch;
             float h = zmin;

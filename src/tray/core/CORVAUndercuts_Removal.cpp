@@ -108,10 +108,12 @@ void MoveSamplesUnderRims(CORVAMonitor* monitor, CObjTriMesh& kept, CObjPtCloud&
     std::vector<CORVAPt>& samples = hullSamples.m_vPoints;
     const int64_t count = static_cast<int64_t>(samples.size());
     std::atomic<int32_t> status{0};
+    // Most samples need the rim query alone: chunks of them keep the
+    // hand-out of iterations cheap next to the work.
 #pragma omp parallel num_threads(omp_get_num_procs())
     {
         std::vector<CORVAPt*> near;
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 64)
         for (int64_t i = 0; i < count; ++i) {
             if (status.load() != 0)
                 continue;

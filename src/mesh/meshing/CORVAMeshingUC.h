@@ -108,8 +108,8 @@ public:
         void DecFrontCount(int p);
         // Takes the front counts of the working points from the output
         // vertices' tags (1 for a point without an output vertex); from then
-        // on the counts change with the tags, and SetFrontCount gives a
-        // point that joins the output its first.
+        // on the counts change with the tags, and SetFrontCount sets the
+        // first count of a point that joins the output.
         void SyncFrontCounts();
         void SetFrontCount(int p, int count);
         // The point has no output vertex yet or one still on the front.

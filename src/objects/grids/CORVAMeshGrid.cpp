@@ -169,6 +169,7 @@ void CORVAMeshGrid::ResetCells()
     // The search boxes belong to the old runs; their memory goes with them.
     m_pRunBoxes.reset();
     m_pRunDiscs.reset();
+    std::vector<float>().swap(m_vCellBoxes);
     m_nRunEntries = 0;
     m_vChainHeads.assign(HashTableSize, -1);
     BuildOccupancy();
@@ -929,6 +930,7 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vChainHeads);
     add(m_vTriIndices);
     bytes += m_nRunEntries * 14 * sizeof(float);
+    add(m_vCellBoxes);
     add(m_vTriResetList);
     add(m_vCutCells);
     add(m_vTestedTriangles);

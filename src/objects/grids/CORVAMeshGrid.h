@@ -238,12 +238,17 @@ private:
     // The record of cell (i, j, k) (inside the grid) into out, through the
     // occupancy bits when there are any, else the hash table; false when the
     // cell does not exist. out.next is not filled.
-    bool LookupCell(int i, int j, int k, CGridCube& out) const
+    // `slot`, when given, gets the cell's place among m_vCellRuns (with the
+    // cell bits) or m_vCubes (without), the place of its box in m_vCellBoxes.
+    bool LookupCell(int i, int j, int k, CGridCube& out, int32_t* slot = nullptr) const
     {
         if (!m_bCellBits) {
             const CGridCube* cube = FindCell(i, j, k);
-            if (cube)
+            if (cube) {
                 out = *cube;
+                if (slot)
+                    *slot = static_cast<int32_t>(cube - m_vCubes.data());
+            }
             return cube != nullptr;
         }
         const uint64_t bit = (static_cast<uint64_t>(i) * m_nCells[1] + j) * m_nCells[2] + k;
@@ -255,6 +260,8 @@ private:
                               static_cast<uint32_t>(orvena::core::PopCount64(word & (mask - 1)));
         const CellRun& run = m_vCellRuns[rank];
         out = {i, j, k, -1, run.first, run.count};
+        if (slot)
+            *slot = static_cast<int32_t>(rank);
         return true;
     }
     // With the cell bits: bit n - k0 set for each existing cell (i, j, n),
@@ -302,10 +309,12 @@ private:
     struct TestedTriangles;
     template <bool Facing>
     struct NearestSearch;
+    // cellBox (null: none): the box of all the run's triangle boxes, which
+    // passes over the whole run when it lies farther than the best.
     template <bool Facing>
     void NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
-                      const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
-                      TestedTriangles* tested) const;
+                      const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code, TestedTriangles* tested,
+                      const float* cellBox = nullptr) const;
     // Nearest-triangle visits of one cell (update best, bestD2, s, t, code).
     void NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best, float& bestD2,
                        float& s, float& t, int& code) const;
@@ -379,6 +388,9 @@ private:
     size_t m_nRunEntries = 0;
     std::unique_ptr<float[]> m_pRunBoxes;
     std::unique_ptr<float[]> m_pRunDiscs;
+    // PrepareNearestSearch, per cell: the box of its run's triangle boxes
+    // (min x, y, z, max x, y, z), at the cell's LookupCell slot.
+    std::vector<float> m_vCellBoxes;
     std::vector<CORVAMeshTri*> m_vTriResetList;
     std::vector<CGridCube*> m_vCutCells;
     // GetTrianglesCutByPlane: one bit per triangle, set once it is tested,

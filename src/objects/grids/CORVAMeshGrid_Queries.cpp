@@ -85,6 +85,22 @@ inline void BoxBounds(const float* p, const float* boxes, size_t stride, int32_t
     }
 }
 
+// Bit q set for each of the m (at most 64) bounds that is not greater than
+// limit (a bound that is not a number included).
+inline uint64_t NotFartherMask(const float* bound, int32_t m, float limit)
+{
+    uint64_t mask = 0;
+    int32_t q = 0;
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(limit);
+    for (; q + 4 <= m; q += 4)
+        mask |= static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(bound + q), l))) << q;
+#endif
+    for (; q < m; ++q)
+        mask |= static_cast<uint64_t>(!(bound[q] > limit)) << q;
+    return mask;
+}
+
 // Bounding box of the triangle (A, B, C): lo[3], then hi[3].
 inline void TriangleBox(const float* A, const float* B, const float* C, float* box)
 {
@@ -200,12 +216,18 @@ struct CORVAMeshGrid::TestedTriangles {
 template <bool Facing>
 void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                                  const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
-                                 TestedTriangles* tested) const
+                                 TestedTriangles* tested, const float* cellBox) const
 {
     if (!cube)
         return;
     const float cubeD2 = CubeDistance2(*cube, p);
     if (maxD2 < cubeD2 || (best && cubeD2 > bestD2))
+        return;
+    // The bound of the run's box never exceeds that of a triangle's box in
+    // it (each term of the float sum is as small or smaller, the margin as
+    // large or larger): beyond the best, the box test below would pass over
+    // every triangle of the run.
+    if (best && cellBox && BoxBound(p, cellBox, cellBox + 3) > bestD2)
         return;
     const CORVAMeshTri* triangles = m_pMesh->m_vTriangles.data();
     const CORVAPt* points = m_pMesh->m_vPoints.data();
@@ -224,7 +246,14 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
         for (int32_t r0 = 0; r0 < cube->count; r0 += Block) {
             const int32_t m = std::min(Block, cube->count - r0);
             BoxBounds(p, boxes + r0, n, m, bound);
-            for (int32_t q = 0; q < m; ++q) {
+            // The entries the box test keeps against the best distance at
+            // the block's start (all without a best): within the block the
+            // best only comes nearer, so the test below passes over every
+            // other entry anyway and is made again on these.
+            const uint64_t all = m == Block ? ~uint64_t(0) : (uint64_t(1) << m) - 1;
+            const uint64_t kept = best ? NotFartherMask(bound, m, bestD2) : all;
+            for (uint64_t left = kept; left; left &= left - 1) {
+                const int32_t q = __builtin_ctzll(left);
                 const int32_t r = r0 + q;
                 // The box test first: a triangle it passes over now it passes
                 // over wherever it comes again (the bound depends on the
@@ -315,6 +344,13 @@ void CORVAMeshGrid::NearestFacingInCell(const CGridCube* cube, const float* p, c
 // no cell or lie out of reach are passed over.
 template <bool Facing>
 struct CORVAMeshGrid::NearestSearch {
+    // A cell waiting to be visited, with its box in m_vCellBoxes (null when
+    // the grid has none).
+    struct PendingCell {
+        CGridCube cube;
+        const float* box;
+    };
+
     // The one or two slabs of cells along the pair axis that a shell face
     // spans: cell indices w and their squared slab distances dw.
     struct Slabs {
@@ -331,7 +367,7 @@ struct CORVAMeshGrid::NearestSearch {
         // their runs, triangle records and corners load (the search waits on
         // memory far more than it computes); then they are visited in that
         // order, each tested again against the best distance of that moment.
-        thread_local std::vector<CGridCube> pendingStorage;
+        thread_local std::vector<PendingCell> pendingStorage;
         thread_local std::vector<int> innerBlockStorage;
         pending = &pendingStorage;
         innerBlocks = &innerBlockStorage;
@@ -432,7 +468,8 @@ struct CORVAMeshGrid::NearestSearch {
         if (grid.m_nRunEntries != 0) {
             // The runs' boxes are contiguous: ask for their cache lines.
             int lines = 512;
-            for (const CGridCube& cube : *pending) {
+            for (const PendingCell& cell : *pending) {
+                const CGridCube& cube = cell.cube;
                 for (int a = 0; a < 6; ++a) {
                     const char* from = reinterpret_cast<const char*>(grid.m_pRunBoxes.get() + a * grid.m_nRunEntries +
                                                                      static_cast<size_t>(cube.first));
@@ -441,20 +478,23 @@ struct CORVAMeshGrid::NearestSearch {
                         __builtin_prefetch(line);
                 }
             }
-            for (const CGridCube& cube : *pending)
-                grid.NearestInRun<Facing>(&cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
+            for (const PendingCell& cell : *pending)
+                grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested,
+                                          cell.box);
             pending->clear();
             return;
         }
         int budget = 512;
-        for (const CGridCube& cube : *pending) {
-            const int32_t* run = indices + cube.first;
+        for (const PendingCell& cell : *pending) {
+            const int32_t* run = indices + cell.cube.first;
+            const CGridCube& cube = cell.cube;
             for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget)
                 __builtin_prefetch(&triangles[run[r]]);
         }
         budget = 256;
-        for (const CGridCube& cube : *pending) {
-            const int32_t* run = indices + cube.first;
+        for (const PendingCell& cell : *pending) {
+            const int32_t* run = indices + cell.cube.first;
+            const CGridCube& cube = cell.cube;
             for (int32_t r = 0; r < cube.count && budget > 0; ++r, --budget) {
                 const CORVAMeshTri& tri = triangles[run[r]];
                 __builtin_prefetch(&points[tri.i0]);
@@ -462,8 +502,8 @@ struct CORVAMeshGrid::NearestSearch {
                 __builtin_prefetch(&points[tri.i2]);
             }
         }
-        for (const CGridCube& cube : *pending)
-            grid.NearestInRun<Facing>(&cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
+        for (const PendingCell& cell : *pending)
+            grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
         pending->clear();
     }
 
@@ -483,10 +523,16 @@ struct CORVAMeshGrid::NearestSearch {
             idx[2] >= prev[4] && idx[2] <= prev[5])
             return;
         CGridCube cube;
-        if (!grid.LookupCell(idx[0], idx[1], idx[2], cube))
+        int32_t slot = -1;
+        if (!grid.LookupCell(idx[0], idx[1], idx[2], cube, &slot))
+            return;
+        // A cell whose run box lies beyond the best would be passed over
+        // when visited (the best distance only shrinks meanwhile).
+        const float* box = grid.m_vCellBoxes.empty() ? nullptr : grid.m_vCellBoxes.data() + 6 * slot;
+        if (best && box && BoxBound(point, box, box + 3) > bestD2)
             return;
         __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
-        pending->push_back(cube);
+        pending->push_back({cube, box});
         // Until a first triangle is known nothing prunes: visit at once to
         // get one.
         if (!best)
@@ -648,7 +694,7 @@ struct CORVAMeshGrid::NearestSearch {
     int prev[6] = {0, -1, 0, -1, 0, -1};
     bool clamped = false;   // whether the current shell's box is cut by the grid
     TestedTriangles tested;
-    std::vector<CGridCube>* pending;
+    std::vector<PendingCell>* pending;
     std::vector<int>* innerBlocks;
 };
 
@@ -710,6 +756,38 @@ void CORVAMeshGrid::PrepareNearestSearch()
         for (int a = 0; a < 6; ++a)
             boxes[static_cast<size_t>(a) * n + at] = box[a];
         TriangleDisc(Position(tri.i0), Position(tri.i1), Position(tri.i2), &m_pRunDiscs[DiscFloats * at]);
+    }
+    // The run boxes of each cell, at its LookupCell slot: the cells in rank
+    // order with the cell bits, else in record order.
+    const size_t cells = m_bCellBits ? m_vCellRuns.size() : m_vCubes.size();
+    m_vCellBoxes.resize(6 * cells);
+    const int64_t cellCount = static_cast<int64_t>(cells);
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(cells))
+    for (int64_t c = 0; c < cellCount; ++c) {
+        const size_t at = static_cast<size_t>(c);
+        const int32_t first = m_bCellBits ? m_vCellRuns[at].first : m_vCubes[at].first;
+        const int32_t count = m_bCellBits ? m_vCellRuns[at].count : m_vCubes[at].count;
+        float* box = m_vCellBoxes.data() + 6 * at;
+        for (int a = 0; a < 3; ++a) {
+            box[a] = HUGE_VALF;
+            box[3 + a] = -HUGE_VALF;
+        }
+        bool comparable = true;
+        for (int32_t r = first; r < first + count; ++r)
+            for (int a = 0; a < 3; ++a) {
+                const float lo = boxes[static_cast<size_t>(a) * n + static_cast<size_t>(r)];
+                const float hi = boxes[static_cast<size_t>(3 + a) * n + static_cast<size_t>(r)];
+                comparable = comparable && !std::isnan(lo) && !std::isnan(hi);
+                box[a] = std::min(box[a], lo);
+                box[3 + a] = std::max(box[3 + a], hi);
+            }
+        // A triangle with a corner that is not a number is never passed over
+        // by its box: nor is its cell (an unbounded box's bound is -inf).
+        if (!comparable)
+            for (int a = 0; a < 3; ++a) {
+                box[a] = -HUGE_VALF;
+                box[3 + a] = HUGE_VALF;
+            }
     }
     m_nRunEntries = n;
 }

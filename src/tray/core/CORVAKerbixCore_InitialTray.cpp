@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -773,8 +774,17 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
         const float wall = std::min(walls[static_cast<size_t>(i)], thickest);
         const float ceiling = std::max(wall, ceilings[static_cast<size_t>(i)]);
         float height = wall;
+        uint32_t last[3] = {0, 0, 0};
         for (int round = 0; round <= WallMendRounds; ++round) {
             const float position[3] = {p.x, p.y, p.z};
+            // A move that left the vertex where it was (every bit) is made
+            // again by every round after it, from the same search: the
+            // vertex stays, and so does its height.
+            uint32_t bits[3];
+            std::memcpy(bits, position, sizeof bits);
+            if (round > 0 && bits[0] == last[0] && bits[1] == last[1] && bits[2] == last[2])
+                break;
+            std::memcpy(last, bits, sizeof last);
             float s = 0.0f, t = 0.0f, distance = 0.0f;
             int location = 0;
             const CORVAMeshTri* tri = grid.FindNearestTriangle(position, reach, s, t, distance, location, true);

@@ -1546,13 +1546,16 @@ TEST(CORVAMeshGrid, CellHelpers)
 // exactly the unprepared answers: checked against a second, unprepared grid
 // on ties (points over the vertices and edges of a flat grid with repeated
 // triangles), on slivers and needles, on a bumpy sphere and on a soup, near
-// and far, with and without the facing filter. A rebuild drops the boxes.
+// and far, with and without the facing filter, and on a grid without cell
+// bits (its cells found through the hash table), near its surfaces only. A
+// rebuild drops the boxes.
 TEST(CORVAMeshGrid, PreparedNearestSearchGivesTheSameAnswers)
 {
     struct Case {
         const char* name;
         CObjTriMesh mesh;
         float cellSize;
+        bool nearOnly = false;
     };
     std::vector<Case> cases;
     {
@@ -1604,6 +1607,21 @@ TEST(CORVAMeshGrid, PreparedNearestSearchGivesTheSameAnswers)
     }
     cases.push_back({"bumpy sphere", MakeBumpySphere(71), 0.37f});
     cases.push_back({"soup", MakeTriangleSoup(11, 300), 0.3f});
+    {
+        // Two bumpy spheres thousands of cells apart on every axis: too many
+        // cells for one bit each.
+        CObjTriMesh mesh = MakeBumpySphere(72);
+        CObjTriMesh far = MakeBumpySphere(73);
+        for (CORVAPt& p : far.m_vPoints) {
+            p.x += 3000.0f;
+            p.y += 3000.0f;
+            p.z += 3000.0f;
+        }
+        mesh.AppendMesh(far);
+        mesh.UpdateNormals(false);
+        mesh.ComputeBoundingBox();
+        cases.push_back({"without cell bits", std::move(mesh), 0.37f, true});
+    }
 
     Random random{91};
     for (Case& c : cases) {
@@ -1614,7 +1632,7 @@ TEST(CORVAMeshGrid, PreparedNearestSearchGivesTheSameAnswers)
         const float* b = plain.GetBounds();
         for (int i = 0; i < 600; ++i) {
             float p[3];
-            if (i % 2 == 0 && c.mesh.GetNumPoints() > 0) {
+            if ((i % 2 == 0 || c.nearOnly) && c.mesh.GetNumPoints() > 0) {
                 // Over a vertex or an edge midpoint, at a small height.
                 const CORVAMeshTri& tri = c.mesh.m_vTriangles[static_cast<size_t>(i / 2) % c.mesh.m_vTriangles.size()];
                 const float* A = Pos(c.mesh, tri.i0);

@@ -218,7 +218,8 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         const double volumeBefore = trayVolume();
         Press(1830);
         ASSERT_FALSE(WizardRuns());
-        ClickAt(OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.25, 0.55));
+        // Here the hole along the view grazes the steep side of the wall.
+        ClickAt(OnMesh(*Named<CObjTriMesh>("MergedTray"), 0.3, 0.5));
         Shoot("add-holes");
         Press(1886);
         ExpectBackAtStep(7, 1883, {1830, 1833});

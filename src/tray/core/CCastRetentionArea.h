@@ -209,8 +209,10 @@ public:
     int BuildStopBody(CObjTriMesh& first, CObjTriMesh& second, const float* point, const float* direction, float radius,
                       float fallback, CObjTriMesh& body);
     // One hole through the tray at the point: the channel body minus
-    // "BeadingNoGo" subtracted, seam smoothed, self-intersections removed. 0,
-    // or -1 with the tray unchanged.
+    // "BeadingNoGo" subtracted, seam smoothed, self-intersections removed;
+    // the sharp seam stays where the smoothing would leave an open,
+    // non-manifold or misoriented edge or a crossing near the hole. 0, or -1
+    // with the tray unchanged.
     int CutHoles(CObjTriMesh& tray, const float* point, const float* direction, float nearRadius, float farRadius);
     // body = the stop standing on the first mesh where the ray from the
     // point along the unit direction meets it: that surface within radius of

@@ -18,6 +18,7 @@
 #include "objects/grids/CORVAMeshGrid.h"
 #include "tray/core/CCastRetentionArea.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/grids/CORVAExtMCGrid.h"
 
@@ -52,6 +53,67 @@ constexpr float ConeInset = 0.2f;
 constexpr float StopGridFactor = 3.0f;
 // Quad split of the dual marching cubes.
 constexpr bool QuadSplit = true;
+
+// The seam smoothing of a hole is checked this far (mm) around the hole's
+// body: its cut-out region and the repair's stay well inside.
+constexpr float SeamCheckMargin = 2.0f;
+
+// The triangles of `mesh` with a corner inside the box of `around` grown by
+// SeamCheckMargin, as a mesh of their own.
+CObjTriMesh TrianglesNear(const CObjTriMesh& mesh, const CObjTriMesh& around)
+{
+    float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+    for (size_t i = 0; i < around.m_vPoints.size(); ++i) {
+        const float p[3] = {around.m_vPoints[i].x, around.m_vPoints[i].y, around.m_vPoints[i].z};
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = i == 0 ? p[k] : std::min(lo[k], p[k]);
+            hi[k] = i == 0 ? p[k] : std::max(hi[k], p[k]);
+        }
+    }
+    std::vector<int32_t> index(mesh.m_vPoints.size(), -1);
+    std::vector<char> inside(mesh.m_vPoints.size(), 0);
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        const float q[3] = {p.x, p.y, p.z};
+        bool in = true;
+        for (int k = 0; k < 3; ++k)
+            in = in && q[k] >= lo[k] - SeamCheckMargin && q[k] <= hi[k] + SeamCheckMargin;
+        inside[v] = in ? 1 : 0;
+    }
+    CObjTriMesh near;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        if (!inside[static_cast<size_t>(t.i0)] && !inside[static_cast<size_t>(t.i1)] &&
+            !inside[static_cast<size_t>(t.i2)])
+            continue;
+        int32_t corners[3] = {t.i0, t.i1, t.i2};
+        for (int32_t& c : corners) {
+            int32_t& mapped = index[static_cast<size_t>(c)];
+            if (mapped < 0) {
+                mapped = near.GetNumPoints();
+                near.m_vPoints.push_back(mesh.m_vPoints[static_cast<size_t>(c)]);
+            }
+            c = mapped;
+        }
+        near.m_vTriangles.emplace_back(corners[0], corners[1], corners[2]);
+    }
+    return near;
+}
+
+// Whether `smoothed` (the hole's cut with its seam smoothed and repaired)
+// is around the hole's body as sound a solid as `sharp` (the Boolean's own
+// seam): no open, non-manifold or misoriented edge and no crossing there
+// that the sharp cut does not have. Where the body's wall grazes the tray's,
+// the smoothing can sew in a tangle of tiny triangles folded through each
+// other, and the repair's patch over it can close an edge a third time.
+// (Folded edges are no reason: the smoothing takes away more of the sharp
+// seam's folds than it makes.)
+bool SmoothedCutIsSound(const CObjTriMesh& sharp, const CObjTriMesh& smoothed, const CObjTriMesh& body)
+{
+    const TrayFlawChecks checks = TrayCheck(TrayFlawKind::NotClosed) | TrayCheck(TrayFlawKind::Crossings);
+    const TrayFlaws before = InspectTray(TrianglesNear(sharp, body), 0, checks);
+    const TrayFlaws after = InspectTray(TrianglesNear(smoothed, body), 0, checks);
+    return !before.failed && before.WorseIn(after).empty();
+}
 
 std::string Formatted(const char* format, int index, float value)
 {
@@ -520,8 +582,17 @@ int CCastRetentionArea::CutHoles(CObjTriMesh& tray, const float* point, const fl
         CObjTriMesh cut;
         if (CORVAKerbixCore::MeshBoolean(CORVAIntersection::ModeAMinusB, tray, body, cut, FullFrom, FullTo) != Success)
             return Failure;
+        CObjTriMesh sharp = cut;
         SmoothSeam(cut);
-        CORVAKerbixCore::ReplaceWithRepairedCut(tray, cut);
+        CObjTriMesh smoothed;
+        CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, cut);
+        // A smoothing that spoils the solid gives way to the sharp seam.
+        if (!SmoothedCutIsSound(sharp, smoothed, body))
+            CORVAKerbixCore::ReplaceWithRepairedCut(smoothed, sharp);
+        tray.Clear();
+        tray.SwapGeometry(smoothed);
+        tray.ComputeBoundingBox();
+        tray.UpdateNormals();
         return Success;
     } catch (...) {
         return Failure;

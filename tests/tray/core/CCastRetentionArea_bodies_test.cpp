@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,63 @@ TEST_F(CCastRetentionAreaBodies, ASingleHoleGoesThroughTheTray)
     // smoothed seam rounds the rims off a little.
     EXPECT_GT(before - SignedVolume(tray), M_PI * 0.36 * 2.0 - 0.05);
     EXPECT_LT(before - SignedVolume(tray), M_PI * 0.36 * 2.0 * 1.4);
+}
+
+// A mesh kept as a fixture file (vertices "v x y z", triangles "f a b c"
+// counted from 1), with its normals and box; empty when the file is missing.
+CObjTriMesh ReadFixtureMesh(const std::string& name)
+{
+    CObjTriMesh mesh;
+    std::ifstream in(std::string(ORVENA_TRAY_FIXTURES) + "/" + name);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "v") {
+            float p[3];
+            fields >> p[0] >> p[1] >> p[2];
+            mesh.AddVertex(CORVAPt::At(p));
+        } else if (kind == "f") {
+            int32_t a = 0, b = 0, c = 0;
+            fields >> a >> b >> c;
+            mesh.m_vTriangles.emplace_back(a - 1, b - 1, c - 1);
+        }
+    }
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
+// The triangles within 3 mm of the axis of a hole clicked on the merged tray
+// of an order, where the hole along the view grazes the steep side of the
+// wall. There the seam smoothing sewed in tiny triangles folded through each
+// other, and the repair's patch over them closed an edge a third time: the
+// cut tray had a non-manifold, misoriented edge. The piece is open where it
+// was cut from the tray; the hole cut adds no border and leaves every edge
+// with two triangles running opposite ways.
+TEST_F(CCastRetentionAreaBodies, AHoleGrazingASteepWallLeavesEveryEdgeWithTwoOppositeTriangles)
+{
+    CObjTriMesh wall = ReadFixtureMesh("hole-grazing-tray-wall.obj");
+    ASSERT_EQ(wall.GetNumTriangles(), 3266);
+    const MeshCheck before = CheckMesh(wall);
+    ASSERT_TRUE(before.edgeManifold && before.oriented) << before.Describe();
+    const float point[3] = {-14.3375769f, 15.7803288f, 32.0638885f};
+    const float direction[3] = {0.00433433428f, 0.174134791f, -0.984712303f};
+    const double volumeBefore = SignedVolume(wall);
+    ASSERT_EQ(builder.CutHoles(wall, point, direction, 0.75f, 0.75f), 0);
+    const MeshCheck after = CheckMesh(wall);
+    EXPECT_TRUE(after.indicesInRange && after.edgeManifold && after.vertexManifold && after.oriented)
+        << after.Describe();
+    EXPECT_LE(after.boundaryEdges, before.boundaryEdges);
+    EXPECT_EQ(MeshSelfIntersects(wall), 0);
+    EXPECT_NE(SignedVolume(wall), volumeBefore) << "the hole is cut";
+    // The axis is free of material.
+    wall.ComputeBoundingBox();
+    wall.BuildMeshGrid(wall.GetAverageEdgeLength());
+    CObjPtCloud hits;
+    wall.IntersectRay(point, direction, hits);
+    EXPECT_EQ(hits.GetNumPoints(), 0);
 }
 
 TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimmedByIt)

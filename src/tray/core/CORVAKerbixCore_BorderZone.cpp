@@ -3,6 +3,7 @@
 // and the beading no-go ring over the rim strip.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -10,12 +11,14 @@
 #include <vector>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMathCore.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
@@ -23,6 +26,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "tray/core/CORVAKerbixCore.h"
 #include "tray/core/CORVAKerbixCore_TrayHelpers.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CCastVolume.h"
 #include "volume/booleans/CORVABoole.h"
 #include "volume/booleans/CORVAOffsetParallel.h"
@@ -83,6 +87,231 @@ bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
             return false;
     }
     return true;
+}
+
+// ---- repair steps that keep the zone sound ----
+
+using Vec3d = std::array<double, 3>;
+
+Vec3d PositionOf(const CHalfEdgeVertex* v) { return {v->x, v->y, v->z}; }
+
+// The unit normal of the triangle (a, b, c); false for one without area.
+bool UnitNormal(const Vec3d& a, const Vec3d& b, const Vec3d& c, Vec3d& n)
+{
+    const Vec3d u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0.0))
+        return false;
+    for (double& x : n)
+        x /= length;
+    return true;
+}
+
+double DotOf(const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The needle collapses of CORVAHalfEdgeStructure::CollapseNeedles (an edge
+// shorter than ratio times another edge of its triangle, where the link test
+// allows), except those that turn a remaining triangle over and those at a
+// held vertex (held[record], empty: none).
+int CollapseNeedlesKeepingOrientation(CORVAHalfEdgeStructure& he, float ratio, const std::vector<char>& held)
+{
+    const float r2 = ratio * ratio;
+    const auto squared = [](const CHalfEdgeVertex* a, const CHalfEdgeVertex* b) {
+        const float dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    const auto isHeld = [&](const CHalfEdgeVertex* v) {
+        return !held.empty() && held[static_cast<size_t>(he.GetVertexIndex(v))] != 0;
+    };
+    std::vector<CHalfEdge*> candidates;
+    const int slots = he.GetNumSlots();
+    for (int t = 0; t < slots; ++t) {
+        CHalfEdge* e = he.GetHalfEdge(3 * t);
+        const CHalfEdgeVertex* c1 = e[0].vertex;
+        const CHalfEdgeVertex* c2 = e[1].vertex;
+        const CHalfEdgeVertex* c0 = e[2].vertex;
+        if (!c0 || !c1 || !c2)
+            continue;
+        const float len2[3] = {squared(c0, c1), squared(c1, c2), squared(c2, c0)};
+        for (int k = 0; k < 3; ++k)
+            if (len2[k] < r2 * len2[(k + 1) % 3] || len2[k] < r2 * len2[(k + 2) % 3])
+                candidates.push_back(e + k);
+    }
+    int count = 0;
+    std::vector<CHalfEdge*> ring, checked;
+    std::vector<float> normals;
+    for (CHalfEdge* h : candidates) {
+        if (!h->vertex)
+            continue;
+        CHalfEdgeVertex* A = he.StartVertex(h);
+        CHalfEdgeVertex* B = h->vertex;
+        if (!A || isHeld(A) || isHeld(B))
+            continue;
+        ring.clear();
+        if (he.CanCollapseEdge(h, 0, &ring) != 0)
+            continue;
+        // The collapse keeps A where it is; the triangles that stay take
+        // their new normals.
+        const float kept[3] = {A->x, A->y, A->z};
+        checked.assign(ring.begin(), ring.end());
+        normals.clear();
+        if (he.CheckCollapseNormals(A, B, kept, checked, normals) != 0)
+            continue;
+        he.CollapseEdge(h, ring, normals);
+        ++count;
+    }
+    return count;
+}
+
+// The cap flips of CORVAHalfEdgeStructure::SwapCaps (the edge opposite an
+// angle of at least `limit`), except those that fold the surface and those
+// at a held vertex. Along a crease, such as the seam where a bead meets the
+// tray, the other diagonal of the two triangles runs across the crease: the
+// flipped pair then meets at a sharper angle than the two triangles did, and
+// the flips along a seam leave the surface crossing itself.
+int SwapCapsKeepingShape(CORVAHalfEdgeStructure& he, float limit, const std::vector<char>& held)
+{
+    const CORVAMathCore math;
+    const auto isHeld = [&](const CHalfEdgeVertex* v) {
+        return !held.empty() && held[static_cast<size_t>(he.GetVertexIndex(v))] != 0;
+    };
+    int count = 0;
+    const int slots = he.GetNumSlots();
+    for (int t = 0; t < slots; ++t) {
+        CHalfEdge* e = he.GetHalfEdge(3 * t);
+        if (!e[0].vertex || !e[1].vertex || !e[2].vertex)
+            continue;
+        // Corners c0, c1, c2 of the slot: the cap's angle lies at c2, and the
+        // edge c0 -> c1 is the one to flip.
+        const float c0[3] = {e[2].vertex->x, e[2].vertex->y, e[2].vertex->z};
+        const float c1[3] = {e[0].vertex->x, e[0].vertex->y, e[0].vertex->z};
+        const float c2[3] = {e[1].vertex->x, e[1].vertex->y, e[1].vertex->z};
+        if (math.AngleAtVertex(c0, c2, c1) < limit)
+            continue;
+        const CHalfEdge* o = e->opposite;
+        const CHalfEdgeVertex* d = o && o->vertex ? he.NextHalfEdge(o)->vertex : nullptr;
+        if (!d || isHeld(e[0].vertex) || isHeld(e[1].vertex) || isHeld(e[2].vertex) || isHeld(d))
+            continue;
+        // (A, B, C) and (B, A, D) become (C, D, B) and (D, C, A).
+        const Vec3d A = PositionOf(e[2].vertex), B = PositionOf(e[0].vertex), C = PositionOf(e[1].vertex),
+                    D = PositionOf(d);
+        Vec3d before0{}, before1{}, after0{}, after1{};
+        const bool beforeValid = UnitNormal(A, B, C, before0) && UnitNormal(B, A, D, before1);
+        if (!UnitNormal(C, D, B, after0) || !UnitNormal(D, C, A, after1) ||
+            (beforeValid && DotOf(after0, after1) < DotOf(before0, before1)))
+            continue;
+        if (he.FlipEdge(e) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// CORVAMeshFunc::RemoveNeedlesAndCaps(input, ratio, capAngle) into out, with
+// the needle collapses and cap flips that would fold the surface left out,
+// and nothing changed at the held points (held[point], empty: none).
+void RemoveNeedlesAndCapsKeepingShape(CObjTriMesh& input, const std::vector<char>& heldPoints, float ratio,
+                                      float capAngle, CObjTriMesh& out)
+{
+    CORVAHalfEdgeStructure he;
+    he.BuildFromMesh(input);
+    // The structure numbers the points that a triangle uses in point order.
+    std::vector<char> held;
+    if (!heldPoints.empty()) {
+        std::vector<char> used(input.m_vPoints.size(), 0);
+        for (const CORVAMeshTri& t : input.m_vTriangles)
+            for (int k = 0; k < 3; ++k)
+                used[static_cast<size_t>(t.Corner(k))] = 1;
+        for (size_t p = 0; p < used.size(); ++p)
+            if (used[p])
+                held.push_back(heldPoints[p]);
+        if (static_cast<int>(held.size()) != he.GetNumVertices())
+            held.assign(static_cast<size_t>(he.GetNumVertices()), 1);
+    }
+    const int collapses = CollapseNeedlesKeepingOrientation(he, ratio, held);
+    const int flips = SwapCapsKeepingShape(he, capAngle, held);
+    out.Clear();
+    if (collapses == 0 && flips == 0) {
+        out = input;
+        return;
+    }
+    he.WriteToMesh(out);
+    out.ComputeBoundingBox();
+    out.RebuildMeshEdges();
+    out.UpdateNormalsFromAdjacency();
+}
+
+// Points of a step's result this near (mm) to a flaw the step made are held
+// when it runs again; so many runs at most.
+constexpr float HoldRadius = 1.5f;
+constexpr int HoldRuns = 8;
+
+// The flawed elements of `after` farther than TrayFlawNear from every flawed
+// element of the same kind in `before`; false when `after` gained what has
+// no place (a part or a handle) or could not be inspected.
+bool NewFlawPoints(const TrayFlaws& before, const TrayFlaws& after, std::vector<std::array<float, 3>>& points)
+{
+    points.clear();
+    if (after.failed || after.Get(TrayFlawKind::SeveralParts).count > before.Get(TrayFlawKind::SeveralParts).count ||
+        after.handles != before.handles)
+        return false;
+    const float near2 = TrayFlawNear * TrayFlawNear;
+    for (const TrayFlawKind kind :
+         {TrayFlawKind::NotClosed, TrayFlawKind::Crossings, TrayFlawKind::Folds, TrayFlawKind::ThinMaterial})
+        for (const auto& p : after.Get(kind).points) {
+            bool known = false;
+            for (const auto& q : before.Get(kind).points) {
+                const float dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+                if (dx * dx + dy * dy + dz * dz <= near2) {
+                    known = true;
+                    break;
+                }
+            }
+            if (!known)
+                points.push_back(p);
+        }
+    return true;
+}
+
+// One repair step on `mesh` (whose flaws are `flaws`) that may not make the
+// tray worse: step(input, held, output) runs it from `input` leaving the
+// points flagged in `held` (by index; empty: none) as they are. Where the
+// result has a flaw the mesh did not have, the points near it are held and
+// the step runs again from the mesh; a result that still has a new flaw
+// after HoldRuns runs is not kept. The flaws follow the mesh.
+template <class Step>
+void RunStepWithoutNewFlaws(CObjTriMesh& mesh, TrayFlaws& flaws, Step step)
+{
+    std::vector<char> held;
+    std::vector<std::array<float, 3>> fresh;
+    for (int run = 0; run < HoldRuns; ++run) {
+        CObjTriMesh out;
+        if (!step(mesh, held, out))
+            return;
+        const TrayFlaws outFlaws = InspectTray(out, 0, AllTrayChecks);
+        if (!NewFlawPoints(flaws, outFlaws, fresh))
+            return;
+
+        if (fresh.empty()) {
+            mesh.Clear();
+            mesh.SwapGeometry(out);
+            mesh.ComputeBoundingBox();
+            flaws = outFlaws;
+            return;
+        }
+        held.resize(mesh.m_vPoints.size(), 0);
+        const float hold2 = HoldRadius * HoldRadius;
+        for (size_t i = 0; i < mesh.m_vPoints.size(); ++i) {
+            const CORVAPt& p = mesh.m_vPoints[i];
+            for (const auto& f : fresh) {
+                const float dx = p.x - f[0], dy = p.y - f[1], dz = p.z - f[2];
+                if (dx * dx + dy * dy + dz * dz <= hold2) {
+                    held[i] = 1;
+                    break;
+                }
+            }
+        }
+    }
 }
 
 }   // namespace
@@ -166,12 +395,35 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             result = *beaded;
         }
 
+        // Each repair step keeps its edits only where they make no flaw the
+        // tray had not (a crossing, a folded edge, material thinner than the
+        // printer makes): the collapse folds triangles over on the bead's
+        // narrow faces, and ten rounds of neighbour means on the collapsed
+        // mesh round the rim under the inner bead away and leave the bead's
+        // crest a knife edge.
+        TrayFlaws flaws = InspectTray(result, 0, AllTrayChecks);
+        RunStepWithoutNewFlaws(result, flaws, [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
+            RemoveNeedlesAndCapsKeepingShape(input, held, NeedleLimit, CapAngle, out);
+            return true;
+        });
         CORVAMeshFunc meshFunc;
-        meshFunc.RemoveNeedlesAndCaps(result, NeedleLimit, CapAngle, result);
         meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
+        flaws = InspectTray(result, 0, AllTrayChecks);
         result.m_fAverageEdgeLength = -1.0f;
-        CORVACollapseEdge collapser;
-        if (collapser.CollapseShortEdges(result, result, CollapseFactor * result.GetAverageEdgeLength(), 0, -1) != 0)
+        const float shortEdge = CollapseFactor * result.GetAverageEdgeLength();
+        bool collapsed = true;
+        RunStepWithoutNewFlaws(result, flaws, [&](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
+            CORVACollapseEdge collapser;
+            std::vector<CORVAPt*> all, kept;
+            if (!held.empty())
+                for (size_t i = 0; i < input.m_vPoints.size(); ++i)
+                    (held[i] ? kept : all).push_back(&input.m_vPoints[i]);
+            const int code = held.empty() ? collapser.CollapseShortEdges(input, out, shortEdge, 0, -1)
+                                          : collapser.CollapseShortEdgesInRegion(input, out, shortEdge, all, kept, -1);
+            collapsed = code == 0;
+            return collapsed;
+        });
+        if (!collapsed)
             return Failure;
 
         // The zone to smooth: vertices near the curves as given, not their
@@ -185,13 +437,27 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
             if (nearOuter || nearInner)
                 zone.push_back(&p);
         }
-        CORVASmoother smoother;
-        smoother.SmoothMeshLaplacian(result, result, ZoneLaplacianRounds, &zone);
-        // The needle and cap removal folds triangles over along the beads'
-        // seams, and neither the fold-over pass nor the collapse and the
-        // smoothing undo all of it: a tray that crosses itself there is no
-        // solid. Crossing triangles are replaced by a filled patch; a tray
-        // that does not cross itself stays as it is.
+        const std::vector<size_t> zoneIndices = [&] {
+            std::vector<size_t> indices;
+            indices.reserve(zone.size());
+            for (const CORVAPt* p : zone)
+                indices.push_back(static_cast<size_t>(p - result.m_vPoints.data()));
+            return indices;
+        }();
+        RunStepWithoutNewFlaws(result, flaws, [&](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
+            std::vector<CORVAPt*> movable;
+            movable.reserve(zoneIndices.size());
+            for (const size_t i : zoneIndices)
+                if (held.empty() || !held[i])
+                    movable.push_back(&input.m_vPoints[i]);
+            CORVASmoother smoother;
+            smoother.SmoothMeshLaplacian(input, out, ZoneLaplacianRounds, &movable);
+            return true;
+        });
+        // The steps above make no crossing, but one the union left stays: a
+        // tray that crosses itself is no solid. Crossing triangles are
+        // replaced by a filled patch; a tray that does not cross itself stays
+        // as it is.
         KerbixLogSwitch log(m_pMonitor);
         log.Off();
         CORVARepairMesh repair;

@@ -22,6 +22,7 @@
 #include "tray/TrayFixtures.h"
 #include "tray/TrayStepDriver.h"
 #include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/TrayFlaws.h"
 #include "volume/booleans/CCastVolume.h"
 
 namespace {
@@ -367,6 +368,62 @@ TEST_F(KerbixBorderZoneOnAnOrder, TheBeadedTrayOfBothBeadsDoesNotCrossItself)
     EXPECT_EQ(parts.size(), 1u);
     EXPECT_GT(SignedVolume(beaded), SignedVolume(tray));
     EXPECT_EQ(MeshSelfIntersects(back), 0);
+}
+
+// The repair after the beads' union (needles and caps, fold-overs, the
+// collapse of short edges, the zone's smoothing) leaves no flaw the union
+// did not have: its cap flips across the seam once made the tray cross
+// itself, its collapse folded triangles over on the bead, and its smoothing
+// cut the rim away under the inner bead and left the bead a knife edge.
+TEST_F(KerbixBorderZoneOnAnOrder, TheRimRepairAddsNoFlawToTheBeadsUnion)
+{
+    struct Row {
+        const char* what;
+        float outerSize;   // below 0.1: no outer bead
+    };
+    const Row rows[] = {{"the inner bead", -1.0f}, {"both beads", 0.5f}};
+    const float innerThickness = 1.0f, innerHeight = 1.2f;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CObjTriMesh tray = s_tray, noGo = s_noGo;
+        CObjPtCloud inner = s_inner, outer = s_outer;
+        // The union alone, as the finishing pass makes it before the repair.
+        CObjTriMesh side;
+        noGo.CopyWithoutDeletedTriangles(side);
+        side.ComputeBoundingBox();
+        for (CORVAPt& p : inner.m_vPoints)
+            p.tag = CCastVolume::PackProfileValues(innerThickness, 0.5f * innerHeight);
+        for (CORVAPt& p : outer.m_vPoints)
+            p.tag = CCastVolume::PackProfileValues(0.5f * row.outerSize, 0.5f * row.outerSize);
+        CObjTriMesh withOuter = tray, beaded;
+        if (row.outerSize >= CORVAKerbixCore::MinOuterBeadSize) {
+            CObjPtCloud outerOffset;
+            ASSERT_EQ(core.OffsetBorderCurveOutward(tray, side, outer, 0.5f * row.outerSize, outerOffset), 0);
+            ASSERT_EQ(core.AddOuterBead(tray, noGo, outerOffset, 0.5f * row.outerSize, withOuter), 0);
+        }
+        CObjPtCloud innerOffset;
+        ASSERT_EQ(core.OffsetBorderCurveInward(tray, side, inner, 0.5f * innerHeight, innerOffset), 0);
+        ASSERT_EQ(core.AddInnerBead(withOuter, noGo, innerOffset, 0.5f * innerHeight, beaded), 0);
+        const TrayFlaws before = InspectTray(beaded, 0);
+        ASSERT_FALSE(before.failed);
+
+        CObjTriMesh finished, beadingNoGo;
+        tray = s_tray;
+        inner = s_inner;
+        outer = s_outer;
+        ASSERT_EQ(core.FinishInitialTrayBorder(tray, noGo, outer, inner, innerThickness, innerHeight, row.outerSize,
+                                               finished, beadingNoGo),
+                  0);
+        const TrayFlaws after = InspectTray(finished, 0);
+        ASSERT_FALSE(after.failed);
+        for (const TrayFlawKind kind : before.WorseIn(after)) {
+            const TrayFlaw& flaw = after.Get(kind);
+            ADD_FAILURE() << "a new flaw of kind " << static_cast<int>(kind) << ": " << flaw.count << " in "
+                          << flaw.places << " places, near (" << flaw.where[0] << ", " << flaw.where[1] << ", "
+                          << flaw.where[2] << "), measure " << flaw.measure;
+        }
+        EXPECT_LT(finished.GetNumTriangles(), beaded.GetNumTriangles()) << "the collapse was kept somewhere";
+    }
 }
 
 }   // namespace

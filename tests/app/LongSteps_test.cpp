@@ -107,9 +107,8 @@ TEST_F(LongSteps, EscapeQueuedBeforeNextCancelsAStepThatChecksForItAndTheOrderSt
         EXPECT_EQ(frame->statusBar()->findChild<QProgressBar*>()->value(), 0);
         EXPECT_TRUE(Button(W::IdNext)->isEnabled());
 
-        // Next without Escape does the step.
-        if (c.step == 6)
-            ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
+        // Next without Escape does the step, and its result has no flaw to
+        // show.
         Next();
         EXPECT_TRUE(ui.Done());
         EXPECT_EQ(Wizard()->GetCurrentStep() + 1, c.step + 1);
@@ -151,8 +150,7 @@ TEST_F(LongSteps, TheBarRunsForwardOverTheStepAndTheViewsPaintOnlyAfterIt)
             paintsDuring.push_back(paintCount() - paintsAtRequest);
         }
     });
-    ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
-    Next();
+    Next();   // a sound tray: no message
     EXPECT_TRUE(ui.Done());
     ASSERT_EQ(Wizard()->GetCurrentStep(), 6);
     ASSERT_GE(shown.size(), 2u);

@@ -87,8 +87,8 @@ protected:
         Settle(30);
     }
     // One step on through Next in the synthetic jaw's order: on the contour
-    // step its contour is placed first, and its initial tray's flaw message
-    // is expected.
+    // step its contour is placed first. No step shows a flaw (the scripted
+    // UI fails on any message).
     void NextOnSyntheticJaw()
     {
         if (Wizard()->GetCurrentStep() == 4 && !doc->GetObjects().FindByName("TrayBoundaryCurve")) {
@@ -99,8 +99,6 @@ protected:
             curve->SetObjectTag(W::EdgeThicknessPending);
             Wizard()->EnablePanelControl(W::IdNext, true);
         }
-        if (Wizard()->GetCurrentStep() == 5)
-            ui.ExpectMessageStartingWith("The initial tray has flaws:\n");
         const int before = Wizard()->GetCurrentStep();
         ClickNext();
         ASSERT_TRUE(ui.Done());

@@ -205,6 +205,7 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
         for (size_t v = 0; v < mesh.m_vPoints.size(); ++v)
             m_vBorderVertex[v] = mesh.m_vPoints[v].tag == BorderTag;
     const uint8_t* borderVertex = m_vBorderVertex.data();
+    StartTracking();
     int previous = -1;
     for (int round = 0; round < MaxIterations; ++round) {
         int collapses = 0;
@@ -220,10 +221,15 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
                 const CORVAMeshTri& tri = mesh.m_vTriangles[t];
                 if (SquaredDistance(Pos(mesh, tri.Corner(k)), Pos(mesh, tri.Corner((k + 1) % 3))) > length2)
                     continue;
-                if (TryCollapseEdge(3 * t + k, borderFlag) == 0) {
+                const int32_t code = 3 * t + k;
+                if (RefusalStands(code))
+                    continue;
+                if (TryCollapseEdge(code, borderFlag) == 0) {
                     ++collapses;
                     break;
                 }
+                if (m_bTracking)
+                    m_vRefusedAt[static_cast<size_t>(code)] = m_nCollapseTick;
             }
         }
         if (m_pMonitor)
@@ -233,6 +239,7 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
         previous = collapses;
     }
 
+    StopTracking();
     if (borderFlag == 1) {
         DeleteThinBorderTriangles(lengthMm);
     } else {
@@ -254,6 +261,96 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     if (m_pMonitor)
         m_pMonitor->StopTimer(timer, "Collapse");
     return 0;
+}
+
+void CORVACollapseEdge::StartTracking()
+{
+    const CObjTriMesh& mesh = m_WorkMesh;
+    m_bTracking = m_bKeepRefusals;
+    if (!m_bTracking)
+        return;
+    m_nCollapseTick = 1;
+    m_vRefusedAt.assign(3 * mesh.m_vTriangles.size(), 0);
+    m_vTouchedAt.assign(mesh.m_vPoints.size(), 0);
+    m_vIncidence.assign(mesh.m_vPoints.size(), 0);
+    m_vSeenAt.assign(mesh.m_vTriangles.size(), 0);
+    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
+        ++m_vIncidence[static_cast<size_t>(tri.i0)];
+        if (tri.i1 != tri.i0)
+            ++m_vIncidence[static_cast<size_t>(tri.i1)];
+        if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
+            ++m_vIncidence[static_cast<size_t>(tri.i2)];
+    }
+}
+
+void CORVACollapseEdge::StopTracking()
+{
+    m_bTracking = false;
+    std::vector<uint32_t>().swap(m_vRefusedAt);
+    std::vector<uint32_t>().swap(m_vTouchedAt);
+    std::vector<int32_t>().swap(m_vIncidence);
+    std::vector<uint32_t>().swap(m_vSeenAt);
+}
+
+bool CORVACollapseEdge::RefusalStands(int32_t code) const
+{
+    if (!m_bTracking)
+        return false;
+    const uint32_t refused = m_vRefusedAt[static_cast<size_t>(code)];
+    if (refused == 0)
+        return false;
+    const CORVAMeshTri& tri = m_WorkMesh.m_vTriangles[code / 3];
+    const int32_t e = tri.Corner(code % 3), g = tri.Corner((code % 3 + 1) % 3);
+    return m_vTouchedAt[static_cast<size_t>(e)] <= refused && m_vTouchedAt[static_cast<size_t>(g)] <= refused;
+}
+
+void CORVACollapseEdge::NoteCollapse(int32_t e, int32_t t, int32_t o, bool eMoves)
+{
+    CObjTriMesh& mesh = m_WorkMesh;
+    if (m_nCollapseTick == UINT32_MAX) {
+        StopTracking();
+        return;
+    }
+    const uint32_t tick = ++m_nCollapseTick;
+    // Each triangle of the two fans once: its corners marked, and the live
+    // ones of e's fan counted.
+    const auto mark = [&](const std::vector<int32_t>& fan) {
+        int32_t live = 0;
+        for (const int32_t J : fan) {
+            const int32_t f = J / 3;
+            uint32_t& seen = m_vSeenAt[static_cast<size_t>(f)];
+            if (seen == tick)
+                continue;
+            seen = tick;
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(f)];
+            m_vTouchedAt[static_cast<size_t>(tri.i0)] = tick;
+            m_vTouchedAt[static_cast<size_t>(tri.i1)] = tick;
+            m_vTouchedAt[static_cast<size_t>(tri.i2)] = tick;
+            live += IsLive(f);
+        }
+        return live;
+    };
+    const int32_t keptLive = mark(m_vFanOfKept);
+    mark(m_vFan);
+    // A moving e changes the triangles of all its fans; only when the one
+    // walked holds them all have the marks reached every test it touches.
+    if (eMoves && keptLive != m_vIncidence[static_cast<size_t>(e)]) {
+        StopTracking();
+        return;
+    }
+    for (const int32_t f : {t, o}) {
+        if (f == -1)
+            continue;
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(f)];
+        m_vTouchedAt[static_cast<size_t>(tri.i0)] = tick;
+        m_vTouchedAt[static_cast<size_t>(tri.i1)] = tick;
+        m_vTouchedAt[static_cast<size_t>(tri.i2)] = tick;
+        --m_vIncidence[static_cast<size_t>(tri.i0)];
+        if (tri.i1 != tri.i0)
+            --m_vIncidence[static_cast<size_t>(tri.i1)];
+        if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
+            --m_vIncidence[static_cast<size_t>(tri.i2)];
+    }
 }
 
 bool CORVACollapseEdge::FanTouchesBorder() const
@@ -323,15 +420,11 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
     }
     std::sort(m_vNeighbours.begin(), m_vNeighbours.end());
     const bool eOnBorder = FanTouchesBorder();
-    if (eMoves) {
-        for (int32_t J : m_vFan)
-            if (WouldDegenerate(J, e, target, t, o) != 0)
-                return -1;
-        for (int32_t J : m_vFan)
-            if (WouldFoldOver(J, e, target, t, o) != 0)
-                return -1;
-    }
+    if (eMoves && !FanStaysSound(e, target, t, o))
+        return -1;
 
+    // e's fan stays at hand for the bookkeeping of a collapse.
+    std::swap(m_vFan, m_vFanOfKept);
     m_vFan.clear();
     GatherVertexFan(StepEdgeCode(c, 0), m_vFan);
     if (m_vFan.size() > MaxFanCodes)
@@ -350,15 +443,11 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
     if (d != -1 && eOnBorder && FanTouchesBorder() && !(tOuterG == -1 && tOuterE == -1) &&
         !(oOuterE == -1 && oOuterG == -1))
         return -1;
-    if (gMoves) {
-        for (int32_t J : m_vFan)
-            if (WouldDegenerate(J, g, target, t, o) != 0)
-                return -1;
-        for (int32_t J : m_vFan)
-            if (WouldFoldOver(J, g, target, t, o) != 0)
-                return -1;
-    }
+    if (gMoves && !FanStaysSound(g, target, t, o))
+        return -1;
 
+    if (m_bTracking)
+        NoteCollapse(e, t, o, eMoves);
     mesh.m_vTriangles[t].tag = DeletedTag;
     if (o != -1)
         mesh.m_vTriangles[o].tag = DeletedTag;
@@ -367,6 +456,11 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
         if (f == t || f == o || !IsLive(f))
             continue;
         CORVAMeshTri& fanTri = mesh.m_vTriangles[f];
+        if (m_bTracking && fanTri.CornerSlot(g) >= 0) {
+            --m_vIncidence[static_cast<size_t>(g)];
+            if (fanTri.CornerSlot(e) < 0)
+                ++m_vIncidence[static_cast<size_t>(e)];
+        }
         for (int i = 0; i < 3; ++i)
             if (fanTri.Corner(i) == g)
                 fanTri.SetCorner(i, e);
@@ -386,6 +480,49 @@ int CORVACollapseEdge::TryCollapseEdge(int32_t c, uint8_t borderFlag)
             m_vBorderVertex[static_cast<size_t>(e)] = 1;
     }
     return 0;
+}
+
+bool CORVACollapseEdge::FanStaysSound(int32_t p, const float* target, int32_t t, int32_t o)
+{
+    // The fan lists each triangle by its two codes at p, one after the
+    // other, and each edge at p by its two codes, one after the other: the
+    // thinness test reads only the code's triangle and the fold test only
+    // the triangles on both sides of its edge (with the same answer from
+    // either side), so a code whose triangle or edge was just tested is
+    // passed over. Each triangle's normal with p moved is made once.
+    const size_t n = m_vFan.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t J = m_vFan[i];
+        if (i > 0 && J / 3 == m_vFan[i - 1] / 3)
+            continue;
+        if (WouldDegenerate(J, p, target, t, o) != 0)
+            return false;
+    }
+    m_vMovedNormals.clear();
+    const auto normalOf = [&](int32_t f) -> const float* {
+        for (const MovedFace& m : m_vMovedNormals)
+            if (m.triangle == f)
+                return m.normal;
+        MovedFace& added = m_vMovedNormals.emplace_back();
+        added.triangle = f;
+        MovedNormal(f, p, target, added.normal);
+        return added.normal;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t J = m_vFan[i];
+        const int32_t twin = m_vTwins[J];
+        if (twin == -1 || (i > 0 && twin == m_vFan[i - 1] && m_vTwins[m_vFan[i - 1]] == J))
+            continue;
+        const int32_t fa = J / 3, fb = twin / 3;
+        if (!IsLive(fa) || !IsLive(fb) || fa == t || fa == o || fb == t || fb == o)
+            continue;
+        float a[3], b[3];
+        std::memcpy(a, normalOf(fa), sizeof(a));
+        std::memcpy(b, normalOf(fb), sizeof(b));
+        if (FoldsOver(a, b))
+            return false;
+    }
+    return true;
 }
 
 int CORVACollapseEdge::WouldDegenerate(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const
@@ -412,6 +549,23 @@ int CORVACollapseEdge::WouldDegenerate(int32_t code, int32_t p, const float* tar
     return after <= before ? -1 : 0;
 }
 
+void CORVACollapseEdge::MovedNormal(int32_t f, int32_t p, const float* target, float* normal) const
+{
+    const CORVAMeshTri& tri = m_WorkMesh.m_vTriangles[f];
+    const float* P[3];
+    for (int j = 0; j < 3; ++j)
+        P[j] = tri.Corner(j) == p ? target : Pos(m_WorkMesh, tri.Corner(j));
+    m_MathCore.ComputeTriangleNormal(P[0], P[1], P[2], normal);
+}
+
+bool CORVACollapseEdge::FoldsOver(const float* a, const float* b) const
+{
+    // Unit (or zero) normals well within the fold angle of each other.
+    if (orvena::core::Dot3(a, b) > NoFoldCosine)
+        return false;
+    return m_MathCore.AngleBetweenVectors(a, b) > MaxFoldAngle;
+}
+
 int CORVACollapseEdge::WouldFoldOver(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const
 {
     const int32_t twin = m_vTwins[code];
@@ -421,18 +575,9 @@ int CORVACollapseEdge::WouldFoldOver(int32_t code, int32_t p, const float* targe
     if (!IsLive(fa) || !IsLive(fb) || fa == t || fa == o || fb == t || fb == o)
         return 0;
     float normals[2][3];
-    const int32_t faces[2] = {fa, fb};
-    for (int i = 0; i < 2; ++i) {
-        const CORVAMeshTri& tri = m_WorkMesh.m_vTriangles[faces[i]];
-        const float* P[3];
-        for (int j = 0; j < 3; ++j)
-            P[j] = tri.Corner(j) == p ? target : Pos(m_WorkMesh, tri.Corner(j));
-        m_MathCore.ComputeTriangleNormal(P[0], P[1], P[2], normals[i]);
-    }
-    // Unit (or zero) normals well within the fold angle of each other.
-    if (orvena::core::Dot3(normals[0], normals[1]) > NoFoldCosine)
-        return 0;
-    return m_MathCore.AngleBetweenVectors(normals[0], normals[1]) > MaxFoldAngle ? -1 : 0;
+    MovedNormal(fa, p, target, normals[0]);
+    MovedNormal(fb, p, target, normals[1]);
+    return FoldsOver(normals[0], normals[1]) ? -1 : 0;
 }
 
 void CORVACollapseEdge::DeleteThinBorderTriangles(float lengthMm)

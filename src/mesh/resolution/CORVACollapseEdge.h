@@ -80,9 +80,18 @@ public:
     // -1 when, with p at `target`, the triangles on both sides of `code`
     // meet at a normal angle above MaxFoldAngle.
     int WouldFoldOver(int32_t code, int32_t p, const float* target, int32_t t, int32_t o) const;
+    // Whether moving vertex p (whose fan m_vFan holds) to `target` leaves
+    // no triangle of the fan degenerate (WouldDegenerate) and no edge of it
+    // folded (WouldFoldOver).
+    bool FanStaysSound(int32_t p, const float* target, int32_t t, int32_t o);
     // Deletes live triangles with three border corners and two or more
     // border edges whose height over some edge is below `lengthMm`.
     void DeleteThinBorderTriangles(float lengthMm);
+
+    // While true, a round passes over an edge refused before when nothing
+    // its test reads has changed since; false tests it again. The result is
+    // the same either way.
+    bool m_bKeepRefusals = true;
 
     std::vector<int32_t> m_vTwins;
     CObjTriMesh m_WorkMesh;
@@ -96,6 +105,46 @@ private:
     void SetProgress(int progress) const;
     bool IsLive(int32_t triangle) const { return m_WorkMesh.m_vTriangles[triangle].tag != DeletedTag; }
     bool FanTouchesBorder() const;
+
+    // The normal of triangle f with its corner p at `target`.
+    void MovedNormal(int32_t f, int32_t p, const float* target, float* normal) const;
+    // Whether triangles of the (unit or zero) normals a and b meet at a
+    // normal angle above MaxFoldAngle.
+    bool FoldsOver(const float* a, const float* b) const;
+    // The fan's triangles with their normals after the move FanStaysSound tests.
+    struct MovedFace {
+        int32_t triangle;
+        float normal[3];
+    };
+    std::vector<MovedFace> m_vMovedNormals;
+
+    // A refused collapse is refused again as long as nothing it read has
+    // changed: the triangles of the two fans it walks (corners, twins, live
+    // flags) and the positions and tags of their corners. A collapse changes
+    // only triangles of the fans it walks itself, and moves its kept vertex:
+    // it marks every corner of those fans with its tick, which reaches every
+    // test that reads a changed triangle (it has a corner there at the end of
+    // the refused edge) and, while the kept vertex's walked fan holds all
+    // its live triangles (counted per vertex), every test that reads the
+    // moved point. Once a fan does not, the refusals are no longer kept.
+    // While RunCollapse runs the rounds; per code the tick at which it was
+    // last refused (0 never), per vertex the tick of the last collapse that
+    // marked it and its number of live triangles.
+    void StartTracking();
+    void StopTracking();
+    bool RefusalStands(int32_t code) const;
+    // The marks and counts of the collapse of the edge from e (fans of e
+    // and of the removed vertex in m_vFanOfKept and m_vFan; triangles t and
+    // o, -1 for none, removed) before the mesh changes.
+    void NoteCollapse(int32_t e, int32_t t, int32_t o, bool eMoves);
+    bool m_bTracking = false;
+    uint32_t m_nCollapseTick = 0;
+    std::vector<uint32_t> m_vRefusedAt;
+    std::vector<uint32_t> m_vTouchedAt;
+    std::vector<int32_t> m_vIncidence;
+    std::vector<int32_t> m_vFanOfKept;
+    // Per triangle the tick of the collapse that marked it last.
+    std::vector<uint32_t> m_vSeenAt;
 
     // Vertices around the kept vertex (sorted), for the shared-neighbour test.
     std::vector<int32_t> m_vNeighbours;

@@ -489,6 +489,66 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"AnnulusBorderMode", [] { return MakeAnnulus(64, 1.0f, 2.0f); }, 0.12f, 1}),
     [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
+// Two noisy grids that touch at one corner vertex (a bow-tie vertex whose
+// fan walk covers only one of its two fans), with short edges everywhere.
+CObjTriMesh TouchingNoisyGrids()
+{
+    CObjTriMesh a = MakeWavyGrid(12, 12, 0.3f, 0.05f);
+    CObjTriMesh b = MakeWavyGrid(12, 12, 0.3f, 0.05f);
+    const int corner = 0;
+    const CORVAPt origin = a.m_vPoints[corner];
+    const int offset = a.GetNumPoints();
+    for (CORVAPt& p : b.m_vPoints) {
+        // b turned half round about the shared corner, in its own plane.
+        p.x = 2.0f * origin.x - p.x;
+        p.y = 2.0f * origin.y - p.y;
+    }
+    for (CORVAMeshTri t : b.m_vTriangles) {
+        for (int k = 0; k < 3; ++k)
+            t.SetCorner(k, t.Corner(k) == corner ? corner : t.Corner(k) + offset);
+        a.m_vTriangles.push_back(t);
+    }
+    a.m_vPoints.insert(a.m_vPoints.end(), b.m_vPoints.begin(), b.m_vPoints.end());
+    AddNormalNoise(a, 0.08f, 7u);
+    a.UpdateNormals();
+    return a;
+}
+
+struct RefusalCase {
+    const char* name;
+    CObjTriMesh (*make)();
+    float length;
+    uint8_t borderFlag;
+};
+
+class CollapseRefusalCases : public ::testing::TestWithParam<RefusalCase> {};
+
+// Passing over edges refused before, while nothing their tests read has
+// changed, gives the mesh that testing every short edge in every round
+// gives, also where a moved vertex has a fan its walk does not reach.
+TEST_P(CollapseRefusalCases, KeptRefusalsGiveTheSameMesh)
+{
+    const RefusalCase& c = GetParam();
+    const CObjTriMesh in = c.make();
+    CObjTriMesh kept, tested;
+    CORVACollapseEdge keeping, testing;
+    testing.m_bKeepRefusals = false;
+    ASSERT_EQ(keeping.CollapseShortEdges(in, kept, c.length, c.borderFlag, -1), 0);
+    ASSERT_EQ(testing.CollapseShortEdges(in, tested, c.length, c.borderFlag, -1), 0);
+    EXPECT_LT(kept.GetNumTriangles(), in.GetNumTriangles());
+    EXPECT_TRUE(SameMesh(kept, tested));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collapse, CollapseRefusalCases,
+    ::testing::Values(RefusalCase{"CutBaseBorderMode", CutBase, CutLength, 1},
+                      RefusalCase{"CutBaseAnywhere", CutBase, 2.0f * CutLength, 0},
+                      RefusalCase{"NoisySphere", [] { return MakeNoisySphere(40, 60, 1.0f, 0.03f); }, 0.1f, 0},
+                      RefusalCase{"NoisyCube", [] { return MakeNoisyCube(16, 2.0f, 0.04f); }, 0.15f, 0},
+                      RefusalCase{"TouchingGrids", TouchingNoisyGrids, 0.34f, 0},
+                      RefusalCase{"TouchingGridsBorderMode", TouchingNoisyGrids, 0.34f, 1}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
 // A strip of four unit squares with its rung at x = 2 shortened to 0.05:
 // every vertex is on the border, and collapsing that inner edge would pinch
 // the strip into two halves touching at one vertex. It stays.

@@ -10,6 +10,8 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/LoopGrain.h"
+#include "objects/MeshObjectUtils.h"
 
 namespace {
 
@@ -48,44 +50,62 @@ void CObjTriMesh::CopyWithoutDeletedTriangles(CObjTriMesh& target)
         return;
     }
     const size_t nP = m_vPoints.size();
-    std::vector<int32_t> savedTags(nP);
-    for (size_t i = 0; i < nP; ++i) {
-        savedTags[i] = m_vPoints[i].tag;
-        m_vPoints[i].tag = -1;
+    const size_t nT = m_vTriangles.size();
+    // The points the live triangles use, numbered in point order.
+    std::vector<int32_t> newIndex(nP, 0);
+    for (const CORVAMeshTri& tri : m_vTriangles) {
+        if (tri.tag == DeletedTag)
+            continue;
+        newIndex[tri.i0] = 1;
+        newIndex[tri.i1] = 1;
+        newIndex[tri.i2] = 1;
     }
+    int32_t used = 0;
+    for (int32_t& index : newIndex)
+        index = index != 0 ? used++ : -1;
+
+    // The live triangles keep their order: each block of triangles writes
+    // from the count of live ones in the blocks before it.
+    const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Scan);
+    const int64_t blocks = threads;
+    const auto blockBegin = [nT, blocks](int64_t b) { return static_cast<size_t>(nT * b / blocks); };
+    std::vector<size_t> blockStart(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        size_t live = 0;
+        for (size_t t = blockBegin(b); t < blockBegin(b + 1); ++t)
+            live += m_vTriangles[t].tag != DeletedTag;
+        blockStart[static_cast<size_t>(b) + 1] = live;
+    }
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        blockStart[b + 1] += blockStart[b];
+
     target.Clear();
-
-    int kept = 0;
-    for (const CORVAMeshTri& tri : m_vTriangles) {
-        if (tri.tag == DeletedTag)
-            continue;
-        m_vPoints[tri.i0].tag = 0;
-        m_vPoints[tri.i1].tag = 0;
-        m_vPoints[tri.i2].tag = 0;
-        ++kept;
-    }
-    int used = 0;
-    for (const CORVAPt& p : m_vPoints)
-        used += p.tag == 0;
-    target.ReserveTrianglesAndPoints(kept, used);
-
-    std::vector<int32_t> newIndex(nP, -1);
-    for (size_t i = 0; i < nP; ++i) {
-        if (m_vPoints[i].tag == 0) {
-            newIndex[i] = static_cast<int32_t>(target.m_vPoints.size());
-            target.m_vPoints.push_back(m_vPoints[i]);
-            target.m_vPoints.back().tag = savedTags[i];
+    target.m_vPoints.resize(static_cast<size_t>(used));
+    target.m_vTriangles.resize(blockStart.back());
+    const int64_t points = static_cast<int64_t>(nP);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < points; ++i) {
+            const int32_t j = newIndex[static_cast<size_t>(i)];
+            if (j >= 0)
+                target.m_vPoints[static_cast<size_t>(j)] = m_vPoints[static_cast<size_t>(i)];
         }
-        m_vPoints[i].tag = savedTags[i];
-    }
-    for (const CORVAMeshTri& tri : m_vTriangles) {
-        if (tri.tag == DeletedTag)
-            continue;
-        CORVAMeshTri copy = tri;
-        copy.i0 = newIndex[tri.i0];
-        copy.i1 = newIndex[tri.i1];
-        copy.i2 = newIndex[tri.i2];
-        target.m_vTriangles.push_back(copy);
+#pragma omp for schedule(static, 1)
+        for (int64_t b = 0; b < blocks; ++b) {
+            CORVAMeshTri* out = target.m_vTriangles.data() + blockStart[static_cast<size_t>(b)];
+            for (size_t t = blockBegin(b); t < blockBegin(b + 1); ++t) {
+                const CORVAMeshTri& tri = m_vTriangles[t];
+                if (tri.tag == DeletedTag)
+                    continue;
+                *out = tri;
+                out->i0 = newIndex[tri.i0];
+                out->i1 = newIndex[tri.i1];
+                out->i2 = newIndex[tri.i2];
+                ++out;
+            }
+        }
     }
     target.ComputeBoundingBox();
 }

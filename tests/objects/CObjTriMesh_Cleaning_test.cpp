@@ -9,6 +9,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
 #include "support/PointSets.h"
@@ -113,6 +114,55 @@ TEST(CObjTriMeshCleaning, CopyWithoutDeletedTrianglesKeepsOrderAndSourceTags)
 
     source.CopyWithoutDeletedTriangles(source);
     EXPECT_EQ(source.GetNumTriangles(), 4);
+}
+
+// On a mesh large enough for several threads, with every third triangle
+// and a whole band deleted (the band's vertices drop out): the live
+// triangles in order, renumbered onto the used points in point order, the
+// same for every thread count.
+TEST(CObjTriMeshCleaning, CopyWithoutDeletedTrianglesIsTheSameOnAnyThreadCount)
+{
+    CObjTriMesh source = MakeSphere(200, 300, 1.0f);
+    for (size_t i = 0; i < source.m_vPoints.size(); ++i)
+        source.m_vPoints[i].tag = static_cast<int32_t>(i % 7);
+    for (size_t t = 0; t < source.m_vTriangles.size(); ++t)
+        source.m_vTriangles[t].tag = (t % 3 == 1 || (t > 20000 && t < 30000)) ? -1 : static_cast<int32_t>(t % 5);
+
+    std::vector<int32_t> index(source.m_vPoints.size(), -1);
+    std::vector<CORVAMeshTri> live;
+    for (const CORVAMeshTri& t : source.m_vTriangles)
+        if (t.tag != -1) {
+            live.push_back(t);
+            index[t.i0] = index[t.i1] = index[t.i2] = 0;
+        }
+    std::vector<size_t> usedPoints;
+    for (size_t v = 0; v < index.size(); ++v)
+        if (index[v] == 0) {
+            index[v] = static_cast<int32_t>(usedPoints.size());
+            usedPoints.push_back(v);
+        }
+    ASSERT_LT(usedPoints.size(), source.m_vPoints.size());
+
+    for (const int threads : {1, 3, 16}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        CObjTriMesh target;
+        source.CopyWithoutDeletedTriangles(target);
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_EQ(target.m_vTriangles.size(), live.size()) << threads << " threads";
+        ASSERT_EQ(target.m_vPoints.size(), usedPoints.size()) << threads << " threads";
+        for (size_t i = 0; i < usedPoints.size(); ++i) {
+            const CORVAPt& p = target.m_vPoints[i];
+            const CORVAPt& q = source.m_vPoints[usedPoints[i]];
+            ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.nx == q.nx && p.tag == q.tag)
+                << "point " << i << ", " << threads << " threads";
+        }
+        for (size_t i = 0; i < live.size(); ++i) {
+            const CORVAMeshTri& t = target.m_vTriangles[i];
+            ASSERT_TRUE(t.i0 == index[live[i].i0] && t.i1 == index[live[i].i1] && t.i2 == index[live[i].i2] &&
+                        t.tag == live[i].tag && t.nx == live[i].nx)
+                << "triangle " << i << ", " << threads << " threads";
+        }
+    }
 }
 
 TEST(CObjTriMeshCleaning, RemoveUnusedVerticesKeepsOrder)

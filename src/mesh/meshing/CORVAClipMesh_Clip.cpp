@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -305,12 +306,91 @@ struct MaterialisedCut {
 
     int NumTriangles() const { return mesh.GetNumTriangles(); }
     int NumPoints() const { return mesh.GetNumPoints(); }
+    int FirstLabelled() const { return 0; }
     bool Live(int) const { return true; }
     int32_t& Label(int t) { return mesh.m_vTriangles[static_cast<size_t>(t)].tag; }
     int32_t Neighbour(int t, int k) const { return edges.GetNeighbourIndex(t, k); }
     const CORVAMeshTri& Triangle(int t) const { return mesh.m_vTriangles[static_cast<size_t>(t)]; }
     const CORVAPt& Point(int v) const { return mesh.m_vPoints[static_cast<size_t>(v)]; }
 };
+
+// Triangles per thread from which the copies of the split run in parallel.
+constexpr size_t CopyGrain = 16384;
+
+// Copies the triangles `list` of the cut in that order into target (emptied
+// first), each with the cut's normal and tag 0, and the vertices they use in
+// the order of their first use, as one pass appending triangle after
+// triangle does. A vertex's place follows from the first corner that names
+// it (the smallest corner position, found on all threads), so the copies
+// run in parallel.
+template <class Cut>
+void CopyTrianglesInOrder(const Cut& cut, const std::vector<int32_t>& list, CObjTriMesh& target)
+{
+    const int64_t n = static_cast<int64_t>(list.size());
+    const int64_t corners = 3 * n;
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), CopyGrain);
+    std::vector<int64_t> firstUse(static_cast<size_t>(cut.NumPoints()), corners);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i) {
+        const CORVAMeshTri& tri = cut.Triangle(list[static_cast<size_t>(i)]);
+        for (int k = 0; k < 3; ++k) {
+            std::atomic_ref<int64_t> first(firstUse[static_cast<size_t>(tri.Corner(k))]);
+            const int64_t position = 3 * i + k;
+            int64_t seen = first.load(std::memory_order_relaxed);
+            while (position < seen && !first.compare_exchange_weak(seen, position, std::memory_order_relaxed)) {
+            }
+        }
+    }
+    // Per block of triangles the vertices first used there, then their places.
+    std::vector<int64_t> blockStart(static_cast<size_t>(threads) + 1, 0);
+    const auto blockBegin = [n, threads](int b) { return n * b / threads; };
+    const auto isFirst = [&](int64_t i, int k) {
+        const int32_t v = cut.Triangle(list[static_cast<size_t>(i)]).Corner(k);
+        return firstUse[static_cast<size_t>(v)] == 3 * i + k;
+    };
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int b = 0; b < threads; ++b) {
+        int64_t count = 0;
+        for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i)
+            for (int k = 0; k < 3; ++k)
+                count += isFirst(i, k);
+        blockStart[static_cast<size_t>(b) + 1] = count;
+    }
+    for (int b = 0; b < threads; ++b)
+        blockStart[static_cast<size_t>(b) + 1] += blockStart[static_cast<size_t>(b)];
+
+    target.Clear();
+    target.m_vPoints.resize(static_cast<size_t>(blockStart.back()));
+    target.m_vTriangles.resize(static_cast<size_t>(n));
+    // Per vertex its place in target.
+    std::vector<int32_t> place(firstUse.size(), -1);
+#pragma omp parallel num_threads(threads)
+    {
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < threads; ++b) {
+            int64_t next = blockStart[static_cast<size_t>(b)];
+            for (int64_t i = blockBegin(b); i < blockBegin(b + 1); ++i)
+                for (int k = 0; k < 3; ++k)
+                    if (isFirst(i, k)) {
+                        const int32_t v = cut.Triangle(list[static_cast<size_t>(i)]).Corner(k);
+                        place[static_cast<size_t>(v)] = static_cast<int32_t>(next);
+                        target.m_vPoints[static_cast<size_t>(next)] = cut.Point(v);
+                        ++next;
+                    }
+        }
+#pragma omp for schedule(static)
+        for (int64_t i = 0; i < n; ++i) {
+            const CORVAMeshTri& tri = cut.Triangle(list[static_cast<size_t>(i)]);
+            CORVAMeshTri& copy = target.m_vTriangles[static_cast<size_t>(i)];
+            copy = CORVAMeshTri(place[static_cast<size_t>(tri.i0)], place[static_cast<size_t>(tri.i1)],
+                                place[static_cast<size_t>(tri.i2)]);
+            copy.nx = tri.nx;
+            copy.ny = tri.ny;
+            copy.nz = tri.nz;
+            copy.tag = 0;
+        }
+    }
+}
 
 // Grows the region of the left labels up to the right ones and copies it
 // to inner (in the order of the growth), all other live triangles to outer
@@ -321,14 +401,15 @@ int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* 
 {
     constexpr int32_t Left = 1, Right = 2, Grown = 3;
     const int numTriangles = cut.NumTriangles();
-    const int numPoints = cut.NumPoints();
+    // Labels 1 and 2 occur from this triangle on.
+    const int firstLabelled = cut.FirstLabelled();
 
     // The untouched triangles next to the right side of the cut: a region
     // that reaches most of them has leaked around the cut.
     std::vector<int32_t> outerNeighbours;
     {
         std::vector<uint8_t> listed(static_cast<size_t>(numTriangles), 0);
-        for (int t = 0; t < numTriangles; ++t) {
+        for (int t = firstLabelled; t < numTriangles; ++t) {
             if (!cut.Live(t) || cut.Label(t) != Right)
                 continue;
             for (int k = 0; k < 3; ++k) {
@@ -341,32 +422,10 @@ int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* 
         }
     }
 
-    // Appends triangle t to target through vertexMap (cut vertex -> target
-    // vertex, -1 while not copied), copying a vertex on first use.
-    const auto copyTriangle = [&cut](int t, CObjTriMesh& target, std::vector<int32_t>& vertexMap) {
-        const CORVAMeshTri& tri = cut.Triangle(t);
-        CORVAMeshTri copy;
-        copy.nx = tri.nx;
-        copy.ny = tri.ny;
-        copy.nz = tri.nz;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t v = tri.Corner(k);
-            int32_t& mapped = vertexMap[static_cast<size_t>(v)];
-            if (mapped < 0) {
-                mapped = static_cast<int32_t>(target.m_vPoints.size());
-                target.m_vPoints.push_back(cut.Point(v));
-            }
-            copy.SetCorner(k, mapped);
-        }
-        copy.tag = 0;
-        target.m_vTriangles.push_back(copy);
-    };
-
-    CObjTriMesh grown;
-    grown.ReserveTrianglesAndPoints(numTriangles, numPoints);
-    std::vector<int32_t> vertexMap(static_cast<size_t>(numPoints), -1);
+    // The growth in the order it takes the triangles.
+    std::vector<int32_t> order;
     std::vector<int32_t> stack;
-    for (int t = 0; t < numTriangles; ++t) {
+    for (int t = firstLabelled; t < numTriangles; ++t) {
         if (cut.Live(t) && cut.Label(t) == Left) {
             cut.Label(t) = Grown;
             stack.push_back(t);
@@ -375,7 +434,7 @@ int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* 
     while (!stack.empty()) {
         const int t = stack.back();
         stack.pop_back();
-        copyTriangle(t, grown, vertexMap);
+        order.push_back(t);
         for (int k = 0; k < 3; ++k) {
             const int32_t nb = cut.Neighbour(t, k);
             if (nb < 0)
@@ -400,15 +459,32 @@ int GrowAndCopy(Cut& cut, CObjTriMesh& inner, CObjTriMesh& outer, CORVAMonitor* 
         return -1;
     }
 
-    CObjTriMesh rest;
-    rest.ReserveTrianglesAndPoints(numTriangles, numPoints);
-    std::fill(vertexMap.begin(), vertexMap.end(), -1);
-    for (int t = 0; t < numTriangles; ++t)
-        if (cut.Live(t) && cut.Label(t) != Grown)
-            copyTriangle(t, rest, vertexMap);
+    // All other live triangles in index order, gathered block by block.
+    std::vector<int32_t> rest;
+    {
+        const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(numTriangles), CopyGrain);
+        std::vector<std::vector<int32_t>> blocks(static_cast<size_t>(threads));
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int b = 0; b < threads; ++b) {
+            const int from = static_cast<int>(static_cast<int64_t>(numTriangles) * b / threads);
+            const int to = static_cast<int>(static_cast<int64_t>(numTriangles) * (b + 1) / threads);
+            for (int t = from; t < to; ++t)
+                if (cut.Live(t) && cut.Label(t) != Grown)
+                    blocks[static_cast<size_t>(b)].push_back(t);
+        }
+        size_t total = 0;
+        for (const std::vector<int32_t>& block : blocks)
+            total += block.size();
+        rest.reserve(total);
+        for (const std::vector<int32_t>& block : blocks)
+            rest.insert(rest.end(), block.begin(), block.end());
+    }
 
+    CObjTriMesh grown, others;
+    CopyTrianglesInOrder(cut, order, grown);
+    CopyTrianglesInOrder(cut, rest, others);
     inner.SwapGeometry(grown);
-    outer.SwapGeometry(rest);
+    outer.SwapGeometry(others);
     return 0;
 }
 
@@ -433,6 +509,8 @@ struct CORVAClipMesh::InPlaceCut {
     std::vector<int32_t> addedNeighbours;
 
     int NumTriangles() const { return numInput + static_cast<int>(pieces.triangles.size()); }
+    // The input's triangles are untouched (0) or split (dead).
+    int FirstLabelled() const { return numInput; }
     int NumPoints() const { return numInputPoints + static_cast<int>(pieces.points.size()); }
     bool Live(int t) const { return t >= numInput || mesh.m_vTriangles[static_cast<size_t>(t)].tag != LabelSplit; }
     int32_t& Label(int t)

@@ -13,6 +13,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjLine.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 #include "support/EdgeChainChecks.h"
 #include "support/LogCapture.h"
@@ -702,6 +703,73 @@ TEST(ClipMeshWithCurve, ContourAroundADomeGivesTheCapOrTheBandByItsTurn)
                   mesh.GetNumTriangles() + 2 * projected.GetNumPoints());
         (void)domeTriangles;
         ExpectStepsGiveTheSameClip(before, curve, 5.0f * mesh.GetAverageEdgeLength(), inner, outer);
+    }
+}
+
+// Whether every triangle names its vertices in the order of their first
+// use: scanning the corners in order, each vertex not seen before is the
+// next one.
+bool VerticesInOrderOfFirstUse(const CObjTriMesh& mesh)
+{
+    int32_t next = 0;
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            if (t.Corner(k) > next)
+                return false;
+            if (t.Corner(k) == next)
+                ++next;
+        }
+    return next == mesh.GetNumPoints();
+}
+
+bool SameGeometry(const CObjTriMesh& a, const CObjTriMesh& b)
+{
+    if (a.m_vPoints.size() != b.m_vPoints.size() || a.m_vTriangles.size() != b.m_vTriangles.size())
+        return false;
+    for (size_t i = 0; i < a.m_vPoints.size(); ++i) {
+        const CORVAPt &p = a.m_vPoints[i], &q = b.m_vPoints[i];
+        if (p.x != q.x || p.y != q.y || p.z != q.z || p.nx != q.nx || p.tag != q.tag || p.colour != q.colour)
+            return false;
+    }
+    for (size_t i = 0; i < a.m_vTriangles.size(); ++i) {
+        const CORVAMeshTri &s = a.m_vTriangles[i], &t = b.m_vTriangles[i];
+        if (s.i0 != t.i0 || s.i1 != t.i1 || s.i2 != t.i2 || s.nx != t.nx || s.tag != t.tag)
+            return false;
+    }
+    return true;
+}
+
+// A dome large enough for the split's copies to run on several threads:
+// inner and outer are the same for any thread count, their vertices
+// numbered in the order the triangles first use them.
+TEST(ClipMeshWithCurve, LargeDomeClipsTheSameOnAnyThreadCount)
+{
+    const CObjTriMesh dome = MakeHemisphere(160, 320, 1.0f);
+    const float height = 0.55f;
+    const CObjPtCloud curve = CirclePolyline(std::sqrt(1.0f - height * height), height, 400, true);
+    CObjTriMesh firstInner, firstOuter;
+    for (const int threads : {1, 4, 16}) {
+        SCOPED_TRACE(threads);
+        CObjTriMesh mesh = dome;
+        CORVAClipMesh clip;
+        CObjTriMesh inner, outer;
+        CObjPtCloud projected;
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        const int result = clip.ClipMeshWithCurve(mesh, curve, true, inner, outer, projected, -1, -1,
+                                                  5.0f * mesh.GetAverageEdgeLength());
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        ASSERT_EQ(result, 0);
+        ASSERT_GT(inner.GetNumTriangles(), 20000);
+        ASSERT_GT(outer.GetNumTriangles(), 15000);
+        EXPECT_TRUE(VerticesInOrderOfFirstUse(inner));
+        EXPECT_TRUE(VerticesInOrderOfFirstUse(outer));
+        if (threads == 1) {
+            firstInner = inner;
+            firstOuter = outer;
+            continue;
+        }
+        EXPECT_TRUE(SameGeometry(inner, firstInner));
+        EXPECT_TRUE(SameGeometry(outer, firstOuter));
     }
 }
 

@@ -267,6 +267,14 @@ bool CORVARefineMesh::TryFlipEdge(int32_t c)
         m_vTwins[w] = 3 * b + 1;
     MarkChanged(t);
     MarkChanged(b);
+    if (m_bPassRunning) {
+        // Both triangles and their neighbours may no longer be settled.
+        for (const int32_t f : {t, b})
+            m_vTouchedInPass[static_cast<size_t>(f)] = 1;
+        for (const int32_t e : {x, y, z, w})
+            if (e != -1)
+                m_vTouchedInPass[static_cast<size_t>(e / 3)] = 1;
+    }
     return true;
 }
 
@@ -311,7 +319,9 @@ void CORVARefineMesh::TestEdgesAtPassStart()
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), RelaxTestGrain);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int32_t t = 0; t < n; ++t) {
-        if (IsSettled(t))
+        const bool settled = IsSettled(t);
+        m_vSettledAtPassStart[static_cast<size_t>(t)] = settled;
+        if (settled)
             continue;
         const CORVAMeshTri& Tt = mesh.m_vTriangles[static_cast<size_t>(t)];
         for (int k = 0; k < 3; ++k) {
@@ -337,6 +347,15 @@ void CORVARefineMesh::TestEdgesAtPassStart()
     m_bCriterionCached = true;
 }
 
+void CORVARefineMesh::FindSettledAtPassStart()
+{
+    const int32_t n = m_pWorkMesh->GetNumTriangles();
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), RelaxTestGrain);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int32_t t = 0; t < n; ++t)
+        m_vSettledAtPassStart[static_cast<size_t>(t)] = IsSettled(t);
+}
+
 int CORVARefineMesh::RunRelaxPasses()
 {
     int passes = 0, previous = -1;
@@ -344,12 +363,21 @@ int CORVARefineMesh::RunRelaxPasses()
         int swaps = 0;
         // Below the grain the pass tests its edges itself.
         m_bCriterionCached = false;
-        if (m_nFlipCriterion == Circumcircle &&
-            orvena::objects::MeshLoopThreads(static_cast<size_t>(m_pWorkMesh->GetNumTriangles()), RelaxTestGrain) > 1)
-            TestEdgesAtPassStart();
         const int32_t n = m_pWorkMesh->GetNumTriangles();
+        m_vSettledAtPassStart.resize(static_cast<size_t>(n));
+        m_vTouchedInPass.assign(static_cast<size_t>(n), 0);
+        if (m_nFlipCriterion == Circumcircle &&
+            orvena::objects::MeshLoopThreads(static_cast<size_t>(n), RelaxTestGrain) > 1)
+            TestEdgesAtPassStart();
+        else
+            FindSettledAtPassStart();
+        m_bPassRunning = true;
         for (int32_t j = 0; j < n; ++j) {
-            if (IsSettled(j))
+            // A triangle unsettled when the pass started stays so until it is
+            // visited; a settled one stays so unless a flip touched it or a
+            // neighbour since.
+            const size_t jj = static_cast<size_t>(j);
+            if (m_vSettledAtPassStart[jj] && (!m_vTouchedInPass[jj] || IsSettled(j)))
                 continue;
             m_bKeptByCriterion = true;
             const int flips = RelaxTriangle(j);
@@ -358,6 +386,7 @@ int CORVARefineMesh::RunRelaxPasses()
                 m_vSettledAt[static_cast<size_t>(j)] = ++m_nTick;
         }
         m_bCriterionCached = false;
+        m_bPassRunning = false;
         if (m_pMonitor)
             m_pMonitor->LogFormat("%d: swaps: %d\n", passes, swaps);
         ++passes;

@@ -97,6 +97,14 @@ public:
     uint64_t m_nCriterionTick = 0;
     bool m_bCriterionCached = false;
 
+    // Per triangle whether IsSettled held when the current relaxation pass
+    // started (found on all threads) and whether a flip of the pass has
+    // changed it or a neighbour since (then IsSettled is asked again).
+    void FindSettledAtPassStart();
+    std::vector<uint8_t> m_vSettledAtPassStart;
+    std::vector<uint8_t> m_vTouchedInPass;
+    bool m_bPassRunning = false;
+
     std::vector<int32_t> m_vTwins;
     CObjTriMesh* m_pWorkMesh = nullptr;
     std::vector<int32_t> m_vFan;

@@ -1,10 +1,12 @@
 #include "mesh/resolution/CORVACollapseEdge.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
@@ -46,6 +48,20 @@ constexpr float NoDegenerateCosine = 0.9997f;
 constexpr float NoFoldCosine = -0.4f;
 static_assert(CORVACollapseEdge::MinAngleAfterMove < 0.0245 && CORVACollapseEdge::MaxFoldAngle > 1.982f,
               "the shortcuts must stay on the safe side of the limits");
+
+// A table of n zeros, written on as many threads as pay (the pages are
+// first touched there, not all on the calling thread).
+template <typename T>
+void ZeroedTable(std::unique_ptr<T[]>& table, size_t n)
+{
+    table.reset(new T[n]);
+    T* data = table.get();
+    const int64_t count = static_cast<int64_t>(n);
+    const int threads = orvena::objects::MeshLoopThreads(n, orvena::objects::LoopGrain::Scan);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < count; ++i)
+        data[i] = T{0};
+}
 
 // Makes a and b (codes or -1) twins of each other.
 void LinkTwins(std::vector<int32_t>& twins, int32_t a, int32_t b)
@@ -190,8 +206,14 @@ int CORVACollapseEdge::RunCollapse(CObjTriMesh& out, float lengthMm, uint8_t bor
     const int timer = m_pMonitor ? m_pMonitor->StartTimer() : -1;
     SetProgress(progress);
     CObjTriMesh& mesh = m_WorkMesh;
-    for (CORVAMeshTri& tri : mesh.m_vTriangles)
-        tri.tag = LiveTag;
+    {
+        const int64_t triangles = static_cast<int64_t>(mesh.m_vTriangles.size());
+        const int threads = orvena::objects::MeshLoopThreads(mesh.m_vTriangles.size(),
+                                                             orvena::objects::LoopGrain::Scan);
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t t = 0; t < triangles; ++t)
+            mesh.m_vTriangles[static_cast<size_t>(t)].tag = LiveTag;
+    }
 
     // A negative length makes no edge short (its square would).
     const float length2 = lengthMm >= 0.0f ? lengthMm * lengthMm : -1.0f;
@@ -270,26 +292,35 @@ void CORVACollapseEdge::StartTracking()
     if (!m_bTracking)
         return;
     m_nCollapseTick = 1;
-    m_vRefusedAt.assign(3 * mesh.m_vTriangles.size(), 0);
-    m_vTouchedAt.assign(mesh.m_vPoints.size(), 0);
-    m_vIncidence.assign(mesh.m_vPoints.size(), 0);
-    m_vSeenAt.assign(mesh.m_vTriangles.size(), 0);
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles) {
-        ++m_vIncidence[static_cast<size_t>(tri.i0)];
+    const size_t nT = mesh.m_vTriangles.size(), nP = mesh.m_vPoints.size();
+    ZeroedTable(m_vRefusedAt, 3 * nT);
+    ZeroedTable(m_vTouchedAt, nP);
+    ZeroedTable(m_vIncidence, nP);
+    ZeroedTable(m_vSeenAt, nT);
+    // Counts, whose sums do not depend on the order of the additions.
+    const int64_t triangles = static_cast<int64_t>(nT);
+    const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Scan);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < triangles; ++t) {
+        const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
+        const auto count = [this](int32_t v) {
+            std::atomic_ref<int32_t>(m_vIncidence[static_cast<size_t>(v)]).fetch_add(1, std::memory_order_relaxed);
+        };
+        count(tri.i0);
         if (tri.i1 != tri.i0)
-            ++m_vIncidence[static_cast<size_t>(tri.i1)];
+            count(tri.i1);
         if (tri.i2 != tri.i0 && tri.i2 != tri.i1)
-            ++m_vIncidence[static_cast<size_t>(tri.i2)];
+            count(tri.i2);
     }
 }
 
 void CORVACollapseEdge::StopTracking()
 {
     m_bTracking = false;
-    std::vector<uint32_t>().swap(m_vRefusedAt);
-    std::vector<uint32_t>().swap(m_vTouchedAt);
-    std::vector<int32_t>().swap(m_vIncidence);
-    std::vector<uint32_t>().swap(m_vSeenAt);
+    m_vRefusedAt.reset();
+    m_vTouchedAt.reset();
+    m_vIncidence.reset();
+    m_vSeenAt.reset();
 }
 
 bool CORVACollapseEdge::RefusalStands(int32_t code) const

@@ -22,6 +22,7 @@
 // that is current, else from tables built for the work mesh.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/CORVABase.h"
@@ -139,12 +140,12 @@ private:
     void NoteCollapse(int32_t e, int32_t t, int32_t o, bool eMoves);
     bool m_bTracking = false;
     uint32_t m_nCollapseTick = 0;
-    std::vector<uint32_t> m_vRefusedAt;
-    std::vector<uint32_t> m_vTouchedAt;
-    std::vector<int32_t> m_vIncidence;
+    std::unique_ptr<uint32_t[]> m_vRefusedAt;
+    std::unique_ptr<uint32_t[]> m_vTouchedAt;
+    std::unique_ptr<int32_t[]> m_vIncidence;
     std::vector<int32_t> m_vFanOfKept;
     // Per triangle the tick of the collapse that marked it last.
-    std::vector<uint32_t> m_vSeenAt;
+    std::unique_ptr<uint32_t[]> m_vSeenAt;
 
     // Vertices around the kept vertex (sorted), for the shared-neighbour test.
     std::vector<int32_t> m_vNeighbours;

@@ -68,6 +68,11 @@ public:
     // beyond the Booleans' retry shifts, so that over a zero spacer the stop
     // lies inside the tray wall instead of on its inner side.
     static constexpr float StopLift = 0.02f;
+    // Over a median gap thinner than this (mm; the Booleans' retry shift) a
+    // stop stands StopLift inside the tray's inner side instead: a bottom off
+    // the surface would stand out of the tray as a sliver that the seam
+    // smoothing cuts back into the wall.
+    static constexpr float StopThinGap = 0.06f;
     // Longest edge (mm) of the surface under a stop, for a round outline.
     static constexpr float StopEdgeLength = 0.25f;
 
@@ -217,10 +222,12 @@ public:
     // body = the stop standing on the first mesh where the ray from the
     // point along the unit direction meets it: that surface within radius of
     // the hit (edges refined to StopEdgeLength at most), lifted StopLift off
-    // it along its smoothed normals, grown along them to BodyEndOverhang
-    // beyond the second mesh and closed by walls along the normals, so that
-    // its edges stay square on steep surfaces; its top is at least
-    // BodyEndOverhang over the surface. False (body empty) when the ray
+    // it along its smoothed normals (over a median gap to the second mesh
+    // below StopThinGap: StopLift beyond the second mesh), grown along them
+    // to BodyEndOverhang beyond the second mesh and closed by walls along the
+    // normals, so that its edges stay square on steep surfaces; its top is at
+    // least BodyEndOverhang - StopLift over its bottom and BodyEndOverhang
+    // over the surface. False (body empty) when the ray
     // misses, the surface within radius is no disc or faces away from the
     // ray, or the normal ray from the hit misses the second mesh. Both meshes
     // gain a grid.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -402,13 +403,28 @@ bool CCastRetentionArea::BuildStopShell(CObjTriMesh& first, CObjTriMesh& second,
     float centreGap = 0.0f;
     if (!gapAt(patch.points[nearest], normal[nearest], centreGap))
         return false;
-    std::vector<float> height(n);
+    std::vector<float> height(n), gaps(n);
     for (size_t v = 0; v < n; ++v) {
         float gap = 0.0f;
         if (!gapAt(patch.points[v], normal[v], gap) || gap > centreGap + GapSpread)
             gap = centreGap;
+        gaps[v] = gap;
         height[v] = gap + BodyEndOverhang;
     }
+    // Over a gap thinner than a Boolean can join cleanly (a zero spacer,
+    // where the tray's inner side lies on the model or a few hundredths off
+    // it), a bottom StopLift off the surface would stand out of the tray's
+    // inner side as a sliver, and the seam smoothing over it cuts into the
+    // wall; the stop then stands StopLift inside the second mesh's side,
+    // within the wall. The median gap decides, so that a few rays that
+    // reach a closed slit do not.
+    std::vector<float> sorted(gaps);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n / 2), sorted.end());
+    const bool thinGap = sorted[n / 2] < StopThinGap;
+    std::vector<float> lift(n, StopLift);
+    if (thinGap)
+        for (size_t v = 0; v < n; ++v)
+            lift[v] = gaps[v] + StopLift;
 
     // The top inside the tray wall, evened (umbrella operator, the rim held)
     // where the normals of a fissure still converge below it and fold it.
@@ -434,14 +450,16 @@ bool CCastRetentionArea::BuildStopShell(CObjTriMesh& first, CObjTriMesh& second,
                 next[v][static_cast<size_t>(j)] =
                     0.5f * (topPoints[v][static_cast<size_t>(j)] + w * mean[static_cast<size_t>(j)]);
             // Evening shrinks a cusp's top towards the cusp; it stays at least
-            // BodyEndOverhang over the surface, above the bottom.
+            // BodyEndOverhang over the surface and as far over the bottom
+            // as a bottom StopLift off the surface has it.
             float h = 0.0f;
             for (int j = 0; j < 3; ++j)
                 h += (next[v][static_cast<size_t>(j)] - patch.points[v][static_cast<size_t>(j)]) *
                      normal[v][static_cast<size_t>(j)];
-            if (h < BodyEndOverhang)
+            const float lowest = lift[v] + BodyEndOverhang - StopLift;
+            if (h < lowest)
                 for (int j = 0; j < 3; ++j)
-                    next[v][static_cast<size_t>(j)] += (BodyEndOverhang - h) * normal[v][static_cast<size_t>(j)];
+                    next[v][static_cast<size_t>(j)] += (lowest - h) * normal[v][static_cast<size_t>(j)];
         }
         topPoints.swap(next);
     }
@@ -451,8 +469,8 @@ bool CCastRetentionArea::BuildStopShell(CObjTriMesh& first, CObjTriMesh& second,
     body.ReserveTrianglesAndPoints(static_cast<int>(2 * (patch.tris.size() + boundary.size())),
                                    static_cast<int>(2 * n));
     for (size_t v = 0; v < n; ++v) {
-        const float p[3] = {patch.points[v][0] + StopLift * normal[v][0], patch.points[v][1] + StopLift * normal[v][1],
-                            patch.points[v][2] + StopLift * normal[v][2]};
+        const float p[3] = {patch.points[v][0] + lift[v] * normal[v][0], patch.points[v][1] + lift[v] * normal[v][1],
+                            patch.points[v][2] + lift[v] * normal[v][2]};
         body.AddVertex(CORVAPt::At(p));
     }
     for (size_t v = 0; v < n; ++v)

@@ -373,6 +373,49 @@ TEST_F(CCastRetentionAreaBodies, AStopRunsFromTheSecondMeshToTheFirstAndIsTrimme
     EXPECT_NEAR(peg.m_vPoints[NearCentre].z, -1.1f, 1e-4f);
 }
 
+// A stop between a model (top at z = 0) and a tray whose inner side lies
+// `gap` over it. Over a real spacer it stands StopLift off the model and
+// reaches 0.1 into the tray; over a gap thinner than a Boolean joins cleanly
+// (a zero spacer, the tray's inner side on the model or a few hundredths off
+// it) a bottom off the model would stand out of the tray as a sliver, so the
+// stop stands StopLift inside the tray, within its wall.
+struct StopGapRow {
+    const char* name;
+    float gap;
+    // The stop's bottom and top (z).
+    float bottom;
+    float top;
+};
+constexpr StopGapRow kStopGapRows[] = {
+    {"OnTheModel", 0.0f, CCastRetentionArea::StopLift, 0.1f},
+    {"ThreeHundredthsOff", 0.03f, 0.03f + CCastRetentionArea::StopLift, 0.13f},
+    {"OverASpacer", 0.5f, CCastRetentionArea::StopLift, 0.6f},
+};
+
+class CCastRetentionAreaStopGap : public ::testing::TestWithParam<StopGapRow> {};
+
+TEST_P(CCastRetentionAreaStopGap, TheStopStandsOnTheModelOrWithinTheTrayWall)
+{
+    const StopGapRow& row = GetParam();
+    CCastRetentionArea builder;
+    CObjTriMesh model = Slab(-2.0f, 2.0f);
+    CObjTriMesh tray = Slab(row.gap, 2.0f);
+    const float point[3] = {5.1f, 4.9f, 3.0f}, down[3] = {0.0f, 0.0f, -1.0f};
+    CObjTriMesh stop;
+    ASSERT_EQ(builder.CutHolePattern(model, tray, point, down, 1.0f, stop), 0);
+    ExpectClosedSolid(stop);
+    EXPECT_EQ(MeshSelfIntersects(stop), 0);
+    float xmin, xmax, ymin, ymax, zmin, zmax;
+    stop.GetBoundingBox(xmin, xmax, ymin, ymax, zmin, zmax);
+    EXPECT_NEAR(zmin, row.bottom, 1e-3f);
+    EXPECT_NEAR(zmax, row.top, 1e-3f);
+    // The whole triangles (edges of 0.25) within the radius of 1.
+    EXPECT_GT(xmax - xmin, 1.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, CCastRetentionAreaStopGap, ::testing::ValuesIn(kStopGapRows),
+                         [](const ::testing::TestParamInfo<StopGapRow>& info) { return std::string(info.param.name); });
+
 // A stop wider than the rounded tip it stands on (an incisal edge seen from
 // above): a peg along the view, cut by the tip, ends in a knife edge where
 // the tip's side runs steep to the view. The stop is a solid of the gap's

@@ -36,11 +36,18 @@ void CORVAHalfEdgeStructure::EnsureSingularMarks()
         return;
     const size_t nH = m_vHalfEdges.size();
     std::vector<int32_t> leaving(m_vVertices.size(), 0);
-    for (size_t i = 0; i < nH; ++i) {
-        if (!m_vHalfEdges[i].vertex)
+    // Counts by atomic increments: the totals do not depend on the order.
+    const int64_t halfEdges = static_cast<int64_t>(nH);
+    int32_t* counts = leaving.data();
+#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(nH))
+    for (int64_t i = 0; i < halfEdges; ++i) {
+        const CHalfEdge* h = &m_vHalfEdges[static_cast<size_t>(i)];
+        if (!h->vertex)
             continue;
-        if (const CHalfEdgeVertex* s = StartVertex(&m_vHalfEdges[i]))
-            ++leaving[GetVertexIndex(s)];
+        if (const CHalfEdgeVertex* s = StartVertex(h)) {
+#pragma omp atomic update
+            ++counts[GetVertexIndex(s)];
+        }
     }
     m_vSingular.assign(m_vVertices.size(), 0);
     // The walks only read the links and each writes its own mark; a swap on
@@ -508,21 +515,43 @@ std::vector<uint8_t> PretestSlots(size_t slots, const Test& test)
 int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
 {
     const float r2 = ratio * ratio;
-    std::vector<CHalfEdge*> candidates;
     const size_t slots = m_vHalfEdges.size() / 3;
-    for (size_t t = 0; t < slots; ++t) {
-        CHalfEdge* e = &m_vHalfEdges[3 * t];
-        const CHalfEdgeVertex* c1 = e[0].vertex;
-        const CHalfEdgeVertex* c2 = e[1].vertex;
-        const CHalfEdgeVertex* c0 = e[2].vertex;
-        if (!c0 || !c1 || !c2)
-            continue;
-        // Squared lengths of c0->c1, c1->c2, c2->c0.
-        const float len2[3] = {SquaredLength(c0, c1), SquaredLength(c1, c2), SquaredLength(c2, c0)};
-        for (int k = 0; k < 3; ++k) {
-            if (len2[k] < r2 * len2[(k + 1) % 3] || len2[k] < r2 * len2[(k + 2) % 3])
-                candidates.push_back(e + k);
+    const auto scan = [this, r2](size_t from, size_t to, std::vector<CHalfEdge*>& out) {
+        for (size_t t = from; t < to; ++t) {
+            CHalfEdge* e = &m_vHalfEdges[3 * t];
+            const CHalfEdgeVertex* c1 = e[0].vertex;
+            const CHalfEdgeVertex* c2 = e[1].vertex;
+            const CHalfEdgeVertex* c0 = e[2].vertex;
+            if (!c0 || !c1 || !c2)
+                continue;
+            // Squared lengths of c0->c1, c1->c2, c2->c0.
+            const float len2[3] = {SquaredLength(c0, c1), SquaredLength(c1, c2), SquaredLength(c2, c0)};
+            for (int k = 0; k < 3; ++k) {
+                if (len2[k] < r2 * len2[(k + 1) % 3] || len2[k] < r2 * len2[(k + 2) % 3])
+                    out.push_back(e + k);
+            }
         }
+    };
+    // The candidates in slot order: blocks of slots scanned on the team and
+    // joined in block order, the list a single scan gives.
+    std::vector<CHalfEdge*> candidates;
+    const int threads = orvena::objects::MeshLoopThreads(slots);
+    if (threads <= 1) {
+        scan(0, slots, candidates);
+    } else {
+        constexpr size_t Block = 16384;
+        const int64_t blocks = static_cast<int64_t>((slots + Block - 1) / Block);
+        std::vector<std::vector<CHalfEdge*>> found(static_cast<size_t>(blocks));
+#pragma omp parallel for schedule(static) num_threads(threads)
+        for (int64_t b = 0; b < blocks; ++b)
+            scan(static_cast<size_t>(b) * Block, std::min(slots, static_cast<size_t>(b + 1) * Block),
+                 found[static_cast<size_t>(b)]);
+        size_t total = 0;
+        for (const auto& block : found)
+            total += block.size();
+        candidates.reserve(total);
+        for (const auto& block : found)
+            candidates.insert(candidates.end(), block.begin(), block.end());
     }
 
     int count = 0;

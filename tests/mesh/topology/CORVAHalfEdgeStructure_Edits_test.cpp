@@ -705,13 +705,18 @@ TEST(CORVAHalfEdgeEditsTest, CapsAndFoldOversOnManyThreadsAreTheOneThreadPasses)
 {
     struct Case {
         const char* name;
-        float capAngle;    // 0: no cap pass
-        float foldAngle;   // < 0: no fold-over pass
+        float capAngle;      // 0: no cap pass
+        float foldAngle;     // < 0: no fold-over pass
+        float needleRatio;   // 0: no needle pass (first)
     };
     const Case cases[] = {
-        {"caps above 109 degrees", 1.9f, -1.0f},         {"caps above 150 degrees", 2.6179938f, -1.0f},
-        {"fold-overs at 150 degrees", 0.0f, 2.6179938f}, {"fold-overs at 90 degrees after caps", 1.9f, Pi / 2.0f},
-        {"every interior slot a fold", 0.0f, 0.0f},
+        {"caps above 109 degrees", 1.9f, -1.0f, 0.0f},
+        {"caps above 150 degrees", 2.6179938f, -1.0f, 0.0f},
+        {"fold-overs at 150 degrees", 0.0f, 2.6179938f, 0.0f},
+        {"fold-overs at 90 degrees after caps", 1.9f, Pi / 2.0f, 0.0f},
+        {"every interior slot a fold", 0.0f, 0.0f, 0.0f},
+        {"needles under 0.3, then caps", 2.6179938f, -1.0f, 0.3f},
+        {"needles under 0.6", 0.0f, -1.0f, 0.6f},
     };
     CObjTriMesh mesh = orvena::test::MakeNoisySphere(110, 150, 10.0f, 0.45f, 9u);
     mesh.UpdateNormals(false);
@@ -724,12 +729,14 @@ TEST(CORVAHalfEdgeEditsTest, CapsAndFoldOversOnManyThreadsAreTheOneThreadPasses)
     ASSERT_GT(mesh.GetNumTriangles(), 30000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int caps[2] = {0, 0}, flips[2] = {0, 0};
+        int caps[2] = {0, 0}, flips[2] = {0, 0}, collapses[2] = {0, 0};
         CObjTriMesh out[2];
         for (int run = 0; run < 2; ++run) {
             orvena::objects::SetMeshLoopThreadOverride(run == 0 ? 1 : 16);
             CORVAHalfEdgeStructure s;
             s.BuildFromMesh(mesh);
+            if (c.needleRatio > 0.0f)
+                collapses[run] = s.CollapseNeedles(c.needleRatio);
             if (c.capAngle > 0.0f)
                 caps[run] = s.SwapCaps(c.capAngle);
             if (c.foldAngle >= 0.0f)
@@ -745,8 +752,12 @@ TEST(CORVAHalfEdgeEditsTest, CapsAndFoldOversOnManyThreadsAreTheOneThreadPasses)
         if (c.foldAngle >= 0.0f) {
             EXPECT_GT(flips[0], 10);
         }
+        if (c.needleRatio > 0.0f) {
+            EXPECT_GT(collapses[0], 10);
+        }
         EXPECT_EQ(caps[0], caps[1]);
         EXPECT_EQ(flips[0], flips[1]);
+        EXPECT_EQ(collapses[0], collapses[1]);
         ASSERT_EQ(out[0].GetNumTriangles(), out[1].GetNumTriangles());
         ASSERT_EQ(out[0].GetNumPoints(), out[1].GetNumPoints());
         for (int t = 0; t < out[0].GetNumTriangles(); ++t) {

@@ -3,8 +3,10 @@
 // their commands.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
+#include "mesh/topology/MeshParts.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/MeshObjectUtils.h"
@@ -105,6 +108,30 @@ int FanCount(const CObjTriMesh& mesh, const CORVAMeshEdges& edges, int32_t v, CO
         }
     }
     return reached < scratch.triangles.size() ? 1 : 0;
+}
+
+// The points of each part, for triangles tagged with their part labels: a
+// point shared by parts counts for the part of its lowest triangle, the
+// first to name it in triangle order (a minimum, whatever order the threads
+// come in).
+void CountPartPoints(const CObjTriMesh& mesh, int32_t parts, int threads, std::vector<int32_t>& counts)
+{
+    const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
+    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    std::vector<int32_t> lowest(mesh.m_vPoints.size(), INT32_MAX);
+    int32_t* first = lowest.data();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < nT; ++t)
+        for (int k = 0; k < 3; ++k) {
+            std::atomic_ref<int32_t> use(first[triangles[t].Corner(k)]);
+            int32_t seen = use.load(std::memory_order_relaxed);
+            while (t < seen && !use.compare_exchange_weak(seen, static_cast<int32_t>(t), std::memory_order_relaxed)) {
+            }
+        }
+    counts.assign(static_cast<size_t>(parts), 0);
+    for (const int32_t t : lowest)
+        if (t != INT32_MAX)
+            ++counts[static_cast<size_t>(triangles[t].tag)];
 }
 
 // A vertex of the repaired mesh is new when no input vertex lies this close.
@@ -298,11 +325,19 @@ void CORVAMeshFunc::LabelParts(CObjTriMesh& mesh, std::vector<int32_t>& counts)
         return;
     }
     const int nT = mesh.GetNumTriangles();
+    // Large meshes are labelled on the team where that gives the flood's
+    // labels (parts numbered in the order of their lowest triangle).
+    const int threads = orvena::mesh::PartLoopThreads(mesh.m_vTriangles.size());
+    int32_t parts = threads > 1 ? orvena::mesh::LabelPartsParallel(mesh, *edges, threads) : -1;
+    if (parts >= 0) {
+        CountPartPoints(mesh, parts, threads, counts);
+        return;
+    }
     for (CORVAMeshTri& t : mesh.m_vTriangles)
         t.tag = -1;
     // Flood fill; a triangle is labelled when it is first reached, which
     // gives each part the same triangles as labelling it when popped.
-    int32_t parts = 0;
+    parts = 0;
     std::vector<int32_t> stack;
     for (int seed = 0; seed < nT; ++seed) {
         if (mesh.m_vTriangles[static_cast<size_t>(seed)].tag != -1)

@@ -271,6 +271,53 @@ TEST(LabelParts, PartsTouchingInOneVertexAreTwoAndTheVertexCountsOnce)
     EXPECT_TRUE(counts.empty());
 }
 
+// Parts in a mesh large enough for the team (a sphere, a grid, a second
+// sphere touching the first in its vertex 0): the labels follow the parts'
+// lowest triangles, and the shared vertex counts once, for the part of its
+// lowest triangle.
+TEST(LabelParts, ManyThreadsGiveTheOneThreadLabelsAndCounts)
+{
+    CObjTriMesh mesh = MakeSphere(40, 60);
+    CObjTriMesh grid = MakeGrid(30, 30);
+    for (CORVAPt& p : grid.m_vPoints)
+        p.x += 10.0f;
+    mesh.AppendMesh(grid);
+    // A second sphere whose first triangle takes the first sphere's vertex 0
+    // as its corner: the two spheres touch in that vertex.
+    CObjTriMesh second = MakeSphere(30, 40);
+    const int32_t base = mesh.GetNumPoints();
+    mesh.AppendMesh(second);
+    for (size_t t = static_cast<size_t>(mesh.GetNumTriangles() - second.GetNumTriangles());
+         t < mesh.m_vTriangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            if (mesh.m_vTriangles[t].Corner(k) == base)
+                mesh.m_vTriangles[t].SetCorner(k, 0);
+    mesh.ComputeBoundingBox();
+    ASSERT_GT(mesh.GetNumTriangles(), 4 * CObjTriMesh::ParallelThreshold);
+    std::vector<int32_t> counts[3], tags[3];
+    const int threads[3] = {1, 3, 16};
+    for (int r = 0; r < 3; ++r) {
+        orvena::objects::SetMeshLoopThreadOverride(threads[r]);
+        CObjTriMesh copy = mesh;
+        copy.m_vPoints[5].tag = 7;
+        CORVAMeshFunc func;
+        func.LabelParts(copy, counts[r]);
+        tags[r] = TriangleTags(copy);
+        EXPECT_EQ(copy.m_vPoints[5].tag, 7) << threads[r];
+    }
+    orvena::objects::SetMeshLoopThreadOverride(0);
+    ASSERT_EQ(counts[0].size(), 3u);
+    // The shared vertex counts for the first sphere, and the second sphere's
+    // own copy of it is named by no triangle.
+    EXPECT_EQ(counts[0][0], MakeSphere(40, 60).GetNumPoints());
+    EXPECT_EQ(counts[0][1], 31 * 31);
+    EXPECT_EQ(counts[0][2], second.GetNumPoints() - 1);
+    for (int r = 1; r < 3; ++r) {
+        EXPECT_EQ(counts[r], counts[0]) << threads[r];
+        EXPECT_EQ(tags[r], tags[0]) << threads[r];
+    }
+}
+
 TEST(RemoveSmallParts, MinimumOfMinusOneKeepsTheLargestParts)
 {
     LogCapture log;

@@ -3,6 +3,7 @@
 // commands that run them on the selection.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -531,35 +532,47 @@ bool CORVAMeshFunc::HasMultiEdges(CObjTriMesh& mesh)
     if (!edges)
         return false;
     const int nV = mesh.GetNumPoints();
-    // Counting only corners above i finds every multi-edge from its lower end.
-    std::vector<int32_t> counter(At(nV), 0);
-    std::vector<int32_t> touched;
-    for (int i = 0; i < nV; ++i) {
-        CORVAMeshTri* const* around = nullptr;
-        const int n = edges->GetVertexTriangleList(i, around);
-        bool found = false;
-        for (int j = 0; j < n; ++j) {
-            // A triangle counts once for w, even one that names i or w twice
-            // (the list, in ascending order, then holds it twice in a row).
-            if (j > 0 && around[j] == around[j - 1])
-                continue;
-            for (int k = 0; k < 3; ++k) {
-                const CORVAMeshTri& t = *around[j];
-                const int32_t w = t.Corner(k);
-                if (w <= i || (k > 0 && t.i0 == w) || (k == 2 && t.i1 == w))
+    // Counting only corners above i finds every multi-edge from its lower
+    // end: an edge i-w of more than two triangles names w more than twice
+    // among the corners of i's triangles. Each vertex is answered alone, so
+    // the vertices are shared out and any answer "yes" is the answer.
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nV));
+    std::atomic<bool> any{false};
+#pragma omp parallel num_threads(threads)
+    {
+        std::vector<int32_t> upper;
+#pragma omp for schedule(dynamic, 4096)
+        for (int i = 0; i < nV; ++i) {
+            if (any.load(std::memory_order_relaxed))
+                continue;   // the answer is known; the rest only runs out
+            CORVAMeshTri* const* around = nullptr;
+            const int n = edges->GetVertexTriangleList(i, around);
+            upper.clear();
+            for (int j = 0; j < n; ++j) {
+                // A triangle counts once for w, even one that names i or w
+                // twice (the list, in ascending order, then holds it twice
+                // in a row).
+                if (j > 0 && around[j] == around[j - 1])
                     continue;
-                if (counter[At(w)] == 0)
-                    touched.push_back(w);
-                found = ++counter[At(w)] > 2 || found;
+                const CORVAMeshTri& t = *around[j];
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t w = t.Corner(k);
+                    if (w <= i || (k > 0 && t.i0 == w) || (k == 2 && t.i1 == w))
+                        continue;
+                    upper.push_back(w);
+                }
             }
+            if (upper.size() < 3)
+                continue;
+            std::sort(upper.begin(), upper.end());
+            for (size_t a = 2; a < upper.size(); ++a)
+                if (upper[a] == upper[a - 2]) {
+                    any.store(true, std::memory_order_relaxed);
+                    break;
+                }
         }
-        if (found)
-            return true;
-        for (int32_t w : touched)
-            counter[At(w)] = 0;
-        touched.clear();
     }
-    return false;
+    return any.load();
 }
 
 // ---- aligning and orienting -------------------------------------------------------------------

@@ -432,7 +432,15 @@ TEST(MultiEdges, FinsOnALargeMeshAreFoundAlikeOnAnyThreadCount)
         orvena::objects::SetMeshLoopThreadOverride(threads[r]);
         CObjTriMesh mesh = sphere;
         CORVAMeshFunc func;
+        EXPECT_TRUE(func.HasMultiEdges(mesh)) << threads[r];
         EXPECT_EQ(func.FindMultiEdges(mesh, codes[r], counts[r]), static_cast<int>(finned.size())) << threads[r];
+        // Only the two fins on the last triangle's edge, then none.
+        CObjTriMesh last = sphere;
+        last.m_vTriangles.erase(last.m_vTriangles.end() - static_cast<std::ptrdiff_t>(finned.size()) - 1,
+                                last.m_vTriangles.end() - 2);
+        EXPECT_TRUE(func.HasMultiEdges(last)) << threads[r];
+        last.m_vTriangles.resize(last.m_vTriangles.size() - 2);
+        EXPECT_FALSE(func.HasMultiEdges(last)) << threads[r];
     }
     orvena::objects::SetMeshLoopThreadOverride(0);
     EXPECT_EQ(codes[0], codes[1]);

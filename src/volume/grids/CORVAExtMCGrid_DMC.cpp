@@ -824,8 +824,10 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         return -1;
     const size_t nCubes = cubes.size() / 3;
 
-    // Dual vertices, cube by cube; each thread keeps its vertices and, per
-    // cube, the local index of its first vertex.
+    // Dual vertices, cube by cube, in runs of consecutive cubes that the
+    // threads take as they come free (a thread held up elsewhere then delays
+    // only its current run); each run keeps its vertices and, per cube, the
+    // local index of its first vertex, and the runs are joined in cube order.
     // Every cube writes its eight corners: left uninitialised.
     std::unique_ptr<int32_t[]> corners;
     std::vector<int32_t> firstVertex;
@@ -838,7 +840,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     } catch (...) {
         return -1;
     }
-    struct Local {
+    struct Run {
         // Position and tag (16 bytes, not a mesh point's 40), written into
         // the mesh in place at the end.
         struct Vertex {
@@ -848,29 +850,27 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         std::vector<Vertex> vertices;
         int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
     };
-    std::vector<Local> local(static_cast<size_t>(threads));
-    std::vector<int64_t> blockStart(static_cast<size_t>(threads) + 1, 0);
+    const auto count = static_cast<int64_t>(nCubes);
+    // About eight runs per thread, none shorter than DualVertexRun cubes.
+    constexpr int64_t DualVertexRun = 4096;
+    const int64_t runs = std::max<int64_t>(1,
+                                           std::min<int64_t>(8 * static_cast<int64_t>(threads), count / DualVertexRun));
+    const auto runStart = [count, runs](int64_t r) { return count * r / runs; };
+    std::vector<Run> local(static_cast<size_t>(runs));
     // About one vertex per cube. Reserved before the threads start: large
     // allocations do not run well side by side.
     try {
-        for (Local& l : local)
-            l.vertices.reserve(nCubes / static_cast<size_t>(threads) + 64);
+        for (int64_t r = 0; r < runs; ++r)
+            local[static_cast<size_t>(r)].vertices.reserve(static_cast<size_t>(runStart(r + 1) - runStart(r)) + 16);
     } catch (...) {
         return -1;
     }
     std::atomic<int> status{0};
-    const auto count = static_cast<int64_t>(nCubes);
     const auto& groupTable = orvena::volume::DualMCGroupTable();
     const CORVAPt* points = edgePointCloud.m_vPoints.data();
     const float s = cellSize;
-    int team = 1;
 #pragma omp parallel num_threads(threads)
     {
-        const int64_t teamSize = omp_get_num_threads();
-        const int64_t me = omp_get_thread_num();
-#pragma omp single
-        team = static_cast<int>(teamSize);
-        Local& mine = local[static_cast<size_t>(me)];
         std::vector<CORVAPt> group;
         std::vector<double> work;
         try {
@@ -878,72 +878,74 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
         } catch (...) {
             SetFailed(status);
         }
-        for (int64_t c = count * me / teamSize; c < count * (me + 1) / teamSize && !Failed(status); ++c) {
-            try {
-                const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
-                int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
-                const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
-                if (groups.count == 0)
-                    continue;
-                if (groups.count > 1)
-                    ++mine.multi;
-                firstVertex[static_cast<size_t>(c)] = static_cast<int32_t>(mine.vertices.size());
-                const float corner[3] = {cube[0] * s, cube[1] * s, cube[2] * s};
-                for (int g = 0; g < groups.count; ++g) {
-                    group.clear();
-                    GatherGroupPoints(groups.masks[g], cubeCorners, maps, points, group);
-                    CORVAPt vertex;
-                    float maxAngle = 0.0f;
-                    const int result = PlaceVertex(*this, group, corner, &vertex.x, work, maxAngle);
-                    vertex.tag = groups.masks[g];
-                    if (result == 1)
-                        ++mine.corrected;
-                    else if (result == 2)
-                        ++mine.approximated;
-                    else if (result == 3) {
-                        ++mine.outside;
-                        vertex.tag |= OutsideVertexFlag;
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t r = 0; r < runs; ++r) {
+            Run& mine = local[static_cast<size_t>(r)];
+            for (int64_t c = runStart(r); c < runStart(r + 1) && !Failed(status); ++c) {
+                try {
+                    const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+                    int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+                    CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
+                    const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
+                    if (groups.count == 0)
+                        continue;
+                    if (groups.count > 1)
+                        ++mine.multi;
+                    firstVertex[static_cast<size_t>(c)] = static_cast<int32_t>(mine.vertices.size());
+                    const float corner[3] = {cube[0] * s, cube[1] * s, cube[2] * s};
+                    for (int g = 0; g < groups.count; ++g) {
+                        group.clear();
+                        GatherGroupPoints(groups.masks[g], cubeCorners, maps, points, group);
+                        CORVAPt vertex;
+                        float maxAngle = 0.0f;
+                        const int result = PlaceVertex(*this, group, corner, &vertex.x, work, maxAngle);
+                        vertex.tag = groups.masks[g];
+                        if (result == 1)
+                            ++mine.corrected;
+                        else if (result == 2)
+                            ++mine.approximated;
+                        else if (result == 3) {
+                            ++mine.outside;
+                            vertex.tag |= OutsideVertexFlag;
+                        }
+                        if (GroupHasFeature(group, maxAngle))
+                            vertex.tag |= FeatureVertexFlag;
+                        vertex.colour = CORVAPt::DefaultColour;
+                        mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});
                     }
-                    if (GroupHasFeature(group, maxAngle))
-                        vertex.tag |= FeatureVertexFlag;
-                    vertex.colour = CORVAPt::DefaultColour;
-                    mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});
+                } catch (...) {
+                    SetFailed(status);
                 }
-            } catch (...) {
-                SetFailed(status);
             }
         }
     }
     if (Failed(status))
         return -1;
     int32_t multi = 0, corrected = 0, approximated = 0, outside = 0;
-    size_t nVertices = 0;
-    for (const Local& l : local) {
+    for (const Run& l : local) {
         multi += l.multi;
         corrected += l.corrected;
         approximated += l.approximated;
         outside += l.outside;
-        nVertices += l.vertices.size();
     }
-    std::vector<int32_t> vertexOffsets(static_cast<size_t>(team) + 1, 0);
-    for (int t = 0; t < team; ++t)
-        vertexOffsets[static_cast<size_t>(t) + 1] = vertexOffsets[static_cast<size_t>(t)] +
-                                                    static_cast<int32_t>(local[static_cast<size_t>(t)].vertices.size());
+    std::vector<int32_t> vertexOffsets(static_cast<size_t>(runs) + 1, 0);
+    for (int64_t r = 0; r < runs; ++r)
+        vertexOffsets[static_cast<size_t>(r) + 1] = vertexOffsets[static_cast<size_t>(r)] +
+                                                    static_cast<int32_t>(local[static_cast<size_t>(r)].vertices.size());
     try {
         mesh.m_vPoints.resize(static_cast<size_t>(vertexOffsets.back()));
     } catch (...) {
         return -1;
     }
     CORVAPt* outPoints = mesh.m_vPoints.data();
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-    for (int t = 0; t < team; ++t) {
-        const int32_t offset = vertexOffsets[static_cast<size_t>(t)];
-        for (int64_t c = count * t / team; c < count * (t + 1) / team; ++c)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t r = 0; r < runs; ++r) {
+        const int32_t offset = vertexOffsets[static_cast<size_t>(r)];
+        for (int64_t c = runStart(r); c < runStart(r + 1); ++c)
             if (firstVertex[static_cast<size_t>(c)] >= 0)
                 firstVertex[static_cast<size_t>(c)] += offset;
         CORVAPt* p = outPoints + offset;
-        for (const auto& v : local[static_cast<size_t>(t)].vertices) {
+        for (const auto& v : local[static_cast<size_t>(r)].vertices) {
             p->x = v.x;
             p->y = v.y;
             p->z = v.z;
@@ -951,7 +953,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
             p->tag = v.tag;
             ++p;
         }
-        decltype(local[0].vertices)().swap(local[static_cast<size_t>(t)].vertices);
+        decltype(local[0].vertices)().swap(local[static_cast<size_t>(r)].vertices);
     }
     const int32_t dualVertices = mesh.GetNumPoints();
     if (monitor) {

@@ -566,45 +566,53 @@ TEST(CORVAExtMCGridDMC, TurnedBoxKeepsItsCornersAndEdges)
             }
 }
 
+// The fine fixture has some tens of thousands of surface cubes, so that the
+// dual vertices are placed in many runs of cubes shared out among threads.
 TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
 {
     const SolidFixture f = SolidFixtures()[1];
-    CORVAExtMCGrid grid;
-    FillGridFromSolid(grid, f.solid, f.cell);
-    const GridState before(grid);
-    for (bool subdivide : {false, true}) {
-        SCOPED_TRACE(subdivide ? "subdivided" : "not subdivided");
-        CObjTriMesh reference;
-        std::vector<int32_t> referenceCubes;
-        {
-            ThreadOverride one(1);
-            ASSERT_EQ(grid.MeshDualMarchingCubes(reference, subdivide), 0);
-            referenceCubes = grid.vertexCubes;
-        }
-        EXPECT_TRUE(GridState(grid) == before);
-        for (int threads : {1, 3, 7, 16}) {
-            SCOPED_TRACE(std::to_string(threads) + " threads");
-            ThreadOverride many(threads);
-            CObjTriMesh mesh;
-            ASSERT_EQ(grid.MeshDualMarchingCubes(mesh, subdivide), 0);
+    const struct {
+        const char* name;
+        float cell;
+    } cases[] = {{"fixture cell", f.cell}, {"fine cell", 0.06f}};
+    for (const auto& c : cases) {
+        CORVAExtMCGrid grid;
+        FillGridFromSolid(grid, f.solid, c.cell);
+        const GridState before(grid);
+        for (bool subdivide : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (subdivide ? ", subdivided" : ", not subdivided"));
+            CObjTriMesh reference;
+            std::vector<int32_t> referenceCubes;
+            {
+                ThreadOverride one(1);
+                ASSERT_EQ(grid.MeshDualMarchingCubes(reference, subdivide), 0);
+                referenceCubes = grid.vertexCubes;
+            }
             EXPECT_TRUE(GridState(grid) == before);
-            ASSERT_EQ(mesh.GetNumPoints(), reference.GetNumPoints());
-            for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
-                const CORVAPt& p = mesh.m_vPoints[v];
-                const CORVAPt& q = reference.m_vPoints[v];
-                ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag) << "vertex " << v;
+            for (int threads : {1, 3, 7, 16}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                ThreadOverride many(threads);
+                CObjTriMesh mesh;
+                ASSERT_EQ(grid.MeshDualMarchingCubes(mesh, subdivide), 0);
+                EXPECT_TRUE(GridState(grid) == before);
+                ASSERT_EQ(mesh.GetNumPoints(), reference.GetNumPoints());
+                for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+                    const CORVAPt& p = mesh.m_vPoints[v];
+                    const CORVAPt& q = reference.m_vPoints[v];
+                    ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.tag == q.tag) << "vertex " << v;
+                }
+                EXPECT_EQ(grid.vertexCubes, referenceCubes);
+                EXPECT_EQ(TriangleSet(mesh), TriangleSet(reference));
+                // The triangle order is the one-thread order too.
+                ASSERT_EQ(mesh.GetNumTriangles(), reference.GetNumTriangles());
+                bool sameOrder = true;
+                for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+                    const CORVAMeshTri& a = mesh.m_vTriangles[t];
+                    const CORVAMeshTri& b = reference.m_vTriangles[t];
+                    sameOrder = sameOrder && a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2 && a.tag == b.tag;
+                }
+                EXPECT_TRUE(sameOrder);
             }
-            EXPECT_EQ(grid.vertexCubes, referenceCubes);
-            EXPECT_EQ(TriangleSet(mesh), TriangleSet(reference));
-            // The triangle order is the one-thread order too.
-            ASSERT_EQ(mesh.GetNumTriangles(), reference.GetNumTriangles());
-            bool sameOrder = true;
-            for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
-                const CORVAMeshTri& a = mesh.m_vTriangles[t];
-                const CORVAMeshTri& b = reference.m_vTriangles[t];
-                sameOrder = sameOrder && a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2 && a.tag == b.tag;
-            }
-            EXPECT_TRUE(sameOrder);
         }
     }
 }

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "objects/CObjPtCloud.h"
+#include "objects/MeshObjectUtils.h"
 #include "objects/document/CORVAView.h"
 #include "support/PointSets.h"
 
@@ -573,6 +576,60 @@ TEST(CORVACloudGrid, DimensionsAndCellSizes)
                       std::tie(b.i, b.j, b.k, b.next, b.first, b.count, b.mark));
         }
         EXPECT_EQ(g->GetPointIndices(), unit.GetPointIndices());
+    }
+}
+
+// Large clouds are filed on the team: the cells, their order, chains and
+// ranges and the point runs are those one thread makes. The line walked
+// twice puts the two points of each cell in blocks far apart.
+TEST(CORVACloudGrid, ManyThreadsFileTheCellsOfOne)
+{
+    CObjPtCloud random;
+    orvena::test::FillRandomCloud(random, 60000, 23, 30.0f, 20.0f, 4.0f);
+    CObjPtCloud line;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s = 0; s < 20000; ++s)
+            line.AddPoint(MakePt(0.25f * static_cast<float>(s) + 0.1f, 0.01f * static_cast<float>(s % 7), 0.0f));
+    line.ComputeBoundingBox();
+    std::vector<CORVAPt*> list;
+    for (CORVAPt& p : random.m_vPoints)
+        list.push_back(&p);
+    std::reverse(list.begin(), list.end());
+    struct Case {
+        const char* name;
+        CObjPtCloud* cloud;   // null: the list
+        float cell;
+    };
+    const Case cases[] = {{"random cloud", &random, 0.6f}, {"line walked twice", &line, 0.5f}, {"list", nullptr, 0.9f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CORVACloudGrid::Cell> cells[3];
+        std::vector<int32_t> indices[3];
+        std::vector<CORVAPt*> found[3];
+        const int threads[3] = {1, 3, 16};
+        for (int r = 0; r < 3; ++r) {
+            orvena::objects::SetMeshLoopThreadOverride(threads[r]);
+            std::unique_ptr<CORVACloudGrid> grid = c.cloud ? std::make_unique<CORVACloudGrid>(c.cloud, c.cell)
+                                                           : std::make_unique<CORVACloudGrid>(&list, c.cell);
+            cells[r] = grid->GetCells();
+            indices[r] = grid->GetPointIndices();
+            grid->GetPointsInRadius(2.0f, 1.0f, 0.5f, found[r], 3.0f);
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+        EXPECT_GT(cells[0].size(), 1000u);
+        EXPECT_FALSE(found[0].empty());
+        for (int r = 1; r < 3; ++r) {
+            SCOPED_TRACE(std::to_string(threads[r]) + " threads");
+            ASSERT_EQ(cells[r].size(), cells[0].size());
+            for (size_t k = 0; k < cells[0].size(); ++k) {
+                const CORVACloudGrid::Cell &a = cells[r][k], &b = cells[0][k];
+                ASSERT_EQ(std::tie(a.i, a.j, a.k, a.next, a.first, a.count, a.mark),
+                          std::tie(b.i, b.j, b.k, b.next, b.first, b.count, b.mark))
+                    << "cell " << k;
+            }
+            EXPECT_EQ(indices[r], indices[0]);
+            EXPECT_EQ(found[r], found[0]);
+        }
     }
 }
 

@@ -53,6 +53,9 @@ inline int64_t CellCoord64(float v, float vmin, float size)
 
 // Filing coordinate of a point: points of a stale box may lie outside the
 // index box, but never beyond what int32 holds (the bucket hash takes |i|).
+// Points per thread below which filing them on the team does not pay.
+constexpr size_t InsertGrain = 16384;
+
 inline int FilingCoord(float v, float vmin, float size)
 {
     int64_t c = CellCoord64(v, vmin, size);
@@ -271,24 +274,19 @@ void CORVACloudGrid::InsertPoints()
     index.tails.assign(m_nBucketCount, kNoCell);
     index.lengths.assign(m_nBucketCount, 0);
 
-    // Each point's cell coordinates first, on all processors for a large
-    // cloud (each point is its own); the cells are then made in point order.
-    std::vector<int32_t> filing(3 * static_cast<size_t>(n));
-    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-    for (int p = 0; p < n; ++p) {
-        const CORVAPt& pt = PointAt(p);
-        int32_t* c = &filing[3 * static_cast<size_t>(p)];
-        c[0] = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
-        c[1] = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
-        c[2] = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
+    const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n), InsertGrain);
+    if (threads > 1) {
+        InsertPointsInBlocks(n, threads, index);
+        BuildQueryLayout();
+        return;
     }
     std::vector<int32_t> cellOfPoint(static_cast<size_t>(n));
     int last = kNoCell;
     for (int p = 0; p < n; ++p) {
-        const int i = filing[3 * static_cast<size_t>(p)];
-        const int j = filing[3 * static_cast<size_t>(p) + 1];
-        const int k = filing[3 * static_cast<size_t>(p) + 2];
+        const CORVAPt& pt = PointAt(p);
+        const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
+        const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
+        const int k = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
         // Consecutive points of scans and curves mostly share a cell.
         const Cell* prev = last == kNoCell ? nullptr : &m_vCells[static_cast<size_t>(last)];
         int c = (prev && prev->i == i && prev->j == j && prev->k == k) ? last : GetOrCreateCell(i, j, k, index);
@@ -309,6 +307,85 @@ void CORVACloudGrid::InsertPoints()
         ++cell.count;
     }
     BuildQueryLayout();
+}
+
+// InsertPoints on the team, with the same cells in the same order: each
+// block of consecutive points files its points into its own cells, in order
+// of first use; the blocks' cells are then created or found in block order,
+// which is the order of first use over all points, and every block writes
+// its points into the ranges its cells own after those of earlier blocks.
+void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex& index)
+{
+    struct Block {
+        struct Own {
+            int32_t i, j, k, count;
+        };
+        std::vector<Own> cells;      // in order of first use within the block
+        std::vector<int32_t> slot;   // per own cell: where its next point goes
+    };
+    const int64_t n = count;
+    const int64_t blocks = std::min<int64_t>(4 * static_cast<int64_t>(threads), std::max<int64_t>(1, n / 4096));
+    const auto blockStart = [n, blocks](int64_t b) { return n * b / blocks; };
+    std::vector<Block> own(static_cast<size_t>(blocks));
+    std::vector<int32_t> ownCell(static_cast<size_t>(n));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        Block& block = own[static_cast<size_t>(b)];
+        orvena::objects::detail::CellHashTable table;
+        table.Reset(static_cast<size_t>(blockStart(b + 1) - blockStart(b)));
+        int32_t last = kNoCell;
+        for (int64_t p = blockStart(b); p < blockStart(b + 1); ++p) {
+            const CORVAPt& pt = PointAt(static_cast<int>(p));
+            const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
+            const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
+            const int k = FilingCoord(pt.z, m_fBox[4], m_fCellSize);
+            int32_t c = last;
+            if (c == kNoCell || block.cells[static_cast<size_t>(c)].i != i ||
+                block.cells[static_cast<size_t>(c)].j != j || block.cells[static_cast<size_t>(c)].k != k) {
+                c = table.Find(i, j, k);
+                if (c < 0) {
+                    c = static_cast<int32_t>(block.cells.size());
+                    block.cells.push_back({i, j, k, 0});
+                    table.Insert(i, j, k, c);
+                }
+            }
+            ++block.cells[static_cast<size_t>(c)].count;
+            ownCell[static_cast<size_t>(p)] = c;
+            last = c;
+        }
+    }
+    // Cells in order of first use, with their counts.
+    for (Block& block : own) {
+        block.slot.resize(block.cells.size());
+        for (size_t c = 0; c < block.cells.size(); ++c) {
+            const Block::Own& cell = block.cells[c];
+            const int g = GetOrCreateCell(cell.i, cell.j, cell.k, index);
+            m_vCells[static_cast<size_t>(g)].count += cell.count;
+            block.slot[c] = g;
+        }
+    }
+    int32_t offset = 0;
+    for (Cell& cell : m_vCells) {
+        cell.first = offset;
+        offset += cell.count;
+        cell.count = 0;
+    }
+    // Each block's first slot in each of its cells; the counts come back to
+    // the cells' totals.
+    for (Block& block : own)
+        for (size_t c = 0; c < block.cells.size(); ++c) {
+            Cell& cell = m_vCells[static_cast<size_t>(block.slot[c])];
+            block.slot[c] = cell.first + cell.count;
+            cell.count += block.cells[c].count;
+        }
+    m_vPointIndices.assign(static_cast<size_t>(n), 0);
+    int32_t* indices = m_vPointIndices.data();
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        Block& block = own[static_cast<size_t>(b)];
+        for (int64_t p = blockStart(b); p < blockStart(b + 1); ++p)
+            indices[block.slot[static_cast<size_t>(ownCell[static_cast<size_t>(p)])]++] = static_cast<int32_t>(p);
+    }
 }
 
 // The cells inside the box, sorted by linear index, with their points'

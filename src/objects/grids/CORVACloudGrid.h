@@ -176,6 +176,7 @@ private:
 
     void Init(float cellSize);
     void InsertPoints();
+    void InsertPointsInBlocks(int count, int threads, CellBuildIndex& index);
     void BuildQueryLayout();
     int GetOrCreateCell(int i, int j, int k, CellBuildIndex& index);
     int FindCellIndex(int i, int j, int k) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
@@ -542,10 +543,21 @@ int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
         constexpr size_t Block = 16384;
         const int64_t blocks = static_cast<int64_t>((slots + Block - 1) / Block);
         std::vector<std::vector<CHalfEdge*>> found(static_cast<size_t>(blocks));
+        std::exception_ptr failure;
 #pragma omp parallel for schedule(static) num_threads(threads)
-        for (int64_t b = 0; b < blocks; ++b)
-            scan(static_cast<size_t>(b) * Block, std::min(slots, static_cast<size_t>(b + 1) * Block),
-                 found[static_cast<size_t>(b)]);
+        for (int64_t b = 0; b < blocks; ++b) {
+            try {
+                scan(static_cast<size_t>(b) * Block, std::min(slots, static_cast<size_t>(b + 1) * Block),
+                     found[static_cast<size_t>(b)]);
+            } catch (...) {
+#pragma omp critical(needle_scan_failure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        // Thrown where a single scan would have thrown, once the threads are done.
+        if (failure)
+            std::rethrow_exception(failure);
         size_t total = 0;
         for (const auto& block : found)
             total += block.size();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <numbers>
 #include <unordered_map>
@@ -538,40 +539,52 @@ bool CORVAMeshFunc::HasMultiEdges(CObjTriMesh& mesh)
     // the vertices are shared out and any answer "yes" is the answer.
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nV));
     std::atomic<bool> any{false};
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
 #pragma omp parallel num_threads(threads)
     {
         std::vector<int32_t> upper;
 #pragma omp for schedule(dynamic, 4096)
         for (int i = 0; i < nV; ++i) {
-            if (any.load(std::memory_order_relaxed))
+            if (any.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed))
                 continue;   // the answer is known; the rest only runs out
-            CORVAMeshTri* const* around = nullptr;
-            const int n = edges->GetVertexTriangleList(i, around);
-            upper.clear();
-            for (int j = 0; j < n; ++j) {
-                // A triangle counts once for w, even one that names i or w
-                // twice (the list, in ascending order, then holds it twice
-                // in a row).
-                if (j > 0 && around[j] == around[j - 1])
-                    continue;
-                const CORVAMeshTri& t = *around[j];
-                for (int k = 0; k < 3; ++k) {
-                    const int32_t w = t.Corner(k);
-                    if (w <= i || (k > 0 && t.i0 == w) || (k == 2 && t.i1 == w))
+            try {
+                CORVAMeshTri* const* around = nullptr;
+                const int n = edges->GetVertexTriangleList(i, around);
+                upper.clear();
+                for (int j = 0; j < n; ++j) {
+                    // A triangle counts once for w, even one that names i or w
+                    // twice (the list, in ascending order, then holds it twice
+                    // in a row).
+                    if (j > 0 && around[j] == around[j - 1])
                         continue;
-                    upper.push_back(w);
+                    const CORVAMeshTri& t = *around[j];
+                    for (int k = 0; k < 3; ++k) {
+                        const int32_t w = t.Corner(k);
+                        if (w <= i || (k > 0 && t.i0 == w) || (k == 2 && t.i1 == w))
+                            continue;
+                        upper.push_back(w);
+                    }
                 }
+                if (upper.size() < 3)
+                    continue;
+                std::sort(upper.begin(), upper.end());
+                for (size_t a = 2; a < upper.size(); ++a)
+                    if (upper[a] == upper[a - 2]) {
+                        any.store(true, std::memory_order_relaxed);
+                        break;
+                    }
+            } catch (...) {
+#pragma omp critical(multi_edge_failure)
+                if (!failure)
+                    failure = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
             }
-            if (upper.size() < 3)
-                continue;
-            std::sort(upper.begin(), upper.end());
-            for (size_t a = 2; a < upper.size(); ++a)
-                if (upper[a] == upper[a - 2]) {
-                    any.store(true, std::memory_order_relaxed);
-                    break;
-                }
         }
     }
+    // Thrown where a serial walk would have thrown, once the threads are done.
+    if (failure)
+        std::rethrow_exception(failure);
     return any.load();
 }
 

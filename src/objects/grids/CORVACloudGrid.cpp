@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "objects/CObjPtCloud.h"
@@ -328,13 +329,11 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
     const auto blockStart = [n, blocks](int64_t b) { return n * b / blocks; };
     std::vector<Block> own(static_cast<size_t>(blocks));
     std::vector<int32_t> ownCell(static_cast<size_t>(n));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int64_t b = 0; b < blocks; ++b) {
-        Block& block = own[static_cast<size_t>(b)];
+    const auto fileBlock = [this, &ownCell](Block& block, int64_t from, int64_t to) {
         orvena::objects::detail::CellHashTable table;
-        table.Reset(static_cast<size_t>(blockStart(b + 1) - blockStart(b)));
+        table.Reset(static_cast<size_t>(to - from));
         int32_t last = kNoCell;
-        for (int64_t p = blockStart(b); p < blockStart(b + 1); ++p) {
+        for (int64_t p = from; p < to; ++p) {
             const CORVAPt& pt = PointAt(static_cast<int>(p));
             const int i = FilingCoord(pt.x, m_fBox[0], m_fCellSize);
             const int j = FilingCoord(pt.y, m_fBox[2], m_fCellSize);
@@ -353,7 +352,21 @@ void CORVACloudGrid::InsertPointsInBlocks(int count, int threads, CellBuildIndex
             ownCell[static_cast<size_t>(p)] = c;
             last = c;
         }
+    };
+    std::exception_ptr failure;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        try {
+            fileBlock(own[static_cast<size_t>(b)], blockStart(b), blockStart(b + 1));
+        } catch (...) {
+#pragma omp critical(cloud_grid_failure)
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
+    // Thrown where the single pass would have thrown, once the threads are done.
+    if (failure)
+        std::rethrow_exception(failure);
     // Cells in order of first use, with their counts.
     for (Block& block : own) {
         block.slot.resize(block.cells.size());

@@ -162,6 +162,34 @@ int CrossingPairs(const CObjTriMesh& mesh, int firstNew)
 
 int BorderEdges(const CObjTriMesh& mesh) { return orvena::test::CheckMesh(mesh).boundaryEdges; }
 
+// One triangle (0, 0, 0), (0.5, -0.8, 0), (1, 0, 0) facing up, all three
+// edges fixed by a border through its corners.
+CObjTriMesh FixedTriangle()
+{
+    CObjTriMesh region;
+    for (const auto& q : {std::array<float, 3>{0, 0, 0}, {0.5f, -0.8f, 0}, {1, 0, 0}}) {
+        CORVAPt p;
+        p.x = q[0];
+        p.y = q[1];
+        p.z = q[2];
+        p.nz = 1.0f;
+        region.AddVertex(p);
+    }
+    region.m_vTriangles.emplace_back(0, 1, 2);
+    region.UpdateNormals(false);
+    region.ComputeBoundingBox();
+    return region;
+}
+
+CObjPtCloud CornersOf(const CObjTriMesh& region)
+{
+    CObjPtCloud border;
+    for (const CORVAPt& p : region.m_vPoints)
+        border.AddPoint(p);
+    border.ComputeBoundingBox();
+    return border;
+}
+
 TEST(CORVAMeshingUC, ClosesTheHolesOverTheSamplesWithoutCrossings)
 {
     orvena::test::MonitorCapture capture;
@@ -281,18 +309,7 @@ TEST(CORVAMeshingUC, SameResultForEveryThreadCountAndRun)
 // equal angles, the estimate the earlier.
 TEST(CORVAMeshingUC, EqualAnglesGoToTheLaterOrTheEarlierPoint)
 {
-    CObjTriMesh region;
-    for (const auto& q : {std::array<float, 3>{0, 0, 0}, {0.5f, -0.8f, 0}, {1, 0, 0}}) {
-        CORVAPt p;
-        p.x = q[0];
-        p.y = q[1];
-        p.z = q[2];
-        p.nz = 1.0f;
-        region.AddVertex(p);
-    }
-    region.m_vTriangles.emplace_back(0, 1, 2);
-    region.UpdateNormals(false);
-    region.ComputeBoundingBox();
+    CObjTriMesh region = FixedTriangle();
     CObjPtCloud samples;
     for (uint32_t colour : {0x111111u, 0x222222u}) {
         CORVAPt p;
@@ -303,10 +320,7 @@ TEST(CORVAMeshingUC, EqualAnglesGoToTheLaterOrTheEarlierPoint)
         samples.AddPoint(p);
     }
     samples.ComputeBoundingBox();
-    CObjPtCloud border;
-    for (const CORVAPt& p : region.m_vPoints)
-        border.AddPoint(p);
-    border.ComputeBoundingBox();
+    CObjPtCloud border = CornersOf(region);
 
     CORVAMeshingUC remesher;
     CObjTriMesh out;
@@ -337,18 +351,7 @@ TEST(CORVAMeshingUC, NearlyEqualAnglesGoToTheWidest)
     };
     for (const Case& c : {Case{0.3f, 41}, Case{0.1f, 17}, Case{0.6f, 29}}) {
         SCOPED_TRACE(c.centreY);
-        CObjTriMesh region;
-        for (const auto& q : {std::array<float, 3>{0, 0, 0}, {0.5f, -0.8f, 0}, {1, 0, 0}}) {
-            CORVAPt p;
-            p.x = q[0];
-            p.y = q[1];
-            p.z = q[2];
-            p.nz = 1.0f;
-            region.AddVertex(p);
-        }
-        region.m_vTriangles.emplace_back(0, 1, 2);
-        region.UpdateNormals(false);
-        region.ComputeBoundingBox();
+        CObjTriMesh region = FixedTriangle();
         // The upper part of the arc, more than half an edge from the
         // triangle.
         const float r = std::sqrt(0.25f + c.centreY * c.centreY);
@@ -362,10 +365,7 @@ TEST(CORVAMeshingUC, NearlyEqualAnglesGoToTheWidest)
             samples.AddPoint(p);
         }
         samples.ComputeBoundingBox();
-        CObjPtCloud border;
-        for (const CORVAPt& p : region.m_vPoints)
-            border.AddPoint(p);
-        border.ComputeBoundingBox();
+        CObjPtCloud border = CornersOf(region);
 
         CORVAMeshingUC remesher;
         CObjTriMesh out;

@@ -306,6 +306,36 @@ bool CORVAFillHole::ClosesHole(const CObjPtCloud& boundary, const CObjTriMesh& p
     return std::all_of(balance.begin(), balance.end(), [](const auto& entry) { return entry.second == 0; });
 }
 
+bool CORVAFillHole::OverusesMeshEdge(const CObjTriMesh& patch) const
+{
+    const CORVAMeshEdges* edges = m_pMesh->GetMeshEdges();
+    if (!edges)
+        return true;
+    // Patch uses per undirected edge between two mesh vertices; vertices the
+    // refinement added are new and cannot close a mesh edge.
+    const int64_t base = static_cast<int64_t>(m_pMesh->m_vPoints.size());
+    std::unordered_map<int64_t, int> uses;
+    auto vertexOf = [&](int32_t corner) {
+        const int32_t tag = patch.m_vPoints[static_cast<size_t>(corner)].tag;
+        return tag >= 0 ? MeshVertexOfCode(tag) : -1;
+    };
+    for (const CORVAMeshTri& t : patch.m_vTriangles) {
+        const int c[3] = {vertexOf(t.i0), vertexOf(t.i1), vertexOf(t.i2)};
+        for (int s = 0; s < 3; ++s) {
+            const int a = c[s], b = c[(s + 1) % 3];
+            if (a >= 0 && b >= 0 && a != b)
+                ++uses[std::min(a, b) * base + std::max(a, b)];
+        }
+    }
+    for (const auto& [key, count] : uses) {
+        int32_t codes[2];
+        const int a = static_cast<int>(key / base), b = static_cast<int>(key % base);
+        if (count + edges->GetEdgeTriangles(a, b, codes) > 2)
+            return true;
+    }
+    return false;
+}
+
 bool CORVAFillHole::IsFlatHole(const CObjTriMesh& patch)
 {
     std::vector<const CORVAMeshTri*> collected;
@@ -539,6 +569,12 @@ int CORVAFillHole::ComputePatch(int i, CObjTriMesh& patch)
         else
             FairPatch(patch);
     }
+    if (m_bRefuseOverusedEdges && OverusesMeshEdge(patch)) {
+        m_vHoles[static_cast<size_t>(i)].overusesEdge = true;
+        if (m_pMonitor)
+            m_pMonitor->LogFormat("Hole %d stays open: its patch closes a mesh edge a third time\n", i);
+        return Failed;
+    }
     patch.ComputeBoundingBox();
     patch.RebuildMeshEdges();
     patch.UpdateNormals(false);
@@ -653,6 +689,8 @@ int CORVAFillHole::ComputePatches(int& computed, uint8_t merge)
             m_pMonitor->LogFormat("Hole %d: out of memory, left open\n", i);
         else if (m_vHoles[static_cast<size_t>(i)].leavesBorder)
             m_pMonitor->LogFormat("Hole %d stays open: its patch leaves border edges\n", i);
+        else if (m_vHoles[static_cast<size_t>(i)].overusesEdge)
+            m_pMonitor->LogFormat("Hole %d stays open: its patch closes a mesh edge a third time\n", i);
     }
     if (status.load() == 2) {
         if (m_pMonitor)

@@ -58,6 +58,8 @@ public:
         // Set when the patch, once its degenerate triangles were dropped,
         // did not close the loop: the hole stays open.
         bool leavesBorder = false;
+        // Set when m_bRefuseOverusedEdges refused the patch: the hole stays open.
+        bool overusesEdge = false;
     };
 
     CORVAFillHole();
@@ -106,6 +108,10 @@ public:
     // True when the patch's triangles, with the mesh's border edges of the
     // hole, leave no edge open (every edge used as often in each direction).
     bool ClosesHole(const CObjPtCloud& boundary, const CObjTriMesh& patch) const;
+    // True when a patch edge between two mesh vertices would have more than
+    // two triangles once merged (mesh triangles on it plus patch uses): a
+    // diagonal the mesh already holds, closed a third time.
+    bool OverusesMeshEdge(const CObjTriMesh& patch) const;
     bool IsFlatHole(const CObjTriMesh& patch);
     // 0, or -1 when the sparse solve failed (patch unchanged).
     int FairPatch(CObjTriMesh& patch);
@@ -114,6 +120,9 @@ public:
     // All vertex tags 0, the vertices of every border edge -1.
     void MarkBorderVertices(CObjTriMesh& mesh);
 
+    // Refuse a patch that would give a mesh edge a third triangle; its hole
+    // stays open and counts unfilled. Needs the mesh's edge tables current.
+    uint8_t m_bRefuseOverusedEdges = 0;
     uint8_t m_bLocalFairing = 0;
     int32_t m_nTriangulationLimit = 400;
     float m_fRefineFactor = 1.5f;

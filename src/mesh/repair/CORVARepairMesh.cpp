@@ -78,13 +78,17 @@ int SelectFlaps(CObjTriMesh& mesh)
 
 // Deletes the triangles of tag 1 from input into output (may be the same)
 // and fills the holes the deletion made; the number deleted, firstNew the
-// first vertex the filling added.
-int DeleteSelectedAndFill(CObjTriMesh& input, CObjTriMesh& output, int& firstNew, CORVAMonitor* monitor)
+// first vertex the filling added. With refuseOverused a patch that would
+// close a mesh edge a third time is refused and its hole left open;
+// openHoles (optional) receives the number of holes the fill left open.
+int DeleteSelectedAndFill(CObjTriMesh& input, CObjTriMesh& output, int& firstNew, CORVAMonitor* monitor,
+                          bool refuseOverused = false, int* openHoles = nullptr)
 {
     for (CORVAMeshTri& t : input.m_vTriangles)
         t.tag = t.tag == 1 ? -1 : 0;
     CORVAFillHole filler;
     filler.m_pMonitor = monitor;
+    filler.m_bRefuseOverusedEdges = refuseOverused ? 1 : 0;
     // The borders open before the deletion: their holes stay open.
     filler.MarkBorderVertices(input);
     const int before = input.GetNumTriangles();
@@ -102,6 +106,11 @@ int DeleteSelectedAndFill(CObjTriMesh& input, CObjTriMesh& output, int& firstNew
     // with it, current: the vertex normals are summed over their lists.
     filler.FillUnmarkedHoles(output);
     output.UpdateNormalsFromAdjacency();
+    if (openHoles) {
+        *openHoles = 0;
+        for (int i = 0; i < filler.GetNumHoles(); ++i)
+            *openHoles += filler.GetHolePatch(i) ? 0 : 1;
+    }
     return deleted;
 }
 
@@ -485,27 +494,39 @@ void CORVARepairMesh::GrowTriangleSelection(CObjTriMesh& mesh, const std::vector
 // ---- repair -----------------------------------------------------------------------------
 
 int CORVARepairMesh::DeleteTrianglesAndFill(CObjTriMesh& input, CObjTriMesh& output,
-                                            const std::vector<int32_t>& triangles, int& firstNew)
+                                            const std::vector<int32_t>& triangles, int& firstNew, int* openHoles)
 {
     GrowTriangleSelection(input, triangles, 2, 0);
     std::vector<int32_t> grown(input.m_vTriangles.size());
     for (size_t t = 0; t < grown.size(); ++t)
         grown[t] = input.m_vTriangles[t].tag;
-    if (SelectFlaps(input) == 0)
-        return DeleteSelectedAndFill(input, output, firstNew, m_pMonitor);
-    // The flaps go only where the fill around them closed an edge a second
-    // time; elsewhere the deletion stays as grown.
-    for (size_t t = 0; t < grown.size(); ++t)
-        input.m_vTriangles[t].tag = grown[t];
-    CObjTriMesh kept = input;
-    const int deleted = DeleteSelectedAndFill(input, output, firstNew, m_pMonitor);
-    CORVAMeshFunc func;
-    if (!func.HasMultiEdges(output))
-        return deleted;
-    input = kept;
-    input.EnsureMeshEdges();
-    SelectFlaps(input);
-    return DeleteSelectedAndFill(input, output, firstNew, m_pMonitor);
+    // The last fill tried refuses every patch that would close a mesh edge a
+    // third time (a diagonal the kept triangles already hold): that hole
+    // stays open rather than the mesh losing its manifold edges.
+    int open = 0;
+    int deleted = 0;
+    if (SelectFlaps(input) == 0) {
+        deleted = DeleteSelectedAndFill(input, output, firstNew, m_pMonitor, true, &open);
+    } else {
+        // The flaps go only where the fill around them closed an edge a
+        // second time; elsewhere the deletion stays as grown.
+        for (size_t t = 0; t < grown.size(); ++t)
+            input.m_vTriangles[t].tag = grown[t];
+        CObjTriMesh kept = input;
+        deleted = DeleteSelectedAndFill(input, output, firstNew, m_pMonitor, false, &open);
+        CORVAMeshFunc func;
+        if (func.HasMultiEdges(output)) {
+            input = kept;
+            input.EnsureMeshEdges();
+            SelectFlaps(input);
+            deleted = DeleteSelectedAndFill(input, output, firstNew, m_pMonitor, true, &open);
+        }
+    }
+    if (open > 0 && m_pMonitor)
+        m_pMonitor->LogFormat("%d holes left open\n", open);
+    if (openHoles)
+        *openHoles = open;
+    return deleted;
 }
 
 void CORVARepairMesh::SmoothRepairedRegion(CObjTriMesh& mesh, int firstNew, int minPartSize)

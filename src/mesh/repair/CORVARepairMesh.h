@@ -63,9 +63,11 @@ public:
     int CheckNormalDeviation(std::vector<int32_t>& list);
     // Deletes the listed triangles with two rings of margin from input into
     // output (may be the same) and fills the holes the deletion made; the
-    // number deleted, firstNew the first vertex the filling added.
+    // number deleted, firstNew the first vertex the filling added. A hole
+    // with no patch that keeps every edge at two triangles stays open;
+    // openHoles (optional) receives the number of holes left open.
     int DeleteTrianglesAndFill(CObjTriMesh& input, CObjTriMesh& output, const std::vector<int32_t>& triangles,
-                               int& firstNew);
+                               int& firstNew, int* openHoles = nullptr);
     void SmoothRepairedRegion(CObjTriMesh& mesh, int firstNew, int minPartSize);
     // Removes the parts below the area; true when any was removed.
     bool RemoveSmallComponents(float area);

@@ -230,4 +230,37 @@ TEST(RepairMesh, DeletingAndFillingAroundAnyTwoDefectsLeavesAClosedOrientedManif
     EXPECT_EQ(broken, 0);
 }
 
+// On a torus of four segments around the tube the deletion grown around one
+// defect reaches round the tube; the flaps join it, and the best patch of the
+// hole left then runs a diagonal along an edge whose two triangles are kept,
+// closing it a third and fourth time. Such a patch is refused: the hole stays
+// open, the function says how many stayed open, and every edge keeps at most
+// two triangles, oriented alike. Where a sound patch exists the mesh closes.
+TEST(RepairMesh, AFillThatWouldCloseAKeptEdgeAgainLeavesItsHoleOpenAndSaysSo)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+        std::vector<int32_t> listed;
+        int open;
+    };
+    const Row rows[] = {
+        {"torus 8 x 4, 0", MakeTorus(8, 4), {0}, 1},          {"torus 8 x 4, 9", MakeTorus(8, 4), {9}, 1},
+        {"torus 6 x 4, 0 and 3", MakeTorus(6, 4), {0, 3}, 0}, {"torus 8 x 4, 2", MakeTorus(8, 4), {2}, 0},
+        {"torus 8 x 4, 11", MakeTorus(8, 4), {11}, 0},
+    };
+    for (const Row& row : rows) {
+        CObjTriMesh input = row.mesh, output;
+        CORVARepairMesh repair;
+        int firstNew = -1, open = -1;
+        EXPECT_GT(repair.DeleteTrianglesAndFill(input, output, row.listed, firstNew, &open), 0) << row.name;
+        const MeshCheck check = CheckMesh(output);
+        EXPECT_TRUE(check.edgeManifold && check.vertexManifold && check.oriented && check.noDegenerate)
+            << row.name << ": " << check.Describe();
+        EXPECT_EQ(open, row.open) << row.name;
+        EXPECT_EQ(check.closed, row.open == 0) << row.name << ": " << check.Describe();
+        EXPECT_EQ(check.unusedVertices, 0) << row.name;
+    }
+}
+
 }   // namespace

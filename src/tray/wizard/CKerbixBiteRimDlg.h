@@ -55,6 +55,11 @@ public:
     static constexpr float SideSpacing = 0.5f;
     static constexpr int SidePoints = 100;
     static constexpr float FloorOffset = 2.0f;
+    // The finished solid's floor lies this far (mm, along N) below the
+    // lowest tray surface under the outline (or the lowest outline point):
+    // above the tray's border, where a floor in the base plane left slivers
+    // between the tray and its no-go area after the trim.
+    static constexpr float FinalFloorDepth = 1.0f;
     static constexpr float ControlPointSpacing = 20.0f;
     static constexpr float MinDecreaseLength = 3.0f;
     static constexpr float OpeningDecreaseDepth = 1.5f;
@@ -189,6 +194,14 @@ public:
     float WidthAtSample(int i) const;
     // The first base mesh hit below the point along -N; false without one.
     bool FindSurfaceBelow(const float* point, float* hit);
+    // The floor of the finished solid (after the lowered ends): the plane
+    // across N FinalFloorDepth below the lowest of the outline points over
+    // the tray and the tray surface under them (`surface`: its heights along
+    // N before the ends were lowered, NaN where a point has no tray below),
+    // in place of the base plane (never below it). A prism down to the base
+    // plane reached past the tray's border. Without any tray below, the base
+    // plane stays.
+    void RaiseFloorOntoTray(const std::vector<float>& surface);
     // The point moved along N into the base plane.
     void ProjectOntoBasePlane(const float* point, float* foot);
     // How far the lowered end goes down: the smallest distance of the ten

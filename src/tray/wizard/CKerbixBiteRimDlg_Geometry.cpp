@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Vec3.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
@@ -239,9 +240,15 @@ int CKerbixBiteRimDlg::BuildRimOutline(bool final)
     m_RimOutline.ComputeBoundingBox();
 
     m_FloorOutline.Clear();
+    // Final mode: the height of the tray surface under each outline point
+    // (before the ends are lowered), or NaN where there is none.
+    std::vector<float> surface;
     for (const CORVAPt& p : m_RimOutline.m_vPoints) {
         float floor[3];
-        if (!final && FindSurfaceBelow(&p.x, floor))
+        const bool over = FindSurfaceBelow(&p.x, floor);
+        if (final)
+            surface.push_back(over ? Dot3(floor, m_fOcclusalNormal) : std::nanf(""));
+        if (!final && over)
             AddScaled(floor, m_fOcclusalNormal, -FloorOffset, floor);
         else
             ProjectOntoBasePlane(&p.x, floor);
@@ -263,10 +270,38 @@ int CKerbixBiteRimDlg::BuildRimOutline(bool final)
             ApplyRightDecrease(m_bReversed);
     }
 
+    if (final)
+        RaiseFloorOntoTray(surface);
+
     m_NotchList.Clear();
     if (final && m_fNotchDistance > 0.0f)
         PlaceNotches();
     return 0;
+}
+
+void CKerbixBiteRimDlg::RaiseFloorOntoTray(const std::vector<float>& surface)
+{
+    const size_t n = m_RimOutline.m_vPoints.size();
+    if (surface.size() != n || m_FloorOutline.m_vPoints.size() != n)
+        return;
+    bool over = false;
+    float lowest = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isnan(surface[i]))
+            continue;
+        const float lower = std::min(surface[i], Dot3(&m_RimOutline.m_vPoints[i].x, m_fOcclusalNormal));
+        lowest = over ? std::min(lowest, lower) : lower;
+        over = true;
+    }
+    // No tray under the rim at all: the base plane stays.
+    if (!over)
+        return;
+    const float level = std::max(lowest - FinalFloorDepth, Dot3(m_fBasePoint, m_fOcclusalNormal));
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = &m_RimOutline.m_vPoints[i].x;
+        AddScaled(p, m_fOcclusalNormal, level - Dot3(p, m_fOcclusalNormal), &m_FloorOutline.m_vPoints[i].x);
+    }
+    m_FloorOutline.ComputeBoundingBox();
 }
 
 bool CKerbixBiteRimDlg::FindSurfaceBelow(const float* point, float* hit)

@@ -209,6 +209,44 @@ TEST_F(BiteRimGeometryTest, PreviewFloorLiesTwoBelowTheSurfaceAndInTheBasePlaneW
         EXPECT_FLOAT_EQ(p.z, 0.0f);
 }
 
+TEST_F(BiteRimGeometryTest, FinalFloorIsLevelOneBelowTheLowestTraySurfaceUnderTheRim)
+{
+    // The tray reaches 10 below the plate elsewhere (its lowest point); the
+    // floor must not follow it down there.
+    struct Case {
+        const char* name;
+        CObjPtCloud line;
+        bool lowered;
+        float floor;
+    };
+    const Case cases[] = {
+        {"on the plate", Arch(30.0f, 3.0f), false, -1.0f},
+        // The outer side leaves the plate: no surface there, the same level.
+        {"over the plate's edge", Arch(58.0f, 3.0f), false, -1.0f},
+        // The lowered ends reach 1.5 below the plate.
+        {"lowered ends", Arch(30.0f, 3.0f), true, -2.5f},
+        // No tray under the rim: the base plane.
+        {"beside the plate", Line(-20.0f, 20.0f, 80.0f, 200), false, -10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.line, c.lowered, c.lowered);
+        tool->m_fBasePoint[2] = -10.0f;
+        tool->m_fNotchDistance = -10.0f;
+        tool->BuildRimOutline(true);
+        ASSERT_EQ(tool->m_FloorOutline.GetNumPoints(), 216);
+        for (int i = 0; i < 216; ++i) {
+            EXPECT_NEAR(Floor(i).z, c.floor, 1e-4f) << i;
+            EXPECT_FLOAT_EQ(Floor(i).x, Outline(i).x) << i;
+            EXPECT_FLOAT_EQ(Floor(i).y, Outline(i).y) << i;
+        }
+        tool->m_RimMesh.Clear();
+        tool->BuildRimMesh(true);
+        const orvena::test::MeshCheck solid = orvena::test::CheckMesh(tool->m_RimMesh);
+        EXPECT_TRUE(solid.closed && solid.oriented && solid.edgeManifold) << solid.Describe();
+    }
+}
+
 TEST_F(BiteRimGeometryTest, RimMeshFacesIndexForIndexOpenPreviewClosedFinalSolid)
 {
     Open(Arch(30.0f, 3.0f));

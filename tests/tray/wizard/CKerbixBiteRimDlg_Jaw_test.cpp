@@ -15,13 +15,17 @@
 #include <vector>
 
 #include "core/Vec3.h"
+#include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/document/CORVAWorkflowState.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "support/MeshShapes.h"
 #include "support/ToolTestSupport.h"
 #include "tray/StepToolDoubles.h"
 #include "tray/TrayStepDriver.h"
+#include "tray/core/CORVAKerbixCore.h"
+#include "tray/core/TrayFlaws.h"
 #include "tray/wizard/CKerbixBiteRimDlg.h"
 
 namespace {
@@ -90,6 +94,32 @@ protected:
     {
         if (tool)
             tool->DestroyWindow();
+    }
+
+    // The document as the curve tool leaves it for the rim tool: the initial
+    // tray, its no-go area, the rim curve and the occlusal plane (the
+    // fixture's tool closed). Returns the tray.
+    CObjTriMesh* OpenOnDocument()
+    {
+        tool->DestroyWindow();
+        tool = nullptr;
+        auto* base = new CObjTriMesh(*s_tray);
+        td.doc.AddObject(nullptr, base, 0);
+        base->SetName("InitialTray");
+        if (s_noGo) {
+            auto* noGo = new CObjTriMesh(*s_noGo);
+            td.doc.AddObject(nullptr, noGo, 0);
+            noGo->SetName("NoGoArea");
+        }
+        auto* rimCurve = new CObjPtCloud(curve);
+        td.doc.AddObject(nullptr, rimCurve, 0);
+        rimCurve->SetName("BiteRimCurve");
+        auto* plane = new CObjTriMesh;
+        CORVAPt p = CORVAPt::At(planePoint.data(), 0, normal.data());
+        plane->AddVertex(p);
+        td.doc.AddObject(nullptr, plane, 0);
+        plane->SetName("OccPlane");
+        return base;
     }
 
     float Height(const float* p) const
@@ -179,25 +209,7 @@ TEST_F(BiteRimOnTheInitialTray, FinishedSolidHasItsTopAtTheDistanceAndItsWidths)
 
 TEST_F(BiteRimOnTheInitialTray, OkFinishesTheRimIntoAnAttachmentAndHandsBack)
 {
-    // The tool opened as the curve tool opens it, on the document's objects.
-    tool->DestroyWindow();
-    tool = nullptr;
-    auto* base = new CObjTriMesh(*s_tray);
-    td.doc.AddObject(nullptr, base, 0);
-    base->SetName("InitialTray");
-    if (s_noGo) {
-        auto* noGo = new CObjTriMesh(*s_noGo);
-        td.doc.AddObject(nullptr, noGo, 0);
-        noGo->SetName("NoGoArea");
-    }
-    auto* rimCurve = new CObjPtCloud(curve);
-    td.doc.AddObject(nullptr, rimCurve, 0);
-    rimCurve->SetName("BiteRimCurve");
-    auto* plane = new CObjTriMesh;
-    CORVAPt p = CORVAPt::At(planePoint.data(), 0, normal.data());
-    plane->AddVertex(p);
-    td.doc.AddObject(nullptr, plane, 0);
-    plane->SetName("OccPlane");
+    CObjTriMesh* base = OpenOnDocument();
     CORVASettings& s = td.app.m_Settings;
     s.m_nStoreDimensions = 1;
     s.m_fBiteRimOccDistance = kDistance;
@@ -237,6 +249,78 @@ TEST_F(BiteRimOnTheInitialTray, OkFinishesTheRimIntoAnAttachmentAndHandsBack)
     EXPECT_EQ(s.m_nBiteRimLeftDecrease, 1);
     td.doc.m_pWorkflowDlg = nullptr;
     owner->DestroyWindow();
+}
+
+TEST_F(BiteRimOnTheInitialTray, RimAlongTheOuterWallMergesWithoutThinMaterial)
+{
+    // As a technician clicks it on the tray seen from above: along the outer
+    // edge of the arch, its ends behind the last molars, in an occlusal plane
+    // through three points of the ridge; the rim with the default values
+    // (distance 0, widths 10 / 5 / 10, both ends lowered, cone notches every
+    // 10 mm) hangs over the outer wall.
+    static constexpr float kClicks[][3] = {{-26.67f, -2.33f, 26.66f}, {-25.55f, 5.49f, 27.56f},
+                                           {-24.28f, 14.16f, 28.55f}, {-22.22f, 24.36f, 29.71f},
+                                           {-12.92f, 32.91f, 30.57f}, {-1.56f, 37.84f, 30.99f},
+                                           {11.17f, 35.70f, 30.56f},  {19.39f, 25.97f, 29.30f},
+                                           {25.04f, 16.76f, 28.15f},  {26.55f, 5.80f, 26.85f},
+                                           {26.22f, -2.25f, 25.92f}};
+    CObjPtCloud clicks;
+    for (const auto& click : kClicks)
+        clicks.AddPoint(CORVAPt::At(click));
+    curve.Clear();
+    CORVASmoother().ResamplePolylineBySplineSpacing(clicks, nullptr, nullptr, 0.5f, curve);
+    curve.ComputeBoundingBox();
+    planePoint = {40.43f, 49.40f, 31.74f};
+    normal = {0.01415f, -0.11589f, 0.99316f};
+    CObjTriMesh* base = OpenOnDocument();
+    CORVASettings& s = td.app.m_Settings;
+    s.m_nStoreDimensions = 0;
+    s.m_fBiteRimOccDistance = 0.0f;
+    s.m_fBiteRimFrontWidth = 5.0f;
+    s.m_fBiteRimLeftWidth = 10.0f;
+    s.m_fBiteRimRightWidth = 10.0f;
+    s.m_nBiteRimLeftDecrease = 1;
+    s.m_nBiteRimRightDecrease = 1;
+    s.m_fBiteRimNotchDistance = 10.0f;
+    s.m_nBiteRimNotchType = 0;
+    auto* owner = new RecordingWizard;
+    owner->Create(CInteractionDlg::EmptyTemplate);
+    td.doc.m_pWorkflowDlg = owner;
+    auto* rim = new Tool;
+    rim->SetObjectList({base});
+    rim->parentTool = owner;
+    rim->Create(Tool::Template);
+    ASSERT_EQ(rim->m_cRimValid, 1);
+    const std::string text;
+    rim->OnWizardMessage(1, const_cast<std::string*>(&text));
+    td.doc.m_pWorkflowDlg = nullptr;
+    owner->DestroyWindow();
+    auto* element = dynamic_cast<CObjTriMesh*>(td.doc.GetObjects().FindByName("Attachment"));
+    ASSERT_NE(element, nullptr) << "the rim was not finished";
+
+    CORVAKerbixCore core;
+    CObjTriMesh initial = *s_tray;
+    CObjTriMesh merged;
+    ASSERT_EQ(core.MergeTrayParts(nullptr, initial, {element}, merged), CORVAKerbixCore::Success);
+    // The rim stands on the tray: most of its volume is added, and its flat
+    // top lies in the occlusal plane.
+    EXPECT_GT(orvena::test::SignedVolume(merged),
+              orvena::test::SignedVolume(*s_tray) + 0.8 * orvena::test::SignedVolume(*element));
+    const auto onTop = std::count_if(merged.m_vPoints.begin(), merged.m_vPoints.end(),
+                                     [this](const CORVAPt& v) { return std::fabs(Height(&v.x)) < 0.05f; });
+    EXPECT_GT(onTop, 100);
+
+    // The initial tray's own flaws may stay; the rim adds none.
+    const TrayFlaws before = InspectTray(*s_tray, 0);
+    const TrayFlaws after = InspectTray(merged, 0);
+    ASSERT_FALSE(after.failed);
+    const TrayFlaw& thin = after.Get(TrayFlawKind::ThinMaterial);
+    EXPECT_TRUE(before.WorseIn(after).empty())
+        << "thin: " << thin.count << " vertices in " << thin.places << " places, thinnest " << thin.measure << " at "
+        << thin.where[0] << " " << thin.where[1] << " " << thin.where[2] << "; crossings "
+        << after.Get(TrayFlawKind::Crossings).count << ", folds " << after.Get(TrayFlawKind::Folds).count << ", parts "
+        << after.parts;
+    EXPECT_LE(thin.count, before.Get(TrayFlawKind::ThinMaterial).count);
 }
 
 }   // namespace

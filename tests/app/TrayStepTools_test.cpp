@@ -204,6 +204,10 @@ TEST_F(TrayStepTools, EachFinishingToolOpensFromThePanelActsInTheViewAndIsAccept
         EXPECT_EQ(stops, 1);
     }
 
+    // The merged tray is still reported: the initial tray's own two thin
+    // vertices at its border stay (0.10 mm). The occlusal rim stands on the
+    // tray above its border and adds one vertex of 0.39 mm, on the top edge
+    // of its lowered left end, which the seam smoothing remeshes.
     ui.ExpectMessageStartingWith("The merged tray has flaws:\n");
     Press(W::IdNext);
     EXPECT_TRUE(ui.Done());

@@ -46,30 +46,13 @@ double CpuSeconds()
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-// FNV-1a over the bit patterns of the mesh's vertices and triangles.
+// The fingerprint of a model: every vertex value, every triangle's corners,
+// tag and normal.
 uint64_t Fingerprint(const CObjTriMesh& mesh)
 {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < bytes; ++i) {
-            h ^= p[i];
-            h *= 1099511628211ull;
-        }
-    };
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        const float values[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
-        mix(values, sizeof values);
-        mix(&p.colour, sizeof p.colour);
-        mix(&p.tag, sizeof p.tag);
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const int32_t corners[4] = {t.i0, t.i1, t.i2, t.tag};
-        mix(corners, sizeof corners);
-        const float normal[3] = {t.nx, t.ny, t.nz};
-        mix(normal, sizeof normal);
-    }
-    return h;
+    using orvena::bench::MeshFingerprint;
+    return MeshFingerprint::Of(mesh, MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                                         MeshFingerprint::TriangleNormal);
 }
 
 void PrintStages(const std::string& log)

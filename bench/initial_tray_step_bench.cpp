@@ -49,40 +49,6 @@ double CpuSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// FNV-1a over the bit patterns of points and triangles.
-class Fingerprint {
-public:
-    void Mix(const void* data, size_t bytes)
-    {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < bytes; ++i) {
-            m_hash ^= p[i];
-            m_hash *= 1099511628211ull;
-        }
-    }
-    void Mix(const std::vector<CORVAPt>& points)
-    {
-        for (const CORVAPt& p : points) {
-            const float values[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
-            Mix(values, sizeof values);
-            Mix(&p.colour, sizeof p.colour);
-            Mix(&p.tag, sizeof p.tag);
-        }
-    }
-    void Mix(const CObjTriMesh& mesh)
-    {
-        Mix(mesh.m_vPoints);
-        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-            const int32_t corners[3] = {t.i0, t.i1, t.i2};
-            Mix(corners, sizeof corners);
-        }
-    }
-    uint64_t Value() const { return m_hash; }
-
-private:
-    uint64_t m_hash = 1469598103934665603ull;
-};
-
 struct Build {
     double seconds = 0.0, cpu = 0.0;
     int result = -2, tray = 0, noGo = 0;
@@ -137,12 +103,8 @@ Build BuildOnce(CORVADoc& doc, orvena::test::TrayStepDriver& driver, int threads
     omp_set_num_threads(omp_get_num_procs());
     build.tray = tray.GetNumTriangles();
     build.noGo = noGo.GetNumTriangles();
-    Fingerprint f;
-    f.Mix(tray);
-    f.Mix(noGo);
-    f.Mix(inner.m_vPoints);
-    f.Mix(outer.m_vPoints);
-    build.fingerprint = f.Value();
+    build.fingerprint =
+        orvena::bench::MeshFingerprint().Add(tray).Add(noGo).Add(inner.m_vPoints).Add(outer.m_vPoints).Value();
     return build;
 }
 

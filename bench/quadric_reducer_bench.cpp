@@ -257,15 +257,7 @@ int main(int argc, char** argv)
         if (oursOnly) {
             // A fingerprint of the result, to see that a change of the code
             // kept the result.
-            uint64_t hash = 1469598103934665603ull;
-            auto mix = [&hash](const void* data, size_t bytes) {
-                for (size_t b = 0; b < bytes; ++b)
-                    hash = (hash ^ static_cast<const unsigned char*>(data)[b]) * 1099511628211ull;
-            };
-            for (const CORVAPt& p : best.m_vPoints)
-                mix(&p.x, 3 * sizeof(float));
-            for (const CORVAMeshTri& t : best.m_vTriangles)
-                mix(&t.i0, 3 * sizeof(int32_t));
+            const uint64_t hash = orvena::bench::MeshFingerprint::Of(best, 0);
             std::printf("  result %d triangles, fingerprint %016llx\n", best.GetNumTriangles(),
                         static_cast<unsigned long long>(hash));
         }

@@ -86,34 +86,10 @@ void PrintStages(const std::string& log, int* samples)
     }
 }
 
-// FNV-1a over the bit patterns of the mesh's vertices and triangles.
-uint64_t Fingerprint(const CObjTriMesh& mesh)
-{
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < bytes; ++i) {
-            h ^= p[i];
-            h *= 1099511628211ull;
-        }
-    };
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        const float values[6] = {p.x, p.y, p.z, p.nx, p.ny, p.nz};
-        mix(values, sizeof values);
-        mix(&p.colour, sizeof p.colour);
-        mix(&p.tag, sizeof p.tag);
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        const int32_t corners[3] = {t.i0, t.i1, t.i2};
-        mix(corners, sizeof corners);
-    }
-    return h;
-}
-
 void PrintFingerprint(const char* name, const CObjTriMesh& mesh)
 {
     std::printf("    %-13s %7d vertices %7d triangles  fingerprint %016llx\n", name, mesh.GetNumPoints(),
-                mesh.GetNumTriangles(), static_cast<unsigned long long>(Fingerprint(mesh)));
+                mesh.GetNumTriangles(), static_cast<unsigned long long>(orvena::bench::MeshFingerprint::Of(mesh)));
 }
 
 }   // namespace

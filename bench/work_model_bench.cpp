@@ -37,44 +37,6 @@ namespace {
 
 constexpr double kGoalSeconds = 2.0;
 
-// FNV-1a over the bytes of the values that make up a mesh's result.
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    template <typename T>
-    void Add(const T& value)
-    {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) {
-            h ^= b;
-            h *= 1099511628211ull;
-        }
-    }
-};
-
-uint64_t MeshHash(const CObjTriMesh& mesh)
-{
-    Hasher hash;
-    for (const CORVAPt& p : mesh.m_vPoints) {
-        hash.Add(p.x);
-        hash.Add(p.y);
-        hash.Add(p.z);
-        hash.Add(p.nx);
-        hash.Add(p.ny);
-        hash.Add(p.nz);
-        hash.Add(p.colour);
-    }
-    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
-        hash.Add(t.i0);
-        hash.Add(t.i1);
-        hash.Add(t.i2);
-        hash.Add(t.nx);
-        hash.Add(t.ny);
-        hash.Add(t.nz);
-    }
-    return hash.h;
-}
-
 struct Run {
     double seconds = 1e30;
     int triangles = 0;
@@ -147,7 +109,9 @@ Run WorkModel(const Inputs& in, int threads, int rounds)
         if (seconds < best.seconds) {
             best.seconds = seconds;
             best.triangles = work.GetNumTriangles();
-            best.hash = MeshHash(work);
+            using orvena::bench::MeshFingerprint;
+            best.hash = MeshFingerprint::Of(work, MeshFingerprint::PointNormal | MeshFingerprint::PointColour |
+                                                      MeshFingerprint::TriangleNormal);
             best.ok = ok;
         }
     }

@@ -15,7 +15,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
 #include "support/SyntheticJawFamily.h"
 #include "tray/TrayResultChecks.h"
@@ -65,45 +64,14 @@ TEST_P(TrayFamilyAcceptance, TheExportedTrayIsACleanSolid)
     const auto started = std::chrono::steady_clock::now();
 
     SyntheticJawModel jaw = MakeJaw(member.spec);
-    const std::filesystem::path scan = folder / "jaw.stl";
-    ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw.mesh), 0);
-    td.app.m_JobRecord.m_ScanPaths = {scan.string()};
-    td.app.m_JobRecord.m_strOrderNumber = "F-1";
-
-    // ---- step 1/9: the user-defined material with the row's figures ----
-    WizardStart start;
-    start.jobFile = true;
-    OpenKerbixWizard(start);
-    wizard = dynamic_cast<W*>(td.doc.m_pWorkflowDlg);
-    ASSERT_NE(wizard, nullptr);
-    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode();
-    SetText(W::IdThickness, row.thickness);
-    SetText(W::IdEdgeThickness, row.edge);
-    SetText(W::IdSpacer, row.spacer);
-    SetText(W::IdLocalSpacer, "0.000");
-
-    // ---- steps 2/9 to 5/9: import, direction, block-out, work model ----
-    for (int step = 1; step <= 4; ++step) {
-        Next();
-        ASSERT_EQ(wizard->GetCurrentStep(), step);
-    }
+    // ---- steps 1/9 to 5/9: the user-defined material with the row's
+    // figures, import, direction, block-out, work model, the contour ----
+    ASSERT_NO_FATAL_FAILURE(WalkToContourStep(jaw, "F-1", {row.spacer, row.thickness, row.edge}));
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
     const int workTriangles = work->GetNumTriangles();
 
-    // The contour as the user draws it on the work model.
-    auto* contour = new CObjPtCloud(jaw.contour);
-    SnapCurveOnto(*contour, *work);
-    td.doc.AddObject(nullptr, contour, 1);
-    contour->SetName("TrayBoundaryCurve");
-    contour->SetStatus("Defined");
-    contour->SetObjectTag(W::EdgeThicknessPending);
-
     // ---- steps 6/9 to 9/9: the initial tray, the merge, nothing modified ----
-    // (Next from 5/9 by the button: its key waits for the panel to see the
-    // contour.)
-    wizard->OnNext();
-    ASSERT_EQ(wizard->GetCurrentStep(), 5);
     for (int step = 6; step <= 8; ++step) {
         Next();
         ASSERT_EQ(wizard->GetCurrentStep(), step);

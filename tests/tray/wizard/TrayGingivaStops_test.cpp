@@ -8,7 +8,6 @@
 #include <cmath>
 #include <iostream>
 
-#include "document/CORVAExportData.h"
 #include "document/CORVAImportData.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "support/MeshShapes.h"
@@ -70,35 +69,9 @@ TEST_P(TrayGingivaStops, StopsOnTheMolarsAndTheFrontMergeIntoACleanTray)
     ASSERT_EQ(member.name, "LowerDentate");
     ScopedTraySettings settings;
     SyntheticJawModel jaw = MakeJaw(member.spec);
-    const std::filesystem::path scan = folder / "jaw.stl";
-    ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw.mesh), 0);
-    td.app.m_JobRecord.m_ScanPaths = {scan.string()};
-    td.app.m_JobRecord.m_strOrderNumber = "S-3";
-
-    WizardStart start;
-    start.jobFile = true;
-    OpenKerbixWizard(start);
-    wizard = dynamic_cast<W*>(td.doc.m_pWorkflowDlg);
-    ASSERT_NE(wizard, nullptr);
-    td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode();
-    SetText(W::IdThickness, "2.000");
-    SetText(W::IdEdgeThickness, "1.500");
-    SetText(W::IdSpacer, GetParam().spacer);
-    SetText(W::IdLocalSpacer, "0.000");
-    for (int step = 1; step <= 4; ++step) {
-        Next();
-        ASSERT_EQ(wizard->GetCurrentStep(), step);
-    }
+    ASSERT_NO_FATAL_FAILURE(WalkToContourStep(jaw, "S-3", {GetParam().spacer, "2.000", "1.500"}));
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
-    auto* contour = new CObjPtCloud(jaw.contour);
-    SnapCurveOnto(*contour, *work);
-    td.doc.AddObject(nullptr, contour, 1);
-    contour->SetName("TrayBoundaryCurve");
-    contour->SetStatus("Defined");
-    contour->SetObjectTag(W::EdgeThicknessPending);
-    wizard->OnNext();
-    ASSERT_EQ(wizard->GetCurrentStep(), 5);
     Next();
     ASSERT_EQ(wizard->GetCurrentStep(), 6);
 

@@ -2,7 +2,8 @@
 // The walk of one tray order through the real wizard, as a technician runs
 // it: Next by key, timed, with the autosave it must write; "Import Model" and
 // "Export Object" answered in their file dialogs; picks in the main view
-// from above on points of a line that the work model shows there.
+// from above on points of a line that the work model shows there; a family
+// jaw's order walked to the contour step.
 
 #include <array>
 #include <chrono>
@@ -11,15 +12,66 @@
 #include <system_error>
 #include <vector>
 
+#include "document/CORVAExportData.h"
+#include "support/SyntheticJawFamily.h"
 #include "tray/KerbixWizardTestSupport.h"
 #include "tray/TrayResultChecks.h"
 #include "tray/TrayStepDriver.h"
 
 namespace orvena::test {
 
+// The figures typed on the first step for the user-defined material (mm, as
+// the fields show them).
+struct TrayFigures {
+    const char* spacer;
+    const char* thickness;
+    const char* edge;
+};
+
 class TrayOrderWalk : public KerbixWizardTest {
 protected:
     using W = CKerbixWizardDlg;
+
+    // A family jaw's order up to the contour step (5/9): the jaw written as
+    // the job's scan under `orderNumber`, the wizard opened from the job with
+    // the user-defined material and `figures` (no local spacer), Next through
+    // import, direction, block-out and work model, the jaw's contour snapped
+    // onto the work model as the user draws it, and Next by the button (its
+    // key waits for the panel to see the contour). Fails fatally where a
+    // step does not come; the caller asserts no fatal failure.
+    void WalkToContourStep(SyntheticJawModel& jaw, const char* orderNumber, const TrayFigures& figures)
+    {
+        const std::filesystem::path scan = folder / "jaw.stl";
+        ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw.mesh), 0);
+        td.app.m_JobRecord.m_ScanPaths = {scan.string()};
+        td.app.m_JobRecord.m_strOrderNumber = orderNumber;
+
+        WizardStart start;
+        start.jobFile = true;
+        OpenKerbixWizard(start);
+        wizard = dynamic_cast<W*>(td.doc.m_pWorkflowDlg);
+        ASSERT_NE(wizard, nullptr);
+        td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode();
+        SetText(W::IdThickness, figures.thickness);
+        SetText(W::IdEdgeThickness, figures.edge);
+        SetText(W::IdSpacer, figures.spacer);
+        SetText(W::IdLocalSpacer, "0.000");
+
+        for (int step = 1; step <= 4; ++step) {
+            Next();
+            ASSERT_EQ(wizard->GetCurrentStep(), step);
+        }
+        auto* work = Find<CObjTriMesh>("WorkModel");
+        ASSERT_NE(work, nullptr);
+        auto* contour = new CObjPtCloud(jaw.contour);
+        SnapCurveOnto(*contour, *work);
+        td.doc.AddObject(nullptr, contour, 1);
+        contour->SetName("TrayBoundaryCurve");
+        contour->SetStatus("Defined");
+        contour->SetObjectTag(W::EdgeThicknessPending);
+        wizard->OnNext();
+        ASSERT_EQ(wizard->GetCurrentStep(), 5);
+    }
 
     template <class Object>
     Object* Find(const char* name) const

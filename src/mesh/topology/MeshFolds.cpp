@@ -49,7 +49,7 @@ std::vector<std::array<double, 3>> UnitNormals(const CObjTriMesh& mesh)
 
 }   // namespace
 
-std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit)
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf)
 {
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
@@ -89,7 +89,22 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
             }
     }
 
-    const std::vector<std::array<double, 3>> normals = UnitNormals(mesh);
+    const bool stored = normalsOf == FoldNormals::Stored;
+    const std::vector<std::array<double, 3>> normals = stored ? std::vector<std::array<double, 3>>{}
+                                                              : UnitNormals(mesh);
+    // Whether the two triangles' normals turn against each other; the lower
+    // triangle first.
+    const auto folds = [&](uint32_t t, uint32_t u) {
+        if (stored) {
+            const CORVAMeshTri& p = triangles[t];
+            const CORVAMeshTri& q = triangles[u];
+            const float dot = p.nx * q.nx + p.ny * q.ny + p.nz * q.nz;
+            return dot < cosLimit;
+        }
+        const std::array<double, 3>& n0 = normals[t];
+        const std::array<double, 3>& n1 = normals[u];
+        return n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit;
+    };
     const int64_t blocks = static_cast<int64_t>((nV + VerticesPerBlock - 1) / VerticesPerBlock);
     std::vector<std::vector<std::array<int32_t, 2>>> found(static_cast<size_t>(blocks));
     // Each block reads the side table and the normals and writes only its list.
@@ -109,12 +124,8 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
                 Side* j = i + 1;
                 while (j != end && j->other == i->other)
                     ++j;
-                if (j - i == 2) {
-                    const std::array<double, 3>& n0 = normals[i[0].triangle];
-                    const std::array<double, 3>& n1 = normals[i[1].triangle];
-                    if (n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit)
-                        out.push_back({static_cast<int32_t>(v), static_cast<int32_t>(i->other)});
-                }
+                if (j - i == 2 && folds(i[0].triangle, i[1].triangle))
+                    out.push_back({static_cast<int32_t>(v), static_cast<int32_t>(i->other)});
                 i = j;
             }
         }

@@ -10,13 +10,24 @@ class CObjTriMesh;
 
 namespace orvena::mesh {
 
-// The edges of exactly two triangle sides whose unit normals (in double
-// precision from the corner positions; a triangle of no area has none, so
-// its edges never fold) have a dot below cosLimit, as vertex pairs
-// (smaller, larger) in ascending order. An edge of one side (a border) or of
-// more than two (non-manifold) is never folded. Linear in the triangles:
-// the sides are filed by their smaller vertex, so that only the few sides
-// at one vertex are ordered. The result does not depend on the thread count.
-std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit);
+// The normals a fold is judged by.
+enum class FoldNormals {
+    // Unit normals in double precision from the corner positions; a
+    // triangle of no area has none, so its edges never fold.
+    FromCorners,
+    // The triangles' stored normals as they are (UpdateNormals leaves them),
+    // their dot in single precision: for a caller whose other steps read the
+    // same normals.
+    Stored,
+};
+
+// The edges of exactly two triangle sides whose normals have a dot below
+// cosLimit, as vertex pairs (smaller, larger) in ascending order. An edge of
+// one side (a border) or of more than two (non-manifold) is never folded.
+// Linear in the triangles: the sides are filed by their smaller vertex, so
+// that only the few sides at one vertex are ordered. The result does not
+// depend on the thread count.
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit,
+                                                    FoldNormals normals = FoldNormals::FromCorners);
 
 }   // namespace orvena::mesh

@@ -30,6 +30,7 @@
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
+#include "mesh/topology/MeshFolds.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -331,31 +332,17 @@ std::vector<char> CrumpledVertices(CObjTriMesh& surface, int& count)
 // A fold: two triangles on one edge that face more than 154° apart, a
 // sliver turned over onto its neighbour. The corners of every folded edge
 // count as crumpled too (`crumpled` and `count` grow by them); the surface's
-// normals and adjacency must be current.
+// triangle normals must be current (the folds are judged by them).
 constexpr float FoldedDot = -0.9f;
-void MarkFoldedEdges(CObjTriMesh& surface, std::vector<char>& crumpled, int& count)
+void MarkFoldedEdges(const CObjTriMesh& surface, std::vector<char>& crumpled, int& count)
 {
-    surface.EnsureMeshEdges();
-    const CORVAMeshEdges* edges = surface.GetMeshEdges();
-    if (!edges)
-        return;
-    const int triangles = surface.GetNumTriangles();
-    for (int t = 0; t < triangles; ++t) {
-        const CORVAMeshTri& a = surface.m_vTriangles[static_cast<size_t>(t)];
-        for (int k = 0; k < 3; ++k) {
-            const int32_t u = edges->GetNeighbourIndex(t, k);
-            if (u <= t)
-                continue;
-            const CORVAMeshTri& b = surface.m_vTriangles[static_cast<size_t>(u)];
-            if (a.nx * b.nx + a.ny * b.ny + a.nz * b.nz >= FoldedDot)
-                continue;
-            for (const int32_t v : {a.Corner(k), a.Corner((k + 1) % 3)}) {
-                char& mark = crumpled[static_cast<size_t>(v)];
-                count += mark ? 0 : 1;
-                mark = 1;
-            }
+    for (const std::array<int32_t, 2>& edge :
+         orvena::mesh::FindFoldedEdges(surface, FoldedDot, orvena::mesh::FoldNormals::Stored))
+        for (const int32_t v : edge) {
+            char& mark = crumpled[static_cast<size_t>(v)];
+            count += mark ? 0 : 1;
+            mark = 1;
         }
-    }
 }
 
 // Each crumpled vertex (border vertices excepted, the rim stays on the
@@ -372,6 +359,9 @@ constexpr float CrumpleReach = 3.0f;
 int SmoothCrumpledSpots(CObjTriMesh& surface, std::vector<int32_t>* left = nullptr)
 {
     surface.UpdateNormals(false);
+    // The adjacency the rounds walk; the surface keeps it whether anything
+    // moves or not.
+    surface.EnsureMeshEdges();
     int count = 0;
     std::vector<char> crumpled = CrumpledVertices(surface, count);
     MarkFoldedEdges(surface, crumpled, count);
@@ -385,7 +375,6 @@ int SmoothCrumpledSpots(CObjTriMesh& surface, std::vector<int32_t>* left = nullp
     if (count == 0)
         return 0;
     const size_t n = surface.m_vPoints.size();
-    surface.EnsureMeshEdges();
     const CORVAMeshEdges* edges = surface.GetMeshEdges();
     if (!edges)
         return list();

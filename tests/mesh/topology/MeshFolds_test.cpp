@@ -31,8 +31,9 @@ CObjTriMesh FromLists(const std::vector<std::array<float, 3>>& points, const std
 const std::vector<std::array<float, 3>> kBook = {{0.0f, 0.0f, 0.0f},  {1.0f, 0.0f, 0.0f}, {0.5f, 1.0f, 0.0f},
                                                  {0.5f, 1.0f, 0.01f}, {0.5f, 0.0f, 0.0f}, {0.5f, -1.0f, 0.0f}};
 
-// The sort of every side by (smaller, larger, triangle) the result must match.
-Pairs SortedReference(const CObjTriMesh& mesh, double limit)
+// The sort of every side by (smaller, larger, triangle) the result must match;
+// with `stored` the cosine is the dot of the stored normals.
+Pairs SortedReference(const CObjTriMesh& mesh, double limit, bool stored = false)
 {
     std::vector<std::array<int64_t, 3>> sides;
     for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
@@ -53,6 +54,11 @@ Pairs SortedReference(const CObjTriMesh& mesh, double limit)
         }
     };
     auto cosine = [&](int64_t s, int64_t t) {
+        if (stored) {
+            const CORVAMeshTri& p = mesh.m_vTriangles[static_cast<size_t>(s)];
+            const CORVAMeshTri& q = mesh.m_vTriangles[static_cast<size_t>(t)];
+            return static_cast<double>(p.nx * q.nx + p.ny * q.ny + p.nz * q.nz);
+        }
         double a[3], b[3];
         areaVector(s, a);
         areaVector(t, b);
@@ -96,9 +102,43 @@ TEST(FindFoldedEdges, FindsOnlyEdgesOfTwoTrianglesThatTurnBack)
     }
 }
 
+// With the stored normals the fold is judged by the triangles' normals as
+// they are, stale or not, in single precision against the limit: the tray
+// passes -0.9f and marks what its later steps, reading the same normals,
+// see as folded. The second triangle's stored normal is set per row.
+TEST(FindFoldedEdges, WithStoredNormalsJudgesByTheNormalsAsStored)
+{
+    struct StoredRow {
+        std::string name;
+        std::vector<std::array<int32_t, 3>> triangles;
+        std::array<float, 3> second;
+        Pairs expected;
+    };
+    const std::vector<StoredRow> rows = {
+        {"flat pair, the second normal turned over", {{0, 1, 2}, {1, 0, 5}}, {0.0f, 0.0f, -1.0f}, {{0, 1}}},
+        {"closed book, the normals stored alike", {{0, 1, 2}, {1, 0, 3}}, {0.0f, 0.0f, 1.0f}, {}},
+        {"flat pair, the second without a normal", {{0, 1, 2}, {1, 0, 5}}, {0.0f, 0.0f, 0.0f}, {}},
+        {"book of three leaves, one turned over", {{0, 1, 2}, {1, 0, 3}, {1, 0, 5}}, {0.0f, 0.0f, -1.0f}, {}},
+        {"a dot of the limit itself", {{0, 1, 2}, {1, 0, 5}}, {0.0f, 0.4358899f, -0.9f}, {}},
+        {"a dot just below the limit", {{0, 1, 2}, {1, 0, 5}}, {0.0f, 0.4358899f, -0.9001f}, {{0, 1}}},
+    };
+    const double limit = -0.9f;
+    for (const StoredRow& row : rows) {
+        CObjTriMesh mesh = FromLists(kBook, row.triangles);
+        ASSERT_EQ(mesh.m_vTriangles[0].nz, 1.0f) << row.name;
+        CORVAMeshTri& second = mesh.m_vTriangles[1];
+        second.nx = row.second[0];
+        second.ny = row.second[1];
+        second.nz = row.second[2];
+        EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, limit, orvena::mesh::FoldNormals::Stored), row.expected)
+            << row.name;
+    }
+}
+
 // A sphere of more vertices than one parallel block holds, with every 53rd
 // vertex pulled inward so that its fan turns against its neighbours: the folds,
-// in order, are those of the sort of all sides, on one thread and on many.
+// in order, are those of the sort of all sides, on one thread and on many, by
+// the normals from the corners and by the stored ones.
 TEST(FindFoldedEdges, MatchesTheSortOfAllSidesOnAnyThreadCount)
 {
     CObjTriMesh sphere = orvena::test::MakeSphere(90, 96, 10.0f);
@@ -114,15 +154,19 @@ TEST(FindFoldedEdges, MatchesTheSortOfAllSidesOnAnyThreadCount)
         p.z -= shift * p.nz;
     }
     sphere.UpdateNormals();
-    for (const double limit : {-0.9, -0.5, 0.5}) {
-        const Pairs reference = SortedReference(sphere, limit);
-        ASSERT_FALSE(reference.empty()) << limit;
-        for (const int threads : {1, 3, 16}) {
-            orvena::objects::SetMeshLoopThreadOverride(threads);
-            EXPECT_EQ(orvena::mesh::FindFoldedEdges(sphere, limit), reference) << limit << " on " << threads;
+    using orvena::mesh::FoldNormals;
+    for (const FoldNormals normals : {FoldNormals::FromCorners, FoldNormals::Stored})
+        for (const double limit : {-0.9, -0.5, 0.5}) {
+            const bool stored = normals == FoldNormals::Stored;
+            const Pairs reference = SortedReference(sphere, limit, stored);
+            ASSERT_FALSE(reference.empty()) << limit;
+            for (const int threads : {1, 3, 16}) {
+                orvena::objects::SetMeshLoopThreadOverride(threads);
+                EXPECT_EQ(orvena::mesh::FindFoldedEdges(sphere, limit, normals), reference)
+                    << limit << " on " << threads << (stored ? " with the stored normals" : "");
+            }
+            orvena::objects::SetMeshLoopThreadOverride(0);
         }
-        orvena::objects::SetMeshLoopThreadOverride(0);
-    }
 }
 
 }   // namespace

@@ -535,4 +535,93 @@ TEST_F(COpenGLFuncGL, StepBarHitTestUsesStrictIconBounds)
     EXPECT_EQ(f.HitTestStepBar(x[3] + 10, 500 - 105), -1);
 }
 
+// A step icon of one colour: step k's red is 30 + 25 k, opaque.
+COpenGLImage StepIcon(int k, int size = 64)
+{
+    COpenGLImage icon;
+    icon.width = icon.height = size;
+    for (int i = 0; i < size * size; ++i)
+        icon.bgra.insert(icon.bgra.end(),
+                         {90, static_cast<uint8_t>(200 - 20 * k), static_cast<uint8_t>(30 + 25 * k), 255});
+    return icon;
+}
+
+// The step bar in views from wide to far too narrow for it, with and without
+// a logo 200 pixels wide beside it. Every icon is drawn whole (as many
+// columns of its colour on the bar's row as the icon is wide, all its own),
+// no icon covers another, the bar stays in the view left of the logo, and
+// the hit test finds each step on its icon. Where the bar fits as it is, it
+// keeps its look: full-size icons, 74 pixels apart, the outer two 66.
+TEST(COpenGLFuncStepBar, EveryStepIconStaysWholeAndApartAtAnyWidth)
+{
+    struct Row {
+        int width;
+        bool logo;
+        bool asDesigned;   // the bar at its size and spacing
+        bool fullSize;     // icons at their size (the gaps may shrink)
+    };
+    const Row rows[] = {
+        {1200, true, true, true},  {1000, false, true, true},  {780, false, true, true},   {780, true, false, false},
+        {650, false, false, true}, {500, false, false, false}, {300, false, false, false}, {300, true, false, false},
+    };
+    constexpr int kHeight = 160;
+    std::array<COpenGLImage, 9> current, normal;
+    for (int k = 0; k <= 8; ++k)
+        current[static_cast<size_t>(k)] = normal[static_cast<size_t>(k)] = StepIcon(k);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + (row.logo ? " with the logo" : " without the logo"));
+        orvena::test::GLContext gl(row.width, kHeight);
+        if (!gl.IsValid())
+            GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+        gl.SetupOrtho(0.0, 1.0, 0.0, 1.0);
+        COpenGLFunc f;
+        f.Resize(row.width, kHeight, true);
+        f.SetStepIcons(current, normal);
+        COpenGLImage logo;
+        logo.width = 200;
+        logo.height = 30;
+        logo.bgra.assign(static_cast<size_t>(logo.width * logo.height * 4), 255);
+        f.SetLogo(logo);
+        f.DrawStepBar(row.logo, 4);
+        glFinish();
+
+        const std::vector<int>& x = f.GetStepPositions();
+        const auto [w, h] = f.GetStepIconSize();
+        const int free = row.logo ? row.width - logo.width : row.width;
+        EXPECT_EQ(w == 64 && h == 64, row.fullSize) << w << " x " << h;
+        EXPECT_GE(w, 1);
+        EXPECT_GE(x[0], 0);
+        EXPECT_LE(x[8] + w, free - 30);
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_LE(x[static_cast<size_t>(k - 1)] + w, x[static_cast<size_t>(k)])
+                << "step " << k - 1 << " covers " << k;
+        if (row.asDesigned) {
+            for (int k = 2; k < 8; ++k)
+                EXPECT_EQ(x[static_cast<size_t>(k)] - x[static_cast<size_t>(k - 1)], 74) << k;
+            EXPECT_EQ(x[1] - x[0], 66);
+            EXPECT_EQ(x[8] - x[7], 66);
+        }
+
+        // The bar's row, two pixels above its bottom (40 above the view's).
+        std::vector<uint8_t> rgba(static_cast<size_t>(row.width) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 42, row.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (int k = 0; k <= 8; ++k) {
+            SCOPED_TRACE("step " + std::to_string(k));
+            const int left = x[static_cast<size_t>(k)];
+            int own = 0, inside = 0;
+            for (int px = 0; px < row.width; ++px) {
+                const uint8_t* p = &rgba[static_cast<size_t>(px) * 4];
+                if (p[0] == 30 + 25 * k && p[1] == 200 - 20 * k && p[2] == 90) {
+                    ++own;
+                    inside += px >= left && px < left + w ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(own, w);
+            EXPECT_EQ(inside, own);
+            EXPECT_EQ(f.HitTestStepBar(left + w / 2, kHeight - 40 - h / 2), k);
+        }
+    }
+}
+
 }   // namespace

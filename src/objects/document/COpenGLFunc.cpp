@@ -1055,31 +1055,59 @@ void COpenGLFunc::DrawStepBar(bool logoShown, int currentStep)
     const float b = static_cast<float>(IconWidth());
     const float e = logoShown && IsLogoLoaded() ? W - static_cast<float>(m_Logo.width) : W;
     float h = std::min(static_cast<float>(m_nWidth / 2) + 3.5f * b + 40.0f, e - 20.0f - 10.0f - b);
+    // From the right (step 8) to the left: b + 10 apart, the outer two icons
+    // 8 pixels closer to their neighbours.
+    std::array<float, 9> x{};
     for (int i = 0; i <= 8; ++i) {
-        const int k = 8 - i;
         const float d = i == 0 ? -8.0f : i == 8 ? 8.0f : 0.0f;
-        const float x = std::max(0.0f, h + d);
+        x[static_cast<size_t>(8 - i)] = h + d;
+        h = h - b - 10.0f;
+    }
+    float zoom = 1.0f;
+    m_StepIconSize = {IconWidth(), IconHeight()};
+    if (x[0] < 0.0f)
+        zoom = FitStepBar(static_cast<int>(x[8] + b), x);
+    glPixelZoom(zoom, zoom);
+    for (int k = 0; k <= 8; ++k) {
         const COpenGLImage& icon = k == currentStep ? m_CurrentIcons[static_cast<size_t>(k)]
                                                     : m_NormalIcons[static_cast<size_t>(k)];
         if (!icon.IsEmpty()) {
-            glRasterPos2f(x, static_cast<float>(kStepBarBottom));
+            glRasterPos2f(x[static_cast<size_t>(k)], static_cast<float>(kStepBarBottom));
             glDrawPixels(icon.width, icon.height, GL_BGRA, GL_UNSIGNED_BYTE, icon.bgra.data());
         }
-        m_StepPositions[static_cast<size_t>(k)] = static_cast<int>(x);
-        h = h - b - 10.0f;
+        m_StepPositions[static_cast<size_t>(k)] = static_cast<int>(x[static_cast<size_t>(k)]);
     }
     glPopAttrib();
     EndPixelProjection();
 }
 
+float COpenGLFunc::FitStepBar(int right, std::array<float, 9>& x)
+{
+    // The gaps' shares of the spare width: 2 at either end, 10 between the others.
+    constexpr int kGapShares[8] = {2, 10, 10, 10, 10, 10, 10, 2};
+    constexpr int kAllShares = 64;
+    const int width = IconWidth();
+    const int icon = std::clamp(right / 9, 1, width);
+    const int spare = std::max(0, right - 9 * icon);
+    int shares = 0;
+    for (int k = 0; k <= 8; ++k) {
+        x[static_cast<size_t>(k)] = static_cast<float>(k * icon + spare * shares / kAllShares);
+        if (k < 8)
+            shares += kGapShares[k];
+    }
+    const float zoom = static_cast<float>(icon) / static_cast<float>(width);
+    m_StepIconSize = {icon, std::max(1, static_cast<int>(std::lround(zoom * static_cast<float>(IconHeight()))))};
+    return zoom;
+}
+
 int COpenGLFunc::HitTestStepBar(int x, int y) const
 {
     const int fromBottom = m_nHeight - y;
-    if (fromBottom < kStepBarBottom || fromBottom > IconHeight() + kStepBarBottom)
+    if (fromBottom < kStepBarBottom || fromBottom > m_StepIconSize[1] + kStepBarBottom)
         return -1;
     for (int k = 0; k <= 8; ++k) {
         const int p = m_StepPositions[static_cast<size_t>(k)];
-        if (p < x && x < p + IconWidth())
+        if (p < x && x < p + m_StepIconSize[0])
             return k;
     }
     return -1;

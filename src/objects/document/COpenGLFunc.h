@@ -241,11 +241,19 @@ public:
     // The nine current-step and nine normal icons (steps 0 to 8); the step
     // positions start at -1000 so that nothing is hit before the first drawing.
     void SetStepIcons(std::array<COpenGLImage, 9> current, std::array<COpenGLImage, 9> normal);
-    // The step bar for the wizard's current step (nothing for a negative step).
+    // The step bar for the wizard's current step (nothing for a negative
+    // step), left of the logo when it is shown. Where the view is too narrow
+    // for the bar at its size, the bar keeps its right end and begins at the
+    // view's left edge: the gaps between the icons shrink, and when the
+    // icons alone are wider than that the icons shrink too, so that every
+    // icon stays whole and none covers another.
     void DrawStepBar(bool logoShown, int currentStep);
     // The step under client point (x, y), or -1.
     int HitTestStepBar(int x, int y) const;
+    // The left edges of the step icons as last drawn, and the icons' width
+    // and height there.
     const std::vector<int>& GetStepPositions() const { return m_StepPositions; }
+    std::array<int, 2> GetStepIconSize() const { return m_StepIconSize; }
 
 private:
     void RepairDegenerateCamera();
@@ -256,6 +264,9 @@ private:
     void EndPixelProjection() const;
     int IconWidth() const;
     int IconHeight() const;
+    // The step bar laid out from the view's left edge to `right` (the left
+    // edges in x, steps 0 to 8); the zoom of the icons, their size kept.
+    float FitStepBar(int right, std::array<float, 9>& x);
 
     std::unique_ptr<COpenGLTextDraw> m_pTextDraw;
     float m_fAspectY = 1.0f;
@@ -276,4 +287,5 @@ private:
     std::array<COpenGLImage, 9> m_CurrentIcons;
     std::array<COpenGLImage, 9> m_NormalIcons;
     std::vector<int> m_StepPositions = std::vector<int>(9, -1000);
+    std::array<int, 2> m_StepIconSize = {64, 64};
 };

@@ -383,6 +383,11 @@ constexpr Entry kTable[] = {
     {61298, QT_TRANSLATE_NOOP3("StringTable", "Updating normals...", "61298")},
     {61299, QT_TRANSLATE_NOOP3("StringTable", "Updating vertices...", "61299")},
     {61300, QT_TRANSLATE_NOOP3("StringTable", "Updating view...", "61300")},
+    {61301, QT_TRANSLATE_NOOP3(
+                "StringTable",
+                "Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third triangle. "
+                "Check the result.",
+                "61301")},
 };
 
 constexpr bool SortedById()

@@ -3442,6 +3442,11 @@ Statusleiste ein/aus</translation>
         <translation>Ansicht wird aktualisiert...</translation>
     </message>
     <message>
+        <source>Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third triangle. Check the result.</source>
+        <comment>61301</comment>
+        <translation>Netz reparieren hat in %s Löcher offen gelassen: %d. Kein Flicken schließt sie, ohne einer Kante ein drittes Dreieck zu geben. Prüfen Sie das Ergebnis.</translation>
+    </message>
+    <message>
         <source>LMB to pick, mouse to transform view, DoubleClick LMB to end</source>
         <comment>129</comment>
         <translation>LMT zum Picken, Maus zum Bewegen der Ansicht, Doppelklick LMT zum Beenden</translation>

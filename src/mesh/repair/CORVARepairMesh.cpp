@@ -672,12 +672,13 @@ int CORVARepairMesh::RemoveSpikes(CObjTriMesh& input, CObjTriMesh& output, float
     return 0;
 }
 
-int CORVARepairMesh::RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, int* deleted)
+int CORVARepairMesh::RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, int* deleted,
+                                             int* openHoles)
 {
     ScopedStopwatch total(m_pMonitor, "**** Total ****");
     CObjTriMesh* previous = m_pMesh;
     m_pMesh = &input;
-    int removed = 0, firstNew = 0;
+    int removed = 0, firstNew = 0, open = 0;
     {
         ScopedStopwatch search(m_pMonitor, "");
         {
@@ -685,7 +686,7 @@ int CORVARepairMesh::RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& ou
             std::vector<int32_t> list;
             CheckSelfIntersections(list);
             if (!list.empty())
-                removed = DeleteTrianglesAndFill(input, output, list, firstNew);
+                removed = DeleteTrianglesAndFill(input, output, list, firstNew, &open);
             else if (&output != &input)
                 output = input;
         }
@@ -696,5 +697,7 @@ int CORVARepairMesh::RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& ou
     m_pMesh = previous;
     if (deleted)
         *deleted = removed;
+    if (openHoles)
+        *openHoles = open;
     return 0;
 }

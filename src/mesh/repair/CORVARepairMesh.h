@@ -47,9 +47,12 @@ public:
     void RepairMesh(const int flags[NumChecks], float smallComponentArea, float smallHoleLength,
                     float spikeAngleDegrees);
     // Both 0; input and output may be the same mesh. deleted (optional)
-    // receives the number of triangles the removal deleted.
+    // receives the number of triangles the removal deleted, openHoles
+    // (optional) the number of holes the fill after it left open (no patch
+    // kept every edge at two triangles).
     int RemoveSpikes(CObjTriMesh& input, CObjTriMesh& output, float angleRadians, int minPartSize);
-    int RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, int* deleted = nullptr);
+    int RemoveSelfIntersections(CObjTriMesh& input, CObjTriMesh& output, int minPartSize, int* deleted = nullptr,
+                                int* openHoles = nullptr);
 
     // ---- steps, public for the tests ------------------------------------------
     int CheckDegenerateTriangles(std::vector<int32_t>& list);

@@ -300,8 +300,12 @@ public:
     // then smoothed on the surface (10 passes). When neither removal deletes
     // a triangle, out is an exact copy of mesh. out may be mesh (in place);
     // otherwise mesh is left as it was. 0; -1, out untouched, for a mesh with
-    // a corner outside its points.
-    int RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, float holeArea, int partSize);
+    // a corner outside its points. openHoles (optional) receives the number
+    // of holes left open: where the fill after the crossings' removal found
+    // no patch that keeps every edge at two triangles, the border loops out
+    // has beyond those of mesh; else 0.
+    int RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, float holeArea, int partSize,
+                   int* openHoles = nullptr);
     // Commands on the selected objects; results enter the document in place
     // of their sources (status "Cleaned", or "Filtered" for small parts).
     void ClearSingleVertexConnectionsCommand(const std::vector<CORVAObject*>& objects);
@@ -311,7 +315,8 @@ public:
     void RemoveSmallPartsCommand(const std::vector<CORVAObject*>& objects);
     // "Repair Mesh": RepairMesh(0.75 mm, 7 mm², 1000 vertices) of every
     // selected triangle mesh; each result takes its source's display mode and
-    // replaces it (status "Repaired").
+    // replaces it (status "Repaired"). A mesh whose holes the repair could
+    // not all close soundly is named to the user in a message.
     void RepairMeshCommand(const std::vector<CORVAObject*>& objects);
 
     // ---- thin walls and the grid test (CORVAMeshFunc_ThinWalls.cpp) ----------------------

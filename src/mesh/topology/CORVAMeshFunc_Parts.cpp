@@ -8,13 +8,16 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/resolution/CORVASmoother.h"
+#include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "mesh/topology/MeshParts.h"
@@ -23,6 +26,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "platform/Services.h"
 #include "platform/StandardDialogs.h"
 
 using orvena::document::ObjectCommand;
@@ -139,6 +143,19 @@ constexpr float RepairNewVertexDistance = 0.001f;
 // Vertices this close to a new one are smoothed with it.
 constexpr float RepairSmoothingRadius = 1.0f;
 constexpr int RepairSmoothingPasses = 10;
+// The message of "Repair Mesh" for a mesh with holes it could not close soundly.
+constexpr int kHolesLeftOpenString = 61301;
+
+// The number of border loops of a mesh (0 for a closed one).
+int BorderLoops(CObjTriMesh& mesh)
+{
+    CORVAMeshBoundaries boundaries;
+    std::vector<CObjPtCloud*> loops;
+    const int count = boundaries.GetBoundaryClouds(mesh, loops, 0);
+    for (CObjPtCloud* loop : loops)
+        delete loop;
+    return std::max(0, count);
+}
 
 // The point grid of a cloud at three times its average point distance. A
 // cloud of one point has no distance; its grid takes `fallback`.
@@ -400,8 +417,11 @@ int CORVAMeshFunc::RemoveSmallParts(CObjTriMesh& mesh, CObjTriMesh& out, float m
     return 0;
 }
 
-int CORVAMeshFunc::RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, float holeArea, int partSize)
+int CORVAMeshFunc::RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, float holeArea, int partSize,
+                              int* openHoles)
 {
+    if (openHoles)
+        *openHoles = 0;
     if (!HasValidCorners(mesh))
         return -1;
     CObjTriMesh scratch(mesh);
@@ -410,7 +430,8 @@ int CORVAMeshFunc::RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, 
     // RemoveSelfIntersections always answers 0; the deleted count tells
     // whether it changed the mesh.
     int crossingsDeleted = 0;
-    repair.RemoveSelfIntersections(scratch, scratch, partSize, &crossingsDeleted);
+    int leftOpen = 0;
+    repair.RemoveSelfIntersections(scratch, scratch, partSize, &crossingsDeleted, &leftOpen);
     const int wallsDeleted = RemoveThinWallTriangles(scratch, scratch, depth, holeArea, partSize);
     if (crossingsDeleted <= 0 && wallsDeleted <= 0) {
         if (&out != &mesh)
@@ -441,9 +462,15 @@ int CORVAMeshFunc::RepairMesh(CObjTriMesh& mesh, CObjTriMesh& out, float depth, 
                 movable.push_back(&p);
         }
     }
+    // Where the fill left holes open, the later passes may still have closed
+    // them or dropped their part: the holes counted are those the result has
+    // beyond the input's.
+    const int inputLoops = openHoles && leftOpen > 0 ? BorderLoops(mesh) : 0;
     CORVASmoother smoother;
     smoother.m_pMonitor = m_pMonitor;
     smoother.SmoothMeshOnSurface(scratch, out, RepairSmoothingPasses, &movable);
+    if (openHoles && leftOpen > 0)
+        *openHoles = std::max(0, BorderLoops(out) - inputLoops);
     return 0;
 }
 
@@ -505,8 +532,16 @@ void CORVAMeshFunc::RepairMeshCommand(const std::vector<CORVAObject*>& objects)
                                 .resultStatus = "Repaired"};
     RunObjectCommand<CObjTriMesh>(*this, command, objects, [this](CObjTriMesh& mesh) -> std::unique_ptr<CObjTriMesh> {
         auto result = std::make_unique<CObjTriMesh>();
-        if (RepairMesh(mesh, *result, 0.75f, 7.0f, 1000) < 0)
+        int openHoles = 0;
+        if (RepairMesh(mesh, *result, 0.75f, 7.0f, 1000, &openHoles) < 0)
             return nullptr;
+        if (openHoles > 0) {
+            const std::string format = CORVAApp::GetCurrent()->GetString(
+                kHolesLeftOpenString,
+                "Repair Mesh left holes open in %s: %d. No patch closes them without giving an edge a third "
+                "triangle. Check the result.");
+            orvena::platform::Ui().Message(StrPrintf(format.c_str(), mesh.GetName().c_str(), openHoles));
+        }
         result->ComputeBoundingBox();
         result->SetDisplayMode(mesh.GetDisplayMode());
         return result;

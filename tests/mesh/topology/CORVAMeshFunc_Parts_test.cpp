@@ -369,6 +369,23 @@ CObjTriMesh PulledThroughIcosphere(int level)
     return mesh;
 }
 
+// A torus of ten segments round and four round the tube (radii 2 and 0.5),
+// its vertex 10 pulled through the tube to the mirror point across the
+// tube's centre line.
+CObjTriMesh PulledThroughTorus()
+{
+    CObjTriMesh mesh = MakeTorus(10, 4);
+    CORVAPt& v = mesh.m_vPoints[10];
+    const float radial = std::sqrt(v.x * v.x + v.y * v.y);
+    const float centre[3] = {2.0f * v.x / radial, 2.0f * v.y / radial, 0.0f};
+    v.x = 2.0f * centre[0] - v.x;
+    v.y = 2.0f * centre[1] - v.y;
+    v.z = 2.0f * centre[2] - v.z;
+    mesh.UpdateNormals();
+    mesh.ComputeBoundingBox();
+    return mesh;
+}
+
 ::testing::AssertionResult SameMesh(const CObjTriMesh& a, const CObjTriMesh& b)
 {
     if (a.GetNumPoints() != b.GetNumPoints() || a.GetNumTriangles() != b.GetNumTriangles())
@@ -458,6 +475,41 @@ TEST(RepairChain, RemovesSelfIntersectionsAndThinWalls)
         const MeshCheck check = CheckMesh(out);
         EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.edgeManifold && check.unusedVertices == 0)
             << check.Describe();
+    }
+}
+
+// The holes the repair leaves open. On the pulled-through torus the crossing
+// removal reaches round the tube, and the fill of what is left finds no patch
+// that keeps every edge at two triangles: one hole stays open, in place or
+// not, and the result has that border. Where the torus goes as a small part,
+// or the repair closes everything, none is counted.
+TEST(RepairChain, CountsTheHolesTheRepairLeavesOpen)
+{
+    struct Row {
+        const char* name;
+        CObjTriMesh mesh;
+        float depth, holeArea;
+        int partSize;
+        bool inPlace;
+        int open;
+    };
+    Row rows[] = {
+        {"torus, the patch refused", PulledThroughTorus(), 0.3f, 0.0f, 0, false, 1},
+        {"torus, the patch refused, in place", PulledThroughTorus(), 0.3f, 0.0f, 0, true, 1},
+        {"torus dropped as a small part", PulledThroughTorus(), 0.75f, 7.0f, 1000, false, 0},
+        {"sphere repaired closed", PulledThroughIcosphere(3), 0.75f, 7.0f, 100, false, 0},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GT(CORVAMeshFunc().FindSelfIntersections(row.mesh, nullptr), 0);
+        CObjTriMesh copy;
+        CObjTriMesh& out = row.inPlace ? row.mesh : copy;
+        int open = -1;
+        ASSERT_EQ(CORVAMeshFunc().RepairMesh(row.mesh, out, row.depth, row.holeArea, row.partSize, &open), 0);
+        EXPECT_EQ(open, row.open);
+        const MeshCheck check = CheckMesh(out);
+        EXPECT_EQ(check.boundaryEdges > 0, row.open > 0) << check.Describe();
+        EXPECT_TRUE(check.edgeManifold) << check.Describe();
     }
 }
 

@@ -191,7 +191,19 @@ int CORVAOffset::GrowFromSeeds(float cellSize, const std::vector<int32_t>* seeds
         return -1;
     }
 
-    int32_t countedCells = 0;
+    // The shared counter (the cells of every slab at its last done cube, for
+    // the progress bar and the log) is added to in steps of at least
+    // CellReportStep cells and once at the end: the slabs' threads would
+    // queue for it at every done cube.
+    int32_t countedCells = 0, doneCells = 0;
+    auto addToShared = [&]() {
+        if (!m_pSharedCellCounter || doneCells == countedCells)
+            return;
+        const int32_t add = doneCells - countedCells;
+#pragma omp atomic update
+        *m_pSharedCellCounter += add;
+        countedCells = doneCells;
+    };
     bool valid[8];
     float values[8];
     while (!queue.empty()) {
@@ -203,14 +215,13 @@ int CORVAOffset::GrowFromSeeds(float cellSize, const std::vector<int32_t>* seeds
             continue;
         m_pGrid->GetCell(index)->state = 2;
         const int32_t cells = m_pGrid->GetCellCount();
-        if (m_pSharedCellCounter) {
-#pragma omp critical(CORVAOffsetSlabs)
-            *m_pSharedCellCounter += cells - countedCells;
-            countedCells = cells;
-        }
+        doneCells = cells;
+        if (doneCells - countedCells >= CellReportStep)
+            addToShared();
         if (!m_bQuiet && cells % CellReportStep == 0)
             ReportSharedProgress();
     }
+    addToShared();
     SetProgressFraction(m_fProgressEnd);
     return 0;
 }
@@ -575,7 +586,7 @@ void CORVAOffset::ReportSharedProgress()
     if (m_bQuiet || !m_pSharedCellCounter || m_nEstimatedTotal == 0)
         return;
     int32_t shared = 0;
-#pragma omp critical(CORVAOffsetSlabs)
+#pragma omp atomic read
     shared = *m_pSharedCellCounter;
     const float f = std::min(m_fProgressEnd,
                              static_cast<float>(shared) * m_fProgressEnd / static_cast<float>(m_nEstimatedTotal));

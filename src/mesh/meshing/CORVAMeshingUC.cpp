@@ -959,29 +959,28 @@ bool CORVAMeshingUC::TrianglesCross2D(const float* const* t1, const float* const
 bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, const CORVAPt& X, const float* N,
                                             SearchScratch& scratch) const
 {
-    std::vector<int32_t>& near = scratch.nearTriangles;
     const CORVAPt* base = m_WorkCloud.m_vPoints.data();
     float C[3], circleNormal[3], rho = 0.0f;
     const bool haveCircle = m_pMathCore->ComputeCircumcircle(Pos(A), Pos(B), Pos(X), C, circleNormal, &rho) == 0;
     const float rho2 = rho * rho;
-    near.clear();
-    for (const CORVAPt* P : scratch.neighbours) {
-        bool take = P == &A || P == &B || P == &X;
-        if (!take && haveCircle) {
-            const float d[3] = {P->x - C[0], P->y - C[1], P->z - C[2]};
-            take = Dot(d, d) < rho2;
-        }
-        if (take)
-            m_Edges.CollectPointTriangles(static_cast<int>(P - base), near);
-    }
-    if (near.empty())
-        return false;
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
 
+    // Each output triangle is tested once, when first met; the answer is
+    // whether any of them crosses, so the order of the tests does not
+    // matter. A triangle is met once its mark is the call's stamp.
+    const std::vector<CORVAMeshTri>& outTriangles = m_pOutMesh->m_vTriangles;
+    std::vector<uint32_t>& seen = scratch.seenTriangles;
+    if (seen.size() < outTriangles.size())
+        seen.resize(outTriangles.size(), 0);
+    if (++scratch.stamp == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        scratch.stamp = 1;
+    }
+    const uint32_t stamp = scratch.stamp;
+
+    // The plane of the candidate, set up when the first triangle needs it.
     static const float up[3] = {0.0f, 0.0f, 1.0f};
     float R[9], tr[3];
-    m_pMathCore->ComputeAlignmentTransform(Pos(A), Pos(A), N, up, R, tr, false);
+    bool haveFrame = false;
     auto row = [&](const float* p, int r) {
         return R[3 * r] * p[0] + R[3 * r + 1] * p[1] + R[3 * r + 2] * p[2] + tr[r];
     };
@@ -990,25 +989,29 @@ bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, 
             q[r] = row(p, r);
     };
     float a2[3], b2[3], x2[3];
-    apply(Pos(A), a2);
-    apply(Pos(B), b2);
-    apply(Pos(X), x2);
     const float* cand[3] = {a2, b2, x2};
     const int own[3] = {A.tag, B.tag, X.tag};
     const float h = m_fHalfPointDistance;
     const std::vector<CORVAPt>& outPts = m_pOutMesh->m_vPoints;
-    for (int32_t ti : near) {
-        const CORVAMeshTri& tri = m_pOutMesh->m_vTriangles[ti];
+    const auto crosses = [&](int32_t ti) {
+        const CORVAMeshTri& tri = outTriangles[static_cast<size_t>(ti)];
         int shared = 0;
         for (int k = 0; k < 3; ++k) {
             const int v = tri.Corner(k);
             shared += (own[0] >= 0 && v == own[0]) || (own[1] >= 0 && v == own[1]) || (own[2] >= 0 && v == own[2]);
         }
         if (shared >= 2)
-            continue;
+            return false;
         const float tn[3] = {tri.nx, tri.ny, tri.nz};
         if (Dot(tn, N) < kCrossNormalCos)
-            continue;
+            return false;
+        if (!haveFrame) {
+            m_pMathCore->ComputeAlignmentTransform(Pos(A), Pos(A), N, up, R, tr, false);
+            apply(Pos(A), a2);
+            apply(Pos(B), b2);
+            apply(Pos(X), x2);
+            haveFrame = true;
+        }
         // Height first: most triangles lie wholly above or below.
         const float* corner[3];
         float c[3][3];
@@ -1021,14 +1024,32 @@ bool CORVAMeshingUC::CrossesNearbyTriangles(const CORVAPt& A, const CORVAPt& B, 
             below += z < -h;
         }
         if (above == 3 || below == 3)
-            continue;
+            return false;
         for (int k = 0; k < 3; ++k) {
             c[k][0] = row(corner[k], 0);
             c[k][1] = row(corner[k], 1);
         }
         const float* other[3] = {c[0], c[1], c[2]};
-        if (TrianglesCross2D(cand, other))
-            return true;
+        return TrianglesCross2D(cand, other);
+    };
+    const auto meet = [&](int32_t ti) {
+        if (ti < 0 || seen[static_cast<size_t>(ti)] == stamp)
+            return false;
+        seen[static_cast<size_t>(ti)] = stamp;
+        return crosses(ti);
+    };
+    for (const CORVAPt* P : scratch.neighbours) {
+        bool take = P == &A || P == &B || P == &X;
+        if (!take && haveCircle) {
+            const float d[3] = {P->x - C[0], P->y - C[1], P->z - C[2]};
+            take = Dot(d, d) < rho2;
+        }
+        if (!take)
+            continue;
+        // The triangles owning an edge of P or its reverse.
+        for (const CEdges::CEdgeRecord& r : m_Edges.GetEdgesFrom(static_cast<int>(P - base)))
+            if (meet(r.triangle) || meet(r.reverseTriangle))
+                return true;
     }
     return false;
 }

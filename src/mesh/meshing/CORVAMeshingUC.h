@@ -217,10 +217,13 @@ private:
         bool exact;
         bool taken;
     };
+    // seenTriangles: per output triangle the stamp of the last crossing
+    // test that met it.
     struct SearchScratch {
         std::vector<CORVAPt*> neighbours;
-        std::vector<int32_t> nearTriangles;
         std::vector<Candidate> candidates;
+        std::vector<uint32_t> seenTriangles;
+        uint32_t stamp = 0;
     };
     // FindBestCandidate on the given scratch; it reads the front and changes
     // nothing but the scratch. Without `checkSlot` an edge counts as one with

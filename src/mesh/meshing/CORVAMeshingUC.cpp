@@ -11,6 +11,7 @@
 #include "core/CCancelException.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -475,7 +476,9 @@ void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, 
 
     for (CORVAPt& p : samples.m_vPoints)
         p.tag = -1;
-    CORVAMeshEdges* edges = out.GetMeshEdges();
+    // The output starts as a copy of the region: current tables of the
+    // region name the same neighbours, and only neighbours are read here.
+    const CORVAMeshEdges* edges = orvena::mesh::HasCurrentAdjacency(region) ? region.GetMeshEdges() : nullptr;
     if (!edges) {
         out.EnsureMeshEdges();
         edges = out.GetMeshEdges();
@@ -545,7 +548,7 @@ void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, 
                 hit->tag = -2;
     }
 
-    ProjectSamples(samples, out, borderVertex, L, s, m);
+    ProjectSamples(samples, out, *edges, borderVertex, L, s, m);
 
     int keptSamples = 0;
     for (const CORVAPt& p : samples.m_vPoints)
@@ -630,12 +633,12 @@ void CORVAMeshingUC::InitialiseFront(CObjTriMesh& region, CObjPtCloud& samples, 
     out.DeleteMeshEdges();
 }
 
-void CORVAMeshingUC::ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const std::vector<uint8_t>& borderVertex,
-                                    float L, float s, float m)
+void CORVAMeshingUC::ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const CORVAMeshEdges& outEdges,
+                                    const std::vector<uint8_t>& borderVertex, float L, float s, float m)
 {
     out.ComputeBoundingBox();
     CORVAMeshGrid* grid = out.GetMeshGrid(3.0f * L);
-    const CORVAMeshEdges* edges = out.GetMeshEdges();
+    const CORVAMeshEdges* edges = &outEdges;
     const int n = samples.GetNumPoints();
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(n));
     if (m_pMonitor)

@@ -28,6 +28,7 @@
 
 class CObjTriMesh;
 class CORVACloudGrid;
+class CORVAMeshEdges;
 
 class CORVAMeshingUC : public CORVABase {
 public:
@@ -195,8 +196,10 @@ private:
                          float m);
     // Projects the samples onto the output copy of the region (in parallel)
     // and tags -2 those over the region; throws CCancelException on failure.
-    void ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const std::vector<uint8_t>& borderVertex, float L,
-                        float s, float m);
+    // outEdges: adjacency naming the output's neighbours (its own or the
+    // region's).
+    void ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const CORVAMeshEdges& outEdges,
+                        const std::vector<uint8_t>& borderVertex, float L, float s, float m);
     bool IsUsablePoint(int w) const;
 
     // Scratch of one apex search; the parallel searches of the first apexes

@@ -278,16 +278,27 @@ TEST(CORVAMeshingUC, FixedRimsAndClosedRegionsAddNothing)
     }
 }
 
+// The region's own current tables spare the set-up a second set; without
+// them the set-up builds tables for its copy, with the same result.
 TEST(CORVAMeshingUC, SameResultForEveryThreadCountAndRun)
 {
     Holed h = MakeHoledDome();
+    ASSERT_NE(h.region.GetMeshEdges(), nullptr);
     const CObjTriMesh one = Remesh(h, h.rim, 1);
     std::vector<int> tagsOne;
     for (const CORVAPt& s : h.samples.m_vPoints)
         tagsOne.push_back(s.tag);
-    for (int threads : {16, 1}) {
-        SCOPED_TRACE(threads);
-        const CObjTriMesh other = Remesh(h, h.rim, threads);
+    struct Case {
+        int threads;
+        bool regionTables;
+    };
+    for (const Case c : {Case{16, true}, Case{1, true}, Case{1, false}, Case{16, false}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, region tables " << c.regionTables);
+        if (c.regionTables)
+            h.region.EnsureMeshEdges();
+        else
+            h.region.DeleteMeshEdges();
+        const CObjTriMesh other = Remesh(h, h.rim, c.threads);
         ASSERT_EQ(other.GetNumTriangles(), one.GetNumTriangles());
         ASSERT_EQ(other.GetNumPoints(), one.GetNumPoints());
         for (int t = 0; t < one.GetNumTriangles(); ++t) {

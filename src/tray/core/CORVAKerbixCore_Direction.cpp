@@ -8,7 +8,6 @@
 #include <omp.h>
 
 #include "core/CORVAApp.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CObjPtCloud.h"
@@ -160,9 +159,12 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
         wax.ComputeBoundingBox();
         material.ComputeBoundingBox();
 
+        // The model's points as they are: the tags come from them, and the
+        // model's adjacency is not needed for that.
         CObjPtCloud cloud;
-        CORVAEditFunc editFunc;
-        editFunc.CopyMeshPointsToCloud(model, cloud);
+        cloud.m_vPoints = model.m_vPoints;
+        cloud.m_bHasNormals = 1;
+        cloud.ComputeBoundingBox();
         const float spacing = cloud.GetAveragePointDistance();
         // Below two points there is no spacing; any positive cell finds the
         // one point within TagMatchDistance.

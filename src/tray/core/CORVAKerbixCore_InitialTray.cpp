@@ -56,6 +56,7 @@ constexpr int MendStageFrom = 900;
 using kerbix_tray::CornerCodesToVertices;
 using kerbix_tray::FlipRimCaps;
 using kerbix_tray::MendThinPleats;
+using kerbix_tray::NearestNearKnown;
 using kerbix_tray::RemoveFoldedRimTriangles;
 using kerbix_tray::SpacingGrid;
 
@@ -695,22 +696,42 @@ float WallReach(const std::vector<float>& offsets)
     return 2.0f * thickest + 1.0f;
 }
 
+// How far beyond the nearest corner of a known triangle a wall search first
+// reaches: a thousandth of the distance and 0.1 µm, far beyond the rounding
+// of either distance.
+constexpr float KnownReachFactor = 1.001f;
+constexpr float KnownReachMargin = 1e-4f;
+
 // The wall each of the first `count` vertices of the offset surface was
 // given: its distance from the spacer surface, never below the thinnest
-// wall the thickness smoothing allows.
-std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMeshGrid& grid, float reach)
+// wall the thickness smoothing allows. `nearest` gets each vertex's nearest
+// triangle of the spacer surface (-1 where none is within reach).
+std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMeshGrid& grid,
+                              const CObjTriMesh& spacerSurface, float reach, std::vector<int32_t>& nearest)
 {
     std::vector<float> walls(static_cast<size_t>(count), CORVAKerbixCore::MinTrayThickness);
+    nearest.assign(static_cast<size_t>(count), -1);
     // A search's cost varies with the vertex's place: the threads take
-    // blocks as they finish (each vertex's result is its own).
-#pragma omp parallel for schedule(dynamic, WallSearchBlock)
-    for (int i = 0; i < count; ++i) {
-        const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
-        const float position[3] = {p.x, p.y, p.z};
-        float s = 0.0f, t = 0.0f, distance = 0.0f;
-        int location = 0;
-        if (grid.FindNearestTriangle(position, reach, s, t, distance, location, false))
-            walls[static_cast<size_t>(i)] = std::max(distance, CORVAKerbixCore::MinTrayThickness);
+    // blocks as they finish (each vertex's result is its own). Neighbouring
+    // vertices of the offset have their nearest triangles near each other:
+    // each search is told the one its thread found last (the result does not
+    // depend on it, only the search's cost).
+#pragma omp parallel
+    {
+        int32_t last = -1;
+#pragma omp for schedule(dynamic, WallSearchBlock)
+        for (int i = 0; i < count; ++i) {
+            const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
+            const float position[3] = {p.x, p.y, p.z};
+            float s = 0.0f, t = 0.0f, distance = 0.0f;
+            int location = 0;
+            int32_t known = last;
+            if (NearestNearKnown(grid, spacerSurface, position, reach, known, s, t, distance, location, false)) {
+                walls[static_cast<size_t>(i)] = std::max(distance, CORVAKerbixCore::MinTrayThickness);
+                nearest[static_cast<size_t>(i)] = known;
+                last = known;
+            }
+        }
     }
     return walls;
 }
@@ -746,12 +767,15 @@ std::vector<float> WallCeilings(CObjTriMesh& outer, const std::vector<float>& wa
 // spacer surface than its given wall moves back out, along its offset
 // direction, to that wall, and one farther than its ceiling moves back in to
 // that. Returns the number of vertices still nearer than the thinnest wall
-// allowed.
+// allowed. `nearest` holds each vertex's nearest triangle of the spacer
+// surface as last found (GivenWalls fills it) and is kept current: each
+// search is told the vertex's last one.
 int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CORVAMeshGrid& grid,
                    const std::vector<float>& walls, const std::vector<float>& ceilings, float reach,
-                   float thickest = std::numeric_limits<float>::max())
+                   std::vector<int32_t>& nearest, float thickest = std::numeric_limits<float>::max())
 {
-    const int count = static_cast<int>(std::min({walls.size(), ceilings.size(), mesh.m_vPoints.size()}));
+    const int count =
+        static_cast<int>(std::min({walls.size(), ceilings.size(), nearest.size(), mesh.m_vPoints.size()}));
     const std::vector<CORVAPt>& corners = spacerSurface.m_vPoints;
     int thin = 0;
     // Vertices need one to WallMendRounds + 1 searches: the threads take
@@ -776,7 +800,8 @@ int KeepOuterWalls(CObjTriMesh& mesh, const CObjTriMesh& spacerSurface, const CO
             std::memcpy(last, bits, sizeof last);
             float s = 0.0f, t = 0.0f, distance = 0.0f;
             int location = 0;
-            const CORVAMeshTri* tri = grid.FindNearestTriangle(position, reach, s, t, distance, location, true);
+            const CORVAMeshTri* tri = NearestNearKnown(grid, spacerSurface, position, reach,
+                                                       nearest[static_cast<size_t>(i)], s, t, distance, location, true);
             if (!tri)
                 break;
             height = distance;
@@ -1319,6 +1344,29 @@ std::vector<int32_t> ThinPleatVertices(const CObjTriMesh& tray, const CORVAMeshE
 
 namespace kerbix_tray {
 
+const CORVAMeshTri* NearestNearKnown(const CORVAMeshGrid& grid, const CObjTriMesh& surface, const float* position,
+                                     float reach, int32_t& known, float& s, float& t, float& distance, int& location,
+                                     bool signedDistance)
+{
+    float bound = reach;
+    if (known >= 0 && static_cast<size_t>(known) < surface.m_vTriangles.size()) {
+        const CORVAMeshTri& k = surface.m_vTriangles[static_cast<size_t>(known)];
+        float nearest2 = std::numeric_limits<float>::max();
+        for (int c = 0; c < 3; ++c) {
+            const CORVAPt& q = surface.m_vPoints[static_cast<size_t>(k.Corner(c))];
+            const float dx = q.x - position[0], dy = q.y - position[1], dz = q.z - position[2];
+            nearest2 = std::min(nearest2, dx * dx + dy * dy + dz * dz);
+        }
+        bound = std::min(reach, KnownReachFactor * std::sqrt(nearest2) + KnownReachMargin);
+    }
+    const CORVAMeshTri* tri = grid.FindNearestTriangle(position, bound, s, t, distance, location, signedDistance);
+    if (!tri && bound < reach)
+        tri = grid.FindNearestTriangle(position, reach, s, t, distance, location, signedDistance);
+    if (tri)
+        known = static_cast<int32_t>(tri - surface.m_vTriangles.data());
+    return tri;
+}
+
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots)
 {
     const CORVAMeshEdges* edges = tray.GetMeshEdges();
@@ -1637,6 +1685,9 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
         int outerTriangles = 0, outerVertices = 0;
         CORVAStitchMeshes stitcher;
         std::vector<float> walls, ceilings;
+        // Each outer vertex's nearest triangle of the spacer surface, as the
+        // wall searches last found it.
+        std::vector<int32_t> nearestWalls;
         // Steps from the outer offset to the smoothed, closed shell.
         const auto buildShell = [&]() {
             tray.Clear();
@@ -1663,10 +1714,10 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             const CORVAMeshGrid* wallGrid = WallGrid(spacerSurface);
             if (!wallGrid)
                 return Failure;
-            walls = GivenWalls(tray, outerVertices, *wallGrid, reach);
+            walls = GivenWalls(tray, outerVertices, *wallGrid, spacerSurface, reach, nearestWalls);
             ceilings = WallCeilings(tray, walls, width);
             SmoothOuterSurface(tray);
-            KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach);
+            KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach, nearestWalls);
             tray.ComputeBoundingBox();
             tray.UpdateNormals(false);
 
@@ -1697,7 +1748,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             if (zeroSpacer)
                 RestoreInnerSurface(tray, spacerSurface, outerVertices);
             // The whole-tray smoothing pulls convex walls in once more.
-            const int thin = KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach);
+            const int thin = KeepOuterWalls(tray, spacerSurface, *wallGrid, walls, ceilings, reach, nearestWalls);
             if (thin > 0) {
                 char text[96];
                 std::snprintf(text, sizeof(text), "Initial tray: %d outer vertices stay under the thinnest wall\n",

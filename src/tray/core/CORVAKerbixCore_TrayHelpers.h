@@ -1,8 +1,9 @@
 #pragma once
 // Small steps of the initial tray and its border zone: the search grid of a
 // polyline, the corner codes of traced boundary loops, the removal of rim
-// slivers turned over, the flip of rim caps, the mend of thin pleats and the
-// reduction of the offset surfaces.
+// slivers turned over, the flip of rim caps, the mend of thin pleats, the
+// wall searches' nearest triangle near a known one and the reduction of the
+// offset surfaces.
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "objects/grids/CORVAMeshGrid.h"
 
 namespace kerbix_tray {
 
@@ -61,6 +63,21 @@ int FlipRimCaps(CObjTriMesh& surface);
 // surface unless `innerMoves`. Returns the thin vertices left; the tray's
 // adjacency and normals must be current.
 int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const std::vector<int32_t>& spots);
+
+// The nearest triangle of `surface` (the mesh of `grid`) within `reach` of
+// `position`, with its parameters, distance and location code, exactly as
+// grid.FindNearestTriangle(position, reach, ...) gives them, told a triangle
+// `known` (an index into the surface's triangles; -1 or out of range: none)
+// near the point: the search first reaches only a little beyond the known
+// triangle's nearest corner, where the nearest triangle lies too, and is
+// pruned from its first cell on; it goes on to the full reach only when it
+// finds nothing there. The nearest triangle within a reach is the same for
+// every reach beyond its distance: the grid visits the cells in the same
+// order and only a strictly nearer triangle replaces the best, so ties go
+// the same way. `known` becomes the triangle found (and stays when none is).
+const CORVAMeshTri* NearestNearKnown(const CORVAMeshGrid& grid, const CObjTriMesh& surface, const float* position,
+                                     float reach, int32_t& known, float& s, float& t, float& distance, int& location,
+                                     bool signedDistance);
 
 // Results of ReduceOffsetSurface.
 constexpr int ReduceDone = 1;

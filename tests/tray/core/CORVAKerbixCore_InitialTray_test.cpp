@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -1269,6 +1270,86 @@ CObjTriMesh SlabTrayWithPleat(int n, float spacing, int column, int firstRow, in
 // and no fold are left, the tray stays closed, and only the outer surface
 // near the pleat moves (the inner surface on the model, the rim and the rest
 // stay); a slab without a pleat is left as it is.
+// The wall search told a known triangle gives what the full search gives,
+// bit for bit: over a flat grid (above a vertex, where six triangles tie,
+// over an edge, inside a triangle, beyond the border, below) and a dome
+// (at its centre, where every triangle is about as near), told no triangle,
+// the nearest one, a far one, one beyond the reach and an index out of
+// range; with nothing within reach it finds nothing and keeps what it was
+// told.
+TEST(KerbixWallSearch, ToldAKnownTriangleItFindsWhatTheFullSearchFinds)
+{
+    struct Surface {
+        const char* name;
+        CObjTriMesh mesh;
+        float reach;
+        std::vector<std::array<float, 3>> points;
+    };
+    std::vector<Surface> surfaces;
+    surfaces.push_back({"grid",
+                        SquareGrid(20, 0.5f),
+                        3.0f,
+                        {{0.0f, 0.0f, 2.0f},
+                         {0.25f, 0.0f, 1.5f},
+                         {0.1f, 0.3f, 0.7f},
+                         {6.5f, 0.2f, 1.0f},
+                         {-1.0f, 2.0f, -2.0f},
+                         {0.0f, 0.0f, 0.0f},
+                         {0.0f, 0.0f, 4.0f}}});
+    surfaces.push_back({"dome", Dome(), 12.0f, {{0.0f, 0.0f, 0.0f}, {0.5f, 0.2f, 8.0f}, {3.0f, 2.0f, 12.0f}}});
+    for (Surface& surface : surfaces) {
+        SCOPED_TRACE(surface.name);
+        CObjTriMesh& mesh = surface.mesh;
+        mesh.EnsureMeshEdges();
+        CORVAMeshGrid* grid = mesh.GetMeshGrid(3.0f * mesh.GetAverageEdgeLength());
+        ASSERT_NE(grid, nullptr);
+        grid->PrepareNearestSearch();
+        const int32_t triangles = mesh.GetNumTriangles();
+        for (const std::array<float, 3>& point : surface.points) {
+            for (const bool signedDistance : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << point[0] << ", " << point[1] << ", " << point[2] << (signedDistance ? " signed" : ""));
+                float s = 0.0f, t = 0.0f, distance = 0.0f;
+                int location = 0;
+                const CORVAMeshTri* full = grid->FindNearestTriangle(point.data(), surface.reach, s, t, distance,
+                                                                     location, signedDistance);
+                const int32_t nearest = full ? static_cast<int32_t>(full - mesh.m_vTriangles.data()) : -1;
+                // The farthest triangle from the point, by its first corner.
+                int32_t farthest = 0;
+                float farthest2 = -1.0f;
+                for (int32_t i = 0; i < triangles; ++i) {
+                    const CORVAPt& q = mesh.m_vPoints[static_cast<size_t>(mesh.m_vTriangles[i].i0)];
+                    const float d2 = (q.x - point[0]) * (q.x - point[0]) + (q.y - point[1]) * (q.y - point[1]) +
+                                     (q.z - point[2]) * (q.z - point[2]);
+                    if (d2 > farthest2) {
+                        farthest2 = d2;
+                        farthest = i;
+                    }
+                }
+                for (const int32_t told : {int32_t(-1), nearest, int32_t(0), triangles / 2, farthest, triangles + 5}) {
+                    SCOPED_TRACE(testing::Message() << "told " << told);
+                    int32_t known = told;
+                    float ks = -1.0f, kt = -1.0f, kd = -1.0f;
+                    int kl = -1;
+                    const CORVAMeshTri* found = kerbix_tray::NearestNearKnown(*grid, mesh, point.data(), surface.reach,
+                                                                              known, ks, kt, kd, kl, signedDistance);
+                    EXPECT_EQ(found, full);
+                    if (!full) {
+                        EXPECT_EQ(known, told);
+                        continue;
+                    }
+                    EXPECT_EQ(known, nearest);
+                    // Bit for bit, not within a tolerance.
+                    EXPECT_EQ(std::memcmp(&ks, &s, sizeof s), 0);
+                    EXPECT_EQ(std::memcmp(&kt, &t, sizeof t), 0);
+                    EXPECT_EQ(std::memcmp(&kd, &distance, sizeof distance), 0);
+                    EXPECT_EQ(kl, location);
+                }
+            }
+        }
+    }
+}
+
 TEST(KerbixThinPleats, APleatOfTheOuterSurfaceIsSmoothedOutAndNothingElseMoves)
 {
     struct Case {

@@ -140,25 +140,47 @@ int RunPasses(int threads, int64_t count, int firstPass, int lastPass, Body&& bo
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
 
+// Floats per normal in the pass buffers: x, y, z and one unused, so that a
+// normal is one 16-byte load.
+constexpr size_t NormalStride = 4;
+
+inline Float4 LoadNormal(const float* from, size_t i)
+{
+    Float4 v;
+    __builtin_memcpy(&v, from + NormalStride * i, sizeof v);
+    return v;
+}
+
 // One normal pass over triangles begin .. end - 1: each new normal is the
 // normalised sum of w·n_j over the neighbourhood in its order, with
 // w = (n_i·n_j - T)² where that difference is not negative, all read from
-// `from`. Four triangles go through the vector lanes side by side, each lane
-// adding its own neighbours in the same order and with the same operations
-// as the single-triangle loop, so both give the same bits; a lane past the
-// end of its neighbourhood, or at a neighbour that does not count, adds
-// w = 0, which leaves the sum exactly as it was.
+// `from` (NormalStride floats per triangle). Four triangles go through the
+// vector lanes side by side, each lane adding its own neighbours in the same
+// order and with the same operations as the single-triangle loop, so both
+// give the same bits; a lane past the end of its neighbourhood, or at a
+// neighbour that does not count, adds w = 0, which leaves the sum exactly as
+// it was. The four neighbours' normals are loaded whole and turned into
+// their x, y and z lanes by shuffles.
 void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbours, const int32_t* starts,
                           const int32_t* ends, float T, const CORVAMathCore& math, int64_t begin, int64_t end)
 {
     const Float4 limit = {T, T, T, T};
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Int4 low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first2 = {0, 1, 4, 5}, second2 = {2, 3, 6, 7};
+    // x, y and z lanes of four normals a, b, c, d.
+    const auto transpose = [&](Float4 a, Float4 b, Float4 c, Float4 d, Float4& x, Float4& y, Float4& z) {
+        const Float4 ab = __builtin_shuffle(a, b, low), cd = __builtin_shuffle(c, d, low);
+        const Float4 abz = __builtin_shuffle(a, b, high), cdz = __builtin_shuffle(c, d, high);
+        x = __builtin_shuffle(ab, cd, first2);
+        y = __builtin_shuffle(ab, cd, second2);
+        z = __builtin_shuffle(abz, cdz, first2);
+    };
     int64_t i = begin;
     for (; i + 4 <= end; i += 4) {
-        const float* n = from + 3 * i;
-        const Float4 nx = {n[0], n[3], n[6], n[9]};
-        const Float4 ny = {n[1], n[4], n[7], n[10]};
-        const Float4 nz = {n[2], n[5], n[8], n[11]};
+        Float4 nx, ny, nz;
+        transpose(LoadNormal(from, static_cast<size_t>(i)), LoadNormal(from, static_cast<size_t>(i + 1)),
+                  LoadNormal(from, static_cast<size_t>(i + 2)), LoadNormal(from, static_cast<size_t>(i + 3)), nx, ny,
+                  nz);
         int32_t first[4], length[4];
         int32_t longest = 0;
         for (int q = 0; q < 4; ++q) {
@@ -168,16 +190,16 @@ void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbour
         }
         Float4 sx = zero, sy = zero, sz = zero;
         for (int32_t j = 0; j < longest; ++j) {
-            const float* m[4];
+            size_t m[4];
             Int4 live;
             for (int q = 0; q < 4; ++q) {
                 const bool in = j < length[q];
-                m[q] = from + 3 * static_cast<size_t>(in ? neighbours[first[q] + j] : static_cast<int32_t>(i + q));
+                m[q] = static_cast<size_t>(in ? neighbours[first[q] + j] : static_cast<int32_t>(i + q));
                 live[q] = in ? -1 : 0;
             }
-            const Float4 mx = {m[0][0], m[1][0], m[2][0], m[3][0]};
-            const Float4 my = {m[0][1], m[1][1], m[2][1], m[3][1]};
-            const Float4 mz = {m[0][2], m[1][2], m[2][2], m[3][2]};
+            Float4 mx, my, mz;
+            transpose(LoadNormal(from, m[0]), LoadNormal(from, m[1]), LoadNormal(from, m[2]), LoadNormal(from, m[3]),
+                      mx, my, mz);
             const Float4 d = nx * mx + ny * my + nz * mz - limit;
             const Int4 counts = live & ~(d < zero);
             const Float4 w = reinterpret_cast<Float4>(reinterpret_cast<Int4>(d * d) & counts);
@@ -188,16 +210,17 @@ void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbour
         for (int q = 0; q < 4; ++q) {
             float x = sx[q], y = sy[q], z = sz[q];
             math.Normalize(x, y, z);
-            to[3 * (i + q)] = x;
-            to[3 * (i + q) + 1] = y;
-            to[3 * (i + q) + 2] = z;
+            float* out = to + NormalStride * static_cast<size_t>(i + q);
+            out[0] = x;
+            out[1] = y;
+            out[2] = z;
         }
     }
     for (; i < end; ++i) {
-        const float* ni = from + 3 * i;
+        const float* ni = from + NormalStride * static_cast<size_t>(i);
         float sx = 0.0f, sy = 0.0f, sz = 0.0f;
         for (int32_t j = starts[i]; j < ends[i]; ++j) {
-            const float* nj = from + 3 * static_cast<size_t>(neighbours[j]);
+            const float* nj = from + NormalStride * static_cast<size_t>(neighbours[j]);
             const float d = ni[0] * nj[0] + ni[1] * nj[1] + ni[2] * nj[2] - T;
             if (d < 0.0f)
                 continue;
@@ -207,9 +230,10 @@ void FilterNormalsOfRange(const float* from, float* to, const int32_t* neighbour
             sz += w * nj[2];
         }
         math.Normalize(sx, sy, sz);
-        to[3 * i] = sx;
-        to[3 * i + 1] = sy;
-        to[3 * i + 2] = sz;
+        float* out = to + NormalStride * static_cast<size_t>(i);
+        out[0] = sx;
+        out[1] = sy;
+        out[2] = sz;
     }
 }
 
@@ -532,15 +556,17 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
     ShowStatus("Updating normals...");
     neighbourWatch.Stop();
 
-    // Two flat copies of the normals: pass k reads one and writes the other,
-    // so every triangle sees the normals of the pass before. All passes run
-    // in one team; the barrier closing each pass orders them.
+    // Two flat copies of the normals (NormalStride floats each): pass k reads
+    // one and writes the other, so every triangle sees the normals of the
+    // pass before. All passes run in one team; the barrier closing each pass
+    // orders them.
     ScopedStopwatch normalWatch(m_pMonitor, "Normals");
-    std::vector<float> buffers[2] = {std::vector<float>(3 * n), std::vector<float>(3 * n)};
+    std::vector<float> buffers[2] = {std::vector<float>(NormalStride * n, 0.0f),
+                                     std::vector<float>(NormalStride * n, 0.0f)};
     for (size_t i = 0; i < n; ++i) {
-        buffers[0][3 * i] = triangles[i].nx;
-        buffers[0][3 * i + 1] = triangles[i].ny;
-        buffers[0][3 * i + 2] = triangles[i].nz;
+        buffers[0][NormalStride * i] = triangles[i].nx;
+        buffers[0][NormalStride * i + 1] = triangles[i].ny;
+        buffers[0][NormalStride * i + 2] = triangles[i].nz;
     }
     const int32_t* neighbours = m_neighbours.data();
     const int32_t* starts = m_neighbourStart.data();
@@ -561,9 +587,9 @@ int CORVAMeshSharpening::FilterFaceNormals(CObjTriMesh& mesh, float angle, int p
     // pass.
     const std::vector<float>& result = buffers[completed % 2];
     for (size_t i = 0; i < n; ++i) {
-        triangles[i].nx = result[3 * i];
-        triangles[i].ny = result[3 * i + 1];
-        triangles[i].nz = result[3 * i + 2];
+        triangles[i].nx = result[NormalStride * i];
+        triangles[i].ny = result[NormalStride * i + 1];
+        triangles[i].nz = result[NormalStride * i + 2];
     }
     if (status != 0) {
         CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();

@@ -714,13 +714,17 @@ std::vector<float> GivenWalls(const CObjTriMesh& outer, int count, const CORVAMe
     // A search's cost varies with the vertex's place: the threads take
     // blocks as they finish (each vertex's result is its own). Neighbouring
     // vertices of the offset have their nearest triangles near each other:
-    // each search is told the one its thread found last (the result does not
-    // depend on it, only the search's cost).
+    // each search is told the one found for the vertex before it in its
+    // block (the nearest distance does not depend on it, only the search's
+    // cost; a block starts afresh, so that which of two equally near
+    // triangles is kept never depends on how the blocks went to threads).
 #pragma omp parallel
     {
         int32_t last = -1;
 #pragma omp for schedule(dynamic, WallSearchBlock)
         for (int i = 0; i < count; ++i) {
+            if (i % WallSearchBlock == 0)
+                last = -1;
             const CORVAPt& p = outer.m_vPoints[static_cast<size_t>(i)];
             const float position[3] = {p.x, p.y, p.z};
             float s = 0.0f, t = 0.0f, distance = 0.0f;

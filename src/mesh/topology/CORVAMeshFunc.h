@@ -563,8 +563,10 @@ public:
     // triangle tags end at 0 and -1. out may be the input (in place); then a
     // pass that changes nothing keeps the input's current adjacency tables
     // instead of building them again. 0; -1 when the repair reports a
-    // negative count, the input as it was.
-    int CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out);
+    // negative count, the input as it was. normalsCurrent: the input holds
+    // the normals UpdateNormals() gives it, so an in-place pass that changes
+    // nothing leaves them as they are rather than computing the same again.
+    int CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out, bool normalsCurrent = false);
     // Deletes every triangle with an open edge whose normal makes at least
     // maxAngle radians with one of its existing neighbours' normals (stored
     // normals), with the vertices only they used; interior and isolated

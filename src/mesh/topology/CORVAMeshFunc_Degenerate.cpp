@@ -142,7 +142,7 @@ int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float ma
     return 0;
 }
 
-int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out)
+int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out, bool normalsCurrent)
 {
     CORVAHalfEdgeStructure he;
     he.BuildFromMesh(mesh);
@@ -171,10 +171,12 @@ int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMe
         RemoveFoldedBorderTriangles(mesh, maxAngle, out);
         // In place, with nothing flipped and nothing removed, the tables the
         // border pass found or built describe these very triangles: only the
-        // normals are renewed (the same bits as FinishMesh).
+        // normals are renewed (the same bits as FinishMesh), unless the
+        // caller has them current already.
         if (&out == &mesh && out.GetNumTriangles() == before && orvena::mesh::HasCurrentAdjacency(out)) {
             out.ComputeBoundingBox();
-            out.UpdateNormalsFromAdjacency();
+            if (!normalsCurrent)
+                out.UpdateNormalsFromAdjacency();
             return 0;
         }
     }

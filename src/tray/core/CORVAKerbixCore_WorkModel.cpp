@@ -292,8 +292,9 @@ void SettleFolds(CObjTriMesh& mesh)
             orvena::mesh::UpdateNormalsWithAdjacency(mesh);
         out.Clear();
         // In place: a round whose repair flips nothing and whose border pass
-        // removes nothing keeps the tables the needle pass built.
-        normalsCurrent = func.CorrectFoldOvers(mesh, SettleMaxAngle, mesh) == 0;
+        // removes nothing keeps the tables the needle pass built, and the
+        // normals, current here, too.
+        normalsCurrent = func.CorrectFoldOvers(mesh, SettleMaxAngle, mesh, true) == 0;
         mesh.ComputeBoundingBox();
         if (!normalsCurrent) {
             orvena::mesh::UpdateNormalsWithAdjacency(mesh);

@@ -274,6 +274,14 @@ TEST(CorrectFoldOvers, InPlaceGivesWhatACopyGets)
         ASSERT_EQ(func.CorrectFoldOvers(inPlace, c.angle, inPlace), 0);
         ExpectSameResult(inPlace, copied);
         ExpectValid(inPlace);
+
+        // With its normals current and said to be, the pass gives the same.
+        CObjTriMesh trusted = c.mesh;
+        trusted.UpdateNormals();
+        if (c.mesh.GetMeshEdges())
+            trusted.RebuildMeshEdges();
+        ASSERT_EQ(func.CorrectFoldOvers(trusted, c.angle, trusted, true), 0);
+        ExpectSameResult(trusted, copied);
     }
 }
 

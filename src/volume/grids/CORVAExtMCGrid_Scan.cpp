@@ -612,8 +612,17 @@ int64_t AddNeighboursAcrossSideChanges(CORVAExtMCGrid& grid)
         int32_t c[3];
         bool inside;
     };
+    // The last direction, +z, is left out for a voxel in a column of the box:
+    // the node above it, when it has no voxel, has that voxel before it
+    // (nothing comes between them in (x, y, z) order), so it has the voxel's
+    // own side and is never added.
+    const auto inColumnOfBox = [&](const CExtMCVoxel& v) {
+        return v.x >= boxMin[0] && v.x - int64_t(boxMin[0]) < boxCount[0] && v.y >= boxMin[1] &&
+               v.y - int64_t(boxMin[1]) < boxCount[1] && v.z >= boxMin[2];
+    };
     const auto find = [&](size_t p, std::vector<Node>& out) {
-        for (int k = 0; k < 6; ++k) {
+        const int directions = inColumnOfBox(grid.voxels[p]) ? 5 : 6;
+        for (int k = 0; k < directions; ++k) {
             const CExtMCVoxel& v = grid.voxels[p];
             const int axis = k / 2;
             int32_t c[3] = {v.x, v.y, v.z};

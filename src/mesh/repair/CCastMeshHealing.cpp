@@ -95,12 +95,24 @@ void CCastMeshHealing::HealMesh(CObjTriMesh& mesh, int needleFlag, int fullFlag,
     CORVAFillHole filler;
     filler.m_pMonitor = m_pMonitor;
     filler.m_pApp = m_pApp;
-    const auto fillSmallHoles = [&] {
-        filler.FillHoles(mesh, mesh, 1, MaxHoleArea, 0);
+    // A fill that closes holes renews the normals over current tables
+    // itself, and one that closes none leaves the mesh as it was: the
+    // refresh's normals then come out as the mesh has them, unless they were
+    // not current before (normalsCurrent: the mesh holds the normals a
+    // refresh gives it).
+    const auto fillSmallHoles = [&](bool normalsCurrent) {
+        const bool done = filler.FillHoles(mesh, mesh, 1, MaxHoleArea, 0) == CORVAFillHole::Done;
+        bool patched = false;
+        for (int i = 0; i < filler.GetNumHoles(); ++i)
+            patched = patched || filler.GetHolePatch(i) != nullptr;
+        if (done && (patched || normalsCurrent)) {
+            mesh.ComputeBoundingBox();
+            return;
+        }
         Refresh(mesh);
     };
     if (fullFlag == 0) {
-        fillSmallHoles();
+        fillSmallHoles(false);
         return;
     }
 
@@ -111,10 +123,13 @@ void CCastMeshHealing::HealMesh(CObjTriMesh& mesh, int needleFlag, int fullFlag,
     ShowProgress(0.6);
     func.RemoveMultiEdges(mesh, mesh);
     func.RemoveOutlierParts(mesh, mesh, smallPartMinimum);
-    fillSmallHoles();
+    fillSmallHoles(false);
     ShowProgress(0.75);
-    repair.RemoveSelfIntersections(mesh, mesh, smallPartMinimum);
+    // The refresh above left the normals current; a search that removes
+    // nothing keeps them so.
+    int removed = 0;
+    repair.RemoveSelfIntersections(mesh, mesh, smallPartMinimum, &removed);
     ShowProgress(0.95);
-    fillSmallHoles();
+    fillSmallHoles(removed == 0);
     ShowProgress(1.0);
 }

@@ -111,6 +111,21 @@ int CountParts(CObjTriMesh& mesh)
     return count;
 }
 
+// The heal hands its mesh back with the normals UpdateNormals() gives it.
+void ExpectCurrentNormals(const CObjTriMesh& mesh)
+{
+    CObjTriMesh renewed = mesh;
+    renewed.UpdateNormals();
+    for (size_t v = 0; v < mesh.m_vPoints.size(); ++v) {
+        const CORVAPt &p = mesh.m_vPoints[v], &q = renewed.m_vPoints[v];
+        EXPECT_TRUE(p.nx == q.nx && p.ny == q.ny && p.nz == q.nz) << "point " << v;
+    }
+    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+        const CORVAMeshTri &a = mesh.m_vTriangles[t], &b = renewed.m_vTriangles[t];
+        EXPECT_TRUE(a.nx == b.nx && a.ny == b.ny && a.nz == b.nz) << "triangle " << t;
+    }
+}
+
 TEST(CastMeshHealing, DamagedSphereLightAndFullMode)
 {
     CObjTriMesh damaged = MakeDamagedSphere();
@@ -144,6 +159,7 @@ TEST(CastMeshHealing, DamagedSphereLightAndFullMode)
         }
         EXPECT_EQ(CountHoles(mesh, CCastMeshHealing::MaxHoleArea), 0);
         EXPECT_EQ(CountHoles(mesh, -1.0f), 1);
+        ExpectCurrentNormals(mesh);
         const MeshCheck check = CheckMesh(mesh);
         EXPECT_TRUE(check.indicesInRange) << check.Describe();
         EXPECT_EQ(check.unusedVertices, 0) << check.Describe();
@@ -188,6 +204,7 @@ TEST(CastMeshHealing, CleanClosedMeshPassesBothModesUnchanged)
         healing.HealMesh(mesh, 1, full, 100);
         ASSERT_EQ(mesh.GetNumTriangles(), sphere.GetNumTriangles()) << full;
         ASSERT_EQ(mesh.m_vPoints.size(), sphere.m_vPoints.size()) << full;
+        ExpectCurrentNormals(mesh);
         for (size_t v = 0; v < sphere.m_vPoints.size(); ++v) {
             EXPECT_EQ(mesh.m_vPoints[v].x, sphere.m_vPoints[v].x);
             EXPECT_EQ(mesh.m_vPoints[v].y, sphere.m_vPoints[v].y);

@@ -85,6 +85,22 @@ public:
     int32_t colour = 0xC0C0C0;   // 0x00RRGGBB, as the mesh point's
 };
 
+// Edits the half-edge structure's needle and cap passes leave out besides those the link test
+// or the flip refuses. All off by default: every such edit is made.
+struct CORVAHalfEdgePassRefusals {
+    // Vertex records to leave as they are (held[record] != 0; null or
+    // empty: none): no collapse of an edge that ends at one, no flip of an
+    // edge whose two triangles use one. Sized GetNumVertices().
+    const std::vector<char>* held = nullptr;
+    // Needles: no collapse that turns one of the remaining triangles over.
+    bool keepOrientation = false;
+    // Caps: no flip that makes the two triangles meet at a sharper angle
+    // than they did or that gives a triangle without area. Along a crease
+    // (the seam where a bead meets the tray) the other diagonal runs
+    // across it, and flips along a seam leave the surface crossing itself.
+    bool keepShape = false;
+};
+
 class CORVAHalfEdgeStructure : public CORVABase {
 public:
     static constexpr int32_t StateBorder = 4;
@@ -202,12 +218,15 @@ public:
     // border h, C = D, a failing walk, a singular C or D (whose walk cannot
     // see all its edges), or an existing edge C-D. Normals stay.
     int FlipEdge(CHalfEdge* h);
+    using PassRefusals = CORVAHalfEdgePassRefusals;
     // Collapses every edge shorter than ratio times another edge of its
-    // triangle that passes the link test; the number of collapses.
-    int CollapseNeedles(float ratio);
+    // triangle that passes the link test (and the refusals asked for); the
+    // number of collapses. With keepOrientation the triangles that stay take
+    // their new normals.
+    int CollapseNeedles(float ratio, const PassRefusals& refusals = {});
     // Flips the edge c0-c1 of every slot whose angle at c2 is at least
-    // limitRad; the number of flips.
-    int SwapCaps(float limitRad);
+    // limitRad (where the refusals asked for allow); the number of flips.
+    int SwapCaps(float limitRad, const PassRefusals& refusals = {});
     // One pass over the slots whose normal makes at least angleRad with all
     // three neighbours' normals: flips the edge opposite the largest angle
     // that can be flipped. Logs the counts; returns the number of flips.

@@ -3,6 +3,7 @@
 // runs B->A in slot (B, A, D). "Kill" sets a half-edge's vertex to null.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -511,9 +512,42 @@ std::vector<uint8_t> PretestSlots(size_t slots, const Test& test)
     return known;
 }
 
+using Vec3d = std::array<double, 3>;
+
+Vec3d PositionOf(const CHalfEdgeVertex* v) { return {v->x, v->y, v->z}; }
+
+// The unit normal of the triangle (a, b, c); false for one without area.
+bool UnitNormal(const Vec3d& a, const Vec3d& b, const Vec3d& c, Vec3d& n)
+{
+    const Vec3d u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0.0))
+        return false;
+    for (double& x : n)
+        x /= length;
+    return true;
+}
+
+double Dot(const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Whether the flip of the edge A-B of (A, B, C) and (B, A, D) into (C, D, B)
+// and (D, C, A) gives two triangles with area that meet at an angle at
+// least as wide as the two had (when those had area).
+bool FlipKeepsShape(const CHalfEdgeVertex* a, const CHalfEdgeVertex* b, const CHalfEdgeVertex* c,
+                    const CHalfEdgeVertex* d)
+{
+    const Vec3d A = PositionOf(a), B = PositionOf(b), C = PositionOf(c), D = PositionOf(d);
+    Vec3d before0{}, before1{}, after0{}, after1{};
+    const bool beforeValid = UnitNormal(A, B, C, before0) && UnitNormal(B, A, D, before1);
+    if (!UnitNormal(C, D, B, after0) || !UnitNormal(D, C, A, after1))
+        return false;
+    return !beforeValid || Dot(after0, after1) >= Dot(before0, before1);
+}
+
 }   // namespace
 
-int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
+int CORVAHalfEdgeStructure::CollapseNeedles(float ratio, const PassRefusals& refusals)
 {
     const float r2 = ratio * ratio;
     const size_t slots = m_vHalfEdges.size() / 3;
@@ -566,20 +600,46 @@ int CORVAHalfEdgeStructure::CollapseNeedles(float ratio)
             candidates.insert(candidates.end(), block.begin(), block.end());
     }
 
+    const std::vector<char>* held = refusals.held && !refusals.held->empty() ? refusals.held : nullptr;
+    const auto isHeld = [this, held](const CHalfEdgeVertex* v) {
+        return (*held)[static_cast<size_t>(GetVertexIndex(v))] != 0;
+    };
     int count = 0;
-    std::vector<CHalfEdge*> list;
+    std::vector<CHalfEdge*> list, checked;
+    std::vector<float> normals;
     const std::vector<float> noNormals;
     for (CHalfEdge* h : candidates) {
-        if (!h->vertex || CanCollapseEdge(h, 0) != 0)
+        if (!h->vertex)
+            continue;
+        CHalfEdgeVertex* a = StartVertex(h);
+        if (held && (!a || isHeld(a) || isHeld(h->vertex)))
             continue;
         list.clear();
-        CollapseEdge(h, list, noNormals);
+        if (!refusals.keepOrientation) {
+            if (CanCollapseEdge(h, 0) != 0)
+                continue;
+            CollapseEdge(h, list, noNormals);
+            ++count;
+            continue;
+        }
+        if (CanCollapseEdge(h, 0, &list) != 0)
+            continue;
+        // The vertex the collapse keeps stays where it is (the end when it is
+        // a border vertex, as CollapseEdge has it); the triangles that stay
+        // take their new normals.
+        const CHalfEdgeVertex* k = h->vertex->state == StateBorder ? h->vertex : a;
+        const float kept[3] = {k->x, k->y, k->z};
+        checked.assign(list.begin(), list.end());
+        normals.clear();
+        if (CheckCollapseNormals(a, h->vertex, kept, checked, normals) != 0)
+            continue;
+        CollapseEdge(h, list, normals);
         ++count;
     }
     return count;
 }
 
-int CORVAHalfEdgeStructure::SwapCaps(float limitRad)
+int CORVAHalfEdgeStructure::SwapCaps(float limitRad, const PassRefusals& refusals)
 {
     const size_t slots = m_vHalfEdges.size() / 3;
     auto isCap = [this, limitRad](size_t t) {
@@ -598,6 +658,10 @@ int CORVAHalfEdgeStructure::SwapCaps(float limitRad)
     // answer it for every slot; a slot across a flipped edge is tested again
     // when its turn comes.
     std::vector<uint8_t> known = PretestSlots(slots, isCap);
+    const std::vector<char>* held = refusals.held && !refusals.held->empty() ? refusals.held : nullptr;
+    const auto isHeld = [this, held](const CHalfEdgeVertex* v) {
+        return (*held)[static_cast<size_t>(GetVertexIndex(v))] != 0;
+    };
     int count = 0;
     for (size_t t = 0; t < slots; ++t) {
         CHalfEdge* e = &m_vHalfEdges[3 * t];
@@ -605,6 +669,16 @@ int CORVAHalfEdgeStructure::SwapCaps(float limitRad)
         if (!cap)
             continue;
         CHalfEdge* across = e->opposite;
+        if (held || refusals.keepShape) {
+            // (A, B, C) = (c0, c1, c2) and (B, A, D) across the edge.
+            const CHalfEdgeVertex* d = across && across->vertex ? NextHalfEdge(across)->vertex : nullptr;
+            if (!d)
+                continue;
+            if (held && (isHeld(e[0].vertex) || isHeld(e[1].vertex) || isHeld(e[2].vertex) || isHeld(d)))
+                continue;
+            if (refusals.keepShape && !FlipKeepsShape(e[2].vertex, e[0].vertex, e[1].vertex, d))
+                continue;
+        }
         if (FlipEdge(e) == 0) {
             ++count;
             if (!known.empty())

@@ -34,6 +34,13 @@ class CObjPtCloud;
 class CObjPointCloud;
 class CObjPlane;
 
+// The refusals of CORVAMeshFunc::RemoveNeedlesAndCaps.
+struct CORVANeedleCapRefusals {
+    const std::vector<char>* heldPoints = nullptr;
+    bool keepOrientation = false;
+    bool keepShape = false;
+};
+
 class CORVAMeshFunc : public CORVABase {
 public:
     // Initial capacity of the scratch lists.
@@ -555,8 +562,13 @@ public:
     // the input. A mesh in which no triangle has a needle edge, a cap angle at
     // its third corner or a repeated corner is copied without building the
     // structure (the passes would find nothing). 0; -1 when a pass reports a
-    // negative count. out must not be the input.
-    int RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out);
+    // negative count. out must not be the input. The refusals are the
+    // half-edge passes' (CORVAHalfEdgeStructure::PassRefusals), with the
+    // held points by point index (heldPoints[point] != 0; null or empty:
+    // none; when it has not one entry per point every point is held).
+    using NeedleCapRefusals = CORVANeedleCapRefusals;
+    int RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out,
+                             const NeedleCapRefusals& refusals = {});
     // Repeated half-edge fold-over repair of interior triangles, then
     // RemoveFoldedBorderTriangles; out gets box, adjacency and normals.
     // When the repair flipped nothing the border pass reads the input, whose

@@ -93,7 +93,8 @@ bool MayHaveNeedlesOrCaps(const CObjTriMesh& mesh, float ratio, float maxAngle)
 
 }   // namespace
 
-int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out)
+int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out,
+                                        const NeedleCapRefusals& refusals)
 {
     ScopedStopwatch total(m_pMonitor, "Removing degenerate triangles");
     // A mesh without needles and caps is copied as it is, without building
@@ -110,17 +111,38 @@ int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float ma
         ScopedStopwatch step(m_pMonitor, "mesh -> HE");
         he.BuildFromMesh(mesh);
     }
+    CORVAHalfEdgeStructure::PassRefusals passRefusals;
+    passRefusals.keepOrientation = refusals.keepOrientation;
+    passRefusals.keepShape = refusals.keepShape;
+    // The structure numbers the points that a triangle uses in point order.
+    std::vector<char> held;
+    if (refusals.heldPoints && !refusals.heldPoints->empty()) {
+        const std::vector<char>& heldPoints = *refusals.heldPoints;
+        if (heldPoints.size() == mesh.m_vPoints.size()) {
+            std::vector<char> used(mesh.m_vPoints.size(), 0);
+            for (const CORVAMeshTri& t : mesh.m_vTriangles)
+                for (int k = 0; k < 3; ++k)
+                    if (t.Corner(k) >= 0 && static_cast<size_t>(t.Corner(k)) < used.size())
+                        used[static_cast<size_t>(t.Corner(k))] = 1;
+            for (size_t p = 0; p < used.size(); ++p)
+                if (used[p])
+                    held.push_back(heldPoints[p]);
+        }
+        if (static_cast<int>(held.size()) != he.GetNumVertices())
+            held.assign(static_cast<size_t>(he.GetNumVertices()), 1);
+        passRefusals.held = &held;
+    }
     int collapses = 0;
     if (ratio > 0.0f) {
         ScopedStopwatch step(m_pMonitor, "Needles");
-        collapses = he.CollapseNeedles(ratio);
+        collapses = he.CollapseNeedles(ratio, passRefusals);
         if (collapses < 0)
             return -1;
     }
     int swaps = 0;
     if (maxAngle > 0.0f) {
         ScopedStopwatch step(m_pMonitor, "Caps");
-        swaps = he.SwapCaps(maxAngle);
+        swaps = he.SwapCaps(maxAngle, passRefusals);
         if (swaps < 0)
             return -1;
     }

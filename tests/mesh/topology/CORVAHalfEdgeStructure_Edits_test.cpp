@@ -800,3 +800,104 @@ TEST(CORVAHalfEdgeEditsTest, NeedlesCollapse)
 }
 
 }   // namespace
+
+// The refusals of the needle and cap passes, each on a fixture where the
+// pass without it makes the edit: a needle whose collapse turns the far
+// triangle of its fan over, a cap whose flip makes the pair meet at a
+// sharper angle, a cap whose flip leaves a triangle without area, and a
+// plain cap whose flip is sound; and a held vertex stops each.
+TEST(CORVAHalfEdgeEditsTest, NeedleAndCapRefusals)
+{
+    // Around interior vertex B = (0, 0): A = (0.05, 0) at the needle's far
+    // end, then P1 (0.025, 0.5), P2 (0.025, 1), P3 (-1, 0), P4 (0, -1).
+    // The line P1-P2 passes between B and A, so moving B onto A turns
+    // (B, P1, P2) over. The first needle is A -> B of slot 0, keeping A.
+    const auto makeFan = [] {
+        CObjTriMesh mesh;
+        orvena::test::AddPoint(mesh, 0, 0, 0);           // 0 B
+        orvena::test::AddPoint(mesh, 0.05f, 0, 0);       // 1 A
+        orvena::test::AddPoint(mesh, 0.025f, 0.5f, 0);   // 2 P1
+        orvena::test::AddPoint(mesh, 0.025f, 1, 0);      // 3 P2
+        orvena::test::AddPoint(mesh, -1, 0, 0);          // 4 P3
+        orvena::test::AddPoint(mesh, 0, -1, 0);          // 5 P4
+        mesh.m_vTriangles.emplace_back(0, 5, 1);
+        mesh.m_vTriangles.emplace_back(0, 1, 2);
+        mesh.m_vTriangles.emplace_back(0, 2, 3);
+        mesh.m_vTriangles.emplace_back(0, 3, 4);
+        mesh.m_vTriangles.emplace_back(0, 4, 5);
+        mesh.UpdateNormals(false);
+        return mesh;
+    };
+    // A cap at C = (cx, 0.1, 0) on A = (0, 0, 0), B = (2, 0, 0), D across.
+    const auto makeCap = [](float cx, float dx, float dy, float dz) {
+        CObjTriMesh mesh;
+        orvena::test::AddPoint(mesh, 0, 0, 0);
+        orvena::test::AddPoint(mesh, 2, 0, 0);
+        orvena::test::AddPoint(mesh, cx, 0.1f, 0);
+        orvena::test::AddPoint(mesh, dx, dy, dz);
+        mesh.m_vTriangles.emplace_back(0, 1, 2);
+        mesh.m_vTriangles.emplace_back(1, 0, 3);
+        mesh.UpdateNormals(false);
+        return mesh;
+    };
+    // Whether some written triangle faces -z (turned over in the plane).
+    const auto turned = [](const CObjTriMesh& mesh) {
+        for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+            const CORVAPt &a = mesh.m_vPoints[t.i0], &b = mesh.m_vPoints[t.i1], &c = mesh.m_vPoints[t.i2];
+            if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0.0f)
+                return true;
+        }
+        return false;
+    };
+    enum class Pass { Needles, Caps };
+    struct Case {
+        const char* what;
+        CObjTriMesh mesh;
+        Pass pass;
+        bool keepOrientation, keepShape;
+        int held;   // vertex record to hold, -1: none
+        int edits;
+        // Needles: some triangle faces -z afterwards; caps: the edge A-B is gone.
+        bool turnedAfter;
+    };
+    const Case cases[] = {
+        {"needle, no refusal", makeFan(), Pass::Needles, false, false, -1, 1, true},
+        // The other end's collapse keeps the border vertex A as well.
+        {"needle, orientation kept", makeFan(), Pass::Needles, true, false, -1, 0, false},
+        {"needle, B held", makeFan(), Pass::Needles, false, false, 0, 0, false},
+        {"needle, A held", makeFan(), Pass::Needles, false, false, 1, 0, false},
+        // The flip makes a new cap across the edge, whose flip restores A-B.
+        {"crease cap, no refusal", makeCap(0.5f, -1, -0.1f, -0.1f), Pass::Caps, false, false, -1, 2, false},
+        // The pair's normals meet at a dot of -0.45 after the flip, 0.71 before.
+        {"crease cap, shape kept", makeCap(0.5f, -1, -0.1f, -0.1f), Pass::Caps, false, true, -1, 0, false},
+        // C, D and B on one line after the flip.
+        {"flat cap, no refusal", makeCap(1, 0, 0.2f, 0), Pass::Caps, false, false, -1, 1, true},
+        {"flat cap, shape kept", makeCap(1, 0, 0.2f, 0), Pass::Caps, false, true, -1, 0, false},
+        {"plain cap, shape kept", makeCap(1, 1, -1, 0), Pass::Caps, false, true, -1, 1, true},
+        {"plain cap, D held", makeCap(1, 1, -1, 0), Pass::Caps, false, true, 3, 0, false},
+        {"plain cap, C held", makeCap(1, 1, -1, 0), Pass::Caps, false, false, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CObjTriMesh mesh = c.mesh;
+        CORVAHalfEdgeStructure s;
+        s.BuildFromMesh(mesh);
+        std::vector<char> held;
+        CORVAHalfEdgeStructure::PassRefusals refusals;
+        refusals.keepOrientation = c.keepOrientation;
+        refusals.keepShape = c.keepShape;
+        if (c.held >= 0) {
+            held.assign(static_cast<size_t>(s.GetNumVertices()), 0);
+            held[static_cast<size_t>(c.held)] = 1;
+            refusals.held = &held;
+        }
+        const int edits = c.pass == Pass::Needles ? s.CollapseNeedles(0.2f, refusals)
+                                                  : s.SwapCaps(150.0f * Pi / 180.0f, refusals);
+        EXPECT_EQ(edits, c.edits);
+        ASSERT_TRUE(Consistent(s));
+        if (c.pass == Pass::Needles)
+            EXPECT_EQ(turned(WriteBack(s)), c.turnedAfter);
+        else
+            EXPECT_EQ(s.FindHalfEdge(0, 1) == nullptr, c.turnedAfter);
+    }
+}

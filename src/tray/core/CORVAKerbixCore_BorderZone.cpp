@@ -18,7 +18,6 @@
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
 #include "mesh/resolution/CORVASmoother.h"
-#include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CObjPtCloud.h"
@@ -87,158 +86,6 @@ bool IsClosedOrientedManifold(const CObjTriMesh& mesh)
             return false;
     }
     return true;
-}
-
-// ---- repair steps that keep the zone sound ----
-
-using Vec3d = std::array<double, 3>;
-
-Vec3d PositionOf(const CHalfEdgeVertex* v) { return {v->x, v->y, v->z}; }
-
-// The unit normal of the triangle (a, b, c); false for one without area.
-bool UnitNormal(const Vec3d& a, const Vec3d& b, const Vec3d& c, Vec3d& n)
-{
-    const Vec3d u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    n = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(length > 0.0))
-        return false;
-    for (double& x : n)
-        x /= length;
-    return true;
-}
-
-double DotOf(const Vec3d& a, const Vec3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// The needle collapses of CORVAHalfEdgeStructure::CollapseNeedles (an edge
-// shorter than ratio times another edge of its triangle, where the link test
-// allows), except those that turn a remaining triangle over and those at a
-// held vertex (held[record], empty: none).
-int CollapseNeedlesKeepingOrientation(CORVAHalfEdgeStructure& he, float ratio, const std::vector<char>& held)
-{
-    const float r2 = ratio * ratio;
-    const auto squared = [](const CHalfEdgeVertex* a, const CHalfEdgeVertex* b) {
-        const float dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
-        return dx * dx + dy * dy + dz * dz;
-    };
-    const auto isHeld = [&](const CHalfEdgeVertex* v) {
-        return !held.empty() && held[static_cast<size_t>(he.GetVertexIndex(v))] != 0;
-    };
-    std::vector<CHalfEdge*> candidates;
-    const int slots = he.GetNumSlots();
-    for (int t = 0; t < slots; ++t) {
-        CHalfEdge* e = he.GetHalfEdge(3 * t);
-        const CHalfEdgeVertex* c1 = e[0].vertex;
-        const CHalfEdgeVertex* c2 = e[1].vertex;
-        const CHalfEdgeVertex* c0 = e[2].vertex;
-        if (!c0 || !c1 || !c2)
-            continue;
-        const float len2[3] = {squared(c0, c1), squared(c1, c2), squared(c2, c0)};
-        for (int k = 0; k < 3; ++k)
-            if (len2[k] < r2 * len2[(k + 1) % 3] || len2[k] < r2 * len2[(k + 2) % 3])
-                candidates.push_back(e + k);
-    }
-    int count = 0;
-    std::vector<CHalfEdge*> ring, checked;
-    std::vector<float> normals;
-    for (CHalfEdge* h : candidates) {
-        if (!h->vertex)
-            continue;
-        CHalfEdgeVertex* A = he.StartVertex(h);
-        CHalfEdgeVertex* B = h->vertex;
-        if (!A || isHeld(A) || isHeld(B))
-            continue;
-        ring.clear();
-        if (he.CanCollapseEdge(h, 0, &ring) != 0)
-            continue;
-        // The collapse keeps A where it is; the triangles that stay take
-        // their new normals.
-        const float kept[3] = {A->x, A->y, A->z};
-        checked.assign(ring.begin(), ring.end());
-        normals.clear();
-        if (he.CheckCollapseNormals(A, B, kept, checked, normals) != 0)
-            continue;
-        he.CollapseEdge(h, ring, normals);
-        ++count;
-    }
-    return count;
-}
-
-// The cap flips of CORVAHalfEdgeStructure::SwapCaps (the edge opposite an
-// angle of at least `limit`), except those that fold the surface and those
-// at a held vertex. Along a crease, such as the seam where a bead meets the
-// tray, the other diagonal of the two triangles runs across the crease: the
-// flipped pair then meets at a sharper angle than the two triangles did, and
-// the flips along a seam leave the surface crossing itself.
-int SwapCapsKeepingShape(CORVAHalfEdgeStructure& he, float limit, const std::vector<char>& held)
-{
-    const CORVAMathCore math;
-    const auto isHeld = [&](const CHalfEdgeVertex* v) {
-        return !held.empty() && held[static_cast<size_t>(he.GetVertexIndex(v))] != 0;
-    };
-    int count = 0;
-    const int slots = he.GetNumSlots();
-    for (int t = 0; t < slots; ++t) {
-        CHalfEdge* e = he.GetHalfEdge(3 * t);
-        if (!e[0].vertex || !e[1].vertex || !e[2].vertex)
-            continue;
-        // Corners c0, c1, c2 of the slot: the cap's angle lies at c2, and the
-        // edge c0 -> c1 is the one to flip.
-        const float c0[3] = {e[2].vertex->x, e[2].vertex->y, e[2].vertex->z};
-        const float c1[3] = {e[0].vertex->x, e[0].vertex->y, e[0].vertex->z};
-        const float c2[3] = {e[1].vertex->x, e[1].vertex->y, e[1].vertex->z};
-        if (math.AngleAtVertex(c0, c2, c1) < limit)
-            continue;
-        const CHalfEdge* o = e->opposite;
-        const CHalfEdgeVertex* d = o && o->vertex ? he.NextHalfEdge(o)->vertex : nullptr;
-        if (!d || isHeld(e[0].vertex) || isHeld(e[1].vertex) || isHeld(e[2].vertex) || isHeld(d))
-            continue;
-        // (A, B, C) and (B, A, D) become (C, D, B) and (D, C, A).
-        const Vec3d A = PositionOf(e[2].vertex), B = PositionOf(e[0].vertex), C = PositionOf(e[1].vertex),
-                    D = PositionOf(d);
-        Vec3d before0{}, before1{}, after0{}, after1{};
-        const bool beforeValid = UnitNormal(A, B, C, before0) && UnitNormal(B, A, D, before1);
-        if (!UnitNormal(C, D, B, after0) || !UnitNormal(D, C, A, after1) ||
-            (beforeValid && DotOf(after0, after1) < DotOf(before0, before1)))
-            continue;
-        if (he.FlipEdge(e) == 0)
-            ++count;
-    }
-    return count;
-}
-
-// CORVAMeshFunc::RemoveNeedlesAndCaps(input, ratio, capAngle) into out, with
-// the needle collapses and cap flips that would fold the surface left out,
-// and nothing changed at the held points (held[point], empty: none).
-void RemoveNeedlesAndCapsKeepingShape(CObjTriMesh& input, const std::vector<char>& heldPoints, float ratio,
-                                      float capAngle, CObjTriMesh& out)
-{
-    CORVAHalfEdgeStructure he;
-    he.BuildFromMesh(input);
-    // The structure numbers the points that a triangle uses in point order.
-    std::vector<char> held;
-    if (!heldPoints.empty()) {
-        std::vector<char> used(input.m_vPoints.size(), 0);
-        for (const CORVAMeshTri& t : input.m_vTriangles)
-            for (int k = 0; k < 3; ++k)
-                used[static_cast<size_t>(t.Corner(k))] = 1;
-        for (size_t p = 0; p < used.size(); ++p)
-            if (used[p])
-                held.push_back(heldPoints[p]);
-        if (static_cast<int>(held.size()) != he.GetNumVertices())
-            held.assign(static_cast<size_t>(he.GetNumVertices()), 1);
-    }
-    const int collapses = CollapseNeedlesKeepingOrientation(he, ratio, held);
-    const int flips = SwapCapsKeepingShape(he, capAngle, held);
-    out.Clear();
-    if (collapses == 0 && flips == 0) {
-        out = input;
-        return;
-    }
-    he.WriteToMesh(out);
-    out.ComputeBoundingBox();
-    out.RebuildMeshEdges();
-    out.UpdateNormalsFromAdjacency();
 }
 
 // Points of a step's result this near (mm) to a flaw the step made are held
@@ -402,11 +249,15 @@ int CORVAKerbixCore::RepairBorderZone(CObjTriMesh& tray, CObjTriMesh& noGo, CObj
         // mesh round the rim under the inner bead away and leave the bead's
         // crest a knife edge.
         TrayFlaws flaws = InspectTray(result, 0, AllTrayChecks);
-        RunStepWithoutNewFlaws(result, flaws, [](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
-            RemoveNeedlesAndCapsKeepingShape(input, held, NeedleLimit, CapAngle, out);
-            return true;
-        });
         CORVAMeshFunc meshFunc;
+        RunStepWithoutNewFlaws(result, flaws, [&](CObjTriMesh& input, const std::vector<char>& held, CObjTriMesh& out) {
+            // No collapse that turns a triangle over, no flip across a crease.
+            CORVAMeshFunc::NeedleCapRefusals refusals;
+            refusals.heldPoints = &held;
+            refusals.keepOrientation = true;
+            refusals.keepShape = true;
+            return meshFunc.RemoveNeedlesAndCaps(input, NeedleLimit, CapAngle, out, refusals) == 0;
+        });
         meshFunc.CorrectFoldOvers(result, FoldOverAngle, result);
         flaws = InspectTray(result, 0, AllTrayChecks);
         result.m_fAverageEdgeLength = -1.0f;

@@ -47,11 +47,14 @@ public:
             s_tray = std::make_unique<CObjTriMesh>(*tray);
         if (auto* noGo = order.Find<CObjTriMesh>("NoGoArea"))
             s_noGo = std::make_unique<CObjTriMesh>(*noGo);
+        if (auto* workModel = order.Find<CObjTriMesh>("WorkModel"))
+            s_workModel = std::make_unique<CObjTriMesh>(*workModel);
     }
     static void TearDownTestSuite()
     {
         s_tray.reset();
         s_noGo.reset();
+        s_workModel.reset();
     }
 
 protected:
@@ -132,6 +135,8 @@ protected:
     static constexpr float kDistance = 1.5f;
     static std::unique_ptr<CObjTriMesh> s_tray;
     static std::unique_ptr<CObjTriMesh> s_noGo;
+    // The order's work model: the merge takes its seams' resolution from it.
+    static std::unique_ptr<CObjTriMesh> s_workModel;
     orvena::test::ToolDocument td;
     CObjTriMesh tray;
     CObjPtCloud curve;
@@ -141,6 +146,7 @@ protected:
 
 std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_tray;
 std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_noGo;
+std::unique_ptr<CObjTriMesh> BiteRimOnTheInitialTray::s_workModel;
 
 // The wizard as the rim tool sees it: the hand-back and the autosave.
 class RecordingWizard : public orvena::test::RecordingStepWizard {
@@ -301,7 +307,8 @@ TEST_F(BiteRimOnTheInitialTray, RimAlongTheOuterWallMergesWithoutThinMaterial)
     CORVAKerbixCore core;
     CObjTriMesh initial = *s_tray;
     CObjTriMesh merged;
-    ASSERT_EQ(core.MergeTrayParts(nullptr, initial, {element}, merged), CORVAKerbixCore::Success);
+    ASSERT_TRUE(s_workModel);
+    ASSERT_EQ(core.MergeTrayParts(s_workModel.get(), initial, {element}, merged), CORVAKerbixCore::Success);
     // The rim stands on the tray: most of its volume is added, and its flat
     // top lies in the occlusal plane.
     EXPECT_GT(orvena::test::SignedVolume(merged),

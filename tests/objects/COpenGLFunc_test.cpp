@@ -571,8 +571,7 @@ TEST(COpenGLFuncStepBar, EveryStepIconStaysWholeAndApartAtAnyWidth)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.width) + (row.logo ? " with the logo" : " without the logo"));
         orvena::test::GLContext gl(row.width, kHeight);
-        if (!gl.IsValid())
-            GTEST_SKIP() << "no headless OpenGL context: " << gl.Error();
+        ASSERT_TRUE(gl.IsValid()) << "no headless OpenGL context: " << gl.Error();
         gl.SetupOrtho(0.0, 1.0, 0.0, 1.0);
         COpenGLFunc f;
         f.Resize(row.width, kHeight, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numeric>
 #include <sstream>
@@ -252,10 +253,14 @@ MeshCheck CheckMesh(const CObjTriMesh& mesh)
         return check;
     }
 
-    // Undirected edge -> directed uses (+1 for a -> b with a < b, -1 reversed).
-    std::map<std::pair<int, int>, std::vector<int>> edges;
-    std::vector<std::vector<int>> vertexTriangles(static_cast<size_t>(nP));
-    for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+    // Undirected edge (key min * n + max) and its direction (+1 for a -> b
+    // with a < b, -1 reversed), sorted by edge; and the triangles at each
+    // vertex, one run per vertex.
+    const size_t nT = mesh.m_vTriangles.size();
+    std::vector<std::pair<int64_t, int>> edges;
+    edges.reserve(3 * nT);
+    std::vector<size_t> fanStart(static_cast<size_t>(nP) + 1, 0);
+    for (size_t t = 0; t < nT; ++t) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[t];
         const CORVAPt& p0 = mesh.m_vPoints[tri.i0];
         const CORVAPt& p1 = mesh.m_vPoints[tri.i1];
@@ -266,55 +271,72 @@ MeshCheck CheckMesh(const CObjTriMesh& mesh)
         if (tri.i0 == tri.i1 || tri.i1 == tri.i2 || tri.i2 == tri.i0 || c[0] * c[0] + c[1] * c[1] + c[2] * c[2] == 0.0)
             check.noDegenerate = false;
         for (int k = 0; k < 3; ++k) {
-            const int a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-            edges[{std::min(a, b), std::max(a, b)}].push_back(a < b ? 1 : -1);
-            vertexTriangles[static_cast<size_t>(a)].push_back(static_cast<int>(t));
+            const int64_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
+            edges.emplace_back(std::min(a, b) * nP + std::max(a, b), a < b ? 1 : -1);
+            ++fanStart[static_cast<size_t>(a) + 1];
         }
     }
-    for (const auto& [edge, uses] : edges) {
-        if (uses.size() == 1) {
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i + 1;
+        while (j < edges.size() && edges[j].first == edges[i].first)
+            ++j;
+        if (j - i == 1) {
             ++check.boundaryEdges;
             check.closed = false;
-        } else if (uses.size() > 2) {
+        } else if (j - i > 2) {
             ++check.nonManifoldEdges;
             check.edgeManifold = false;
             check.oriented = false;
-        } else if (uses[0] == uses[1]) {
+        } else if (edges[i].second == edges[i + 1].second) {
             check.oriented = false;
         }
+        i = j;
+    }
+
+    std::partial_sum(fanStart.begin(), fanStart.end(), fanStart.begin());
+    std::vector<int> fans(fanStart.back());
+    {
+        std::vector<size_t> fill(fanStart.begin(), fanStart.end() - 1);
+        for (size_t t = 0; t < nT; ++t)
+            for (int k = 0; k < 3; ++k)
+                fans[fill[static_cast<size_t>(mesh.m_vTriangles[t].Corner(k))]++] = static_cast<int>(t);
     }
 
     // A vertex is manifold when its triangles form one fan: connected
     // through edges that contain the vertex.
+    std::vector<int> parent;
+    std::vector<std::pair<int, int>> others;   // other end of an edge at v, triangle index in the fan
     for (int v = 0; v < nP; ++v) {
-        std::vector<int>& tris = vertexTriangles[static_cast<size_t>(v)];
-        std::sort(tris.begin(), tris.end());
-        tris.erase(std::unique(tris.begin(), tris.end()), tris.end());
-        if (tris.empty()) {
+        const auto first = fans.begin() + static_cast<std::ptrdiff_t>(fanStart[static_cast<size_t>(v)]);
+        auto last = fans.begin() + static_cast<std::ptrdiff_t>(fanStart[static_cast<size_t>(v) + 1]);
+        std::sort(first, last);
+        last = std::unique(first, last);
+        const size_t count = static_cast<size_t>(last - first);
+        if (count == 0) {
             ++check.unusedVertices;
             continue;
         }
-        std::vector<int> parent(tris.size());
+        parent.resize(count);
         std::iota(parent.begin(), parent.end(), 0);
         auto find = [&parent](int i) {
             while (parent[static_cast<size_t>(i)] != i)
                 i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
             return i;
         };
-        std::map<int, int> firstByOther;   // other end of an edge at v -> first triangle index in tris
-        for (size_t i = 0; i < tris.size(); ++i) {
-            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(tris[i])];
-            for (int k = 0; k < 3; ++k) {
-                const int other = tri.Corner(k);
-                if (other == v)
-                    continue;
-                auto [it, inserted] = firstByOther.emplace(other, static_cast<int>(i));
-                if (!inserted)
-                    parent[static_cast<size_t>(find(static_cast<int>(i)))] = find(it->second);
-            }
+        others.clear();
+        for (size_t i = 0; i < count; ++i) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(first[static_cast<std::ptrdiff_t>(i)])];
+            for (int k = 0; k < 3; ++k)
+                if (tri.Corner(k) != v)
+                    others.emplace_back(tri.Corner(k), static_cast<int>(i));
         }
+        std::sort(others.begin(), others.end());
+        for (size_t i = 1; i < others.size(); ++i)
+            if (others[i].first == others[i - 1].first)
+                parent[static_cast<size_t>(find(others[i].second))] = find(others[i - 1].second);
         const int root = find(0);
-        for (size_t i = 1; i < tris.size(); ++i)
+        for (size_t i = 1; i < count; ++i)
             if (find(static_cast<int>(i)) != root)
                 check.vertexManifold = false;
     }

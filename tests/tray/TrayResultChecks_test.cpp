@@ -66,6 +66,81 @@ TEST(FoldedEdges, CountsTheEdgesWhoseTrianglesTurnAgainstEachOther)
     EXPECT_EQ(FoldedEdges(sphere, -0.5f).count, 3);
 }
 
+TEST(CheckMesh, NamesEveryFlawOfTheIndexListsAndNothingOnAClosedSolid)
+{
+    struct Row {
+        const char* what;
+        CObjTriMesh mesh;
+        MeshCheck expected;
+    };
+    const std::vector<std::array<float, 3>> tetra{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const std::vector<std::array<int, 3>> faces{{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    const auto check = [](bool closed, bool edgeManifold, bool vertexManifold, bool oriented, int boundary,
+                          int nonManifold, int unused, bool noDegenerate = true) {
+        MeshCheck c;
+        c.closed = closed;
+        c.edgeManifold = edgeManifold;
+        c.vertexManifold = vertexManifold;
+        c.oriented = oriented;
+        c.boundaryEdges = boundary;
+        c.nonManifoldEdges = nonManifold;
+        c.unusedVertices = unused;
+        c.noDegenerate = noDegenerate;
+        return c;
+    };
+    std::vector<std::array<int, 3>> flipped = faces;
+    std::swap(flipped[2][1], flipped[2][2]);
+    // Two tetrahedra that touch at the corner 3 only.
+    std::vector<std::array<float, 3>> bowtiePoints = tetra;
+    bowtiePoints.insert(bowtiePoints.end(), {{1, 1, 2}, {0, 1, 2}, {0, 0, 2}});
+    std::vector<std::array<int, 3>> bowtie = faces;
+    bowtie.insert(bowtie.end(), {{3, 5, 4}, {3, 4, 6}, {4, 5, 6}, {3, 6, 5}});
+    // A third triangle on the edge (0, 1) of the closed tetrahedron.
+    std::vector<std::array<float, 3>> finPoints = tetra;
+    finPoints.push_back({0.5f, -1, 0});
+    std::vector<std::array<int, 3>> fin = faces;
+    fin.push_back({0, 1, 4});
+    std::vector<std::array<float, 3>> spare = tetra;
+    spare.push_back({5, 5, 5});
+    const Row rows[] = {
+        {"a closed tetrahedron", Mesh(tetra, faces), check(true, true, true, true, 0, 0, 0)},
+        {"a closed sphere", MakeSphere(8, 12), check(true, true, true, true, 0, 0, 0)},
+        {"one face missing", Mesh(tetra, {faces[0], faces[1], faces[2]}), check(false, true, true, true, 3, 0, 0)},
+        {"one face turned", Mesh(tetra, flipped), check(true, true, true, false, 0, 0, 0)},
+        {"two solids on one corner", Mesh(bowtiePoints, bowtie), check(true, true, false, true, 0, 0, 0)},
+        // The fin's two own edges are open; the edge it shares has three triangles.
+        {"three triangles on an edge", Mesh(finPoints, fin), check(false, false, true, false, 2, 1, 0)},
+        {"a vertex no triangle uses", Mesh(spare, faces), check(true, true, true, true, 0, 0, 1)},
+        // The bottom face split at the middle of the edge (0, 1), and the
+        // cap (0, 4, 1) on that edge: closed and oriented still, the cap
+        // without area.
+        {"a face without area",
+         Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0, 0}},
+              {{0, 2, 4}, {4, 2, 1}, {0, 4, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}}),
+         check(true, true, true, true, 0, 0, 0, false)},
+        // Its edge (0, 0) is open, and (0, 1) has four uses.
+        {"a face naming a corner twice", Mesh(tetra, {faces[0], faces[1], faces[2], faces[3], {0, 0, 1}}),
+         check(false, false, true, false, 1, 1, 0, false)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const MeshCheck got = CheckMesh(row.mesh);
+        EXPECT_TRUE(got.indicesInRange);
+        EXPECT_EQ(got.closed, row.expected.closed);
+        EXPECT_EQ(got.edgeManifold, row.expected.edgeManifold);
+        EXPECT_EQ(got.vertexManifold, row.expected.vertexManifold);
+        EXPECT_EQ(got.oriented, row.expected.oriented);
+        EXPECT_EQ(got.noDegenerate, row.expected.noDegenerate);
+        EXPECT_EQ(got.boundaryEdges, row.expected.boundaryEdges);
+        EXPECT_EQ(got.nonManifoldEdges, row.expected.nonManifoldEdges);
+        EXPECT_EQ(got.unusedVertices, row.expected.unusedVertices);
+    }
+    // A corner outside the points: nothing else is read.
+    const MeshCheck outside = CheckMesh(Mesh(tetra, {{0, 2, 1}, {0, 1, 7}}));
+    EXPECT_FALSE(outside.indicesInRange);
+    EXPECT_FALSE(outside.closed);
+}
+
 CObjTriMesh Joined(CObjTriMesh a, const CObjTriMesh& b)
 {
     const int offset = a.GetNumPoints();

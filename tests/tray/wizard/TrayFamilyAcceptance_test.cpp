@@ -9,11 +9,24 @@
 // of material thinner than 0.45 mm.
 //
 // One order per test: the family at its small sizes; the 250 k jaw runs in
-// the benchmarks.
+// the benchmarks. The four rows of a jaw share the walk up to the contour
+// step: no step before it reads the row's figures. The first row of a jaw
+// that a process runs takes the job through import, direction, block-out and
+// work model; every row then opens the order as the wizard autosaved it on
+// coming to the contour step, types its figures into the design fields
+// there (Next from the contour reads the edge, Next from the design step the
+// rest) and walks on from the contour (ctest runs the rows of a jaw in one
+// process).
+
+#include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
+#include <system_error>
 
 #include "document/CORVAImportData.h"
 #include "support/SyntheticJawFamily.h"
@@ -54,7 +67,108 @@ std::vector<FamilyCase> AllCases()
     return cases;
 }
 
-class TrayFamilyAcceptance : public TrayOrderWalk, public ::testing::WithParamInterface<FamilyCase> {};
+// A mesh as one number: its points' positions and tags and its triangles,
+// and with `derived` its points' normals and colours as well. An order
+// archive keeps the former; reading it computes the normals afresh, and
+// gives a mesh stored without colours the default one.
+uint64_t Fingerprint(const CObjTriMesh& mesh, bool derived)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        const float position[3] = {p.x, p.y, p.z};
+        add(position, sizeof(position));
+        add(&p.tag, sizeof(p.tag));
+        if (derived) {
+            const float normal[3] = {p.nx, p.ny, p.nz};
+            add(normal, sizeof(normal));
+            add(&p.colour, sizeof(p.colour));
+        }
+    }
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        const int32_t corners[3] = {t.i0, t.i1, t.i2};
+        add(corners, sizeof(corners));
+    }
+    return hash;
+}
+
+// The meshes the steps before the contour leave. The rows' steps build on
+// the work model: it must come back from the archive as the walk left it,
+// normals and colours included.
+constexpr const char* kSharedMeshes[] = {"ImportedModel", "OptDirModel", "MatModel", "WaxModel", "WorkModel"};
+bool Derived(const std::string& name) { return name == "WorkModel"; }
+
+// A jaw's order as the wizard saved it on the contour step, with the
+// fingerprints of the meshes the walk there computed.
+struct SavedOrder {
+    std::filesystem::path archive;
+    std::map<std::string, uint64_t> fingerprints;
+};
+
+// The saved orders of this process, in a folder of their own that goes
+// when the process ends.
+class SavedOrders {
+public:
+    SavedOrders()
+    {
+        char pattern[] = "/tmp/kerbix_family_XXXXXX";
+        if (const char* made = mkdtemp(pattern))
+            folder_ = made;
+    }
+    ~SavedOrders()
+    {
+        std::error_code error;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, error);
+    }
+    const std::filesystem::path& Folder() const { return folder_; }
+    std::map<size_t, SavedOrder> byMember;
+
+private:
+    std::filesystem::path folder_;
+};
+
+SavedOrders& Saved()
+{
+    static SavedOrders saved;
+    return saved;
+}
+
+class TrayFamilyAcceptance : public TrayOrderWalk, public ::testing::WithParamInterface<FamilyCase> {
+protected:
+    // The member's order saved on the contour step: walked there in this
+    // test's wizard when no row of the jaw has done it in this process yet,
+    // the autosave the wizard wrote on coming to the step kept, and the
+    // wizard closed and the document emptied for the row to open it. Fails
+    // fatally where the walk does.
+    void SaveOrderAtContourStep(size_t member, SyntheticJawModel& jaw, const SavedOrder*& saved)
+    {
+        auto found = Saved().byMember.find(member);
+        if (found == Saved().byMember.end()) {
+            ASSERT_FALSE(Saved().Folder().empty());
+            ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, "F-1", nullptr));
+            ASSERT_EQ(StoredState(AutosavePath()), 4);
+            SavedOrder order;
+            order.archive = Saved().Folder() / (JawFamily()[member].name + ".tmp");
+            std::filesystem::copy_file(AutosavePath(), order.archive,
+                                       std::filesystem::copy_options::overwrite_existing);
+            for (const char* name : kSharedMeshes) {
+                auto* mesh = Find<CObjTriMesh>(name);
+                ASSERT_NE(mesh, nullptr) << name;
+                order.fingerprints[name] = Fingerprint(*mesh, Derived(name));
+            }
+            CloseWithoutQuestion();
+            td.doc.GetObjects().DeleteAll();
+            td.doc.m_Order.Clear();
+            found = Saved().byMember.emplace(member, std::move(order)).first;
+        }
+        saved = &found->second;
+    }
+};
 
 TEST_P(TrayFamilyAcceptance, TheExportedTrayIsACleanSolid)
 {
@@ -64,9 +178,19 @@ TEST_P(TrayFamilyAcceptance, TheExportedTrayIsACleanSolid)
     const auto started = std::chrono::steady_clock::now();
 
     SyntheticJawModel jaw = MakeJaw(member.spec);
-    // ---- steps 1/9 to 5/9: the user-defined material with the row's
-    // figures, import, direction, block-out, work model, the contour ----
-    ASSERT_NO_FATAL_FAILURE(WalkToContourStep(jaw, "F-1", {row.spacer, row.thickness, row.edge}));
+    // ---- steps 1/9 to 4/9 (once for the jaw): the user-defined material,
+    // import, direction, block-out, work model ----
+    const SavedOrder* saved = nullptr;
+    ASSERT_NO_FATAL_FAILURE(SaveOrderAtContourStep(GetParam().member, jaw, saved));
+    // ---- step 5/9: the order opened where it was saved, with what the
+    // walk computed; the row's figures; the contour ----
+    ASSERT_NO_FATAL_FAILURE(OpenAtContourStep(saved->archive, {row.spacer, row.thickness, row.edge}));
+    for (const char* name : kSharedMeshes) {
+        auto* mesh = Find<CObjTriMesh>(name);
+        ASSERT_NE(mesh, nullptr) << name;
+        EXPECT_EQ(Fingerprint(*mesh, Derived(name)), saved->fingerprints.at(name)) << name << " as the walk left it";
+    }
+    ASSERT_NO_FATAL_FAILURE(DrawContour(jaw));
     auto* work = Find<CObjTriMesh>("WorkModel");
     ASSERT_NE(work, nullptr);
     const int workTriangles = work->GetNumTriangles();

@@ -41,6 +41,16 @@ protected:
     // step does not come; the caller asserts no fatal failure.
     void WalkToContourStep(SyntheticJawModel& jaw, const char* orderNumber, const TrayFigures& figures)
     {
+        ASSERT_NO_FATAL_FAILURE(WalkToWorkModel(jaw, orderNumber, &figures));
+        ASSERT_NO_FATAL_FAILURE(DrawContour(jaw));
+    }
+
+    // The walk of WalkToContourStep up to the contour step, without the
+    // contour: the wizard on the step with the work model, and the order as
+    // it autosaved it when it came there. Without `figures` the fields keep
+    // what the wizard fills in.
+    void WalkToWorkModel(SyntheticJawModel& jaw, const char* orderNumber, const TrayFigures* figures)
+    {
         const std::filesystem::path scan = folder / "jaw.stl";
         ASSERT_EQ(CORVAExportData().WriteBinarySTL(scan.string(), jaw.mesh), 0);
         td.app.m_JobRecord.m_ScanPaths = {scan.string()};
@@ -52,15 +62,44 @@ protected:
         wizard = dynamic_cast<W*>(td.doc.m_pWorkflowDlg);
         ASSERT_NE(wizard, nullptr);
         td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode();
-        SetText(W::IdThickness, figures.thickness);
-        SetText(W::IdEdgeThickness, figures.edge);
-        SetText(W::IdSpacer, figures.spacer);
-        SetText(W::IdLocalSpacer, "0.000");
+        if (figures)
+            TypeFigures(*figures);
 
         for (int step = 1; step <= 4; ++step) {
             Next();
             ASSERT_EQ(wizard->GetCurrentStep(), step);
         }
+        ASSERT_NE(Find<CObjTriMesh>("WorkModel"), nullptr);
+    }
+
+    // An order that the wizard saved on the contour step (5/9), opened as
+    // the technician opens a restored order: read into the empty document,
+    // the wizard at the stored step with the user-defined material, and
+    // `figures` typed into the design fields there, before the contour.
+    // Fails fatally where the order cannot be read or the wizard opens at
+    // another step.
+    void OpenAtContourStep(const std::filesystem::path& saved, const TrayFigures& figures)
+    {
+        std::string archiveName;
+        ASSERT_EQ(CCastIO().ReadOrderArchive(saved.string(), archiveName), CCastIO::Ok);
+        WizardStart start;
+        start.startStep = td.doc.m_Order.m_nState & W::StepStateMask;
+        start.exported = td.doc.m_Order.m_nState > W::StepStateMask;
+        start.resume = true;
+        start.recovered = true;
+        OpenKerbixWizard(start);
+        wizard = dynamic_cast<W*>(td.doc.m_pWorkflowDlg);
+        ASSERT_NE(wizard, nullptr);
+        ASSERT_EQ(wizard->GetCurrentStep(), 4);
+        td.app.m_nUserDefinedMaterialCode = wizard->GetMaterialCode();
+        TypeFigures(figures);
+    }
+
+    // The jaw's contour snapped onto the work model as the user draws it,
+    // and Next by the button (its key waits for the panel to see the
+    // contour), on to the design step.
+    void DrawContour(const SyntheticJawModel& jaw)
+    {
         auto* work = Find<CObjTriMesh>("WorkModel");
         ASSERT_NE(work, nullptr);
         auto* contour = new CObjPtCloud(jaw.contour);
@@ -71,6 +110,14 @@ protected:
         contour->SetObjectTag(W::EdgeThicknessPending);
         wizard->OnNext();
         ASSERT_EQ(wizard->GetCurrentStep(), 5);
+    }
+
+    void TypeFigures(const TrayFigures& figures)
+    {
+        SetText(W::IdThickness, figures.thickness);
+        SetText(W::IdEdgeThickness, figures.edge);
+        SetText(W::IdSpacer, figures.spacer);
+        SetText(W::IdLocalSpacer, "0.000");
     }
 
     template <class Object>

@@ -3,6 +3,7 @@
 // the public vectors and use the tags as marks; each says what it leaves in
 // them.
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -51,22 +52,43 @@ void CObjTriMesh::CopyWithoutDeletedTriangles(CObjTriMesh& target)
     }
     const size_t nP = m_vPoints.size();
     const size_t nT = m_vTriangles.size();
-    // The points the live triangles use, numbered in point order.
+    const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Scan);
+    // The points the live triangles use, numbered in point order: every
+    // thread marks with the same value, and each block of points numbers
+    // from the count of used ones in the blocks before it.
     std::vector<int32_t> newIndex(nP, 0);
-    for (const CORVAMeshTri& tri : m_vTriangles) {
+    const int64_t triangles = static_cast<int64_t>(nT);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t t = 0; t < triangles; ++t) {
+        const CORVAMeshTri& tri = m_vTriangles[static_cast<size_t>(t)];
         if (tri.tag == DeletedTag)
             continue;
-        newIndex[tri.i0] = 1;
-        newIndex[tri.i1] = 1;
-        newIndex[tri.i2] = 1;
+        for (const int32_t v : {tri.i0, tri.i1, tri.i2})
+            std::atomic_ref<int32_t>(newIndex[static_cast<size_t>(v)]).store(1, std::memory_order_relaxed);
     }
-    int32_t used = 0;
-    for (int32_t& index : newIndex)
-        index = index != 0 ? used++ : -1;
+    const int pointThreads = orvena::objects::MeshLoopThreads(nP, orvena::objects::LoopGrain::Scan);
+    const int64_t pointBlocks = pointThreads;
+    const auto pointBegin = [nP, pointBlocks](int64_t b) { return static_cast<size_t>(nP * b / pointBlocks); };
+    std::vector<int32_t> pointStart(static_cast<size_t>(pointBlocks) + 1, 0);
+#pragma omp parallel for schedule(static, 1) num_threads(pointThreads)
+    for (int64_t b = 0; b < pointBlocks; ++b) {
+        int32_t marked = 0;
+        for (size_t i = pointBegin(b); i < pointBegin(b + 1); ++i)
+            marked += newIndex[i] != 0;
+        pointStart[static_cast<size_t>(b) + 1] = marked;
+    }
+    for (size_t b = 0; b < static_cast<size_t>(pointBlocks); ++b)
+        pointStart[b + 1] += pointStart[b];
+    const int32_t used = pointStart.back();
+#pragma omp parallel for schedule(static, 1) num_threads(pointThreads)
+    for (int64_t b = 0; b < pointBlocks; ++b) {
+        int32_t next = pointStart[static_cast<size_t>(b)];
+        for (size_t i = pointBegin(b); i < pointBegin(b + 1); ++i)
+            newIndex[i] = newIndex[i] != 0 ? next++ : -1;
+    }
 
     // The live triangles keep their order: each block of triangles writes
     // from the count of live ones in the blocks before it.
-    const int threads = orvena::objects::MeshLoopThreads(nT, orvena::objects::LoopGrain::Scan);
     const int64_t blocks = threads;
     const auto blockBegin = [nT, blocks](int64_t b) { return static_cast<size_t>(nT * b / blocks); };
     std::vector<size_t> blockStart(static_cast<size_t>(blocks) + 1, 0);

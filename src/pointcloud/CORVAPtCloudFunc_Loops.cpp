@@ -17,7 +17,7 @@
 
 using orvena::pointcloud::FinishOutput;
 using orvena::pointcloud::MakePoint;
-using orvena::pointcloud::PrepareCloudGrid;
+using orvena::pointcloud::PrepareCloudGridWithCell;
 
 namespace {
 
@@ -89,8 +89,11 @@ int CORVAPtCloudFunc::RemoveSelfIntersectionLoops(CObjPtCloud& input, CObjPtClou
         longest2 = std::max(longest2, len * len);
     }
     samples.ComputeBoundingBox();
-    CORVACloudGrid* grid = PrepareCloudGrid(samples);
+    // Cells as wide as the search radius: a search reads at most three
+    // cells a side. The points found do not depend on the cell size, and the
+    // cut-off loops do not depend on the order in which they come.
     const float radius = static_cast<float>(std::sqrt(longest2));
+    CORVACloudGrid* grid = PrepareCloudGridWithCell(samples, radius);
     const float tolerance2 = tolerance >= 0.0f ? tolerance * tolerance : static_cast<float>(0.01 * longest2);
 
     std::vector<uint8_t> removed(static_cast<size_t>(n), 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/CORVAMonitor.h"
+#include "core/Vec3.h"
 #include "mesh/resolution/EdgeCodes.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
@@ -25,6 +26,51 @@ float SquaredDistance(const float* a, const float* b)
 {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
+}
+
+// The circumcircle of A, B, C by CORVAMathCore::ComputeCircumcircle's
+// operations in its order, in two steps: whether the circle exists (the
+// doubled squared length of the plane normal is not at most 0), then its
+// centre and radius. The unit normal, which the flip test does not read, is
+// left out.
+struct Circle {
+    float u[3], v[3], n[3], D;
+};
+
+inline bool CircleExists(const float* A, const float* B, const float* C, Circle& c)
+{
+    orvena::core::Sub3(B, A, c.u);
+    orvena::core::Sub3(C, A, c.v);
+    orvena::core::Cross3(c.u, c.v, c.n);
+    c.D = 2.0f * orvena::core::Dot3(c.n, c.n);
+    return !(c.D <= 0.0f);
+}
+
+// Whether P lies in the circle (on it counts).
+inline bool InCircle(const float* A, const Circle& c, const float* P)
+{
+    const float u2 = orvena::core::Dot3(c.u, c.u), v2 = orvena::core::Dot3(c.v, c.v);
+    float vn[3], nu[3];
+    orvena::core::Cross3(c.v, c.n, vn);
+    orvena::core::Cross3(c.n, c.u, nu);
+    float o[3], centre[3];
+    for (int i = 0; i < 3; ++i)
+        o[i] = (u2 * vn[i] + v2 * nu[i]) / c.D;
+    for (int i = 0; i < 3; ++i)
+        centre[i] = A[i] + o[i];
+    const float r = std::sqrt(orvena::core::Dot3(o, o));
+    return SquaredDistance(P, centre) <= r * r;
+}
+
+// CORVAMathCore::ProjectPointOnPlane's operations.
+inline void ProjectOnPlane(const float* P, const float* Q, const float* N, float* foot)
+{
+    float d3[3];
+    orvena::core::Sub3(P, Q, d3);
+    const float d = orvena::core::Dot3(d3, N);
+    foot[0] = P[0] - d * N[0];
+    foot[1] = P[1] - d * N[1];
+    foot[2] = P[2] - d * N[2];
 }
 
 }   // namespace
@@ -146,16 +192,16 @@ bool CORVARefineMesh::CircumcircleFlipTest(const float* P0, const float* P1, con
     for (int i = 0; i < 3; ++i)
         M[i] = (P0[i] + P1[i] + P2[i] + P3[i]) / 4.0f;
     float Q0[3], Q1[3], Q2[3], Q3[3];
-    m_MathCore.ProjectPointOnPlane(P0, M, n, Q0);
-    m_MathCore.ProjectPointOnPlane(P1, M, n, Q1);
-    m_MathCore.ProjectPointOnPlane(P2, M, n, Q2);
-    m_MathCore.ProjectPointOnPlane(P3, M, n, Q3);
-    float C1[3], C2[3], normal[3], r1 = 0.0f, r2 = 0.0f;
-    if (m_MathCore.ComputeCircumcircle(Q0, Q1, Q2, C1, normal, &r1) != 0)
+    ProjectOnPlane(P0, M, n, Q0);
+    ProjectOnPlane(P1, M, n, Q1);
+    ProjectOnPlane(P2, M, n, Q2);
+    ProjectOnPlane(P3, M, n, Q3);
+    // Both circles must exist; the second one's centre is needed only when
+    // Q3 lies outside the first.
+    Circle c1, c2;
+    if (!CircleExists(Q0, Q1, Q2, c1) || !CircleExists(Q3, Q1, Q0, c2))
         return false;
-    if (m_MathCore.ComputeCircumcircle(Q3, Q1, Q0, C2, normal, &r2) != 0)
-        return false;
-    return SquaredDistance(Q3, C1) <= r1 * r1 || SquaredDistance(Q2, C2) <= r2 * r2;
+    return InCircle(Q0, c1, Q3) || InCircle(Q3, c2, Q2);
 }
 
 bool CORVARefineMesh::TryFlipEdge(int32_t c)

@@ -475,18 +475,33 @@ int CORVARefineMesh::RefineToEdgeLength(const CObjTriMesh& in, CObjTriMesh& out,
         reference->EnsureMeshEdges();
 
     const float limit2 = limit * limit;
+    // Per triangle 1 + the tick at which a round found it not to split (0:
+    // not yet). Its test reads only its corners, their fixed positions and
+    // whether its edges lie on the border: while the triangle has not
+    // changed since, it would not split again.
+    std::vector<uint64_t> keptAt;
+    keptAt.reserve(static_cast<size_t>(E));
+    const auto unchanged = [&](int32_t t) {
+        const uint64_t kept = keptAt[static_cast<size_t>(t)];
+        return kept != 0 && m_vChangedAt[static_cast<size_t>(t)] < kept;
+    };
     int iterations = 0, relaxTotal = 0;
     for (int round = 0; round < MaxIterations; ++round) {
         const int32_t n = out.GetNumTriangles();
+        keptAt.resize(static_cast<size_t>(n), 0);
         for (int32_t j = 0; j < n && out.GetNumTriangles() <= MaxTriangles; ++j) {
+            if (unchanged(j))
+                continue;
             const CORVAMeshTri& tri = out.m_vTriangles[j];
             const float* P[3] = {Pos(out, tri.i0), Pos(out, tri.i1), Pos(out, tri.i2)};
             int longEdges = 0;
             for (int k = 0; k < 3; ++k)
                 if (SquaredDistance(P[k], P[(k + 1) % 3]) > limit2)
                     ++longEdges;
-            if (longEdges < 2)
+            if (longEdges < 2) {
+                keptAt[static_cast<size_t>(j)] = m_nTick + 1;
                 continue;
+            }
             bool split = true;
             for (int k = 0; k < 3 && split; ++k) {
                 if (m_vTwins[3 * j + k] != -1)
@@ -499,6 +514,8 @@ int CORVARefineMesh::RefineToEdgeLength(const CObjTriMesh& in, CObjTriMesh& out,
             }
             if (split)
                 SplitTriangleAtCentroid(j);
+            else
+                keptAt[static_cast<size_t>(j)] = m_nTick + 1;
         }
         const int added = out.GetNumTriangles() - n;
         if (m_pMonitor)

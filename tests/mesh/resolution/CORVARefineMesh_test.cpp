@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/CORVAMathCore.h"
 #include "mesh/resolution/CORVARefineMesh.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjTriMesh.h"
@@ -281,6 +283,71 @@ TEST(RefineToEdgeLength, EstimateIsBoundedForTinyLimits)
     EXPECT_EQ(CORVARefineMesh::EstimateTriangleCount(1e6, 1e-30, 1000000), 1 << 24);
     EXPECT_EQ(CORVARefineMesh::EstimateTriangleCount(1e6, 0.0, 1000000), 1 << 24);
     EXPECT_EQ(CORVARefineMesh::EstimateTriangleCount(std::sqrt(3.0) / 6.0 * 100.0, 1.0, 1000), 100);
+}
+
+// A refinement whose last round splits nothing has looked at every triangle
+// after the flips of the round before: no triangle is left that the split
+// rule takes (two edges over the limit and, where an edge lies on the
+// border, the third corner at least half that edge's length from its line).
+// The bands and surfaces go through several rounds of splits and flips
+// first, so that triangles kept in one round change in the next.
+TEST(RefineToEdgeLength, LastRoundLeavesNothingToSplit)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float limit;
+    };
+    const Case cases[] = {
+        {"Annulus", MakeAnnulus(24, 1.0f, 3.0f), 0.3f},
+        {"ThinAnnulus", MakeAnnulus(60, 2.0f, 2.4f), 0.12f},
+        {"WavyGrid", MakeWavyGrid(6, 3, 1.5f, 0.4f), 0.6f},
+        {"NoisySphere", MakeNoisySphere(8, 12, 4.0f, 0.3f), 0.7f},
+    };
+    const CORVAMathCore math;
+    for (const Case& c : cases) {
+        LogCapture log;
+        CORVARefineMesh refiner;
+        refiner.m_pMonitor = log.Monitor();
+        CObjTriMesh out;
+        ASSERT_EQ(refiner.RefineToEdgeLength(c.mesh, out, c.limit, nullptr), 0) << c.name;
+        ASSERT_TRUE(log.Contains("Subdivision: Added 0 tris")) << c.name << "\n" << log.Text();
+        EXPECT_GT(out.GetNumTriangles(), 8 * c.mesh.GetNumTriangles()) << c.name;
+        std::map<Edge, int> uses;
+        for (const CORVAMeshTri& t : out.m_vTriangles)
+            for (int k = 0; k < 3; ++k) {
+                const int a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                ++uses[{std::min(a, b), std::max(a, b)}];
+            }
+        const float limit2 = c.limit * c.limit;
+        int splittable = 0;
+        for (const CORVAMeshTri& t : out.m_vTriangles) {
+            const float* P[3];
+            for (int k = 0; k < 3; ++k)
+                P[k] = &out.m_vPoints[static_cast<size_t>(t.Corner(k))].x;
+            const auto length2 = [&](int k) {
+                const float dx = P[k][0] - P[(k + 1) % 3][0], dy = P[k][1] - P[(k + 1) % 3][1],
+                            dz = P[k][2] - P[(k + 1) % 3][2];
+                return dx * dx + dy * dy + dz * dz;
+            };
+            int longEdges = 0;
+            for (int k = 0; k < 3; ++k)
+                longEdges += length2(k) > limit2 ? 1 : 0;
+            if (longEdges < 2)
+                continue;
+            bool flat = false;
+            for (int k = 0; k < 3; ++k) {
+                const int a = t.Corner(k), b = t.Corner((k + 1) % 3);
+                if (uses[{std::min(a, b), std::max(a, b)}] != 1)
+                    continue;
+                float s = 0.0f, foot[3];
+                const float D = math.ProjectPointOnLineThroughPoints(P[(k + 2) % 3], P[k], P[(k + 1) % 3], &s, foot);
+                flat = flat || 0.5f * std::sqrt(length2(k)) > D;
+            }
+            splittable += flat ? 0 : 1;
+        }
+        EXPECT_EQ(splittable, 0) << c.name;
+    }
 }
 
 // Point i of the quad stands for reference vertex i through a corner code of

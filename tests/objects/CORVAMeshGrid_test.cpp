@@ -546,6 +546,79 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
     EXPECT_GT(ties, 100) << "the cases must include exact ties";
 }
 
+// A search told a hint (a triangle near the point) must give what the plain
+// shell search gives, ties included: points on vertices, edges and cell
+// boundaries of a flat grid with doubled triangles and over a bumpy sphere,
+// hints that are the answer, a neighbour of it, a far triangle, beyond the
+// reach, none or out of range, with and without the prepared run boxes.
+TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
+{
+    CObjTriMesh plane = MakeGrid(12, 9);
+    const size_t base = plane.m_vTriangles.size();
+    for (size_t i = 0; i < base; i += 5)
+        plane.m_vTriangles.push_back(plane.m_vTriangles[i]);
+    plane.UpdateNormals(false);
+    plane.ComputeBoundingBox();
+    CObjTriMesh sphere = MakeBumpySphere(71);
+    Random random{79};
+    int ties = 0, hinted = 0;
+    for (int shape = 0; shape < 2; ++shape) {
+        CObjTriMesh& mesh = shape == 0 ? plane : sphere;
+        mesh.EnsureMeshEdges();
+        const int32_t count = mesh.GetNumTriangles();
+        for (float cell : {0.37f, 1.0f, 2.5f})
+            for (int prepared = 0; prepared < 2; ++prepared) {
+                CORVAMeshGrid grid(&mesh, cell);
+                if (prepared)
+                    grid.PrepareNearestSearch();
+                for (int i = 0; i < 300; ++i) {
+                    float p[3];
+                    if (shape == 0) {
+                        const float steps[4] = {0.0f, 0.5f, 0.25f, grid.GetBounds()[0] + 2 * cell};
+                        p[0] = std::round(random(8.0f)) + 4.0f + steps[i % 4];
+                        p[1] = std::round(random(7.0f)) + 3.0f + steps[(i / 4) % 3];
+                        p[2] = i % 7 == 0 ? 0.0f : random(i % 5 == 0 ? 40.0f : 3.0f);
+                    } else {
+                        p[0] = random(7.0f);
+                        p[1] = random(7.0f);
+                        p[2] = random(7.0f);
+                    }
+                    const float maxDist = i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.6f);
+                    const PlainResult plain = PlainShellSearch(grid, mesh, p, maxDist);
+                    // The answer itself, a triangle next to it (the next
+                    // index), a random one, none and one out of range.
+                    const int32_t answer = plain.tri ? mesh.GetTriangleIndex(plain.tri) : 0;
+                    const int32_t hints[5] = {answer, (answer + 1) % count,
+                                              static_cast<int32_t>(std::fabs(random(1.0f)) * (count - 1)), -1, count};
+                    for (const int32_t hint : hints) {
+                        float s = -1, t = -1, d = -1;
+                        int code = -1;
+                        const CORVAMeshTri* tri = grid.FindNearestTriangleNear(p, maxDist, hint, s, t, d, code, false);
+                        ASSERT_EQ(tri, plain.tri)
+                            << "shape " << shape << " cell " << cell << " point " << i << " hint " << hint;
+                        if (!tri)
+                            continue;
+                        EXPECT_EQ(s, plain.s);
+                        EXPECT_EQ(t, plain.t);
+                        EXPECT_EQ(code, plain.code);
+                        EXPECT_EQ(d, std::sqrt(plain.d2));
+                        // Signed, as the plain search signs it.
+                        float s2, t2, d2, dPlain;
+                        int c2;
+                        grid.FindNearestTriangleNear(p, maxDist, hint, s2, t2, d2, c2, true);
+                        grid.FindNearestTriangle(p, maxDist, s2, t2, dPlain, c2, true);
+                        EXPECT_EQ(d2, dPlain);
+                        hinted += hint >= 0 && hint < count ? 1 : 0;
+                    }
+                    if (plain.tri && BruteNearest(mesh, p).ties > 1)
+                        ++ties;
+                }
+            }
+    }
+    EXPECT_GT(ties, 100) << "the cases must include exact ties";
+    EXPECT_GT(hinted, 1000);
+}
+
 // Two bumpy spheres 50 mm apart in a grid of 0.3 mm cells: most blocks of
 // cells are empty. Far points must still find the shell order's triangle, and
 // rays and segments crossing the empty space between the spheres the first

@@ -84,6 +84,17 @@ public:
     // the distance takes the sign of GetSide (needs the mesh's adjacency).
     CORVAMeshTri* FindNearestTriangle(const float* point, float maxDist, float& s, float& t, float& distance,
                                       int& location, bool signedDistance) const;
+    // FindNearestTriangle's result (the same triangle, parameters, distance
+    // and code), told a triangle `hint` (an index into the mesh's triangles;
+    // -1 or out of range: none) near the point, such as the nearest triangle
+    // of a point close by: the search starts with the hint as its best, so
+    // that cells and triangles farther than the hint are passed over from
+    // the first shell on. A hint farther than maxDist is not used. When
+    // another triangle lies exactly as near as the one found, which of them
+    // FindNearestTriangle keeps depends on the order of its own search: the
+    // search is then made again without the hint.
+    CORVAMeshTri* FindNearestTriangleNear(const float* point, float maxDist, int32_t hint, float& s, float& t,
+                                          float& distance, int& location, bool signedDistance) const;
     // The same among the triangles whose stored normal has a non-negative dot
     // product with direction.
     CORVAMeshTri* FindNearestTriangleFacing(const float* point, const float* direction, float maxDist, float& s,
@@ -303,18 +314,22 @@ private:
     void CellOf(const float* p, int* c) const;
     const float* Position(int vertex) const;
 
+    // hint: as FindNearestTriangleNear (-1: none).
     template <bool Facing>
     CORVAMeshTri* FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
-                              float& distance, int& location, bool signedDistance) const;
+                              float& distance, int& location, bool signedDistance, int32_t hint = -1) const;
     struct TestedTriangles;
     template <bool Facing>
     struct NearestSearch;
     // cellBox (null: none): the box of all the run's triangle boxes, which
-    // passes over the whole run when it lies farther than the best.
+    // passes over the whole run when it lies farther than the best. tie
+    // (null: not kept): set when a triangle other than the best is found
+    // exactly as near as it, cleared when a nearer one replaces the best.
+    // cellSlack: how far beyond the best a cube may lie and still be searched.
     template <bool Facing>
     void NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                       const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code, TestedTriangles* tested,
-                      const float* cellBox = nullptr) const;
+                      const float* cellBox = nullptr, bool* tie = nullptr, float cellSlack = 0.0f) const;
     // Nearest-triangle visits of one cell (update best, bestD2, s, t, code).
     void NearestInCell(const CGridCube* cube, const float* p, float maxD2, const CORVAMeshTri*& best, float& bestD2,
                        float& s, float& t, int& code) const;

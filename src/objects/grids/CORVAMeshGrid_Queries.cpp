@@ -216,12 +216,12 @@ struct CORVAMeshGrid::TestedTriangles {
 template <bool Facing>
 void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const float* direction, float maxD2,
                                  const CORVAMeshTri*& best, float& bestD2, float& s, float& t, int& code,
-                                 TestedTriangles* tested, const float* cellBox) const
+                                 TestedTriangles* tested, const float* cellBox, bool* tie, float cellSlack) const
 {
     if (!cube)
         return;
     const float cubeD2 = CubeDistance2(*cube, p);
-    if (maxD2 < cubeD2 || (best && cubeD2 > bestD2))
+    if (maxD2 < cubeD2 || (best && cubeD2 > bestD2 + cellSlack))
         return;
     // The bound of the run's box never exceeds that of a triangle's box in
     // it (each term of the float sum is as small or smaller, the margin as
@@ -280,6 +280,10 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
                     s = ss;
                     t = tt;
                     code = loc;
+                    if (tie)
+                        *tie = false;
+                } else if (tie && d2 == bestD2 && &tri != best) {
+                    *tie = true;
                 }
             }
         }
@@ -317,6 +321,10 @@ void CORVAMeshGrid::NearestInRun(const CGridCube* cube, const float* p, const fl
             s = ss;
             t = tt;
             code = loc;
+            if (tie)
+                *tie = false;
+        } else if (tie && d2 == bestD2 && &tri != best) {
+            *tie = true;
         }
     }
 }
@@ -480,7 +488,7 @@ struct CORVAMeshGrid::NearestSearch {
             }
             for (const PendingCell& cell : *pending)
                 grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested,
-                                          cell.box);
+                                          cell.box, tie, cellSlack);
             pending->clear();
             return;
         }
@@ -503,7 +511,8 @@ struct CORVAMeshGrid::NearestSearch {
             }
         }
         for (const PendingCell& cell : *pending)
-            grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested);
+            grid.NearestInRun<Facing>(&cell.cube, point, direction, reach2, best, bestD2, bs, bt, bcode, &tested,
+                                      nullptr, tie, cellSlack);
         pending->clear();
     }
 
@@ -682,6 +691,70 @@ struct CORVAMeshGrid::NearestSearch {
         }
     }
 
+    // The search from a first best (a hint): the existing cells of the index
+    // box that holds the ball of the best distance about the point, row by
+    // row, each searched while its cube lies within the best distance of the
+    // moment. The order of the cells does not matter here: only the nearest
+    // distance and whether two triangles share it do (the caller goes back
+    // to Run on a tie). The cube tests allow cellSlack beyond the best, so
+    // that no triangle as near as the best is passed over by the rounding
+    // of a cube distance.
+    void RunFromBest()
+    {
+        cellSlack = 1e-4f * bestD2 + 1e-6f * grid.m_fCellSize * grid.m_fCellSize;
+        const float radius = std::sqrt(bestD2 + cellSlack) * 1.0001f + 1e-3f * grid.m_fCellSize;
+        int lo[3], hi[3];
+        if (!grid.GetCellRange(point, radius, lo, hi))
+            return;
+        const float* boxes = grid.m_vCellBoxes.empty() ? nullptr : grid.m_vCellBoxes.data();
+        // The last (side +1) or first (-1) cell index on axis a within the
+        // ball, where the other axes take `used` of it: the cube tests decide,
+        // this only leaves out the cells beyond the ball.
+        auto Along = [&](int a, float used, int side) {
+            const float rest = std::sqrt(std::max(0.0f, bestD2 + cellSlack - used)) * 1.0001f +
+                               1e-3f * grid.m_fCellSize;
+            return CellCoordinate(point[a] - grid.m_fBounds[2 * a] + static_cast<float>(side) * rest, grid.m_fCellSize);
+        };
+        auto visit = [&](int i, int j, int k, float d2) {
+            if (d2 > bestD2 + cellSlack)
+                return;
+            CGridCube cube;
+            int32_t slot = -1;
+            if (!grid.LookupCell(i, j, k, cube, &slot))
+                return;
+            const float* box = boxes ? boxes + 6 * slot : nullptr;
+            if (box && BoxBound(point, box, box + 3) > bestD2)
+                return;
+            __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
+            pending->push_back({cube, box});
+        };
+        for (int i = lo[0]; i <= hi[0]; ++i) {
+            const float dI = AxisD2(0, i);
+            if (dI > bestD2 + cellSlack)
+                continue;
+            const int jLo = std::max(lo[1], Along(1, dI, -1)), jHi = std::min(hi[1], Along(1, dI, 1));
+            for (int j = jLo; j <= jHi; ++j) {
+                const float dIJ = dI + AxisD2(1, j);
+                if (dIJ > bestD2 + cellSlack)
+                    continue;
+                const int kLo = std::max(lo[2], Along(2, dIJ, -1)), kHi = std::min(hi[2], Along(2, dIJ, 1));
+                if (grid.m_bCellBits) {
+                    for (int k0 = kLo; k0 <= kHi; k0 += 64) {
+                        const int k1 = std::min(kHi, k0 + 63);
+                        for (uint64_t bits = grid.CellBitsAlongZ(i, j, k0, k1); bits; bits &= bits - 1) {
+                            const int k = k0 + __builtin_ctzll(bits);
+                            visit(i, j, k, dIJ + AxisD2(2, k));
+                        }
+                    }
+                } else {
+                    for (int k = kLo; k <= kHi; ++k)
+                        visit(i, j, k, dIJ + AxisD2(2, k));
+                }
+            }
+            Flush();
+        }
+    }
+
     const CORVAMeshGrid& grid;
     const float* point;
     const float* direction;
@@ -691,6 +764,11 @@ struct CORVAMeshGrid::NearestSearch {
     float bestD2 = 0.0f;
     float bs = 0.0f, bt = 0.0f;
     int bcode = 0;
+    // With a hint: where the search notes a triangle as near as the best
+    // (null without, when nothing is noted).
+    bool* tie = nullptr;
+    bool tieFound = false;
+    float cellSlack = 0.0f;   // RunFromBest's allowance beyond the best in the cube tests
     int prev[6] = {0, -1, 0, -1, 0, -1};
     bool clamped = false;   // whether the current shell's box is cut by the grid
     TestedTriangles tested;
@@ -700,32 +778,79 @@ struct CORVAMeshGrid::NearestSearch {
 
 template <bool Facing>
 CORVAMeshTri* CORVAMeshGrid::FindNearest(const float* point, const float* direction, float maxDist, float& s, float& t,
-                                         float& distance, int& location, bool signedDistance) const
+                                         float& distance, int& location, bool signedDistance, int32_t hint) const
 {
     if (std::isnan(maxDist))
         return nullptr;
-    NearestSearch<Facing> search(*this, point, direction, maxDist);
     const float shells = std::ceil(maxDist / m_fCellSize);
     const int last = shells >= static_cast<float>(FarIndex) ? FarIndex : static_cast<int>(shells);
-    const int first = search.FirstShellWithCells(last);
-    if (first < 0)
-        return nullptr;
-    search.Run(first, last);
-    if (!search.best || search.bestD2 > search.reach2)
-        return nullptr;
-    s = search.bs;
-    t = search.bt;
-    location = search.bcode;
-    distance = std::sqrt(search.bestD2);
+    const CORVAMeshTri* best = nullptr;
+    float bestD2 = 0.0f;
+    bool found = false;
+    // The hint as the first best: every cell and triangle at least as far is
+    // passed over from the start. The search ends on the triangle the plain
+    // search ends on unless another one lies exactly as near: a triangle's
+    // distance does not depend on when it is computed, only a strictly
+    // nearer one replaces the best, and a triangle nearer than the best of
+    // the moment is passed over by neither search. Which of two equally near
+    // triangles the plain search keeps depends on the best distances along
+    // its own way: on such a tie the search is made again without the hint.
+    if (hint >= 0 && static_cast<size_t>(hint) < m_pMesh->m_vTriangles.size()) {
+        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[static_cast<size_t>(hint)];
+        bool facing = true;
+        if constexpr (Facing)
+            facing = !(tri.nx * direction[0] + tri.ny * direction[1] + tri.nz * direction[2] < 0.0f);
+        NearestSearch<Facing> search(*this, point, direction, maxDist);
+        float d2 = HUGE_VALF;
+        if (facing)
+            d2 = m_MathCore.SquaredDistancePointTriangle(point, Position(tri.i0), Position(tri.i1), Position(tri.i2),
+                                                         &search.bs, &search.bt, &search.bcode);
+        if (facing && d2 <= search.reach2) {
+            search.best = &tri;
+            search.bestD2 = d2;
+            search.tie = &search.tieFound;
+            search.RunFromBest();
+            if (!search.tieFound) {
+                found = true;
+                best = search.best;
+                bestD2 = search.bestD2;
+                s = search.bs;
+                t = search.bt;
+                location = search.bcode;
+            }
+        }
+    }
+    if (!found) {
+        NearestSearch<Facing> search(*this, point, direction, maxDist);
+        const int first = search.FirstShellWithCells(last);
+        if (first < 0)
+            return nullptr;
+        search.Run(first, last);
+        if (!search.best || search.bestD2 > search.reach2)
+            return nullptr;
+        best = search.best;
+        bestD2 = search.bestD2;
+        s = search.bs;
+        t = search.bt;
+        location = search.bcode;
+    }
+    distance = std::sqrt(bestD2);
     if (signedDistance)
-        distance *= static_cast<float>(GetSide(point, search.best, search.bs, search.bt, search.bcode));
-    return const_cast<CORVAMeshTri*>(search.best);
+        distance *= static_cast<float>(GetSide(point, best, s, t, location));
+    return const_cast<CORVAMeshTri*>(best);
 }
 
 CORVAMeshTri* CORVAMeshGrid::FindNearestTriangle(const float* point, float maxDist, float& s, float& t, float& distance,
                                                  int& location, bool signedDistance) const
 {
     return FindNearest<false>(point, nullptr, maxDist, s, t, distance, location, signedDistance);
+}
+
+CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleNear(const float* point, float maxDist, int32_t hint, float& s,
+                                                     float& t, float& distance, int& location,
+                                                     bool signedDistance) const
+{
+    return FindNearest<false>(point, nullptr, maxDist, s, t, distance, location, signedDistance, hint);
 }
 
 CORVAMeshTri* CORVAMeshGrid::FindNearestTriangleFacing(const float* point, const float* direction, float maxDist,

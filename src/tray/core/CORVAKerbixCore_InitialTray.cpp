@@ -1363,7 +1363,8 @@ const CORVAMeshTri* NearestNearKnown(const CORVAMeshGrid& grid, const CObjTriMes
         }
         bound = std::min(reach, KnownReachFactor * std::sqrt(nearest2) + KnownReachMargin);
     }
-    const CORVAMeshTri* tri = grid.FindNearestTriangle(position, bound, s, t, distance, location, signedDistance);
+    const CORVAMeshTri* tri = grid.FindNearestTriangleNear(position, bound, known, s, t, distance, location,
+                                                           signedDistance);
     if (!tri && bound < reach)
         tri = grid.FindNearestTriangle(position, reach, s, t, distance, location, signedDistance);
     if (tri)

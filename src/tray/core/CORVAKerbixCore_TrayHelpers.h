@@ -69,9 +69,9 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
 // grid.FindNearestTriangle(position, reach, ...) gives them, told a triangle
 // `known` (an index into the surface's triangles; -1 or out of range: none)
 // near the point: the search first reaches only a little beyond the known
-// triangle's nearest corner, where the nearest triangle lies too, and is
-// pruned from its first cell on; it goes on to the full reach only when it
-// finds nothing there. The nearest triangle within a reach is the same for
+// triangle's nearest corner, where the nearest triangle lies too, and starts
+// from the known triangle as its best (FindNearestTriangleNear); it goes on
+// to the full reach only when it finds nothing there. The nearest triangle within a reach is the same for
 // every reach beyond its distance: the grid visits the cells in the same
 // order and only a strictly nearer triangle replaces the best, so ties go
 // the same way. `known` becomes the triangle found (and stays when none is).

@@ -443,9 +443,11 @@ int CORVAOffset::EvaluateAtPoint(const CORVAPoint& p, float& value)
     const float radius = Sqrt3 * m_fCellSize + 2.0f * m_fLargestOffset;
     float s = 0.0f, t = 0.0f, distance = 0.0f;
     int location = 0;
-    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangle(point, radius, s, t, distance, location, true);
+    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangleNear(point, radius, m_nNearestHint, s, t, distance,
+                                                                   location, true);
     if (!tri)
         return -1;
+    m_nNearestHint = m_pMeshGrid->GetMesh()->GetTriangleIndex(tri);
     const std::vector<float>& offsets = *m_pOffsets;
     value = distance - InterpolateBarycentric(s, t, offsets[tri->i0], offsets[tri->i1], offsets[tri->i2]);
     return 0;
@@ -457,9 +459,11 @@ int CORVAOffset::EvaluateSamples(const CORVAPoint& p, float& value)
     const float radius = Sqrt3 * m_fCellSize + 2.0f * m_fLargestOffset;
     float s = 0.0f, t = 0.0f, distance = 0.0f;
     int location = 0;
-    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangle(point, radius, s, t, distance, location, true);
+    const CORVAMeshTri* tri = m_pMeshGrid->FindNearestTriangleNear(point, radius, m_nNearestHint, s, t, distance,
+                                                                   location, true);
     if (!tri)
         return -1;
+    m_nNearestHint = m_pMeshGrid->GetMesh()->GetTriangleIndex(tri);
     const size_t first = static_cast<size_t>(m_pSourceMesh->GetTriangleIndex(tri)) * SampleFloatsPerTriangle;
     const float* records = m_pOffsets->data() + first;
     int best = 0;
@@ -644,6 +648,7 @@ float CORVAOffset::ComputeLargestOffset(const std::vector<float>& offsets, bool 
 void CORVAOffset::PrepareSource(CObjTriMesh& source)
 {
     m_pMeshGrid = source.GetMeshGrid(3.0f * source.GetAverageEdgeLength());
+    m_nNearestHint = -1;
     // Every node of the offset runs one nearest-triangle search.
     m_pMeshGrid->PrepareNearestSearch();
     source.EnsureMeshEdges();

@@ -223,6 +223,10 @@ private:
     bool m_bSampleMode = false;
 
     CORVAMeshGrid* m_pMeshGrid = nullptr;
+    // The source triangle nearest to the node evaluated last (-1: none yet):
+    // the next node's search starts from it (nodes are evaluated next to
+    // each other; the value does not depend on it).
+    int32_t m_nNearestHint = -1;
     double m_dNodeOrigin[3] = {};
     int32_t m_nColumnOffset = 0;
     // Set by the parallel offset before ComputeSlab; otherwise the slab's own

@@ -550,7 +550,8 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
 // shell search gives, ties included: points on vertices, edges and cell
 // boundaries of a flat grid with doubled triangles and over a bumpy sphere,
 // hints that are the answer, a neighbour of it, a far triangle, beyond the
-// reach, none or out of range, with and without the prepared run boxes.
+// reach, none or out of range, with and without the prepared run boxes and
+// cylinders (and the plain search with them).
 TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
 {
     CObjTriMesh plane = MakeGrid(12, 9);
@@ -585,6 +586,19 @@ TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
                     }
                     const float maxDist = i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.6f);
                     const PlainResult plain = PlainShellSearch(grid, mesh, p, maxDist);
+                    {
+                        // The search without a hint, passing over cells by
+                        // their run's box and cylinder when prepared.
+                        float s = -1, t = -1, d = -1;
+                        int code = -1;
+                        ASSERT_EQ(grid.FindNearestTriangle(p, maxDist, s, t, d, code, false), plain.tri)
+                            << "shape " << shape << " cell " << cell << " point " << i;
+                        if (plain.tri) {
+                            EXPECT_EQ(s, plain.s);
+                            EXPECT_EQ(t, plain.t);
+                            EXPECT_EQ(code, plain.code);
+                        }
+                    }
                     // The answer itself, a triangle next to it (the next
                     // index), a random one, none and one out of range.
                     const int32_t answer = plain.tri ? mesh.GetTriangleIndex(plain.tri) : 0;

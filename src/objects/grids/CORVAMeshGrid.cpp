@@ -170,6 +170,7 @@ void CORVAMeshGrid::ResetCells()
     m_pRunBoxes.reset();
     m_pRunDiscs.reset();
     std::vector<float>().swap(m_vCellBoxes);
+    std::vector<float>().swap(m_vCellDiscs);
     m_nRunEntries = 0;
     m_vChainHeads.assign(HashTableSize, -1);
     BuildOccupancy();
@@ -931,6 +932,7 @@ size_t CORVAMeshGrid::GetMemoryBytes() const
     add(m_vTriIndices);
     bytes += m_nRunEntries * 14 * sizeof(float);
     add(m_vCellBoxes);
+    add(m_vCellDiscs);
     add(m_vTriResetList);
     add(m_vCutCells);
     add(m_vTestedTriangles);

@@ -406,6 +406,11 @@ private:
     // PrepareNearestSearch, per cell: the box of its run's triangle boxes
     // (min x, y, z, max x, y, z), at the cell's LookupCell slot.
     std::vector<float> m_vCellBoxes;
+    // PrepareNearestSearch, per cell at the same slot: a cylinder that holds
+    // the run's triangles (centre, radius about the axis, unit axis, half
+    // height: 8 floats; radius infinite where there is none), the tighter
+    // bound for runs that are nearly flat but tilted against the axes.
+    std::vector<float> m_vCellDiscs;
     std::vector<CORVAMeshTri*> m_vTriResetList;
     std::vector<CGridCube*> m_vCutCells;
     // GetTrianglesCutByPlane: one bit per triangle, set once it is tested,

@@ -171,6 +171,67 @@ inline void TriangleDisc(const float* A, const float* B, const float* C, float* 
     disc[7] = 0.0f;
 }
 
+// The lower bound of the squared distance from p to anything inside the
+// cylinder of `cylinder` (centre c, radius rho about the axis through c
+// along the unit n, half height tau), less the margin 1e-4 (|p - c|² + rho²
+// + tau²) that covers the rounding (as DiscFartherThan's): with h the
+// height of p along n and l its distance from the axis, max(0, |h| - tau)²
+// + max(0, l - rho)². -inf without a cylinder (rho infinite).
+inline float CylinderBound(const float* p, const float* cylinder)
+{
+    const float pc[3] = {p[0] - cylinder[0], p[1] - cylinder[1], p[2] - cylinder[2]};
+    const float rho = cylinder[3], tau = cylinder[7];
+    const float L2 = pc[0] * pc[0] + pc[1] * pc[1] + pc[2] * pc[2];
+    const float h = pc[0] * cylinder[4] + pc[1] * cylinder[5] + pc[2] * cylinder[6];
+    const float above = std::fabs(h) - tau;
+    const float e = std::sqrt(std::max(0.0f, L2 - h * h)) - rho;
+    const float bound = (above > 0.0f ? above * above : 0.0f) + (e > 0.0f ? e * e : 0.0f);
+    return bound - 1e-4f * (L2 + rho * rho + tau * tau);
+}
+
+// The cylinder record of a run of m triangles (corners through corner(r, k)):
+// the axis the sum of the triangles' disc normals, the centre that of the
+// run box, radius and half height from the corners in double precision,
+// widened as TriangleDisc widens its radius. None (infinite radius) when
+// the normals cancel or a corner is not finite.
+template <class Corner>
+void RunCylinder(const float* discs, int32_t m, const float* box, Corner&& corner, float* cylinder)
+{
+    double n[3] = {0.0, 0.0, 0.0};
+    for (int32_t r = 0; r < m; ++r)
+        for (int a = 0; a < 3; ++a)
+            n[a] += double(discs[DiscFloats * r + 4 + a]);
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int a = 0; a < 3; ++a) {
+        cylinder[a] = static_cast<float>(0.5 * (double(box[a]) + double(box[3 + a])));
+        cylinder[4 + a] = length > 0.0 ? static_cast<float>(n[a] / length) : 0.0f;
+    }
+    // The axis as stored, so that the corners are measured against the one
+    // the queries use.
+    const double axis[3] = {cylinder[4], cylinder[5], cylinder[6]};
+    double rho = 0.0, tau = 0.0;
+    bool finite = length > 0.0 && std::isfinite(length);
+    for (int32_t r = 0; r < m && finite; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const float* v = corner(r, k);
+            double w[3], w2 = 0.0, h = 0.0;
+            for (int a = 0; a < 3; ++a) {
+                w[a] = double(v[a]) - double(cylinder[a]);
+                w2 += w[a] * w[a];
+                h += w[a] * axis[a];
+            }
+            finite = finite && std::isfinite(w2);
+            tau = std::max(tau, std::fabs(h));
+            rho = std::max(rho, std::sqrt(std::max(0.0, w2 - h * h)));
+        }
+    const double axis2 = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+    // A stored axis off unit length by its rounding: the heights and radii
+    // above are those along it, scaled by its length; the widening covers it.
+    finite = finite && std::fabs(axis2 - 1.0) < 1e-5;
+    cylinder[3] = finite ? static_cast<float>(rho * (1.0 + 1e-5)) + 1e-6f : HUGE_VALF;
+    cylinder[7] = finite ? static_cast<float>(tau * (1.0 + 1e-5)) + 1e-6f : HUGE_VALF;
+}
+
 inline bool FartherThan(const float* p, const float* A, const float* B, const float* C, float bestD2)
 {
     float box[6];
@@ -538,7 +599,9 @@ struct CORVAMeshGrid::NearestSearch {
         // A cell whose run box lies beyond the best would be passed over
         // when visited (the best distance only shrinks meanwhile).
         const float* box = grid.m_vCellBoxes.empty() ? nullptr : grid.m_vCellBoxes.data() + 6 * slot;
-        if (best && box && BoxBound(point, box, box + 3) > bestD2)
+        if (best && box &&
+            (BoxBound(point, box, box + 3) > bestD2 ||
+             CylinderBound(point, grid.m_vCellDiscs.data() + 8 * slot) > bestD2))
             return;
         __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
         pending->push_back({cube, box});
@@ -723,7 +786,8 @@ struct CORVAMeshGrid::NearestSearch {
             if (!grid.LookupCell(i, j, k, cube, &slot))
                 return;
             const float* box = boxes ? boxes + 6 * slot : nullptr;
-            if (box && BoxBound(point, box, box + 3) > bestD2)
+            if (box && (BoxBound(point, box, box + 3) > bestD2 ||
+                        CylinderBound(point, grid.m_vCellDiscs.data() + 8 * slot) > bestD2))
                 return;
             __builtin_prefetch(grid.m_vTriIndices.data() + cube.first);
             pending->push_back({cube, box});
@@ -886,6 +950,7 @@ void CORVAMeshGrid::PrepareNearestSearch()
     // order with the cell bits, else in record order.
     const size_t cells = m_bCellBits ? m_vCellRuns.size() : m_vCubes.size();
     m_vCellBoxes.resize(6 * cells);
+    m_vCellDiscs.resize(8 * cells);
     const int64_t cellCount = static_cast<int64_t>(cells);
 #pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(cells))
     for (int64_t c = 0; c < cellCount; ++c) {
@@ -913,6 +978,11 @@ void CORVAMeshGrid::PrepareNearestSearch()
                 box[a] = -HUGE_VALF;
                 box[3 + a] = HUGE_VALF;
             }
+        float* cylinder = m_vCellDiscs.data() + 8 * at;
+        const int32_t* run = m_vTriIndices.data() + first;
+        RunCylinder(
+            m_pRunDiscs.get() + DiscFloats * static_cast<size_t>(first), comparable ? count : 0, box,
+            [&](int32_t r, int k) { return Position(triangles[run[r]].Corner(k)); }, cylinder);
     }
     m_nRunEntries = n;
 }

@@ -634,6 +634,10 @@ bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
         return false;
     }
     ScopedEchoOff echo(monitor);
+    // Both tasks may switch the logging off and back around their own
+    // calls; interleaved, the last to restore could leave it off for good.
+    // It ends as it was.
+    const bool logging = !monitor || monitor->m_bLogging;
     const int levels = omp_get_max_active_levels();
     omp_set_max_active_levels(std::max(levels, 2));
     std::exception_ptr failures[2];
@@ -652,6 +656,8 @@ bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
         }
     }
     omp_set_max_active_levels(levels);
+    if (monitor)
+        monitor->m_bLogging = logging;
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);

@@ -29,25 +29,31 @@ const char* const CrossingNames[7] = {"inside", "edge 0-1", "edge 1-2", "edge 2-
 
 const char* CrossingName(int32_t code) { return code >= 0 && code < 7 ? CrossingNames[code] : "unknown"; }
 
-// One thread's query lists and, when the caller wants the crossings, its
-// points and log lines.
-struct alignas(64) SearchThread {
+// One thread's query lists.
+struct alignas(64) SearchScratch {
     std::vector<CORVAMeshTri*> triangles;
     std::vector<int32_t> locations;
     std::vector<float> points;
+};
+
+// When the caller wants the crossings: one block's points and log lines,
+// made when the block finds its first crossing.
+struct BlockCrossings {
     std::unique_ptr<CObjPtCloud> cloud;
     std::string text;
 };
+
+// Triangles per block of the search. The cost of a triangle's walks varies
+// along the mesh (dense cells, long edges), so the threads take blocks as
+// they come free; the blocks are joined in their order.
+constexpr int64_t SearchBlock = 1024;
 
 }   // namespace
 
 int CORVAMeshFunc::FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outCloud)
 {
     const int threads = orvena::mesh::ProcessorThreads();
-    std::vector<SearchThread> work(static_cast<size_t>(threads));
-    if (outCloud)
-        for (SearchThread& w : work)
-            w.cloud = std::make_unique<CObjPtCloud>();
+    std::vector<SearchScratch> scratch(static_cast<size_t>(threads));
     ScopedStopwatch stopwatch(m_pMonitor, "");
 
     CORVAMeshEdges* edges = orvena::mesh::EnsureAdjacency(mesh);
@@ -58,37 +64,42 @@ int CORVAMeshFunc::FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outClou
     const int64_t nT = mesh.GetNumTriangles();
     CORVAMeshGrid* grid = nT > 0 ? mesh.GetMeshGrid(mesh.GetAverageEdgeLength()) : nullptr;
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    std::vector<BlockCrossings> found(outCloud ? static_cast<size_t>((nT + SearchBlock - 1) / SearchBlock) : 0);
 
-    const int32_t status = orvena::mesh::RunStoppableLoop(nT, threads, [&](int64_t c, int thread) {
-        SearchThread& w = work[static_cast<size_t>(thread)];
-        const CORVAMeshTri& tri = triangles[c];
-        for (int i = 0; i < 3; ++i) {
-            const int32_t h = tri.Corner(i);
-            const int32_t l = tri.Corner((i + 1) % 3);
-            // A shared edge is walked once, from the side where it runs upwards.
-            if (l < h && edges->GetNeighbourIndex(static_cast<int>(c), i) >= 0)
-                continue;
-            w.triangles.clear();
-            w.locations.clear();
-            w.points.clear();
-            // Only triangles that use neither h nor l come back.
-            grid->IntersectEdgeParallel(h, l, w.triangles, w.locations, w.points);
-            for (size_t j = 0; j < w.triangles.size(); ++j) {
-                const CORVAMeshTri& crossed = *w.triangles[j];
-                if (!w.cloud)
-                    return LoopFound;
-                CORVAPt p;
-                p.x = w.points[3 * j];
-                p.y = w.points[3 * j + 1];
-                p.z = w.points[3 * j + 2];
-                p.tag = static_cast<int32_t>(3 * c + i);
-                w.cloud->m_vPoints.push_back(p);
-                w.text += StrPrintf("Edge %d-%d intersecting tri %d, %d, %d, type = %s\n", h, l, crossed.i0, crossed.i1,
-                                    crossed.i2, CrossingName(w.locations[j]));
+    const int32_t status =
+        orvena::mesh::RunStoppableBlocks(nT, SearchBlock, threads, [&](int64_t c, int thread, int64_t block) {
+            SearchScratch& w = scratch[static_cast<size_t>(thread)];
+            const CORVAMeshTri& tri = triangles[c];
+            for (int i = 0; i < 3; ++i) {
+                const int32_t h = tri.Corner(i);
+                const int32_t l = tri.Corner((i + 1) % 3);
+                // A shared edge is walked once, from the side where it runs upwards.
+                if (l < h && edges->GetNeighbourIndex(static_cast<int>(c), i) >= 0)
+                    continue;
+                w.triangles.clear();
+                w.locations.clear();
+                w.points.clear();
+                // Only triangles that use neither h nor l come back.
+                grid->IntersectEdgeParallel(h, l, w.triangles, w.locations, w.points);
+                for (size_t j = 0; j < w.triangles.size(); ++j) {
+                    const CORVAMeshTri& crossed = *w.triangles[j];
+                    if (!outCloud)
+                        return LoopFound;
+                    BlockCrossings& mine = found[static_cast<size_t>(block)];
+                    if (!mine.cloud)
+                        mine.cloud = std::make_unique<CObjPtCloud>();
+                    CORVAPt p;
+                    p.x = w.points[3 * j];
+                    p.y = w.points[3 * j + 1];
+                    p.z = w.points[3 * j + 2];
+                    p.tag = static_cast<int32_t>(3 * c + i);
+                    mine.cloud->m_vPoints.push_back(p);
+                    mine.text += StrPrintf("Edge %d-%d intersecting tri %d, %d, %d, type = %s\n", h, l, crossed.i0,
+                                           crossed.i1, crossed.i2, CrossingName(w.locations[j]));
+                }
             }
-        }
-        return LoopRunning;
-    });
+            return LoopRunning;
+        });
 
     if (status == LoopFailed) {
         stopwatch.Cancel();
@@ -103,9 +114,11 @@ int CORVAMeshFunc::FindSelfIntersections(CObjTriMesh& mesh, CObjPtCloud* outClou
         return 0;
     }
     std::string block;
-    for (SearchThread& w : work) {
-        outCloud->AppendCloud(*w.cloud);
-        block += w.text;
+    for (BlockCrossings& b : found) {
+        if (!b.cloud)
+            continue;
+        outCloud->AppendCloud(*b.cloud);
+        block += b.text;
     }
     if (!block.empty() && m_pMonitor)
         m_pMonitor->Log(block);

@@ -6,6 +6,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -40,6 +41,41 @@ int32_t RunStoppableLoop(int64_t count, int threads, Body&& body)
             }
         } catch (...) {
             status.store(LoopFailed);
+        }
+    }
+    return status.load();
+}
+
+// As RunStoppableLoop, but the iterations go in blocks of `block` consecutive
+// ones (the last block may be shorter), which the threads take as they come
+// free: a thread that the system holds up, or that meets the costly part of
+// the range, delays only its block, not a whole share. body(i, thread, b)
+// also gets the number of i's block, so that per-block results joined in
+// block order come out in iteration order whatever the count and the timing;
+// `thread` numbers the team, for scratch space. Within a block the
+// iterations run in order, each reading the status first. Same results as
+// RunStoppableLoop.
+template <class Body>
+int32_t RunStoppableBlocks(int64_t count, int64_t block, int threads, Body&& body)
+{
+    std::atomic<int32_t> status{LoopRunning};
+    const int64_t size = std::max<int64_t>(block, 1);
+    const int64_t blocks = count > 0 ? (count + size - 1) / size : 0;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads > 0 ? threads : 1)
+    for (int64_t b = 0; b < blocks; ++b) {
+        const int thread = omp_get_thread_num();
+        const int64_t end = std::min(count, (b + 1) * size);
+        for (int64_t i = b * size; i < end; ++i) {
+            if (status.load() != LoopRunning)
+                break;
+            try {
+                if (body(i, thread, b) == LoopFound) {
+                    int32_t expected = LoopRunning;
+                    status.compare_exchange_strong(expected, LoopFound);
+                }
+            } catch (...) {
+                status.store(LoopFailed);
+            }
         }
     }
     return status.load();

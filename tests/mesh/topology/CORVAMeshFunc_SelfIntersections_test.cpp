@@ -290,4 +290,73 @@ TEST(StoppableLoop, ExceptionsFailTheLoopAndFindsStopIt)
     EXPECT_EQ(owner.back(), 3);
 }
 
+TEST(StoppableLoop, BlocksRunEveryIterationOnceAndStopAsTheStaticLoopDoes)
+{
+    using namespace orvena::mesh;
+    // Counts and block sizes that divide evenly, leave a short last block,
+    // give a single block or none at all.
+    const std::vector<std::pair<int64_t, int64_t>> cases = {{1000, 100}, {1000, 7}, {5, 64}, {0, 16}, {3, 0}};
+    for (const auto& [count, block] : cases)
+        for (const int threads : {1, 4, 16}) {
+            SCOPED_TRACE(std::to_string(count) + " in blocks of " + std::to_string(block) + " on " +
+                         std::to_string(threads));
+            // Each iteration once, with its block's number, on a thread of the team.
+            const int64_t size = std::max<int64_t>(block, 1);
+            std::vector<std::atomic<int>> ran(static_cast<size_t>(count));
+            std::atomic<bool> rightBlock{true}, rightThread{true};
+            EXPECT_EQ(RunStoppableBlocks(count, block, threads,
+                                         [&](int64_t i, int thread, int64_t b) {
+                                             ++ran[static_cast<size_t>(i)];
+                                             if (b != i / size)
+                                                 rightBlock = false;
+                                             if (thread < 0 || thread >= threads)
+                                                 rightThread = false;
+                                             return LoopRunning;
+                                         }),
+                      LoopRunning);
+            EXPECT_TRUE(std::all_of(ran.begin(), ran.end(), [](const std::atomic<int>& n) { return n == 1; }));
+            EXPECT_TRUE(rightBlock);
+            EXPECT_TRUE(rightThread);
+            if (count == 0)
+                continue;
+            // A find stops the loop, an exception fails it, and of two
+            // results in one block the first is the loop's, as in the static loop.
+            const int64_t last = count - 1;
+            EXPECT_EQ(RunStoppableBlocks(count, block, threads,
+                                         [&](int64_t i, int, int64_t) { return i == last ? LoopFound : LoopRunning; }),
+                      LoopFound);
+            EXPECT_EQ(RunStoppableBlocks(count, block, threads,
+                                         [&](int64_t i, int, int64_t) -> int32_t {
+                                             if (i == last)
+                                                 throw std::runtime_error("body");
+                                             return LoopRunning;
+                                         }),
+                      LoopFailed);
+            if (count < 2 || last / size != (last - 1) / size)
+                continue;
+            EXPECT_EQ(RunStoppableBlocks(count, block, threads,
+                                         [&](int64_t i, int, int64_t) -> int32_t {
+                                             if (i == last)
+                                                 throw std::bad_alloc();
+                                             return i == last - 1 ? LoopFound : LoopRunning;
+                                         }),
+                      LoopFound);
+            EXPECT_EQ(RunStoppableBlocks(count, block, threads,
+                                         [&](int64_t i, int, int64_t) -> int32_t {
+                                             if (i == last - 1)
+                                                 throw std::bad_alloc();
+                                             return i == last ? LoopFound : LoopRunning;
+                                         }),
+                      LoopFailed);
+        }
+    // On one thread nothing runs after the find, in its block or later ones.
+    int64_t latest = -1;
+    EXPECT_EQ(RunStoppableBlocks(100, 16, 1,
+                                 [&](int64_t i, int, int64_t) {
+                                     return latest = i, i == 40 ? LoopFound : LoopRunning;
+                                 }),
+              LoopFound);
+    EXPECT_EQ(latest, 40);
+}
+
 }   // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
@@ -23,12 +24,12 @@ struct Side {
 };
 
 // The unit normal of every triangle, in double precision from its corners;
-// (0, 0, 0) for a triangle of no area. Each triangle's own, on any thread.
-std::vector<std::array<double, 3>> UnitNormals(const CObjTriMesh& mesh)
-{
+// (0, 0, 0) for a triangle of no area. Each triangle's own, on any thread
+// (the storage is not cleared first: every entry is written).
+std::unique_ptr<std::array<double, 3>[]> UnitNormals(const CObjTriMesh& mesh, int threads) {
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
-    std::vector<std::array<double, 3>> normals(static_cast<size_t>(nT));
-#pragma omp parallel for schedule(static) num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(nT)))
+    std::unique_ptr<std::array<double, 3>[]> normals(new std::array<double, 3>[static_cast<size_t>(nT)]);
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t t = 0; t < nT; ++t) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(t)];
         const CORVAPt& A = mesh.m_vPoints[static_cast<size_t>(tri.i0)];
@@ -51,6 +52,12 @@ std::vector<std::array<double, 3>> UnitNormals(const CObjTriMesh& mesh)
 
 std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf)
 {
+    return FindFoldedEdges(mesh, cosLimit, normalsOf, nullptr);
+}
+
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normalsOf,
+                                                    std::vector<std::array<int32_t, 2>>* sides)
+{
     const int64_t nT = static_cast<int64_t>(mesh.m_vTriangles.size());
     const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
     const int threads = orvena::objects::MeshLoopThreads(static_cast<size_t>(nT));
@@ -64,7 +71,8 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
     // The sides filed by their smaller vertex. Threads file them in any order
     // within a vertex: the sort below orders each vertex's sides by partner
     // and triangle, and sides equal in both are equal, so the table after it
-    // is the same for any thread count.
+    // is the same for any thread count. Every side is filed once, so the
+    // table is not cleared first.
     std::vector<uint32_t> start(nV + 1, 0);
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t t = 0; t < nT; ++t)
@@ -75,7 +83,7 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
         }
     for (size_t v = 0; v < nV; ++v)
         start[v + 1] += start[v];
-    std::vector<Side> sides(static_cast<size_t>(3 * nT));
+    std::unique_ptr<Side[]> table(new Side[static_cast<size_t>(3 * nT)]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -85,13 +93,12 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
                 const uint32_t b = static_cast<uint32_t>(triangles[t].Corner((k + 1) % 3));
                 const uint32_t at =
                     std::atomic_ref<uint32_t>(fill[std::min(a, b)]).fetch_add(1, std::memory_order_relaxed);
-                sides[at] = {std::max(a, b), static_cast<uint32_t>(t)};
+                table[at] = {std::max(a, b), static_cast<uint32_t>(t)};
             }
     }
 
     const bool stored = normalsOf == FoldNormals::Stored;
-    const std::vector<std::array<double, 3>> normals = stored ? std::vector<std::array<double, 3>>{}
-                                                              : UnitNormals(mesh);
+    const std::unique_ptr<std::array<double, 3>[]> normals = stored ? nullptr : UnitNormals(mesh, threads);
     // Whether the two triangles' normals turn against each other; the lower
     // triangle first.
     const auto folds = [&](uint32_t t, uint32_t u) {
@@ -106,16 +113,17 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
         return n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < cosLimit;
     };
     const int64_t blocks = static_cast<int64_t>((nV + VerticesPerBlock - 1) / VerticesPerBlock);
-    std::vector<std::vector<std::array<int32_t, 2>>> found(static_cast<size_t>(blocks));
+    // Per block: the edges and their two triangles.
+    std::vector<std::vector<std::array<int32_t, 4>>> found(static_cast<size_t>(blocks));
     // Each block reads the side table and the normals and writes only its list.
 #pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
     for (int64_t b = 0; b < blocks; ++b) {
-        std::vector<std::array<int32_t, 2>>& out = found[static_cast<size_t>(b)];
+        std::vector<std::array<int32_t, 4>>& out = found[static_cast<size_t>(b)];
         const size_t first = static_cast<size_t>(b) * VerticesPerBlock;
         const size_t last = std::min(nV, first + VerticesPerBlock);
         for (size_t v = first; v < last; ++v) {
-            Side* begin = sides.data() + start[v];
-            Side* end = sides.data() + start[v + 1];
+            Side* begin = table.get() + start[v];
+            Side* end = table.get() + start[v + 1];
             // Triangle order within each partner, as a sort of (a, b, t) gives.
             std::sort(begin, end, [](const Side& p, const Side& q) {
                 return p.other != q.other ? p.other < q.other : p.triangle < q.triangle;
@@ -125,14 +133,21 @@ std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, dou
                 while (j != end && j->other == i->other)
                     ++j;
                 if (j - i == 2 && folds(i[0].triangle, i[1].triangle))
-                    out.push_back({static_cast<int32_t>(v), static_cast<int32_t>(i->other)});
+                    out.push_back({static_cast<int32_t>(v), static_cast<int32_t>(i->other),
+                                   static_cast<int32_t>(i[0].triangle), static_cast<int32_t>(i[1].triangle)});
                 i = j;
             }
         }
     }
     std::vector<std::array<int32_t, 2>> folded;
+    if (sides)
+        sides->clear();
     for (const auto& list : found)
-        folded.insert(folded.end(), list.begin(), list.end());
+        for (const auto& f : list) {
+            folded.push_back({f[0], f[1]});
+            if (sides)
+                sides->push_back({f[2], f[3]});
+        }
     return folded;
 }
 

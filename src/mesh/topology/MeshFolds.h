@@ -29,5 +29,9 @@ enum class FoldNormals {
 // depend on the thread count.
 std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit,
                                                     FoldNormals normals = FoldNormals::FromCorners);
+// The same, and sides[e] gets the two triangles of edge e, the lower first
+// (sides is replaced; null: not asked for).
+std::vector<std::array<int32_t, 2>> FindFoldedEdges(const CObjTriMesh& mesh, double cosLimit, FoldNormals normals,
+                                                    std::vector<std::array<int32_t, 2>>* sides);
 
 }   // namespace orvena::mesh

@@ -11,7 +11,6 @@
 #include <memory>
 #include <numbers>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -81,38 +80,24 @@ constexpr double FoldCos = -0.9;
 
 // The edges of two triangles whose unit normals have a dot below FoldCos:
 // the edge's vertices in ascending order, then the two triangles' corners
-// across it.
+// across it, the lower triangle's first. A folded edge's triangles have
+// area, so three distinct corners: the one across is the corner off the edge.
 std::vector<std::array<int32_t, 4>> FoldedEdges(const CObjTriMesh& mesh)
 {
-    const std::vector<std::array<int32_t, 2>> edges = orvena::mesh::FindFoldedEdges(mesh, FoldCos);
+    std::vector<std::array<int32_t, 2>> sides;
+    const std::vector<std::array<int32_t, 2>> edges =
+        orvena::mesh::FindFoldedEdges(mesh, FoldCos, orvena::mesh::FoldNormals::FromCorners, &sides);
     std::vector<std::array<int32_t, 4>> folded(edges.size());
-    if (edges.empty())
-        return folded;
-    // The corners across each edge, the lower triangle's first: one pass over
-    // the triangles (the folded edges are few, so a mark on their smaller
-    // vertex spares nearly every side the map).
-    std::unordered_map<uint64_t, size_t> slot;
-    slot.reserve(edges.size() * 2);
-    std::vector<uint8_t> lower(mesh.m_vPoints.size(), 0);
     for (size_t e = 0; e < edges.size(); ++e) {
-        folded[e] = {edges[e][0], edges[e][1], -1, -1};
-        slot.emplace((static_cast<uint64_t>(static_cast<uint32_t>(edges[e][0])) << 32) |
-                         static_cast<uint32_t>(edges[e][1]),
-                     e);
-        lower[static_cast<size_t>(edges[e][0])] = 1;
-    }
-    for (const CORVAMeshTri& tri : mesh.m_vTriangles)
-        for (int k = 0; k < 3; ++k) {
-            const int32_t a = tri.Corner(k), b = tri.Corner((k + 1) % 3);
-            if (!lower[static_cast<size_t>(std::min(a, b))])
-                continue;
-            const auto found = slot.find((static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
-                                         static_cast<uint32_t>(std::max(a, b)));
-            if (found == slot.end())
-                continue;
-            std::array<int32_t, 4>& f = folded[found->second];
-            (f[2] < 0 ? f[2] : f[3]) = tri.Corner((k + 2) % 3);
+        const int32_t a = edges[e][0], b = edges[e][1];
+        folded[e] = {a, b, -1, -1};
+        for (int s = 0; s < 2; ++s) {
+            const CORVAMeshTri& tri = mesh.m_vTriangles[static_cast<size_t>(sides[e][static_cast<size_t>(s)])];
+            for (int k = 0; k < 3; ++k)
+                if (tri.Corner(k) != a && tri.Corner(k) != b)
+                    folded[e][2 + static_cast<size_t>(s)] = tri.Corner(k);
         }
+    }
     return folded;
 }
 

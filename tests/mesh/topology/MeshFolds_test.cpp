@@ -32,8 +32,9 @@ const std::vector<std::array<float, 3>> kBook = {{0.0f, 0.0f, 0.0f},  {1.0f, 0.0
                                                  {0.5f, 1.0f, 0.01f}, {0.5f, 0.0f, 0.0f}, {0.5f, -1.0f, 0.0f}};
 
 // The sort of every side by (smaller, larger, triangle) the result must match;
-// with `stored` the cosine is the dot of the stored normals.
-Pairs SortedReference(const CObjTriMesh& mesh, double limit, bool stored = false)
+// with `stored` the cosine is the dot of the stored normals. `triangles`, when
+// given, gets each fold's two triangles in that order.
+Pairs SortedReference(const CObjTriMesh& mesh, double limit, bool stored = false, Pairs* triangles = nullptr)
 {
     std::vector<std::array<int64_t, 3>> sides;
     for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t)
@@ -72,8 +73,11 @@ Pairs SortedReference(const CObjTriMesh& mesh, double limit, bool stored = false
         while (j < sides.size() && sides[j][0] == sides[i][0] && sides[j][1] == sides[i][1])
             ++j;
         if (j - i == 2) {
-            if (cosine(sides[i][2], sides[i + 1][2]) < limit)
+            if (cosine(sides[i][2], sides[i + 1][2]) < limit) {
                 folded.push_back({static_cast<int32_t>(sides[i][0]), static_cast<int32_t>(sides[i][1])});
+                if (triangles)
+                    triangles->push_back({static_cast<int32_t>(sides[i][2]), static_cast<int32_t>(sides[i + 1][2])});
+            }
         }
         i = j;
     }
@@ -84,21 +88,29 @@ struct FoldRow {
     std::string name;
     std::vector<std::array<int32_t, 3>> triangles;
     Pairs expected;
+    Pairs sides;   // the folds' triangles
 };
 
 TEST(FindFoldedEdges, FindsOnlyEdgesOfTwoTrianglesThatTurnBack)
 {
     const std::vector<FoldRow> rows = {
-        {"flat pair", {{0, 1, 2}, {1, 0, 5}}, {}},
-        {"closed book", {{0, 1, 2}, {1, 0, 3}}, {{0, 1}}},
-        {"book of three leaves", {{0, 1, 2}, {1, 0, 3}, {1, 0, 5}}, {}},
-        {"a leaf of no area", {{0, 1, 2}, {1, 0, 4}}, {}},
-        {"single triangle", {{0, 1, 2}}, {}},
-        {"no triangles", {}, {}},
+        {"flat pair", {{0, 1, 2}, {1, 0, 5}}, {}, {}},
+        {"closed book", {{0, 1, 2}, {1, 0, 3}}, {{0, 1}}, {{0, 1}}},
+        {"closed book, a flat leaf before it", {{1, 0, 5}, {2, 4, 5}, {0, 1, 2}, {1, 0, 3}}, {}, {}},
+        {"closed book behind a flat pair", {{2, 5, 4}, {4, 5, 3}, {0, 1, 2}, {1, 0, 3}}, {{0, 1}}, {{2, 3}}},
+        {"book of three leaves", {{0, 1, 2}, {1, 0, 3}, {1, 0, 5}}, {}, {}},
+        {"a leaf of no area", {{0, 1, 2}, {1, 0, 4}}, {}, {}},
+        {"single triangle", {{0, 1, 2}}, {}, {}},
+        {"no triangles", {}, {}, {}},
     };
     for (const FoldRow& row : rows) {
         const CObjTriMesh mesh = FromLists(kBook, row.triangles);
         EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, -0.9), row.expected) << row.name;
+        Pairs sides = {{7, 7}};   // replaced
+        EXPECT_EQ(orvena::mesh::FindFoldedEdges(mesh, -0.9, orvena::mesh::FoldNormals::FromCorners, &sides),
+                  row.expected)
+            << row.name;
+        EXPECT_EQ(sides, row.sides) << row.name;
     }
 }
 
@@ -158,12 +170,16 @@ TEST(FindFoldedEdges, MatchesTheSortOfAllSidesOnAnyThreadCount)
     for (const FoldNormals normals : {FoldNormals::FromCorners, FoldNormals::Stored})
         for (const double limit : {-0.9, -0.5, 0.5}) {
             const bool stored = normals == FoldNormals::Stored;
-            const Pairs reference = SortedReference(sphere, limit, stored);
+            Pairs triangles;
+            const Pairs reference = SortedReference(sphere, limit, stored, &triangles);
             ASSERT_FALSE(reference.empty()) << limit;
             for (const int threads : {1, 3, 16}) {
                 orvena::objects::SetMeshLoopThreadOverride(threads);
                 EXPECT_EQ(orvena::mesh::FindFoldedEdges(sphere, limit, normals), reference)
                     << limit << " on " << threads << (stored ? " with the stored normals" : "");
+                Pairs sides;
+                EXPECT_EQ(orvena::mesh::FindFoldedEdges(sphere, limit, normals, &sides), reference);
+                EXPECT_EQ(sides, triangles) << limit << " on " << threads;
             }
             orvena::objects::SetMeshLoopThreadOverride(0);
         }

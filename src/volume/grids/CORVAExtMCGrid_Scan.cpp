@@ -24,10 +24,14 @@
 
 namespace {
 
-// The rays of scan conversion always run on this many threads (one hit list
-// each), whatever the processor count; the lists are joined in their order,
-// so the result does not depend on how many threads really run.
+// The rays of scan conversion always run on this many threads, whatever the
+// processor count, in kScanBlocksPerThread times as many blocks of lines (one
+// hit list each), which the threads take as they come free: the lines through
+// the middle of the object meet far more of its surface than those near the
+// box's sides. The lists are joined in their order, so the result does not
+// depend on how many threads really run.
 constexpr int kScanThreads = 24;
+constexpr int kScanBlocksPerThread = 8;
 // A line code keeps each of the line's two cell coordinates in 16 bits.
 constexpr int64_t kMaxCellsPerAxis = 65536;
 // Vertex normals within this angle of a hit's triangle normal smooth it (20 degrees).
@@ -1009,7 +1013,7 @@ void CORVAExtMCGrid::ScanConvertObject(CORVAObject* object, float newCellSize)
                            static_cast<double>(cellSize));
 
     const int threads = ScanThreadCount();
-    std::vector<CObjPtCloud> lists(static_cast<size_t>(kScanThreads));
+    std::vector<CObjPtCloud> lists(static_cast<size_t>(kScanThreads * kScanBlocksPerThread));
     std::vector<int64_t> removed(lists.size(), 0);
     const auto intersect = [&](const float* origin, const float* direction, CObjPtCloud& hits) -> int {
         if (mesh) {

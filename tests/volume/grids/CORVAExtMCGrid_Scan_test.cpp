@@ -1340,7 +1340,7 @@ TEST(RunBlocks, BlocksJoinedInOrderVisitEveryIndexOnceForAnyThreadCount)
         int threads;
     };
     for (const Row row : {Row{0, 24, 24}, Row{5, 24, 24}, Row{100, 24, 1}, Row{100, 24, 7}, Row{1000, 24, 24},
-                          Row{1000, 24, 40}, Row{37, 1, 4}}) {
+                          Row{1000, 24, 40}, Row{37, 1, 4}, Row{1000, 192, 24}, Row{100, 192, 24}, Row{5000, 192, 3}}) {
         std::vector<std::vector<int32_t>> seen(static_cast<size_t>(row.blocks));
         const int status = orvena::volume::RunBlocks(row.count, row.blocks, row.threads,
                                                      [&](int32_t b, int32_t i) { seen[size_t(b)].push_back(i); });

@@ -335,7 +335,8 @@ int CORVAMeshDecimation::PointLuminance(const CORVAPt& point)
 }
 
 int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, int flag, int passLimit,
-                                  float maxEdgeLengthMm, uint8_t options, CObjTriMesh& output)
+                                  float maxEdgeLengthMm, uint8_t options, CObjTriMesh& output,
+                                  const std::vector<uint8_t>& keep)
 {
     CORVAMonitor* monitor = m_pMonitor;
     const int timerAll = monitor ? monitor->StartTimer() : 0;
@@ -354,6 +355,11 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
                 monitor->Log("Decimation: a triangle corner lies outside the points\n");
             return Failed;
         }
+    if (!keep.empty() && keep.size() != source.m_vPoints.size()) {
+        if (monitor)
+            monitor->LogFormat("Decimation: a keep mask of %zu entries for %d points\n", keep.size(), inPoints);
+        return Failed;
+    }
     {
         std::lock_guard<std::mutex> lock(g_faultMutex);
         m_SlabFault = g_slabFault;
@@ -375,6 +381,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         m_nLuminanceTolerance = options == 0 ? 255 : options;
         m_fMaxEdgeLength2 = maxEdgeLengthMm > 0.0f ? maxEdgeLengthMm * maxEdgeLengthMm : 0.0f;
         m_fMinAngleFloor = 0.175f;
+        m_pKeep = keep.empty() ? nullptr : &keep;
         result = Reduce(passLimit <= 0 ? 3 : passLimit);
     } catch (const CCancelException&) {
         result = Cancelled;
@@ -382,6 +389,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
         result = Failed;
     }
     m_pMesh = nullptr;
+    m_pKeep = nullptr;
     ReleaseLists();
     m_SlabFault = nullptr;
     if (result != Success)
@@ -1330,6 +1338,8 @@ int CORVAMeshDecimation::ReduceSeam(int parts)
 
 void CORVAMeshDecimation::ReduceVertex(int32_t v, Scratch& s)
 {
+    if (m_pKeep && (*m_pKeep)[static_cast<size_t>(v)] != 0)
+        return;
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
     const int type = ClassifyVertex(v, s);
     if (s.ring.empty())

@@ -72,8 +72,12 @@ public:
     // vertex normals recomputed, attributes as by assignment); on -1 (error,
     // also for a negative tolerance or corner indices outside the points) and
     // -2 (cancelled) it is left exactly as it was.
+    //
+    // keep: empty, or one entry per source point; a point whose entry is
+    // non-zero is never removed (-1 for a mask of another size). An empty
+    // mask reduces exactly as without it.
     int Decimate(const CObjTriMesh& source, float toleranceMm, int flag, int passLimit, float maxEdgeLengthMm,
-                 uint8_t options, CObjTriMesh& output);
+                 uint8_t options, CObjTriMesh& output, const std::vector<uint8_t>& keep = {});
 
     // Luminance of a point colour 0x00RRGGBB: min(255, 0.2126 R + 0.7152 G +
     // 0.0722 B), truncated.
@@ -324,6 +328,8 @@ private:
     float m_fMaxEdgeLength2 = 0.0f;
     bool m_bFixedBoundary = true;
     uint8_t m_nLuminanceTolerance = 255;
+    // The caller's keep mask (null or empty: every vertex may go).
+    const std::vector<uint8_t>* m_pKeep = nullptr;
     // Per vertex: the triangle records that use it.
     ListArray<VertexRing> m_vVertexRings;
     // Per triangle record: the removed vertices it now stands for.

@@ -288,6 +288,63 @@ TEST(CORVAMeshDecimation, InPlaceGivesTheSameMeshAsIntoANewMesh)
     }
 }
 
+// A keep mask: the vertices it marks are all in the result, the rest of the
+// mesh still reduces, on one thread as on sixteen; a mask of zeros reduces
+// exactly as no mask; a mask of another size fails and changes nothing.
+TEST(CORVAMeshDecimation, AKeepMaskKeepsItsVerticesAndTheRestReduces)
+{
+    const CObjTriMesh source = Labelled(orvena::test::MakeNoisySphere(40, 64, 10.0f, 0.01f));
+    const auto reduce = [&](const std::vector<uint8_t>& keep, int threads, CObjTriMesh& output) {
+        ScopedThreads team(threads);
+        CORVAMeshDecimation reducer;
+        return reducer.Decimate(source, 0.05f, 0, 3, 2.0f, 0, output, keep);
+    };
+    CObjTriMesh plain;
+    ASSERT_EQ(Decimate(source, plain, 0.05f, 0, 1, 2.0f), 0);
+    ASSERT_LT(plain.GetNumTriangles(), source.GetNumTriangles() / 2);
+
+    for (int threads : {1, 16}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        CObjTriMesh empty, zeros;
+        ASSERT_EQ(reduce({}, threads, empty), 0);
+        ASSERT_EQ(reduce(std::vector<uint8_t>(source.m_vPoints.size(), 0), threads, zeros), 0);
+        EXPECT_TRUE(SameMesh(empty, plain));
+        EXPECT_TRUE(SameMesh(zeros, plain));
+    }
+
+    // A cap of the sphere and a scattered set of single vertices kept.
+    std::vector<uint8_t> keep(source.m_vPoints.size(), 0);
+    for (size_t v = 0; v < keep.size(); ++v)
+        keep[v] = source.m_vPoints[v].z > 7.0f || v % 97 == 0 ? 1 : 0;
+    const auto kept = static_cast<size_t>(std::count(keep.begin(), keep.end(), uint8_t{1}));
+    ASSERT_GT(kept, 100u);
+    CObjTriMesh serial;
+    ASSERT_EQ(reduce(keep, 1, serial), 0);
+    std::set<uint32_t> survivors;
+    for (const CORVAPt& p : serial.m_vPoints)
+        survivors.insert(p.colour);
+    size_t others = 0;
+    for (size_t v = 0; v < keep.size(); ++v)
+        if (keep[v])
+            EXPECT_EQ(survivors.count(static_cast<uint32_t>(v)), 1u) << "kept vertex " << v;
+        else
+            others += survivors.count(static_cast<uint32_t>(v));
+    EXPECT_LT(others, (keep.size() - kept) / 2);
+    EXPECT_LT(serial.GetNumTriangles(), source.GetNumTriangles() * 3 / 4);
+    EXPECT_LE(WorstSourceDistance(source, serial), 0.05 * 1.0001 + 1e-6);
+    const MeshCheck check = CheckMesh(serial);
+    EXPECT_TRUE(check.closed && check.edgeManifold && check.oriented && check.noDegenerate) << check.Describe();
+    CObjTriMesh parallel;
+    ASSERT_EQ(reduce(keep, 16, parallel), 0);
+    EXPECT_TRUE(SameMesh(parallel, serial));
+
+    orvena::test::MonitorCapture log;
+    CObjTriMesh output = orvena::test::MakeTetrahedron();
+    EXPECT_EQ(reduce(std::vector<uint8_t>(source.m_vPoints.size() - 1, 1), 1, output), CORVAMeshDecimation::Failed);
+    EXPECT_TRUE(SameMesh(output, orvena::test::MakeTetrahedron()));
+    EXPECT_TRUE(log.Contains("Decimation: a keep mask of")) << log.Text();
+}
+
 // ---- vertex classes --------------------------------------------------------------------
 
 // Vertices of the exact cube on a cube edge (two coordinates at a face) and at

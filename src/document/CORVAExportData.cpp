@@ -1,6 +1,9 @@
 #include "document/CORVAExportData.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <system_error>
 
 #include "core/CORVAAfxObject.h"
@@ -30,6 +33,25 @@ constexpr int kStlFilterString = 262;
 constexpr float kExportTolerance = 0.005f;
 constexpr int kExportPasses = 3;
 constexpr float kExportMaxEdge = 2.0f;
+
+// Per point of `mesh`: 1 within `radius` of one of the spots, else 0.
+std::vector<uint8_t> PointsNear(const CObjTriMesh& mesh, const std::vector<std::array<float, 3>>& spots, float radius)
+{
+    std::vector<uint8_t> near(mesh.m_vPoints.size(), 0);
+    std::vector<std::array<float, 3>> sorted(spots);
+    std::sort(sorted.begin(), sorted.end());
+    const float r2 = radius * radius;
+    for (size_t v = 0; v < near.size(); ++v) {
+        const CORVAPt& p = mesh.m_vPoints[v];
+        const std::array<float, 3> from{p.x - radius, -std::numeric_limits<float>::max(), 0.0f};
+        for (auto it = std::lower_bound(sorted.begin(), sorted.end(), from);
+             it != sorted.end() && (*it)[0] <= p.x + radius && !near[v]; ++it) {
+            const float dx = (*it)[0] - p.x, dy = (*it)[1] - p.y, dz = (*it)[2] - p.z;
+            near[v] = dx * dx + dy * dy + dz * dz <= r2 ? 1 : 0;
+        }
+    }
+    return near;
+}
 
 }   // namespace
 
@@ -163,7 +185,7 @@ void CORVAExportData::ExportObjectsCommand(const std::vector<CORVAObject*>& obje
 }
 
 bool CORVAExportData::WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView,
-                                         const std::function<bool(const CObjTriMesh& reduced)>& acceptReduced)
+                                         const ReducedCheck& acceptReduced)
 {
     orvena::platform::WaitCursor wait;
     if (busyView)
@@ -171,18 +193,33 @@ bool CORVAExportData::WriteReducedExport(const std::string& path, CObjTriMesh& m
     m_pApp->SetStatusText(m_pApp->GetString(kProcessingString, "Processing..."), 0);
     CORVAMonitor* monitor = GetMonitor();
     const bool logging = monitor && monitor->m_bLogging;
-    if (monitor)
-        monitor->m_bLogging = false;
     CObjTriMesh reduced;
     int reduction = CORVAMeshDecimation::Failed;
-    {
-        CORVAMeshDecimation reducer;
-        reduction = reducer.Decimate(mesh, kExportTolerance, 0, kExportPasses, kExportMaxEdge, 0, reduced);
-    }
-    if (reduction >= 0 && acceptReduced && !acceptReduced(reduced))
+    std::vector<std::array<float, 3>> spots;
+    std::vector<uint8_t> keep;
+    for (size_t attempt = 0;; ++attempt) {
+        if (monitor)
+            monitor->m_bLogging = false;
+        {
+            CORVAMeshDecimation reducer;
+            reduction = reducer.Decimate(mesh, kExportTolerance, 0, kExportPasses, kExportMaxEdge, 0, reduced, keep);
+        }
+        if (monitor)
+            monitor->m_bLogging = logging;
+        if (reduction < 0 || !acceptReduced)
+            break;
+        const size_t known = spots.size();
+        if (acceptReduced(reduced, spots))
+            break;
         reduction = CORVAMeshDecimation::Failed;
-    if (monitor)
-        monitor->m_bLogging = logging;
+        if (attempt == std::size(ReduceAgainRadii) || spots.size() == known)
+            break;
+        keep = PointsNear(mesh, spots, ReduceAgainRadii[attempt]);
+        if (monitor)
+            monitor->LogFormat("Reducing again with the %d points within %.1f mm of %d flawed spots kept\n",
+                               static_cast<int>(std::count(keep.begin(), keep.end(), uint8_t{1})),
+                               static_cast<double>(ReduceAgainRadii[attempt]), static_cast<int>(spots.size()));
+    }
     if (busyView)
         busyView->SetCursorMode(0);
     m_pApp->SetStatusText(m_pApp->GetString(kReadyString, "Ready"), 0);

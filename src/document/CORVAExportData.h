@@ -12,6 +12,7 @@
 //
 // User-interface thread only.
 
+#include <array>
 #include <string>
 #include <vector>
 // Workspace and banner-file writers.
@@ -64,15 +65,23 @@ public:
     void ExportObjectsCommand(const std::vector<CORVAObject*>& objects);
     // The file of a finished mesh for the export commands: under the wait
     // cursor, with `busyView` (may be null) in cursor mode 2, "Processing..."
-    // in the status bar and the monitor's logging off, the mesh reduced into a
-    // temporary copy (tolerance 0.005 mm, at most 3 passes, edges up to 2 mm);
-    // then cursor mode 0, "Ready", and the copy written as binary STL, or the
-    // mesh itself when the reduction failed. The mesh is not changed. A
-    // failed write is shown ("Unable to write <path>!" and the reason) and
-    // gives false. A reduced copy that `acceptReduced` (when given) turns
-    // down counts as a failed reduction.
+    // in the status bar and the monitor's logging off while it reduces, the
+    // mesh reduced into a temporary copy (tolerance 0.005 mm, at most 3
+    // passes, edges up to 2 mm); then cursor mode 0, "Ready", and the copy
+    // written as binary STL, or the mesh itself when the reduction failed.
+    // The mesh is not changed. A failed write is shown ("Unable to write
+    // <path>!" and the reason) and gives false.
+    //
+    // `acceptReduced` (when given) judges each reduced copy, with the
+    // monitor logging again; a copy it turns down names the spots where it
+    // went wrong. The reduction is then redone with every vertex of the mesh
+    // within ReduceAgainRadii of the spots named so far kept, first the
+    // smaller radius, then the larger. A copy still turned down after that,
+    // or turned down without spots, counts as a failed reduction.
+    using ReducedCheck = std::function<bool(const CObjTriMesh& reduced, std::vector<std::array<float, 3>>& spots)>;
+    static constexpr float ReduceAgainRadii[2] = {3.0f, 6.0f};
     bool WriteReducedExport(const std::string& path, CObjTriMesh& mesh, CORVAView* busyView,
-                            const std::function<bool(const CObjTriMesh& reduced)>& acceptReduced = {});
+                            const ReducedCheck& acceptReduced = {});
     // The default export name: patient, dentist (or technician) and date
     // joined by "_", without path characters, blanks as "_"; at most
     // MaxDefaultNameLength bytes.

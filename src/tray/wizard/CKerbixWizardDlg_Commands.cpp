@@ -4,6 +4,7 @@
 // the panel) run by one opener; the picks of step 4 switch the wizard itself
 // into a picking mode; import and export run inside the click.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -597,17 +598,23 @@ void CKerbixWizardDlg::OnExportObject()
     // The document keeps the full tray; only the file gets the reduced copy,
     // and the order counts as exported only once the file is complete. A
     // reduced copy with a flaw that the tray has not is no reduction: the
-    // full tray is written instead. The handles count too: the reduction
-    // must keep every channel and hole open and close none of them.
-    const auto keepsTheTray = [&](const CObjTriMesh& reduced) {
+    // full tray is written instead, once reducing again with the tray kept
+    // as it is around the gained flaws has not helped. The handles count
+    // too: the reduction must keep every channel and hole open and close
+    // none of them.
+    const auto keepsTheTray = [&](const CObjTriMesh& reduced, std::vector<std::array<float, 3>>& spots) {
         const TrayFlaws copy = StepCore().InspectResult(reduced, 0, checks);
         const std::vector<TrayFlawKind> gained = flaws.WorseIn(copy);
-        if (CORVAMonitor* monitor = GetMonitor())
-            for (const TrayFlawKind kind : gained)
+        CORVAMonitor* monitor = GetMonitor();
+        for (const TrayFlawKind kind : gained) {
+            if (monitor)
                 monitor->LogFormat(
                     "The reduced tray has flaws of kind %d where the tray has none: %d places "
                     "(the tray %d), handles %d (the tray %d)\n",
                     static_cast<int>(kind), copy.Get(kind).places, flaws.Get(kind).places, copy.handles, flaws.handles);
+            const std::vector<std::array<float, 3>>& points = copy.Get(kind).points;
+            spots.insert(spots.end(), points.begin(), points.end());
+        }
         return gained.empty();
     };
     CORVAView* active = m_pDoc->GetViewSet() ? m_pDoc->GetViewSet()->GetActiveView() : nullptr;

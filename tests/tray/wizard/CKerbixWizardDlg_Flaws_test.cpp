@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -300,6 +302,65 @@ TEST_F(KerbixFlawsTest, AReducedCopyThatGainedAFlawIsNotWrittenButTheFullTray)
         EXPECT_EQ(td.LogText().find("Reducing result failed!\n") != std::string::npos, row.full);
         EXPECT_TRUE(wizard->m_bExported);
         EXPECT_EQ(tray->GetNumTriangles(), full) << "the document keeps the full tray";
+        CloseWithoutQuestion();
+    }
+}
+
+TEST_F(KerbixFlawsTest, AReducedCopyThatGainedAFlawIsReducedAgainWithTheTrayKeptAroundIt)
+{
+    // The reduced copy crosses itself at (10, 10) while it lacks a vertex
+    // of the tray near there: the reduction is redone keeping the tray's
+    // vertices within 3 mm of the spot, then within 6 mm; only when that
+    // does not help either is the full tray written.
+    struct Row {
+        const char* what;
+        // The copy is sound once it has every grid vertex this near the spot
+        // (below 0: never).
+        float needed;
+        int reductions;
+        bool full;
+    };
+    const Row rows[] = {
+        {"sound once the spot is kept", 1.5f, 2, false},
+        {"sound only with the larger radius", 4.5f, 3, false},
+        {"never sound", -1.0f, 3, true},
+    };
+    const std::array<float, 3> spot{10.0f, 10.0f, 0.0f};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        td.doc.GetObjects().DeleteAll();
+        OpenAt(8);
+        auto* tray = dynamic_cast<CObjTriMesh*>(Add(Grid(20), "MergedTray"));
+        const int full = tray->GetNumTriangles();
+        int reductions = 0;
+        core.flawsOf = [&](const CObjTriMesh& mesh) {
+            if (mesh.GetNumTriangles() == full)
+                return TrayFlaws{};
+            ++reductions;
+            int near = 0, present = 0;
+            for (const CORVAPt& p : tray->m_vPoints)
+                if (std::hypot(p.x - spot[0], p.y - spot[1]) <= row.needed) {
+                    ++near;
+                    present += std::any_of(mesh.m_vPoints.begin(), mesh.m_vPoints.end(),
+                                           [&](const CORVAPt& q) { return q.x == p.x && q.y == p.y; });
+                }
+            return near > 0 && present == near ? TrayFlaws{} : With(K::Crossings, 2, 1, spot);
+        };
+        td.CaptureLog();
+        const std::filesystem::path file = folder / "tray.stl";
+        ui.ExpectSaveFile(file);
+        wizard->OnExportObject();
+        EXPECT_TRUE(ui.Done());
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(reductions, row.reductions);
+        const uintmax_t size = std::filesystem::file_size(file);
+        EXPECT_EQ(size == StlSize(static_cast<size_t>(full)), row.full);
+        const std::string log = td.LogText();
+        EXPECT_EQ(log.find("Reducing result failed!\n") != std::string::npos, row.full);
+        EXPECT_NE(log.find("The reduced tray has flaws of kind 2 where the tray has none"), std::string::npos) << log;
+        EXPECT_NE(log.find("within 3.0 mm of 1 flawed spots kept"), std::string::npos) << log;
+        EXPECT_EQ(log.find("within 6.0 mm of 2 flawed spots kept") != std::string::npos, row.reductions == 3) << log;
+        EXPECT_TRUE(wizard->m_bExported);
         CloseWithoutQuestion();
     }
 }

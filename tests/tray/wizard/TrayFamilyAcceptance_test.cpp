@@ -217,6 +217,8 @@ TEST_P(TrayFamilyAcceptance, TheExportedTrayIsACleanSolid)
     // ---- the file ----
     CObjTriMesh written;
     ASSERT_EQ(CORVAImportData().ReadSTL(exported.string(), written), 0);
+    // The laboratory gets the reduced tray, not the full one.
+    EXPECT_LT(written.GetNumTriangles(), mergedTriangles);
     EXPECT_EQ(SolidFaults(written, "family_tray"), "");
     const GenusFigures genus = Genus(written);
     EXPECT_EQ(genus.parts, 1) << genus.Describe();

@@ -42,6 +42,28 @@ struct PositionKeyHash {
     }
 };
 
+// The first item of block b of `blocks` equal blocks of [0, n).
+size_t BlockBegin(size_t n, int64_t blocks, int64_t b) { return static_cast<size_t>(n * b / blocks); }
+
+// Where each block of [0, n) starts among the items `kept` keeps (the count
+// of kept ones in the blocks before it), and last the total; the blocks are
+// counted on `threads` threads.
+template <class Kept>
+std::vector<size_t> KeptBlockStarts(size_t n, int64_t blocks, int threads, Kept&& kept)
+{
+    std::vector<size_t> start(static_cast<size_t>(blocks) + 1, 0);
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t b = 0; b < blocks; ++b) {
+        size_t count = 0;
+        for (size_t i = BlockBegin(n, blocks, b); i < BlockBegin(n, blocks, b + 1); ++i)
+            count += kept(i) ? 1 : 0;
+        start[static_cast<size_t>(b) + 1] = count;
+    }
+    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
+        start[b + 1] += start[b];
+    return start;
+}
+
 }   // namespace
 
 void CObjTriMesh::CopyWithoutDeletedTriangles(CObjTriMesh& target)
@@ -68,42 +90,24 @@ void CObjTriMesh::CopyWithoutDeletedTriangles(CObjTriMesh& target)
     }
     const int pointThreads = orvena::objects::MeshLoopThreads(nP, orvena::objects::LoopGrain::Scan);
     const int64_t pointBlocks = pointThreads;
-    const auto pointBegin = [nP, pointBlocks](int64_t b) { return static_cast<size_t>(nP * b / pointBlocks); };
-    std::vector<int32_t> pointStart(static_cast<size_t>(pointBlocks) + 1, 0);
+    const std::vector<size_t> pointStart = KeptBlockStarts(nP, pointBlocks, pointThreads,
+                                                           [&newIndex](size_t i) { return newIndex[i] != 0; });
+    const size_t used = pointStart.back();
 #pragma omp parallel for schedule(static, 1) num_threads(pointThreads)
     for (int64_t b = 0; b < pointBlocks; ++b) {
-        int32_t marked = 0;
-        for (size_t i = pointBegin(b); i < pointBegin(b + 1); ++i)
-            marked += newIndex[i] != 0;
-        pointStart[static_cast<size_t>(b) + 1] = marked;
-    }
-    for (size_t b = 0; b < static_cast<size_t>(pointBlocks); ++b)
-        pointStart[b + 1] += pointStart[b];
-    const int32_t used = pointStart.back();
-#pragma omp parallel for schedule(static, 1) num_threads(pointThreads)
-    for (int64_t b = 0; b < pointBlocks; ++b) {
-        int32_t next = pointStart[static_cast<size_t>(b)];
-        for (size_t i = pointBegin(b); i < pointBegin(b + 1); ++i)
+        auto next = static_cast<int32_t>(pointStart[static_cast<size_t>(b)]);
+        for (size_t i = BlockBegin(nP, pointBlocks, b); i < BlockBegin(nP, pointBlocks, b + 1); ++i)
             newIndex[i] = newIndex[i] != 0 ? next++ : -1;
     }
 
     // The live triangles keep their order: each block of triangles writes
     // from the count of live ones in the blocks before it.
     const int64_t blocks = threads;
-    const auto blockBegin = [nT, blocks](int64_t b) { return static_cast<size_t>(nT * b / blocks); };
-    std::vector<size_t> blockStart(static_cast<size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-    for (int64_t b = 0; b < blocks; ++b) {
-        size_t live = 0;
-        for (size_t t = blockBegin(b); t < blockBegin(b + 1); ++t)
-            live += m_vTriangles[t].tag != DeletedTag;
-        blockStart[static_cast<size_t>(b) + 1] = live;
-    }
-    for (size_t b = 0; b < static_cast<size_t>(blocks); ++b)
-        blockStart[b + 1] += blockStart[b];
+    const std::vector<size_t> blockStart =
+        KeptBlockStarts(nT, blocks, threads, [this](size_t t) { return m_vTriangles[t].tag != DeletedTag; });
 
     target.Clear();
-    target.m_vPoints.resize(static_cast<size_t>(used));
+    target.m_vPoints.resize(used);
     target.m_vTriangles.resize(blockStart.back());
     const int64_t points = static_cast<int64_t>(nP);
 #pragma omp parallel num_threads(threads)
@@ -117,7 +121,7 @@ void CObjTriMesh::CopyWithoutDeletedTriangles(CObjTriMesh& target)
 #pragma omp for schedule(static, 1)
         for (int64_t b = 0; b < blocks; ++b) {
             CORVAMeshTri* out = target.m_vTriangles.data() + blockStart[static_cast<size_t>(b)];
-            for (size_t t = blockBegin(b); t < blockBegin(b + 1); ++t) {
+            for (size_t t = BlockBegin(nT, blocks, b); t < BlockBegin(nT, blocks, b + 1); ++t) {
                 const CORVAMeshTri& tri = m_vTriangles[t];
                 if (tri.tag == DeletedTag)
                     continue;

@@ -488,17 +488,44 @@ PlainResult PlainShellSearch(const CORVAMeshGrid& grid, const CObjTriMesh& mesh,
     return best;
 }
 
-// Points over the vertices and edges of a flat grid have several triangles at
-// exactly the same distance: the one the shell order meets first must win.
-TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
+// A flat grid with every fifth triangle twice, so that equal triangles share
+// cells: points over it have several triangles at exactly the same distance.
+CObjTriMesh PlaneWithDoubledTriangles()
 {
     CObjTriMesh plane = MakeGrid(12, 9);
-    // Every triangle also twice more, so that equal triangles share cells.
     const size_t base = plane.m_vTriangles.size();
     for (size_t i = 0; i < base; i += 5)
         plane.m_vTriangles.push_back(plane.m_vTriangles[i]);
     plane.UpdateNormals(false);
     plane.ComputeBoundingBox();
+    return plane;
+}
+
+// The i-th query point of the tie tests: over the plane on vertices, edge
+// midpoints and cell-boundary lines, above, below, inside and far outside the
+// grid; elsewhere anywhere in a 14 mm box about the origin.
+void TiePoint(Random& random, bool overPlane, int i, const CORVAMeshGrid& grid, float cell, float* p)
+{
+    if (overPlane) {
+        const float steps[4] = {0.0f, 0.5f, 0.25f, grid.GetBounds()[0] + 2 * cell};
+        p[0] = std::round(random(8.0f)) + 4.0f + steps[i % 4];
+        p[1] = std::round(random(7.0f)) + 3.0f + steps[(i / 4) % 3];
+        p[2] = i % 7 == 0 ? 0.0f : random(i % 5 == 0 ? 40.0f : 3.0f);
+    } else {
+        p[0] = random(7.0f);
+        p[1] = random(7.0f);
+        p[2] = random(7.0f);
+    }
+}
+
+// The search reach of the i-th query point: unlimited, 2 mm or 0.6 mm.
+float TieReach(int i) { return i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.6f); }
+
+// Points over the vertices and edges of a flat grid have several triangles at
+// exactly the same distance: the one the shell order meets first must win.
+TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
+{
+    CObjTriMesh plane = PlaneWithDoubledTriangles();
     CObjTriMesh sphere = MakeBumpySphere(71);
     Random random{73};
     int ties = 0;
@@ -508,19 +535,8 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
             CORVAMeshGrid grid(&mesh, cell);
             for (int i = 0; i < 400; ++i) {
                 float p[3];
-                if (shape == 0) {
-                    // On vertices, edge midpoints and cell-boundary lines,
-                    // above, below, inside and far outside the grid.
-                    const float steps[4] = {0.0f, 0.5f, 0.25f, grid.GetBounds()[0] + 2 * cell};
-                    p[0] = std::round(random(8.0f)) + 4.0f + steps[i % 4];
-                    p[1] = std::round(random(7.0f)) + 3.0f + steps[(i / 4) % 3];
-                    p[2] = i % 7 == 0 ? 0.0f : random(i % 5 == 0 ? 40.0f : 3.0f);
-                } else {
-                    p[0] = random(7.0f);
-                    p[1] = random(7.0f);
-                    p[2] = random(7.0f);
-                }
-                const float maxDist = i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.6f);
+                TiePoint(random, shape == 0, i, grid, cell, p);
+                const float maxDist = TieReach(i);
                 float dir[3];
                 random.Unit(dir);
                 for (int facing = 0; facing < 2; ++facing) {
@@ -554,12 +570,7 @@ TEST(CORVAMeshGrid, NearestTriangleFollowsTheShellOrderOnTies)
 // cylinders (and the plain search with them).
 TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
 {
-    CObjTriMesh plane = MakeGrid(12, 9);
-    const size_t base = plane.m_vTriangles.size();
-    for (size_t i = 0; i < base; i += 5)
-        plane.m_vTriangles.push_back(plane.m_vTriangles[i]);
-    plane.UpdateNormals(false);
-    plane.ComputeBoundingBox();
+    CObjTriMesh plane = PlaneWithDoubledTriangles();
     CObjTriMesh sphere = MakeBumpySphere(71);
     Random random{79};
     int ties = 0, hinted = 0;
@@ -574,17 +585,8 @@ TEST(CORVAMeshGrid, NearestTriangleNearAHintIsThePlainSearchsOnTies)
                     grid.PrepareNearestSearch();
                 for (int i = 0; i < 300; ++i) {
                     float p[3];
-                    if (shape == 0) {
-                        const float steps[4] = {0.0f, 0.5f, 0.25f, grid.GetBounds()[0] + 2 * cell};
-                        p[0] = std::round(random(8.0f)) + 4.0f + steps[i % 4];
-                        p[1] = std::round(random(7.0f)) + 3.0f + steps[(i / 4) % 3];
-                        p[2] = i % 7 == 0 ? 0.0f : random(i % 5 == 0 ? 40.0f : 3.0f);
-                    } else {
-                        p[0] = random(7.0f);
-                        p[1] = random(7.0f);
-                        p[2] = random(7.0f);
-                    }
-                    const float maxDist = i % 3 == 0 ? 1e30f : (i % 3 == 1 ? 2.0f : 0.6f);
+                    TiePoint(random, shape == 0, i, grid, cell, p);
+                    const float maxDist = TieReach(i);
                     const PlainResult plain = PlainShellSearch(grid, mesh, p, maxDist);
                     {
                         // The search without a hint, passing over cells by

@@ -86,17 +86,38 @@ CORVAApp* CORVAApp::GetCurrent()
 
 void CORVAApp::SetCurrent(CORVAApp* app) { g_current.store(app); }
 
-void CORVAApp::SetStatusText(const std::string& text, int pane) { orvena::platform::Status().SetText(pane, text); }
+void CORVAApp::SetStatusText(const std::string& text, int pane)
+{
+    if (IsReportingThread())
+        orvena::platform::Status().SetText(pane, text);
+}
 
 void CORVAApp::GetStatusText(std::string& text, int pane) { text = orvena::platform::Status().GetText(pane); }
 
-bool CORVAApp::SetProgress(int value)
+namespace {
+thread_local bool t_besideTask = false;
+}
+
+CORVAApp::BesideTask::BesideTask() : m_bWas(t_besideTask) { t_besideTask = true; }
+
+CORVAApp::BesideTask::~BesideTask() { t_besideTask = m_bWas; }
+
+bool CORVAApp::IsReportingThread()
 {
+    if (t_besideTask)
+        return false;
     // Only the thread that is thread 0 at every level reports: a task run
     // beside another one reaches this as thread 0 of its own loops' team.
     for (int level = omp_get_level(); level > 0; --level)
         if (omp_get_ancestor_thread_num(level) != 0)
             return false;
+    return true;
+}
+
+bool CORVAApp::SetProgress(int value)
+{
+    if (!IsReportingThread())
+        return false;
     if (m_nStageDepth > 0 && m_bCancelRequested)
         return true;
     if (value == m_nLastProgress)

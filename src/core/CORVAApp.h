@@ -69,8 +69,26 @@ public:
     // and returns false; otherwise the bar moves, windows repaint, other input
     // is dropped, and the result tells whether the user pressed Escape.
     // Only the user-interface thread reaches the bar: OpenMP threads other
-    // than thread 0 at every nesting level get false.
+    // than thread 0 at every nesting level, and a thread running a
+    // BesideTask, get false.
     bool SetProgress(int value);
+
+    // Marks the calling thread, while it lives, as one that runs a task
+    // beside the reporting thread: its progress calls (and those of its
+    // loops' teams) report nothing and change no progress state.
+    class BesideTask {
+    public:
+        BesideTask();
+        ~BesideTask();
+        BesideTask(const BesideTask&) = delete;
+        BesideTask& operator=(const BesideTask&) = delete;
+
+    private:
+        bool m_bWas;
+    };
+    // False on a thread that runs a BesideTask or on an OpenMP thread other
+    // than thread 0 at every nesting level.
+    static bool IsReportingThread();
 
     // One stage of a longer operation (a step of the tray wizard) that owns
     // a share of the bar, from `fromPermille` to `toPermille` of the

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/testing/TestDoubles.h"
 
@@ -236,6 +237,37 @@ TEST(CORVAAppStatus, TeamsOfASecondTaskDoNotPumpMessages)
     omp_set_max_active_levels(levels);
     EXPECT_EQ(besideMasters.load(), 1);
     EXPECT_EQ(services.status.Progress(), (std::vector<int>{300}));
+}
+
+// A task run beside the main one on a thread of its own reports neither
+// progress nor status, from itself or its loops, and leaves the bar's state
+// alone: the main thread's next value still reaches the bar.
+TEST(CORVAAppStatus, ABesideTaskThreadReportsNothing)
+{
+    TestServices services;
+    CORVAApp app;
+    app.SetStatusText("Spacer...", 0);
+    EXPECT_FALSE(app.SetProgress(100));
+    std::thread side([&] {
+        CORVAApp::BesideTask quiet;
+        EXPECT_FALSE(CORVAApp::IsReportingThread());
+        EXPECT_FALSE(app.SetProgress(600));
+        app.SetStatusText("Initialization...", 0);
+        std::atomic<int> reporting{0};
+#pragma omp parallel num_threads(2)
+        {
+            if (CORVAApp::IsReportingThread())
+                ++reporting;
+            app.SetProgress(700 + omp_get_thread_num());
+        }
+        EXPECT_EQ(reporting.load(), 0);
+    });
+    side.join();
+    EXPECT_TRUE(CORVAApp::IsReportingThread());
+    EXPECT_FALSE(app.SetProgress(100));   // the value the bar shows: no call through
+    EXPECT_FALSE(app.SetProgress(200));
+    EXPECT_EQ(services.status.Progress(), (std::vector<int>{100, 200}));
+    EXPECT_EQ(services.status.Texts(0), (std::vector<std::string>{"Spacer..."}));
 }
 
 TEST(CORVAApp, CurrentApplicationAndProgramFolder)

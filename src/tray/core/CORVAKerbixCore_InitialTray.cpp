@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CORVAApp.h"
@@ -623,9 +624,9 @@ int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurf
 // Runs `main` on this thread and `beside` on a second one, each with a team
 // of its own for its loops, when the setting allows more than one thread;
 // else `main` only. True when `beside` ran. The two must share no data that
-// either writes. Echo to the output window is off meanwhile (a second
-// thread's loops would reach it as their team's thread 0); `beside` must not
-// report progress.
+// either writes. The second thread is a plain thread, not a nested OpenMP
+// team (those start and end their threads with every loop); it reports no
+// progress or status. Echo to the output window is off meanwhile.
 template <class Main, class Beside>
 bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
 {
@@ -638,31 +639,33 @@ bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
     // calls; interleaved, the last to restore could leave it off for good.
     // It ends as it was.
     const bool logging = !monitor || monitor->m_bLogging;
-    const int levels = omp_get_max_active_levels();
-    omp_set_max_active_levels(std::max(levels, 2));
     std::exception_ptr failures[2];
-    int ran = 0;
-#pragma omp parallel num_threads(2) reduction(+ : ran)
+    // A new thread starts with the program's default thread count, not the
+    // one set here.
+    const int threads = omp_get_max_threads();
     {
-        const int me = omp_get_thread_num();
-        try {
-            if (me == 0)
-                main();
-            else
+        std::thread side([&] {
+            CORVAApp::BesideTask quiet;
+            omp_set_num_threads(threads);
+            try {
                 beside();
-            ran = 1;
+            } catch (...) {
+                failures[1] = std::current_exception();
+            }
+        });
+        try {
+            main();
         } catch (...) {
-            failures[me] = std::current_exception();
+            failures[0] = std::current_exception();
         }
+        side.join();
     }
-    omp_set_max_active_levels(levels);
     if (monitor)
         monitor->m_bLogging = logging;
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    // A team of one thread ran `main` only.
-    return ran == 2;
+    return true;
 }
 
 // Handles of an open surface: V - E + F = 2 - 2 handles - boundary loops.

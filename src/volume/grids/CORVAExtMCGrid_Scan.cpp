@@ -2,6 +2,8 @@
 // they cross the object's surface; the nodes at both ends of every crossed
 // cell edge become voxels with signed distances to the crossing.
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1105,7 +1107,11 @@ void CORVAExtMCGrid::ScanConvertBeside(CORVAObject* object, CORVAExtMCGrid& othe
     CORVAMonitor* const otherMonitor = other.m_pMonitor;
     other.m_pMonitor = nullptr;
     std::exception_ptr otherFailure;
+    // A new thread starts with the program's default thread count, not the
+    // one set here.
+    const int threads = omp_get_max_threads();
     std::thread side([&] {
+        omp_set_num_threads(threads);
         try {
             other.ScanConvertObject(otherObject, cellSize);
         } catch (...) {

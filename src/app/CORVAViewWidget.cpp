@@ -29,6 +29,7 @@
 #include "core/CORVAMonitor.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
+#include "platform_qt/DialogBase.h"
 #include "platform_qt/EscapePump.h"
 #include "platform_qt/KeyState.h"
 #include "resources/Strings.h"
@@ -36,6 +37,9 @@
 #include "tray/wizard/CKerbixCustomizingDlg.h"
 
 namespace {
+
+// Pixels between a panel docked at the view's bottom left and the step bar.
+constexpr int kStepBarPanelClearance = 10;
 
 // The mouse-key flags of the view's handlers.
 unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
@@ -305,6 +309,12 @@ void CORVAViewWidget::paintGL()
     ++m_nPaints;
     glViewport(0, 0, static_cast<GLsizei>(std::lround(width() * devicePixelRatioF())),
                static_cast<GLsizei>(std::lround(height() * devicePixelRatioF())));
+    // The step bar's row, 40 pixels above the bottom, keeps clear of a
+    // panel docked at the bottom left (the wizard's).
+    const int barBottom = height() - 40;
+    m_OpenGL.SetStepBarLeftCover(orvena::ui::DialogBase::BottomLeftCover(this,
+                                                                         barBottom - m_OpenGL.GetStepIconSize()[1],
+                                                                         barBottom, kStepBarPanelClearance));
     const uint64_t rendered = GetRenderCount();
     OnDraw();
     if (m_pDocument && GetRenderCount() != rendered)

@@ -1,6 +1,7 @@
 #include "platform_qt/DialogBase.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +22,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
@@ -624,8 +628,29 @@ void DialogBase::Redock()
     const QSize outer = frameGeometry().size();
     if (m_dock == Dock::TopRight)
         move(view.x() + view.width() - outer.width(), view.y() - 1);
-    else
+    else {
         move(view.x() + m_dockMargin, view.y() + view.height() - outer.height() - m_dockMargin);
+        // What the view draws along its bottom keeps clear of the dialog.
+        m_dockView->update();
+    }
+}
+
+int DialogBase::BottomLeftCover(const QWidget* view, int top, int bottom, int clearance)
+{
+    if (!view)
+        return 0;
+    const QPoint origin = view->mapToGlobal(QPoint(0, 0));
+    int cover = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<DialogBase*>(window);
+        if (!dialog || !dialog->isVisible() || dialog->m_dockView != view || dialog->m_dock != Dock::BottomLeft)
+            continue;
+        const QRect frame = dialog->frameGeometry().translated(-origin);
+        if (frame.bottom() < top || frame.top() > bottom)
+            continue;
+        cover = std::max(cover, frame.right() + 1 + clearance);
+    }
+    return cover;
 }
 
 void DialogBase::showEvent(QShowEvent* event)
@@ -637,6 +662,13 @@ void DialogBase::showEvent(QShowEvent* event)
         Redock();
         QTimer::singleShot(0, this, [this] { Redock(); });
     }
+}
+
+void DialogBase::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (m_dock == Dock::BottomLeft && m_dockView)
+        m_dockView->update();
 }
 
 void DialogBase::MakeToolWindow()

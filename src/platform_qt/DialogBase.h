@@ -194,6 +194,11 @@ public:
     void DockTo(QWidget* view, Dock dock = Dock::TopRight, int margin = 0);
     void Redock();
     QWidget* DockView() const { return m_dockView; }
+    // How far, in the view's pixels from its left edge, the shown dialogs
+    // docked at the view's bottom left reach over the band of rows `top` to
+    // `bottom` (view coordinates, top down), `clearance` pixels added; 0
+    // when none reaches over it.
+    static int BottomLeftCover(const QWidget* view, int top, int bottom, int clearance);
     // Owned by the main window, kept on top of it, with a small title bar.
     void MakeToolWindow();
 
@@ -213,6 +218,7 @@ protected:
     void accept() override;
     void reject() override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     enum class BindKind { Float, Double, Int, Check, Bool, Text, ComboIndex, Radio };

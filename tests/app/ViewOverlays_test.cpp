@@ -2,7 +2,8 @@
 // order of the synthetic jaw walked through the steps in a window of a
 // about as high as wide, with one view and with the side views shown; after each
 // step's fit (and after Center View and Reset View) the projected box of what the views fit
-// meets neither the logo's rectangle nor a step icon's. With ORVENA_SHOT_DIR
+// meets neither the logo's rectangle nor a step icon's, and the wizard's
+// panel, docked at the bottom left, covers no step icon. With ORVENA_SHOT_DIR
 // set, the main window is saved there after each check as
 // "overlays-<k>.png"; the paths are printed.
 
@@ -111,6 +112,25 @@ protected:
                     EXPECT_FALSE(model.Meets(icon))
                         << "step icon " << k << " " << Describe(icon) << " covers the order " << Describe(model);
                 }
+                // The wizard's panel, docked at the bottom left, covers no icon
+                // where the bar, begun right of it, keeps icons of at least 16
+                // pixels (the side views shown in this narrow window leave
+                // less: there the bar stays under the panel).
+                auto* panel = qobject_cast<orvena::ui::DialogBase*>(Panel());
+                const auto [iconWidth, iconHeight] = gl.GetStepIconSize();
+                const QRect frame = panel ? panel->frameGeometry().translated(-view->mapToGlobal(QPoint(0, 0)))
+                                          : QRect();
+                const int room = gl.GetStepPositions()[8] + iconWidth - (frame.right() + 1 + 10);
+                if (panel && panel->isVisible() && panel->DockView() == view && room >= 9 * 16) {
+                    ++panelChecks;
+                    const ClientRect panelRect{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+                    for (int k = 0; k <= 8; ++k) {
+                        const int x = gl.GetStepPositions()[static_cast<size_t>(k)];
+                        const ClientRect icon{x, h - 40 - iconHeight, x + iconWidth, h - 40};
+                        EXPECT_FALSE(panelRect.Meets(icon)) << "the wizard covers step icon " << k << " "
+                                                            << Describe(icon) << ", panel " << Describe(panelRect);
+                    }
+                }
             }
         }
         if (const char* dir = std::getenv("ORVENA_SHOT_DIR")) {
@@ -121,6 +141,7 @@ protected:
     }
 
     int shots = 0;
+    int panelChecks = 0;   // views where the panel was checked against the bar
 };
 
 TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)
@@ -145,6 +166,7 @@ TEST_F(ViewOverlays, TheLogoAndTheStepBarLeaveTheOrderFreeAfterEachStepsFit)
     frame->GetMainView()->OnResetView();
     orvena::test::Settle(30);
     ExpectModelClearOfTheOverlays("one view, Reset View");
+    EXPECT_GT(panelChecks, 0) << "the wizard's panel was never checked against the step bar";
 }
 
 }   // namespace

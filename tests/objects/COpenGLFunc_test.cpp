@@ -559,17 +559,33 @@ TEST(COpenGLFuncStepBar, EveryStepIconStaysWholeAndApartAtAnyWidth)
         bool logo;
         bool asDesigned;   // the bar at its size and spacing
         bool fullSize;     // icons at their size (the gaps may shrink)
+        int cover = 0;     // pixels a panel docked at the bottom left covers
+        int begin = 0;     // where the bar may begin
     };
     const Row rows[] = {
-        {1200, true, true, true},  {1000, false, true, true},  {780, false, true, true},   {780, true, false, false},
-        {650, false, false, true}, {500, false, false, false}, {300, false, false, false}, {300, true, false, false},
+        {1200, true, true, true},
+        {1000, false, true, true},
+        {780, false, true, true},
+        {780, true, false, false},
+        {650, false, false, true},
+        {500, false, false, false},
+        {300, false, false, false},
+        {300, true, false, false},
+        // A wizard panel 300 pixels wide: the bar stays as it is where it
+        // begins right of the panel, else it begins at the panel's edge.
+        {1400, false, true, true, 300, 300},
+        {1200, false, false, true, 300, 300},
+        {1000, false, false, false, 300, 300},
+        // A panel that would leave the icons too small is not kept clear of.
+        {500, false, false, false, 400, 0},
     };
     constexpr int kHeight = 160;
     std::array<COpenGLImage, 9> current, normal;
     for (int k = 0; k <= 8; ++k)
         current[static_cast<size_t>(k)] = normal[static_cast<size_t>(k)] = StepIcon(k);
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.width) + (row.logo ? " with the logo" : " without the logo"));
+        SCOPED_TRACE(std::to_string(row.width) + (row.logo ? " with the logo" : " without the logo") + ", cover " +
+                     std::to_string(row.cover));
         orvena::test::GLContext gl(row.width, kHeight);
         ASSERT_TRUE(gl.IsValid()) << "no headless OpenGL context: " << gl.Error();
         gl.SetupOrtho(0.0, 1.0, 0.0, 1.0);
@@ -581,6 +597,7 @@ TEST(COpenGLFuncStepBar, EveryStepIconStaysWholeAndApartAtAnyWidth)
         logo.height = 30;
         logo.bgra.assign(static_cast<size_t>(logo.width * logo.height * 4), 255);
         f.SetLogo(logo);
+        f.SetStepBarLeftCover(row.cover);
         f.DrawStepBar(row.logo, 4);
         glFinish();
 
@@ -589,7 +606,7 @@ TEST(COpenGLFuncStepBar, EveryStepIconStaysWholeAndApartAtAnyWidth)
         const int free = row.logo ? row.width - logo.width : row.width;
         EXPECT_EQ(w == 64 && h == 64, row.fullSize) << w << " x " << h;
         EXPECT_GE(w, 1);
-        EXPECT_GE(x[0], 0);
+        EXPECT_GE(x[0], row.begin);
         EXPECT_LE(x[8] + w, free - 30);
         for (int k = 1; k <= 8; ++k)
             EXPECT_LE(x[static_cast<size_t>(k - 1)] + w, x[static_cast<size_t>(k)])

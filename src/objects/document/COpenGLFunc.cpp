@@ -1065,8 +1065,12 @@ void COpenGLFunc::DrawStepBar(bool logoShown, int currentStep)
     }
     float zoom = 1.0f;
     m_StepIconSize = {IconWidth(), IconHeight()};
-    if (x[0] < 0.0f)
-        zoom = FitStepBar(static_cast<int>(x[8] + b), x);
+    const int right = static_cast<int>(x[8] + b);
+    // A cover that would leave the icons under a quarter of their width
+    // is not kept clear of: a small bar under a panel beats an unreadable one.
+    const int cover = right - m_nStepBarCover >= 9 * std::max(1, IconWidth() / 4) ? m_nStepBarCover : 0;
+    if (x[0] < static_cast<float>(cover))
+        zoom = FitStepBar(cover, right, x);
     glPixelZoom(zoom, zoom);
     for (int k = 0; k <= 8; ++k) {
         const COpenGLImage& icon = k == currentStep ? m_CurrentIcons[static_cast<size_t>(k)]
@@ -1081,17 +1085,18 @@ void COpenGLFunc::DrawStepBar(bool logoShown, int currentStep)
     EndPixelProjection();
 }
 
-float COpenGLFunc::FitStepBar(int right, std::array<float, 9>& x)
+float COpenGLFunc::FitStepBar(int left, int right, std::array<float, 9>& x)
 {
     // The gaps' shares of the spare width: 2 at either end, 10 between the others.
     constexpr int kGapShares[8] = {2, 10, 10, 10, 10, 10, 10, 2};
     constexpr int kAllShares = 64;
     const int width = IconWidth();
-    const int icon = std::clamp(right / 9, 1, width);
-    const int spare = std::max(0, right - 9 * icon);
+    const int room = right - left;
+    const int icon = std::clamp(room / 9, 1, width);
+    const int spare = std::max(0, room - 9 * icon);
     int shares = 0;
     for (int k = 0; k <= 8; ++k) {
-        x[static_cast<size_t>(k)] = static_cast<float>(k * icon + spare * shares / kAllShares);
+        x[static_cast<size_t>(k)] = static_cast<float>(left + k * icon + spare * shares / kAllShares);
         if (k < 8)
             shares += kGapShares[k];
     }

@@ -19,6 +19,7 @@
 //
 // User-interface thread only.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -247,7 +248,12 @@ public:
     // view's left edge: the gaps between the icons shrink, and when the
     // icons alone are wider than that the icons shrink too, so that every
     // icon stays whole and none covers another.
+    // A window docked over the view's bottom-left corner (a tool panel)
+    // covers `pixels` from the left edge along the bar: where the bar would
+    // begin under it, it begins right of it instead, its gaps and icons
+    // shrinking as above. Ignored when too little room would remain.
     void DrawStepBar(bool logoShown, int currentStep);
+    void SetStepBarLeftCover(int pixels) { m_nStepBarCover = std::max(0, pixels); }
     // The step under client point (x, y), or -1.
     int HitTestStepBar(int x, int y) const;
     // The left edges of the step icons as last drawn, and the icons' width
@@ -264,9 +270,9 @@ private:
     void EndPixelProjection() const;
     int IconWidth() const;
     int IconHeight() const;
-    // The step bar laid out from the view's left edge to `right` (the left
-    // edges in x, steps 0 to 8); the zoom of the icons, their size kept.
-    float FitStepBar(int right, std::array<float, 9>& x);
+    // The step bar laid out from `left` to `right` (the left edges in x,
+    // steps 0 to 8); the zoom of the icons, their size kept.
+    float FitStepBar(int left, int right, std::array<float, 9>& x);
 
     std::unique_ptr<COpenGLTextDraw> m_pTextDraw;
     float m_fAspectY = 1.0f;
@@ -288,4 +294,5 @@ private:
     std::array<COpenGLImage, 9> m_NormalIcons;
     std::vector<int> m_StepPositions = std::vector<int>(9, -1000);
     std::array<int, 2> m_StepIconSize = {64, 64};
+    int m_nStepBarCover = 0;
 };

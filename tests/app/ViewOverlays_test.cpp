@@ -4,7 +4,8 @@
 // step's fit (and after Center View and Reset View) the projected box of what the views fit
 // meets neither the logo's rectangle nor a step icon's, and the wizard's
 // panel, docked at the bottom left, covers no step icon. With ORVENA_SHOT_DIR
-// set, the main window is saved there after each check as
+// set, the screen under the main window (with the wizard's panel) is saved
+// there after each check as
 // "overlays-<k>.png"; the paths are printed.
 
 #include <gtest/gtest.h>
@@ -133,10 +134,10 @@ protected:
                 }
             }
         }
-        if (const char* dir = std::getenv("ORVENA_SHOT_DIR")) {
-            const std::string path = std::string(dir) + "/overlays-" + std::to_string(++shots) + ".png";
-            EXPECT_TRUE(frame->grab().save(QString::fromStdString(path))) << path;
-            std::cout << "[ shot     ] " << path << " " << when << "\n";
+        // The screen, so that the wizard's panel over the view shows too.
+        if (std::getenv("ORVENA_SHOT_DIR")) {
+            orvena::test::ShootScreen("overlays-" + std::to_string(++shots), frame, frame->frameGeometry());
+            std::cout << "[ shot     ] " << when << "\n";
         }
     }
 

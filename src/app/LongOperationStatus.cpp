@@ -1,5 +1,6 @@
 #include "app/LongOperationStatus.h"
 
+#include "core/CORVAApp.h"
 #include "objects/document/CORVAView.h"
 
 namespace orvena::app {
@@ -25,6 +26,10 @@ void LongOperationStatus::BeginOperation() { m_pInner->BeginOperation(); }
 
 void LongOperationStatus::PushWaitCursor()
 {
+    // A task beside the reporting thread (or a loop's worker) may put up a
+    // wait cursor of its own; only the reporting thread's count.
+    if (!CORVAApp::IsReportingThread())
+        return;
     ++m_nWaitDepth;
     CORVAView::BeginLongOperation();
     m_pInner->PushWaitCursor();
@@ -32,6 +37,8 @@ void LongOperationStatus::PushWaitCursor()
 
 void LongOperationStatus::PopWaitCursor()
 {
+    if (!CORVAApp::IsReportingThread())
+        return;
     m_pInner->PopWaitCursor();
     // An unbalanced pop must not end somebody else's long operation.
     if (m_nWaitDepth == 0)

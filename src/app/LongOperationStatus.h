@@ -5,7 +5,9 @@
 // through while the operation has the document half changed). When the last
 // long operation ends, the views are asked to paint again.
 //
-// User-interface thread only.
+// User-interface thread only: wait cursors put up on any other thread (a task
+// run beside the reporting thread) are dropped, as CORVAApp drops their
+// progress.
 
 #include <functional>
 #include <string>

@@ -91,6 +91,42 @@ bool MayHaveNeedlesOrCaps(const CObjTriMesh& mesh, float ratio, float maxAngle)
     return found != 0;
 }
 
+// Whether the fold-over repair could flip anything: a triangle whose three
+// neighbours across its edges all have a stored normal at a dot of at most
+// cos(maxAngle) with its own. The half-edge structure built from the mesh
+// takes its links from the edge tables and its normals from the triangles,
+// and its first pass tests exactly this (the same products in the same
+// order), so "no" means that pass finds no fold-over and flips nothing. The
+// edge tables are made as the structure would make them.
+bool MayHaveFoldOvers(CObjTriMesh& mesh, float maxAngle)
+{
+    if (!HasValidCorners(mesh))
+        return false;
+    mesh.EnsureMeshEdges();
+    const CORVAMeshEdges* edges = mesh.GetMeshEdges();
+    const float c = std::cos(maxAngle);
+    const CORVAMeshTri* triangles = mesh.m_vTriangles.data();
+    const int64_t n = static_cast<int64_t>(mesh.m_vTriangles.size());
+    int found = 0;
+#pragma omp parallel num_threads(orvena::objects::MeshLoopThreads(static_cast <size_t>(n)))
+    {
+#pragma omp for schedule(static) reduction(| : found)
+        for (int64_t t = 0; t < n; ++t) {
+            if (found)
+                continue;   // the answer is known; the rest only runs out
+            const CORVAMeshTri& tri = triangles[t];
+            bool folded = true;
+            for (int k = 0; k < 3 && folded; ++k) {
+                const CORVAMeshTri* nb = edges->GetNeighbour(static_cast<int>(t), k);
+                folded = nb && tri.nx * nb->nx + tri.ny * nb->ny + tri.nz * nb->nz <= c;
+            }
+            if (folded)
+                found = 1;
+        }
+    }
+    return found != 0;
+}
+
 }   // namespace
 
 int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float maxAngle, CObjTriMesh& out,
@@ -167,8 +203,14 @@ int CORVAMeshFunc::RemoveNeedlesAndCaps(CObjTriMesh& mesh, float ratio, float ma
 int CORVAMeshFunc::CorrectFoldOvers(CObjTriMesh& mesh, float maxAngle, CObjTriMesh& out, bool normalsCurrent)
 {
     CORVAHalfEdgeStructure he;
-    he.BuildFromMesh(mesh);
-    const int flips = he.RepairFoldOversRepeated(maxAngle);
+    int flips = 0;
+    if (MayHaveFoldOvers(mesh, maxAngle)) {
+        he.BuildFromMesh(mesh);
+        flips = he.RepairFoldOversRepeated(maxAngle);
+    } else if (he.m_pMonitor) {
+        // What the repair's one pass would have logged.
+        he.m_pMonitor->LogFormat("%d fold-over(s), %d edge swap(s)\n", 0, 0);
+    }
     if (flips < 0)
         return -1;
     if (flips > 0) {

@@ -8,6 +8,7 @@
 
 #include "core/CORVAAfxObject.h"
 #include "mesh/MeshFuncTestSupport.h"
+#include "mesh/topology/CORVAHalfEdgeStructure.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVADoc.h"
@@ -282,6 +283,78 @@ TEST(CorrectFoldOvers, InPlaceGivesWhatACopyGets)
             trusted.RebuildMeshEdges();
         ASSERT_EQ(func.CorrectFoldOvers(trusted, c.angle, trusted, true), 0);
         ExpectSameResult(trusted, copied);
+    }
+}
+
+// The repair as the structure does it on every mesh: built and repaired;
+// the border pass then runs on the written mesh where it flipped anything,
+// else on the input (in place when the repair runs in place).
+CObjTriMesh RepairedByTheStructure(CObjTriMesh mesh, float angle, bool inPlace)
+{
+    CORVAHalfEdgeStructure he;
+    he.BuildFromMesh(mesh);
+    CObjTriMesh out;
+    if (he.RepairFoldOversRepeated(angle) > 0) {
+        he.WriteToMesh(out);
+        out.RebuildMeshEdges();
+        out.UpdateNormalsFromAdjacency();
+        CORVAMeshFunc().RemoveFoldedBorderTriangles(out, angle, out);
+    } else if (inPlace) {
+        CORVAMeshFunc().RemoveFoldedBorderTriangles(mesh, angle, mesh);
+        return mesh;
+    } else {
+        CORVAMeshFunc().RemoveFoldedBorderTriangles(mesh, angle, out);
+    }
+    return out;
+}
+
+TEST(CorrectFoldOvers, SkipsTheStructureOnlyWhereItWouldFlipNothing)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        float angle;
+        bool flips;
+    };
+    // The repair reads the stored triangle normals: one turned over inside
+    // the grid makes a fold-over at each of its edges, one at the border
+    // only two (no fold-over), and zero normals fold everywhere at 60
+    // degrees (a dot of 0 is at most cos 60) but nowhere at 90 (cos 90 is
+    // just below 0 in single precision).
+    const auto grid = [](int turned, bool zero) {
+        CObjTriMesh mesh = MakeGrid(3, 3);
+        mesh.UpdateNormals();
+        for (size_t t = 0; t < mesh.m_vTriangles.size(); ++t) {
+            CORVAMeshTri& tri = mesh.m_vTriangles[t];
+            const float f = zero ? 0.0f : static_cast<int>(t) == turned ? -1.0f : 1.0f;
+            tri.nx *= f;
+            tri.ny *= f;
+            tri.nz *= f;
+        }
+        return mesh;
+    };
+    // Triangle 8 is the lower one of the centre cell, triangle 0 a corner's.
+    const Case cases[] = {
+        {"flap", GridWithFlap({1.5f, 0.5f, 0.01f}), 90.0f * Deg, false},
+        {"clean", grid(-1, false), 90.0f * Deg, false},
+        {"tetrahedron", TetrahedronAndLoneTriangle(), 60.0f * Deg, false},
+        {"inner normal turned over", grid(8, false), 90.0f * Deg, true},
+        {"border normal turned over", grid(0, false), 90.0f * Deg, false},
+        {"zero normals at 60 degrees", grid(-1, true), 60.0f * Deg, true},
+        {"zero normals at 90 degrees", grid(-1, true), 90.0f * Deg, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CORVAHalfEdgeStructure he;
+        CObjTriMesh probe = c.mesh;
+        he.BuildFromMesh(probe);
+        EXPECT_EQ(he.RepairFoldOversRepeated(c.angle) > 0, c.flips);
+        CObjTriMesh source = c.mesh, out;
+        ASSERT_EQ(CORVAMeshFunc().CorrectFoldOvers(source, c.angle, out), 0);
+        EXPECT_TRUE(SameMesh(out, RepairedByTheStructure(c.mesh, c.angle, false)));
+        CObjTriMesh inPlace = c.mesh;
+        ASSERT_EQ(CORVAMeshFunc().CorrectFoldOvers(inPlace, c.angle, inPlace), 0);
+        EXPECT_TRUE(SameMesh(inPlace, RepairedByTheStructure(c.mesh, c.angle, true)));
     }
 }
 

@@ -569,22 +569,29 @@ int NarrowSlitTriangles(CObjTriMesh& surface, float width)
 // Where the model has a gap only a little wider than twice the spacer (an
 // implant post beside a tooth), the spacer surface keeps a slot narrower
 // than the thinnest wall, and the tray material filling it would stand in
-// the gap as a loose fin. Such a spacer surface is closed over its slots:
-// offset by SlotClosing more than the spacer, then back by SlotClosing,
-// which fills every slot narrower than twice SlotClosing and keeps the
-// surface elsewhere. Returns 1 when it closed slots, 0 when there were
-// none, -1 on a failed offset. `closing`, when given, is that closed offset
-// computed beforehand (`closingResult` its ClosedOffset result).
-int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
-                     CObjTriMesh* closing = nullptr, int closingResult = 0)
+// the gap as a loose fin. Whether the spacer surface has such slots (its box
+// and normals are made current for the search).
+bool HasNarrowSlots(CObjTriMesh& spacerSurface)
 {
     if (spacerSurface.GetNumTriangles() == 0)
-        return 0;
+        return false;
     spacerSurface.ComputeBoundingBox();
     spacerSurface.UpdateNormals(false);
     int slots = 0;
     CrumpledVertices(spacerSurface, slots);
-    if (slots == 0)
+    return slots > 0;
+}
+
+// A spacer surface with slots (HasNarrowSlots) is closed over them: offset
+// by SlotClosing more than the spacer, then back by SlotClosing, which fills
+// every slot narrower than twice SlotClosing and keeps the surface
+// elsewhere. Returns 1 when it closed slots, 0 when there were none, -1 on a
+// failed offset. `closing`, when given, is that closed offset computed
+// beforehand (`closingResult` its ClosedOffset result).
+int CloseNarrowSlots(CObjTriMesh& base, const std::vector<float>& offsets, float resolution, CObjTriMesh& spacerSurface,
+                     bool slots, CObjTriMesh* closing = nullptr, int closingResult = 0)
+{
+    if (!slots)
         return 0;
     CObjTriMesh closed;
     if (closing ? closingResult < 0 : ClosedOffset(base, offsets, resolution, closed) < 0)
@@ -1662,19 +1669,23 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             ComputeSpacerOffsets(base, parts, spacer, localSpacer, offsets);
             // The closing over slots, needed when the spacer surface has
             // some, is made beside the spacer offset from a copy of the model
-            // when there are threads to spare.
+            // when there are threads to spare; the search for the slots
+            // follows the spacer offset while the closing still runs.
             CObjTriMesh model(base), closing;
             int spacerResult = 0, closingResult = 0;
+            bool slots = false;
             const bool closed = RunBeside(
                 m_pMonitor,
                 [&] {
                     spacerResult = offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1);
+                    if (spacerResult >= 0)
+                        slots = HasNarrowSlots(spacerSurface);
                 },
                 [&] { closingResult = ClosedOffset(model, offsets, resolution, closing, true); });
             if (spacerResult < 0)
                 return Failure;
-            if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, closed ? &closing : nullptr, closingResult) <
-                0)
+            if (CloseNarrowSlots(base, offsets, resolution, spacerSurface, slots, closed ? &closing : nullptr,
+                                 closingResult) < 0)
                 return Failure;
             MendSpacerOffset(spacerSurface);
         }

@@ -59,6 +59,7 @@ using kerbix_tray::FlipRimCaps;
 using kerbix_tray::MendThinPleats;
 using kerbix_tray::NearestNearKnown;
 using kerbix_tray::RemoveFoldedRimTriangles;
+using kerbix_tray::RemoveRimEars;
 using kerbix_tray::SpacingGrid;
 
 const float PlusZ[3] = {0.0f, 0.0f, 1.0f};
@@ -211,63 +212,6 @@ void CloseOffsetHoles(CObjTriMesh& outer)
     filler.FillUnmarkedHoles(outer);
     for (size_t i = 0; i < outer.m_vPoints.size(); ++i)
         outer.m_vPoints[i].tag = i < n ? tags[i] : 0;
-    outer.DeleteMeshEdges();
-    outer.DeleteMeshGrid();
-    outer.ComputeBoundingBox();
-    outer.UpdateNormals(false);
-}
-
-// A rim triangle with two open edges (an ear) gets a band triangle on the
-// same three vertices from the stitch, which pinches the shell along its
-// third edge; the outer surface drops its ears (and the corners they leave
-// unused) first. Rounds stop at the first without an ear. The keys are
-// sorted and the triangles tested on all threads (each triangle's verdict is
-// its own), then kept in their order.
-constexpr int EarRounds = 8;
-void RemoveRimEars(CObjTriMesh& outer)
-{
-    bool removed = false;
-    for (int round = 0; round < EarRounds; ++round) {
-        const int64_t n = static_cast<int64_t>(outer.m_vTriangles.size());
-        const bool parallel = n >= CObjTriMesh::ParallelThreshold;
-        std::vector<uint64_t> edges(3 * static_cast<size_t>(n));
-        const auto key = [](int32_t a, int32_t b) {
-            return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
-                   static_cast<uint32_t>(std::max(a, b));
-        };
-#pragma omp parallel for schedule(static) if (parallel)
-        for (int64_t i = 0; i < n; ++i) {
-            const CORVAMeshTri& t = outer.m_vTriangles[static_cast<size_t>(i)];
-            for (int k = 0; k < 3; ++k)
-                edges[3 * static_cast<size_t>(i) + static_cast<size_t>(k)] = key(t.Corner(k), t.Corner((k + 1) % 3));
-        }
-        __gnu_parallel::sort(edges.begin(), edges.end());
-        const auto open = [&](int32_t a, int32_t b) {
-            const auto range = std::equal_range(edges.begin(), edges.end(), key(a, b));
-            return range.second - range.first == 1;
-        };
-        std::vector<char> ear(static_cast<size_t>(n), 0);
-#pragma omp parallel for schedule(static) if (parallel)
-        for (int64_t i = 0; i < n; ++i) {
-            const CORVAMeshTri& t = outer.m_vTriangles[static_cast<size_t>(i)];
-            int openEdges = 0;
-            for (int k = 0; k < 3; ++k)
-                openEdges += open(t.Corner(k), t.Corner((k + 1) % 3)) ? 1 : 0;
-            ear[static_cast<size_t>(i)] = openEdges >= 2;
-        }
-        std::vector<CORVAMeshTri> kept;
-        kept.reserve(outer.m_vTriangles.size());
-        for (size_t i = 0; i < outer.m_vTriangles.size(); ++i)
-            if (!ear[i])
-                kept.push_back(outer.m_vTriangles[i]);
-        if (kept.size() == outer.m_vTriangles.size() || kept.empty())
-            break;
-        outer.m_vTriangles.swap(kept);
-        removed = true;
-    }
-    if (!removed)
-        return;
-    outer.RemoveUnusedVertices();
     outer.DeleteMeshEdges();
     outer.DeleteMeshGrid();
     outer.ComputeBoundingBox();
@@ -1419,6 +1363,95 @@ int MendThinPleats(CObjTriMesh& tray, int outerVertices, bool innerMoves, const 
     }
     tray.ComputeBoundingBox();
     return static_cast<int>(thin.size());
+}
+
+// The keys are sorted once and the triangles tested on all threads (each
+// triangle's verdict is its own), then kept in their order. An edge's count
+// in the surface a round leaves is its count in the first less its count
+// among the triangles removed so far, and only a triangle on an edge of one
+// removed in the round before can have become an ear.
+constexpr int EarRounds = 8;
+int RemoveRimEars(CObjTriMesh& surface)
+{
+    const int64_t n = static_cast<int64_t>(surface.m_vTriangles.size());
+    const bool parallel = n >= CObjTriMesh::ParallelThreshold;
+    const auto key = [](int32_t a, int32_t b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+               static_cast<uint32_t>(std::max(a, b));
+    };
+    std::vector<uint64_t> edges(3 * static_cast<size_t>(n));
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int64_t i = 0; i < n; ++i) {
+        const CORVAMeshTri& t = surface.m_vTriangles[static_cast<size_t>(i)];
+        for (int k = 0; k < 3; ++k)
+            edges[3 * static_cast<size_t>(i) + static_cast<size_t>(k)] = key(t.Corner(k), t.Corner((k + 1) % 3));
+    }
+    __gnu_parallel::sort(edges.begin(), edges.end());
+    // The keys of the triangles removed so far, and of those removed in the
+    // round before, each sorted.
+    std::vector<uint64_t> gone, last;
+    const auto count = [](const std::vector<uint64_t>& keys, uint64_t k) {
+        const auto range = std::equal_range(keys.begin(), keys.end(), k);
+        return range.second - range.first;
+    };
+    const auto open = [&](uint64_t k) { return count(edges, k) - count(gone, k) == 1; };
+    std::vector<char> alive(static_cast<size_t>(n), 1), ear(static_cast<size_t>(n), 0);
+    int64_t left = n;
+    bool removed = false;
+    for (int round = 0; round < EarRounds; ++round) {
+        int64_t ears = 0;
+#pragma omp parallel for schedule(static) if (parallel) reduction(+ : ears)
+        for (int64_t i = 0; i < n; ++i) {
+            char& verdict = ear[static_cast<size_t>(i)];
+            verdict = 0;
+            if (!alive[static_cast<size_t>(i)])
+                continue;
+            const CORVAMeshTri& t = surface.m_vTriangles[static_cast<size_t>(i)];
+            uint64_t keys[3];
+            bool touched = round == 0;
+            for (int k = 0; k < 3; ++k) {
+                keys[k] = key(t.Corner(k), t.Corner((k + 1) % 3));
+                touched = touched || std::binary_search(last.begin(), last.end(), keys[k]);
+            }
+            if (!touched)
+                continue;
+            int openEdges = 0;
+            for (const uint64_t k : keys)
+                openEdges += open(k) ? 1 : 0;
+            verdict = openEdges >= 2;
+            ears += verdict;
+        }
+        if (ears == 0 || ears == left)
+            break;
+        last.clear();
+        for (int64_t i = 0; i < n; ++i)
+            if (ear[static_cast<size_t>(i)]) {
+                alive[static_cast<size_t>(i)] = 0;
+                const CORVAMeshTri& t = surface.m_vTriangles[static_cast<size_t>(i)];
+                for (int k = 0; k < 3; ++k)
+                    last.push_back(key(t.Corner(k), t.Corner((k + 1) % 3)));
+            }
+        std::sort(last.begin(), last.end());
+        const size_t middle = gone.size();
+        gone.insert(gone.end(), last.begin(), last.end());
+        std::inplace_merge(gone.begin(), gone.begin() + static_cast<std::ptrdiff_t>(middle), gone.end());
+        left -= ears;
+        removed = true;
+    }
+    if (!removed)
+        return 0;
+    std::vector<CORVAMeshTri> kept;
+    kept.reserve(static_cast<size_t>(left));
+    for (int64_t i = 0; i < n; ++i)
+        if (alive[static_cast<size_t>(i)])
+            kept.push_back(surface.m_vTriangles[static_cast<size_t>(i)]);
+    surface.m_vTriangles.swap(kept);
+    surface.RemoveUnusedVertices();
+    surface.DeleteMeshEdges();
+    surface.DeleteMeshGrid();
+    surface.ComputeBoundingBox();
+    surface.UpdateNormals(false);
+    return static_cast<int>(n - left);
 }
 
 // An offset of the surface ends in a notch behind a rim sliver turned over:

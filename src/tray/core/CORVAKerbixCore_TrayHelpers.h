@@ -1,9 +1,9 @@
 #pragma once
 // Small steps of the initial tray and its border zone: the search grid of a
 // polyline, the corner codes of traced boundary loops, the removal of rim
-// slivers turned over, the flip of rim caps, the mend of thin pleats, the
-// wall searches' nearest triangle near a known one and the reduction of the
-// offset surfaces.
+// slivers turned over and of rim ears, the flip of rim caps, the mend of
+// thin pleats, the wall searches' nearest triangle near a known one and the
+// reduction of the offset surfaces.
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +36,16 @@ inline bool CornerCodesToVertices(const CObjTriMesh& mesh, CObjPtCloud& loop)
     }
     return true;
 }
+
+// A rim triangle with two open edges (an ear) gets a band triangle on the
+// same three vertices from the stitch, which pinches the shell along its
+// third edge; an offset surface drops its ears (and the corners they leave
+// unused) first. An edge is open when no other triangle has it, a round
+// removes every ear of the surface it finds, and the rounds stop at the
+// first without an ear, at one where every triangle left is an ear (they
+// stay), or after eight. Returns how many went; the box and the normals are
+// updated, the adjacency and the grid dropped, when any went.
+int RemoveRimEars(CObjTriMesh& surface);
 
 // Removes the rim triangles turned over onto their inner neighbours (one
 // open edge, facing more than 90° away from the sum of their neighbours'

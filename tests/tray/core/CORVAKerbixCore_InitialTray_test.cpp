@@ -1217,6 +1217,115 @@ TEST_F(KerbixInitialTrayTest, ARimSliverTurnedOverGoesSoThatTheOuterOffsetIsCutC
 
 namespace {
 
+// The ear rounds as plain passes: each round sorts the edge keys of the
+// triangles left and keeps those with fewer than two edges no other triangle
+// has, until a round keeps all or none, for at most eight rounds.
+std::vector<CORVAMeshTri> PlainEarRounds(std::vector<CORVAMeshTri> triangles)
+{
+    const auto key = [](int32_t a, int32_t b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+               static_cast<uint32_t>(std::max(a, b));
+    };
+    for (int round = 0; round < 8; ++round) {
+        std::vector<uint64_t> keys;
+        for (const CORVAMeshTri& t : triangles)
+            for (int k = 0; k < 3; ++k)
+                keys.push_back(key(t.Corner(k), t.Corner((k + 1) % 3)));
+        std::sort(keys.begin(), keys.end());
+        std::vector<CORVAMeshTri> kept;
+        for (const CORVAMeshTri& t : triangles) {
+            int open = 0;
+            for (int k = 0; k < 3; ++k) {
+                const auto range = std::equal_range(keys.begin(), keys.end(), key(t.Corner(k), t.Corner((k + 1) % 3)));
+                open += range.second - range.first == 1 ? 1 : 0;
+            }
+            if (open < 2)
+                kept.push_back(t);
+        }
+        if (kept.size() == triangles.size() || kept.empty())
+            break;
+        triangles.swap(kept);
+    }
+    return triangles;
+}
+
+// A triangle on the edge a-b of the mesh with a new third corner at p.
+int32_t AddTriangleOn(CObjTriMesh& mesh, int32_t a, int32_t b, const std::array<float, 3>& p)
+{
+    mesh.AddVertex(CORVAPt::At(p.data()));
+    const int32_t c = mesh.GetNumPoints() - 1;
+    mesh.m_vTriangles.emplace_back(a, b, c);
+    return c;
+}
+
+}   // namespace
+
+// A rim ear goes, and so does a triangle that becomes one when its ear has
+// gone, round by round as plain rounds over the whole surface remove them:
+// chains of ears hanging on a grid, strips that lose their two end
+// triangles a round (one so long that the rounds run out, others whose last
+// two triangles, both ears, stay), fins on an edge shared by four
+// triangles; a lone triangle, three triangles on one edge and a closed
+// surface keep every triangle.
+TEST_F(KerbixInitialTrayTest, RimEarsGoRoundByRoundAsPlainRoundsRemoveThem)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        int removed;
+    };
+    std::vector<Case> cases;
+    {
+        // Grid vertex (i, j) is j * 21 + i; its corner triangles are ears.
+        CObjTriMesh grid = MakeGrid(20, 20);
+        const int32_t c = AddTriangleOn(grid, 3, 2, {2.5f, -1.0f, 0.0f});
+        const int32_t d = AddTriangleOn(grid, 2, c, {1.5f, -1.5f, 0.0f});
+        AddTriangleOn(grid, c, d, {2.0f, -2.5f, 0.0f});
+        AddTriangleOn(grid, 11, 10, {10.5f, -1.0f, 0.5f});
+        cases.push_back({"a grid with a chain of three ears and a single one", std::move(grid), -1});
+    }
+    cases.push_back({"a strip of forty triangles", MakeStrip(20), 16});
+    cases.push_back({"a strip of six triangles", MakeStrip(3), 4});
+    {
+        CObjTriMesh grid = MakeGrid(6, 6);
+        AddTriangleOn(grid, 24, 25, {3.5f, 3.0f, 1.0f});
+        AddTriangleOn(grid, 25, 24, {3.5f, 3.0f, -1.0f});
+        cases.push_back({"two fins on an inner edge", std::move(grid), -1});
+    }
+    cases.push_back({"three triangles on one edge", MakeThreeTrianglesOnOneEdge(), 0});
+    cases.push_back({"a closed sphere", MakeSphere(12, 16, 5.0f), 0});
+    cases.push_back({"a lone triangle", MakeAnnulus(24), 0});
+    cases.back().mesh.m_vTriangles.resize(1);
+    cases.push_back({"a strip of four triangles", MakeStrip(2), 2});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mesh.ComputeBoundingBox();
+        c.mesh.UpdateNormals(false);
+        CObjTriMesh expected = c.mesh;
+        expected.m_vTriangles = PlainEarRounds(c.mesh.m_vTriangles);
+        const int plain = c.mesh.GetNumTriangles() - expected.GetNumTriangles();
+        if (plain > 0)
+            expected.RemoveUnusedVertices();
+        if (c.removed >= 0)
+            EXPECT_EQ(plain, c.removed);
+        else
+            EXPECT_GT(plain, 1);
+        EXPECT_EQ(kerbix_tray::RemoveRimEars(c.mesh), plain);
+        ASSERT_EQ(c.mesh.GetNumTriangles(), expected.GetNumTriangles());
+        ASSERT_EQ(c.mesh.GetNumPoints(), expected.GetNumPoints());
+        for (size_t t = 0; t < expected.m_vTriangles.size(); ++t)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(c.mesh.m_vTriangles[t].Corner(k), expected.m_vTriangles[t].Corner(k)) << t;
+        for (size_t v = 0; v < expected.m_vPoints.size(); ++v)
+            EXPECT_TRUE(c.mesh.m_vPoints[v].x == expected.m_vPoints[v].x &&
+                        c.mesh.m_vPoints[v].y == expected.m_vPoints[v].y &&
+                        c.mesh.m_vPoints[v].z == expected.m_vPoints[v].z)
+                << v;
+    }
+}
+
+namespace {
+
 // A closed slab laid out as the initial tray: the outer surface (n x n
 // squares of `spacing`, 2 mm over the inner one, facing +z) first, then the
 // inner surface facing -z, then the band joining their borders. In the outer

@@ -136,8 +136,9 @@ public:
     // Collapses edges shorter than half a cell, smooths, cuts the offset
     // surface back at the source's boundary loop (singleLoop = 1) or between
     // its two largest loops, and collapses the border again. `output` null:
-    // the member output. A closed source is no error. 0 or -1; may throw
-    // CCancelException.
+    // the member output. A closed source is no error. 0 (the output with its
+    // bounding box, adjacency and normals current, no crease normals) or -1;
+    // may throw CCancelException.
     int CutAndCollapse(float tiltAngle, CObjTriMesh* output, uint8_t singleLoop);
     int ClipAtBoundary(CObjTriMesh& source, CObjTriMesh& offsetSurface, float cellSize, CObjTriMesh& result,
                        CObjPtCloud& loop, float tiltAngle);

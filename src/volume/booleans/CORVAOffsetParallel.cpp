@@ -181,9 +181,12 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    output.ComputeBoundingBox();
-    output.EnsureMeshEdges();
-    output.UpdateNormals(false);
+    // The cut leaves the box, the adjacency and the normals current.
+    if (clip != 1) {
+        output.ComputeBoundingBox();
+        output.EnsureMeshEdges();
+        output.UpdateNormals(false);
+    }
     if (!m_bQuiet && progressEnd == 1.0f)
         AppOf(m_pApp)->SetProgress(0);
     return 0;

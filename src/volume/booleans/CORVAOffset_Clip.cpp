@@ -42,12 +42,14 @@ constexpr int LoopParallelThreshold = 256;
 
 // Bounding box, adjacency and normals (no crease normals) of a mesh whose
 // triangles changed; a grid built before the change would no longer match.
+// The fresh tables' vertex lists give the vertex normals the sums of
+// UpdateNormals (ascending triangles) without building lists of their own.
 void FinishMesh(CObjTriMesh& mesh)
 {
     mesh.DeleteMeshGrid();
     mesh.ComputeBoundingBox();
     mesh.RebuildMeshEdges();
-    mesh.UpdateNormals(false);
+    mesh.UpdateNormalsFromAdjacency();
 }
 
 bool Normalise(float* v)

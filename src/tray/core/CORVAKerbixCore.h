@@ -132,9 +132,13 @@ public:
     // (outputs half filled) when the direction is missing or a removal or
     // level cut fails.
     int ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction, CObjTriMesh& material, CObjTriMesh& wax);
-    // The wax model of `turned` (insertion direction +z) and its level L.
-    // `turned` is changed by the removal. 0, or -1 with `level` unset.
-    int ComputeWaxModel(CObjTriMesh& turned, float& level, CObjTriMesh& wax);
+    // The undercuts of `turned` (insertion direction +z) removed into `wax`,
+    // and the wax's level L. `turned` is changed by the removal. 0, or -1
+    // with `level` unset.
+    int RemoveWaxUndercuts(CObjTriMesh& turned, float& level, CObjTriMesh& wax);
+    // The removal's result cut open below L - WaxPreCutDepth, moved inward
+    // and closed flat at L. 0, or -1 when a cut fails.
+    int CutWaxModel(CObjTriMesh& wax, float level);
 
     // ---- volumetric fallback (CORVAKerbixCore_Volumetric.cpp) ---------------------------
 

@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <exception>
+#include <thread>
 #include <vector>
 
 #include <omp.h>
 
 #include "core/CORVAApp.h"
+#include "core/CORVAMonitor.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CObjPtCloud.h"
@@ -43,6 +45,77 @@ bool TurnToPlusZ(const CORVAMathCore& math, CObjTriMesh& mesh, const float* dire
     CORVAMeshFunc meshFunc;
     meshFunc.TransformCopyParallel(mesh, turned, R, t);
     return true;
+}
+
+// Each vertex of `material` takes the tag of the model vertex within
+// TagMatchDistance, or -1. The model's points as they are: the tags come
+// from them, and the model's adjacency is not needed for that.
+void TagFromModel(const CObjTriMesh& model, CObjTriMesh& material)
+{
+    CObjPtCloud cloud;
+    cloud.m_vPoints = model.m_vPoints;
+    cloud.m_bHasNormals = 1;
+    cloud.ComputeBoundingBox();
+    const float spacing = cloud.GetAveragePointDistance();
+    // Below two points there is no spacing; any positive cell finds the
+    // one point within TagMatchDistance.
+    const float cell = spacing > 0.0f ? CORVAKerbixCore::TagGridCellFactor * spacing : 1.0f;
+    const CORVACloudGrid* grid = cloud.GetCloudGrid(cell);
+    // Nearest queries only read the grid; each vertex is its own, so any
+    // thread count gives the same tags.
+    const int n = material.GetNumPoints();
+    CORVAPt* points = material.m_vPoints.data();
+#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
+    for (int i = 0; i < n; ++i) {
+        CORVAPt& p = points[i];
+        const CORVAPt* nearest = grid ? grid->FindNearestPoint(p.x, p.y, p.z, CORVAKerbixCore::TagMatchDistance)
+                                      : nullptr;
+        p.tag = nearest ? nearest->tag : -1;
+    }
+}
+
+// Runs `main` on this thread and `beside` on a second one, each with a team
+// of its own for its loops, when the setting allows more than one thread;
+// else one after the other on this thread. The two must share no data that
+// either writes. The second thread is a plain thread that reports no
+// progress or status. Echo to the output window is off meanwhile.
+template <class Main, class Beside>
+void RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
+{
+    if (omp_get_max_threads() < 2 || omp_in_parallel()) {
+        main();
+        beside();
+        return;
+    }
+    ScopedEchoOff echo(monitor);
+    // Both tasks may switch the logging off and back around their own
+    // calls; interleaved, the last to restore could leave it off for good.
+    // It ends as it was.
+    const bool logging = !monitor || monitor->m_bLogging;
+    std::exception_ptr failures[2];
+    // A new thread starts with the program's default thread count, not the
+    // one set here.
+    const int threads = omp_get_max_threads();
+    std::thread side([&] {
+        CORVAApp::BesideTask quiet;
+        omp_set_num_threads(threads);
+        try {
+            beside();
+        } catch (...) {
+            failures[1] = std::current_exception();
+        }
+    });
+    try {
+        main();
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    side.join();
+    if (monitor)
+        monitor->m_bLogging = logging;
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 }   // namespace
@@ -144,42 +217,38 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
         material = turned;
 
         float level = 0.0f;
-        if (ComputeWaxModel(turned, level, wax) != Success)
+        if (RemoveWaxUndercuts(turned, level, wax) != Success)
             return Failure;
 
-        CObjTriMesh levelObject;
-        MakeLevelObject(level - MaterialLevelDrop, levelObject);
-        CORVACreateModelNew modelNew;
-        if (modelNew.UnifyZLevel(material, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, levelObject) != Success)
+        // From here on the wax and the material model share nothing but the
+        // level and the transform: the material's cut and tags are made
+        // beside the wax's cuts (each is mostly serial), on a thread that
+        // reports no progress.
+        int waxResult = Failure;
+        int materialResult = Failure;
+        const auto cutWax = [&] {
+            waxResult = CutWaxModel(wax, level);
+            if (waxResult != Success)
+                return;
+            CORVAMeshFunc meshFunc;
+            meshFunc.TransformInverse(wax, wax, R, t);
+            wax.ComputeBoundingBox();
+        };
+        const auto cutMaterial = [&] {
+            CObjTriMesh levelObject;
+            MakeLevelObject(level - MaterialLevelDrop, levelObject);
+            CORVACreateModelNew modelNew;
+            if (modelNew.UnifyZLevel(material, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, levelObject) != Success)
+                return;
+            CORVAMeshFunc meshFunc;
+            meshFunc.TransformInverse(material, material, R, t);
+            material.ComputeBoundingBox();
+            TagFromModel(model, material);
+            materialResult = Success;
+        };
+        RunBeside(m_pMonitor, cutWax, cutMaterial);
+        if (waxResult != Success || materialResult != Success)
             return Failure;
-
-        CORVAMeshFunc meshFunc;
-        meshFunc.TransformInverse(wax, wax, R, t);
-        meshFunc.TransformInverse(material, material, R, t);
-        wax.ComputeBoundingBox();
-        material.ComputeBoundingBox();
-
-        // The model's points as they are: the tags come from them, and the
-        // model's adjacency is not needed for that.
-        CObjPtCloud cloud;
-        cloud.m_vPoints = model.m_vPoints;
-        cloud.m_bHasNormals = 1;
-        cloud.ComputeBoundingBox();
-        const float spacing = cloud.GetAveragePointDistance();
-        // Below two points there is no spacing; any positive cell finds the
-        // one point within TagMatchDistance.
-        const float cell = spacing > 0.0f ? TagGridCellFactor * spacing : 1.0f;
-        const CORVACloudGrid* grid = cloud.GetCloudGrid(cell);
-        // Nearest queries only read the grid; each vertex is its own, so any
-        // thread count gives the same tags.
-        const int n = material.GetNumPoints();
-        CORVAPt* points = material.m_vPoints.data();
-#pragma omp parallel for schedule(static) num_threads(omp_get_num_procs())
-        for (int i = 0; i < n; ++i) {
-            CORVAPt& p = points[i];
-            const CORVAPt* nearest = grid ? grid->FindNearestPoint(p.x, p.y, p.z, TagMatchDistance) : nullptr;
-            p.tag = nearest ? nearest->tag : -1;
-        }
         material.m_bVertexColors = model.m_bVertexColors;
         return Success;
     } catch (...) {
@@ -187,7 +256,7 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
     }
 }
 
-int CORVAKerbixCore::ComputeWaxModel(CObjTriMesh& turned, float& level, CObjTriMesh& wax)
+int CORVAKerbixCore::RemoveWaxUndercuts(CObjTriMesh& turned, float& level, CObjTriMesh& wax)
 {
     try {
         const float a = turned.GetAverageEdgeLength();
@@ -197,11 +266,19 @@ int CORVAKerbixCore::ComputeWaxModel(CObjTriMesh& turned, float& level, CObjTriM
         wax.ComputeBoundingBox();
         float box[6];
         wax.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
-        const float L = box[4] - WaxLevelDrop;
+        level = box[4] - WaxLevelDrop;
+        return Success;
+    } catch (...) {
+        return Failure;
+    }
+}
 
+int CORVAKerbixCore::CutWaxModel(CObjTriMesh& wax, float level)
+{
+    try {
         CORVACreateModelNew modelNew;
         CObjTriMesh levelObject;
-        MakeLevelObject(L - WaxPreCutDepth, levelObject);
+        MakeLevelObject(level - WaxPreCutDepth, levelObject);
         if (modelNew.UnifyZLevel(wax, CORVACreateModelNew::ModeNoBase, 0.0f, 0, levelObject) != Success)
             return Failure;
         for (CORVAPt& p : wax.m_vPoints) {
@@ -212,10 +289,9 @@ int CORVAKerbixCore::ComputeWaxModel(CObjTriMesh& turned, float& level, CObjTriM
         wax.ComputeBoundingBox();
         wax.DeleteMeshEdges();
         wax.DeleteMeshGrid();
-        MakeLevelObject(L, levelObject);
+        MakeLevelObject(level, levelObject);
         if (modelNew.UnifyZLevel(wax, CORVACreateModelNew::ModeClosedBase, 0.0f, 0, levelObject) != Success)
             return Failure;
-        level = L;
         return Success;
     } catch (...) {
         return Failure;

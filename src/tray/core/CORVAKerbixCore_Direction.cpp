@@ -2,14 +2,13 @@
 // depths of the model, and the block-out into the wax and material models.
 
 #include <cmath>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include <omp.h>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "modelling/CORVACreateModelNew.h"
 #include "objects/CObjPtCloud.h"
@@ -72,50 +71,6 @@ void TagFromModel(const CObjTriMesh& model, CObjTriMesh& material)
                                       : nullptr;
         p.tag = nearest ? nearest->tag : -1;
     }
-}
-
-// Runs `main` on this thread and `beside` on a second one, each with a team
-// of its own for its loops, when the setting allows more than one thread;
-// else one after the other on this thread. The two must share no data that
-// either writes. The second thread is a plain thread that reports no
-// progress or status. Echo to the output window is off meanwhile.
-template <class Main, class Beside>
-void RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
-{
-    if (omp_get_max_threads() < 2 || omp_in_parallel()) {
-        main();
-        beside();
-        return;
-    }
-    ScopedEchoOff echo(monitor);
-    // Both tasks may switch the logging off and back around their own
-    // calls; interleaved, the last to restore could leave it off for good.
-    // It ends as it was.
-    const bool logging = !monitor || monitor->m_bLogging;
-    std::exception_ptr failures[2];
-    // A new thread starts with the program's default thread count, not the
-    // one set here.
-    const int threads = omp_get_max_threads();
-    std::thread side([&] {
-        CORVAApp::BesideTask quiet;
-        omp_set_num_threads(threads);
-        try {
-            beside();
-        } catch (...) {
-            failures[1] = std::current_exception();
-        }
-    });
-    try {
-        main();
-    } catch (...) {
-        failures[0] = std::current_exception();
-    }
-    side.join();
-    if (monitor)
-        monitor->m_bLogging = logging;
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
 
 }   // namespace
@@ -246,7 +201,8 @@ int CORVAKerbixCore::ComputeBlockOut(CObjTriMesh& model, CObjPtCloud& direction,
             TagFromModel(model, material);
             materialResult = Success;
         };
-        RunBeside(m_pMonitor, cutWax, cutMaterial);
+        if (!orvena::core::RunBeside(m_pMonitor, cutWax, cutMaterial))
+            cutMaterial();
         if (waxResult != Success || materialResult != Success)
             return Failure;
         material.m_bVertexColors = model.m_bVertexColors;

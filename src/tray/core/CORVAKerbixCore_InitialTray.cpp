@@ -10,15 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
+#include "core/RunBeside.h"
 #include "mesh/meshing/CORVAClipMesh.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVAEditFunc.h"
@@ -570,53 +569,6 @@ int CloseModelSlits(CObjTriMesh& base, float resolution, CObjTriMesh& spacerSurf
     spacerSurface.DeleteMeshEdges();
     spacerSurface.DeleteMeshGrid();
     return 1;
-}
-
-// Runs `main` on this thread and `beside` on a second one, each with a team
-// of its own for its loops, when the setting allows more than one thread;
-// else `main` only. True when `beside` ran. The two must share no data that
-// either writes. The second thread is a plain thread, not a nested OpenMP
-// team (those start and end their threads with every loop); it reports no
-// progress or status. Echo to the output window is off meanwhile.
-template <class Main, class Beside>
-bool RunBeside(CORVAMonitor* monitor, Main&& main, Beside&& beside)
-{
-    if (omp_get_max_threads() < 2 || omp_in_parallel()) {
-        main();
-        return false;
-    }
-    ScopedEchoOff echo(monitor);
-    // Both tasks may switch the logging off and back around their own
-    // calls; interleaved, the last to restore could leave it off for good.
-    // It ends as it was.
-    const bool logging = !monitor || monitor->m_bLogging;
-    std::exception_ptr failures[2];
-    // A new thread starts with the program's default thread count, not the
-    // one set here.
-    const int threads = omp_get_max_threads();
-    {
-        std::thread side([&] {
-            CORVAApp::BesideTask quiet;
-            omp_set_num_threads(threads);
-            try {
-                beside();
-            } catch (...) {
-                failures[1] = std::current_exception();
-            }
-        });
-        try {
-            main();
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
-        side.join();
-    }
-    if (monitor)
-        monitor->m_bLogging = logging;
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    return true;
 }
 
 // Handles of an open surface: V - E + F = 2 - 2 handles - boundary loops.
@@ -1707,7 +1659,7 @@ int CORVAKerbixCore::BuildInitialTray(CObjTriMesh& workModel, CObjPtCloud& bound
             CObjTriMesh model(base), closing;
             int spacerResult = 0, closingResult = 0;
             bool slots = false;
-            const bool closed = RunBeside(
+            const bool closed = orvena::core::RunBeside(
                 m_pMonitor,
                 [&] {
                     spacerResult = offsetter.OffsetMesh(base, spacerSurface, resolution, offsets, -1.0f, 1.0f, 1, 1);

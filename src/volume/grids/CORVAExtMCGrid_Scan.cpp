@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <limits>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
+#include "core/RunBeside.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjSphere.h"
@@ -1106,30 +1105,14 @@ void CORVAExtMCGrid::ScanConvertBeside(CORVAObject* object, CORVAExtMCGrid& othe
     // writes only its own grid.
     CORVAMonitor* const otherMonitor = other.m_pMonitor;
     other.m_pMonitor = nullptr;
-    std::exception_ptr otherFailure;
-    // A new thread starts with the program's default thread count, not the
-    // one set here.
-    const int threads = omp_get_max_threads();
-    std::thread side([&] {
-        omp_set_num_threads(threads);
-        try {
-            other.ScanConvertObject(otherObject, cellSize);
-        } catch (...) {
-            otherFailure = std::current_exception();
-        }
-    });
-    std::exception_ptr failure;
     try {
-        ScanConvertObject(object, cellSize);
+        orvena::core::RunOnTwoThreads([&] { ScanConvertObject(object, cellSize); },
+                                      [&] { other.ScanConvertObject(otherObject, cellSize); });
     } catch (...) {
-        failure = std::current_exception();
+        other.m_pMonitor = otherMonitor;
+        throw;
     }
-    side.join();
     other.m_pMonitor = otherMonitor;
-    if (failure)
-        std::rethrow_exception(failure);
-    if (otherFailure)
-        std::rethrow_exception(otherFailure);
 }
 
 // ---- tags from the reference mesh ------------------------------------------------------------

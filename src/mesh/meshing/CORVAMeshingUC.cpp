@@ -363,6 +363,11 @@ int CORVAMeshingUC::RemeshFromSamples(CObjTriMesh& region, CObjPtCloud& samples,
     ScopedStopwatch initialisation(m_pMonitor, "Ini meshing");
     m_fSearchRadius = radius;
     m_fMaxAngle = maxAngle;
+    // Within 0 .. pi the arc cosine of this cosine is the limit itself;
+    // above pi it is less than the limit, so a narrower angle still passes.
+    // A negative (or no) limit gets 2, for which no angle is clearly
+    // narrower.
+    m_fMaxAngleCos = maxAngle >= 0.0f ? std::cos(maxAngle) : 2.0f;
 
     try {
         InitialiseFront(region, samples, border, out, s, m);
@@ -700,6 +705,15 @@ void CORVAMeshingUC::ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, cons
 
 bool CORVAMeshingUC::IsUsablePoint(int w) const { return m_Edges.IsUsable(w); }
 
+bool CORVAMeshingUC::WiderThanMaxAngle(const float* P, const float* V, const float* Q) const
+{
+    // Most angles at the edge's ends lie far below the limit: their cosine
+    // tells, and only those near it or above it take the arc cosine.
+    if (ClearlyNarrower(P, V, Q, m_fMaxAngleCos))
+        return false;
+    return m_pMathCore->AngleAtVertex(P, V, Q) > m_fMaxAngle;
+}
+
 void CORVAMeshingUC::KeepNeighbours(int k, int slot, int from, int to)
 {
     if (m_vNearPool.size() + m_Scratch.neighbours.size() > m_nNearPoolLimit)
@@ -837,8 +851,7 @@ int CORVAMeshingUC::SearchBestCandidate(int a, int b, const float* n, bool check
     }
     const auto valid = [&](const Candidate& c) {
         const CORVAPt& X = pts[static_cast<size_t>(c.x)];
-        if (m_pMathCore->AngleAtVertex(Pos(X), Pos(A), Pos(B)) > m_fMaxAngle ||
-            m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(X)) > m_fMaxAngle)
+        if (WiderThanMaxAngle(Pos(X), Pos(A), Pos(B)) || WiderThanMaxAngle(Pos(A), Pos(B), Pos(X)))
             return false;
         // Both lookups in the lists of the edge's ends, which the front
         // loop reads anyway.
@@ -925,8 +938,7 @@ int CORVAMeshingUC::EstimateCandidate(int a, int b, const float* n)
         const float alpha = m_pMathCore->AngleAtVertex(Pos(A), Pos(*X), Pos(B));
         if (!(alpha > best))
             continue;
-        if (m_pMathCore->AngleAtVertex(Pos(*X), Pos(A), Pos(B)) > m_fMaxAngle ||
-            m_pMathCore->AngleAtVertex(Pos(A), Pos(B), Pos(*X)) > m_fMaxAngle)
+        if (WiderThanMaxAngle(Pos(*X), Pos(A), Pos(B)) || WiderThanMaxAngle(Pos(A), Pos(B), Pos(*X)))
             continue;
         if (m_Edges.IsEdgeOwned(b, x) || m_Edges.IsReverseOwned(a, x))
             continue;

@@ -201,6 +201,8 @@ private:
     void ProjectSamples(CObjPtCloud& samples, CObjTriMesh& out, const CORVAMeshEdges& outEdges,
                         const std::vector<uint8_t>& borderVertex, float L, float s, float m);
     bool IsUsablePoint(int w) const;
+    // AngleAtVertex(P, V, Q) > m_fMaxAngle.
+    bool WiderThanMaxAngle(const float* P, const float* V, const float* Q) const;
 
     // Scratch of one apex search; the parallel searches of the first apexes
     // hold one each. A candidate carries its angle at the apex (less pi when
@@ -260,6 +262,9 @@ private:
 
     float m_fSearchRadius = -1.0f;
     float m_fMaxAngle = -1.0f;
+    // The cosine of m_fMaxAngle for ClearlyNarrower, 2 without a usable
+    // limit.
+    float m_fMaxAngleCos = 2.0f;
     CObjPtCloud* m_pWorkCloud = nullptr;
     CObjTriMesh* m_pOutMesh = nullptr;
     CEdges m_Edges;

@@ -102,6 +102,11 @@ void InstallViewProviders()
     CORVAView::SetStringProvider([](int id) { return orvena::resources::LoadStdString(id); });
 }
 
+// The meshes' work after their first frame starts once no paint came for
+// this long, and runs in steps of about this length.
+constexpr int kDrawWorkDelayMs = 100;
+constexpr double kDrawWorkStepSeconds = 0.04;
+
 }   // namespace
 
 CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
@@ -126,12 +131,15 @@ CORVAViewWidget::CORVAViewWidget(CORVADoc* doc, CORVAApp* app, QWidget* parent)
     connect(&m_zoomAnimationTimer, &QTimer::timeout, this, [this] { OnTimer(ZoomAnimationTimer); });
     m_wheelTimer.setInterval(500);
     connect(&m_wheelTimer, &QTimer::timeout, this, [this] { OnTimer(WheelTimer); });
+    m_drawWorkTimer.setSingleShot(true);
+    connect(&m_drawWorkTimer, &QTimer::timeout, this, [this] { OnDrawWorkTimer(); });
 }
 
 CORVAViewWidget::~CORVAViewWidget()
 {
     m_zoomAnimationTimer.stop();
     m_wheelTimer.stop();
+    m_drawWorkTimer.stop();
     // Temporary objects, textures and display lists belong to this view's context.
     if (HasValidContext()) {
         makeCurrent();
@@ -317,8 +325,25 @@ void CORVAViewWidget::paintGL()
                                                                          barBottom, kStepBarPanelClearance));
     const uint64_t rendered = GetRenderCount();
     OnDraw();
-    if (m_pDocument && GetRenderCount() != rendered)
+    if (m_pDocument && GetRenderCount() != rendered) {
         orvena::app::LogFirstFrame(GetMonitor(), m_pDocument->GetObjects().GetCount());
+        if (HasPendingDrawWork())
+            m_drawWorkTimer.start(kDrawWorkDelayMs);
+    }
+}
+
+void CORVAViewWidget::OnDrawWorkTimer()
+{
+    if (!HasValidContext())
+        return;
+    // While the user turns the view or an operation runs, paints keep
+    // coming or the document may be half changed: wait for a quiet moment.
+    if (IsDragging() || IsLongOperationRunning()) {
+        m_drawWorkTimer.start(kDrawWorkDelayMs);
+        return;
+    }
+    if (DoPendingDrawWork(kDrawWorkStepSeconds) && HasPendingDrawWork())
+        m_drawWorkTimer.start(0);
 }
 
 // ---- events ------------------------------------------------------------------------------------------------

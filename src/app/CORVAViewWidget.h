@@ -148,5 +148,10 @@ private:
     int m_nPaints = 0;
     QTimer m_zoomAnimationTimer;
     QTimer m_wheelTimer;
+    // Runs the meshes' work after their first frame (CORVAView::
+    // DoPendingDrawWork) once no paint came for a moment, a short step at a
+    // time so that input is handled between the steps.
+    QTimer m_drawWorkTimer;
+    void OnDrawWorkTimer();
     CToolTip2* m_pToolTip = nullptr;
 };

@@ -49,10 +49,9 @@ int CORVAImportData::Fail(const std::string& reason)
 
 bool CORVAImportData::AddImported(CORVAObject* object, const std::string& name, bool honourKeepOut)
 {
-    // A mesh is drawn smooth-shaded by default: its crease normals are part
-    // of loading it, not of its first frame.
-    if (object->GetKind() == kindTriMesh)
-        static_cast<CObjTriMesh*>(object)->ComputeCreaseNormals();
+    // A mesh's crease normals are left to its drawing: a large scan's first
+    // frame is shaded with the vertex normals the reader made, and the views
+    // build them when idle after it.
     if (!(honourKeepOut && m_bKeepOut)) {
         if (!m_pDoc)
             return false;

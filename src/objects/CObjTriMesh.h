@@ -142,9 +142,9 @@ public:
     float GetTriangleCenter(int triangle, float* out) const;
     // Per-corner normals where the faces around a vertex differ by more than
     // 30°, so that smooth shading keeps sharp edges (builds the adjacency when
-    // missing). Does nothing while bit 4 of the draw flags is set. The
-    // importers' document operations compute them once the mesh is read, so
-    // that the first draw finds them.
+    // missing). Does nothing while bit 4 of the draw flags is set. Smooth
+    // drawing builds them at the first draw, or for a mesh of more than
+    // 65536 triangles in the views' idle work after its first frame.
     void ComputeCreaseNormals();
 
     // ---- drawing (CObjTriMesh_Draw.cpp) ---------------------------------------------------
@@ -163,15 +163,28 @@ public:
     void SetTagColour(const CORVAPt& point, float* rgb) const;
     void ComputeRampColour(const CORVAPt& point, float value, float* rgb) const;
     void SetHeatColour(const CORVAPt& point, float* rgb) const;
-    // Normal-pass geometry is kept in a display list per GL context, compiled
-    // at its first draw and, after a change, once it has been drawn
-    // unchanged twice; every draw compares a fingerprint of
-    // the points, triangles, crease tables, vertex values and texture
-    // coordinates, so direct edits of the vectors show at the next draw.
+    // Normal-pass geometry is kept in display lists per GL context; every
+    // draw that has lists to replay compares a fingerprint of the points,
+    // triangles, crease tables, vertex values and texture coordinates, so
+    // direct edits of the vectors show at the next draw. A stream of up to
+    // 65536 elements is compiled at its first draw and, after a change, once
+    // it has been drawn unchanged twice. A longer one is never compiled while
+    // drawing: it is drawn from vertex arrays (immediate mode where it has no
+    // array form) and compiled in chunks by DoPendingDrawWork.
     void SetDisplayListCaching(bool enabled) { m_bDisplayListCaching = enabled; }
     bool GetDisplayListCaching() const { return m_bDisplayListCaching; }
     // Deletes the display lists this mesh holds in the current context.
     void ReleaseDisplayLists();
+    // Work that a mesh of more than 65536 triangles leaves for after its
+    // first frame, in the current GL context: the crease normals of smooth
+    // shading (the first frames take the vertex normals) and the lists of
+    // the streams the last draw drew. Called on the user-interface thread
+    // with the view's context current, between paints.
+    bool HasPendingDrawWork() const;
+    // Does some of it, for about budgetSeconds (at least one step). Returns
+    // true when what the mesh draws has changed (crease normals built), so
+    // that the views draw again; compiled chunks draw the same pixels.
+    bool DoPendingDrawWork(double budgetSeconds);
 
     // ---- derived structures ----------------------------------------------------------
 
@@ -348,10 +361,12 @@ private:
     void DrawPoints(int stride, bool cached);
     void DrawWireOverlay();
     void DrawTransparentTriangles();
-    // Replays the display list of `kind` for the current context, or draws
-    // with emit (compiling it when the geometry was unchanged since the
-    // previous draw).
-    void DrawCached(int kind, const std::function<void()>& emit);
+    // Replays the display lists of stream `kind` for the current context and
+    // draws what they do not hold (see SetDisplayListCaching).
+    void DrawCached(int kind);
+    // Smooth shading of a long mesh waits for its crease normals (see
+    // HasPendingDrawWork).
+    bool CreaseNormalsPending() const;
 
     // What every geometry-replacing operation drops.
     void DropDerivedTopology();

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -169,20 +171,24 @@ bool CornersValid(const CORVAMeshTri& tri, size_t nV)
            static_cast<uint32_t>(tri.i2) < nV;
 }
 
-// All triangles in one GL_TRIANGLES run. A triangle naming a vertex outside
-// the point vector is skipped. texCoords: six floats per triangle, or null.
+// Triangles [begin, end) in one GL_TRIANGLES run. A triangle naming a
+// vertex outside the point vector is skipped. texCoords: six floats per
+// triangle, or null.
 template <Normals N, typename Colour>
-void EmitTriangles(const CObjTriMesh& mesh, const Colour& colour, const float* texCoords)
+void EmitTriangles(const CObjTriMesh& mesh, const Colour& colour, const float* texCoords, size_t begin, size_t end)
 {
     const CORVAPt* pts = mesh.m_vPoints.data();
     const size_t nV = mesh.m_vPoints.size();
-    const size_t nT = mesh.m_vTriangles.size();
     const std::vector<int32_t>& creaseTris = mesh.m_vCreaseTriangles;
     const std::vector<int32_t>& creaseCorners = mesh.m_vCreaseCorners;
     const std::vector<float>& creaseNormals = mesh.m_vCreaseNormals;
     size_t crease = 0;
+    if constexpr (N == Normals::Crease)
+        crease = static_cast<size_t>(std::lower_bound(creaseTris.begin(), creaseTris.end(), static_cast<int64_t>(begin),
+                                                      [](int32_t a, int64_t b) { return a < b; }) -
+                                     creaseTris.begin());
     glBegin(GL_TRIANGLES);
-    for (size_t t = 0; t < nT; ++t) {
+    for (size_t t = begin; t < end; ++t) {
         const CORVAMeshTri& tri = mesh.m_vTriangles[t];
         if (!CornersValid(tri, nV))
             continue;
@@ -226,13 +232,169 @@ void EmitTriangles(const CObjTriMesh& mesh, const Colour& colour, const float* t
     glEnd();
 }
 
-template <typename Colour>
-void EmitPoints(const CObjTriMesh& mesh, int stride, const Colour& colour)
+template <Normals N, typename Colour>
+void EmitTriangles(const CObjTriMesh& mesh, const Colour& colour, const float* texCoords)
 {
+    EmitTriangles<N>(mesh, colour, texCoords, 0, mesh.m_vTriangles.size());
+}
+
+// The same triangles as EmitTriangles<N> (N: None, Vertex or Crease, no
+// texture) from vertex arrays (OpenGL 1.1): one index per corner of a valid
+// triangle, in triangle order, so the rasteriser gets the very vertices of
+// the immediate run. Corners with a crease normal index a copy of their
+// vertex with that normal behind the mesh's own vertices; colours are the
+// colour policy's per vertex. Afterwards the current normal and colour are
+// those of the last corner, as after the immediate run.
+template <Normals N, typename Colour>
+void DrawTriangleArrays(const CObjTriMesh& mesh, const Colour& colour, size_t begin, size_t end)
+{
+    static_assert(N == Normals::None || N == Normals::Vertex || N == Normals::Crease);
+    constexpr bool coloured = !std::is_same_v<Colour, NoColour>;
+    constexpr size_t kBlock = 4096;
+    const CORVAPt* pts = mesh.m_vPoints.data();
     const size_t nV = mesh.m_vPoints.size();
+    const CORVAMeshTri* tris = mesh.m_vTriangles.data();
+    const std::vector<int32_t>& creaseTris = mesh.m_vCreaseTriangles;
+    const std::vector<int32_t>& creaseCorners = mesh.m_vCreaseCorners;
+    const std::vector<float>& creaseNormals = mesh.m_vCreaseNormals;
+    const bool extended = N == Normals::Crease && !creaseNormals.empty();
+    const size_t slots = nV + (extended ? creaseNormals.size() / 3 : 0);
+    if (begin >= end || nV == 0 || slots > std::numeric_limits<uint32_t>::max())
+        return;
+
+    // Positions and normals of the slots (only with crease copies; else the
+    // arrays point into the point vector), colours of the slots.
+    std::vector<float> vertices(extended ? 6 * slots : 0, 0.0f);
+    std::vector<float> colours(coloured ? 3 * slots : 0, 0.0f);
+    const int64_t nV64 = static_cast<int64_t>(nV);
+    const int vertexThreads = orvena::objects::MeshLoopThreads(nV, orvena::objects::LoopGrain::Scan);
+    if (extended || coloured) {
+#pragma omp parallel for schedule(static) num_threads(vertexThreads)
+        for (int64_t v = 0; v < nV64; ++v) {
+            const CORVAPt& p = pts[v];
+            if (extended) {
+                float* out = &vertices[6 * static_cast<size_t>(v)];
+                out[0] = p.x;
+                out[1] = p.y;
+                out[2] = p.z;
+                out[3] = p.nx;
+                out[4] = p.ny;
+                out[5] = p.nz;
+            }
+            if constexpr (coloured)
+                colour(p, static_cast<int32_t>(v), &colours[3 * static_cast<size_t>(v)]);
+        }
+    }
+
+    // Blocks of triangles count their valid ones, then write their corners
+    // at their final place; a crease copy is written by the one corner that
+    // names its triple.
+    const size_t nBlocks = (end - begin + kBlock - 1) / kBlock;
+    std::vector<size_t> blockStart(nBlocks + 1, 0);
+    const int64_t nBlocks64 = static_cast<int64_t>(nBlocks);
+    const int triangleThreads = orvena::objects::MeshLoopThreads(end - begin, orvena::objects::LoopGrain::Scan);
+#pragma omp parallel for schedule(static) num_threads(triangleThreads)
+    for (int64_t b = 0; b < nBlocks64; ++b) {
+        const size_t first = begin + static_cast<size_t>(b) * kBlock;
+        const size_t last = std::min(end, first + kBlock);
+        size_t valid = 0;
+        for (size_t t = first; t < last; ++t)
+            valid += CornersValid(tris[t], nV) ? 1 : 0;
+        blockStart[static_cast<size_t>(b) + 1] = valid;
+    }
+    for (size_t b = 0; b < nBlocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    std::vector<uint32_t> indices(3 * blockStart.back());
+#pragma omp parallel for schedule(static) num_threads(triangleThreads)
+    for (int64_t b = 0; b < nBlocks64; ++b) {
+        const size_t first = begin + static_cast<size_t>(b) * kBlock;
+        const size_t last = std::min(end, first + kBlock);
+        uint32_t* out = indices.data() + 3 * blockStart[static_cast<size_t>(b)];
+        size_t crease = 0;
+        if (extended)
+            crease =
+                static_cast<size_t>(std::lower_bound(creaseTris.begin(), creaseTris.end(), static_cast<int64_t>(first),
+                                                     [](int32_t a, int64_t x) { return a < x; }) -
+                                    creaseTris.begin());
+        for (size_t t = first; t < last; ++t) {
+            const CORVAMeshTri& tri = tris[t];
+            if (!CornersValid(tri, nV))
+                continue;
+            const int32_t* cornerTable = nullptr;
+            if (extended) {
+                while (crease < creaseTris.size() && creaseTris[crease] < static_cast<int64_t>(t))
+                    ++crease;
+                if (crease < creaseTris.size() && creaseTris[crease] == static_cast<int64_t>(t) &&
+                    3 * crease + 2 < creaseCorners.size())
+                    cornerTable = &creaseCorners[3 * crease];
+            }
+            const int32_t corners[3] = {tri.i0, tri.i1, tri.i2};
+            for (int k = 0; k < 3; ++k) {
+                const int32_t triple = cornerTable ? cornerTable[k] : -1;
+                if (triple >= 0 && 3 * static_cast<size_t>(triple) + 2 < creaseNormals.size()) {
+                    const size_t slot = nV + static_cast<size_t>(triple);
+                    const CORVAPt& p = pts[corners[k]];
+                    float* v = &vertices[6 * slot];
+                    v[0] = p.x;
+                    v[1] = p.y;
+                    v[2] = p.z;
+                    std::copy_n(&creaseNormals[3 * static_cast<size_t>(triple)], 3, v + 3);
+                    if constexpr (coloured)
+                        colour(p, corners[k], &colours[3 * slot]);
+                    *out++ = static_cast<uint32_t>(slot);
+                } else {
+                    *out++ = static_cast<uint32_t>(corners[k]);
+                }
+            }
+        }
+    }
+    if (indices.empty())
+        return;
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (extended)
+        glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), vertices.data());
+    else
+        glVertexPointer(3, GL_FLOAT, sizeof(CORVAPt), &pts[0].x);
+    if constexpr (N != Normals::None) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        if (extended)
+            glNormalPointer(GL_FLOAT, 6 * sizeof(float), vertices.data() + 3);
+        else
+            glNormalPointer(GL_FLOAT, sizeof(CORVAPt), &pts[0].nx);
+    }
+    if constexpr (coloured) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, colours.data());
+    }
+    // Counts are GLsizei: at most 2^24 triangles per call.
+    constexpr size_t kMaxIndices = size_t(3) << 24;
+    for (size_t i = 0; i < indices.size(); i += kMaxIndices)
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(std::min(kMaxIndices, indices.size() - i)), GL_UNSIGNED_INT,
+                       indices.data() + i);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if constexpr (N != Normals::None)
+        glDisableClientState(GL_NORMAL_ARRAY);
+    if constexpr (coloured)
+        glDisableClientState(GL_COLOR_ARRAY);
+
+    const size_t lastSlot = indices.back();
+    if constexpr (N != Normals::None) {
+        if (lastSlot >= nV)
+            glNormal3fv(&vertices[6 * lastSlot + 3]);
+        else
+            glNormal3f(pts[lastSlot].nx, pts[lastSlot].ny, pts[lastSlot].nz);
+    }
+    if constexpr (coloured)
+        glColor3fv(&colours[3 * lastSlot]);
+}
+
+template <typename Colour>
+void EmitPoints(const CObjTriMesh& mesh, int stride, const Colour& colour, size_t begin, size_t end)
+{
     const size_t step = static_cast<size_t>(stride < 1 ? 1 : stride);
     glBegin(GL_POINTS);
-    for (size_t i = 0; i < nV; i += step) {
+    for (size_t i = begin; i < end; i += step) {
         const CORVAPt& p = mesh.m_vPoints[i];
         if constexpr (!std::is_same_v<Colour, NoColour>) {
             float rgb[3];
@@ -272,9 +434,11 @@ FlatColours FlatColourMode(const CObjTriMesh& mesh, const ColourContext& cc)
     }
 }
 
+// The policies hold the colour context by value: streams outlive the draw
+// call that made them (the idle list compile).
 auto MarkColour(const ColourContext& cc, const float* mark)
 {
-    return [&cc, mark](const CORVAPt& p, int32_t, float* rgb) {
+    return [cc, mark](const CORVAPt& p, int32_t, float* rgb) {
         if (p.tag < 0)
             Copy3(mark, rgb);
         else
@@ -289,28 +453,51 @@ auto VertexColour()
 
 auto HighlightColour(const ColourContext& cc)
 {
-    return [&cc](const CORVAPt& p, int32_t, float* rgb) { cc.Highlight(p, rgb); };
+    return [cc](const CORVAPt& p, int32_t, float* rgb) { cc.Highlight(p, rgb); };
 }
 
-// Triangles with face normals in the colours of the flat colour mode.
+// Triangles [begin, end) in the colours of the flat colour mode.
 template <Normals N>
-void EmitByFlatMode(const CObjTriMesh& mesh, FlatColours mode, const ColourContext& cc, const float* texCoords)
+void EmitByFlatMode(const CObjTriMesh& mesh, FlatColours mode, const ColourContext& cc, const float* texCoords,
+                    size_t begin, size_t end)
 {
     switch (mode) {
     case FlatColours::Violet:
-        EmitTriangles<N>(mesh, MarkColour(cc, kViolet), texCoords);
+        EmitTriangles<N>(mesh, MarkColour(cc, kViolet), texCoords, begin, end);
         break;
     case FlatColours::Pink:
-        EmitTriangles<N>(mesh, MarkColour(cc, kPink), texCoords);
+        EmitTriangles<N>(mesh, MarkColour(cc, kPink), texCoords, begin, end);
         break;
     case FlatColours::Highlight:
-        EmitTriangles<N>(mesh, HighlightColour(cc), texCoords);
+        EmitTriangles<N>(mesh, HighlightColour(cc), texCoords, begin, end);
         break;
     case FlatColours::VertexColours:
-        EmitTriangles<N>(mesh, VertexColour(), texCoords);
+        EmitTriangles<N>(mesh, VertexColour(), texCoords, begin, end);
         break;
     case FlatColours::Plain:
-        EmitTriangles<N>(mesh, NoColour{}, texCoords);
+        EmitTriangles<N>(mesh, NoColour{}, texCoords, begin, end);
+        break;
+    }
+}
+
+void EmitPointsByFlatMode(const CObjTriMesh& mesh, FlatColours mode, const ColourContext& cc, int stride, size_t begin,
+                          size_t end)
+{
+    switch (mode) {
+    case FlatColours::Violet:
+        EmitPoints(mesh, stride, MarkColour(cc, kViolet), begin, end);
+        break;
+    case FlatColours::Pink:
+        EmitPoints(mesh, stride, MarkColour(cc, kPink), begin, end);
+        break;
+    case FlatColours::Highlight:
+        EmitPoints(mesh, stride, HighlightColour(cc), begin, end);
+        break;
+    case FlatColours::VertexColours:
+        EmitPoints(mesh, stride, VertexColour(), begin, end);
+        break;
+    case FlatColours::Plain:
+        EmitPoints(mesh, stride, NoColour{}, begin, end);
         break;
     }
 }
@@ -441,12 +628,155 @@ ListState CurrentListState(const CObjTriMesh& mesh)
     return s;
 }
 
+// One geometry stream of the normal pass: its element count (triangles, or
+// vertices for points), how to emit a range of it in immediate mode (what a
+// display list holds), and how to draw a range from vertex arrays where the
+// stream has that form. Made from the mesh's state when drawn or compiled.
+struct Stream {
+    size_t count = 0;
+    std::function<void(size_t begin, size_t end)> immediate;
+    std::function<void(size_t begin, size_t end)> arrays;
+};
+
+template <typename Colour>
+void SetSmoothStream(Stream& s, const CObjTriMesh& mesh, bool creases, Colour colour)
+{
+    if (creases) {
+        s.immediate = [&mesh, colour](size_t b, size_t e) {
+            EmitTriangles<Normals::Crease>(mesh, colour, nullptr, b, e);
+        };
+        s.arrays = [&mesh, colour](size_t b, size_t e) { DrawTriangleArrays<Normals::Crease>(mesh, colour, b, e); };
+    } else {
+        s.immediate = [&mesh, colour](size_t b, size_t e) {
+            EmitTriangles<Normals::Vertex>(mesh, colour, nullptr, b, e);
+        };
+        s.arrays = [&mesh, colour](size_t b, size_t e) { DrawTriangleArrays<Normals::Vertex>(mesh, colour, b, e); };
+    }
+}
+
+Stream MakeStream(const CObjTriMesh& mesh, int kind)
+{
+    Stream s;
+    s.count = kind == listPoints ? mesh.m_vPoints.size() : mesh.m_vTriangles.size();
+    const ColourContext cc(mesh);
+    const bool textured = UsesTexture(mesh);
+    const float* texCoords = mesh.m_vTexCoords.data();
+    switch (kind) {
+    case listFlat:
+        if (textured) {
+            s.immediate = [&mesh, texCoords](size_t b, size_t e) {
+                EmitTriangles<Normals::Face>(mesh, NoColour{}, texCoords, b, e);
+            };
+        } else {
+            const FlatColours mode = FlatColourMode(mesh, cc);
+            s.immediate = [&mesh, mode, cc](size_t b, size_t e) {
+                EmitByFlatMode<Normals::Face>(mesh, mode, cc, nullptr, b, e);
+            };
+        }
+        break;
+    case listSmooth: {
+        // Valid crease tables are used whatever the colour mode says now.
+        const bool creases = mesh.m_bCreaseNormalsValid;
+        if (textured) {
+            s.immediate = [&mesh, texCoords, creases](size_t b, size_t e) {
+                if (creases)
+                    EmitTriangles<Normals::Crease>(mesh, NoColour{}, texCoords, b, e);
+                else
+                    EmitTriangles<Normals::Vertex>(mesh, NoColour{}, texCoords, b, e);
+            };
+            break;
+        }
+        const std::vector<float>& values = mesh.m_vVertexValues;
+        switch (mesh.m_cDrawFlags) {
+        case 1:
+        case 5:
+            SetSmoothStream(s, mesh, creases, MarkColour(cc, kViolet));
+            break;
+        case 2:
+        case 6:
+            SetSmoothStream(s, mesh, creases, MarkColour(cc, kPink));
+            break;
+        case 7:
+            // Highlight shading takes vertex normals, or the face normal
+            // for corners tagged 0x100000; no crease normals.
+            s.immediate = [&mesh, cc](size_t b, size_t e) {
+                EmitTriangles<Normals::Highlight>(mesh, HighlightColour(cc), nullptr, b, e);
+            };
+            break;
+        case 8:
+            SetSmoothStream(s, mesh, creases, [cc](const CORVAPt& p, int32_t, float* rgb) { cc.Heat(p, rgb); });
+            break;
+        case 16:
+            SetSmoothStream(s, mesh, creases, [cc](const CORVAPt& p, int32_t, float* rgb) {
+                cc.Ramp(p, static_cast<float>(p.tag) / 1000.0f, rgb);
+            });
+            break;
+        case 32:
+            // A vertex beyond the values the tool filled takes the base colour.
+            SetSmoothStream(s, mesh, creases, [cc, &values](const CORVAPt& p, int32_t v, float* rgb) {
+                cc.Ramp(p, static_cast<size_t>(v) < values.size() ? values[static_cast<size_t>(v)] : 0.0f, rgb);
+            });
+            break;
+        default:
+            if (cc.vertexColoursOn)
+                SetSmoothStream(s, mesh, creases, VertexColour());
+            else
+                SetSmoothStream(s, mesh, creases, NoColour{});
+            break;
+        }
+        break;
+    }
+    case listPoints: {
+        const FlatColours mode = FlatColourMode(mesh, cc);
+        s.immediate = [&mesh, mode, cc](size_t b, size_t e) { EmitPointsByFlatMode(mesh, mode, cc, 1, b, e); };
+        break;
+    }
+    case listWireOverlay:
+        s.immediate = [&mesh](size_t b, size_t e) { EmitTriangles<Normals::Face>(mesh, NoColour{}, nullptr, b, e); };
+        break;
+    case listTransparent:
+        s.immediate = [&mesh](size_t b, size_t e) { EmitTriangles<Normals::None>(mesh, NoColour{}, nullptr, b, e); };
+        s.arrays = [&mesh](size_t b, size_t e) { DrawTriangleArrays<Normals::None>(mesh, NoColour{}, b, e); };
+        break;
+    default:
+        s.count = 0;
+        break;
+    }
+    return s;
+}
+
+// A stream this long is drawn straight at first and compiled in chunks of
+// this many elements while the view is idle: compiling it whole in the first
+// frame costs more than drawing it (Mesa's list compiler about 0.5 µs per
+// triangle), and a chunk compiles in some 30 ms.
+constexpr size_t kListChunk = size_t(1) << 16;
+
+bool IsChunked(size_t count) { return count > kListChunk; }
+
+size_t ChunkCount(size_t count) { return (count + kListChunk - 1) / kListChunk; }
+
+// The range drawn without a list: from vertex arrays when the stream has
+// them, else in immediate mode.
+void DrawDirect(const Stream& s, size_t begin, size_t end)
+{
+    if (begin >= end)
+        return;
+    if (s.arrays)
+        s.arrays(begin, end);
+    else
+        s.immediate(begin, end);
+}
+
 }   // namespace
 
-// One entry per (context, geometry stream). A stream is compiled at its
-// first draw (the first frame is drawn from the list), and later only when it
-// was drawn unchanged at the previous draw, so a mesh that a tool edits at
-// every frame keeps drawing in immediate mode after its first frame.
+// One entry per (context, geometry stream). A short stream is compiled at
+// its first draw (the first frame is drawn from the list), and later only
+// when it was drawn unchanged at the previous draw, so a mesh that a tool
+// edits at every frame keeps drawing in immediate mode after its first
+// frame. A long one (more than one chunk) is never compiled while drawing:
+// it is drawn from vertex arrays (or in immediate mode) until the idle work
+// has compiled its chunks, in order; compiled chunks are replayed and the
+// rest drawn straight, so a half-compiled stream draws the same pixels.
 class MeshDisplayListCache {
 public:
     struct Entry {
@@ -459,6 +789,25 @@ public:
         uint64_t seenFingerprint = 0;
         ListState seenState;
         uint64_t lastPass = 0;
+        // Long streams: the element count at the last draw and the lists of
+        // the chunks compiled so far (a prefix, all of the fingerprint and
+        // state above); compileFailed stops the idle work after running out
+        // of memory until the stream changes.
+        size_t count = 0;
+        std::vector<GLuint> chunks;
+        bool compileFailed = false;
+
+        void DeleteLists()
+        {
+            if (list && glIsList(list))
+                glDeleteLists(list, 1);
+            list = 0;
+            for (GLuint c : chunks)
+                if (c && glIsList(c))
+                    glDeleteLists(c, 1);
+            chunks.clear();
+        }
+        bool ChunkPending() const { return IsChunked(count) && !compileFailed && chunks.size() < ChunkCount(count); }
     };
 
     Entry& Find(const GLContextId& context, int kind)
@@ -480,8 +829,7 @@ public:
             return;
         for (size_t i = 0; i < entries.size();) {
             if (entries[i].context == current) {
-                if (entries[i].list && glIsList(entries[i].list))
-                    glDeleteLists(entries[i].list, 1);
+                entries[i].DeleteLists();
                 entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
@@ -513,10 +861,14 @@ void CObjTriMesh::ReleaseDisplayLists()
         m_pDisplayLists->ReleaseCurrent();
 }
 
-void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
+void CObjTriMesh::DrawCached(int kind)
 {
+    const Stream stream = MakeStream(*this, kind);
     if (!m_bDisplayListCaching) {
-        emit();
+        if (IsChunked(stream.count))
+            DrawDirect(stream, 0, stream.count);
+        else
+            stream.immediate(0, stream.count);
         return;
     }
     // Inside a list the caller is compiling, the geometry goes into that list.
@@ -526,21 +878,51 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
     if (compiling != 0 || !context.key) {
         if (m_pDisplayLists)
             m_pDisplayLists->bypassed = true;
-        emit();
+        stream.immediate(0, stream.count);
         return;
     }
     if (!m_pDisplayLists)
         m_pDisplayLists.reset(new MeshDisplayListCache);
     MeshDisplayListCache& cache = *m_pDisplayLists;
-    if (!cache.fingerprintValid) {
-        cache.fingerprint = GeometryFingerprint(*this);
-        cache.fingerprintValid = true;
-    }
-    const uint64_t fingerprint = cache.fingerprint;
-    const ListState state = CurrentListState(*this);
     MeshDisplayListCache::Entry& e = cache.Find(context, kind);
     e.lastPass = cache.pass;
-    if (e.list && e.listFingerprint == fingerprint && e.listState == state && glIsList(e.list)) {
+    auto fingerprint = [&cache, this]() {
+        if (!cache.fingerprintValid) {
+            cache.fingerprint = GeometryFingerprint(*this);
+            cache.fingerprintValid = true;
+        }
+        return cache.fingerprint;
+    };
+
+    if (IsChunked(stream.count)) {
+        if (e.count != stream.count)
+            e.compileFailed = false;
+        e.count = stream.count;
+        e.seen = true;
+        // The fingerprint is only taken when there are lists to check: the
+        // first frame of a mesh pays for no hash.
+        size_t replay = 0;
+        if (!e.chunks.empty()) {
+            if (e.listFingerprint == fingerprint() && e.listState == CurrentListState(*this) &&
+                e.chunks.size() <= ChunkCount(stream.count) &&
+                std::all_of(e.chunks.begin(), e.chunks.end(), [](GLuint c) { return glIsList(c); })) {
+                replay = e.chunks.size();
+            } else {
+                e.DeleteLists();
+                e.compileFailed = false;
+            }
+        } else if (e.compileFailed && (e.listFingerprint != fingerprint() || e.listState != CurrentListState(*this))) {
+            e.compileFailed = false;
+        }
+        for (size_t c = 0; c < replay; ++c)
+            glCallList(e.chunks[c]);
+        DrawDirect(stream, std::min(stream.count, replay * kListChunk), stream.count);
+        return;
+    }
+
+    const uint64_t current = fingerprint();
+    const ListState state = CurrentListState(*this);
+    if (e.list && e.listFingerprint == current && e.listState == state && glIsList(e.list)) {
         glCallList(e.list);
         return;
     }
@@ -548,26 +930,23 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
     // was drawn unchanged twice; a mesh that changes at every frame draws
     // in immediate mode after its first frame.
     const bool firstSight = !e.seen;
-    const bool unchanged = e.seen && e.seenFingerprint == fingerprint && e.seenState == state;
+    const bool unchanged = e.seen && e.seenFingerprint == current && e.seenState == state;
     e.seen = true;
-    e.seenFingerprint = fingerprint;
+    e.seenFingerprint = current;
     e.seenState = state;
-    if (e.list) {
-        if (glIsList(e.list))
-            glDeleteLists(e.list, 1);
-        e.list = 0;
-    }
+    e.count = stream.count;
+    e.DeleteLists();
     GLint renderMode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &renderMode);
     if ((firstSight || unchanged) && renderMode == GL_RENDER) {
         const GLuint list = glGenLists(1);
         if (list != 0) {
             glNewList(list, GL_COMPILE);
-            emit();
+            stream.immediate(0, stream.count);
             glEndList();
             if (glGetError() != GL_OUT_OF_MEMORY) {
                 e.list = list;
-                e.listFingerprint = fingerprint;
+                e.listFingerprint = current;
                 e.listState = state;
                 glCallList(list);
                 return;
@@ -575,7 +954,93 @@ void CObjTriMesh::DrawCached(int kind, const std::function<void()>& emit)
             glDeleteLists(list, 1);
         }
     }
-    emit();
+    stream.immediate(0, stream.count);
+}
+
+// ---- work left for after the first frame -----------------------------------------------------
+
+bool CObjTriMesh::CreaseNormalsPending() const
+{
+    return m_nDisplayMode == dispMeshDefault && !m_bCreaseNormalsValid && (m_cDrawFlags & kNoCreaseBit) == 0 &&
+           IsChunked(m_vTriangles.size());
+}
+
+bool CObjTriMesh::HasPendingDrawWork() const
+{
+    if (CreaseNormalsPending())
+        return true;
+    if (!m_pDisplayLists || !m_bDisplayListCaching)
+        return false;
+    const GLContextId context = orvena::objects::CurrentGLContextId();
+    if (!context.key)
+        return false;
+    for (const MeshDisplayListCache::Entry& e : m_pDisplayLists->entries)
+        if (e.context == context && e.lastPass == m_pDisplayLists->pass && e.ChunkPending())
+            return true;
+    return false;
+}
+
+bool CObjTriMesh::DoPendingDrawWork(double budgetSeconds)
+{
+    // The crease normals first: they change what the smooth stream draws,
+    // and so the lists it would compile.
+    if (CreaseNormalsPending()) {
+        ComputeCreaseNormals();
+        return true;
+    }
+    if (!m_pDisplayLists || !m_bDisplayListCaching)
+        return false;
+    const GLContextId context = orvena::objects::CurrentGLContextId();
+    GLint compiling = 0, renderMode = GL_RENDER;
+    glGetIntegerv(GL_LIST_INDEX, &compiling);
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    if (!context.key || compiling != 0 || renderMode != GL_RENDER)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&start]() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    MeshDisplayListCache& cache = *m_pDisplayLists;
+    for (MeshDisplayListCache::Entry& e : cache.entries) {
+        if (e.context != context || e.lastPass != cache.pass || !e.ChunkPending())
+            continue;
+        const Stream stream = MakeStream(*this, e.kind);
+        // Taken at every step: an edit since the last one starts the stream
+        // over, so that all its chunks hold one state of the mesh.
+        const uint64_t fingerprint = GeometryFingerprint(*this);
+        const ListState state = CurrentListState(*this);
+        if (stream.count != e.count)
+            continue;   // the next draw sees the change
+        if (!e.chunks.empty() && (e.listFingerprint != fingerprint || e.listState != state))
+            e.DeleteLists();
+        if (e.chunks.empty()) {
+            e.listFingerprint = fingerprint;
+            e.listState = state;
+        }
+        const size_t chunks = ChunkCount(stream.count);
+        do {
+            const size_t c = e.chunks.size();
+            const GLuint list = glGenLists(1);
+            bool ok = list != 0;
+            if (ok) {
+                glNewList(list, GL_COMPILE);
+                stream.immediate(c * kListChunk, std::min(stream.count, (c + 1) * kListChunk));
+                glEndList();
+                ok = glGetError() != GL_OUT_OF_MEMORY;
+                if (!ok)
+                    glDeleteLists(list, 1);
+            }
+            if (!ok) {
+                // The chunks compiled so far stay in use.
+                e.compileFailed = true;
+                break;
+            }
+            e.chunks.push_back(list);
+        } while (e.chunks.size() < chunks && elapsed() < budgetSeconds);
+        if (elapsed() >= budgetSeconds)
+            break;
+    }
+    return false;
 }
 
 // ---- drawing ------------------------------------------------------------------------------
@@ -639,8 +1104,7 @@ void CObjTriMesh::Draw(int pass, int label)
         for (size_t i = 0; i < cache.entries.size();) {
             MeshDisplayListCache::Entry& e = cache.entries[i];
             if (current.key && e.context == current && e.lastPass != cache.pass) {
-                if (e.list && glIsList(e.list))
-                    glDeleteLists(e.list, 1);
+                e.DeleteLists();
                 cache.entries.erase(cache.entries.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
@@ -661,16 +1125,15 @@ void CObjTriMesh::DrawFlat()
     if (UsesTexture(*this)) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, m_nTextureName);
-        DrawCached(listFlat, [&] { EmitTriangles<Normals::Face>(*this, NoColour{}, m_vTexCoords.data()); });
+        DrawCached(listFlat);
         glDisable(GL_TEXTURE_2D);
     } else {
-        const FlatColours mode = FlatColourMode(*this, cc);
-        const bool colourMaterial = mode != FlatColours::Plain;
+        const bool colourMaterial = FlatColourMode(*this, cc) != FlatColours::Plain;
         if (colourMaterial) {
             glColorMaterial(GL_FRONT, GL_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
         }
-        DrawCached(listFlat, [&] { EmitByFlatMode<Normals::Face>(*this, mode, cc, nullptr); });
+        DrawCached(listFlat);
         if (colourMaterial)
             glDisable(GL_COLOR_MATERIAL);
     }
@@ -682,31 +1145,19 @@ void CObjTriMesh::DrawFlat()
 
 void CObjTriMesh::DrawSmooth()
 {
-    if (!m_bCreaseNormalsValid && (m_cDrawFlags & kNoCreaseBit) == 0)
+    // A long mesh's first frames take the vertex normals; the crease normals
+    // come with the idle work (DoPendingDrawWork).
+    if (!m_bCreaseNormalsValid && (m_cDrawFlags & kNoCreaseBit) == 0 && !CreaseNormalsPending())
         ComputeCreaseNormals();
     const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
     const ColourContext cc(*this);
-    // Valid crease tables are used whatever the colour mode says now.
-    const bool creases = m_bCreaseNormalsValid;
-    auto emit = [&](const auto& colour) {
-        if (creases)
-            EmitTriangles<Normals::Crease>(*this, colour, nullptr);
-        else
-            EmitTriangles<Normals::Vertex>(*this, colour, nullptr);
-    };
-
     if (UsesTexture(*this)) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, m_nTextureName);
-        DrawCached(listSmooth, [&] {
-            if (creases)
-                EmitTriangles<Normals::Crease>(*this, NoColour{}, m_vTexCoords.data());
-            else
-                EmitTriangles<Normals::Vertex>(*this, NoColour{}, m_vTexCoords.data());
-        });
+        DrawCached(listSmooth);
         glDisable(GL_TEXTURE_2D);
     } else {
         const uint8_t mode = m_cDrawFlags;
@@ -716,44 +1167,7 @@ void CObjTriMesh::DrawSmooth()
             glColorMaterial(GL_FRONT, GL_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
         }
-        const std::vector<float>& values = m_vVertexValues;
-        DrawCached(listSmooth, [&] {
-            switch (mode) {
-            case 1:
-            case 5:
-                emit(MarkColour(cc, kViolet));
-                break;
-            case 2:
-            case 6:
-                emit(MarkColour(cc, kPink));
-                break;
-            case 7:
-                // Highlight shading takes vertex normals, or the face normal
-                // for corners tagged 0x100000; no crease normals.
-                EmitTriangles<Normals::Highlight>(*this, HighlightColour(cc), nullptr);
-                break;
-            case 8:
-                emit([&cc](const CORVAPt& p, int32_t, float* rgb) { cc.Heat(p, rgb); });
-                break;
-            case 16:
-                emit([&cc](const CORVAPt& p, int32_t, float* rgb) {
-                    cc.Ramp(p, static_cast<float>(p.tag) / 1000.0f, rgb);
-                });
-                break;
-            case 32:
-                // A vertex beyond the values the tool filled takes the base colour.
-                emit([&cc, &values](const CORVAPt& p, int32_t v, float* rgb) {
-                    cc.Ramp(p, static_cast<size_t>(v) < values.size() ? values[static_cast<size_t>(v)] : 0.0f, rgb);
-                });
-                break;
-            default:
-                if (cc.vertexColoursOn)
-                    emit(VertexColour());
-                else
-                    emit(NoColour{});
-                break;
-            }
-        });
+        DrawCached(listSmooth);
         if (colourMaterial)
             glDisable(GL_COLOR_MATERIAL);
     }
@@ -768,31 +1182,12 @@ void CObjTriMesh::DrawPoints(int stride, bool cached)
     const CORVAApp* app = AppOf(*this);
     const float basePointSize = app ? app->m_fDefaultPtSize : 0.0f;
     glPointSize(m_fPointSize + basePointSize);
-    const ColourContext cc(*this);
-    const FlatColours mode = FlatColourMode(*this, cc);
-    auto emit = [&] {
-        switch (mode) {
-        case FlatColours::Violet:
-            EmitPoints(*this, stride, MarkColour(cc, kViolet));
-            break;
-        case FlatColours::Pink:
-            EmitPoints(*this, stride, MarkColour(cc, kPink));
-            break;
-        case FlatColours::Highlight:
-            EmitPoints(*this, stride, HighlightColour(cc));
-            break;
-        case FlatColours::VertexColours:
-            EmitPoints(*this, stride, VertexColour());
-            break;
-        case FlatColours::Plain:
-            EmitPoints(*this, stride, NoColour{});
-            break;
-        }
-    };
-    if (cached)
-        DrawCached(listPoints, emit);
-    else
-        emit();
+    if (cached) {
+        DrawCached(listPoints);
+    } else {
+        const ColourContext cc(*this);
+        EmitPointsByFlatMode(*this, FlatColourMode(*this, cc), cc, stride, 0, m_vPoints.size());
+    }
     glPointSize(basePointSize + 1.0f);
 }
 
@@ -804,7 +1199,7 @@ void CObjTriMesh::DrawWireOverlay()
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(-1.0f, -1.0f);
     glColor3f(kOverlayGrey, kOverlayGrey, kOverlayGrey);
-    DrawCached(listWireOverlay, [&] { EmitTriangles<Normals::Face>(*this, NoColour{}, nullptr); });
+    DrawCached(listWireOverlay);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_POLYGON_OFFSET_LINE);
     if (!depthTest)
@@ -820,7 +1215,7 @@ void CObjTriMesh::DrawTransparentTriangles()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glEnable(GL_DEPTH_TEST);
-    DrawCached(listTransparent, [&] { EmitTriangles<Normals::None>(*this, NoColour{}, nullptr); });
+    DrawCached(listTransparent);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     if (!depthTest)

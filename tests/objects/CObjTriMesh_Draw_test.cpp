@@ -704,6 +704,261 @@ TEST_F(MeshDrawGL, ReleasedListsAreCompiledAgain)
     }
 }
 
+// ---- long meshes: first frame without compiling, lists compiled when idle --------------
+
+// A folded sheet of 2 x 200 x 200 triangles (80 000, more than one list
+// chunk) over (2, 2)-(62, 62): a ridge along x = 32 whose sides meet at
+// about 100°, so that the vertices on it get crease normals, and a gentle
+// wave along y. Tags (some negative, for the marks), vertex colours and
+// vertex values vary over the sheet, for the colour modes.
+CObjTriMesh MakeLongFoldedSheet()
+{
+    constexpr int n = 200;
+    CObjTriMesh mesh;
+    mesh.ReserveTrianglesAndPoints(2 * n * n, (n + 1) * (n + 1));
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) {
+            CORVAPt p;
+            p.x = 2.0f + 0.3f * static_cast<float>(i);
+            p.y = 2.0f + 0.3f * static_cast<float>(j);
+            p.z = -0.8f * std::fabs(p.x - 32.0f) + 1.5f * std::sin(0.3f * p.y);
+            p.tag = (i * 7 + j * 13) % 1500 - 200;
+            p.colour = static_cast<uint32_t>(((i * 5) & 255) << 16 | ((j * 3) & 255) << 8 | 0x40);
+            mesh.AddVertex(p);
+            mesh.m_vVertexValues.push_back(static_cast<float>((i + j) % 100) / 100.0f);
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+            mesh.m_vTriangles.emplace_back(a, b, c);
+            mesh.m_vTriangles.emplace_back(a, c, d);
+        }
+    }
+    mesh.UpdateNormals(false);
+    mesh.ComputeBoundingBox();
+    mesh.SetColor(kBrown);
+    return mesh;
+}
+
+class LongMeshDraw : public MeshDrawGL {
+protected:
+    void SetUp() override
+    {
+        MeshDrawGL::SetUp();
+        if (!m_gl)
+            return;
+        // A context of its own, so that list names count this test's lists only.
+        m_fresh = std::make_unique<orvena::test::GLContext>(64, 64);
+        ASSERT_TRUE(m_fresh->IsValid());
+        ASSERT_TRUE(m_fresh->MakeCurrent());
+    }
+    void TearDown() override
+    {
+        m_meshes.clear();
+        m_fresh.reset();
+        if (m_gl)
+            m_gl->MakeCurrent();
+        MeshDrawGL::TearDown();
+    }
+    // Meshes drawn in the test's context, released with it.
+    CObjTriMesh& Keep(CObjTriMesh mesh)
+    {
+        m_meshes.push_back(std::make_unique<CObjTriMesh>(std::move(mesh)));
+        return *m_meshes.back();
+    }
+    std::vector<uint8_t> Frame() const
+    {
+        std::vector<uint8_t> rgba(64 * 64 * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    std::vector<uint8_t> Draw(CObjTriMesh& mesh, float alpha)
+    {
+        m_fresh->SetupOrtho(-0.5, 63.5, -0.5, 63.5);
+        orvena::test::SetupHeadLight();
+        SetViewColour(mesh.GetColor(), alpha);
+        mesh.Draw(1, 0);
+        glFinish();
+        return Frame();
+    }
+    // The same draw in immediate mode: inside a list the caller compiles,
+    // the mesh emits its geometry into it.
+    std::vector<uint8_t> DrawImmediate(CObjTriMesh& mesh, float alpha)
+    {
+        m_fresh->SetupOrtho(-0.5, 63.5, -0.5, 63.5);
+        orvena::test::SetupHeadLight();
+        SetViewColour(mesh.GetColor(), alpha);
+        const GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE_AND_EXECUTE);
+        mesh.Draw(1, 0);
+        glEndList();
+        glDeleteLists(list, 1);
+        glFinish();
+        return Frame();
+    }
+    static int ListsInUse()
+    {
+        int n = 0;
+        for (GLuint id = 1; id < 256; ++id)
+            n += glIsList(id) ? 1 : 0;
+        return n;
+    }
+    static void Settle(CObjTriMesh& mesh)
+    {
+        for (int step = 0; step < 100 && mesh.HasPendingDrawWork(); ++step)
+            mesh.DoPendingDrawWork(1.0);
+        EXPECT_FALSE(mesh.HasPendingDrawWork());
+    }
+
+    std::unique_ptr<orvena::test::GLContext> m_fresh;
+    std::vector<std::unique_ptr<CObjTriMesh>> m_meshes;
+};
+
+struct LongMeshCase {
+    const char* name;
+    int mode;
+    uint8_t drawFlags;
+    uint8_t vertexColours;
+    bool creases;   // crease normals built before the first draw
+    float alpha;
+    int settledLists;   // lists once the idle work is done: 2 chunks per stream
+};
+
+// Every display and colour mode: the first draw compiles nothing and draws
+// the pixels of immediate mode (vertex arrays where the stream has them);
+// once the idle work has compiled the chunks, the lists draw them too.
+TEST_F(LongMeshDraw, FirstDrawCompilesNothingAndListsDrawTheSamePixels)
+{
+    const LongMeshCase cases[] = {
+        {"smooth, crease normals", 12, 0, 0, true, 1.0f, 2},
+        {"smooth, vertex colours", 12, 0, 1, true, 1.0f, 2},
+        {"smooth, violet marks", 12, 1, 0, true, 1.0f, 2},
+        {"smooth, heat", 12, 8, 0, true, 1.0f, 2},
+        {"smooth, tag ramp", 12, 16, 0, true, 1.0f, 2},
+        {"smooth, value ramp, vertex normals", 12, 32 | 4, 0, false, 1.0f, 2},
+        {"smooth, highlight (immediate)", 12, 7, 0, false, 1.0f, 2},
+        {"flat (immediate)", 6, 0, 0, false, 1.0f, 2},
+        {"flat, vertex colours (immediate)", 6, 0, 1, false, 1.0f, 2},
+        {"wireframe (immediate)", 4, 0, 0, false, 1.0f, 2},
+        {"shaded with wire overlay (immediate)", 14, 0, 0, false, 1.0f, 4},
+        {"transparent", 11, 0, 0, false, 0.5f, 2},
+    };
+    for (const LongMeshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto configure = [&c](CObjTriMesh& mesh) {
+            mesh.SetDisplayMode(c.mode);
+            mesh.m_cDrawFlags = c.drawFlags;
+            mesh.m_bVertexColors = c.vertexColours;
+            if (c.creases)
+                mesh.ComputeCreaseNormals();
+        };
+        CObjTriMesh& mesh = Keep(MakeLongFoldedSheet());
+        CObjTriMesh& reference = Keep(MakeLongFoldedSheet());
+        configure(mesh);
+        configure(reference);
+        const std::vector<uint8_t> expected = DrawImmediate(reference, c.alpha);
+        const int listsBefore = ListsInUse();
+        EXPECT_TRUE(Draw(mesh, c.alpha) == expected);
+        EXPECT_EQ(ListsInUse(), listsBefore);
+        EXPECT_TRUE(mesh.HasPendingDrawWork());
+        Settle(mesh);
+        EXPECT_EQ(ListsInUse(), listsBefore + c.settledLists);
+        for (int frame = 0; frame < 2; ++frame)
+            EXPECT_TRUE(Draw(mesh, c.alpha) == expected) << "frame " << frame;
+        EXPECT_EQ(ListsInUse(), listsBefore + c.settledLists);
+        mesh.ReleaseDisplayLists();
+        EXPECT_EQ(ListsInUse(), listsBefore);
+    }
+}
+
+// The idle work compiles a chunk at a time: a half-compiled stream replays
+// its first chunk and draws the rest from arrays; an edit between two steps
+// starts the stream over, and an edit after the last one shows at once.
+TEST_F(LongMeshDraw, ChunksCompileOneStepAtATimeAndEditsStartThemOver)
+{
+    CObjTriMesh& mesh = Keep(MakeLongFoldedSheet());
+    mesh.SetDisplayMode(12);
+    mesh.ComputeCreaseNormals();
+    CObjTriMesh& reference = Keep(MakeLongFoldedSheet());
+    reference.SetDisplayMode(12);
+    reference.ComputeCreaseNormals();
+    const std::vector<uint8_t> expected = DrawImmediate(reference, 1.0f);
+    CObjTriMesh& moved = Keep(MakeLongFoldedSheet());
+    moved.SetDisplayMode(12);
+    for (CORVAPt& p : moved.m_vPoints)
+        p.x -= 1.5f;
+    moved.ComputeCreaseNormals();
+    const std::vector<uint8_t> expectedMoved = DrawImmediate(moved, 1.0f);
+    ASSERT_FALSE(expected == expectedMoved);
+    const int base = ListsInUse();
+
+    EXPECT_TRUE(Draw(mesh, 1.0f) == expected);
+    EXPECT_FALSE(mesh.DoPendingDrawWork(0.0));
+    EXPECT_EQ(ListsInUse(), base + 1);
+    EXPECT_TRUE(mesh.HasPendingDrawWork());
+    EXPECT_TRUE(Draw(mesh, 1.0f) == expected);
+
+    // Moved between two steps: the next step compiles the moved mesh's first chunk.
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.x -= 1.5f;
+    mesh.DoPendingDrawWork(0.0);
+    EXPECT_EQ(ListsInUse(), base + 1);
+    Settle(mesh);
+    EXPECT_EQ(ListsInUse(), base + 2);
+    EXPECT_TRUE(Draw(mesh, 1.0f) == expectedMoved);
+
+    // Moved back after the lists were done: drawn at once, the lists dropped.
+    for (CORVAPt& p : mesh.m_vPoints)
+        p.x += 1.5f;
+    EXPECT_TRUE(Draw(mesh, 1.0f) == expected);
+    EXPECT_EQ(ListsInUse(), base);
+    EXPECT_TRUE(mesh.HasPendingDrawWork());
+    Settle(mesh);
+    EXPECT_TRUE(Draw(mesh, 1.0f) == expected);
+    mesh.ReleaseDisplayLists();
+}
+
+// Smooth shading of a long mesh without crease normals: the first frame is
+// shaded with the vertex normals; the first step of the idle work builds
+// the crease normals and says that the mesh draws differently now.
+TEST_F(LongMeshDraw, CreaseNormalsComeAfterTheFirstFrame)
+{
+    CObjTriMesh& mesh = Keep(MakeLongFoldedSheet());
+    mesh.SetDisplayMode(12);
+    CObjTriMesh& withVertexNormals = Keep(MakeLongFoldedSheet());
+    withVertexNormals.SetDisplayMode(12);
+    CObjTriMesh& withCreases = Keep(MakeLongFoldedSheet());
+    withCreases.SetDisplayMode(12);
+    withCreases.ComputeCreaseNormals();
+    const std::vector<uint8_t> first = DrawImmediate(withVertexNormals, 1.0f);
+    const std::vector<uint8_t> refined = DrawImmediate(withCreases, 1.0f);
+    ASSERT_FALSE(withVertexNormals.m_bCreaseNormalsValid);
+    ASSERT_FALSE(first == refined);
+
+    EXPECT_TRUE(Draw(mesh, 1.0f) == first);
+    EXPECT_FALSE(mesh.m_bCreaseNormalsValid);
+    ASSERT_TRUE(mesh.HasPendingDrawWork());
+    EXPECT_TRUE(mesh.DoPendingDrawWork(1.0));
+    EXPECT_TRUE(mesh.m_bCreaseNormalsValid);
+    EXPECT_TRUE(mesh.m_vCreaseTriangles == withCreases.m_vCreaseTriangles);
+    EXPECT_TRUE(mesh.m_vCreaseNormals == withCreases.m_vCreaseNormals);
+    EXPECT_TRUE(Draw(mesh, 1.0f) == refined);
+    Settle(mesh);
+    EXPECT_TRUE(Draw(mesh, 1.0f) == refined);
+
+    // A short mesh keeps building them in its first draw.
+    CObjTriMesh quad = MakeProbeQuad();
+    quad.SetDisplayMode(12);
+    EXPECT_FALSE(quad.HasPendingDrawWork());
+    Draw(quad, 1.0f);
+    EXPECT_TRUE(quad.m_bCreaseNormalsValid);
+    EXPECT_FALSE(quad.HasPendingDrawWork());
+    quad.ReleaseDisplayLists();
+    mesh.ReleaseDisplayLists();
+}
+
 // ---- reduced copy ----------------------------------------------------------------------
 
 // A gently curved sheet of 2 x 24 x 24 triangles, 0.5 mm apart, at most

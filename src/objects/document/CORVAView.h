@@ -215,6 +215,14 @@ public:
     const std::vector<uint8_t>& GetCachedFrame() const { return m_CachedFrame; }
     void DrawCachedFrame();
     void DrawCachedFrameWithOverlay();
+    // Work the document's large meshes leave for after their first frame in
+    // this view's context (crease normals, display lists; see
+    // CObjTriMesh::HasPendingDrawWork). The view's window runs it between
+    // paints while the user is idle.
+    bool HasPendingDrawWork();
+    // Some of it, for about budgetSeconds; redraws every view when what a
+    // mesh draws changed. False when nothing was left to do.
+    bool DoPendingDrawWork(double budgetSeconds);
     // Framework update: hint 0 fits the camera to the document; always redraws.
     virtual void OnUpdate(int hint);
     // Fits the camera to the document and the tool's extent; while the

@@ -5,12 +5,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "core/CORVAApp.h"
 #include "objects/CORVADataStructure.h"
 #include "objects/CORVAObject.h"
+#include "objects/CObjTriMesh.h"
 #include "objects/DrawColours.h"
 #include "objects/document/CORVADoc.h"
 #include "objects/document/CORVAInteractionElement.h"
@@ -154,6 +156,41 @@ void CORVAView::DrawTemporaryAndMarkers()
     DrawMarkerPointsOnly();
     DrawMarkerLinesOnly();
     DrawTemporaryCloudsOnly();
+}
+
+// ---- work after the first frame ---------------------------------------------------------------------
+
+bool CORVAView::HasPendingDrawWork()
+{
+    if (!m_pDocument || !MakeCurrent())
+        return false;
+    for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext())
+        if (o->GetKind() == kindTriMesh && IsDrawable(*o) && static_cast<CObjTriMesh*>(o)->HasPendingDrawWork())
+            return true;
+    return false;
+}
+
+bool CORVAView::DoPendingDrawWork(double budgetSeconds)
+{
+    if (!m_pDocument || m_bDrawing || IsLongOperationRunning() || !MakeCurrent())
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    bool pending = false, changed = false;
+    for (CORVAObject* o = m_pDocument->GetObjects().GetFirst(); o; o = o->GetNext()) {
+        if (o->GetKind() != kindTriMesh || !IsDrawable(*o))
+            continue;
+        auto* mesh = static_cast<CObjTriMesh*>(o);
+        if (!mesh->HasPendingDrawWork())
+            continue;
+        pending = true;
+        const double used = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (used >= budgetSeconds)
+            break;
+        changed = mesh->DoPendingDrawWork(budgetSeconds - used) || changed;
+    }
+    if (changed)
+        m_pDocument->UpdateAllViews(1);
+    return pending;
 }
 
 // ---- object passes -------------------------------------------------------------------------------------

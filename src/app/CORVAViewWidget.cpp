@@ -325,11 +325,13 @@ void CORVAViewWidget::paintGL()
                                                                          barBottom, kStepBarPanelClearance));
     const uint64_t rendered = GetRenderCount();
     OnDraw();
-    if (m_pDocument && GetRenderCount() != rendered) {
+    const bool renderedScene = GetRenderCount() != rendered;
+    if (m_pDocument && renderedScene)
         orvena::app::LogFirstFrame(GetMonitor(), m_pDocument->GetObjects().GetCount());
-        if (HasPendingDrawWork())
-            m_drawWorkTimer.start(kDrawWorkDelayMs);
-    }
+    // Any paint, a tool's overlay over the cached frame too, puts the work
+    // off: it waits until the view has been quiet for a moment.
+    if (m_drawWorkTimer.isActive() || (m_pDocument && renderedScene && HasPendingDrawWork()))
+        m_drawWorkTimer.start(kDrawWorkDelayMs);
 }
 
 void CORVAViewWidget::OnDrawWorkTimer()

@@ -1,6 +1,8 @@
 // Drawing a 2,000,000-triangle mesh in shaded mode into an offscreen EGL
-// pbuffer: immediate mode (display lists off), the first draw with the cache
-// on (immediate), the compiling draw and the display-list redraws; then one
+// pbuffer: immediate mode (display lists off, so from vertex arrays), the
+// first draw with the cache on (vertex arrays, nothing compiled), the idle
+// work that compiles its lists chunk by chunk, and the display-list
+// redraws; then one
 // pick at the centre of the view through the selection buffer and through
 // the CPU ray pick. The last line is the redraw speed-up (goal: at least 5).
 // On a software renderer (Mesa llvmpipe) the rasteriser's per-triangle setup
@@ -178,17 +180,24 @@ int main()
     for (int f = 0; f < kFrames; ++f)
         immediate += DrawFrame(mesh);
     immediate /= kFrames;
-    std::printf("immediate mode, no display list: %8.1f ms/frame  %6.2f fps\n", 1e3 * immediate, 1.0 / immediate);
+    std::printf("display lists off (vertex arrays): %7.1f ms/frame  %6.2f fps\n", 1e3 * immediate, 1.0 / immediate);
 
     mesh.SetDisplayListCaching(true);
     const double first = DrawFrame(mesh);
-    const double compile = DrawFrame(mesh);
+    const auto compileStart = Clock::now();
+    int steps = 0;
+    while (mesh.HasPendingDrawWork()) {
+        mesh.DoPendingDrawWork(0.04);
+        ++steps;
+    }
+    glFinish();
+    const double compile = Seconds(compileStart);
     double redraw = 0.0;
     for (int f = 0; f < kFrames; ++f)
         redraw += DrawFrame(mesh);
     redraw /= kFrames;
-    std::printf("first draw (immediate):          %8.1f ms\n", 1e3 * first);
-    std::printf("second draw (compiles the list): %8.1f ms\n", 1e3 * compile);
+    std::printf("first draw (vertex arrays):      %8.1f ms\n", 1e3 * first);
+    std::printf("idle work compiling the lists:   %8.1f ms in %d steps\n", 1e3 * compile, steps);
     std::printf("display-list redraw:             %8.1f ms/frame  %6.2f fps\n", 1e3 * redraw, 1.0 / redraw);
 
     // The same frames with every face culled: what remains is the cost of
@@ -207,7 +216,7 @@ int main()
         culledList += DrawFrame(mesh);
     culledList /= kFrames;
     glDisable(GL_CULL_FACE);
-    std::printf("all faces culled: immediate %.1f ms/frame, display list %.1f ms/frame (%.1fx)\n",
+    std::printf("all faces culled: lists off %.1f ms/frame, display list %.1f ms/frame (%.1fx)\n",
                 1e3 * culledImmediate, 1e3 * culledList, culledImmediate / culledList);
 
     // Pick the point under the view centre.
@@ -230,6 +239,6 @@ int main()
                 static_cast<double>(t), triangle, vertex, static_cast<double>(hit[0]), static_cast<double>(hit[1]),
                 static_cast<double>(hit[2]));
 
-    std::printf("display-list redraw vs immediate first draw: %.1fx faster (goal >= 5)\n", first / redraw);
+    std::printf("display-list redraw vs first draw: %.1fx faster (goal >= 5)\n", first / redraw);
     return 0;
 }

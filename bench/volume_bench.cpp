@@ -16,14 +16,28 @@
 // ours does; and VTK's own way from meshes to a contoured union: each mesh
 // to an image stencil, the stencils to images, their OR, flying edges.
 //
+// The work model's grid beside them: the tray's work-model merge on the
+// block-out of the family's partial upper jaw with an implant post (steps 2
+// and 3 through the tests' step driver, the cylinders united with the wax
+// model, both models scan-converted at the work model's cell and united, as
+// CORVAKerbixCore::MergeWorkModel does), untimed; then marching cubes and
+// dual marching cubes on it on 16 threads and on one, and flying edges on
+// its dense image.
+//
+// Every mesh made by the two meshers is hashed (points with normals,
+// colours and tags, triangles with normals and tags); the hashes of 1 and 16
+// threads must agree.
+//
 // The ratios come last, each as our time / VTK's time with its goal:
 // marching cubes against flying edges (16 threads), marching cubes on one
 // thread against VTK's marching cubes, dual marching cubes against flying
 // edges, and the whole merge (two scan conversions, union, dual marching
 // cubes) against the stencil pipeline.
 //
-// Usage: volume_bench [repeats [cell size]]   (best of `repeats` runs per stage,
-// default 3; both cell sizes unless one is given)
+// Usage: volume_bench [repeats [cell size | spheres | jaw]]   (best of
+// `repeats` runs per stage, default 3; both cell sizes and the work model's
+// grid unless one is given: a cell size runs the spheres at that cell only,
+// "spheres" the spheres only, "jaw" the work model's grid only)
 
 #include <omp.h>
 #include <sched.h>
@@ -35,6 +49,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -43,9 +58,14 @@
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
+#include "core/CORVAAfxObject.h"
 #include "core/CORVAMonitor.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
+#include "objects/document/CORVADoc.h"
+#include "support/SyntheticJawFamily.h"
+#include "tray/TrayStepDriver.h"
+#include "tray/core/CORVAKerbixCore.h"
 #include "volume/grids/CORVADualContour.h"
 #include "volume/grids/CORVAExtMCGrid.h"
 
@@ -206,7 +226,16 @@ struct Stage {
     double peakMb = 0.0;
     double volume = -1.0;   // mm³ of the mesh made, where there is one
     int status = 0;
+    bool hashed = false;   // hash: the mesh made, where there is one
+    uint64_t hash = 0;
 };
+
+uint64_t HashMesh(const CObjTriMesh& mesh)
+{
+    using orvena::bench::MeshFingerprint;
+    return MeshFingerprint::Of(mesh, MeshFingerprint::AllPointValues | MeshFingerprint::TriangleTag |
+                                         MeshFingerprint::TriangleNormal);
+}
 
 void PrintStage(const Stage& s)
 {
@@ -226,6 +255,8 @@ void PrintStage(const Stage& s)
     std::printf("peak %6.0f MB", s.peakMb);
     if (s.volume >= 0.0)
         std::printf("  vol %9.1f mm3", s.volume);
+    if (s.hashed)
+        std::printf("  hash %016llx", static_cast<unsigned long long>(s.hash));
     if (s.status != 0)
         std::printf("  status %d", s.status);
     std::printf("\n");
@@ -265,14 +296,52 @@ double TimeScan(const CObjTriMesh& mesh, float cell, CORVAExtMCGrid& grid)
     return Seconds(start);
 }
 
+// Dual marching cubes (with subdivision) and marching cubes on the grid,
+// each mesh hashed.
+void TimeMeshers(CORVAExtMCGrid& grid, int repeats, Stage& dmc, Stage& mc)
+{
+    dmc.name = "MeshDualMarchingCubes (subdivide)";
+    mc.name = "MeshMarchingCubes";
+    CObjTriMesh mesh;
+    TimeStage(
+        dmc, repeats, [&] { mesh.ClearAndFree(); },
+        [&] {
+            const auto start = Clock::now();
+            dmc.status = grid.MeshDualMarchingCubes(mesh, true);
+            return Seconds(start);
+        });
+    dmc.boxVoxels = BoxVoxels(grid);
+    dmc.voxels = grid.GetNumVoxels();
+    dmc.triangles = mesh.GetNumTriangles();
+    dmc.volume = orvena::objects::ComputeVolume(mesh);
+    dmc.hashed = true;
+    dmc.hash = HashMesh(mesh);
+
+    TimeStage(
+        mc, repeats, [&] { mesh.ClearAndFree(); },
+        [&] {
+            const auto start = Clock::now();
+            mc.status = grid.MeshMarchingCubes(mesh);
+            return Seconds(start);
+        });
+    mc.boxVoxels = BoxVoxels(grid);
+    mc.voxels = grid.GetNumVoxels();
+    mc.surface = SurfaceCubes(grid);
+    mc.surfaceWhat = "surface cubes";
+    mc.triangles = mesh.GetNumTriangles();
+    mc.volume = orvena::objects::ComputeVolume(mesh);
+    mc.hashed = true;
+    mc.hash = HashMesh(mesh);
+    dmc.surface = mc.surface;
+    dmc.surfaceWhat = "surface cubes";
+}
+
 OursResult RunOurs(const Spheres& spheres, float cell, int repeats)
 {
     OursResult out;
     out.scanA.name = "ScanConvertObject (sphere 1)";
     out.scanB.name = "ScanConvertObject (sphere 2)";
     out.unite.name = "UniteGrid";
-    out.dmc.name = "MeshDualMarchingCubes (subdivide)";
-    out.mc.name = "MeshMarchingCubes";
     out.merge.name = "merge: 2 scans + union + DMC";
     out.remesh.name = "RemeshClosedMesh (sphere 1)";
 
@@ -306,34 +375,8 @@ OursResult RunOurs(const Spheres& spheres, float cell, int repeats)
     out.unite.surface = CrossedEdges(*united);
     out.unite.surfaceWhat = "crossed edges";
 
+    TimeMeshers(*united, repeats, out.dmc, out.mc);
     CObjTriMesh mesh;
-    TimeStage(
-        out.dmc, repeats, [&] { mesh.ClearAndFree(); },
-        [&] {
-            const auto start = Clock::now();
-            out.dmc.status = united->MeshDualMarchingCubes(mesh, true);
-            return Seconds(start);
-        });
-    out.dmc.boxVoxels = BoxVoxels(*united);
-    out.dmc.voxels = united->GetNumVoxels();
-    out.dmc.triangles = mesh.GetNumTriangles();
-    out.dmc.volume = orvena::objects::ComputeVolume(mesh);
-
-    TimeStage(
-        out.mc, repeats, [&] { mesh.ClearAndFree(); },
-        [&] {
-            const auto start = Clock::now();
-            out.mc.status = united->MeshMarchingCubes(mesh);
-            return Seconds(start);
-        });
-    out.mc.boxVoxels = BoxVoxels(*united);
-    out.mc.voxels = united->GetNumVoxels();
-    out.mc.surface = SurfaceCubes(*united);
-    out.mc.surfaceWhat = "surface cubes";
-    out.mc.triangles = mesh.GetNumTriangles();
-    out.mc.volume = orvena::objects::ComputeVolume(mesh);
-    out.dmc.surface = out.mc.surface;
-    out.dmc.surfaceWhat = "surface cubes";
 
     out.merge.seconds = out.scanA.seconds + out.scanB.seconds + out.unite.seconds + out.dmc.seconds;
     out.merge.boxVoxels = BoxVoxels(*united);
@@ -355,6 +398,48 @@ OursResult RunOurs(const Spheres& spheres, float cell, int repeats)
 
     out.united = std::move(united);
     return out;
+}
+
+// ---- the work model's grid ------------------------------------------------------------------------------------
+
+// The grid the work-model merge meshes, on the block-out of the partial jaw
+// with an implant post (the work model bench's input): the material model
+// and the wax model united with the implant cylinders, scan-converted at the
+// work model's cell and united. Null when a step fails.
+std::unique_ptr<CORVAExtMCGrid> WorkModelGrid()
+{
+    orvena::test::ScopedTraySettings settings;
+    CORVADoc doc;
+    CORVAAfxObject::ScopedOverride afx{&doc, nullptr, nullptr};
+    orvena::test::TrayStepDriver driver(doc);
+    driver.spacerField = "0.5";
+    driver.thicknessField = "2";
+    driver.edgeThickness = 1.5f;
+    driver.AddImportedScan(orvena::test::MakeJaw(orvena::test::LargePartialJaw(), 600).mesh);
+    if (!driver.RunTo(4))
+        return nullptr;
+    const auto* materialModel = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("MatModel"));
+    const auto* waxModel = dynamic_cast<CObjTriMesh*>(doc.GetObjects().FindByName("WaxModel"));
+    if (!materialModel || !waxModel)
+        return nullptr;
+    CObjTriMesh material = *materialModel, wax = *waxModel;
+    std::vector<CORVAObject*> cylinders;
+    doc.GetObjects().CollectByName("ImpCyl", cylinders);
+    CORVAKerbixCore core;
+    core.m_pDoc = &doc;
+    CObjTriMesh withCylinders;
+    CObjTriMesh* waxInput = &wax;
+    if (!cylinders.empty()) {
+        if (core.AddImplantCylinders(wax, cylinders, withCylinders) != 0)
+            return nullptr;
+        waxInput = &withCylinders;
+    }
+    auto grid = std::make_unique<CORVAExtMCGrid>();
+    CORVAExtMCGrid second;
+    grid->ScanConvertBeside(&material, second, waxInput, CORVAKerbixCore::WorkModelCellSize);
+    if (grid->UniteGrid(0, 0, 0, second) != 0)
+        return nullptr;
+    return grid;
 }
 
 // ---- VTK ------------------------------------------------------------------------------------------------------
@@ -558,6 +643,27 @@ Stage RunStencilPipeline(vtkPolyData* a, vtkPolyData* b, const GridBox& box, int
 
 #endif   // ORVENA_HAVE_VTK
 
+// The meshes' hashes of the thread counts of one grid: all runs must give
+// the same.
+struct HashCheck {
+    std::vector<uint64_t> mc, dmc;
+    void Add(const Stage& mcStage, const Stage& dmcStage)
+    {
+        mc.push_back(mcStage.hash);
+        dmc.push_back(dmcStage.hash);
+    }
+    static const char* Verdict(const std::vector<uint64_t>& hashes)
+    {
+        return std::all_of(hashes.begin(), hashes.end(), [&](uint64_t h) { return h == hashes.front(); }) ? "equal"
+                                                                                                          : "DIFFER";
+    }
+    void Print() const
+    {
+        if (!mc.empty())
+            std::printf("  hashes of 1 and 16 threads: MC %s, DMC %s\n", Verdict(mc), Verdict(dmc));
+    }
+};
+
 struct Ratio {
     std::string name;
     double value = 0.0;   // our time / peer time, or a rate
@@ -571,10 +677,20 @@ struct Ratio {
 int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    // A second argument runs one cell size only.
+    // A second argument runs one cell size of the spheres, the spheres or
+    // the work model's grid only.
     std::vector<float> cells(std::begin(kCellSizes), std::end(kCellSizes));
-    if (argc > 2 && std::atof(argv[2]) > 0.0)
-        cells = {static_cast<float>(std::atof(argv[2]))};
+    bool withJaw = true;
+    if (argc > 2) {
+        if (std::strcmp(argv[2], "jaw") == 0) {
+            cells.clear();
+        } else if (std::strcmp(argv[2], "spheres") == 0) {
+            withJaw = false;
+        } else if (std::atof(argv[2]) > 0.0) {
+            cells = {static_cast<float>(std::atof(argv[2]))};
+            withJaw = false;
+        }
+    }
     GetMonitor()->m_bLogging = false;
 
     double load[3] = {0, 0, 0};
@@ -600,7 +716,7 @@ int main(int argc, char** argv)
     std::printf("VTK not found: no peer\n");
 #endif
 
-    const Spheres spheres = MakeSpheres();
+    const Spheres spheres = cells.empty() ? Spheres{} : MakeSpheres();
 #ifdef ORVENA_HAVE_VTK
     const vtkSmartPointer<vtkPolyData> polyA = ToPolyData(spheres.a);
     const vtkSmartPointer<vtkPolyData> polyB = ToPolyData(spheres.b);
@@ -611,6 +727,7 @@ int main(int argc, char** argv)
 #ifdef ORVENA_HAVE_VTK
         vtkSmartPointer<vtkImageData> image;
 #endif
+        HashCheck hashes;
         for (const int threads : kThreadCounts) {
             UseThreads(threads);
             std::printf("\ncell %.4f mm, %d %s\n", static_cast<double>(cell), threads,
@@ -625,6 +742,7 @@ int main(int argc, char** argv)
             for (const Stage* s :
                  {&ours.scanA, &ours.scanB, &ours.unite, &ours.dmc, &ours.mc, &ours.merge, &ours.remesh})
                 PrintStage(*s);
+            hashes.Add(ours.mc, ours.dmc);
             char label[160];
             if (threads > 1) {
                 std::snprintf(label, sizeof label, "MC on the sparse grid, box rate, %.4f mm, %d threads",
@@ -669,6 +787,46 @@ int main(int argc, char** argv)
             ratios.push_back({label, ours.merge.seconds / stencil.seconds, kGoalMergeVsStencil, true, ""});
 #endif
         }
+        hashes.Print();
+    }
+
+    if (withJaw) {
+        UseThreads(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+        const auto start = Clock::now();
+        const std::unique_ptr<CORVAExtMCGrid> grid = WorkModelGrid();
+        if (!grid) {
+            std::printf("\nwork model's grid: the block-out or the merge failed, no figures\n");
+        } else {
+            std::printf(
+                "\nwork model's grid (partial jaw with a post, cell %.4f mm): box %d x %d x %d = %.1f M voxels, "
+                "%d stored; made in %.1f s, not timed\n",
+                static_cast<double>(grid->cellSize), grid->countX, grid->countY, grid->countZ, BoxVoxels(*grid) / 1e6,
+                grid->GetNumVoxels(), Seconds(start));
+#ifdef ORVENA_HAVE_VTK
+            const vtkSmartPointer<vtkImageData> image = DenseImage(*grid);
+#endif
+            HashCheck hashes;
+            for (const int threads : kThreadCounts) {
+                UseThreads(threads);
+                std::printf("\nwork model's grid, %d %s\n", threads, threads == 1 ? "CPU" : "threads");
+                Stage dmc, mc;
+                TimeMeshers(*grid, repeats, dmc, mc);
+                PrintStage(dmc);
+                PrintStage(mc);
+                hashes.Add(mc, dmc);
+#ifdef ORVENA_HAVE_VTK
+                const Stage fe = RunFlyingEdges(image, repeats);
+                PrintStage(fe);
+                char label[160];
+                std::snprintf(label, sizeof label, "MC / vtkFlyingEdges3D, work model's grid, %d thr", threads);
+                ratios.push_back({label, mc.seconds / fe.seconds, kGoalMcVsFlyingEdges, true, ""});
+                std::snprintf(label, sizeof label, "DMC (subdivide) / vtkFlyingEdges3D, work model's grid, %d thr",
+                              threads);
+                ratios.push_back({label, dmc.seconds / fe.seconds, kGoalDmcVsFlyingEdges, true, ""});
+#endif
+            }
+            hashes.Print();
+        }
     }
     UseThreads(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
 
@@ -676,7 +834,7 @@ int main(int argc, char** argv)
     std::printf("\nratios (time ours / time VTK, goals on 16 threads; the 1-thread rows for reference):\n");
     for (const Ratio& r : ratios) {
         const bool met = r.atMost ? r.value <= r.goal : r.value >= r.goal;
-        std::printf("  %-58s %7.3f%s  goal %s %.2f%s  %s\n", r.name.c_str(), r.value, r.unit,
+        std::printf("  %-64s %7.3f%s  goal %s %.2f%s  %s\n", r.name.c_str(), r.value, r.unit,
                     r.atMost ? "<=" : ">=", r.goal, r.unit, met ? "met" : "MISSED");
     }
     return 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
 #include "objects/CORVAMeshTri.h"
@@ -22,9 +23,260 @@
 #include "volume/grids/DualMCGridSupport.h"
 #include "volume/grids/DualMCTable.h"
 
+using orvena::volume::DualMCCornerOffset;
 using orvena::volume::DualMCEdgeAxis;
 using orvena::volume::DualMCEdgeCorners;
 using namespace orvena::volume::detail;
+
+namespace {
+
+// At most five triangles per cube.
+constexpr size_t MaxCubeCorners = 15;
+
+// Configuration of a cube from its corner voxels: CornerConfig, read
+// directly when all eight exist (each corner then has its own sign).
+inline uint8_t CubeConfig(const uint8_t* outside, const int32_t corners[8])
+{
+    if ((corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) < 0)
+        return CornerConfig(outside, corners);
+    unsigned config = 0;
+    for (int c = 0; c < 8; ++c)
+        config |= static_cast<unsigned>(outside[corners[c]]) << c;
+    return static_cast<uint8_t>(config);
+}
+
+// Writes the classic table's triangles of the cube with these corner voxels
+// as vertex triples at out (room for MaxCubeCorners); a triangle on an edge
+// without a vertex is left out and counted. Returns the triangles written.
+inline int WriteCubeTriangles(const int32_t corners[8], const uint8_t* outside, const int32_t* const maps[3],
+                              int32_t* out, int32_t& skipped)
+{
+    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(CubeConfig(outside, corners));
+    int written = 0;
+    for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+        int32_t* ids = out + 3 * written;
+        bool valid = true;
+        for (int k = 0; k < 3; ++k) {
+            const int e = row[static_cast<size_t>(t + k)];
+            const int32_t lower = corners[DualMCEdgeCorners[e][0]];
+            ids[k] = lower >= 0 ? maps[DualMCEdgeAxis[e]][lower] : -1;
+            valid = valid && ids[k] >= 0;
+        }
+        if (valid)
+            ++written;
+        else
+            ++skipped;
+    }
+    return written;
+}
+
+// Appends the classic table's triangles of the cube with these corner
+// voxels as vertex triples; a triangle on an edge without a vertex is left
+// out and counted.
+inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside,
+                                const std::unique_ptr<int32_t[]> maps[3], std::vector<int32_t>& out, int32_t& skipped)
+{
+    const CMarchingCubes33::TableRow& row = CMarchingCubes33::ClassicTableRow(CornerConfig(outside, corners));
+    for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
+        int32_t ids[3];
+        bool valid = true;
+        for (int k = 0; k < 3; ++k) {
+            const int e = row[static_cast<size_t>(t + k)];
+            const int32_t lower = corners[DualMCEdgeCorners[e][0]];
+            ids[k] = lower >= 0 ? maps[DualMCEdgeAxis[e]][static_cast<size_t>(lower)] : -1;
+            valid = valid && ids[k] >= 0;
+        }
+        if (!valid) {
+            ++skipped;
+            continue;
+        }
+        out.insert(out.end(), ids, ids + 3);
+    }
+}
+
+// The cubes' triangles through a sweep of the cube set in (x, y, z) order:
+// each cube's corners come from cursors that walk up the four voxel columns
+// around its column, its triangles are kept under its rank, and they are
+// copied into the mesh in the order of the cube list. The triangles and
+// their order are those of the cube-by-cube loop; 0, or -1 when memory ran
+// out.
+int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const std::vector<int32_t>& cubes,
+                       const uint8_t* outside, const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh,
+                       int32_t& skipped)
+{
+    const CubeBox& box = set.Box();
+    const auto slabs = static_cast<int64_t>(box.span[0]);
+    const uint64_t slabBits = box.span[1] * box.span[2];
+    const uint32_t nSet = set.Count();
+    std::vector<uint32_t> slabFirst(static_cast<size_t>(slabs) + 1);
+    for (int64_t sx = 0; sx <= slabs; ++sx)
+        slabFirst[static_cast<size_t>(sx)] = set.RankAt(static_cast<uint64_t>(sx) * slabBits);
+    // Each slab writes its cubes' triangles (vertex triples) from the place
+    // of its first cube's room on, and per cube (rank) its first triangle
+    // and their number: only the pages written are ever touched.
+    std::unique_ptr<int32_t[]> room(new int32_t[MaxCubeCorners * (static_cast<size_t>(nSet) + 1)]);
+    std::unique_ptr<uint32_t[]> start(new uint32_t[static_cast<size_t>(nSet) + 1]);
+    std::unique_ptr<uint8_t[]> countOf(new uint8_t[static_cast<size_t>(nSet) + 1]);
+    int32_t* spatial = room.get();
+    uint32_t* first = start.get();
+    uint8_t* counts = countOf.get();
+    const int32_t* const mapData[3] = {maps[0].get(), maps[1].get(), maps[2].get()};
+    std::vector<int32_t> slabSkipped(static_cast<size_t>(slabs), 0);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t sx = 0; sx < slabs; ++sx) {
+        uint32_t at = MaxCubeCorners / 3 * slabFirst[static_cast<size_t>(sx)];
+        int32_t& mineSkipped = slabSkipped[static_cast<size_t>(sx)];
+        int32_t columnI = 0, columnJ = 0;
+        bool columnSet = false;
+        const VoxelIndex::Entry* cursor[4] = {};
+        const VoxelIndex::Entry* end[4] = {};
+        set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+            if (!columnSet || i != columnI || j != columnJ) {
+                columnSet = true;
+                columnI = i;
+                columnJ = j;
+                for (int c = 0; c < 4; ++c)
+                    index.ColumnEntries(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], cursor[c], end[c]);
+            }
+            // Corners c and c + 4 share a column (CornerPositions).
+            int32_t corners[8];
+            for (int c = 0; c < 4; ++c)
+                VoxelIndex::PairAt(cursor[c], end[c], k, corners[c], corners[c + 4]);
+            const int n = WriteCubeTriangles(corners, outside, mapData, spatial + 3 * static_cast<size_t>(at),
+                                             mineSkipped);
+            first[rank] = at;
+            counts[rank] = static_cast<uint8_t>(n);
+            at += static_cast<uint32_t>(n);
+        });
+    }
+    for (const int32_t n : slabSkipped)
+        skipped += n;
+
+    // The list's cubes in blocks: their ranks and triangle counts, then the
+    // triangles at each block's place with their normals, as
+    // CObjTriMesh::ComputeTriangleNormals makes them.
+    const auto nCubes = static_cast<int64_t>(cubes.size() / 3);
+    std::unique_ptr<uint32_t[]> rankOfCube(new uint32_t[static_cast<size_t>(nCubes) + 1]);
+    uint32_t* rankOf = rankOfCube.get();
+    std::vector<size_t> blockCount(static_cast<size_t>(threads) + 1, 0);
+    const int team = ForEachBlock(threads, nCubes, [&](int64_t me, int64_t begin, int64_t end) {
+        size_t n = 0;
+        for (int64_t c = begin; c < end; ++c) {
+            const uint32_t r = set.Rank(&cubes[3 * static_cast<size_t>(c)]);
+            rankOf[c] = r;
+            n += counts[r];
+        }
+        blockCount[static_cast<size_t>(me) + 1] = n;
+    });
+    for (int b = 0; b < team; ++b)
+        blockCount[static_cast<size_t>(b) + 1] += blockCount[static_cast<size_t>(b)];
+    try {
+        mesh.m_vTriangles.resize(blockCount[static_cast<size_t>(team)]);
+    } catch (...) {
+        return -1;
+    }
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const CORVAPt* points = mesh.m_vPoints.data();
+#pragma omp parallel num_threads(team)
+    {
+        const int64_t size = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        CORVAMathCore math;
+        // Blocks as in the counting pass (a smaller team takes several).
+        for (int64_t b = me; b < team; b += size) {
+            CORVAMeshTri* tri = out + blockCount[static_cast<size_t>(b)];
+            for (int64_t c = nCubes * b / team; c < nCubes * (b + 1) / team; ++c) {
+                const uint32_t r = rankOf[c];
+                const int32_t* ids = spatial + 3 * static_cast<size_t>(first[r]);
+                for (uint32_t t = 0; t < counts[r]; ++t, ++tri, ids += 3) {
+                    tri->i0 = ids[0];
+                    tri->i1 = ids[1];
+                    tri->i2 = ids[2];
+                    const CORVAPt& p0 = points[ids[0]];
+                    const CORVAPt& p1 = points[ids[1]];
+                    const CORVAPt& p2 = points[ids[2]];
+                    const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+                    const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+                    float n[3];
+                    math.CrossProduct(u, v, n);
+                    math.Normalize(n[0], n[1], n[2]);
+                    tri->nx = n[0];
+                    tri->ny = n[1];
+                    tri->nz = n[2];
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+// The cubes' triangles cube by cube in list order, each thread a block of
+// the list: the general path, for grids without a column table or a cube
+// set. 0, or -1 when memory ran out.
+int TriangulateListedCubes(const VoxelIndex& index, const std::vector<int32_t>& cubes, const uint8_t* outside,
+                           const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh, int32_t& skipped)
+{
+    // Each thread keeps its triangles as corner triples (12 bytes, not
+    // a mesh triangle's 40); they are written into the mesh in place.
+    struct Local {
+        std::vector<int32_t> corners;
+        int32_t skipped = 0;
+    };
+    std::vector<Local> local(static_cast<size_t>(threads));
+    const auto count = static_cast<int64_t>(cubes.size() / 3);
+    // About two triangles per cube on a smooth surface. Reserved before
+    // the threads start: large allocations do not run well side by side.
+    try {
+        for (Local& l : local)
+            l.corners.reserve(static_cast<size_t>(6 * (count / threads + 1) + 192));
+    } catch (...) {
+        return -1;
+    }
+    std::atomic<int> status{0};
+#pragma omp parallel num_threads(threads)
+    {
+        const int64_t team = omp_get_num_threads();
+        const int64_t me = omp_get_thread_num();
+        Local& mine = local[static_cast<size_t>(me)];
+        for (int64_t c = count * me / team; c < count * (me + 1) / team && !Failed(status); ++c) {
+            try {
+                const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
+                int32_t corners[8];
+                CornerPositions(index, cube[0], cube[1], cube[2], corners);
+                AppendCubeTriangles(corners, outside, maps, mine.corners, mine.skipped);
+            } catch (...) {
+                SetFailed(status);
+            }
+        }
+    }
+    if (Failed(status))
+        return -1;
+    std::vector<size_t> offsets(local.size() + 1, 0);
+    for (size_t t = 0; t < local.size(); ++t) {
+        offsets[t + 1] = offsets[t] + local[t].corners.size() / 3;
+        skipped += local[t].skipped;
+    }
+    try {
+        mesh.m_vTriangles.resize(offsets.back());
+    } catch (...) {
+        return -1;
+    }
+    CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const auto parts = static_cast<int64_t>(local.size());
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int64_t t = 0; t < parts; ++t) {
+        const std::vector<int32_t>& ids = local[static_cast<size_t>(t)].corners;
+        CORVAMeshTri* tri = out + offsets[static_cast<size_t>(t)];
+        for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
+            tri->i0 = ids[k];
+            tri->i1 = ids[k + 1];
+            tri->i2 = ids[k + 2];
+        }
+    }
+    return 0;
+}
+
+}   // namespace
 
 int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 {
@@ -33,7 +285,6 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         return -1;
     MesherTimers timers(monitor);
     const float s = cellSize;
-    std::atomic<int> status{0};
     VoxelIndex index;
     try {
         index.Build(*this);
@@ -96,7 +347,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     timers.Step(FormatCount("  Calculated %d points", mesh.GetNumPoints()));
 
     std::vector<int32_t> cubes;
-    if (!CollectCubesStep(*this, lists, cubes, timers))
+    SurfaceCubeSet cubeSet;
+    // Whether the sweep made the triangles, with their normals.
+    bool sweep = false;
+    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
         return -1;
     const size_t nCubes = cubes.size() / 3;
 
@@ -112,80 +366,18 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         } catch (...) {
             return -1;
         }
-        // Each thread keeps its triangles as corner triples (12 bytes, not
-        // a mesh triangle's 40); they are written into the mesh in place.
-        struct Local {
-            std::vector<int32_t> corners;
-            int32_t skipped = 0;
-        };
-        std::vector<Local> local(static_cast<size_t>(threads));
-        const auto count = static_cast<int64_t>(nCubes);
-        // About two triangles per cube on a smooth surface. Reserved before
-        // the threads start: large allocations do not run well side by side.
-        try {
-            for (Local& l : local)
-                l.corners.reserve(static_cast<size_t>(6 * (count / threads + 1) + 192));
-        } catch (...) {
-            return -1;
-        }
-#pragma omp parallel num_threads(threads)
-        {
-            const int64_t team = omp_get_num_threads();
-            const int64_t me = omp_get_thread_num();
-            Local& mine = local[static_cast<size_t>(me)];
-            for (int64_t c = count * me / team; c < count * (me + 1) / team && !Failed(status); ++c) {
-                try {
-                    const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
-                    int32_t corners[8];
-                    CornerPositions(index, cube[0], cube[1], cube[2], corners);
-                    const CMarchingCubes33::TableRow& row =
-                        CMarchingCubes33::ClassicTableRow(CornerConfig(outside.get(), corners));
-                    for (int t = 0; t + 2 < 16 && row[static_cast<size_t>(t)] >= 0; t += 3) {
-                        int32_t ids[3];
-                        bool valid = true;
-                        for (int k = 0; k < 3; ++k) {
-                            const int e = row[static_cast<size_t>(t + k)];
-                            const int32_t lower = corners[DualMCEdgeCorners[e][0]];
-                            ids[k] = lower >= 0 ? maps[DualMCEdgeAxis[e]][static_cast<size_t>(lower)] : -1;
-                            valid = valid && ids[k] >= 0;
-                        }
-                        if (!valid) {
-                            ++mine.skipped;
-                            continue;
-                        }
-                        mine.corners.insert(mine.corners.end(), ids, ids + 3);
-                    }
-                } catch (...) {
-                    SetFailed(status);
-                }
-            }
-        }
-        if (Failed(status))
-            return -1;
-        size_t triangles = 0;
         int32_t skipped = 0;
-        std::vector<size_t> offsets(local.size() + 1, 0);
-        for (size_t t = 0; t < local.size(); ++t) {
-            offsets[t + 1] = offsets[t] + local[t].corners.size() / 3;
-            skipped += local[t].skipped;
-        }
-        triangles = offsets.back();
-        try {
-            mesh.m_vTriangles.resize(triangles);
-        } catch (...) {
-            return -1;
-        }
-        CORVAMeshTri* out = mesh.m_vTriangles.data();
-        const auto parts = static_cast<int64_t>(local.size());
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-        for (int64_t t = 0; t < parts; ++t) {
-            const std::vector<int32_t>& ids = local[static_cast<size_t>(t)].corners;
-            CORVAMeshTri* tri = out + offsets[static_cast<size_t>(t)];
-            for (size_t k = 0; k < ids.size(); k += 3, ++tri) {
-                tri->i0 = ids[k];
-                tri->i1 = ids[k + 1];
-                tri->i2 = ids[k + 2];
+        // The sweep numbers triangle room by 32 bits, five per cube.
+        sweep = !cubeSet.Empty() && index.Dense() && cubeSet.Count() < (uint32_t(1) << 28) && !GeneralCubePathForced();
+        if (sweep) {
+            try {
+                if (SweepCubeTriangles(index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped) != 0)
+                    return -1;
+            } catch (...) {
+                return -1;
             }
+        } else if (TriangulateListedCubes(index, cubes, outside.get(), maps, threads, mesh, skipped) != 0) {
+            return -1;
         }
         if (skipped > 0 && monitor)
             monitor->LogFormat("  %d triangles on edges without a vertex left out\n", skipped);
@@ -193,7 +385,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     timers.Step(FormatCount("  Calculating %d tris", mesh.GetNumTriangles()));
 
     ComputeBoundingBoxInParallel(mesh);
-    mesh.UpdateNormals(false);
+    // The normals of UpdateNormals without creases.
+    if (!sweep)
+        mesh.ComputeTriangleNormals();
+    mesh.ComputeVertexNormals();
     timers.Step("  Normals");
     timers.Finish("Tot meshing");
     return 0;

@@ -111,55 +111,11 @@ void CollectCubesSerial(const CORVAExtMCGrid& grid, const std::vector<int32_t>* 
     });
 }
 
-// The box around the voxels with room for the cubes one cell below them, a
-// bit per cube, x-major (a column's cubes share words).
-struct CubeBox {
-    int64_t lo[3] = {0, 0, 0};
-    uint64_t span[3] = {0, 0, 0};
-    uint64_t bits = 0;
-
-    // False when the box would take more memory than the list's work is worth.
-    bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
-    {
-        const std::vector<CExtMCVoxel>& voxels = grid.voxels;
-        const auto n = static_cast<int64_t>(voxels.size());
-        int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
-        int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
-#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
-                                                                         : loX, loY, loZ) reduction(max \
-                                                                                                    : hiX, hiY, hiZ)
-        for (int64_t p = 0; p < n; ++p) {
-            const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
-            loX = std::min(loX, v.x);
-            hiX = std::max(hiX, v.x);
-            loY = std::min(loY, v.y);
-            hiY = std::max(hiY, v.y);
-            loZ = std::min(loZ, v.z);
-            hiZ = std::max(hiZ, v.z);
-        }
-        const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = l[a] - 1;
-            span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
-            if (n == 0 || span[a] > (uint64_t(1) << 21))
-                return false;
-        }
-        bits = span[0] * span[1] * span[2];
-        return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
-    }
-    uint64_t Bit(const int32_t* cube) const
-    {
-        return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
-               static_cast<uint64_t>(cube[2] - lo[2]);
-    }
-};
-
-// One thread: the cubes seen so far as bits of the box.
+// One thread: the cubes seen so far as bits of the box (zeroed words).
 void CollectCubesInBitmap(const CORVAExtMCGrid& grid, const CubeBox& box, const std::vector<int32_t>* lists[3],
-                          const int64_t first[3], const int64_t last[3], std::vector<int32_t>& cubes)
+                          const int64_t first[3], const int64_t last[3], std::vector<int32_t>& cubes, uint64_t* seen)
 {
     const size_t entries = lists[0]->size() + lists[1]->size() + lists[2]->size();
-    std::vector<uint64_t> seen(static_cast<size_t>((box.bits + 63) / 64), 0);
     cubes.clear();
     cubes.reserve(3 * entries + 12);
     ForEachListedCube(grid, lists, first, last, [&](const int32_t* cube) {
@@ -326,9 +282,50 @@ int32_t VoxelIndex::FindAbove(int32_t below, int32_t x, int32_t y, int32_t z) co
     return Find(x, y, z);
 }
 
-void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes)
+bool CubeBox::Init(const CORVAExtMCGrid& grid, size_t entries, int threads)
 {
+    const std::vector<CExtMCVoxel>& voxels = grid.voxels;
+    const auto n = static_cast<int64_t>(voxels.size());
+    int32_t loX = std::numeric_limits<int32_t>::max(), loY = loX, loZ = loX;
+    int32_t hiX = std::numeric_limits<int32_t>::min(), hiY = hiX, hiZ = hiX;
+#pragma omp parallel for schedule(static) num_threads(threads) reduction(min                            \
+                                                                         : loX, loY, loZ) reduction(max \
+                                                                                                    : hiX, hiY, hiZ)
+    for (int64_t p = 0; p < n; ++p) {
+        const CExtMCVoxel& v = voxels[static_cast<size_t>(p)];
+        loX = std::min(loX, v.x);
+        hiX = std::max(hiX, v.x);
+        loY = std::min(loY, v.y);
+        hiY = std::max(hiY, v.y);
+        loZ = std::min(loZ, v.z);
+        hiZ = std::max(hiZ, v.z);
+    }
+    const int64_t l[3] = {loX, loY, loZ}, h[3] = {hiX, hiY, hiZ};
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = l[a] - 1;
+        span[a] = static_cast<uint64_t>(h[a] - lo[a] + 1);
+        if (n == 0 || span[a] > (uint64_t(1) << 21))
+            return false;
+    }
+    bits = span[0] * span[1] * span[2];
+    return bits <= std::max<uint64_t>(uint64_t(1) << 28, 256 * uint64_t(entries));
+}
+
+void SurfaceCubeSet::FreeDeleter::operator()(void* p) const { std::free(p); }
+
+namespace {
+std::atomic<bool> g_generalCubePath{false};
+}   // namespace
+
+void ForceGeneralCubePath(bool force) { g_generalCubePath.store(force); }
+
+bool GeneralCubePathForced() { return g_generalCubePath.load(std::memory_order_relaxed); }
+
+void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set)
+{
+    if (set)
+        *set = SurfaceCubeSet();
     cubes.clear();
     const int64_t first[3] = {grid.minX, grid.minY, grid.minZ};
     const int64_t last[3] = {int64_t(grid.minX) + grid.countX - 1, int64_t(grid.minY) + grid.countY - 1,
@@ -344,9 +341,35 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         CollectCubesSerial(grid, lists, first, last, cubes);
         return;
     }
+    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
+    // Zeroed memory from the allocator (fresh pages come zeroed): no pass
+    // of the threads to clear it.
+    std::unique_ptr<uint64_t, SurfaceCubeSet::FreeDeleter> seen(
+        static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), sizeof(uint64_t))));
+    std::unique_ptr<uint32_t[]> rank(new uint32_t[static_cast<size_t>(words) + 1]);
+    if (!seen)
+        throw std::bad_alloc();
+    uint64_t* bitmap = seen.get();
+    uint32_t* ranks = rank.get();
+    const auto keep = [&](uint32_t n) {
+        if (!set)
+            return;
+        set->m_box = box;
+        set->m_bitmap = std::move(seen);
+        set->m_ranks = std::move(rank);
+        set->m_count = n;
+    };
     // The parallel form below does about four times the work of this one.
     if (threads < 4) {
-        CollectCubesInBitmap(grid, box, lists, first, last, cubes);
+        CollectCubesInBitmap(grid, box, lists, first, last, cubes, bitmap);
+        if (set) {
+            uint32_t sum = 0;
+            for (int64_t w = 0; w < words; ++w) {
+                ranks[w] = sum;
+                sum += static_cast<uint32_t>(orvena::core::PopCount64(bitmap[w]));
+            }
+            keep(sum);
+        }
         return;
     }
     // Several threads: every candidate (4 per entry, numbered 4 x entry +
@@ -362,19 +385,6 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
         const int32_t pos = (*lists[axis])[static_cast<size_t>(e) - base[axis]];
         return EntryCubes(grid, axis, pos, first, last, around);
     };
-    const auto words = static_cast<int64_t>((box.bits + 63) / 64);
-    // Zeroed memory from the allocator (fresh pages come zeroed): no pass
-    // of the threads to clear it.
-    struct FreeDeleter {
-        void operator()(void* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint64_t, FreeDeleter> seen(
-        static_cast<uint64_t*>(std::calloc(static_cast<size_t>(words), sizeof(uint64_t))));
-    std::unique_ptr<uint32_t[]> rank(new uint32_t[static_cast<size_t>(words) + 1]);
-    if (!seen)
-        throw std::bad_alloc();
-    uint64_t* bitmap = seen.get();
-    uint32_t* ranks = rank.get();
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int64_t e = 0; e < count; ++e) {
         int32_t around[4][3];
@@ -420,7 +430,8 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     };
     // Per cube the complement of its smallest candidate number so far (0:
     // none yet), in zeroed memory.
-    std::unique_ptr<uint32_t, FreeDeleter> winner(static_cast<uint32_t*>(std::calloc(nCubes + 1, sizeof(uint32_t))));
+    std::unique_ptr<uint32_t, SurfaceCubeSet::FreeDeleter> winner(
+        static_cast<uint32_t*>(std::calloc(nCubes + 1, sizeof(uint32_t))));
     if (!winner)
         throw std::bad_alloc();
     uint32_t* wins = winner.get();
@@ -468,6 +479,7 @@ void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList,
     for (const auto& l : local)
         parts.push_back(&l);
     JoinInOrder(cubes, parts);
+    keep(nCubes);
 }
 
 std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size_t n, int threads,
@@ -495,10 +507,10 @@ std::vector<std::array<int64_t, 4>> MarkedEdgeOffsets(const uint8_t* marks, size
 }
 
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
-                      MesherTimers& timers)
+                      MesherTimers& timers, SurfaceCubeSet* set)
 {
     try {
-        CollectCubes(grid, lists[0], lists[1], lists[2], cubes);
+        CollectCubes(grid, lists[0], lists[1], lists[2], cubes, set);
     } catch (...) {
         return false;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BitCount.h"
 #include "core/CORVAPt.h"
 #include "objects/CObjTriMesh.h"
 #include "volume/grids/CORVAExtMCGrid.h"
@@ -152,6 +153,39 @@ public:
     // order is not defined, each voxel is called once.
     template <class F>
     void ForEachWithNeighbours(int threads, F f) const;
+    struct Entry {
+        int32_t z;
+        int32_t pos;
+    };
+    // Whether the column table was built (else lookups go to the hash chains).
+    bool Dense() const { return m_dense; }
+    // The entries of column (x, y), ascending in z; begin == end when it has
+    // none. Dense tables only.
+    void ColumnEntries(int32_t x, int32_t y, const Entry*& begin, const Entry*& end) const
+    {
+        const size_t column = Column(x, y);
+        if (column == NoColumn) {
+            begin = end = nullptr;
+            return;
+        }
+        begin = m_entries.get() + m_start[column];
+        end = m_entries.get() + m_start[column + 1];
+    }
+    // FindPair on a column's entries from a cursor that only moves up: the
+    // cube sweep's lookups, with z ascending from call to call.
+    static void PairAt(const Entry*& cursor, const Entry* end, int32_t z, int32_t& lower, int32_t& upper)
+    {
+        for (; cursor < end && cursor->z < z; ++cursor) {
+        }
+        lower = upper = -1;
+        const Entry* e = cursor;
+        if (e < end && e->z == z) {
+            lower = e->pos;
+            ++e;
+        }
+        if (e < end && int64_t(e->z) == int64_t(z) + 1)
+            upper = e->pos;
+    }
     // The voxels at (x, y, z) and (x, y, z + 1), -1 where missing.
     void FindPair(int32_t x, int32_t y, int32_t z, int32_t& lower, int32_t& upper) const
     {
@@ -176,10 +210,6 @@ public:
     }
 
 private:
-    struct Entry {
-        int32_t z;
-        int32_t pos;
-    };
     static constexpr size_t NoColumn = ~size_t(0);
     size_t Column(int32_t x, int32_t y) const
     {
@@ -289,15 +319,104 @@ void MarkCrossedEdges(const CORVAExtMCGrid& grid, const VoxelIndex& index, int t
     });
 }
 
+// A box around the voxels with room for the cubes one cell below them, a
+// bit per cube, x-major (a column's cubes share words).
+struct CubeBox {
+    int64_t lo[3] = {0, 0, 0};
+    uint64_t span[3] = {0, 0, 0};
+    uint64_t bits = 0;
+
+    // False when the box would take more memory than the list's work is worth.
+    bool Init(const CORVAExtMCGrid& grid, size_t entries, int threads);
+    uint64_t Bit(const int32_t* cube) const
+    {
+        return (static_cast<uint64_t>(cube[0] - lo[0]) * span[1] + static_cast<uint64_t>(cube[1] - lo[1])) * span[2] +
+               static_cast<uint64_t>(cube[2] - lo[2]);
+    }
+};
+
+// The cubes of a cube list as bits of their CubeBox, with the rank of every
+// set bit: the cubes numbered in (x, y, z) order. CollectCubes makes it
+// where the box is small enough; it stays empty otherwise.
+class SurfaceCubeSet {
+public:
+    bool Empty() const { return !m_bitmap; }
+    uint32_t Count() const { return m_count; }
+    const CubeBox& Box() const { return m_box; }
+    // The number of a cube of the set.
+    uint32_t Rank(const int32_t* cube) const
+    {
+        const uint64_t bit = m_box.Bit(cube);
+        return m_ranks[bit >> 6] + static_cast<uint32_t>(orvena::core::PopCount64(m_bitmap.get()[bit >> 6] &
+                                                                                  ((uint64_t(1) << (bit & 63)) - 1)));
+    }
+    // The number of the first cube at or after box bit b.
+    uint32_t RankAt(uint64_t bit) const
+    {
+        if (bit >= m_box.bits)
+            return m_count;
+        return m_ranks[bit >> 6] + static_cast<uint32_t>(orvena::core::PopCount64(m_bitmap.get()[bit >> 6] &
+                                                                                  ((uint64_t(1) << (bit & 63)) - 1)));
+    }
+    // Calls f(rank, i, j, k) for the cubes of box slab sx (x = lo + sx), in
+    // rank order.
+    template <class F>
+    void ForEachInSlab(uint64_t sx, F f) const;
+
+private:
+    friend void CollectCubes(const CORVAExtMCGrid&, const std::vector<int32_t>&, const std::vector<int32_t>&,
+                             const std::vector<int32_t>&, std::vector<int32_t>&, SurfaceCubeSet*);
+    struct FreeDeleter {
+        void operator()(void* p) const;
+    };
+    CubeBox m_box;
+    std::unique_ptr<uint64_t, FreeDeleter> m_bitmap;
+    std::unique_ptr<uint32_t[]> m_ranks;
+    uint32_t m_count = 0;
+};
+
+template <class F>
+void SurfaceCubeSet::ForEachInSlab(uint64_t sx, F f) const
+{
+    const uint64_t columnBits = m_box.span[2];
+    for (uint64_t sy = 0; sy < m_box.span[1]; ++sy) {
+        const uint64_t first = (sx * m_box.span[1] + sy) * columnBits;
+        const uint64_t last = first + columnBits;
+        uint32_t rank = RankAt(first);
+        for (uint64_t w = first >> 6; w <= (last - 1) >> 6; ++w) {
+            uint64_t word = m_bitmap.get()[w];
+            const uint64_t wordBit = w << 6;
+            if (wordBit < first)
+                word &= ~uint64_t(0) << (first - wordBit);
+            if (last - wordBit < 64)
+                word &= (uint64_t(1) << (last - wordBit)) - 1;
+            while (word) {
+                const uint64_t bit = wordBit + static_cast<uint64_t>(__builtin_ctzll(word));
+                word &= word - 1;
+                f(rank++, static_cast<int32_t>(m_box.lo[0] + static_cast<int64_t>(sx)),
+                  static_cast<int32_t>(m_box.lo[1] + static_cast<int64_t>(sy)),
+                  static_cast<int32_t>(m_box.lo[2] + static_cast<int64_t>(bit - first)));
+            }
+        }
+    }
+}
+
+// While set (tests), the meshers take their general paths where a faster
+// one exists: cube by cube in list order instead of the sweep of the cube
+// set. Results are the same either way.
+void ForceGeneralCubePath(bool force);
+bool GeneralCubePathForced();
+
 // The cube list of the crossed edges of the three lists (see
 // CORVAExtMCGrid::CollectSurfaceCubes): each cube once, in the order the
-// lists first reach it; the same list for any thread count.
+// lists first reach it; the same list for any thread count. With set, also
+// the listed cubes as a SurfaceCubeSet where their box allows one.
 void CollectCubes(const CORVAExtMCGrid& grid, const std::vector<int32_t>& xList, const std::vector<int32_t>& yList,
-                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes);
+                  const std::vector<int32_t>& zList, std::vector<int32_t>& cubes, SurfaceCubeSet* set = nullptr);
 // The meshers' cube step: CollectCubes over the three lists, timed as
 // "Calculated <n> cubes intersecting surface"; false where memory ran out.
 bool CollectCubesStep(const CORVAExtMCGrid& grid, const std::vector<int32_t> lists[3], std::vector<int32_t>& cubes,
-                      MesherTimers& timers);
+                      MesherTimers& timers, SurfaceCubeSet* set = nullptr);
 // Store positions of the cube's eight corner voxels, -1 where missing.
 void CornerPositions(const VoxelIndex& index, int32_t i, int32_t j, int32_t k, int32_t corners[8]);
 // Configuration (bit c = corner c outside) from ComputeCornerSigns.

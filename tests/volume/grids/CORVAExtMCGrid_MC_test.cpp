@@ -16,6 +16,7 @@
 #include "volume/VolumeTestSupport.h"
 #include "volume/VoxelShapes.h"
 #include "volume/grids/CORVAExtMCGrid.h"
+#include "volume/grids/DualMCGridSupport.h"
 
 namespace {
 
@@ -111,6 +112,68 @@ TEST(CORVAExtMCGridMC, ResultDoesNotDependOnThreads)
             const CORVAMeshTri& b = reference.m_vTriangles[t];
             ASSERT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << threads << " threads, triangle " << t;
         }
+    }
+}
+
+// The grid's voxels in a scrambled store order, every 29th left out: cube
+// list order unlike the (x, y, z) order, and cubes with missing corners.
+void CopyScrambled(const CORVAExtMCGrid& source, CORVAExtMCGrid& target)
+{
+    target.Reset(source.cellSize, source.minX, source.minY, source.minZ, source.countX, source.countY, source.countZ);
+    const size_t n = source.voxels.size();
+    // n and the step are coprime: every position is met once.
+    size_t step = 7919;
+    while (n % step == 0)
+        step += 2;
+    for (size_t k = 0, p = 0; k < n; ++k, p = (p + step) % n) {
+        if (k % 29 == 28)
+            continue;
+        const CExtMCVoxel& v = source.voxels[p];
+        bool added = false;
+        CExtMCVoxel* copy = target.FindOrAddVoxel(v.x, v.y, v.z, added);
+        copy->ex = v.ex;
+        copy->ey = v.ey;
+        copy->ez = v.ez;
+    }
+}
+
+void ExpectSameMesh(const CObjTriMesh& a, const CObjTriMesh& b, const std::string& what)
+{
+    ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints()) << what;
+    ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles()) << what;
+    for (size_t v = 0; v < a.m_vPoints.size(); ++v)
+        ASSERT_EQ(std::memcmp(&a.m_vPoints[v], &b.m_vPoints[v], sizeof(CORVAPt)), 0) << what << ", vertex " << v;
+    for (size_t t = 0; t < a.m_vTriangles.size(); ++t)
+        ASSERT_EQ(std::memcmp(&a.m_vTriangles[t], &b.m_vTriangles[t], sizeof(CORVAMeshTri)), 0)
+            << what << ", triangle " << t;
+}
+
+// The sweep over the cube set (the fast path) against the cube-by-cube loop
+// over the list: the same vertices, triangles, order and normals, on whole
+// grids and on scrambled ones with holes, on one thread and on several.
+TEST(CORVAExtMCGridMC, CubeSweepGivesTheMeshOfTheCubeByCubeLoop)
+{
+    struct Restore {
+        ~Restore() { orvena::volume::detail::ForceGeneralCubePath(false); }
+    } restore;
+    for (const SolidFixture& f : SolidFixtures()) {
+        CORVAExtMCGrid whole;
+        FillGridFromSolid(whole, f.solid, f.cell);
+        CORVAExtMCGrid scrambled;
+        CopyScrambled(whole, scrambled);
+        for (CORVAExtMCGrid* grid : {&whole, &scrambled})
+            for (int threads : {1, 5}) {
+                const std::string what = std::string(f.name) + (grid == &whole ? "" : ", scrambled") + ", " +
+                                         std::to_string(threads) + " threads";
+                ThreadOverride override(threads);
+                CObjTriMesh general, sweep;
+                orvena::volume::detail::ForceGeneralCubePath(true);
+                ASSERT_EQ(grid->MeshMarchingCubes(general), 0) << what;
+                orvena::volume::detail::ForceGeneralCubePath(false);
+                ASSERT_EQ(grid->MeshMarchingCubes(sweep), 0) << what;
+                ASSERT_GT(sweep.GetNumTriangles(), 0) << what;
+                ExpectSameMesh(sweep, general, what);
+            }
     }
 }
 

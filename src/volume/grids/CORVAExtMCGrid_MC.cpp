@@ -97,12 +97,13 @@ inline void AppendCubeTriangles(const int32_t corners[8], const uint8_t* outside
 // The cubes' triangles through a sweep of the cube set in (x, y, z) order:
 // each cube's corners come from cursors that walk up the four voxel columns
 // around its column, its triangles are kept under its rank, and they are
-// copied into the mesh in the order of the cube list. The triangles and
-// their order are those of the cube-by-cube loop; 0, or -1 when memory ran
-// out.
+// copied into the mesh in the order of the cube list with their normals.
+// The triangles and their order are those of the cube-by-cube loop. On one
+// thread the vertex normals are added up on the way (vertexNormals true).
+// 0, or -1 when memory ran out.
 int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const std::vector<int32_t>& cubes,
                        const uint8_t* outside, const std::unique_ptr<int32_t[]> maps[3], int threads, CObjTriMesh& mesh,
-                       int32_t& skipped)
+                       int32_t& skipped, bool& vertexNormals)
 {
     const CubeBox& box = set.Box();
     const auto slabs = static_cast<int64_t>(box.span[0]);
@@ -206,6 +207,25 @@ int SweepCubeTriangles(const VoxelIndex& index, const SurfaceCubeSet& set, const
                 }
             }
         }
+    }
+    vertexNormals = false;
+    if (team == 1) {
+        // One block: the triangles in order, as the one-thread pass of
+        // CObjTriMesh::ComputeVertexNormals adds their normals up (the
+        // points' normals are still 0).
+        CORVAPt* vertices = mesh.m_vPoints.data();
+        const CORVAMeshTri* end = out + mesh.m_vTriangles.size();
+        for (const CORVAMeshTri* tri = out; tri < end; ++tri)
+            for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
+                CORVAPt& p = vertices[v];
+                p.nx += tri->nx;
+                p.ny += tri->ny;
+                p.nz += tri->nz;
+            }
+        CORVAMathCore math;
+        for (CORVAPt& p : mesh.m_vPoints)
+            math.Normalize(p.nx, p.ny, p.nz);
+        vertexNormals = true;
     }
     return 0;
 }
@@ -348,8 +368,10 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
 
     std::vector<int32_t> cubes;
     SurfaceCubeSet cubeSet;
-    // Whether the sweep made the triangles, with their normals.
+    // Whether the sweep made the triangles, with their normals, and the
+    // vertex normals too.
     bool sweep = false;
+    bool vertexNormalsDone = false;
     if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
         return -1;
     const size_t nCubes = cubes.size() / 3;
@@ -371,7 +393,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
         sweep = !cubeSet.Empty() && index.Dense() && cubeSet.Count() < (uint32_t(1) << 28) && !GeneralCubePathForced();
         if (sweep) {
             try {
-                if (SweepCubeTriangles(index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped) != 0)
+                if (SweepCubeTriangles(index, cubeSet, cubes, outside.get(), maps, threads, mesh, skipped,
+                                       vertexNormalsDone) != 0)
                     return -1;
             } catch (...) {
                 return -1;
@@ -388,7 +411,8 @@ int CORVAExtMCGrid::MeshMarchingCubes(CObjTriMesh& mesh)
     // The normals of UpdateNormals without creases.
     if (!sweep)
         mesh.ComputeTriangleNormals();
-    mesh.ComputeVertexNormals();
+    if (!vertexNormalsDone)
+        mesh.ComputeVertexNormals();
     timers.Step("  Normals");
     timers.Finish("Tot meshing");
     return 0;

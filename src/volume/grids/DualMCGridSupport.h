@@ -401,9 +401,9 @@ void SurfaceCubeSet::ForEachInSlab(uint64_t sx, F f) const
     }
 }
 
-// While set (tests), the meshers take their general paths where a faster
-// one exists: cube by cube in list order instead of the sweep of the cube
-// set. Results are the same either way.
+// While set (tests), marching cubes takes its general path: cube by cube in
+// list order instead of the sweep of the cube set. Results are the same
+// either way.
 void ForceGeneralCubePath(bool force);
 bool GeneralCubePathForced();
 

@@ -206,6 +206,11 @@ private:
 };
 
 inline CObjTriMesh MakeJaw(int triangles = kJawTriangles) { return orvena::test::MakeSyntheticJaw(triangles); }
+// The jaw closed across its bottom and over the ends of the arch.
+inline CObjTriMesh MakeClosedJaw(int triangles = kJawTriangles)
+{
+    return orvena::test::MakeClosedSyntheticJaw(triangles);
+}
 
 // The jaw plus `fragments` small closed tetrahedra scattered in a shell around
 // it, as a scan carries loose plaster crumbs: edge-connected parts besides the

@@ -245,6 +245,22 @@ TEST(CObjTriMesh, AverageEdgeIsBitIdenticalForOneAndManyThreads)
     }
 }
 
+// The closed jaw of the offset benchmark: its band and end fans meet the
+// open jaw's border edge for edge, facing outwards, at the size asked for.
+TEST(SyntheticJaw, ClosedJawIsClosedManifoldAndFacesOutwards)
+{
+    for (const int triangles : {2000, 60000}) {
+        const CObjTriMesh jaw = MakeClosedSyntheticJaw(triangles);
+        const MeshCheck check = CheckMesh(jaw);
+        EXPECT_TRUE(check.indicesInRange && check.noDegenerate && check.closed && check.edgeManifold &&
+                    check.vertexManifold && check.oriented && check.unusedVertices == 0)
+            << triangles << ": " << check.Describe();
+        EXPECT_EQ(check.boundaryEdges, 0) << triangles;
+        EXPECT_GT(SignedVolume(jaw), 0.0) << triangles;
+        EXPECT_NEAR(jaw.GetNumTriangles(), triangles, 0.05 * triangles);
+    }
+}
+
 TEST(CObjTriMesh, NormalsAreBitIdenticalForOneAndManyThreads)
 {
     CObjTriMesh reference = MakeSphere(40, 60, 3.0f);   // 4680 triangles

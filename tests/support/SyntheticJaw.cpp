@@ -116,15 +116,20 @@ double CrownHeight(double s, double total, double offset)
     return 0.0;
 }
 
-}   // namespace
-
-CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed, bool crowns)
+// The jaw's surface on a grid of arch columns by profile rows. Closed: a
+// band of rows across the bottom from the inner lower edge back to the outer
+// one, its cells about as long as the profile's, and a fan over each end of
+// the arch; the open jaw's rows take the triangles the band leaves.
+CObjTriMesh BuildJaw(int triangles, uint32_t seed, bool crowns, bool closed)
 {
     // Lengths along and across the arch give the grid with square cells.
     double profileLength = 0.0;
     SampleProfile(64, profileLength);
     const double archLength = ArchLengths(1024).back();
-    const double cells = std::max(2.0, triangles / 2.0);
+    // The band spans the lower edges' distance, 2 x 7.5 mm.
+    const double bandLength = 2.0 * Profile[0][0];
+    const double share = closed ? profileLength / (profileLength + bandLength) : 1.0;
+    const double cells = std::max(2.0, share * triangles / 2.0);
     const int nv = std::max(2, static_cast<int>(std::lround(std::sqrt(cells * profileLength / archLength))));
     const int nu = std::max(2, static_cast<int>(std::lround(cells / nv)));
     const std::vector<Point2> profile = SampleProfile(nv, profileLength);
@@ -166,10 +171,35 @@ CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed, bool crowns)
             mesh.m_vPoints.push_back(pt);
         }
     }
-    auto at = [nv](int i, int j) { return i * (nv + 1) + j; };
-    mesh.m_vTriangles.reserve(2 * static_cast<size_t>(nu) * static_cast<size_t>(nv));
+    // Closed: the band's rows nv + 1 .. nv + m of every column lie evenly
+    // between its inner (row nv) and outer (row 0) lower edge, and row
+    // nv + m + 1 is row 0 again, so that the loop of rows is closed.
+    const int m = closed ? std::max(1, static_cast<int>(std::lround(bandLength * nv / profileLength))) - 1 : 0;
+    const int rows = closed ? nv + m + 1 : nv;
+    if (closed) {
+        for (int i = 0; i <= nu; ++i) {
+            const CORVAPt inner = mesh.m_vPoints[static_cast<size_t>(i * (nv + 1) + nv)];
+            const CORVAPt outer = mesh.m_vPoints[static_cast<size_t>(i * (nv + 1))];
+            for (int b = 1; b <= m; ++b) {
+                const float f = static_cast<float>(b) / static_cast<float>(m + 1);
+                CORVAPt pt;
+                pt.x = inner.x + f * (outer.x - inner.x);
+                pt.y = inner.y + f * (outer.y - inner.y);
+                pt.z = inner.z + f * (outer.z - inner.z);
+                mesh.m_vPoints.push_back(pt);
+            }
+        }
+    }
+    const int gridPoints = (nu + 1) * (nv + 1);
+    auto at = [nv, m, rows, gridPoints, closed](int i, int j) {
+        if (closed && j == rows)
+            j = 0;
+        return j <= nv ? i * (nv + 1) + j : gridPoints + i * m + (j - nv - 1);
+    };
+    mesh.m_vTriangles.reserve(2 * static_cast<size_t>(nu) * static_cast<size_t>(rows) +
+                              (closed ? 2 * static_cast<size_t>(rows) : 0));
     for (int i = 0; i < nu; ++i) {
-        for (int j = 0; j < nv; ++j) {
+        for (int j = 0; j < rows; ++j) {
             // Diagonals alternate, as a scanner's mesher leaves them.
             if ((i + j) % 2 == 0) {
                 mesh.m_vTriangles.emplace_back(at(i, j), at(i, j + 1), at(i + 1, j + 1));
@@ -180,10 +210,44 @@ CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed, bool crowns)
             }
         }
     }
+    if (closed) {
+        // Each end of the arch: a fan from the mean of its loop of rows,
+        // turned against the grid's triangles along the loop.
+        for (const int i : {0, nu}) {
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (int j = 0; j < rows; ++j) {
+                const CORVAPt& p = mesh.m_vPoints[static_cast<size_t>(at(i, j))];
+                sum[0] += p.x;
+                sum[1] += p.y;
+                sum[2] += p.z;
+            }
+            CORVAPt centre;
+            centre.x = static_cast<float>(sum[0] / rows);
+            centre.y = static_cast<float>(sum[1] / rows);
+            centre.z = static_cast<float>(sum[2] / rows);
+            const int c = static_cast<int>(mesh.m_vPoints.size());
+            mesh.m_vPoints.push_back(centre);
+            for (int j = 0; j < rows; ++j) {
+                if (i == 0)
+                    mesh.m_vTriangles.emplace_back(c, at(i, j + 1), at(i, j));
+                else
+                    mesh.m_vTriangles.emplace_back(c, at(i, j), at(i, j + 1));
+            }
+        }
+    }
     mesh.UpdateNormals(false);
     mesh.ComputeBoundingBox();
     return mesh;
 }
+
+}   // namespace
+
+CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed, bool crowns)
+{
+    return BuildJaw(triangles, seed, crowns, false);
+}
+
+CObjTriMesh MakeClosedSyntheticJaw(int triangles, uint32_t seed) { return BuildJaw(triangles, seed, true, true); }
 
 ScanDefects AddScanDefects(CObjTriMesh& jaw, int holes)
 {

@@ -21,6 +21,11 @@ namespace orvena::test {
 // ridge is smooth, as on an edentulous jaw.
 CObjTriMesh MakeSyntheticJaw(int triangles, uint32_t seed = 1u, bool crowns = true);
 
+// The same jaw closed: a flat band across the bottom between the two lower
+// edges and a fan over each end of the arch; about `triangles` triangles in
+// all, outward orientation, no border.
+CObjTriMesh MakeClosedSyntheticJaw(int triangles, uint32_t seed = 1u);
+
 // What a scanner leaves on a jaw, added to a mesh of MakeSyntheticJaw:
 // `holes` small holes (each the one-ring of a vertex well inside the
 // surface), a floating fragment of two triangles above the model and one

@@ -26,10 +26,18 @@
 // offset with the cut back at its border and the collapse; the clipping
 // share is the "Clipping" stopwatch of its log over the whole call.
 //
-// The goals come last: ours faster than the alpha wrap, and at most 0.7x
-// OpenVDB's time on 16 threads (the worst of the four cases on the last line).
+// Jaws: the synthetic jaw of about 300 k triangles closed across its bottom
+// (BenchSupport's MakeClosedJaw) by the same offsets and cells against
+// OpenVDB, with a fingerprint of each result (equal on 1 and 16 threads);
+// and the open 300 k jaw offset with the cut back at its border, as the tray
+// runs it.
 //
-// Usage: offset_bench [rounds (default 3) [ours: without the peers]]
+// The goals come last: ours faster than the alpha wrap, and at most 0.7x
+// OpenVDB's time on 16 threads (the worst of the sphere's four cases and the
+// closed jaw's four on the last line).
+//
+// Usage: offset_bench [rounds (default 3) [ours: without the peers | jaw: the
+// jaws alone, with the peers]]
 
 #include <omp.h>
 
@@ -86,7 +94,8 @@ struct Timing {
     double seconds = -1.0;   // best of the rounds; -1: not run or failed
     long long cells = -1;
     long long triangles = -1;
-    std::string log;   // the monitor's lines of the best round (ours)
+    std::string log;            // the monitor's lines of the best round (ours)
+    uint64_t fingerprint = 0;   // of ours' output (every round gives the same)
 };
 
 // ---- the monitor's log ----------------------------------------------------------------------------------------
@@ -303,6 +312,7 @@ Timing RunOurs(Ours which, const CObjTriMesh& mesh, float cellSize, float offset
         }
         if (best.seconds < 0.0 || seconds < best.seconds) {
             best.seconds = seconds;
+            best.fingerprint = orvena::bench::MeshFingerprint::Of(output);
             best.triangles = output.GetNumTriangles();
             best.log = orvena::bench::MonitorLogSince(from);
             best.cells = LogNumber(best.log, "cubes = ");
@@ -355,8 +365,11 @@ void PrintRow(const char* name, const Timing& t, const Timing& vdb, const Timing
     char wrapRatio[48] = "";
     if (wrap.seconds > 0.0)
         std::snprintf(wrapRatio, sizeof wrapRatio, "  %.3fx CGAL", t.seconds / wrap.seconds);
-    std::printf("  %-28s %8.3f s  %11s cells  %9lld triangles%s%s\n", name, t.seconds, cells, t.triangles, wrapRatio,
-                ratio);
+    char print[32] = "";
+    if (t.fingerprint != 0)
+        std::snprintf(print, sizeof print, "  %016llx", static_cast<unsigned long long>(t.fingerprint));
+    std::printf("  %-28s %8.3f s  %11s cells  %9lld triangles%s%s%s\n", name, t.seconds, cells, t.triangles, wrapRatio,
+                ratio, print);
 }
 
 }   // namespace
@@ -367,7 +380,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     [[maybe_unused]] const bool peers = !(argc > 2 && std::string(argv[2]) == "ours");
+    const bool sphereCases = !(argc > 2 && std::string(argv[2]) == "jaw");
     const CObjTriMesh sphere = orvena::bench::MakeBumpySphere(kSubdivisions, kRadiusMm);
+    const CObjTriMesh closedJaw = orvena::bench::MakeClosedJaw();
+    const CObjTriMesh openJaw = orvena::bench::MakeJaw();
     std::printf("Offset surfaces of the bumpy sphere: %d triangles, %d vertices, radius %.0f mm; best of %d rounds\n",
                 sphere.GetNumTriangles(), sphere.GetNumPoints(), kRadiusMm, rounds);
 
@@ -377,6 +393,7 @@ int main(int argc, char** argv)
     std::printf("TBB: %d threads at most\n", tbb::info::default_concurrency());
     openvdb::initialize();
     const VdbMesh vdbSphere = ToVdb(sphere);
+    const VdbMesh vdbJaw = ToVdb(closedJaw);
 #else
     std::printf("OpenVDB not found (libopenvdb-dev): its peer is not measured\n");
 #endif
@@ -399,6 +416,8 @@ int main(int argc, char** argv)
     Timing oursWrap[kCells];   // ours on 16 threads at +2.0, against the alpha wrap
 
     for (const int threads : kThreadCounts) {
+        if (!sphereCases)
+            break;
         UseThreads(threads);
         std::printf("\n== closed sphere, %d %s ==\n", threads, threads == 1 ? "CPU" : "threads");
         for (int c = 0; c < kCells; ++c) {
@@ -434,10 +453,62 @@ int main(int argc, char** argv)
         }
     }
 
+    // The closed jaw against OpenVDB; the slab-parallel offset alone.
+    Timing jaw16[kCells][kOffsetCount];
+    Timing jawVdb16[kCells][kOffsetCount];
+    for (const int threads : kThreadCounts) {
+        UseThreads(threads);
+        std::printf("\n== closed jaw (%d triangles), %d %s ==\n", closedJaw.GetNumTriangles(), threads,
+                    threads == 1 ? "CPU" : "threads");
+        for (int c = 0; c < kCells; ++c)
+            for (int o = 0; o < kOffsetCount; ++o) {
+                const float cell = kCellSizes[c];
+                const float offset = kOffsets[o];
+                std::printf("cell %.2f mm, offset %+.2f mm\n", cell, offset);
+                Timing vdb;
+#ifdef ORVENA_HAVE_OPENVDB
+                if (peers)
+                    vdb = RunOpenVdb(vdbJaw, cell, offset, rounds);
+#endif
+                const Timing parallel = RunOurs(Ours::Parallel, closedJaw, cell, offset, false, rounds);
+                PrintRow("CORVAOffsetParallel", parallel, vdb);
+                PrintRow("OpenVDB SDF + volumeToMesh", vdb, Timing{});
+                PrintSlabs(parallel.log);
+                if (threads == 16) {
+                    jaw16[c][o] = parallel;
+                    jawVdb16[c][o] = vdb;
+                }
+            }
+    }
+
+    // The open jaw with the cut back at its border, as the tray offsets it.
+    std::printf("\n== open jaw (%d triangles), slab-parallel offset with clip ==\n", openJaw.GetNumTriangles());
+    for (const int threads : kThreadCounts) {
+        UseThreads(threads);
+        for (const float cell : kCellSizes)
+            for (const float offset : kOffsets) {
+                const Timing clipped = RunOurs(Ours::Parallel, openJaw, cell, offset, true, rounds);
+                const double clipSeconds = LogSeconds(clipped.log, "Clipping");
+                if (clipped.seconds < 0.0 || clipSeconds < 0.0) {
+                    std::printf("  %2d %-7s cell %.2f mm, offset %+.2f mm: clip not measured\n", threads,
+                                threads == 1 ? "CPU" : "threads", cell, offset);
+                    continue;
+                }
+                std::printf(
+                    "  %2d %-7s cell %.2f mm, offset %+.2f mm: %7.3f s, %9lld triangles, clipping %.3f s, "
+                    "%016llx\n",
+                    threads, threads == 1 ? "CPU" : "threads", cell, offset, clipped.seconds, clipped.triangles,
+                    clipSeconds, static_cast<unsigned long long>(clipped.fingerprint));
+            }
+    }
+
     // The open upper half with the cut back at its border.
     const CObjTriMesh half = UpperHalf(sphere);
-    std::printf("\n== open upper half (%d triangles), slab-parallel offset with clip ==\n", half.GetNumTriangles());
+    if (sphereCases)
+        std::printf("\n== open upper half (%d triangles), slab-parallel offset with clip ==\n", half.GetNumTriangles());
     for (const int threads : kThreadCounts) {
+        if (!sphereCases)
+            break;
         UseThreads(threads);
         for (const float cell : kCellSizes)
             for (const float offset : kOffsets) {
@@ -485,10 +556,27 @@ int main(int argc, char** argv)
                 kCellSizes[c], kOffsets[o], ours.seconds, vdb.seconds, ratio, kGoalVsOpenVdb,
                 ratio <= kGoalVsOpenVdb ? "met" : "MISSED");
         }
+    for (int c = 0; c < kCells; ++c)
+        for (int o = 0; o < kOffsetCount; ++o) {
+            const Timing& ours = jaw16[c][o];
+            const Timing& vdb = jawVdb16[c][o];
+            if (ours.seconds <= 0.0 || vdb.seconds <= 0.0) {
+                std::printf("closed jaw: ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: not measured\n",
+                            kCellSizes[c], kOffsets[o]);
+                continue;
+            }
+            const double ratio = ours.seconds / vdb.seconds;
+            worst = std::max(worst, ratio);
+            std::printf(
+                "closed jaw: ratio to OpenVDB on 16 threads, cell %.2f mm, %+.2f mm: %.3f s / %.3f s = %.2f "
+                "(goal <= %.1f): %s\n",
+                kCellSizes[c], kOffsets[o], ours.seconds, vdb.seconds, ratio, kGoalVsOpenVdb,
+                ratio <= kGoalVsOpenVdb ? "met" : "MISSED");
+        }
     if (worst < 0.0)
         std::printf("ratio to OpenVDB on 16 threads: not measured\n");
     else
-        std::printf("ratio to OpenVDB on 16 threads, worst of the four: %.2f (goal <= %.1f): %s\n", worst,
+        std::printf("ratio to OpenVDB on 16 threads, worst of all cases: %.2f (goal <= %.1f): %s\n", worst,
                     kGoalVsOpenVdb, worst <= kGoalVsOpenVdb ? "met" : "MISSED");
     return 0;
 }

@@ -181,11 +181,17 @@ int CORVAOffsetParallel::OffsetMesh(CObjTriMesh& source, CObjTriMesh& output, fl
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    // The cut leaves the box, the adjacency and the normals current.
+    // The cut leaves the box, the adjacency and the normals current. Fresh
+    // adjacency tables list each vertex's triangles in ascending order: the
+    // vertex normals are then summed from them as UpdateNormals sums them.
     if (clip != 1) {
         output.ComputeBoundingBox();
-        output.EnsureMeshEdges();
-        output.UpdateNormals(false);
+        if (output.GetMeshEdges()) {
+            output.UpdateNormals(false);
+        } else {
+            output.EnsureMeshEdges();
+            output.UpdateNormalsFromAdjacency();
+        }
     }
     if (!m_bQuiet && progressEnd == 1.0f)
         AppOf(m_pApp)->SetProgress(0);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "core/CCancelException.h"
@@ -457,15 +458,38 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
                 }
             }
         }
-        int64_t row = 0;
-        while (row < rows && firstCrossed[static_cast<size_t>(row)] < 0)
-            ++row;
-        for (int32_t fromZ = row < rows ? firstCrossed[static_cast<size_t>(row)] : 0; row < rows; ++row, fromZ = 0) {
+        // A test that may add cells (a candidate that is not a done cube)
+        // adds them at x = f - 1 .. f + 1, in rows y and y + 1: only the seam
+        // faces of the rows y - 1 .. y + 1 of both sides of this seam (and
+        // of a seam one or two planes away) can gain cells by it, and done
+        // states never change here. Such rows are searched again from their
+        // start; every other row as far as the parallel search found it
+        // crossed, and not at all when it found none: the same tests in the
+        // same order as testing every face of every row one after another.
+        const int64_t seamCount = static_cast<int64_t>(nSlabs) - 1;
+        std::vector<char> dirty(static_cast<size_t>(rows), 0);
+        auto markAround = [&](int32_t f, int32_t y) {
+            for (int64_t q = 0; q < seamCount; ++q) {
+                if (std::abs(starts[static_cast<size_t>(q + 1)] - f) > 2)
+                    continue;
+                for (int64_t side = 0; side < 2; ++side)
+                    for (int32_t near = std::max(0, y - 1); near <= std::min(rowsPerSide - 1, y + 1); ++near)
+                        dirty[static_cast<size_t>((2 * q + side) * rowsPerSide + near)] = 1;
+            }
+        };
+        for (int64_t row = 0; row < rows; ++row) {
+            const bool again = dirty[static_cast<size_t>(row)] != 0;
+            if (!again && firstCrossed[static_cast<size_t>(row)] < 0)
+                continue;
             int32_t f, doneX, candidateX, y;
             rowFrame(row, f, doneX, candidateX, y);
-            for (int32_t z = fromZ; z <= nz - 2; ++z) {
+            for (int32_t z = again ? 0 : firstCrossed[static_cast<size_t>(row)]; z <= nz - 2; ++z) {
                 if (!faceCrossed(f, doneX, y, z))
                     continue;
+                const CMCGridCell* known = merged.FindCell(candidateX, y, z);
+                if (known && known->state == 2)
+                    continue;
+                markAround(f, y);
                 const CMCGridCell* candidate = merger.FindOrAddNode(candidateX, y, z);
                 if (!candidate || candidate->state == 2)
                     continue;

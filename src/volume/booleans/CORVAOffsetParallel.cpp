@@ -5,7 +5,6 @@
 #include "volume/booleans/CORVAOffsetParallel.h"
 
 #include <omp.h>
-#include <parallel/algorithm>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +31,73 @@ CORVAApp* AppOf(CORVAApp* app) { return app ? app : CORVAApp::GetCurrent(); }
 int SlabThreads(size_t slabs)
 {
     return static_cast<int>(std::clamp<size_t>(slabs, 1, std::max(1, omp_get_max_threads())));
+}
+
+// The nodes of the done cubes (state 2) of `grid`, ordered by x, then y,
+// then z. No node has two records, so the order is the one of a sort by (i,
+// j, k) whatever the threads: the cubes are counted and placed by x column
+// (each block of records in its place, in record order), and each column is
+// sorted by (j, k) on its own.
+template <class Node>
+std::vector<Node> SortedDoneCubes(CMCGrid& grid, int threads)
+{
+    const int32_t count = grid.GetCellCount();
+    const int32_t columns = std::max(1, grid.GetNodeCount(0));
+    // Below this many records one thread counts and places them.
+    constexpr int32_t RecordsPerBlock = 65536;
+    const int blocks = std::clamp(count / RecordsPerBlock, 1, std::max(1, threads));
+    std::vector<int32_t> tally(static_cast<size_t>(blocks) * static_cast<size_t>(columns), 0);
+    auto blockRange = [&](int b, int32_t& from, int32_t& to) {
+        from = static_cast<int32_t>(static_cast<int64_t>(count) * b / blocks);
+        to = static_cast<int32_t>(static_cast<int64_t>(count) * (b + 1) / blocks);
+    };
+    auto column = [columns](const CMCGridCell* cell) { return std::clamp(cell->i, 0, columns - 1); };
+#pragma omp parallel for schedule(static, 1) num_threads(blocks)
+    for (int b = 0; b < blocks; ++b) {
+        int32_t from, to;
+        blockRange(b, from, to);
+        int32_t* mine = tally.data() + static_cast<size_t>(b) * static_cast<size_t>(columns);
+        for (int32_t c = from; c < to; ++c) {
+            const CMCGridCell* cell = grid.GetCell(c);
+            if (cell->state == 2)
+                ++mine[column(cell)];
+        }
+    }
+    // Column by column, block by block: where each block's cubes of a
+    // column begin.
+    std::vector<int32_t> columnStart(static_cast<size_t>(columns) + 1, 0);
+    int32_t total = 0;
+    for (int32_t x = 0; x < columns; ++x) {
+        columnStart[static_cast<size_t>(x)] = total;
+        for (int b = 0; b < blocks; ++b) {
+            int32_t& at = tally[static_cast<size_t>(b) * static_cast<size_t>(columns) + static_cast<size_t>(x)];
+            const int32_t n = at;
+            at = total;
+            total += n;
+        }
+    }
+    columnStart[static_cast<size_t>(columns)] = total;
+    std::vector<Node> done(static_cast<size_t>(total));
+#pragma omp parallel num_threads(blocks)
+    {
+#pragma omp for schedule(static, 1)
+        for (int b = 0; b < blocks; ++b) {
+            int32_t from, to;
+            blockRange(b, from, to);
+            int32_t* next = tally.data() + static_cast<size_t>(b) * static_cast<size_t>(columns);
+            for (int32_t c = from; c < to; ++c) {
+                const CMCGridCell* cell = grid.GetCell(c);
+                if (cell->state == 2)
+                    done[static_cast<size_t>(next[column(cell)]++)] = {cell->i, cell->j, cell->k};
+            }
+        }
+#pragma omp for schedule(dynamic, 4)
+        for (int32_t x = 0; x < columns; ++x)
+            std::sort(done.begin() + columnStart[static_cast<size_t>(x)],
+                      done.begin() + columnStart[static_cast<size_t>(x) + 1],
+                      [](const Node& a, const Node& b) { return a.j != b.j ? a.j < b.j : a.k < b.k; });
+    }
+    return done;
 }
 
 }   // namespace
@@ -513,17 +579,8 @@ int CORVAOffsetParallel::MergePartialGrids(std::vector<CORVAOffset>& slabs, CObj
         // triangulating the done cubes in grid order instead makes the mesh
         // (its vertex and triangle order, so also the cut and the collapse
         // after it) the same for every slab count.
-        std::vector<CORVAOffset::GridNode> done;
-        const int32_t count = merged.GetCellCount();
-        for (int32_t c = 0; c < count; ++c) {
-            const CMCGridCell* cell = merged.GetCell(c);
-            if (cell->state == 2)
-                done.push_back({cell->i, cell->j, cell->k});
-        }
-        __gnu_parallel::sort(done.begin(), done.end(),
-                             [](const CORVAOffset::GridNode& a, const CORVAOffset::GridNode& b) {
-                                 return a.i != b.i ? a.i < b.i : (a.j != b.j ? a.j < b.j : a.k < b.k);
-                             });
+        const std::vector<CORVAOffset::GridNode> done = SortedDoneCubes<CORVAOffset::GridNode>(merged,
+                                                                                               SlabThreads(nSlabs));
         const int cubeCount = merger.TriangulateStoredCubes(done, SlabThreads(nSlabs));
         if (m_pMonitor)
             m_pMonitor->LogFormat("cubes: %d, triangles: %d, triangles/cube = %.2f\n", cubeCount,

@@ -17,10 +17,17 @@
 // our 16-thread time / meshoptimizer's time per case (goal <= 0.5 at an equal
 // or smaller Hausdorff distance).
 //
+// The open 300 k jaw (BenchSupport's MakeJaw) and the same jaw closed
+// (MakeClosedJaw) reduced at a tolerance of 0.02 mm, free border (about a
+// tenth of the open jaw's triangles stay, a fifth of the closed one's): ours
+// on 16 threads and on one (with the fingerprints of both results, which
+// must be equal), meshopt_simplify to our count; ours is checked to stay
+// edge- and vertex-manifold.
+//
 // Multi-threaded times depend on what else runs: the load average at the
 // start is printed first.
 //
-// Usage: decimation_bench [repeats (default 3)]
+// Usage: decimation_bench [repeats (default 3) [jaw: the jaws alone]]
 
 #include <omp.h>
 
@@ -46,6 +53,9 @@ namespace {
 
 using orvena::bench::Clock;
 using orvena::bench::Seconds;
+
+// The jaws' tolerance (mm): about a tenth of the open jaw's triangles stay.
+constexpr float kJawTolerance = 0.02f;
 
 // Largest distance of the samples of `from` (its used vertices and, with
 // centroids, the centroids of its triangles) from the surface of `to`,
@@ -100,6 +110,52 @@ bool ClosedAndOriented(const CObjTriMesh& mesh)
     return true;
 }
 
+// No edge with more than two triangles, no vertex whose triangles form more
+// than one fan: the triangles around each vertex, linked through the edges
+// they share at it, form one connected chain.
+bool EdgeAndVertexManifold(const CObjTriMesh& mesh)
+{
+    std::vector<uint64_t> edges;
+    edges.reserve(3 * mesh.m_vTriangles.size());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = uint32_t(t.Corner(k)), b = uint32_t(t.Corner((k + 1) % 3));
+            edges.push_back((uint64_t(std::min(a, b)) << 32) | std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i + 2 < edges.size(); ++i)
+        if (edges[i] == edges[i + 2])
+            return false;
+    // Per vertex: its triangles' other two corners as links; one fan when
+    // the links form one chain or one cycle.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> fans(mesh.m_vPoints.size());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles)
+        for (int k = 0; k < 3; ++k)
+            fans[static_cast<size_t>(t.Corner(k))].emplace_back(t.Corner((k + 1) % 3), t.Corner((k + 2) % 3));
+    for (const auto& fan : fans) {
+        if (fan.size() < 2)
+            continue;
+        std::vector<char> reached(fan.size(), 0);
+        std::vector<size_t> stack{0};
+        reached[0] = 1;
+        size_t count = 1;
+        while (!stack.empty()) {
+            const size_t f = stack.back();
+            stack.pop_back();
+            for (size_t g = 0; g < fan.size(); ++g)
+                if (!reached[g] && (fan[g].first == fan[f].first || fan[g].first == fan[f].second ||
+                                    fan[g].second == fan[f].first || fan[g].second == fan[f].second)) {
+                    reached[g] = 1;
+                    ++count;
+                    stack.push_back(g);
+                }
+        }
+        if (count != fan.size())
+            return false;
+    }
+    return true;
+}
+
 struct Run {
     double seconds = 1e30;
     CObjTriMesh result;
@@ -138,14 +194,47 @@ void Report(const char* name, double seconds, const CObjTriMesh& input, CObjTriM
                 orvena::bench::PeakMb());
 }
 
-}   // namespace
-
-int main(int argc, char** argv)
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+// meshopt_simplify of `mesh` to `triangles` triangles (its error bound left
+// open, so that the count decides): best of the repeats, reported.
+double RunMeshopt(const CObjTriMesh& mesh, int triangles, int repeats)
 {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    double load[3] = {0.0, 0.0, 0.0};
-    if (getloadavg(load, 3) > 0)
-        std::printf("load average at start: %.2f (1 min), %.2f (5 min)\n", load[0], load[1]);
+    std::vector<unsigned int> indices;
+    indices.reserve(3 * mesh.m_vTriangles.size());
+    for (const CORVAMeshTri& t : mesh.m_vTriangles) {
+        indices.push_back(static_cast<unsigned int>(t.i0));
+        indices.push_back(static_cast<unsigned int>(t.i1));
+        indices.push_back(static_cast<unsigned int>(t.i2));
+    }
+    std::vector<float> positions;
+    positions.reserve(3 * mesh.m_vPoints.size());
+    for (const CORVAPt& p : mesh.m_vPoints) {
+        positions.push_back(p.x);
+        positions.push_back(p.y);
+        positions.push_back(p.z);
+    }
+    const size_t target = 3 * static_cast<size_t>(triangles);
+    std::vector<unsigned int> out(indices.size());
+    double peer = 1e30;
+    size_t count = 0;
+    for (int r = 0; r < repeats; ++r) {
+        const Clock::time_point start = Clock::now();
+        count = meshopt_simplify(out.data(), indices.data(), indices.size(), positions.data(), mesh.m_vPoints.size(),
+                                 3 * sizeof(float), target, 1.0f, 0, nullptr);
+        peer = std::min(peer, Seconds(start));
+    }
+    CObjTriMesh simplified;
+    simplified.m_vPoints = mesh.m_vPoints;
+    for (size_t i = 0; i + 2 < count; i += 3)
+        simplified.m_vTriangles.emplace_back(out[i], out[i + 1], out[i + 2]);
+    Report("meshopt_simplify to the same count", peer, mesh, simplified);
+    return peer;
+}
+#endif
+
+// The bumpy sphere's two cases, their ratio lines appended to `ratios`.
+void RunSphere(int repeats, std::vector<std::string>& ratios)
+{
     const CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     std::printf("bumpy sphere: %d triangles, %d vertices, processors %d, repeats %d\n", sphere.GetNumTriangles(),
                 sphere.GetNumPoints(), omp_get_num_procs(), repeats);
@@ -156,7 +245,6 @@ int main(int argc, char** argv)
         float maxEdge;
     };
     const Case cases[] = {{"tolerance 0.01", 0.01f, 0.0f}, {"export (0.005, free border, edges <= 2)", 0.005f, 2.0f}};
-    std::vector<std::string> ratios;
     for (const Case& c : cases) {
         std::printf("\n-- %s\n", c.name);
         Run many = RunDecimate(sphere, 16, c.tolerance, c.maxEdge, repeats);
@@ -171,38 +259,54 @@ int main(int argc, char** argv)
                         worst <= 0.005 + 1e-6 ? "yes" : "NO");
         }
 #ifdef ORVENA_HAVE_MESHOPTIMIZER
-        std::vector<unsigned int> indices;
-        indices.reserve(3 * sphere.m_vTriangles.size());
-        for (const CORVAMeshTri& t : sphere.m_vTriangles) {
-            indices.push_back(static_cast<unsigned int>(t.i0));
-            indices.push_back(static_cast<unsigned int>(t.i1));
-            indices.push_back(static_cast<unsigned int>(t.i2));
-        }
-        std::vector<float> positions;
-        positions.reserve(3 * sphere.m_vPoints.size());
-        for (const CORVAPt& p : sphere.m_vPoints) {
-            positions.push_back(p.x);
-            positions.push_back(p.y);
-            positions.push_back(p.z);
-        }
-        const size_t target = 3 * static_cast<size_t>(many.result.GetNumTriangles());
-        std::vector<unsigned int> out(indices.size());
-        double peer = 1e30;
-        size_t count = 0;
-        for (int r = 0; r < repeats; ++r) {
-            const Clock::time_point start = Clock::now();
-            count = meshopt_simplify(out.data(), indices.data(), indices.size(), positions.data(),
-                                     sphere.m_vPoints.size(), 3 * sizeof(float), target, 1.0f, 0, nullptr);
-            peer = std::min(peer, Seconds(start));
-        }
-        CObjTriMesh simplified;
-        simplified.m_vPoints = sphere.m_vPoints;
-        for (size_t i = 0; i + 2 < count; i += 3)
-            simplified.m_vTriangles.emplace_back(out[i], out[i + 1], out[i + 2]);
-        Report("meshopt_simplify to the same count", peer, sphere, simplified);
+        const double peer = RunMeshopt(sphere, many.result.GetNumTriangles(), repeats);
         char line[200];
         std::snprintf(line, sizeof line, "%s: %.2f (16 threads / meshoptimizer), 1 thread / meshoptimizer %.2f", c.name,
                       many.seconds / peer, one.seconds / peer);
+        ratios.push_back(line);
+#else
+        std::printf("meshoptimizer not installed: no peer\n");
+#endif
+    }
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool sphereCases = !(argc > 2 && std::string(argv[2]) == "jaw");
+    double load[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average at start: %.2f (1 min), %.2f (5 min)\n", load[0], load[1]);
+    std::vector<std::string> ratios;
+    if (sphereCases)
+        RunSphere(repeats, ratios);
+
+    // The jaws, open and closed, to about a tenth.
+    const struct {
+        const char* name;
+        CObjTriMesh mesh;
+    } jaws[] = {{"open jaw", orvena::bench::MakeJaw()}, {"closed jaw", orvena::bench::MakeClosedJaw()}};
+    for (const auto& jaw : jaws) {
+        std::printf("\n-- %s: %d triangles, tolerance %.2f mm, free border\n", jaw.name, jaw.mesh.GetNumTriangles(),
+                    static_cast<double>(kJawTolerance));
+        Run many = RunDecimate(jaw.mesh, 16, kJawTolerance, 0.0f, repeats);
+        Report("Decimate, 16 threads", many.seconds, jaw.mesh, many.result);
+        Run one = RunDecimate(jaw.mesh, 1, kJawTolerance, 0.0f, std::min(repeats, 2));
+        Report("Decimate, 1 thread", one.seconds, jaw.mesh, one.result);
+        const uint64_t print16 = orvena::bench::MeshFingerprint::Of(many.result);
+        const uint64_t print1 = orvena::bench::MeshFingerprint::Of(one.result);
+        std::printf("fingerprints: 16 threads %016llx, 1 thread %016llx: %s; result %s, %.1f %% of the triangles\n",
+                    static_cast<unsigned long long>(print16), static_cast<unsigned long long>(print1),
+                    print16 == print1 ? "equal" : "DIFFERENT",
+                    EdgeAndVertexManifold(many.result) ? "manifold" : "NOT manifold",
+                    100.0 * many.result.GetNumTriangles() / std::max(1, jaw.mesh.GetNumTriangles()));
+#ifdef ORVENA_HAVE_MESHOPTIMIZER
+        const double peer = RunMeshopt(jaw.mesh, many.result.GetNumTriangles(), repeats);
+        char line[200];
+        std::snprintf(line, sizeof line, "%s: %.2f (16 threads / meshoptimizer), 1 thread / meshoptimizer %.2f",
+                      jaw.name, many.seconds / peer, one.seconds / peer);
         ratios.push_back(line);
 #else
         std::printf("meshoptimizer not installed: no peer\n");

@@ -44,6 +44,7 @@ static_assert(CORVAMeshDecimation::Slabs >= 1 && CORVAMeshDecimation::Slabs <= 2
 
 std::mutex g_faultMutex;
 CORVAMeshDecimation::SlabFault g_slabFault;
+double g_ringLimit = -1.0;
 
 const float* Pos(const CORVAPt& p) { return &p.x; }
 
@@ -280,6 +281,8 @@ struct CORVAMeshDecimation::Scratch {
     // of the fan's triangles.
     int group = 0;
     std::vector<double> normals;
+    // The group's own triangles whose box meets the fan's (slab phase).
+    std::vector<const CORVAMeshTri*> own;
 };
 
 CORVAMeshDecimation::CORVAMeshDecimation()
@@ -319,12 +322,19 @@ void CORVAMeshDecimation::ReleaseLists()
     m_vNearSheet = {};
     m_vRecordVersion = {};
     m_vGuard = {};
+    m_VertexLattice = {};
 }
 
 void CORVAMeshDecimation::SetSlabFaultForTests(SlabFault fault)
 {
     std::lock_guard<std::mutex> lock(g_faultMutex);
     g_slabFault = std::move(fault);
+}
+
+void CORVAMeshDecimation::SetRingLimitForTests(double edges)
+{
+    std::lock_guard<std::mutex> lock(g_faultMutex);
+    g_ringLimit = edges;
 }
 
 int CORVAMeshDecimation::PointLuminance(const CORVAPt& point)
@@ -363,6 +373,7 @@ int CORVAMeshDecimation::Decimate(const CObjTriMesh& source, float toleranceMm, 
     {
         std::lock_guard<std::mutex> lock(g_faultMutex);
         m_SlabFault = g_slabFault;
+        m_dOwnRingLimit = g_ringLimit < 0.0 ? OwnRingLimit : g_ringLimit;
     }
 
     // The reduction works on a scratch copy, which replaces the output only
@@ -476,6 +487,8 @@ int CORVAMeshDecimation::Reduce(int passLimit)
     // Another sheet matters where a fan could reach it: within a few
     // tolerances of the surface and an edge or two of its vertices.
     MarkNearSheets(static_cast<float>(3.0 * m_fTolerance + 2.0 * m_dStartEdge));
+    if (m_bNearSheets)
+        BuildVertexLattice();
     if (monitor)
         monitor->StopTimer(timer, "Preprocessing");
     SortAlongAxis(axis);
@@ -770,6 +783,11 @@ void CORVAMeshDecimation::RebuildGuard(GuardGrid& grid)
 {
     const std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
     const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    if (grid.ownByRings) {
+        // A large own record may have been noted again by each reuse.
+        std::sort(grid.candidates.begin(), grid.candidates.end());
+        grid.candidates.erase(std::unique(grid.candidates.begin(), grid.candidates.end()), grid.candidates.end());
+    }
     size_t kept = 0;
     double extent = 0.0;
     for (const int32_t r : grid.candidates) {
@@ -886,6 +904,7 @@ void CORVAMeshDecimation::BuildGuard(Phase phase, int parity, const std::vector<
         groups = (parts - parity) / 2;
     m_vGuard.clear();
     m_vGuard.resize(static_cast<size_t>(groups));
+    m_nGuardPhase = phase;
     // Without a vertex near another sheet no grid is ever asked for.
     if (!m_bNearSheets)
         return;
@@ -954,13 +973,149 @@ void CORVAMeshDecimation::EnsureGuard(GuardGrid& grid, int group)
     if (grid.lo > grid.hi)
         return;
     const size_t nT = m_vTriangleGroup.size();
+    // In the slab phase a record the group's removals reuse is one of its
+    // own from the start (all corners in its slab, so within its window):
+    // the triangles the grid would hold are then the shared ones it holds
+    // and the group's own live ones, whatever the removals made of them.
+    grid.ownByRings = m_nGuardPhase == Phase::Slabs;
+    grid.ownLimit = static_cast<float>(m_dOwnRingLimit * m_dStartEdge);
     for (size_t t = 0; t < nT; ++t) {
         const uint8_t g = m_vTriangleGroup[t];
+        const CORVAMeshTri& tri = m_pMesh->m_vTriangles[t];
         if ((g == group || g == GuardShared) && m_vAxisHi[t] >= grid.lo && m_vAxisLo[t] <= grid.hi &&
-            m_pMesh->m_vTriangles[t].tag != TriangleDeleted)
-            grid.candidates.push_back(static_cast<int32_t>(t));
+            tri.tag != TriangleDeleted) {
+            if (g == GuardShared || !grid.ownByRings || !NoteOwnTriangle(grid, tri))
+                grid.candidates.push_back(static_cast<int32_t>(t));
+        }
     }
     RebuildGuard(grid);
+}
+
+bool CORVAMeshDecimation::NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const float* A = Pos(points[static_cast<size_t>(tri.i0)]);
+    const float* B = Pos(points[static_cast<size_t>(tri.i1)]);
+    const float* C = Pos(points[static_cast<size_t>(tri.i2)]);
+    float extent = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        extent = std::max(extent, std::max({A[k], B[k], C[k]}) - std::min({A[k], B[k], C[k]}));
+    if (!(extent <= grid.ownLimit))
+        return false;
+    grid.ownExtent = std::max(grid.ownExtent, extent);
+    return true;
+}
+
+int CORVAMeshDecimation::LatticeCoordinate(float x, int k) const
+{
+    const float last = static_cast<float>(m_VertexLattice.dims[k] - 1);
+    return static_cast<int>(std::clamp(std::floor((x - m_fGuardOrigin[k]) / m_VertexLattice.cell), 0.0f, last));
+}
+
+size_t CORVAMeshDecimation::LatticeIndex(int cx, int cy, int cz) const
+{
+    return (static_cast<size_t>(cx) * static_cast<size_t>(m_VertexLattice.dims[1]) + static_cast<size_t>(cy)) *
+               static_cast<size_t>(m_VertexLattice.dims[2]) +
+           static_cast<size_t>(cz);
+}
+
+void CORVAMeshDecimation::BuildVertexLattice()
+{
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    VertexLattice& lattice = m_VertexLattice;
+    const size_t nP = points.size();
+    // About two starting edges a cell, no more cells than four per vertex.
+    double cell = std::max(2.0 * m_dStartEdge, 1e-6);
+    for (;;) {
+        double cells = 1.0;
+        for (int k = 0; k < 3; ++k) {
+            lattice.dims[k] = static_cast<int>(std::floor(double(m_fGuardExtent[k]) / cell)) + 1;
+            cells *= lattice.dims[k];
+        }
+        if (cells <= 4.0 * static_cast<double>(nP) + 64.0)
+            break;
+        cell *= 1.25;
+    }
+    lattice.cell = static_cast<float>(cell);
+    const size_t cells = static_cast<size_t>(lattice.dims[0]) * static_cast<size_t>(lattice.dims[1]) *
+                         static_cast<size_t>(lattice.dims[2]);
+    std::vector<uint32_t> cellOf(nP);
+    for (size_t v = 0; v < nP; ++v) {
+        int c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = LatticeCoordinate(Pos(points[v])[k], k);
+        cellOf[v] = static_cast<uint32_t>(LatticeIndex(c[0], c[1], c[2]));
+    }
+    lattice.start.assign(cells + 1, 0);
+    for (size_t v = 0; v < nP; ++v)
+        ++lattice.start[cellOf[v] + 1];
+    for (size_t c = 0; c < cells; ++c)
+        lattice.start[c + 1] += lattice.start[c];
+    lattice.vertices.resize(nP);
+    std::vector<uint32_t> fill(lattice.start.begin(), lattice.start.end() - 1);
+    for (size_t v = 0; v < nP; ++v)
+        lattice.vertices[fill[cellOf[v]]++] = static_cast<int32_t>(v);
+}
+
+void CORVAMeshDecimation::CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
+                                              std::vector<const CORVAMeshTri*>& out) const
+{
+    out.clear();
+    const std::vector<CORVAPt>& points = m_pMesh->m_vPoints;
+    const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    const int group = static_cast<int>(&grid - m_vGuard.data());
+    // Every corner of an own triangle whose box meets lo..hi lies within
+    // the widened box (the margin covers the rounding of the extents).
+    const float widen = grid.ownExtent * 1.001f + 1e-6f * static_cast<float>(m_dStartEdge);
+    float qlo[3], qhi[3];
+    int from[3], to[3];
+    for (int k = 0; k < 3; ++k) {
+        qlo[k] = lo[k] - widen;
+        qhi[k] = hi[k] + widen;
+        from[k] = LatticeCoordinate(qlo[k], k);
+        to[k] = LatticeCoordinate(qhi[k], k);
+    }
+    auto inside = [&](int32_t c) {
+        const float* p = Pos(points[static_cast<size_t>(c)]);
+        return p[0] >= qlo[0] && p[0] <= qhi[0] && p[1] >= qlo[1] && p[1] <= qhi[1] && p[2] >= qlo[2] && p[2] <= qhi[2];
+    };
+    const VertexLattice& lattice = m_VertexLattice;
+    for (int cx = from[0]; cx <= to[0]; ++cx)
+        for (int cy = from[1]; cy <= to[1]; ++cy)
+            for (int cz = from[2]; cz <= to[2]; ++cz) {
+                const size_t cell = LatticeIndex(cx, cy, cz);
+                for (uint32_t n = lattice.start[cell]; n < lattice.start[cell + 1]; ++n) {
+                    const int32_t w = lattice.vertices[n];
+                    // Only the group's thread changes the rings of its
+                    // slab's vertices; its own triangles have all corners
+                    // there.
+                    if (m_vSlabOf[static_cast<size_t>(w)] != group || !inside(w))
+                        continue;
+                    for (const CORVAMeshTri* x : m_vVertexRings[static_cast<size_t>(w)]) {
+                        if (m_vTriangleGroup[static_cast<size_t>(x - base)] != group || x->CornerSlot(v) >= 0)
+                            continue;
+                        // Each triangle once: from its first corner inside.
+                        bool first = true;
+                        for (int k = 0; k < 3 && first; ++k) {
+                            const int32_t c = x->Corner(k);
+                            if (c == w)
+                                break;
+                            first = !inside(c);
+                        }
+                        if (!first)
+                            continue;
+                        const float* xp[3] = {Pos(points[static_cast<size_t>(x->i0)]),
+                                              Pos(points[static_cast<size_t>(x->i1)]),
+                                              Pos(points[static_cast<size_t>(x->i2)])};
+                        bool apart = false;
+                        for (int k = 0; k < 3 && !apart; ++k)
+                            apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
+                                    std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
+                        if (!apart)
+                            out.push_back(x);
+                    }
+                }
+            }
 }
 
 void CORVAMeshDecimation::MarkNearSheets(float radius)
@@ -1138,6 +1293,23 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
         }
     }
     const int i = (a + 1) % 3, j = (a + 2) % 3;
+    if (grid.ownByRings) {
+        // The own triangles near the whole fan once; each fan triangle then
+        // meets those whose box meets its own.
+        float lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::numeric_limits<float>::infinity();
+            hi[k] = -lo[k];
+        }
+        for (const int32_t c : s.fan)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], corner(c)[k]);
+                hi[k] = std::max(hi[k], corner(c)[k]);
+            }
+        CollectOwnTriangles(grid, v, lo, hi, s.own);
+    } else {
+        s.own.clear();
+    }
     for (size_t f = 0; f < t; ++f) {
         const int32_t* fi = &s.fan[3 * f];
         const float* fp[3] = {corner(fi[0]), corner(fi[1]), corner(fi[2])};
@@ -1184,6 +1356,16 @@ bool CORVAMeshDecimation::FanKeepsSurface(int32_t v, Scratch& s)
                         if (!judge(grid.added[static_cast<size_t>(n)], cellAt))
                             return false;
                 }
+        for (const CORVAMeshTri* x : s.own) {
+            const float* xp[3] = {corner(x->i0), corner(x->i1), corner(x->i2)};
+            bool apart = false;
+            for (int k = 0; k < 3 && !apart; ++k)
+                apart = std::max({xp[0][k], xp[1][k], xp[2][k]}) < lo[k] ||
+                        std::min({xp[0][k], xp[1][k], xp[2][k]}) > hi[k];
+            const int32_t xi[3] = {x->i0, x->i1, x->i2};
+            if (!apart && TrianglesMayCross(fi, fp, xi, xp))
+                return false;
+        }
     }
     return true;
 }
@@ -1717,8 +1899,13 @@ bool CORVAMeshDecimation::CommitRemoval(int32_t v, Scratch& s)
         ReuseTriangle(s.records[f], s.fan[3 * f], s.fan[3 * f + 1], s.fan[3 * f + 2]);
         const int32_t record = static_cast<int32_t>(s.records[f] - base);
         ++m_vRecordVersion[static_cast<size_t>(record)];
-        if (m_vGuard[static_cast<size_t>(s.group)].built)
-            AddToGuard(m_vGuard[static_cast<size_t>(s.group)], record);
+        GuardGrid& guard = m_vGuard[static_cast<size_t>(s.group)];
+        if (guard.built && !(guard.ownByRings && NoteOwnTriangle(guard, *s.records[f]))) {
+            // A large own triangle stays a candidate through the rebuilds.
+            if (guard.ownByRings)
+                guard.candidates.push_back(record);
+            AddToGuard(guard, record);
+        }
     }
     for (size_t i = 0; i < s.tracked.size(); ++i) {
         const CORVAMeshTri* tri = s.records[static_cast<size_t>(s.nearest[i])];

@@ -89,6 +89,12 @@ public:
     // function removes it. Read once at the start of each Decimate.
     using SlabFault = std::function<void(int part, int position)>;
     static void SetSlabFaultForTests(SlabFault fault);
+    // For tests only: the size, in starting edge lengths, up to which a
+    // slab's own triangles are found through its vertex rings rather than
+    // kept in its guard grid (0: all in the grid; negative: the default).
+    // The result does not depend on it. Read once at the start of each
+    // Decimate.
+    static void SetRingLimitForTests(double edges);
 
     // Threads that reduce slabs at once (0 or less: 1); the result does not
     // depend on it.
@@ -143,6 +149,23 @@ private:
         std::vector<int32_t> head;
         std::vector<int32_t> next;
         std::vector<GuardEntry> added;
+        // Slab phase: the grid holds the shared triangles (no removal of the
+        // phase changes them) and the group's own triangles larger than
+        // ownLimit on some axis; the group's other triangles, none larger
+        // than ownExtent (at most ownLimit), are found through the rings of
+        // its vertices near a fan (only the group's thread changes those).
+        bool ownByRings = false;
+        float ownLimit = 0.0f;
+        float ownExtent = 0.0f;
+    };
+    // The vertices packed cell by cell on one lattice over the mesh's box
+    // (they never move): the vertices near a fan, whose rings hold the
+    // triangles that may meet it.
+    struct VertexLattice {
+        float cell = 1.0f;
+        int dims[3] = {1, 1, 1};
+        std::vector<uint32_t> start;
+        std::vector<int32_t> vertices;
     };
 
     // A list of pointers that holds its first N entries in place and only
@@ -293,6 +316,23 @@ private:
     // radius: where another sheet of the surface comes near.
     void MarkNearSheets(float radius);
     void EnsureGuard(GuardGrid& grid, int group);
+    void BuildVertexLattice();
+    // In the slab phase: an own triangle no larger than the grid's ownLimit
+    // is left to the rings (true, ownExtent raised to it); a larger one
+    // belongs in the grid (false).
+    bool NoteOwnTriangle(GuardGrid& grid, const CORVAMeshTri& tri) const;
+    // ownLimit in starting edge lengths: larger triangles are few, and the
+    // rings near a fan are searched that far around it.
+    static constexpr double OwnRingLimit = 3.0;
+    double m_dOwnRingLimit = OwnRingLimit;
+    // The lattice cell of coordinate x on axis k, clamped to the lattice,
+    // and a cell's index.
+    int LatticeCoordinate(float x, int k) const;
+    size_t LatticeIndex(int cx, int cy, int cz) const;
+    // The live triangles of the grid's group but v's own whose box meets
+    // lo..hi, found from their corners within it widened by ownExtent.
+    void CollectOwnTriangles(const GuardGrid& grid, int32_t v, const float* lo, const float* hi,
+                             std::vector<const CORVAMeshTri*>& out) const;
     void CellRange(const GuardGrid& grid, const float* lo, const float* hi, int* from, int* to) const;
     bool WithinSlabPair(int32_t v, int pair) const;
     void ThrowOnStatus(int status) const;
@@ -360,6 +400,8 @@ private:
     // Per triangle record: raised whenever the record is reused or deleted.
     std::vector<uint32_t> m_vRecordVersion;
     std::vector<GuardGrid> m_vGuard;
+    Phase m_nGuardPhase = Phase::Rest;
+    VertexLattice m_VertexLattice;
     float m_fGuardOrigin[3] = {0.0f, 0.0f, 0.0f};
     float m_fGuardExtent[3] = {0.0f, 0.0f, 0.0f};
     // Triangle count and mean edge length when the reduction started.

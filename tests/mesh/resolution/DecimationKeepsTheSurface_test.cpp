@@ -21,6 +21,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/SelfIntersection.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -155,6 +156,47 @@ TEST(DecimationKeepsTheSurface, AThinWallIsReducedWithoutCrossingsOrFolds)
             EXPECT_EQ(orvena::test::CountFoldedEdges(reduced), 0);
         }
         EXPECT_TRUE(SameMesh(results[0], results[1]));
+    }
+}
+
+// The slabs find their own small triangles near a fan through the vertex
+// rings and keep only the large ones in their guard grids: the same mesh,
+// bit for bit, as with every triangle in the grids, on one thread and on
+// sixteen, where the guard refuses removals and where it has large fans to
+// look at.
+TEST(DecimationKeepsTheSurface, RingSearchGivesTheMeshOfTheGuardGridAlone)
+{
+    const LensCase cases[] = {
+        {"export, wall 0.004", 100, 3.0f, 0.004f, 0.01f, 0.02f, 0.005f, 3, 2.0f, 0},
+        {"flat sheet, wall 0.002, no edge limit", 120, 30.0f, 0.002f, 0.005f, 0.02f, 0.01f, 3, -1.0f, 0},
+    };
+    // The closed jaw's bottom meets its walls at a right angle: sheets
+    // facing away from each other within a slab, where own triangles
+    // refuse removals.
+    const LensCase jawCase = {"closed jaw", 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.05f, 3, -1.0f, 0};
+    std::vector<std::pair<const LensCase*, CObjTriMesh>> inputs;
+    for (const LensCase& c : cases)
+        inputs.emplace_back(&c, MakeThinLens(c.cells, c.radius, c.thinnest, c.growth, c.rough));
+    inputs.emplace_back(&jawCase, orvena::test::MakeClosedSyntheticJaw(40000));
+    for (const auto& [caseOf, lens] : inputs) {
+        const LensCase& c = *caseOf;
+        SCOPED_TRACE(c.name);
+        for (const int threads : {1, 16}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            orvena::objects::SetMeshLoopThreadOverride(threads);
+            CObjTriMesh results[2];
+            for (int r = 0; r < 2; ++r) {
+                CORVAMeshDecimation::SetRingLimitForTests(r == 0 ? -1.0 : 0.0);
+                CORVAMeshDecimation reducer;
+                reducer.m_bShowProgress = false;
+                const int code = reducer.Decimate(lens, c.tolerance, 0, c.passes, c.maxEdge, c.luminance, results[r]);
+                CORVAMeshDecimation::SetRingLimitForTests(-1.0);
+                ASSERT_EQ(code, 0);
+            }
+            orvena::objects::SetMeshLoopThreadOverride(0);
+            EXPECT_LT(results[0].GetNumTriangles(), lens.GetNumTriangles() / 2);
+            EXPECT_TRUE(SameMesh(results[0], results[1]));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -1183,15 +1184,23 @@ void CORVAMeshDecimation::MarkNearSheets(float radius)
     }
     // Per cell the range of each normal component: a cell whose range
     // cannot give a negative dot with a normal holds no vertex facing away.
-    std::vector<std::array<float, 6>> cone(cells, {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f});
-    for (size_t c = 0; c < cells; ++c)
+    // Each cell's range is its own, so the cells are shared out among the
+    // threads; the block is not cleared first, as every entry is written.
+    const std::unique_ptr<std::array<float, 6>[]> cone(new std::array<float, 6>[cells]);
+    const int64_t cellCount = static_cast<int64_t>(cells);
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t ci = 0; ci < cellCount; ++ci) {
+        const size_t c = static_cast<size_t>(ci);
+        std::array<float, 6> range = {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f};
         for (uint32_t k = start[c]; k < start[c + 1]; ++k) {
             const float* m = &normals[3 * static_cast<size_t>(packed[k])];
             for (int d = 0; d < 3; ++d) {
-                cone[c][static_cast<size_t>(d)] = std::min(cone[c][static_cast<size_t>(d)], m[d]);
-                cone[c][static_cast<size_t>(d) + 3] = std::max(cone[c][static_cast<size_t>(d) + 3], m[d]);
+                range[static_cast<size_t>(d)] = std::min(range[static_cast<size_t>(d)], m[d]);
+                range[static_cast<size_t>(d) + 3] = std::max(range[static_cast<size_t>(d) + 3], m[d]);
             }
         }
+        cone[c] = range;
+    }
     const float r2 = radius * radius;
 #pragma omp parallel for schedule(dynamic, 4096) num_threads(threads)
     for (int64_t v = 0; v < nP; ++v) {

@@ -11,6 +11,7 @@
 #include <ios>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mesh/resolution/CReduceSTLFunc.h"
 #include "objects/CORVAMeshDecimation.h"
@@ -18,6 +19,7 @@
 #include "objects/MeshObjectUtils.h"
 #include "support/MeshShapes.h"
 #include "support/MonitorCapture.h"
+#include "support/SyntheticJaw.h"
 
 namespace {
 
@@ -122,6 +124,40 @@ TEST(MeshReductionFingerprint, ResultsAndLogsStayBitForBit)
             ASSERT_EQ(decimator.Decimate(input, 0.02f, 0, 3, 1.0f, 0, out), CORVAMeshDecimation::Success);
             const uint64_t fingerprint = Fingerprint(out, WithoutTimes(capture.Text()));
             EXPECT_EQ(fingerprint, DecimateFingerprint) << std::hex << fingerprint;
+        }
+        orvena::objects::SetMeshLoopThreadOverride(0);
+    }
+}
+
+// A scanned jaw, whose crowns and ragged lower edge bring sheets of the
+// surface near each other, so that fans are tested against the triangles
+// around them: decimated with a fixed boundary, alone and with a keep mask
+// on every 11th vertex.
+TEST(MeshReductionFingerprint, TheJawWithAndWithoutAKeepMaskStaysBitForBit)
+{
+    const CObjTriMesh jaw = MakeSyntheticJaw(40000);
+    std::vector<uint8_t> keep(jaw.m_vPoints.size(), 0);
+    for (size_t v = 0; v < keep.size(); v += 11)
+        keep[v] = 1;
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* keep;
+        uint64_t fingerprint;
+    };
+    const std::vector<uint8_t> none;
+    const Case cases[] = {{"no mask", &none, 0xe124fdb0160d32d6ull}, {"keep mask", &keep, 0xb9047e6f93fd4f4full}};
+    for (const int threads : {1, 16}) {
+        orvena::objects::SetMeshLoopThreadOverride(threads);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+            CORVAMeshDecimation decimator;
+            decimator.m_nThreads = threads;
+            decimator.m_bShowProgress = false;
+            CObjTriMesh out;
+            ASSERT_EQ(decimator.Decimate(jaw, 0.02f, 1, 3, 0.0f, 0, out, *c.keep), CORVAMeshDecimation::Success);
+            EXPECT_LT(out.GetNumTriangles(), jaw.GetNumTriangles() / 2);
+            const uint64_t fingerprint = Fingerprint(out, {});
+            EXPECT_EQ(fingerprint, c.fingerprint) << std::hex << fingerprint;
         }
         orvena::objects::SetMeshLoopThreadOverride(0);
     }

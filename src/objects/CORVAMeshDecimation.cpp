@@ -67,9 +67,11 @@ float Dist2(const float* a, const float* b)
 // Cosine of the smallest interior angle, the angle opposite the shortest
 // edge; 1 (angle 0) for a triangle with a zero-length edge. The fan rules
 // compare angles through their cosines, which order them the other way.
-float MinAngleCos(const float* A, const float* B, const float* C)
+// Takes the squared edge lengths la = |BC|², lb = |CA|², lc = |AB|², which
+// callers may carry from triangle to triangle (Dist2 gives the same bits
+// whichever end comes first).
+float MinAngleCosOfLengths(const float* A, const float* B, const float* C, float la, float lb, float lc)
 {
-    const float la = Dist2(B, C), lb = Dist2(C, A), lc = Dist2(A, B);
     const float* apex;
     const float *p, *q;
     float l1, l2;
@@ -86,6 +88,12 @@ float MinAngleCos(const float* A, const float* B, const float* C)
     const float v[3] = {q[0] - apex[0], q[1] - apex[1], q[2] - apex[2]};
     const float c = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / std::sqrt(l1 * l2);
     return std::clamp(c, -1.0f, 1.0f);
+}
+
+// The same with the lengths computed here.
+float MinAngleCos(const float* A, const float* B, const float* C)
+{
+    return MinAngleCosOfLengths(A, B, C, Dist2(B, C), Dist2(C, A), Dist2(A, B));
 }
 
 // Least-squares plane of the points (centroid and the eigenvector of the
@@ -284,6 +292,10 @@ struct CORVAMeshDecimation::Scratch {
     std::vector<double> normals;
     // The group's own triangles whose box meets the fan's (slab phase).
     std::vector<const CORVAMeshTri*> own;
+    // ChooseFan's ring corners, squared ring edge lengths and old normals.
+    std::vector<const float*> corner;
+    std::vector<float> edge2;
+    std::vector<float> oldNormal;
 };
 
 CORVAMeshDecimation::CORVAMeshDecimation()
@@ -1779,7 +1791,20 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
     // larger cosine.
     const float barCos = std::max(smallestAngleCos, std::cos(m_fMinAngleFloor));
     const float* pv = Pos(points[static_cast<size_t>(v)]);
-    auto at = [&](int k) { return Pos(points[static_cast<size_t>(s.ring[static_cast<size_t>(k % n)])]); };
+    // Per ring edge k (from p(k) to p(k+1)): its squared length and the
+    // normal of the old triangle (v, p(k), p(k+1)), which every candidate's
+    // fan triangle over that edge is compared with.
+    s.corner.resize(static_cast<size_t>(n));
+    s.edge2.resize(static_cast<size_t>(n));
+    s.oldNormal.resize(3 * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        s.corner[static_cast<size_t>(k)] = Pos(points[static_cast<size_t>(s.ring[static_cast<size_t>(k)])]);
+    for (int k = 0; k < n; ++k) {
+        const float* B = s.corner[static_cast<size_t>(k)];
+        const float* C = s.corner[static_cast<size_t>((k + 1) % n)];
+        s.edge2[static_cast<size_t>(k)] = Dist2(B, C);
+        Cross(pv, B, C, &s.oldNormal[3 * static_cast<size_t>(k)]);
+    }
 
     // The fan of each candidate apex must keep every triangle's orientation
     // and stay above the angle bar; the best keeps the largest smallest angle
@@ -1789,17 +1814,22 @@ bool CORVAMeshDecimation::ChooseFan(int32_t v, Scratch& s, float smallestAngleCo
     for (int32_t m : s.candidates) {
         float scoreCos = -1.0f;
         bool fails = false;
+        const float* A = s.corner[static_cast<size_t>(m % n)];
+        // |p(m) p(k)|² for the current k, carried over as |p(m) p(k+1)|².
+        float toB = Dist2(A, s.corner[static_cast<size_t>((m + 1) % n)]);
         for (int k = m + 1; k <= m + n - 2; ++k) {
-            const float* A = at(m);
-            const float* B = at(k);
-            const float* C = at(k + 1);
-            float nf[3], no[3];
+            const size_t kb = static_cast<size_t>(k % n);
+            const float* B = s.corner[kb];
+            const float* C = s.corner[static_cast<size_t>((k + 1) % n)];
+            float nf[3];
             Cross(A, B, C, nf);
-            Cross(pv, B, C, no);
+            const float* no = &s.oldNormal[3 * kb];
             const float dot = nf[0] * no[0] + nf[1] * no[1] + nf[2] * no[2];
             // A zero-area fan triangle would be degenerate: refused as well.
             const float area2 = nf[0] * nf[0] + nf[1] * nf[1] + nf[2] * nf[2];
-            const float angleCos = MinAngleCos(A, B, C);
+            const float toC = Dist2(C, A);
+            const float angleCos = MinAngleCosOfLengths(A, B, C, s.edge2[kb], toC, toB);
+            toB = toC;
             if (dot < 0.0f || area2 <= 0.0f || angleCos > barCos) {
                 fails = true;
                 break;

@@ -23,6 +23,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
 #include "core/Lapack.h"
+#include "core/Vec3.h"
 #include "objects/MeshObjectUtils.h"
 #include "volume/grids/CORVAExtMCGrid.h"
 #include "volume/grids/DualMCGridSupport.h"
@@ -85,6 +86,64 @@ bool FeatureNormals(const CORVAPt* points, size_t n)
         if (e >= kEigenFeatureThreshold)
             ++large;
     return large >= 2;
+}
+
+// The mean of the group's points (0 for an empty group), summed in double.
+void GroupMean(const std::vector<CORVAPt>& group, float m[3])
+{
+    m[0] = m[1] = m[2] = 0.0f;
+    const size_t n = group.size();
+    if (n == 0)
+        return;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const CORVAPt& p : group) {
+        sum[0] += p.x;
+        sum[1] += p.y;
+        sum[2] += p.z;
+    }
+    for (int a = 0; a < 3; ++a)
+        m[a] = static_cast<float>(sum[a] / static_cast<double>(n));
+}
+
+// What the normals of a group tell without an arc sine: every pair's angle
+// surely below the feature angle, and then whether the eigenvalue test can
+// be skipped; or unsure (the angles must be taken).
+enum class FlatGroup { Unsure, Flat, FlatNeedsEigenvalues };
+
+// For two normals with dot product d > 0.7 the angle is asin |a x b|. A
+// relative margin of 1e-4 on the squared sines keeps every decision away
+// from the few units in the last place by which the arc sine and the sine
+// of the exact path may round: sin(maxAngle)^2 there agrees with the
+// largest |a x b|^2 to far better than that.
+FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
+{
+    // sin^2(kFeatureAngle) = 0.0301537, less the margin.
+    constexpr float kFlatSine2 = 0.0301537f * (1.0f - 1e-4f);
+    constexpr float kEigenSpread = 0.14f;
+    const size_t n = group.size();
+    if (n < 2)
+        return FlatGroup::Unsure;
+    float maxSine2 = 0.0f;
+    for (size_t p = 0; p < n; ++p) {
+        const float np[3] = {group[p].nx, group[p].ny, group[p].nz};
+        for (size_t q = p + 1; q < n; ++q) {
+            const float nq[3] = {group[q].nx, group[q].ny, group[q].nz};
+            if (!(orvena::core::Dot3(np, nq) > 0.75f))
+                return FlatGroup::Unsure;
+            float k[3];
+            orvena::core::Cross3(np, nq, k);
+            const float sine2 = orvena::core::Dot3(k, k);
+            if (!(sine2 < kFlatSine2))
+                return FlatGroup::Unsure;
+            maxSine2 = std::max(maxSine2, sine2);
+        }
+    }
+    const float spread = static_cast<float>(n) * maxSine2;
+    if (spread < kEigenSpread * (1.0f - 1e-4f))
+        return FlatGroup::Flat;
+    if (spread > kEigenSpread * (1.0f + 1e-4f))
+        return FlatGroup::FlatNeedsEigenvalues;
+    return FlatGroup::Unsure;
 }
 
 }   // namespace
@@ -267,17 +326,8 @@ int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, c
     const float s = cellSize;
     const float h = 0.01f * s;
     const size_t n = group.size();
-    float m[3] = {0.0f, 0.0f, 0.0f};
-    if (n > 0) {
-        double sum[3] = {0.0, 0.0, 0.0};
-        for (const CORVAPt& p : group) {
-            sum[0] += p.x;
-            sum[1] += p.y;
-            sum[2] += p.z;
-        }
-        for (int a = 0; a < 3; ++a)
-            m[a] = static_cast<float>(sum[a] / static_cast<double>(n));
-    }
+    float m[3];
+    GroupMean(group, m);
     const auto inBox = [&](const float* v) {
         for (int a = 0; a < 3; ++a)
             if (!(v[a] >= corner[a] + h && v[a] <= corner[a] + s - h))
@@ -355,6 +405,28 @@ bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle)
     if (static_cast<float>(group.size()) * spread * spread < 0.14f)
         return false;
     return FeatureNormals(group.data(), group.size());
+}
+
+int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3],
+                       float position[3], std::vector<double>& work, bool& feature)
+{
+    const FlatGroup flat = ClassifyFlatGroup(group);
+    if (flat == FlatGroup::Unsure) {
+        float maxAngle = 0.0f;
+        const int result = PlaceVertex(grid, group, corner, position, work, maxAngle);
+        feature = GroupHasFeature(group, maxAngle);
+        return result;
+    }
+    // What PlaceVertex does for a group whose angles all stay below the
+    // feature angle: the mean, kept 1 % of a cell inside the cube.
+    const float s = grid.cellSize;
+    const float h = 0.01f * s;
+    float m[3];
+    GroupMean(group, m);
+    for (int a = 0; a < 3; ++a)
+        position[a] = std::clamp(m[a], corner[a] + h, corner[a] + s - h);
+    feature = flat == FlatGroup::FlatNeedsEigenvalues && FeatureNormals(group.data(), group.size());
+    return 0;
 }
 
 }   // namespace orvena::volume::detail
@@ -897,8 +969,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                         group.clear();
                         GatherGroupPoints(groups.masks[g], cubeCorners, maps, points, group);
                         CORVAPt vertex;
-                        float maxAngle = 0.0f;
-                        const int result = PlaceVertex(*this, group, corner, &vertex.x, work, maxAngle);
+                        bool feature = false;
+                        const int result = PlaceFlaggedVertex(*this, group, corner, &vertex.x, work, feature);
                         vertex.tag = groups.masks[g];
                         if (result == 1)
                             ++mine.corrected;
@@ -908,7 +980,7 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                             ++mine.outside;
                             vertex.tag |= OutsideVertexFlag;
                         }
-                        if (GroupHasFeature(group, maxAngle))
+                        if (feature)
                             vertex.tag |= FeatureVertexFlag;
                         vertex.colour = CORVAPt::DefaultColour;
                         mine.vertices.push_back({vertex.x, vertex.y, vertex.z, vertex.tag});

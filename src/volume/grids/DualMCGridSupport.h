@@ -438,6 +438,11 @@ void GatherGroupPoints(int32_t edgeMask, const int32_t corners[8], const std::ve
 int PlaceVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3], float position[3],
                 std::vector<double>& work, float& maxAngle);
 bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
+// PlaceVertex and then GroupHasFeature (the flag in feature), with the
+// angles left out where the normals are surely within the feature angle of
+// each other; the same results as the two calls.
+int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3],
+                       float position[3], std::vector<double>& work, bool& feature);
 // The crossed edges with a recorded point (see CORVAExtMCGrid::
 // ComputeEdgePoints), appended to points and lists; with maps, also what
 // CORVAExtMCGrid::BuildEdgePointMaps makes of the points.

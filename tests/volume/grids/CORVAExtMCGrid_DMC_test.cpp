@@ -355,6 +355,66 @@ TEST(CORVAExtMCGridDMC, FeatureShortcutAgreesWithTheEigenvalues)
     EXPECT_LT(features, groups - groups / 10);
 }
 
+// The vertex placement that leaves the angles out for flat groups must give
+// what PlaceVertex and GroupHasFeature give, byte for byte, on groups from
+// flat patches to corners and on groups right at the two limits: the
+// feature angle (10 degrees between two normals) and the spread at which
+// the eigenvalue test starts (n sin^2 = 0.14).
+TEST(CORVAExtMCGridDMC, FlaggedVertexPlacementMatchesTheGeneralPath)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    const auto random = [&] { return uniform(rng); };
+    CORVAExtMCGrid grid;
+    grid.cellSize = 0.25f;
+    const double featureAngle = 10.0 * kPi / 180.0;
+    int flat = 0, flatWideSpread = 0;
+    for (int round = 0; round < 6000; ++round) {
+        const int n = 2 + round % 11;
+        // The largest angle between two normals: random up to a corner's,
+        // or within 1e-4 of one of the limits.
+        double largest = 1.2 * random();
+        if (round % 3 == 1)
+            largest = featureAngle * (1.0 + 2e-4 * (random() - 0.5));
+        else if (round % 3 == 2)
+            largest = std::asin(std::sqrt(0.14 / n)) * (1.0 + 2e-4 * (random() - 0.5));
+        // Two normals at +-largest/2 about z in a random plane, the others
+        // inside the cone they span.
+        const double phi0 = 2 * kPi * random();
+        std::vector<CORVAPt> group;
+        for (int p = 0; p < n; ++p) {
+            double theta = 0.5 * largest, phi = phi0 + (p == 1 ? kPi : 0.0);
+            if (p >= 2) {
+                theta = 0.25 * largest * random();
+                phi = 2 * kPi * random();
+            }
+            group.push_back(
+                Point(static_cast<float>(0.25 * random()), static_cast<float>(0.25 * random()),
+                      static_cast<float>(0.25 * random()), static_cast<float>(std::sin(theta) * std::cos(phi)),
+                      static_cast<float>(std::sin(theta) * std::sin(phi)), static_cast<float>(std::cos(theta))));
+        }
+        std::shuffle(group.begin(), group.end(), rng);
+        const float corner[3] = {0.0f, 0.0f, 0.0f};
+        float general[3] = {}, fast[3] = {};
+        float maxAngle = 0.0f;
+        std::vector<double> work;
+        const int generalResult = orvena::volume::detail::PlaceVertex(grid, group, corner, general, work, maxAngle);
+        const bool generalFeature = orvena::volume::detail::GroupHasFeature(group, maxAngle);
+        bool fastFeature = !generalFeature;
+        const int fastResult = orvena::volume::detail::PlaceFlaggedVertex(grid, group, corner, fast, work, fastFeature);
+        ASSERT_EQ(fastResult, generalResult) << "round " << round;
+        ASSERT_EQ(fastFeature, generalFeature) << "round " << round;
+        ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0) << "round " << round;
+        if (maxAngle < static_cast<float>(featureAngle)) {
+            ++flat;
+            flatWideSpread += n * std::sin(maxAngle) * std::sin(maxAngle) >= 0.14f;
+        }
+    }
+    // Flat groups occur, some of them wide enough for the eigenvalue test.
+    EXPECT_GT(flat, 1000);
+    EXPECT_GT(flatWideSpread, 200);
+}
+
 // ---- quads to triangles ---------------------------------------------------------------------
 
 TEST(CORVAExtMCGridDMC, ClassifyQuadCornersSeesReflexCornersFromTheEdgeEnds)

@@ -23,6 +23,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAPt.h"
 #include "core/Lapack.h"
+#include "core/MinAngleCosine.h"
 #include "core/Vec3.h"
 #include "objects/MeshObjectUtils.h"
 #include "volume/grids/CORVAExtMCGrid.h"
@@ -694,11 +695,7 @@ bool ChooseDiagonal02(const float* const p[4], const int32_t tags[4])
         return false;
     if (flagged == 3)
         return flag[0] && flag[2];
-    const float L = std::min(math.ComputeMinTriangleAngle(p[0], p[1], p[2]),
-                             math.ComputeMinTriangleAngle(p[2], p[3], p[0]));
-    const float M = std::min(math.ComputeMinTriangleAngle(p[0], p[1], p[3]),
-                             math.ComputeMinTriangleAngle(p[2], p[3], p[1]));
-    return L > M;
+    return orvena::volume::detail::MinAngleSplit02FromCosines(p);
 }
 
 // A triangle's corners and tag as the threads keep them (16 bytes, not a
@@ -719,6 +716,43 @@ void AddSplit(const int32_t v[4], bool diagonal02, int32_t tag, std::vector<Pack
 }
 
 }   // namespace
+
+namespace orvena::volume::detail {
+
+bool MinAngleSplit02(const float* const p[4])
+{
+    CORVAMathCore math;
+    const float L = std::min(math.ComputeMinTriangleAngle(p[0], p[1], p[2]),
+                             math.ComputeMinTriangleAngle(p[2], p[3], p[0]));
+    const float M = std::min(math.ComputeMinTriangleAngle(p[0], p[1], p[3]),
+                             math.ComputeMinTriangleAngle(p[2], p[3], p[1]));
+    return L > M;
+}
+
+// The arc cosine falls by at least as much as its argument rises, and is
+// within a unit in the last place (2.4e-7 at pi) of the true value; two
+// largest cosines 1e-5 apart therefore order the smallest angles the
+// other way round, whatever the rounding. Closer ones take the angles.
+bool MinAngleSplit02FromCosines(const float* const p[4])
+{
+    const auto clamped = [](float c) { return std::clamp(c, -1.0f, 1.0f); };
+    const float c[4] = {orvena::core::MinAngleCosine3(p[0], p[1], p[2]),
+                        orvena::core::MinAngleCosine3(p[2], p[3], p[0]),
+                        orvena::core::MinAngleCosine3(p[0], p[1], p[3]),
+                        orvena::core::MinAngleCosine3(p[2], p[3], p[1])};
+    if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]) || std::isnan(c[3]))
+        return MinAngleSplit02(p);
+    const float cosineL = std::max(clamped(c[0]), clamped(c[1]));
+    const float cosineM = std::max(clamped(c[2]), clamped(c[3]));
+    constexpr float kMargin = 1e-5f;
+    if (cosineM - cosineL > kMargin)
+        return true;
+    if (cosineL - cosineM > kMargin)
+        return false;
+    return MinAngleSplit02(p);
+}
+
+}   // namespace orvena::volume::detail
 
 int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
                                          int32_t& centreVertices) const

@@ -441,6 +441,12 @@ bool GroupHasFeature(const std::vector<CORVAPt>& group, float maxAngle);
 // PlaceVertex and then GroupHasFeature (the flag in feature), with the
 // angles left out where the normals are surely within the feature angle of
 // each other; the same results as the two calls.
+// The split of quad p by its triangles' smallest angles: true for the
+// diagonal 0-2, whose two triangles' smallest angle is larger than that of
+// the split 1-3 (false on a tie). From the angles, and the same answer from
+// the cosines, the angles taken only where the two are close.
+bool MinAngleSplit02(const float* const p[4]);
+bool MinAngleSplit02FromCosines(const float* const p[4]);
 int PlaceFlaggedVertex(const CORVAExtMCGrid& grid, const std::vector<CORVAPt>& group, const float corner[3],
                        float position[3], std::vector<double>& work, bool& feature);
 // The crossed edges with a recorded point (see CORVAExtMCGrid::

@@ -442,6 +442,36 @@ TEST(CORVAExtMCGridDMC, ClassifyQuadCornersSeesReflexCornersFromTheEdgeEnds)
     }
 }
 
+// The split by smallest angles from the cosines must be the one from the
+// angles on every quad: random ones, and squares and rhombi moved by a few
+// units in the last place, where the two splits nearly tie.
+TEST(CORVAExtMCGridDMC, MinAngleSplitFromCosinesMatchesTheAngles)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    int split02 = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::array<std::array<float, 3>, 4> q;
+        if (round % 2 == 0) {
+            for (auto& v : q)
+                for (float& x : v)
+                    x = uniform(rng);
+        } else {
+            const float stretch = round % 4 == 1 ? 1.0f : 1.0f + 0.5f * std::fabs(uniform(rng));
+            q = {{{1.0f, 0.0f, 0.0f}, {0.0f, stretch, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, -stretch, 0.0f}}};
+            for (auto& v : q)
+                for (float& x : v)
+                    x += 1e-6f * std::round(4.0f * uniform(rng));
+        }
+        const float* p[4] = {q[0].data(), q[1].data(), q[2].data(), q[3].data()};
+        const bool general = orvena::volume::detail::MinAngleSplit02(p);
+        ASSERT_EQ(orvena::volume::detail::MinAngleSplit02FromCosines(p), general) << "round " << round;
+        split02 += general;
+    }
+    EXPECT_GT(split02, 2000);
+    EXPECT_LT(split02, 18000);
+}
+
 // Quad rules on one quad of four vertices: the grid has the edge's two voxels
 // at (0, 0, 0) (outside) and (1, 0, 0) (inside), cell size 1.
 TEST(CORVAExtMCGridDMC, QuadSplitFollowsFoldFeatureAngleAndReflexRules)

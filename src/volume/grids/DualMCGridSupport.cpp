@@ -559,6 +559,13 @@ uint8_t CornerConfig(const uint8_t* outside, const int32_t corners[8])
 {
     // The walk of ComputeCornerSigns: a missing corner takes the sign last
     // met along it, corners never reached read outside.
+    // All eight corners present (nearly every cube): their own flags.
+    if ((corners[0] | corners[1] | corners[2] | corners[3] | corners[4] | corners[5] | corners[6] | corners[7]) >= 0) {
+        unsigned config = 0;
+        for (int c = 0; c < 8; ++c)
+            config |= static_cast<unsigned>(outside[corners[c]] != 0) << c;
+        return static_cast<uint8_t>(config);
+    }
     static constexpr int kWalk[8] = {0, 4, 5, 1, 2, 6, 7, 3};
     int8_t sign[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     int setCount = 0;

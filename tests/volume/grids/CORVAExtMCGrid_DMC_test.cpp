@@ -215,6 +215,29 @@ TEST(CORVAExtMCGridDMC, MissingCornersCopyANeighbourAlongTheCubeEdges)
     }
 }
 
+// The configuration from the outside flags (with its shortcut for cubes with
+// all eight corners) must be the one from ComputeCornerSigns for every
+// pattern of outside, inside and missing corners.
+TEST(CORVAExtMCGridDMC, CornerConfigFromFlagsMatchesTheCornerSigns)
+{
+    CORVAExtMCGrid grid;
+    grid.Reset(1.0f, 0, 0, 0, 4, 4, 4);
+    bool added = false;
+    grid.FindOrAddVoxel(0, 0, 0, added)->ex = 0.5f;
+    grid.FindOrAddVoxel(1, 0, 0, added)->ex = -0.5f;
+    const auto position = [&](int32_t x) { return static_cast<int32_t>(grid.FindVoxel(x, 0, 0) - grid.voxels.data()); };
+    const int32_t outside = position(0), inside = position(1);
+    const auto flags = orvena::volume::detail::OutsideFlags(grid, 1);
+    for (int pattern = 0; pattern < 6561; ++pattern) {
+        int32_t corners[8];
+        for (int c = 0, rest = pattern; c < 8; ++c, rest /= 3)
+            corners[c] = rest % 3 == 0 ? -1 : (rest % 3 == 1 ? outside : inside);
+        ASSERT_EQ(orvena::volume::detail::CornerConfig(flags.get(), corners),
+                  orvena::volume::detail::CornerConfig(grid, corners))
+            << "pattern " << pattern;
+    }
+}
+
 // ---- vertex placement ------------------------------------------------------------------
 
 CORVAPt Point(float x, float y, float z, float nx, float ny, float nz)

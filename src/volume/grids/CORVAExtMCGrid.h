@@ -235,8 +235,8 @@ public:
     void BuildDualQuads(const CObjTriMesh& mesh, const std::vector<int32_t>& cubes,
                         const std::vector<int32_t>& firstVertex, std::vector<DualQuad>& quads) const;
     // Two triangles per complete quad (four around a centre vertex where the
-    // quad's edge sees two or more reflex corners and subdivide is set).
-    // Returns 0, -1 when a worker failed.
+    // quad's edge sees two or more reflex corners and subdivide is set),
+    // each with its normal. Returns 0, -1 when a worker failed.
     int TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
                              int32_t& centreVertices) const;
     // Reflex corners of a quad seen from its edge's outside voxel a and inside

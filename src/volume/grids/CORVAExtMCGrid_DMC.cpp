@@ -879,17 +879,32 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     } catch (...) {
         return -1;
     }
+    // The triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
+    // makes them.
     CORVAMeshTri* out = mesh.m_vTriangles.data();
+    const CORVAPt* corners = mesh.m_vPoints.data();
     const auto partCount = static_cast<int64_t>(parts.size());
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int64_t k = 0; k < partCount; ++k) {
         const Part& part = parts[static_cast<size_t>(k)];
         CORVAMeshTri* tri = out + part.first;
+        CORVAMathCore math;
         for (const PackedTriangle& t : *part.triangles) {
             tri->i0 = t.i0;
             tri->i1 = t.i1;
             tri->i2 = t.i2 + part.centreOffset;
             tri->tag = t.tag;
+            const CORVAPt& p0 = corners[tri->i0];
+            const CORVAPt& p1 = corners[tri->i1];
+            const CORVAPt& p2 = corners[tri->i2];
+            const float u[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
+            const float v[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+            float n[3];
+            math.CrossProduct(u, v, n);
+            math.Normalize(n[0], n[1], n[2]);
+            tri->nx = n[0];
+            tri->ny = n[1];
+            tri->nz = n[2];
             ++tri;
         }
     }
@@ -1106,7 +1121,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     timers.Step("Flagging vertices");
 
     ComputeBoundingBoxInParallel(mesh);
-    mesh.UpdateNormals(false);
+    // The normals of UpdateNormals without creases: the triangles' came with
+    // them.
+    mesh.ComputeVertexNormals();
     timers.Step("  Normals");
     timers.Finish("Meshing dual marching cubes");
     return 0;

@@ -515,6 +515,16 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
         return;
     }
     const uint8_t* outside = flags.get();
+    // Per cube, its crossed edges (bit e for cube edge e), found in the first
+    // pass and read in the second.
+    std::unique_ptr<uint16_t[]> crossedMasks;
+    try {
+        crossedMasks.reset(new uint16_t[nCubes + 1]);
+    } catch (...) {
+        SetFailed(status);
+        return;
+    }
+    uint16_t* crossedOf = crossedMasks.get();
     // The quad position of each cube edge in its pass.
     constexpr int32_t kEdgeSlot[12] = {0, 1, 3, 0, 1, 2, 2, 3, 0, 3, 2, 1};
     const auto crossedEdge = [&](const int32_t* cubeCorners, int32_t e) -> int32_t {
@@ -559,25 +569,32 @@ void BuildQuads(const CORVAExtMCGrid& grid, const CObjTriMesh& mesh, const std::
 #pragma omp barrier
         for (int64_t c = begin; c < end && !Failed(status); ++c) {
             const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
+            unsigned mask = 0;
             for (int32_t e = 0; e < 12; ++e) {
                 const int32_t id = crossedEdge(cubeCorners, e);
-                if (id >= 0)
+                if (id >= 0) {
                     slots[4 * static_cast<size_t>(id) + static_cast<size_t>(kEdgeSlot[e])] = static_cast<int32_t>(c);
+                    mask |= 1u << e;
+                }
             }
+            crossedOf[c] = static_cast<uint16_t>(mask);
         }
 #pragma omp barrier
         // The quad belongs to the first listed cube around its edge; passes x,
         // y, z are kept apart so that the quads come out pass by pass.
         for (int64_t c = begin; c < end && !Failed(status); ++c) {
             try {
+                const unsigned mask = crossedOf[c];
+                if (mask == 0)
+                    continue;
                 const int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
                 for (int pass = 0; pass < 3; ++pass) {
                     auto& mine = local[3 * static_cast<size_t>(me) + static_cast<size_t>(pass)];
                     for (int k = 0; k < 4; ++k) {
                         const int32_t e = kPassEdges[pass][k];
-                        const int32_t id = crossedEdge(cubeCorners, e);
-                        if (id < 0)
+                        if (!(mask & (1u << e)))
                             continue;
+                        const int32_t id = 3 * cubeCorners[DualMCEdgeCorners[e][0]] + DualMCEdgeAxis[e];
                         const int32_t* around = &slots[4 * static_cast<size_t>(id)];
                         int32_t owner = std::numeric_limits<int32_t>::max();
                         for (int m = 0; m < 4; ++m)

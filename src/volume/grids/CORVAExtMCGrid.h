@@ -236,9 +236,12 @@ public:
                         const std::vector<int32_t>& firstVertex, std::vector<DualQuad>& quads) const;
     // Two triangles per complete quad (four around a centre vertex where the
     // quad's edge sees two or more reflex corners and subdivide is set),
-    // each with its normal. Returns 0, -1 when a worker failed.
+    // each with its normal; where vertexNormals is given, true when the
+    // vertex normals were made too (on one thread, as
+    // CObjTriMesh::ComputeVertexNormals makes them). Returns 0, -1 when a
+    // worker failed.
     int TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
-                             int32_t& centreVertices) const;
+                             int32_t& centreVertices, bool* vertexNormals = nullptr) const;
     // Reflex corners of a quad seen from its edge's outside voxel a and inside
     // voxel b: -1 none, the corner (0 to 3) when only one, 4 for two or more.
     static int ClassifyQuadCorners(const float* const p[4], const float a[3], const float b[3]);

@@ -772,9 +772,11 @@ bool MinAngleSplit02FromCosines(const float* const p[4])
 }   // namespace orvena::volume::detail
 
 int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, bool subdivide, CObjTriMesh& mesh,
-                                         int32_t& centreVertices) const
+                                         int32_t& centreVertices, bool* vertexNormals) const
 {
     centreVertices = 0;
+    if (vertexNormals)
+        *vertexNormals = false;
     const size_t n = quads.size();
     const int threads = LoopThreads(n);
     struct Local {
@@ -898,8 +900,15 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
     }
     // The triangles with their normals, as CObjTriMesh::ComputeTriangleNormals
     // makes them.
+    // On one thread the parts come in triangle order, and the vertex normals
+    // are added up on the way as the one-thread pass of
+    // CObjTriMesh::ComputeVertexNormals adds them.
+    const bool sumVertexNormals = vertexNormals && threads == 1;
+    if (sumVertexNormals)
+        for (CORVAPt& p : mesh.m_vPoints)
+            p.nx = p.ny = p.nz = 0.0f;
     CORVAMeshTri* out = mesh.m_vTriangles.data();
-    const CORVAPt* corners = mesh.m_vPoints.data();
+    CORVAPt* corners = mesh.m_vPoints.data();
     const auto partCount = static_cast<int64_t>(parts.size());
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int64_t k = 0; k < partCount; ++k) {
@@ -922,8 +931,21 @@ int CORVAExtMCGrid::TriangulateDualQuads(const std::vector<DualQuad>& quads, boo
             tri->nx = n[0];
             tri->ny = n[1];
             tri->nz = n[2];
+            if (sumVertexNormals)
+                for (const int32_t v : {tri->i0, tri->i1, tri->i2}) {
+                    CORVAPt& p = corners[v];
+                    p.nx += n[0];
+                    p.ny += n[1];
+                    p.nz += n[2];
+                }
             ++tri;
         }
+    }
+    if (sumVertexNormals) {
+        CORVAMathCore math;
+        for (CORVAPt& p : mesh.m_vPoints)
+            math.Normalize(p.nx, p.ny, p.nz);
+        *vertexNormals = true;
     }
     centreVertices = static_cast<int32_t>(centres);
     if (CORVAMonitor* monitor = GetMonitor()) {
@@ -1110,7 +1132,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     corners.reset();
 
     int32_t centres = 0;
-    if (TriangulateDualQuads(quads, subdivide, mesh, centres) != 0)
+    bool vertexNormals = false;
+    if (TriangulateDualQuads(quads, subdivide, mesh, centres, &vertexNormals) != 0)
         return -1;
     timers.Step(FormatCount("  Calculating %d triangles", mesh.GetNumTriangles()));
 
@@ -1139,8 +1162,9 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
 
     ComputeBoundingBoxInParallel(mesh);
     // The normals of UpdateNormals without creases: the triangles' came with
-    // them.
-    mesh.ComputeVertexNormals();
+    // them, on one thread the vertices' too.
+    if (!vertexNormals)
+        mesh.ComputeVertexNormals();
     timers.Step("  Normals");
     timers.Finish("Meshing dual marching cubes");
     return 0;

@@ -147,6 +147,46 @@ FlatGroup ClassifyFlatGroup(const std::vector<CORVAPt>& group)
     return FlatGroup::Unsure;
 }
 
+// The corner voxels of every listed cube (CornerPositions) through a sweep
+// of the cube set in (x, y, z) order, with cursors walking up the four voxel
+// columns around each cube's column; written at the cube's list place, so
+// the array is the one the cube-by-cube lookups fill. False (nothing
+// written) where the set does not hold exactly the listed cubes.
+bool SweepCornerPositions(const VoxelIndex& index, const SurfaceCubeSet& set, const std::vector<int32_t>& cubes,
+                          int threads, int32_t* corners)
+{
+    const auto nCubes = static_cast<int64_t>(cubes.size() / 3);
+    if (set.Empty() || !index.Dense() || static_cast<int64_t>(set.Count()) != nCubes)
+        return false;
+    // The list place of each cube of the set.
+    std::unique_ptr<int32_t[]> placeOfRank(new int32_t[static_cast<size_t>(nCubes) + 1]);
+    int32_t* placeOf = placeOfRank.get();
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t c = 0; c < nCubes; ++c)
+        placeOf[set.Rank(&cubes[3 * static_cast<size_t>(c)])] = static_cast<int32_t>(c);
+    const auto slabs = static_cast<int64_t>(set.Box().span[0]);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int64_t sx = 0; sx < slabs; ++sx) {
+        int32_t columnI = 0, columnJ = 0;
+        bool columnSet = false;
+        const VoxelIndex::Entry* cursor[4] = {};
+        const VoxelIndex::Entry* end[4] = {};
+        set.ForEachInSlab(static_cast<uint64_t>(sx), [&](uint32_t rank, int32_t i, int32_t j, int32_t k) {
+            if (!columnSet || i != columnI || j != columnJ) {
+                columnSet = true;
+                columnI = i;
+                columnJ = j;
+                for (int c = 0; c < 4; ++c)
+                    index.ColumnEntries(i + DualMCCornerOffset[c][0], j + DualMCCornerOffset[c][1], cursor[c], end[c]);
+            }
+            int32_t* out = corners + 8 * static_cast<size_t>(placeOf[rank]);
+            for (int c = 0; c < 4; ++c)
+                VoxelIndex::PairAt(cursor[c], end[c], k, out[c], out[c + 4]);
+        });
+    }
+    return true;
+}
+
 }   // namespace
 
 int CORVAExtMCGrid::ComputeEdgePoints(CObjPtCloud& points, std::vector<int32_t>& xList, std::vector<int32_t>& yList,
@@ -980,7 +1020,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     timers.Step(FormatCount("  Calculated %d points", edgePointCloud.GetNumPoints()));
 
     std::vector<int32_t> cubes;
-    if (!CollectCubesStep(*this, lists, cubes, timers))
+    SurfaceCubeSet cubeSet;
+    if (!CollectCubesStep(*this, lists, cubes, timers, index.Dense() ? &cubeSet : nullptr))
         return -1;
     const size_t nCubes = cubes.size() / 3;
 
@@ -1000,6 +1041,15 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
     } catch (...) {
         return -1;
     }
+    // The corners from the sweep of the cube set where there is one, else
+    // cube by cube in the loop below.
+    bool cornersSwept = false;
+    try {
+        cornersSwept = !GeneralCubePathForced() && SweepCornerPositions(index, cubeSet, cubes, threads, corners.get());
+    } catch (...) {
+        return -1;
+    }
+    cubeSet = SurfaceCubeSet();
     struct Run {
         // Position and tag (16 bytes, not a mesh point's 40), written into
         // the mesh in place at the end.
@@ -1045,7 +1095,8 @@ int CORVAExtMCGrid::MeshDualMarchingCubes(CObjTriMesh& mesh, bool subdivide)
                 try {
                     const int32_t* cube = &cubes[3 * static_cast<size_t>(c)];
                     int32_t* cubeCorners = &corners[8 * static_cast<size_t>(c)];
-                    CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
+                    if (!cornersSwept)
+                        CornerPositions(index, cube[0], cube[1], cube[2], cubeCorners);
                     const auto& groups = groupTable[CornerConfig(outsideFlags.get(), cubeCorners)];
                     if (groups.count == 0)
                         continue;

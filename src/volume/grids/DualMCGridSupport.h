@@ -401,9 +401,9 @@ void SurfaceCubeSet::ForEachInSlab(uint64_t sx, F f) const
     }
 }
 
-// While set (tests), marching cubes takes its general path: cube by cube in
-// list order instead of the sweep of the cube set. Results are the same
-// either way.
+// While set (tests), the grid meshers take their general paths: cube by
+// cube in list order instead of the sweeps of the cube set (marching cubes'
+// triangles, dual marching cubes' corners). Results are the same either way.
 void ForceGeneralCubePath(bool force);
 bool GeneralCubePathForced();
 

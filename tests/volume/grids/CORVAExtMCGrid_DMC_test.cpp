@@ -730,6 +730,41 @@ TEST(CORVAExtMCGridDMC, ResultDoesNotDependOnThreadsAndGridIsUnchanged)
     }
 }
 
+// The corners from the sweep of the cube set (the fast path) against the
+// cube-by-cube lookups: the same mesh byte for byte (points with normals,
+// triangles with normals and tags) and the same vertex cubes, on one thread
+// and on several.
+TEST(CORVAExtMCGridDMC, CornerSweepGivesTheMeshOfTheCubeByCubeLookups)
+{
+    struct Restore {
+        ~Restore() { orvena::volume::detail::ForceGeneralCubePath(false); }
+    } restore;
+    for (const SolidFixture& f : SolidFixtures()) {
+        CORVAExtMCGrid grid;
+        FillGridFromSolid(grid, f.solid, f.cell);
+        for (int threads : {1, 5}) {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(threads) + " threads");
+            ThreadOverride override(threads);
+            CObjTriMesh general, sweep;
+            orvena::volume::detail::ForceGeneralCubePath(true);
+            ASSERT_EQ(grid.MeshDualMarchingCubes(general, true), 0);
+            const std::vector<int32_t> generalCubes = grid.vertexCubes;
+            orvena::volume::detail::ForceGeneralCubePath(false);
+            ASSERT_EQ(grid.MeshDualMarchingCubes(sweep, true), 0);
+            ASSERT_GT(sweep.GetNumTriangles(), 0);
+            ASSERT_EQ(sweep.GetNumPoints(), general.GetNumPoints());
+            ASSERT_EQ(sweep.GetNumTriangles(), general.GetNumTriangles());
+            for (size_t v = 0; v < sweep.m_vPoints.size(); ++v)
+                ASSERT_EQ(std::memcmp(&sweep.m_vPoints[v], &general.m_vPoints[v], sizeof(CORVAPt)), 0)
+                    << "vertex " << v;
+            for (size_t t = 0; t < sweep.m_vTriangles.size(); ++t)
+                ASSERT_EQ(std::memcmp(&sweep.m_vTriangles[t], &general.m_vTriangles[t], sizeof(CORVAMeshTri)), 0)
+                    << "triangle " << t;
+            EXPECT_EQ(grid.vertexCubes, generalCubes);
+        }
+    }
+}
+
 TEST(CORVAExtMCGridDMC, TagsNameEdgesCubesAndVoxels)
 {
     CORVAExtMCGrid grid;

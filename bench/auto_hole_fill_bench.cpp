@@ -5,19 +5,30 @@
 // hole pinched at a vertex (two holes touching in one vertex): faces added,
 // the reported result and whether the hole closed, for both.
 //
-// The peer runs in the same process on the same holes; the last line is the
-// ratio of our time to CGAL's total.
+// Then the lab-sized case: the 300 k synthetic jaw with holes of 120, 300 and
+// 600 border edges, filled in one call up to a border length that leaves the
+// jaw's own open lower border open, on all processors and on one; CGAL closes
+// the same three holes one after another. Faces added, border edges left and
+// the distance of the new vertices from the cut-away surface show that the
+// answers compare; the fingerprints of the filled jaws that one and all
+// processors give the same mesh.
+//
+// Usage: auto_hole_fill_bench [--no-sphere]. The peer runs in the same
+// process on the same holes; the last line is the ratio of our time on all
+// processors to CGAL's total on the jaw.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "CgalSupport.h"
+#include "JawHoles.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "objects/CORVAMeshEdges.h"
@@ -216,6 +227,55 @@ OurRun FillOurs(const CObjTriMesh& holed)
     return run;
 }
 
+// ---- the lab-sized holes in the jaw ----------------------------------------------------------
+
+// Holes of the jaw with a border of at most this length (mm) are filled: the
+// three cut holes (about 30 to 150 mm), not the jaw's open lower border
+// (about 350 mm). -1 fills every hole, the jaw's border too.
+constexpr float kJawMaxBorderMm = 250.0f;
+
+struct JawRun {
+    double seconds = 0.0;
+    int result = 0;
+    int holes = 0;
+    int patched = 0;
+    int addedFaces = 0;
+    int borderEdges = 0;
+    uint64_t fingerprint = 0;
+    orvena::bench::Deviation deviation;
+};
+
+std::vector<int> AllCut(const std::vector<std::vector<int>>& removed)
+{
+    std::vector<int> all;
+    for (const std::vector<int>& r : removed)
+        all.insert(all.end(), r.begin(), r.end());
+    return all;
+}
+
+// With a null `jaw` no deviation is measured.
+JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh* jaw, const std::vector<int>& cut, float maxBorderMm)
+{
+    JawRun run;
+    CObjTriMesh out;
+    CORVAFillHole filler;
+    const auto start = Clock::now();
+    run.result = filler.FillHoles(holed, out, 0, maxBorderMm, 0);
+    run.seconds = Seconds(start);
+    run.holes = filler.GetNumHoles();
+    for (int i = 0; i < run.holes; ++i)
+        run.patched += filler.GetHolePatch(i) ? 1 : 0;
+    run.addedFaces = out.GetNumTriangles() - holed.GetNumTriangles();
+    run.borderEdges = BorderEdges(out);
+    run.fingerprint = orvena::bench::MeshFingerprint::Of(out, orvena::bench::MeshFingerprint::AllPointValues |
+                                                                  orvena::bench::MeshFingerprint::TriangleTag |
+                                                                  orvena::bench::MeshFingerprint::TriangleNormal);
+    if (jaw)
+        run.deviation = orvena::bench::DeviationFromCut(*jaw, cut,
+                                                        orvena::bench::AddedVertices(out, holed.GetNumPoints()));
+    return run;
+}
+
 #ifdef ORVENA_HAVE_CGAL
 using Kernel = CGAL::Simple_cartesian<double>;
 using SMesh = CGAL::Surface_mesh<Kernel::Point_3>;
@@ -259,11 +319,70 @@ PeerRun FillPeer(const CObjTriMesh& mesh)
         run.borderHalfedges += sm.is_border(h) ? 1 : 0;
     return run;
 }
+
+// CGAL on every border cycle but the longest (the jaw's own border), or on
+// every one without a `jaw` (and then no deviation).
+JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh* jaw, const std::vector<int>& cut)
+{
+    JawRun run;
+    SMesh sm = orvena::bench::ToSurfaceMesh<SMesh>(holed);
+    std::vector<std::pair<int, SMesh::Halfedge_index>> borders;
+    std::set<SMesh::Halfedge_index> seen;
+    for (SMesh::Halfedge_index h : sm.halfedges()) {
+        if (!sm.is_border(h) || seen.count(h))
+            continue;
+        int length = 0;
+        for (SMesh::Halfedge_index g : CGAL::halfedges_around_face(h, sm)) {
+            seen.insert(g);
+            ++length;
+        }
+        borders.push_back({length, h});
+    }
+    std::sort(borders.begin(), borders.end());
+    if (jaw && !borders.empty())
+        borders.pop_back();
+    run.holes = static_cast<int>(borders.size());
+    const int before = static_cast<int>(sm.number_of_faces());
+    std::vector<SMesh::Vertex_index> vertices;
+    const auto start = Clock::now();
+    for (const auto& [length, h] : borders) {
+        std::vector<SMesh::Face_index> faces;
+        const auto result =
+            CGAL::Polygon_mesh_processing::triangulate_refine_and_fair_hole(sm, h, std::back_inserter(faces),
+                                                                            std::back_inserter(vertices));
+        run.patched += std::get<0>(result) ? 1 : 0;
+    }
+    run.seconds = Seconds(start);
+    run.addedFaces = static_cast<int>(sm.number_of_faces()) - before;
+    for (SMesh::Halfedge_index h : sm.halfedges())
+        run.borderEdges += sm.is_border(h) ? 1 : 0;
+    std::vector<std::array<double, 3>> added;
+    for (SMesh::Vertex_index v : vertices) {
+        const auto& p = sm.point(v);
+        added.push_back({p.x(), p.y(), p.z()});
+    }
+    if (jaw)
+        run.deviation = orvena::bench::DeviationFromCut(*jaw, cut, added);
+    return run;
+}
 #endif
+
+void RunSphereCases();
+int RunJawCases();
 
 }   // namespace
 
-int main()
+int main(int argc, char** argv)
+{
+    const bool sphereCases = !(argc > 1 && std::string(argv[1]) == "--no-sphere");
+    if (sphereCases)
+        RunSphereCases();
+    return RunJawCases();
+}
+
+namespace {
+
+void RunSphereCases()
 {
     CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     sphere.ComputeAverageEdgeLength();
@@ -303,5 +422,69 @@ int main()
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif
-    return 0;
 }
+
+// Our fill on all processors and on one, then CGAL's; true when both thread
+// counts gave the same mesh. `measured` false: the jaw's own border is filled
+// too, and the deviation from the cut-away surface means nothing.
+bool RunJawCase(const char* title, const CObjTriMesh& jaw, const CObjTriMesh& holed, const std::vector<int>& cut,
+                float maxBorderMm, bool measured, double& ratio)
+{
+    std::printf("%s\n", title);
+    JawRun ours[2];
+    const int threads[2] = {16, 1};
+    for (int k = 0; k < 2; ++k) {
+        orvena::bench::PinProcess(threads[k]);
+        ours[k] = FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm);
+        const JawRun& r = ours[k];
+        std::printf(
+            "  CORVAFillHole::FillHoles %2d threads: result %d, %d/%d holes patched, %d faces added, %d border "
+            "edges left, deviation mean %.3f max %.3f mm  %8.3f s  fingerprint %016llx\n",
+            threads[k], r.result, r.patched, r.holes, r.addedFaces, r.borderEdges, r.deviation.mean, r.deviation.max,
+            r.seconds, static_cast<unsigned long long>(r.fingerprint));
+    }
+    orvena::bench::PinProcess(16);
+    const bool same = ours[0].fingerprint == ours[1].fingerprint;
+    std::printf("  1 and 16 threads give %s meshes; 16 threads %.2fx as fast as one\n", same ? "the same" : "DIFFERENT",
+                ours[1].seconds / ours[0].seconds);
+#ifdef ORVENA_HAVE_CGAL
+    const JawRun peer = FillJawPeer(holed, measured ? &jaw : nullptr, cut);
+    std::printf(
+        "  CGAL triangulate_refine_and_fair_hole: %d/%d succeeded, %d faces added, %d border halfedges left, "
+        "deviation mean %.3f max %.3f mm  %8.3f s\n",
+        peer.patched, peer.holes, peer.addedFaces, peer.borderEdges, peer.deviation.mean, peer.deviation.max,
+        peer.seconds);
+    ratio = ours[0].seconds / peer.seconds;
+    std::printf("  ratio FillHoles / CGAL time: %.3f on 16 threads, %.3f on 1\n", ratio,
+                ours[1].seconds / peer.seconds);
+#else
+    ratio = 0.0;
+#endif
+    return same;
+}
+
+int RunJawCases()
+{
+    const CObjTriMesh jaw = orvena::bench::MakeJaw();
+    std::vector<std::vector<int>> removed;
+    const CObjTriMesh holed = orvena::bench::CutJawHoles(jaw, orvena::bench::JawHoleSites(), removed);
+    const std::vector<int> cut = AllCut(removed);
+    std::printf(
+        "\njaw %d triangles; holes of 120, 300 and 600 border edges cut (%zu triangles), %d border edges "
+        "with the jaw's own\n",
+        jaw.GetNumTriangles(), cut.size(), BorderEdges(holed));
+    double all = 0.0, three = 0.0;
+    bool same = RunJawCase("every hole, the jaw's own open border (1,666 edges) too:", jaw, holed, cut, -1.0f, false,
+                           all);
+    same = RunJawCase("the three cut holes (border up to 250 mm):", jaw, holed, cut, kJawMaxBorderMm, true, three) &&
+           same;
+#ifdef ORVENA_HAVE_CGAL
+    std::printf("ratio jaw FillHoles / CGAL time on 16 threads: every hole %.3f, the three cut holes %.3f\n", all,
+                three);
+#else
+    std::printf("CGAL not available: no ratio\n");
+#endif
+    return same ? 0 : 1;
+}
+
+}   // namespace

@@ -5,19 +5,30 @@
 // the same hole. Then the same hole pinched at one vertex: faces added, the
 // reported result and whether the hole closed, for all three.
 //
-// Usage: hole_fill_bench. The ratio our time / peer time is printed last.
+// Then the lab-sized case: holes of 120, 300 and 600 border edges, each cut
+// alone into the 300 k synthetic jaw, closed by CORVAFillHole2::FindHoles and
+// FillOneHole on all processors and on one, and by CGAL on the same hole; the
+// faces added, the open edges left (the jaw's own open lower border stays) and
+// how far the new vertices lie from the cut-away surface show that the
+// answers compare; the fingerprints of the filled jaws show that one and all
+// processors give the same mesh.
+//
+// Usage: hole_fill_bench [--no-sphere]. The ratio our time / peer time is
+// printed last (the worst of the jaw holes on all processors).
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "BumpySphere.h"
 #include "CgalSupport.h"
+#include "JawHoles.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAFillHole2.h"
@@ -151,6 +162,44 @@ OurRun FillAutomatic(const CObjTriMesh& mesh)
     return run;
 }
 
+// ---- the lab-sized holes in the jaw ----------------------------------------------------------
+
+struct JawRun {
+    double seconds = 0.0;
+    int result = -1;
+    int addedFaces = 0;
+    int openEdges = 0;
+    uint64_t fingerprint = 0;
+    orvena::bench::Deviation deviation;
+};
+
+// FindHoles and FillOneHole (no point limit, merging) on the hole whose
+// border has `borderEdges` points. The edge tables are built before the
+// clock starts, as CGAL's halfedge structure is built before its clock.
+JawRun FillJawOurs(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::vector<int>& cut, int borderEdges)
+{
+    JawRun run;
+    CObjTriMesh mesh(holed);
+    mesh.EnsureMeshEdges();
+    const int before = mesh.GetNumTriangles(), points = mesh.GetNumPoints();
+    const auto start = Clock::now();
+    CORVAFillHole2 filler;
+    const int holes = filler.FindHoles(mesh);
+    int index = -1;
+    for (int i = 0; i < holes && index < 0; ++i)
+        if (filler.GetBoundary(i)->GetNumPoints() == borderEdges)
+            index = i;
+    run.result = filler.FillOneHole(index, -1, 1);
+    run.seconds = Seconds(start);
+    run.addedFaces = mesh.GetNumTriangles() - before;
+    run.openEdges = orvena::bench::CountOpenEdges(mesh);
+    run.fingerprint = orvena::bench::MeshFingerprint::Of(mesh, orvena::bench::MeshFingerprint::AllPointValues |
+                                                                   orvena::bench::MeshFingerprint::TriangleTag |
+                                                                   orvena::bench::MeshFingerprint::TriangleNormal);
+    run.deviation = orvena::bench::DeviationFromCut(jaw, cut, orvena::bench::AddedVertices(mesh, points));
+    return run;
+}
+
 #ifdef ORVENA_HAVE_CGAL
 using Kernel = CGAL::Simple_cartesian<double>;
 using SMesh = CGAL::Surface_mesh<Kernel::Point_3>;
@@ -198,13 +247,66 @@ PeerRun FillPeer(const CObjTriMesh& mesh)
         run.borderHalfedges += sm.is_border(h) ? 1 : 0;
     return run;
 }
+
+// CGAL on the border cycle of `borderEdges` halfedges (the jaw's own border
+// is longer).
+JawRun FillJawPeer(const CObjTriMesh& holed, const CObjTriMesh& jaw, const std::vector<int>& cut, int borderEdges)
+{
+    JawRun run;
+    SMesh sm = orvena::bench::ToSurfaceMesh<SMesh>(holed);
+    SMesh::Halfedge_index hole;
+    std::set<SMesh::Halfedge_index> seen;
+    for (SMesh::Halfedge_index h : sm.halfedges()) {
+        if (!sm.is_border(h) || seen.count(h))
+            continue;
+        int length = 0;
+        for (SMesh::Halfedge_index g : CGAL::halfedges_around_face(h, sm)) {
+            seen.insert(g);
+            ++length;
+        }
+        if (length == borderEdges)
+            hole = h;
+    }
+    const int before = static_cast<int>(sm.number_of_faces());
+    std::vector<SMesh::Face_index> faces;
+    std::vector<SMesh::Vertex_index> vertices;
+    const auto start = Clock::now();
+    const auto result = CGAL::Polygon_mesh_processing::triangulate_refine_and_fair_hole(sm, hole,
+                                                                                        std::back_inserter(faces),
+                                                                                        std::back_inserter(vertices));
+    run.seconds = Seconds(start);
+    run.result = std::get<0>(result) ? 0 : -1;
+    run.addedFaces = static_cast<int>(sm.number_of_faces()) - before;
+    for (SMesh::Halfedge_index h : sm.halfedges())
+        run.openEdges += sm.is_border(h) ? 1 : 0;
+    std::vector<std::array<double, 3>> added;
+    for (SMesh::Vertex_index v : vertices) {
+        const auto& p = sm.point(v);
+        added.push_back({p.x(), p.y(), p.z()});
+    }
+    run.deviation = orvena::bench::DeviationFromCut(jaw, cut, added);
+    return run;
+}
 #endif
+
+void RunSphereCases();
+int RunJawCases();
 
 }   // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     GetMonitor()->m_bLogging = false;
+    const bool sphereCases = !(argc > 1 && std::string(argv[1]) == "--no-sphere");
+    if (sphereCases)
+        RunSphereCases();
+    return RunJawCases();
+}
+
+namespace {
+
+void RunSphereCases()
+{
     auto start = Clock::now();
     const CObjTriMesh sphere = orvena::bench::MakeBumpySphere();
     std::vector<int> removed;
@@ -251,5 +353,52 @@ int main()
 #else
     std::printf("CGAL not available: no ratio\n");
 #endif
-    return 0;
 }
+
+int RunJawCases()
+{
+    const CObjTriMesh jaw = orvena::bench::MakeJaw();
+    std::printf("\njaw: %d triangles\n", jaw.GetNumTriangles());
+    double worst = 0.0;
+    bool same = true;
+    for (const orvena::bench::JawHoleSite& site : orvena::bench::JawHoleSites()) {
+        std::vector<std::vector<int>> removed;
+        const CObjTriMesh holed = orvena::bench::CutJawHoles(jaw, {site}, removed);
+        std::printf("hole of %d border edges (%zu triangles cut); the jaw's own border has %d open edges\n",
+                    site.borderEdges, removed[0].size(), orvena::bench::CountOpenEdges(jaw));
+        JawRun ours[2];
+        const int threads[2] = {16, 1};
+        for (int k = 0; k < 2; ++k) {
+            orvena::bench::PinProcess(threads[k]);
+            ours[k] = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
+            const JawRun& r = ours[k];
+            std::printf(
+                "  FillOneHole %2d threads: result %d, %d faces added, %d open edges left, deviation mean "
+                "%.3f max %.3f mm  %8.3f s  fingerprint %016llx\n",
+                threads[k], r.result, r.addedFaces, r.openEdges, r.deviation.mean, r.deviation.max, r.seconds,
+                static_cast<unsigned long long>(r.fingerprint));
+        }
+        orvena::bench::PinProcess(16);
+        same = same && ours[0].fingerprint == ours[1].fingerprint;
+#ifdef ORVENA_HAVE_CGAL
+        const JawRun peer = FillJawPeer(holed, jaw, removed[0], site.borderEdges);
+        std::printf(
+            "  CGAL triangulate_refine_and_fair_hole: success %d, %d faces added, %d border halfedges left, "
+            "deviation mean %.3f max %.3f mm  %8.3f s\n",
+            peer.result == 0 ? 1 : 0, peer.addedFaces, peer.openEdges, peer.deviation.mean, peer.deviation.max,
+            peer.seconds);
+        std::printf("  ratio FillOneHole / CGAL time, %d edges: %.3f on 16 threads, %.3f on 1\n", site.borderEdges,
+                    ours[0].seconds / peer.seconds, ours[1].seconds / peer.seconds);
+        worst = std::max(worst, ours[0].seconds / peer.seconds);
+#endif
+    }
+    std::printf("jaw holes: 1 and 16 threads give %s meshes\n", same ? "the same" : "DIFFERENT");
+#ifdef ORVENA_HAVE_CGAL
+    std::printf("ratio FillOneHole / CGAL time, worst jaw hole, 16 threads: %.3f (goal <= 1)\n", worst);
+#else
+    std::printf("CGAL not available: no ratio\n");
+#endif
+    return same ? 0 : 1;
+}
+
+}   // namespace

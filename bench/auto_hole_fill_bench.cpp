@@ -435,7 +435,12 @@ bool RunJawCase(const char* title, const CObjTriMesh& jaw, const CObjTriMesh& ho
     const int threads[2] = {16, 1};
     for (int k = 0; k < 2; ++k) {
         orvena::bench::PinProcess(threads[k]);
-        ours[k] = FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm);
+        // Best of three: the machine is shared.
+        for (int round = 0; round < 3; ++round) {
+            const JawRun r = FillJawOurs(holed, measured ? &jaw : nullptr, cut, maxBorderMm);
+            if (round == 0 || r.seconds < ours[k].seconds)
+                ours[k] = r;
+        }
         const JawRun& r = ours[k];
         std::printf(
             "  CORVAFillHole::FillHoles %2d threads: result %d, %d/%d holes patched, %d faces added, %d border "
@@ -448,7 +453,12 @@ bool RunJawCase(const char* title, const CObjTriMesh& jaw, const CObjTriMesh& ho
     std::printf("  1 and 16 threads give %s meshes; 16 threads %.2fx as fast as one\n", same ? "the same" : "DIFFERENT",
                 ours[1].seconds / ours[0].seconds);
 #ifdef ORVENA_HAVE_CGAL
-    const JawRun peer = FillJawPeer(holed, measured ? &jaw : nullptr, cut);
+    JawRun peer;
+    for (int round = 0; round < 3; ++round) {
+        const JawRun r = FillJawPeer(holed, measured ? &jaw : nullptr, cut);
+        if (round == 0 || r.seconds < peer.seconds)
+            peer = r;
+    }
     std::printf(
         "  CGAL triangulate_refine_and_fair_hole: %d/%d succeeded, %d faces added, %d border halfedges left, "
         "deviation mean %.3f max %.3f mm  %8.3f s\n",

@@ -370,7 +370,12 @@ int RunJawCases()
         const int threads[2] = {16, 1};
         for (int k = 0; k < 2; ++k) {
             orvena::bench::PinProcess(threads[k]);
-            ours[k] = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
+            // Best of three: the machine is shared.
+            for (int round = 0; round < 3; ++round) {
+                const JawRun r = FillJawOurs(holed, jaw, removed[0], site.borderEdges);
+                if (round == 0 || r.seconds < ours[k].seconds)
+                    ours[k] = r;
+            }
             const JawRun& r = ours[k];
             std::printf(
                 "  FillOneHole %2d threads: result %d, %d faces added, %d open edges left, deviation mean "
@@ -381,7 +386,12 @@ int RunJawCases()
         orvena::bench::PinProcess(16);
         same = same && ours[0].fingerprint == ours[1].fingerprint;
 #ifdef ORVENA_HAVE_CGAL
-        const JawRun peer = FillJawPeer(holed, jaw, removed[0], site.borderEdges);
+        JawRun peer;
+        for (int round = 0; round < 3; ++round) {
+            const JawRun r = FillJawPeer(holed, jaw, removed[0], site.borderEdges);
+            if (round == 0 || r.seconds < peer.seconds)
+                peer = r;
+        }
         std::printf(
             "  CGAL triangulate_refine_and_fair_hole: success %d, %d faces added, %d border halfedges left, "
             "deviation mean %.3f max %.3f mm  %8.3f s\n",

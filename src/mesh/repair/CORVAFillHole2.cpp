@@ -30,6 +30,12 @@ namespace {
 // Candidates of one gap from which its pairs are shared out among threads.
 constexpr size_t kParallelCandidates = 20000;
 
+// A candidate whose least dot product lies this far below the cosine of the
+// best angle has a dihedral angle above the best by more than 1e-4 radians,
+// far more than the float rounding of the normals and of the angle routine
+// (a few 1e-7).
+constexpr double kCosineMargin = 1e-4;
+
 void NormalOf(const CORVAPt& a, const CORVAPt& b, const CORVAPt& c, const CORVAMathCore& math, float* normal)
 {
     // (b - c) x (a - c): the orientation of the patch triangle (c, b, a)
@@ -142,7 +148,8 @@ CObjTriMesh* CORVAFillHole2::GetHolePatch(int i) const
 bool CORVAFillHole2::SizeTables(int n)
 {
     const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n - 1) / 2;
-    const double bytes = static_cast<double>(cells) * 12.0;
+    // Angle (twice), area, split and the three floats of the cell's normal.
+    const double bytes = static_cast<double>(cells) * 28.0;
     const double physical = PhysicalMemoryBytes();
     if (physical > 0.0 && bytes > 0.5 * physical) {
         m_pMonitor->LogFormat("Tables for %d border points need %.0f MB: not filled\n", n, bytes / 1048576.0);
@@ -152,6 +159,8 @@ bool CORVAFillHole2::SizeTables(int n)
         m_vAngles.assign(cells, 0.0f);
         m_vAreas.assign(cells, 0.0f);
         m_vSplits.assign(cells, -1);
+        m_vNormals.assign(3 * cells, 0.0f);
+        m_vColumnAngles.assign(cells, 0.0f);
     } catch (const std::bad_alloc&) {
         EmptyTables();
         m_pMonitor->LogFormat("Tables for %d border points could not be allocated: not filled\n", n);
@@ -170,6 +179,8 @@ void CORVAFillHole2::EmptyTables()
     m_vAngles.clear();
     m_vAreas.clear();
     m_vSplits.clear();
+    m_vNormals.clear();
+    m_vColumnAngles.clear();
     m_nTableSize = 0;
 }
 
@@ -194,22 +205,10 @@ void CORVAFillHole2::MeshFaceNormal(int point, float* normal) const
     normal[2] = tri.nz;
 }
 
-void CORVAFillHole2::InnerNormal(int a, int b, int c, float* normal) const
-{
-    const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
-    NormalOf(p[static_cast<size_t>(a)], p[static_cast<size_t>(b)], p[static_cast<size_t>(c)], *m_pMathCore, normal);
-}
-
-// Normal of the decided neighbour across the border edge or diagonal (a, b).
-void CORVAFillHole2::NeighbourNormal(int a, int b, float* normal) const
-{
-    if (b == a + 1)
-        MeshFaceNormal(a, normal);
-    else if (b == a + 2)
-        InnerNormal(a, a + 1, b, normal);
-    else
-        InnerNormal(a, m_vSplits[Cell(a, b)], b, normal);
-}
+// Normal of the decided neighbour across the border edge or diagonal (a, b):
+// the mesh face at a border edge, else the triangle of the pair's split
+// (a + 1 for a pair two apart), as the table keeps it.
+const float* CORVAFillHole2::NeighbourNormal(int a, int b) const { return &m_vNormals[3 * Cell(a, b)]; }
 
 // The largest angle of a triangle exceeds MaxInteriorAngle when the cosine
 // of the angle at the longest edge lies below its cosine; coincident corners
@@ -237,64 +236,99 @@ static bool IsFlatTriangle(const CORVAPt& A, const CORVAPt& B, const CORVAPt& C)
     return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
 }
 
-void CORVAFillHole2::TriangleWeight(int i, int m, int k, float& angle, float& area) const
+// The neighbour normal (of the pair (i, m), of (m, k), or of the closing
+// border edge) with the least dot product with `normal`: the largest angle
+// between unit normals belongs to it, so one angle is taken per candidate.
+// The first one is kept on a tie.
+const float* CORVAFillHole2::WorstNeighbour(int i, int m, int k, const float* normal, float& least) const
+{
+    auto dot = [normal](const float* v) { return normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]; };
+    const float* worst = NeighbourNormal(i, m);
+    least = dot(worst);
+    const float* other = NeighbourNormal(m, k);
+    if (dot(other) < least) {
+        least = dot(other);
+        worst = other;
+    }
+    if (i == 0 && k == m_nTableSize - 1 && dot(m_fClosingNormal) < least) {
+        worst = m_fClosingNormal;
+        least = dot(worst);
+    }
+    return worst;
+}
+
+float CORVAFillHole2::TriangleArea(int i, int m, int k, float dihedral) const
 {
     const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
     const CORVAPt &A = p[static_cast<size_t>(i)], &B = p[static_cast<size_t>(m)], &C = p[static_cast<size_t>(k)];
     const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z}, c[3] = {C.x, C.y, C.z};
-    area = m_pMathCore->ComputeTriangleArea(a, b, c);
+    float area = m_pMathCore->ComputeTriangleArea(a, b, c);
     if (IsFlatTriangle(A, B, C))
         area += DegeneratePenalty;
-
-    // The largest angle between unit normals belongs to the smallest dot
-    // product, so one angle is taken per candidate.
-    float normal[3], other[3], worst[3];
-    NormalOf(A, B, C, *m_pMathCore, normal);
-    auto dot = [&normal](const float* v) { return normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]; };
-    NeighbourNormal(i, m, worst);
-    float least = dot(worst);
-    NeighbourNormal(m, k, other);
-    if (dot(other) < least) {
-        least = dot(other);
-        std::copy(other, other + 3, worst);
-    }
-    if (i == 0 && k == m_nTableSize - 1) {
-        MeshFaceNormal(k, other);
-        if (dot(other) < least)
-            std::copy(other, other + 3, worst);
-    }
-    const float dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
     if (dihedral > MaxDihedralAngle)
         area += DegeneratePenalty;
-    angle = dihedral;
+    return area;
+}
+
+void CORVAFillHole2::TriangleWeight(int i, int m, int k, float& angle, float& area, float* normal) const
+{
+    const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
+    NormalOf(p[static_cast<size_t>(i)], p[static_cast<size_t>(m)], p[static_cast<size_t>(k)], *m_pMathCore, normal);
+    float least;
+    const float* worst = WorstNeighbour(i, m, k, normal, least);
+    angle = m_pMathCore->AngleBetweenVectors(normal, worst);
+    area = TriangleArea(i, m, k, angle);
 }
 
 // Best split of the pair (i, k): least largest dihedral angle, then least
 // area, the first candidate kept on a tie. A candidate whose parts already
-// exceed the best angle cannot win and is not weighed.
+// exceed the best angle cannot win and is not weighed; nor is one whose
+// normal's least dot product with its neighbours lies clearly below the
+// cosine of the best angle (its dihedral angle is then larger by more than
+// the rounding of the angle routine), and the area is taken only for a
+// candidate whose angle does not exceed the best.
 void CORVAFillHole2::DecideCell(int i, int k, int step)
 {
-    float bestAngle = 0.0f, bestArea = 0.0f;
+    const std::vector<CORVAPt>& p = m_pCurrentBorder->m_vPoints;
+    const CORVAPt &A = p[static_cast<size_t>(i)], &C = p[static_cast<size_t>(k)];
+    float bestAngle = 0.0f, bestArea = 0.0f, bestNormal[3] = {0.0f, 0.0f, 0.0f};
+    float cosineLimit = -2.0f;
     int bestSplit = -1;
+    // The angles of (i, m) and (m, k) for m = i + 1, i + 2, ...: row i of
+    // the table and column k of its copy, both contiguous in m.
+    const float* rowAngles = m_vAngles.data() + Cell(i, i + 1);
+    const float* columnAngles = m_vColumnAngles.data() + ColumnCell(0, k);
     for (int m = i + 1; m < k; m += step) {
-        const size_t left = Cell(i, m), right = Cell(m, k);
-        const float parts = std::max(m_vAngles[left], m_vAngles[right]);
+        const float parts = std::max(rowAngles[m - i - 1], columnAngles[m]);
         if (bestSplit >= 0 && parts > bestAngle)
             continue;
-        float angle, area;
-        TriangleWeight(i, m, k, angle, area);
-        angle = std::max(angle, parts);
+        const size_t left = Cell(i, m), right = Cell(m, k);
+        float normal[3], least;
+        NormalOf(A, p[static_cast<size_t>(m)], C, *m_pMathCore, normal);
+        const float* worst = WorstNeighbour(i, m, k, normal, least);
+        if (bestSplit >= 0 && m_bUnitNormals && least < cosineLimit)
+            continue;
+        const float dihedral = m_pMathCore->AngleBetweenVectors(normal, worst);
+        const float angle = std::max(dihedral, parts);
+        if (bestSplit >= 0 && angle > bestAngle)
+            continue;
+        float area = TriangleArea(i, m, k, dihedral);
         area += m_vAreas[left] + m_vAreas[right];
         if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
+            if (bestSplit < 0 || angle < bestAngle)
+                cosineLimit = static_cast<float>(std::cos(static_cast<double>(angle)) - kCosineMargin);
             bestAngle = angle;
             bestArea = area;
             bestSplit = m;
+            std::copy(normal, normal + 3, bestNormal);
         }
     }
     const size_t cell = Cell(i, k);
     m_vAngles[cell] = bestAngle;
+    m_vColumnAngles[ColumnCell(i, k)] = bestAngle;
     m_vAreas[cell] = bestArea;
     m_vSplits[cell] = bestSplit;
+    std::copy(bestNormal, bestNormal + 3, &m_vNormals[3 * cell]);
 }
 
 int CORVAFillHole2::TriangulateBestWeight()
@@ -314,9 +348,23 @@ int CORVAFillHole2::TriangulateBestWeight()
         return -1;
     }
 
+    // The normals of the border edges' mesh faces, then of the pairs two
+    // apart, each closed by its one triangle.
+    for (int i = 0; i + 1 < n; ++i)
+        MeshFaceNormal(i, &m_vNormals[3 * Cell(i, i + 1)]);
+    MeshFaceNormal(n - 1, m_fClosingNormal);
+    // The cosine test assumes unit normals, as the patch's own are; the mesh
+    // faces' stored ones may be zero, but one of any other length turns it off.
+    m_bUnitNormals = true;
+    for (int i = 0; i < n && m_bUnitNormals; ++i) {
+        const float* v = i + 1 < n ? &m_vNormals[3 * Cell(i, i + 1)] : m_fClosingNormal;
+        const float length2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+        m_bUnitNormals = length2 == 0.0f || std::fabs(length2 - 1.0f) < 1e-5f;
+    }
     for (int i = 0; i + 2 < n; ++i) {
         const size_t cell = Cell(i, i + 2);
-        TriangleWeight(i, i + 1, i + 2, m_vAngles[cell], m_vAreas[cell]);
+        TriangleWeight(i, i + 1, i + 2, m_vAngles[cell], m_vAreas[cell], &m_vNormals[3 * cell]);
+        m_vColumnAngles[ColumnCell(i, i + 2)] = m_vAngles[cell];
     }
     // Long borders try only every s-th middle vertex, so the work stays
     // bounded while short borders are searched in full.

@@ -178,12 +178,19 @@ private:
         const size_t n = static_cast<size_t>(m_nTableSize), si = static_cast<size_t>(i);
         return si * n - si * (si + 1) / 2 + static_cast<size_t>(k - i - 1);
     }
+    // The same cells column by column: cell (i, k) of column k for i < k.
+    static size_t ColumnCell(int i, int k)
+    {
+        const size_t sk = static_cast<size_t>(k);
+        return sk * (sk - 1) / 2 + static_cast<size_t>(i);
+    }
     bool SizeTables(int n);
     void EmptyTables();
-    void TriangleWeight(int i, int m, int k, float& angle, float& area) const;
+    void TriangleWeight(int i, int m, int k, float& angle, float& area, float* normal) const;
+    float TriangleArea(int i, int m, int k, float dihedral) const;
+    const float* WorstNeighbour(int i, int m, int k, const float* normal, float& least) const;
     void DecideCell(int i, int k, int step);
-    void InnerNormal(int a, int b, int c, float* normal) const;
-    void NeighbourNormal(int a, int b, float* normal) const;
+    const float* NeighbourNormal(int a, int b) const;
     void MeshFaceNormal(int point, float* normal) const;
     void EmitTriangles();
     void RenewMeshAfterMerge();
@@ -194,10 +201,21 @@ private:
     CObjTriMesh* m_pMesh = nullptr;
     CObjPtCloud* m_pCurrentBorder = nullptr;
     CObjTriMesh* m_pCurrentPatch = nullptr;
-    // Best largest dihedral angle, best area and best split per cell.
+    // Best largest dihedral angle, best area and best split per cell, and
+    // the unit normal of the cell's triangle (of the mesh face for a border
+    // edge), three floats per cell.
     std::vector<float> m_vAngles;
     std::vector<float> m_vAreas;
     std::vector<int32_t> m_vSplits;
+    std::vector<float> m_vNormals;
+    // The best angles once more, column by column, so that a split's right
+    // parts are read one after another as its left parts are.
+    std::vector<float> m_vColumnAngles;
+    // The mesh face normal of the closing border edge (n - 1, 0).
+    float m_fClosingNormal[3] = {0.0f, 0.0f, 0.0f};
+    // Every border face normal has unit length (or none): the triangulation
+    // may then pass over candidates by the cosine of their angle.
+    bool m_bUnitNormals = false;
     int m_nTableSize = 0;
     CORVAMeshFunc m_MeshFunc;
     CORVAPtCloudFunc m_CloudFunc;

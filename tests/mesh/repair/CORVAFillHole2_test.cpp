@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/CORVAAfxObject.h"
+#include "core/CORVAMathCore.h"
 #include "mesh/repair/CORVAFillHole2.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
@@ -47,6 +48,134 @@ int OpenEdgesAmong(const CObjTriMesh& mesh, const std::set<int32_t>& vertices)
         if (vertices.count(a) && vertices.count(b) && directed.count({b, a}) == 0)
             ++open;
     return open;
+}
+
+// The best-weight triangulation as a plain dynamic programme: every split of
+// every pair weighed in full (least largest dihedral angle, then least area,
+// the first split kept on a tie), each neighbour normal computed anew. The
+// patch triangles of a border, each rotated to start at its smallest index.
+std::set<std::array<int, 3>> PlainBestWeight(const CObjTriMesh& mesh, const CObjPtCloud& border, int divisor)
+{
+    const CORVAMathCore math;
+    const std::vector<CORVAPt>& p = border.m_vPoints;
+    const int n = static_cast<int>(p.size());
+    auto normalOf = [&](int a, int b, int c, float* out) {
+        const CORVAPt &A = p[static_cast<size_t>(a)], &B = p[static_cast<size_t>(b)], &C = p[static_cast<size_t>(c)];
+        const float u[3] = {B.x - C.x, B.y - C.y, B.z - C.z}, v[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+        out[0] = u[1] * v[2] - u[2] * v[1];
+        out[1] = u[2] * v[0] - u[0] * v[2];
+        out[2] = u[0] * v[1] - u[1] * v[0];
+        math.Normalize(out[0], out[1], out[2]);
+    };
+    auto face = [&](int point, float* out) {
+        const CORVAMeshTri& t = mesh.m_vTriangles[static_cast<size_t>(p[static_cast<size_t>(point)].tag / 3)];
+        out[0] = t.nx;
+        out[1] = t.ny;
+        out[2] = t.nz;
+    };
+    auto flat = [&](int a, int b, int c) {
+        const CORVAPt &A = p[static_cast<size_t>(a)], &B = p[static_cast<size_t>(b)], &C = p[static_cast<size_t>(c)];
+        const float ab[3] = {B.x - A.x, B.y - A.y, B.z - A.z}, bc[3] = {C.x - B.x, C.y - B.y, C.z - B.z},
+                    ca[3] = {A.x - C.x, A.y - C.y, A.z - C.z};
+        const float c2 = ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2];
+        const float a2 = bc[0] * bc[0] + bc[1] * bc[1] + bc[2] * bc[2];
+        const float b2 = ca[0] * ca[0] + ca[1] * ca[1] + ca[2] * ca[2];
+        if (a2 == 0.0f || b2 == 0.0f || c2 == 0.0f)
+            return false;
+        const float limit = std::cos(CORVAFillHole2::MaxInteriorAngle);
+        float longest = c2, x = a2, y = b2;
+        if (a2 >= b2 && a2 >= c2) {
+            longest = a2;
+            x = b2;
+            y = c2;
+        } else if (b2 >= c2) {
+            longest = b2;
+            x = a2;
+            y = c2;
+        }
+        return (x + y - longest) / (2.0f * std::sqrt(x * y)) < limit;
+    };
+    std::vector<float> angles(static_cast<size_t>(n * n), 0.0f), areas(static_cast<size_t>(n * n), 0.0f);
+    std::vector<int> splits(static_cast<size_t>(n * n), -1);
+    auto at = [n](int i, int k) { return static_cast<size_t>(i * n + k); };
+    auto neighbour = [&](int a, int b, float* out) {
+        if (b == a + 1)
+            face(a, out);
+        else
+            normalOf(a, b == a + 2 ? a + 1 : splits[at(a, b)], b, out);
+    };
+    auto weigh = [&](int i, int m, int k, float& angle, float& area) {
+        const CORVAPt &A = p[static_cast<size_t>(i)], &B = p[static_cast<size_t>(m)], &C = p[static_cast<size_t>(k)];
+        const float a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z}, c[3] = {C.x, C.y, C.z};
+        area = math.ComputeTriangleArea(a, b, c) + (flat(i, m, k) ? CORVAFillHole2::DegeneratePenalty : 0.0f);
+        float normal[3], other[3], worst[3];
+        normalOf(i, m, k, normal);
+        auto dot = [&](const float* v) { return normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]; };
+        neighbour(i, m, worst);
+        float least = dot(worst);
+        neighbour(m, k, other);
+        if (dot(other) < least) {
+            least = dot(other);
+            std::copy(other, other + 3, worst);
+        }
+        if (i == 0 && k == n - 1) {
+            face(k, other);
+            if (dot(other) < least)
+                std::copy(other, other + 3, worst);
+        }
+        angle = math.AngleBetweenVectors(normal, worst);
+        if (angle > CORVAFillHole2::MaxDihedralAngle)
+            area += CORVAFillHole2::DegeneratePenalty;
+    };
+    for (int i = 0; i + 2 < n; ++i)
+        weigh(i, i + 1, i + 2, angles[at(i, i + 2)], areas[at(i, i + 2)]);
+    const int step = n / divisor + 1;
+    for (int gap = 3; gap < n; ++gap)
+        for (int i = 0; i + gap < n; ++i) {
+            const int k = i + gap;
+            float bestAngle = 0.0f, bestArea = 0.0f;
+            int bestSplit = -1;
+            for (int m = i + 1; m < k; m += step) {
+                float angle, area;
+                weigh(i, m, k, angle, area);
+                angle = std::max(angle, std::max(angles[at(i, m)], angles[at(m, k)]));
+                area += areas[at(i, m)] + areas[at(m, k)];
+                if (bestSplit < 0 || angle < bestAngle || (angle == bestAngle && area < bestArea)) {
+                    bestAngle = angle;
+                    bestArea = area;
+                    bestSplit = m;
+                }
+            }
+            angles[at(i, k)] = bestAngle;
+            areas[at(i, k)] = bestArea;
+            splits[at(i, k)] = bestSplit;
+        }
+    std::set<std::array<int, 3>> out;
+    std::vector<std::pair<int, int>> open{{0, n - 1}};
+    while (!open.empty()) {
+        const auto [i, k] = open.back();
+        open.pop_back();
+        const int m = k == i + 2 ? i + 1 : splits[at(i, k)];
+        std::array<int, 3> t{k, m, i};
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+        out.insert(t);
+        if (m > i + 1)
+            open.push_back({i, m});
+        if (k > m + 1)
+            open.push_back({m, k});
+    }
+    return out;
+}
+
+std::set<std::array<int, 3>> PatchTriangles(const CObjTriMesh& patch)
+{
+    std::set<std::array<int, 3>> out;
+    for (const CORVAMeshTri& tri : patch.m_vTriangles) {
+        std::array<int, 3> t{tri.i0, tri.i1, tri.i2};
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+        out.insert(t);
+    }
+    return out;
 }
 
 class FillHole2Test : public ::testing::Test {
@@ -223,6 +352,60 @@ TEST_F(FillHole2Test, TriangulationIsTheSameOnOneAndEightThreads)
     for (size_t t = 0; t < 498; ++t) {
         const CORVAMeshTri &a = patches[0].m_vTriangles[t], &b = patches[1].m_vTriangles[t];
         EXPECT_TRUE(a.i0 == b.i0 && a.i1 == b.i1 && a.i2 == b.i2) << t;
+    }
+}
+
+// The triangulation passes over candidates that cannot win (by their parts'
+// angles, by the cosine of their own); it must still pick what weighing every
+// split in full picks: on the sphere's holes of 30 and 500 points (every
+// second split tried), on a bumpy surface, and with border face normals of
+// other than unit length, which turn the cosine test off.
+TEST_F(FillHole2Test, TriangulationMatchesThePlainDynamicProgramme)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        bool scaleNormals;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"sphere", MakeSphereWithHoles(10.0f), false});
+    cases.push_back({"sphere, normals of length 2", MakeSphereWithHoles(10.0f), true});
+    cases.push_back({"bumpy sphere", MakeNoisySphere(40, 60, 10.0f, 0.3f), false});
+    for (Case& c : cases) {
+        CObjTriMesh& mesh = c.mesh;
+        if (std::string(c.name) == "bumpy sphere") {
+            // A cap cut from the bumpy sphere: a ragged, folded border.
+            std::vector<int> cap;
+            for (int t = 0; t < mesh.GetNumTriangles(); ++t) {
+                float centre[3];
+                mesh.GetTriangleCenter(t, centre);
+                if (centre[2] > 8.0f)
+                    cap.push_back(t);
+            }
+            mesh = WithoutTriangles(mesh, cap);
+        }
+        if (c.scaleNormals)
+            for (CORVAMeshTri& t : mesh.m_vTriangles) {
+                t.nx *= 2.0f;
+                t.ny *= 2.0f;
+                t.nz *= 2.0f;
+            }
+        CORVAFillHole2 fill;
+        fill.m_pMonitor = log.Monitor();
+        fill.RefineFactor = 0.0f;
+        const int holes = fill.FindHoles(mesh);
+        int compared = 0;
+        for (int i = 0; i < holes; ++i) {
+            const int points = fill.GetBoundary(i)->GetNumPoints();
+            if (points < 20)
+                continue;
+            const CObjPtCloud border(*fill.GetBoundary(i));
+            ASSERT_EQ(fill.FillOneHole(i, -1, 0), 0) << c.name << ", hole " << i;
+            EXPECT_EQ(PatchTriangles(*fill.GetHolePatch(i)), PlainBestWeight(mesh, border, fill.SplitStepDivisor))
+                << c.name << ", hole of " << points << " points";
+            ++compared;
+        }
+        EXPECT_GT(compared, 0) << c.name;
     }
 }
 

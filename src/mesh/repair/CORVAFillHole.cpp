@@ -654,33 +654,50 @@ int CORVAFillHole::ComputePatches(int& computed, uint8_t merge)
     std::atomic<int> finished{0};
     std::vector<uint8_t> outOfMemory(static_cast<size_t>(holes), 0);
     CORVAApp* app = m_pApp ? m_pApp : CORVAApp::GetCurrent();
+    // One hole's patch; a failing task sets the shared status, and a hole
+    // that runs out of memory alone stays open.
+    auto fill = [&](int i) {
+        try {
+            if (FillOneHole(i, AutomaticPointLimit, 0) == Done) {
+#pragma omp critical
+                ++computed;
+            }
+            const int done = ++finished;
+            if (m_bProgress)
+                ThrowIfCancelled(app, done * 1000 / std::max(holes, 1));
+        } catch (const CCancelException&) {
+            status.store(2);
+        } catch (const std::bad_alloc&) {
+            m_vHoles[static_cast<size_t>(i)].patch.reset();
+            outOfMemory[static_cast<size_t>(i)] = 1;
+        } catch (...) {
+            status.store(3);
+        }
+    };
     {
         ScopedLoggingOff quiet(m_pMonitor);
-        // Largest holes first (the list is sorted ascending), so that the
-        // longest tasks do not start last; the patches are merged in list
-        // order afterwards whatever order they were computed in.
+        // Long borders first, one after another outside the loop over holes,
+        // so that their triangulation (cubic in the border) runs on every
+        // processor instead of on one while the others wait for it; then the
+        // rest, one hole per task, largest first (the list is sorted
+        // ascending), so that the longest tasks do not start last. The
+        // patches are merged in list order afterwards whatever order they
+        // were computed in.
+        std::vector<uint8_t> taken(static_cast<size_t>(holes), 0);
+        for (int i = holes - 1; i >= 0 && status.load() == 0; --i) {
+            const HoleRecord& record = m_vHoles[static_cast<size_t>(i)];
+            if (record.patch || !record.boundary || record.boundary->GetNumPoints() < m_nOwnThreadsPoints ||
+                record.boundary->GetNumPoints() >= AutomaticPointLimit)
+                continue;
+            taken[static_cast<size_t>(i)] = 1;
+            fill(i);
+        }
 #pragma omp parallel for schedule(dynamic, 1) num_threads(orvena::objects::MeshLoopThreads(holes, 1))
         for (int j = 0; j < holes; ++j) {
             const int i = holes - 1 - j;
-            if (status.load() != 0 || m_vHoles[static_cast<size_t>(i)].patch)
+            if (status.load() != 0 || taken[static_cast<size_t>(i)] || m_vHoles[static_cast<size_t>(i)].patch)
                 continue;
-            try {
-                if (FillOneHole(i, AutomaticPointLimit, 0) == Done) {
-#pragma omp critical
-                    ++computed;
-                }
-                const int done = ++finished;
-                if (m_bProgress)
-                    ThrowIfCancelled(app, done * 1000 / std::max(holes, 1));
-            } catch (const CCancelException&) {
-                status.store(2);
-            } catch (const std::bad_alloc&) {
-                // Only this hole fails: it keeps no patch and stays open.
-                m_vHoles[static_cast<size_t>(i)].patch.reset();
-                outOfMemory[static_cast<size_t>(i)] = 1;
-            } catch (...) {
-                status.store(3);
-            }
+            fill(i);
         }
     }
     // The parallel part ran without logging: the holes left open are named now.

@@ -45,6 +45,8 @@ public:
     static constexpr int KindPointCount = 2;
     // Holes of this many border points or more stay open in the automatic fills.
     static constexpr int AutomaticPointLimit = 2000;
+    // Borders from which one hole's triangulation outweighs many small holes.
+    static constexpr int OwnThreadsPoints = 1000;
 
     struct HoleRecord {
         // Enclosed area (mm²), border length (mm) or number of border points.
@@ -123,6 +125,10 @@ public:
     // Refuse a patch that would give a mesh edge a third triangle; its hole
     // stays open and counts unfilled. Needs the mesh's edge tables current.
     uint8_t m_bRefuseOverusedEdges = 0;
+    // ComputePatches fills holes of at least this many border points first,
+    // one at a time, each with every processor inside, and the others one
+    // per task.
+    int32_t m_nOwnThreadsPoints = OwnThreadsPoints;
     uint8_t m_bLocalFairing = 0;
     int32_t m_nTriangulationLimit = 400;
     float m_fRefineFactor = 1.5f;

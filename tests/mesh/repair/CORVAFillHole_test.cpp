@@ -159,26 +159,37 @@ TEST(FillHoles, EverySphereHoleClosesWithAPatchNearTheSphere)
     }
 }
 
+// Neither the thread count nor which holes are filled first, one at a time
+// with every thread inside (long borders), changes the filled mesh.
 TEST(FillHoles, TheFilledMeshDoesNotDependOnTheThreadCount)
 {
+    struct Run {
+        int threads;
+        int ownThreadsPoints;
+    };
+    const Run runs[] = {{1, CORVAFillHole::OwnThreadsPoints}, {8, CORVAFillHole::OwnThreadsPoints}, {8, 100}, {1, 20}};
     std::vector<CObjTriMesh> results;
-    for (int threads : {1, 8}) {
-        ThreadOverride override(threads);
+    for (const Run& run : runs) {
+        ThreadOverride override(run.threads);
         CObjTriMesh mesh;
         CORVAFillHole filler;
+        filler.m_nOwnThreadsPoints = run.ownThreadsPoints;
         ASSERT_EQ(filler.FillHolesOfKind(HoledSphere(), mesh, CORVAFillHole::KindArea, -1.0f, 0), CORVAFillHole::Done);
         results.push_back(std::move(mesh));
     }
-    const CObjTriMesh &a = results[0], &b = results[1];
-    ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints());
-    ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles());
-    for (int v = 0; v < a.GetNumPoints(); ++v) {
-        const CORVAPt &p = a.m_vPoints[v], &q = b.m_vPoints[v];
-        ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << v;
-    }
-    for (int t = 0; t < a.GetNumTriangles(); ++t) {
-        const CORVAMeshTri &s = a.m_vTriangles[t], &u = b.m_vTriangles[t];
-        ASSERT_TRUE(s.i0 == u.i0 && s.i1 == u.i1 && s.i2 == u.i2 && s.tag == u.tag) << t;
+    for (size_t r = 1; r < results.size(); ++r) {
+        const CObjTriMesh &a = results[0], &b = results[r];
+        ASSERT_EQ(a.GetNumPoints(), b.GetNumPoints()) << r;
+        ASSERT_EQ(a.GetNumTriangles(), b.GetNumTriangles()) << r;
+        for (int v = 0; v < a.GetNumPoints(); ++v) {
+            const CORVAPt &p = a.m_vPoints[v], &q = b.m_vPoints[v];
+            ASSERT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << "run " << r << ", vertex " << v;
+        }
+        for (int t = 0; t < a.GetNumTriangles(); ++t) {
+            const CORVAMeshTri &s = a.m_vTriangles[t], &u = b.m_vTriangles[t];
+            ASSERT_TRUE(s.i0 == u.i0 && s.i1 == u.i1 && s.i2 == u.i2 && s.tag == u.tag)
+                << "run " << r << ", triangle " << t;
+        }
     }
 }
 

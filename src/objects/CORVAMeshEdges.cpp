@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -44,40 +46,114 @@ void CORVAMeshEdges::Build()
                                                   m_vVertexTriangles.data(), [base](int64_t t) { return base + t; });
 
     // Neighbour across slot s of t: the other triangle that uses both end
-    // vertices, the highest-indexed one on a non-manifold edge. The list of
-    // the slot's start vertex a is ascending, so walking it backwards and
-    // testing each triangle's corners for b meets that triangle first (no
-    // mark arrays needed). Each vertex answers for the slots that start at
-    // it; every slot starts at exactly one vertex, so each entry of the
-    // table is written once, by one thread.
-    const int32_t* offsets = m_vVertexOffsets.data();
-    CORVAMeshTri* const* lists = m_vVertexTriangles.data();
-    int32_t* neighbours = m_vNeighbours.data();
+    // vertices, the highest-indexed one on a non-manifold edge. Each vertex
+    // answers for the slots that start at it; every slot starts at exactly
+    // one vertex, so each entry of the table is written once, by one thread.
 #pragma omp parallel for schedule(dynamic, orvena::objects::detail::VertexChunk(nP, threads)) num_threads(threads)
-    for (int64_t v = 0; v < nP; ++v) {
-        CORVAMeshTri* const* first = lists + offsets[v];
-        CORVAMeshTri* const* last = lists + offsets[v + 1];
-        for (CORVAMeshTri* const* it = first; it < last; ++it) {
-            const CORVAMeshTri* tri = *it;
-            if (it > first && it[-1] == tri)
-                continue;   // a triangle naming v twice: its slots are done
-            const size_t t = static_cast<size_t>(tri - base);
-            for (int s = 0; s < 3; ++s) {
-                if (tri->Corner(s) != v)
-                    continue;
-                const int32_t b = tri->Corner((s + 1) % 3);
-                int32_t across = -1;
-                for (CORVAMeshTri* const* u = last; u > first;) {
-                    const CORVAMeshTri* other = *--u;
-                    if (other != tri && (other->i0 == b || other->i1 == b || other->i2 == b)) {
-                        across = static_cast<int32_t>(other - base);
-                        break;
-                    }
+    for (int64_t v = 0; v < nP; ++v)
+        SetSlotsAt(v);
+    m_pBuiltOn = base;
+}
+
+// The list of the slot's start vertex a is ascending, so walking it
+// backwards and testing each triangle's corners for b meets the
+// highest-indexed other triangle first (no mark arrays needed).
+void CORVAMeshEdges::SetSlotsAt(int64_t v)
+{
+    const CORVAMeshTri* base = m_pMesh->m_vTriangles.data();
+    CORVAMeshTri* const* first = m_vVertexTriangles.data() + m_vVertexOffsets[static_cast<size_t>(v)];
+    CORVAMeshTri* const* last = m_vVertexTriangles.data() + m_vVertexOffsets[static_cast<size_t>(v) + 1];
+    int32_t* neighbours = m_vNeighbours.data();
+    for (CORVAMeshTri* const* it = first; it < last; ++it) {
+        const CORVAMeshTri* tri = *it;
+        if (it > first && it[-1] == tri)
+            continue;   // a triangle naming v twice: its slots are done
+        const size_t t = static_cast<size_t>(tri - base);
+        for (int s = 0; s < 3; ++s) {
+            if (tri->Corner(s) != v)
+                continue;
+            const int32_t b = tri->Corner((s + 1) % 3);
+            int32_t across = -1;
+            for (CORVAMeshTri* const* u = last; u > first;) {
+                const CORVAMeshTri* other = *--u;
+                if (other != tri && (other->i0 == b || other->i1 == b || other->i2 == b)) {
+                    across = static_cast<int32_t>(other - base);
+                    break;
                 }
-                neighbours[3 * t + s] = across;
             }
+            neighbours[3 * t + s] = across;
         }
     }
+}
+
+void CORVAMeshEdges::AppendTriangles()
+{
+    std::vector<CORVAMeshTri>& triangles = m_pMesh->m_vTriangles;
+    CORVAMeshTri* base = triangles.data();
+    const size_t nT = triangles.size(), nP = m_pMesh->m_vPoints.size();
+    const size_t oldT = m_vNeighbours.size() / 3, oldP = m_vVertexOffsets.empty() ? 0 : m_vVertexOffsets.size() - 1;
+    if (nT < oldT || nP < oldP || oldP == 0 || m_vVertexTriangles.size() != 3 * oldT ||
+        m_vNeighbours.size() != 3 * oldT) {
+        Build();
+        return;
+    }
+    // The corners of the new triangles per vertex, and the vertices they
+    // touch in ascending order.
+    std::vector<int32_t> added(nP, 0);
+    std::vector<int32_t> touched;
+    for (size_t t = oldT; t < nT; ++t)
+        for (int c = 0; c < 3; ++c) {
+            const int32_t v = triangles[t].Corner(c);
+            if (added[static_cast<size_t>(v)]++ == 0)
+                touched.push_back(v);
+        }
+    std::sort(touched.begin(), touched.end());
+
+    // Rows of the old vertices keep their entries (moved to the triangles'
+    // new place when the vector was reallocated); each touched row grows by
+    // its new entries, so the rows above it move up by that many. New
+    // vertices' rows start empty at the end.
+    const CORVAMeshTri* oldBase = m_pBuiltOn;
+    if (oldBase != base)
+        for (CORVAMeshTri*& entry : m_vVertexTriangles)
+            entry = base + (entry - oldBase);
+    std::vector<int32_t> oldOffsets(m_vVertexOffsets.begin(), m_vVertexOffsets.end());
+    oldOffsets.resize(nP + 1, oldOffsets[oldP]);
+    m_vVertexOffsets.resize(nP + 1);
+    m_vVertexTriangles.resize(3 * nT);
+    const size_t firstTouched = touched.empty() ? nP : static_cast<size_t>(touched.front());
+    {
+        int32_t shift = 0;
+        for (size_t v = std::min(firstTouched, oldP); v <= nP; ++v) {
+            m_vVertexOffsets[v] = oldOffsets[v] + shift;
+            if (v < nP)
+                shift += added[v];
+        }
+    }
+    // Old rows move up from the last one down, so that no row is
+    // overwritten before it moved; runs between touched rows share a shift.
+    CORVAMeshTri** lists = m_vVertexTriangles.data();
+    for (size_t v = std::min(oldP, nP); v-- > firstTouched;) {
+        const int32_t from = oldOffsets[v], count = oldOffsets[v + 1] - oldOffsets[v];
+        const int32_t to = m_vVertexOffsets[v];
+        if (to != from && count > 0)
+            std::memmove(lists + to, lists + from, static_cast<size_t>(count) * sizeof(CORVAMeshTri*));
+    }
+    // The new entries after each row's old ones, in triangle order.
+    for (int32_t v : touched)
+        added[static_cast<size_t>(v)] = m_vVertexOffsets[static_cast<size_t>(v)] +
+                                        (oldOffsets[static_cast<size_t>(v) + 1] - oldOffsets[static_cast<size_t>(v)]);
+    for (size_t t = oldT; t < nT; ++t)
+        for (int c = 0; c < 3; ++c)
+            lists[added[static_cast<size_t>(triangles[t].Corner(c))]++] = base + t;
+
+    // A slot's neighbour depends only on the row of its start vertex: the
+    // slots that start at touched vertices are set again, the new ones
+    // among them.
+    m_vNeighbours.resize(3 * nT, -1);
+    for (int32_t v : touched)
+        SetSlotsAt(v);
+    m_pBuiltOn = base;
 }
 
 int CORVAMeshEdges::GetAdjacentTriangles(int t, std::vector<CORVAMeshTri*>& out) const

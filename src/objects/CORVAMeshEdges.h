@@ -36,6 +36,12 @@ public:
     // Fills the neighbour table and the vertex lists from the mesh's current
     // triangles. Every corner index must lie in 0 .. vertex count - 1.
     void Build();
+    // The tables after triangles were appended to the mesh (and vertices,
+    // perhaps): the same as Build gives, but only the rows of the vertices
+    // the new triangles use are searched. Nothing else of the mesh may have
+    // changed since the tables were built; the triangle vector may have
+    // moved. Without tables to extend it builds them.
+    void AppendTriangles();
 
     // Appends the neighbours across slots 0, 1, 2 of t (nulls included); 3.
     int GetAdjacentTriangles(int t, std::vector<CORVAMeshTri*>& out) const;
@@ -78,8 +84,12 @@ public:
     std::vector<int32_t> m_vVertexOffsets;
     std::vector<int32_t> m_vTagSave;
     CObjTriMesh* m_pMesh;
+    // The triangle vector's storage when the tables were last built.
+    const CORVAMeshTri* m_pBuiltOn = nullptr;
 
 private:
+    // Neighbours of the slots that start at v, from v's row.
+    void SetSlotsAt(int64_t v);
     int WalkFanDirection(int start, int v, bool forward, std::vector<CORVAMeshTri*>& out, size_t& collected);
     void ShowFan(int v, const std::vector<CORVAMeshTri*>& out, size_t from);
 };

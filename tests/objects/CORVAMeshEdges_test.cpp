@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -248,6 +249,91 @@ TEST(CORVAMeshEdges, TablesAreIdenticalForOneAndSixteenThreadsAndMatchReference)
         if (std::string(r.name) != "strip" && std::string(r.name) != "annulus" &&
             std::string(r.name) != "cube with hole") {
             EXPECT_FALSE(check.vertexManifold && check.edgeManifold);
+        }
+    }
+}
+
+// Tables extended by the appended triangles are the tables built anew: the
+// same neighbours (a closed hole, a third triangle on an edge, a triangle
+// naming a vertex twice, new vertices) and the same vertex lists, whether
+// the triangle vector moved on the append or not.
+TEST(CORVAMeshEdges, AppendedTrianglesGiveTheTablesOfAFreshBuild)
+{
+    struct Case {
+        const char* name;
+        CObjTriMesh mesh;
+        std::vector<std::array<int, 3>> added;   // corners; -1 - k names the k-th new vertex
+    };
+    std::vector<Case> cases;
+    {
+        // The hole of the cube closed by two triangles, corners read from its border.
+        CObjTriMesh cube = MakeCubeWithHole();
+        cube.EnsureMeshEdges();
+        std::vector<std::array<int, 3>> border;
+        for (int t = 0; t < cube.GetNumTriangles(); ++t)
+            for (int s = 0; s < 3; ++s)
+                if (cube.GetMeshEdges()->GetNeighbourIndex(t, s) < 0)
+                    border.push_back({cube.m_vTriangles[t].Corner((s + 1) % 3), cube.m_vTriangles[t].Corner(s), 0});
+        ASSERT_EQ(border.size(), 4u);
+        // Walk the open edges (reversed) into a loop a -> b -> c -> d.
+        std::vector<int> loop{border[0][0], border[0][1]};
+        while (loop.size() < 4)
+            for (const auto& e : border)
+                if (e[0] == loop.back() && e[1] != loop[loop.size() - 2]) {
+                    loop.push_back(e[1]);
+                    break;
+                }
+        cases.push_back({"closed hole", cube, {{loop[0], loop[1], loop[2]}, {loop[0], loop[2], loop[3]}}});
+    }
+    cases.push_back({"third triangle on an edge and a fan of new vertices",
+                     MakeGrid(4, 4),
+                     {{6, 7, -1}, {7, 6, -2}, {-1, -2, 7}, {0, 24, -3}}});
+    cases.push_back({"triangle naming a vertex twice", MakeStrip(5), {{2, 3, 2}, {3, 4, -1}}});
+    cases.push_back({"nothing appended", MakeTetrahedron(), {}});
+    for (bool moved : {false, true}) {
+        for (const Case& c : cases) {
+            CObjTriMesh mesh(c.mesh);
+            mesh.RebuildMeshEdges();
+            const int points = mesh.GetNumPoints();
+            int fresh = 0;
+            for (const auto& t : c.added)
+                for (int v : t)
+                    fresh = std::max(fresh, -v);
+            if (!moved)
+                mesh.ReserveTrianglesAndPoints(mesh.GetNumTriangles() + static_cast<int>(c.added.size()) + 8,
+                                               points + fresh + 8);
+            for (int k = 0; k < fresh; ++k) {
+                CORVAPt p = mesh.m_vPoints[static_cast<size_t>(k)];
+                p.z += 1.0f;
+                mesh.m_vPoints.push_back(p);
+            }
+            const CORVAMeshTri* before = mesh.m_vTriangles.data();
+            for (const auto& t : c.added) {
+                auto at = [points](int v) { return v < 0 ? points - 1 - v : v; };
+                mesh.m_vTriangles.emplace_back(at(t[0]), at(t[1]), at(t[2]));
+            }
+            if (moved && !c.added.empty()) {
+                mesh.m_vTriangles.shrink_to_fit();
+                std::vector<CORVAMeshTri> copy(mesh.m_vTriangles);
+                mesh.m_vTriangles.swap(copy);
+            }
+            EXPECT_EQ(mesh.m_vTriangles.data() != before, moved && !c.added.empty()) << c.name;
+            mesh.GetMeshEdges()->AppendTriangles();
+            const CORVAMeshEdges& appended = *mesh.GetMeshEdges();
+            const std::vector<int> table = NeighbourTable(mesh);
+            const std::vector<int32_t> offsets = appended.m_vVertexOffsets;
+            std::vector<int> lists;
+            for (const CORVAMeshTri* tri : appended.m_vVertexTriangles)
+                lists.push_back(Index(mesh, tri));
+            mesh.RebuildMeshEdges();
+            const CORVAMeshEdges& built = *mesh.GetMeshEdges();
+            std::vector<int> builtLists;
+            for (const CORVAMeshTri* tri : built.m_vVertexTriangles)
+                builtLists.push_back(Index(mesh, tri));
+            EXPECT_EQ(table, NeighbourTable(mesh)) << c.name << (moved ? ", moved" : "");
+            EXPECT_EQ(table, ReferenceNeighbours(mesh)) << c.name << (moved ? ", moved" : "");
+            EXPECT_EQ(offsets, built.m_vVertexOffsets) << c.name << (moved ? ", moved" : "");
+            EXPECT_EQ(lists, builtLists) << c.name << (moved ? ", moved" : "");
         }
     }
 }

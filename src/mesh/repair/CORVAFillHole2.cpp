@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
+#include "mesh/topology/MeshAdjacency.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
@@ -585,11 +586,18 @@ int CORVAFillHole2::FillOneHole(int i, int maxPoints, int merge)
     hole.patch = std::move(patch);
 
     if (merge == 1) {
+        // Merging only appends: tables that describe the mesh before it are
+        // extended by the patch's triangles (the same tables, searched only
+        // around the hole), others are built anew.
+        const bool extend = orvena::mesh::HasCurrentAdjacency(*m_pMesh);
         MergePatch(*hole.patch);
         m_pMesh->ComputeBoundingBox();
-        // The next hole's refinement reads the adjacency, so it is built per
+        // The next hole's refinement reads the adjacency, so it is made per
         // hole; its vertex lists then give the vertex normals' sums.
-        m_pMesh->RebuildMeshEdges();
+        if (extend)
+            m_pMesh->GetMeshEdges()->AppendTriangles();
+        else
+            m_pMesh->RebuildMeshEdges();
         m_pMesh->UpdateNormalsFromAdjacency();
         hole.boundary->Clear();
     }

@@ -8,6 +8,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "pointcloud/CORVARandom.h"
+#include "pointcloud/PolygonBands.h"
 #include "pointcloud/PtCloudFuncSupport.h"
 
 using orvena::pointcloud::FinishOutput;
@@ -258,12 +259,15 @@ float CORVAPtCloudFunc::EstimateEnclosedArea(const CObjPtCloud& chain)
     // Seeded with the point count, so one chain always gives one estimate.
     CORVARandom random(999, n);
     int inside = 0;
+    // The 1000 samples test only the edges at their height (the same answers
+    // as IsPointInPolygon2D): a scan's open border has thousands of points.
+    const orvena::pointcloud::PolygonBands polygon(xs.data(), ys.data(), n, xMin, xMax, yMin, yMax);
     for (int k = 0; k < 1000; ++k) {
         const float u = static_cast<float>(random.Draw()) / 999.0f;
         const float v = static_cast<float>(random.Draw()) / 999.0f;
         const float x = (1.0f - u) * xMin + u * xMax;
         const float y = (1.0f - v) * yMin + v * yMax;
-        if (m_MathCore.IsPointInPolygon2D(x, y, xs.data(), ys.data(), n, xMin, xMax, yMin, yMax))
+        if (polygon.Inside(x, y))
             ++inside;
     }
     return (xMax - xMin) * static_cast<float>(inside) * (yMax - yMin) / 1000.0f;

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/CMathFloatMatrix.h"
-#include "core/CMathFloatSpMatrix.h"
 #include "core/CMathFloatVector.h"
 #include "core/CORVAMonitor.h"
 #include "mesh/repair/CORVAFillHole2.h"
@@ -165,16 +163,31 @@ int CORVAFillHole2::GlobalFairing()
     // positions as the interleaved system of 3N rows at a fraction of the
     // factorisation's cost.
     const int timer = m_pMonitor->StartTimer();
-    CMathFloatSpMatrix A(inner);
+    // Rows are summed in a dense scratch row (the columns touched listed) in
+    // the order the terms come, then stored as compressed rows in ascending
+    // columns: the entries an ordered map per row would hold, without a node
+    // per entry.
+    std::vector<int> rowStart(static_cast<size_t>(inner) + 1, 0), columnIndex;
+    std::vector<double> value;
+    std::vector<float> scratch(static_cast<size_t>(inner), 0.0f);
+    std::vector<uint8_t> touched(static_cast<size_t>(inner), 0);
+    std::vector<int> columns;
+    auto add = [&](int column, float term) {
+        if (!touched[static_cast<size_t>(column)]) {
+            touched[static_cast<size_t>(column)] = 1;
+            columns.push_back(column);
+        }
+        scratch[static_cast<size_t>(column)] += term;
+    };
     CMathFloatVector rhs(3 * inner), solution(3 * inner);
-    std::vector<CORVAPt*> ring, second;
+    std::vector<CORVAPt*> ring, second, patchRing;
     std::vector<float> w, v;
     for (size_t i = 0; i < count; ++i) {
         const int32_t r = patch.m_vPoints[i].tag;
         if (r < 0)
             continue;
-        std::map<int, float>& row = A.rows[static_cast<size_t>(r)];
-        row[r] += 1.0f;
+        columns.clear();
+        add(r, 1.0f);
         ring.clear();
         w.clear();
         patchEdges.GetNeighbourVertices(static_cast<int>(i), ring);
@@ -187,49 +200,58 @@ int CORVAFillHole2::GlobalFairing()
         // A point whose neighbours all coincide with it keeps its place.
         if (W <= 0.0f) {
             addRight(patch.m_vPoints[i], 1.0f);
-            continue;
-        }
-        for (size_t jj = 0; jj < ring.size(); ++jj) {
-            const CORVAPt& pj = *ring[jj];
-            const int32_t u = solveIndex(&pj);
-            second.clear();
-            if (u < 0) {
-                addRight(pj, 2.0f * w[jj] / W);
-                const int32_t vertex = MeshVertexOfTag(saved[static_cast<size_t>(&pj - patchBase)]);
-                if (vertex >= 0) {
-                    meshEdges.GetNeighbourVertices(vertex, second);
-                    for (CORVAPt* q : second)
-                        q->tag = -1;
+        } else {
+            for (size_t jj = 0; jj < ring.size(); ++jj) {
+                const CORVAPt& pj = *ring[jj];
+                const int32_t u = solveIndex(&pj);
+                second.clear();
+                if (u < 0) {
+                    addRight(pj, 2.0f * w[jj] / W);
+                    const int32_t vertex = MeshVertexOfTag(saved[static_cast<size_t>(&pj - patchBase)]);
+                    if (vertex >= 0) {
+                        meshEdges.GetNeighbourVertices(vertex, second);
+                        for (CORVAPt* q : second)
+                            q->tag = -1;
+                    }
+                    patchRing.clear();
+                    patchEdges.GetNeighbourVertices(static_cast<int>(&pj - patchBase), patchRing);
+                    for (CORVAPt* q : patchRing)
+                        if (solveIndex(q) >= 0)
+                            second.push_back(q);
+                } else {
+                    add(u, -2.0f * w[jj] / W);
+                    patchEdges.GetNeighbourVertices(static_cast<int>(&pj - patchBase), second);
                 }
-                std::vector<CORVAPt*> patchRing;
-                patchEdges.GetNeighbourVertices(static_cast<int>(&pj - patchBase), patchRing);
-                for (CORVAPt* q : patchRing)
-                    if (solveIndex(q) >= 0)
-                        second.push_back(q);
-            } else {
-                row[u] += -2.0f * w[jj] / W;
-                patchEdges.GetNeighbourVertices(static_cast<int>(&pj - patchBase), second);
-            }
-            v.clear();
-            const float V = InverseDistanceWeights(pj, second, v);
-            if (V <= 0.0f)
-                continue;
-            for (size_t kk = 0; kk < second.size(); ++kk) {
-                const float factor = w[jj] * v[kk] / (W * V);
-                const int32_t q = solveIndex(second[kk]);
-                if (q >= 0)
-                    row[q] += factor;
-                else
-                    addRight(*second[kk], -factor);
+                v.clear();
+                const float V = InverseDistanceWeights(pj, second, v);
+                if (V <= 0.0f)
+                    continue;
+                for (size_t kk = 0; kk < second.size(); ++kk) {
+                    const float factor = w[jj] * v[kk] / (W * V);
+                    const int32_t q = solveIndex(second[kk]);
+                    if (q >= 0)
+                        add(q, factor);
+                    else
+                        addRight(*second[kk], -factor);
+                }
             }
         }
+        std::sort(columns.begin(), columns.end());
+        for (int column : columns) {
+            columnIndex.push_back(column);
+            value.push_back(static_cast<double>(scratch[static_cast<size_t>(column)]));
+            scratch[static_cast<size_t>(column)] = 0.0f;
+            touched[static_cast<size_t>(column)] = 0;
+        }
+        rowStart[static_cast<size_t>(r) + 1] = static_cast<int>(columnIndex.size());
     }
     for (size_t i = 0; i < count; ++i)
         patch.m_vPoints[i].tag = saved[i];
     m_pMonitor->StopTimer(timer, "Filling matrix");
 
     const int solveTimer = m_pMonitor->StartTimer();
-    const int solved = solution.SolveSparseColumns(&A, &rhs, inner, 3, false);
+    const int solved = solution.SolveSparseRows(inner, rowStart.data(), columnIndex.data(), value.data(), nullptr, &rhs,
+                                                3, false);
     m_pMonitor->StopTimer(solveTimer, "Solving system");
     if (solved != 0) {
         m_pMonitor->Log("Pardiso aborted!\n");

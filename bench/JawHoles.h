@@ -220,8 +220,8 @@ inline double SquaredDistanceToTriangle(const std::array<double, 3>& p, const st
 }   // namespace detail
 
 // Mean and largest distance of the given points from the cut-away triangles
-// of the original jaw (a uniform grid of 1 mm cells over them).
-inline Deviation DeviationFromCut(const CObjTriMesh& original, const std::vector<int>& cut,
+// of the uncut jaw (a uniform grid of 1 mm cells over them).
+inline Deviation DeviationFromCut(const CObjTriMesh& uncut, const std::vector<int>& cut,
                                   const std::vector<std::array<double, 3>>& points)
 {
     Deviation result;
@@ -233,12 +233,12 @@ inline Deviation DeviationFromCut(const CObjTriMesh& original, const std::vector
         return ((x + (1 << 20)) << 42) ^ ((y + (1 << 20)) << 21) ^ (z + (1 << 20));
     };
     auto corner = [&](int32_t v) {
-        const CORVAPt& p = original.m_vPoints[static_cast<size_t>(v)];
+        const CORVAPt& p = uncut.m_vPoints[static_cast<size_t>(v)];
         return std::array<double, 3>{p.x, p.y, p.z};
     };
     std::unordered_map<int64_t, std::vector<int>> grid;
     for (int t : cut) {
-        const CORVAMeshTri& tri = original.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAMeshTri& tri = uncut.m_vTriangles[static_cast<size_t>(t)];
         const auto a = corner(tri.i0), b = corner(tri.i1), c = corner(tri.i2);
         int64_t lo[3], hi[3];
         for (int k = 0; k < 3; ++k) {
@@ -251,7 +251,7 @@ inline Deviation DeviationFromCut(const CObjTriMesh& original, const std::vector
                     grid[pack(x, y, z)].push_back(t);
     }
     auto distanceTo = [&](const std::array<double, 3>& p, int t) {
-        const CORVAMeshTri& tri = original.m_vTriangles[static_cast<size_t>(t)];
+        const CORVAMeshTri& tri = uncut.m_vTriangles[static_cast<size_t>(t)];
         return detail::SquaredDistanceToTriangle(p, corner(tri.i0), corner(tri.i1), corner(tri.i2));
     };
     double sum = 0.0;

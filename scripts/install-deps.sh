@@ -27,6 +27,9 @@ PACKAGES=(
   # peers for benchmarks and interop tests only; never linked into the program
   libeigen3-dev libnanoflann-dev libopenmesh-dev libcgal-dev libtbb-dev libassimp-dev admesh libadmesh-dev
   libvtk9-dev libmeshoptimizer-dev libopenvdb-dev
+  # least-squares and smoothing-spline peers of the fit benchmark (libceres-dev brings ATLAS, which takes the
+  # system's libblas.so.3/liblapack.so.3 alternatives: the program's run path keeps reference LAPACK)
+  libceres-dev python3-scipy
   # Open3D for Python (timed from outside by the point-cloud border benchmark; run with /usr/bin/python3)
   python3-open3d
 )

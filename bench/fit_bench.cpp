@@ -4,14 +4,18 @@
 // the linear system [x y z 1]·(2c, r² - |c|²) = x² + y² + z² over all points,
 // solved by LAPACK dgels (QR) on the same cloud, a lower bound on what one
 // pass over the points costs. Goal: the sphere fit within 3 times the peer's
-// time; the ratio is the last line.
+// time. Further cases (bench/fit_bench_cases/) register themselves; with
+// arguments only the named cases run. The ratios are the last lines.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "FitBenchCases.h"
 
 #include "core/CORVAMonitor.h"
 #include "core/Lapack.h"
@@ -101,27 +105,10 @@ int AlgebraicSphereDgels(const CObjPtCloud& cloud, double* centre, double* radiu
     return 0;
 }
 
-// Best of `repeats` wall-clock runs, in seconds.
-template <typename F>
-double BestTime(int repeats, F&& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
+using fitbench::BestTime;
 
-}   // namespace
-
-int main()
+double SphereCase()
 {
-    // Fit logging (parameter and iteration lines) stays off: measured is the
-    // arithmetic, not the log file.
-    GetMonitor()->m_bLogging = false;
     double ratio = 0.0;
     for (int n : {100000, 1000000}) {
         const int repeats = n > 100000 ? 5 : 20;
@@ -159,5 +146,44 @@ int main()
         ratio = sphereTime / peerTime;
     }
     std::printf("sphere fit time / algebraic dgels sphere time, 1000000 points: %.2f (goal <= 3)\n", ratio);
+    return ratio;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    // Fit logging (parameter and iteration lines) stays off: measured is the
+    // arithmetic, not the log file.
+    GetMonitor()->m_bLogging = false;
+    auto& cases = fitbench::Registry();
+    cases.emplace("sphere", fitbench::Case{&SphereCase, "<= 3"});
+    std::vector<std::string> chosen;
+    for (int i = 1; i < argc; ++i) {
+        if (!cases.count(argv[i])) {
+            std::fprintf(stderr, "fit_bench: no case \"%s\"; cases:", argv[i]);
+            for (const auto& [name, c] : cases)
+                std::fprintf(stderr, " %s", name.c_str());
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
+        chosen.push_back(argv[i]);
+    }
+    if (chosen.empty())
+        for (const auto& [name, c] : cases)
+            chosen.push_back(name);
+    std::vector<double> ratios;
+    for (const std::string& name : chosen) {
+        std::printf("== %s\n", name.c_str());
+        std::fflush(stdout);
+        ratios.push_back(cases[name].run());
+    }
+    std::printf("\nratios (our time / peer's time):\n");
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (ratios[i] < 0.0)
+            std::printf("  %-28s   (no peer)\n", chosen[i].c_str());
+        else
+            std::printf("  %-28s %6.2f  (goal %s)\n", chosen[i].c_str(), ratios[i], cases[chosen[i]].goal);
+    }
     return 0;
 }

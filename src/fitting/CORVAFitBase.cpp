@@ -172,6 +172,11 @@ int CORVAFitBase::IterateGaussNewton(std::vector<double>& params, const std::vec
     check.Init(3, 1e-6f, false);
     PrintParameters("Initial parameters", params);
     double bestError = 0.0;
+    // The frame goes with the parameters: the cylinder and cone move it with
+    // every step, so the best iterate's axis is its frame.
+    double bestRotation[9], bestTranslation[3];
+    std::copy(m_dFrameRotation, m_dFrameRotation + 9, bestRotation);
+    std::copy(m_dFrameTranslation, m_dFrameTranslation + 3, bestTranslation);
     for (int i = 0; i < MaxIterations; ++i) {
         if (ComputeJacobian(params, fixed) != 0)
             return fitFailed;
@@ -185,6 +190,8 @@ int CORVAFitBase::IterateGaussNewton(std::vector<double>& params, const std::vec
         // evaluated and never returned.
         if (i == 0 || error < bestError) {
             std::copy(params.begin(), params.begin() + static_cast<long>(count), best.begin());
+            std::copy(m_dFrameRotation, m_dFrameRotation + 9, bestRotation);
+            std::copy(m_dFrameTranslation, m_dFrameTranslation + 3, bestTranslation);
             bestError = error;
         }
         if (check.Check(static_cast<float>(error)) == 0)
@@ -198,6 +205,8 @@ int CORVAFitBase::IterateGaussNewton(std::vector<double>& params, const std::vec
     if (!std::isfinite(bestError))
         return fitFailed;
     std::copy(best.begin(), best.end(), params.begin());
+    std::copy(bestRotation, bestRotation + 9, m_dFrameRotation);
+    std::copy(bestTranslation, bestTranslation + 3, m_dFrameTranslation);
     PrintParameters("Resulting parameters", params);
     return fitOk;
 }

@@ -94,7 +94,8 @@ public:
     // sample.
     void SubsamplePoints(int maxCount);
     // At most MaxIterations Gauss-Newton steps; the parameters come back as
-    // the best evaluated iterate. On -1 they hold the last iterate.
+    // the best evaluated iterate, and the local frame is the one that iterate
+    // was evaluated in. On -1 parameters and frame hold the last iterate.
     int IterateGaussNewton(std::vector<double>& params, const std::vector<bool>& fixed);
     double SumOfSquaredResiduals() const;
 

@@ -7,6 +7,10 @@
 
 #include "core/Hooks.h"
 #include "document/CommandIds.h"
+#include "fitting/CCalcFitCircle.h"
+#include "fitting/CCalcFitCone.h"
+#include "fitting/CCalcFitCylinder.h"
+#include "fitting/CCalcFitSphere.h"
 #include "fitting/CORVASplineFunc.h"
 #include "mesh/meshing/CORVAMWTriangulation.h"
 #include "mesh/meshing/CORVAMeshPoints.h"
@@ -142,6 +146,10 @@ std::map<int, Binding> BuiltInBindings()
     table[cmd::MeshPolygon] = {[](CORVADoc& doc) { CORVAMeshPolygon().OnMeshPolygons(doc.m_Selection1); }, true};
     table[cmd::FitToleranceSplineCurve] = {[](CORVADoc& doc) { CORVASplineFunc().FitSplineCurve(doc.m_Selection1); },
                                            true};
+    table[cmd::FitCylinder] = {[](CORVADoc& doc) { CCalcFitCylinder().FitObjects(doc.m_Selection1); }, true};
+    table[cmd::FitSphere] = {[](CORVADoc& doc) { CCalcFitSphere().FitObjects(doc.m_Selection1); }, true};
+    table[cmd::FitCircle] = {[](CORVADoc& doc) { CCalcFitCircle().FitObjects(doc.m_Selection1); }, true};
+    table[cmd::FitCone] = {[](CORVADoc& doc) { CCalcFitCone().FitObjects(doc.m_Selection1); }, true};
     table[cmd::RemoveDegenerateTriangles] = {[](CORVADoc& doc) {
                                                  CORVAMeshFunc().RemoveDegenerateTrianglesCommand(doc.m_Selection1);
                                              },

@@ -101,6 +101,11 @@ constexpr int PreprocessPixelArray = 33106;
 constexpr int AlignView = 33114;
 // Smoothing spline of every selected cloud to a tolerance ("Fit spline curve").
 constexpr int FitToleranceSplineCurve = 32878;
+// Least-squares primitives of every selected cloud ("Fit Object").
+constexpr int FitCylinder = 32837;
+constexpr int FitSphere = 32857;
+constexpr int FitCircle = 32866;
+constexpr int FitCone = 32924;
 // Dual-contouring remeshing of every selected closed mesh ("Remeshing"),
 // bound by the volume library at start-up.
 constexpr int Remeshing = 33583;

@@ -19,6 +19,7 @@
 #include "document/FileHost.h"
 #include "fitting/CCalcFitCircle.h"
 #include "fitting/CFitCylinderDlg.h"
+#include "fitting/CylinderSamples.h"
 #include "objects/CORVAObject.h"
 #include "objects/CObjLine.h"
 #include "objects/CObjPointCloud.h"
@@ -636,6 +637,79 @@ TEST(FitObjectsCommand, UndoesThroughTheDocument)
     doc.m_Undo.Undo();
     EXPECT_EQ(doc.m_Objects.GetCount(), 2);
     EXPECT_EQ(doc.m_Objects.FindById(2), nullptr);
+}
+
+// Fit Cylinder, Fit Sphere, Fit Circle and Fit Cone on a cloud of their
+// shape and a mesh: one result next to the cloud, the mesh reported, and Undo
+// takes the result away again.
+TEST_F(DispatchTest, FitCommandsFitTheCloudReportTheMeshAndUndo)
+{
+    CORVAAfxObject::ScopedOverride override(&doc, nullptr, nullptr);
+    const double centre[3] = {1.0, -1.0, 2.0}, axis[3] = {0.0, 1.0, 1.0};
+    struct Row {
+        int id;
+        const char* dialogTitle;   // null: no dialog
+        int kind;
+        const char* status;
+        void (*sample)(CObjPtCloud&, const double*, const double*);
+    };
+    const Row rows[] = {
+        {cmd::FitCylinder, "Fit Cylinder", kindCylinder, "Fitted cylinder",
+         [](CObjPtCloud& c, const double* o, const double* a) {
+             orvena::test::SampleCylinder(c, o, a, 3.0, 8.0, 400, 0.002, 1);
+         }},
+        {cmd::FitSphere, "Fit Sphere", kindSphere, "Fitted sphere",
+         [](CObjPtCloud& c, const double* o, const double*) {
+             orvena::test::GaussianNoise noise(2);
+             for (int i = 0; i < 400; ++i) {
+                 const double z = 2.0 * noise.Unit() - 1.0, phi = 2.0 * M_PI * noise.Unit();
+                 const double r = std::sqrt(1.0 - z * z);
+                 const double p[3] = {o[0] + 2.0 * r * std::cos(phi), o[1] + 2.0 * r * std::sin(phi), o[2] + 2.0 * z};
+                 orvena::test::AppendPoint(c, p);
+             }
+         }},
+        {cmd::FitCircle, "Fit Circle", kindCircle, "Fitted circle",
+         [](CObjPtCloud& c, const double* o, const double* a) {
+             // A ring of zero height: a cylinder cut to one plane.
+             orvena::test::SampleCylinder(c, o, a, 2.5, 0.0, 200, 0.001, 3);
+         }},
+        {cmd::FitCone, nullptr, kindCone, "Fitted cone",
+         [](CObjPtCloud& c, const double* o, const double* a) {
+             orvena::test::SampleCone(c, o, a, 0.4, 1.0, 5.0, 400, 0.002, 4);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        auto* cloud = new CObjPtCloud;
+        row.sample(*cloud, centre, axis);
+        cloud->SetName("Scan");
+        doc.AddObject(nullptr, cloud, 0);
+        auto* mesh = new CObjTriMesh;
+        mesh->SetName("Crown");
+        doc.AddObject(nullptr, mesh, 0);
+        const int before = doc.m_Objects.GetCount();
+        if (row.dialogTitle)
+            services.ui.ExpectDialog(CFitCylinderDlg::IDD, [&row](orvena::platform::DialogModel& m) {
+                EXPECT_EQ(m.Title(), row.dialogTitle);
+                return true;
+            });
+        services.ui.ExpectMessage("Error in Fit Object Crown", orvena::platform::MsgResult::Ok);
+        views.hints.clear();
+        Run(row.id, {cloud, mesh});
+        EXPECT_TRUE(services.ui.Done());
+        EXPECT_EQ(views.hints, std::vector<int>{1});
+        ASSERT_EQ(doc.m_Objects.GetCount(), before + 1);
+        CORVAObject* result = doc.m_Objects.GetLast();
+        EXPECT_EQ(result->GetKind(), row.kind);
+        EXPECT_EQ(result->GetStatus(), row.status);
+        EXPECT_EQ(result->GetName(), "Scan");
+        EXPECT_EQ(doc.m_Undo.GetStepLabel(), "Fit Object");
+        const int resultId = result->GetId();
+        doc.m_Undo.Undo();
+        EXPECT_EQ(doc.m_Objects.GetCount(), before);
+        EXPECT_EQ(doc.m_Objects.FindById(resultId), nullptr);
+        EXPECT_NE(doc.m_Objects.FindById(cloud->GetId()), nullptr);
+    }
 }
 
 TEST_F(DispatchTest, FitSplineCurveRunsOnThePrimarySelection)

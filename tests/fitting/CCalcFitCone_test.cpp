@@ -234,3 +234,50 @@ TEST(CCalcFitCone, SameResultOnOneAndSixteenThreads)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(result[0][k], result[1][k]) << k;
 }
+
+namespace {
+
+// A cone fit whose steps, from the third on, turn the frame 4 degrees further
+// about its local X axis: the last evaluated iterate is worse than an earlier
+// one.
+class DriftingConeFit : public CCalcFitCone {
+public:
+    void ApplyStep(std::vector<double>& params, const std::vector<bool>& fixed,
+                   const std::vector<double>& step) override
+    {
+        CCalcFitCone::ApplyStep(params, fixed, step);
+        if (++steps < 3)
+            return;
+        const double c = std::cos(4.0 * kDegree), s = std::sin(4.0 * kDegree);
+        const double Rx[9] = {1, 0, 0, 0, c, -s, 0, s, c};
+        double R[9], t[3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                R[3 * i + j] = Rx[3 * i] * m_dFrameRotation[j] + Rx[3 * i + 1] * m_dFrameRotation[3 + j] +
+                               Rx[3 * i + 2] * m_dFrameRotation[6 + j];
+            t[i] = Rx[3 * i] * m_dFrameTranslation[0] + Rx[3 * i + 1] * m_dFrameTranslation[1] +
+                   Rx[3 * i + 2] * m_dFrameTranslation[2];
+        }
+        std::copy(R, R + 9, m_dFrameRotation);
+        std::copy(t, t + 3, m_dFrameTranslation);
+    }
+    int steps = 0;
+};
+
+}   // namespace
+
+TEST(CCalcFitCone, BestIterateKeepsItsAxis)
+{
+    CObjPtCloud cloud;
+    const double apex[3] = {0.0, 0.0, 0.0}, axis[3] = {1.0, 0.0, 1.0};
+    SampleCone(cloud, apex, axis, 25.0 * kDegree, 2.0, 8.0, 700, 0.002, 19);
+    DriftingConeFit fit;
+    std::vector<double> params(6, 0.0);
+    ASSERT_EQ(fit.FitCloud(cloud, params, std::vector<bool>(6, false)), 0);
+    ASSERT_GE(fit.steps, 5);
+    double point[3], d[3], halfAngle, r0;
+    fit.ParametersToAxis(params, point, d, &halfAngle, &r0);
+    EXPECT_LT(LineAngleDegrees(d, axis), 0.05);
+    EXPECT_LT(DistanceFromLine(point, apex, axis), 0.005);
+    EXPECT_NEAR(halfAngle, 25.0 * kDegree, 1e-3);
+}

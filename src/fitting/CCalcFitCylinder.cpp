@@ -119,10 +119,15 @@ void CCalcFitCylinder::AxisToWorld(const std::vector<double>& params, double* po
 int CCalcFitCylinder::FitCircleAcrossDirection(const std::vector<double>& points, const double* direction,
                                                double* axisPoint, double* secondPoint, double* radius, int keepRadius)
 {
+    // A direction of no length (or not a number) turns no frame.
+    double unit[3] = {direction[0], direction[1], direction[2]};
+    if (!(unit[0] * unit[0] + unit[1] * unit[1] + unit[2] * unit[2] > 0.0) ||
+        m_MathCore.NormalizeDouble(unit[0], unit[1], unit[2]) != 0)
+        return fitFailed;
     std::vector<double> scratch;
     ScanCircle circle;
-    if (CircleAcross(m_MathCore, m_CircleFit, points.data(), points.size() / 3, direction, keepRadius != 0, *radius,
-                     scratch, circle) != 0)
+    if (CircleAcross(m_MathCore, m_CircleFit, points.data(), points.size() / 3, unit, keepRadius != 0, *radius, scratch,
+                     circle) != 0)
         return fitFailed;
     for (int k = 0; k < 3; ++k) {
         axisPoint[k] = circle.centre[k];

@@ -60,7 +60,7 @@ public:
     // a frame that turns the unit direction into +Z: the circle's centre
     // (at the points' mean height) and the centre plus the direction, in world
     // coordinates, and the radius (kept with keepRadius). The points are not
-    // changed. -1 when the circle fails.
+    // changed. -1 when the circle fails or the direction has no length.
     int FitCircleAcrossDirection(const std::vector<double>& points, const double* direction, double* axisPoint,
                                  double* secondPoint, double* radius, int keepRadius);
     // World axis of a parameter vector cut to the working points: the feet of

@@ -186,6 +186,10 @@ TEST(CCalcFitCylinder, CircleForADirection)
     p[0] = 42.0f;
     EXPECT_EQ(fit.GetCylinderForDirection(line, up, p, q, &radius, 0), -1);
     EXPECT_EQ(p[0], 42.0f);
+    // So does a direction of no length.
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(fit.GetCylinderForDirection(cloud, none, p, q, &radius, 0), -1);
+    EXPECT_EQ(p[0], 42.0f);
 }
 
 TEST(CCalcFitCylinder, DegenerateCloudsFailWithOutputsUntouched)

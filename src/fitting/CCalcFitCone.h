@@ -48,7 +48,8 @@ public:
     int FitGaussianCone(const double* direction, double* apex, double* axisPoint, double* radius, double* halfAngle,
                         double* meanDistance);
     // Fits a cloud's points (at least 6). With useStart the cone from the end
-    // points a, b with their radii is the start. On success a, b and their radii
+    // points a, b with their radii is the start (-1 when the ends coincide or
+    // their radii are equal: no apex). On success a, b and their radii
     // become the base and top of the cone cut to the points, `centre` the foot
     // of the points' centroid on the axis with the radius there, `direction`
     // the unit axis pointing away from the apex and `angle` the full opening

@@ -188,6 +188,15 @@ TEST(CCalcFitCone, CloudFitFromGivenEnds)
         EXPECT_NEAR(rb, (10.0 - b[2]) * tanTheta, 0.005);
         EXPECT_NEAR(radius, (10.0 - centre[2]) * tanTheta, 0.005);
     }
+    // Equal end radii give no apex to start from.
+    {
+        CCalcFitCone fit;
+        float a[3] = {0.0f, 0.0f, 1.0f}, b[3] = {0.0f, 0.0f, 8.0f}, ra = 1.0f, rb = 1.0f;
+        float centre[3], d[3], angle = 5.0f, radius;
+        EXPECT_EQ(fit.FitConeToCloud(cloud.m_vPoints, 1, a, &ra, b, &rb, centre, d, &angle, &radius), -1);
+        EXPECT_EQ(angle, 5.0f);
+        EXPECT_EQ(a[2], 1.0f);
+    }
     // Fewer than 6 points.
     CCalcFitCone fit;
     std::vector<CORVAPt> five(cloud.m_vPoints.begin(), cloud.m_vPoints.begin() + 5);

@@ -162,6 +162,19 @@ TEST(CCalcFitCylinder, GivenStartAxisIsRefined)
     EXPECT_LT(LineAngleDegrees(d, axis), 0.05);
 }
 
+TEST(CCalcFitCylinder, StartAxisOfOnePointFails)
+{
+    CObjPtCloud cloud;
+    const double base[3] = {0.0, 0.0, 0.0}, axis[3] = {0.0, 1.0, 1.0};
+    SampleCylinder(cloud, base, axis, 3.0, 8.0, 200, 0.002, 9);
+    CCalcFitCylinder fit;
+    float a[3] = {1.0f, 2.0f, 3.0f}, b[3] = {1.0f, 2.0f, 3.0f}, radius = 3.0f;
+    EXPECT_EQ(fit.FitCylinderToCloud(cloud, 1, a, b, &radius, 0), -1);
+    EXPECT_EQ(a[0], 1.0f);
+    EXPECT_EQ(b[2], 3.0f);
+    EXPECT_EQ(radius, 3.0f);
+}
+
 TEST(CCalcFitCylinder, CircleForADirection)
 {
     CObjPtCloud cloud;

@@ -12,7 +12,6 @@
 #include "document/CCastIO.h"
 #include "document/CORVAImportData.h"
 #include "document/FileHost.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVAFillHole2.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAMeshDecimation.h"
@@ -25,6 +24,7 @@
 #include "objects/document/CORVAViewSet.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 namespace {
 

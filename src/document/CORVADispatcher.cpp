@@ -18,7 +18,6 @@
 #include "mesh/meshing/CORVAMeshingDelaunay.h"
 #include "mesh/meshing/CORVAMeshingStructured.h"
 #include "mesh/repair/CORVADelaunay.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/repair/CORVAStitchMeshes.h"
 #include "mesh/topology/CORVAFindBorder.h"
@@ -26,6 +25,7 @@
 #include "objects/CORVAObject.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 namespace {
 

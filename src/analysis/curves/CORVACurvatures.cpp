@@ -17,12 +17,12 @@
 #include "core/Lapack.h"
 #include "core/SymmetricEigen3.h"
 #include "core/Vec3.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "objects/CORVAMeshEdges.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/MeshObjectUtils.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {

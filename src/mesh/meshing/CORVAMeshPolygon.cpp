@@ -8,10 +8,10 @@
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/topology/MeshPolygonsCommand.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjTriMesh.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {

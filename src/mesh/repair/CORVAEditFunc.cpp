@@ -1,4 +1,4 @@
-#include "mesh/repair/CORVAEditFunc.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 #include <utility>
 

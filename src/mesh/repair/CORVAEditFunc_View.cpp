@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "mesh/repair/CORVAEditFunc.h"
 #include "objects/CObjCircle.h"
 #include "objects/CObjCone.h"
 #include "objects/CObjCylinder.h"
@@ -10,6 +9,7 @@
 #include "objects/CObjLine.h"
 #include "objects/CObjPlane.h"
 #include "objects/document/CORVAView.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 namespace {
 

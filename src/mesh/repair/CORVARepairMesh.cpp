@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/CORVAMonitor.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -17,6 +16,7 @@
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 namespace {

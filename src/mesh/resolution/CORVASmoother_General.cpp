@@ -8,7 +8,6 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/SmootherSupport.h"
 #include "mesh/resolution/VertexCurvature.h"
@@ -16,6 +15,7 @@
 #include "objects/CORVAMeshEdges.h"
 #include "objects/document/CORVAView.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 using orvena::mesh::smoothing::BuildOneRing;
 using orvena::mesh::smoothing::FinishMovedMesh;

@@ -15,7 +15,6 @@
 #include "core/CCalcFitPlane.h"
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "mesh/topology/MeshAdjacency.h"
 #include "objects/CObjPlane.h"
@@ -24,6 +23,7 @@
 #include "objects/document/ObjectCommand.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "core/CORVAApp.h"
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
@@ -28,6 +27,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "platform/Services.h"
 #include "platform/StandardDialogs.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 using orvena::document::ObjectCommand;
 using orvena::document::RunObjectCommand;

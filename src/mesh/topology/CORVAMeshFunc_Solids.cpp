@@ -11,11 +11,11 @@
 
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/topology/CORVAMeshBoundaries.h"
 #include "mesh/topology/CORVAMeshFunc.h"
 #include "objects/CORVAMeshTri.h"
 #include "objects/CObjPtCloud.h"
+#include "pointcloud/CORVAEditFunc.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "core/CORVAMonitor.h"
 #include "core/Vec3.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 
 using orvena::core::Dot3;

@@ -7,7 +7,6 @@
 
 #include "core/CORVAMathCore.h"
 #include "core/CORVAMonitor.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVAFillHole.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
@@ -18,6 +17,7 @@
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVAPtCloudFunc.h"
 #include "tray/core/CCastRetentionArea.h"
 #include "tray/core/CCastRetentionAreaTZ.h"

@@ -11,9 +11,9 @@
 #include "core/CORVAMonitor.h"
 #include "core/CORVAString.h"
 #include "core/NumericLocale.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "objects/document/CORVADoc.h"
 #include "platform/Services.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "tray/wizard/CKerbixWizardDlg.h"
 
 namespace {

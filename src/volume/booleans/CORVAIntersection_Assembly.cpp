@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/CORVAMonitor.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/resolution/CORVASmoother.h"
 #include "mesh/resolution/CReduceSTLFunc.h"
 #include "mesh/topology/CORVAMeshFunc.h"
@@ -14,6 +13,7 @@
 #include "objects/CObjPtCloud.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "volume/booleans/CORVAIntersection.h"
 
 namespace {

@@ -16,7 +16,6 @@
 
 #include "core/CORVAMonitor.h"
 #include "mesh/meshing/CORVAClipMesh.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "mesh/repair/CORVAOffsetLoops.h"
 #include "mesh/repair/CORVARepairMesh.h"
 #include "mesh/resolution/CORVACollapseEdge.h"
@@ -27,6 +26,7 @@
 #include "objects/document/CORVADoc.h"
 #include "objects/grids/CORVACloudGrid.h"
 #include "objects/grids/CORVAMeshGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVASortPoints.h"
 #include "volume/booleans/CORVAOffset.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/CORVAPoint.h"
-#include "mesh/repair/CORVAEditFunc.h"
 #include "objects/CObjPointCloud.h"
 #include "objects/CObjPtCloud.h"
 #include "objects/CObjTriMesh.h"
 #include "objects/CObjTriangCloud.h"
 #include "objects/grids/CORVACloudGrid.h"
+#include "pointcloud/CORVAEditFunc.h"
 #include "pointcloud/CORVARandom.h"
 
 namespace {

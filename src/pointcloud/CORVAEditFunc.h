@@ -18,6 +18,15 @@
 //
 // Stack object; one thread at a time (the random samplers share a scratch
 // index list).
+//
+// Members live in two libraries, so that the fits and detectors below the
+// mesh library can use the cloud helpers. The pointcloud library, in
+// src/pointcloud/: CORVAEditFunc_Clouds.cpp (vertex copies, merging, random
+// samples, thinning, plane sections, the conversion between the two cloud
+// classes, the empty result objects). The mesh library, in src/mesh/repair/:
+// CORVAEditFunc.cpp (the mirror copies of clouds and meshes, which rebuild a
+// mesh's adjacency) and CORVAEditFunc_View.cpp (the view alignment); a
+// program without the mesh library cannot call them.
 
 #include <cstdint>
 #include <memory>

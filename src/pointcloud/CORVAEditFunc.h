@@ -90,6 +90,13 @@ public:
     // step (0, step, 2 step, ...), then sets the output's bounding box from
     // its points ((0, 0, 0) for none). A step below 1 appends nothing.
     void ThinPointCloud(const CObjPointCloud& source, CObjPointCloud& output, int step);
+    // Appends a point at every source position, in order (normal 0, default
+    // colour, tag 0), and gives the target the source's object colour,
+    // mosaic index, point size, display mode and visibility, its stored
+    // bounding box and its average point distance (computed first when the
+    // source has none cached), which is also returned (-1 below two points).
+    // The target's has-normals flag stays as it was.
+    float ConvertPointCloudToPtCloud(CObjPointCloud& source, CObjPtCloud& target);
     // The section of the cloud with the plane through P with normal N (any
     // length): the points inside the slab |(P - p) . N| < halfWidth are split
     // by side; each point pairs with its nearest point of the other side

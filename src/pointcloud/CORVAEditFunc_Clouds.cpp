@@ -1,6 +1,7 @@
 // The edit function helpers on clouds and meshes: vertex copies, merging,
-// random samples, thinning and planar sections of clouds; the empty result
-// objects of the edit commands.
+// random samples, thinning and planar sections of clouds, the conversion of an
+// indexed cloud into a record cloud; the empty result objects of the edit
+// commands.
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,28 @@ void CORVAEditFunc::ThinPointCloud(const CObjPointCloud& source, CObjPointCloud&
             DropCaches(output);
     }
     output.ComputeBoundingBox();
+}
+
+float CORVAEditFunc::ConvertPointCloudToPtCloud(CObjPointCloud& source, CObjPtCloud& target)
+{
+    const int count = source.GetNumPoints();
+    target.m_vPoints.reserve(target.m_vPoints.size() + static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (const CORVAPoint* p = source.GetPoint(i))
+            target.m_vPoints.push_back(PositionOnly(p->x, p->y, p->z));
+    DropCaches(target);
+    target.SetColor(source.GetColor());
+    target.SetMosaicIndex(source.GetMosaicIndex());
+    target.SetPointSize(source.GetPointSize());
+    target.SetDisplayMode(source.GetDisplayMode());
+    target.SetVisible(source.GetVisible());
+    float box[6];
+    source.GetBoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    // The stored box was widened where thin already; copied as it stands.
+    std::copy(box, box + 6, target.m_fBBox);
+    const float distance = source.GetAveragePointDistance();
+    target.m_fAvgPointDistance = distance;
+    return distance;
 }
 
 int CORVAEditFunc::FindCrossingPartner(CObjPtCloud& scratch, int index, float radius)

@@ -1,0 +1,123 @@
+#pragma once
+// The rotation and residual kernel shared by the iterations of
+// CCalcFitCylinderOld (its .cpp files only).
+
+#include <cmath>
+#include <vector>
+
+namespace orvena::fitting::oldcylinder {
+
+// M = Ry(β)·Rx(α) row by row, with its derivatives by α and β.
+struct Rotation {
+    float m[9], dA[9], dB[9];
+
+    Rotation(float alpha, float beta)
+    {
+        const float ca = std::cos(alpha), sa = std::sin(alpha);
+        const float cb = std::cos(beta), sb = std::sin(beta);
+        const float M[9] = {cb, sb * sa, sb * ca, 0.0f, ca, -sa, -sb, cb * sa, cb * ca};
+        const float A[9] = {0.0f, sb * ca, -sb * sa, 0.0f, -sa, -ca, 0.0f, cb * ca, -cb * sa};
+        const float B[9] = {-sb, cb * sa, cb * ca, 0.0f, 0.0f, 0.0f, -cb, -sb * sa, -sb * ca};
+        for (int i = 0; i < 9; ++i) {
+            m[i] = M[i];
+            dA[i] = A[i];
+            dB[i] = B[i];
+        }
+    }
+    static void Apply(const float* R, const float* q, float* out)
+    {
+        for (int r = 0; r < 3; ++r)
+            out[r] = R[3 * r] * q[0] + R[3 * r + 1] * q[1] + R[3 * r + 2] * q[2];
+    }
+    static void ApplyTransposed(const float* R, const float* w, float* out)
+    {
+        for (int c = 0; c < 3; ++c)
+            out[c] = R[c] * w[0] + R[3 + c] * w[1] + R[6 + c] * w[2];
+    }
+};
+
+// What one evaluation gives.
+struct Evaluation {
+    double sum = 0.0;   // squared residual lengths of the used points
+    int used = 0;
+};
+
+// Residuals q - s of the local points (3 per point) and, when jacobian is
+// not null, the derivatives of s by p0, p1, α, β and, unless the radius is
+// held, p4: column-major with leading dimension 3n. Points nearer the axis
+// than 1e-4 x p4 keep zero rows.
+inline Evaluation EvaluateCylinder(const std::vector<float>& local, const float* p, float* residuals, float* jacobian,
+                                   bool radiusHeld)
+{
+    const Rotation R(p[2], p[3]);
+    const size_t n = local.size() / 3;
+    const size_t ld = 3 * n;
+    const double nearAxis = 1e-4 * static_cast<double>(p[4]);
+    Evaluation e;
+    for (size_t i = 0; i < n; ++i) {
+        const float* q = &local[3 * i];
+        float P[3];
+        Rotation::Apply(R.m, q, P);
+        P[0] += p[0];
+        P[1] += p[1];
+        const float X = P[0], Y = P[1], Z = P[2];
+        const float rho = std::sqrt(X * X + Y * Y);
+        float* r = residuals + 3 * i;
+        if (static_cast<double>(rho) < nearAxis || !(rho > 0.0f)) {
+            r[0] = r[1] = r[2] = 0.0f;
+            if (jacobian)
+                for (int j = 0; j < (radiusHeld ? 4 : 5); ++j)
+                    for (int k = 0; k < 3; ++k)
+                        jacobian[3 * i + k + j * ld] = 0.0f;
+            continue;
+        }
+        const float w[3] = {p[4] * X / rho - p[0], p[4] * Y / rho - p[1], Z};
+        float s[3];
+        Rotation::ApplyTransposed(R.m, w, s);
+        for (int k = 0; k < 3; ++k) {
+            r[k] = q[k] - s[k];
+            e.sum += static_cast<double>(r[k]) * r[k];
+        }
+        ++e.used;
+        if (!jacobian)
+            continue;
+        const float rho3 = rho * rho * rho;
+        const float xx = p[4] * X * X / rho3, yy = p[4] * Y * Y / rho3, xy = p[4] * X * Y / rho3;
+        // dw for a change (dX, dY, dZ) of the rotated point.
+        auto dW = [&](float dX, float dY, float dZ, float* out) {
+            out[0] = yy * dX - xy * dY;
+            out[1] = xx * dY - xy * dX;
+            out[2] = dZ;
+        };
+        float columns[5][3];
+        {
+            float dw[3];
+            dW(1.0f, 0.0f, 0.0f, dw);
+            dw[0] -= 1.0f;
+            Rotation::ApplyTransposed(R.m, dw, columns[0]);
+            dW(0.0f, 1.0f, 0.0f, dw);
+            dw[1] -= 1.0f;
+            Rotation::ApplyTransposed(R.m, dw, columns[1]);
+        }
+        const float* dMs[2] = {R.dA, R.dB};
+        for (int a = 0; a < 2; ++a) {
+            float dP[3], dw[3], t1[3], t2[3];
+            Rotation::Apply(dMs[a], q, dP);
+            dW(dP[0], dP[1], dP[2], dw);
+            Rotation::ApplyTransposed(dMs[a], w, t1);
+            Rotation::ApplyTransposed(R.m, dw, t2);
+            for (int k = 0; k < 3; ++k)
+                columns[2 + a][k] = t1[k] + t2[k];
+        }
+        {
+            const float dw[3] = {X / rho, Y / rho, 0.0f};
+            Rotation::ApplyTransposed(R.m, dw, columns[4]);
+        }
+        for (int j = 0; j < (radiusHeld ? 4 : 5); ++j)
+            for (int k = 0; k < 3; ++k)
+                jacobian[3 * i + k + j * ld] = columns[j][k];
+    }
+    return e;
+}
+
+}   // namespace orvena::fitting::oldcylinder

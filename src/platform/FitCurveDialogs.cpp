@@ -49,6 +49,13 @@ DialogModel MakeModel(const FitSSplineRequest& r)
     return m;
 }
 
+DialogModel MakeModel(const TheoEdgesRequest& r)
+{
+    DialogModel m(dlg::FitSSplineTemplate, "Fitting curve...");
+    m.AddFloat(dlg::FitSSplineTolerance, "Tolerance:", r.tolerance);
+    return m;
+}
+
 DialogModel MakeModel(const FitPolylineRequest& r)
 {
     DialogModel m(dlg::FitPolylineTemplate, "Fit Polyline...");
@@ -77,6 +84,8 @@ void ReadModel(const DialogModel& m, FitSSplineRequest& r)
     r.fixedEnds = m.GetBool(dlg::FitSSplineFixedEnds) ? 1 : 0;
 }
 
+void ReadModel(const DialogModel& m, TheoEdgesRequest& r) { r.tolerance = m.GetFloat(dlg::FitSSplineTolerance); }
+
 void ReadModel(const DialogModel& m, FitPolylineRequest& r) { r.points = GetWhole(m, dlg::FitPolylinePoints); }
 
 void ReadModel(const DialogModel& m, FitSSpline2Request& r)
@@ -88,6 +97,7 @@ void ReadModel(const DialogModel& m, FitSSpline2Request& r)
 
 bool AskFitBSpline(FitBSplineRequest& r) { return Ask(r); }
 bool AskFitSSpline(FitSSplineRequest& r) { return Ask(r); }
+bool AskTheoEdges(TheoEdgesRequest& r) { return Ask(r); }
 bool AskFitPolyline(FitPolylineRequest& r) { return Ask(r); }
 bool AskFitSSpline2(FitSSpline2Request& r) { return Ask(r); }
 

@@ -48,6 +48,12 @@ struct FitSSplineRequest {
     int fixedEnds = 0;
 };
 
+// The same form asked for its tolerance only: the model carries the edit
+// alone, and "Fixed Ends" is neither preset nor read.
+struct TheoEdgesRequest {
+    double tolerance = 0.1;   // mm
+};
+
 struct FitPolylineRequest {
     uint32_t points = 0;
 };
@@ -61,17 +67,20 @@ struct FitSSpline2Request {
 
 DialogModel MakeModel(const FitBSplineRequest& r);
 DialogModel MakeModel(const FitSSplineRequest& r);
+DialogModel MakeModel(const TheoEdgesRequest& r);
 DialogModel MakeModel(const FitPolylineRequest& r);
 DialogModel MakeModel(const FitSSpline2Request& r);
 
 void ReadModel(const DialogModel& m, FitBSplineRequest& r);
 void ReadModel(const DialogModel& m, FitSSplineRequest& r);
+void ReadModel(const DialogModel& m, TheoEdgesRequest& r);
 void ReadModel(const DialogModel& m, FitPolylineRequest& r);
 void ReadModel(const DialogModel& m, FitSSpline2Request& r);
 
 // Runs the dialog; true (and the request updated) when the user pressed OK.
 bool AskFitBSpline(FitBSplineRequest& r);
 bool AskFitSSpline(FitSSplineRequest& r);
+bool AskTheoEdges(TheoEdgesRequest& r);
 bool AskFitPolyline(FitPolylineRequest& r);
 bool AskFitSSpline2(FitSSpline2Request& r);
 

@@ -13,7 +13,7 @@ CFitSSplineDlg::CFitSSplineDlg(QWidget* parent) : DialogBase(IDD, parent), m_pVi
         {IDC_FIXED_ENDS, Ctl::Check, "Fixed Ends", 1, 1},
     });
     AddOkCancel();
-    BindFloat(IDC_TOLERANCE, tolerance);
+    BindDouble(IDC_TOLERANCE, tolerance, "%.6g");
     BindCheck(IDC_FIXED_ENDS, fixedEnds);
 }
 

@@ -18,7 +18,9 @@ public:
 
     explicit CFitSSplineDlg(QWidget* parent = nullptr);
 
-    float tolerance = 0.0f;   // mm
+    // mm; shown with six significant digits, read back in double precision
+    // (the tolerance-only request exchanges a double).
+    double tolerance = 0.0;
     int fixedEnds = 0;
 
 protected:

@@ -36,13 +36,18 @@ void RegisterFitCurveDialogs()
         return true;
     });
     RegisterDialog(dlg::FitSSplineTemplate, [](DialogModel& m, QWidget* parent) {
+        // A model without "Fixed Ends" (the tolerance-only request) leaves
+        // the check box as the form starts it and does not read it.
         CFitSSplineDlg d(parent);
-        d.tolerance = static_cast<float>(m.GetFloat(dlg::FitSSplineTolerance));
-        d.fixedEnds = m.GetBool(dlg::FitSSplineFixedEnds) ? 1 : 0;
+        const bool withFixedEnds = m.Has(dlg::FitSSplineFixedEnds);
+        d.tolerance = m.GetFloat(dlg::FitSSplineTolerance);
+        if (withFixedEnds)
+            d.fixedEnds = m.GetBool(dlg::FitSSplineFixedEnds) ? 1 : 0;
         if (d.DoModal() != IDOK)
             return false;
         m.SetFloat(dlg::FitSSplineTolerance, d.tolerance);
-        m.SetBool(dlg::FitSSplineFixedEnds, d.fixedEnds != 0);
+        if (withFixedEnds)
+            m.SetBool(dlg::FitSSplineFixedEnds, d.fixedEnds != 0);
         return true;
     });
     RegisterDialog(dlg::FitPolylineTemplate, [](DialogModel& m, QWidget* parent) {

@@ -17,6 +17,7 @@ TEST(FitCurveDialogs, DefaultsAreTheDialogsOwn)
     EXPECT_EQ(FitBSplineRequest{}.controlPoints, 0u);
     EXPECT_EQ(FitSSplineRequest{}.tolerance, 0.0f);
     EXPECT_EQ(FitSSplineRequest{}.fixedEnds, 0);
+    EXPECT_EQ(TheoEdgesRequest{}.tolerance, 0.1);
     EXPECT_EQ(FitPolylineRequest{}.points, 0u);
     EXPECT_EQ(FitSSpline2Request{}.degree, 0u);
     EXPECT_EQ(FitSSpline2Request{}.smoothing, 0.0);

@@ -82,6 +82,32 @@ TEST_F(FitCurveDialogsTest, ToleranceDialogSitsAtTheMainWindowsRightEdgeAndTheVi
     orvena::ui::DialogBase::SetMainWindow(nullptr);
 }
 
+TEST_F(FitCurveDialogsTest, TheToleranceOnlyRequestLeavesFixedEndsAloneAndKeepsADouble)
+{
+    TheoEdgesRequest r;
+    ModalScript script;
+    script.Then(Is<CFitSSplineDlg>(), [&](QWidget* d) {
+        EXPECT_EQ(d->windowTitle(), "Fitting curve...");
+        EXPECT_EQ(Edit(d, dlg::FitSSplineTolerance)->text(), "0.1");
+        EXPECT_FALSE(Check(d, dlg::FitSSplineFixedEnds)->isChecked());
+        Edit(d, dlg::FitSSplineTolerance)->setText("0.0123456789");
+        Check(d, dlg::FitSSplineFixedEnds)->setChecked(true);
+        Click(d, IDOK);
+    });
+    script.Start();
+    ASSERT_TRUE(AskTheoEdges(r));
+    EXPECT_EQ(r.tolerance, 0.0123456789);
+
+    ModalScript cancel;
+    cancel.Then(Is<CFitSSplineDlg>(), [&](QWidget* d) {
+        Edit(d, dlg::FitSSplineTolerance)->setText("9");
+        Click(d, IDCANCEL);
+    });
+    cancel.Start();
+    EXPECT_FALSE(AskTheoEdges(r));
+    EXPECT_EQ(r.tolerance, 0.0123456789);
+}
+
 TEST_F(FitCurveDialogsTest, WholeNumbersRefuseANegativeEntry)
 {
     FitBSplineRequest r;

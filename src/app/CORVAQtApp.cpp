@@ -33,6 +33,7 @@
 #include "core/CORVAMonitor.h"
 #include "core/Hooks.h"
 #include "core/NumericLocale.h"
+#include "dialogs/CFCRadSegForm.h"
 #include "dialogs/CMeshOrgForm.h"
 #include "dialogs/CToolPanel.h"
 #include "document/CCastIO.h"
@@ -256,6 +257,7 @@ bool CORVAQtApp::InitInstance(const std::vector<std::string>& arguments)
     // tool-opening commands.
     dialogs::RegisterToolPanels();
     dialogs::RegisterMeshOrgForm();
+    dialogs::RegisterFCRadSegForm();
     document::RegisterToolDispatch();
     analysis::RegisterMeasuringToolDispatch();
     analysis::RegisterCurveToolDispatch();

@@ -124,6 +124,8 @@
 //   generic dialog of the model.
 //   Template 371 ("Mesh Cloud"): orvena::dialogs::RegisterMeshOrgForm (dialogs/CMeshOrgForm.h), called
 //   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
+//   Template 298 ("Fit Cylinder"): orvena::dialogs::RegisterFCRadSegForm (dialogs/CFCRadSegForm.h), called
+//   by CORVAQtApp::InitInstance; without it the model gets the generic dialog.
 // - Main window: orvena::ui::DialogBase::SetMainWindow (platform_qt/DialogBase.h). InstallQtServices
 //   (platform_qt/QtServices.cpp). Default: dialogs without a parent window.
 // - "Active view lookup": orvena::ui::DialogBase::SetActiveViewLookup (platform_qt/DialogBase.h).

@@ -159,6 +159,13 @@ public:
     // unit axis. -1 below 9 points or when the quadric is no cylinder.
     int StartFromQuadric(CObjPtCloud& cloud, float* base, float* top, float* radius);
 
+    // The double-precision cylinder regression of the regression core
+    // (CRegMathCore::FitCylinderToPoints): base = its axis point, top = base
+    // + length x unit direction, radius. 0, or the regression's code (1 below
+    // 5 points or without a start line, 2 when its iteration fails) with
+    // nothing written.
+    int FitCylinderRegression(const CObjPointCloud& cloud, float* base, float* top, float* radius);
+
     // The object's covered arcs: the angles of the points about its axis
     // (points nearer the axis than 0.01 x radius skipped), split wherever two
     // successive angles are at least `gap` apart, replace its value pairs.

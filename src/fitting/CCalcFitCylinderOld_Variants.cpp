@@ -16,6 +16,7 @@
 #include "fitting/CCalcFitCylinderOld.h"
 #include "fitting/CCalcFitCylinderOldFrame.h"
 #include "fitting/CMultiDiffCheck.h"
+#include "fitting/CRegMathCore.h"
 #include "objects/CObjCylinder.h"
 #include "objects/CObjPointCloud.h"
 #include "pointcloud/CORVAEditFunc.h"
@@ -308,6 +309,21 @@ int CCalcFitCylinderOld::StartFromQuadric(CObjPtCloud& cloud, float* base, float
     for (int k = 0; k < 3; ++k)
         top[k] = p.data[k] + d[k];
     *radius = std::sqrt(r2);
+    return 0;
+}
+
+int CCalcFitCylinderOld::FitCylinderRegression(const CObjPointCloud& cloud, float* base, float* top, float* radius)
+{
+    double start[3], direction[3];
+    float r = 0.0f, length = 0.0f;
+    const int result = CRegMathCore().FitCylinderToPoints(cloud, start, direction, r, length);
+    if (result != 0)
+        return result;
+    for (int k = 0; k < 3; ++k) {
+        base[k] = static_cast<float>(start[k]);
+        top[k] = static_cast<float>(start[k] + length * direction[k]);
+    }
+    *radius = r;
     return 0;
 }
 

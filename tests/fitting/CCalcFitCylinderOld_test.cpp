@@ -379,6 +379,19 @@ TEST(CCalcFitCylinderOld, TheOtherStartsAndIterationsFindTheCylinder)
         ExpectCylinder(base, top, radius, longOne, 1e-3);
     }
     {
+        SCOPED_TRACE("regression");
+        Fitter f;
+        float base[3] = {9, 9, 9}, top[3], radius = 0.0f;
+        ASSERT_EQ(f.fit.FitCylinderRegression(cloud, base, top, &radius), 0);
+        ExpectCylinder(base, top, radius, kTilted, 1e-3);
+        CObjPointCloud four(0, 1);
+        FillPointCloud(four, CylinderPoints(kTilted, 1, 4));
+        float b[3] = {9, 9, 9}, t[3] = {9, 9, 9}, r = 9.0f;
+        EXPECT_EQ(f.fit.FitCylinderRegression(four, b, t, &r), 1);
+        EXPECT_EQ(b[0], 9.0f);
+        EXPECT_EQ(r, 9.0f);
+    }
+    {
         SCOPED_TRACE("damped iteration");
         Fitter f;
         f.fit.m_fTolerance = 0.01f * cloud.GetAveragePointDistance();

@@ -25,7 +25,7 @@ namespace {
 
 using namespace orvena::test;
 
-const CylinderSpec kTilted{{3.0, -2.0, 5.0}, {0.48, 0.6, 0.64}, 2.5, 12.0};
+const KnownCylinder kTilted{{3.0, -2.0, 5.0}, {0.48, 0.6, 0.64}, 2.5, 12.0};
 
 struct Fitter {
     LogCapture log;
@@ -78,7 +78,7 @@ TEST(CCalcFitCylinderOld, FitCylinderRecoversCylindersWhereverTheyLie)
 {
     struct Case {
         const char* name;
-        CylinderSpec spec;
+        KnownCylinder cylinder;
         double noise;
         double tolerance;
     };
@@ -94,10 +94,10 @@ TEST(CCalcFitCylinderOld, FitCylinderRecoversCylindersWhereverTheyLie)
         SCOPED_TRACE(c.name);
         Fitter f;
         CObjPointCloud cloud(0, 1);
-        FillPointCloud(cloud, CylinderPoints(c.spec, 15, 24, c.noise));
+        FillPointCloud(cloud, CylinderPoints(c.cylinder, 15, 24, c.noise));
         float base[3], top[3], radius = 0.0f;
         ASSERT_EQ(f.fit.FitCylinder(cloud, base, top, &radius), 0);
-        ExpectCylinder(base, top, radius, c.spec, c.tolerance);
+        ExpectCylinder(base, top, radius, c.cylinder, c.tolerance);
         EXPECT_TRUE(f.log.Contains("**Start fitting cylinder**"));
         EXPECT_TRUE(f.log.Contains("  Iteration 1:  avg error: "));
         EXPECT_TRUE(f.log.Contains("**End fitting cylinder**"));
@@ -129,7 +129,7 @@ TEST(CCalcFitCylinderOld, ACentroidAtTheOriginGivesStartAxesOfLengthOne)
     EXPECT_NEAR(radii[2], 2.0f, 1e-5f);
     float base[3], top[3], radius = 0.0f;
     ASSERT_EQ(f.fit.FitCylinder(cloud, base, top, &radius), 0);
-    ExpectCylinder(base, top, radius, CylinderSpec{{0.0, 0.0, -3.0}, {0.0, 0.0, 1.0}, 2.0, 6.0}, 1e-4);
+    ExpectCylinder(base, top, radius, KnownCylinder{{0.0, 0.0, -3.0}, {0.0, 0.0, 1.0}, 2.0, 6.0}, 1e-4);
 }
 
 TEST(CCalcFitCylinderOld, ACandidateWhoseRefinementFailsNeverWins)
@@ -370,7 +370,7 @@ TEST(CCalcFitCylinderOld, TheOtherStartsAndIterationsFindTheCylinder)
     {
         SCOPED_TRACE("line start");
         // A long cylinder: the line fit runs along the axis.
-        const CylinderSpec longOne{{1.0, 2.0, 3.0}, {0.0, 0.6, 0.8}, 1.0, 30.0};
+        const KnownCylinder longOne{{1.0, 2.0, 3.0}, {0.0, 0.6, 0.8}, 1.0, 30.0};
         Fitter f;
         CObjPointCloud c(0, 1);
         FillPointCloud(c, CylinderPoints(longOne, 40, 12));
@@ -442,7 +442,7 @@ TEST(CCalcFitCylinderOld, TheOtherStartsAndIterationsFindTheCylinder)
 
 TEST(CCalcFitCylinderOld, CoveredArcsBandsAndGenerators)
 {
-    const CylinderSpec z{{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, 2.0, 4.0};
+    const KnownCylinder z{{0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, 2.0, 4.0};
     CCalcFitCylinderOld fit;
     CObjCylinder cylinder(0);
     cylinder.SetBaseCenter(0, 0, 0);

@@ -15,7 +15,7 @@
 
 namespace orvena::test {
 
-struct CylinderSpec {
+struct KnownCylinder {
     double base[3];
     double axis[3];   // unit
     double radius;
@@ -24,7 +24,7 @@ struct CylinderSpec {
 
 // `rings` rings of `perRing` points from base to base + length·axis, angles
 // from `from` to `to`; radial noise of the given amplitude.
-inline std::vector<double> CylinderPoints(const CylinderSpec& c, int rings, int perRing, double noise = 0.0,
+inline std::vector<double> CylinderPoints(const KnownCylinder& c, int rings, int perRing, double noise = 0.0,
                                           double from = 0.0, double to = 2.0 * M_PI, uint32_t seed = 7)
 {
     double u[3], v[3];
@@ -105,9 +105,9 @@ inline double Distance(const float* a, const float* b)
     return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
 }
 
-// The fitted cylinder is the specified one: axis direction, axis position,
+// The fitted cylinder is the known one: axis direction, axis position,
 // radius, and (when `spans`) base to top the length of the data.
-inline void ExpectCylinder(const float* base, const float* top, float radius, const CylinderSpec& c, double tolerance,
+inline void ExpectCylinder(const float* base, const float* top, float radius, const KnownCylinder& c, double tolerance,
                            bool spans = true)
 {
     EXPECT_NEAR(AxisAlignment(base, top, c.axis), 1.0, tolerance);

@@ -601,6 +601,15 @@ TEST(CCalcFitCylinderOld, SelfTestsReturnMinusOneWithTheirLogLines)
     }
     EXPECT_EQ(pairs, 8);
     EXPECT_EQ(view.GetMarkerLines().size(), 6u);
+
+    // Matrices row by row from column-major storage, full or lower only.
+    f.log.Clear();
+    const float m[6] = {1.0f, 2.0f, 3.0f, 4.0f, 5.5f, -6.0f};   // 2 x 3, leading dimension 2
+    f.fit.LogMatrix(m, 2, 3, 2, "  full");
+    f.fit.LogMatrix(m, 2, 2, 2, "  lower", true);
+    EXPECT_EQ(f.log.Text(),
+              "  full\n\t1.0000\t3.0000\t5.5000\n\t2.0000\t4.0000\t-6.0000\n"
+              "  lower\n\t1.0000\n\t2.0000\t4.0000\n");
 }
 
 }   // namespace

@@ -223,6 +223,9 @@ public:
     int FitCircle3D(const CObjPointCloud& cloud, double centre[3], double normal[3], double& radius) const;
     // type 1 only: params cx, cy, a, b, angle (a >= b), exactly 40 steps.
     int FitEllipse2D(int type, const CMathMatrix& X, double params[5]) const;
+    // When a < b: a and b exchanged and the angle turned by π/2 towards 0
+    // (to +π/2 from 0), the same ellipse. Returns whether it exchanged.
+    bool ExchangeEllipseAxes(double params[5]) const;
     // Nearest point of the axis-aligned ellipse (semi-axes a, b) to p.
     int ClosestPointOnEllipse(double a, double b, const double p[2], double out[2]) const;
     int FitEllipse3D(const CObjPointCloud& cloud, double centre[3], double normal[3], double& a, double& b,
@@ -259,7 +262,8 @@ public:
     void SphereResiduals(int n, const double* points, const double params[4], double* r) const;
     void SphereJacobian(int n, const double* points, const double params[4], double* J) const;
     // Ellipse: residual point - nearest ellipse point (2 rows a point), and the
-    // derivative of that ellipse point at fixed eccentric angle.
+    // derivative of that ellipse point at fixed eccentric angle projected onto
+    // the ellipse's normal there (the derivative of the point's distance).
     int EllipseResiduals(const CMathMatrix& X, const double params[5], CMathVector& r) const;
     int EllipseJacobian(const CMathMatrix& X, const double params[5], CMathMatrix& J) const;
     // Cylinder: params radius, p0 (3), a (3); plain arrays, 3 rows a point, J

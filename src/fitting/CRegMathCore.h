@@ -67,8 +67,8 @@ public:
     // ---- fits of a cloud ----------------------------------------------------
 
     // Least-squares plane by singular value decomposition of the scatter
-    // matrix (float products summed in double). 1 for an empty cloud, 2 when
-    // the decomposition fails; outputs untouched then.
+    // matrix (float products summed in double). 1 for an empty cloud or a
+    // failed decomposition (non-finite coordinates); outputs untouched then.
     int FitPlaneToPoints(const CObjPointCloud& cloud, float centroid[3], float normal[3]) const;
     // Least-squares plane and line from the eigenvectors of the 3 × 3 scatter
     // (inertia) matrix. The component of largest magnitude of the normal or
@@ -244,7 +244,7 @@ public:
     // eigen-solver fails.
     int FitPlaneToPointSet(std::vector<CORVAPoint*> points, double centroid[3], double normal[3]) const;
     // Line by the singular value decomposition of the float inertia matrix.
-    // 1 for an empty cloud, 2 when the decomposition fails.
+    // 1 (outputs untouched) for an empty cloud or a failed decomposition.
     int FitLineToPointsSVD(const CObjPointCloud& cloud, float centroid[3], float direction[3]) const;
     // Indices of the points within `tolerance` of the plane through c with
     // normal n. 1 when |n| < 1e-12.

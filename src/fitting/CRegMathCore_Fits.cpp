@@ -84,7 +84,7 @@ int CRegMathCore::FitPlaneToPoints(const CObjPointCloud& cloud, float centroid[3
     double M[9] = {xx, xy, xz, xy, yy, yz, xz, yz, zz};
     float nrm[3];
     if (!SmallestSingularVector(M, nrm))
-        return kFitNoSolution;
+        return kFitBadInput;
     for (int k = 0; k < 3; ++k) {
         centroid[k] = c[k];
         normal[k] = nrm[k];
@@ -115,7 +115,7 @@ int CRegMathCore::FitLineToPointsSVD(const CObjPointCloud& cloud, float centroid
     double M[9] = {yy + zz, -xy, -xz, -xy, xx + zz, -yz, -xz, -yz, xx + yy};
     float d[3];
     if (!SmallestSingularVector(M, d))
-        return kFitNoSolution;
+        return kFitBadInput;
     for (int k = 0; k < 3; ++k) {
         centroid[k] = c[k];
         direction[k] = d[k];

@@ -61,13 +61,18 @@ TEST(CRegMathCoreFits, PlaneAndLineBySingularValues)
     EXPECT_NEAR(std::fabs(d[0]), std::sqrt(0.5), 1e-6);
     EXPECT_NEAR(std::fabs(d[1]), std::sqrt(0.5), 1e-6);
 
+    // An empty cloud, and one whose decomposition fails on a non-finite
+    // coordinate: 1, the outputs untouched.
     const auto empty = MakeCloud({});
-    float c2[3] = {7, 7, 7}, n2[3] = {7, 7, 7};
-    EXPECT_EQ(kCore.FitPlaneToPoints(*empty, c2, n2), CRegMathCore::kFitBadInput);
-    EXPECT_EQ(kCore.FitLineToPointsSVD(*empty, c2, n2), CRegMathCore::kFitBadInput);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(c2[k], 7);
-        EXPECT_EQ(n2[k], 7);
+    const auto broken = MakeCloud({{0, 0, 0}, {1, 0, 0}, {0, std::nan(""), 0}, {1, 1, 0}});
+    for (const CObjPointCloud* cloud : {empty.get(), broken.get()}) {
+        float c2[3] = {7, 7, 7}, n2[3] = {7, 7, 7};
+        EXPECT_EQ(kCore.FitPlaneToPoints(*cloud, c2, n2), 1);
+        EXPECT_EQ(kCore.FitLineToPointsSVD(*cloud, c2, n2), 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(c2[k], 7);
+            EXPECT_EQ(n2[k], 7);
+        }
     }
 
     std::vector<CORVAPoint*> set;
@@ -178,6 +183,65 @@ TEST(CRegMathCoreFits, FootPointJacobianMatchesDifferences)
     EXPECT_EQ(Jv.data[0], 1.0);
     EXPECT_EQ(Jv.data[1 + 3 * 1], 1.0);
     EXPECT_EQ(Jv.data[0 + 3 * 3], 0.0);
+}
+
+// The analytic derivatives of the sphere, circle and cylinder model points
+// agree with central differences (residual = point - model point).
+TEST(CRegMathCoreFits, ModelJacobiansMatchDifferences)
+{
+    const double pts[] = {3.0, 1.0, -2.0, -1.5, 4.0, 0.5, 0.2, -0.7, 2.5};
+    const int n = 3;
+    const double h = 1e-6;
+
+    const double sphere[4] = {2.0, 0.5, -0.3, 0.8};
+    std::vector<double> J(12 * n), rp(3 * n), rm(3 * n);
+    kCore.SphereJacobian(n, pts, sphere, J.data());
+    for (int col = 0; col < 4; ++col) {
+        double up[4] = {sphere[0], sphere[1], sphere[2], sphere[3]},
+               dn[4] = {sphere[0], sphere[1], sphere[2], sphere[3]};
+        up[col] += h;
+        dn[col] -= h;
+        kCore.SphereResiduals(n, pts, up, rp.data());
+        kCore.SphereResiduals(n, pts, dn, rm.data());
+        for (int row = 0; row < 3 * n; ++row)
+            EXPECT_NEAR(J[static_cast<size_t>(4 * row + col)],
+                        -(rp[static_cast<size_t>(row)] - rm[static_cast<size_t>(row)]) / (2 * h), 1e-6);
+    }
+
+    CMathMatrix X(n, 3);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            X.data[i + k * n] = pts[3 * i + k];
+    CMathMatrix Jc(2 * n, 3);
+    CMathVector cp(2 * n), cm(2 * n);
+    const double circle[3] = {1.5, 0.2, 0.4};
+    kCore.CircleSphereJacobian(1, X, circle, Jc);
+    for (int col = 0; col < 3; ++col) {
+        double up[3] = {circle[0], circle[1], circle[2]}, dn[3] = {circle[0], circle[1], circle[2]};
+        up[col] += h;
+        dn[col] -= h;
+        kCore.CircleSphereResiduals(1, X, up, cp);
+        kCore.CircleSphereResiduals(1, X, dn, cm);
+        for (int row = 0; row < 2 * n; ++row)
+            EXPECT_NEAR(Jc.data[row + col * 2 * n], -(cp.data[row] - cm.data[row]) / (2 * h), 1e-6);
+    }
+
+    const double cylinder[7] = {1.2, 0.3, -0.1, 0.2, 0.3, 0.4, 0.85};
+    std::vector<double> Jy(21 * n);
+    kCore.CylinderJacobian(n, pts, cylinder, Jy.data());
+    for (int col = 0; col < 7; ++col) {
+        double up[7], dn[7];
+        for (int k = 0; k < 7; ++k)
+            up[k] = dn[k] = cylinder[k];
+        up[col] += h;
+        dn[col] -= h;
+        kCore.CylinderResiduals(n, pts, up, rp.data());
+        kCore.CylinderResiduals(n, pts, dn, rm.data());
+        for (int row = 0; row < 3 * n; ++row)
+            EXPECT_NEAR(Jy[static_cast<size_t>(7 * row + col)],
+                        -(rp[static_cast<size_t>(row)] - rm[static_cast<size_t>(row)]) / (2 * h), 1e-6)
+                << "row " << row << " column " << col;
+    }
 }
 
 // Circles, spheres and circles in space are recovered; an unknown type is

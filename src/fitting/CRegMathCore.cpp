@@ -291,7 +291,8 @@ float CRegMathCore::GetMinimumAngle(const float a[3], const float b[3], const fl
     return static_cast<float>(smallest);
 }
 
-float CRegMathCore::SumOfMinimumAngles(const std::vector<CSTLDuplexTriangle*>& triangles, const void* corner) const
+float CRegMathCore::SumOfMinimumAngles(const std::vector<CSTLDuplexTriangle*>& triangles,
+                                       const CSTLDuplexPoint* corner) const
 {
     float sum = 0.0f;
     for (const CSTLDuplexTriangle* tri : triangles) {

@@ -22,6 +22,7 @@ class CMathMatrix;
 class CMathVector;
 class CObjPointCloud;
 class CORVAPoint;
+class CSTLDuplexPoint;
 class CSTLDuplexTriangle;
 
 class CRegMathCore {
@@ -192,7 +193,7 @@ public:
     float GetMinimumAngle(const float a[3], const float b[3], const float c[3]) const;
     // Sum over the triangles, leaving out those with index -1 and those that
     // have `corner` as a corner.
-    float SumOfMinimumAngles(const std::vector<CSTLDuplexTriangle*>& triangles, const void* corner) const;
+    float SumOfMinimumAngles(const std::vector<CSTLDuplexTriangle*>& triangles, const CSTLDuplexPoint* corner) const;
     // Ray from p along d against the triangle (unit normal n of its corners)
     // within tolerance tau: false for |d·n| <= tau or a degenerate triangle;
     // p is advanced by d in place when it lies within tau of the triangle's

@@ -162,13 +162,14 @@ TEST(CRegMathCoreFits, FootPointJacobianMatchesDifferences)
     kCore.FootPointJacobian(p, a, b, J);
     const double h = 1e-6;
     for (int col = 0; col < 6; ++col) {
-        double ap[3] = {a[0], a[1], a[2]}, bp[3] = {b[0], b[1], b[2]};
-        double am[3] = {a[0], a[1], a[2]}, bm[3] = {b[0], b[1], b[2]};
-        (col < 3 ? ap : bp)[col % 3] += h;
-        (col < 3 ? am : bm)[col % 3] -= h;
+        // a and b side by side, one coordinate moved.
+        double up[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
+        double dn[6] = {a[0], a[1], a[2], b[0], b[1], b[2]};
+        up[col] += h;
+        dn[col] -= h;
         double t, fp[3], fm[3], d2;
-        kCore.GetFootOnLine(p, ap, bp, t, fp, d2);
-        kCore.GetFootOnLine(p, am, bm, t, fm, d2);
+        kCore.GetFootOnLine(p, up, up + 3, t, fp, d2);
+        kCore.GetFootOnLine(p, dn, dn + 3, t, fm, d2);
         for (int row = 0; row < 3; ++row)
             EXPECT_NEAR(J.data[row + 3 * col], (fp[row] - fm[row]) / (2 * h), 1e-6) << row << ", " << col;
     }

@@ -268,6 +268,44 @@ TEST(CRegMathCore, SolveEigenproblemMatchesReferenceSolver)
     EXPECT_EQ(kCore.SolveEigenproblem(1, 1, one.get(), Z.get(), wr, wi, work), CRegMathCore::kEigenTooSmall);
 }
 
+// Structured matrices: diagonal (everything isolated by the balancing),
+// triangular, an isolated row and an isolated column, a repeated eigenvalue,
+// a rotation block and a companion matrix with complex roots, a badly scaled
+// one. Same checks as for the random ones.
+TEST(CRegMathCore, SolveEigenproblemOnStructuredMatrices)
+{
+    const std::vector<std::vector<std::vector<double>>> cases = {
+        {{2, 0, 0}, {0, -1, 0}, {0, 0, 3}},
+        {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},
+        {{1, 2, 3}, {0, 4, 5}, {0, 0, 6}},
+        {{1, 0, 0}, {2, 3, 0}, {4, 5, 6}},
+        {{1, 2, 3}, {0, 5, 0}, {4, 6, 7}},
+        {{1, 0, 3}, {2, 5, 4}, {4, 0, 7}},
+        {{2, 1, 0}, {0, 2, 0}, {0, 0, 2}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 0, -24}, {1, 0, 0, 10}, {0, 1, 0, -1}, {0, 0, 1, 2}},
+        {{1, 1e6, 0}, {1e-6, 1, 1e6}, {0, 1e-6, 1}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const int n = static_cast<int>(cases[c].size());
+        RowMatrix A(n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                A(i, j) = cases[c][static_cast<size_t>(i)][static_cast<size_t>(j)];
+        const EigenResult ours = Solve(A);
+        ASSERT_EQ(ours.code, 0) << "case " << c;
+        ExpectSameSet(ours.values, ReferenceEigenvalues(A), 1e-6);
+        for (int j = 0; j < n; ++j) {
+            double big = 0.0;
+            for (const auto& v : ours.vectors[static_cast<size_t>(j)])
+                big = std::max(big, std::abs(v));
+            EXPECT_GT(big, 0.5) << "case " << c << " vector " << j;
+            EXPECT_LT(EigenResidual(A, ours.values[static_cast<size_t>(j)], ours.vectors[static_cast<size_t>(j)]), 1e-9)
+                << "case " << c << " vector " << j;
+        }
+    }
+}
+
 // Eigenvalues only give the same values as with vectors.
 TEST(CRegMathCore, EigenvaluesWithoutVectorsAgree)
 {

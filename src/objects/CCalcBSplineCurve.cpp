@@ -128,7 +128,7 @@ void CCalcBSplineCurve::Evaluate(double t, CMathVector& point)
         point.data[c] = d[p * dim + c];
 }
 
-int CCalcBSplineCurve::MakeDerivatives(int order)
+int CCalcBSplineCurve::BuildDerivativeCurves(int order)
 {
     CObjBSplineCurve* curve = m_pCurve;
     if (!curve || order < 0 || order > curve->GetDegree() || !curve->IsConsistent())

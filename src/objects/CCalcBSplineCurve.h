@@ -47,7 +47,7 @@ public:
     // 0: the basis function it scales is zero there). Each is owned by the
     // curve before it. 1 when order < 0, order > degree or the curve has no
     // consistent control net (nothing made), else 0.
-    int MakeDerivatives(int order);
+    int BuildDerivativeCurves(int order);
 
 private:
     CObjBSplineCurve* m_pCurve = nullptr;

@@ -166,10 +166,10 @@ TEST(CObjBSplineCurve, DerivativeCurves)
 {
     auto c = MakeCurve(3, kCubicKnots, kCubicPoints);
     CCalcBSplineCurve& calc = c->GetCalculator();
-    EXPECT_EQ(calc.MakeDerivatives(-1), 1);
-    EXPECT_EQ(calc.MakeDerivatives(4), 1);
+    EXPECT_EQ(calc.BuildDerivativeCurves(-1), 1);
+    EXPECT_EQ(calc.BuildDerivativeCurves(4), 1);
     EXPECT_EQ(c->GetDerivative(), nullptr);
-    ASSERT_EQ(calc.MakeDerivatives(2), 0);
+    ASSERT_EQ(calc.BuildDerivativeCurves(2), 0);
     CObjBSplineCurve* d1 = c->GetDerivative();
     ASSERT_NE(d1, nullptr);
     EXPECT_EQ(d1->GetDegree(), 2);
@@ -191,12 +191,12 @@ TEST(CObjBSplineCurve, DerivativeCurves)
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(d.data[k], (b.data[k] - a.data[k]) / 2e-6, 1e-6);
     // Existing links are kept.
-    EXPECT_EQ(calc.MakeDerivatives(1), 0);
+    EXPECT_EQ(calc.BuildDerivativeCurves(1), 0);
     EXPECT_EQ(c->GetDerivative(), d1);
     // Changing a control point drops the whole chain.
     c->SetControlValue(0, 0, 1.0);
     EXPECT_EQ(c->GetDerivative(), nullptr);
-    ASSERT_EQ(calc.MakeDerivatives(1), 0);
+    ASSERT_EQ(calc.BuildDerivativeCurves(1), 0);
     c->SetControlPoints(new CMathMatrix(4, 3));
     EXPECT_EQ(c->GetDerivative(), nullptr);
 }
@@ -205,7 +205,7 @@ TEST(CObjBSplineCurve, TransformMapsControlPointsAndSamples)
 {
     auto c = MakeCurve(3, kCubicKnots, kCubicPoints);
     c->ComputeBoundingBox();
-    ASSERT_EQ(c->GetCalculator().MakeDerivatives(1), 0);
+    ASSERT_EQ(c->GetCalculator().BuildDerivativeCurves(1), 0);
     CORVAQTrafo t;
     t.SetFromMatrix(0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0);   // quarter turn about z, then +x
     c->Transform(t);

@@ -135,6 +135,23 @@ double Distance(const CMathMatrix& P, int i, int k)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Sets the curve's span index to the span of t before an evaluation: the
+// evaluation's own search steps forward from the last span and goes round the
+// whole knot vector for a smaller parameter, which Newton steps and the
+// next point's start often are.
+void PlaceSpan(CObjBSplineCurve& curve, double t)
+{
+    const double* u = curve.GetKnotVector()->data;
+    const int p = curve.GetDegree();
+    const int n = curve.GetControlPointCount();
+    const int span = curve.GetSpan();
+    if (span >= p && span < n && u[span] <= t && t < u[span + 1])
+        return;
+    if (t >= u[n])
+        return;   // the evaluation returns the last control point at once
+    curve.SetSpan(FindSpan(u, n, p, t));
+}
+
 // Curve point, first and second derivative at t (3 coordinates each; missing
 // derivative levels give 0). The chain must already hold the levels used.
 struct CurveDerivatives {
@@ -149,9 +166,10 @@ struct CurveDerivatives {
     {
         CMathVector* out[4] = {&c0, &c1, &c2, &c3};
         for (int k = 0; k <= highest; ++k) {
-            if (levels[k])
+            if (levels[k]) {
+                PlaceSpan(*levels[k], t);
                 levels[k]->GetCalculator().Evaluate(t, *out[k]);
-            else
+            } else
                 std::fill(out[k]->data, out[k]->data + out[k]->length, 0.0);
             for (int c = levels[0]->GetDimension(); c < 3; ++c)
                 out[k]->data[c] = 0.0;

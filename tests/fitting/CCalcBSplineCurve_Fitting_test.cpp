@@ -334,6 +334,35 @@ TEST(CCalcBSplineCurveFittingTest, ProjectionBeyondTheEndStaysInsideTheDomain)
     EXPECT_NEAR(Eval(curve, t)[0], 4.5, 1e-6);
 }
 
+TEST(CCalcBSplineCurveFittingTest, ResidualsDoNotDependOnTheOrderOfTheParameters)
+{
+    // The projection places each evaluation's knot span itself; the points
+    // taken backwards (every span searched from a later one) give the same
+    // distances as forwards.
+    const Points helix = AsStored(Helix(60));
+    CObjBSplineCurve curve;
+    ASSERT_EQ(curve.GetCalculator().FitSmoothing(*Cloud(helix), 3, 0, 0.2), 0);
+    const int m = static_cast<int>(helix.size());
+    CMathMatrix forward(m, 3), backward(m, 3);
+    CMathVector tf(m), tb(m), rf(m), rb(m);
+    for (int i = 0; i < m; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            forward.data[i + c * m] = helix[i][c];
+            backward.data[(m - 1 - i) + c * m] = helix[i][c];
+        }
+        tf.data[i] = curve.GetKnot(i + 3);
+        tb.data[m - 1 - i] = tf.data[i];
+    }
+    curve.GetCalculator().GetResiduals(forward, tf, 1e-9, rf);
+    curve.GetCalculator().GetResiduals(backward, tb, 1e-9, rb);
+    double largest = 0.0;
+    for (int i = 0; i < m; ++i) {
+        EXPECT_EQ(rf.data[i], rb.data[m - 1 - i]) << i;
+        largest = std::max(largest, rf.data[i]);
+    }
+    EXPECT_GT(largest, 0.0);
+}
+
 TEST(CCalcBSplineCurveFittingTest, CurvatureOfACircleIsTheInverseRadius)
 {
     const double radius = 5.0;

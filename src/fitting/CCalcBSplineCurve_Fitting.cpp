@@ -464,6 +464,22 @@ int SolveSmoothingSystem(CObjBSplineCurve* curve, const CMathSpMatrix& AtA, cons
 
 bool ValidWeight(double w) { return w > 0.0 && w < 1.0; }
 
+// The knots the smoothing systems are built on: SetChordLengthKnots of P for
+// degree p (m + 2p knots), at least p + 3 points of 3 coordinates.
+bool HasSmoothingKnots(const CObjBSplineCurve* curve, const CMathMatrix& P, int p)
+{
+    return curve && curve->GetDegree() == p && P.columns >= 3 && P.rows >= p + 3 &&
+           curve->GetKnotCount() == P.rows + 2 * p;
+}
+
+void ClearNormalEquations(CMathSpMatrix& A, CMathSpMatrix& AtA, CMathSpMatrix& DtGD, CMathMatrix& AtP)
+{
+    A = CMathSpMatrix(0, 0, 0, 0);
+    AtA = CMathSpMatrix(0, 0, 0, 0);
+    DtGD = CMathSpMatrix(0, 0, 0, 0);
+    AtP = CMathMatrix(0, 0);
+}
+
 }   // namespace
 
 double CCalcBSplineCurve::EvaluateBasis(const CMathVector& knots, int p, int i, int b, double t)
@@ -535,9 +551,13 @@ int CCalcBSplineCurve::FitLeastSquaresWeighted(const CObjPointCloud& points, con
 void CCalcBSplineCurve::BuildCubicNormalEquations(const CMathMatrix& P, CMathSpMatrix& A, CMathSpMatrix& AtA,
                                                   CMathSpMatrix& DtGD, CMathMatrix& AtP)
 {
-    const double* u = m_pCurve->GetKnotVector()->data;
     const int m = P.rows;
     const int n = m + 2;
+    if (!HasSmoothingKnots(m_pCurve, P, 3)) {
+        ClearNormalEquations(A, AtA, DtGD, AtP);
+        return;
+    }
+    const double* u = m_pCurve->GetKnotVector()->data;
     BuildBasisMatrix(u, m, n, 3, A);
     CMathSpMatrix D(0, 0, 0, 0);
     BuildSecondDerivativeOperator(u, n, 3, D);
@@ -558,10 +578,14 @@ void CCalcBSplineCurve::BuildCubicNormalEquations(const CMathMatrix& P, CMathSpM
 void CCalcBSplineCurve::BuildNormalEquations(const CMathMatrix& P, CMathSpMatrix& A, CMathSpMatrix& AtA,
                                              CMathSpMatrix& DtGD, CMathMatrix& AtP)
 {
-    const double* u = m_pCurve->GetKnotVector()->data;
-    const int p = m_pCurve->GetDegree();
+    const int p = m_pCurve ? m_pCurve->GetDegree() : 0;
     const int m = P.rows;
     const int n = m + p - 1;
+    if (p < kMinSmoothingDegree || p > kMaxSmoothingDegree || !HasSmoothingKnots(m_pCurve, P, p)) {
+        ClearNormalEquations(A, AtA, DtGD, AtP);
+        return;
+    }
+    const double* u = m_pCurve->GetKnotVector()->data;
     BuildBasisMatrix(u, m, n, p, A);
     CMathSpMatrix D(0, 0, 0, 0);
     BuildSecondDerivativeOperator(u, n, p, D);
@@ -572,8 +596,8 @@ void CCalcBSplineCurve::BuildNormalEquations(const CMathMatrix& P, CMathSpMatrix
 
 void CCalcBSplineCurve::BuildSecondDerivativeGram(CMathSpMatrix& G)
 {
-    const int p = m_pCurve->GetDegree();
-    const int n = m_pCurve->GetKnotCount() - p - 1;
+    const int p = m_pCurve ? m_pCurve->GetDegree() : 0;
+    const int n = m_pCurve ? m_pCurve->GetKnotCount() - p - 1 : 0;
     const int q = p - 2;
     const int size = std::max(n - 2, 0);
     G = CMathSpMatrix(size, size, std::max(q, 0), std::max(q, 0));
@@ -986,5 +1010,109 @@ int CCalcBSplineCurve::GetGaussLegendreRule(int count, double* nodes, double* we
     }
     std::copy_n(n, count, nodes);
     std::copy_n(w, count, weights);
+    return kOk;
+}
+
+void CCalcBSplineCurve::BuildFixedEndsEquations(const CMathMatrix& P, CMathMatrix& AtA, CMathMatrix& DtGD,
+                                                CMathMatrix& AtR, CMathMatrix& DtGDEnds)
+{
+    CMathSpMatrix A(0, 0, 0, 0), bandAtA(0, 0, 0, 0), bandDtGD(0, 0, 0, 0);
+    CMathMatrix AtP(0, 0);
+    BuildCubicNormalEquations(P, A, bandAtA, bandDtGD, AtP);
+    const int n = bandAtA.rows;
+    const int inner = std::max(n - 2, 0);
+    AtA = CMathMatrix(inner, inner);
+    DtGD = CMathMatrix(inner, inner);
+    AtR = CMathMatrix(inner, 3);
+    DtGDEnds = CMathMatrix(inner, 3);
+    const int m = P.rows;
+    for (int i = 1; i <= n - 2; ++i) {
+        for (int j = std::max(1, i - 3); j <= std::min(n - 2, i + 3); ++j) {
+            At(AtA, i - 1, j - 1) = BandValue(bandAtA, i, j);
+            At(DtGD, i - 1, j - 1) = BandValue(bandDtGD, i, j);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const double first = At(P, 0, c), last = At(P, m - 1, c);
+            At(AtR, i - 1, c) = At(AtP, i, c) - BandValue(bandAtA, i, 0) * first - BandValue(bandAtA, i, n - 1) * last;
+            At(DtGDEnds, i - 1, c) = BandValue(bandDtGD, i, 0) * first + BandValue(bandDtGD, i, n - 1) * last;
+        }
+    }
+}
+
+int CCalcBSplineCurve::SolveFixedEndsSmoothing(const CMathMatrix& AtA, const CMathMatrix& DtGD, const CMathMatrix& AtR,
+                                               const CMathMatrix& DtGDEnds, const CMathMatrix& P, double w)
+{
+    const int inner = AtA.rows;
+    const int n = inner + 2;
+    if (!m_pCurve || P.rows < 2 || P.columns < 3 || AtA.columns != inner || DtGD.rows != inner ||
+        DtGD.columns != inner || AtR.rows != inner || DtGDEnds.rows != inner || AtR.columns < 3 ||
+        DtGDEnds.columns < 3 || m_pCurve->GetKnotCount() != n + m_pCurve->GetDegree() + 1 || !std::isfinite(w))
+        return kRefused;
+    CMathMatrix M(inner, inner);
+    for (int j = 0; j < inner; ++j)
+        for (int i = 0; i < inner; ++i)
+            At(M, i, j) = (1.0 - w) * At(AtA, i, j) + w * At(DtGD, i, j);
+    CMathMatrix X(inner, 3);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < inner; ++i)
+            At(X, i, c) = (1.0 - w) * At(AtR, i, c) - w * At(DtGDEnds, i, c);
+    if (inner > 0 && M.SolveLinearSystems(&X) != 0)
+        return kRefused;
+    auto* Q = new CMathMatrix(n, 3);
+    for (int c = 0; c < 3; ++c) {
+        At(*Q, 0, c) = At(P, 0, c);
+        At(*Q, n - 1, c) = At(P, P.rows - 1, c);
+        for (int i = 0; i < inner; ++i)
+            At(*Q, i + 1, c) = At(X, i, c);
+    }
+    m_pCurve->SetControlPoints(Q);
+    return kOk;
+}
+
+int CCalcBSplineCurve::FitFixedEndsToTolerance(const CObjPointCloud& points, int /*unused*/, double tolerance)
+{
+    const int m = points.GetNumPoints();
+    if (!m_pCurve || m <= 5 || !(tolerance > 0.0) || !std::isfinite(tolerance))
+        return kRefused;
+    const CMathMatrix P(points);
+    if (!AllFinite(P))
+        return kRefused;
+    CObjBSplineCurve scratch;
+    scratch.SetDimension(3);
+    scratch.SetDegree(3);
+    CCalcBSplineCurve& calc = scratch.GetCalculator();
+    calc.SetChordLengthKnots(P);
+    CMathMatrix AtA(0, 0), DtGD(0, 0), AtR(0, 0), DtGDEnds(0, 0);
+    calc.BuildFixedEndsEquations(P, AtA, DtGD, AtR, DtGDEnds);
+    CMathVector params(m), residuals(m);
+    std::copy_n(scratch.GetKnotVector()->data + 3, m, params.data);
+    // The secant steps work on squared distances against tolerance².
+    const double target = tolerance * tolerance;
+    double wLow = 0.0, dLow = 0.0, wHigh = 1.0, dHigh = -1.0;
+    double w = 0.5;
+    for (int solve = 1;; ++solve) {
+        if (calc.SolveFixedEndsSmoothing(AtA, DtGD, AtR, DtGDEnds, P, w) != kOk)
+            return kRefused;
+        calc.GetResiduals(P, params, kResidualStepTolerance, residuals);
+        const double d = *std::max_element(residuals.data, residuals.data + m);
+        if (!std::isfinite(d))
+            return kRefused;
+        if (d >= 0.81 * target && d <= 1.21 * target)
+            break;
+        double next;
+        if (d >= target) {
+            next = wLow + (w - wLow) * (target - dLow) / (d - dLow);
+            wHigh = w;
+            dHigh = d;
+        } else {
+            next = dHigh > 0.0 ? w + (target - d) * (wHigh - w) / (dHigh - d) : (w + wHigh) / 2.0;
+            wLow = w;
+            dLow = d;
+        }
+        if (!(next > 0.0 && next < 1.0) || solve >= kMaxToleranceSolves)
+            break;
+        w = next;
+    }
+    AdoptCurve(*m_pCurve, scratch);
     return kOk;
 }

@@ -93,7 +93,8 @@ public:
     // (SetChordLengthKnots, n = m + p − 1): basis matrix A (m × n, p − 1
     // superdiagonals), AᵀA (p − 1 bands), DᵀGD (p bands: Qᵀ·DᵀGD·Q =
     // ∫|C″|²) and AᵀP (n × 3). The cubic version writes the matrices out
-    // directly; the general one works for degrees 3 to 6.
+    // directly; the general one works for degrees 3 to 6. Without knots of
+    // that kind for P (or another degree) the outputs come back empty.
     void BuildCubicNormalEquations(const CMathMatrix& P, CMathSpMatrix& A, CMathSpMatrix& AtA, CMathSpMatrix& DtGD,
                                    CMathMatrix& AtP);
     void BuildNormalEquations(const CMathMatrix& P, CMathSpMatrix& A, CMathSpMatrix& AtA, CMathSpMatrix& DtGD,
@@ -122,6 +123,22 @@ public:
     // "AtA.dat", "DtGD.dat" and "AtP.dat" in the user's data folder first.
     // Refuses (1) when m <= 5, w is outside (0, 1) or the solve fails.
     int FitSmoothingDump(const CObjPointCloud& points, int unused, double w);
+    // The cubic smoothing system with the end control points fixed to the
+    // first and last point and eliminated, in dense matrices over the inner
+    // control points 1 .. n − 2 (for up to a few hundred points): AᵀA and
+    // DᵀGD of the inner ones, AtR = inner rows of Aᵀ·(P − ends' share) and
+    // DtGDEnds = the ends' share of DᵀGD·Q (both (n − 2) × 3). Needs the
+    // chord-length knots of P.
+    void BuildFixedEndsEquations(const CMathMatrix& P, CMathMatrix& AtA, CMathMatrix& DtGD, CMathMatrix& AtR,
+                                 CMathMatrix& DtGDEnds);
+    // Solves ((1 − w)·AᵀA + w·DᵀGD)·X = (1 − w)·AtR − w·DtGDEnds by LU and
+    // stores P_0, X, P_(m−1) as the control points; 1 when singular.
+    int SolveFixedEndsSmoothing(const CMathMatrix& AtA, const CMathMatrix& DtGD, const CMathMatrix& AtR,
+                                const CMathMatrix& DtGDEnds, const CMathMatrix& P, double w);
+    // The tolerance fit on that system: secant steps on the largest squared
+    // distance until it lies within 0.81 to 1.21 times tolerance², or 50
+    // solves. Refuses (1) when m <= 5, tolerance <= 0 or a solve fails.
+    int FitFixedEndsToTolerance(const CObjPointCloud& points, int unused, double tolerance);
     // Largest squared distance between A·Q (the curve at the points'
     // parameters) and the points; -1 on mismatched sizes.
     double GetMaxResidual(const CMathSpMatrix& A, const CMathMatrix& P);

@@ -188,6 +188,9 @@ TEST(CCalcBSplineCurveFittingTest, RefusalsLeaveTheCurveAsItWas)
         {"tolerance 0", [&](CCalcBSplineCurve& c) { return c.FitSmoothingToTolerance(*l10, 0, 0.0); }},
         {"tolerance negative", [&](CCalcBSplineCurve& c) { return c.FitSmoothingToTolerance(*l10, 0, -1.0); }},
         {"tolerance NaN", [&](CCalcBSplineCurve& c) { return c.FitSmoothingToTolerance(*l10, 0, nan); }},
+        {"fixed ends m <= 5", [&](CCalcBSplineCurve& c) { return c.FitFixedEndsToTolerance(*l5, 0, 0.1); }},
+        {"fixed ends tolerance 0", [&](CCalcBSplineCurve& c) { return c.FitFixedEndsToTolerance(*l10, 0, 0.0); }},
+        {"fixed ends NaN", [&](CCalcBSplineCurve& c) { return c.FitFixedEndsToTolerance(*bad, 0, 0.1); }},
         {"dump m <= 5", [&](CCalcBSplineCurve& c) { return c.FitSmoothingDump(*l5, 0, 0.5); }},
         {"dump weight 1", [&](CCalcBSplineCurve& c) { return c.FitSmoothingDump(*l10, 0, 1.0); }},
         {"interpolation of one point", [&](CCalcBSplineCurve& c) { return c.Interpolate(*one, 3); }},
@@ -272,6 +275,71 @@ TEST(CCalcBSplineCurveFittingTest, NoisyProfileFittedToATolerance)
     EXPECT_LE(largest, 1.2 * tolerance);
     // It smooths: it is not an interpolation of the noise.
     EXPECT_GT(largest, 0.01);
+}
+
+TEST(CCalcBSplineCurveFittingTest, FixedEndsToleranceFitKeepsTheEndsAndMinimisesWithThem)
+{
+    const double tolerance = 0.05;
+    const Points profile = AsStored(NoisyProfile(150));
+    auto cloud = Cloud(profile);
+    CObjBSplineCurve curve;
+    ASSERT_EQ(curve.GetCalculator().FitFixedEndsToTolerance(*cloud, 0, tolerance), 0);
+    const int m = static_cast<int>(profile.size());
+    const int n = curve.GetControlPointCount();
+    ASSERT_EQ(n, m + 2);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(curve.GetControlValue(0, c), profile.front()[c]);
+        EXPECT_EQ(curve.GetControlValue(n - 1, c), profile.back()[c]);
+    }
+    const CMathMatrix P(*cloud);
+    CMathVector params(m), residuals(m);
+    for (int i = 0; i < m; ++i)
+        params.data[i] = curve.GetKnot(i + 3);
+    curve.GetCalculator().GetResiduals(P, params, 1e-6, residuals);
+    const double largest = *std::max_element(residuals.data, residuals.data + m);
+    EXPECT_GE(largest, 0.81 * tolerance * tolerance);
+    EXPECT_LE(largest, 1.21 * tolerance * tolerance);
+
+    // The curve minimises the smoothing objective with its ends held: for
+    // one ratio r = w/(1 − w), every inner row of the band system's gradient,
+    // (AᵀA·Q − AᵀP)_i + r·(DᵀGD·Q)_i, vanishes in every coordinate.
+    CMathSpMatrix A(0, 0, 0, 0), AtA(0, 0, 0, 0), DtGD(0, 0, 0, 0);
+    CMathMatrix AtP(0, 0);
+    curve.GetCalculator().BuildCubicNormalEquations(P, A, AtA, DtGD, AtP);
+    ASSERT_EQ(AtA.rows, n);
+    std::vector<double> data, penalty;
+    for (int i = 1; i < n - 1; ++i)
+        for (int c = 0; c < 3; ++c) {
+            double a = -AtP.data[i + c * n], h = 0.0;
+            for (int j = 0; j < n; ++j) {
+                a += AtA.GetElement(i, j) * curve.GetControlValue(j, c);
+                h += DtGD.GetElement(i, j) * curve.GetControlValue(j, c);
+            }
+            data.push_back(a);
+            penalty.push_back(h);
+        }
+    // r by least squares over all rows, then every row checked with it.
+    double num = 0.0, den = 0.0, scale = 0.0;
+    for (size_t k = 0; k < data.size(); ++k) {
+        num -= data[k] * penalty[k];
+        den += penalty[k] * penalty[k];
+        scale = std::max(scale, std::fabs(data[k]));
+    }
+    const double r = num / den;
+    EXPECT_GT(r, 0.0);
+    for (size_t k = 0; k < data.size(); ++k)
+        EXPECT_NEAR(data[k] + r * penalty[k], 0.0, 1e-6 * scale) << k;
+
+    // Points on a line come out on the line, ends fixed, after the weight
+    // has gone towards 1.
+    CObjBSplineCurve line;
+    const Points points = AsStored(Line(12, 6.0, true));
+    ASSERT_EQ(line.GetCalculator().FitFixedEndsToTolerance(*Cloud(points), 0, 0.1), 0);
+    for (double t : {0.0, 0.3, 0.77, 1.0}) {
+        const Point q = Eval(line, t);
+        EXPECT_NEAR(q[1], 0.5 * q[0], 1e-6);
+        EXPECT_NEAR(q[2], -0.25 * q[0], 1e-6);
+    }
 }
 
 TEST(CCalcBSplineCurveFittingTest, InterpolationHitsEveryPointWithStraightEnds)

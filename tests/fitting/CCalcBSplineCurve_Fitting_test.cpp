@@ -367,6 +367,80 @@ TEST(CCalcBSplineCurveFittingTest, InterpolationHitsEveryPointWithStraightEnds)
     }
 }
 
+TEST(CCalcBSplineCurveFittingTest, InterpolationWithEndTangents)
+{
+    const Points points = AsStored(Helix(10));
+    CObjPtCloud cloud;
+    for (const Point& p : points) {
+        CORVAPt q;
+        q.x = static_cast<float>(p[0]);
+        q.y = static_cast<float>(p[1]);
+        q.z = static_cast<float>(p[2]);
+        cloud.AddPoint(q);
+    }
+    const double start[3] = {0.0, 1.0, 0.0}, end[3] = {0.6, 0.0, 0.8};
+    struct Case {
+        const double* start;
+        const double* end;
+    };
+    for (const Case& c : {Case{start, end}, Case{start, nullptr}, Case{nullptr, end}}) {
+        SCOPED_TRACE(static_cast<int>(c.start != nullptr) * 2 + static_cast<int>(c.end != nullptr));
+        CObjBSplineCurve curve;
+        ASSERT_EQ(curve.GetCalculator().InterpolateWithTangents(cloud, c.start, c.end), 0);
+        const int m = static_cast<int>(points.size());
+        for (int i = 0; i < m; ++i)
+            EXPECT_LT(Dist(Eval(curve, curve.GetKnot(i + 3)), points[i]), 1e-9) << i;
+        // C′ = (chord / 2)·T where a tangent is given, C″ = 0 where not.
+        const double first = Dist(points[1], points[0]), last = Dist(points[m - 1], points[m - 2]);
+        const Point d0 = Eval(curve, 0.0, 1), d1 = Eval(curve, 1.0, 1);
+        const Point s0 = Eval(curve, 0.0, 2), s1 = Eval(curve, 1.0, 2);
+        for (int k = 0; k < 3; ++k) {
+            if (c.start)
+                EXPECT_NEAR(d0[k], first / 2.0 * c.start[k], 1e-9);
+            else
+                EXPECT_NEAR(s0[k], 0.0, 1e-6);
+            if (c.end)
+                EXPECT_NEAR(d1[k], last / 2.0 * c.end[k], 1e-9);
+            else
+                EXPECT_NEAR(s1[k], 0.0, 1e-6);
+        }
+    }
+}
+
+TEST(CCalcBSplineCurveFittingTest, WeightedLeastSquaresIgnoresAPointOfWeightZero)
+{
+    // Points on a line but one: any least-squares curve through points on a
+    // line lies on it, so only the outlier can take the curve off.
+    Points points = AsStored(Line(14, 7.0, true));
+    points[5][1] += 1.0;
+    auto cloud = Cloud(points);
+    CMathVector weights(14);
+    for (int i = 0; i < 14; ++i)
+        weights.data[i] = 100.0;
+    auto offLine = [](CObjBSplineCurve& curve) {
+        double largest = 0.0;
+        for (int i = 0; i <= 50; ++i) {
+            const Point q = Eval(curve, i / 50.0);
+            largest = std::max({largest, std::fabs(q[1] - 0.5 * q[0]), std::fabs(q[2] + 0.25 * q[0])});
+        }
+        return largest;
+    };
+    CObjBSplineCurve all, without;
+    ASSERT_EQ(all.GetCalculator().FitLeastSquaresWeighted(*cloud, weights, 3, 7), 0);
+    weights.data[5] = 0.0;
+    ASSERT_EQ(without.GetCalculator().FitLeastSquaresWeighted(*cloud, weights, 3, 7), 0);
+    EXPECT_GT(offLine(all), 0.05);
+    EXPECT_LT(offLine(without), 1e-6);
+    // Equal weights are the unweighted fit.
+    CObjBSplineCurve plain;
+    ASSERT_EQ(plain.GetCalculator().FitLeastSquares(*cloud, 0, 3, 7), 0);
+    for (int i = 0; i < 7; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(plain.GetControlValue(i, c), all.GetControlValue(i, c), 1e-9);
+    weights.data[5] = -1.0;
+    EXPECT_EQ(plain.GetCalculator().FitLeastSquaresWeighted(*cloud, weights, 3, 7), 1);
+}
+
 TEST(CCalcBSplineCurveFittingTest, ProjectionBeyondTheEndStaysInsideTheDomain)
 {
     CObjBSplineCurve curve;
